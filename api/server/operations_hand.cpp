@@ -16,7 +16,7 @@ HRESULT CTelvoOffline::customerinfo_set(vs_customerinfo_t* a1, vs_bool_t** ppRet
   NotifyHooks(TELVOEVENT_PRECALL, kName);
   const auto r = kfgr__vs_customerinfo_set(*a1);
   NotifyHooks(TELVOEVENT_POSTCALL, kName);
-  if (!r.ok) return ReportKfgrError(CLSID_Telvo10Offline, kName, &r.errorinfo);
+  if (!r.ok) return ReportKfgrError(class_id(), kName, &r.errorinfo);
   *ppRet = copy_vs_bool_t(&r.value);
   return *ppRet ? S_OK : E_FAIL;
 }
@@ -61,7 +61,7 @@ HRESULT CTelvoOffline::userid_get(const char* a1, vs_id_t** ppRet) {
   NotifyHooks(TELVOEVENT_PRECALL, kName);
   const auto r = kfgr__vs_uid_get(login);
   NotifyHooks(TELVOEVENT_POSTCALL, kName);
-  if (!r.ok) return ReportKfgrError(CLSID_Telvo10Offline, kName, &r.errorinfo);
+  if (!r.ok) return ReportKfgrError(class_id(), kName, &r.errorinfo);
   vs_id_t id{};
   for (int i = 0; i < 4; ++i) id.id[i] = static_cast<char>(r.value >> (8 * i));
   *ppRet = copy_vs_id_t(&id);

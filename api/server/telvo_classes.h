@@ -48,6 +48,9 @@ class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, I
   void NotifyHooks(TELVOEVENTTYPE type, const char* call_name);
 
   const char* database_directory() const { return directory_; }
+  // The class that answers: the offline class of this object's interface version, which the
+  // routines' error objects name as their source.
+  REFCLSID class_id() const { return kTelvoClassIds[version_ - 1].offline; }
   uint32_t session_count() const { return session_count_; }
 
   // Refreshes the directory's description file at the last close: left alone when it exists
@@ -85,6 +88,8 @@ class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITe
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
   void NotifyHooks(TELVOEVENTTYPE type, const char* call_name);
   uint32_t session_count() const { return session_count_; }
+  // The class that answers: the online class of this object's interface version.
+  REFCLSID class_id() const { return kTelvoClassIds[version_ - 1].online; }
   // The connection's client handle (null while no session is open).
   CLIENT* client() const { return connection_.handle(); }
 

@@ -1,11 +1,11 @@
 #include "kfgrmsg/kfgrmsg.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "kfgrmsg/test_support.h"
+#include "platform/language.h"
 
 namespace kfgrmsg {
 namespace {
@@ -18,16 +18,13 @@ struct CatalogueRow {
 
 thread_local std::optional<Language> t_language;
 
-Language language_from_environment() {
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    std::string_view s(v);
-    if (s.starts_with("de")) return Language::German;
-    if (s.starts_with("fr")) return Language::French;
-    return Language::English;
+// The process's language as a catalogue variant.
+Language process_variant() {
+  switch (platform::process_language()) {
+    case platform::Language::German: return Language::German;
+    case platform::Language::French: return Language::French;
+    default: return Language::English;
   }
-  return Language::English;
 }
 
 // Length of the longest prefix of `s` (at most `max` bytes) that ends on a character boundary.
@@ -41,7 +38,7 @@ size_t whole_characters(const char* s, size_t len, size_t max) {
 
 }  // namespace
 
-Language thread_language() { return t_language ? *t_language : language_from_environment(); }
+Language thread_language() { return t_language ? *t_language : process_variant(); }
 
 const char* catalogue_text(uint32_t id, Language lang) {
   if (id > kMaxId) return nullptr;

@@ -10,6 +10,7 @@
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
+#include "platform/shell/localized.h"
 #include "platform/shell/context_menu.h"
 
 namespace platform::shell {
@@ -56,10 +57,12 @@ LPITEMIDLIST make_item(const char (&tag)[3], const void* payload, size_t payload
 
 std::string class_key(const CLSID& clsid) { return "CLSID\\" + platform::com::guid_to_string(clsid); }
 
-// The junction's name: its class's default value, else the NameSpace entry's, else the CLSID.
+// The junction's name: its class's default value (in the reader's language where the
+// registration left a reference), else the NameSpace entry's, else the CLSID.
 std::string junction_name(const CLSID& clsid) {
   const std::string id = platform::com::guid_to_string(clsid);
-  if (auto name = reg::get_string(reg::Hive::ClassesRoot, class_key(clsid), ""); name && !name->empty()) return *name;
+  if (auto name = reg::get_string(reg::Hive::ClassesRoot, class_key(clsid), ""); name && !name->empty())
+    return localized_class_text(class_key(clsid), "").value_or(*name);
   if (auto name = reg::get_string(reg::Hive::LocalMachine, reg::join(kNameSpaceKey, id), ""); name && !name->empty())
     return *name;
   return id;

@@ -2,39 +2,18 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <stdexcept>
 
-#include "platform/registry/registry.h"
+#include "platform/language.h"
 #include "ui/menu.h"
+#include "ui/standard_texts.h"
+#include "ui_strings.h"
 
 namespace platform::ui {
 
 namespace {
 
-std::mutex g_lang_mutex;
-std::optional<Lang> g_lang;
 thread_local const ModuleResources* t_current = nullptr;
-
-std::optional<Lang> parse_lang(std::string_view s) {
-  if (s.size() < 2) return std::nullopt;
-  const std::string two{static_cast<char>(s[0] | 0x20), static_cast<char>(s[1] | 0x20)};
-  if (s.size() > 2 && s[2] != '_' && s[2] != '-' && s[2] != '.' && s[2] != '@') return std::nullopt;
-  if (two == "de") return Lang::De;
-  if (two == "fr") return Lang::Fr;
-  if (two == "en") return Lang::En;
-  return std::nullopt;
-}
-
-Lang detect_language() {
-  if (auto v = registry::get_string(registry::Hive::CurrentUser, registry::kRoot, "Language")) {
-    if (auto l = parse_lang(*v)) return *l;
-  }
-  if (const char* env = std::getenv("LANG")) {
-    if (auto l = parse_lang(env)) return *l;
-  }
-  return Lang::En;
-}
 
 // Builds the items of `rows` from `i` on at depth `depth` into `menu`; returns the next row.
 size_t build_menu(std::span<const MenuItemRes> rows, size_t i, int depth, Menu& menu, Lang lang) {
@@ -65,15 +44,10 @@ const char* Texts::in(Lang lang) const {
   return (t && *t) ? t : (en ? en : "");
 }
 
-Lang language() {
-  std::lock_guard lock(g_lang_mutex);
-  if (!g_lang) g_lang = detect_language();
-  return *g_lang;
-}
+Lang language() { return static_cast<Lang>(platform::process_language()); }
 
 void set_language(std::optional<Lang> lang) {
-  std::lock_guard lock(g_lang_mutex);
-  g_lang = lang;
+  platform::set_process_language(lang ? std::optional(static_cast<platform::Language>(*lang)) : std::nullopt);
 }
 
 ModuleScope::ModuleScope(const ModuleResources& module) : previous_(t_current) { t_current = &module; }
@@ -135,6 +109,13 @@ AccelTable AccelTable::load(ResourceRef module, int table_id) {
     throw std::out_of_range("module " + std::string(res.name) + " has no accelerator table " + std::to_string(table_id));
   }
   return t;
+}
+
+std::string standard_text(StandardText which) { return ui_string(static_cast<int>(which)); }
+
+std::string toolbar_image_text(int image) {
+  if (image < 0 || image >= kToolbarImageTexts) return {};
+  return ui_string(static_cast<int>(StandardText::FirstToolbarImage) + image);
 }
 
 }  // namespace platform::ui

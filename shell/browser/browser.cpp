@@ -16,6 +16,8 @@
 #include "platform/shell/strret.h"
 #include "platform/shell/toolbar.h"
 #include "ui/list_control.h"
+#include "zltbrowser/texts.h"
+#include "zltbrowser_res.h"
 
 namespace zlt {
 
@@ -61,21 +63,21 @@ std::string display_name(shell::IShellFolder* folder, LPCITEMIDLIST item, uint32
 std::shared_ptr<Menu> make_own_menu() {
   auto menu = std::make_shared<Menu>();
   auto file = std::make_shared<Menu>();
-  file->append(MenuItem::command(kCmdNewWindow, "&New Window"));
+  file->append(MenuItem::command(kCmdNewWindow, host_text(HostText::NewWindow)));
   file->append(MenuItem::make_separator());
-  file->append(MenuItem::command(kCmdClose, "&Close"));
+  file->append(MenuItem::command(kCmdClose, host_text(HostText::Close)));
   auto view = std::make_shared<Menu>();
   MenuItem options = MenuItem::make_separator();
   options.id = shell::FCIDM_MENU_VIEW_SEP_OPTIONS;
   view->append(options);
-  view->append(MenuItem::command(kCmdBack, "&Back"));
-  view->append(MenuItem::command(kCmdUp, "&Up One Level"));
-  view->append(MenuItem::command(kCmdRefresh, "&Refresh"));
-  menu->append(MenuItem::popup("&File", file, shell::FCIDM_MENU_FILE));
-  menu->append(MenuItem::popup("&Edit", std::make_shared<Menu>(), shell::FCIDM_MENU_EDIT));
-  menu->append(MenuItem::popup("&View", view, shell::FCIDM_MENU_VIEW));
-  menu->append(MenuItem::popup("&Tools", std::make_shared<Menu>(), shell::FCIDM_MENU_TOOLS));
-  menu->append(MenuItem::popup("&Help", std::make_shared<Menu>(), shell::FCIDM_MENU_HELP));
+  view->append(MenuItem::command(kCmdBack, host_text(HostText::Back)));
+  view->append(MenuItem::command(kCmdUp, host_text(HostText::UpOneLevel)));
+  view->append(MenuItem::command(kCmdRefresh, host_text(HostText::Refresh)));
+  menu->append(MenuItem::popup(host_text(HostText::File), file, shell::FCIDM_MENU_FILE));
+  menu->append(MenuItem::popup(host_text(HostText::Edit), std::make_shared<Menu>(), shell::FCIDM_MENU_EDIT));
+  menu->append(MenuItem::popup(host_text(HostText::View), view, shell::FCIDM_MENU_VIEW));
+  menu->append(MenuItem::popup(host_text(HostText::Tools), std::make_shared<Menu>(), shell::FCIDM_MENU_TOOLS));
+  menu->append(MenuItem::popup(host_text(HostText::Help), std::make_shared<Menu>(), shell::FCIDM_MENU_HELP));
   return menu;
 }
 
@@ -97,10 +99,26 @@ TreeNode* child_on_the_way(TreeNode& node, const std::vector<uint8_t>& want) {
 
 }  // namespace
 
+std::string host_text(HostText which, std::initializer_list<std::string> inserts) {
+  const std::string text =
+      platform::ui::load_string(platform::ui::ResourceRef{&zltbrowser_resources()}, static_cast<int>(which));
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - '1') : inserts.size();
+    if (text[i] == '%' && n < inserts.size()) {
+      out += inserts.begin()[n];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string open_failure_text(const std::string& name, HRESULT hr) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-  return name + " cannot be opened: " + FrvErrorMessage(hr) + " (" + code + ")";
+  return host_text(HostText::CannotOpen, {name, FrvErrorMessage(hr), code});
 }
 
 std::string view_state_key(LPCITEMIDLIST list) {
@@ -155,7 +173,7 @@ TreePane::TreePane(shell::IShellFolder* desktop) {
   if (desktop) desktop->AddRef();
   desktop_ = ComPtr<shell::IShellFolder>::attach(desktop);
   root_.list = {0, 0};
-  root_.name = "Desktop";
+  root_.name = host_text(HostText::Desktop);
 }
 
 HRESULT TreePane::bind(LPCITEMIDLIST list, shell::IShellFolder** out) const {
@@ -478,7 +496,7 @@ HRESULT Browser::SetToolbarItems(shell::TBBUTTON* buttons, uint32_t count, uint3
 const Menu& Browser::menu_bar() const { return shared_menu_ ? *shared_menu_ : *own_menu_; }
 
 std::string Browser::name_of(LPCITEMIDLIST list) const {
-  if (shell::item_cb(list) == 0) return "Desktop";
+  if (shell::item_cb(list) == 0) return host_text(HostText::Desktop);
   shell::LPITEMIDLIST parent = shell::parent_list(list);
   ComPtr<shell::IShellFolder> folder;
   std::string name;
@@ -490,7 +508,7 @@ std::string Browser::name_of(LPCITEMIDLIST list) const {
 
 void Browser::update_title() {
   if (shell::item_cb(current()) == 0) {
-    frame_.set_title("Desktop");
+    frame_.set_title(host_text(HostText::Desktop));
     return;
   }
   ComPtr<shell::IShellFolder> desktop;

@@ -10,6 +10,7 @@
 #include "ui/host.h"
 #include "ui/noninteractive_host.h"
 #include "ui/window.h"
+#include "zltbrowser/texts.h"
 
 namespace zlt {
 
@@ -205,9 +206,9 @@ int open_steps(Browser& browser, const std::vector<std::string>& names, bool pic
       for (auto& child : node->children)
         if (child->name == name) next = child.get();
     if (next) hr = browser.select(*next);
-    if (!browser.is_open()) return fail(name + " cannot be opened: the window has closed");
+    if (!browser.is_open()) return fail(host_text(HostText::WindowClosed, {name}));
     if (platform::com::FAILED(hr)) return fail(open_failure_text(name, hr));
-    if (!next) return fail(name + ": no such folder");
+    if (!next) return fail(host_text(HostText::NoSuchFolder, {name}));
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/system.h"
+#include "platform/shell/localized.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
 
@@ -136,6 +137,9 @@ HRESULT gather(const KeyRow& row, std::vector<GatheredFolder>& out) {
       if (contains(row.rule.authorized, clsid) && FrvIsAuthorized(clsid) != com::S_OK) continue;
       auto display = read_text(class_key, "");
       auto description = read_text(class_key, "Description");
+      // In the reader's language where the registration left a reference to the module's string.
+      if (display) display = platform::shell::localized_class_text(class_key, "").value_or(*display);
+      if (description) description = platform::shell::localized_class_text(class_key, "Description").value_or(*description);
       if (!display || !description) {
         platform::trace(channel(), 1, "HKCR\\%s has no name or description", class_key.c_str());
         FrvReportEvent(frvjournal::EVTTYPE_ERROR, frvjournal::EVTID_REG_READ_ERROR, "HKCR", class_key.c_str(),

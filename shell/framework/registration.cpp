@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "frvtools/report.h"
+#include "platform/shell/localized.h"
 
 namespace Ferovan {
 
@@ -145,6 +146,10 @@ HRESULT CFrvModule::RegisterClass(const ModuleClass& c, const std::string& modul
   s.delete_tree(reg::Hive::ClassesRoot, key);  // the class key is replaced whole
   if (c.name || c.fixed_name) w.Text(reg::Hive::ClassesRoot, key, "", replace.name);
   if (c.description) w.Text(reg::Hive::ClassesRoot, key, "Description", replace.description);
+  // References to the module's strings, so that every reader sees them in their own language.
+  if (c.name) w.Text(reg::Hive::ClassesRoot, key, platform::shell::kLocalizedName, platform::shell::indirect_string(module_path, c.name));
+  if (c.description)
+    w.Text(reg::Hive::ClassesRoot, key, platform::shell::kLocalizedDescription, platform::shell::indirect_string(module_path, c.description));
   w.Dword(key, "RequiredTelvoVersion", c.required_version);
   w.Dword(key, "LastRequiredTelvoVersion", c.last_required_version);
   w.Dword(key, "RequiredTelvoVersionMax", c.required_version_max);

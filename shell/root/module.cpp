@@ -17,6 +17,7 @@
 #include "frvtop/system_info_dialog.h"
 #include "frvtop/system_folder_init.h"
 #include "frvtop_res.h"
+#include "platform/shell/localized.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/notify.h"
@@ -183,6 +184,9 @@ HRESULT RegisterClass(const ModuleClass& c, const std::string& module) {
         return E_FAIL;
       }
       WriteJunction(w, c.clsid, name, module);
+      // The name in the reader's language (the default value keeps the registering one's).
+      w.Text(reg::Hive::ClassesRoot, key, platform::shell::kLocalizedName,
+             platform::shell::indirect_string(module, IDS_THE_NAME_OF_THE_GAME));
       w.Text(reg::Hive::ClassesRoot, key, "InfoTip", tip);
       // The class is the service API server's call hook.
       w.Text(reg::Hive::LocalMachine, kHooksKey, platform::com::guid_to_lower_string(c.clsid), "");

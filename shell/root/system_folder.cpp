@@ -31,6 +31,7 @@
 #include "frvtop/new_system_wizard.h"
 #include "frvtop/quick_info.h"
 #include "frvtop_res.h"
+#include "platform/shell/localized.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
@@ -195,6 +196,9 @@ HRESULT CSystemPidlContainer::GetPidls(HWND, DWORD flags, std::vector<LPITEMIDLI
     sub.clsid = clsid;
     auto display = read_string(class_key, "");
     auto description = read_string(class_key, "Description");
+    // In the reader's language where the registration left a reference to the module's string.
+    if (display) display = platform::shell::localized_class_text(class_key, "").value_or(*display);
+    if (description) description = platform::shell::localized_class_text(class_key, "Description").value_or(*description);
     if (!display || !description) {
       report_missing("HKCR", class_key);
       return E_FAIL;

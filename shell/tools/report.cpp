@@ -30,6 +30,7 @@ using frvjournal::EventType;
 namespace {
 
 constexpr int kIdsErrorReport = 1362;
+constexpr int kIdsFirstErrorText = 29600;  // the texts of FrvErrorMessage
 // Longest text of a COM error box, in bytes.
 constexpr size_t kMaxBoxText = 16384;
 
@@ -165,45 +166,46 @@ std::string FrvComError::Description() const {
 std::string FrvComError::ErrorMessage() const { return FrvErrorMessage(error()); }
 
 std::string FrvErrorMessage(HRESULT hr) {
-  struct Known {
-    uint32_t hr;
-    const char* text;
+  // The codes with a text of their own; code i has the library's string kIdsFirstErrorText + i,
+  // the unknown code's text follows the last one.
+  static constexpr uint32_t kKnown[] = {
+      0x00000000,
+      0x80004001,
+      0x80004002,
+      0x80004003,
+      0x80004004,
+      0x80004005,
+      0x80004021,
+      0x8000FFFF,
+      0x80040110,
+      0x80040111,
+      0x80040154,
+      0x800401F0,
+      0x800401F3,
+      0x800401F8,
+      0x800401F9,
+      0x80070002,
+      0x80070003,
+      0x80070005,
+      0x80070006,
+      0x8007000E,
+      0x80070020,
+      0x80070050,
+      0x80070057,
+      0x80070070,
+      0x800700B7,
+      0x80070490,
+      0x800704C7,
+      0x80070714,
   };
-  static constexpr Known kKnown[] = {
-      {0x00000000, "The operation completed successfully."},
-      {0x80004001, "Not implemented"},
-      {0x80004002, "No such interface supported"},
-      {0x80004003, "Invalid pointer"},
-      {0x80004004, "Operation aborted"},
-      {0x80004005, "Unspecified error"},
-      {0x80004021, "This operation is not supported"},
-      {0x8000FFFF, "Catastrophic failure"},
-      {0x80040110, "Class does not support aggregation (or class object is remote)"},
-      {0x80040111, "ClassFactory cannot supply requested class"},
-      {0x80040154, "Class not registered"},
-      {0x800401F0, "CoInitialize has not been called."},
-      {0x800401F3, "Invalid class string"},
-      {0x800401F8, "DLL for class not found"},
-      {0x800401F9, "Error in the DLL"},
-      {0x80070002, "The system cannot find the file specified."},
-      {0x80070003, "The system cannot find the path specified."},
-      {0x80070005, "Access is denied."},
-      {0x80070006, "The handle is invalid."},
-      {0x8007000E, "Not enough memory resources are available to complete this operation."},
-      {0x80070020, "The process cannot access the file because it is being used by another process."},
-      {0x80070050, "The file exists."},
-      {0x80070057, "The parameter is incorrect."},
-      {0x80070070, "There is not enough space on the disk."},
-      {0x800700B7, "Cannot create a file when that file already exists."},
-      {0x80070490, "Element not found."},
-      {0x800704C7, "The operation was canceled by the user."},
-      {0x80070714, "The specified resource name cannot be found in the image file."},
-  };
-  for (const Known& k : kKnown)
-    if (k.hr == static_cast<uint32_t>(hr)) return k.text;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "Unknown error 0x%08X", static_cast<unsigned>(hr));
-  return buf;
+  const ui::ResourceRef texts{&frvtools_resources()};
+  for (size_t i = 0; i < std::size(kKnown); ++i)
+    if (kKnown[i] == static_cast<uint32_t>(hr)) return ui::load_string(texts, kIdsFirstErrorText + static_cast<int>(i));
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+  std::string text = ui::load_string(texts, kIdsFirstErrorText + static_cast<int>(std::size(kKnown)));
+  if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, code);
+  return text;
 }
 
 // ---- Boxes ---------------------------------------------------------------------------------

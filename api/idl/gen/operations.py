@@ -159,7 +159,7 @@ class Op:
         b = ['  NotifyHooks(TELVOEVENT_PRECALL, kName);',
              '  const auto r = kfgr__vs_%s(%s);' % (self.s.method, args),
              '  NotifyHooks(TELVOEVENT_POSTCALL, kName);',
-             '  if (!r.ok) return ReportKfgrError(CLSID_Telvo10Offline, kName, &r.errorinfo);']
+             '  if (!r.ok) return ReportKfgrError(class_id(), kName, &r.errorinfo);']
         if self.shape == 'status':
             b.append('  return r.value ? S_OK : S_FALSE;')
         else:
@@ -204,7 +204,7 @@ class Op:
               '  if (!res) return RpcErrorText(kName, clnt);',
               '  const xdrproc_t xdr = reinterpret_cast<xdrproc_t>(xdr_%s);' % p.res,
               '  if (!res->ok) {',
-              '    const HRESULT hr = ReportKfgrError(CLSID_Telvo10Online, kName, &res->%s_u.errorinfo);' % p.res,
+              '    const HRESULT hr = ReportKfgrError(class_id(), kName, &res->%s_u.errorinfo);' % p.res,
               '    FreeRpcResult(clnt, xdr, res);',
               '    return hr;',
               '  }']

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/language.h"
 #include "kfgrmsg/format.h"
 #include "kfgrmsg/kfgrmsg.h"
 #include "kfgrmsg/test_support.h"
@@ -82,7 +83,7 @@ TEST_F(Catalogue, CutsNeverSplitACharacter) {
   EXPECT_EQ(load(556, static_cast<int32_t>(u + 3), &n), full.substr(0, u + 2));
 }
 
-TEST_F(Catalogue, LanguageFollowsTheThreadAndFallsBackToEnglish) {
+TEST_F(Catalogue, LanguageFollowsTheThread) {
   struct Case {
     Language lang;
     uint32_t id;
@@ -92,10 +93,9 @@ TEST_F(Catalogue, LanguageFollowsTheThreadAndFallsBackToEnglish) {
       {Language::French, 0, "Pas d\xc2\xb4" "erreur"},
       {Language::German, 66, "Fehler gemeldet von RECSTORE/DBV: Key existiert nicht"},
       {Language::French, 511, "Le changement de groupe n\xc2\xb4" "a pas pu \xc3\xaatre effectu\xc3\xa9 pour les num\xc3\xa9ros d\xc2\xb4" "appels suivants: %1!s!"},
-      {Language::German, 1, "Telephone book is empty"},  // no German text: English
-      {Language::French, 557,
-       "It was try to delete or change a bundle, which was set as a destination of SIP BLF keys. At least BLF keys "
-       "in the following Sip user account REAC must be deleted before: %1!s!"},
+      {Language::German, 1, "Telefonbuch ist leer"},
+      {Language::French, 107, "Le num\xc3\xa9ro indiqu\xc3\xa9 entra\xc3\xaene une surnum\xc3\xa9rotation"},
+      {Language::English, 107, "Given number leads to over dialling"},
   };
   for (const auto& c : cases) {
     kfgrmsg::testing::set_thread_language(c.lang);
@@ -103,21 +103,41 @@ TEST_F(Catalogue, LanguageFollowsTheThreadAndFallsBackToEnglish) {
   }
 }
 
+// Every code with an English text has its German and French one, with the same inserts.
+TEST_F(Catalogue, EveryCodeHasItsTextInTheThreeLanguages) {
+  int codes = 0;
+  for (uint32_t id = 0; id <= 560; ++id) {
+    const char* en = kfgrmsg::catalogue_text(id, Language::English);
+    if (!en) continue;
+    ++codes;
+    for (Language l : {Language::German, Language::French}) {
+      const char* t = kfgrmsg::catalogue_text(id, l);
+      ASSERT_NE(t, nullptr) << id;
+      EXPECT_NE(t, en) << id << ": no text of its own in " << static_cast<int>(l);
+      for (const char* insert : {"%1!d!", "%1!s!"})
+        EXPECT_EQ(std::strstr(en, insert) != nullptr, std::strstr(t, insert) != nullptr) << id << " " << insert;
+    }
+  }
+  EXPECT_EQ(codes, 543);
+}
+
 TEST(CatalogueEnvironment, LanguageComesFromTheLocaleVariables) {
   kfgrmsg::testing::reset_kfgrmsg_state();
   const char* saved = std::getenv("LC_ALL");
   std::string keep = saved ? saved : "";
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  EXPECT_EQ(kfgrmsg::thread_language(), Language::German);
-  setenv("LC_ALL", "fr_FR", 1);
-  EXPECT_EQ(kfgrmsg::thread_language(), Language::French);
-  setenv("LC_ALL", "C", 1);
-  EXPECT_EQ(kfgrmsg::thread_language(), Language::English);
+  // The process's one language, read again after each change here.
+  for (auto [locale, expected] : {std::pair{"de_DE.UTF-8", Language::German}, std::pair{"fr_FR", Language::French},
+                                  std::pair{"C", Language::English}}) {
+    setenv("LC_ALL", locale, 1);
+    platform::set_process_language(std::nullopt);
+    EXPECT_EQ(kfgrmsg::thread_language(), expected) << locale;
+  }
   kfgrmsg::testing::set_thread_language(Language::German);  // the override wins
   EXPECT_EQ(kfgrmsg::thread_language(), Language::German);
   kfgrmsg::testing::reset_kfgrmsg_state();
   if (saved) setenv("LC_ALL", keep.c_str(), 1);
   else unsetenv("LC_ALL");
+  platform::set_process_language(std::nullopt);
 }
 
 TEST(Format, InsertsAreFilledByWhatTheyHold) {

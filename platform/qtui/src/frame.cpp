@@ -32,6 +32,7 @@
 #include "progress_window.h"
 #include "qtui/qt_host.h"
 #include "screenshot_pictures.h"
+#include "ui/standard_texts.h"
 #include "ui/types.h"
 
 namespace platform::qtui {
@@ -255,7 +256,7 @@ struct Frame::Impl {
         toolbar->addSeparator();
         continue;
       }
-      QAction* a = toolbar->addAction(QString::fromUtf8(toolbar_image_name(b.image)));
+      QAction* a = toolbar->addAction(QString::fromStdString(ui::toolbar_image_text(b.image)));
       a->setEnabled(b.enabled);
       const unsigned id = static_cast<unsigned>(b.id);
       QObject::connect(a, &QAction::triggered, &window, [this, id] {

@@ -25,6 +25,7 @@
 
 #include "qtui/render.h"
 #include "ui/resources.h"
+#include "ui/standard_texts.h"
 
 namespace platform::qtui {
 
@@ -78,13 +79,7 @@ class InputGate : public QObject {
   QPointer<QWidget> window_;
 };
 
-QString cancel_text() {
-  switch (ui::language()) {
-    case ui::Lang::De: return QStringLiteral("Abbrechen");
-    case ui::Lang::Fr: return QStringLiteral("Annuler");
-    default: return QStringLiteral("Cancel");
-  }
-}
+QString cancel_text() { return QString::fromStdString(ui::standard_text(ui::StandardText::Cancel)); }
 
 class ProgressDialog : public QDialog {
  public:

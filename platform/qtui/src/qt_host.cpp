@@ -30,6 +30,7 @@
 #include "ui/dialog.h"
 #include "ui/menu.h"
 #include "ui/property_sheet.h"
+#include "ui/standard_texts.h"
 
 namespace platform::qtui {
 
@@ -64,9 +65,25 @@ struct BoxButtons {
   size_t def = 0;
 };
 
+QString text_of(ui::StandardText which) { return QString::fromStdString(ui::standard_text(which)); }
+
+// The text of a box's button in the interface language.
+QString box_button_text(int id) {
+  switch (id) {
+    case ui::IDOK: return text_of(ui::StandardText::Ok);
+    case ui::IDCANCEL: return text_of(ui::StandardText::Cancel);
+    case ui::IDABORT: return text_of(ui::StandardText::Abort);
+    case ui::IDRETRY: return text_of(ui::StandardText::Retry);
+    case ui::IDIGNORE: return text_of(ui::StandardText::Ignore);
+    case ui::IDYES: return text_of(ui::StandardText::Yes);
+    case ui::IDNO: return text_of(ui::StandardText::No);
+    default: return {};
+  }
+}
+
 // Fills `box` for style `mb` as the drawing host shows it.
 BoxButtons fill_box(QMessageBox& box, std::string_view text, std::string_view caption, unsigned mb) {
-  box.setWindowTitle(caption.empty() ? QStringLiteral("Error") : QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  box.setWindowTitle(caption.empty() ? text_of(ui::StandardText::Error) : QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
   box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   switch (mb & ui::MB_ICONMASK) {
     case ui::MB_ICONERROR:
@@ -105,7 +122,7 @@ BoxButtons fill_box(QMessageBox& box, std::string_view text, std::string_view ca
     default:
       buttons = {{QMessageBox::Ok, ui::IDOK}};
   }
-  for (auto& [b, id] : buttons) box.addButton(b);
+  for (auto& [b, id] : buttons) box.addButton(b)->setText(box_button_text(id));
   const size_t def = (mb & ui::MB_DEFBUTTON3) ? 2 : (mb & ui::MB_DEFBUTTON2) ? 1 : 0;
   out.def = def < buttons.size() ? def : 0;
   box.setDefaultButton(buttons[out.def].first);
@@ -175,14 +192,14 @@ class SheetView {
       buttons_.back().button->setObjectName(QString::fromLatin1(names[static_cast<int>(which)]));
     };
     if (sheet.wizard()) {
-      add(ui::SheetButton::Back, QStringLiteral("< Back"), QDialogButtonBox::ActionRole);
-      add(ui::SheetButton::Next, QStringLiteral("Next >"), QDialogButtonBox::ActionRole);
-      add(ui::SheetButton::Finish, QStringLiteral("Finish"), QDialogButtonBox::AcceptRole);
+      add(ui::SheetButton::Back, text_of(ui::StandardText::Back), QDialogButtonBox::ActionRole);
+      add(ui::SheetButton::Next, text_of(ui::StandardText::Next), QDialogButtonBox::ActionRole);
+      add(ui::SheetButton::Finish, text_of(ui::StandardText::Finish), QDialogButtonBox::AcceptRole);
     } else {
-      add(ui::SheetButton::Ok, QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+      add(ui::SheetButton::Ok, text_of(ui::StandardText::Ok), QDialogButtonBox::AcceptRole);
     }
-    add(ui::SheetButton::Cancel, QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    if (!sheet.wizard()) add(ui::SheetButton::Apply, QStringLiteral("Apply"), QDialogButtonBox::ApplyRole);
+    add(ui::SheetButton::Cancel, text_of(ui::StandardText::Cancel), QDialogButtonBox::RejectRole);
+    if (!sheet.wizard()) add(ui::SheetButton::Apply, text_of(ui::StandardText::Apply), QDialogButtonBox::ApplyRole);
 
     // A page gets its controls when it is first shown; its widgets are made then (see after()).
     // Until then its place holds the room its template needs, so that the sheet opens large
@@ -359,6 +376,13 @@ void QtHost::end_modeless(ui::PropertySheet& sheet) {
 std::optional<std::string> QtHost::file_dialog(const ui::FileDialogRequest& request) {
   QFileDialog fd(nullptr, QString::fromStdString(request.title), QString::fromStdString(request.initial));
   fd.setOption(QFileDialog::DontUseNativeDialog);
+  fd.setLabelText(QFileDialog::LookIn, text_of(ui::StandardText::LookIn));
+  fd.setLabelText(QFileDialog::FileName, text_of(request.pick_folder ? ui::StandardText::Folder : ui::StandardText::FileName));
+  fd.setLabelText(QFileDialog::FileType, text_of(ui::StandardText::FileType));
+  fd.setLabelText(QFileDialog::Accept, text_of(request.pick_folder ? ui::StandardText::Choose
+                                               : request.save      ? ui::StandardText::Save
+                                                                   : ui::StandardText::Open));
+  fd.setLabelText(QFileDialog::Reject, text_of(ui::StandardText::Cancel));
   if (request.pick_folder) {
     fd.setFileMode(QFileDialog::Directory);
     fd.setOption(QFileDialog::ShowDirsOnly);

@@ -1,5 +1,7 @@
 // Offscreen drawing of one template and its geometry.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QDialog>
 #include <QFont>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "ui/resources.h"
 #include "form.h"
 #include "icons.h"
 #include "grid_view.h"
@@ -48,6 +51,7 @@ struct Application::Impl {
   // Qt's list of devices has gone.
   bool devices = make_devices();
   QApplication app;
+  QTranslator qt_texts;  // Qt's own texts (file dialog, standard boxes) where they are installed
   Impl(int& argc, char** argv) : app(argc, argv) {}
   static bool make_devices() {
     QPointingDevice::primaryPointingDevice();
@@ -61,6 +65,13 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPointSize(8);
   QApplication::setFont(font);
+  // Qt's own texts in the process's language; without Qt's translation files they stay English
+  // (the layer's buttons and labels come from its own table either way).
+  if (const ui::Lang lang = ui::language(); lang != ui::Lang::En) {
+    const QString name = QStringLiteral("qtbase_") + (lang == ui::Lang::De ? QStringLiteral("de") : QStringLiteral("fr"));
+    if (impl_->qt_texts.load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      QApplication::installTranslator(&impl_->qt_texts);
+  }
 }
 
 Application::~Application() = default;

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidgetItemIterator>
 
 #include "frame_access.h"
@@ -139,6 +140,43 @@ bool FrameDriver::toolbar(const std::string& name) {
 std::string FrameDriver::tree_current() const {
   QTreeWidgetItem* item = FrameAccess::tree(*frame_)->currentItem();
   return item ? item->text(0).toStdString() : std::string();
+}
+
+std::vector<std::string> FrameDriver::list_row_cells(const std::string& text, std::vector<std::string>* headers) const {
+  QTreeWidget* list = FrameAccess::list(*frame_);
+  std::vector<std::string> out;
+  if (headers) {
+    headers->clear();
+    for (int c = 0; c < list->columnCount(); ++c) headers->push_back(list->headerItem()->text(c).toStdString());
+  }
+  if (QTreeWidgetItem* item = list_item(list, text))
+    for (int c = 0; c < list->columnCount(); ++c) out.push_back(item->text(c).toStdString());
+  return out;
+}
+
+std::vector<std::string> FrameDriver::menu_bar_popups() const {
+  std::vector<std::string> out;
+  for (QAction* top : FrameAccess::window(*frame_)->menuBar()->actions())
+    if (top->menu()) out.push_back(plain(top->text()));
+  return out;
+}
+
+std::vector<std::string> FrameDriver::menu_bar_entries(const std::string& popup) const {
+  std::vector<std::string> out;
+  for (QAction* top : FrameAccess::window(*frame_)->menuBar()->actions()) {
+    if (!top->menu() || plain(top->text()) != popup) continue;
+    for (QAction* a : top->menu()->actions())
+      if (!a->isSeparator()) out.push_back(plain(a->text()));
+  }
+  return out;
+}
+
+std::vector<std::string> FrameDriver::toolbar_buttons() const {
+  std::vector<std::string> out;
+  for (QToolBar* bar : FrameAccess::window(*frame_)->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator()) out.push_back(plain(a->text()));
+  return out;
 }
 
 bool FrameDriver::click_list_row(const std::string& text) {
@@ -500,26 +538,17 @@ void FrameDriver::watch() {
   if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
     last_menu_.clear();
     QAction* chosen = nullptr;
-    // "New/System...": the entry of a sub-menu, opened on the way.
-    const size_t slash = menu_entry_.find('/');
-    const std::string first = menu_entry_.substr(0, slash);
+    // "New > System": the entry of this menu, then the rest in the submenu it opens.
+    const size_t step = menu_entry_.find(" > ");
+    const std::string here = menu_entry_.substr(0, step);
     if (!menu_entry_.empty() || menu_peek_) enabled_menu_.clear();
     for (QAction* a : menu->actions()) {
       if (a->isSeparator()) continue;
       last_menu_.push_back(plain(a->text()));
       if (a->isEnabled()) enabled_menu_.push_back(plain(a->text()));
       if (a->font().bold()) default_entry_ = plain(a->text());  // the default item is drawn bold
-      if (menu_armed_ && plain(a->text()) == first && a->isEnabled()) chosen = a;
-    }
-    if (menu_armed_ && !menu_peek_ && chosen && slash != std::string::npos && chosen->menu()) {
-      menu_entry_ = menu_entry_.substr(slash + 1);
-      answering = menu;
-      QTimer::singleShot(0, menu, [menu, chosen] {
-        answering = nullptr;
-        menu->setActiveAction(chosen);
-        QTest::keyClick(menu, Qt::Key_Right);
-      });
-      return;
+      if (menu_armed_ && plain(a->text()) == here && a->isEnabled() && (step == std::string::npos) == !a->menu())
+        chosen = a;
     }
     if (menu_peek_) {
       chosen = nullptr;
@@ -528,14 +557,18 @@ void FrameDriver::watch() {
     } else if (!chosen) {
       unexpected_.push_back("no enabled entry " + menu_entry_ + " in the popup menu");
     }
-    menu_armed_ = false;
+    const bool deeper = chosen && step != std::string::npos;
+    if (deeper)
+      menu_entry_ = menu_entry_.substr(step + 3);
+    else
+      menu_armed_ = false;
     answering = menu;
-    QTimer::singleShot(0, menu, [this, menu, chosen] {
+    QTimer::singleShot(0, menu, [this, menu, chosen, deeper] {
       answering = nullptr;
       if (chosen) {
         menu->setActiveAction(chosen);
         QTest::keyClick(menu, Qt::Key_Return);
-        menu_done_ = true;
+        menu_done_ = !deeper;
       } else {
         menu->close();
       }
@@ -551,6 +584,10 @@ void FrameDriver::watch() {
   std::string seen = modal->windowTitle().toStdString();
   if (auto* box = qobject_cast<QMessageBox*>(modal)) seen += ": " + box->text().toStdString();
   modals_.push_back(seen);
+  std::vector<std::string> buttons;
+  for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+    if (b->isVisible() && !b->text().isEmpty()) buttons.push_back(plain(b->text()));
+  modal_buttons_.push_back(std::move(buttons));
   QAbstractButton* press = nullptr;
   std::function<void(ModalWindow&)> script;
   if (answers_.empty()) {

@@ -36,35 +36,26 @@ class ResourcesTest : public ::testing::Test {
   std::optional<std::string> saved_lang_;
 };
 
-TEST_F(ResourcesTest, LanguageComesFromTheRegistryThenLangThenEnglish) {
+TEST_F(ResourcesTest, LanguageIsTheProcessLanguageOfTheLocaleVariables) {
   struct Case {
-    const char* registry;  // null: no value
-    const char* lang;      // null: unset
+    const char* lc_messages;  // null: unset
+    const char* lang;         // null: unset
     ui::Lang expected;
   } cases[] = {
-      {"fr", "de_DE.UTF-8", ui::Lang::Fr},
-      {"DE", nullptr, ui::Lang::De},
-      {"xx", "de_AT.UTF-8", ui::Lang::De},  // an unknown value falls through to LANG
-      {nullptr, "fr_CH", ui::Lang::Fr},
+      {nullptr, "de_DE.UTF-8", ui::Lang::De},
+      {"fr_FR.UTF-8", "de_DE.UTF-8", ui::Lang::Fr},
       {nullptr, "C.UTF-8", ui::Lang::En},
       {nullptr, "es_ES.UTF-8", ui::Lang::En},
-      {nullptr, "deutsch", ui::Lang::En},
       {nullptr, nullptr, ui::Lang::En},
   };
+  unsetenv("LC_ALL");
   for (const auto& c : cases) {
-    if (c.registry) {
-      reg::store().set_value(reg::Hive::CurrentUser, reg::kRoot, "Language", reg::Value::string(c.registry));
-    } else {
-      reg::store().delete_value(reg::Hive::CurrentUser, reg::kRoot, "Language");
-    }
-    if (c.lang) {
-      setenv("LANG", c.lang, 1);
-    } else {
-      unsetenv("LANG");
-    }
+    if (c.lc_messages) setenv("LC_MESSAGES", c.lc_messages, 1); else unsetenv("LC_MESSAGES");
+    if (c.lang) setenv("LANG", c.lang, 1); else unsetenv("LANG");
     ui::set_language(std::nullopt);
-    EXPECT_EQ(ui::language(), c.expected) << (c.registry ? c.registry : "-") << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(ui::language(), c.expected) << (c.lc_messages ? c.lc_messages : "-") << " " << (c.lang ? c.lang : "-");
   }
+  unsetenv("LC_MESSAGES");
 }
 
 TEST_F(ResourcesTest, GeneratedTableResolvesStringsMenusAndAccelerators) {

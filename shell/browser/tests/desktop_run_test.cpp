@@ -21,7 +21,9 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include "english_texts.h"
 #include "offline_session.h"
+#include "platform/language.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/shell/idlist.h"
@@ -316,7 +318,7 @@ TEST_P(DesktopWindowTest, ANewOnlineSystemIsAddedThroughTheWizardsSecondPageAndS
     EXPECT_TRUE(w.type_address("192.168.10.20"));
     EXPECT_TRUE(w.press_sheet("finish"));
   });
-  ASSERT_TRUE(window.context_menu("", "New/System...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_TRUE(window.context_menu("", "New > System...")) << ::testing::PrintToString(window.last_menu());
   EXPECT_GE(address_page_controls, 8) << "the online page shows its radios and fields";
   EXPECT_TRUE(contains(window.list_rows(), "Warehouse")) << ::testing::PrintToString(window.list_rows());
   const std::string store = read(tessavo() + "/ZLT/systems.xml");
@@ -692,3 +694,158 @@ INSTANTIATE_TEST_SUITE_P(ReleasesWithoutService, DesktopNoServiceTest,
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
                          });
+
+// The window in the user's language: the modules are registered under LANG=C.UTF-8 (as a
+// machine's set-up runs), the window is then started under a German or French locale. The host's
+// menus and toolbar, the tree's root, the registered folder names, the sheet's and the box's
+// buttons and the routines' refusals are in that language, and no text the window shows is an
+// English text of our tables whose German differs.
+namespace {
+
+struct Locale {
+  const char* lang;
+  // What the window shows in it.
+  std::vector<std::string> popups;
+  std::string view_popup, up_one_level, root, properties, del, cancel, yes, new_system;
+  std::vector<std::string> sheet_buttons, wizard_buttons, folders;
+  std::string hardware, refusal;  // the hardware folder; the routine's refusal to delete frame 1
+};
+
+const Locale kGerman{"de_DE.UTF-8",
+                     {"Datei", "Bearbeiten", "Ansicht", "Extras", "Hilfe"},
+                     "Ansicht", "Eine Ebene höher", "Desktop", "Eigenschaften", "Löschen", "Abbrechen", "Ja",
+                     "Neu > Anlage...",
+                     {"OK", "Abbrechen", "Übernehmen"}, {"< Zurück", "Weiter >", "Abbrechen"},
+                     {"Netzwerk", "Extern", "Gruppen", "Rufnummernplan", "Personensuche"},
+                     "Hardware", "Das Löschen von Rahmen 1 ist nicht erlaubt."};
+const Locale kFrench{"fr_FR.UTF-8",
+                     {"Fichier", "Edition", "Affichage", "Outils", "Aide"},
+                     "Affichage", "Dossier parent", "Bureau", "Propriétés", "Supprimer", "Annuler", "Oui",
+                     "Nouveau > Système...",
+                     {"OK", "Annuler", "Appliquer"}, {"< Précédent", "Suivant >", "Annuler"},
+                     {"Réseau", "Externe", "Groupes", "Plan de numérotation", "Recherche de personnes"},
+                     "Matériel", "La suppression du châssis 1 n'est pas autorisée."};
+
+class DesktopLanguageTest : public DesktopRunTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LANG", "C.UTF-8", 1);  // the set-up registers in the machine's locale
+    DesktopRunTest::SetUp();
+  }
+  void TearDown() override {
+    DesktopRunTest::TearDown();
+    ::unsetenv("LANG");
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    platform::set_process_language(std::nullopt);
+  }
+  // The process starts under `locale`.
+  static void start_in(const Locale& locale) {
+    ::setenv("LANG", locale.lang, 1);
+    platform::set_process_language(std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// Every text the window shows now: title, status, menu bar with its entries, toolbar, tree,
+// the list's headers and cells.
+std::vector<std::string> texts_of(const zlt::testing::WindowDriver& window) {
+  std::vector<std::string> out{window.title(), window.status()};
+  for (const std::string& popup : window.menu_bar_popups()) {
+    out.push_back(popup);
+    for (const std::string& entry : window.menu_bar_entries(popup)) out.push_back(entry);
+  }
+  for (const std::string& b : window.toolbar_buttons()) out.push_back(b);
+  for (const std::string& row : window.tree_rows()) out.push_back(row.substr(row.find_first_not_of(' ')));
+  std::vector<std::string> headers;
+  for (const std::string& row : window.list_rows())
+    for (const std::string& cell : window.list_row_cells(row, &headers)) out.push_back(cell);
+  out.insert(out.end(), headers.begin(), headers.end());
+  return out;
+}
+
+TEST(EnglishTextCheck, FindsOneEnglishTextPutBack) {
+  const zlt::testing::EnglishTexts english(SOURCE_DIR);
+  EXPECT_GT(english.size(), 1000u);
+  // German texts, product names and texts German shares with English are no findings.
+  EXPECT_TRUE(english.english_in({"Rufnummernplan", "&Ansicht", "Hardware", "Name", "Offline system"}).empty());
+  EXPECT_EQ(english.english_in({"Rufnummernplan", "Numbering plan", "&Up One Level", "Cancel"}),
+            (std::vector<std::string>{"Numbering plan", "&Up One Level", "Cancel"}));
+  EXPECT_EQ(english.english_in({"Given number leads to over dialling"}).size(), 1u);
+}
+
+}  // namespace
+
+TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
+  for (const Locale* locale : {&kGerman, &kFrench}) {
+    SCOPED_TRACE(locale->lang);
+    const zlt::testing::EnglishTexts english(SOURCE_DIR, std::string(locale->lang, 2));
+    start_in(*locale);
+    zlt::BrowserApp app;
+    zlt::Frames frames(app);
+    zlt::Browser* browser = zlt::testing::open_root(app);
+    ASSERT_NE(browser, nullptr);
+    auto window = zlt::testing::window_of(frames, browser);
+    std::vector<std::string> shown = texts_of(window);  // everything the test sees, checked at the end
+    const auto popups = window.menu_bar_popups();
+    for (const std::string& p : locale->popups)
+      EXPECT_TRUE(contains(popups, p)) << p << " in " << ::testing::PrintToString(popups);
+    EXPECT_TRUE(contains(window.menu_bar_entries(locale->view_popup), locale->up_one_level))
+        << ::testing::PrintToString(window.menu_bar_entries(locale->view_popup));
+    ASSERT_FALSE(window.tree_rows().empty());
+    EXPECT_EQ(window.tree_rows().front(), locale->root);
+
+    // The system's properties: the sheet's buttons; the new system's wizard: its buttons.
+    auto buttons_of_next_modal = [&](const std::string& row, const std::string& entry) {
+      const size_t before = window.modal_buttons().size();
+      window.answer_modal(locale->cancel);
+      EXPECT_TRUE(window.context_menu(row, entry)) << entry << " in " << ::testing::PrintToString(window.last_menu());
+      return window.modal_buttons().size() > before ? window.modal_buttons()[before] : std::vector<std::string>{};
+    };
+    const auto sheet = buttons_of_next_modal("Offline system", locale->properties);
+    for (const std::string& b : locale->sheet_buttons)
+      EXPECT_TRUE(contains(sheet, b)) << b << " in " << ::testing::PrintToString(sheet);
+    const auto wizard = buttons_of_next_modal("", locale->new_system);
+    for (const std::string& b : locale->wizard_buttons)
+      EXPECT_TRUE(contains(wizard, b)) << b << " in " << ::testing::PrintToString(wizard);
+
+    // The registered folders of the system, with their descriptions, and the host's toolbar.
+    ASSERT_TRUE(window.double_click_list_row("Offline system"));
+    const auto folders = window.list_rows();
+    for (const std::string& f : locale->folders)
+      EXPECT_TRUE(contains(folders, f)) << f << " in " << ::testing::PrintToString(folders);
+    EXPECT_TRUE(contains(window.toolbar_buttons(), locale->properties)) << ::testing::PrintToString(window.toolbar_buttons());
+    const auto here = texts_of(window);
+    shown.insert(shown.end(), here.begin(), here.end());
+
+    // Deleting frame 1: the question's buttons, then the routine's refusal in the box.
+    ASSERT_TRUE(window.double_click_list_row(locale->hardware));
+    ASSERT_EQ(window.list_rows().size(), 1u);
+    window.answer_modal(locale->yes);
+    window.answer_modal("OK");
+    const size_t before = window.modals().size();
+    ASSERT_TRUE(window.context_menu(window.list_rows()[0], locale->del));
+    ASSERT_EQ(window.modals().size(), before + 2) << ::testing::PrintToString(window.modals());
+    EXPECT_TRUE(contains(window.modal_buttons()[before], locale->yes));
+    const std::string refusal = window.modals()[before + 1];
+    EXPECT_NE(refusal.find(locale->refusal), std::string::npos) << refusal;
+    // The source is the class that answered: version 15's for a system of release 6.2.
+    EXPECT_NE(refusal.find("Telvo15.TelvoOffline.1:"), std::string::npos) << refusal;
+    for (const std::string& m : window.modals()) {
+      const size_t colon = m.find(": ");
+      shown.push_back(m.substr(0, colon));
+      if (colon != std::string::npos) shown.push_back(m.substr(colon + 2));
+    }
+    for (const auto& b : window.modal_buttons()) shown.insert(shown.end(), b.begin(), b.end());
+
+    const auto left = english.english_in(shown);
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Release62, DesktopLanguageTest, ::testing::Values(Release{6, 2}),
+                         [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });

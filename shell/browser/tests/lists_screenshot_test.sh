@@ -35,6 +35,8 @@ groups="$out/zltbrowser-groups.png"
 rm -f "$groups" "$groups.json"
 "$browser" --root "$root" --open "Head office (offline)" --open Groups --screenshot "$groups"
 test -s "$groups"
+# The rows show their classes' own icons: reading the registered names in the window's language
+# loads the modules that hold them.
 check "$groups.json" '"rows":[["Teams",' '["Tenant/division separation",' \
   '"row_icons":["team_folder.png","tenant_folder.png"]' '"text":"Groups","selected":true,"icon":"group_folder.png"'
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/eventlog.h"
 #include "platform/eventlog_test_support.h"
 #include "platform/shell/execute.h"
+#include "platform/shell/localized.h"
 #include "ui/scripted_host.h"
 
 namespace {
@@ -504,6 +506,48 @@ TEST_F(KitTest, AClassShowsTheIconItsLoadedModuleRegisters) {
     EXPECT_EQ(icon.id, c.id);
     EXPECT_EQ(icon.size, 32);
   }
+  ASSERT_EQ(entry<HresultFn>("DllUnregisterServer")(), S_OK);
+  EXPECT_FALSE(store->key_exists(reg::Hive::ClassesRoot, key));
+}
+
+// The module registered in one language is read in another: the class key keeps the registering
+// language's name and refers to the module's string, which readers resolve in their own language;
+// a reference that cannot be resolved leaves the name as stored.
+TEST_F(KitTest, ARegisteredNameIsReadInTheReadersLanguage) {
+  ASSERT_NE(kit_module(), nullptr) << ::dlerror();
+  platform::ui::set_language(platform::ui::Lang::En);
+  ASSERT_EQ(entry<HresultFn>("DllRegisterServer")(), S_OK);
+  const std::string key = "CLSID\\{5E1F0201-0000-4000-8000-000000000001}";
+  const std::string path = *text(reg::Hive::ClassesRoot, key + "\\InprocServer32");
+  EXPECT_EQ(text(reg::Hive::ClassesRoot, key), "Kit thing");
+  EXPECT_EQ(text(reg::Hive::ClassesRoot, key, platform::shell::kLocalizedName), "@" + path + ",-100");
+  // Modules are loaded from the installation's module folder only.
+  const std::string folder = path.substr(0, path.rfind('/'));
+  ::setenv("OSTIVA_MODULE_DIR", folder.c_str(), 1);
+  EXPECT_FALSE(text(reg::Hive::ClassesRoot, key, platform::shell::kLocalizedDescription));  // the class has none
+
+  struct Case {
+    platform::ui::Lang lang;
+    std::string reference;
+    std::optional<std::string> read;
+  } cases[] = {
+      {platform::ui::Lang::De, "@" + path + ",-100", "Kit-Objekt"},
+      {platform::ui::Lang::Fr, "@" + path + ",-100", "Objet du kit"},
+      {platform::ui::Lang::En, "@" + path + ",-100", "Kit thing"},
+      {platform::ui::Lang::De, "@" + path + ",-101", std::nullopt},          // no such string
+      {platform::ui::Lang::De, "@/elsewhere/kitmodule,-100", std::nullopt},  // not a module of ours
+      {platform::ui::Lang::De, path + ",-100", std::nullopt},                // no reference
+      {platform::ui::Lang::De, "@" + path + ",100", std::nullopt},
+      {platform::ui::Lang::De, "@" + path + ",-1x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reference);
+    platform::ui::set_language(c.lang);
+    store->set_value(reg::Hive::ClassesRoot, key, platform::shell::kLocalizedName, reg::Value::string(c.reference));
+    EXPECT_EQ(platform::shell::localized_class_text(key, ""), c.read);
+  }
+  ::unsetenv("OSTIVA_MODULE_DIR");
+  platform::ui::set_language(std::nullopt);
   ASSERT_EQ(entry<HresultFn>("DllUnregisterServer")(), S_OK);
   EXPECT_FALSE(store->key_exists(reg::Hive::ClassesRoot, key));
 }

@@ -20,8 +20,8 @@ namespace kfgrmsg {
 // Platform language identifiers of the three variants.
 enum class Language : uint32_t { German = 1031, English = 9, French = 12 };
 
-// The calling thread's language: the test override when set, else from the environment
-// (LC_ALL, LC_MESSAGES, LANG: the first one set; "de..." German, "fr..." French, else English).
+// The calling thread's language: the test override when set, else the process's language
+// (platform/language.h: LC_ALL, LC_MESSAGES, LANG; "de..." German, "fr..." French, else English).
 Language thread_language();
 
 // The text of `id` in `lang` (English where the variant has none), or null when the id has no

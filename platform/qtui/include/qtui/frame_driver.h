@@ -80,6 +80,14 @@ class FrameDriver {
   bool toolbar(const std::string& name);
   // The text of the tree's current (selected) row; "" when none.
   std::string tree_current() const;
+  // Every cell of the list row whose first column is `text`, with the column headers first in
+  // `headers` when given; empty when there is no such row.
+  std::vector<std::string> list_row_cells(const std::string& text, std::vector<std::string>* headers = nullptr) const;
+  // The menu bar's popups and the entries of popup `popup`, and the toolbar's buttons, as shown
+  // (mnemonic marks dropped).
+  std::vector<std::string> menu_bar_popups() const;
+  std::vector<std::string> menu_bar_entries(const std::string& popup) const;
+  std::vector<std::string> toolbar_buttons() const;
 
   // ---- What a person does. False (nothing done) when no row or entry has that text.
   bool click_list_row(const std::string& text);
@@ -95,7 +103,8 @@ class FrameDriver {
   void press_key(const std::string& key);
   // Right-clicks the list row `text` ("" for the empty space below the rows) and chooses
   // `entry` from the popup menu that opens. False when the row is missing, no menu opened, or
-  // the menu had no such entry (it is then closed); the entries seen are in last_menu().
+  // the menu had no such entry (it is then closed); the entries seen are in last_menu(). An entry
+  // of a submenu is named by its path, "New > System".
   bool context_menu(const std::string& text, const std::string& entry);
   // The enabled entries of the row's popup menu (right click), which is then closed unchosen.
   std::vector<std::string> menu_of(const std::string& text);
@@ -120,6 +129,8 @@ class FrameDriver {
   // Each modal window met, as "<title>: <text>" (the text of a message box; dialogs and sheets
   // give their title alone).
   const std::vector<std::string>& modals() const { return modals_; }
+  // The buttons each modal window met showed (their captions), in the order of modals().
+  const std::vector<std::vector<std::string>>& modal_buttons() const { return modal_buttons_; }
   // Modal windows and menus nobody armed for (closed with Cancel), and armed answers whose
   // button was missing.
   const std::vector<std::string>& unexpected() const { return unexpected_; }
@@ -147,6 +158,7 @@ class FrameDriver {
   std::deque<Answer> answers_;
   std::vector<std::string> last_menu_, enabled_menu_, modals_, unexpected_;
   std::string default_entry_;
+  std::vector<std::vector<std::string>> modal_buttons_;
 };
 
 }  // namespace testing

@@ -17,6 +17,7 @@
 
 namespace platform::ui {
 
+// The column order of the tables, the same values as platform::Language.
 enum class Lang { En = 0, De = 1, Fr = 2 };
 
 // One text in the three languages; a missing translation is the empty text and falls back to
@@ -95,8 +96,8 @@ struct ModuleResources {
   bool has_menu(int menu) const { return !items_of(menu).empty(); }
 };
 
-// The interface language: the HKCU value "Language" ("de", "en", "fr") below the installation's
-// root, else the LANG environment variable, else English. Read once and kept; tests reset it.
+// The interface language: the process's language (platform/language.h: LC_ALL, LC_MESSAGES,
+// LANG; de, en, fr; else English). Read once and kept; tests reset it.
 Lang language();
 // Sets the language for the rest of the process (tests, a language switch).
 void set_language(std::optional<Lang> lang);
