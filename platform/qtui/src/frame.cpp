@@ -290,11 +290,17 @@ struct Frame::Impl {
       for (int c = 0; c < l->column_count(); ++c) heads << QString::fromStdString(l->column(c).text);
       list->setHeaderLabels(heads);
       for (int c = 0; c < l->column_count(); ++c) list->setColumnWidth(c, l->column(c).width);
+      // The rows are made apart from the widget and go in at once: the view lays itself out
+      // once, not once per row; the looks are asked as one paint of the whole list asks them.
+      const std::vector<std::vector<ui::CellLook>> looks = l->row_looks(l->column_count());
+      QList<QTreeWidgetItem*> rows;
+      rows.reserve(l->count());
       for (int r = 0; r < l->count(); ++r) {
-        auto* item = new QTreeWidgetItem(list);
+        auto* item = new QTreeWidgetItem;
+        rows.push_back(item);
         // Each cell as the owner's custom draw has it: a rule, or its text in bold or italics.
         for (int c = 0; c < l->column_count(); ++c) {
-          const ui::CellLook look = l->cell_look(r, c);
+          const ui::CellLook& look = looks[static_cast<size_t>(r)][static_cast<size_t>(c)];
           if (look.rule) {
             item->setData(c, kRuleRole, true);
             continue;
@@ -308,8 +314,10 @@ struct Frame::Impl {
           }
         }
         if (const QPixmap icon = icon_pixmap(row_icon(*l, r)); !icon.isNull()) item->setIcon(0, QIcon(icon));
-        if (l->item_state(r) & ui::LVIS_SELECTED) item->setSelected(true);
       }
+      list->addTopLevelItems(rows);
+      for (int r = 0; r < l->count(); ++r)
+        if (l->item_state(r) & ui::LVIS_SELECTED) rows[r]->setSelected(true);
     }
     window.statusBar()->showMessage(QString::fromStdString(shown.status));
     filling = false;
@@ -517,11 +525,13 @@ std::string Frame::to_json() {
     for (int i = 0; i < c.list->column_count(); ++i)
       out += std::string(i ? "," : "") + json_text(c.list->column(i).text);
   out += "],\"rows\":[";
+  const auto looks = c.list ? c.list->row_looks(c.list->column_count()) : std::vector<std::vector<ui::CellLook>>();
   if (c.list)
     for (int r = 0; r < c.list->count(); ++r) {
       out += std::string(r ? "," : "") + "[";
       for (int i = 0; i < c.list->column_count(); ++i)
-        out += std::string(i ? "," : "") + json_text(c.list->cell_look(r, i).rule ? std::string() : c.list->item_text(r, i));
+        out += std::string(i ? "," : "") +
+               json_text(looks[static_cast<size_t>(r)][static_cast<size_t>(i)].rule ? std::string() : c.list->item_text(r, i));
       out += "]";
     }
   out += "],\"row_icons\":[";
@@ -531,7 +541,7 @@ std::string Frame::to_json() {
   out += "],\"row_marks\":[";
   if (c.list)
     for (int r = 0; r < c.list->count(); ++r) {
-      const ui::CellLook look = c.list->cell_look(r, 0);
+      const ui::CellLook look = c.list->column_count() > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
       out += std::string(r ? "," : "") + json_text(look.rule ? "rule" : look.bold ? "bold" : look.italic ? "italic" : "");
     }
   out += "],\"status\":" + json_text(c.status);
