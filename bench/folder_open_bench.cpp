@@ -237,7 +237,6 @@ double open_seconds(const std::vector<std::string>& path, const std::string& png
     platform::shell::free_list(root);
     check(browser != nullptr, "no window on the root");
     int status = zlt::open_steps(*browser, path, true);
-    if (platform::qtui::Frame* frame = frames.frame_of(browser)) frame->refresh();
     status = zlt::finish_picture_run(app, frames, browser, unattended, png, status);
     std::string where;
     for (const auto& p : path) where += "/" + p;
