@@ -12,9 +12,10 @@
 // the window closed. Empty and full open in turn, several rounds; the medians and their ratio are
 // printed per folder.
 //
-//   folder_open_bench [--smoke] [--rounds N] [--home DIR]
+//   folder_open_bench [--smoke] [--rounds N] [--home DIR] [--folder LABEL]
 //     --smoke: a few rows per folder and one round; --home: the world kept in DIR (filled on the
-//     first run, opened again by later ones, as a profiler's runs want it)
+//     first run, opened again by later ones, as a profiler's runs want it); --folder: only the
+//     folder of that label (as the report names it)
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -268,16 +269,19 @@ int main(int argc, char** argv) {
   bool smoke = false;
   int rounds = 5;
   std::string kept;  // a home kept between runs: filled by the first
+  std::string only;  // one folder by its label
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) {
       smoke = true;
       rounds = 1;
+    } else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) {
+      only = argv[++i];
     } else if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
       kept = argv[++i];
     } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: folder_open_bench [--smoke] [--rounds N] [--home DIR]\n");
+      std::fprintf(stderr, "usage: folder_open_bench [--smoke] [--rounds N] [--home DIR] [--folder LABEL]\n");
       return 2;
     }
   }
@@ -312,6 +316,7 @@ int main(int argc, char** argv) {
     std::printf("%-18s %10s %10s %8s   (medians of %d rounds, whole open with the picture)\n", "folder", "empty s",
                 "full s", "ratio", rounds);
     for (const Folder& f : folders) {
+      if (!only.empty() && only != f.label) continue;
       std::vector<std::string> empty{"Empty"}, full{"Full"};
       empty.insert(empty.end(), f.path.begin(), f.path.end());
       full.insert(full.end(), f.path.begin(), f.path.end());
