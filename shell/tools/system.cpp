@@ -81,10 +81,11 @@ HRESULT FrvPushSystem(ISystem* system, FrvSystemToken* token) {
   system->AddRef();
   FrvSystemToken t = state().next_token.fetch_add(1);
   PushedSystem entry{t, ComPtr<ISystem>::attach(system)};
-  // An entry below holding the same system (alive through it) lends its id.
+  // The nearest entry holding the same system (alive through it) lends its id, if known: the
+  // entries of one system learn it together.
   for (auto it = t_stack.rbegin(); it != t_stack.rend(); ++it)
-    if (it->system.get() == system && it->id_known) {
-      entry.id_known = true;
+    if (it->system.get() == system) {
+      entry.id_known = it->id_known;
       entry.id = it->id;
       break;
     }
