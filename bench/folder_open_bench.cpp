@@ -57,7 +57,7 @@ constexpr const char* kFullId = "{5A1D0046-7E57-4D00-8A00-0000000000F0}";
 // The modules a user's run registers that these folders need.
 const char* const kModules[] = {"libfrvlistpane.so", "libfrvtop.so",      "libtelvo3.so",       "libfrvsystems.so",
                                 "libfrvnfclient.so", "libfrvsignon2.so",  "libfrvdirectory.so", "libfrvaccesscodes.so",
-                                "libfrvcharges.so",  "libfrvlan.so",      "libfrvnumplan.so"};
+                                "libfrvcharges.so",  "libfrvlan.so",      "libfrvnumplan.so", "libfrvfeatureview.so"};
 
 struct Sizes {
   int book = 12469, pins = 10000, accounts = 4000, iphw = 1200;
@@ -308,6 +308,7 @@ int main(int argc, char** argv) {
                 sizes.pins, sizes.accounts, sizes.iphw);
     const std::vector<Folder> folders = {
         {"telephone book", {"Telephone book, speed-dial"}},
+        {"PIN codes", {"System features", "PIN code", "Individual PIN code"}},
         {"charge accounts", {"Call data", "Call data recording", "Accounts"}},
         {"IP hardware", {"Network", "IP hardware"}},
         {"numbering plan", {"Numbering plan"}},
