@@ -321,8 +321,10 @@ int main(int argc, char** argv) {
       std::vector<std::string> empty{"Empty"}, full{"Full"};
       empty.insert(empty.end(), f.path.begin(), f.path.end());
       full.insert(full.end(), f.path.begin(), f.path.end());
-      open_seconds(empty, png);  // warm-up of both
-      open_seconds(full, png);
+      if (!smoke) {  // warm-up of both
+        open_seconds(empty, png);
+        open_seconds(full, png);
+      }
       std::vector<double> e, u;
       for (int r = 0; r < rounds; ++r) {
         e.push_back(open_seconds(empty, png));
