@@ -207,29 +207,57 @@ intptr_t ListControl::custom_draw(unsigned stage, int item, int subitem, NotifyC
   return notify(NM_CUSTOMDRAW, out);
 }
 
-CellLook ListControl::cell_look(int item, int subitem) {
-  CellLook look;
-  NotifyCustomDraw pre;
-  const intptr_t first = custom_draw(CDDS_PREPAINT, -1, 0, pre);
-  if (!(first & CDRF_NOTIFYITEMDRAW)) return look;
-  NotifyCustomDraw row;
-  intptr_t answer = custom_draw(CDDS_ITEMPREPAINT, item, 0, row);
-  auto take = [&](const NotifyCustomDraw& n, intptr_t a) {
-    if (a & CDRF_NEWFONT) {
-      look.text_colour = n.text_colour;
-      look.back_colour = n.back_colour;
-      look.bold = n.bold;
-      look.italic = n.italic;
-    }
-    if ((a & CDRF_SKIPDEFAULT) && n.rule) look.rule = true;
-  };
-  take(row, answer);
-  if (answer & CDRF_NOTIFYSUBITEMDRAW) {
-    NotifyCustomDraw cell;
-    answer = custom_draw(CDDS_ITEMPREPAINT | CDDS_SUBITEM, item, subitem, cell);
-    take(cell, answer);
+namespace {
+
+// What one custom-draw answer changes of a cell's look.
+void take_look(CellLook& look, const NotifyCustomDraw& n, intptr_t answer) {
+  if (answer & CDRF_NEWFONT) {
+    look.text_colour = n.text_colour;
+    look.back_colour = n.back_colour;
+    look.bold = n.bold;
+    look.italic = n.italic;
   }
-  return look;
+  if ((answer & CDRF_SKIPDEFAULT) && n.rule) look.rule = true;
+}
+
+}  // namespace
+
+void ListControl::row_cell_looks(int item, int first_subitem, int columns, std::vector<CellLook>& out) {
+  NotifyCustomDraw row;
+  const intptr_t answer = custom_draw(CDDS_ITEMPREPAINT, item, 0, row);
+  CellLook base;
+  take_look(base, row, answer);
+  for (int col = first_subitem; col < first_subitem + columns; ++col) {
+    CellLook look = base;
+    if (answer & CDRF_NOTIFYSUBITEMDRAW) {
+      NotifyCustomDraw cell;
+      take_look(look, cell, custom_draw(CDDS_ITEMPREPAINT | CDDS_SUBITEM, item, col, cell));
+    }
+    out.push_back(look);
+  }
+}
+
+CellLook ListControl::cell_look(int item, int subitem) {
+  NotifyCustomDraw pre;
+  if (!(custom_draw(CDDS_PREPAINT, -1, 0, pre) & CDRF_NOTIFYITEMDRAW)) return CellLook{};
+  std::vector<CellLook> one;
+  row_cell_looks(item, subitem, 1, one);
+  return one.front();
+}
+
+std::vector<std::vector<CellLook>> ListControl::row_looks(int columns) {
+  std::vector<std::vector<CellLook>> looks(static_cast<size_t>(count()));
+  NotifyCustomDraw pre;
+  const bool per_item = custom_draw(CDDS_PREPAINT, -1, 0, pre) & CDRF_NOTIFYITEMDRAW;
+  for (int r = 0; r < count(); ++r) {
+    auto& row = looks[static_cast<size_t>(r)];
+    row.reserve(static_cast<size_t>(columns));
+    if (per_item)
+      row_cell_looks(r, 0, columns, row);
+    else
+      row.assign(static_cast<size_t>(columns), CellLook{});
+  }
+  return looks;
 }
 
 bool ListControl::set_check(int item, bool on) {

@@ -69,7 +69,7 @@ HRESULT BookContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
       LPITEMIDLIST item = Ferovan::MakeTaggedItem(kTag, key);
       if (!item) throw com::ComError(com::E_OUTOFMEMORY);
       items.push_back(item);
-      entries_[key].record = entry;
+      entries_.push_back(Cached{entry, {}});
     });
   } catch (const com::ComError& e) {
     entries_.clear();
@@ -81,29 +81,26 @@ HRESULT BookContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
 
 vs_tbeinfo_t BookContainer::record(uint16_t key) const {
   std::lock_guard hold(lock_);
-  auto it = entries_.find(key);
-  if (!filled_ || it == entries_.end()) throw NotHeld();
-  return it->second.record;
+  if (!filled_ || key >= entries_.size()) throw NotHeld();
+  return entries_[key].record;
 }
 
 void BookContainer::SetOptions(uint16_t key, const std::string& text) {
   std::lock_guard hold(lock_);
-  auto it = entries_.find(key);
-  if (it != entries_.end()) it->second.options = text;
+  if (key < entries_.size()) entries_[key].options = text;
 }
 
 std::string BookContainer::options(uint16_t key) const {
   std::lock_guard hold(lock_);
-  auto it = entries_.find(key);
-  if (!filled_ || it == entries_.end()) throw NotHeld();
-  return it->second.options;
+  if (!filled_ || key >= entries_.size()) throw NotHeld();
+  return entries_[key].options;
 }
 
 std::vector<vs_tbeinfo_t> BookContainer::records() const {
   std::lock_guard hold(lock_);
   std::vector<vs_tbeinfo_t> out;
   if (!filled_) return out;
-  for (const auto& [key, cached] : entries_) out.push_back(cached.record);
+  for (const Cached& cached : entries_) out.push_back(cached.record);
   return out;
 }
 

@@ -42,7 +42,8 @@ class BookContainer final : public Ferovan::CPidlContainer {
     vs_tbeinfo_t record{};
     std::string options;
   };
-  std::map<uint16_t, Cached> entries_;
+  // By key: the keys are handed out in order from 0 as the entries are read.
+  std::vector<Cached> entries_;
 };
 
 BookContainer& CurrentBookContainer();

@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
     }
     status = zlt::open_steps(*browser, options.open, picture);
     platform::qtui::Frame* frame = frames.frame_of(browser);
-    if (frame) frame->refresh();
+    // A picture run's frame is drawn once, as its picture is written (a big list asks every
+    // cell of the folder each time it is drawn).
+    if (frame && !picture) frame->refresh();
     if (picture) {
       status = zlt::finish_picture_run(app, frames, browser, unattended, options.screenshot, status);
     } else if (status == 0 && frame) {

@@ -13,12 +13,17 @@ using systems::ISystem;
 using systems::SYSTEMINFO;
 
 namespace frvtools::detail {
-namespace {
 
-struct Entry {
+struct PushedSystem {
   FrvSystemToken token;
   ComPtr<ISystem> system;
+  // The system's id once asked: a system keeps its id for its life, and every call of a folder
+  // pushes the folder's system again, so the id is asked of the system once, not per call.
+  bool id_known = false;
+  GUID id{};
 };
+
+namespace {
 
 // Kept for the life of the process on purpose: no system is released from a static destructor.
 struct ProcessState {
@@ -34,7 +39,7 @@ ProcessState& state() {
 
 // Each thread (one per view window) brackets its own calls; threads never see each other's
 // pushes.
-thread_local std::vector<Entry> t_stack;
+thread_local std::vector<PushedSystem> t_stack;
 
 }  // namespace
 
@@ -42,7 +47,7 @@ std::recursive_mutex& session_lock() { return state().lock; }
 
 void release_current_systems() {
   ComPtr<ISystem> old;
-  std::vector<Entry> entries;
+  std::vector<PushedSystem> entries;
   {
     std::lock_guard g(session_lock());
     old = std::move(state().set_system);
@@ -56,6 +61,7 @@ void release_current_systems() {
 using frvtools::detail::session_lock;
 using frvtools::detail::state;
 using frvtools::detail::t_stack;
+using frvtools::detail::PushedSystem;
 
 HRESULT FrvSetCurrentSystem(ISystem* system) {
   ComPtr<ISystem> previous;
@@ -74,7 +80,16 @@ HRESULT FrvPushSystem(ISystem* system, FrvSystemToken* token) {
   if (!system) return E_POINTER;
   system->AddRef();
   FrvSystemToken t = state().next_token.fetch_add(1);
-  t_stack.push_back({t, ComPtr<ISystem>::attach(system)});
+  PushedSystem entry{t, ComPtr<ISystem>::attach(system)};
+  // The nearest entry holding the same system (alive through it) lends its id, if known: the
+  // entries of one system learn it together.
+  for (auto it = t_stack.rbegin(); it != t_stack.rend(); ++it)
+    if (it->system.get() == system) {
+      entry.id_known = it->id_known;
+      entry.id = it->id;
+      break;
+    }
+  t_stack.push_back(std::move(entry));
   if (token) *token = t;
   return S_OK;
 }
@@ -125,6 +140,21 @@ ComPtr<ISystem> current_or_throw() {
 }  // namespace
 
 HRESULT FrvGetCurrentSystemId(GUID& id) {
+  if (!t_stack.empty()) {
+    PushedSystem& top = t_stack.back();
+    if (!top.id_known) {
+      SYSTEMINFO info{};
+      if (HRESULT hr = top.system->GetSystemInfo(&info); FAILED(hr)) return hr;
+      // Every entry of this system learns it, the long-lived ones (an object's own push) too.
+      for (PushedSystem& e : t_stack)
+        if (e.system.get() == top.system.get()) {
+          e.id = info.id;
+          e.id_known = true;
+        }
+    }
+    id = top.id;
+    return S_OK;
+  }
   ComPtr<ISystem> system;
   if (FAILED(FrvGetCurrentSystem(system.put()))) return E_FAIL;
   SYSTEMINFO info{};

@@ -689,12 +689,13 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
     ui::IconRef icon;  // from the small image list; id 0: none
   };
   std::vector<Row> rows(static_cast<size_t>(list.count()));
+  // The looks as one paint of the whole list asks them (not the list's stages per cell).
+  std::vector<std::vector<ui::CellLook>> looks = list.row_looks(columns);
   for (int r = 0; r < list.count(); ++r) {
     Row& row = rows[static_cast<size_t>(r)];
-    for (int col = 0; col < columns; ++col) {
-      row.texts << QString::fromStdString(list.item_text(r, col));
-      row.looks.push_back(list.cell_look(r, col));
-    }
+    row.texts.reserve(columns);
+    for (int col = 0; col < columns; ++col) row.texts << QString::fromStdString(list.item_text(r, col));
+    row.looks = std::move(looks[static_cast<size_t>(r)]);
     if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
     row.icon = icons && static_cast<size_t>(r) < icons->size() && (*icons)[static_cast<size_t>(r)].id != 0
                    ? (*icons)[static_cast<size_t>(r)]
@@ -723,6 +724,8 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
   if (!same) {
     const QSignalBlocker quiet_items(t);
     t->clear();
+    QList<QTreeWidgetItem*> made;
+    made.reserve(static_cast<qsizetype>(rows.size()));
     for (auto& row : rows) {
       auto* it = new QTreeWidgetItem;
       for (int col = 0; col < columns; ++col) {
@@ -750,8 +753,10 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
         it->setIcon(0, QIcon(icon));
         it->setData(0, kIconRole, QString::fromStdString(icon_name(row.icon)));
       }
-      t->addTopLevelItem(it);
+      made.push_back(it);
     }
+    // All rows in one insertion: the view lays itself out once, not once per row.
+    t->addTopLevelItems(made);
   }
   const QSignalBlocker quiet(t->selectionModel());
   for (int r = 0; r < list.count(); ++r) t->topLevelItem(r)->setSelected((list.item_state(r) & ui::LVIS_SELECTED) != 0);

@@ -524,11 +524,13 @@ std::string Frame::to_json() {
     for (int i = 0; i < c.list->column_count(); ++i)
       out += std::string(i ? "," : "") + json_text(c.list->column(i).text);
   out += "],\"rows\":[";
+  const auto looks = c.list ? c.list->row_looks(c.list->column_count()) : std::vector<std::vector<ui::CellLook>>();
   if (c.list)
     for (int r = 0; r < c.list->count(); ++r) {
       out += std::string(r ? "," : "") + "[";
       for (int i = 0; i < c.list->column_count(); ++i)
-        out += std::string(i ? "," : "") + json_text(c.list->cell_look(r, i).rule ? std::string() : c.list->item_text(r, i));
+        out += std::string(i ? "," : "") +
+               json_text(looks[static_cast<size_t>(r)][static_cast<size_t>(i)].rule ? std::string() : c.list->item_text(r, i));
       out += "]";
     }
   out += "],\"row_icons\":[";
@@ -542,7 +544,7 @@ std::string Frame::to_json() {
   out += "],\"row_marks\":[";
   if (c.list)
     for (int r = 0; r < c.list->count(); ++r) {
-      const ui::CellLook look = c.list->cell_look(r, 0);
+      const ui::CellLook look = c.list->column_count() > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
       out += std::string(r ? "," : "") + json_text(look.rule ? "rule" : look.bold ? "bold" : look.italic ? "italic" : "");
     }
   out += "],\"status\":" + json_text(c.status);

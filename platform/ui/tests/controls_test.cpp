@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -246,9 +247,30 @@ TEST_F(ControlsTest, CustomDrawGivesBoldItalicAndRuleCells) {
   EXPECT_FALSE(list.cell_look(0, 1).italic);
   EXPECT_TRUE(list.cell_look(2, 0).rule);
   EXPECT_FALSE(list.cell_look(2, 0).bold);
+  // The whole list's looks as one paint asks them: the same looks, the pre-paint stage once and
+  // the item stage once per row (a big list is not asked three times per cell).
+  std::map<unsigned, int> stages;
+  auto cells = owner.draw;
+  owner.draw = [&](const ui::NotifyCustomDraw& n) {
+    ++stages[n.stage];
+    return cells(n);
+  };
+  const auto looks = list.row_looks(2);
+  ASSERT_EQ(looks.size(), 4u);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 2; ++c) {
+      const ui::CellLook one = list.cell_look(r, c), all = looks[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      EXPECT_EQ(std::tuple(all.bold, all.italic, all.rule), std::tuple(one.bold, one.italic, one.rule)) << r << "," << c;
+    }
+  stages.clear();
+  list.row_looks(2);
+  EXPECT_EQ(stages[ui::CDDS_PREPAINT], 1);
+  EXPECT_EQ(stages[ui::CDDS_ITEMPREPAINT], 4);
+  EXPECT_EQ(stages[ui::CDDS_ITEMPREPAINT | ui::CDDS_SUBITEM], 8);
   // An owner that asks for no item drawing is never asked about cells.
   owner.draw = [](const ui::NotifyCustomDraw&) -> intptr_t { return ui::CDRF_DODEFAULT; };
   EXPECT_FALSE(list.cell_look(0, 0).bold);
+  EXPECT_FALSE(list.row_looks(2)[3][1].italic);
 }
 
 // A worker thread that touches a grid, a list or a tree (not only a window) trips the thread

@@ -123,6 +123,29 @@ TEST_F(CurrentSystemTest, CallBracketShowsTheObjectsOwnSystem) {
   FrvPopSystem(other);
 }
 
+// An object's calls ask for the current system's id once per row of a big list: the system is
+// asked once, and each system still answers its own id.
+TEST_F(CurrentSystemTest, EachCallOfAnObjectAsksTheSystemForItsIdOnce) {
+  auto a = system_no(6), b = system_no(7);
+  FrvSetCurrentSystem(a.get());
+  CFrvManageSystem object;  // captures a
+  for (int call = 0; call < 100; ++call) {
+    auto scope = object.EnterCall();
+    EXPECT_EQ(current(), 6u);
+  }
+  EXPECT_EQ(a->count("GetSystemInfo"), 1u);
+  FrvSystemToken other;
+  FrvPushSystem(b.get(), &other);
+  EXPECT_EQ(current(), 7u);
+  {
+    auto scope = object.EnterCall();
+    EXPECT_EQ(current(), 6u);
+  }
+  FrvPopSystem(other);
+  EXPECT_EQ(a->count("GetSystemInfo"), 1u);
+  EXPECT_EQ(b->count("GetSystemInfo"), 1u);
+}
+
 TEST_F(CurrentSystemTest, EachThreadHasItsOwnStackAndSharesTheSetSystem) {
   auto set = system_no(6), mine = system_no(7);
   FrvSetCurrentSystem(set.get());

@@ -202,6 +202,9 @@ class ListControl {
   // Runs the custom-draw stages a painter runs for cell (item, subitem): pre-paint, item
   // pre-paint and, when asked for, sub-item pre-paint; returns the look the owner chose.
   CellLook cell_look(int item, int subitem);
+  // The looks of the cells 0..columns-1 of every row, as one paint of the whole list asks them:
+  // the pre-paint stage once, the item pre-paint once per row, the sub-item stage per cell.
+  std::vector<std::vector<CellLook>> row_looks(int columns);
 
   // Check boxes (style.check_boxes): a row's check state and its programmatic change, which
   // raises LVN_ITEMCHANGED with the old and new state image as the platform does.
@@ -224,6 +227,9 @@ class ListControl {
 
  private:
   ListRow& checked_row(int index);
+  // The item pre-paint of `item` and, when it asks for them, the sub-item stages of `columns`
+  // cells from `first_subitem`, appended to `out`.
+  void row_cell_looks(int item, int first_subitem, int columns, std::vector<CellLook>& out);
   intptr_t notify(int code, NotifyBase& block);
   void change_state(int index, unsigned state, unsigned mask);
 
