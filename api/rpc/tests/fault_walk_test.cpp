@@ -129,11 +129,10 @@ const std::map<std::string, std::string>& unreachable_offline() {
 // walk names them apart, and fails when one of them is reached, so that the list only shrinks.
 const std::set<std::string>& without_inputs_yet() {
   static const std::set<std::string> slots = {
-      "aktlmanrufesas_set", "aktlmschutzinfoX_set", "aktlmschutzinfo_set",
-      "bndl_create", "bndl_create3", "bndlinfo3_set", "bndlinfo_set", "cinetserver_set", "codectable_set",
-      "h323dom_create", "ifpar3_set", "ifpar4_set", "md_create", "mfsinfo_set", "proz_set", "qsigip_create2",
-      "qsigip_create3", "qsigipinfo3_set", "rnprnr_set", "rpportinfo2_set", "rpportinfo_set", "sipprovider3_create",
-      "sipproviderinfo3_set",
+      "aktlmanrufesas_set", "aktlmschutzinfoX_set", "aktlmschutzinfo_set", "bndl_create", "bndl_create3",
+      "bndlinfo3_set", "bndlinfo_set", "cinetserver_set", "codectable_set", "h323dom_create", "ifpar3_set",
+      "ifpar4_set", "md_create", "mfsinfo_set", "proz_set", "qsigip_create2", "qsigip_create3", "qsigipinfo3_set",
+      "rnprnr_set", "rpportinfo2_set", "rpportinfo_set", "sipprovider3_create", "sipproviderinfo3_set",
       "varianten_set", "variantennamelist_set", "vpnziel_create", "vpnziel_delete", "vteldat_set"
   };
   return slots;
