@@ -133,7 +133,7 @@ const std::set<std::string>& without_inputs_yet() {
       "bndlinfo3_set", "bndlinfo_set", "cinetserver_set", "codectable_set", "h323dom_create", "ifpar3_set",
       "ifpar4_set", "md_create", "mfsinfo_set", "proz_set", "qsigip_create2", "qsigip_create3", "qsigipinfo3_set",
       "rnprnr_set", "rpportinfo2_set", "rpportinfo_set", "sipprovider3_create", "sipproviderinfo3_set",
-      "varianten_set", "variantennamelist_set", "vpnziel_create", "vpnziel_delete", "vteldat_set"
+      "varianten_set", "vpnziel_create", "vpnziel_delete", "vteldat_set"
   };
   return slots;
 }
