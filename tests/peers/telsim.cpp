@@ -6,7 +6,10 @@
 // <hex bytes of the encoded result union>", '#' starts a comment). Fault switches: --refuse, --stall, --garbage, --error (answer the error arm; lists
 // of procedure numbers) and --drop-after N. A call is handed to the RPC library only once its
 // whole record has arrived, so a client that sends half a record holds up nobody; one that does
-// not finish its record within --record-deadline MS (5000) is cut off. Commands on standard
+// not finish its record within --record-deadline MS (5000) is cut off; with --clock manual that
+// time passes only by the command "advance MS", answered "clock T" (the time since the start)
+// once the connections past their deadline are cut off, and "waiting" answers "waiting N", the
+// connections with a record begun and not finished. Commands on standard
 // input: "calls <first> <last>" answers "calls N", the calls of those procedures that came;
 // "checkpoint <dir>" exports the database. It ends on "quit" or at the end of its standard
 // input.
@@ -48,6 +51,7 @@ struct Options {
   std::set<uint32_t> refuse, stall, garbage, error;
   long drop_after = -1;
   uint32_t record_deadline_ms = 5000;
+  bool manual_clock = false;
   std::string db;
   uint32_t country = 49, language = 1, systype = 1;
   std::string base;
@@ -138,6 +142,9 @@ bool parse(int argc, char** argv) {
       g_options.drop_after = n;
     } else if (a == "--record-deadline") {
       ok = parse_number(v, &g_options.record_deadline_ms);
+    } else if (a == "--clock") {
+      ok = std::strcmp(v, "manual") == 0 || std::strcmp(v, "real") == 0;
+      g_options.manual_clock = std::strcmp(v, "manual") == 0;
     } else if (a == "--script") {
       ok = read_script(v, &g_options.script);
     } else if (a == "--db") {
@@ -166,10 +173,21 @@ bool parse(int argc, char** argv) {
   std::_Exit(0);
 }
 
+// The manual clock's time, and the answer to "advance" that waits for the cut-off.
+std::chrono::milliseconds g_manual_now{0};
+std::string g_answer_after_cut_off;
+size_t g_waiting = 0;  // connections with half a record
+
 void command(const std::string& line) {
   if (line == "quit") quit();
-  unsigned long first = 0, last = 0;
-  if (std::sscanf(line.c_str(), "calls %lu %lu", &first, &last) == 2) {
+  unsigned long first = 0, last = 0, ms = 0;
+  if (line == "waiting") {
+    std::printf("waiting %zu\n", g_waiting);
+  } else if (g_options.manual_clock && std::sscanf(line.c_str(), "advance %lu", &ms) == 1) {
+    g_manual_now += std::chrono::milliseconds(ms);
+    g_answer_after_cut_off = "clock " + std::to_string(g_manual_now.count()) + "\n";
+    return;
+  } else if (std::sscanf(line.c_str(), "calls %lu %lu", &first, &last) == 2) {
     // How many calls of the procedures first..last have come.
     long total = 0;
     for (auto it = g_calls_by_procedure.lower_bound(static_cast<uint32_t>(first));
@@ -226,14 +244,16 @@ void wake_after(int fd, size_t bytes) {
   std::string pending;
   std::map<int, Clock::time_point> waiting;  // connections with half a record: since when
   const auto deadline = std::chrono::milliseconds(g_options.record_deadline_ms);
+  auto clock_now = [] { return g_options.manual_clock ? Clock::time_point(g_manual_now) : Clock::now(); };
   for (;;) {
     std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
     for (pollfd& p : fds)
       if (p.fd >= 0 && p.fd != listener) p.events |= POLLRDHUP;
     fds.push_back({0, POLLIN, 0});
     int timeout = -1;
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = clock_now();
     for (const auto& [fd, since] : waiting) {
+      if (g_options.manual_clock) break;  // only a command moves the time on
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(since + deadline - now).count();
       timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(timeout < 0 ? left : timeout, left)));
     }
@@ -255,7 +275,7 @@ void wake_after(int fd, size_t bytes) {
       }
     }
     fds.pop_back();
-    const Clock::time_point after = Clock::now();
+    const Clock::time_point after = clock_now();
     for (pollfd& p : fds) {
       if (p.fd < 0 || p.fd == listener) continue;
       auto w = waiting.find(p.fd);
@@ -280,6 +300,12 @@ void wake_after(int fd, size_t bytes) {
       wake_after(p.fd, missing);
       p.revents = 0;
       --n;
+    }
+    g_waiting = waiting.size();
+    if (!g_answer_after_cut_off.empty()) {
+      std::fputs(g_answer_after_cut_off.c_str(), stdout);
+      std::fflush(stdout);
+      g_answer_after_cut_off.clear();
     }
     if (n > 0) svc_getreq_poll(fds.data(), n);
   }

@@ -96,26 +96,45 @@ std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
 // over the bare seeds and the reference configuration together can be printed by whichever test
 // ends last: by status (a success with a status row's answer or an [out] value with a byte other
 // than zero) and by value (an [out] value with a byte other than zero, the same on both roads).
-std::set<unsigned> slots_over_runs(const std::string& extension) {
+// Each file names the run that wrote it (the process that started the test: ctest for a whole
+// run, with its start time, as pids come again), and only this run's files count: files of
+// earlier runs in a reused build folder are no part of the figure.
+std::string this_run() {
+  const pid_t parent = getppid();
+  std::ifstream in("/proc/" + std::to_string(parent) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the name in parentheses; the start time is the 20th of them.
+  std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(')') + 1)));
+  std::string field, start;
+  for (int i = 0; i < 20 && fields >> field; ++i) start = field;
+  return std::to_string(parent) + "-" + start;
+}
+std::set<unsigned> slots_over_runs(const std::string& extension, size_t all) {
   std::set<unsigned> every;
+  const std::string run = this_run();
   for (const auto& f : fs::directory_iterator(DIFFERENTIAL_TRANSCRIPTS)) {
     if (f.path().extension() != extension) continue;
     std::ifstream in(f.path());
-    for (unsigned s; in >> s;) every.insert(s);
+    std::string word, written_by;
+    if (!(in >> word >> written_by) || word != "run" || written_by != run) continue;
+    for (unsigned s; in >> s;)
+      if (s < all) every.insert(s);
   }
   return every;
 }
 void note_slots_with_data(const std::string& test, const std::set<unsigned>& slots, const std::set<unsigned>& values,
                           size_t all) {
   fs::create_directories(DIFFERENTIAL_TRANSCRIPTS);
+  const std::string run = this_run();
   for (const auto& [extension, set] : {std::pair<const char*, const std::set<unsigned>*>{".slots", &slots}, {".values", &values}}) {
     std::ofstream out(std::string(DIFFERENTIAL_TRANSCRIPTS) + "/" + test + extension, std::ios::trunc);
+    out << "run " << run << "\n";
     for (unsigned s : *set) out << s << "\n";
   }
-  const std::set<unsigned> every = slots_over_runs(".slots"), valued = slots_over_runs(".values");
-  std::printf("differential: %zu of %zu slots compared with data in this test; %zu / %zu over the runs so far\n",
+  const std::set<unsigned> every = slots_over_runs(".slots", all), valued = slots_over_runs(".values", all);
+  std::printf("differential: %zu of %zu slots compared with data in this test; %zu / %zu over this run's tests so far\n",
               slots.size(), all, every.size(), all);
-  std::printf("differential: %zu of %zu slots compared by value in this test; %zu / %zu over the runs so far\n",
+  std::printf("differential: %zu of %zu slots compared by value in this test; %zu / %zu over this run's tests so far\n",
               values.size(), all, valued.size(), all);
 }
 
@@ -895,6 +914,22 @@ TEST_P(DifferentialDropped, OnlineFailsAndOfflineGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialDropped, ::testing::Values(kVariants[0]), variant_name);
+
+// The figures over the run's tests count this run's files only: a file an earlier run left, one
+// without its run, and a slot beyond the table's are no part of them.
+TEST(DifferentialFigures, OnlyThisRunsFilesCount) {
+  fs::create_directories(DIFFERENTIAL_TRANSCRIPTS);
+  const std::string dir = std::string(DIFFERENTIAL_TRANSCRIPTS) + "/";
+  const std::set<unsigned> before = slots_over_runs(".slots", 1000);
+  std::ofstream(dir + "figures-earlier.slots") << "run 1-1\n900\n901\n";
+  std::ofstream(dir + "figures-unnamed.slots") << "902\n903\n";
+  std::ofstream(dir + "figures-this.slots") << "run " << this_run() << "\n904\n1000\n";
+  const std::set<unsigned> after = slots_over_runs(".slots", 1000);
+  for (const char* name : {"figures-earlier.slots", "figures-unnamed.slots", "figures-this.slots"}) fs::remove(dir + name);
+  std::set<unsigned> expected = before;
+  expected.insert(904);
+  EXPECT_EQ(after, expected);
+}
 
 // The status rows that the offline class answers with a fixed S_FALSE (it keeps no trace or
 // event report of its own): no hooks and no error object there, while the online class passes

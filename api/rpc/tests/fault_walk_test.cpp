@@ -1,7 +1,8 @@
 // Every writing routine that the service API reaches is all or nothing: on the reference
 // configuration, each is called through the offline class with its 1st, 2nd, ... write request
 // failing in the engine, until a call gets through all its writes. Every failed call must answer
-// a failure and leave an export of the database byte for byte as it was before.
+// a failure and leave an export of the database byte for byte as it was before. Every writing
+// slot must get a call through, but for those named below with the reason.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -30,7 +31,6 @@ namespace {
 
 constexpr uint32_t kConfiguration = 1;  // the engine's number of the configuration database
 constexpr size_t kSwept = 24;          // ids tried on one writing routine
-constexpr uint64_t kEveryWrite = 128, kStride = 16;
 constexpr uint32_t kReplayed = 6;      // replayed inputs tried on one writing routine
 
 // Runs the table's calls on the offline object alone, with [in] values zeroed, seeded, or
@@ -114,6 +114,29 @@ class OfflineDriver : public differential::Driver {
   std::set<std::string> takes_id_;
   vs_id_t sweep_id_{};
 };
+
+// Writing slots the offline class never carries through, with the reason.
+const std::map<std::string, std::string>& unreachable_offline() {
+  static const std::map<std::string, std::string> slots = {
+      {"ipbndlinfo_set", "the IP trunk-group settings are not written offline: the routine refuses every input"},
+      {"teaminfo_set", "the older team record is answered with success offline, and nothing is written"},
+  };
+  return slots;
+}
+
+// Writing slots that the reference configuration gives no inputs for yet which get a write
+// through (a record that differs from the stored one, in the form of the slot's method): the
+// walk names them apart, and fails when one of them is reached, so that the list only shrinks.
+const std::set<std::string>& without_inputs_yet() {
+  static const std::set<std::string> slots = {
+      "aktlmanrufesas_set", "aktlmschutzinfoX_set", "aktlmschutzinfo_set", "bndl_create", "bndl_create3",
+      "bndlinfo3_set", "bndlinfo_set", "cinetserver_set", "codectable_set", "h323dom_create", "ifpar3_set",
+      "ifpar4_set", "md_create", "mfsinfo_set", "proz_set", "qsigip_create2", "qsigip_create3", "qsigipinfo3_set",
+      "rnprnr_set", "rpportinfo2_set", "rpportinfo_set", "sipprovider3_create", "sipproviderinfo3_set",
+      "varianten_set", "vpnziel_create", "vpnziel_delete", "vteldat_set"
+  };
+  return slots;
+}
 
 // Routines that answer a failure with a write kept, as callers expect: the software switches of a
 // trunk-group kind without ports keep their text and answer 19.
@@ -265,9 +288,8 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
                          : OfflineDriver::Inputs::swept;
         if (a >= 8) d.sweep(ids[a - 8]);
       }
-      // Every write of the first kEveryWrite fails in turn; beyond them (a frame's deletion
-      // makes over a thousand) every kStride-th.
-      for (uint64_t k = 1;; k += k < kEveryWrite ? 1 : kStride) {
+      // Every write of the call fails in turn, however many it makes.
+      for (uint64_t k = 1;; ++k) {
         recstore__write_faults_for_tests(kConfiguration, k);
         d.begin(*c, inputs, seed);
         c->call(d);
@@ -320,7 +342,28 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
   std::printf("fault walk: %zu writing routines x their writes = %zu failing steps tried in %.1f s; %zu of %zu "
               "writing slots never got a write through%s\n",
               routines, steps, seconds, refused, writes.size(), never.empty() ? "" : ":");
-  for (const std::string& m : never) std::printf("fault walk: not reached: %s\n", m.c_str());
+  std::printf("fault walk: %zu of %zu writing slots proven all or nothing\n", routines, writes.size());
+  for (const std::string& m : never) {
+    const std::string method = m.substr(0, m.find(':'));
+    const auto known = unreachable_offline().find(method);
+    if (known != unreachable_offline().end()) {
+      std::printf("fault walk: not reachable offline: %s: %s\n", method.c_str(), known->second.c_str());
+      continue;
+    }
+    if (without_inputs_yet().count(method)) {
+      std::printf("fault walk: without inputs yet: %s\n", m.c_str());
+      continue;
+    }
+    std::printf("fault walk: not reached: %s\n", m.c_str());
+    ADD_FAILURE() << "no call got a write through: " << m;
+  }
+  auto unreached = [&never](const std::string& method) {
+    return std::any_of(never.begin(), never.end(), [&](const std::string& m) { return m.rfind(method + ":", 0) == 0; });
+  };
+  for (const std::string& method : without_inputs_yet())
+    EXPECT_TRUE(unreached(method)) << method << " got a write through: take it off the list of slots without inputs";
+  for (const auto& [method, why] : unreachable_offline())
+    EXPECT_TRUE(unreached(method)) << method << " got a write through offline, yet is listed as unreachable (" << why << ")";
   EXPECT_GT(routines, 0u);
 }
 

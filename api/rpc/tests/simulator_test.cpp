@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -133,6 +134,44 @@ TEST_F(SimulatorTest, RecordNotFinishedInTimeEndsItsConnectionOnly) {
     close(fd);
   }
   EXPECT_LT(other_client_call_ms(), 1000.0);
+}
+
+// Whether the stream has ended or holds bytes now, without waiting.
+bool still_open(int fd) {
+  char b;
+  const ssize_t got = recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+// On the simulator's manual clock: a record begun but not finished is kept up to its deadline
+// and cut off at it, the other clients served all along.
+TEST_F(SimulatorTest, RecordIsCutOffAtItsDeadlineOnTheSimulatorsClock) {
+  peers::TelsimProcess sim;
+  ASSERT_TRUE(sim.start(TELSIM_PROGRAM, {"--mode", "synthetic", "--record-deadline", "300", "--clock", "manual"}))
+      << sim.error();
+  rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
+  std::vector<int> stuck;
+  const std::vector<unsigned char> record = call_record(9, VS_RA_DELETE);
+  for (size_t sent : {size_t{2}, record.size() - 3}) {
+    const int fd = connect_to(sim.program());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, record.data(), sent, 0), static_cast<ssize_t>(sent));
+    stuck.push_back(fd);
+  }
+  // Both half records seen at time 0: the simulator takes each connection in a round of its own.
+  for (int round = 0; round < 1000 && sim.command("waiting") != "waiting 2"; ++round) {
+  }
+  ASSERT_EQ(sim.command("waiting"), "waiting 2");
+  ASSERT_EQ(sim.command("advance 299"), "clock 299");
+  for (int fd : stuck) EXPECT_TRUE(still_open(fd)) << "cut off before its deadline";
+  EXPECT_LT(other_client_call_ms(), 1000.0);
+  ASSERT_EQ(sim.command("advance 1"), "clock 300");
+  for (int fd : stuck) {
+    const Received r = receive(fd, 2000, 1);  // the end of the stream is there already
+    EXPECT_TRUE(r.ended) << "not cut off at its deadline";
+    EXPECT_TRUE(r.bytes.empty()) << "a half record was answered";
+    close(fd);
+  }
 }
 
 }  // namespace

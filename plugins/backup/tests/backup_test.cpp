@@ -613,6 +613,41 @@ TEST_F(WizardTest, UploadAndActivate) {
   EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Ok", frvbackup::kSystemData}}));
 }
 
+// Cancel on the progress page reaches the transfer: nothing is sent, the prepared folder goes
+// and the chosen activation is not started.
+TEST_F(WizardTest, UploadCancelStopsTheTransferAndActivatesNothing) {
+  online(10);
+  const std::string file = archive("stop.qyb", {{"backup.ini", backup_ini("Stop", frvbackup::kSystemData)},
+                                                {"db.d01", std::string(4000, 'x')}});
+  ui::PropertySheet* sheet = nullptr;
+  // The free-space check runs on the progress page before the first byte goes: Cancel is pressed there.
+  server().on<&telvo::ITelvo2::fsvolumeinfo_get>([&](const char*, vs_fsvolumeinfo_t** out) {
+    sheet->press(ui::SheetButton::Cancel);
+    vs_fsvolumeinfo_t room{};
+    room.freeblocks = 100000;
+    room.blocksize = 1024;
+    *out = EfsFake::task_copy(room);
+    return S_OK;
+  });
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    sheet = &w;
+    EXPECT_EQ(w.page(0).check_state(202), 1);  // activation chosen
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The upload was not completed successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+  EXPECT_TRUE(out.cancelled);
+  EXPECT_FALSE(out.restart);
+  EXPECT_TRUE(versions().restored().empty()) << "the cancelled upload was activated";
+  EXPECT_FALSE(efs().has_file(versions().folder("Stop") + "/db.d01"));
+}
+
 // A system whose restrictions withhold activation: only the upload is offered and done.
 TEST_F(WizardTest, UploadOnlyWhereActivationIsWithheld) {
   online(10);

@@ -145,6 +145,30 @@ TEST_F(AccountsTest, EditingSeveralAccountsKeepsWhatWasNotTouched) {
   EXPECT_EQ(CurrentAccountContainer().account(6).gehend, vs_bool_true) << "the cache follows the system";
 }
 
+// One account opened and OK pressed without a change: every list shows the stored choice, so
+// none of them is written over (the sub-accounts with values other than the usual first one).
+TEST_F(AccountsTest, OkWithoutAChangeKeepsEveryChoiceOfOneAccount) {
+  record = general(4);
+  vs_gebkto_t stored = Account(7, "23", "300");
+  stored.untalnrdienst = VS_KTOUNTAMT_TEIL;
+  stored.untalnrprivat = VS_KTOUNTAMT_VOLL;
+  accounts[7] = stored;
+  online(4);
+  auto folder = AccountFolder();
+  Keys(folder.get());
+  host.expect_sheet("Call charge account No. 23", [&](ui::PropertySheet& sheet) {
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Command(folder.get(), {7}, "properties"), S_OK);
+  const vs_gebkto_t& now = accounts[7];
+  EXPECT_EQ(now.untalnrdienst, VS_KTOUNTAMT_TEIL) << "official sub-account";
+  EXPECT_EQ(now.untalnrprivat, VS_KTOUNTAMT_VOLL) << "private sub-account";
+  EXPECT_EQ(now.kurvennr, stored.kurvennr);
+  EXPECT_EQ(now.format, stored.format);
+  EXPECT_EQ(now.sprache, stored.sprache);
+  EXPECT_EQ(Text(now.kstnr.kstnr), "300");
+}
+
 // The ticket formats of the version; "Standard" on an individual account takes the values of
 // the standard account without PIN and keeps the account's own number.
 TEST_F(AccountsTest, ThePageOffersTheFormatsOfTheVersionAndTheStandardValues) {

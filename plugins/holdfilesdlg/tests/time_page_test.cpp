@@ -206,6 +206,35 @@ TEST_F(TimePageTest, CancelInTheInstallDialogStopsBeforeAnyByteIsSent) {
   EXPECT_FALSE(efs().has_folder(languages().folder(VS_LANGUAGE_ENGLISH)));
 }
 
+// Cancel while the archive goes reaches the transfer: it stops at its next report, so of the
+// archive's three files at most the one under way is written.
+TEST_F(TimePageTest, CancelDuringTheUploadStopsItAtItsNextReport) {
+  host.expect_sheet("Install files", [this](ui::PropertySheet& sheet) {
+    sheet.select_page(2);
+    sheet.page(2).click(IDC_ADD);
+    sheet.press(ui::SheetButton::Ok);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  host.expect_file_dialog(english());
+  unsigned written = 0;
+  host.expect_dialog(IDD_TIME_INSTALL, [this, &written](ui::Dialog& d) {
+    // The upload's lock file is the first thing made in the target: Cancel is pressed then.
+    efs().telvo().on<&ITelvo::fsitem_create>([&d](const char*, vs_fsiteminfo_t* info, vs_fsiteminfo_t** out) {
+      if (!d.ended()) d.click(ui::IDCANCEL);
+      *out = EfsFake::task_copy(*info);
+      return S_OK;
+    });
+    const unsigned before = efs().writes();
+    for (int i = 0; i < 5 && !d.ended(); ++i) host.advance(100);
+    EXPECT_TRUE(d.ended());
+    written = efs().writes() - before;
+  });
+  host.expect_message("Because installation was cancelled, English was not installed.", ui::IDOK);
+  run(true);
+  EXPECT_LE(written, 1u) << "the upload went on after Cancel";
+  EXPECT_FALSE(efs().has_folder(languages().folder(VS_LANGUAGE_ENGLISH)));
+}
+
 TEST_F(TimePageTest, AServiceErrorInTheApplyKeepsTheSheetOpen) {
   languages().fail_create();
   host.expect_sheet("Install files", [](ui::PropertySheet& sheet) {

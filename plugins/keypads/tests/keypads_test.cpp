@@ -6,6 +6,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/pidl.h"
+#include "frvtools/testing/fake_dialogs.h"
 #include "keypad_fixture.h"
 #include "keypaddlg.h"
 #include "keypads.h"
@@ -247,6 +248,24 @@ TEST_F(FolderTest, PropertiesAndSetupGoThroughTheDialog) {
   EXPECT_EQ(events, (std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)}));
   reload();
   EXPECT_EQ(all.size(), 2u) << "the reload numbers the keypads again";
+}
+
+// A dialog that was closed with OK but cannot hand back its record: Properties answers that
+// failure, writes nothing and announces nothing.
+TEST_F(FolderTest, PropertiesAnswersADialogThatCannotHandBackItsRecord) {
+  keypads = {Keypad("20", 1, VS_VTELART_GRUPPIERT)};
+  start();
+  const vs_vteldatinfo_t before = keypads[0];
+  auto dialog = frvtools::testing::make_fake<frvtools::testing::FakeFrvVTelDialog>();
+  frvtools::testing::FakeClassRegistration registered(frvtools::testing::FakeFrvVTelDialog::clsid, dialog->unknown());
+  dialog->answer<&Ferovan::IFrvVTelDialog::SetVTelInfo>(S_OK);
+  dialog->answer<&Ferovan::IFrvVTelDialog::AddVTelInfo>(S_OK);
+  dialog->answer<&Ferovan::IFrvVTelDialog::DoModal>(S_OK);
+  dialog->answer<&Ferovan::IFrvVTelDialog::GetVTelInfo>(com::E_OUTOFMEMORY);
+  EXPECT_EQ(invoke({0}, offset(ID_PROPERTIES)), com::E_OUTOFMEMORY);
+  EXPECT_EQ(dialog->count("GetVTelInfo"), 1u);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(std::memcmp(&keypads[0], &before, sizeof before), 0);
 }
 
 }  // namespace

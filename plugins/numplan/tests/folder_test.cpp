@@ -2,6 +2,7 @@
 // order across large id differences, locking a number and the table export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -435,6 +436,19 @@ TEST_F(NumplanFolderTest, MainCallNumberNamesItsTenant) {
   ASSERT_EQ(items_.size(), 3u);
   EXPECT_EQ(text(f.get(), items_[0], 5), "Central call no. Main");
   EXPECT_EQ(text(f.get(), items_[1], 5), "Central call no.");
+}
+
+// Only a main call number takes its tenant's name: a row of another type with the digits of a
+// central number keeps its type alone.
+TEST_F(NumplanFolderTest, OnlyMainCallNumbersTakeTheTenantsName) {
+  held = {Number("100", 1, 0, VS_RNPHAUPTRNR), Number("100", 2, 0, 1)};
+  auto f = folder();
+  list(f.get());
+  ASSERT_EQ(items_.size(), 2u);
+  std::vector<std::string> types = {text(f.get(), items_[0], 5), text(f.get(), items_[1], 5)};
+  const auto named = [](const std::string& t) { return t.find("Main") != std::string::npos; };
+  EXPECT_EQ(std::count_if(types.begin(), types.end(), named), 1) << types[0] << " / " << types[1];
+  EXPECT_NE(std::find(types.begin(), types.end(), "Central call no. Main"), types.end());
 }
 
 // The number menu's commands by selection: one owner class for all, one owner where the

@@ -4,6 +4,7 @@
 #include "ferovan/gathering.h"
 #include "ferovan/registration.h"
 #include "frvonhold_classes.h"
+#include "frvtools/testing/efs_fake.h"
 #include "frvtools/testing/fake_dialogs.h"
 #include "music_fixture.h"
 #include "ui/menu.h"
@@ -245,5 +246,49 @@ TEST_F(MusicTest, AnEnabledIntervalTypedAsZeroIsRefused) {
   EXPECT_EQ(old.rea.a, 2u);
 }
 
+// The files in the online system's folders are offered in the lists; type "none" locks every
+// control of both announcements. The older page and the later one alike.
+TEST_F(MusicTest, TheOnlineFilesAreOfferedAndTypeNoneLocksTheAnnouncements) {
+  using Names = std::vector<std::string>;
+  auto rows = [](ui::PropertyPage& page, int id) {
+    Names out;
+    for (const ui::ComboItem& item : page.ctl(id).items) out.push_back(item.text);
+    return out;
+  };
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "later page" : "older page");
+    online(later ? 6 : 4);
+    EfsFake efs(server());
+    for (const char* f : {"/moh/waltz.726", "/moh/tango.726", "/moh/notes.txt", "/ann/hello.726", "/ann1/one.726"})
+      efs.add_file(f, "g726");
+    old.select = VS_MOH_NONE;
+    std::strcpy(old.dir1.path, "/ann1");
+    std::strcpy(old.filename1.filename, "one.726");
+    tenants[0].select = VS_MOH_NONE;
+    separation = per_tenant = 0;
+    auto f = folder(later);
+    const auto items = list(f.get());
+    ASSERT_FALSE(items.empty());
+    host.expect_sheet("Music On Hold", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      EXPECT_EQ(page.text(IDC_TYPE), "No music");
+      if (later) {
+        EXPECT_EQ(rows(page, IDC_MUSIC), (Names{"", "tango.726", "waltz.726"}));
+        EXPECT_EQ(rows(page, IDC_ANNOUNCE1), (Names{"hello.726"}));
+      } else {
+        EXPECT_EQ(rows(page, IDC_ANNOUNCE1), (Names{"one.726"}));
+      }
+      for (int id : {IDC_ANNOUNCE1_ON, IDC_ANNOUNCE1, IDC_ANNOUNCE2_ON, IDC_ANNOUNCE2})
+        EXPECT_FALSE(page.is_enabled(id)) << "control " << id << " with type none";
+      for (int id : later ? std::vector<int>{IDC_TIME1, IDC_TIME2} : std::vector<int>{IDC_INTERVAL1, IDC_DIR1})
+        EXPECT_FALSE(page.is_enabled(id)) << "control " << id << " with type none";
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    invoke(f.get(), {items[0]}, ID_MUSIC_PROPERTIES);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
 }  // namespace
+
 }  // namespace onhold_folders_test

@@ -197,6 +197,8 @@ class MusicTest : public CoreTest {
   std::vector<vs_rea_t> accesses = {{1, 3, 2}, {2, 4, 1}};
   ui::ScriptedHost host;
   bool use_scripted_host = true;  // false: dialogs go to the host already in place
+  // The online system's service, for tests that give it more calls (a file system).
+  FakeTelvo& server() { return *server_.get(); }
 
  private:
   std::unique_ptr<ui::HostScope> scope_;

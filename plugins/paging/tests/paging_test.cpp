@@ -4,6 +4,8 @@
 #include "platform/shell/strret.h"
 #include "platform/eventlog.h"
 #include "platform/eventlog_test_support.h"
+#include "platform/shell/desktop.h"
+#include "platform/shell/malloc.h"
 
 namespace {
 
@@ -179,6 +181,32 @@ TEST_F(PagingTest, TheGeneralSettingsAreReadBeforeAndWrittenAfterOk) {
   EXPECT_TRUE(com::FAILED(invoke(background.get(), ID_PROPERTIES)));
   EXPECT_EQ(general_writes, 1);
   EXPECT_EQ(host.pending(), 0u);
+}
+
+// An item that cannot be allocated while the list is read: the listing answers the lack of
+// memory, holds and hands out no null item, and the next listing has every row.
+TEST_F(PagingTest, AFailedItemAllocationListsNoNullItem) {
+  for (uint32_t i = 0; i < 3; ++i) held.push_back(terminal(100 + i, std::to_string(200 + i).c_str(), "Ward", 1, 1));
+  auto f = folder();
+  list(f.get());  // the folder's own allocations made; the list is read again below
+  ASSERT_EQ(items_.size(), 3u);
+  Ferovan::GetSystemContainer<CPgPidlContainer>(test_id(2)).Clear();
+  ComPtr<shell::IEnumIDList> e;
+  platform::shell::testing::fail_next_shgetmalloc(1, com::E_OUTOFMEMORY);
+  const HRESULT hr = f->EnumObjects(0, shell::SHCONTF_NONFOLDERS, e.put());
+  platform::shell::testing::fail_next_shgetmalloc(0);
+  shell::LPITEMIDLIST item = nullptr;
+  com::ULONG got = 0;
+  size_t listed = 0;
+  while (com::SUCCEEDED(hr) && e && e->Next(1, &item, &got) == S_OK) {
+    ++listed;
+    EXPECT_NE(item, nullptr) << "a null item listed";
+    if (item) shell::free_list(item);
+  }
+  EXPECT_EQ(hr, com::E_OUTOFMEMORY) << "the failed allocation was not answered as such (" << listed << " items listed)";
+  Ferovan::GetSystemContainer<CPgPidlContainer>(test_id(2)).Clear();
+  list(f.get());
+  EXPECT_EQ(items_.size(), 3u);
 }
 
 }  // namespace

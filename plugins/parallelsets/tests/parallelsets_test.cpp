@@ -116,7 +116,9 @@ class ParallelSetsTest : public CoreTest {
     frv->InvalidateContent();
     return f;
   }
-  std::vector<shell::LPCITEMIDLIST> list(shell::IShellFolder* f) { return lister_(f); }
+  std::vector<shell::LPCITEMIDLIST> list(shell::IShellFolder* f, uint32_t flags = groupings_test::kListAll) {
+    return lister_(f, flags);
+  }
   std::string cell(shell::IShellFolder* f, shell::LPCITEMIDLIST item, int column) {
     return groupings_test::cell_of(f, item, column);
   }
@@ -168,6 +170,16 @@ TEST_F(ParallelSetsTest, OnlyTerminalsOfParallelConnectionsAreListed) {
   EXPECT_EQ(cell(f.get(), items[0], 5), " 1/2/3/4");
   EXPECT_EQ(static_cast<short>(f->CompareIDs(0, items[0], items[1]) & 0xFFFF), -1);  // same number: by index
   EXPECT_EQ(f->CompareIDs(7, items[0], items[1]), com::E_INVALIDARG);
+}
+
+// The parallel sets are items, not folders: the tree's folders-only enumeration lists none of
+// them and asks the system nothing; the items alone list them all.
+TEST_F(ParallelSetsTest, TheFoldersOnlyEnumerationListsNoParallelSet) {
+  held = {entry(1, "100", 1), entry(2, "100", 2), entry(3, "101", 0, VS_RNR_ZIFF_BEW_GRP_INTERN3)};
+  auto f = folder();
+  EXPECT_TRUE(list(f.get(), shell::SHCONTF_FOLDERS).empty());
+  EXPECT_TRUE(masks.empty()) << "a search for the tree";
+  EXPECT_EQ(list(f.get(), shell::SHCONTF_NONFOLDERS).size(), 3u);
 }
 
 // Add is greyed at the maximum of terminals per number (the system's value is read once) and for

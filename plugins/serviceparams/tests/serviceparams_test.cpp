@@ -307,6 +307,27 @@ TEST_F(ServiceParamsTest, AnInvalidCallNumberKeepsThePageOpenEvenWhenDisabled) {
   EXPECT_EQ(text_of(numbers_written[0].srnr[5].rnr.zielrnr, 25), "03-01 ?*/");
 }
 
+// A refused number of an entry the user typed into: the page stays, with the focus in that
+// entry's edit and its text selected whole for retyping, whichever control had the focus.
+TEST_F(ServiceParamsTest, ARefusedCallNumberTakesTheFocusToItsEditWithTheTextSelected) {
+  online(8);
+  feature.enabled = vs_bool_true;
+  numbers.srnr[3] = number(4, true, "0304");
+  host.expect_sheet("Properties of service parameter", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    ui::PropertyPage& page = sheet.page(1);
+    page.type(kEntryControls[3].edit, "12#4");
+    page.set_focus(IDC_CHECKRNR);
+    host.expect_message("The entered telephone number 12#4 contains invalid characters.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(SheetButton::Ok));
+    EXPECT_EQ(page.focus(), kEntryControls[3].edit);
+    EXPECT_EQ(page.ctl(kEntryControls[3].edit).selection, (std::pair<int, int>{0, -1}));
+    sheet.press(SheetButton::Cancel);
+  });
+  EXPECT_EQ(ShowPropertiesSheet(8, std::nullopt), ui::IDCANCEL);
+  EXPECT_TRUE(numbers_written.empty());
+}
+
 // ---- the message dialer
 
 TEST_F(ServiceParamsTest, TheMessageDialerWritesOnlyChangesAndCreatesItOnce) {

@@ -246,6 +246,27 @@ TEST_F(WakeUpTest, ANewInterfaceOnAPrinterPortTakesItOverAndTheControlModuleEntr
   EXPECT_EQ(CurrentInterfaceContainer().numbers(), (std::vector<uint32_t>{5}));
 }
 
+// On the first interface version a new printer interface shows frame and slot; chosen as a
+// terminal port they are hidden, and hold the terminal's place, so OK is not refused on them.
+TEST_F(WakeUpTest, ANewInterfaceTurnedTerminalPortIsNotRefusedOnItsHiddenFrame) {
+  online(1);
+  script_interfaces<&ITelvo::ifparlist_get, &ITelvo::ifpar_get, &ITelvo::ifpar_set, &ITelvo::ifpar_create,
+                    &ITelvo::ifpar_delete, &ITelvo::ifpar_default, vs_ifpar_t, vs_ifparlist_t>();
+  auto folder = interface_folder(root().get());
+  list(folder.get());
+  host.expect_sheet("New interface", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_TRUE(page.ctl(IDC_IF_FRAME).visible) << "frame and slot on the first version";
+    page.select(IDC_IF_TYPE, page.ctl(IDC_IF_TYPE).find_string_exact("V24 terminal"));
+    EXPECT_FALSE(page.ctl(IDC_IF_FRAME).visible);
+    page.type(IDC_IF_NUMBER, "123");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)) << "refused on a field the user cannot see";
+  });
+  EXPECT_EQ(invoke(folder.get(), {}, ID_IF_NEW), S_OK);
+  ASSERT_EQ(creates, 1);
+  EXPECT_EQ(interfaces.begin()->second.ifpar3.typ, VS_IFTYP_EGV24);
+}
+
 TEST_F(WakeUpTest, TheMaximumReachedIsShownWithItsNumberAndKeepsTheSheetOpen) {
   online(10);
   interface_maximum = 4;

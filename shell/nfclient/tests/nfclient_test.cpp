@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -316,6 +317,45 @@ TEST_F(NfClientTest, EachFolderIsCalledWhenTheListOfItsProfileChanged) {
   EXPECT_EQ(hardware->codes.size(), 1u);
   EXPECT_EQ(sip->codes, std::vector<uint32_t>{VS_NOTIFICATIONPROFILE_HWRA});
   EXPECT_EQ(server->count("rainfo2list_get"), 3u);  // one read per round, not one per folder
+}
+
+// The module poller reads the module list of every frame: a change in any frame's modules
+// gives another fingerprint, the same lists the same one.
+TEST_F(NfClientTest, TheModulePollerSeesAChangeInAnyFramesModules) {
+  frvnfclient::PollerRow modules{};
+  for (const auto& row : frvnfclient::PollerTable())
+    if (row.profile == VS_NOTIFICATIONPROFILE_HWBG) modules = row;
+  ASSERT_NE(modules.poll, nullptr);
+  server->on<&ITelvo5::rainfo2list_get>([](vs_rainfo2list_t** out) {
+    vs_rainfo2list_t list{};
+    list.vs_rainfo2list_t_len = 2;
+    list.vs_rainfo2list_t_val = static_cast<vs_rainfo2_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_rainfo2_t) * 2));
+    std::memset(list.vs_rainfo2list_t_val, 0, sizeof(vs_rainfo2_t) * 2);
+    list.vs_rainfo2list_t_val[0].raid.id[0] = 1;
+    list.vs_rainfo2list_t_val[1].raid.id[0] = 2;
+    *out = task_new(list);
+    return S_OK;
+  });
+  std::map<char, std::vector<unsigned char>> frames = {{1, {7}}, {2, {8, 9}}};  // per frame: its modules' bytes
+  server->on<&ITelvo8::bginfo3list_get>([&](vs_id_t id, vs_bginfo3list_t** out) {
+    const std::vector<unsigned char>& bytes = frames[id.id[0]];
+    vs_bginfo3list_t list{};
+    list.vs_bginfo3list_t_len = static_cast<u_int>(bytes.size());
+    list.vs_bginfo3list_t_val = static_cast<vs_bginfo3_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_bginfo3_t) * bytes.size() + 1));
+    for (size_t i = 0; i < bytes.size(); ++i) std::memset(&list.vs_bginfo3list_t_val[i], bytes[i], sizeof(vs_bginfo3_t));
+    *out = task_new(list);
+    return S_OK;
+  });
+  const std::optional<uint64_t> first = modules.poll(server.get());
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(modules.poll(server.get()), first) << "nothing changed";
+  EXPECT_EQ(server->count("bginfo3list_get"), 4u) << "each frame's list, each time";
+  frames[2][1] = 10;  // a module of the second frame changed
+  const std::optional<uint64_t> changed = modules.poll(server.get());
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_NE(changed, first);
+  frames[1].push_back(7);  // a module added to the first frame
+  EXPECT_NE(modules.poll(server.get()), changed);
 }
 
 // The fake fires at its folder until the folder unregisters; a scripted failure is answered.

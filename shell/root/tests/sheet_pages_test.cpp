@@ -213,4 +213,17 @@ TEST_F(SheetTest, TheGuardDisconnectsOnlyWhatItConnected) {
 }
 
 }  // namespace
-}  // namespace frvtools_test
+
+// The guard asks about the kind of logon it made: a system logged in that way counts as
+// connected, whatever another kind of logon would answer.
+TEST_F(SheetTest, TheGuardAsksAboutItsOwnKindOfLogon) {
+  auto system = online(4, 0, TelvoAnswers{10, false, false, false});
+  system->login_ids_matter = true;
+  CFrvLoginLogoutMultiSystemNsx guard;
+  ASSERT_TRUE(guard.ConnectedHere());
+  EXPECT_EQ(guard.CheckConnected(), S_OK);
+  system->logged_in_ids.clear();  // logged off behind the guard's back
+  EXPECT_EQ(guard.CheckConnected(), S_FALSE);
+}
+
+}  // namespace

@@ -228,9 +228,10 @@ HRESULT FakeSystem::SetParent(GUID* group) {
   return S_OK;
 }
 
-HRESULT FakeSystem::IsConnected(uint32_t, DWORD) {
+HRESULT FakeSystem::IsConnected(uint32_t uID, DWORD) {
   note("IsConnected");
   if (FAILED(failure)) return fail(failure, u"connection state unknown");
+  if (login_ids_matter && !logged_in_ids.count(uID)) return S_FALSE;
   return logged_in ? S_OK : S_FALSE;
 }
 
@@ -241,6 +242,7 @@ HRESULT FakeSystem::Connect(int32_t hwnd, LOGININFO* login, IUnknown** out) {
   if (FAILED(failure)) return fail(failure, u"login failed");
   if (FAILED(connect_result)) return fail(connect_result, u"login failed");
   if (connect_result == S_OK) logged_in = true;
+  if (connect_result == S_OK && login) logged_in_ids.insert(login->dwID);
   if (out) {
     *out = nullptr;
     if (connect_result == S_OK && connection) *out = static_cast<IConnection4*>(connection.get()), (*out)->AddRef();

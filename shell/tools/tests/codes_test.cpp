@@ -41,6 +41,18 @@ TEST(Codes, TheOrderIsStrictAndRepeatsGoWhereverTheyStood) {
   EXPECT_EQ(frvtools::Hex4Value("ffff1"), 0xffffu);
 }
 
+// Upper-case hex digits count as the lower-case ones, up to F: "F" is 15 and sorts before "10".
+TEST(Codes, UpperCaseHexDigitsHaveTheirValues) {
+  const struct {
+    const char* code;
+    unsigned long value;
+  } values[] = {{"F", 0xf}, {"1F", 0x1f}, {"FFFF", 0xffff}, {"fF", 0xff}, {"AbCd", 0xabcd}, {"E9", 0xe9}, {"FG", 0xf}};
+  for (const auto& v : values) EXPECT_EQ(frvtools::Hex4Value(v.code), v.value) << v.code;
+  std::vector<std::string> codes = {"10", "F0", "F", "E", "FF"};
+  std::sort(codes.begin(), codes.end(), [](const std::string& a, const std::string& b) { return LessHex4(a, b); });
+  EXPECT_EQ(codes, (std::vector<std::string>{"E", "F", "10", "F0", "FF"}));
+}
+
 TEST(Codes, ReadFieldsBuildsTheRecordsOfTheAccessCodeDialogs) {
   vs_belkzinfo_t before{};
   before.bndlid.id[0] = 7;

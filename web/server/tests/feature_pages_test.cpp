@@ -783,6 +783,13 @@ TEST_F(FeaturePages, QosAreaIsForFullUserManagementOnly) {
   EXPECT_EQ(get(admin_, "/qos/quality_meas_intro.html").status, 404);
 }
 
+// The list of VoIP trunk groups and CC groups carries its header text.
+TEST_F(FeaturePages, TheQosListPageHasItsHeader) {
+  auto page = get(admin_, "/qos/qsig_iptrunk_view.html");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_TRUE(has(page.body, "VoIP trunk groups/CC groups")) << page.body.substr(0, 2000);
+}
+
 TEST_F(FeaturePages, CcGroupsAreCreatedChangedAndDeleted) {
   // No VoIP trunk group: one row of ten "-".
   auto empty = get(admin_, "/qos/qsig_iptrunk_view.html");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ class FakeSystem : public platform::com::ComObject<FakeSystem, ISystem3, ISuppor
   bool answers_system2 = true;
   bool answers_system3 = true;
   bool logged_in = false;           // IsConnected
+  // With this set, IsConnected answers S_OK only for the login ids Connect logged in with.
+  bool login_ids_matter = false;
+  std::set<uint32_t> logged_in_ids;
   HRESULT connect_result = S_OK;    // Connect: S_OK logs in, S_FALSE = cancelled, or a failure
   std::vector<LOGININFO> logins;    // every Connect request, with...
   std::vector<int32_t> login_windows;  // ...its owner window

@@ -1,0 +1,53 @@
+// The terminal and terminal-port counters are process state beside the database: a terminal
+// routine that fails part way must not leave them counting what was never stored, or the
+// limit checks refuse terminals that would fit.
+#include <gtest/gtest.h>
+
+#include "recstore/test_support.h"
+#include "terminals_fixture.h"
+
+namespace {
+
+class TerminalCounters : public TerminalsDatabase {
+ protected:
+  static constexpr uint8_t kFrame = 1;
+  // Both counters of the digital module's class one below their limits, in memory only.
+  void one_below_the_limits() {
+    kfgr_eg_counters_forget();
+    while (kfgr_eg_counter_check(kFrame, kDigitalSlot)) kfgr_eg_count_adjust(kFrame, kDigitalSlot, 1);
+    kfgr_eg_count_adjust(kFrame, kDigitalSlot, 0);
+    while (kfgr_eg_port_counter_check(kFrame, kDigitalSlot)) kfgr_eg_port_count_adjust(kFrame, kDigitalSlot, 1);
+    kfgr_eg_port_count_adjust(kFrame, kDigitalSlot, 0);
+  }
+  void TearDown() override {
+    recstore__write_faults_off_for_tests();
+    kfgr_eg_counters_forget();
+    TerminalsDatabase::TearDown();
+  }
+};
+
+// Every write of a system telephone's creation failed in turn: after each refusal both checks
+// still allow the terminal, and the creation that gets through is allowed.
+TEST_F(TerminalCounters, AFailedCreationLeavesTheCountersAsStored) {
+  size_t refused = 0;
+  for (uint64_t k = 1;; ++k) {
+    one_below_the_limits();
+    ASSERT_EQ(kfgr_eg_counter_check(kFrame, kDigitalSlot), 1u);
+    ASSERT_EQ(kfgr_eg_port_counter_check(kFrame, kDigitalSlot), 1u);
+    recstore__write_faults_for_tests(1, k);
+    auto r = kfgr__vs_eg_create2(info(digital_id_, 1, 1, "201", 6));
+    const uint64_t writes = recstore__write_requests_for_tests(1);
+    recstore__write_faults_off_for_tests();
+    if (writes < k) {
+      EXPECT_TRUE(r.ok) << "the creation without a failing write";
+      break;
+    }
+    ASSERT_FALSE(r.ok) << "write " << k << " failed";
+    ++refused;
+    EXPECT_EQ(kfgr_eg_counter_check(kFrame, kDigitalSlot), 1u) << "terminal counter after write " << k << " failed";
+    EXPECT_EQ(kfgr_eg_port_counter_check(kFrame, kDigitalSlot), 1u) << "port counter after write " << k << " failed";
+  }
+  EXPECT_GT(refused, 0u);
+}
+
+}  // namespace
