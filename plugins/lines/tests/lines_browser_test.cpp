@@ -310,7 +310,7 @@ TEST_F(LinesBrowserTest, TheUserSetsUpReassignsAndDeletesALineThroughTheWizard) 
   ui::ListControl& list = list_of(*browser);
   for (int i = 0; i < list.count(); ++i) list.set_item_state(i, 0, ui::LVIS_SELECTED);
   host.expect_popup(kFolderFirst + kNewExternalLine);
-  std::string access_type;
+  std::string access_type, proposed_access, proposed_backward;
   host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
     ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
     ui::PropertyPage* page = sheet.active_page();
@@ -335,9 +335,9 @@ TEST_F(LinesBrowserTest, TheUserSetsUpReassignsAndDeletesALineThroughTheWizard) 
       ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
     }
     ASSERT_EQ(sheet.active_page()->template_id(), 207);
-    // The system proposes a backward-seizure code that is not the new group's access code; the
-    // page would refuse it, so the user takes none.
-    sheet.active_page()->select(215, 0);
+    // The page's own proposals pass its checks.
+    proposed_access = sheet.active_page()->text(213);
+    proposed_backward = sheet.active_page()->text(215);
     ASSERT_TRUE(sheet.press(ui::SheetButton::Next)) << "the defaults pass the checks";
     ASSERT_EQ(sheet.active_page()->template_id(), 119);
     EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
@@ -361,6 +361,14 @@ TEST_F(LinesBrowserTest, TheUserSetsUpReassignsAndDeletesALineThroughTheWizard) 
     const auto assigned = search_lines(server, VS_XLTGSEARCH_BNDL, new_group);
     ASSERT_FALSE(assigned.empty()) << "the new trunk group holds the line";
     made = assigned.front();
+    // The proposed backward-seizure code went in with the group, on its own access code.
+    vs_rbelkzinfolist_t* backward = nullptr;
+    ASSERT_EQ(server->rbelkzinfolist_get(new_group, &backward), S_OK);
+    ASSERT_EQ(backward->vs_rbelkzinfolist_t_len, 1u) << proposed_access << " / " << proposed_backward;
+    EXPECT_EQ(std::string(backward->vs_rbelkzinfolist_t_val[0].rbelkz.tlnrnr,
+                          strnlen(backward->vs_rbelkzinfolist_t_val[0].rbelkz.tlnrnr, 4)),
+              proposed_access.substr(0, 4));
+    free_list_answer(backward);
   });
   ASSERT_FALSE(HasFatalFailure());
   const std::string row = line_row(made);
