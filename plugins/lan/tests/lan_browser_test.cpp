@@ -153,6 +153,38 @@ TEST_F(LanBrowserTest, TheUserCreatesEditsAndDeletesANetworkConnection) {
   EXPECT_EQ(row_named(*browser, "lan-test"), -1);
 }
 
+// A component made by a second program without a module (frame 0, slot 0) is found by the search
+// over all components, listed in the folder and deleted from it; no new device is offered it.
+TEST_F(LanBrowserTest, AConnectionWithoutAModuleIsListedAndDeleted) {
+  const size_t before = components().size();
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* server) {
+    vs_ncinfo3_t* proposal = nullptr;
+    ASSERT_EQ(server->ncinfo3_default(&proposal), S_OK);
+    vs_ncinfo3_t in = *proposal;
+    com::CoTaskMemFree(proposal);
+    in.sbg = vs_bg_t{};
+    std::memcpy(in.name.ncname, "no-module", 9);
+    vs_ncinfo3_t* made = nullptr;
+    ASSERT_EQ(server->nc_create3(&in, &made), S_OK);
+    com::CoTaskMemFree(made);
+  });
+  auto held = components();
+  ASSERT_EQ(held.size(), before + 1);
+  ASSERT_NE(named(held, "no-module"), nullptr);
+  EXPECT_EQ(named(held, "no-module")->sbg.r, 0u);
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "Connections"});
+  ASSERT_NE(browser, nullptr);
+  const int row = row_named(*browser, "no-module");
+  ASSERT_GE(row, 0) << ::testing::PrintToString(rows(*browser));
+  list_of(*browser).user_select(row);
+  choose(*browser, kDelete,
+         [&] { host.expect_message("Do you really want to delete the network connection no-module?", ui::IDYES); });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(components().size(), before);
+  EXPECT_EQ(row_named(*browser, "no-module"), -1);
+}
+
 // The IP hardware the database holds, read by a second program through the version-8 search.
 std::vector<vs_iphwinfo3_t> iphw_of(const std::string& folder) {
   std::vector<vs_iphwinfo3_t> out;
