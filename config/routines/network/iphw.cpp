@@ -491,6 +491,9 @@ kfgr_result_t<vs_iphwinfo3_t> kfgr__vs_iphwinfo3_default(vs_iphwtyp_t type) {
   }
   v.voipinfo.hwtyp = type;
   v.statipaddr = vs_bool_t{};
+  // No address yet: the form every read gives for none, which creation takes as it stands.
+  std::memcpy(v.voipinfo.ipaddr.ipaddr, "0.0.0.0", 8);
+  std::memcpy(v.ipaddr.ipaddr, "0.0.0.0", 8);
   // The first component a new device may use (one on a module).
   vs_ncsearchfilter2_t usable{};
   usable.discr = VS_NCSF2DISCR_IPHWID;

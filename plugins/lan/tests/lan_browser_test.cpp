@@ -4,6 +4,8 @@
 // the same database.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -289,6 +291,42 @@ TEST_F(LanBrowserTest, TheUserCreatesRenamesAndDeletesAnIpDevice) {
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(iphw_of(data_).size(), before);
   EXPECT_EQ(row_with(*browser, kNameColumn, "iphw-renamed"), -1);
+}
+
+// Many devices of one type: the rows tie on the type and come in the order of their names (then
+// of their numbers), not in the order of their ids' bytes.
+TEST_F(LanBrowserTest, IpDevicesOfOneTypeAreListedByNameThenNumber) {
+  constexpr int kNameColumn = 2;
+  std::vector<std::string> names;
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* server) {
+    for (int i = 299; i >= 0; --i) {
+      vs_iphwinfo3_t* proposal = nullptr;
+      ASSERT_EQ(server->iphwinfo3_default(VS_IPHWTYP_EXTERN, &proposal), S_OK);
+      vs_iphwinfo3_t in = *proposal;
+      com::CoTaskMemFree(proposal);
+      char name[32], mac[16];
+      std::snprintf(name, sizeof name, "Device %03d", i);
+      std::snprintf(mac, sizeof mac, "%02X-%02X-%02X", 0x40, i / 256, i % 256);
+      std::memcpy(in.name.iphwname, name, std::strlen(name));
+      std::memcpy(in.voipinfo.mac.oui, "00-1A-E8", 8);
+      std::memcpy(in.voipinfo.mac.no, mac, 8);
+      vs_iphwinfo3_t* made = nullptr;
+      ASSERT_EQ(server->iphw_create3(&in, &made), S_OK) << name;
+      com::CoTaskMemFree(made);
+      names.emplace_back(name);
+    }
+  });
+  std::sort(names.begin(), names.end());
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "IP hardware"});
+  ASSERT_NE(browser, nullptr);
+  std::vector<std::string> shown;
+  auto& list = list_of(*browser);
+  for (int i = 0; i < list.count(); ++i) {
+    const std::string name = list.item_text(i, kNameColumn);
+    if (name.rfind("Device ", 0) == 0) shown.push_back(name);
+  }
+  EXPECT_EQ(shown, names);
 }
 
 // The IP hardware of the catalogue's online system (a fake server: the offline service offers no
