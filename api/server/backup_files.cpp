@@ -135,6 +135,23 @@ std::string JoinPath(const std::string& directory, const char* name) {
   return directory + "/" + name;
 }
 
+const char* BackupIniUnfitValue(const BackupIniContent& c) {
+  const struct {
+    const char* key;
+    std::string value;
+  } values[] = {
+      {"label", field(c.label.backuplabel, sizeof c.label.backuplabel)},
+      {"comment", field(c.comment.backupcomment, sizeof c.comment.backupcomment)},
+      {"creator.computer", field(c.creator.computername.computername, sizeof c.creator.computername.computername)},
+      {"creator.name", field(c.creator.username.username, sizeof c.creator.username.username)},
+      {"customer.name", field(c.customer.name, sizeof c.customer.name)},
+      {"customer.number", field(c.customer.custno, sizeof c.customer.custno)},
+  };
+  for (const auto& v : values)
+    if (v.value.find_first_of("\r\n") != std::string::npos) return v.key;
+  return nullptr;
+}
+
 std::string FormatBackupIni(const BackupIniContent& c) {
   std::string out = "[neutral]\n";
   out += "label=" + field(c.label.backuplabel, sizeof c.label.backuplabel) + "\n";

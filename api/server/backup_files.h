@@ -22,6 +22,10 @@ struct BackupIniContent {
   vs_customerinfo_t customer{};
 };
 
+// The key of the first text value that holds a carriage return or a line feed (which would end
+// its line and start another key or section in the file), or null when every value is fit.
+const char* BackupIniUnfitValue(const BackupIniContent& content);
+
 // The file's bytes: "[neutral]" and its keys in order, each line ending with a line feed; a
 // text field up to its width or its first NUL.
 std::string FormatBackupIni(const BackupIniContent& content);

@@ -92,6 +92,18 @@ class ViewsClient {
 
 }  // namespace
 
+namespace {
+
+// A text of the backup description that would break the file's lines: refused with E_INVALIDARG.
+HRESULT ReportUnfitBackupValue(const char* key) {
+  const std::string text = "The backup " + std::string(key) +
+                           " must not contain a line break (carriage return or line feed). Nothing was written.";
+  SetTelvoErrorInfo(CLSID_Telvo10Offline, ITelvoDatabase::iid, utf8_to_utf16(text).c_str());
+  return E_INVALIDARG;
+}
+
+}  // namespace
+
 HRESULT CTelvoDatabase::WriteBackupIni(const std::string& path, uint32_t type, const vs_backuplabel_t* label,
                                        const vs_backupcomment_t* comment, const vs_userinfo_t* creator,
                                        const vs_customerinfo_t* customer) {
@@ -105,6 +117,7 @@ HRESULT CTelvoDatabase::WriteBackupIni(const std::string& path, uint32_t type, c
   if (creator) c.creator = *creator;
   if (customer) c.customer = *customer;
   c.date = static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)));
+  if (const char* unfit = BackupIniUnfitValue(c)) return ReportUnfitBackupValue(unfit);
   if (!ReplaceFile(path, FormatBackupIni(c))) {
     platform::trace(telvo_trace(), 1, "cannot open '%s'", path.c_str());
     return E_FAIL;
@@ -126,6 +139,14 @@ HRESULT CTelvoDatabase::CreateBackup(const WCHAR* lpszPath, unsigned int uBackup
                                      vs_backupcomment_t* pBackupComment, vs_userinfo_t* pUserInfo) {
   if (!lpszPath) return E_POINTER;
   const std::string target = utf16_to_utf8(lpszPath);
+  // The texts that go into the description file are checked before anything is written.
+  {
+    BackupIniContent given;
+    if (pBackupLabel) given.label = *pBackupLabel;
+    if (pBackupComment) given.comment = *pBackupComment;
+    if (pUserInfo) given.creator = *pUserInfo;
+    if (const char* unfit = BackupIniUnfitValue(given)) return ReportUnfitBackupValue(unfit);
+  }
   ComPtr<ITelvo> offline;
   if (FAILED(CTelvoOffline::create_instance(nullptr, ITelvo::iid, offline.put_void())) || !offline)
     return E_UNEXPECTED;

@@ -812,6 +812,9 @@ class CBackupFolder final
   static const ui::ModuleResources& module_resources() { return frvbackup::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
+  static bool IsSeparator(LPCITEMIDLIST item) {
+    return CBackupPidl::IsBackupPidl(item) && shell::item_cb(item) >= 7 && CBackupPidl(item).kind() == kSeparator;
+  }
 
   HRESULT query(com::REFIID riid, void** ppv) {
     if (riid == Ferovan::IFrvShellChangeNotify::iid || riid == shell::IShellExtInit::iid ||
@@ -955,16 +958,18 @@ class CBackupFolder final
     return S_OK;
   }
 
-  // A separator row draws a line across each column and no text.
+  // A separator row is drawn as a rule across each column, as in the other folders, with no
+  // text and no icon.
   HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
     if (!draw || !result) return com::E_POINTER;
     if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM))
       return Ferovan::CommonOnCustomDraw(draw, result);
-    const bool separator = CBackupPidl::IsBackupPidl(item) && shell::item_cb(item) >= 7 &&
-                           CBackupPidl(item).kind() == kSeparator;
+    const bool separator = IsSeparator(item);
+    draw->fDrawRule = separator;
     *result = separator ? Ferovan::CDRF_SKIPDEFAULT : Ferovan::CDRF_DODEFAULT;
     return S_OK;
   }
+  int image_index(const CBackupPidl& item) { return IsSeparator(item.list()) ? -1 : 0; }
   HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return com::E_NOTIMPL; }
   HRESULT GetSubItemColors(LPCITEMIDLIST, int, int, uint32_t, Ferovan::COLORREF*, Ferovan::COLORREF*) override {
     return com::E_NOTIMPL;

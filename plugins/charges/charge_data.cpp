@@ -61,7 +61,7 @@ std::optional<uint32_t> ConvertIncrease(uint32_t v, uint32_t from, uint32_t to) 
   if (k > 0) {
     uint64_t out = v;
     for (int i = 0; i < k; ++i) out *= 10;
-    if (out > UINT32_MAX) return std::nullopt;
+    if (out > kLargestIncrease) return std::nullopt;
     return static_cast<uint32_t>(out);
   }
   const double divided = static_cast<double>(v) / std::pow(10.0, -k) + 0.1;
@@ -133,14 +133,13 @@ bool CGebAlgData::Save(const vs_geballg2_t& record, ui::Handle owner) {
             if (!converted) {
               char text[512];
               ui::ModuleScope scope(module_resources());
-              Ferovan::FormatResourceString(text, sizeof text, IDS_CURVE_WOULD_WRAP, *v, curve.kurvennr);
+              Ferovan::FormatResourceString(text, sizeof text, IDS_CURVE_DOES_NOT_FIT, *v, curve.kurvennr);
               ui::message_box(owner, text, ui::load_string(IDS_NAME), ui::MB_OK | ui::MB_ICONERROR);
               return false;
             }
             *v = *converted;
           }
-          // A curve whose increases stay as they are is not written again: a curve that was never
-          // set reads back under number 0 and would overwrite curve 0 with its zeros.
+          // A curve whose increases stay as they are is not written again.
           if (std::memcmp(&curve, &read, sizeof curve) != 0) curves.push_back(curve);
         }
       }

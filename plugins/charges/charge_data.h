@@ -17,9 +17,12 @@ namespace frvcharges {
 // Decimal digits of a precision: 1/1 (and 0) none, 1/10 one, 1/100 two, 1/1000 three.
 int PrecisionDigits(uint32_t precision);
 
+// The largest curve value the system stores (four decimal digits in units of the precision).
+inline constexpr uint32_t kLargestIncrease = 9999;
+
 // One curve increase `v` moved from precision `from` to `to`: more digits multiply by ten per
-// digit, fewer divide (rounded as v / 10^k + 0.1, truncated). Nothing when the product does not
-// fit 32 bits unsigned.
+// digit, fewer divide (rounded as v / 10^k + 0.1, truncated). Nothing when the product is above
+// kLargestIncrease, which the system cannot store.
 std::optional<uint32_t> ConvertIncrease(uint32_t v, uint32_t from, uint32_t to);
 
 // Text of the at most 4 characters of a currency field, which need not end with a zero byte.

@@ -105,7 +105,10 @@ class CTelBuchPage final : public ui::PropertyPage {
     return false;
   }
   bool on_apply() override {
-    if (!Complete()) return false;
+    if (const int missing = Missing()) {
+      ui::message_box(handle(), ui::load_string(missing), sheet()->caption(), ui::MB_OK | ui::MB_ICONWARNING);
+      return false;
+    }
     vs_tbeinfo_t r{};
     Store(r.tbedialnr.tbedialnr, 24, text(IDC_NUMBER));
     r.tbemask |= 0x0008;
@@ -163,6 +166,15 @@ class CTelBuchPage final : public ui::PropertyPage {
   bool Complete() const {
     return (!text(IDC_NAME).empty() || (External() && !text(IDC_SPEED_DIAL).empty())) && !text(IDC_NUMBER).empty() &&
            cur_sel(IDC_TYPE) >= 0;
+  }
+  // The text that names what the input still lacks, or 0 when it is complete. A new external
+  // entry is made through its speed-dial number, so it needs one.
+  int Missing() const {
+    if (cur_sel(IDC_TYPE) < 0) return IDS_NEED_TYPE;
+    if (text(IDC_NUMBER).empty()) return IDS_NEED_NUMBER;
+    if (External() && !edit_ && text(IDC_SPEED_DIAL).empty()) return IDS_NEED_SPEED_DIAL;
+    if (!Complete()) return IDS_NEED_NAME;
+    return 0;
   }
   // The sheet's OK writes only while the input is complete; the page's modified state says so.
   void Check() { set_modified(Complete()); }

@@ -20,6 +20,10 @@ inline constexpr int IDC_LINE_ACCESS = 214;
 inline constexpr int IDC_CALL_TYPE = 215;
 inline constexpr int IDS_NO_QUOTE = 128;
 inline constexpr int IDS_TYPE_INTERNAL = 140;  // 140 to 143: internal, no dial by name, external, VPN
+inline constexpr int IDS_NEED_TYPE = 144;
+inline constexpr int IDS_NEED_NUMBER = 145;
+inline constexpr int IDS_NEED_NAME = 146;
+inline constexpr int IDS_NEED_SPEED_DIAL = 147;
 
 // Shows the sheet; true when OK wrote the entry (`entry` then holds what was written). `edit`
 // false: a new entry from a zero record.

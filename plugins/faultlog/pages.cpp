@@ -274,7 +274,9 @@ class CDiagnoseLogPageSW final : public ui::PropertyPage {
   }
   std::string one(int32_t v, bool is_long) const {
     char b[32] = {};
-    if (format_ == IDC_HEX) std::snprintf(b, sizeof b, is_long ? "L%08x " : "0x%02x ", static_cast<unsigned>(v));
+    // A byte is shown as the byte it is (0x85), not as the sign-extended word it was read into.
+    if (format_ == IDC_HEX)
+      std::snprintf(b, sizeof b, is_long ? "L%08x " : "0x%02x ", is_long ? static_cast<unsigned>(v) : static_cast<unsigned>(v) & 0xFFu);
     else if (format_ == IDC_DECIMAL) std::snprintf(b, sizeof b, "%+08d ", v);
     else b[0] = static_cast<char>(v & 0xFF);
     return b;  // the control shows its text up to the first NUL

@@ -29,6 +29,7 @@
 #include "frvtools/webconfig.h"
 #include "lan.h"
 #include "sip_sheet.h"
+#include "platform/bytes.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/strret.h"
@@ -504,8 +505,8 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
   }
   int image_index(const CIphwPidl&) { return 1; }
 
-  // Sorting in the current column set. Ties between different objects go by their id bytes, so
-  // that the order stays strict.
+  // Sorting in the current column set. Ties go by name, then by call number, then by id (as a
+  // number), so that the order stays strict and reads as a person expects.
   int compare(shell::LPARAM lparam, const CIphwPidl& a, const CIphwPidl& b) {
     const IphwRecord x = GetContainer().GetInfo(a), y = GetContainer().GetInfo(b);
     const std::optional<vs_ncinfo3_t> nx = LookUpConnection(x.voipinfo.ncid), ny = LookUpConnection(y.voipinfo.ncid);
@@ -549,7 +550,12 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
         order = sign(std::strncmp(x.ident.ident, y.ident.ident, 16));
     }
     if (order) return order;
-    return std::memcmp(x.iphwid.id, y.iphwid.id, 4);
+    if ((order = sign(std::strncmp(x.name.iphwname, y.name.iphwname, 32)))) return order;
+    const unsigned long p = CallNumberValue(x.rnr), q = CallNumberValue(y.rnr);
+    if (p != q) return p < q ? -1 : 1;
+    if ((order = sign(std::strncmp(x.rnr.tlnrnr, y.rnr.tlnrnr, 4)))) return order;
+    const uint32_t i = platform::get_u32(x.iphwid.id, 0), j = platform::get_u32(y.iphwid.id, 0);
+    return i < j ? -1 : i > j ? 1 : 0;
   }
 
   HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {

@@ -26,6 +26,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "lan.h"
+#include "platform/bytes.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/strret.h"
@@ -338,8 +339,8 @@ class CNcFolder final : public Ferovan::FolderBase<CNcFolder, CNcPidl, CNcPidlCo
   int image_index(const CNcPidl&) { return 1; }
 
   // Sorting in the current column set; the address columns by value where the first reads as
-  // the smaller address. Ties between different components go by their id bytes, so that the
-  // order stays strict.
+  // the smaller address. Ties go by name, then by id (as a number), so that the order stays
+  // strict.
   int compare(shell::LPARAM lparam, const CNcPidl& a, const CNcPidl& b) {
     const NcRecord x = GetContainer().GetInfo(a), y = GetContainer().GetInfo(b);
     const auto set = CurrentColumns();
@@ -377,7 +378,9 @@ class CNcFolder final : public Ferovan::FolderBase<CNcFolder, CNcPidl, CNcPidlCo
         order = 0;  // DHCP names compare as equal
     }
     if (order) return order;
-    return std::memcmp(x.ncid.id, y.ncid.id, 4);
+    if ((order = std::strncmp(x.name.ncname, y.name.ncname, 32))) return order < 0 ? -1 : 1;
+    const uint32_t i = platform::get_u32(x.ncid.id, 0), j = platform::get_u32(y.ncid.id, 0);
+    return i < j ? -1 : i > j ? 1 : 0;
   }
 
   HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {

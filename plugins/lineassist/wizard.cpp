@@ -9,9 +9,11 @@
 #include "frvlineassist_res.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "platform/bytes.h"
 #include "ui/host.h"
 #include "ui/types.h"
 #include "util.h"
+#include "wizard_groups.h"
 
 namespace frvlineassist {
 
@@ -286,6 +288,7 @@ void WriteWizardData(WizardData& data) {
     }
     data.belkz.bndlid = bndl.bndlid;
     data.rbelkz.bndlid = bndl.bndlid;
+    MarkWizardGroup(platform::get_u32(bndl.bndlid.id, 0), true);
   }
   if (data.setup) {
     // All defaults are read before the first line is created.

@@ -2,9 +2,11 @@
 // with its lines, their menus (open, delete after the question, the trunk-group dialog, the MSN
 // table, deleting lines, changing their assignment, new lines through the line wizard), and the
 // change notifications of an online system's trunk groups.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
@@ -26,6 +28,7 @@
 #include "platform/shell/constants.h"
 #include "platform/shell/strret.h"
 #include "ui/host.h"
+#include "wizard_groups.h"
 
 namespace frvlines {
 
@@ -463,6 +466,34 @@ HRESULT CNewLineMenu::OnCommand(HWND invoking, unsigned command) {
   return owner_->NewLines(invoking);
 }
 
+namespace {
+
+// A trunk group the line wizard made goes with its last line: once the deleted lines have left
+// it empty it is deleted too, unless the system keeps it (something else still uses it).
+void DeleteEmptiedWizardGroups(frvtools::TelvoSession& session, const std::vector<vs_id_t>& groups) {
+  std::vector<uint32_t> done;
+  for (const vs_id_t& id : groups) {
+    const uint32_t key = IdKey(id);
+    if (!key || std::find(done.begin(), done.end(), key) != done.end() || !frvlineassist::IsWizardGroup(key)) continue;
+    done.push_back(key);
+    vs_bndlinfo_t* group = nullptr;
+    const HRESULT read = session.telvo()->bndlinfo_get(id, &group);
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> group_guard(group);
+    if (com::FAILED(read) || !group || group->anzxltg != 0) continue;
+    vs_bool_t* deleted = nullptr;
+    const HRESULT hr = session.telvo()->bndl_delete(id, &deleted);
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(deleted);
+    if (com::SUCCEEDED(hr) && deleted && *deleted) {
+      frvlineassist::MarkWizardGroup(key, false);
+      CurrentBndlCache().SetStale();
+    } else {
+      com::SetErrorInfo(0, nullptr);  // the group stays; its refusal is no error of the lines
+    }
+  }
+}
+
+}  // namespace
+
 HRESULT CBndlContextMenu::DeleteLines(HWND invoking) {
   auto call = EnterCall();
   const auto& items = Items();
@@ -481,13 +512,16 @@ HRESULT CBndlContextMenu::DeleteLines(HWND invoking) {
   if (ui::message_box(invoking, text, caption, ui::MB_ICONWARNING | ui::MB_YESNO) != ui::IDYES) return S_FALSE;
   try {
     frvtools::TelvoSession session;
+    std::vector<vs_id_t> groups;
     for (const CPidl& item : items) {
       vs_xltginfo_t line{};
       if (com::FAILED(GetLineRecord(line, item.list(), bndlid_))) continue;
       frvtools::check_call(session.telvo()->xltg_delete(line.xltgid));
+      groups.push_back(line.bndlid);
       RemoveLine(bndlid_, item.list());
       notify_folder(Folder(), shell::SHCNE_RMDIR, item.list());
     }
+    DeleteEmptiedWizardGroups(session, groups);
     session.end();
     return S_OK;
   } catch (const com::ComError& e) {

@@ -97,9 +97,30 @@ class CPgPage final : public HelpedPage {
     dx.prepare(IDC_NAME_OR_NUMBER);
     FRV_DDV_tlnname(&dx, text(IDC_NAME_OR_NUMBER), true);
   }
+  // Writes the settings; a refused write, or one the system answers with false, is shown and
+  // keeps the sheet open with the edit, and the record stays as the system holds it.
   bool on_apply() override {
-    if (record_.mitrnr) frvtools::put_record_text(record_.apprnr.tlnrnr, text(IDC_APP_NUMBER));
-    frvtools::put_record_text(record_.appname.tlnname, text(IDC_NAME_OR_NUMBER));
+    vs_pagingallg_t changed = record_;
+    if (changed.mitrnr) frvtools::put_record_text(changed.apprnr.tlnrnr, text(IDC_APP_NUMBER));
+    frvtools::put_record_text(changed.appname.tlnname, text(IDC_NAME_OR_NUMBER));
+    bool taken = false;
+    try {
+      with_telvo4([&](telvo::ITelvo4* t) {
+        vs_bool_t* done = nullptr;
+        const HRESULT hr = t->pagingallg_set(&changed, &done);
+        TaskMem guard(done);
+        frvtools::check_call(hr);
+        taken = done && *done != vs_bool_false;
+      });
+    } catch (const ComError& e) {
+      FrvReportError(handle(), e);
+      return false;
+    }
+    if (!taken) {
+      FrvReportError(handle(), ui::load_string(own(), IDS_GENERAL_NOT_TAKEN).c_str());
+      return false;
+    }
+    record_ = changed;
     return true;
   }
 
@@ -178,18 +199,9 @@ HRESULT EditGeneralSettings(HWND owner) {
   }
   ui::ModuleScope scope(module_resources());
   ui::PropertySheet sheet(ui::load_string(IDS_GENERAL_TITLE));
+  // The page writes the settings itself when it is applied.
   sheet.add_page(MakeGeneralPage(record));
-  if (sheet.do_modal(owner) != ui::IDOK) return S_OK;
-  try {
-    with_telvo4([&](telvo::ITelvo4* t) {
-      vs_bool_t* done = nullptr;
-      const HRESULT hr = t->pagingallg_set(&record, &done);
-      TaskMem guard(done);
-      frvtools::check_call(hr);
-    });
-  } catch (const ComError& e) {
-    FrvReportError(owner, e);
-  }
+  sheet.do_modal(owner);
   return S_OK;
 }
 

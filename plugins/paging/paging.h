@@ -38,6 +38,7 @@ inline constexpr int IDS_DELETE_MANY = 131;  // %1!u! the count
 inline constexpr int IDS_DELETE_MANY_CAPTION = 132;
 inline constexpr int IDS_GENERAL_TITLE = 133;
 inline constexpr int IDS_TERMINAL_TITLE = 134;
+inline constexpr int IDS_GENERAL_NOT_TAKEN = 135;
 
 inline constexpr int IDI_FOLDER = 101;
 inline constexpr int IDI_FOLDER_OPEN = 105;

@@ -54,6 +54,12 @@ std::string UnitText(vs_zeiteinheit_t unit) {
   return text;
 }
 
+std::string UnitTextFor(unsigned value, vs_zeiteinheit_t unit) {
+  if (value == 1 && static_cast<int>(unit) >= VS_ZEIT_MS && unit <= VS_ZEIT_MIN)
+    return ui::load_string(ui::ResourceRef{&module_resources()}, IDS_ONE_MS + static_cast<int>(unit));
+  return UnitText(unit);
+}
+
 ZeitenRow TimerRow(const ZeitEntry& e) {
   ZeitenRow r;
   char number[5] = {}, text[200] = {};
@@ -62,8 +68,9 @@ ZeitenRow TimerRow(const ZeitEntry& e) {
   r.number = number;
   r.description = text;
   r.value = std::to_string(static_cast<int>(e.tvalue));
-  r.unit = UnitText(e.tunit);
-  if (e.tdefvalue != 0) r.defaults = "(" + std::to_string(static_cast<int>(e.tdefvalue)) + " " + UnitText(e.tdefunit) + ")";
+  r.unit = UnitTextFor(e.tvalue, e.tunit);
+  if (e.tdefvalue != 0)
+    r.defaults = "(" + std::to_string(static_cast<int>(e.tdefvalue)) + " " + UnitTextFor(e.tdefvalue, e.tdefunit) + ")";
   r.entry = e;
   return r;
 }

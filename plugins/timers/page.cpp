@@ -125,11 +125,11 @@ class CZeitenPage final : public ui::PropertyPage {
     value_ = std::to_string(static_cast<int>(record_.tvalue));
     unit_ = UnitText(record_.tunit);
     set_text(IDC_DEF_VALUE, std::to_string(static_cast<int>(limits_.tdefvalue)));
-    set_text(IDC_DEF_UNIT, UnitText(limits_.tdefunit));
+    set_text(IDC_DEF_UNIT, UnitTextFor(limits_.tdefvalue, limits_.tdefunit));
     set_text(IDC_MAX_VALUE, Padded("<%6d", limits_.tmaxvalue));
-    set_text(IDC_MAX_UNIT, UnitText(limits_.tmaxunit));
+    set_text(IDC_MAX_UNIT, UnitTextFor(limits_.tmaxvalue, limits_.tmaxunit));
     set_text(IDC_MIN_VALUE, Padded(">%6d", limits_.tminvalue));
-    set_text(IDC_MIN_UNIT, UnitText(limits_.tminunit));
+    set_text(IDC_MIN_UNIT, UnitTextFor(limits_.tminvalue, limits_.tminunit));
     const bool upper = limits_.tmaxdependtype != 0, lower = limits_.tmindependtype != 0;
     show(IDC_NO_DEPENDENCY, !upper && !lower);
     Dependency(upper, limits_.tmaxdependtype, IDC_UPPER, IDC_UPPER_LABEL);
@@ -199,13 +199,13 @@ class CZeitenPage final : public ui::PropertyPage {
     if (value <= minimum) {
       char text[400] = {};
       Ferovan::FormatResourceString(text, sizeof text, IDS_TOO_SMALL, static_cast<int>(limits_.tminvalue),
-                                    UnitText(limits_.tminunit));
+                                    UnitTextFor(limits_.tminvalue, limits_.tminunit));
       Refuse(dx, text);
     }
     if (value >= maximum) {
       char text[400] = {};
       Ferovan::FormatResourceString(text, sizeof text, IDS_TOO_LARGE, static_cast<int>(limits_.tmaxvalue),
-                                    UnitText(limits_.tmaxunit));
+                                    UnitTextFor(limits_.tmaxvalue, limits_.tmaxunit));
       Refuse(dx, text);
     }
   }

@@ -28,6 +28,7 @@ inline constexpr int IDS_WARNING_CAPTION = 116, IDS_WARNING = 117, IDS_COL_DEFAU
 inline constexpr int IDS_INPUT_ERROR = 120, IDS_TOO_SMALL = 121, IDS_TOO_LARGE = 122;
 inline constexpr int IDS_TITLE = 123, IDS_DEPENDENCY = 124, IDS_GROUP_AUDIO = 125, IDS_GROUP_CALLDATA = 130;
 inline constexpr int IDS_GROUP_VTEL = 131, IDS_SHEET_CAPTION = 132, IDS_NO_UNIT = 133, IDS_NOT_WRITTEN = 134;
+inline constexpr int IDS_ONE_MS = 135;  // 135 to 137: the singular of milliseconds, seconds, minutes
 // Menus and commands.
 inline constexpr int IDM_TIMER_IMPORTANT = 213, IDM_TIMER_ALL = 214, IDM_HEADING_IMPORTANT = 216,
                      IDM_HEADING_ALL = 217;
@@ -76,6 +77,8 @@ int RunTimerSheet(platform::ui::Handle owner, const vs_zeitinfo_t& record,
                   const std::function<void(const vs_zeitinfo_t&)>& written);
 
 std::string UnitText(vs_zeiteinheit_t unit);
+// The unit's text as it reads after `value`: the singular for 1 ("1 Minute"), else UnitText.
+std::string UnitTextFor(unsigned value, vs_zeiteinheit_t unit);
 
 const platform::ui::ModuleResources& module_resources();
 platform::TraceChannel trace_channel();

@@ -317,6 +317,53 @@ TEST_F(Database, BackupFailuresLeaveNoHalfBackup) {
   ASSERT_EQ(o->CloseSession(), S_OK);
 }
 
+// A label, comment or creator text with a carriage return or a line feed would end its line in
+// the description file and start another key or section there: the backup is refused with the
+// field named, before anything is dumped or written.
+TEST_F(Database, BackupTextsWithLineBreaksAreRefusedAndNothingIsWritten) {
+  auto db = database();
+  struct Case {
+    const char* what;
+    std::string label, comment, user;
+  };
+  const Case cases[] = {
+      {"label with a line feed", "Monday\n[other]", "", ""},
+      {"label carrying keys", "\ntype=0\nrecstorever=1", "", ""},
+      {"label with a carriage return", "Monday\r", "", ""},
+      {"comment with a line feed", "Monday", "first\nsecond", ""},
+      {"creator with a line feed", "Monday", "", "tina\n[neutral]"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string backup = base_ + "/refused" + std::to_string(n++);
+    fs::create_directories(backup);
+    vs_backuplabel_t label{};
+    put(label.backuplabel, c.label);
+    vs_backupcomment_t comment{};
+    put(comment.backupcomment, c.comment);
+    vs_userinfo_t user{};
+    put(user.username.username, c.user);
+    const int dumps = g_backend.dumps;
+    EXPECT_EQ(db->CreateBackup(utf8_to_utf16(backup).c_str(), 1, &label, &comment, &user), E_INVALIDARG);
+    EXPECT_NE(take_error().description.find("must not contain a line break"), std::string::npos);
+    EXPECT_EQ(g_backend.dumps, dumps);
+    EXPECT_TRUE(fs::is_empty(backup)) << "nothing written";
+    EXPECT_EQ(offline_process_sessions(), 0u);
+  }
+  // The same texts on one line are taken and read back as they were given.
+  const std::string backup = base_ + "/taken";
+  fs::create_directories(backup);
+  vs_backuplabel_t label{};
+  put(label.backuplabel, "Monday [other] type=0");
+  ASSERT_EQ(db->CreateBackup(utf8_to_utf16(backup).c_str(), 0, &label, nullptr, nullptr), S_OK);
+  vs_backupinfo_t* info = nullptr;
+  ASSERT_EQ(db->ParseBackupIni(utf8_to_utf16(backup + "/backup.ini").c_str(), &info), S_OK);
+  EXPECT_EQ(get(info->backuplabel.backuplabel), "Monday [other] type=0");
+  EXPECT_EQ(info->backuptype, 0u);
+  free_copy_vs_backupinfo_t(info);
+}
+
 TEST_F(Database, FullBackupRestoredIntoAFreshDirectoryExportsTheSameFiles) {
   const std::string b1 = base_ + "/b1", b2 = base_ + "/b2";
   fs::create_directories(b1);

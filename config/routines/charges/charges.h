@@ -17,8 +17,8 @@ constexpr uint32_t kProgramError = 19;
 constexpr size_t kImageCurves = 8300;
 constexpr size_t kCurveText = 35;
 
-// Writes one curve into its general-data record; 0, 20 for a curve number above 15, 11 when the
-// record cannot be read or written.
+// Writes one curve into its general-data record; 0, 20 for a curve number above 15, 327 for a
+// value above 9999 (nothing written), 11 when the record cannot be read or written.
 uint32_t gebkurve_write(const vs_gebkurve_t& curve);
 
 }  // namespace kfgr::charges

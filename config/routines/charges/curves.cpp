@@ -15,6 +15,8 @@ using namespace kfgr::charges;
 constexpr uint16_t kFirstRecord = 80;
 constexpr uint32_t kCurves = 16;
 constexpr size_t kDigit = 4;
+constexpr u_int kLargestValue = 9999;    // each value is stored in four decimal digits
+constexpr uint32_t kOutOfRange = 327;     // "Parameter value is out of range."
 
 // The nine values of a curve in the order they are stored.
 u_int* fields(vs_gebkurve_t& c, size_t i) {
@@ -23,11 +25,11 @@ u_int* fields(vs_gebkurve_t& c, size_t i) {
   return all[i];
 }
 
-// A curve from its text (digit at `text[0]`, fields behind it).
-vs_gebkurve_t parse(const uint8_t* text) {
+// Curve `number` from its text (digit at `text[0]`, fields behind it). A record never written
+// has no digit; its place gives its number all the same.
+vs_gebkurve_t parse(const uint8_t* text, uint32_t number) {
   vs_gebkurve_t c{};
-  int digit = kfgr_hexdigit_value(static_cast<char>(text[0]), 16);
-  c.kurvennr = digit < 0 ? 0 : static_cast<u_int>(digit);
+  c.kurvennr = number;
   for (size_t i = 0; i < 8; ++i) *fields(c, i) = kfgr_gp_get_dec(text, 1 + 4 * i, 4);
   return c;
 }
@@ -38,6 +40,9 @@ namespace kfgr::charges {
 
 uint32_t gebkurve_write(const vs_gebkurve_t& curve) {
   if (curve.kurvennr >= kCurves) return kMissing;
+  vs_gebkurve_t checked = curve;
+  for (size_t i = 0; i < 8; ++i)
+    if (*fields(checked, i) > kLargestValue) return kOutOfRange;
   uint16_t number = static_cast<uint16_t>(kFirstRecord + curve.kurvennr);
   uint8_t data[KFGR_GP_DATA_SIZE];
   if (kfgr_gp_read(number, data) != 0) return kViewFailed;
@@ -56,7 +61,7 @@ kfgr_result_t<vs_gebkurvelist_t> kfgr__vs_gebkurvelist_get() {
     uint8_t data[KFGR_GP_DATA_SIZE];
     if (kfgr_gp_read(static_cast<uint16_t>(kFirstRecord + n), data) != 0)
       return kfgr_status_set_error(r, kViewFailed), r;
-    list[n] = parse(data + kDigit);
+    list[n] = parse(data + kDigit, n);
   }
   r.value.vs_gebkurvelist_t_len = kCurves;
   r.value.vs_gebkurvelist_t_val = list;
@@ -70,7 +75,7 @@ kfgr_result_t<vs_gebkurvelist_t> kfgr__vs_gebkurvelist_default() {
   for (uint32_t n = 0; n < kCurves; ++n) {
     uint8_t text[kCurveText] = {};
     if (image) std::memcpy(text, image->bytes + kImageCurves + n * kCurveText, kCurveText);
-    list[n] = parse(text);
+    list[n] = parse(text, n);
   }
   r.value.vs_gebkurvelist_t_len = kCurves;
   r.value.vs_gebkurvelist_t_val = list;

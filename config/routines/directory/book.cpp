@@ -274,6 +274,19 @@ kfgr_result_t<vs_bool_t> tbeinfo_clear(vs_tbeinfo_t e) {
       if (!(e.tbemask & (kKw | kBelkz))) return finish(6);
       if (!(e.tbemask & kKw)) return finish(kfgr_name_delete(destination_key(e)));
       bool all = !(e.tbemask & kGroup) || e.tbezifbwgrp == 1;
+      // The speed-dial number names the entry; its destination and name come from the entry as
+      // stored, so that the name goes with the number (a caller names the entry by number only).
+      vs_tbesearchbykw_arg_t q{};
+      q.tbecount = 1;
+      q.tbemask = kGroup | kKw;
+      q.tbezifbwgrp = all ? static_cast<vs_ziffbewertgrp_t>(1) : e.tbezifbwgrp;
+      q.tbekw = e.tbekw;
+      auto found = kfgr__vs_tbesearchbykw(q);
+      if (!found.ok) return finish(3);
+      if (found.value.tbeinfolistcount != 1 ||
+          strncmp(found.value.tbeinfo[0].tbekw.kw, e.tbekw.kw, sizeof e.tbekw.kw) != 0)
+        return finish(8);
+      const vs_tbeinfo_t held = found.value.tbeinfo[0];
       uint32_t st = 0;
       for (uint32_t group : {6u, 7u, 1u}) {
         if (!all && group != static_cast<uint32_t>(e.tbezifbwgrp)) continue;
@@ -284,7 +297,8 @@ kfgr_result_t<vs_bool_t> tbeinfo_clear(vs_tbeinfo_t e) {
         // Groups 6 and 7 need not hold the entry; a failed delete fails the call in any group.
         if (st == 10 || (st && !(all && group != 1))) return finish(st);
       }
-      uint32_t d = kfgr_name_delete(destination_key(e));
+      const kfgr_extziel_key_t destination = destination_key(held);
+      uint32_t d = (held.tbemask & kName) ? kfgr_name_delete(destination) : kfgr_extziel_delete(destination);
       if (d != 0 && d != 4 && d != 6) return finish(d);
       return finish(st);
     }

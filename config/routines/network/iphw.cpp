@@ -491,7 +491,13 @@ kfgr_result_t<vs_iphwinfo3_t> kfgr__vs_iphwinfo3_default(vs_iphwtyp_t type) {
   }
   v.voipinfo.hwtyp = type;
   v.statipaddr = vs_bool_t{};
-  auto begin = kfgr__vs_ncsearch_begin2(vs_ncsearchfilter2_t{});
+  // No address yet: the form every read gives for none, which creation takes as it stands.
+  std::memcpy(v.voipinfo.ipaddr.ipaddr, "0.0.0.0", 8);
+  std::memcpy(v.ipaddr.ipaddr, "0.0.0.0", 8);
+  // The first component a new device may use (one on a module).
+  vs_ncsearchfilter2_t usable{};
+  usable.discr = VS_NCSF2DISCR_IPHWID;
+  auto begin = kfgr__vs_ncsearch_begin2(usable);
   if (begin.ok) {
     auto first = kfgr__vs_ncsearch_next2(vs_ncsearch_next2_arg_t{begin.value, 1});
     if (first.ok && first.value.n) v.voipinfo.ncid = first.value.ncinfo2list.vs_ncinfo2list_t_val[0].ncid;

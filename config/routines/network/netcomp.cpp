@@ -393,19 +393,25 @@ kfgr_result_t<vs_ncsearchinfo2listinfo_t> kfgr__vs_ncsearch_next2(vs_ncsearch_ne
       uint8_t frame = s[DBX__A30701_RAHMENNR_OFFSET], slot = s[DBX__A30701_EINBAUPLATZ_OFFSET];
       if (slot == 19) continue;
       if (st.discr >= 1 && st.discr <= 3 && (frame != st.frame || slot != st.slot)) continue;
+      // A component on no module (none named, or one since removed) is listed in the search over
+      // all components, so that it can be seen, changed and deleted; a redundancy partner's
+      // component is not.
       Module m;
-      if (read_module(frame, slot, m) != DBV_OK || m[DBX__A01201_REDUNDANZ_OFFSET] == 1) continue;
+      const bool on_module = read_module(frame, slot, m) == DBV_OK;
+      if (on_module ? m[DBX__A01201_REDUNDANZ_OFFSET] == 1 : st.discr != VS_NCSF2DISCR_NONE) continue;
       vs_ncinfo2_t& v = g_found[found];
       v = vs_ncinfo2_t{};
       common_fields(s, v);
-      serving_module(s, v.sbg);
-      uint32_t module_id = get_u32(m, DBX__A01201_ID_OFFSET), tftp_id = 0;
-      uint8_t control[4];
-      uint8_t key[2] = {frame, slot};
-      if (dbv012__05_get_bg_tftp_id(&module_id, &tftp_id, client()) == DBV_OK &&
-          dbv034__08_get_sbg_ip_control(key, control, client()) == DBV_OK &&
-          std::memcmp(control, s + DBX__A30701_IP_TFTP_SERVER_OFFSET, 4) == 0)
-        v.tftpid = make_id(tftp_id);
+      if (on_module) {
+        serving_module(s, v.sbg);
+        uint32_t module_id = get_u32(m, DBX__A01201_ID_OFFSET), tftp_id = 0;
+        uint8_t control[4];
+        uint8_t key[2] = {frame, slot};
+        if (dbv012__05_get_bg_tftp_id(&module_id, &tftp_id, client()) == DBV_OK &&
+            dbv034__08_get_sbg_ip_control(key, control, client()) == DBV_OK &&
+            std::memcmp(control, s + DBX__A30701_IP_TFTP_SERVER_OFFSET, 4) == 0)
+          v.tftpid = make_id(tftp_id);
+      }
       if (uint32_t code = dhcp_of(s, v.dhcpid)) {
         kfgr_status_set_error(r, code);
         return r;

@@ -562,6 +562,58 @@ uint32_t create(vs_eginfo2_t input, vs_eginfo2_t& out) {
   return 0;
 }
 
+// The controller port that takes a new handset when the caller names none: the subracks'
+// external-port list, those of the system's DECT frame first, then the others; on a controller
+// (8, 32 or 16 handsets a port by module type) the first of the stored ports 132-147 with room
+// for `parts` more handsets whose terminal and port counters allow them. `only` limits the
+// search to one module (0: any). 0 with the module id and the stored port, 14 when none has room.
+uint32_t dect_port_find(uint32_t only, uint32_t parts, uint32_t& module_id, uint8_t& stored_port) {
+  uint8_t list[12 + 30 * 4] = {};
+  put_u16(list, 0, sizeof list);
+  uint8_t none[2] = {};
+  if (dbv020__01_dld_stab_ext_ports(none, list, 30, 0, kfgr::client()) != DBV_OK) return 14;
+  const uint32_t n = std::min<uint32_t>(get_u32(list, 4), 30);
+  uint16_t sys = 1;
+  uint8_t dect[DBX__R00103_ANLAGE_DECT_SIZE] = {};
+  const uint8_t dect_frame =
+      dbv001__03_get_anlage_dect(&sys, dect, kfgr::client()) == DBV_OK ? dect[DBX__A00103_DECT_RAHMENNR_OFFSET] : 0;
+  // The counters must allow `parts` more: a trial raise for the second part, always taken back.
+  auto counters_allow = [&](uint8_t frame, uint8_t slot) {
+    bool ok = kfgr_eg_counter_check(frame, slot) && kfgr_eg_port_counter_check(frame, slot);
+    if (ok && parts == 2) {
+      kfgr_eg_count_adjust(frame, slot, 1);
+      kfgr_eg_port_count_adjust(frame, slot, 1);
+      ok = kfgr_eg_counter_check(frame, slot) && kfgr_eg_port_counter_check(frame, slot);
+      kfgr_eg_count_adjust(frame, slot, 0);
+      kfgr_eg_port_count_adjust(frame, slot, 0);
+    }
+    return ok;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* entry = list + 12 + i * 4;
+      if (entry[1] == 19 || (entry[0] == dect_frame) != (pass == 0)) continue;
+      uint8_t key[2] = {entry[0], entry[1]};
+      uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
+      if (dbv012__01_get_baugruppe(key, module, kfgr::client()) != DBV_OK) continue;
+      const uint8_t type = module[DBX__A01201_TYP_OFFSET];
+      const uint32_t id = get_u32(module, DBX__A01201_ID_OFFSET);
+      const uint32_t limit = type == 1 ? 8 : type == 23 || type == 35 ? 32 : type == 24 ? 16 : 0;
+      if (!limit || (only && id != only) || !counters_allow(entry[0], entry[1])) continue;
+      for (uint8_t p = 132; p <= 147; ++p) {
+        uint8_t port_key[3] = {entry[0], entry[1], p};
+        uint8_t entries[60][5];
+        const int32_t count = port_terminals(port_key, entries, 60);
+        if (count < 0 || static_cast<uint32_t>(count) + parts > limit) continue;
+        module_id = id;
+        stored_port = p;
+        return 0;
+      }
+    }
+  }
+  return 14;
+}
+
 }  // namespace
 
 kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_create2(vs_eginfo2_t info) {
@@ -651,7 +703,21 @@ kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_default2(vs_id_t bgid, uint32_t annr, vs
   }
   uint32_t module_id = id_of(bgid);
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
-  if (dbv012__01_get_baugruppe_by_id(&module_id, module, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 16), r;
+  const bool module_read = module_id && dbv012__01_get_baugruppe_by_id(&module_id, module, kfgr::client()) == DBV_OK;
+  if (module_id && !module_read) return kfgr_status_set_error(r, 16), r;
+  // A handset rides a controller's handset port: without a module, on a module that carries no
+  // handsets, or on a controller without a port, the first port with room is proposed.
+  if (is_dect(type) && (!module_read || !is_controller(module[DBX__A01201_TYP_OFFSET]) || annr == 0)) {
+    const uint32_t only = module_read && is_controller(module[DBX__A01201_TYP_OFFSET]) ? module_id : 0;
+    uint8_t stored_port = 0;
+    if (uint32_t st = dect_port_find(only, in(type, {27, 30, 33}) ? 2 : 1, module_id, stored_port))
+      return kfgr_status_set_error(r, st), r;
+    if (dbv012__01_get_baugruppe_by_id(&module_id, module, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 16), r;
+    bgid = make_id(module_id);
+    annr = stored_port - 123u;
+  } else if (!module_read) {
+    return kfgr_status_set_error(r, 16), r;
+  }
   std::memcpy(e.rnr.tlnrnr, nr.value.text, strnlen(nr.value.text, 4));
   e.clip = e.rnr;
   e.egtyp = egtyp;

@@ -40,17 +40,33 @@ class Charges : public RoutinesDatabase {
 };
 
 TEST_F(Charges, CurveWrittenAndReadBack) {
-  vs_gebkurve_t c{15, 1, 2, 12345, 4, 5, 6, 7, 8};
+  vs_gebkurve_t c{15, 1, 2, 9999, 4, 5, 6, 7, 8};
   ASSERT_EQ(kfgr__vs_gebkurve_set(c).ok, 1u);
-  EXPECT_EQ(gp(95, 4, 9), "F   1   2");
+  EXPECT_EQ(gp(95, 4, 13), "F   1   29999");
   auto list = kfgr__vs_gebkurvelist_get();
   ASSERT_EQ(list.ok, 1u);
   ASSERT_EQ(list.value.vs_gebkurvelist_t_len, 16u);
   const vs_gebkurve_t& got = list.value.vs_gebkurvelist_t_val[15];
   EXPECT_EQ(got.kurvennr, 15u);
-  EXPECT_EQ(got.steigung2, 9999u);  // four digits at most
+  EXPECT_EQ(got.steigung2, 9999u);
   EXPECT_EQ(got.bereich3, 8u);
-  EXPECT_EQ(list.value.vs_gebkurvelist_t_val[3].kurvennr, 0u);  // blank digit
+  // Curves never written (no digit in their records) keep their own numbers 0-15.
+  for (u_int n = 0; n < 16; ++n) EXPECT_EQ(list.value.vs_gebkurvelist_t_val[n].kurvennr, n);
+}
+
+// A value that four digits cannot hold is refused, never stored as 9999, whichever field it is in.
+TEST_F(Charges, CurveValuesAboveTheStoredRangeAreRefusedAndWriteNothing) {
+  for (u_int vs_gebkurve_t::*field : {&vs_gebkurve_t::sockelbetrag, &vs_gebkurve_t::steigung1, &vs_gebkurve_t::steigung2,
+                                       &vs_gebkurve_t::steigung3, &vs_gebkurve_t::steigung4, &vs_gebkurve_t::bereich1,
+                                       &vs_gebkurve_t::bereich2, &vs_gebkurve_t::bereich3}) {
+    vs_gebkurve_t c{0, 1, 1, 1, 1, 1, 1, 1, 1};
+    c.*field = 10000;
+    auto r = kfgr__vs_gebkurve_set(c);
+    EXPECT_EQ(r.ok, 0u);
+    EXPECT_EQ(r.errorinfo.code, 327u);
+    EXPECT_EQ(gp(80, 4, 33), std::string(33, ' '));
+    EXPECT_EQ(sockel(1), 0u);
+  }
 }
 
 TEST_F(Charges, CurveSixteenIsNotAvailableAndWritesNothing) {

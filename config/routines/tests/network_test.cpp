@@ -368,6 +368,34 @@ TEST_F(Network, ComponentSearchPagesAndFilters) {
   EXPECT_EQ(kfgr__vs_ncsearch_next2(next).errorinfo.code, 12u);
 }
 
+// A component on no module is listed in the search over all components only, and a new IP
+// device is never offered it (it could not reach a controller through it).
+TEST_F(Network, AComponentWithoutAModuleIsListedButNotOfferedToDevices) {
+  vs_ncinfo3_t loose = component("Loose");
+  loose.sbg = vs_bg_t{};
+  auto made = kfgr__vs_nc_create3(loose);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto listed = [](vs_ncsf2discr_t discr) {
+    std::vector<std::string> names;
+    auto begin = kfgr__vs_ncsearch_begin2({discr, make_id(0)});
+    EXPECT_EQ(begin.ok, 1u);
+    vs_ncsearch_next2_arg_t next{begin.value, 16};
+    for (auto r = kfgr__vs_ncsearch_next2(next); r.ok && r.value.n; r = kfgr__vs_ncsearch_next2(next)) {
+      for (uint32_t i = 0; i < r.value.n; ++i) names.emplace_back(r.value.ncinfo2list.vs_ncinfo2list_t_val[i].name.ncname);
+      next.cookie = r.value.cookie;
+    }
+    return names;
+  };
+  const auto all = listed(VS_NCSF2DISCR_NONE);
+  EXPECT_NE(std::find(all.begin(), all.end(), "Loose"), all.end());
+  const auto usable = listed(VS_NCSF2DISCR_IPHWID);
+  EXPECT_EQ(std::find(usable.begin(), usable.end(), "Loose"), usable.end());
+  EXPECT_EQ(usable.size() + 1, all.size());
+  auto d = kfgr__vs_iphwinfo3_default(VS_IPHWTYP_QZ34_IP);
+  ASSERT_EQ(d.ok, 1u);
+  EXPECT_NE(id_of(d.value.voipinfo.ncid), id_of(made.value.ncid));
+}
+
 // IP devices on the seeded controller's network component.
 class IpDevices : public Network {
  protected:

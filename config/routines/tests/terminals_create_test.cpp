@@ -383,3 +383,44 @@ TEST_F(MusicSource, DeletingTheSourceOfMusicOnHoldFreesItsPortAndFallsBackToTheI
 }
 
 }  // namespace
+
+namespace {
+
+// A handset's default finds its controller port when the caller names none (the wizard below
+// interface version 12 passes module 0; later ones a module and port 0; a module that carries
+// no handsets is answered with the controller), and creation takes the default as it stands.
+TEST_F(Create, HandsetDefaultsFindAControllerPortThatCreationTakes) {
+  struct Case {
+    const char* what;
+    uint32_t module;  // 0 none, 1 the controller, 2 the digital module
+    uint32_t annr, type;
+  };
+  const Case cases[] = {
+      {"no module, PP GAP", 0, 0, VS_EGTYP_PP_GAP},
+      {"no module, stimulus", 0, 0, VS_EGTYP_PP_STIMULUS},
+      {"controller without port, PP CAP", 1, 0, VS_EGTYP_PP_CAP},
+      {"subscriber module, QZ44", 2, 0, VS_EGTYP_PP_QZ44},
+      {"no module, QZ44 with data part", 0, 0, VS_EGTYP_PP_QZ44_DATA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t module = c.module == 0 ? 0 : c.module == 1 ? controller_id_ : digital_id_;
+    auto d = kfgr__vs_eg_default2(id(module), c.annr, static_cast<vs_egtyp_t>(c.type));
+    ASSERT_EQ(d.ok, 1u) << d.errorinfo.code;
+    EXPECT_EQ(id_of(d.value.bgid), controller_id_);
+    EXPECT_GE(d.value.annr, 9u);  // stored ports 132-147
+    EXPECT_LE(d.value.annr, 24u);
+    EXPECT_EQ(d.value.rea.e, kControllerSlot);
+    EXPECT_EQ(d.value.rea.a, d.value.annr);
+    auto made = kfgr__vs_eg_create2(d.value);
+    ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+    auto read = kfgr__vs_eginfo2_get(made.value.egid);
+    ASSERT_EQ(read.ok, 1u);
+    EXPECT_EQ(std::string(read.value.rnr.tlnrnr, strnlen(read.value.rnr.tlnrnr, 4)),
+              std::string(d.value.rnr.tlnrnr, strnlen(d.value.rnr.tlnrnr, 4)));
+  }
+  // A module that does not exist is still refused.
+  EXPECT_EQ(kfgr__vs_eg_default2(id(0x7FFF), 0, VS_EGTYP_PP_GAP).errorinfo.code, 16u);
+}
+
+}  // namespace

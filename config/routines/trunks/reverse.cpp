@@ -75,8 +75,11 @@ kfgr_result_t<vs_rbelkzinfolist_t> kfgr__vs_rbelkzinfolist_get(vs_id_t id) {
 kfgr_result_t<vs_rbelkzinfo_t> kfgr__vs_rbelkzinfo_default(vs_xltgtyp_t type) {
   kfgr_result_t<vs_rbelkzinfo_t> r;
   g_default = vs_rbelkzinfo_t{};
-  char code[10] = {}, rcode[10] = {};
-  if (belkz_default_get(type, code, rcode)) std::memcpy(g_default.rbelkz.tlnrnr, rcode, strnlen(rcode, 4));
+  // A backward-seizure code must rest on an access code of its own trunk group: the proposal is
+  // the access code that the access-code default proposes for the new group (a code of another
+  // group, which a new one cannot take, would make the creation dialogs refuse their defaults).
+  auto number = kfgr_default_rnr_free_get();
+  if (number.ok) std::memcpy(g_default.rbelkz.tlnrnr, number.value.text, strnlen(number.value.text, 4));
   g_default.vbfirma1 = (type == VS_XLTGTYP_S0FV || type == VS_XLTGTYP_S2MFV) ? 4 : 2;
   r.value = g_default;
   return r;

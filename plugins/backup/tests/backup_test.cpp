@@ -147,6 +147,12 @@ TEST_F(FolderTest, RowsInGroupsWithSeparators) {
   intptr_t result = -1;
   ASSERT_EQ(folder_->OnCustomDraw(&draw, item(2), &result), S_OK);
   EXPECT_EQ(result, Ferovan::CDRF_SKIPDEFAULT);
+  EXPECT_TRUE(draw.fDrawRule) << "a rule, as the other folders draw";
+  Ferovan::NMLVCUSTOMDRAW plain{};
+  plain.dwDrawStage = Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM;
+  ASSERT_EQ(folder_->OnCustomDraw(&plain, item(3), &result), S_OK);
+  EXPECT_EQ(result, Ferovan::CDRF_DODEFAULT);
+  EXPECT_FALSE(plain.fDrawRule);
   auto deletable = [&](std::vector<size_t> rows) {
     std::vector<shell::LPCITEMIDLIST> chosen;
     for (size_t r : rows) chosen.push_back(item(r));

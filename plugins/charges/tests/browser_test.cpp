@@ -193,6 +193,80 @@ TEST_F(ChargesBrowserTest, ThePrecisionSetOnTheGeneralPageRescalesTheCurves) {
   EXPECT_EQ(curves_after[0].steigung1, 70u);
 }
 
+// A precision whose rescaled increases the curves cannot hold (25 at 1/1 would be 25000 at
+// 1/1000) is refused on the page with a message; the sheet stays open and nothing is written.
+TEST_F(ChargesBrowserTest, APrecisionTheCurvesCannotHoldIsRefusedAndWritesNothing) {
+  set_type_in_database(4);
+  in_own_session([&](telvo::ITelvo10* server) {
+    vs_gebkurve_t curve{};
+    curve.kurvennr = 3;
+    curve.steigung1 = 9;
+    curve.steigung2 = 25;
+    vs_bool_t* ok = nullptr;
+    ASSERT_EQ(server->gebkurve_set(&curve, &ok), S_OK);
+    platform::com::CoTaskMemFree(ok);
+  });
+  const vs_geballg2_t general_before = general_in_database();
+  ASSERT_LE(general_before.genauigkeit, 1);
+  const std::vector<vs_gebkurve_t> curves_before = curves_in_database();
+  BrowserApp app;
+  Browser* browser = open_charges(app);
+  ASSERT_NE(browser, nullptr);
+  list_of(*browser).user_select(row_named(*browser, "Type of call data recording"));
+  char thousandth[64] = {};
+  FrvGetStringFromGebGenauigkeit(thousandth, sizeof thousandth, static_cast<vs_geb_genauigkeit_t>(4));
+  host.expect_popup(kFolderFirst + 0);
+  host.expect_sheet("Call data", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    const int item = page.ctl(392).find_string_exact(thousandth);
+    ASSERT_GE(item, 0);
+    page.select(392, item);
+    page.type(246, "0.5");
+    host.expect_message("the increase 25 of charge curve 3 does not fit the new precision", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  const vs_geballg2_t general_after = general_in_database();
+  EXPECT_EQ(std::memcmp(&general_after, &general_before, sizeof general_after), 0);
+  const std::vector<vs_gebkurve_t> curves_after = curves_in_database();
+  ASSERT_EQ(curves_after.size(), curves_before.size());
+  for (size_t i = 0; i < curves_after.size(); ++i)
+    EXPECT_EQ(std::memcmp(&curves_after[i], &curves_before[i], sizeof curves_after[i]), 0) << "curve " << i;
+}
+
+// On a new database the curve folder lists the sixteen curves under their own numbers 0-15, and
+// the one opened is the one asked for.
+TEST_F(ChargesBrowserTest, TheSixteenCurvesOfANewDatabaseAreNumberedZeroToFifteen) {
+  set_type_in_database(4);
+  BrowserApp app;
+  Browser* browser = open_charges(app);
+  ASSERT_NE(browser, nullptr);
+  TreeNode* node = browser->tree().find(browser->current());
+  for (const std::string& name : {text_of_type(static_cast<vs_gebtyp_t>(4)), std::string("Call charge curves")}) {
+    ASSERT_EQ(browser->tree().expand(*node), S_OK);
+    node = child_named(*node, name);
+    ASSERT_NE(node, nullptr) << name;
+    ASSERT_EQ(browser->select(*node), S_OK);
+  }
+  std::vector<std::string> numbers;
+  for (int n = 0; n < 16; ++n) numbers.push_back(std::to_string(n));
+  EXPECT_EQ(rows(*browser), numbers);
+  for (u_int n = 0; n < curves_in_database().size(); ++n) EXPECT_EQ(curves_in_database()[n].kurvennr, n);
+  list_of(*browser).user_select(row_named(*browser, "12"));
+  std::string title;
+  host.expect_popup(kFolderFirst + 2);  // "Properties"
+  host.expect_sheet("", [&](ui::PropertySheet& sheet) {
+    title = sheet.page(0).text(521);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(title, "Call charge curve No. 12");
+}
+
 // The central sheet from a row of the central folder and the charge-call page from a row of the
 // terminal folder: what the user entered is what the database holds afterwards.
 TEST_F(ChargesBrowserTest, TheCentralAndChargeCallSettingsReachTheDatabase) {

@@ -32,8 +32,8 @@ TEST(ChargeRules, IncreasesMoveBetweenPrecisions) {
     std::optional<uint32_t> out;
   } cases[] = {
       {4, 1, 1499, 1u},         {4, 1, 1900, 2u},   {2, 3, 7, 70u},   {3, 2, 55, 5u},     {3, 2, 59, 6u},
-      {0, 1, 42, 42u},          {1, 4, 4294967u, 4294967000u},          {1, 4, 5000000, std::nullopt},
-      {2, 4, 429496730u, std::nullopt},
+      {0, 1, 42, 42u},          {1, 4, 9, 9000u},   {1, 4, 10, std::nullopt},             {2, 3, 999, 9990u},
+      {2, 3, 1000, std::nullopt}, {1, 4, 4294967u, std::nullopt},                         {4, 1, 9999, 10u},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ConvertIncrease(c.in, c.from, c.to), c.out) << c.in << " from " << c.from << " to " << c.to;
@@ -162,21 +162,21 @@ TEST_F(ChargesTest, AFailedCurveWriteReloadsTheHolder) {
   EXPECT_EQ(curves[0].steigung1, 100u) << "converted from 1/10, the system's precision";
 }
 
-TEST_F(ChargesTest, ACurveThatWouldWrapIsRefusedBeforeAnythingIsWritten) {
+// 9 at 1/1 is 9000 at 1/1000 and fits; 10 would be 10000, which four digits cannot hold.
+TEST_F(ChargesTest, ACurveThatWouldNotFitIsRefusedBeforeAnythingIsWritten) {
   record = general(4, 1);
-  curves = {curve(0, 10), curve(1, 5000000)};
+  curves = {curve(0, 9), curve(1, 10)};
   online(3);
   CGebAlgData& holder = CGebAlgData::Instance();
   holder.EnsureLoaded();
   vs_geballg2_t changed = holder.record();
   changed.genauigkeit = static_cast<vs_geb_genauigkeit_t>(4);
-  host.expect_message("5000000", ui::IDOK);
+  host.expect_message("the increase 10 of charge curve 1 does not fit", ui::IDOK);
   EXPECT_FALSE(holder.Save(changed));
   EXPECT_EQ(calls("geballg2_set") + calls("gebkurve_set"), 0u);
   EXPECT_EQ(record.genauigkeit, 1);
-  EXPECT_EQ(curves[1].steigung1, 5000000u);
-  EXPECT_NE(curves[1].steigung1, 705032704u);
-  EXPECT_EQ(curves[0].steigung1, 10u);
+  EXPECT_EQ(curves[0].steigung1, 9u);
+  EXPECT_EQ(curves[1].steigung1, 10u);
   EXPECT_EQ(holder.record().genauigkeit, 1) << "the cache keeps the precision of the system";
 }
 

@@ -35,6 +35,7 @@ using zlt::testing::rows;
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr unsigned kDelete = 7, kNew = 17, kProperties = 19, kImport = 44, kExport = 45;  // offsets from 0x8000
 constexpr int IDC_NAME = 201, IDC_NUMBER = 205, IDC_TYPE = 219, IDC_PATH = 212, IDC_LOG = 1043, IDC_RESULT = 242;
+constexpr int IDC_SPEED_DIAL = 209;
 
 class DirectoryBrowserTest : public zlt::testing::ModuleTest {
  protected:
@@ -89,6 +90,24 @@ class DirectoryBrowserTest : public zlt::testing::ModuleTest {
       ASSERT_EQ(server->tbeinfo_add(&entry, &done), S_OK);
       platform::com::CoTaskMemFree(done);
     });
+  }
+
+  // The name of the speed-dial entry `number` of group 1 as the database holds it ("" for none).
+  std::string speed_dial_in_database(const char* number) {
+    std::string name;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_tbesearchbykw_arg_t arg{};
+      arg.tbecount = 1;
+      arg.tbemask = 0x1020;
+      arg.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+      std::memcpy(arg.tbekw.kw, number, std::strlen(number));
+      vs_tbeinfolist_t* list = nullptr;
+      ASSERT_EQ(server->tbesearchbykw(&arg, &list), S_OK);
+      if (list && list->tbeinfolistcount == 1 && std::string(list->tbeinfo[0].tbekw.kw, strnlen(list->tbeinfo[0].tbekw.kw, 7)) == number)
+        name.assign(list->tbeinfo[0].tbename.tbename, strnlen(list->tbeinfo[0].tbename.tbename, 16));
+      platform::com::CoTaskMemFree(list);
+    });
+    return name;
   }
 
   std::vector<std::pair<std::string, std::string>> names_in_database() {
@@ -200,6 +219,46 @@ TEST_F(DirectoryBrowserTest, AnEntryIsMadeOnTheEntryPageRenamedAndDeleted) {
   list_of(*browser).user_select(row);
   command(kDelete, [&] { host.expect_message("Branch North", ui::IDYES); });
   EXPECT_FALSE(Holds(names_in_database(), "Branch North"));
+}
+
+// An external entry on the entry page: OK without a type and without a speed-dial number say what
+// is missing; made with one, it is listed, and one confirmed delete takes the whole entry away.
+TEST_F(DirectoryBrowserTest, AnExternalSpeedDialEntryNamesWhatIsMissingAndGoesWithOneDelete) {
+  add_in_database("Anchor", "4700");  // the list view shows its menus over rows
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(row_named(*browser, "Anchor"), -1) << ::testing::PrintToString(rows(*browser));
+  const auto before = names_in_database();
+  command(*browser, kNew, [&] {
+    host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      page.type(IDC_NAME, "Harbour office");
+      page.type(IDC_NUMBER, "0401234567");
+      host.expect_message("Please choose the type of the entry.", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      page.select(IDC_TYPE, 2);  // External
+      host.expect_message("needs a speed-dial number", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_FALSE(sheet.ended());
+      page.type(IDC_SPEED_DIAL, "55");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  ASSERT_EQ(speed_dial_in_database("55"), "Harbour office");
+  const int row = row_named(*browser, "Harbour office");
+  ASSERT_NE(row, -1) << ::testing::PrintToString(rows(*browser));
+
+  list_of(*browser).user_select(row);
+  command(*browser, kDelete, [&] { host.expect_message("Harbour office", ui::IDYES); });
+  EXPECT_EQ(speed_dial_in_database("55"), "");
+  EXPECT_EQ(names_in_database(), before);
+  EXPECT_EQ(row_named(*browser, "Harbour office"), -1) << ::testing::PrintToString(rows(*browser));
+  // A new window reads the book again: no name-only entry is left behind.
+  BrowserApp again;
+  browser = zlt::testing::open_path(again, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(row_named(*browser, "Harbour office"), -1) << ::testing::PrintToString(rows(*browser));
 }
 
 TEST_F(DirectoryBrowserTest, ExportClearAndImportGiveTheSameEntries) {

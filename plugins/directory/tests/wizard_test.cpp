@@ -204,6 +204,7 @@ TEST_F(BookWizardTest, ANewEntryIsWrittenOnlyWhenComplete) {
   host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     page.type(IDC_NUMBER, "4711");
+    host.expect_message("Please choose the type of the entry.", ui::IDOK);
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "no type, no name";
     page.select(IDC_TYPE, 2);  // External: the default code and group 0
     EXPECT_EQ(Selected(page, IDC_ACCESS), "0000");
@@ -211,6 +212,7 @@ TEST_F(BookWizardTest, ANewEntryIsWrittenOnlyWhenComplete) {
     page.select(IDC_TYPE, 0);  // Internal empties both
     EXPECT_EQ(Selected(page, IDC_ACCESS), "(none)");
     EXPECT_EQ(page.text(IDC_GROUP), "");
+    host.expect_message("Please enter the name of the entry.", ui::IDOK);
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "no name";
     page.type(IDC_NAME, "\"Quoted");
     host.expect_message("Names must not begin with apostrophes.", ui::IDOK);

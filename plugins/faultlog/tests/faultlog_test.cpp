@@ -485,14 +485,15 @@ TEST_F(FaultlogTest, EntryPagesChooseByCauseAndFormatTheParameters) {
   octets.tag = VS_ERRMSG_ELTAG_OCTETT;
   octets.bytes[0] = 0x41;
   octets.bytes[1] = 0x80;
+  octets.bytes[2] = static_cast<char>(0x85);
   host.expect_sheet("Diagnostic message", [](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.template_id(), frvfaultlog::IDD_DEVELOPER);
-    EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(0, 16), "0x41 0xffffff80 ");
+    EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(0, 15), "0x41 0x80 0x85 ") << "a byte shows as a byte";
     page.click(frvfaultlog::IDC_DECIMAL);
     EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(0, 9), "+0000065 ");
     page.click(frvfaultlog::IDC_CHAR);
-    EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(0, 3), "A\x80\n");
+    EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(0, 4), "A\x80\x85\n");
     sheet.press(ui::SheetButton::Cancel);
   });
   EXPECT_FALSE(frvfaultlog::ShowDiagnoseEntrySheet(0, 0, octets));

@@ -4,6 +4,8 @@
 // the same database.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -153,6 +155,38 @@ TEST_F(LanBrowserTest, TheUserCreatesEditsAndDeletesANetworkConnection) {
   EXPECT_EQ(row_named(*browser, "lan-test"), -1);
 }
 
+// A component made by a second program without a module (frame 0, slot 0) is found by the search
+// over all components, listed in the folder and deleted from it; no new device is offered it.
+TEST_F(LanBrowserTest, AConnectionWithoutAModuleIsListedAndDeleted) {
+  const size_t before = components().size();
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* server) {
+    vs_ncinfo3_t* proposal = nullptr;
+    ASSERT_EQ(server->ncinfo3_default(&proposal), S_OK);
+    vs_ncinfo3_t in = *proposal;
+    com::CoTaskMemFree(proposal);
+    in.sbg = vs_bg_t{};
+    std::memcpy(in.name.ncname, "no-module", 9);
+    vs_ncinfo3_t* made = nullptr;
+    ASSERT_EQ(server->nc_create3(&in, &made), S_OK);
+    com::CoTaskMemFree(made);
+  });
+  auto held = components();
+  ASSERT_EQ(held.size(), before + 1);
+  ASSERT_NE(named(held, "no-module"), nullptr);
+  EXPECT_EQ(named(held, "no-module")->sbg.r, 0u);
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "Connections"});
+  ASSERT_NE(browser, nullptr);
+  const int row = row_named(*browser, "no-module");
+  ASSERT_GE(row, 0) << ::testing::PrintToString(rows(*browser));
+  list_of(*browser).user_select(row);
+  choose(*browser, kDelete,
+         [&] { host.expect_message("Do you really want to delete the network connection no-module?", ui::IDYES); });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(components().size(), before);
+  EXPECT_EQ(row_named(*browser, "no-module"), -1);
+}
+
 // The IP hardware the database holds, read by a second program through the version-8 search.
 std::vector<vs_iphwinfo3_t> iphw_of(const std::string& folder) {
   std::vector<vs_iphwinfo3_t> out;
@@ -257,6 +291,42 @@ TEST_F(LanBrowserTest, TheUserCreatesRenamesAndDeletesAnIpDevice) {
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(iphw_of(data_).size(), before);
   EXPECT_EQ(row_with(*browser, kNameColumn, "iphw-renamed"), -1);
+}
+
+// Many devices of one type: the rows tie on the type and come in the order of their names (then
+// of their numbers), not in the order of their ids' bytes.
+TEST_F(LanBrowserTest, IpDevicesOfOneTypeAreListedByNameThenNumber) {
+  constexpr int kNameColumn = 2;
+  std::vector<std::string> names;
+  zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), [&](telvo::ITelvo10* server) {
+    for (int i = 299; i >= 0; --i) {
+      vs_iphwinfo3_t* proposal = nullptr;
+      ASSERT_EQ(server->iphwinfo3_default(VS_IPHWTYP_EXTERN, &proposal), S_OK);
+      vs_iphwinfo3_t in = *proposal;
+      com::CoTaskMemFree(proposal);
+      char name[32], mac[16];
+      std::snprintf(name, sizeof name, "Device %03d", i);
+      std::snprintf(mac, sizeof mac, "%02X-%02X-%02X", 0x40, i / 256, i % 256);
+      std::memcpy(in.name.iphwname, name, std::strlen(name));
+      std::memcpy(in.voipinfo.mac.oui, "00-1A-E8", 8);
+      std::memcpy(in.voipinfo.mac.no, mac, 8);
+      vs_iphwinfo3_t* made = nullptr;
+      ASSERT_EQ(server->iphw_create3(&in, &made), S_OK) << name;
+      com::CoTaskMemFree(made);
+      names.emplace_back(name);
+    }
+  });
+  std::sort(names.begin(), names.end());
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Network", "IP hardware"});
+  ASSERT_NE(browser, nullptr);
+  std::vector<std::string> shown;
+  auto& list = list_of(*browser);
+  for (int i = 0; i < list.count(); ++i) {
+    const std::string name = list.item_text(i, kNameColumn);
+    if (name.rfind("Device ", 0) == 0) shown.push_back(name);
+  }
+  EXPECT_EQ(shown, names);
 }
 
 // The IP hardware of the catalogue's online system (a fake server: the offline service offers no

@@ -310,7 +310,7 @@ TEST_F(LinesBrowserTest, TheUserSetsUpReassignsAndDeletesALineThroughTheWizard) 
   ui::ListControl& list = list_of(*browser);
   for (int i = 0; i < list.count(); ++i) list.set_item_state(i, 0, ui::LVIS_SELECTED);
   host.expect_popup(kFolderFirst + kNewExternalLine);
-  std::string access_type;
+  std::string access_type, proposed_access, proposed_backward;
   host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
     ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
     ui::PropertyPage* page = sheet.active_page();
@@ -335,9 +335,9 @@ TEST_F(LinesBrowserTest, TheUserSetsUpReassignsAndDeletesALineThroughTheWizard) 
       ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
     }
     ASSERT_EQ(sheet.active_page()->template_id(), 207);
-    // The system proposes a backward-seizure code that is not the new group's access code; the
-    // page would refuse it, so the user takes none.
-    sheet.active_page()->select(215, 0);
+    // The page's own proposals pass its checks.
+    proposed_access = sheet.active_page()->text(213);
+    proposed_backward = sheet.active_page()->text(215);
     ASSERT_TRUE(sheet.press(ui::SheetButton::Next)) << "the defaults pass the checks";
     ASSERT_EQ(sheet.active_page()->template_id(), 119);
     EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
@@ -361,6 +361,14 @@ TEST_F(LinesBrowserTest, TheUserSetsUpReassignsAndDeletesALineThroughTheWizard) 
     const auto assigned = search_lines(server, VS_XLTGSEARCH_BNDL, new_group);
     ASSERT_FALSE(assigned.empty()) << "the new trunk group holds the line";
     made = assigned.front();
+    // The proposed backward-seizure code went in with the group, on its own access code.
+    vs_rbelkzinfolist_t* backward = nullptr;
+    ASSERT_EQ(server->rbelkzinfolist_get(new_group, &backward), S_OK);
+    ASSERT_EQ(backward->vs_rbelkzinfolist_t_len, 1u) << proposed_access << " / " << proposed_backward;
+    EXPECT_EQ(std::string(backward->vs_rbelkzinfolist_t_val[0].rbelkz.tlnrnr,
+                          strnlen(backward->vs_rbelkzinfolist_t_val[0].rbelkz.tlnrnr, 4)),
+              proposed_access.substr(0, 4));
+    free_list_answer(backward);
   });
   ASSERT_FALSE(HasFatalFailure());
   const std::string row = line_row(made);
@@ -409,6 +417,86 @@ TEST_F(LinesBrowserTest, TheUserSetsUpReassignsAndDeletesALineThroughTheWizard) 
       std::memcpy(&k, &l.xltgid, sizeof k);
       EXPECT_NE(k, key) << "the deleted line is still listed";
     }
+  });
+}
+
+// An S0 line set up by the wizard on a new trunk group of its own, then deleted from the
+// external-lines folder with both its channels: the trunk group the wizard made goes with it.
+// A trunk group made in another way stays (TheTrunkGroupLeftByADeletedHardwareLineIsDeletedHere).
+TEST_F(LinesBrowserTest, TheTrunkGroupTheWizardMadeGoesWithItsLastLine) {
+  std::vector<uint32_t> before;
+  in_own_session([&](telvo::ITelvo10* server) { before = group_keys(server); });
+
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {kSystem, "External", "External lines"});
+  ASSERT_NE(browser, nullptr);
+  ui::ListControl& list = list_of(*browser);
+  for (int i = 0; i < list.count(); ++i) list.set_item_state(i, 0, ui::LVIS_SELECTED);
+  host.expect_popup(kFolderFirst + kNewExternalLine);
+  host.expect_sheet("Line Setup Wizard", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ui::PropertyPage* page = sheet.active_page();
+    ASSERT_EQ(page->template_id(), 117);
+    ui::ListControl& ports = *page->ctl(234).list;
+    int s0 = -1;
+    for (int i = 0; i < ports.count() && s0 < 0; ++i)
+      if (ports.row(i).texts[0] == "1/4/1") s0 = i;  // a port of the S0 module: both its channels
+    ASSERT_GE(s0, 0);
+    ports.user_select(s0);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    page = sheet.active_page();
+    ASSERT_EQ(page->template_id(), 206);
+    page->click(202);  // a new trunk group
+    char msn[64] = {};
+    FrvGetStringFromAntyp(msn, sizeof msn, VS_ANTYP_S0MSN);
+    ui::Control& types = page->ctl(205);
+    int choice = 0;
+    while (choice + 1 < static_cast<int>(types.items.size()) && types.items[size_t(choice)].text == msn) ++choice;
+    page->select(205, choice);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    if (sheet.active_page()->template_id() == 107) ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_EQ(sheet.active_page()->template_id(), 207);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+
+  vs_id_t made{};
+  std::vector<vs_xltginfo_t> lines;
+  in_own_session([&](telvo::ITelvo10* server) {
+    const std::vector<uint32_t> after = group_keys(server);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    vs_bndlidlist_t* ids = nullptr;
+    ASSERT_EQ(server->bndlidlist_get(VS_XLTGTYP_NONE, &ids), S_OK);
+    for (u_int i = 0; i < ids->vs_bndlidlist_t_len; ++i) {
+      uint32_t key = 0;
+      std::memcpy(&key, &ids->vs_bndlidlist_t_val[i], sizeof key);
+      if (std::find(before.begin(), before.end(), key) == before.end()) made = ids->vs_bndlidlist_t_val[i];
+    }
+    free_list_answer(ids);
+    lines = search_lines(server, VS_XLTGSEARCH_BNDL, made);
+  });
+  ASSERT_EQ(lines.size(), 2u) << "both channels of the S0 port";
+
+  // Both lines selected and deleted after the question: the trunk group goes too.
+  browser = zlt::testing::open_path(app, {kSystem, "External", "External lines"});
+  ASSERT_NE(browser, nullptr);
+  ui::ListControl& rows_now = list_of(*browser);
+  for (int i = 0; i < rows_now.count(); ++i) rows_now.set_item_state(i, 0, ui::LVIS_SELECTED);
+  // An S0 port is one row for its two channels.
+  const int row = row_named(*browser, line_row(lines.front()));
+  ASSERT_GE(row, 0) << line_row(lines.front()) << " among " << ::testing::PrintToString(rows(*browser));
+  rows_now.set_item_state(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  host.expect_popup(kFolderFirst + kDeleteLine);
+  host.expect_message("Do you really want to delete", ui::IDYES);
+  ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  in_own_session([&](telvo::ITelvo10* server) {
+    EXPECT_EQ(group_keys(server), before) << "the trunk group the wizard made went with its lines";
+    for (const vs_xltginfo_t& l : search_lines(server, VS_XLTGSEARCH_ALL))
+      for (const vs_xltginfo_t& gone : lines)
+        EXPECT_NE(std::memcmp(&l.xltgid, &gone.xltgid, sizeof l.xltgid), 0) << "a deleted line is still listed";
   });
 }
 

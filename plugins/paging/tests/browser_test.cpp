@@ -147,6 +147,35 @@ class PagingBrowserTest : public zlt::testing::ModuleTest {
   }
 };
 
+// General settings the system refuses (an application number a telephone holds) are shown in a
+// box; the sheet stays open with what the user typed, and the database keeps its settings.
+TEST_F(PagingBrowserTest, RefusedGeneralSettingsKeepTheSheetOpenWithTheEdit) {
+  const std::string taken = make_display_phone();
+  ASSERT_FALSE(taken.empty());
+  const vs_pagingallg_t before = general();
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {kSystem, "Paging"});
+  ASSERT_NE(browser, nullptr);
+  std::string kept;
+  bool ended = true;
+  choose(*browser, -1, kProperties, [&] {
+    host.expect_sheet("Paging", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.page(0).is_enabled(1011));
+      sheet.page(0).type(1011, taken);
+      sheet.page(0).type(1012, "Ward pager");
+      host.expect_message("", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      ended = sheet.ended();
+      kept = sheet.page(0).text(1011) + "/" + sheet.page(0).text(1012);
+      sheet.press(ui::SheetButton::Cancel);
+    });
+  });
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(kept, taken + "/Ward pager");
+  const vs_pagingallg_t after = general();
+  EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
+}
+
 TEST_F(PagingBrowserTest, ATerminalGetsAPagingNumberTheSettingsChangeAndTheTerminalIsDeleted) {
   const std::string number = make_display_phone();
   ASSERT_FALSE(number.empty());

@@ -98,8 +98,12 @@ class PagingTest : public CoreTest {
       return S_OK;
     });
     server_->on<&ITelvo4::pagingallg_set>([this](vs_pagingallg_t* in, vs_bool_t** out) {
-      general = *in;
       ++general_writes;
+      if (!general_set_answer) {
+        *out = task_copy(vs_bool_false);
+        return S_OK;
+      }
+      general = *in;
       *out = task_copy(static_cast<vs_bool_t>(1));
       return S_OK;
     });
@@ -176,6 +180,7 @@ class PagingTest : public CoreTest {
   vs_pagingallg_t general{};
   int batches = 0, ends = 0, general_writes = 0;
   bool refuse_writes = false, refuse_general_read = false;
+  bool general_set_answer = true;  // false: pagingallg_set answers false and keeps nothing
   ui::ScriptedHost host;
   ComPtr<FakeTelvo> server_;
   std::vector<shell::LPITEMIDLIST> items_;

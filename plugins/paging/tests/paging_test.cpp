@@ -209,4 +209,27 @@ TEST_F(PagingTest, AFailedItemAllocationListsNoNullItem) {
   EXPECT_EQ(items_.size(), 3u);
 }
 
+// A write the system answers with false is no success: the box says so and the sheet stays open
+// with the edit.
+TEST_F(PagingTest, GeneralSettingsAnsweredFalseKeepTheSheetOpen) {
+  put(general.appname.tlnname, "Pager");
+  general_set_answer = false;
+  auto f = folder();
+  ComPtr<shell::IContextMenu> background;
+  ASSERT_EQ(f->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+  host.expect_sheet("Paging", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_NAME_OR_NUMBER, "Ward pager");
+    host.expect_message("did not take the general paging settings", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_EQ(page.text(IDC_NAME_OR_NUMBER), "Ward pager");
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(invoke(background.get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(general_writes, 1);
+  EXPECT_STREQ(general.appname.tlnname, "Pager");
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 }  // namespace

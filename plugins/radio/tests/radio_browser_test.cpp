@@ -1,7 +1,7 @@
-// The DECT folders as a user meets them in the browser on the test catalogue's offline system
-// (real offline database): a handset made by a second program is listed and Delete removes it
-// (read back through ppsearch_next2); a fixed part made by a second program is listed and opens
-// the hardware plug-in's fixed-part page.
+// The DECT folders as a user meets them in the browser on the test catalogue's offline systems
+// (real offline databases): the handset wizard makes a handset with its own proposals on release
+// 4.0 and 6.2, found through ppsearch_next2, and Delete removes it; a fixed part made by a second
+// program is listed and opens the hardware plug-in's fixed-part page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,10 +51,11 @@ class RadioBrowserTest : public zlt::testing::ModuleTest {
   void in_own_session(Body&& body) {
     zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
   }
-  // The call numbers of the handsets a second program reads with ppsearch_next2.
-  std::vector<std::string> handsets() {
+  // The call numbers of the handsets a second program reads with ppsearch_next2 on the database
+  // in `dir` (interface version 10 or 15).
+  std::vector<std::string> handsets(const std::string& dir, unsigned version) {
     std::vector<std::string> out;
-    in_own_session([&](telvo::ITelvo10* server) {
+    zlt::testing::in_offline_session_of<telvo::ITelvo10>(dir, version, [&](telvo::ITelvo10* server) {
       vs_cookie_t* cursor = nullptr;
       ASSERT_EQ(server->ppsearch_begin(&cursor), S_OK);
       for (;;) {
@@ -77,6 +78,7 @@ class RadioBrowserTest : public zlt::testing::ModuleTest {
     });
     return out;
   }
+  std::vector<std::string> handsets() { return handsets(zlt::testing::head_office_database(data_), 10); }
   // The view's context menu, from which the user picks what expect_popup named.
   static void context_menu(Browser& browser) {
     ui::Window::from_handle(browser.view_window())->context_menu(1, ui::Point{10, 10});
@@ -85,32 +87,7 @@ class RadioBrowserTest : public zlt::testing::ModuleTest {
   vs_bginfo3_t up0_{};
 };
 
-// The handsets the folder lists are those a second program reads with ppsearch_next2, and "New..."
-// opens the wizard with the handset types the system offers; Cancel creates nothing. (The
-// offline service makes no handset from a default without a port, which is what the wizard asks
-// below interface version 12: the creation and deletion of handsets run over the fake server.)
-TEST_F(RadioBrowserTest, PortablePartsListWhatTheServiceHoldsAndNewOpensTheWizard) {
-  const auto before = handsets();
-  BrowserApp app;
-  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "DECT", "Portable Parts"});
-  ASSERT_NE(browser, nullptr);
-  EXPECT_EQ(zlt::testing::rows(*browser), before);
-  size_t types = 0;
-  host.expect_popup(kFolderFirst + 4);  // "New..."
-  host.expect_sheet("PP wizard", [&](ui::PropertySheet& wizard) {
-    host.expect_message("", ui::IDOK);  // the default handset of module 0, which the service has not
-    wizard.press(ui::SheetButton::Next);
-    types = wizard.page(1).ctl(frvradio::IDC_PP_TYPE).items.size();
-    wizard.press(ui::SheetButton::Cancel);
-  });
-  context_menu(*browser);
-  EXPECT_EQ(host.pending(), 0u);
-  EXPECT_GT(types, 0u);
-  EXPECT_EQ(handsets(), before);
-}
-
-// The handset wizard on the catalogue's online system (a fake server: the offline service makes
-// no handset from a default without a port): "New..." creates a handset that a second session
+// The handset wizard on the catalogue's online system (a fake server): "New..." creates a handset that a second session
 // finds through ppsearch_next5, and Delete removes it.
 TEST_F(RadioBrowserTest, TheWizardMakesAHandsetThatASecondSessionFindsAndDeleteRemoves) {
   auto on_the_branch = [](auto&& body) {
@@ -213,6 +190,68 @@ TEST_F(RadioBrowserTest, AFixedPartMadeElsewhereIsListedAndOpensItsPage) {
   context_menu(*browser);
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_TRUE(page_158);
+}
+
+// (Last: the folder's probes for later interfaces leave their error objects on the thread, which
+// the fake server of the test above would then report in place of its own.)
+// On both offline systems (release 4.0 asks for the default of module 0; 6.2 offers the modules
+// that carry handsets) the folder lists what a second program reads with ppsearch_next2, and the
+// wizard makes a handset with what it proposes: the new row is in the wizard's list, in the folder
+// and in the database; Delete takes it away again.
+TEST_F(RadioBrowserTest, TheWizardMakesAHandsetOnEitherOfflineSystemWithItsProposals) {
+  struct System {
+    const char* name;
+    std::string dir;
+    unsigned version;
+  };
+  const System systems[] = {
+      {"Head office (offline)", zlt::testing::head_office_database(data_), 10},
+      {"Head office 6.2 (offline)", zlt::testing::head_office_62_database(data_), 15},
+  };
+  zlt::testing::in_offline_session_of<telvo::ITelvo10>(systems[1].dir, 15, [&](telvo::ITelvo10* server) {
+    vs_bginfo3_t up0{};
+    zlt::testing::make_up0_in_second_frame(server, up0);
+  });
+  for (const System& system : systems) {
+    SCOPED_TRACE(system.name);
+    const auto before = handsets(system.dir, system.version);
+    BrowserApp app;
+    Browser* browser = system.version < 15
+                           ? zlt::testing::open_path(app, {system.name, "DECT", "Portable Parts"})
+                           : zlt::testing::open_path(app, {"Branch offices", system.name, "DECT", "Portable Parts"});
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(zlt::testing::rows(*browser), before);
+    std::string number;
+    size_t listed = 0;
+    host.expect_popup(kFolderFirst + 4);  // "New..."
+    host.expect_sheet("PP wizard", [&](ui::PropertySheet& wizard) {
+      wizard.press(ui::SheetButton::Next);
+      auto& page = wizard.page(1);
+      EXPECT_GT(page.ctl(frvradio::IDC_PP_TYPE).items.size(), 0u);
+      number = page.text(frvradio::IDC_PP_CALL_NUMBER);
+      page.type(frvradio::IDC_PP_NAME, "Mobile one");
+      page.click(frvradio::IDC_PP_CONFIGURE);
+      listed = static_cast<size_t>(page.ctl(frvradio::IDC_PP_LIST).list->count());
+      wizard.press(ui::SheetButton::Next);
+      wizard.press(ui::SheetButton::Finish);
+    });
+    context_menu(*browser);
+    EXPECT_EQ(host.pending(), 0u);
+    ASSERT_FALSE(number.empty());
+    EXPECT_EQ(listed, 1u);
+    auto after = handsets(system.dir, system.version);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_NE(std::find(after.begin(), after.end(), number), after.end());
+    const int row = row_named(*browser, number);
+    ASSERT_GE(row, 0) << "the new handset's row";
+
+    list_of(*browser).user_select(row);
+    host.expect_popup(kFolderFirst + 3);  // "Delete"
+    host.expect_message("Do you really want to delete the portable part " + number + "?", ui::IDYES);
+    context_menu(*browser);
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(handsets(system.dir, system.version), before);
+  }
 }
 
 }  // namespace

@@ -50,10 +50,21 @@ inline constexpr int IDS_CONFIRM_ONE = 270;
 inline constexpr int IDS_CONFIRM_MANY = 276;
 inline constexpr int IDS_LIMIT_CAPTION = 277;
 inline constexpr int IDS_LIMIT = 278;
+inline constexpr int IDS_NO_DIALOG = 279;  // the kind's dialog class is not installed
+inline constexpr int IDS_KIND_NAME = 101;   // the folder's name
 inline constexpr int IDS_ASK_MANY = 32779;
 // Menus and commands every kind's table holds.
 inline constexpr int IDM_NEW = 202, IDM_ONE = 203, IDM_MANY = 277;
 inline constexpr unsigned kDelete = 32777, kNew = 32780, kProperties = 32782;
+
+// Whether some module provides class `clsid` (its class object can be had).
+inline bool ClassAvailable(const platform::com::CLSID& clsid) {
+  platform::com::ComPtr<platform::com::IClassFactory> factory;
+  return platform::com::SUCCEEDED(platform::com::CoGetClassObject(clsid, platform::com::CLSCTX_INPROC_SERVER,
+                                                                  platform::com::IClassFactory::iid,
+                                                                  factory.put_void())) &&
+         factory;
+}
 
 inline uint32_t IdValue(const vs_id_t& id) {
   uint32_t v;
@@ -245,6 +256,13 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
     if (items.size() <= 1) return std::pair{IDM_ONE, kProperties};
     return std::pair{IDM_MANY, 0u};
   }
+  // New and Properties need the kind's dialog class: without a module that provides it they are
+  // greyed.
+  void adjust_menu(platform::ui::Menu& menu, uint32_t first, int resource) {
+    if (resource != IDM_NEW && resource != IDM_ONE) return;
+    if (ClassAvailable(K::kDialogClass)) return;
+    menu.enable(first + ((resource == IDM_NEW ? kNew : kProperties) - Ferovan::kMenuCommandBase), false);
+  }
 
   int compare(platform::shell::LPARAM, const GroupItem&, const GroupItem&) { return 0; }
   HRESULT CompareIDs(platform::shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
@@ -313,6 +331,16 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
       tried_ = false;
   }
 
+  // The kind's dialog object; when it cannot be made (no module provides the class) the event
+  // is written and the user is told in a box.
+  HRESULT OpenDialog(HWND invoking, platform::com::ComPtr<typename K::Dialog>* dialog) {
+    const HRESULT hr = Ferovan::CreateDialogObject(K::kDialogClass, dialog);
+    if (platform::com::FAILED(hr))
+      platform::ui::message_box(invoking, platform::ui::load_string(IDS_NO_DIALOG), platform::ui::load_string(IDS_KIND_NAME),
+                                platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+    return hr;
+  }
+
   HRESULT New(HWND invoking) {
     try {
       unsigned maximum = 0;
@@ -330,7 +358,7 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
       return Report(K::trace_channel(), e, invoking);
     }
     platform::com::ComPtr<typename K::Dialog> dialog;
-    HRESULT hr = Ferovan::CreateDialogObject(K::kDialogClass, &dialog);
+    HRESULT hr = OpenDialog(invoking, &dialog);
     if (platform::com::FAILED(hr)) return hr;
     hr = dialog->DoModal(invoking);
     if (hr != platform::com::S_OK) return hr;
@@ -349,7 +377,7 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
     const auto held = this->GetContainer().Lookup(item.list());
     if (!held) return platform::com::E_FAIL;
     platform::com::ComPtr<typename K::Dialog> dialog;
-    HRESULT hr = Ferovan::CreateDialogObject(K::kDialogClass, &dialog);
+    HRESULT hr = OpenDialog(invoking, &dialog);
     if (platform::com::FAILED(hr)) return hr;
     hr = K::Select(dialog.get(), K::IdOf(*held));
     if (platform::com::FAILED(hr)) return hr;

@@ -126,6 +126,29 @@ TEST_F(TimerTest, ApplyChecksTheRangeInMilliseconds) {
   EXPECT_EQ(cell(folder.get(), all[1], 3), "Milliseconds");
 }
 
+// The page says what its check does: the bounds are exclusive, so 9999 minutes is refused with
+// "less than 9999 Minutes", and a bound of 1 reads "1 Minute".
+TEST_F(TimerTest, TheMessagesAndLabelsSayTheExclusiveBoundsInTheirUnits) {
+  limits = {{}, 5, VS_ZEIT_MIN, {}, 9999, VS_ZEIT_MIN, {}, 1, VS_ZEIT_MIN};
+  auto folder = make_folder();
+  const auto all = items(folder.get());
+  host.expect_sheet("Adjustable time", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.text(frvtimers::IDC_MIN_UNIT), "Minute");
+    EXPECT_EQ(page.text(frvtimers::IDC_MAX_UNIT), "Minutes");
+    page.type(IDC_VALUE, "9999");
+    page.select(IDC_UNIT, 0);
+    host.expect_message("Please enter a time less than 9999 Minutes.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    page.type(IDC_VALUE, "1");
+    host.expect_message("Please enter a time greater than 1 Minute.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(invoke(folder.get(), all[1], "properties"), S_OK);
+  EXPECT_TRUE(writes.empty());
+}
+
 // A write the server refuses is shown and keeps the sheet open; OK without a change writes the
 // record once more; Default fills the default and enables Apply.
 TEST_F(TimerTest, RefusedWritesDefaultAndUnchangedOk) {

@@ -153,6 +153,27 @@ TEST_F(GroupingsBrowserTest, SeededPickupGroupsAreListedAndOneIsDeleted) {
   EXPECT_EQ(after.size(), numbers.size() - 1);
 }
 
+// No module of the catalogue provides the pick-up group dialog: a double click on a group (its
+// Properties) says so in a box instead of doing nothing, and the group is left as it was.
+TEST_F(GroupingsBrowserTest, APickupGroupWithoutItsDialogClassSaysSoInABox) {
+  in_own_session([&](telvo::ITelvo11* server) {
+    vs_pikinfo_t in{vs_id_t{}, 9, 0};
+    vs_pikinfo_t* made = nullptr;
+    ASSERT_EQ(server->pik_create(&in, &made), S_OK);
+    com::CoTaskMemFree(made);
+  });
+  const auto numbers = pickup_groups();
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {kSystem, "Groups", "Pick-up groups"});
+  ASSERT_NE(browser, nullptr);
+  const int row = row_named(*browser, "9");
+  ASSERT_GE(row, 0) << ::testing::PrintToString(rows(*browser));
+  host.expect_message("The dialog for pick-up groups is not installed", ui::IDOK);
+  list_of(*browser).double_click(row);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(pickup_groups(), numbers);
+}
+
 // The multiple-line-key and parallel-terminal folders are reached below "Groups" and list what
 // the service's searches give (groups outside teams; terminals of parallel connections).
 TEST_F(GroupingsBrowserTest, MultipleLineKeysAndParallelTerminalsAreReached) {

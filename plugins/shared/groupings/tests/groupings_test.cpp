@@ -410,6 +410,37 @@ TEST_F(GroupingsTest, NewAndPropertiesThroughTheDialogs) {
   EXPECT_EQ(open_sessions(), 0);
 }
 
+// Without a module that provides the kind's dialog class, New and Properties are greyed in the
+// menus, and running one all the same says in a box that the dialog is not installed.
+TEST_F(GroupingsTest, AMissingDialogClassGreysItsCommandsAndIsToldInABox) {
+  pickups = {pik(1, 7, "Old")};
+  online();
+  auto pf = folder<Pickup>();
+  auto picks = list(pf.get());
+  auto grayed = [&](std::vector<shell::LPCITEMIDLIST> items, unsigned command) {
+    ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(items.empty() ? pf->CreateViewObject(0, shell::IContextMenu::iid, menu.put_void())
+                            : pf->GetUIObjectOf(0, static_cast<platform::com::ULONG>(items.size()), items.data(),
+                                                shell::IContextMenu::iid, nullptr, menu.put_void()),
+              S_OK);
+    ui::Menu m;
+    EXPECT_TRUE(platform::com::SUCCEEDED(menu->QueryContextMenu(m, 0, 1, 0x7FFF, 0)));
+    const ui::MenuItem* item = m.find(1 + command - 0x8000);
+    EXPECT_NE(item, nullptr) << command;
+    return item && item->grayed;
+  };
+  EXPECT_TRUE(grayed({}, kNew));
+  EXPECT_TRUE(grayed({picks[0]}, kProperties));
+  host.expect_message("The dialog for pick-up groups is not installed", ui::IDOK);
+  EXPECT_TRUE(platform::com::FAILED(invoke(pf.get(), {picks[0]}, kProperties)));
+  EXPECT_EQ(host.pending(), 0u);
+
+  auto pick = make_fake<FakePickupGroupDialog>();
+  FakeClassRegistration pick_class(FakePickupGroupDialog::clsid, pick->unknown());
+  EXPECT_FALSE(grayed({}, kNew));
+  EXPECT_FALSE(grayed({picks[0]}, kProperties));
+}
+
 // Online with notifications on: each folder switches its profiles on after its first listing
 // and forgets its content on them; another code is refused.
 TEST_F(GroupingsTest, FoldersRegisterForTheirProfiles) {
