@@ -10,7 +10,7 @@ PACKAGES=(
   libtirpc-dev rpcsvc-proto clang libclang-rt-dev
   libcurl4-openssl-dev libpopt-dev libzip-dev libxml2-dev libssl-dev zlib1g-dev
   libmicrohttpd-dev
-  qt6-base-dev fonts-dejavu-core
+  qt6-base-dev qt6-translations-l10n fonts-dejavu-core
   tzdata
   openssh-client
 )
