@@ -173,6 +173,13 @@ class GridDelegate : public QStyledItemDelegate {
     p->setPen(pal.color(QPalette::Mid));
     p->drawLine(option.rect.topRight(), option.rect.bottomRight());
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    if (s.bottom_border > 0) {
+      QPen pen(pal.color(QPalette::WindowText));
+      pen.setWidth(s.bottom_border);
+      p->setPen(pen);
+      const int y = option.rect.bottom() - (s.bottom_border - 1) / 2;
+      p->drawLine(QPoint(option.rect.left(), y), QPoint(option.rect.right(), y));
+    }
     p->restore();
   }
 
