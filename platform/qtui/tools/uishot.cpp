@@ -13,6 +13,7 @@
 //
 //   uishot --module <name> (--template <id>|<name> | --all | --progress <name> --fixture <name>)
 //          [--lang en|de|fr] [--out <dir>] [--check] [--fixture <name>]
+//   uishot --list-modules      the modules it knows, one a line
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -213,6 +214,10 @@ int main(int argc, char** argv) {
   std::string module_name, out = ".", lang_name = "en", template_arg, fixture_name, progress_name;
   int template_id = 0;
   bool all = false, check = false;
+  if (argc == 2 && std::string(argv[1]) == "--list-modules") {
+    for (const auto& [name, resources] : uishot_modules()) std::printf("%s\n", name.c_str());
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
