@@ -1,6 +1,8 @@
 // Converters between older and newer record layouts.
 #include "legacy.h"
 
+#include <utility>
+
 #include <cstring>
 
 #include "platform/com/runtime.h"
@@ -265,6 +267,31 @@ bool convert(vs_aktlmanrufeinfo2_t* d, const vs_aktlmanrufeinfo_t* s) {
   d->pickupakustik.typ = VS_VERBINDUNGSART_NONE;
   d->pickupakustik.state = VS_TRISTATE_INDETERMINATE;
   d->ee_oad = VS_TRISTATE_INDETERMINATE;
+  return true;
+}
+
+bool convert(vs_rainfo_t* d, const vs_rainfo2_t* s) {
+  *d = vs_rainfo_t{};
+  F(raid); F(ranr); F(ratyp); F(maxbg); F(anzbg); F(turmnr); F(etagennr); F(serno1); F(serno2); F(status);
+  return true;
+}
+
+bool convert(vs_appwecken_t* d, const vs_appwecken2_t* s) {
+  *d = vs_appwecken_t{};
+  F(rufwieder); F(rufpause); F(alarmrnr); F(egname); F(egtyp);
+  return true;
+}
+
+bool convert(vs_apppinpar_t* d, const vs_apppinpar2_t* s) {
+  *d = vs_apppinpar_t{};
+  for (auto [to, from] : {std::pair{&d->personal_pin, &s->personal_pin}, std::pair{&d->projekt_pin, &s->projekt_pin},
+                          std::pair{&d->patienten_pin, &s->patienten_pin}}) {
+    to->stellen = from->stellen;
+    to->ueberwachung = from->ueberwachung;
+    to->verarbeitung = from->verarbeitung;
+    to->pinverdeckt = from->pinverdeckt;
+  }
+  F(verbin2minuten);
   return true;
 }
 

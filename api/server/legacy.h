@@ -56,6 +56,12 @@ bool convert(vs_eginfo5_t* d, const vs_eginfo2_t* s);
 bool convert(vs_eginfo2_t* d, const vs_eginfo5_t* s);
 bool convert(vs_eginfo5_t* d, const vs_eginfo4_t* s);
 bool convert(vs_eginfo4_t* d, const vs_eginfo5_t* s);
+// The older records of frames, the wake-up application and the PIN parameters, as the classes of
+// interface versions 1 to 4 hand them out over their successors: the leading fields, the later
+// ones left out.
+bool convert(vs_rainfo_t* d, const vs_rainfo2_t* s);
+bool convert(vs_appwecken_t* d, const vs_appwecken2_t* s);
+bool convert(vs_apppinpar_t* d, const vs_apppinpar2_t* s);
 bool convert(vs_dectinfo3_t* d, const vs_dectinfo2_t* s);
 bool convert(vs_dectinfo2_t* d, const vs_dectinfo3_t* s);
 bool convert(vs_dectinfo4_t* d, const vs_dectinfo2_t* s);

@@ -56,6 +56,8 @@ void CChefSekTmGrid::on_initial_update() {
   set_read_only_lock(true);
   style_range({0, 0, 0, 4}, [](ui::CellStyle& s) { s.bold = false; });
   style_range({0, kLabel, 9, kLabel}, [](ui::CellStyle& s) { s.read_only = true; });
+  // A line of width 2 under the hardware-type rows of the first two groups separates the groups.
+  for (int row : {3, 6}) style_range({row, 0, row, 4}, [](ui::CellStyle& s) { s.bottom_border = 2; });
   for (int col : {kManager, kSecretary}) {
     for (int g : kNumberRows) {
       style_cell(g, col, [&](ui::CellStyle& s) {

@@ -152,20 +152,9 @@ uint32_t DialUp(const LoginState& s, const LoginEnvironment& env) {
   return address;
 }
 
-// There is no dial-up facility here: every dial fails.
-class NoDialUp final : public Dialer {
- public:
-  uint32_t Dial(const std::string& entry, const std::string&) override {
-    throw RasError(kRasNoDialUp, "Dial-up connections are not available on this computer (phone-book entry \"" +
-                                     entry + "\").");
-  }
-  bool IsConnected() override { return false; }
-  void HangUp() override { throw RasError(kRasNoConnection, "There is no dial-up connection."); }
-};
-
 }  // namespace
 
-std::unique_ptr<Dialer> MakeSystemDialer() { return std::make_unique<NoDialUp>(); }
+std::unique_ptr<Dialer> MakeSystemDialer() { return MakePppDialer({}); }
 
 bool IsDialUp(const ConnectionDescriptor& d) { return d.dwConnectionType >= 2 && d.dwConnectionType <= 4; }
 

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "early_release.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/texts.h"
 #include "frvtools/startup.h"
 #include "frvtools_res.h"
 #include "library_classes.h"
@@ -31,6 +33,7 @@ namespace {
 
 constexpr int kIdsErrorReport = 1362;
 constexpr int kIdsFirstErrorText = 29600;  // the texts of FrvErrorMessage
+constexpr uint32_t kIdsEarlyRelease = 29512;  // "Release %1 of the telephone system does not offer this function."
 // Longest text of a COM error box, in bytes.
 constexpr size_t kMaxBoxText = 16384;
 
@@ -247,8 +250,18 @@ HRESULT FrvReportError(ui::Handle owner, const com::ComError& error, const std::
       description = e->Description();
     }
     std::string text;
-    if (!source.empty()) text = source + ":\r\n\r\n";
-    text += description.empty() ? FrvErrorMessage(error.error()) : description;
+    // A system of an early release lacks calls of the later folders: an unserved call, or an
+    // interface it does not offer, is said in words that name the release (an unserved call
+    // sets no error object, so a description the thread still holds belongs to another call).
+    const HRESULT hr = error.error();
+    const bool unserved = hr == com::E_NOTIMPL || hr == com::E_NOINTERFACE;
+    if (const std::string release = unserved ? frvtools::early_release_label() : std::string(); !release.empty()) {
+      text = frvtools::load_text(kIdsEarlyRelease);
+      if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, release);
+    } else {
+      if (!source.empty()) text = source + ":\r\n\r\n";
+      text += description.empty() ? FrvErrorMessage(hr) : description;
+    }
     if (text.size() > kMaxBoxText) text.resize(kMaxBoxText);
     ui::message_box(owner, text, caption, ui::MB_TASKMODAL | ui::MB_ICONERROR);
   } catch (...) {

@@ -1,6 +1,8 @@
 // The release table and the class ids of the service API servers by interface version.
 #include "frvtools/server_choice.h"
 
+#include "early_release.h"
+
 #include <cstring>
 
 #include "frvtools/system.h"
@@ -229,3 +231,26 @@ HRESULT FrvGetOzkReleaseVersion(ULONG* out) {
   *out = details.dwReleaseMajor * 1000 + details.dwReleaseMinor * 100 + details.dwReleaseBuild;
   return S_OK;
 }
+
+namespace frvtools {
+
+std::string early_release_label() {
+  try {
+    ComPtr<systems::ISystem3> system3;
+    if (FAILED(current_system()->QueryInterface(systems::ISystem3::iid, system3.put_void())) || !system3) return {};
+    ULONG release = 0;
+    if (system3->GetOzkVersion(&release) != S_OK) return {};
+    const uint32_t major = release >> 24, minor = (release >> 16) & 0xFF;
+    for (const ReleaseRow& row : kReleases) {
+      if (row.major == major && row.minor == minor) {
+        if (row.version > 4) return {};
+        return std::to_string(major) + "." + std::to_string(minor);
+      }
+    }
+  } catch (...) {
+    // No current system (or it cannot say its release): not an early one.
+  }
+  return {};
+}
+
+}  // namespace frvtools

@@ -21,6 +21,9 @@ For the chain ITelvo to ITelvo15 it writes:
 `adapt <slot>` rows serve a newer method over an older one of the same object, converting
 with the converters of api/server/legacy.h like the legacy rows do the other way round.
 
+`older <slot>` rows are served like `legacy <slot>` by the classes of interface versions 1 to 4,
+whose clients still call the older method, and answer E_NOTIMPL in the later classes.
+
 Value and status rows become the operations proper: offline, hooks around the routine
 kfgr__vs_<method>, an error block through ReportKfgrError, the value copied into task memory;
 online, hooks around the client stub on the session's connection, RpcErrorText for a failed
@@ -142,6 +145,8 @@ class Op:
             return ['  return %s(%s);' % (method_name_of_slot[self.target], ', '.join(args))]
         if sh.startswith('legacy') or sh.startswith('adapt'):
             return legacy_body(self, int(sh.split()[1]))
+        if sh.startswith('older'):
+            return ['  if (version_ > 4) return E_NOTIMPL;'] + legacy_body(self, int(sh.split()[1]))
         if sh not in ('value', 'status'):
             return ['  return not_served(%d);' % self.s.slot]
         b = []
@@ -491,7 +496,7 @@ def write_test(path, slots, classes, ops, lib, ifaces, levels):
             op = Op(s, column, ops, lib)
             if not op.generated():
                 continue
-            if op.shape in ('reserved',) or op.shape in FIXED:
+            if op.shape in ('reserved',) or op.shape in FIXED or op.shape.startswith('older'):
                 want, placeholder = FIXED.get(op.shape, 'E_NOTIMPL'), False
             elif op.shape in ('value', 'status'):
                 if op.pointers:

@@ -203,3 +203,65 @@ TEST_F(LegacyOffline, AdaptersRunTheirSuccessorsUnderTheSuccessorsNames) {
 }
 
 }  // namespace telvo_test
+
+namespace telvo_test {
+
+// The classes of interface versions 1 to 4 serve the older reads their clients still make (the
+// frames, the wake-up and the PIN settings) over the successors, one routine call each, the
+// records cut to their older layout; the later classes answer them E_NOTIMPL without a call.
+TEST_F(LegacyOffline, OlderReadsOfTheEarlyClassesRunTheirSuccessors) {
+  for (unsigned version : {1u, 4u, 15u}) {
+    SCOPED_TRACE("interface version " + std::to_string(version));
+    ComPtr<ITelvo> o;
+    ASSERT_EQ(CoCreateInstance(kTelvoClassIds[version - 1].offline, nullptr, CLSCTX_ALL, ITelvo::iid, o.put_void()),
+              S_OK);
+    ASSERT_EQ(o.as<ITelvoInit>()->SetDatabasePath(utf8_to_utf16(base_ + "/db").c_str()), S_OK);
+    ITelvo15* all = static_cast<ITelvo15*>(o.get());
+    ASSERT_EQ(all->OpenSession2(nullptr), S_OK);
+    const bool early = version <= 4;
+
+    hook_calls().clear();
+    vs_rainfolist_t* frames = nullptr;
+    ASSERT_EQ(o->rainfolist_get(&frames), early ? S_OK : E_NOTIMPL);
+    EXPECT_EQ(hook_calls(), early ? pair("kfgr__vs_rainfo2list_get") : std::vector<std::string>{});
+    if (early) {
+      vs_rainfo2list_t* newer = nullptr;
+      ASSERT_EQ(all->rainfo2list_get(&newer), S_OK);
+      ASSERT_EQ(frames->vs_rainfolist_t_len, newer->vs_rainfo2list_t_len);
+      ASSERT_GT(frames->vs_rainfolist_t_len, 0u);
+      for (u_int k = 0; k < newer->vs_rainfo2list_t_len; ++k) {
+        EXPECT_EQ(std::memcmp(&frames->vs_rainfolist_t_val[k], &newer->vs_rainfo2list_t_val[k], sizeof(vs_rainfo_t)),
+                  0);
+      }
+      free_copy_vs_rainfo2list_t(newer);
+      free_copy_vs_rainfolist_t(frames);
+    }
+
+    hook_calls().clear();
+    vs_appwecken_t* wakeup = nullptr;
+    ASSERT_EQ(o->appwecken_get(&wakeup), early ? S_OK : E_NOTIMPL);
+    vs_apppinpar_t* pins = nullptr;
+    ASSERT_EQ(o->apppinpar_default(&pins), early ? S_OK : E_NOTIMPL);
+    if (early) {
+      EXPECT_EQ(hook_calls().size(), 4u);  // two routines, each before and after
+      vs_appwecken2_t* wakeup2 = nullptr;
+      ASSERT_EQ(all->appwecken2_get(&wakeup2), S_OK);
+      EXPECT_EQ(std::memcmp(wakeup, wakeup2, sizeof *wakeup), 0);  // the older record is the newer one's start
+      vs_apppinpar2_t* pins2 = nullptr;
+      ASSERT_EQ(all->apppinpar2_default(&pins2), S_OK);
+      EXPECT_EQ(pins->projekt_pin.stellen, pins2->projekt_pin.stellen);
+      EXPECT_EQ(pins->patienten_pin.pinverdeckt, pins2->patienten_pin.pinverdeckt);
+      EXPECT_EQ(pins->verbin2minuten, pins2->verbin2minuten);
+      free_copy_vs_appwecken2_t(wakeup2);
+      free_copy_vs_apppinpar2_t(pins2);
+      free_copy_vs_appwecken_t(wakeup);
+      free_copy_vs_apppinpar_t(pins);
+    } else {
+      EXPECT_TRUE(hook_calls().empty());
+    }
+    take_error();
+    EXPECT_EQ(all->CloseSession(), S_OK);
+  }
+}
+
+}  // namespace telvo_test

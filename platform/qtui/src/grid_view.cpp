@@ -130,6 +130,7 @@ class GridDelegate : public QStyledItemDelegate {
       p->save();  // the style leaves a clip of the header's rectangle behind
       st->drawControl(QStyle::CE_Header, &h, p, w);
       p->restore();
+      draw_bottom_border(p, option, s);
       return;
     }
     const QColor back = colour(s.back_colour, pal, QPalette::Base);
@@ -173,6 +174,19 @@ class GridDelegate : public QStyledItemDelegate {
     p->setPen(pal.color(QPalette::Mid));
     p->drawLine(option.rect.topRight(), option.rect.bottomRight());
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    p->restore();
+    draw_bottom_border(p, option, s);
+  }
+
+  // The cell's bottom border (a line of its pen width along the lower edge), header cells too.
+  static void draw_bottom_border(QPainter* p, const QStyleOptionViewItem& option, const ui::CellStyle& s) {
+    if (s.bottom_border <= 0) return;
+    p->save();
+    QPen pen(option.palette.color(QPalette::WindowText));
+    pen.setWidth(s.bottom_border);
+    p->setPen(pen);
+    const int y = option.rect.bottom() - (s.bottom_border - 1) / 2;
+    p->drawLine(QPoint(option.rect.left(), y), QPoint(option.rect.right(), y));
     p->restore();
   }
 

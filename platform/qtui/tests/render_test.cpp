@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -534,6 +535,27 @@ TEST_F(QtUi, GridCellsAreListedWithTheirStates) {
   EXPECT_NE(json.find(R"({"row": 1, "col": 2, "text": "12", "control": "edit", "header": false, "read_only": true, "enabled": true)"),
             std::string::npos)
       << json;
+}
+
+// A bottom border of width 2 under a row is drawn: the picture gains a dark line of two pixels.
+TEST_F(QtUi, ABottomBorderIsDrawnUnderItsRow) {
+  GridWindow w;
+  auto& [window, grid] = w;
+  const std::string plain = ::testing::TempDir() + "grid_plain.png", bordered = ::testing::TempDir() + "grid_border.png";
+  qtui::render_window(window, gallery_resources(), 12, Lang::En, "Grid", plain);
+  grid.style_range({1, 0, 1, 3}, [](ui::CellStyle& s) { s.bottom_border = 2; });
+  qtui::render_window(window, gallery_resources(), 12, Lang::En, "Grid", bordered);
+  const QImage a(QString::fromStdString(plain)), b(QString::fromStdString(bordered));
+  ASSERT_FALSE(a.isNull());
+  ASSERT_EQ(a.size(), b.size());
+  int darker_rows = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    int darker = 0;
+    for (int x = 0; x < a.width(); ++x) darker += qGray(b.pixel(x, y)) + 64 < qGray(a.pixel(x, y));
+    if (darker > 40) ++darker_rows;
+  }
+  EXPECT_GE(darker_rows, 1);
+  EXPECT_LE(darker_rows, 2) << "a line of two pixels, not more";
 }
 
 TEST_F(QtUi, ClicksOnTheGridViewReachTheModel) {

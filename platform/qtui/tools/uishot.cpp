@@ -5,13 +5,15 @@
 // With --fixture the
 // template is opened by the module's own dialog or page class over that fixture's fakes, so the
 // picture and the check see the filled controls; a template the fixture does not cover is drawn
-// bare.
+// bare. Without --fixture a template is opened by the first of the module's fixtures that
+// covers it. The check also fails when a grid or list that the fixture fills has no rows.
 //
 // With --progress the fixture brings up a progress window instead, drawn after each change of its
 // lines or bar as <module>-progress-<name>-<lang>.png (the last state) and checked in every state.
 //
 //   uishot --module <name> (--template <id>|<name> | --all | --progress <name> --fixture <name>)
 //          [--lang en|de|fr] [--out <dir>] [--check] [--fixture <name>]
+//   uishot --list-modules      the modules it knows, one a line
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -212,6 +214,10 @@ int main(int argc, char** argv) {
   std::string module_name, out = ".", lang_name = "en", template_arg, fixture_name, progress_name;
   int template_id = 0;
   bool all = false, check = false;
+  if (argc == 2 && std::string(argv[1]) == "--list-modules") {
+    for (const auto& [name, resources] : uishot_modules()) std::printf("%s\n", name.c_str());
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -276,7 +282,15 @@ int main(int argc, char** argv) {
   }
   int faults = 0;
   // Counts (and tells) what a drawing shows clipped, blank or overlapping.
+  std::vector<int> filled;  // the controls the drawing fixture fills
   auto check_shot = [&](const platform::qtui::Shot& shot, const std::string& base) {
+    for (const auto& c : shot.controls)
+      if ((c.kind == ui::Kind::Grid || c.kind == ui::Kind::ListView) && c.model_rows == 0 &&
+          std::find(filled.begin(), filled.end(), c.id) != filled.end()) {
+        std::fprintf(stderr, "%s: %s %d is empty, though its fixture fills it\n", base.c_str(),
+                     c.kind == ui::Kind::Grid ? "grid" : "list", c.id);
+        ++faults;
+      }
     for (const auto& c : shot.controls)
       if (c.visible && c.clipped) {
         std::fprintf(stderr, "%s: control %d \"%s\" is clipped\n", base.c_str(), c.id, c.text.c_str());
@@ -351,24 +365,36 @@ int main(int argc, char** argv) {
       const std::string shown = all || template_arg.empty() ? std::to_string(id) : template_arg;
       const std::string base = out + "/" + module_name + "-" + shown + "-" + lang_name;
       std::optional<platform::qtui::Shot> shot;
-      if (fixture) {
+      filled.clear();
+      // The fixture named, else each of the module's fixtures until one covers the template.
+      std::vector<std::pair<std::string, UishotFixture>> tries;
+      if (fixture) tries.emplace_back(fixture_name, fixture);
+      else
+        for (const auto& [name, f] : uishot_fixtures()[module_name]) tries.emplace_back(name, f);
+      bool covered = false, opened_none = false;
+      for (const auto& [name, f] : tries) {
         platform::qtui::LanguageScope language(lang->second);
-        UishotOpen open{id, {}, {}};
+        UishotOpen open{id, {}, {}, {}};
         CaptureHost host(open, [&](ui::Window& window, const std::string& caption) {
           shot = platform::qtui::render_window(window, module, id, lang->second, caption, base + ".png");
         });
         ui::HostScope scope(host);
-        const bool covered = fixture(open);
+        covered = f(open);
         host.rethrow();
-        if (!covered) {
-          std::fprintf(stderr, "uishot: fixture %s does not cover template %d of %s: drawn bare\n", fixture_name.c_str(), id,
-                       module_name.c_str());
-        } else if (!shot) {
-          std::fprintf(stderr, "%s: fixture %s opened no window of template %d\n", base.c_str(), fixture_name.c_str(), id);
+        if (!covered) continue;
+        filled = open.filled;
+        if (!shot) {
+          std::fprintf(stderr, "%s: fixture %s opened no window of template %d\n", base.c_str(), name.c_str(), id);
           ++faults;
-          continue;
+          opened_none = true;
         }
+        break;
       }
+      if (opened_none) continue;
+      if (!covered && !tries.empty())
+        std::fprintf(stderr, "uishot: %s %s does not cover template %d of %s: drawn bare\n",
+                     fixture ? "fixture" : "no fixture of the module", fixture ? fixture_name.c_str() : "", id,
+                     module_name.c_str());
       if (!shot) shot = platform::qtui::render_template(module, id, lang->second, base + ".png");
       write_json(*shot, base);
       if (check) check_shot(*shot, base);

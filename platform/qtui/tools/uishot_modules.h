@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/property_sheet.h"
 #include "ui/resources.h"
@@ -15,7 +16,9 @@ bool uishot_register_module(const char* name, const platform::ui::ModuleResource
 // Opens, with the module's own classes and test fakes behind them, the dialog, sheet or wizard
 // that shows template `open.template_id`, in the interface language current at the call. uishot's host
 // draws that template when it appears, then cancels every modal step. Returns false when the
-// fixture has no way to open the template (uishot then draws it bare and says so).
+// fixture has no way to open the template (uishot then draws it bare and says so). Without
+// --fixture, each template is drawn by the first of the module's fixtures (in name order) that
+// covers it: the module's default fixture for that template.
 struct UishotOpen {
   int template_id = 0;
   // uishot --progress <name>: the progress window the fixture is asked to bring up (template_id
@@ -26,6 +29,9 @@ struct UishotOpen {
   // filled in and Next pressed as a person would): it works the sheet until that page is active.
   // Unset, uishot selects the page (a wizard: presses Next until it shows).
   std::function<void(platform::ui::PropertySheet&)> walk;
+  // Set by the fixture: the grid and list controls of the template that its data fills. uishot
+  // --check fails when one of them is drawn without rows.
+  std::vector<int> filled = {};
 };
 using UishotFixture = bool (*)(UishotOpen& open);
 

@@ -17,6 +17,9 @@
 #include "frvtools/server_choice.h"
 #include "record_values.h"
 #include "ui/property_sheet.h"
+#include <optional>
+
+#include "ui/clock.h"
 #include "uishot_modules.h"
 #include "wizards.h"
 
@@ -56,6 +59,10 @@ class OnlineSystem : public frvtools_test::CoreTest {
       std::memcpy(d.arrbelkz[0].tlnrnr, "0", 1);
       return *out = frvtools_test::task_copy(d), S_OK;
     });
+    // Imported entries are taken.
+    server_->on<&ITelvo::tbeinfo_add>([](vs_tbeinfo_t*, vs_bool_t** out) {
+      return *out = frvtools_test::task_copy(vs_bool_true), S_OK;
+    });
     system_ = make_online(6, 2);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
@@ -89,16 +96,33 @@ bool open_book(UishotOpen& open) {
     ShowEntrySheet(0, entry, true);
     return true;
   }
-  const bool import = wanted == IDD_IMP_WELCOME || wanted == IDD_IMP_PATH || wanted == IDD_IMP_LOAD;
-  const bool export_ = wanted == IDD_EXP_WELCOME || wanted == IDD_EXP_PATH;
+  const bool import = wanted == IDD_IMP_WELCOME || wanted == IDD_IMP_PATH || wanted == IDD_IMP_LOAD ||
+                      wanted == IDD_IMP_IMPORT || wanted == IDD_IMP_COMPLETION;
+  const bool export_ = wanted == IDD_EXP_WELCOME || wanted == IDD_EXP_PATH || wanted == IDD_EXP_COMPLETION;
   if (!import && !export_) return false;
   const std::string path = BookPath();
+  // The wizard worked as a person does: the file named, loaded, imported entry by entry on the
+  // virtual clock (the import page's steps), each page reached with Next.
   open.walk = [path, wanted](ui::PropertySheet& sheet) {
     if (wanted == IDD_IMP_WELCOME || wanted == IDD_EXP_WELCOME) return;
     sheet.press(ui::SheetButton::Next);
     sheet.active_page()->type(IDC_PATH, path);
-    if (wanted == IDD_IMP_LOAD) sheet.press(ui::SheetButton::Next);
+    if (wanted == IDD_IMP_PATH || wanted == IDD_EXP_PATH) return;
+    sheet.press(ui::SheetButton::Next);
+    if (wanted == IDD_IMP_LOAD || wanted == IDD_EXP_COMPLETION) return;
+    // Loading and importing step on the clock until the page offers Next.
+    auto next_when_offered = [&sheet] {
+      for (int i = 0; i < 64 && !(sheet.wizard_buttons() & ui::PSWIZB_NEXT); ++i) platform::ui::clock().sleep(1000);
+      sheet.press(ui::SheetButton::Next);
+    };
+    next_when_offered();
+    if (wanted == IDD_IMP_COMPLETION) next_when_offered();
+    // The import page drawn once every entry went in, with its log.
+    for (int i = 0; wanted == IDD_IMP_IMPORT && i < 64 && !(sheet.wizard_buttons() & ui::PSWIZB_NEXT); ++i)
+      platform::ui::clock().sleep(1000);
   };
+  std::optional<OnlineSystem> system;
+  if (wanted == IDD_IMP_IMPORT || wanted == IDD_IMP_COMPLETION) system.emplace();
   if (import)
     RunImportWizard(0);
   else

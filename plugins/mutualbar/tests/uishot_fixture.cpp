@@ -30,17 +30,33 @@ class Fixture : public MutualBarTest {
   using MutualBarTest::barring_dialog;
   using MutualBarTest::ddi_dialog;
   using MutualBarTest::numbers_dialog;
+  using MutualBarTest::members;
 };
 
 bool barring_pages(UishotOpen& open) {
   if (open.template_id != frvmutualbardlg::IDD_BARRING && open.template_id != frvmutualbardlg::IDD_GROUPS) return false;
+  open.filled = {open.template_id == frvmutualbardlg::IDD_BARRING ? frvmutualbardlg::IDC_MATRIX_GRID
+                                                                  : frvmutualbardlg::IDC_MEMBER_GRID};
   Fixture fixture;
+  fixture.barring_dialog()->DoModal(0);
+  return true;
+}
+
+// The members' page of a system whose groups have no members: the grid the "groups" fixture
+// fills stays empty, which uishot --check must refuse (its own test expects the failure). The
+// name sorts after "groups", so that --all without --fixture draws the page with the full data.
+bool emptied_members(UishotOpen& open) {
+  if (open.template_id != frvmutualbardlg::IDD_GROUPS) return false;
+  open.filled = {frvmutualbardlg::IDC_MEMBER_GRID};
+  Fixture fixture;
+  fixture.members.clear();
   fixture.barring_dialog()->DoModal(0);
   return true;
 }
 
 bool ddi_page(UishotOpen& open) {
   if (open.template_id != frvdidbardlg::IDD_GROUPS) return false;
+  open.filled = {frvdidbardlg::IDC_GRID};
   Fixture fixture;
   fixture.ddi_dialog()->DoModal(0);
   return true;
@@ -48,6 +64,7 @@ bool ddi_page(UishotOpen& open) {
 
 bool numbers_page(UishotOpen& open) {
   if (open.template_id != frvdigitgroupsdlg::IDD_NUMBERS) return false;
+  open.filled = {frvdigitgroupsdlg::IDC_GRID};
   Fixture fixture;
   const std::vector<vs_rnrzbginfo_t> records = {numbers(1, "100", "5100", "7100"), numbers(2, "101", "5101", ""),
                                                 numbers(3, "102", "", "7102")};
@@ -58,6 +75,7 @@ bool numbers_page(UishotOpen& open) {
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvmutualbardlg", &frvmutualbardlg::module_resources) &&
     uishot_register_fixture("frvmutualbardlg", "groups", barring_pages) &&
+    uishot_register_fixture("frvmutualbardlg", "~emptied", emptied_members) &&
     uishot_register_module("frvdidbardlg", &frvdidbardlg::module_resources) &&
     uishot_register_fixture("frvdidbardlg", "groups", ddi_page) &&
     uishot_register_module("frvdigitgroupsdlg", &frvdigitgroupsdlg::module_resources) &&

@@ -1,10 +1,12 @@
 // The fixture with which uishot draws the import wizard's pages, as a user reaches them:
 // "online-v12", an online system of interface version 12 with 25 network connections and a
-// file of three lines. The welcome (243), file (212) and loading (245) pages are walked to with
-// Next; the import (213) and completion (244) pages follow a finished loading and are drawn from
-// their templates.
+// file of three lines. Every page is walked to with Next as a user reaches it: the welcome (243),
+// file (212) and loading (245) pages, the import page (213) once the lines are loaded and
+// imported, and the completion page (244) after it; loading and importing step on uishot's
+// virtual clock.
 #include <cstdio>
 
+#include "ui/clock.h"
 #include "uishot_modules.h"
 #include "wizard_fixture.h"
 
@@ -25,15 +27,27 @@ class OnlineSystem : public WizardTest {
 };
 
 bool open_v12(UishotOpen& open) {
-  if (open.template_id != IDD_WELCOME && open.template_id != IDD_PATH && open.template_id != IDD_LOAD) return false;
+  const int wanted = open.template_id;
+  if (wanted != IDD_WELCOME && wanted != IDD_PATH && wanted != IDD_LOAD && wanted != IDD_IMPORT &&
+      wanted != IDD_COMPLETION)
+    return false;
   OnlineSystem system;
   const std::string path = system.path();
-  const int wanted = open.template_id;
   open.walk = [path, wanted](ui::PropertySheet& sheet) {
     if (wanted == IDD_WELCOME) return;
     sheet.press(ui::SheetButton::Next);
     sheet.active_page()->type(IDC_PATH, path);
-    if (wanted == IDD_LOAD) sheet.press(ui::SheetButton::Next);
+    if (wanted == IDD_PATH) return;
+    sheet.press(ui::SheetButton::Next);
+    if (wanted == IDD_LOAD) return;
+    // Until the page offers Next: the loading, then the import, done step by step.
+    auto until_next = [&sheet] {
+      for (int i = 0; i < 64 && !(sheet.wizard_buttons() & ui::PSWIZB_NEXT); ++i) platform::ui::clock().sleep(1000);
+    };
+    until_next();
+    sheet.press(ui::SheetButton::Next);
+    until_next();
+    if (wanted == IDD_COMPLETION) sheet.press(ui::SheetButton::Next);
   };
   com::ComPtr<Ferovan::IFrvIpHwImpWiz> wizard;
   if (com::FAILED(CreateIpHwImpWiz(nullptr, Ferovan::IFrvIpHwImpWiz::iid, wizard.put_void()))) return false;

@@ -163,6 +163,16 @@ bool keys_v10(UishotOpen& open) {
   return true;
 }
 
+// The note the hardware page shows when the user leaves it with a changed hardware type: its
+// text as the page gives it (string 212 of the module).
+bool hardware_note(UishotOpen& open) {
+  if (open.template_id != frvsubscriber::IDD_EGTYPHW_CHANGED) return false;
+  platform::ui::ModuleScope scope(frvsubscriber::module_resources());
+  frvsubscriber::CEgtyphwchangedDlg note(platform::ui::load_string(212));
+  note.do_modal(0);
+  return true;
+}
+
 bool attendant_v2(UishotOpen& open) { return open.template_id == frvsubscriber::IDD_VTEL && open_sheet(2); }
 bool rights_v10(UishotOpen& open) {
   const int id = open.template_id;
@@ -174,7 +184,8 @@ bool rights_v10(UishotOpen& open) {
 [[maybe_unused]] const bool registered = uishot_register_module("frvsubscriber", &frvsubscriber::module_resources) &&
                                          uishot_register_fixture("frvsubscriber", "attendant-v2", attendant_v2) &&
                                          uishot_register_fixture("frvsubscriber", "rights-v10", rights_v10) &&
-                                         uishot_register_fixture("frvsubscriber", "keys-v10", keys_v10);
+                                         uishot_register_fixture("frvsubscriber", "keys-v10", keys_v10) &&
+                                         uishot_register_fixture("frvsubscriber", "note", hardware_note);
 
 }  // namespace
 }  // namespace subscriber_test

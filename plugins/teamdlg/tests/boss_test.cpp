@@ -119,6 +119,13 @@ TEST_F(BossTest, GridShowsEachMemberAtItsPositionsAndSkipsAMemberWithoutRecord) 
   EXPECT_EQ(number_at(3), "102");
   EXPECT_EQ(grid->value(2, 4), "User 12");
   EXPECT_FALSE(grid->m_bComplete) << "manager 3 has no secretary";
+  // A line of width 2 under rows 3 and 6 separates the three groups; none under the last.
+  for (int col = 0; col <= 4; ++col) {
+    EXPECT_EQ(grid->cell(3, col).bottom_border, 2) << col;
+    EXPECT_EQ(grid->cell(6, col).bottom_border, 2) << col;
+    EXPECT_EQ(grid->cell(9, col).bottom_border, 0) << col;
+    EXPECT_EQ(grid->cell(4, col).bottom_border, 0) << col;
+  }
 
   // Below version 10 a manager stands at its first position only.
   open(9);

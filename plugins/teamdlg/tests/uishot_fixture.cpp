@@ -20,6 +20,10 @@ class Fixture : public TeamTest {
     release_host();
     team.teaminfo.teamtyp = type;
     start(true, 11);
+    // The hold time's limits, which the general page reads when the user leaves it.
+    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t which, unsigned** out) {
+      return *out = task_new(which == VS_SYSPARAM_MAX_PARKZEIT_VAL ? 3600u : 20u), S_OK;
+    });
   }
   ~Fixture() override { TearDown(); }
   void TestBody() override {}

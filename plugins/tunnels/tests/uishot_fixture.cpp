@@ -1,6 +1,8 @@
 // The fixture with which uishot draws the VPN pages through the folder's own commands over the
 // fake server of the tests: "vpn", a system with two destinations (page 203 through New, page 204
-// through the central data).
+// through the central data, with the network's id and name).
+#include <cstring>
+
 #include "uishot_modules.h"
 #include "vpn_fixture.h"
 
@@ -13,6 +15,13 @@ class Fixture : public VpnTest {
     SetUp();
     release_host();
     held = {destination("12", "34", "Berlin", "0301", "5"), destination("13", "", "Munich", "0891")};
+    // The central data page shows the network's own id and name.
+    server_->on<&ITelvo2::vpn_get>([](vs_vpninfo_t** out) {
+      vs_vpninfo_t central{};
+      std::memcpy(central.vpnid.tlnrnr, "10", 2);
+      std::memcpy(central.vpnname.tlnname, "Head office", 11);
+      return *out = task_copy(central), S_OK;
+    });
   }
   ~Fixture() override { TearDown(); }
   void TestBody() override {}

@@ -64,7 +64,7 @@ class ConnectionsTest : public ::testing::Test {
       arrived_.notify_all();
     };
     o.dialer = [this]() -> std::unique_ptr<Dialer> {
-      if (!line_) return MakeSystemDialer();
+      if (!line_) return MakePppDialer({.program = "/nonexistent/pppd"});
       return std::make_unique<FakeDialer>(*line_);
     };
     ASSERT_EQ(CreateConnectionManager(o, IConnectionManager3::iid, manager_.put_void()), S_OK);
@@ -239,7 +239,7 @@ TEST_F(ConnectionsTest, APeerThatStopsAnsweringEndsTheLogonWithAnErrorEvent) {
   EXPECT_EQ(c->Logout(&options), S_OK);
 }
 
-TEST_F(ConnectionsTest, DialUpTypesFailWithADialUpErrorEventWithoutADialer) {
+TEST_F(ConnectionsTest, DialUpTypesFailWithADialUpErrorEventWithoutPppd) {
   peers::LoginPeer peer;
   for (auto [type, entry] : {std::pair<uint32_t, const char*>{2, "TessavoISDN"}, {3, "TessavoISDN"}, {4, "Tessavo"}}) {
     SCOPED_TRACE(type);
@@ -247,9 +247,8 @@ TEST_F(ConnectionsTest, DialUpTypesFailWithADialUpErrorEventWithoutADialer) {
     d.dwConnectionType = type;
     auto c = connection(d);
     EXPECT_EQ(login(c.get()), E_FAIL);
-    const std::string text =
-        std::string("Dial-up connections are not available on this computer (phone-book entry \"") + entry + "\").";
-    EXPECT_EQ(error_text(), text);
+    const std::string text = error_text();
+    EXPECT_EQ(text.rfind(RasErrorText(kRasNoDialUp) + " (/nonexistent/pppd: ", 0), 0u) << text;
     auto events = events_after(1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, 1u);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <thread>
@@ -240,7 +241,14 @@ TEST_F(RemoteTest, TheLoginsOfAKilledProgramAreLoggedOutAndTheManagerEndsWhenIdl
 }
 
 TEST_F(RemoteTest, ADialUpLogonFailsInTheManagerProcessWithItsDialUpError) {
-  ASSERT_EQ(start_manager(), 0);
+  // The manager process dials through the pppd its setting names: a stand-in whose line is busy.
+  ::setenv("FRV_PPPD", PPPD_STANDIN_PATH, 1);
+  ::setenv("PPPD_STANDIN_DIR", runtime_.c_str(), 1);
+  { std::ofstream(runtime_ + "/Tessavo") << "busy\n"; }
+  const int started = start_manager();
+  ::unsetenv("FRV_PPPD");
+  ::unsetenv("PPPD_STANDIN_DIR");
+  ASSERT_EQ(started, 0);
   {
     ComPtr<IConnectionManager3> manager;
     ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
@@ -256,8 +264,8 @@ TEST_F(RemoteTest, ADialUpLogonFailsInTheManagerProcessWithItsDialUpError) {
     ASSERT_EQ(platform::com::GetErrorInfo(0, info.put()), S_OK);
     std::u16string text;
     info->GetDescription(&text);
-    EXPECT_EQ(platform::com::utf16_to_utf8(text),
-              "Dial-up connections are not available on this computer (phone-book entry \"Tessavo\").");
+    const std::string description = platform::com::utf16_to_utf8(text);
+    EXPECT_NE(description.find(" (Connect script failed)"), std::string::npos) << description;
     ConnectionState state{};
     ASSERT_EQ(c->GetState(&state), S_OK);
     EXPECT_FALSE(state.bLoggedIn);

@@ -849,3 +849,79 @@ TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
 
 INSTANTIATE_TEST_SUITE_P(Release62, DesktopLanguageTest, ::testing::Values(Release{6, 2}),
                          [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });
+                         });
+
+// The early releases as a user meets them on an offline system: the folders their service
+// classes serve through the older calls open without a box (Hardware's frames, PIN code,
+// wake-up), and each folder a release does not offer says so in one box naming the release,
+// as the README lists them. One set-up; the catalogue's system turned into each release.
+class DesktopEarlyReleaseTest : public DesktopRunTest {};
+
+TEST_P(DesktopEarlyReleaseTest, FoldersTheReleasesLackSayItInWords) {
+  struct Folder {
+    std::vector<std::string> path;
+    bool offered;
+  };
+  std::string was = "<major>2</major><minor>1</minor>";
+  for (const Release r : {Release{2, 1}, Release{1, 0}, Release{1, 2}}) {
+    const std::string release = std::to_string(r.major) + "." + std::to_string(r.minor);
+    SCOPED_TRACE("release " + release);
+    {
+      std::string store = read(tessavo() + "/ZLT/systems.xml");
+      const size_t at = store.find(was);
+      ASSERT_NE(at, std::string::npos) << store;
+      const std::string now = "<major>" + std::to_string(r.major) + "</major><minor>" + std::to_string(r.minor) + "</minor>";
+      store.replace(at, was.size(), now);
+      std::ofstream(tessavo() + "/ZLT/systems.xml") << store;
+      was = now;
+    }
+    const bool one = r.major == 1;
+    std::vector<Folder> folders = {
+        {{"Hardware"}, true},
+        {{"Hardware", "Frame 1"}, false},
+        {{"System features", "PIN code"}, true},
+        {{"System features", "Wake-up/appointment call"}, true},
+        {{"System features", "Macros for terminals and events"}, false},
+        {{"System features", "Music On Hold"}, false},
+        {{"System features", "Service parameter"}, false},
+        {{"Call distribution"}, !one},
+        {{"DECT", "Portable Parts"}, !one},
+    };
+    if (!one) {
+      folders.push_back({{"Network", "Connections"}, false});
+      folders.push_back({{"Network", "IP hardware"}, false});
+    }
+    if (one) folders.push_back(r.minor == 0 ? Folder{{"Applications", "Interfaces"}, false} : Folder{{"Applications"}, false});
+
+    zlt::BrowserApp app;
+    zlt::Frames frames(app);
+    zlt::Browser* browser = zlt::testing::open_root(app);
+    ASSERT_NE(browser, nullptr);
+    auto window = zlt::testing::window_of(frames, browser);
+    ASSERT_TRUE(window.double_click_list_row("Offline system"));
+    const auto features = window.list_rows();
+    // Release 1.x has no network folder.
+    EXPECT_EQ(contains(features, "Network"), !one) << ::testing::PrintToString(features);
+    const std::string box = "Error: Release " + release + " of the telephone system does not offer this function.";
+    for (const Folder& f : folders) {
+      const std::string where = ::testing::PrintToString(f.path);
+      const size_t before = window.modals().size();
+      if (!f.offered) window.answer_modal("OK");
+      for (const std::string& step : f.path) {
+        ASSERT_TRUE(contains(window.list_rows(), step)) << where << " in " << ::testing::PrintToString(window.list_rows());
+        ASSERT_TRUE(window.double_click_list_row(step)) << where;
+      }
+      const std::vector<std::string> shown(window.modals().begin() + static_cast<std::ptrdiff_t>(before),
+                                           window.modals().end());
+      EXPECT_EQ(shown, f.offered ? std::vector<std::string>{} : std::vector<std::string>{box}) << where;
+      for (int k = 0; k < 3 && window.title() != "My PABX systems - Offline system"; ++k) window.press_key("Backspace");
+      ASSERT_EQ(window.title(), "My PABX systems - Offline system") << where;
+    }
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlyReleases, DesktopEarlyReleaseTest, ::testing::Values(Release{2, 1}),
+                         [](const ::testing::TestParamInfo<Release>& info) {
+                           return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
+                         });

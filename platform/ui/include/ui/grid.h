@@ -75,6 +75,7 @@ struct CellStyle {
   size_t max_length = 0;  // Edit, ComboBox: characters kept; 0 = no limit
   int mask_digits = 0;    // Masked: digit places
   int lo = 0, hi = 100;   // Spin, Progress: range
+  int bottom_border = 0;  // not 0: a line of this pen width under the cell (it separates groups of rows)
 
   // The user may change the cell.
   bool editable() const { return enabled && !read_only && control != CellKind::Static && control != CellKind::Progress; }

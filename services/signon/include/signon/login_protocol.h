@@ -60,12 +60,31 @@ class Dialer {
   virtual void HangUp() = 0;
 };
 
-// The dial-up error of a link that ended before it was hung up.
+// The dial-up errors of this layer; a failed dial gives pppd's exit status (1-19) as its code.
+// A link that ended before it was hung up (or none was dialled):
 inline constexpr uint32_t kRasNoConnection = 668;
-// There is no dial-up facility on this platform: its dialer fails every dial with this code.
+// The dial-up program could not be started:
 inline constexpr uint32_t kRasNoDialUp = 623;
+// The link did not come up within the dial's time limit:
+inline constexpr uint32_t kRasDialTimedOut = 678;
+// The number holds characters that no line dials:
+inline constexpr uint32_t kRasBadNumber = 87;
 
-// The platform's dialer.
+// The text of a dial-up error code in the process's language ("unspecified error" when the code
+// has none).
+std::string RasErrorText(uint32_t code);
+
+// How dial-up links run pppd.
+struct PppOptions {
+  std::string program = {};  // empty: the FRV_PPPD setting, else /usr/sbin/pppd
+  int dial_timeout_ms = 120000;  // until the IP projection is up
+  std::function<int64_t()> now_ms = nullptr;  // the clock of the time limit; null: the steady clock
+};
+
+// Dials with `pppd call <entry> nodetach`, the number in the environment as FRV_DIAL_NUMBER.
+std::unique_ptr<Dialer> MakePppDialer(PppOptions options);
+
+// The platform's dialer: pppd with the default options.
 std::unique_ptr<Dialer> MakeSystemDialer();
 
 // The text of a socket error code ("Socket error %d\n" for codes without their own text).
