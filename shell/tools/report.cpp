@@ -30,6 +30,7 @@ using frvjournal::EventType;
 namespace {
 
 constexpr int kIdsErrorReport = 1362;
+constexpr int kIdsSearchNoEnd = 29512;
 // Longest text of a COM error box, in bytes.
 constexpr size_t kMaxBoxText = 16384;
 
@@ -201,6 +202,12 @@ std::string FrvErrorMessage(HRESULT hr) {
   };
   for (const Known& k : kKnown)
     if (k.hr == static_cast<uint32_t>(hr)) return k.text;
+  if (hr == FRV_E_SEARCH_NO_END) {
+    try {
+      return ui::load_string(ui::ResourceRef{&frvtools_resources()}, kIdsSearchNoEnd);
+    } catch (...) {
+    }
+  }
   char buf[32];
   std::snprintf(buf, sizeof buf, "Unknown error 0x%08X", static_cast<unsigned>(hr));
   return buf;
