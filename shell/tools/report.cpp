@@ -13,6 +13,7 @@
 
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/session.h"
 #include "frvtools/startup.h"
 #include "frvtools_res.h"
 #include "library_classes.h"
@@ -251,6 +252,7 @@ HRESULT FrvReportError(ui::Handle owner, const com::ComError& error, const std::
       source = e->Source();
       description = e->Description();
     }
+    if (!description.empty() && FrvUnreachableAlreadyTold(description)) return error.error();
     std::string text;
     if (!source.empty()) text = source + ":\r\n\r\n";
     text += description.empty() ? FrvErrorMessage(error.error()) : description;
