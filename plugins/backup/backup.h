@@ -13,6 +13,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "frvbackup_classes.h"
+#include "frvtools/record_text.h"
 #include "names.h"
 #include "platform/com/unknown.h"
 #include "platform/trace.h"
@@ -57,13 +58,20 @@ const platform::ui::ModuleResources& module_resources();
 platform::TraceChannel trace_channel();
 
 // The fixed text fields of a data-version record, read up to their first NUL and never beyond
-// the field (a full label holds 60 characters without a terminator).
-std::string LabelOf(const vs_backupinfo_t& info);
-std::string CommentOf(const vs_backupinfo_t& info);
+// the field (a full label holds 60 characters without a terminator). FieldText gives the
+// system's bytes (paths, the label as an item's key: LabelKey); RecordText, LabelOf and
+// CommentOf the system's Windows-1252 text as UTF-8, for the user.
 template <size_t N>
 std::string FieldText(const char (&field)[N]) {
   return std::string(field, ::strnlen(field, N));
 }
+template <size_t N>
+std::string RecordText(const char (&field)[N]) {
+  return frvtools::record_text(field, N);
+}
+std::string LabelKey(const vs_backupinfo_t& info);
+std::string LabelOf(const vs_backupinfo_t& info);
+std::string CommentOf(const vs_backupinfo_t& info);
 
 // Removes what an interrupted upload left in the system's backup folder, once per loaded
 // module (a failed clean-up is not repeated); S_FALSE when it ran before.

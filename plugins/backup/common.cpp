@@ -24,8 +24,9 @@ platform::TraceChannel trace_channel() {
   return channel;
 }
 
-std::string LabelOf(const vs_backupinfo_t& info) { return FieldText(info.backuplabel.backuplabel); }
-std::string CommentOf(const vs_backupinfo_t& info) { return FieldText(info.backupcomment.backupcomment); }
+std::string LabelKey(const vs_backupinfo_t& info) { return FieldText(info.backuplabel.backuplabel); }
+std::string LabelOf(const vs_backupinfo_t& info) { return RecordText(info.backuplabel.backuplabel); }
+std::string CommentOf(const vs_backupinfo_t& info) { return RecordText(info.backupcomment.backupcomment); }
 
 namespace {
 

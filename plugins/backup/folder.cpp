@@ -157,8 +157,8 @@ class CBackupPidlContainer : public CPidlContainer {
     std::map<std::string, vs_backupinfo_t> versions;
     for (u_int i = 0; list && i < list->vs_backupinfolist_t_len; ++i) {
       const vs_backupinfo_t& r = list->vs_backupinfolist_t_val[i];
-      items.push_back(CBackupPidl::CreateDataVersionPidl(LabelOf(r)));
-      versions[LabelOf(r)] = r;  // a later record of the same label replaces the earlier one
+      items.push_back(CBackupPidl::CreateDataVersionPidl(LabelKey(r)));
+      versions[LabelKey(r)] = r;  // a later record of the same label replaces the earlier one
     }
     if (list) com::CoTaskMemFree(list->vs_backupinfolist_t_val);
     com::CoTaskMemFree(list);
@@ -241,7 +241,7 @@ ItemTexts GetItemTexts(const CBackupPidl& item) {
       t = {LabelOf(r), CommentOf(r), r.backupdate};
       break;
     }
-    case kVoiceMail: t.label = FieldText(Versions().GetIvmInfo(item.ModuleId()).ivmname.ivmname); break;
+    case kVoiceMail: t.label = RecordText(Versions().GetIvmInfo(item.ModuleId()).ivmname.ivmname); break;
     case kAttendant: {
       const vs_aattinfo_t a = Versions().GetAattInfo(item.ModuleId());
       char text[64];
@@ -413,7 +413,7 @@ class CBackupContextMenu final : public Ferovan::CItemMenu<CBackupContextMenu> {
         auto telvo7 = s.as<telvo::ITelvo7>();
         if (!telvo7) throw ComError(com::E_UNEXPECTED);
         const vs_ivminfo_t r = Versions().GetIvmInfo(item.ModuleId());
-        return {ModulePath(*telvo7.get(), IdOf(r.ivmid)), MakeIvmFileName(FieldText(r.ivmname.ivmname))};
+        return {ModulePath(*telvo7.get(), IdOf(r.ivmid)), MakeIvmFileName(RecordText(r.ivmname.ivmname))};
       }
       case kAttendant: {
         auto telvo8 = s.as<telvo::ITelvo8>();
@@ -636,12 +636,12 @@ class CQybPage final : public ui::PropertyPage {
     // only what was made offline.
     set_text(209, info_.backupdate ? wizard_date(info_.backupdate) : std::string());
     set_text(210, CommentOf(info_));
-    set_text(211, FieldText(info_.customername.customername));
-    set_text(212, FieldText(info_.customernumber.customernumber));
-    set_text(213, FieldText(info_.releaselabel.releaselabel));
+    set_text(211, RecordText(info_.customername.customername));
+    set_text(212, RecordText(info_.customernumber.customernumber));
+    set_text(213, RecordText(info_.releaselabel.releaselabel));
     set_text(214, info_.recstorever ? std::to_string(info_.recstorever) : std::string());
-    const std::string user = FieldText(info_.creator.username.username),
-                      computer = FieldText(info_.creator.computername.computername);
+    const std::string user = RecordText(info_.creator.username.username),
+                      computer = RecordText(info_.creator.computername.computername);
     set_text(215, user.empty() && computer.empty() ? std::string() : user + "@" + computer);
     return true;
   }

@@ -190,9 +190,9 @@ class InstInfoPage final : public WizardPage {
     set_text(206, date_text(s_.info.backupdate, false, s_.info.offline != 0));
     set_text(212, LabelOf(s_.info));
     set_text(213, CommentOf(s_.info));
-    set_text(214, FieldText(s_.info.customername.customername) + " (" +
-                      FieldText(s_.info.customernumber.customernumber) + ")");
-    set_text(215, FieldText(s_.info.releaselabel.releaselabel));
+    set_text(214, RecordText(s_.info.customername.customername) + " (" +
+                      RecordText(s_.info.customernumber.customernumber) + ")");
+    set_text(215, RecordText(s_.info.releaselabel.releaselabel));
     return true;
   }
 

@@ -63,6 +63,7 @@ class TidyUpPage final : public WizardPage {
 
  private:
   void buttons();
+  std::vector<vs_backuplabel_t> labels_;  // the rows' labels as the system has them
 };
 
 // Runs `Run` as a job once the page is shown; Cancel only asks the job to stop (the wizard stays

@@ -149,12 +149,14 @@ bool TidyUpPage::on_set_active() {
     session.end();
     ui::ListControl& list = *ctl(209).list;
     list.delete_all();
+    labels_.clear();
     std::sort(versions.begin(), versions.end(),
               [](const vs_backupinfo_t& a, const vs_backupinfo_t& b) { return LabelOf(a) < LabelOf(b); });
     for (const vs_backupinfo_t& v : versions) {
       ui::ListRow row;
       row.texts = {LabelOf(v), date_text(v.backupdate, true, v.offline != 0), CommentOf(v)};
       list.insert_item(list.count(), row);
+      labels_.push_back(v.backuplabel);  // removed by the system's own bytes
     }
   } catch (const ComError& e) {
     FrvReportError(handle(), e);
@@ -173,9 +175,8 @@ int TidyUpPage::on_wizard_next() {
   try {
     frvtools::TelvoSession session;
     for (int i = list.next_selected(-1); i >= 0; i = list.next_selected(i)) {
-      vs_backuplabel_t label{};
-      const std::string text = list.item_text(i, 0);
-      std::memcpy(label.backuplabel, text.data(), std::min(text.size(), sizeof label.backuplabel));
+      if (static_cast<size_t>(i) >= labels_.size()) continue;
+      vs_backuplabel_t label = labels_[static_cast<size_t>(i)];
       frvtools::check_call(session.telvo()->backup_remove(&label));
     }
     session.end();
@@ -342,13 +343,14 @@ class BakLabelPage final : public WizardPage {
     dx.text(212, label);
     if (!dx.saving()) return;
     dx.prepare(212);
+    FRV_DDV_RecordText(&dx, label, sizeof s_.info.backuplabel.backuplabel);
     FRV_DDV_backuplabel(&dx, label, false, !s_.offline);
     dx.prepare(213);
+    FRV_DDV_RecordText(&dx, comment, sizeof s_.info.backupcomment.backupcomment);
     FRV_DDV_backupcomment(&dx, comment, true);
-    std::memset(&s_.info.backuplabel, 0, sizeof s_.info.backuplabel);
-    std::memset(&s_.info.backupcomment, 0, sizeof s_.info.backupcomment);
-    std::memcpy(s_.info.backuplabel.backuplabel, label.data(), std::min<size_t>(label.size(), 60));
-    std::memcpy(s_.info.backupcomment.backupcomment, comment.data(), std::min<size_t>(comment.size(), 60));
+    // Both were checked to fit whole in the system's text.
+    frvtools::put_record_text(s_.info.backuplabel.backuplabel, label);
+    frvtools::put_record_text(s_.info.backupcomment.backupcomment, comment);
   }
 
  private:

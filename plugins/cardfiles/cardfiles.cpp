@@ -14,6 +14,8 @@
 #include "frvtools/efs.h"
 #include "frvtools/error.h"
 #include "frvtools/notify.h"
+#include "frvtools/record_text.h"
+#include "frvtools/search_bound.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
@@ -85,6 +87,15 @@ std::string RecordName(const vs_fsiteminfo_t& info) {
   return std::string(info.name, ::strnlen(info.name, sizeof info.name));
 }
 
+std::string RecordDisplayName(const vs_fsiteminfo_t& info) { return frvtools::record_text(info.name, sizeof info.name); }
+
+bool PutRecordName(vs_fsiteminfo_t& info, const std::string& utf8, std::string* message) {
+  const frvtools::RecordTextCheck check = frvtools::check_record_text(utf8, sizeof info.name);
+  if (check.fault == frvtools::RecordTextFault::None && frvtools::put_record_text(info.name, utf8)) return true;
+  if (message) *message = frvtools::record_text_message(check);
+  return false;
+}
+
 // ---- the container ----------------------------------------------------------------------------
 
 HRESULT CEFSPidlContainer::GetPidls(shell::HWND window, com::DWORD flags, std::vector<LPITEMIDLIST>& items) {
@@ -104,15 +115,23 @@ HRESULT CEFSPidlContainer::GetPidls(shell::HWND window, com::DWORD flags, std::v
     if (search.size() == 2 && search[1] == ':') search += "/";
     frvtools::check_call(server->fsitemsearch_begin(search.c_str(), &cursor));
     const bool root = path_.empty();
+    frvtools::SearchBound bound;
     for (;;) {
       vs_fsitemsearchinfo_t* answer = nullptr;
       frvtools::check_call(server->fsitemsearch_next(cursor, 4, &answer));
+      if (!answer) break;
+      const u_int count = answer->fsiteminfolist.vs_fsiteminfolist_t_val ? answer->fsiteminfolist.vs_fsiteminfolist_t_len : 0;
+      const HRESULT bounded =
+          bound.check(cursor ? *cursor : vs_cookie_t{}, answer->cookie, answer->fsiteminfolist.vs_fsiteminfolist_t_val, count);
+      if (com::FAILED(bounded)) {
+        free_search_answer(answer);
+        throw ComError(bounded);
+      }
       // The answer's cursor replaces the one given.
       free_cookie(cursor);
       cursor = static_cast<vs_cookie_t*>(com::CoTaskMemAlloc(sizeof(vs_cookie_t)));
       *cursor = answer->cookie;
       answer->cookie.cookie.cookie_val = nullptr;
-      const u_int count = answer->fsiteminfolist.vs_fsiteminfolist_t_len;
       items.reserve(items.size() + count);
       for (u_int i = 0; i < count; ++i) {
         const vs_fsiteminfo_t& r = answer->fsiteminfolist.vs_fsiteminfolist_t_val[i];

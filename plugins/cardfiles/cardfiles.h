@@ -96,8 +96,14 @@ class CEFSPidlContainer : public Ferovan::CPidlContainer {
   std::map<std::string, vs_fsiteminfo_t> info_;
 };
 
-// The name a record carries (at most 256 characters).
+// The name a record carries (at most 256 characters), as the system's bytes: the item's key and
+// the part of its path.
 std::string RecordName(const vs_fsiteminfo_t& info);
+// The same name as the user sees it: the system's Windows-1252 text as UTF-8.
+std::string RecordDisplayName(const vs_fsiteminfo_t& info);
+// Stores the UTF-8 name the user gave into the record in the system's text; refused (false, the
+// record unchanged, the reason in `message` in the user's language) when it does not fit whole.
+bool PutRecordName(vs_fsiteminfo_t& info, const std::string& utf8, std::string* message);
 
 // The process-wide cache: the container of (current system, path), made on first use. The
 // lock guards the whole map and is held by the callers around longer uses.

@@ -314,7 +314,7 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
     if (HRESULT hr = EnsureContent(0); com::FAILED(hr)) return hr;
     if (!CEFSPidl::IsEfsPidl(pidl) || EfsIsKnownItem(path_, pidl) != S_OK) return com::E_INVALIDARG;
     return Guarded([&] {
-      const std::string name = RecordName(Record(pidl));
+      const std::string name = RecordDisplayName(Record(pidl));
       return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
     });
   }
@@ -330,10 +330,14 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
       std::string old_path;
       if (HRESULT hr = EfsChildPath(path_, RecordName(record), &old_path); com::FAILED(hr)) return hr;
       const std::string wanted = com::utf16_to_utf8(std::u16string_view(name));
-      // A name that does not fit the record is refused, never cut.
-      if (wanted.empty() || wanted.size() > kNameChars) return com::E_INVALIDARG;
-      std::memset(record.name, 0, sizeof record.name);
-      std::memcpy(record.name, wanted.data(), wanted.size());
+      // A name that does not fit the record, or has a character the system cannot store, is
+      // refused, never cut.
+      if (wanted.empty()) return com::E_INVALIDARG;
+      std::string refused;
+      if (!PutRecordName(record, wanted, &refused)) {
+        if (owner) ui::message_box(owner, refused, {}, ui::MB_ICONERROR | ui::MB_OK);
+        return com::E_INVALIDARG;
+      }
       try {
         frvtools::TelvoSession session;
         vs_fsiteminfo_t* answer = nullptr;
@@ -431,7 +435,7 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
   std::string column_text(const CEFSPidl& item, int column) {
     const vs_fsiteminfo_t r = Record(item.list());
     switch (column) {
-      case 0: return RecordName(r);
+      case 0: return RecordDisplayName(r);
       case 1: return FrvFormatByteSize(r.size);
       case 2: return ui::load_string(CountsAsFolder(r) ? IDS_FILE_FOLDER : IDS_FILE);
       case 3: {

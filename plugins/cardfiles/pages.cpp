@@ -87,7 +87,7 @@ class CItemPage final : public ui::PropertyPage {
         owner_(sheet), states_(states), name_(name), location_(location) {
     size_ = FrvFormatByteSize(total);
     if (folders + files == 1) {
-      title_ = RecordName(first);
+      title_ = RecordDisplayName(first);
       type_ = ui::load_string(folders ? IDS_FILE_FOLDER : IDS_FILE);
       created_ = time_text(first.ctime);
       changed_ = time_text(first.mtime);
@@ -118,7 +118,7 @@ class CItemSheet final : public ui::PropertySheet {
  public:
   CItemSheet(com::IUnknown* folder, std::string path, std::vector<vs_fsiteminfo_t> records)
       : PropertySheet(formatted(records.size() == 1 ? IDS_PROPERTIES_OF : IDS_PROPERTIES_OF_MANY,
-                                RecordName(records.front()).c_str())),
+                                RecordDisplayName(records.front()).c_str())),
         folder_(folder), path_(std::move(path)), records_(std::move(records)) {}
 
   // Adds the sheet's one page: the volume page for one volume on a system of service interface
@@ -155,7 +155,7 @@ class CItemSheet final : public ui::PropertySheet {
         else if (states_[k] != state) states_[k] = kMixed;
       }
     }
-    if (records_.size() == 1) name_ = RecordName(records_.front());
+    if (records_.size() == 1) name_ = RecordDisplayName(records_.front());
     add_page(std::make_shared<CItemPage>(*this, &states_, records_.size() == 1 ? &name_ : nullptr, folders, files, total,
                                          records_.front(), path_));
     return S_OK;
@@ -174,11 +174,11 @@ class CItemSheet final : public ui::PropertySheet {
         frvtools::check_call(EfsChildPath(path_, old_name, &item_path));
         vs_fsiteminfo_t changed = record;
         // An emptied name is never written; a name that does not fit the record is refused.
-        const bool renamed = !name_.empty() && name_ != old_name;
-        if (renamed) {
-          if (name_.size() > kNameChars) frvtools::check_call(com::E_INVALIDARG);
-          std::memset(changed.name, 0, sizeof changed.name);
-          std::memcpy(changed.name, name_.data(), name_.size());
+        const bool renamed = !name_.empty() && name_ != RecordDisplayName(record);
+        std::string refused;
+        if (renamed && !PutRecordName(changed, name_, &refused)) {
+          ui::message_box(window, refused, {}, ui::MB_ICONERROR | ui::MB_OK);
+          return false;
         }
         for (size_t k = 0; k < kPermissions.size(); ++k) {
           if (states_[k] == kSet) changed.attr |= kPermissions[k].bit;

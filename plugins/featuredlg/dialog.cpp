@@ -193,8 +193,8 @@ class LmSheet final : public ui::PropertySheet {
 
  protected:
   // Writes the records that differ from the baseline in one call. The baseline moves only after
-  // the service took the records, so a failed write is sent again at the next Apply; a refusal
-  // (false) is a failure too and keeps the sheet open.
+  // the service took the records, so a failed write is sent again at the next Apply. The call's
+  // answer tells success; its result value is not looked at (the online service leaves it unset).
   bool on_applied() override {
     std::vector<vs_lminfo_t> changed;
     const std::vector<vs_lminfo_t>& list = *shared_.list;
@@ -207,10 +207,8 @@ class LmSheet final : public ui::PropertySheet {
         vs_lminfolist_t arg{static_cast<u_int>(changed.size()), changed.data()};
         vs_bool_t* ok = nullptr;
         const HRESULT hr = session.telvo()->lminfolist_set(&arg, &ok);
-        const bool accepted = ok && *ok == vs_bool_true;
         com::CoTaskMemFree(ok);
         check_call(hr);
-        if (!accepted) throw com::ComError(com::E_FAIL);
         session.end();
       });
     } catch (const com::ComError& e) {

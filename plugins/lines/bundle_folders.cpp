@@ -21,6 +21,7 @@
 #include "frvtools/converters.h"
 #include "frvtools/error.h"
 #include "frvtools/notify.h"
+#include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
@@ -91,10 +92,10 @@ std::optional<std::string> group_msn(const vs_id_t& bndlid) {
 }
 
 // The "access number / tie line" text of a trunk group shown for lines of type `type`: the
-// partner for tie lines, the number and its MSN for S0 MSN groups, else the number.
+// partner (the system's Windows-1252 text) for tie lines, the number and its MSN for S0 MSN groups, else the number.
 std::string access_text(const vs_bndlinfo_t& group, vs_xltgtyp_t type, bool spaced) {
   if (type == VS_XLTGTYP_S0FV || type == VS_XLTGTYP_S2MFV)
-    return bounded(group.gegenanlage.standort, sizeof group.gegenanlage.standort);
+    return frvtools::record_text(group.gegenanlage.standort, sizeof group.gegenanlage.standort);
   if (type != VS_XLTGTYP_S0MSN) return intrnr_text(group.intrnr);
   const std::string msn_word = ui::load_string(IDS_MSN);
   std::optional<std::string> msn;

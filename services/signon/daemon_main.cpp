@@ -1,7 +1,9 @@
 // frvsignond: the user's connection manager process. Started by the first client that finds
-// none; it detaches itself once its socket takes clients (or another manager of the user was
-// there first) and ends after its idle time.
+// none; it detaches itself (a session of its own, standard input, output and error on /dev/null)
+// and tells its starter once its socket takes clients (or another manager of the user was there
+// first); it ends after its idle time.
 //   frvsignond [--idle-ms N] [--frame-ms N] [--foreground]
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,31 @@
 #include <string>
 
 #include "signon/remote.h"
+
+namespace {
+
+// The descriptor on which the manager tells its starter that it runs.
+constexpr int kReadyFd = 3;
+
+// Makes the manager a daemon of its own: a session of its own (no terminal, no signals of the
+// starting program's group), standard input, output and error on /dev/null and no other
+// descriptor of the program that started it, so that the pipes of that program (a script that
+// captures its output, say) close when that program ends, not when the manager does. The
+// manager writes nothing there: what it has to say goes to the event log. Only the ready pipe
+// stays, as descriptor 3.
+void Detach(int ready) {
+  ::setsid();
+  if (ready != kReadyFd) {
+    ::dup2(ready, kReadyFd);
+    ::close(ready);
+  }
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0)
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+  ::close_range(kReadyFd + 1, ~0u, 0);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   signon::DaemonOptions options;
@@ -31,9 +58,9 @@ int main(int argc, char** argv) {
   if (child < 0) return 1;
   if (child == 0) {
     ::close(ready[0]);
-    ::setsid();
+    Detach(ready[1]);
     bool told = false;
-    options.ready = [fd = ready[1], &told] {
+    options.ready = [fd = kReadyFd, &told] {
       const char byte = 0;
       (void)!::write(fd, &byte, 1);
       ::close(fd);
@@ -42,7 +69,7 @@ int main(int argc, char** argv) {
     const int status = signon::RunDaemon(options);
     if (!told) {
       const char byte = static_cast<char>(status == 0 ? 1 : status);
-      (void)!::write(ready[1], &byte, 1);
+      (void)!::write(kReadyFd, &byte, 1);
     }
     std::_Exit(status);
   }

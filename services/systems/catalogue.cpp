@@ -25,7 +25,9 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <type_traits>
@@ -38,6 +40,7 @@
 #include "systems/remote.h"
 #include "systems/system_store.h"
 #include "systems/test_support.h"
+#include "ui/host.h"
 #include "ui/resources.h"
 
 namespace systems {
@@ -83,10 +86,19 @@ struct DiskState {
   GroupEntries groups;
 };
 
+// The members of one group, each list in id order.
+struct Members {
+  std::vector<GUID> systems, groups;
+};
+
 struct State {
   std::recursive_mutex lock;
   std::map<GUID, SystemRecord, GuidLess> systems;
   std::map<GUID, SystemGroupRecord, GuidLess> groups;
+  // The index by parent of both maps, made when first asked for after a change of either
+  // (Changed() drops it), so that a group's members are found without a scan of the catalogue.
+  std::map<GUID, Members, GuidLess> members;
+  bool members_valid = false;
   bool loaded = false;
   std::optional<CatalogueError> load_error;
   DiskState disk;
@@ -98,6 +110,27 @@ struct State {
 State& S() {
   static State* state = new State;  // lives as long as the process, as the module's state did
   return *state;
+}
+
+// Every change of the maps' membership or of a parent link calls this.
+void Changed() {
+  S().members_valid = false;
+  S().members.clear();
+}
+
+// The members of `group` (none: an empty list).
+const Members& MembersOf(const GUID& group) {
+  State& st = S();
+  if (!st.members_valid) {
+    st.members.clear();
+    for (const auto& [id, sys] : st.systems) st.members[sys.parent].systems.push_back(id);
+    for (const auto& [id, g] : st.groups)
+      if (id != GUID{}) st.members[g.parent].groups.push_back(id);
+    st.members_valid = true;
+  }
+  static const Members kNone;
+  auto it = st.members.find(group);
+  return it == st.members.end() ? kNone : it->second;
 }
 
 constexpr size_t kMaxFileSize = 64u << 20;
@@ -118,6 +151,8 @@ enum : int { kOpen = 219, kRead = 220, kWrite = 221, kReplace = 222, kTemporary 
 enum : int { kGroupParentUnknown = 213, kGroupBelowItself = 214, kSystemParentUnknown = 215 };
 // Message ids of a save that another program's changes refuse.
 enum : int { kSystemChangedThere = 229, kGroupChangedThere = 230, kSystemsGroupGone = 231, kGroupsGroupGone = 232 };
+// Message id of a save that waited in vain for the store's lock.
+enum : int { kLockHeld = 233 };
 
 [[noreturn]] void ThrowErrno(int what, const std::string& path) {
   const int error = errno;
@@ -156,12 +191,16 @@ SystemGroupRecord TopLevelGroup() {
   return top;
 }
 
+// The name of a group for the user (UTF-8).
+using GroupNames = std::function<std::string(const GUID&)>;
+
 // Checks that the parent links of `groups` and `systems` form a tree over `known` groups (the
 // catalogue's and the document's): every parent is a known group and no group lies below
-// itself. Throws CatalogueError(E_INVALIDARG) naming the first offender. Each group is walked
-// up once: a walk stops at a group already found to reach the top level.
+// itself. Throws CatalogueError(E_INVALIDARG) naming the first offender (a cycle by the names of
+// its groups). Each group is walked up once: a walk stops at a group already found to reach the
+// top level.
 void CheckTree(const std::map<GUID, GUID, GuidLess>& group_parents, const std::vector<std::pair<GUID, GUID>>& systems,
-               const std::string& file) {
+               const std::string& file, const GroupNames& name_of) {
   // The groups by position in id order, each with the position of its parent.
   constexpr size_t kTop = SIZE_MAX, kUnknown = SIZE_MAX - 1;
   std::vector<GUID> ids;
@@ -185,8 +224,18 @@ void CheckTree(const std::map<GUID, GUID, GuidLess>& group_parents, const std::v
   for (size_t start = 0; start < ids.size(); ++start) {
     walk.clear();
     for (size_t at = start; at != kTop && marks[at] != kReachesTop; at = parent_of[at]) {
-      if (marks[at] == kOnWalk)
-        throw CatalogueError(E_INVALIDARG, Text(kGroupBelowItself, {file, GuidToXmlId(ids[at])}));
+      if (marks[at] == kOnWalk) {
+        // The ring by its groups' names from this one round to it again; a long one shortened.
+        constexpr size_t kNamed = 8;
+        std::string cycle = "'" + name_of(ids[at]) + "'";
+        size_t named = 1;
+        for (size_t g = parent_of[at]; g != at && g != kTop; g = parent_of[g], ++named) {
+          if (named < kNamed) cycle += " > '" + name_of(ids[g]) + "'";
+          else if (named == kNamed) cycle += " > ...";
+        }
+        cycle += " > '" + name_of(ids[at]) + "'";
+        throw CatalogueError(E_INVALIDARG, Text(kGroupBelowItself, {file, "'" + name_of(ids[at]) + "'", cycle}));
+      }
       marks[at] = kOnWalk;
       walk.push_back(at);
     }
@@ -240,10 +289,15 @@ void MergeDocument(StoreDocument doc, const std::string& path, const GUID& targe
     for (const auto& [id, g] : groups) parents[id] = g.parent;
     std::vector<std::pair<GUID, GUID>> members;
     for (const auto& [id, s] : systems) members.emplace_back(id, s.parent);
-    CheckTree(parents, members, path);
+    CheckTree(parents, members, path, [&](const GUID& id) {
+      auto it = groups.find(id);
+      const auto& info = it != groups.end() ? it->second.info : S().groups.at(id).info;
+      return Utf8(FieldText(info.szName));
+    });
   }
   for (auto& [id, g] : groups) S().groups[id] = g;
   for (auto& [id, s] : systems) S().systems[id] = s;
+  Changed();
 }
 
 void LoadStoreXml(const std::string& path, const GUID& target, bool keep_ids, bool check_tree) {
@@ -265,20 +319,50 @@ uint64_t ContentHash(std::string_view bytes) {
   return h;
 }
 
-// The exclusive lock of the store's read-modify-write; dropped when the object goes.
+// How long a save waits for another program's save to end, and how often it looks.
+constexpr int kLockWaitMs = 5000, kLockPollMs = 50;
+
+// The process that holds the lock file `fd` as its holder wrote it: "<pid> (<program>)", or just
+// the id when the program's name cannot be read.
+std::string LockHolder(int fd) {
+  char text[32] = {};
+  const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+  const long pid = got > 0 ? std::strtol(text, nullptr, 10) : 0;
+  if (pid <= 0) return "?";
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name.empty() ? std::to_string(pid) : std::to_string(pid) + " (" + name + ")";
+}
+
+// The exclusive lock of the store's read-modify-write; dropped when the object goes. A save
+// waits for it a bounded time on the host's clock, then refuses, naming the holding process
+// (each holder writes its process id into the lock file).
 class StoreFileLock {
  public:
   explicit StoreFileLock(const std::string& store) {
     const std::string path = store + ".lock";
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) ThrowErrno(kOpen, path);
-    while (::flock(fd_, LOCK_EX) != 0) {
+    platform::ui::Clock& clock = platform::ui::clock();
+    const int64_t start = clock.now_ms();
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       const int error = errno;
+      if (error == EWOULDBLOCK && clock.now_ms() - start < kLockWaitMs) {
+        clock.sleep(kLockPollMs);
+        continue;
+      }
+      const std::string holder = error == EWOULDBLOCK ? LockHolder(fd_) : std::string();
       ::close(fd_);
-      errno = error;
-      ThrowErrno(kOpen, path);
+      if (error != EWOULDBLOCK) {
+        errno = error;
+        ThrowErrno(kOpen, path);
+      }
+      throw CatalogueError(E_FAIL, Text(kLockHeld, {store, holder, std::to_string(kLockWaitMs / 1000)}));
     }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, pid.data(), pid.size(), 0);
   }
   ~StoreFileLock() { ::close(fd_); }
   StoreFileLock(const StoreFileLock&) = delete;
@@ -287,6 +371,24 @@ class StoreFileLock {
  private:
   int fd_ = -1;
 };
+
+// Removes what a save killed halfway left beside the store: the atomic writer's temporary files
+// ".systems.xml.XXXXXX". Called under the store's lock, when no other save is writing one.
+void RemoveStaleTemporaries(const std::string& store) {
+  const size_t slash = store.find_last_of('/');
+  const std::string folder = store.substr(0, slash), prefix = "." + store.substr(slash + 1) + ".";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; }))
+      continue;
+    std::error_code removed;
+    if (std::filesystem::remove(entry.path(), removed))
+      platform::trace(Trace(), 2, "removed '%s' that an earlier save left", name.c_str());
+  }
+}
 
 // The identity of the store file at `path` with the hash of `bytes` (its content).
 DiskState NoteIdentity(const std::string& path, std::string_view bytes) {
@@ -349,9 +451,10 @@ StoreDocument BuildDocument(const GUID& root) {
 
 // Applies the changes this process made since `base` (in `mine`) onto `theirs`, entry by entry:
 // an entry unchanged here takes the other program's state, one unchanged there takes ours, and
-// one changed alike in both is kept. An entry changed differently in both is a conflict.
+// one changed alike in both is kept. An entry changed differently in both is a conflict: it
+// takes the other program's state, and `conflict` the name of the first one (UTF-8).
 template <class Entries>
-Entries MergeEntries(const Entries& base, const Entries& mine, const Entries& theirs, int conflict_text) {
+Entries MergeEntries(const Entries& base, const Entries& mine, const Entries& theirs, std::optional<std::string>& conflict) {
   std::set<GUID, GuidLess> ids;
   for (const auto* entries : {&base, &mine, &theirs})
     for (const auto& entry : *entries) ids.insert(entry.first);
@@ -370,7 +473,8 @@ Entries MergeEntries(const Entries& base, const Entries& mine, const Entries& th
       take = m;
     } else {
       const auto& named = m ? *m : *t;
-      throw CatalogueError(E_FAIL, Text(conflict_text, {Utf8(FieldText(named.info.szName))}));
+      if (!conflict) conflict = Utf8(FieldText(named.info.szName));
+      take = t;
     }
     if (take) out[id] = *take;
   }
@@ -411,6 +515,7 @@ void CommitStore(bool flatten) {
   CreateStoreFolder();
   const std::string path = store::StoreFilePath();
   StoreFileLock file_lock(path);
+  RemoveStaleTemporaries(path);
 
   SystemEntries systems;
   GroupEntries groups;
@@ -422,6 +527,8 @@ void CommitStore(bool flatten) {
   const SystemEntries mine_systems = systems;
   const GroupEntries mine_groups = groups;
   const DiskState& base = S().disk;
+  std::optional<DiskState> read_now;  // the store as read now, when another program changed it
+  std::optional<std::string> system_conflict, group_conflict;
   struct stat st {};
   // A store that has gone since it was read is written again whole: nothing in it is taken
   // for removed.
@@ -433,8 +540,8 @@ void CommitStore(bool flatten) {
     if (changed) {
       platform::trace(Trace(), 3, "'%s' changed since it was read; merging", path.c_str());
       TakeEntries(now, ParseStoreDocument(bytes, path, S().validate));
-      systems = MergeEntries(base.systems, mine_systems, now.systems, kSystemChangedThere);
-      groups = MergeEntries(base.groups, mine_groups, now.groups, kGroupChangedThere);
+      systems = MergeEntries(base.systems, mine_systems, now.systems, system_conflict);
+      groups = MergeEntries(base.groups, mine_groups, now.groups, group_conflict);
       if (!flatten) {
         // A system or group placed here into a group the other program removed.
         for (const auto& [id, e] : systems)
@@ -447,13 +554,51 @@ void CommitStore(bool flatten) {
         for (const auto& [id, g] : groups) parents[id] = g.parent;
         std::vector<std::pair<GUID, GUID>> members;
         for (const auto& [id, e] : systems) members.emplace_back(id, e.parent);
-        CheckTree(parents, members, path);
+        CheckTree(parents, members, path, [&](const GUID& id) { return Utf8(FieldText(groups.at(id).info.szName)); });
       }
+      read_now = std::move(now);
     }
   }
   if (flatten) {
     groups.clear();
     for (auto& [id, e] : systems) e.parent = GUID{};
+  }
+
+  // The other program's adds, changes and removals reach the catalogue in memory.
+  auto adopt = [&] {
+    for (const auto& [id, e] : systems) {
+      auto m = mine_systems.find(id);
+      if (m != mine_systems.end() && SameEntry(m->second, e)) continue;
+      SystemRecord& r = S().systems[id];
+      const uint32_t attributes = r.info.attributes;
+      r.info = e.info;
+      r.info.attributes = attributes;
+      r.parent = e.parent;
+    }
+    for (const auto& [id, e] : mine_systems)
+      if (!systems.count(id)) S().systems.erase(id);
+    if (!flatten) {
+      for (const auto& [id, e] : groups) {
+        auto m = mine_groups.find(id);
+        if (m != mine_groups.end() && SameEntry(m->second, e)) continue;
+        SystemGroupRecord& r = S().groups[id];
+        r.info = e.info;
+        r.parent = e.parent;
+      }
+      for (const auto& [id, e] : mine_groups)
+        if (!groups.count(id)) S().groups.erase(id);
+    }
+    Changed();
+  };
+
+  if (system_conflict || group_conflict) {
+    // Refused, and nothing written: the entries changed in both take the other program's state
+    // here, and the store as read now becomes the one this process has read, so that the next
+    // save keeps every other change of this process and goes through.
+    adopt();
+    S().disk = std::move(*read_now);
+    throw CatalogueError(E_FAIL, system_conflict ? Text(kSystemChangedThere, {*system_conflict})
+                                                 : Text(kGroupChangedThere, {*group_conflict}));
   }
 
   StoreDocument result;
@@ -462,30 +607,7 @@ void CommitStore(bool flatten) {
   const std::string text = FormatStoreDocument(result);
   platform::trace(Trace(), 3, "saving system store in '%s'", path.c_str());
   store::WriteFileSafely(path, text);
-
-  // The other program's adds, changes and removals reach the catalogue in memory.
-  for (const auto& [id, e] : systems) {
-    auto m = mine_systems.find(id);
-    if (m != mine_systems.end() && SameEntry(m->second, e)) continue;
-    SystemRecord& r = S().systems[id];
-    const uint32_t attributes = r.info.attributes;
-    r.info = e.info;
-    r.info.attributes = attributes;
-    r.parent = e.parent;
-  }
-  for (const auto& [id, e] : mine_systems)
-    if (!systems.count(id)) S().systems.erase(id);
-  if (!flatten) {
-    for (const auto& [id, e] : groups) {
-      auto m = mine_groups.find(id);
-      if (m != mine_groups.end() && SameEntry(m->second, e)) continue;
-      SystemGroupRecord& r = S().groups[id];
-      r.info = e.info;
-      r.parent = e.parent;
-    }
-    for (const auto& [id, e] : mine_groups)
-      if (!groups.count(id)) S().groups.erase(id);
-  }
+  adopt();
 
   DiskState written = NoteIdentity(path, text);
   written.systems = std::move(systems);
@@ -505,17 +627,19 @@ void AddListedSystems(std::vector<SYSTEMINFO> list, const GUID& parent) {
     r.parent = parent;
     S().systems[r.info.id] = r;
   }
+  Changed();
 }
 
 void WriteCsvRows(std::u16string& out, const GUID& group, bool recurse, char16_t separator, size_t depth) {
-  for (const auto& [id, s] : S().systems) {
-    if (s.parent != group || !Saved(s) || s.info.conntype == CONNTYPE_OFFLINE) continue;
+  const Members members = MembersOf(group);
+  for (const GUID& id : members.systems) {
+    const SystemRecord& s = S().systems.at(id);
+    if (!Saved(s) || s.info.conntype == CONNTYPE_OFFLINE) continue;
     out += FormatCsvRow(s.info, separator);
     out += u'\n';
   }
   if (!recurse || depth > S().groups.size()) return;
-  for (const auto& [id, g] : S().groups)
-    if (id != GUID{} && g.parent == group) WriteCsvRows(out, id, recurse, separator, depth + 1);
+  for (const GUID& id : members.groups) WriteCsvRows(out, id, recurse, separator, depth + 1);
 }
 
 // The built-in groups of the remote services, when their settings are present.
@@ -538,6 +662,7 @@ void AddRemoteGroups() {
     g.remote_kind = 2;
     S().groups[g.info.id] = g;
   }
+  Changed();
 }
 
 }  // namespace
@@ -552,12 +677,14 @@ void InsertSystemRecord(const SystemRecord& record) {
   std::lock_guard guard(S().lock);
   FindGroupRecord(record.parent);
   S().systems[record.info.id] = record;
+  Changed();
 }
 
 void InsertGroupRecord(const SystemGroupRecord& record) {
   std::lock_guard guard(S().lock);
   FindGroupRecord(record.parent);
   S().groups[record.info.id] = record;
+  Changed();
 }
 
 std::optional<GUID> FindGroupIf(const std::function<bool(const SystemGroupRecord&)>& match) {
@@ -577,6 +704,7 @@ void EnsureCatalogueLoaded() {
   S().load_error.reset();
   S().disk = DiskState{};
   S().groups[GUID{}] = TopLevelGroup();
+  Changed();
   try {
     const std::string path = StoreFilePath();
     struct stat st {};
@@ -623,6 +751,7 @@ void SetSystemParent(const GUID& id, const GUID& parent) {
   SystemRecord& r = FindSystemRecord(id);
   if (!S().groups.count(parent)) throw ComError(E_INVALIDARG);
   r.parent = parent;
+  Changed();
 }
 
 void SetGroupParent(const GUID& id, const GUID& parent) {
@@ -631,6 +760,7 @@ void SetGroupParent(const GUID& id, const GUID& parent) {
   if (!S().groups.count(parent) || parent == id || (parent != GUID{} && IsGroupBelow(id, parent)))
     throw ComError(E_INVALIDARG);
   r.parent = parent;
+  Changed();
 }
 
 void MergeSystemInfo(const SYSTEMINFO& in) {
@@ -668,6 +798,7 @@ void AddRecord(std::map<GUID, Record, GuidLess>& records, Info& info, const GUID
   r.parent = parent;
   info.id = r.info.id;
   records[r.info.id] = r;
+  Changed();
 }
 
 }  // namespace
@@ -680,6 +811,7 @@ void RemoveSystemRecord(const GUID& id) {
   std::lock_guard guard(S().lock);
   FindSystemRecord(id);
   S().systems.erase(id);
+  Changed();
 }
 
 void RemoveGroupRecord(const GUID& id) {
@@ -687,16 +819,14 @@ void RemoveGroupRecord(const GUID& id) {
   FindGroupRecord(id);
   if (id == GUID{} || !GroupIsEmpty(id)) throw ComError(E_UNEXPECTED);
   S().groups.erase(id);
+  Changed();
 }
 
 bool GroupIsEmpty(const GUID& id) {
   std::lock_guard guard(S().lock);
   EnsureCatalogueLoaded();
-  for (const auto& [sid, s] : S().systems)
-    if (s.parent == id) return false;
-  for (const auto& [gid, g] : S().groups)
-    if (gid != GUID{} && g.parent == id) return false;
-  return true;
+  const Members& members = MembersOf(id);
+  return members.systems.empty() && members.groups.empty();
 }
 
 std::vector<SYSTEMINFO> CollectAllSystems() {
@@ -711,8 +841,7 @@ std::vector<SYSTEMINFO> CollectSystemsOfGroup(const GUID& group) {
   std::lock_guard guard(S().lock);
   EnsureCatalogueLoaded();
   std::vector<SYSTEMINFO> out;
-  for (const auto& [id, s] : S().systems)
-    if (s.parent == group) out.push_back(s.info);
+  for (const GUID& id : MembersOf(group).systems) out.push_back(S().systems.at(id).info);
   return out;
 }
 
@@ -720,8 +849,7 @@ std::vector<SYSTEMGROUPINFO> CollectGroupsOfGroup(const GUID& group) {
   std::lock_guard guard(S().lock);
   EnsureCatalogueLoaded();
   std::vector<SYSTEMGROUPINFO> out;
-  for (const auto& [id, g] : S().groups)
-    if (id != GUID{} && g.parent == group) out.push_back(g.info);
+  for (const GUID& id : MembersOf(group).groups) out.push_back(S().groups.at(id).info);
   return out;
 }
 
@@ -773,6 +901,7 @@ void ResetCatalogue() {
   logins = RemoteLogins{};
   S().systems.clear();
   S().groups.clear();
+  Changed();
   S().loaded = false;
   S().load_error.reset();
   S().disk = DiskState{};
@@ -789,12 +918,14 @@ void RepairCatalogue() {
     // Read the store again without validation and without the tree rules: every group goes.
     S().systems.clear();
     S().groups.clear();
+    Changed();
     LoadOwnStore(StoreFilePath(), false);
     S().load_error.reset();
   }
   CommitStore(true);
   S().groups.clear();
   for (auto& [id, s] : S().systems) s.parent = GUID{};
+  Changed();
 }
 
 void ImportFile(const std::string& path, const GUID& parent) {

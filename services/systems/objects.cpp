@@ -291,8 +291,17 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
       HRESULT hr = S_FALSE;
       do {
         int32_t given = options;
-        hr = platform::com::check(connection->Logout(&given));
+        hr = connection->Logout(&given);
       } while (force && hr == S_FALSE);
+      if (FAILED(hr)) {
+        // A logout that cannot reach the system any more still ends the logon here: what the
+        // user asked for, a system no longer connected, holds, so it is no failure. A logon that
+        // stands after a failed logout is one.
+        signon::ConnectionDetails details{};
+        if (connection->GetConnectionInfo(&details) == S_OK) platform::com::check(hr);
+        platform::com::SetErrorInfo(0, nullptr);
+        hr = S_OK;
+      }
       std::lock_guard guard(store::Lock());
       SystemRecord& r = store::FindSystemRecord(id_);
       r.connected_since = 0;

@@ -3,6 +3,7 @@
 // The list is a model: which candidates it holds and shows, its selection and its top row. It
 // neither sleeps nor animates: a pick and a scroll take effect at once.
 #include "frvtools/call_number_edit.h"
+#include "frvtools/search_bound.h"
 
 #include <telvoidl/telvo_interfaces.h>
 
@@ -227,14 +228,17 @@ bool CACEdit::GetListe(const std::string& text) {
     std::vector<char*> blocks;  // cookies handed out, freed at the end
     if (cookie != nullptr) blocks.push_back(cookie->cookie.cookie_val);
     com::CoTaskMemFree(cookie);
+    frvtools::SearchBound bound;
     for (u_int got = kBatch; com::SUCCEEDED(hr) && got == kBatch;) {
       vs_rnrcompletionsearch_next_arg_t arg{current, kBatch};
       vs_rnrcompletionsearchinfolistinfo_t* batch = nullptr;
       hr = telvo6->rnrcompletionsearch_next(&arg, &batch);
       if (com::FAILED(hr) || batch == nullptr) break;
+      got = batch->rnrlist.vs_rnrlist_t_val ? batch->rnrlist.vs_rnrlist_t_len : 0;
+      hr = bound.check(current, batch->cookie, batch->rnrlist.vs_rnrlist_t_val, got);
       current = batch->cookie;
       blocks.push_back(batch->cookie.cookie.cookie_val);
-      got = batch->rnrlist.vs_rnrlist_t_len;
+      if (com::FAILED(hr)) got = 0;
       if (got > 0 && !rebuilt) {
         trace("AC_GetListe(built new list)");
         list_.SearchList.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frvtools/error.h"
+#include "frvtools/search_bound.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/session.h"
@@ -81,6 +82,7 @@ Names fetch(telvo::ITelvo13* telvo, unsigned list) {
     take_bytes(*begin, cursor);
   }
   Names names;
+  frvtools::SearchBound bound;
   for (;;) {
     vs_cookie_t arg = cursor_of(cursor);
     telvo::vs_codecsearchinfo_t* batch = nullptr;
@@ -89,8 +91,14 @@ Names fetch(telvo::ITelvo13* telvo, unsigned list) {
     std::unique_ptr<telvo::vs_codecsearchinfo_t, TaskFree> owner(batch);
     auto& list = batch->codecdefinfolist;
     std::unique_ptr<telvo::vs_codecdefinfo_t, TaskFree> records(list.vs_codecdefinfolist_t_val);
-    take_bytes(batch->cookie, cursor);
     const uint32_t count = records ? list.vs_codecdefinfolist_t_len : 0;
+    const HRESULT bounded = bound.check(arg, batch->cookie, records.get(), count);
+    take_bytes(batch->cookie, cursor);
+    if (FAILED(bounded)) {
+      arg = cursor_of(cursor);
+      telvo->codecsearch_end(&arg);
+      throw ComError(bounded);
+    }
     for (uint32_t i = 0; i < count; ++i) {
       const auto& r = records.get()[i];
       names[r.codec] = std::string(r.name, strnlen(r.name, sizeof r.name));

@@ -20,6 +20,7 @@
 #include "platform/atomic_file.h"
 #include "platform/trace.h"
 #include "telvo_calls.h"
+#include "frvtools/search_bound.h"
 #include "frvtools/startup.h"
 
 namespace com = platform::com;
@@ -262,13 +263,21 @@ HRESULT walk_folder(const vs_path_t& top, const std::string& relative, int depth
   std::vector<char> cookie = begun ? cookie_bytes(*begun) : std::vector<char>{};
   calls::free_result(begun);
   bool stopped = false;
+  frvtools::SearchBound bound;
   while (!stopped) {
     ::vs_cookie_t c = cookie_view(cookie);
     ::vs_fsitemsearchinfo_t* r = nullptr;
     calls::checked(server->fsitemsearch_next(&c, 4, &r));
     if (!r) break;
+    u_int n = r->fsiteminfolist.vs_fsiteminfolist_t_val ? r->fsiteminfolist.vs_fsiteminfolist_t_len : 0;
+    const HRESULT bounded = bound.check(c, r->cookie, r->fsiteminfolist.vs_fsiteminfolist_t_val, n);
     cookie = cookie_bytes(r->cookie);
-    u_int n = r->fsiteminfolist.vs_fsiteminfolist_t_len;
+    if (FAILED(bounded)) {
+      calls::free_result(r);
+      ::vs_cookie_t last = cookie_view(cookie);
+      server->fsitemsearch_end(&last);
+      calls::checked(bounded);
+    }
     for (u_int i = 0; i < n && !stopped; ++i) {
       const vs_fsiteminfo_t& item = r->fsiteminfolist.vs_fsiteminfolist_t_val[i];
       std::string name = item_name(item);

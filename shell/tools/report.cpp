@@ -15,6 +15,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/texts.h"
+#include "frvtools/session.h"
 #include "frvtools/startup.h"
 #include "frvtools_res.h"
 #include "library_classes.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr int kIdsErrorReport = 1362;
 constexpr int kIdsFirstErrorText = 29600;  // the texts of FrvErrorMessage
 constexpr uint32_t kIdsEarlyRelease = 29512;  // "Release %1 of the telephone system does not offer this function."
+constexpr int kIdsSearchNoEnd = 29514;
 // Longest text of a COM error box, in bytes.
 constexpr size_t kMaxBoxText = 16384;
 
@@ -204,6 +206,7 @@ std::string FrvErrorMessage(HRESULT hr) {
   const ui::ResourceRef texts{&frvtools_resources()};
   for (size_t i = 0; i < std::size(kKnown); ++i)
     if (kKnown[i] == static_cast<uint32_t>(hr)) return ui::load_string(texts, kIdsFirstErrorText + static_cast<int>(i));
+  if (hr == FRV_E_SEARCH_NO_END) return ui::load_string(texts, kIdsSearchNoEnd);
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
   std::string text = ui::load_string(texts, kIdsFirstErrorText + static_cast<int>(std::size(kKnown)));
@@ -249,6 +252,7 @@ HRESULT FrvReportError(ui::Handle owner, const com::ComError& error, const std::
       source = e->Source();
       description = e->Description();
     }
+    if (!description.empty() && FrvUnreachableAlreadyTold(description)) return error.error();
     std::string text;
     // A system of an early release lacks calls of the later folders: an unserved call, or an
     // interface it does not offer, is said in words that name the release (an unserved call

@@ -5,11 +5,17 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "frvtools/server_choice.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo13.h"
+#include "frvtools/texts.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "session_state.h"
@@ -131,6 +137,56 @@ HRESULT FrvGetDatabasePath(char* path, ISystem* system) {
   return hr;
 }
 
+namespace {
+
+// The online systems whose session could not be opened, by id, with the text the user was given
+// (or is to be given) about it; a system leaves once a session of it opens again.
+struct Unreachable {
+  std::string text;
+  bool told = false;
+};
+struct GuidOrder {
+  bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
+};
+constexpr uint32_t kIdsSystemUnreachable = 29513;
+std::mutex g_unreachable_lock;
+std::map<GUID, Unreachable, GuidOrder> g_unreachable;
+
+// "The telephone system ... cannot be reached" with the system's name and address.
+std::string unreachable_text(const SYSTEMINFO& info, const std::string& host) {
+  std::string text = frvtools::load_text(kIdsSystemUnreachable);
+  std::u16string name;
+  for (size_t i = 0; i < std::size(info.szName) && info.szName[i]; ++i) name.push_back(info.szName[i]);
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%1", utf16_to_utf8(name)}, {"%2", host}})
+    if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+// Notes how opening a session of an online system went; the text to raise when it could not
+// be reached.
+std::optional<std::string> note_session(const SYSTEMINFO& info, const std::string& host, HRESULT hr) {
+  std::lock_guard hold(g_unreachable_lock);
+  if (SUCCEEDED(hr)) g_unreachable.erase(info.id);
+  if (hr != E_ABORT) return std::nullopt;
+  const std::string text = unreachable_text(info, host);
+  auto& u = g_unreachable[info.id];
+  if (u.text != text) u = Unreachable{text};
+  return text;
+}
+
+}  // namespace
+
+bool FrvUnreachableAlreadyTold(const std::string& text) {
+  std::lock_guard hold(g_unreachable_lock);
+  for (auto& [id, u] : g_unreachable) {
+    if (u.text != text) continue;
+    const bool told = u.told;
+    u.told = true;
+    return told;
+  }
+  return false;
+}
+
 HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
   if (!server) throw ComError(E_INVALIDARG);
   ComPtr<telvo::ITelvo> telvo;
@@ -157,9 +213,11 @@ HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
       if (FAILED(FrvGetDatabasePath(path, system.get()))) throw HRESULT(E_FAIL);
       check(init->SetDatabasePath(utf8_to_utf16(path).c_str()));
     }
-  } else {
+  }
+  std::string host;
+  if (info.conntype != CONNTYPE_OFFLINE) {
     if (system->IsConnected(1, 0) != S_OK) throw HRESULT(E_FAIL);  // needs a logged-in system
-    std::string host = host_of(system.get(), info);
+    host = host_of(system.get(), info);
     std::strncpy(block.szHostName, host.c_str(), sizeof block.szHostName - 1);
     ULONG version = 0;
     FrvGetTelvoVersion(&version);
@@ -188,6 +246,10 @@ HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
     std::memcpy(&block1, &block, sizeof block1);
     hr = telvo->OpenSession(&block1);
   }
+  // A system that stopped answering is said so in the user's language, with its name and
+  // address; FrvReportError shows it once until a session of that system opens again.
+  if (info.conntype != CONNTYPE_OFFLINE)
+    if (const auto text = note_session(info, host, hr)) FrvError(hr, text->c_str());
   return check(hr);
 }
 

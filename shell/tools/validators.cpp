@@ -121,10 +121,9 @@ bool backup_label_exists(const std::string& label) {
   bool found = false;
   if (list != nullptr) {
     const size_t width = sizeof(vs_backuplabel_t::backuplabel);
-    const std::string wanted = label.substr(0, width);
     for (u_int i = 0; i < list->vs_backupinfolist_t_len; ++i) {
       const char* stored = list->vs_backupinfolist_t_val[i].backuplabel.backuplabel;
-      if (std::string_view(stored, strnlen(stored, width)) == wanted) found = true;
+      if (frvtools::record_text(stored, width) == label) found = true;
     }
     com::CoTaskMemFree(list->vs_backupinfolist_t_val);
     com::CoTaskMemFree(list);

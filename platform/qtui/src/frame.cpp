@@ -34,6 +34,7 @@
 #include "screenshot_pictures.h"
 #include "ui/standard_texts.h"
 #include "ui/types.h"
+#include "ui/window.h"
 
 namespace platform::qtui {
 
@@ -46,7 +47,8 @@ constexpr const char* kViewNames[] = {"Large Icons", "Small Icons", "List",     
                                       "Sort by Name", "Sort by Size", "Sort by Date", "Sort by Type",
                                       "Up One Level", "Connect",     "Disconnect", "New Folder"};
 
-std::string json_text(const std::string& s) {
+std::string json_text(const std::string& text) {
+  const std::string s = platform::ui::utf8_valid(text);  // JSON is UTF-8, whatever a folder handed in
   std::string out = "\"";
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {

@@ -153,7 +153,8 @@ const char* kind_name(ui::Kind k) {
   return names[static_cast<int>(k)];
 }
 
-void json_string(std::string& out, const std::string& s) {
+void json_string(std::string& out, const std::string& text) {
+  const std::string s = platform::ui::utf8_valid(text);  // JSON is UTF-8, whatever a page handed in
   out += '"';
   for (unsigned char ch : s) {
     switch (ch) {

@@ -67,6 +67,22 @@ std::string joined(const std::vector<std::string>& v) {
   return s;
 }
 
+// Text from elsewhere made fit for places that require UTF-8: each stray byte one U+FFFD.
+TEST(Utf8Valid, KeepsWellFormedTextAndReplacesEveryStrayByte) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"Grüße €", "Grüße €"},
+      {"Gr\xFC\xDF" "e", "Gr\uFFFD\uFFFD" "e"},         // Windows-1252 bytes
+      {"\xC3", "\uFFFD"},                                  // cut at the end
+      {"\xC0\xAF", "\uFFFD\uFFFD"},                       // overlong
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::utf8_valid(c.in), c.out) << c.in;
+}
+
 TEST_F(WindowTest, ProgrammaticChangesNotifyOnlyForEditTextUserActionsAlways) {
   struct Case {
     const char* what;

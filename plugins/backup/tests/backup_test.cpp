@@ -128,17 +128,17 @@ class FolderTest : public BackupTest {
 // separator and the auto-attendant modules; the items' lengths follow the label.
 TEST_F(FolderTest, RowsInGroupsWithSeparators) {
   versions().add(std::string(60, 'L'), 1, "long");
-  versions().add("A", 3, "short");
-  for (unsigned id = 1; id <= 21; ++id) modules().add_voice_mail(id, "Box" + std::to_string(id));
+  versions().add("A", 3, "sh\xF6rt");
+  for (unsigned id = 1; id <= 21; ++id) modules().add_voice_mail(id, (id == 21 ? "B\xF6x" : "Box") + std::to_string(id));
   modules().add_attendant(7, 1, 3);
   open();
   ASSERT_EQ(items_.size(), 2u + 1 + 21 + 1 + 1);
   EXPECT_EQ(shell::item_cb(item(0)), 68);
   EXPECT_EQ(shell::item_cb(item(1)), 9);
-  EXPECT_EQ(cell(1, 2), "short");
+  EXPECT_EQ(cell(1, 2), "sh\xC3\xB6rt");  // the system's Windows-1252 text, decoded
   EXPECT_EQ(cell(2, 0), "");  // separator
   EXPECT_EQ(cell(3, 0), "Box1");
-  EXPECT_EQ(cell(23, 0), "Box21");
+  EXPECT_EQ(cell(23, 0), "Böx21");
   EXPECT_EQ(modules().ivm_batches(), 3u);  // 20, 1, then the empty batch that ends the search
   EXPECT_EQ(cell(25, 0), "AATT 1-3");
   // Separators draw no text; only data versions and separators can be deleted.
@@ -449,19 +449,22 @@ TEST_F(WizardTest, CancelDuringTheBackupStopsAfterTheNextPoll) {
 }
 
 // At the most data versions the tidy-up page comes first; Next waits for a choice and removes it.
+// The labels are the system's Windows-1252 text: shown decoded, removed by the system's bytes,
+// and a new one written in the system's text.
 TEST_F(WizardTest, TidyUpAtTheMaximum) {
   online(10);
-  for (const char* label : {"a", "b", "c"}) versions().add(label);
+  for (const char* label : {"a", "b\xE9", "c"}) versions().add(label);
   host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     ASSERT_EQ(w.page(1).template_id(), 217);
     EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK);
+    EXPECT_EQ(w.page(1).ctl(209).list->item_text(1, 0), "bé");
     w.page(1).ctl(209).list->user_select(1);
     EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     EXPECT_EQ(versions().labels(), (std::vector<std::string>{"a", "c"}));
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
-    w.page(3).type(212, "new");
+    w.page(3).type(212, "new€");
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     host.advance(100);
     host.advance(100);
@@ -470,7 +473,7 @@ TEST_F(WizardTest, TidyUpAtTheMaximum) {
   });
   const frvbackup::WizardOutcome out = frvbackup::RunBackupWizard(0, "", nullptr);
   EXPECT_TRUE(out.finished && !out.failed && !out.cancelled);
-  EXPECT_EQ(versions().labels(), (std::vector<std::string>{"a", "c", "new"}));
+  EXPECT_EQ(versions().labels(), (std::vector<std::string>{"a", "c", "new\x80"}));
 }
 
 // The offline export: with a file name given there is no path page and the archive holds what

@@ -12,8 +12,10 @@
 #include "cardfiles_fixture.h"
 #include "frvtools/byte_size.h"
 #include "frvtools/efs.h"
+#include "frvtools/error.h"
 #include "frvtools/testing/file_list_data.h"
 #include "platform/shell/global_memory.h"
+#include "platform/shell/strret.h"
 
 namespace cardfiles_test {
 namespace {
@@ -215,6 +217,61 @@ TEST_F(CardfilesTest, RenameThroughTheSystemAndTheCache) {
   EXPECT_EQ(sets, 0);
   platform::com::CoTaskMemFree(conf);
   platform::com::CoTaskMemFree(item);
+}
+
+// Names are the system's Windows-1252 text: shown decoded, written encoded, and the system's bytes
+// stay the item's key; a name the code page cannot hold is refused before any call.
+TEST_F(CardfilesTest, AWindows1252NameRoundTripsThroughTheFolder) {
+  efs().add_file("/flash/Gr\xFC\xDF" "e.txt", "x");
+  auto flash = folder({"flash"});
+  names(flash);
+  const std::string raw = "Gr\xFC\xDF" "e.txt";
+  EXPECT_EQ(cell(flash.get(), raw, 0), "Grüße.txt");
+  shell::LPITEMIDLIST item = CEFSPidl::CreateItemId(raw);
+  shell::STRRET shown{};
+  ASSERT_EQ(flash->GetDisplayNameOf(item, shell::SHGDN_INFOLDER, &shown), S_OK);
+  char text[260] = {};
+  ASSERT_EQ(shell::StrRetToBufA(&shown, item, text, sizeof text), S_OK);
+  EXPECT_EQ(std::string(text), "Grüße.txt");
+  shell::LPITEMIDLIST renamed = nullptr;
+  ASSERT_EQ(flash->SetNameOf(0, item, u"Café €.txt", 0, &renamed), S_OK);
+  EXPECT_TRUE(efs().has_file("/flash/Caf\xE9 \x80.txt"));
+  EXPECT_EQ(CEFSPidl::NameOf(renamed), "Caf\xE9 \x80.txt");
+  EXPECT_EQ(cell(flash.get(), "Caf\xE9 \x80.txt", 0), "Café €.txt");
+  int sets = 0;
+  server().on<&ITelvo::fsiteminfo_set>([&](const char*, vs_fsiteminfo_t*, vs_fsiteminfo_t**) {
+    ++sets;
+    return E_FAIL;
+  });
+  host.expect_message("cannot be stored", ui::IDOK);
+  EXPECT_EQ(flash->SetNameOf(1, renamed, u"日本.txt", 0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(sets, 0);
+  platform::com::CoTaskMemFree(renamed);
+  platform::com::CoTaskMemFree(item);
+}
+
+// A system that answers the same items to the same cursor forever: the listing ends with the
+// error, and the search is ended.
+TEST_F(CardfilesTest, ASearchThatNeverEndsIsAnError) {
+  auto flash = folder({"flash"});
+  server().on<&ITelvo::fsitemsearch_next>([](vs_cookie_t* cursor, unsigned, vs_fsitemsearchinfo_t** out) {
+    auto* answer = static_cast<vs_fsitemsearchinfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_fsitemsearchinfo_t)));
+    *answer = {};
+    // The cursor that came, handed back unchanged.
+    answer->cookie.cookie.cookie_len = cursor->cookie.cookie_len;
+    answer->cookie.cookie.cookie_val = static_cast<char*>(platform::com::CoTaskMemAlloc(cursor->cookie.cookie_len));
+    std::memcpy(answer->cookie.cookie.cookie_val, cursor->cookie.cookie_val, cursor->cookie.cookie_len);
+    answer->fsiteminfolist.vs_fsiteminfolist_t_len = 1;
+    answer->fsiteminfolist.vs_fsiteminfolist_t_val =
+        static_cast<vs_fsiteminfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_fsiteminfo_t)));
+    *answer->fsiteminfolist.vs_fsiteminfolist_t_val = {};
+    std::memcpy(answer->fsiteminfolist.vs_fsiteminfolist_t_val->name, "again", 5);
+    *out = answer;
+    return S_OK;
+  });
+  ComPtr<shell::IEnumIDList> list;
+  EXPECT_EQ(flash->EnumObjects(0, shell::SHCONTF_NONFOLDERS, list.put()), FRV_E_SEARCH_NO_END);
+  EXPECT_EQ(efs().open_searches(), 0u);
 }
 
 TEST_F(CardfilesTest, ChangeSwitchFromTheRegistry) {

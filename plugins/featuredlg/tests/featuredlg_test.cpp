@@ -62,9 +62,9 @@ class FeatureDialogTest : public CoreTest {
         fail_next = false;
         return com::E_FAIL;
       }
-      const vs_bool_t answer = refuse_next ? vs_bool_false : vs_bool_true;
-      refuse_next = false;
-      return *out = task_copy(answer), S_OK;
+      // The online service leaves the result unset or false; only the call's answer counts.
+      if (result == Result::None) return *out = nullptr, S_OK;
+      return *out = task_copy(result == Result::True ? vs_bool_true : vs_bool_false), S_OK;
     });
     system_ = make_online(release.uMajor, release.uMinor);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
@@ -91,7 +91,8 @@ class FeatureDialogTest : public CoreTest {
   }
 
   std::vector<std::vector<vs_lminfo_t>> writes;
-  bool fail_next = false, refuse_next = false;
+  bool fail_next = false;
+  enum class Result { True, False, None } result = Result::True;
   ui::ScriptedHost host;
 
  private:
@@ -152,20 +153,38 @@ TEST_F(FeatureDialogTest, PagesFollowTheChoiceAndApplyWritesTheChangedRecords) {
   EXPECT_EQ(writes.size(), 1u);  // OK after Apply without changes sends nothing
 }
 
-// A failed write and a refused one (false) are shown, keep the sheet open and are sent again.
+// OK closes the sheet on a stored change whatever result value the service answered beside its
+// success (4.0 and 6.2 online leave it unset or false).
+TEST_F(FeatureDialogTest, OkClosesOnAStoredChangeWhateverTheResultValue) {
+  for (int version : {4, 15})
+    for (Result r : {Result::True, Result::False, Result::None}) {
+      SCOPED_TRACE(::testing::Message() << version << " " << static_cast<int>(r));
+      online(version);
+      writes.clear();
+      result = r;
+      bool closed = false;
+      const com::HRESULT hr = run(kFeatures, false, false, 2, [&](ui::PropertySheet& sheet) {
+        list_of(sheet, 2).click_check(0);
+        closed = sheet.press(ui::SheetButton::Ok);
+      });
+      EXPECT_TRUE(closed);
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(writes.size(), 1u);
+    }
+}
+
+// A failed write is shown, keeps the sheet open and is sent again.
 TEST_F(FeatureDialogTest, AFailedWriteIsSentAgainAtTheNextApply) {
   online(10);
   run(kFeatures, false, false, 0, [&](ui::PropertySheet& sheet) {
     sheet.select_page(1);
     list_of(sheet, 1).click_check(0);
-    for (bool* next : {&fail_next, &refuse_next}) {
-      *next = true;
-      host.expect_message("", ui::IDOK);
-      EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
-    }
+    fail_next = true;
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
     ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
-  ASSERT_EQ(writes.size(), 3u);
+  ASSERT_EQ(writes.size(), 2u);
   for (const auto& w : writes) {
     auto it = std::find_if(w.begin(), w.end(), [](const vs_lminfo_t& r) { return r.lm == VS_LM_UM_ABER_NAH_BER; });
     ASSERT_NE(it, w.end());

@@ -284,9 +284,11 @@ TEST_F(LinesTest, TrunkGroupsAreListedByLineTypeInTheFixedOrderAndOnlyAsFolders)
   EXPECT_TRUE(items_.empty());
   EXPECT_EQ(server_->count("bndlidlist_get"), 0u);
 
+  std::strcpy(groups[1].gegenanlage.standort, "M\xFCnchen");  // the partner in the system's text
   ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
   EXPECT_EQ(column(f.get(), 0), (std::vector<std::string>{"Trunk group 7", "Trunk group 3", "Trunk group 2",
                                                           "Trunk group 1", "Trunk group 5", "Trunk group 9"}));
+  EXPECT_EQ(cell(f.get(), item_named(f.get(), "Trunk group 5"), 2), "München");
   EXPECT_EQ(server_->count("bndlidlist_get"), 6u);
   // Asked again with other flags, the container is read again; with the same flags it is not.
   ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS), S_OK);

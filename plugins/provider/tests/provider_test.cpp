@@ -16,6 +16,7 @@
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/fake_dialogs.h"
+#include "frvtools/testing/task_memory.h"
 #include "ferovan/dialog_classes.h"
 #include "accounts.h"
 #include "sip_dialog.h"
@@ -251,6 +252,35 @@ TEST_F(ProviderTest, EachInterfaceVersionIsReadThroughItsOwnSearchAndBatchesAreF
     // A second listing with the same flags asks nothing.
     ASSERT_EQ(list(f.get()), S_OK);
     EXPECT_EQ(server_->count(c.next), 4u);
+  }
+}
+
+// A system that answers the provider search with the same batch forever: the listing stops with
+// the error shown instead of a loop, and nothing half-read is kept.
+TEST_F(ProviderTest, AProviderSearchThatNeverEndsIsShownAsAnErrorNotALoop) {
+  for (const bool same_cursor : {false, true}) {
+    SCOPED_TRACE(same_cursor ? "the same cursor" : "an empty cursor");
+    frvprovider::testing::reset_state();
+    providers = {provider(1, "One"), provider(2, "Two")};
+    serve(15);
+    server_->on<&ITelvo15::sipprovidersearch_next3>(
+        [&](vs_cookie_t* cursor, unsigned, vs_sipprovidersearchinfo3listinfo_t** out) {
+          auto* batch = frvtools::testing::task_zeroed<vs_sipprovidersearchinfo3listinfo_t>();
+          if (same_cursor) batch->cookie = frvtools::testing::cursor_at(frvtools::testing::cursor_index(cursor));
+          batch->sipproviderinfo3list.vs_sipproviderinfo3list_t_len = 2;
+          batch->sipproviderinfo3list.vs_sipproviderinfo3list_t_val = frvtools::testing::task_zeroed<ProviderRecord>(2);
+          batch->sipproviderinfo3list.vs_sipproviderinfo3list_t_val[0] = providers[0];
+          batch->sipproviderinfo3list.vs_sipproviderinfo3list_t_val[1] = providers[1];
+          *out = batch;
+          return S_OK;
+        });
+    auto f = folder();
+    host.expect_message("search does not end", ui::IDOK);
+    com::ComPtr<shell::IEnumIDList> e;
+    EXPECT_EQ(f->EnumObjects(shell::HWND{1}, shell::SHCONTF_FOLDERS, e.put()), FRV_E_SEARCH_NO_END);
+    EXPECT_EQ(server_->count("sipprovidersearch_next3"), 2u);
+    EXPECT_EQ(server_->count("sipprovidersearch_end"), 1u);
+    EXPECT_FALSE(CurrentSipContainer().filled());
   }
 }
 

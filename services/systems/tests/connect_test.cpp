@@ -96,6 +96,20 @@ TEST_F(ConnectTest, ALogonThroughTheLoginDialogIsSharedAndDisconnected) {
   EXPECT_EQ(m[2].type, 5u);
 }
 
+// A system that stopped answering while logged on: Disconnect succeeds all the same, and the
+// system is no longer connected.
+TEST_F(ConnectTest, DisconnectSucceedsOnAConnectionThatIsAlreadyGone) {
+  auto peer = std::make_unique<peers::LoginPeer>();
+  auto system = online(*peer);
+  host_.expect_dialog(202, [](ui::Dialog& d) { d.click(ui::IDOK); });
+  ComPtr<IUnknown> connection;
+  ASSERT_EQ(system->Connect(0, nullptr, connection.put()), S_OK);
+  ASSERT_EQ(system->IsConnected(1, 0), S_OK);
+  peer.reset();  // the system is gone, its end of the connection closed
+  EXPECT_EQ(system.as<ISystem2>()->Disconnect2(1, 1, 0, 0), S_OK);
+  EXPECT_EQ(system->IsConnected(1, 0), S_FALSE);
+}
+
 TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   auto system = online(peer);

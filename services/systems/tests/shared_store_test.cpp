@@ -199,7 +199,8 @@ class Program {
 struct Step {
   char who;  // 'A' or 'B'; '*' sends the command to both at once, then reads both answers
   std::string command;
-  std::string answer;  // the answer ("*": any), or the start of it ("refused: ..." is checked by its start)
+  std::string answer;  // the answer ("*": any), or the start of it ("refused: ..." is checked by its start,
+                       // "refused~ a|b" by its parts)
 };
 
 struct Interleaving {
@@ -235,6 +236,10 @@ TEST_P(SharedStoreTest, TwoProgramsSavingKeepEverySavedChange) {
     if (step.answer == "*") continue;
     if (step.answer.rfind("refused: ", 0) == 0) {
       EXPECT_EQ(answer.rfind(step.answer, 0), 0u) << answer;
+    } else if (step.answer.rfind("refused~ ", 0) == 0) {
+      EXPECT_EQ(answer.rfind("refused: ", 0), 0u) << answer;
+      std::stringstream parts(step.answer.substr(9));
+      for (std::string part; std::getline(parts, part, '|');) EXPECT_NE(answer.find(part), std::string::npos) << answer;
     } else {
       EXPECT_EQ(answer, step.answer);
     }
@@ -283,19 +288,22 @@ INSTANTIATE_TEST_SUITE_P(
         Interleaving{"OneSystemRenamedInBoth", {"add Shop"},
                      {{'A', "load", "*"}, {'B', "load", "*"}, {'A', "rename Shop FromA", "ok"}, {'A', "add Other", "ok"},
                       {'B', "rename Shop FromB", "ok"}, {'B', "save", "ok"},
-                      {'A', "save", kBothChanged}, {'A', "list", "ZLT/FromA ZLT/Other"}},
-                     "ZLT/FromB"},
+                      {'A', "save", kBothChanged}, {'A', "list", "ZLT/FromB ZLT/Other"},
+                      // The refused change gave way to the other program's; the next save keeps the rest.
+                      {'A', "save", "ok"}},
+                     "ZLT/FromB ZLT/Other"},
         Interleaving{"RemovedHereChangedThere", {"add Shop"},
                      {{'A', "load", "*"}, {'B', "load", "*"}, {'A', "remove Shop", "ok"}, {'B', "rename Shop Store", "ok"},
-                      {'B', "save", "ok"}, {'A', "save", "refused: The system 'Store' was changed by another program"}},
-                     "ZLT/Store"},
+                      {'B', "save", "ok"}, {'A', "save", "refused: The system 'Store' was changed by another program"},
+                      {'A', "list", "ZLT/Store"}, {'A', "add Later", "ok"}, {'A', "save", "ok"}},
+                     "ZLT/Later ZLT/Store"},
         Interleaving{"AddedIntoAGroupTheOtherRemoved", {"addgroup Branch"},
                      {{'A', "load", "*"}, {'B', "load", "*"}, {'A', "add FromA Branch", "ok"}, {'B', "remove Branch", "ok"},
                       {'B', "save", "ok"}, {'A', "save", "refused: The system 'FromA' lies in a group that another program removed"}},
                      ""},
         Interleaving{"GroupsMovedBelowEachOther", {"addgroup North", "addgroup South"},
                      {{'A', "load", "*"}, {'B', "load", "*"}, {'A', "move North South", "ok"}, {'B', "move South North", "ok"},
-                      {'B', "save", "ok"}, {'A', "save", "refused: '"}},
+                      {'B', "save", "ok"}, {'A', "save", "refused~ lies below itself; its parent groups form a cycle: '|'North' > 'South'|'South' > 'North'"}},
                      "North/[South] ZLT/[North]"}),
     [](const ::testing::TestParamInfo<Interleaving>& info) { return std::string(info.param.name); });
 

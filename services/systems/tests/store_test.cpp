@@ -1,11 +1,15 @@
 // The catalogue through its COM objects on a real store file: loading, saving safely, the tree
 // rules, import and export, and the objects' answers.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 
 #include "store_fixture.h"
+#include "ui/scripted_host.h"
 
 namespace systems_test {
 namespace {
@@ -179,6 +183,110 @@ TEST_F(StoreTest, AChainOf60000GroupsLoadsWithinASecond) {
   ComPtr<IEnumSYSTEMINFO> all;
   EXPECT_TRUE(platform::com::FAILED(store_->EnumSYSTEMINFO(all.put())));
   EXPECT_NE(error_text().find("its parent groups form a cycle"), std::string::npos);
+}
+
+// A group's members come from an index by parent: listing 20,000 groups of one group, each asked
+// whether it has members (as a folder view marks the ones that can open), grows linearly.
+TEST_F(StoreTest, TwentyThousandChildGroupsListWithinHalfASecond) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kSlower = 5;
+#else
+  constexpr double kSlower = 1;
+#endif
+  auto cpu_seconds = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  auto id = [](size_t n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "_%08X-0000-4000-8000-%012zX", static_cast<unsigned>(n * 2654435761u), n);
+    return std::string(text);
+  };
+  for (size_t count : {5000u, 20000u}) {
+    systems::testing::ResetCatalogueState();
+    std::string body;
+    body.reserve(count * 140);
+    for (size_t i = 1; i <= count; ++i) body += group_element(id(i), kZero, "G" + std::to_string(i));
+    body += system_element(kS1, id(count), "Inside");
+    write_file(store_path(), store_text(body));
+    ASSERT_EQ(store_->Reset(), S_OK);
+    GUID zero{};
+    ComPtr<ISystemGroup> top;
+    ASSERT_EQ(store_->GetSystemGroup(&zero, top.put()), S_OK);  // loads the store
+    const double start = cpu_seconds();
+    ComPtr<IEnumSYSTEMGROUPINFO> groups;
+    ASSERT_EQ(top->EnumSYSTEMGROUPINFO(groups.put()), S_OK);
+    SYSTEMGROUPINFO info{};
+    size_t listed = 0, with_members = 0;
+    ULONG got = 0;
+    while (groups->Next(1, &info, &got) == S_OK && got == 1) {
+      ++listed;
+      ComPtr<ISystemGroup> child;
+      ASSERT_EQ(store_->GetSystemGroup(&info.id, child.put()), S_OK);
+      if (child->HasChildren() == S_OK) ++with_members;
+    }
+    const double seconds = cpu_seconds() - start;
+    std::printf("[ figure   ] %zu child groups listed in %.3f s\n", count, seconds);
+    EXPECT_EQ(listed, count);
+    EXPECT_EQ(with_members, 1u);
+    if (count == 20000) {
+      EXPECT_LT(seconds, 0.5 * kSlower);
+    }
+  }
+}
+
+// A save at the edges of the shared store: what a killed save left beside it is removed, and a
+// lock that another program holds is waited for a bounded time on the host's clock, then the
+// save is refused naming that program, and nothing is written.
+TEST_F(StoreTest, StaleTemporariesGoAndAHeldLockIsWaitedForABoundedTime) {
+  const std::string folder = dir_ + "/Halbrick/Tessavo/ZLT";
+  const struct {
+    const char* name;
+    bool hold_lock;
+    HRESULT answer;
+    std::vector<std::string> gone, kept;
+  } cases[] = {
+      {"a killed save's temporaries", false, S_OK, {".systems.xml.Ab12Cd", ".systems.xml.000000"},
+       {".systems.xml.short", "systems.xml.Ab12Cd", "notes.txt"}},
+      {"a lock held by another program", true, E_FAIL, {}, {".systems.xml.Ab12Cd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::remove_tree(folder);
+    for (const auto& names : {c.gone, c.kept})
+      for (const std::string& name : names) write_file(folder + "/" + name, std::string(1024, 'x'));
+    systems::testing::ResetCatalogueState();
+    add_system("Shop");
+    platform::ui::ScriptedHost host;
+    platform::ui::HostScope scope(host);
+    int held = -1;
+    if (c.hold_lock) {
+      // The lock as another program holds it: a description of its own, with its process id.
+      held = ::open((store_path() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      ASSERT_EQ(::write(held, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+    }
+    const int64_t start = host.clock().now_ms();
+    EXPECT_EQ(store_->Save(), c.answer);
+    if (c.hold_lock) {
+      const std::string text = error_text();
+      EXPECT_NE(text.find("another program (process " + std::to_string(::getpid()) + " ("), std::string::npos) << text;
+      EXPECT_GE(host.clock().now_ms() - start, 5000);
+      EXPECT_LT(host.clock().now_ms() - start, 6000);
+      EXPECT_FALSE(std::filesystem::exists(store_path()));
+      ::close(held);
+      EXPECT_EQ(store_->Save(), S_OK) << "once the lock is free";
+    } else {
+      EXPECT_EQ(host.clock().now_ms(), start) << "a free lock is taken at once";
+    }
+    for (const std::string& name : c.gone) EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+    for (const std::string& name : c.kept) {
+      EXPECT_TRUE(std::filesystem::exists(folder + "/" + name) || c.hold_lock) << name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(store_path()));
+  }
 }
 
 TEST_F(StoreTest, LoadedDocumentsKeepTheTree) {

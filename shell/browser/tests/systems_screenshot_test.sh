@@ -61,6 +61,20 @@ check "$login_png.json" '"title":"My PABX systems - Head office"' \
   '"boxes":[{"kind":"dialog","caption":"Login","text":"","buttons":["OK","Cancel"],"answer":"Cancel"}]'
 grep -q 'dialog "Login":  \[OK, Cancel\] answered Cancel' "$work/err"
 
+# The connection manager that a run starts is a daemon of its own: a script that captures the
+# program's output through a pipe sees the pipe close within a second of the program's end, not
+# when the manager ends after its idle time.
+# A runtime folder of its own, so that this run starts its own manager.
+rm -f "$work/ended"
+mkdir -p "$work/runtime-piped"
+chmod 700 "$work/runtime-piped"
+( XDG_RUNTIME_DIR="$work/runtime-piped" timeout 10 "$browser" --root "{A307142C-06BD-11D3-AD86-00E02935D8C8}" \
+    --open "Head office" --screenshot "$work/piped.png" 2>&1; date +%s%N >"$work/ended" ) | cat >"$work/piped"
+closed=$(date +%s%N)
+late=$(( (closed - $(cat "$work/ended")) / 1000000 ))
+if [ "$late" -ge 1000 ]; then echo "the output pipe closed $late ms after the program ended"; exit 1; fi
+test -S "$work/runtime-piped/frvsignon/socket" || { echo "the run started no connection manager"; exit 1; }
+
 # Browsing reads the store and never writes it.
 test "$(cat "$work/data-home/Halbrick/Tessavo/ZLT/systems.xml")" = "$before"
 echo "ok: $png $group_png $login_png"

@@ -135,6 +135,94 @@ TEST(SearchRange, EveryPathOutFreesAndEnds) {
   }
 }
 
+// Systems that never end a search, and the two ways one ends, as scripted answers: each next
+// answers three records, or nothing once `records_until` batches were answered.
+TEST(SearchRange, AWalkThatDoesNotEndStopsWithAnError) {
+  enum class Cursor { Moves, Empty, Same };
+  const struct {
+    const char* name;
+    Cursor cursor;
+    bool new_records;       // each batch other records than the one before
+    int records_until;      // batches with records before the end; -1: never
+    bool null_end;          // the end is a missing batch instead of an empty one
+    com::HRESULT status;
+    int nexts;
+  } cases[] = {
+      {"empty cursor forever", Cursor::Empty, false, -1, false, FRV_E_SEARCH_NO_END, 2},
+      {"the same cursor forever", Cursor::Same, false, -1, false, FRV_E_SEARCH_NO_END, 2},
+      {"a moving cursor forever", Cursor::Moves, true, -1, false, FRV_E_SEARCH_NO_END, 8193},
+      {"a cursor kept by the system, new records forever", Cursor::Same, true, -1, false, FRV_E_SEARCH_NO_END, 8193},
+      {"a cursor kept by the system, then an empty batch", Cursor::Same, true, 4, false, com::S_OK, 5},
+      {"a normal end by an empty batch", Cursor::Moves, true, 4, false, com::S_OK, 5},
+      {"a normal end by a null answer", Cursor::Moves, true, 4, true, com::S_OK, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int nexts = 0, ends = 0;
+    size_t taken = 0;
+    Ferovan::SearchRange<vs_fpsearchinfo_t> range(
+        [](vs_cookie_t** out) {
+          *out = task_zeroed<vs_cookie_t>();
+          **out = cursor_at(7);
+          return com::S_OK;
+        },
+        [&](vs_cookie_t* cursor, vs_fpsearchinfo_t** out) {
+          const int n = nexts++;
+          if (c.records_until >= 0 && n >= c.records_until && c.null_end) {
+            *out = nullptr;
+            return com::S_OK;
+          }
+          auto* batch = task_zeroed<vs_fpsearchinfo_t>();
+          if (c.cursor == Cursor::Moves) batch->cookie = cursor_at(static_cast<size_t>(n + 8));
+          if (c.cursor == Cursor::Same) batch->cookie = cursor_at(cursor_index(cursor));
+          if (c.records_until < 0 || n < c.records_until) {
+            batch->fpinfolist.vs_fpinfolist_t_len = 3;
+            batch->fpinfolist.vs_fpinfolist_t_val = task_zeroed<vs_fpinfo_t>(3);
+            for (unsigned i = 0; i < 3; ++i)
+              batch->fpinfolist.vs_fpinfolist_t_val[i].fpnr = c.new_records ? static_cast<unsigned>(3 * n) + i : i;
+          }
+          *out = batch;
+          return com::S_OK;
+        },
+        [&](vs_cookie_t*) {
+          ++ends;
+          return com::S_OK;
+        });
+    for (auto batch : range) taken += batch.size();
+    EXPECT_EQ(range.finish(), c.status);
+    EXPECT_EQ(nexts, c.nexts);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(taken, c.status == com::S_OK ? 12u : 3u * static_cast<unsigned>(c.nexts - 1));
+  }
+  // The record bound: a list of 65536 records in batches of three goes beyond it.
+  int nexts = 0;
+  Ferovan::SearchRange<vs_fpsearchinfo_t> few(
+      [](vs_cookie_t** out) {
+        *out = task_zeroed<vs_cookie_t>();
+        return com::S_OK;
+      },
+      [&](vs_cookie_t*, vs_fpsearchinfo_t** out) {
+        auto* batch = task_zeroed<vs_fpsearchinfo_t>();
+        batch->cookie = cursor_at(static_cast<size_t>(++nexts));
+        batch->fpinfolist.vs_fpinfolist_t_len = 3;
+        batch->fpinfolist.vs_fpinfolist_t_val = task_zeroed<vs_fpinfo_t>(3);
+        *out = batch;
+        return com::S_OK;
+      },
+      [](vs_cookie_t*) { return com::S_OK; }, 10);
+  size_t taken = 0;
+  for (auto batch : few) taken += batch.size();
+  EXPECT_EQ(few.finish(), FRV_E_SEARCH_NO_END);
+  EXPECT_EQ(taken, 9u);
+  EXPECT_EQ(nexts, 4);
+}
+
+// The text shown for a walk that does not end is the user's language.
+TEST(SearchRange, TheErrorOfAWalkThatDoesNotEndHasItsOwnText) {
+  const std::string text = FrvErrorMessage(FRV_E_SEARCH_NO_END);
+  EXPECT_NE(text.find("search"), std::string::npos) << text;
+}
+
 // A lock poll over the service's lock cursor: objects waiting for `waiting` polls. As the service
 // answers: while objects wait, n 1 and an empty list; once done, n 0 and the object done listed.
 ComPtr<FakeTelvo> lock_server(int waiting, vs_lock_begin_arg_t* seen_arg) {

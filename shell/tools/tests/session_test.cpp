@@ -8,6 +8,10 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
 #include "frvtools/testing/scripted.h"
+#include "frvtools/error.h"
+#include "frvtools/report.h"
+#include "ui/resources.h"
+#include "ui/scripted_host.h"
 #include "ui/window.h"
 
 namespace frvtools_test {
@@ -37,6 +41,8 @@ ComPtr<FakeTelvo> recording_server(TelvoAnswers answers, Opened& opened) {
   server->answer<&ITelvo::CloseSession>(S_OK);
   return server;
 }
+
+namespace ui = platform::ui;
 
 class SessionTest : public CoreTest {};
 
@@ -102,6 +108,41 @@ TEST_F(SessionTest, AnOfflineSessionCarriesNoHostAndTheCutBaseNumber) {
   auto calls = server->calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2].name, "SetDatabasePath");
+}
+
+// A system that stopped answering: its session's failure says so in the user's language with
+// the system's name and address, and is shown once, however many clicks meet it, until a
+// session of it opens again.
+TEST_F(SessionTest, AnUnreachableSystemIsToldOnceInTheUsersLanguage) {
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  ui::set_language(ui::Lang::De);
+  auto system = make_online(6, 2);
+  Opened opened;
+  auto server = recording_server({10, true, false, false}, opened);
+  HRESULT answer = E_ABORT;
+  server->on<&ITelvo13::OpenSession3>([&](TELVOSESSION3*) { return answer; });
+  const char* told = "Die TK-Anlage \"Online\" (192.168.10.20) ist nicht erreichbar";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    host.expect_message(told, ui::IDOK);
+    for (int click = 0; click < 3; ++click) {
+      try {
+        FrvBeginTelvoSession(server->unknown(), 0);
+        ADD_FAILURE() << "no exception";
+      } catch (const FrvComError& e) {
+        EXPECT_EQ(e.error(), E_ABORT);
+        EXPECT_NE(e.Description().find(told), std::string::npos) << e.Description();
+        EXPECT_EQ(FrvReportError(1, e), E_ABORT);
+      }
+    }
+    EXPECT_EQ(host.pending(), 0u);
+    // Reached again: the next loss is told again.
+    answer = S_OK;
+    EXPECT_EQ(FrvBeginTelvoSession(server->unknown(), 0), S_OK);
+    answer = E_ABORT;
+  }
+  ui::set_language(std::nullopt);
 }
 
 TEST_F(SessionTest, FailuresOpenNothing) {

@@ -347,5 +347,8 @@ inline uintptr_t make_wparam(unsigned low, unsigned high) {
 size_t utf8_length(std::string_view s);
 // The first `n` characters of UTF-8 text.
 std::string utf8_prefix(std::string_view s, size_t n);
+// `s` with every byte that is no part of a well-formed UTF-8 character replaced by U+FFFD, so
+// that text from elsewhere (a system's 8-bit text, say) can go where UTF-8 is required.
+std::string utf8_valid(std::string_view s);
 
 }  // namespace platform::ui

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ferovan/guards.h"
+#include "frvtools/search_bound.h"
 #include "platform/com/types.h"
 #include "telvoidl/telvo.h"
 #include "ui/host.h"
@@ -56,7 +57,9 @@ auto elements_of(Batch& batch) {
 }  // namespace search_detail
 
 // One search. The constructor calls `begin`; iterating calls `next` once per batch and stops
-// after the first batch that is missing or holds no element, or after a failed call; finish()
+// after the first batch that is missing or holds no element, or after a failed call. A batch
+// that the walk's bound refuses (frvtools/search_bound.h: the walk stands still, or it went
+// beyond `limit` records) is not taken: the walk stops with FRV_E_SEARCH_NO_END. finish()
 // ends the search and answers the first failure of begin, next or end (S_OK when none). The
 // destructor ends a search that was not finished (its answer unread). The cursor is kept as an
 // own copy of its bytes between the calls, so no block of the server outlives its call.
@@ -72,7 +75,8 @@ class SearchRange {
   using End = std::function<platform::com::HRESULT(vs_cookie_t*)>;
 
   template <class Begin>
-  SearchRange(Begin&& begin, Next next, End end) : next_(std::move(next)), end_(std::move(end)) {
+  SearchRange(Begin&& begin, Next next, End end, size_t limit = frvtools::kSearchRecordLimit)
+      : next_(std::move(next)), end_(std::move(end)), bound_(limit) {
     vs_cookie_t* first = nullptr;
     status_ = begin(&first);
     if (platform::com::FAILED(status_)) {
@@ -155,9 +159,12 @@ class SearchRange {
       done_ = true;
       return;
     }
+    const auto records = search_detail::elements_of(*batch);
+    const platform::com::HRESULT bounded = bound_.check(cursor, search_detail::cursor_of(*batch), records.data(), records.size());
     keep_cursor(search_detail::cursor_of(*batch));
-    if (search_detail::elements_of(*batch).empty()) {
+    if (platform::com::FAILED(bounded) || records.empty()) {
       CCoTaskMemFreeVarArray::Destroy(batch);
+      if (platform::com::FAILED(bounded)) status_ = bounded;
       done_ = true;
       return;
     }
@@ -167,6 +174,7 @@ class SearchRange {
   Next next_;
   End end_;
   std::vector<char> cursor_;
+  frvtools::SearchBound bound_;
   Batch* batch_ = nullptr;
   platform::com::HRESULT status_ = platform::com::S_OK;
   bool open_ = false;

@@ -34,6 +34,10 @@ class FrvComError : public platform::com::ComError {
   platform::com::IErrorInfo* info_ = nullptr;
 };
 
+// A search of the system that does not come to an end: its cursor stands still while records
+// keep coming, or it answers more records than a list can hold.
+inline constexpr platform::com::HRESULT FRV_E_SEARCH_NO_END = platform::com::make_hresult(0x80040010);
+
 // The system's text for `hr`: the known status words of the component runtime and the common
 // system error codes carried in HRESULTs; "Unknown error 0x%08X" for any other value.
 std::string FrvErrorMessage(platform::com::HRESULT hr);

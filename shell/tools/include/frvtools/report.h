@@ -40,6 +40,8 @@ platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const char* te
 // or there is no error object; no caption of its own, MB_TASKMODAL | MB_ICONERROR. A plain
 // ComError has no error object. Returns the error's HRESULT. Never throws.
 platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const platform::com::ComError& error);
+// A system that cannot be reached (its session could not be opened) is told once: the same text
+// for the same system again, before a session of it opened, shows no box.
 // The same under the caller's caption (UTF-8; the program's name, say).
 platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const platform::com::ComError& error,
                                       const std::string& caption);

@@ -39,7 +39,13 @@ inline constexpr size_t kFrvMaxPath = 260;
 // null server or one without ITelvo (E_INVALIDARG), without a current system (E_FAIL), and for
 // failing calls; throws the integer E_FAIL when an online system is not logged in or the
 // database path cannot be had. Nothing is left open when it throws.
+// An online system whose session cannot be opened because it does not answer (E_ABORT) raises
+// E_ABORT with the text "The telephone system ... cannot be reached" (the user's language, with
+// the system's name and address).
 platform::com::HRESULT FrvBeginTelvoSession(platform::com::IUnknown* server, platform::com::DWORD timeout);
+// Whether the text of an unreachable system (see FrvBeginTelvoSession) was already shown since
+// that system was last reached; notes it as shown. False for any other text.
+bool FrvUnreachableAlreadyTold(const std::string& text);
 
 // ITelvo::CloseSession of `server`. Throws ComError(E_INVALIDARG) for a null server or one
 // without ITelvo, and a failing result.
