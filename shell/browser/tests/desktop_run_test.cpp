@@ -849,7 +849,6 @@ TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
 
 INSTANTIATE_TEST_SUITE_P(Release62, DesktopLanguageTest, ::testing::Values(Release{6, 2}),
                          [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });
-                         });
 
 // The early releases as a user meets them on an offline system: the folders their service
 // classes serve through the older calls open without a box (Hardware's frames, PIN code,
