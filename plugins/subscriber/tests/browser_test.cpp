@@ -197,7 +197,7 @@ TEST_F(SubscriberBrowserTest, TheDialogClassOpensTheSheetForATerminalOfTheOfflin
   ASSERT_NE(std::string(terminal.id, 4), std::string(4, '\0'));
   ComPtr<Ferovan::IFrvTlnDialog> dialog;
   ASSERT_EQ(Ferovan::CreateDialogObject(kTlnDialog, &dialog), S_OK);
-  host.expect_message("Not implemented", ui::IDOK);  // attendant records are not served offline
+  host.expect_message("does not offer this function", ui::IDOK);  // attendant records are not served offline
   ASSERT_EQ(dialog->SetStartPage(7), S_OK);             // the attendant page, after the rights pages
   host.expect_sheet("Subscriber", [](ui::PropertySheet& sheet) {
     ASSERT_EQ(sheet.page_count(), 8);
