@@ -531,6 +531,29 @@ bool ModalWindow::select_list_rows(int count) {
   return false;
 }
 
+bool ModalWindow::type_focused(const std::string& text) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (!edit || !modal->isAncestorOf(edit) || !shown(edit, modal) || !edit->isEnabled() || edit->isReadOnly())
+    return type("", text);
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::fromStdString(text));
+  QApplication::processEvents();
+  return true;
+}
+
+bool ModalWindow::choose_empty_combo() {
+  auto* modal = static_cast<QWidget*>(widget_);
+  for (QComboBox* box : current_page_of(modal)->findChildren<QComboBox*>()) {
+    if (!shown(box, modal) || !box->isEnabled() || box->currentIndex() >= 0 || box->count() == 0) continue;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QApplication::processEvents();
+    return box->currentIndex() >= 0;
+  }
+  return false;
+}
+
 bool ModalWindow::open() const { return static_cast<QWidget*>(widget_)->isVisible(); }
 
 void FrameDriver::settle() {
