@@ -444,7 +444,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0;
     std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, known;
     // New and Delete: done silently wrong (a fault), refused with a box that says why, greyed.
-    std::vector<std::string> news_silent, news_said, news_grey, deletes_silent, deletes_said;
+    std::vector<std::string> news_silent, news_said, news_grey, deletes_silent, deletes_said, made_list, deleted_list;
   } table;
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
@@ -637,6 +637,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       const bool made = outcome == "finished" || outcome == "OK";
       if (made && window.list_rows().size() > rows_before) {
         ++table.made;
+        table.made_list.push_back(where + ": " + outcome);
       } else if (!made && !met.empty()) {
         table.news_said.push_back(where + ": " + outcome + said);
       } else {
@@ -676,9 +677,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       said += boxes_since(unexpected_before);
       const bool gone = static_cast<size_t>(std::count(rows_after.begin(), rows_after.end(), row)) < count;
       const bool written = files_below(tessavo()) != files_before;
-      if (gone && written && said.empty())
+      if (gone && written && said.empty()) {
         ++table.deleted;
-      else if (!gone && !said.empty())
+        table.deleted_list.push_back(where);
+      } else if (!gone && !said.empty())
         table.deletes_said.push_back(where + ": " + said.substr(2));
       else
         table.deletes_silent.push_back(where + ": " + (gone ? "the row went" : "the row stayed") +
@@ -757,6 +759,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         ++it;
       }
   std::printf("| %-28s | %5d |\n| %-28s | %5d |\n", "made through New", table.made, "deleted (Yes)", table.deleted);
+  print("made: a new row after F5", table.made_list);
+  print("deleted: row gone, written", table.deleted_list);
   print("New refused, a box says why", table.news_said);
   print("New greyed", table.news_grey);
   print("New not made, nothing said", table.news_silent);
