@@ -256,6 +256,21 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
           if (lc.list && row >= 0 && row < lc.list->count() && lc.list->checked(row) != on) lc.list->click_check(row);
         })();
       });
+      // The rows a person selects (click, Ctrl+click, Shift+click) are the model's selection,
+      // each change an LVN_ITEMCHANGED as the owner expects it.
+      QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [t, id, act] {
+        std::vector<bool> selected(static_cast<size_t>(t->topLevelItemCount()));
+        for (int r = 0; r < t->topLevelItemCount(); ++r) selected[static_cast<size_t>(r)] = t->topLevelItem(r)->isSelected();
+        const int current = t->currentItem() ? t->indexOfTopLevelItem(t->currentItem()) : -1;
+        act([id, selected, current](ui::Window& w) {
+          ui::Control& lc = w.ctl(id);
+          if (!lc.list) return;
+          const int rows = std::min(lc.list->count(), static_cast<int>(selected.size()));
+          for (int r = 0; r < rows; ++r)
+            lc.list->set_item_state(r, (selected[static_cast<size_t>(r)] ? ui::LVIS_SELECTED : 0u) | (r == current ? ui::LVIS_FOCUSED : 0u),
+                                    ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+        })();
+      });
       QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [id, act](int column) {
         act([id, column](ui::Window& w) {
           ui::NotifyBase nb;
@@ -948,7 +963,14 @@ void sync_form(ui::Window& window, Form& form) {
         static_cast<QLabel*>(w)->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(display_text(c->text).toHtmlEscaped()));
         break;
       case Kind::ListView:
-        if (c->list) sync_list(*window.find(id)->list, static_cast<QTreeWidget*>(w), nullptr);
+        if (c->list) {
+          auto* t = static_cast<QTreeWidget*>(w);
+          ui::ListControl& list = *window.find(id)->list;
+          // Several rows may be selected unless the owner allows one.
+          const auto mode = list.style.single_sel ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
+          if (t->selectionMode() != mode) t->setSelectionMode(mode);
+          sync_list(list, t, nullptr);
+        }
         break;
       case Kind::Grid:
         sync_grid_view(*c, w);

@@ -100,6 +100,7 @@ class ProgressWindow : public ui::Progress {
     ++g_open_windows;
     dialog_.setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     dialog_.setWindowModality(Qt::ApplicationModal);
+    dialog_.setObjectName(QStringLiteral("progress-window"));  // test drivers leave it to run
     dialog_.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     dialog_.may_cancel = (flags & kProgressNoCancel) == 0;
     dialog_.cancelled = &cancelled_;

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include "frame_access.h"
@@ -509,6 +510,50 @@ bool ModalWindow::type_address(const std::string& dotted) {
   return true;
 }
 
+std::string ModalWindow::box_text() const {
+  auto* box = qobject_cast<QMessageBox*>(static_cast<QWidget*>(widget_));
+  return box ? box->text().toStdString() : std::string();
+}
+
+bool ModalWindow::select_list_rows(int count) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  for (QTreeWidget* list : current_page_of(modal)->findChildren<QTreeWidget*>()) {
+    if (!shown(list, modal) || !list->isEnabled() || list->topLevelItemCount() < count) continue;
+    for (int i = 0; i < count; ++i) {
+      QTreeWidgetItem* item = list->topLevelItem(i);
+      list->scrollToItem(item);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                        list->visualItemRect(item).center());
+    }
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
+bool ModalWindow::type_focused(const std::string& text) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (!edit || !modal->isAncestorOf(edit) || !shown(edit, modal) || !edit->isEnabled() || edit->isReadOnly())
+    return type("", text);
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::fromStdString(text));
+  QApplication::processEvents();
+  return true;
+}
+
+bool ModalWindow::choose_empty_combo() {
+  auto* modal = static_cast<QWidget*>(widget_);
+  for (QComboBox* box : current_page_of(modal)->findChildren<QComboBox*>()) {
+    if (!shown(box, modal) || !box->isEnabled() || box->currentIndex() >= 0 || box->count() == 0) continue;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QApplication::processEvents();
+    return box->currentIndex() >= 0;
+  }
+  return false;
+}
+
 bool ModalWindow::open() const { return static_cast<QWidget*>(widget_)->isVisible(); }
 
 void FrameDriver::settle() {
@@ -579,6 +624,8 @@ void FrameDriver::watch() {
   static std::vector<QPointer<QWidget>> scripted;
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible()) return;
+  // A progress window shows work under way and closes itself; a person waits, as the driver does.
+  if (modal->objectName() == QStringLiteral("progress-window")) return;
   for (const auto& s : scripted)
     if (s == modal) return;
   std::string seen = modal->windowTitle().toStdString();

@@ -696,6 +696,36 @@ TEST_F(QtUi, UserActionsOnTheNewKindsReachTheModel) {
   EXPECT_NE(std::find(window.codes.begin(), window.codes.end(), ui::LVN_ITEMCHANGED), window.codes.end());
 }
 
+// The rows a person selects in a dialog's report list are the list's selection, several of them
+// unless the owner allows one: a wizard that asks for rows of its list reads them.
+TEST_F(QtUi, RowsSelectedInAReportListAreTheModelsSelection) {
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single);
+    ReportOwner window;
+    ui::ListControl& list = *window.add(1001, ui::Kind::ListView).list;
+    list.style.single_sel = single;
+    list.insert_column(0, ui::ListColumn{"Name", ui::LVCFMT_LEFT, 80});
+    for (const char* name : {"Ann", "Bob", "Cid"}) list.insert_item(list.count(), ui::ListRow{{}, {name}});
+    QWidget root_widget;
+    qtui::Form form;
+    const qtui::ActionRunner run = [&](const std::function<void()>& f) {
+      f();
+      qtui::sync_form(window, form);
+    };
+    form = qtui::build_form(window, nullptr, 0, &root_widget, run);
+    qtui::sync_form(window, form);
+    auto* view = qobject_cast<QTreeWidget*>(form.widgets.at(1001));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->selectionMode(), single ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+    view->setCurrentItem(view->topLevelItem(0));
+    view->topLevelItem(2)->setSelected(true);
+    std::vector<int> selected;
+    for (int i = list.next_selected(-1); i >= 0; i = list.next_selected(i)) selected.push_back(i);
+    EXPECT_EQ(selected, single ? std::vector<int>{2} : (std::vector<int>{0, 2}));
+    EXPECT_NE(std::find(window.codes.begin(), window.codes.end(), ui::LVN_ITEMCHANGED), window.codes.end());
+  }
+}
+
 // A modeless sheet drawn by the host returns at once; OK closes it, and it goes with its widgets.
 TEST_F(QtUi, HostShowsModelessSheets) {
   qtui::QtHost host;

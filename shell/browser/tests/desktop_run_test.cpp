@@ -442,8 +442,9 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
 
   struct Table {
     int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0;
-    std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, known, news,
-        deletes;
+    std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, known;
+    // New and Delete: done silently wrong (a fault), refused with a box that says why, greyed.
+    std::vector<std::string> news_silent, news_said, news_grey, deletes_silent, deletes_said, made_list, deleted_list;
   } table;
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
@@ -508,71 +509,182 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     for (const auto& [text, times] : seen) out += "; box: " + text + (times > 1 ? " (x" + std::to_string(times) + ")" : "");
     return out;
   };
-  // Every "Neu..." of the folder's background menu: a wizard through its pages with what they
-  // propose, to Finish; a sheet or dialog with OK. A new row must show afterwards.
+  // A person's way through a window of a New: a wizard page by page with what the pages propose,
+  // to Finish; a sheet or dialog with OK. What it opens in turn is answered as a person does: a
+  // box is read (kept in `met`) and closed, a further dialog or sheet gone through the same way.
+  // A page refused with a box that asks for rows of its list gets its first two, as a person
+  // reads the box. Gives "finished", "OK" or where and why it stopped.
+  std::vector<std::string> met;  // the boxes of the New under way, "<title>: <text>"
+  int nested = 0;                // its windows open inside one another
+  bool armed = false;            // an answer for the next window it opens is queued
+  std::function<std::string(ModalWindow&)> complete;
+  auto read_box = [&](ModalWindow& box) {
+    std::string text = box.title() + ": " + box.box_text();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    met.push_back(text);
+    for (const char* answer : {"OK", "Ja"})
+      if (box.press(answer)) break;
+  };
+  auto arm = [&] {
+    if (armed) return;
+    armed = true;
+    window.handle_modal([&](ModalWindow& inner) {
+      armed = false;
+      if (!inner.box_text().empty()) return read_box(inner);
+      if (nested < 2) {
+        ++nested;
+        const std::string outcome = complete(inner);
+        --nested;
+        if (outcome != "finished" && outcome != "OK") met.push_back(inner.title() + ": " + outcome);
+      }
+      if (inner.open() && !inner.press_sheet("cancel")) inner.press("Abbrechen");
+    });
+  };
+  // A refusal whose box asks for rows of the page's list or for a value: the first two rows are
+  // chosen, an empty field is given one, as a person reads the box, and `retry` is pressed again.
+  // True (the box forgotten) once it passes.
+  auto answer_box = [&](ModalWindow& w, size_t boxes, const std::function<bool()>& retry) {
+    for (int attempt = 0; attempt < 3 && met.size() > boxes; ++attempt) {
+      const std::string& box = met.back();
+      const bool digits = box.find("Ziffer") != std::string::npos || box.find("Zahl") != std::string::npos ||
+                          box.find("Rufnummer") != std::string::npos;
+      const std::string value = (digits ? "77" : "neu") + std::to_string(attempt + 1);
+      if (!(attempt == 0 && w.select_list_rows(2)) && !w.choose_empty_combo() && !w.type_focused(value)) return false;
+      const size_t again = met.size();
+      arm();
+      if (retry()) {
+        met.resize(boxes);
+        return true;
+      }
+      if (met.size() == again) return false;
+    }
+    return false;
+  };
+  complete = [&](ModalWindow& w) -> std::string {
+    const bool wizard = w.sheet_button_enabled("next") || w.sheet_button_enabled("finish") || w.sheet_button_enabled("back");
+    if (!wizard) {
+      const size_t boxes = met.size();
+      auto ok = [&] {
+        if (!w.press_sheet("ok")) w.press("OK");
+        return !w.open();
+      };
+      arm();
+      return ok() || answer_box(w, boxes, ok) ? "OK" : "OK refused";
+    }
+    for (int page = 0; page < 12 && w.open(); ++page) {
+      const std::string number = std::to_string(page + 1);
+      ++table.pages;
+      if (w.visible_controls() == 0) table.blank_pages.push_back("New [" + w.title() + "] page " + number);
+      if (w.sheet_button_enabled("finish")) {
+        arm();
+        w.press_sheet("finish");
+        return w.open() ? "Finish refused on page " + number : "finished";
+      }
+      const int at = w.current_page();
+      const size_t boxes = met.size();
+      arm();
+      // A page whose own button makes the object (handsets: Einrichten) enables Next once pressed.
+      if (!w.sheet_button_enabled("next") && w.button_enabled("Einrichten")) w.press("Einrichten");
+      if (!w.press_sheet("next")) return "stopped at page " + number + ": " + ::testing::PrintToString(w.visible_texts());
+      if (!w.open() || w.current_page() != at) continue;
+      if (answer_box(w, boxes, [&] {
+            w.press_sheet("next");
+            return !w.open() || w.current_page() != at;
+          }))
+        continue;
+      return "Next refused on page " + number;
+    }
+    return w.open() ? "no Finish on 12 pages" : "closed by Next";
+  };
+  // The entries of the folder's background menu that make an object ("Neu..."), greyed ones too.
+  auto new_entries = [&](bool enabled) {
+    std::vector<std::string> out;
+    const auto shown = window.menu_of("");
+    for (const std::string& entry : enabled ? shown : window.last_menu())
+      if (entry.rfind("Neu", 0) == 0 && entry.size() >= 6 && entry.substr(entry.size() - 3) == "..." &&
+          contains(shown, entry) == enabled)
+        out.push_back(entry);
+    return out;
+  };
+  // Every "Neu..." of the folder: through its window as a person goes (complete), then the
+  // folder is read again (F5) and must show a new row, or a box must have said in words why the
+  // object was not made. A greyed one is listed.
   auto sweep_new = [&](const std::vector<std::string>& path) {
-    for (const std::string& entry : window.menu_of("")) {
-      if (entry.rfind("Neu", 0) != 0 || entry.size() < 4 || entry.substr(entry.size() - 3) != "...") continue;
+    for (const std::string& entry : new_entries(false)) table.news_grey.push_back(path_of(path) + " > " + entry);
+    for (const std::string& entry : new_entries(true)) {
       const std::string where = path_of(path) + " > " + entry;
       const size_t rows_before = window.list_rows().size(), unexpected_before = window.unexpected().size();
+      met.clear();
       std::string outcome;
-      window.handle_modal([&](ModalWindow& w) {
-        const bool wizard = w.sheet_button_enabled("next") || w.sheet_button_enabled("finish") ||
-                            w.sheet_button_enabled("back");
-        for (int page = 0; wizard && page < 12 && w.open(); ++page) {
-          ++table.pages;
-          if (w.visible_controls() == 0) table.blank_pages.push_back(where + " [" + w.title() + "] page " + std::to_string(page + 1));
-          if (w.sheet_button_enabled("finish")) {
-            w.press_sheet("finish");
-            outcome = w.open() ? "Finish refused" : "finished";
-            break;
-          }
-          const int at = w.current_page();
-          if (!w.press_sheet("next")) {
-            outcome = "stopped at page " + std::to_string(page + 1) + ": " + ::testing::PrintToString(w.visible_texts());
-            break;
-          }
-          if (w.open() && w.current_page() == at) {
-            outcome = "Next refused on page " + std::to_string(page + 1);
-            break;
-          }
+      // Boxes the New shows before its window are read too; then the window is gone through.
+      std::function<void(ModalWindow&)> first = [&](ModalWindow& w) {
+        if (!w.box_text().empty()) {
+          read_box(w);
+          if (met.size() < 4) window.handle_modal(first);
+          return;
         }
-        if (!wizard && !w.press_sheet("ok")) w.press("OK");
-        if (!wizard) outcome = w.open() ? "OK refused" : "OK";
-        if (w.open()) {
-          if (!w.press_sheet("cancel")) w.press("Abbrechen");
-        }
-      });
+        outcome = complete(w);
+        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+      };
+      window.handle_modal(first);
       window.context_menu("", entry);
       window.forget_answers();
-      outcome += boxes_since(unexpected_before);
-      if (outcome == "finished" || outcome == "OK") {
+      armed = false;
+      window.press_key("F5");
+      std::string said;
+      for (const std::string& box : met) said += "; box: " + box;
+      said += boxes_since(unexpected_before);
+      const bool made = outcome == "finished" || outcome == "OK";
+      if (made && window.list_rows().size() > rows_before) {
         ++table.made;
-        if (window.list_rows().size() <= rows_before) table.news.push_back(where + ": " + outcome + ", but no new row");
+        table.made_list.push_back(where + ": " + outcome);
+      } else if (!made && !met.empty()) {
+        table.news_said.push_back(where + ": " + outcome + said);
       } else {
-        table.news.push_back(where + ": " + (outcome.empty() ? "nothing opened" : outcome));
+        table.news_silent.push_back(where + ": " + (outcome.empty() ? "nothing opened" : outcome) +
+                                    (made ? ", but no new row after F5" : "") + said);
       }
     }
   };
-  // Delete once on a row that is no folder, answered Yes; the row must be gone, also after the
-  // folder is read again (F5).
+  // Delete once on a row that is no folder, answered Yes: the row must be gone after the folder
+  // is read again (F5) and the database written, or a box must say why it stays.
   auto sweep_delete = [&](const std::vector<std::string>& path, const std::vector<std::string>& subs) {
     for (const std::string& row : window.list_rows()) {
       if (contains(subs, row) || !contains(window.menu_of(row), "Löschen")) continue;
       const std::string where = path_of(path) + " > " + row;
       const auto rows_before = window.list_rows();
+      const auto files_before = files_below(tessavo());
       const size_t count = static_cast<size_t>(std::count(rows_before.begin(), rows_before.end(), row));
       const size_t unexpected_before = window.unexpected().size();
-      window.answer_modal("Yes");
+      // The question is answered Yes; a delete wizard is gone through as a New's.
+      met.clear();
+      window.handle_modal([&](ModalWindow& w) {
+        if (!w.box_text().empty()) {
+          if (!w.press("Ja")) read_box(w);
+          return;
+        }
+        const std::string outcome = complete(w);
+        if (outcome != "finished" && outcome != "OK") met.push_back(w.title() + ": " + outcome);
+        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+      });
       window.context_menu(row, "Löschen");
       window.forget_answers();
+      armed = false;
       window.press_key("F5");
       const auto rows_after = window.list_rows();
-      const std::string outcome = boxes_since(unexpected_before);
-      if (static_cast<size_t>(std::count(rows_after.begin(), rows_after.end(), row)) < count && outcome.empty())
+      std::string said;
+      for (const std::string& box : met) said += "; box: " + box;
+      said += boxes_since(unexpected_before);
+      const bool gone = static_cast<size_t>(std::count(rows_after.begin(), rows_after.end(), row)) < count;
+      const bool written = files_below(tessavo()) != files_before;
+      if (gone && written && said.empty()) {
         ++table.deleted;
+        table.deleted_list.push_back(where);
+      } else if (!gone && !said.empty())
+        table.deletes_said.push_back(where + ": " + said.substr(2));
       else
-        table.deletes.push_back(where + ": " + (outcome.empty() ? "the row stayed" : outcome.substr(2)));
+        table.deletes_silent.push_back(where + ": " + (gone ? "the row went" : "the row stayed") +
+                                       (written ? ", the database written" : ", nothing written") + said);
       return;
     }
   };
@@ -647,8 +759,13 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         ++it;
       }
   std::printf("| %-28s | %5d |\n| %-28s | %5d |\n", "made through New", table.made, "deleted (Yes)", table.deleted);
-  print("New not finished", table.news);
-  print("Delete not done", table.deletes);
+  print("made: a new row after F5", table.made_list);
+  print("deleted: row gone, written", table.deleted_list);
+  print("New refused, a box says why", table.news_said);
+  print("New greyed", table.news_grey);
+  print("New not made, nothing said", table.news_silent);
+  print("Delete refused, a box says", table.deletes_said);
+  print("Delete not done, nothing said", table.deletes_silent);
   print("folders not opened", table.not_opened);
   print("rows whose default is no Open", table.defaults);
   print("blank pages", table.blank_pages);
@@ -665,6 +782,12 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.cut.empty()) << ::testing::PrintToString(table.cut);
   EXPECT_TRUE(table.writes.empty()) << ::testing::PrintToString(table.writes);
   EXPECT_TRUE(table.boxes.empty()) << ::testing::PrintToString(table.boxes);
+  if (GetParam().major >= 6) {
+    EXPECT_GE(table.made, 9);
+    EXPECT_GE(table.deleted, 10);
+  }
+  EXPECT_TRUE(table.news_silent.empty()) << ::testing::PrintToString(table.news_silent);
+  EXPECT_TRUE(table.deletes_silent.empty()) << ::testing::PrintToString(table.deletes_silent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopSweepTest, ::testing::Values(Release{6, 2}, Release{4, 0}),

@@ -49,6 +49,17 @@ class ModalWindow {
   // Types `text` into the input beside the label `label` of the current page (its buddy), or,
   // with an empty label, into its first visible empty line edit; false when there is none.
   bool type(const std::string& label, const std::string& text);
+  // The text of a message box; "" for another window.
+  std::string box_text() const;
+  // Selects the first `count` rows of the first visible list of the current page that has that
+  // many, as a person does (a click on the first, Ctrl+click on the others); false when none has.
+  bool select_list_rows(int count);
+  // Types `text` over the line edit that has the focus (where a refusal put it), or else into the
+  // first visible empty one of the current page; false when there is neither.
+  bool type_focused(const std::string& text);
+  // Chooses the first entry of the first visible combo box of the current page that shows none,
+  // with the Down key as a person does; false when every one shows an entry.
+  bool choose_empty_combo();
   // Whether the window is still open.
   bool open() const;
 
