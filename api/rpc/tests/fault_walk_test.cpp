@@ -124,23 +124,12 @@ const std::map<std::string, std::string>& unreachable_offline() {
   return slots;
 }
 
-// Writing slots that the reference configuration gives no inputs for yet which get a write
-// through (a record that differs from the stored one, in the form of the slot's method): the
-// walk names them apart, and fails when one of them is reached, so that the list only shrinks.
-const std::set<std::string>& without_inputs_yet() {
-  static const std::set<std::string> slots = {
-      "aktlmanrufesas_set", "aktlmschutzinfoX_set", "aktlmschutzinfo_set", "bndl_create", "bndl_create3",
-      "bndlinfo3_set", "bndlinfo_set", "cinetserver_set", "codectable_set", "h323dom_create", "ifpar3_set",
-      "ifpar4_set", "md_create", "mfsinfo_set", "proz_set", "qsigip_create2", "qsigip_create3", "qsigipinfo3_set",
-      "rnprnr_set", "rpportinfo2_set", "rpportinfo_set", "sipprovider3_create", "sipproviderinfo3_set",
-      "varianten_set", "vpnziel_create", "vpnziel_delete", "vteldat_set"
-  };
-  return slots;
-}
-
 // Routines that answer a failure with a write kept, as callers expect: the software switches of a
 // trunk-group kind without ports keep their text and answer 19.
 bool kept_on_refusal(const std::string& method) { return method == "swschalter3_set"; }
+// Routines that answer a write made with a false value (S_FALSE), as callers expect: the mode
+// of a multiple-line group.
+bool false_on_success(const std::string& method) { return method == "mfsinfo_set"; }
 
 class FaultWalk : public OfflineTest {
  protected:
@@ -311,7 +300,7 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
           // The call ended before the failing write: it went through, or it refused the inputs.
           if (writes_made == 0) break;
           const std::string after = image();
-          if (hr == S_OK) {
+          if (hr == S_OK || (hr == S_FALSE && false_on_success(c->method))) {
             done = true;
             ++routines;
           } else if (after != before && !kept_on_refusal(c->method)) {
@@ -350,18 +339,12 @@ TEST_F(FaultWalk, EveryWritingRoutineIsAllOrNothing) {
       std::printf("fault walk: not reachable offline: %s: %s\n", method.c_str(), known->second.c_str());
       continue;
     }
-    if (without_inputs_yet().count(method)) {
-      std::printf("fault walk: without inputs yet: %s\n", m.c_str());
-      continue;
-    }
     std::printf("fault walk: not reached: %s\n", m.c_str());
     ADD_FAILURE() << "no call got a write through: " << m;
   }
   auto unreached = [&never](const std::string& method) {
     return std::any_of(never.begin(), never.end(), [&](const std::string& m) { return m.rfind(method + ":", 0) == 0; });
   };
-  for (const std::string& method : without_inputs_yet())
-    EXPECT_TRUE(unreached(method)) << method << " got a write through: take it off the list of slots without inputs";
   for (const auto& [method, why] : unreachable_offline())
     EXPECT_TRUE(unreached(method)) << method << " got a write through offline, yet is listed as unreachable (" << why << ")";
   EXPECT_GT(routines, 0u);

@@ -52,9 +52,11 @@ void put_currency(uint8_t* d, size_t pos, const char (&text)[4]) {
   for (size_t i = 0; i < 3 && text[i]; ++i) d[pos + i] = static_cast<uint8_t>(text[i]);
 }
 
-// The interfaces' charge applications follow the charge mode; interfaces that cannot be read or
-// are not in use are passed over.
-void ifpar_adjust(uint32_t mode) {
+// The interfaces' charge applications follow the charge mode; interfaces that cannot be read,
+// are not in use or refuse the change are passed over. A failing store write (status 11) is
+// returned, so that the charge settings are not reported as stored without it.
+uint32_t ifpar_adjust(uint32_t mode) {
+  auto failed = [](const kfgr_status_t& s) { return !s.ok && s.errorinfo.code == kViewFailed; };
   for (uint32_t n = 1; n <= 9; ++n) {
     vs_ifpar3_t key{};
     key.ifid = n;
@@ -63,17 +65,18 @@ void ifpar_adjust(uint32_t mode) {
     vs_ifpar3_t p = got.value;
     if (mode == 1 || mode == 2) {
       p.applikationen = 0x1001;
-      kfgr__vs_ifpar3_delete(p);
+      if (failed(kfgr__vs_ifpar3_delete(p))) return kViewFailed;
     } else if (mode == 3 && (p.applikationen & 0x0001)) {
       p.applikationen = (p.applikationen & ~0x0001u) | 0x1000u;
       p.summenzaehlung = static_cast<vs_ifbetrieb_t>(1);
       p.monatsreport = static_cast<vs_ifbetrieb_t>(1);
-      kfgr__vs_ifpar3_set(p);
+      if (failed(kfgr__vs_ifpar3_set(p))) return kViewFailed;
     } else if (mode == 4 && (p.applikationen & 0x1000)) {
       p.applikationen = (p.applikationen & ~0x1000u) | 0x0001u;
-      kfgr__vs_ifpar3_set(p);
+      if (failed(kfgr__vs_ifpar3_set(p))) return kViewFailed;
     }
   }
+  return 0;
 }
 
 }  // namespace
@@ -139,7 +142,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_geballg2_set(vs_geballg2_t geballg2) {
   if (kfgr_lm_switch(kLmRecording, mode >= 2) || kfgr_lm_switch(kLmPrinter, mode == 3) ||
       kfgr_lm_switch(kLmDataRecording, mode == 4))
     return kfgr_status_set_error(r, kViewFailed), r;
-  ifpar_adjust(mode);
+  if (uint32_t code = ifpar_adjust(mode)) return kfgr_status_set_error(r, code), r;
   if (mode >= 2) {
     Gp print, central;
     if (kfgr_gp_read(kPrint, print.d)) return kfgr_status_set_error(r, kViewFailed), r;

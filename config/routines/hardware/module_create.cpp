@@ -160,6 +160,10 @@ class Creator {
     return create(image, client());
   }
 
+  static uint32_t optional(uint32_t res) {
+    return res == DBV_DUPLICATE_KEY || res == DBV_NOT_FOUND ? DBV_OK : res;
+  }
+
   uint32_t system_records() {
     uint32_t res;
     for (int line = 0; line < 2; ++line)
@@ -187,8 +191,11 @@ class Creator {
       hdlc[DBX__A01101_SUBDEVICE_OFFSET] = ch;
       if ((res = dbv011__01_crt_hdlc_kanal(hdlc, client()))) return res;
     }
-    // The USB and Ethernet records are optional: their own failures are passed over.
-    sbg<DBX__R03407_SBG_ZUSATZ_USB_SIZE>(dbv034__07_crt_sbg_zusatz_usb, DBX__A03407_RAHMENNR_OFFSET, 1, 0);
+    // The USB and Ethernet records are optional: one that is there already (or cannot be
+    // linked) is passed over, but a failing store write fails the creation like any other.
+    if ((res = optional(sbg<DBX__R03407_SBG_ZUSATZ_USB_SIZE>(dbv034__07_crt_sbg_zusatz_usb,
+                                                              DBX__A03407_RAHMENNR_OFFSET, 1, 0))))
+      return res;
     if ((res = sbg<DBX__R03406_SBG_ZUSATZ_TAKTGEN_SIZE>(dbv034__06_crt_sbg_zusatz_takt,
                                                          DBX__A03406_RAHMENNR_OFFSET)))
       return res;
@@ -201,7 +208,9 @@ class Creator {
     if ((res = sbg<DBX__R03403_SBG_ZUSATZ_PCMCIA_SIZE>(dbv034__03_crt_sbg_zusatz_pcm,
                                                         DBX__A03403_RAHMENNR_OFFSET)))
       return res;
-    sbg<DBX__R03402_SBG_ZUSATZ_ETH_SIZE>(dbv034__02_crt_sbg_zusatz_eth, DBX__A03402_RAHMENNR_OFFSET, 2, 0);
+    if ((res = optional(sbg<DBX__R03402_SBG_ZUSATZ_ETH_SIZE>(dbv034__02_crt_sbg_zusatz_eth,
+                                                              DBX__A03402_RAHMENNR_OFFSET, 2, 0))))
+      return res;
     return ip_records();
   }
 

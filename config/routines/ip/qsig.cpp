@@ -174,7 +174,8 @@ uint32_t create_steps(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot, c
   b.arrbelkz[0] = in.belkzinfo_default.belkz;
   b.reserve2 = ib.reserve1;
   auto created = kfgr__vs_bndl_create2(b);
-  if (!created.ok) return kViewFailed;
+  // The trunk group's own refusal (number or seizure code taken, ...) is the caller's answer.
+  if (!created.ok) return created.errorinfo.code ? created.errorinfo.code : kViewFailed;
   out.id = id_of(created.value.bndlid);
   Trunk t;
   if (read_trunk_by_id(out.id, t) != DBV_OK) return kViewFailed;

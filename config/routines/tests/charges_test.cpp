@@ -10,6 +10,7 @@
 #include "dbx_schema.h"
 #include "kfgr/general_data.h"
 #include "platform/bytes.h"
+#include "recstore/test_support.h"
 
 namespace {
 
@@ -336,6 +337,34 @@ TEST_F(Charges, CentralSurchargeAndFormat) {
   d[4] = '7';
   ASSERT_EQ(kfgr_gp_write(48, d), 0u);
   EXPECT_EQ(kfgr__vs_gebformat_get().errorinfo.code, 17u);
+}
+
+// Charges to terminals with an output interface in use: its charge applications are taken off
+// within the same call, so each failing write of the call (that of the interface among them)
+// fails the whole call and leaves the interface as it was.
+TEST_F(Charges, AFailingInterfaceWriteFailsTheChargeSettings) {
+  vs_ifpar3_t lan{};
+  lan.typ = VS_IFTYP_ETHERNET;
+  lan.art = VS_IFART_COMPUTER;
+  std::strcpy(lan.ipaddr.ipaddr, "10.1.0.40");
+  lan.port = 8810;
+  lan.baudrate = static_cast<vs_baudrate_t>(4);
+  auto made = kfgr__vs_ifpar3_create(lan);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  for (uint64_t k = 1;; ++k) {
+    recstore__write_faults_for_tests(1, k);
+    auto r = kfgr__vs_geballg2_set(general(VS_GEB_EG));
+    const uint64_t writes = recstore__write_requests_for_tests(1);
+    recstore__write_faults_off_for_tests();
+    auto now = kfgr__vs_ifpar3_get(made.value);
+    if (writes < k) {
+      EXPECT_EQ(r.ok, 1u);
+      break;
+    }
+    ASSERT_EQ(r.ok, 0u) << "write " << k << " of " << writes << " failed, yet the settings were stored";
+    ASSERT_EQ(now.ok, 1u) << "write " << k;
+    EXPECT_EQ(now.value.ifstate, made.value.ifstate) << "write " << k;
+  }
 }
 
 }  // namespace

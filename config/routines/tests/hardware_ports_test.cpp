@@ -1,5 +1,6 @@
 // Module creation over port records that are already there.
 #include "hardware_fixture.h"
+#include "recstore/test_support.h"
 
 namespace {
 
@@ -49,6 +50,34 @@ TEST_F(ModulePorts, APortAlreadyInTheSlotRefusesTheModule) {
   // With the slot's ports gone, the same module is made with its eight ports.
   EXPECT_EQ(create(5, VS_BGTYP_WX_S08), 0u);
   for (uint8_t port = 1; port <= 8; ++port) EXPECT_EQ(ports_at(1, 5, port), 1u) << int(port);
+}
+
+// A controller made in a second frame with each of its writes failing in turn (among them the
+// optional USB and Ethernet records): every failed write answers a failure and adds no module;
+// the creation without a failing write makes it.
+TEST_F(ModulePorts, AControllerWhoseWriteFailsIsNotMade) {
+  vs_rainfo2_t f{};
+  f.ranr = 2;
+  f.ratyp = VS_RATYP_B;
+  auto frame = kfgr__vs_ra_create2(f);
+  ASSERT_TRUE(frame.ok) << frame.errorinfo.code;
+  vs_bginfo3_t info{};
+  info.ebplnr = 17;
+  info.bgtyp = VS_BGTYP_WC1;
+  const size_t modules = count_modules();
+  for (uint64_t k = 1;; ++k) {
+    recstore__write_faults_for_tests(1, k);
+    auto r = kfgr__vs_bg_create3(frame.value.raid, info);
+    const uint64_t writes = recstore__write_requests_for_tests(1);
+    recstore__write_faults_off_for_tests();
+    if (writes < k) {
+      EXPECT_TRUE(r.ok) << "the creation without a failing write: " << r.errorinfo.code;
+      EXPECT_EQ(count_modules(), modules + 1);
+      break;
+    }
+    ASSERT_FALSE(r.ok) << "write " << k << " of " << writes << " failed, yet the controller was made";
+    ASSERT_EQ(count_modules(), modules) << "write " << k;
+  }
 }
 
 }  // namespace

@@ -120,6 +120,19 @@ TEST_F(Qsig, RefusedInputWritesNothing) {
   }
 }
 
+// A second link on the trunk-group number of the first is refused with the trunk group's own
+// reason, not as a view failure, and adds no trunk group.
+TEST_F(Qsig, ATakenTrunkGroupNumberIsRefusedAsSuch) {
+  vs_qsigipinfo2_t first = proposal();
+  ASSERT_NE(create(first), 0u);
+  vs_qsigipinfo2_t second = proposal("Branch 2");
+  second.ipbndlinfo.bndlnr = first.ipbndlinfo.bndlnr;
+  std::strcpy(second.partner_ipaddr.ipaddr, "192.168.7.10");
+  const size_t trunks = count_trunks();
+  EXPECT_EQ(kfgr__vs_qsigip_create2(second).errorinfo.code, 18u);
+  EXPECT_EQ(count_trunks(), trunks);
+}
+
 TEST_F(Qsig, CreationFailingAtTheLastChannelChangesNothing) {
   if (!transactions_served()) GTEST_SKIP() << "engine serves no routine transactions";
   vs_qsigipinfo2_t in = proposal();
