@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -259,7 +260,15 @@ HRESULT FrvReportError(ui::Handle owner, const com::ComError& error, const std::
     // sets no error object, so a description the thread still holds belongs to another call).
     const HRESULT hr = error.error();
     const bool unserved = hr == com::E_NOTIMPL || hr == com::E_NOINTERFACE;
-    if (const std::string release = unserved ? frvtools::early_release_label() : std::string(); !release.empty()) {
+    uint32_t version = 0;
+    std::string release = unserved ? frvtools::early_release_label(&version) : std::string();
+    // An interface of the release's own version that the server lacks is the server's fault, not
+    // the release's: the box names the interface.
+    if (hr == com::E_NOINTERFACE && !release.empty())
+      if (const size_t at = description.find("ITelvo"); at != std::string::npos)
+        if (const unsigned long wanted = std::strtoul(description.c_str() + at + 6, nullptr, 10); wanted <= version)
+          release.clear();
+    if (!release.empty()) {
       text = frvtools::load_text(kIdsEarlyRelease);
       if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, release);
     } else {

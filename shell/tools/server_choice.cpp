@@ -234,7 +234,7 @@ HRESULT FrvGetOzkReleaseVersion(ULONG* out) {
 
 namespace frvtools {
 
-std::string early_release_label() {
+std::string early_release_label(uint32_t* version) {
   try {
     ComPtr<systems::ISystem3> system3;
     if (FAILED(current_system()->QueryInterface(systems::ISystem3::iid, system3.put_void())) || !system3) return {};
@@ -244,6 +244,7 @@ std::string early_release_label() {
     for (const ReleaseRow& row : kReleases) {
       if (row.major == major && row.minor == minor) {
         if (row.version > 4) return {};
+        if (version) *version = static_cast<uint32_t>(row.version);
         return std::to_string(major) + "." + std::to_string(minor);
       }
     }

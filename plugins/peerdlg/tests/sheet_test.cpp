@@ -204,14 +204,14 @@ TEST_F(SheetTest, OnlyOccupancyCodesChangedLeaveTheRecordsUnwritten) {
   EXPECT_FALSE(sheet.Written());
 }
 
-// A server below interface 5 cannot take the write: the error names the interface, nothing is
-// sent and the page stays modified.
+// A server below interface 5 (release 2.1) cannot take the write: the box says in words that the
+// release does not offer it, nothing is sent and the page stays modified.
 TEST_F(SheetTest, AServerWithoutTheWriteInterfaceFailsByName) {
   online(4);
   stored = {connection(1, "A", 1)};
   CQsigipSheet sheet(nullptr, 0, lists_of(stored));
   touch(sheet, {0});
-  host.expect_message("ITelvo5", ui::IDOK);
+  host.expect_message("Release 2.1 of the telephone system does not offer this function.", ui::IDOK);
   EXPECT_FALSE(sheet.Save());
   EXPECT_TRUE(writes().empty());
   EXPECT_TRUE(sheet.page(0).modified());
