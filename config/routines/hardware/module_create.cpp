@@ -161,7 +161,7 @@ class Creator {
   }
 
   static uint32_t optional(uint32_t res) {
-    return res == DBV_DUPLICATE_KEY || res == DBV_NOT_FOUND ? DBV_OK : res;
+    return res == DBV_DUPLICATE_KEY || res == DBV_NOT_FOUND ? static_cast<uint32_t>(DBV_OK) : res;
   }
 
   uint32_t system_records() {
