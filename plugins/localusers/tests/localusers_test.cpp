@@ -574,6 +574,14 @@ TEST_F(SipInternSheetTest, DeskPhonePageNeedsAFirmwareUrlAndFactoryDefaultsSetOn
             S_OK);
   EXPECT_EQ(frvlocalusers::sipintern::Text(stored, 744, 256), "http://factory/fw");
   EXPECT_EQ(frvlocalusers::sipintern::Text(stored, 156, 32), "");
+  // Shown again and left with OK: the page marks itself changed when shown, but nothing differs
+  // from the settings read, and nothing is written.
+  EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
+              ASSERT_TRUE(sheet.select_page(1));
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_EQ(sets, 1);
 }
 
 }  // namespace
