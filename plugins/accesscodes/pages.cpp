@@ -429,6 +429,7 @@ class CPinCodeParPage final : public ui::PropertyPage {
     row.values.ueberwachung = check_state(IDC_PAR_MONITORING) == 1 ? vs_bool_true : vs_bool_false;
     row.values.pinverdeckt = check_state(IDC_PAR_HIDDEN) == 1 ? vs_bool_true : vs_bool_false;
     row.values.trennen = check_state(IDC_PAR_DISCONNECT) == 1 ? vs_bool_true : vs_bool_false;
+    if (std::memcmp(&row.values, &row_.values, sizeof row.values) == 0) return true;  // nothing is written
     ParameterContainer& cache = CurrentParameterContainer();
     vs_apppinpar2_t whole = cache.whole();
     *KindAt(whole, row.index) = row.values;
@@ -454,6 +455,16 @@ class CPinCodeParPage final : public ui::PropertyPage {
 };
 
 // ---- account page 225
+
+// Whether the page's values equal the account as read: the fields the page edits, the cost
+// centre as far as it is typed.
+bool SameAccount(const vs_gebktodef_t& a, const vs_gebktodef_t& b) {
+  const vs_gebkto_t &x = a.ktopar, &y = b.ktopar;
+  return FieldText(x.kstnr.kstnr) == FieldText(y.kstnr.kstnr) && x.kurvennr == y.kurvennr && x.format == y.format &&
+         x.sprache == y.sprache && x.untalnrdienst == y.untalnrdienst && x.untalnrprivat == y.untalnrprivat &&
+         x.zeitzaehlung == y.zeitzaehlung && x.gehend == y.gehend && x.kommend == y.kommend &&
+         x.untbilliggsp == y.untbilliggsp;
+}
 
 class CPinCodeKontoPage final : public ui::PropertyPage {
  public:
@@ -511,15 +522,20 @@ class CPinCodeKontoPage final : public ui::PropertyPage {
     vs_gebktodef_t r = record_;
     vs_gebkto_t& k = r.ktopar;
     SetField(k.kstnr.kstnr, text(IDC_KTO_COST_CENTRE));
-    k.kurvennr = FrvGetGebKurveFromString(Selected(*this, IDC_KTO_CURVE).c_str());
-    k.format = FrvGetGebEzFormatFromString(Selected(*this, IDC_KTO_FORMAT).c_str());
-    k.sprache = FrvGetLanguageFromString(Selected(*this, IDC_KTO_LANGUAGE).c_str());
-    k.untalnrdienst = FrvGetGebUntALnrFromString(Selected(*this, IDC_KTO_OFFICIAL).c_str());
-    k.untalnrprivat = FrvGetGebUntALnrFromString(Selected(*this, IDC_KTO_PRIVATE).c_str());
+    // A list with nothing chosen (the stored value is none of its entries) keeps the value.
+    auto chosen = [this](int id, auto stored, auto from_text) {
+      return cur_sel(id) < 0 ? stored : from_text(Selected(*this, id).c_str());
+    };
+    k.kurvennr = chosen(IDC_KTO_CURVE, k.kurvennr, FrvGetGebKurveFromString);
+    k.format = chosen(IDC_KTO_FORMAT, k.format, FrvGetGebEzFormatFromString);
+    k.sprache = chosen(IDC_KTO_LANGUAGE, k.sprache, FrvGetLanguageFromString);
+    k.untalnrdienst = chosen(IDC_KTO_OFFICIAL, k.untalnrdienst, FrvGetGebUntALnrFromString);
+    k.untalnrprivat = chosen(IDC_KTO_PRIVATE, k.untalnrprivat, FrvGetGebUntALnrFromString);
     k.zeitzaehlung = check_state(IDC_KTO_TALKTIME) == 1 ? vs_bool_true : vs_bool_false;
     k.gehend = check_state(IDC_KTO_OUTGOING) == 1 ? vs_bool_true : vs_bool_false;
     k.kommend = check_state(IDC_KTO_INCOMING) == 1 ? vs_bool_true : vs_bool_false;
     k.untbilliggsp = check_state(IDC_KTO_BELOW_MINIMUM) == 1 ? VS_KTOUNTGSP_NEIN : VS_KTOUNTGSP_JA;
+    if (SameAccount(r, record_)) return true;  // nothing changed: nothing is written
     try {
       ui::WaitCursor wait;
       frvtools::TelvoSession session;

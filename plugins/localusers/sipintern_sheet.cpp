@@ -167,6 +167,7 @@ class CSipInternSheet final : public ui::PropertySheet {
     t13.reset();
     t15.reset();
     session.end();
+    read_ = record_;
   }
 
   Settings& record() { return record_; }
@@ -203,15 +204,16 @@ class CSipInternSheet final : public ui::PropertySheet {
     t13.reset();
     t15.reset();
     session.end();
-    record_ = out;
+    record_ = read_ = out;
     wrote_ = true;
   }
 
  protected:
-  // Writes when a page was changed: an OK on untouched pages writes nothing.
+  // Writes when a page's values differ from the settings as read or last written: an OK on
+  // untouched pages, or on pages that only marked themselves changed, writes nothing.
   bool on_applied() override {
     bool changed = general_->modified() || (desk_ && desk_->modified());
-    if (!changed) return true;
+    if (!changed || std::memcmp(&record_, &read_, sizeof record_) == 0) return true;
     try {
       Save();
       return true;
@@ -223,7 +225,7 @@ class CSipInternSheet final : public ui::PropertySheet {
 
  private:
   com::ULONG version_;
-  Settings record_{};
+  Settings record_{}, read_{};
   std::vector<vs_sipusergroupinfo_t> groups_;
   std::shared_ptr<CGeneralPage> general_;
   std::shared_ptr<CDeskPhonePage> desk_;

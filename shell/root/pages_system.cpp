@@ -182,6 +182,17 @@ class CustomerPage : public CMyPropertyPage {
       check_call(session.telvo()->customerinfo_get(info.put()));
       if (!info.p) throw ComError(E_POINTER);
       vs_customerinfo_t record = *info.p;
+      // Unchanged texts write nothing: no database write and no rewrite of the backup data.
+      auto same = [](const char* field, size_t size, const std::string& text) {
+        return frvtop::field_text(field, size) == text;
+      };
+      if (same(record.name, sizeof record.name, name_) && same(record.custno, sizeof record.custno, custno_) &&
+          same(record.street, sizeof record.street, street_) && same(record.zipcode, sizeof record.zipcode, zip_) &&
+          same(record.city, sizeof record.city, city_) && same(record.telephone, sizeof record.telephone, phone_) &&
+          same(record.branchno, sizeof record.branchno, branch_)) {
+        set_modified(false);
+        return true;
+      }
       frvtop::copy_field(record.name, sizeof record.name, name_);
       frvtop::copy_field(record.custno, sizeof record.custno, custno_);
       frvtop::copy_field(record.street, sizeof record.street, street_);

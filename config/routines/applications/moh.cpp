@@ -73,7 +73,7 @@ void kfgr_app_settings_image_fill(uint8_t* b) {
   auto text = [b](size_t offset, const char* t) { std::memcpy(b + offset, t, std::strlen(t)); };
   // Wake-up: three repetitions a minute apart, 30 s ringing, 60 s call, first call after 5 s.
   platform::put_u16(b, kWakeRepeat, 3);
-  platform::put_u16(b, kWakePause, 60);
+  platform::put_u16(b, kWakePause, 1);  // minutes
   platform::put_u16(b, kWakeRing, 30);
   platform::put_u16(b, kWakeCall, 60);
   put_u32(b, kWakeStartMs, 5000);
@@ -91,6 +91,9 @@ void kfgr_app_settings_image_fill(uint8_t* b) {
   text(kDefaultFile, "default.wav");
   text(kMusicDir, "/ide/music");
   text(kAnnounceDir, "/ide/announce");
+  // Charges: no charge mode set, one unit per pulse at an accuracy of 1.
+  platform::put_u16(b, kCharges + 6, 1);
+  platform::put_u16(b, kCharges + 22, 1);
 }
 
 kfgr_result_t<vs_musiconhold2_t> kfgr__vs_musiconhold2_default() {

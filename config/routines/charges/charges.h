@@ -21,4 +21,9 @@ constexpr size_t kCurveText = 35;
 // value above 9999 (nothing written), 11 when the record cannot be read or written.
 uint32_t gebkurve_write(const vs_gebkurve_t& curve);
 
+// A new database's pulse value, decimal places, charge recall threshold and accuracy from the
+// default image, into record 48 and every tenant; the charge mode and currencies stay as they
+// are. 0, or 11 when a record cannot be read or written.
+uint32_t settings_seed();
+
 }  // namespace kfgr::charges

@@ -7,6 +7,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
+#include "kfgr/app_settings.h"
 #include "kfgr/general_data.h"
 #include "kfgr/helpers.h"
 #include "kfgr/transaction.h"
@@ -20,11 +21,7 @@ using platform::put_u32;
 
 constexpr uint16_t kPrint = 32, kCentral = 48, kHeaders[3] = {64, 65, 66};
 constexpr uint16_t kLmRecording = 64, kLmPrinter = 65, kLmDataRecording = 66, kLmSwitchOnFault = 60;
-// Default image: flags data recording, printer, terminals; decimal places and pulse value
-// (16 bits each at +4, +6), charge recall threshold (32 bits at +8), the two currencies (4
-// characters each at +12, +16), the terminals' currency at +20, the accuracy number (16 bits at
-// +22).
-constexpr size_t kImageCharges = 9200;
+constexpr size_t kImageCharges = kfgr_image::kCharges;
 const uint8_t kSystemKey[2] = {1, 0};
 
 // The tenant record fields that carry the charge settings.
@@ -80,6 +77,41 @@ uint32_t ifpar_adjust(uint32_t mode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pulse value, decimal places and accuracy into record 48.
+uint32_t geb_central_pulse_store(const vs_geballg2_t& v) {
+  Gp central;
+  if (kfgr_gp_read(kCentral, central.d)) return kViewFailed;
+  kfgr_gp_put_dec(central.d, 23, 4, v.steigung);
+  kfgr_gp_put_dec(central.d, 27, 4, v.kommastellen);
+  kfgr_gp_put_dec(central.d, 39, 4, accuracy_value(v.genauigkeit));
+  return kfgr_gp_write(kCentral, central.d) ? kViewFailed : 0;
+}
+
+// The tenants' copies of the settings; the base amount only when `base` is given.
+uint32_t geb_tenants_pulse_store(const vs_geballg2_t& v, const uint32_t* base) {
+  for (uint8_t t = 1; t <= 4; ++t) {
+    uint8_t firma[KFGR_FIRMA_SIZE];
+    if (kfgr_firma_read(t, firma)) return kViewFailed;
+    if (base) put_u32(firma, DBX__A07201_SOCKEL_OFFSET, *base);
+    firma[DBX__A07201_KOMMA_STELLEN_OFFSET] = static_cast<uint8_t>(v.kommastellen);
+    put_u32(firma, kTenantPulse, v.steigung);
+    put_u32(firma, kTenantRecall, v.gebrueckrufab);
+    firma[DBX__A07201_GENAUIGKEIT_OFFSET] = accuracy_code(v.genauigkeit);
+    if (kfgr_firma_write(firma)) return kViewFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t kfgr::charges::settings_seed() {
+  const vs_geballg2_t v = kfgr__vs_geballg2_default().value;
+  if (uint32_t st = geb_central_pulse_store(v)) return st;
+  return geb_tenants_pulse_store(v, nullptr);
+}
 
 kfgr_result_t<vs_geballg2_t> kfgr__vs_geballg2_get() {
   kfgr_result_t<vs_geballg2_t> r;
@@ -144,15 +176,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_geballg2_set(vs_geballg2_t geballg2) {
     return kfgr_status_set_error(r, kViewFailed), r;
   if (uint32_t code = ifpar_adjust(mode)) return kfgr_status_set_error(r, code), r;
   if (mode >= 2) {
-    Gp print, central;
+    Gp print;
     if (kfgr_gp_read(kPrint, print.d)) return kfgr_status_set_error(r, kViewFailed), r;
     put_currency(print.d, 5, v.waehrung1);
     put_currency(print.d, 12, v.waehrung2);
-    if (kfgr_gp_write(kPrint, print.d) || kfgr_gp_read(kCentral, central.d)) return kfgr_status_set_error(r, kViewFailed), r;
-    kfgr_gp_put_dec(central.d, 23, 4, v.steigung);
-    kfgr_gp_put_dec(central.d, 27, 4, v.kommastellen);
-    kfgr_gp_put_dec(central.d, 39, 4, accuracy_value(v.genauigkeit));
-    if (kfgr_gp_write(kCentral, central.d)) return kfgr_status_set_error(r, kViewFailed), r;
+    if (kfgr_gp_write(kPrint, print.d) || geb_central_pulse_store(v)) return kfgr_status_set_error(r, kViewFailed), r;
 
     // Base amount: with charges to terminals the given one, which becomes curve 0's; else curve 0's.
     bool base_known = true;
@@ -167,16 +195,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_geballg2_set(vs_geballg2_t geballg2) {
       base_known = curves.ok != 0;
       if (base_known) base = curves.value.vs_gebkurvelist_t_val[0].sockelbetrag;
     }
-    for (uint8_t t = 1; t <= 4; ++t) {
-      uint8_t firma[KFGR_FIRMA_SIZE];
-      if (kfgr_firma_read(t, firma)) return kfgr_status_set_error(r, kViewFailed), r;
-      if (base_known) put_u32(firma, DBX__A07201_SOCKEL_OFFSET, base);
-      firma[DBX__A07201_KOMMA_STELLEN_OFFSET] = static_cast<uint8_t>(v.kommastellen);
-      put_u32(firma, kTenantPulse, v.steigung);
-      put_u32(firma, kTenantRecall, v.gebrueckrufab);
-      firma[DBX__A07201_GENAUIGKEIT_OFFSET] = accuracy_code(v.genauigkeit);
-      if (kfgr_firma_write(firma)) return kfgr_status_set_error(r, kViewFailed), r;
-    }
+    if (geb_tenants_pulse_store(v, base_known ? &base : nullptr)) return kfgr_status_set_error(r, kViewFailed), r;
     uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE] = {};
     if (dbv001__01_get_anlage_service(kSystemKey, service, kfgr::client())) return kfgr_status_set_error(r, kViewFailed), r;
     service[DBX__A00101_ANL_WAEHRUNG_OFFSET] = static_cast<uint8_t>(v.egwaehrung);

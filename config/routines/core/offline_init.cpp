@@ -167,6 +167,8 @@ int kfgr__offline_init3(uint32_t country, uint32_t language, const char* base_nu
   if (res == DBV_NOT_FOUND) {
     kfgr::rnrtab_free_all();
     kfgr::SeedContext s{country, language, base, system_type == 2 ? 2u : 1u};
+    // The seed stores the settings' factory values, which the routines' defaults read here.
+    kfgr_app_settings_image_fill(image->bytes);
     if (kfgr::seed_build(s) != 0) {
       kfgr::rnrtab_free_all();  // the tables named numbers the aborted seed did not keep
       return 0;

@@ -10,6 +10,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
+#include "../charges/charges.h"
 #include "../ip/ip.h"
 #include "kfgr/hardware.h"
 #include "kfgr/helpers.h"
@@ -271,7 +272,11 @@ uint32_t seed_general_data(SeedContext& s, uint32_t* made) {
     if (uint32_t r = dbv211__01_crt_allg_gp_daten(rec, client())) return r;
     ++*made;
   }
-  return 0;
+  // The settings these records hold take the factory values of the image, as the routines'
+  // defaults give them: the wake-up settings, the PIN parameters and the charge pulse value.
+  if (!kfgr__vs_appwecken2_set(kfgr__vs_appwecken2_default().value).ok) return static_cast<uint32_t>(DBV_ERROR);
+  if (!kfgr__vs_apppinpar2_set(kfgr__vs_apppinpar2_default().value).ok) return static_cast<uint32_t>(DBV_ERROR);
+  return charges::settings_seed();
 }
 
 // The system timers 1-63 with their factory values.

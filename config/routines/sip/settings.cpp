@@ -2,6 +2,7 @@
 // URL, the desk phones' directory and firmware URL), kept whole in the later-data record of kind
 // 2, and the download-over-air status of kind 3. The older, shorter records are the leading part
 // of the newest one: writing one of them keeps the rest as stored.
+#include <cstring>
 #include <vector>
 
 #include "sip.h"
@@ -16,6 +17,10 @@ constexpr size_t kLdapEnabled = 152 - sizeof(vs_sipinterninfo2_t);
 constexpr size_t kLdapPort = 444 - sizeof(vs_sipinterninfo2_t);
 constexpr size_t kLdapAuth = 640 - sizeof(vs_sipinterninfo2_t);
 constexpr size_t kLdapExclusive = 740 - sizeof(vs_sipinterninfo2_t);
+constexpr size_t kFirmwareUrl = 744 - sizeof(vs_sipinterninfo2_t);
+// The desk phones' firmware comes from the system's TFTP server (the default entry's name) unless
+// the technician names another; the sheet needs a URL.
+constexpr char kDefaultFirmwareUrl[] = "tftp://TFTP-Server/";
 
 uint32_t settings_read(vs_sipinterninfo3_t& s) {
   const uint32_t res = read(kSipIntern, kSettingsId, s);
@@ -66,6 +71,7 @@ kfgr_result_t<vs_sipinterninfo3_t> settings_update(F change) {
 kfgr_result_t<vs_sipinterninfo3_t> kfgr__vs_sipinterninfo3_default() {
   kfgr_result_t<vs_sipinterninfo3_t> r;
   put_u32(r.value.reserve, kLdapPort, 389);
+  std::memcpy(r.value.reserve + kFirmwareUrl, kDefaultFirmwareUrl, sizeof kDefaultFirmwareUrl - 1);
   return r;
 }
 

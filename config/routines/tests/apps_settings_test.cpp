@@ -409,6 +409,8 @@ vs_filename_t file(const char* name) {
 }
 
 TEST_F(AppSettings, WakeUpWithoutItsSystemRecord) {
+  const uint16_t key = 1;  // a new database holds the factory settings: taken away here
+  ASSERT_EQ(dbv001__25_del_anlage_wecken(&key, client()), 0u);
   auto g = kfgr__vs_appwecken2_get();
   ASSERT_EQ(g.ok, 1u);
   EXPECT_EQ(g.value.start_timer, 0u);

@@ -13,6 +13,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "kfgr/helpers.h"
+#include "kfgr/kfgr_vs.h"
 #include "kfgr/test_support.h"
 #include "platform/bytes.h"
 #include "platform/paths.h"
@@ -177,6 +178,36 @@ TEST_F(Offline, SystemTypeTwoAndDefaultsAndBadVariants) {
   auto free_number = kfgr_default_rnr_free_get();
   ASSERT_EQ(free_number.ok, 1u);
   EXPECT_STREQ(free_number.value.text, "100");
+}
+
+// A new database reads its settings' factory values, each inside the range its page accepts:
+// wake-up pause 1 minute, PIN codes of four digits, a pulse value of 1, a firmware URL for the
+// desk phones.
+TEST_F(Offline, NewDatabaseHoldsTheSettingsFactoryValues) {
+  ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
+  const auto wake = kfgr__vs_appwecken2_get();
+  ASSERT_EQ(wake.ok, 1u);
+  EXPECT_EQ(wake.value.rufpause, 1u);
+  EXPECT_EQ(wake.value.rufwieder, kfgr__vs_appwecken2_default().value.rufwieder);
+  EXPECT_GE(wake.value.rufzeit, 10u);
+  EXPECT_LE(wake.value.rufzeit, 120u);
+  EXPECT_GE(wake.value.gespraechszeit, 10u);
+  EXPECT_LE(wake.value.gespraechszeit, 300u);
+  const auto pins = kfgr__vs_apppinpar2_get();
+  ASSERT_EQ(pins.ok, 1u);
+  for (const vs_pinpar2_t* kind : {&pins.value.personal_pin, &pins.value.projekt_pin, &pins.value.patienten_pin})
+    EXPECT_EQ(kind->stellen, 4u);
+  EXPECT_EQ(pins.value.personal_pin.pinverdeckt, vs_bool_true);
+  const auto charges = kfgr__vs_geballg2_get();
+  ASSERT_EQ(charges.ok, 1u);
+  EXPECT_EQ(charges.value.steigung, 1u);
+  EXPECT_EQ(charges.value.gebtyp, VS_GEB_OHNE);
+  const auto sip = kfgr__vs_sipinterninfo3_get();
+  ASSERT_EQ(sip.ok, 1u);
+  const char* firmware = sip.value.reserve + 744 - sizeof(vs_sipinterninfo2_t);
+  EXPECT_STREQ(firmware, "tftp://TFTP-Server/");
+  // The surcharge still reads "no curve" beside the PIN switch in the same record.
+  EXPECT_EQ(kfgr__vs_gebzuschlag_get().value.krvprivat, VS_KURVE_OHNE);
 }
 
 TEST_F(Offline, ReopenRebuildsTheNumberTablesFromTheDatabase) {

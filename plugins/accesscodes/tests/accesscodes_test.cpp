@@ -465,6 +465,14 @@ TEST_F(AccessCodesTest, StandardShowsTheDefaultsAndOnlyOkWritesThem) {
     EXPECT_EQ(account_writes, ok ? 1 : 0);
   }
   EXPECT_EQ(FieldText(accounts[0].ktopar.kstnr.kstnr), "999");
+  // OK without a change writes nothing, also where a list does not offer the stored value (the
+  // curve 0 of a record never written).
+  host.expect_sheet("Project account", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).cur_sel(IDC_KTO_CURVE), -1);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_FALSE(ShowAccountSheet(0, VS_PINTYP_PROJEKT));
+  EXPECT_EQ(account_writes, 1);
 }
 
 // A failed write of the call number is shown, the post-charging record is still written and

@@ -116,6 +116,7 @@ class PinCodesBrowserTest : public zlt::testing::ModuleTest {
       vs_apppinpar2_t changed = *par;
       platform::com::CoTaskMemFree(par);
       changed.personal_pin.stellen = digits;
+      changed.personal_pin.pinverdeckt = vs_bool_false;  // shown, so that the rows name them (a new system hides them)
       vs_bool_t* ok = nullptr;
       ASSERT_EQ(server->apppinpar2_set(&changed, &ok), S_OK);
       platform::com::CoTaskMemFree(ok);

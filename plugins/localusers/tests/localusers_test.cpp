@@ -531,6 +531,8 @@ TEST_F(SipInternSheetTest, TheVersion12RoadWritesOnlyRollOutAndDigest) {
   online(12);
   serve_settings();
   stored.sipinterninfo2.rolloutgroupid = id_of(5);
+  stored.sipinterninfo2.sipinterninfo.rollout = 1;
+  // Switched on and off again: the settings are as read, and OK writes nothing.
   EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
               EXPECT_EQ(sheet.page_count(), 1);
               EXPECT_FALSE(sheet.page(0).ctl(203).visible);
@@ -539,7 +541,15 @@ TEST_F(SipInternSheetTest, TheVersion12RoadWritesOnlyRollOutAndDigest) {
               EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
             }),
             S_OK);
+  EXPECT_EQ(sets, 0);
+  // Switched off: the short record's write.
+  EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
+              sheet.page(0).click(218);
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
   EXPECT_EQ(sets, 1);
+  EXPECT_EQ(stored.sipinterninfo2.sipinterninfo.rollout, 0u);
   EXPECT_EQ(IdKey(stored.sipinterninfo2.rolloutgroupid), 0u);
 }
 
@@ -564,6 +574,14 @@ TEST_F(SipInternSheetTest, DeskPhonePageNeedsAFirmwareUrlAndFactoryDefaultsSetOn
             S_OK);
   EXPECT_EQ(frvlocalusers::sipintern::Text(stored, 744, 256), "http://factory/fw");
   EXPECT_EQ(frvlocalusers::sipintern::Text(stored, 156, 32), "");
+  // Shown again and left with OK: the page marks itself changed when shown, but nothing differs
+  // from the settings read, and nothing is written.
+  EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
+              ASSERT_TRUE(sheet.select_page(1));
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_EQ(sets, 1);
 }
 
 }  // namespace

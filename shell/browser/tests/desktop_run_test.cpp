@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -407,14 +408,7 @@ struct KnownFinding {
   const char* where;  // a part of the sheet's place in the table
   const char* why;
 };
-constexpr KnownFinding kKnownFindings[] = {
-    {"PIN code > Standardkonten", "the account sheet writes its record on OK without a change"},
-    {"PIN code > PIN-Code-Parameter", "a new system's PIN length is outside the page's own range 1..12"},
-    {"Wake-up/appointment call", "a new system's call pause is 0, outside the page's own range 1..99"},
-    {"General data > Kundendaten", "the system sheet writes the customer data on OK without a change"},
-    {"Call data >", "a new system's connection-data value is outside the page's own range"},
-    {"Network > Internal SIP", "a new system leaves a field empty that the sheet requires"},
-};
+constexpr std::array<KnownFinding, 0> kKnownFindings{};
 
 const KnownFinding* known_finding(const std::string& where) {
   for (const KnownFinding& k : kKnownFindings)

@@ -177,6 +177,12 @@ TEST_F(SheetTest, CustomerFieldsThatFillTheirWidthKeepEveryCharacter) {
   COzkPropSheet sheet(0, {.customer = true}, -1);
   EXPECT_EQ(sheet.DoModal(), ui::IDOK);
   ASSERT_EQ(written.size(), 1u);
+  // OK without a change writes nothing (no rewrite of the backup data either).
+  record = written[0];
+  host.expect_sheet("", [](ui::PropertySheet& sheet) { sheet.press(ui::SheetButton::Ok); });
+  COzkPropSheet again(0, {.customer = true}, -1);
+  EXPECT_EQ(again.DoModal(), ui::IDOK);
+  ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(std::string(written[0].custno, 12), "123456789012");
   EXPECT_EQ(std::string(written[0].branchno, 12), "BR-000000000");
   EXPECT_STREQ(written[0].name, "Acme");

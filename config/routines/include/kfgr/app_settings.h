@@ -44,6 +44,10 @@ constexpr size_t kMohAnnounce2 = 11640;
 constexpr size_t kMusicDir = 11700;
 constexpr size_t kAnnounceDir = 11956;
 constexpr size_t kAppSettingsEnd = 12212;
+// Charges: flags data recording, printer, terminals; decimal places and pulse value (16 bits
+// each at +4, +6), charge recall threshold (32 bits at +8), the two currencies (4 characters each
+// at +12, +16), the terminals' currency at +20, the accuracy number (16 bits at +22).
+constexpr size_t kCharges = 9200;
 }  // namespace kfgr_image
 
 // Writes the factory values of the cells above into a default image.
