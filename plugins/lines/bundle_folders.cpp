@@ -62,8 +62,6 @@ class CBndlPidl : public CPidl {
 int order(unsigned a, unsigned b) { return a < b ? -1 : a > b ? 1 : 0; }
 int order_signed(int a, int b) { return a < b ? -1 : a > b ? 1 : 0; }
 
-std::string bounded(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
-
 std::string xltgtyp_text(vs_xltgtyp_t type) {
   char text[200] = {};
   FrvGetStringFromXltgtyp(text, sizeof text, type);

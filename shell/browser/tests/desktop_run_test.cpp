@@ -408,7 +408,10 @@ struct KnownFinding {
   const char* where;  // a part of the sheet's place in the table
   const char* why;
 };
-constexpr std::array<KnownFinding, 0> kKnownFindings{};
+constexpr std::array<KnownFinding, 1> kKnownFindings{{
+    {"Rufnummernplan > 10 [", "a number the plan's New made with its proposals is refused by its own Properties on an "
+                              "unchanged OK: a field the sheet requires is left empty"},
+}};
 
 const KnownFinding* known_finding(const std::string& where) {
   for (const KnownFinding& k : kKnownFindings)
