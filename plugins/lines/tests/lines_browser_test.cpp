@@ -454,7 +454,9 @@ TEST_F(LinesBrowserTest, TheTrunkGroupTheWizardMadeGoesWithItsLastLine) {
     while (choice + 1 < static_cast<int>(types.items.size()) && types.items[size_t(choice)].text == msn) ++choice;
     page->select(205, choice);
     ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-    if (sheet.active_page()->template_id() == 107) ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    if (sheet.active_page()->template_id() == 107) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    }
     ASSERT_EQ(sheet.active_page()->template_id(), 207);
     ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
     EXPECT_TRUE(sheet.press(ui::SheetButton::Finish));
