@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config python3
+  build-essential cmake ninja-build pkg-config python3 lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   libtirpc-dev rpcsvc-proto clang libclang-rt-dev
