@@ -4,13 +4,11 @@
 // a failure and leave an export of the database byte for byte as it was before. Every writing
 // slot must get a call through, but for those named below with the reason.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -158,46 +156,10 @@ class FaultWalk : public OfflineTest {
     OfflineTest::TearDown();
   }
 
-  // The configuration database's content as the store holds it: every record, set membership,
-  // key entry and address counter of each of its files, read through a connection of its own.
-  // (The raw file bytes are no measure: a transaction that wrote and rolled back to its start
-  // still counts a change in the file header.) The engine's export compares the same content,
-  // through a backup that costs about a second each time, so it checks the walk's ends only.
-  std::string image() {
-    std::map<std::string, std::string> files;
-    for (const auto& f : fs::recursive_directory_iterator(base_ + "/db")) {
-      const std::string name = f.path().filename().string();
-      if (!f.is_regular_file() || name.rfind("dbx.", 0) != 0 || name.find("journal") != std::string::npos) continue;
-      sqlite3* db = nullptr;
-      std::string& out = files[fs::relative(f.path(), base_ + "/db").string()];
-      if (sqlite3_open_v2(f.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        out = "(not a store)";
-        continue;
-      }
-      for (const char* sql : {"SELECT addr, image FROM rec ORDER BY addr", "SELECT rtype, last FROM seq ORDER BY rtype",
-                              "SELECT setno, member, owner, pos FROM mem ORDER BY setno, member",
-                              "SELECT field, kval, addr FROM ukey ORDER BY field, kval",
-                              "SELECT field, kval, addr FROM dkey ORDER BY field, kval, addr"}) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-          sqlite3_finalize(st);
-          continue;  // a file of another kind
-        }
-        out += sql;
-        while (sqlite3_step(st) == SQLITE_ROW)
-          for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            const void* b = sqlite3_column_blob(st, c);
-            out += "|" + std::string(static_cast<const char*>(b ? b : ""), static_cast<size_t>(sqlite3_column_bytes(st, c)));
-          }
-        sqlite3_finalize(st);
-      }
-      sqlite3_close(db);
-    }
-    std::string all;
-    for (const auto& [name, content] : files) all += name + "\n" + std::to_string(content.size()) + "\n" + content;
-    return all;
-  }
+  // The configuration database's content as the store holds it (the engine's export compares
+  // the same content, through a backup that costs about a second each time, so it checks the
+  // walk's ends only).
+  std::string image() { return kfgr_reference::store_image(base_ + "/db"); }
   ComPtr<ITelvo10> off_;
   std::vector<std::pair<std::string, std::string>> records_;  // the reference configuration's records
 };

@@ -2,7 +2,6 @@
 // time, and quickly.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,43 +29,12 @@ TEST_F(Reference, BuildsThroughTheRoutinesWithoutARefusal) {
   EXPECT_GT(r.made.size(), 20u);
 }
 
-// The store's content as its files hold it: every record, set membership, key entry and
-// address counter, read through a connection of its own.
-std::string store_image(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& f : std::filesystem::recursive_directory_iterator(dir)) {
-    const std::string name = f.path().filename().string();
-    if (!f.is_regular_file() || name.rfind("dbx.", 0) != 0 || name.find("journal") != std::string::npos) continue;
-    std::string& out = files[f.path().string()];
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(f.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-      for (const char* sql : {"SELECT addr, image FROM rec ORDER BY addr", "SELECT rtype, last FROM seq ORDER BY rtype",
-                              "SELECT setno, member, owner, pos FROM mem ORDER BY setno, member",
-                              "SELECT field, kval, addr FROM ukey ORDER BY field, kval",
-                              "SELECT field, kval, addr FROM dkey ORDER BY field, kval, addr"}) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
-          while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-              const void* b = sqlite3_column_blob(st, c);
-              out.push_back('|');
-              out.append(static_cast<const char*>(b ? b : ""), static_cast<size_t>(sqlite3_column_bytes(st, c)));
-            }
-        sqlite3_finalize(st);
-      }
-    sqlite3_close(db);
-  }
-  std::string all;
-  for (const auto& [name, content] : files) all += name + "\n" + std::to_string(content.size()) + "\n" + content;
-  return all;
-}
-
 // Every routine call of the build, made with its 1st, 2nd, ... write failing first: each failed
 // call answers a failure and leaves the store as it was, and the build then ends as without faults.
 TEST_F(Reference, EveryCallOfTheBuildIsAllOrNothing) {
   ASSERT_EQ(kfgr__offline_init(), 1);
   kfgr_reference::WriteFaultWalk walk;
-  walk.image = [this] { return store_image(dir_); };
+  walk.image = [this] { return kfgr_reference::store_image(dir_); };
   const kfgr_reference::Report r = kfgr_reference::build_reference_configuration(&walk);
   // The feature list is written entry by entry, also after one failed, and reports the failure:
   // the switches that were written stay, as its callers expect.
@@ -126,7 +94,7 @@ TEST_F(Reference, ACallNumberMovesToAnotherTenantWholeOrNotAtAll) {
     SCOPED_TRACE(number);
     EXPECT_EQ(tenant_of(move, client()), 1u);
     move.firmainfo.fanr = 2;
-    const std::string image = store_image(dir_);
+    const std::string image = kfgr_reference::store_image(dir_);
     for (uint64_t k = 1;; ++k) {
       recstore__write_faults_for_tests(1, k);
       auto r = kfgr__vs_firmequip_set(move);
@@ -138,15 +106,15 @@ TEST_F(Reference, ACallNumberMovesToAnotherTenantWholeOrNotAtAll) {
       }
       ++steps;
       EXPECT_EQ(r.ok, 0u) << "write " << k << " failed, yet the move answered success";
-      ASSERT_EQ(store_image(dir_), image) << "write " << k << " failed and the store kept a trace";
+      ASSERT_EQ(kfgr_reference::store_image(dir_), image) << "write " << k << " failed and the store kept a trace";
       ASSERT_LT(k, 500u);
     }
-    EXPECT_NE(store_image(dir_), image);
+    EXPECT_NE(kfgr_reference::store_image(dir_), image);
     EXPECT_EQ(tenant_of(move, client()), 2u);
     // Moving it again changes nothing; the other numbers stay with tenant 1.
-    const std::string moved = store_image(dir_);
+    const std::string moved = kfgr_reference::store_image(dir_);
     EXPECT_EQ(kfgr__vs_firmequip_set(move).ok, 1u);
-    EXPECT_EQ(store_image(dir_), moved);
+    EXPECT_EQ(kfgr_reference::store_image(dir_), moved);
   }
   for (const auto& [number, move] : moves) EXPECT_EQ(tenant_of(move, client()), 2u) << number;
   std::printf("tenant moves: %zu call numbers, %zu failing writes tried\n", moves.size(), steps);
