@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ferovan/audio_files.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
-#include "frvtools/audio_files.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frvtools/audio_files.h"
+#include "ferovan/audio_files.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/telvo_for.h"
 #include "ui/host.h"

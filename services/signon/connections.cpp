@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "frvtools/report.h"
+#include "frvbase/events.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 #include "signon/login_protocol.h"

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frvtools/md5crypt.h"
+#include "platform/md5crypt.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
 
@@ -369,11 +369,11 @@ std::string PasswordResponse(int protocol, const uint8_t (&challenge)[12], const
   // password, unless the password is such a crypt already.
   static const std::string kPrefix = "$1$plumoa$";
   Wiped inner{narrow.text.rfind(kPrefix, 0) == 0 ? narrow.text
-                                                  : Md5Crypt(platform::com::cp1252_to_utf8(narrow.text))};
+                                                  : platform::md5_crypt(narrow.text, "plumoa")};
   const size_t key = static_cast<size_t>(std::find(challenge, challenge + 12, 0) - challenge);
   Wiped text{std::string(reinterpret_cast<const char*>(challenge), key)};
   if (key == 12) text.text += inner.text;
-  return Md5Crypt(platform::com::cp1252_to_utf8(text.text));
+  return platform::md5_crypt(text.text, "plumoa");
 }
 
 void LoginExchange(LoginState& s, const std::string& name, const std::string& password, const LoginEnvironment& env) {

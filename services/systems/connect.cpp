@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frvbase/error.h"
 #include "frvsystems_res.h"
-#include "frvtools/error.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"

@@ -1,6 +1,6 @@
 // The loadable module frvsystems: the class SystemStore with its registration (ProgIDs and the
 // type library's id beside the class key) and the module's entry points.
-#include "ferovan/registration.h"
+#include "frvbase/registration.h"
 #include "systems/system_store.h"
 
 namespace {

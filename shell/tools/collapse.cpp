@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "ferovan/folder_interfaces.h"
 #include "frvtools/notify.h"
 #include "frvtools/session.h"
+#include "frvtools/shell_view.h"
 #include "frvtools/startup.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/notify.h"

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "ferovan/manage_system.h"
 #include "frvtools/error.h"
+#include "frvtools/manage_system.h"
 #include "frvtools/transfer.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"

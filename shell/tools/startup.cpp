@@ -1,4 +1,4 @@
-// Library start and stop, the trace channels, FrvError and the window-to-view lookup.
+// Library start and stop, the trace channels and the window-to-view lookup.
 //
 // Start runs when the library is loaded and stop when it is unloaded (or the process ends),
 // through one static object of this file. The state released at stop belongs to other files
@@ -117,22 +117,6 @@ void stop(bool release_objects) {
 }
 
 }  // namespace
-
-void FrvError(long hr, const char* description) {
-  HRESULT code = static_cast<HRESULT>(hr);
-  platform::trace(frvtools::trace_channel(), 1, "ZLT error (0x%x)", static_cast<unsigned>(code));
-  com::ICreateErrorInfo* create = nullptr;
-  if (com::FAILED(com::CreateErrorInfo(&create)) || !create) return;
-  if (description) create->SetDescription(com::utf8_to_utf16(description).c_str());
-  com::IErrorInfo* info = nullptr;
-  HRESULT qi = create->QueryInterface(com::IErrorInfo::iid, reinterpret_cast<void**>(&info));
-  create->Release();
-  if (com::FAILED(qi) || !info) return;
-  com::SetErrorInfo(0, info);
-  FrvComError error(code, info);
-  info->Release();
-  throw error;
-}
 
 HRESULT FrvGetUnknownFromWindowHandle(platform::ui::Handle window, com::IUnknown** object) {
   if (!object) return com::E_POINTER;

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frvtools/md5crypt.h"
 #include "platform/com/types.h"
+#include "platform/md5crypt.h"
 
 namespace peers {
 
@@ -55,8 +55,8 @@ std::string Expected(int protocol, const uint8_t* challenge, const std::string& 
   const std::string bytes(reinterpret_cast<const char*>(challenge), 12);
   if (protocol == 1) return Md5Hex(bytes + Md5Hex(password));
   const std::string inner =
-      password.rfind("$1$plumoa$", 0) == 0 ? password : Md5Crypt(platform::com::cp1252_to_utf8(password));
-  return Md5Crypt(platform::com::cp1252_to_utf8((bytes + inner).c_str()));
+      password.rfind("$1$plumoa$", 0) == 0 ? password : platform::md5_crypt(password, "plumoa");
+  return platform::md5_crypt((bytes + inner).c_str(), "plumoa");
 }
 
 }  // namespace

@@ -3,8 +3,7 @@
 
 #include <thread>
 
-#include "ferovan/container.h"
-#include "ferovan/manage_system.h"
+#include "frvtools/manage_system.h"
 #include "frvtools/system.h"
 #include "frvtools/test_support.h"
 #include "frvtools/testing/fake_systems.h"
@@ -159,28 +158,6 @@ TEST_F(CurrentSystemTest, EachThreadHasItsOwnStackAndSharesTheSetSystem) {
   EXPECT_EQ(seen, 6u);
   EXPECT_EQ(current(), 7u);
   FrvPopSystem();
-}
-
-}  // namespace
-
-namespace {
-
-struct Probe {
-  int uses = 0;
-};
-
-TEST_F(CurrentSystemTest, EachSystemHasItsOwnContainer) {
-  Probe& none = Ferovan::GetCurrentSystemContainer<Probe>();  // no system: the all-zero id
-  EXPECT_EQ(&none, &Ferovan::GetSystemContainer<Probe>(GUID{}));
-  auto a = system_no(8), b = system_no(9);
-  FrvSetCurrentSystem(a.get());
-  Probe& of_a = Ferovan::GetCurrentSystemContainer<Probe>();
-  FrvSetCurrentSystem(b.get());
-  Probe& of_b = Ferovan::GetCurrentSystemContainer<Probe>();
-  EXPECT_NE(&of_a, &of_b);
-  EXPECT_NE(&of_a, &none);
-  FrvSetCurrentSystem(a.get());
-  EXPECT_EQ(&Ferovan::GetCurrentSystemContainer<Probe>(), &of_a);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "frvtools/shell_view.h"
 #include "platform/com/unknown.h"
 #include "platform/shell/folder.h"
 #include "platform/shell/view.h"
@@ -151,23 +152,6 @@ struct IFrvDialog : platform::com::IUnknown {
 // The shared list view every folder shows its records through {a3071338-06bd-11d3-ad86-00e02935d8c8}.
 inline constexpr platform::com::CLSID CLSID_FrvShellListView =
     platform::com::make_guid("a3071338-06bd-11d3-ad86-00e02935d8c8");
-
-// The list view's own interface after IShellView3 (the view every folder creates by class id).
-struct IFrvShellView : platform::shell::IShellView3 {
-  static constexpr platform::com::IID iid = platform::com::make_guid("A3071339-06BD-11D3-AD86-00E02935D8C8");
-  // Binds the view to `folder` (IFrvShellFolder required for a window) and its absolute list.
-  virtual HRESULT Initialize(platform::shell::IShellFolder* folder, LPCITEMIDLIST list) = 0;
-  // E_UNEXPECTED once the list control exists; the view-type bits (3) of `add` are dropped.
-  virtual HRESULT SetListViewStyle(uint32_t remove, uint32_t add) = 0;
-  // E_UNEXPECTED once the list control exists; full-row selection (0x20) is never added.
-  virtual HRESULT SetListViewExStyle(uint32_t remove, uint32_t add) = 0;
-  // Starts editing the label of the row whose item equals `item`; E_FAIL when none does.
-  virtual HRESULT EditItemLabel(LPCITEMIDLIST item) = 0;
-  virtual HRESULT SetSortedInsert(platform::com::BOOL sorted) = 0;
-  // The browser with a reference added, or null; always S_OK.
-  virtual HRESULT GetShellBrowser(platform::shell::IShellBrowser** browser) = 0;
-  virtual HRESULT DeleteAllItems() = 0;
-};
 
 // The application object every list view creates (the root folder class) for the program-wide
 // menus, their help texts and commands. Ids: first + (own id - offset), as for folder menus.

@@ -1,4 +1,4 @@
-#include "frvtools/audio_files.h"
+#include "ferovan/audio_files.h"
 
 #include <algorithm>
 #include <cctype>

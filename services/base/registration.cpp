@@ -1,13 +1,13 @@
 // The module skeleton: class factories from the class table, and the registry rows each class
 // writes at registration and removes at unregistration.
-#include "ferovan/registration.h"
+#include "frvbase/registration.h"
 
 #include <dlfcn.h>
 
 #include <climits>
 #include <cstdlib>
 
-#include "frvtools/report.h"
+#include "frvbase/events.h"
 #include "platform/shell/localized.h"
 
 namespace Ferovan {
