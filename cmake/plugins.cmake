@@ -54,6 +54,7 @@ set(FRV_PLUGIN_BROWSER_LIBS zlt_browser ferovan_items frvtools telvoidl platform
 #   [UISHOT <uishot arguments...>] [UISHOT_LIBS <libraries...>] [UISHOT_INCLUDES <dirs...>]
 #   [BROWSER_TEST <sources...>] [BROWSER_MODULES <NAME target>...] [BROWSER_LIBS <libraries...>]
 #   [BROWSER_INCLUDES <dirs...>]
+#   [REGISTRATION <checks...> | DIALOG_REGISTRATION <class id> <class name>]
 #   [SCREENSHOT <test name> <modules...>])
 #
 # The core library (static, position-independent; what the tests and uishot link) is compiled from
@@ -68,12 +69,14 @@ set(FRV_PLUGIN_BROWSER_LIBS zlt_browser ferovan_items frvtools telvoidl platform
 #                 offline system; each NAME target pair of BROWSER_MODULES is passed as
 #                 NAME_PATH (the module itself, the catalogue, the root, list and server modules are
 #                 CATALOGUE_PATH, ROOT_MODULE_PATH, LIST_MODULE_PATH, SERVER_MODULE_PATH always);
+#   REGISTRATION  <module>_registration: regsvr writes the module's keys and -u removes them
+#                 (tests/registration_test.sh, with these checks);
+#   DIALOG_REGISTRATION  the same for a dialog module's one class (tests/dialog_registration_test.sh);
 #   SCREENSHOT    the test <test name>: zltbrowser drawn offscreen with the modules registered, the
 #                 case's rows of plugins/tests/screenshots.tsv checked by plugins/tests/screenshot_test.sh.
 function(frv_add_plugin module)
-  cmake_parse_arguments(P "NO_CLASSES;NO_CLASS_TEST" "CORE;LABEL;NAMESPACE"
-    "SOURCES;LIBS;INCLUDES;MODULE_SOURCES;MODULE_LIBS;TEST;TEST_LIBS;TEST_INCLUDES;UISHOT;UISHOT_LIBS;UISHOT_INCLUDES;BROWSER_TEST;BROWSER_MODULES;BROWSER_LIBS;BROWSER_INCLUDES;SCREENSHOT"
-    ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 P "NO_CLASSES;NO_CLASS_TEST" "CORE;LABEL;NAMESPACE"
+    "SOURCES;LIBS;INCLUDES;MODULE_SOURCES;MODULE_LIBS;TEST;TEST_LIBS;TEST_INCLUDES;UISHOT;UISHOT_LIBS;UISHOT_INCLUDES;BROWSER_TEST;BROWSER_MODULES;BROWSER_LIBS;BROWSER_INCLUDES;REGISTRATION;DIALOG_REGISTRATION;SCREENSHOT")
   if(P_UNPARSED_ARGUMENTS OR NOT P_CORE OR NOT P_SOURCES)
     message(FATAL_ERROR "frv_add_plugin(${module}): CORE and SOURCES wanted; not understood: ${P_UNPARSED_ARGUMENTS}")
   endif()
@@ -136,6 +139,19 @@ function(frv_add_plugin module)
       list(APPEND deps ${target})
     endwhile()
     add_dependencies(${t} ${deps})
+  endif()
+
+  if(P_REGISTRATION OR "REGISTRATION" IN_LIST P_KEYWORDS_MISSING_VALUES)
+    add_test(NAME ${module}_registration
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tests/registration_test.sh $<TARGET_FILE:regsvr> $<TARGET_FILE:${module}>
+              ${P_REGISTRATION})
+    set_tests_properties(${module}_registration PROPERTIES LABELS ${P_LABEL})
+  endif()
+  if(P_DIALOG_REGISTRATION)
+    add_test(NAME ${module}_registration
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tests/dialog_registration_test.sh $<TARGET_FILE:regsvr> $<TARGET_FILE:${module}>
+              ${P_DIALOG_REGISTRATION})
+    set_tests_properties(${module}_registration PROPERTIES LABELS ${P_LABEL})
   endif()
 
   if(P_SCREENSHOT)
