@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Generates the catalogue table (C++) from messages.tsv: one row per id 0..MAX_ID with the
 English, German and French texts; a missing translation is left null and falls back to English."""
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import tablereader  # noqa: E402
 
 MAX_ID = 560
 LANGS = ("en", "de", "fr")
@@ -42,21 +46,14 @@ def literal(text):
 
 def main(src, dst):
     rows = {}
-    with open(src, encoding="utf-8") as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != 3:
-                sys.exit(f"{src}:{n}: expected code, language and text")
-            code, lang, text = int(fields[0]), fields[1], fields[2]
-            if code > MAX_ID or lang not in LANGS:
-                sys.exit(f"{src}:{n}: bad code or language")
-            row = rows.setdefault(code, {})
-            if lang in row:
-                sys.exit(f"{src}:{n}: duplicate text")
-            row[lang] = unescape(text, f"{src}:{n}")
+    for fields in tablereader.rows(src, columns=3):
+        if not fields[0].isdigit() or int(fields[0]) > MAX_ID or fields[1] not in LANGS:
+            fields.fail("bad code or language")
+        code, lang, text = int(fields[0]), fields[1], fields[2]
+        row = rows.setdefault(code, {})
+        if lang in row:
+            fields.fail("duplicate text")
+        row[lang] = unescape(text, fields.where)
     for code, row in rows.items():
         if "en" not in row:
             sys.exit(f"{src}: code {code} has no English text")
@@ -72,4 +69,4 @@ def main(src, dst):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    tablereader.main(lambda: main(sys.argv[1], sys.argv[2]))

@@ -20,6 +20,9 @@ import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import tablereader  # noqa: E402
+
 # ---- colours ------------------------------------------------------------------------------
 
 INK = (0x26, 0x33, 0x40, 255)
@@ -1385,11 +1388,9 @@ def tables(root):
 
 
 def icon_files(table):
-    with open(table, encoding="utf-8") as f:
-        for raw in f:
-            cols = raw.rstrip("\n").split("\t")
-            if cols[0] == "ICON" and len(cols) > 3 and cols[3].strip():
-                yield cols[3].strip()
+    for cols in tablereader.rows(table):
+        if cols[0] == "ICON" and cols.value(3) and cols[3].strip():
+            yield cols[3].strip()
 
 
 # the paging folder: a loudspeaker on the folder; its terminals, a cordless handset or a desk set

@@ -23,6 +23,9 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import tablereader  # noqa: E402
+
 KINDS = {
     "STATIC": "Static", "EDIT": "Edit", "CHECK": "Check", "RADIO": "Radio", "BUTTON": "Button",
     "DROPLIST": "DropList", "COMBOBOX": "ComboBox", "IPADDRESS": "IpAddress", "DATETIME": "DateTime",
@@ -175,18 +178,9 @@ def c_bytes(data):
 
 
 def parse(path):
-    rows = []
-    with open(path, encoding="utf-8") as f:
-        for line_no, raw in enumerate(f, 1):
-            raw = raw.rstrip("\n").rstrip("\r")
-            if not raw.strip() or raw.startswith("#"):
-                continue
-            cols = raw.split("\t")
-            if len(cols) > 10:
-                raise TableError("line %d: more than 10 columns" % line_no)
-            cols += [""] * (10 - len(cols))
-            rows.append((line_no, [c.strip() if i < 5 or i > 7 else c for i, c in enumerate(cols)]))
-    return rows
+    # The texts (columns 6 to 8) keep their spaces; the other cells lose them.
+    return [(row.line, [c.strip() if i < 5 or i > 7 else c for i, c in enumerate(row)])
+            for row in tablereader.rows(path, max_columns=10, pad=10)]
 
 
 def generate(module, rows, icon_folder):
@@ -307,6 +301,9 @@ def main(argv):
         cpp, header, read = generate(module, parse(table), os.path.join(os.path.dirname(os.path.abspath(table)), "icons"))
     except TableError as e:
         sys.stderr.write("%s: %s\n" % (table, e))
+        return 1
+    except tablereader.TableError as e:
+        sys.stderr.write("%s\n" % e)
         return 1
     outputs = [(out_cpp, cpp), (out_h, header)]
     if len(argv) == 6:

@@ -24,8 +24,12 @@ below RootFolders" for the registration test.
 Refuses an unknown column count, a bad id, a string id missing from the resource table, or a
 class id given twice.
 """
+import os
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import tablereader  # noqa: E402
 
 COLUMNS = ["symbol", "clsid", "create", "name", "description", "icon", "open_icon", "version",
            "last_version", "max_version", "offline", "online", "attributes", "list"]
@@ -38,57 +42,49 @@ def fail(path, line, message):
 
 def english_strings(res_path):
     texts = {}
-    with open(res_path, encoding="utf-8") as f:
-        for line in f:
-            cells = line.rstrip("\n").split("\t")
-            if cells[0] == "STRING" and len(cells) > 5:
-                texts[int(cells[1])] = cells[5]
+    for cells in tablereader.rows(res_path):
+        if cells[0] == "STRING" and len(cells) > 5:
+            texts[int(cells[1])] = cells[5]
     return texts
 
 
 def read_table(path, res_path):
     strings = english_strings(res_path)
     rows, seen = [], set()
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            cells = line.split("\t")
-            if len(cells) != len(COLUMNS):
-                fail(path, number, f"{len(cells)} cells, {len(COLUMNS)} expected")
-            row = {k: (None if v == "-" else v) for k, v in zip(COLUMNS, cells)}
-            if not row["symbol"] or not re.match(r"^[A-Za-z_]\w*$", row["symbol"]):
-                fail(path, number, "bad symbol")
-            clsid = row["clsid"] or ""
-            if not (GUID.match(clsid) or re.match(r"^=[A-Za-z_][\w:]*$", clsid)):
-                fail(path, number, f"bad class id {clsid!r}")
-            if clsid in seen:
-                fail(path, number, f"class id {clsid} twice")
-            seen.add(clsid)
-            if not row["create"]:
-                fail(path, number, "no factory")
-            name = row["name"]
-            if name and name.startswith('"'):
-                if len(name) < 3 or not name.endswith('"') or '"' in name[1:-1] or "\\" in name:
-                    fail(path, number, "bad fixed name")
-                row["name_text"] = name[1:-1]
-            elif name:
-                if not name.isdigit() or int(name) not in strings:
-                    fail(path, number, f"string {name} is not in {res_path}")
-                row["name_text"] = strings[int(name)]
-            else:
-                row["name_text"] = None
-            if row["description"] and (not row["description"].isdigit() or int(row["description"]) not in strings):
-                fail(path, number, f"string {row['description']} is not in {res_path}")
-            for key in ("icon", "open_icon", "version", "last_version", "max_version", "offline", "online"):
-                if row[key] is not None and not row[key].isdigit():
-                    fail(path, number, f"{key} is no number")
-            if row["attributes"] is not None and not re.match(r"^0x[0-9A-Fa-f]{1,8}$", row["attributes"]):
-                fail(path, number, "attributes are no hexadecimal word")
-            if row["list"] is not None and not re.match(r"^RootFolders(\\\w+)*$", row["list"]):
-                fail(path, number, "the list key is not below RootFolders")
-            rows.append(row)
+    for cells in tablereader.rows(path, columns=len(COLUMNS)):
+        number = cells.line
+        row = {k: cells.value(i) for i, k in enumerate(COLUMNS)}
+        if not row["symbol"] or not re.match(r"^[A-Za-z_]\w*$", row["symbol"]):
+            fail(path, number, "bad symbol")
+        clsid = row["clsid"] or ""
+        if not (GUID.match(clsid) or re.match(r"^=[A-Za-z_][\w:]*$", clsid)):
+            fail(path, number, f"bad class id {clsid!r}")
+        if clsid in seen:
+            fail(path, number, f"class id {clsid} twice")
+        seen.add(clsid)
+        if not row["create"]:
+            fail(path, number, "no factory")
+        name = row["name"]
+        if name and name.startswith('"'):
+            if len(name) < 3 or not name.endswith('"') or '"' in name[1:-1] or "\\" in name:
+                fail(path, number, "bad fixed name")
+            row["name_text"] = name[1:-1]
+        elif name:
+            if not name.isdigit() or int(name) not in strings:
+                fail(path, number, f"string {name} is not in {res_path}")
+            row["name_text"] = strings[int(name)]
+        else:
+            row["name_text"] = None
+        if row["description"] and (not row["description"].isdigit() or int(row["description"]) not in strings):
+            fail(path, number, f"string {row['description']} is not in {res_path}")
+        for key in ("icon", "open_icon", "version", "last_version", "max_version", "offline", "online"):
+            if row[key] is not None and not row[key].isdigit():
+                fail(path, number, f"{key} is no number")
+        if row["attributes"] is not None and not re.match(r"^0x[0-9A-Fa-f]{1,8}$", row["attributes"]):
+            fail(path, number, "attributes are no hexadecimal word")
+        if row["list"] is not None and not re.match(r"^RootFolders(\\\w+)*$", row["list"]):
+            fail(path, number, "the list key is not below RootFolders")
+        rows.append(row)
     if not rows:
         sys.exit(f"{path}: no class")
     return rows
@@ -159,4 +155,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    tablereader.main(lambda: main(sys.argv))

@@ -7,8 +7,12 @@ gen_dialog_classes.py TABLE TELVO_X HEADER FAKES SLOTS
   FAKES   frvtools/testing/fake_dialogs.h: one recording fake per class
   SLOTS   a list of (interface, method, expected slot, member) rows for the vtable check
 """
+import os
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import tablereader  # noqa: E402
 
 UNKNOWN_SLOTS = 3
 DIALOG_SLOTS = 4  # the framework's IFrvDialog: DoModal
@@ -42,11 +46,8 @@ def parse_methods(text, line):
 def read(path):
     interfaces, classes = {}, []
     guid = re.compile(r"[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}")
-    for n, raw in enumerate(open(path, encoding="utf-8"), 1):
-        raw = raw.rstrip("\n")
-        if not raw.strip() or raw.startswith("#"):
-            continue
-        cols = raw.split("\t")
+    for cols in tablereader.rows(path, name="dialog_classes.tsv"):
+        n = cols.line
         if cols[0] == "interface" and len(cols) in (4, 5):
             _, name, iid, base = cols[:4]
             if not guid.fullmatch(iid):
@@ -214,4 +215,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    tablereader.main(main)

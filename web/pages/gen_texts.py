@@ -7,7 +7,11 @@ Each TSV row is: number, English, German, French (tab-separated; "\\n", "\\t" an
 for a line break, a tab and a backslash). Lines starting with '#' are comments. An empty German
 or French text is written as a null entry, which the look-up answers with the English text.
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', "cmake"))
+import tablereader  # noqa: E402
 
 
 def unescape(text):
@@ -26,17 +30,13 @@ def unescape(text):
 
 def read(path):
     rows = {}
-    with open(path, encoding='utf-8') as f:
-        for lineno, line in enumerate(f, 1):
-            line = line.rstrip('\n')
-            if not line or line.startswith('#'):
-                continue
-            cells = line.split('\t')
-            cells += [''] * (4 - len(cells))
-            number = int(cells[0])
-            if number in rows:
-                sys.exit('%s:%d: number %d given twice' % (path, lineno, number))
-            rows[number] = [unescape(c) for c in cells[1:4]]
+    for cells in tablereader.rows(path, max_columns=4, pad=4):
+        if not cells[0].isdigit():
+            cells.fail('number %r is no number' % cells[0])
+        number = int(cells[0])
+        if number in rows:
+            cells.fail('number %d given twice' % number)
+        rows[number] = [unescape(c) for c in cells[1:4]]
     count = max(rows) + 1 if rows else 0
     return [rows.get(i, ['', '', '']) for i in range(count)]
 
@@ -84,4 +84,4 @@ def main():
         f.write('\n'.join(parts))
 
 
-main()
+tablereader.main(main)

@@ -26,7 +26,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'cmake'))
 import idl  # noqa: E402
+import tablereader  # noqa: E402
 import xdr_tests  # noqa: E402
 
 HEAD = '// Generated from api/idl/telvo.x and telvo.slots by api/idl/gen/copies.py; do not edit.'
@@ -169,16 +171,7 @@ def ctype(t):
 
 
 def read_feeds(path):
-    feeds = {}
-    for line in open(path, encoding='utf-8'):
-        line = line.strip()
-        if not line or line.startswith('#'):
-            continue
-        cells = line.split('\t')
-        if len(cells) != 3:
-            raise idl.IdlError('%s: cannot read row: %s' % (path, line))
-        feeds[cells[0]] = (cells[1], cells[2])
-    return feeds
+    return {cells[0]: (cells[1], cells[2]) for cells in tablereader.rows(path, columns=3, strip=True)}
 
 
 def list_fields(gen, t, expr):
@@ -414,4 +407,4 @@ def write_test(path, lib, types):
 
 
 if __name__ == '__main__':
-    main()
+    tablereader.main(main)

@@ -24,6 +24,9 @@ import re
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'cmake'))
+import tablereader  # noqa: E402
+
 ALIGN = {'text': 1, 'short': 2, 'int': 4, 'long': 4}
 TYPE_CODE = {'text': 'c', 'short': 's', 'int': 'i', 'long': 'l'}
 KEY_CODE = {'none': 'n', 'unique': 'u', 'dup': 'd'}
@@ -31,7 +34,7 @@ ORDER_CODE = {'first': 'f', 'last': 'l', 'next': 'n', 'asc': 'a', 'desc': 'd'}
 DATA_OFFSET = 8
 
 
-class SchemaError(Exception):
+class SchemaError(tablereader.TableError):
     pass
 
 
@@ -117,12 +120,8 @@ def read_table(path):
     schema = Schema()
     default_data_file = None
     record = None
-    for number, raw in enumerate(open(path, encoding='utf-8'), start=1):
-        where = '%s:%d' % (os.path.basename(path), number)
-        text = raw.split('#', 1)[0].rstrip()
-        if not text.strip():
-            continue
-        cols = [c.strip() for c in text.split('\t')]
+    for cols in tablereader.rows(path, strip=True, inline_comments=True, name=os.path.basename(path)):
+        where = cols.where
         kind = cols[0]
         try:
             if kind == 'database':
@@ -134,7 +133,7 @@ def read_table(path):
                 if cols[2] == 'data' and default_data_file is None:
                     default_data_file = len(schema.files) - 1
             elif kind == 'record':
-                size = None if cols[2] == '-' else int(cols[2])
+                size = None if cols.value(2) is None else int(cols[2])
                 data_file = default_data_file
                 if len(cols) > 3 and cols[3]:
                     data_file = [f[0] for f in schema.files].index(cols[3])
@@ -147,7 +146,7 @@ def read_table(path):
                 if key not in KEY_CODE:
                     raise SchemaError('%s: unknown key kind %r' % (where, key))
                 length, dims = parse_length(type_, width, where)
-                stated = None if offset == '-' else int(offset)
+                stated = None if tablereader.empty(offset) else int(offset)
                 record.fields.append(Field(word, type_, length, dims, stated, key, where))
             elif kind == 'key':
                 word, key, comps = cols[1], cols[2], cols[3]
@@ -155,12 +154,12 @@ def read_table(path):
                     raise SchemaError('%s: compound key kind must be unique or dup' % where)
                 f = Field(word, 'key', 0, [], None, key, where)
                 f.components = comps.split(',')
-                if len(cols) > 4 and cols[4] not in ('', '-'):
+                if cols.value(4) is not None:
                     f.stated_width = int(cols[4])
                 record.fields.append(f)
             elif kind == 'set':
                 name, order, owner, members = cols[1:5]
-                sort = cols[5].split(',') if len(cols) > 5 and cols[5] not in ('', '-') else []
+                sort = cols[5].split(',') if cols.value(5) is not None else []
                 if order not in ORDER_CODE:
                     raise SchemaError('%s: unknown set order %r' % (where, order))
                 if (order in ('asc', 'desc')) != bool(sort):
@@ -465,7 +464,7 @@ def main():
         sizes = ['%s=%d' % (n, len(d)) for n, d in images]
         sizes += ['%s.dbd natural=%d' % (n, dictionaries[n][3]) for n in ('dbm', 'dbwork')]
         outputs['sizes.txt'] = ('\n'.join(sizes) + '\n').encode('ascii')
-    except SchemaError as e:
+    except tablereader.TableError as e:
         sys.stderr.write('gen_schema.py: error: %s\n' % e)
         return 1
     for name, data in outputs.items():

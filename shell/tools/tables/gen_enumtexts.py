@@ -12,31 +12,19 @@ The string ids of the module's resource table must not collide with the text ids
 
 Usage: gen_enumtexts.py <enumtables.tsv> <enumtexts.tsv> <telvo.x> <module.res.tsv> <out.h> <out.cpp>
 """
+import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "cmake"))
+import tablereader  # noqa: E402
 
-class TableError(Exception):
-    pass
+
+TableError = tablereader.TableError
 
 
 def read_tsv(path, columns):
-    rows, header = [], None
-    with open(path, encoding="utf-8") as f:
-        for line_no, raw in enumerate(f, 1):
-            raw = raw.rstrip("\n").rstrip("\r")
-            if not raw.strip() or raw.startswith("#"):
-                continue
-            cols = raw.split("\t")
-            if header is None:
-                header = cols
-                if header != columns:
-                    raise TableError("%s:%d: columns %s, expected %s" % (path, line_no, header, columns))
-                continue
-            if len(cols) != len(columns):
-                raise TableError("%s:%d: %d columns, expected %d" % (path, line_no, len(cols), len(columns)))
-            rows.append((line_no, dict(zip(columns, cols))))
-    return rows
+    return [(row.line, dict(zip(columns, row))) for row in tablereader.rows(path, header=columns)]
 
 
 def c_string(s):
@@ -61,7 +49,7 @@ def number(text, what, where):
 
 
 def exports(cell):
-    return [] if cell in ("", "-") else [e.strip() for e in cell.split(",")]
+    return [] if tablereader.empty(cell) else [e.strip() for e in cell.split(",")]
 
 
 def declared_types(idl_path):
@@ -72,11 +60,9 @@ def declared_types(idl_path):
 
 def resource_string_ids(res_path):
     ids = set()
-    with open(res_path, encoding="utf-8") as f:
-        for raw in f:
-            cols = raw.rstrip("\n").split("\t")
-            if cols[0] == "STRING" and len(cols) > 1 and cols[1].strip():
-                ids.add(int(cols[1].strip(), 0))
+    for cols in tablereader.rows(res_path):
+        if cols[0] == "STRING" and len(cols) > 1 and cols[1].strip():
+            ids.add(int(cols[1].strip(), 0))
     return ids
 
 
