@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <functional>
@@ -1235,6 +1237,101 @@ TEST_F(TempDb, DamagedPagesReachTheCallback) {
   ASSERT_FALSE(errors_.empty());
   EXPECT_EQ(errors_.back(), st);
   EXPECT_FALSE(last_error_.empty());
+}
+
+// A closed task leaves its connection and statements to the next open of the same file; that
+// open must still see what others did to the file meanwhile, as a new connection would.
+TEST_F(TempDb, ReopenAfterOthersChangedTheFileSeesTheirState) {
+  const std::string store = data_dir_ + "/test.d01", saved = root_ + "/saved.d01";
+  auto has_owner = [](Task& t, int32_t id) { return t.key_find(OWNER_ID, &id) == S_OKAY; };
+  auto copy_file = [](const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    write_file(to, bytes);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool owner_1, owner_2;  // what the reopened task finds
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, true, false},
+      {"another process wrote",
+       [&] {
+         pid_t pid = fork();
+         if (pid == 0) {
+           Task other;
+           other.set_dictionary_dir(dict_dir_);
+           other.set_data_dir(data_dir_);
+           OwnerImage o = owner_image(2, "other");
+           _exit(other.open("test", "o") == S_OKAY && other.create_record(OWNER, &o) == S_OKAY &&
+                         other.close() == S_OKAY
+                     ? 0
+                     : 1);
+         }
+         int status = -1;
+         ASSERT_EQ(waitpid(pid, &status, 0), pid);
+         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process could not write";
+       },
+       true, true},
+      {"another connection changed the schema",
+       [&] {
+         sqlite3* c = nullptr;
+         ASSERT_EQ(sqlite3_open(store.c_str(), &c), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(c, "CREATE TABLE extra(x); DROP TABLE extra; CREATE INDEX recx ON rec(addr);",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK)
+             << sqlite3_errmsg(c);
+         sqlite3_close(c);
+       },
+       true, false},
+      {"a restore renamed an older copy into its place",
+       [&] {
+         copy_file(saved, store + "-new");
+         ASSERT_EQ(std::rename((store + "-new").c_str(), store.c_str()), 0);
+       },
+       false, false},
+      {"a restore wrote an older copy over it", [&] { copy_file(saved, store); }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::remove_tree(data_dir_);
+    ASSERT_TRUE(platform::make_directories(data_dir_));
+    {
+      Task t;
+      open(t);
+      ASSERT_EQ(t.close(), S_OKAY);
+    }
+    copy_file(store, saved);  // the empty database
+    {
+      Task t;
+      open(t);
+      OwnerImage o = owner_image(1, "first");
+      ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
+      EXPECT_TRUE(has_owner(t, 1));  // prepares the key's statements
+      ASSERT_EQ(t.close(), S_OKAY);
+    }
+    c.change();
+    const uint64_t reused = kept_connections_reused();
+    Task t;
+    open(t);
+    if (std::string(c.what) == "nothing changed") {
+      EXPECT_EQ(kept_connections_reused(), reused + 1);
+    }
+    EXPECT_EQ(has_owner(t, 1), c.owner_1);
+    EXPECT_EQ(has_owner(t, 2), c.owner_2);
+    // Writes, walks and transactions work on whichever connection it has.
+    OwnerImage o = owner_image(3, "third");
+    ASSERT_EQ(t.begin_transaction(), S_OKAY);
+    EXPECT_EQ(t.create_record(OWNER, &o), S_OKAY);
+    ASSERT_EQ(t.commit_transaction(), S_OKAY);
+    int count = 0;
+    for (int st = t.key_first(OWNER_ID); st == S_OKAY; st = t.key_next(OWNER_ID)) ++count;
+    EXPECT_EQ(count, int(c.owner_1) + int(c.owner_2) + 1);
+    ASSERT_EQ(t.close(), S_OKAY);
+    std::vector<std::string> damaged;
+    EXPECT_EQ(check_database(dict_dir_, data_dir_, "test", &damaged), S_OKAY);
+  }
 }
 
 }  // namespace

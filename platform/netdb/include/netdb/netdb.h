@@ -82,6 +82,10 @@ int check_database(const std::string& dictionary_dir, const std::string& data_di
 // durable commit each (the management database's included).
 uint64_t commits_made();
 
+// Opens that took the connection and statements a closed task left for the same file, since
+// the process started.
+uint64_t kept_connections_reused();
+
 class Task {
  public:
   Task();
