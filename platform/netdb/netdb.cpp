@@ -1412,6 +1412,19 @@ struct Task::Impl {
     return S_NOTFOUND;
   }
 
+  int key_seek(int field, const void* value) {
+    int k;
+    if (int st = key_of(field, &k)) return st;
+    if (!value || !tab->keys[k].unique) return S_BADARG;
+    KeyPosition& kp = key_pos[k];
+    kp.valid = kp.on_entry = true;
+    kp.kval_pending = false;
+    kp.kval = detail::encode_key(tab->keys[k].comps, static_cast<const uint8_t*>(value), false);
+    kp.addr = 0;
+    key_cursor[k].generation = 0;
+    return S_OKAY;
+  }
+
   int walk_set(int set, Move move) {
     int s;
     if (!db) return S_NOTOPEN;
@@ -2249,6 +2262,11 @@ int Task::key_find(int field, const void* value) {
   if (!impl_->db) return S_NOTOPEN;
   return impl_->key_find(field, value);
 }
+
+int Task::key_seek(int field, const void* value) {
+  if (!impl_->db) return S_NOTOPEN;
+  return impl_->key_seek(field, value);
+}
 int Task::key_first(int field) {
   if (!impl_->db) return S_NOTOPEN;
   return impl_->key_move(field, FIRST);
@@ -2279,7 +2297,7 @@ int Task::key_read(int field, void* value) {
   if (int st = m.key_of(field, &k)) return st;
   if (!value) return S_BADARG;
   const KeyPosition& kp = m.key_pos[k];
-  if (!kp.valid || !kp.on_entry) return S_NOKEYPOS;
+  if (!kp.valid || !kp.on_entry || kp.addr == 0) return S_NOKEYPOS;  // addr 0: placed by a seek
   if (int st = m.key_settled(k)) return st;
   detail::decode_key(m.tab->keys[k].comps, kp.kval, static_cast<uint8_t*>(value), m.tab->keys[k].length);
   return S_OKAY;

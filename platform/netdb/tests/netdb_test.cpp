@@ -468,23 +468,27 @@ TEST_F(NetdbTest, KeyScanContinuesAfterFailedFind) {
   } cases[] = {{15, +1, S_OKAY, 20}, {15, -1, S_OKAY, 10}, {5, +1, S_OKAY, 10},
                {5, -1, S_EOS, 0},    {35, -1, S_OKAY, 30}, {35, +1, S_EOS, 0},
                {20, +1, S_OKAY, 30}, {20, -1, S_OKAY, 10}};
-  for (const Case& c : cases) {
-    int st = t.key_find(OWNER_ID, &c.find);
-    EXPECT_EQ(st, c.find % 10 == 0 ? S_OKAY : S_NOTFOUND) << c.find;
-    int32_t v = 0;
-    if (st == S_NOTFOUND) {
-      EXPECT_EQ(current(), cur);  // a failed find leaves the current record
-      EXPECT_EQ(t.key_read(OWNER_ID, &v), S_NOKEYPOS);
+  // A seek places the position as a find does, found or not, without reading or making current.
+  for (bool seek : {false, true})
+    for (const Case& c : cases) {
+      int st = seek ? t.key_seek(OWNER_ID, &c.find) : t.key_find(OWNER_ID, &c.find);
+      EXPECT_EQ(st, seek || c.find % 10 == 0 ? S_OKAY : S_NOTFOUND) << c.find;
+      int32_t v = 0;
+      if (seek || st == S_NOTFOUND) {
+        EXPECT_EQ(current(), cur);  // a failed find leaves the current record
+        EXPECT_EQ(t.key_read(OWNER_ID, &v), S_NOKEYPOS);
+      }
+      EXPECT_EQ(c.move > 0 ? t.key_next(OWNER_ID) : t.key_prev(OWNER_ID), c.status) << c.find << " seek " << seek;
+      if (c.status == S_OKAY) {
+        ASSERT_EQ(t.key_read(OWNER_ID, &v), S_OKAY);
+        EXPECT_EQ(v, c.expect) << c.find;
+        ASSERT_EQ(t.read_field(OWNER_ID, &v), S_OKAY);  // and its record is current
+        EXPECT_EQ(v, c.expect);
+      }
+      cur = current();
     }
-    EXPECT_EQ(c.move > 0 ? t.key_next(OWNER_ID) : t.key_prev(OWNER_ID), c.status) << c.find;
-    if (c.status == S_OKAY) {
-      ASSERT_EQ(t.key_read(OWNER_ID, &v), S_OKAY);
-      EXPECT_EQ(v, c.expect) << c.find;
-      ASSERT_EQ(t.read_field(OWNER_ID, &v), S_OKAY);  // and its record is current
-      EXPECT_EQ(v, c.expect);
-    }
-    cur = current();
-  }
+  const char name[20] = "owner";
+  EXPECT_EQ(t.key_seek(OWNER_NAME, name), S_BADARG);  // a key with duplicates: find it
   // Key calls on fields that are no keys.
   char buf[8];
   EXPECT_EQ(t.key_find(NOTE_VAL, buf), S_NOTKEY);
