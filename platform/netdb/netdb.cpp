@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "key_codec.h"
 
@@ -1860,8 +1861,12 @@ bool Task::Impl::keep_connection() {
   k.db = db;
   k.stmts = stmts;
   k.tx = tx;
-  for (Cursor& c : key_cursor) k.key_cursor.push_back(Cursor{.prepared = c.prepared, .next_ge = c.next_ge});
-  for (Cursor& c : set_cursor) k.set_cursor.push_back(Cursor{.prepared = c.prepared, .next_ge = c.next_ge});
+  for (auto [from, to] : {std::pair{&key_cursor, &k.key_cursor}, std::pair{&set_cursor, &k.set_cursor}})
+    for (const Cursor& c : *from) {
+      Cursor& kept = to->emplace_back();
+      kept.prepared = c.prepared;
+      kept.next_ge = c.next_ge;
+    }
   db = nullptr;
   stmts.fill(nullptr);
   tx.fill(nullptr);
