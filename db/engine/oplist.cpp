@@ -115,13 +115,20 @@ int field_write_code(int status) {
 
 }  // namespace
 
-int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length) {
+int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, bool seek) {
   int field_length = recstore__field_length(task, static_cast<int>(field));
   if (field_length < 0) return netdb::S_INVFIELD;
   // A key that holds the whole value is read in place; a shorter one is padded with zeros.
-  if (length >= static_cast<size_t>(field_length)) return task->key_find(static_cast<int>(field), key);
-  std::vector<uint8_t> value = padded(key, length, static_cast<size_t>(field_length));
-  return task->key_find(static_cast<int>(field), value.data());
+  std::vector<uint8_t> value;
+  if (length < static_cast<size_t>(field_length)) {
+    value = padded(key, length, static_cast<size_t>(field_length));
+    key = value.data();
+  }
+  if (seek) {
+    int s = task->key_seek(static_cast<int>(field), key);
+    if (s != netdb::S_BADARG) return s;
+  }
+  return task->key_find(static_cast<int>(field), key);
 }
 
 void recstore__find_key(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, int not_found_code) {

@@ -151,8 +151,10 @@ void recstore__answer_header(uint8_t* answer, const uint8_t* entry, size_t heade
 // --- Shared steps (each throws OpFailure) ----------------------------------------------------
 
 // Status of a key find (the key padded with zeros or cut to the field's length); S_INVFIELD
-// for a field the dictionary does not know.
-int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length);
+// for a field the dictionary does not know. With `seek`, for a walk that starts beside the
+// value, a unique key's position is only placed at it (netdb key_seek).
+int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length,
+                              bool seek = false);
 // Finds the record whose key field equals the key (shorter keys are padded with zeros to the
 // field's length); not found gives `not_found_code`, another status 2000 + status.
 void recstore__find_key(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, int not_found_code);

@@ -281,8 +281,9 @@ void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connectio
   auto step = [&] { return upward ? task->key_next(static_cast<int>(field)) : task->key_prev(static_cast<int>(field)); };
   int s;
   if (after_key) {
-    // Found or not, the list starts at the neighbouring key.
-    s = recstore__key_find_status(task, field, key, key_length);
+    // Found or not, the list starts at the neighbouring key: a unique key's position is placed at
+    // the value without reading the record that holds it.
+    s = recstore__key_find_status(task, field, key, key_length, true);
     if (s == netdb::S_OKAY || s == netdb::S_NOTFOUND) s = step();
   } else {
     s = upward ? task->key_first(static_cast<int>(field)) : task->key_last(static_cast<int>(field));

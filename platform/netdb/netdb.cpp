@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "key_codec.h"
 
@@ -335,12 +336,102 @@ std::shared_ptr<const Tables> tables_of(const std::shared_ptr<const Dictionary>&
   return made;
 }
 
+// Connections kept after a task closed its database, each with the statements it prepared, so
+// that the next open of the same file needs neither a new connection nor statements prepared
+// again. A kept connection holds no lock and no transaction: between opens every other task and
+// process works on the file as if it were closed. It is taken again only by the process that
+// kept it, for the same dictionary, and only while the file is the one it was kept for and is
+// as it was left (same inode, size, modification and change times, no journal beside it):
+// anything else (another process's write, a restored or replaced file, a changed schema) gets
+// a new connection, as before. Its open descriptor keeps the inode of a removed file from being
+// given to another file.
+struct KeptConnection {
+  std::string path;
+  pid_t pid = 0;
+  struct stat file {};
+  std::shared_ptr<const Dictionary> dict;
+  sqlite3* db = nullptr;
+  std::array<sqlite3_stmt*, SQL_COUNT> stmts{};
+  std::array<sqlite3_stmt*, TX_COUNT> tx{};
+  std::vector<Cursor> key_cursor, set_cursor;  // only their prepared statements
+};
+
+void finish_kept(KeptConnection& k) {
+  if (k.pid != ::getpid()) return;  // a copy made by fork(): its parent's, never touched
+  for (sqlite3_stmt* s : k.stmts) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : k.tx) sqlite3_finalize(s);
+  for (std::vector<Cursor>* cursors : {&k.key_cursor, &k.set_cursor})
+    for (Cursor& c : *cursors) {
+      for (sqlite3_stmt* s : c.prepared) sqlite3_finalize(s);
+      sqlite3_finalize(c.next_ge);
+    }
+  sqlite3_close_v2(k.db);
+}
+
+bool same_file_state(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+struct KeptConnections {
+  static constexpr size_t kMax = 4;  // databases a process has open in turn: a few
+  std::mutex mutex;
+  std::vector<KeptConnection> kept;  // oldest first
+  std::atomic<uint64_t> reused{0};
+
+  // Takes the connection kept for `path` when it may serve `dict` on the file `now`.
+  bool take(const std::string& path, const std::shared_ptr<const Dictionary>& dict, const struct stat& now,
+            KeptConnection* out) {
+    std::unique_lock<std::mutex> hold(mutex);
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const KeptConnection& k) { return k.path == path; });
+    if (it == kept.end()) return false;
+    KeptConnection k = std::move(*it);
+    kept.erase(it);
+    hold.unlock();
+    if (k.pid == ::getpid() && k.dict == dict && same_file_state(k.file, now) &&
+        ::access((path + "-journal").c_str(), F_OK) != 0) {
+      *out = std::move(k);
+      reused.fetch_add(1, std::memory_order_relaxed);
+      return true;
+    }
+    finish_kept(k);
+    return false;
+  }
+  void keep(KeptConnection k) {
+    std::vector<KeptConnection> gone;
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      for (auto it = kept.begin(); it != kept.end();)
+        if (it->path == k.path || it->pid != ::getpid()) {
+          gone.push_back(std::move(*it));
+          it = kept.erase(it);
+        } else {
+          ++it;
+        }
+      kept.push_back(std::move(k));
+      while (kept.size() > kMax) {
+        gone.push_back(std::move(kept.front()));
+        kept.erase(kept.begin());
+      }
+    }
+    for (KeptConnection& g : gone) finish_kept(g);
+  }
+};
+
+// Never destroyed: a task may close its database while the process ends.
+KeptConnections& kept_connections() {
+  static KeptConnections* pool = new KeptConnections;
+  return *pool;
+}
+
 struct Task::Impl {
   std::string dictionary_dir, data_dir, work_dir;
   ErrorCallback callback;
 
   sqlite3* db = nullptr;
   int lock_fd = -1;  // holds the exclusive-open lock
+  std::string store_path;  // of the open database's store
   // Shared with every task that opened the same unchanged dictionary file; never null.
   std::shared_ptr<const Dictionary> dict = empty_dictionary();
   // Derived from dict and shared with every task that opened it; never null.
@@ -1322,6 +1413,19 @@ struct Task::Impl {
     return S_NOTFOUND;
   }
 
+  int key_seek(int field, const void* value) {
+    int k;
+    if (int st = key_of(field, &k)) return st;
+    if (!value || !tab->keys[k].unique) return S_BADARG;
+    KeyPosition& kp = key_pos[k];
+    kp.valid = kp.on_entry = true;
+    kp.kval_pending = false;
+    kp.kval = detail::encode_key(tab->keys[k].comps, static_cast<const uint8_t*>(value), false);
+    kp.addr = 0;
+    key_cursor[k].generation = 0;
+    return S_OKAY;
+  }
+
   int walk_set(int set, Move move) {
     int s;
     if (!db) return S_NOTOPEN;
@@ -1357,6 +1461,8 @@ struct Task::Impl {
   int migrate(const std::vector<std::string>& paths);
   int remove_leftovers(const std::string& store_path);
   void close_db();
+  bool keep_connection();
+  bool take_kept_connection(const std::string& path);
 };
 
 // Derives the lookup tables from the dictionary and checks that it is consistent.
@@ -1738,7 +1844,53 @@ int Task::Impl::remove_leftovers(const std::string& store_path) {
   return S_OKAY;
 }
 
+// Leaves the connection, with its statements, to the next open of the same file (see
+// KeptConnection); false when it is not in a state to be kept.
+bool Task::Impl::keep_connection() {
+  if (!db || lock_fd < 0 || store_path.empty()) return false;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  KeptConnection k;
+  if (!sqlite3_get_autocommit(db) || ::fstat(lock_fd, &k.file) != 0) return false;
+  k.path = store_path;
+  k.pid = ::getpid();
+  k.dict = dict;
+  k.db = db;
+  k.stmts = stmts;
+  k.tx = tx;
+  for (auto [from, to] : {std::pair{&key_cursor, &k.key_cursor}, std::pair{&set_cursor, &k.set_cursor}})
+    for (const Cursor& c : *from) {
+      Cursor& kept = to->emplace_back();
+      kept.prepared = c.prepared;
+      kept.next_ge = c.next_ge;
+    }
+  db = nullptr;
+  stmts.fill(nullptr);
+  tx.fill(nullptr);
+  key_cursor.clear();
+  set_cursor.clear();
+  kept_connections().keep(std::move(k));
+  return true;
+}
+
+// Takes the connection kept for the store at `path`, when it may serve this open.
+bool Task::Impl::take_kept_connection(const std::string& path) {
+  struct stat now {};
+  KeptConnection k;
+  if (::fstat(lock_fd, &now) != 0 || !kept_connections().take(path, dict, now, &k)) return false;
+  db = k.db;
+  stmts = k.stmts;
+  tx = k.tx;
+  key_cursor = std::move(k.key_cursor);
+  set_cursor = std::move(k.set_cursor);
+  return true;
+}
+
 void Task::Impl::close_db() {
+  keep_connection();
   for (sqlite3_stmt*& s : stmts) {
     sqlite3_finalize(s);
     s = nullptr;
@@ -1761,6 +1913,7 @@ void Task::Impl::close_db() {
   db = nullptr;
   if (lock_fd >= 0) ::close(lock_fd);
   lock_fd = -1;
+  store_path.clear();
   depth = 0;
   current = 0;
   set_cur.clear();
@@ -1806,6 +1959,7 @@ int count_commit(void*) {
 }  // namespace
 
 uint64_t commits_made() { return g_commits.load(std::memory_order_relaxed); }
+uint64_t kept_connections_reused() { return kept_connections().reused.load(std::memory_order_relaxed); }
 
 int Task::open(const std::string& name, const char* mode) {
   Impl& m = *impl_;
@@ -1869,19 +2023,22 @@ int Task::open(const std::string& name, const char* mode) {
     }
   }
   if (int st = m.build_new_store(first, name)) return fail(st);
-  int rc = sqlite3_open_v2(first.c_str(), &m.db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    int st = m.report(S_NOFILE, "cannot open " + first + ": " + sqlite3_errstr(rc));
-    return fail(st);
-  }
-  sqlite3_extended_result_codes(m.db, 1);
-  sqlite3_commit_hook(m.db, count_commit, nullptr);
-  sqlite3_busy_timeout(m.db, kBusyTimeoutMs);
-  sqlite3_db_config(m.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(m.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   bool old_layout = false;
-  if (int st = m.prepare_store(&old_layout)) return fail(st);
+  const bool kept = m.take_kept_connection(first);
+  if (!kept) {
+    int rc = sqlite3_open_v2(first.c_str(), &m.db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      int st = m.report(S_NOFILE, "cannot open " + first + ": " + sqlite3_errstr(rc));
+      return fail(st);
+    }
+    sqlite3_extended_result_codes(m.db, 1);
+    sqlite3_commit_hook(m.db, count_commit, nullptr);
+    sqlite3_busy_timeout(m.db, kBusyTimeoutMs);
+    sqlite3_db_config(m.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    if (int st = m.prepare_store(&old_layout)) return fail(st);
+  }
   if (old_layout) {
     if (int st = m.migrate(paths)) return fail(st);
   } else if (old_companion) {
@@ -1890,15 +2047,18 @@ int Task::open(const std::string& name, const char* mode) {
   if (int st = m.remove_leftovers(first)) return fail(st);
   for (size_t i : missing)
     if (int st = m.write_companion(i, paths[i])) return fail(st);
-  for (int t = 0; t < TX_COUNT; ++t) {
-    rc = sqlite3_prepare_v3(m.db, kTxSql[t], -1, SQLITE_PREPARE_PERSISTENT, &m.tx[t], nullptr);
+  for (int t = 0; t < TX_COUNT && !kept; ++t) {
+    int rc = sqlite3_prepare_v3(m.db, kTxSql[t], -1, SQLITE_PREPARE_PERSISTENT, &m.tx[t], nullptr);
     if (rc != SQLITE_OK) return fail(m.sql_error(rc, "prepare"));
   }
   m.high_water.assign(m.dict->records.size(), 0);
   m.set_cur.assign(m.dict->sets.size(), SetCurrency{});
   m.key_pos.assign(m.tab->keys.size(), KeyPosition{});
-  m.key_cursor.assign(m.tab->keys.size(), Cursor{});
-  m.set_cursor.assign(m.dict->sets.size(), Cursor{});
+  if (!kept) {
+    m.key_cursor.assign(m.tab->keys.size(), Cursor{});
+    m.set_cursor.assign(m.dict->sets.size(), Cursor{});
+  }
+  m.store_path = first;
   return S_OKAY;
 }
 
@@ -2107,6 +2267,11 @@ int Task::key_find(int field, const void* value) {
   if (!impl_->db) return S_NOTOPEN;
   return impl_->key_find(field, value);
 }
+
+int Task::key_seek(int field, const void* value) {
+  if (!impl_->db) return S_NOTOPEN;
+  return impl_->key_seek(field, value);
+}
 int Task::key_first(int field) {
   if (!impl_->db) return S_NOTOPEN;
   return impl_->key_move(field, FIRST);
@@ -2137,7 +2302,7 @@ int Task::key_read(int field, void* value) {
   if (int st = m.key_of(field, &k)) return st;
   if (!value) return S_BADARG;
   const KeyPosition& kp = m.key_pos[k];
-  if (!kp.valid || !kp.on_entry) return S_NOKEYPOS;
+  if (!kp.valid || !kp.on_entry || kp.addr == 0) return S_NOKEYPOS;  // addr 0: placed by a seek
   if (int st = m.key_settled(k)) return st;
   detail::decode_key(m.tab->keys[k].comps, kp.kval, static_cast<uint8_t*>(value), m.tab->keys[k].length);
   return S_OKAY;

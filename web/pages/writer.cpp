@@ -12,6 +12,9 @@ namespace web {
 
 namespace {
 
+// Row pieces are appended as views of their literals: no length to count per row.
+using namespace std::string_view_literals;
+
 std::string& web_root() {
   static std::string root;
   return root;
@@ -30,26 +33,26 @@ std::string& row_buffer() {
 }
 
 void row_start(std::string& row, std::string_view colour) {
-  row += "<TR BGCOLOR='";
+  row += "<TR BGCOLOR='"sv;
   html_escape_into(row, colour.empty() ? std::string_view("EEF5F8") : colour);
-  row += "'>\n";
+  row += "'>\n"sv;
 }
 
 // A data cell: a linked text, a text, or an empty cell.
 void row_cell(std::string& row, std::string_view text, std::string_view link, bool link_escaped) {
   if (text.empty()) {
-    row += "<TD><P>&nbsp;</P></TD>\n";
+    row += "<TD><P>&nbsp;</P></TD>\n"sv;
   } else if (!link.empty()) {
-    row += "<TD ALIGN=center><A CLASS=list HREF='";
+    row += "<TD ALIGN=center><A CLASS=list HREF='"sv;
     if (link_escaped) row += link;
     else html_escape_into(row, link);
-    row += "'>";
+    row += "'>"sv;
     html_escape_into(row, text);
-    row += "</A></TD>\n";
+    row += "</A></TD>\n"sv;
   } else {
-    row += "<TD ALIGN=center><P>";
+    row += "<TD ALIGN=center><P>"sv;
     html_escape_into(row, text);
-    row += "&nbsp;</P></TD>\n";
+    row += "&nbsp;</P></TD>\n"sv;
   }
 }
 
@@ -471,14 +474,14 @@ void list_write_cells(httpkit::Request& request, const std::string& colour, cons
     row_start(row, colour);
     for (const ListCell& c : cells) {
       if (c.text.empty() && !c.image.empty()) {
-        row += "<TD ALIGN=center><P><IMG SRC='";
+        row += "<TD ALIGN=center><P><IMG SRC='"sv;
         html_escape_into(row, c.image);
-        row += "'>&nbsp;</P></TD>\n";
+        row += "'>&nbsp;</P></TD>\n"sv;
       } else {
         row_cell(row, c.text, c.link, false);
       }
     }
-    row += "</TR>\n";
+    row += "</TR>\n"sv;
     return request.write_block(row.data(), row.size());
   }
   put(request, "</TR>\n");
@@ -488,7 +491,7 @@ void list_write_text_row(httpkit::Request& request, std::string_view colour, std
   std::string& row = row_buffer();
   row_start(row, colour);
   for (const ListText& c : cells) row_cell(row, c.text, c.escaped_link, true);
-  row += "</TR>\n";
+  row += "</TR>\n"sv;
   request.write_block(row.data(), row.size());
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -92,19 +93,24 @@ class BookSearch {
   bool begun() const { return begun_; }
   // The next entry; false at the end of the book or when a read fails.
   bool next(Entry* entry) {
+    const Entry* e = next();
+    if (e) *entry = *e;
+    return e != nullptr;
+  }
+  // The same, in place: valid until the next call.
+  const Entry* next() {
     if (at_ == batch_.size()) {
-      if (!begun_ || finished_) return false;
+      if (!begun_ || finished_) return nullptr;
       const Routines& r = routines();
       batch_.clear();
       at_ = 0;
-      if (!r.open()) return finished_ = true, false;
+      if (!r.open()) return finished_ = true, nullptr;
       auto answer = r.perstbentrysearch_next(cookie(), KFGR_PERSTB_BATCH);
-      if (!answer.ok || answer.value.count == 0) return finished_ = true, false;
+      if (!answer.ok || answer.value.count == 0) return finished_ = true, nullptr;
       keep(answer.value.cookie);
-      for (uint32_t i = 0; i < answer.value.count && i < KFGR_PERSTB_BATCH; ++i) batch_.push_back(answer.value.entries[i]);
+      batch_.assign(answer.value.entries, answer.value.entries + std::min(answer.value.count, KFGR_PERSTB_BATCH));
     }
-    *entry = batch_[at_++];
-    return true;
+    return &batch_[at_++];
   }
 
  private:
@@ -274,8 +280,8 @@ void write_book_list(httpkit::Request& request, const Book& book) {
     // entry, nothing made per row but its link.
     const auto view = [](const char* text, size_t width) { return std::string_view(text, strnlen(text, width)); };
     std::string link;
-    Entry e{};
-    while (entries.next(&e)) {
+    while (const Entry* next = entries.next()) {
+      const Entry& e = *next;
       ++found;
       bool first = true;
       for (const auto& d : e.dest) {

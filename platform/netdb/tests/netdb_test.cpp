@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <functional>
@@ -466,23 +468,27 @@ TEST_F(NetdbTest, KeyScanContinuesAfterFailedFind) {
   } cases[] = {{15, +1, S_OKAY, 20}, {15, -1, S_OKAY, 10}, {5, +1, S_OKAY, 10},
                {5, -1, S_EOS, 0},    {35, -1, S_OKAY, 30}, {35, +1, S_EOS, 0},
                {20, +1, S_OKAY, 30}, {20, -1, S_OKAY, 10}};
-  for (const Case& c : cases) {
-    int st = t.key_find(OWNER_ID, &c.find);
-    EXPECT_EQ(st, c.find % 10 == 0 ? S_OKAY : S_NOTFOUND) << c.find;
-    int32_t v = 0;
-    if (st == S_NOTFOUND) {
-      EXPECT_EQ(current(), cur);  // a failed find leaves the current record
-      EXPECT_EQ(t.key_read(OWNER_ID, &v), S_NOKEYPOS);
+  // A seek places the position as a find does, found or not, without reading or making current.
+  for (bool seek : {false, true})
+    for (const Case& c : cases) {
+      int st = seek ? t.key_seek(OWNER_ID, &c.find) : t.key_find(OWNER_ID, &c.find);
+      EXPECT_EQ(st, seek || c.find % 10 == 0 ? S_OKAY : S_NOTFOUND) << c.find;
+      int32_t v = 0;
+      if (seek || st == S_NOTFOUND) {
+        EXPECT_EQ(current(), cur);  // a failed find leaves the current record
+        EXPECT_EQ(t.key_read(OWNER_ID, &v), S_NOKEYPOS);
+      }
+      EXPECT_EQ(c.move > 0 ? t.key_next(OWNER_ID) : t.key_prev(OWNER_ID), c.status) << c.find << " seek " << seek;
+      if (c.status == S_OKAY) {
+        ASSERT_EQ(t.key_read(OWNER_ID, &v), S_OKAY);
+        EXPECT_EQ(v, c.expect) << c.find;
+        ASSERT_EQ(t.read_field(OWNER_ID, &v), S_OKAY);  // and its record is current
+        EXPECT_EQ(v, c.expect);
+      }
+      cur = current();
     }
-    EXPECT_EQ(c.move > 0 ? t.key_next(OWNER_ID) : t.key_prev(OWNER_ID), c.status) << c.find;
-    if (c.status == S_OKAY) {
-      ASSERT_EQ(t.key_read(OWNER_ID, &v), S_OKAY);
-      EXPECT_EQ(v, c.expect) << c.find;
-      ASSERT_EQ(t.read_field(OWNER_ID, &v), S_OKAY);  // and its record is current
-      EXPECT_EQ(v, c.expect);
-    }
-    cur = current();
-  }
+  const char name[20] = "owner";
+  EXPECT_EQ(t.key_seek(OWNER_NAME, name), S_BADARG);  // a key with duplicates: find it
   // Key calls on fields that are no keys.
   char buf[8];
   EXPECT_EQ(t.key_find(NOTE_VAL, buf), S_NOTKEY);
@@ -1235,6 +1241,101 @@ TEST_F(TempDb, DamagedPagesReachTheCallback) {
   ASSERT_FALSE(errors_.empty());
   EXPECT_EQ(errors_.back(), st);
   EXPECT_FALSE(last_error_.empty());
+}
+
+// A closed task leaves its connection and statements to the next open of the same file; that
+// open must still see what others did to the file meanwhile, as a new connection would.
+TEST_F(TempDb, ReopenAfterOthersChangedTheFileSeesTheirState) {
+  const std::string store = data_dir_ + "/test.d01", saved = root_ + "/saved.d01";
+  auto has_owner = [](Task& t, int32_t id) { return t.key_find(OWNER_ID, &id) == S_OKAY; };
+  auto copy_file = [](const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    write_file(to, bytes);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool owner_1, owner_2;  // what the reopened task finds
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, true, false},
+      {"another process wrote",
+       [&] {
+         pid_t pid = fork();
+         if (pid == 0) {
+           Task other;
+           other.set_dictionary_dir(dict_dir_);
+           other.set_data_dir(data_dir_);
+           OwnerImage o = owner_image(2, "other");
+           _exit(other.open("test", "o") == S_OKAY && other.create_record(OWNER, &o) == S_OKAY &&
+                         other.close() == S_OKAY
+                     ? 0
+                     : 1);
+         }
+         int status = -1;
+         ASSERT_EQ(waitpid(pid, &status, 0), pid);
+         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process could not write";
+       },
+       true, true},
+      {"another connection changed the schema",
+       [&] {
+         sqlite3* c = nullptr;
+         ASSERT_EQ(sqlite3_open(store.c_str(), &c), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(c, "CREATE TABLE extra(x); DROP TABLE extra; CREATE INDEX recx ON rec(addr);",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK)
+             << sqlite3_errmsg(c);
+         sqlite3_close(c);
+       },
+       true, false},
+      {"a restore renamed an older copy into its place",
+       [&] {
+         copy_file(saved, store + "-new");
+         ASSERT_EQ(std::rename((store + "-new").c_str(), store.c_str()), 0);
+       },
+       false, false},
+      {"a restore wrote an older copy over it", [&] { copy_file(saved, store); }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::remove_tree(data_dir_);
+    ASSERT_TRUE(platform::make_directories(data_dir_));
+    {
+      Task t;
+      open(t);
+      ASSERT_EQ(t.close(), S_OKAY);
+    }
+    copy_file(store, saved);  // the empty database
+    {
+      Task t;
+      open(t);
+      OwnerImage o = owner_image(1, "first");
+      ASSERT_EQ(t.create_record(OWNER, &o), S_OKAY);
+      EXPECT_TRUE(has_owner(t, 1));  // prepares the key's statements
+      ASSERT_EQ(t.close(), S_OKAY);
+    }
+    c.change();
+    const uint64_t reused = kept_connections_reused();
+    Task t;
+    open(t);
+    if (std::string(c.what) == "nothing changed") {
+      EXPECT_EQ(kept_connections_reused(), reused + 1);
+    }
+    EXPECT_EQ(has_owner(t, 1), c.owner_1);
+    EXPECT_EQ(has_owner(t, 2), c.owner_2);
+    // Writes, walks and transactions work on whichever connection it has.
+    OwnerImage o = owner_image(3, "third");
+    ASSERT_EQ(t.begin_transaction(), S_OKAY);
+    EXPECT_EQ(t.create_record(OWNER, &o), S_OKAY);
+    ASSERT_EQ(t.commit_transaction(), S_OKAY);
+    int count = 0;
+    for (int st = t.key_first(OWNER_ID); st == S_OKAY; st = t.key_next(OWNER_ID)) ++count;
+    EXPECT_EQ(count, int(c.owner_1) + int(c.owner_2) + 1);
+    ASSERT_EQ(t.close(), S_OKAY);
+    std::vector<std::string> damaged;
+    EXPECT_EQ(check_database(dict_dir_, data_dir_, "test", &damaged), S_OKAY);
+  }
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ int check_database(const std::string& dictionary_dir, const std::string& data_di
 // durable commit each (the management database's included).
 uint64_t commits_made();
 
+// Opens that took the connection and statements a closed task left for the same file, since
+// the process started.
+uint64_t kept_connections_reused();
+
 class Task {
  public:
   Task();
@@ -145,6 +149,10 @@ class Task {
   // S_NOTFOUND leaves the key position between the neighbouring values, so that key_next and
   // key_prev continue from there.
   int key_find(int field, const void* value);
+  // Places the key position at `value` of a unique key, as key_find does, but reads nothing and
+  // leaves the current record: key_next then gives the first value above it, key_prev the last
+  // below. S_BADARG for a key that allows duplicates.
+  int key_seek(int field, const void* value);
   // Move to the first, last, next or previous value of a key field and make its record current;
   // S_EOS when there is none (the key position then stays). Next and previous without a key
   // position start at the first and last value. Integer keys order by value, texts and byte
