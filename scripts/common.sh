@@ -15,9 +15,9 @@ PACKAGES=(
   openssh-client
 )
 # What the tests need beyond the build: the browser tests drive headless Chromium, and the web
-# root's scripts are checked under node.
+# root's scripts are checked under node; the changed lines' style is checked with clang-format.
 TEST_PACKAGES=(
-  chromium chromium-driver fonts-dejavu-core nodejs
+  chromium chromium-driver fonts-dejavu-core nodejs clang-format
 )
 
 # install_packages [more packages...]: PACKAGES and the given ones that are missing.
