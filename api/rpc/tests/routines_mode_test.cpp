@@ -97,7 +97,9 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
   ASSERT_TRUE(sim.start(TELSIM_PROGRAM, {"--mode", "routines", "--db", base_ + "/sim", "--country", "1", "--language",
                                          "1", "--base", "100", "--systype", "1"}))
       << sim.error();
-  EXPECT_EQ(sim.routines(), 571u);  // every procedure of a row whose routine exists
+  // Every procedure of a row whose routine exists (571), the later rows over an older routine
+  // or served by the simulator itself (74).
+  EXPECT_EQ(sim.routines(), 645u);
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
