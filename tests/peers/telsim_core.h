@@ -42,6 +42,17 @@ void own_codecfile_get_path(void* a, vs_path_res_t* out);
 void own_codecfile_load(void* a, vs_bool_res_t* out);
 void own_quickinfo2_get(void* a, vs_quickinfo2_res_t* out);
 void own_quickinfo3_get(void* a, vs_quickinfo3_res_t* out);
+void own_systeminfo_get(void* a, vs_systeminfo_res_t* out);
+void own_systeminfo_set(void* a, vs_systeminfo_res_t* out);
+void own_time_get(void* a, vs_uint_res_t* out);
+void own_time_set(void* a, vs_bool_res_t* out);
+
+// The variant the simulator's database was made in (its command line).
+struct Variant {
+  uint32_t country, language;
+  const char* base_number;
+};
+Variant variant();
 
 template <class R>
 R* serve(uint32_t proc, svc_req* rq, xdrproc_t xarg, void* argp, xdrproc_t xres, R* area, bool* owned,

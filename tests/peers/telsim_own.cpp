@@ -1,9 +1,12 @@
 // The simulator's own answers to the rows the generated table gives no routine: the user id of
 // a login name through the users' routine, and what only a running system has (its clock and
-// time zone, the folder its codec file is uploaded to, its live state), answered plausibly
-// and consistently: a stored time or zone is what the next read gives.
+// time zone, its address and variant, the folder its codec file is uploaded to, its live
+// state), answered plausibly and consistently: a stored time, zone or address is what the next
+// read gives.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "kfgr/users.h"
 #include "telsim_core.h"
@@ -53,7 +56,43 @@ vs_quickinfo_t own_quickinfo() {
   return q;
 }
 
+// The system's address and variant as it reports them: on the loopback network, in the country
+// and language its database was made in (a country given by its dialling code is mapped).
+vs_systeminfo_t g_own_system = [] {
+  vs_systeminfo_t s{};
+  std::memcpy(s.ipaddr.ipaddr, "127.0.0.1", 9);
+  std::memcpy(s.mask.ipaddr, "255.0.0.0", 9);
+  return s;
+}();
+bool g_own_system_set = false;
+
+vs_systeminfo_t own_system_record() {
+  if (g_own_system_set) return g_own_system;
+  vs_systeminfo_t s = g_own_system;
+  const Variant v = variant();
+  static constexpr std::pair<uint32_t, vs_country_t> kDialling[] = {
+      {49, VS_COUNTRY_DEU}, {44, VS_COUNTRY_GBR}, {41, VS_COUNTRY_CHE}, {34, VS_COUNTRY_ESP}, {33, VS_COUNTRY_FRA},
+      {39, VS_COUNTRY_ITA}, {32, VS_COUNTRY_BEL}, {31, VS_COUNTRY_NLD}, {43, VS_COUNTRY_AUT}, {45, VS_COUNTRY_DNK}};
+  s.country = v.country <= VS_COUNTRY_TWN ? static_cast<vs_country_t>(v.country) : VS_COUNTRY_NONE;
+  for (const auto& [code, country] : kDialling)
+    if (v.country == code) s.country = country;
+  s.language = v.language < VS_LANGUAGE_MAX ? static_cast<vs_language_t>(v.language) : VS_LANGUAGE_NONE;
+  std::memcpy(s.base_number.tlnrnr, v.base_number, std::min(std::strlen(v.base_number), sizeof s.base_number.tlnrnr));
+  return s;
+}
+
 }  // namespace
+
+void own_systeminfo_get(void*, vs_systeminfo_res_t* out) {
+  out->ok = 1;
+  out->vs_systeminfo_res_t_u.value = own_system_record();
+}
+
+void own_systeminfo_set(void* a, vs_systeminfo_res_t* out) {
+  g_own_system = *static_cast<vs_systeminfo_t*>(a);
+  g_own_system_set = true;
+  own_systeminfo_get(nullptr, out);
+}
 
 void out_of_memory(int* ok, kfgr_errorinfo_t* error) {
   kfgr_status_t r;
@@ -99,6 +138,20 @@ void own_timeinfo_set(void* a, vs_timeinfo_res_t* out) {
   g_own_clock.info = t;
   out->ok = 1;
   out->vs_timeinfo_res_t_u.value = own_time_record();
+}
+
+// The clock as local time of the system's zone (daylight time left out).
+void own_time_get(void*, vs_uint_res_t* out) {
+  out->ok = 1;
+  out->vs_uint_res_t_u.value = own_now() - static_cast<vs_time_t>(g_own_clock.info.timezone.bias * 60);
+}
+
+void own_time_set(void* a, vs_bool_res_t* out) {
+  const long long local = *static_cast<u_int*>(a);
+  const long long now = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+  g_own_clock.offset = local + g_own_clock.info.timezone.bias * 60LL - now;
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
 }
 
 void own_timeinfo_check(void*, vs_uint_res_t* out) {

@@ -203,9 +203,11 @@ def fill_call(t, expr):
 
 
 # Rows that the offline class serves by hand or that only a running system answers (its clock,
-# its files, its live state): the simulator's own function telsim::own_<method> serves them.
+# its address and variant, its files, its live state): the simulator's own function
+# telsim::own_<method> serves them.
 OWN = ('userid_get', 'timeinfo_get', 'timeinfo_set', 'timeinfo_check', 'codecfile_get_path',
-       'codecfile_load', 'quickinfo2_get', 'quickinfo3_get')
+       'codecfile_load', 'quickinfo2_get', 'quickinfo3_get', 'systeminfo_get', 'systeminfo_set', 'time_get',
+       'time_set')
 
 
 def in_values(p, lib):
