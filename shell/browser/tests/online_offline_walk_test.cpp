@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "dect_module.h"
+#include "offline_session.h"
 #include "peers/login_peer.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
@@ -42,6 +45,7 @@
 namespace online_walk {
 
 namespace reg = platform::registry;
+using platform::com::HRESULT;
 using platform::com::S_OK;
 
 constexpr char kOnlineId[] = "7E570001-0000-4000-8000-000000000062";
@@ -183,6 +187,28 @@ class OnlineOfflineWalkTest : public ::testing::Test {
   std::unique_ptr<platform::ui::HostScope> scope_;
 };
 
+constexpr platform::com::CLSID kTelvo15Online = platform::com::make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8");
+
+// Objects beyond the factory defaults, made alike on either side through the service interface
+// of release 6.2 (so over the later interfaces' procedures online): a second frame with a DECT
+// module and a SIP provider. Each creation's answer is noted, to be compared.
+void seed_objects(telvo::ITelvo15* s, std::vector<std::string>& answers) {
+  vs_bginfo3_t up0{};
+  zlt::testing::make_up0_in_second_frame(s, up0);
+  answers.push_back("DECT module " + std::to_string(up0.ebplnr));
+  vs_sipproviderinfo3_t* provider = nullptr;
+  HRESULT hr = s->sipproviderinfo3_default(&provider);
+  answers.push_back("provider default " + std::to_string(hr));
+  if (provider) {
+    std::snprintf(provider->name.sipprovidername, sizeof provider->name.sipprovidername, "Carrier");
+    std::snprintf(provider->domain.domainname, sizeof provider->domain.domainname, "sip.example.net");
+    vs_sipproviderinfo3_t* made = nullptr;
+    answers.push_back("provider " + std::to_string(s->sipprovider3_create(provider, &made)));
+    platform::com::CoTaskMemFree(made);
+    platform::com::CoTaskMemFree(provider);
+  }
+}
+
 bool has_row(const std::vector<std::string>& rows, const std::string& row) {
   return std::find(rows.begin(), rows.end(), row) != rows.end();
 }
@@ -240,6 +266,35 @@ TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOffl
       }
     }
   };
+
+  // The offline system's database is made when it is first opened; then the same objects go
+  // into both databases.
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  window.press_key("Backspace");
+  const std::string catalogue = read_whole(tessavo() + "/ZLT/systems.xml");
+  const size_t at = catalogue.find("<system id=\"_");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::string> made_offline, made_online;
+  zlt::testing::in_offline_session_of<telvo::ITelvo15>(tessavo() + "/{" + catalogue.substr(at + 13, 36) + "}", 15,
+                                                       [&](telvo::ITelvo15* s) { seed_objects(s, made_offline); }, "10");
+  {
+    platform::com::ComPtr<telvo::ITelvo15> server;
+    ASSERT_EQ(platform::com::CoCreateInstance(kTelvo15Online, nullptr, platform::com::CLSCTX_ALL, telvo::ITelvo15::iid,
+                                              server.put_void()),
+              S_OK);
+    telvo::TELVOSESSION2 session{};
+    std::snprintf(session.szHostName, sizeof session.szHostName, "127.0.0.1");
+    session.uTelvoVersion = 15;
+    session.uCountry = 49;
+    session.uLanguage = 1;
+    std::memcpy(session.szBaseNum, "10", 2);
+    session.uSystemType = 1;
+    ASSERT_EQ(server->OpenSession2(&session), S_OK);
+    seed_objects(server.get(), made_online);
+    EXPECT_EQ(server->CloseSession(), S_OK);
+  }
+  EXPECT_EQ(made_online, made_offline);
+  std::printf("made on both sides: %s\n", ::testing::PrintToString(made_offline).c_str());
 
   std::map<std::string, Rows> offline, on;
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
