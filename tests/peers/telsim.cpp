@@ -332,6 +332,8 @@ Fault fault_for(uint32_t proc) {
 
 bool routines_mode() { return g_options.routines; }
 
+Variant variant() { return {g_options.country, g_options.language, g_options.base.c_str()}; }
+
 void send_garbage(SVCXPRT* xprt) { svc_sendreply(xprt, reinterpret_cast<xdrproc_t>(xdr_garbage), nullptr); }
 
 namespace {

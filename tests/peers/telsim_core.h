@@ -10,6 +10,7 @@
 
 #include "kfgr/kfgr.h"
 #include "telvo_fill.h"
+#include "telvo_prog.h"
 
 namespace telsim {
 
@@ -27,6 +28,31 @@ void send_scripted(SVCXPRT* xprt, uint32_t proc);
 void drop(SVCXPRT* xprt);
 // Number of procedures that the generated table serves through a routine.
 unsigned routine_procedures();
+// Sets the error arm that a failed allocation answers (catalogue code 30).
+void out_of_memory(int* ok, kfgr_errorinfo_t* error);
+
+// The rows served by the simulator's own functions (telsim_own.cpp): the login name's user id
+// through its routine, as the offline class does it by hand; and what only a running system
+// has, its clock, its codec file and its live state, answered plausibly.
+void own_userid_get(void* a, vs_id_res_t* out);
+void own_timeinfo_get(void* a, vs_timeinfo_res_t* out);
+void own_timeinfo_set(void* a, vs_timeinfo_res_t* out);
+void own_timeinfo_check(void* a, vs_uint_res_t* out);
+void own_codecfile_get_path(void* a, vs_path_res_t* out);
+void own_codecfile_load(void* a, vs_bool_res_t* out);
+void own_quickinfo2_get(void* a, vs_quickinfo2_res_t* out);
+void own_quickinfo3_get(void* a, vs_quickinfo3_res_t* out);
+void own_systeminfo_get(void* a, vs_systeminfo_res_t* out);
+void own_systeminfo_set(void* a, vs_systeminfo_res_t* out);
+void own_time_get(void* a, vs_uint_res_t* out);
+void own_time_set(void* a, vs_bool_res_t* out);
+
+// The variant the simulator's database was made in (its command line).
+struct Variant {
+  uint32_t country, language;
+  const char* base_number;
+};
+Variant variant();
 
 template <class R>
 R* serve(uint32_t proc, svc_req* rq, xdrproc_t xarg, void* argp, xdrproc_t xres, R* area, bool* owned,

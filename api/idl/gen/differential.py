@@ -19,7 +19,6 @@ import idl  # noqa: E402
 import operations  # noqa: E402
 from copies import copy_name  # noqa: E402
 from routines import fallback_name, Routine  # noqa: E402
-from interfaces import cpp_param  # noqa: E402
 
 ROUTINE_SHAPES = ('value', 'status')
 FIRST_LATER = 752  # the first slot of ITelvo11
@@ -109,7 +108,6 @@ def main():
          '#include <vector>', '',
          '#include "differential_driver.h"', '',
          '#include "kfgr/kfgr_vs.h"',
-         '#include "legacy.h"',
          '#include "telvo_copies.h"', '',
          'extern "C" {']
     rows = []
@@ -121,20 +119,19 @@ def main():
             continue
         off = final_slot(s, 'offline', ops, lib, by_slot)
         on = final_slot(s, 'online', ops, lib, by_slot)
-        adapt = None
         op = operations.Op(s, 'offline', ops, lib)
-        if op.shape.startswith('adapt') and off is not None:
-            # A later method the offline class serves over an older one: the online road calls
-            # that older method on the system and converts alike, so both roads end in the
-            # same routine (and write both databases alike).
-            adapt = int(op.shape.split()[1])
-            on = final_slot(by_slot[adapt], 'online', ops, lib, by_slot)
+        online_shape = operations.Op(s, 'online', ops, lib).shape
+        if op.shape.startswith('adapt') and off is not None and online_shape in ROUTINE_SHAPES:
+            # A later method the offline class serves over an older one: the simulator serves
+            # its procedure over the same routine with the same converters, so both roads end
+            # in that routine (and write both databases alike).
+            on = (off[0], online_shape)
         if off is None or on is None or off[0].slot != on[0].slot:
             continue
         target = off[0]
         r = Routine(target)
         routines[r.name] = r
-        rows.append((s, target, r, off[1], on[1], adapt))
+        rows.append((s, target, r, off[1], on[1], s if op.shape.startswith('adapt') else target))
     for r in routines.values():
         c.append('%s %s(%s);' % (r.result(), fallback_name(r), r.params(False)))
     c += ['}', '', 'namespace differential {', '', 'namespace {', '',
@@ -143,7 +140,7 @@ def main():
           'const std::vector<Case>& cases() {',
           '  static const std::vector<Case> table = {']
     later = sum(1 for row in rows if row[0].slot >= FIRST_LATER)
-    for s, target, r, off_shape, on_shape, adapt in rows:
+    for s, target, r, off_shape, on_shape, online in rows:
         reads = s.method.split('_')[-1] in READ_ENDINGS
         # The offline class answers the value where the online class answers S_OK or S_FALSE.
         bool_as_status = off_shape == 'value' and on_shape == 'status'
@@ -162,16 +159,6 @@ def main():
             args.append(('&' + n) if p.mode == 'ptr' else n)
         out = next((p for p in s.params if p.mode == 'out'), None)
         call = 'o->%s(%s)' % (operations.method_name(s), ', '.join(args))
-        if adapt is not None:
-            op = operations.Op(s, 'offline', ops, lib)
-            params = ', '.join(cpp_param(p, n).rstrip() for p, n in zip(s.params, op.names))
-            body.append('    auto older = [](ITelvo15* o, %s) -> HRESULT {' % params)
-            body.append('      using namespace telvo;')
-            body.append('      using namespace platform::com;')
-            body += ['    ' + x for x in operations.legacy_body(op, adapt, 'o->')]
-            body.append('    };')
-            body.append('    int road = 0;')
-            call = '(road++ == 0 ? %s : older(o, %s))' % (call, ', '.join(args))
         body.append('    d.run([&](ITelvo15* o, Answer& r) {')
         if out is not None:
             ot = ctype(out.type)
@@ -191,8 +178,8 @@ def main():
         for p, n in zip(s.params, names):
             if p.mode != 'out':
                 body.append('    d.release(&%s, reinterpret_cast<xdrproc_t>(%s));' % (n, xdr_name(p.type)))
-        c.append('      {%d, "%s", "%s", %s, %s, address(&%s), address(&%s),' % (
-            s.slot, s.method, target.method, 'true' if reads else 'false',
+        c.append('      {%d, "%s", "%s", "%s", %s, %s, address(&%s), address(&%s),' % (
+            s.slot, s.method, target.method, online.method.lower(), 'true' if reads else 'false',
             'true' if off_shape == on_shape else 'false', r.name, fallback_name(r)))
         c.append('       [](Driver& d) {')
         c += body

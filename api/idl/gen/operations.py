@@ -271,16 +271,17 @@ OUT_OF_MEMORY = {4, 100, 442, 446, 644, 645}
 CONVERT_OUT_OF_MEMORY = {642, 644, 645}
 
 
-def list_field(t):
+def list_field(t, lib=None):
     """(field name or None, list typedef) of a list type or of a record holding one list."""
-    d = LIB.typedefs.get(t)
+    lib = lib or LIB
+    d = lib.typedefs.get(t)
     if d is not None and d.kind == 'var':
         return None, t
-    fields = LIB.structs.get(t, [])
+    fields = lib.structs.get(t, [])
     if not any(f.name == 'cookie' for f in fields):
         return None, None  # a plain record: converted as a whole
     for f in fields:
-        fd = LIB.typedefs.get(f.base)
+        fd = lib.typedefs.get(f.base)
         if f.kind == 'scalar' and fd is not None and fd.kind == 'var' and f.base != 'vs_cookie_t':
             return f.name, f.base
     return None, None

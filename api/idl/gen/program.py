@@ -202,43 +202,126 @@ def fill_call(t, expr):
     return 'telvofill::fill_%s(%s, r)' % (ctype(t), expr)
 
 
-def routine_call(p, lib, available):
-    """The C++ expression that serves procedure p through its routine, or None."""
+# Rows that the offline class serves by hand or that only a running system answers (its clock,
+# its address and variant, its files, its live state): the simulator's own function
+# telsim::own_<method> serves them.
+OWN = ('userid_get', 'timeinfo_get', 'timeinfo_set', 'timeinfo_check', 'codecfile_get_path',
+       'codecfile_load', 'quickinfo2_get', 'quickinfo3_get', 'systeminfo_get', 'systeminfo_set', 'time_get',
+       'time_set')
+
+
+def in_values(p, lib):
+    """The C++ expressions of the procedure's [in] values, in slot order, from the argument a."""
+    if p.arg is None:
+        return []
+    if len(p.ins) == 1:
+        return ['*static_cast<%s*>(a)' % ctype(p.arg)]
+    return ['static_cast<%s*>(a)->%s' % (p.arg, d.name) for d in lib.structs[p.arg]]
+
+
+def value_arm(p, lib):
+    _, arms = lib.unions[p.res]
+    return [d for case, d in arms if case == 1][0]
+
+
+def routine_call(p, lib, available, by_slot):
+    """The C++ function that serves procedure p as the offline class does, or None."""
     s = p.slot
-    if s.method == 'tavkn_create' or s.offline not in ('value', 'status'):
+    if s.method in OWN:
+        return 'telsim::own_%s' % s.method
+    if s.method == 'tavkn_create':
+        return None
+    if s.offline.startswith(('adapt', 'legacy')):
+        return adapt_call(p, lib, available, by_slot)
+    if s.offline not in ('value', 'status'):
         return None
     r = available.get('kfgr__vs_' + s.method)
     if r is None:
         return None
-    disc, arms = lib.unions[p.res]
-    value_arm = [d for case, d in arms if case == 1][0]
-    if value_arm.kind != 'scalar' or value_arm.base != r.value:
+    arm = value_arm(p, lib)
+    args = in_values(p, lib)
+    if arm.kind != 'scalar' or arm.base != r.value or len(args) != len(r.args):
         return None
-    if p.arg is None:
-        args = []
-    elif len(p.ins) == 1:
-        args = ['*static_cast<%s*>(a)' % ctype(p.arg)]
-    else:
-        fields = lib.structs[p.arg]
-        if len(fields) != len(r.args):
-            return None
-        args = ['static_cast<%s*>(a)->%s' % (p.arg, d.name) for d in fields]
     return ('[](void* a, %s* out) { (void)a; telsim::from_routine(kfgr__vs_%s(%s), out, &out->%s_u.%s, '
-            '&out->%s_u.errorinfo); }' % (p.res, s.method, ', '.join(args), p.res, value_arm.name, p.res))
+            '&out->%s_u.errorinfo); }' % (p.res, s.method, ', '.join(args), p.res, arm.name, p.res))
+
+
+def adapt_call(p, lib, available, by_slot):
+    """A newer method over the routine of the older one (or an older over the newer one),
+    converted both ways with the converters of the offline class. What a converter made stays in the function's own storage
+    until the next call, as a routine's result stays in the routine's."""
+    s = p.slot
+    succ = by_slot[int(s.offline.split()[1])]
+    r = available.get('kfgr__vs_' + succ.method)
+    if r is None or succ.offline != 'value':
+        return None
+    vals = in_values(p, lib)
+    if len(vals) != len(r.args):
+        return None
+    res, arm = p.res, value_arm(p, lib)
+    if arm.kind != 'scalar':
+        return None
+    out = 'out->%s_u.%s' % (res, arm.name)
+    b = ['[](void* a, %s* out) {' % res, '  (void)a;']
+    args = []
+    for k, (q, v, t) in enumerate(zip(p.ins, vals, r.args)):
+        if q.type == t:
+            args.append(v)
+            continue
+        b += ['  static %s in%d{};' % (t, k), '  telvo::release(&in%d);' % k, '  in%d = %s{};' % (k, t),
+              '  if (!telvo::convert(&in%d, &%s)) return telsim::out_of_memory(&out->ok, &out->%s_u.errorinfo);'
+              % (k, v, res)]
+        args.append('in%d' % k)
+    call = 'kfgr__vs_%s(%s)' % (succ.method, ', '.join(args))
+    if arm.base == r.value:
+        b.append('  telsim::from_routine(%s, out, &%s, &out->%s_u.errorinfo);' % (call, out, res))
+        return '\n        '.join(b + ['}'])
+    b += ['  const auto got = %s;' % call,
+          '  if (!got.ok) {', '    out->ok = 0;', '    out->%s_u.errorinfo = got.errorinfo;' % res, '    return;', '  }']
+    import operations  # noqa: E402 (it imports this module)
+    ofield, olist = operations.list_field(arm.base, lib)
+    if olist is None:
+        b += ['  static %s held{};' % arm.base, '  telvo::release(&held);', '  held = %s{};' % arm.base,
+              '  const bool whole = telvo::convert(&held, &got.value);', '  %s = held;' % out]
+    else:
+        nfield, nlist = operations.list_field(r.value, lib)
+        oel = lib.typedefs[olist].base
+        oacc = '%s.%s.' % (out, ofield) if ofield else out + '.'
+        nacc = 'got.value.%s.' % nfield if nfield else 'got.value.'
+        for f in lib.structs.get(arm.base, []):
+            if f.name != ofield:
+                b.append('  %s.%s = got.value.%s;' % (out, f.name, f.name))
+        b += ['  static std::vector<%s> elements;' % oel,
+              '  for (auto& e : elements) telvo::release(&e);',
+              '  const u_int count = %s%s_len;' % (nacc, nlist),
+              '  elements.assign(count, %s{});' % oel,
+              '  bool whole = true;',
+              '  for (u_int k = 0; k < count; ++k) whole = telvo::convert(&elements[k], &%s%s_val[k]) && whole;'
+              % (nacc, nlist),
+              '  %s%s_len = count;' % (oacc, olist),
+              '  %s%s_val = elements.data();' % (oacc, olist)]
+    b += ['  if (whole) out->ok = 1;', '  else telsim::out_of_memory(&out->ok, &out->%s_u.errorinfo);' % res, '}']
+    return '\n        '.join(b)
 
 
 def write_server(path, procs, lib, ifaces):
     available = {r.name: r for r in routines_gen.routines(ifaces)}
+    by_slot = {s.slot: s for i in ifaces if idl.chain_level(i.name) for s in i.slots}
     out = ['// Generated from telvo.slots by program.py; do not edit.',
            '// The simulator\'s server function of every procedure: the fault switches, then the',
            '// routine of the same method (routines mode) or a synthetic answer.',
            '#include "telsim_core.h"', '#include "telvo_fill.h"', '#include "telvo_prog.h"',
-           '#include "kfgr/kfgr.h"', '', 'extern "C" {', '']
-    served = 0
+           '#include "kfgr/kfgr.h"', '#include "legacy.h"', '', '#include <vector>', '', 'extern "C" {', '']
+    served, later = 0, {}
     for p in procs:
         arg = ctype(p.arg) if p.arg else 'void'
-        call = routine_call(p, lib, available)
+        call = routine_call(p, lib, available, by_slot)
         served += call is not None
+        if p.num >= idl.LATER_PROCEDURE_BASE:
+            n = next(i.name for i in ifaces if p.slot in i.slots)
+            got = later.setdefault(n, [0, 0])
+            got[0] += call is not None
+            got[1] += 1
         xarg = 'reinterpret_cast<xdrproc_t>(xdr_%s)' % ctype(p.arg) if p.arg else 'nullptr'
         out.append('%s* %s_svc(%s* argp, struct svc_req* rq) {' % (p.res, p.stub, arg))
         out.append('    static %s area;' % p.res)
@@ -249,7 +332,9 @@ def write_server(path, procs, lib, ifaces):
         out.append('        %s);' % (call or 'nullptr'))
         out.append('}')
     out += ['', '}  // extern "C"', '',
-            'namespace telsim {', 'unsigned routine_procedures() { return %d; }' % served, '}', '']
+            '// Procedures added after version 10, served as the offline class serves them / in all:']
+    out += ['//   %s: %d/%d' % (n, got[0], got[1]) for n, got in sorted(later.items())]
+    out += ['namespace telsim {', 'unsigned routine_procedures() { return %d; }' % served, '}', '']
     with open(path, 'w', encoding='utf-8') as f:
         f.write('\n'.join(out))
 

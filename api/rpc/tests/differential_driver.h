@@ -42,6 +42,8 @@ struct Case {
   unsigned slot;
   const char* method;
   const char* routine_method;  // the method the hooks name (the successor for older rows)
+  const char* online_method;   // the method the online road's hooks name (the later method
+                               // itself where the simulator serves it over the older routine)
   bool reads;                  // leaves the database as it is
   bool same_shape;             // both classes answer alike (not a value offline, a status online)
   const void* routine;         // built when it is not its stand-in

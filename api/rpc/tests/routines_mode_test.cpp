@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr.h"
 #include "kfgr/test_support.h"
+#include "kfgr/users.h"
 #include "peers/telsim_process.h"
 #include "platform/bytes.h"
 #include "platform/registry/test_support.h"
@@ -97,7 +99,9 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
   ASSERT_TRUE(sim.start(TELSIM_PROGRAM, {"--mode", "routines", "--db", base_ + "/sim", "--country", "1", "--language",
                                          "1", "--base", "100", "--systype", "1"}))
       << sim.error();
-  EXPECT_EQ(sim.routines(), 571u);  // every procedure of a row whose routine exists
+  // Every procedure of a row whose routine exists (571), the later rows over an older routine
+  // or served by the simulator itself (74), and the system's address, variant and clock (4).
+  EXPECT_EQ(sim.routines(), 649u);
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
@@ -156,3 +160,75 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
 }
 
 }  // namespace
+
+// The rows no routine answers: the login name's user id through the users' routine, as the
+// offline class gives it, a name too long for a login refused; and what only a running system
+// has: its clock keeps a stored zone and time, its address and variant are those it was made in.
+TEST_F(RoutinesMode, TheSimulatorsOwnRowsAnswerAsTheSystemAndKeepWhatIsStored) {
+  peers::TelsimProcess sim;
+  ASSERT_TRUE(sim.start(TELSIM_PROGRAM, {"--mode", "routines", "--db", base_ + "/sim", "--country", "1", "--language",
+                                         "1", "--base", "100", "--systype", "1"}))
+      << sim.error();
+  rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+  CLIENT* c = conn.handle();
+  fs::create_directories(base_ + "/off");
+  ASSERT_EQ(dbv__win32_recstore_open((base_ + "/off/").c_str()), 0u);
+  ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
+
+  for (const char* name : {"admin", "nobody", ""}) {
+    char login[8] = {};
+    std::memcpy(login, name, std::strlen(name));
+    const auto in_process = kfgr__vs_uid_get(login);
+    vs_id_res_t want;
+    std::memset(static_cast<void*>(&want), 0, sizeof want);
+    want.ok = in_process.ok ? 1 : 0;
+    if (in_process.ok)
+      for (int i = 0; i < 4; ++i) want.vs_id_res_t_u.value.id[i] = static_cast<char>(in_process.value >> (8 * i));
+    else
+      want.vs_id_res_t_u.errorinfo = in_process.errorinfo;
+    vs_lpstr_t arg = const_cast<char*>(name);
+    EXPECT_EQ(STUB_BYTES(vs_id_res_t, vs_userid_get_10(&arg, c), c), encode(xdr_vs_id_res_t, &want)) << name;
+  }
+  vs_lpstr_t long_name = const_cast<char*>("administrator");
+  vs_id_res_t* refused = vs_userid_get_10(&long_name, c);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->ok, 0);
+  clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_id_res_t), reinterpret_cast<char*>(refused));
+
+  const auto now = static_cast<vs_time_t>(std::time(nullptr));
+  vs_timeinfo_set_args_t set{};
+  set.mode = 1;
+  set.timeinfo.time = now - 86400;  // a day back
+  set.timeinfo.timezone.zone = 85;
+  set.timeinfo.timezone.bias = 0;
+  vs_timeinfo_res_t* stored = vs_timeinfo_set_10(&set, c);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->ok, 1);
+  clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_timeinfo_res_t), reinterpret_cast<char*>(stored));
+  vs_timeinfo_res_t* clock = vs_timeinfo_get_10(nullptr, c);
+  ASSERT_NE(clock, nullptr);
+  ASSERT_EQ(clock->ok, 1);
+  EXPECT_EQ(clock->vs_timeinfo_res_t_u.value.timezone.zone, 85u);
+  EXPECT_GE(clock->vs_timeinfo_res_t_u.value.time, now - 86400);
+  EXPECT_LT(clock->vs_timeinfo_res_t_u.value.time, now - 86400 + 60);
+  clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_timeinfo_res_t), reinterpret_cast<char*>(clock));
+
+  vs_systeminfo_res_t* system = vs_systeminfo_get_10(nullptr, c);
+  ASSERT_NE(system, nullptr);
+  ASSERT_EQ(system->ok, 1);
+  EXPECT_EQ(system->vs_systeminfo_res_t_u.value.country, VS_COUNTRY_DEU);
+  EXPECT_EQ(system->vs_systeminfo_res_t_u.value.language, VS_LANGUAGE_GERMAN);
+  EXPECT_EQ(std::string(system->vs_systeminfo_res_t_u.value.base_number.tlnrnr, 3), "100");
+  EXPECT_STREQ(system->vs_systeminfo_res_t_u.value.ipaddr.ipaddr, "127.0.0.1");
+  clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_systeminfo_res_t), reinterpret_cast<char*>(system));
+
+  vs_quickinfo3_res_t* quick = vs_quickinfo3_get_10(nullptr, c);
+  ASSERT_NE(quick, nullptr);
+  ASSERT_EQ(quick->ok, 1);
+  const vs_quickinfo2_t& q = quick->vs_quickinfo3_res_t_u.value.quickinfo2;
+  EXPECT_GT(q.quickinfo.flashcardcap, q.quickinfo.flashcardused);
+  EXPECT_LE(q.resettime, now - 86400 + 60) << "the reset lies before the system's own time";
+  clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_quickinfo3_res_t), reinterpret_cast<char*>(quick));
+}

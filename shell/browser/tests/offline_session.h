@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -32,10 +33,10 @@ inline std::string head_office_62_database(const std::string& data) {
 }
 
 // Runs `body(I*)` in a session of its own (interface version `version`, 10 or 15, through that
-// version's class; country 49, base number 100) on the database in `dir`, as a second program on
+// version's class; country 49, base number `base_number`) on the database in `dir`, as a second program on
 // the same folder.
 template <class I, class Body>
-void in_offline_session_of(const std::string& dir, unsigned version, Body&& body) {
+void in_offline_session_of(const std::string& dir, unsigned version, Body&& body, const char* base_number = "100") {
   platform::com::ComPtr<I> server;
   ASSERT_EQ(platform::com::CoCreateInstance(version >= 15 ? kTelvo15Offline : kTelvo10Offline, nullptr, platform::com::CLSCTX_INPROC_SERVER, I::iid,
                                             server.put_void()),
@@ -48,7 +49,7 @@ void in_offline_session_of(const std::string& dir, unsigned version, Body&& body
   session.uTelvoVersion = version;
   session.uCountry = 49;
   session.uLanguage = 1;
-  std::memcpy(session.szBaseNum, "100", 3);
+  std::memcpy(session.szBaseNum, base_number, std::min(std::strlen(base_number), sizeof session.szBaseNum - 1));
   session.uSystemType = 1;
   ASSERT_EQ(server->OpenSession2(&session), platform::com::S_OK);
   body(server.get());

@@ -1,0 +1,368 @@
+// The desktop's system of release 6.2 and the same system online, from one seed: the set-up of
+// `scripts/run desktop` makes the catalogue's offline system (country 49, language 1, base number
+// 10, system type 1); the simulator serves a database seeded alike through the configuration
+// routines, logged on at the login peer by the user's connection manager, all on 127.0.0.1.
+// Every folder reachable from each system is opened by double clicks in the real window, in
+// German, and the rows each lists (every cell) are compared folder by folder. The folders
+// compared are printed; a folder whose rows only a running system has is listed with why.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dect_module.h"
+#include "offline_session.h"
+#include "peers/login_peer.h"
+#include "peers/telsim_process.h"
+#include "platform/com/runtime.h"
+#include "platform/language.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/idlist.h"
+#include "qtui/qt_host.h"
+#include "systems/interfaces.h"
+#include "telvorpc/test_support.h"
+#include "ui/host.h"
+#include "window_test_support.h"
+#include "zltbrowser/browser.h"
+#include "zltbrowser/frames.h"
+
+namespace online_walk {
+
+namespace reg = platform::registry;
+using platform::com::HRESULT;
+using platform::com::S_OK;
+
+constexpr char kOnlineId[] = "7E570001-0000-4000-8000-000000000062";
+constexpr char kPassword[] = "S3cr3t!";
+
+// What only a running system has: a folder of its own state (not opened; its row in the folder
+// above set aside) or the rows of a folder that show it, on both sides (rows by the start of
+// their text, by the whole of it, or the row after the one whose text starts so).
+enum class Match { Start, Whole, After };
+struct LiveOnly {
+  const char* folder;
+  const char* row;
+  Match match;
+  const char* why;
+};
+constexpr std::array<LiveOnly, 13> kLiveOnly{{
+    {"", "Dateisystem", Match::Start, "the files on the system"},
+    {"", "Datensicherung", Match::Start, "the backups kept on the system"},
+    {"", "Diagnosespeicher", Match::Start, "the system's diagnostic memory"},
+    {"", "Software", Match::Start, "the system software installed on it"},
+    {"Netzwerk", "DHCP-Zuweisungen", Match::Start, "the addresses its DHCP server has leased"},
+    {"Allgemeine Daten", "Werkseinstellung, Grundrufnummer:", Match::Start, "the variant the system reports"},
+    {"Allgemeine Daten", "Region / Sprache:", Match::Start, "the variant the system reports"},
+    {"Allgemeine Daten", "", Match::Whole, "the separator before the system's address"},
+    {"Allgemeine Daten", "TCP/IP", Match::Start, "the system's address"},
+    {"Allgemeine Daten", "IP-Adresse", Match::Start, "the system's address"},
+    {"Allgemeine Daten", "Subnetzmaske", Match::Start, "the system's address"},
+    {"Allgemeine Daten", "Standard-Gateway", Match::Start, "the system's address"},
+    {"Leistungsmerkmale > Zeitaufträge", "Systemdatum/-uhrzeit", Match::After, "the system's date and time"},
+}};
+// Online the applications of the system's own portal, offline those of the local web
+// configurator.
+constexpr char kWebPages[] = "Webseiten";
+
+// Whether row `index` of `rows` (each its cells joined by " | ") of folder `folder` shows what
+// only a running system has.
+const LiveOnly* live_row(const std::string& folder, const std::vector<std::string>& rows, size_t index) {
+  const std::string& row = rows[index];
+  for (const LiveOnly& l : kLiveOnly) {
+    if (folder != l.folder) continue;
+    if ((l.match == Match::Start && row.rfind(l.row, 0) == 0) || (l.match == Match::Whole && row == l.row) ||
+        (l.match == Match::After && index > 0 && rows[index - 1].rfind(l.row, 0) == 0))
+      return &l;
+  }
+  return nullptr;
+}
+// The live entry whose row is the folder `folder` (or one above it).
+const LiveOnly* live_folder(const std::string& folder) {
+  for (const LiveOnly& l : kLiveOnly) {
+    if (l.match != Match::Start) continue;
+    const std::string inside = std::string(l.folder) + (*l.folder ? " > " : "") + l.row;
+    if (folder == inside || folder.rfind(inside + " > ", 0) == 0) return &l;
+  }
+  return nullptr;
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class OnlineOfflineWalkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
+
+  void SetUp() override {
+    home_ = platform::make_temp_dir("zlt-online-walk");
+    ASSERT_FALSE(home_.empty());
+    for (const char* dir : {"/data", "/config", "/run"}) std::filesystem::create_directories(home_ + dir);
+    ::chmod((home_ + "/run").c_str(), 0700);
+    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home_ + "/run").c_str(), 1);
+    const std::string command = "bash -c 'source \"" SOURCE_DIR "/scripts/desktop-setup.sh\" && desktop_setup \"" BUILD_DIR
+                                "\"' >\"" + home_ + "/setup.log\" 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_whole(home_ + "/setup.log");
+    ::setenv("OSTIVA_MODULE_DIR", BUILD_DIR "/lib", 1);
+    ::setenv("OSTIVA_DATA_DIR", (tessavo() + "/desktop").c_str(), 1);
+    // The user's connection manager, ending soon after its last connection.
+    const std::string daemon = home_ + "/frvsignond";
+    std::ofstream(daemon) << "#!/bin/sh\nexec '" BUILD_DIR "/bin/frvsignond' --idle-ms 300 \"$@\"\n";
+    ::chmod(daemon.c_str(), 0700);
+    ::setenv("FRVSIGNOND", daemon.c_str(), 1);
+    reg::set_store(nullptr);  // the hive files the set-up wrote
+
+    // The offline system's seed, as the set-up wrote it.
+    std::string store = read_whole(tessavo() + "/ZLT/systems.xml");
+    for (const char* seed : {"<country>49</country>", "<language>1</language>", "<basecallnum>10</basecallnum>",
+                             "<systemtype>1</systemtype>", "<major>6</major><minor>2</minor>"})
+      ASSERT_NE(store.find(seed), std::string::npos) << store;
+    // The same system online beside it.
+    const size_t end = store.rfind("</systemstore>");
+    ASSERT_NE(end, std::string::npos);
+    store.insert(end, std::string("  <system id=\"_") + kOnlineId +
+                          "\" conntype=\"ethernet\" parent=\"_00000000-0000-0000-0000-000000000000\">\n"
+                          "    <name>Online system</name>\n"
+                          "    <ethernetparam><ipaddr>127.0.0.1</ipaddr></ethernetparam>\n  </system>\n");
+    std::ofstream(tessavo() + "/ZLT/systems.xml") << store;
+    // Every right for the program, as a system answers its administrator.
+    std::ofstream(home_ + "/rights.script") << "1010 000000010102030400000012ffffffffffffffff\n";
+    ASSERT_TRUE(simulator_.start(BUILD_DIR "/bin/telsim",
+                                 {"--mode", "routines", "--versions", "10-15", "--db", home_ + "/telsim", "--country",
+                                  "49", "--language", "1", "--base", "10", "--systype", "1", "--script",
+                                  home_ + "/rights.script"}))
+        << simulator_.error();
+    telvorpc::testing::set_portmapper_ports(simulator_.pmap_udp(), simulator_.pmap_udp());
+    // The service's pause before it ends a connection passes at once.
+    telvorpc::testing::set_sleeper([](std::chrono::milliseconds) {});
+    // The quick info the system shows after logon is turned off, as the user has it.
+    reg::store().set_value(reg::Hive::CurrentUser,
+                           std::string(reg::kRoot) + "\\SystemManager\\Systems\\{" + kOnlineId + "}", "QuickInfo",
+                           reg::Value::string("0"));
+    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
+  }
+  void TearDown() override {
+    scope_.reset();
+    simulator_.stop();
+    telvorpc::testing::reset_rpc_state();
+    reg::set_store(nullptr);
+    // The manager holds its lock until it ends.
+    const int fd = ::open((home_ + "/run/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX);
+      ::close(fd);
+    }
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR",
+                             "OSTIVA_DATA_DIR", "FRVSIGNOND"})
+      ::unsetenv(name);
+    if (!home_.empty()) platform::remove_tree(home_);
+  }
+
+  std::string tessavo() const { return home_ + "/data/Halbrick/Tessavo"; }
+
+  std::string home_;
+  peers::TelsimProcess simulator_;
+  platform::qtui::QtHost drawing_host_;
+  std::unique_ptr<platform::ui::HostScope> scope_;
+};
+
+constexpr platform::com::CLSID kTelvo15Online = platform::com::make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8");
+
+// Objects beyond the factory defaults, made alike on either side through the service interface
+// of release 6.2 (so over the later interfaces' procedures online): a second frame with a DECT
+// module and a SIP provider. Each creation's answer is noted, to be compared.
+void seed_objects(telvo::ITelvo15* s, std::vector<std::string>& answers) {
+  vs_bginfo3_t up0{};
+  zlt::testing::make_up0_in_second_frame(s, up0);
+  answers.push_back("DECT module " + std::to_string(up0.ebplnr));
+  vs_sipproviderinfo3_t* provider = nullptr;
+  HRESULT hr = s->sipproviderinfo3_default(&provider);
+  answers.push_back("provider default " + std::to_string(hr));
+  if (provider) {
+    std::snprintf(provider->name.sipprovidername, sizeof provider->name.sipprovidername, "Carrier");
+    std::snprintf(provider->domain.domainname, sizeof provider->domain.domainname, "sip.example.net");
+    vs_sipproviderinfo3_t* made = nullptr;
+    answers.push_back("provider " + std::to_string(s->sipprovider3_create(provider, &made)));
+    platform::com::CoTaskMemFree(made);
+    platform::com::CoTaskMemFree(provider);
+  }
+}
+
+bool has_row(const std::vector<std::string>& rows, const std::string& row) {
+  return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOfflineFromOneSeed) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  peers::LoginPeer peer({.password = kPassword});  // release 6.2
+  zlt::BrowserApp app;
+  zlt::Frames frames{app};
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  // The login peer listens on a port of its own.
+  platform::com::ComPtr<systems::ISystemStore2> store;
+  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                            systems::ISystemStore2::iid, store.put_void()),
+            S_OK);
+  platform::com::ComPtr<systems::ISystem> online;
+  platform::com::GUID id = platform::com::make_guid(kOnlineId);
+  ASSERT_EQ(store->GetSystem(&id, online.put()), S_OK);
+  ASSERT_EQ(online.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+
+  auto current = [&] {
+    const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
+    return std::vector<uint8_t>(at, at + platform::shell::idlist_size(browser->current()));
+  };
+  // Each folder below the shown one by its path: its rows, every cell of each.
+  using Rows = std::vector<std::string>;
+  std::function<void(const std::string&, std::map<std::string, Rows>&)> walk = [&](const std::string& path,
+                                                                                  std::map<std::string, Rows>& out) {
+    const auto rows = window.list_rows();
+    Rows& cells = out[path];
+    for (const std::string& row : rows) {
+      std::string line;
+      for (const std::string& cell : window.list_row_cells(row)) line += (line.empty() ? "" : " | ") + cell;
+      cells.push_back(line);
+    }
+    zlt::TreeNode* node = browser->tree().find(browser->current());
+    std::vector<std::string> subs;
+    if (node && platform::com::SUCCEEDED(browser->tree().expand(*node)))
+      for (const auto& child : node->children) subs.push_back(child->name);
+    const auto here = current();
+    for (const std::string& sub : subs) {
+      if (!has_row(rows, sub)) continue;
+      const std::string inside = path + " > " + sub;
+      if (live_folder(inside.substr(3))) continue;  // the system's own state: not compared
+      if (window.double_click_list_row(sub) && current() != here) {
+        walk(path + " > " + sub, out);
+        window.press_key("Backspace");
+      }
+      window.forget_answers();
+      if (current() != here) {
+        ADD_FAILURE() << "back from " << path << " > " << sub << " came to " << window.title();
+        return;
+      }
+    }
+  };
+
+  // The offline system's database is made when it is first opened; then the same objects go
+  // into both databases.
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  window.press_key("Backspace");
+  const std::string catalogue = read_whole(tessavo() + "/ZLT/systems.xml");
+  const size_t at = catalogue.find("<system id=\"_");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::string> made_offline, made_online;
+  zlt::testing::in_offline_session_of<telvo::ITelvo15>(tessavo() + "/{" + catalogue.substr(at + 13, 36) + "}", 15,
+                                                       [&](telvo::ITelvo15* s) { seed_objects(s, made_offline); }, "10");
+  {
+    platform::com::ComPtr<telvo::ITelvo15> server;
+    ASSERT_EQ(platform::com::CoCreateInstance(kTelvo15Online, nullptr, platform::com::CLSCTX_ALL, telvo::ITelvo15::iid,
+                                              server.put_void()),
+              S_OK);
+    telvo::TELVOSESSION2 session{};
+    std::snprintf(session.szHostName, sizeof session.szHostName, "127.0.0.1");
+    session.uTelvoVersion = 15;
+    session.uCountry = 49;
+    session.uLanguage = 1;
+    std::memcpy(session.szBaseNum, "10", 2);
+    session.uSystemType = 1;
+    ASSERT_EQ(server->OpenSession2(&session), S_OK);
+    seed_objects(server.get(), made_online);
+    EXPECT_EQ(server->CloseSession(), S_OK);
+  }
+  EXPECT_EQ(made_online, made_offline);
+  std::printf("made on both sides: %s\n", ::testing::PrintToString(made_offline).c_str());
+
+  std::map<std::string, Rows> offline, on;
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  walk("", offline);
+  window.press_key("Backspace");
+  bool asked = false;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    asked = true;
+    EXPECT_TRUE(w.type("", "Admin"));
+    EXPECT_TRUE(w.type("", kPassword));
+    EXPECT_TRUE(w.press("OK"));
+  });
+  ASSERT_TRUE(window.double_click_list_row("Online system"));
+  ASSERT_TRUE(asked) << "the login dialog";
+  walk("", on);
+
+  // The folders compared, and where the two differ.
+  std::vector<std::string> differences, live;
+  std::printf("\nFolders of release 6.2 compared online and offline (rows offline / online):\n");
+  std::map<std::string, int> paths;
+  for (const auto& [path, rows] : offline) paths[path] |= 1;
+  for (const auto& [path, rows] : on) paths[path] |= 2;
+  size_t same = 0;
+  for (const auto& [path, where] : paths) {
+    const std::string name = path.empty() ? "" : path.substr(3);
+    if (const LiveOnly* l = live_folder(name)) {
+      live.push_back(name + ": " + l->why);
+      continue;
+    }
+    if (name == kWebPages) {
+      live.push_back(name + ": online the applications of the system's own portal, offline the local web "
+                            "configurator's");
+      continue;
+    }
+    // The rows that only a running system has are set aside on both sides.
+    auto compared = [&](const std::map<std::string, Rows>& side, int bit) {
+      Rows out;
+      if (!(where & bit)) return out;
+      const Rows& rows = side.at(path);
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (const std::string& r = rows[i]; const LiveOnly* l = live_row(name, rows, i))
+          live.push_back((name.empty() ? "(system)" : name) + " row \"" + r.substr(0, r.find(" | ")) + "\" " +
+                         (bit == 1 ? "offline" : "online") + ": " + l->why);
+        else
+          out.push_back(r);
+      return out;
+    };
+    const Rows a = compared(offline, 1), b = compared(on, 2);
+    std::printf("  %-60s %4zu / %4zu%s\n", name.empty() ? "(system)" : name.c_str(), a.size(), b.size(),
+                where != 3 ? (where == 1 ? "  offline only" : "  online only") : (a == b ? "" : "  differ"));
+    if (where == 3 && a == b) {
+      ++same;
+      continue;
+    }
+    std::string what = (name.empty() ? "(system)" : name) + ":";
+    for (const std::string& r : a)
+      if (!has_row(b, r)) what += "\n    offline only: " + r;
+    for (const std::string& r : b)
+      if (!has_row(a, r)) what += "\n    online only: " + r;
+    if (where != 3) what += where == 1 ? " folder offline only" : " folder online only";
+    differences.push_back(what);
+  }
+  std::printf("%zu folders, %zu alike; set aside as the running system's own:\n", paths.size(), same);
+  for (const std::string& l : live) std::printf("  %s\n", l.c_str());
+  EXPECT_GT(paths.size(), 20u);
+  EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  EXPECT_EQ(store->DisconnectAllSystems(1, 0, 0), S_OK);
+}
+
+}  // namespace online_walk
