@@ -14,7 +14,15 @@
 // or compare; optionally icons_of (an item icon per image), is_heading (rows drawn bold),
 // is_separator (rows drawn as rules),
 // adjust_menu (enabling after the menu is installed), kEnsureFolders (display names need the
-// items loaded) and kViewKey (the folder keeps a view state).
+// items loaded), kEnsureItems (every item call needs them loaded) and kViewKey (the folder keeps
+// a view state).
+//
+// A folder whose items carry a kind of their own checks them in CompareIDs through the kit:
+// is_item (the folder's kind of item; another kind answers kForeignItem, E_FAIL unless given),
+// holds (the container holds it; else E_FAIL), then the column (outside the columns E_INVALIDARG),
+// then compare, clamped to -1/0/1. A folder whose menus carry commands of their own module gives
+// create_item_menu and create_background_menu in place of menu_of; kOtherObject is the answer for
+// an interface GetUIObjectOf does not make (E_NOTIMPL with item icons, else E_NOINTERFACE).
 #pragma once
 
 #include <optional>
@@ -124,6 +132,7 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
 
   HRESULT GetListViewItem(LPCITEMIDLIST item, LVITEMA* out, uintptr_t) override {
     auto scope = this->Enter();
+    if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
     if (!out) return platform::com::E_POINTER;
     return Traced("GetListViewItem", [&]() -> HRESULT {
       const Item it(item);
@@ -135,9 +144,30 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
     });
   }
 
+  HRESULT CompareIDs(platform::shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    if constexpr (requires(Self& s) { s.is_item(a); }) {
+      auto scope = this->Enter();
+      if (!self().is_item(a) || !self().is_item(b)) {
+        if constexpr (requires { Self::kForeignItem; }) return Self::kForeignItem;
+        return platform::com::E_FAIL;
+      }
+      if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
+      return Traced("CompareIDs", [&]() -> HRESULT {
+        if constexpr (requires(Self& s) { s.holds(a); })
+          if (!self().holds(a) || !self().holds(b)) return platform::com::E_FAIL;
+        if ((static_cast<size_t>(parameter) & 0xFFFF) >= Self::columns().size()) return platform::com::E_INVALIDARG;
+        const int order = self().compare(parameter, Item(a), Item(b));
+        return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
+      });
+    } else {
+      return Base::CompareIDs(parameter, a, b);
+    }
+  }
+
   HRESULT GetAttributesOf(ULONG count, LPCITEMIDLIST* items, ULONG* in_out) override {
     if (!in_out || (count && !items)) return platform::com::E_POINTER;
     auto scope = this->Enter();
+    if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
     return Traced("GetAttributesOf", [&]() -> HRESULT {
       if (count) *in_out = self().attributes(items[0], *in_out);
       else if constexpr (Traits::kAttributesWithoutItems) *in_out = self().attributes(nullptr, *in_out);
@@ -148,6 +178,7 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD flags, platform::shell::STRRET* name) override {
     if (!name) return platform::com::E_POINTER;
     auto scope = this->Enter();
+    if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
     return Traced("GetDisplayNameOf", [&]() -> HRESULT {
       if constexpr (requires { Self::kEnsureFolders; }) {
         HRESULT hr = this->GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
@@ -162,12 +193,16 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
     if (!ppv) return platform::com::E_POINTER;
     *ppv = nullptr;
     auto scope = this->Enter();
+    if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
     if (riid == platform::shell::IContextMenu::iid) {
       if (count == 0 || !items) {
         platform::trace(Traits::trace_channel(), 1, "  cidl must be greater than 0");
         return platform::com::E_INVALIDARG;
       }
-      return CreateMenu(count, items, false, riid, ppv);
+      if constexpr (requires(Self& s) { s.create_item_menu(count, items, riid, ppv); })
+        return self().create_item_menu(count, items, riid, ppv);
+      else
+        return CreateMenu(count, items, false, riid, ppv);
     }
     if constexpr (requires { Self::icons_of(0); }) {
       if (riid == platform::shell::IExtractIconA::iid) {
@@ -180,9 +215,10 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
           return CreateExtractIcon(platform::com::GUID{}, icon, open, riid, ppv);
         });
       }
-      return platform::com::E_NOTIMPL;
     }
-    return platform::com::E_NOINTERFACE;
+    if constexpr (requires { Self::kOtherObject; }) return Self::kOtherObject;
+    else if constexpr (requires { Self::icons_of(0); }) return platform::com::E_NOTIMPL;
+    else return platform::com::E_NOINTERFACE;
   }
 
   HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
@@ -190,7 +226,10 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
     *ppv = nullptr;
     if (riid == platform::shell::IContextMenu::iid) {
       auto scope = this->Enter();
-      return CreateMenu(0, nullptr, true, riid, ppv);
+      if constexpr (requires(Self& s) { s.create_background_menu(riid, ppv); })
+        return self().create_background_menu(riid, ppv);
+      else
+        return CreateMenu(0, nullptr, true, riid, ppv);
     }
     return Base::CreateViewObject(owner, riid, ppv);
   }
@@ -277,6 +316,14 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
 
  protected:
   Self& self() { return static_cast<Self&>(*this); }
+
+  // Loads the items before an item call where the folder asks for it (kEnsureItems).
+  HRESULT PrepareItems() {
+    if constexpr (requires { Self::kEnsureItems; })
+      return this->GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
+    else
+      return platform::com::S_OK;
+  }
 
  private:
   HRESULT CreateMenu(ULONG count, LPCITEMIDLIST* items, bool background, REFIID riid, void** ppv) {
