@@ -148,6 +148,7 @@ class CH323DomFolder final : public GatekeeperFolder<CH323DomFolder, CH323DomPid
 
  public:
   static constexpr com::CLSID kClsid{};
+  static constexpr bool kNoItemIcon = true;
   static const char* class_name() { return "CH323DomFolder"; }
   static std::span<const FolderColumn> columns() { return kSubscriberColumns; }
   static std::span<const int> icons() { return kSubscriberIcons; }

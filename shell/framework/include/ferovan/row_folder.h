@@ -20,9 +20,13 @@
 // A folder whose items carry a kind of their own checks them in CompareIDs through the kit:
 // is_item (the folder's kind of item; another kind answers kForeignItem, E_FAIL unless given),
 // holds (the container holds it; else E_FAIL), then the column (outside the columns E_INVALIDARG),
-// then compare, clamped to -1/0/1. A folder whose menus carry commands of their own module gives
-// create_item_menu and create_background_menu in place of menu_of; kOtherObject is the answer for
-// an interface GetUIObjectOf does not make (E_NOTIMPL with item icons, else E_NOINTERFACE).
+// then compare, clamped to -1/0/1 (kCompareAnyColumn: compare answers every column itself). A
+// folder whose menus carry commands of their own module gives create_item_menu and
+// create_background_menu in place of menu_of; item_icons (the icon pair of an item) goes before
+// icons_of; kNoItemIcon: an item icon asked of one item answers E_NOINTERFACE; kOtherObject is
+// the answer for an interface GetUIObjectOf does not make (E_NOTIMPL with item icons, else
+// E_NOINTERFACE); kPlainNames: an item's display name is its name alone whatever the flags;
+// kNoBackgroundMenu: the view's background has no menu of the folder's.
 #pragma once
 
 #include <optional>
@@ -155,7 +159,8 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
       return Traced("CompareIDs", [&]() -> HRESULT {
         if constexpr (requires(Self& s) { s.holds(a); })
           if (!self().holds(a) || !self().holds(b)) return platform::com::E_FAIL;
-        if ((static_cast<size_t>(parameter) & 0xFFFF) >= Self::columns().size()) return platform::com::E_INVALIDARG;
+        if constexpr (!requires { Self::kCompareAnyColumn; })
+          if ((static_cast<size_t>(parameter) & 0xFFFF) >= Self::columns().size()) return platform::com::E_INVALIDARG;
         const int order = self().compare(parameter, Item(a), Item(b));
         return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
       });
@@ -185,7 +190,8 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
         if (platform::com::FAILED(hr)) return hr;
       }
       const std::string item = self().name_of(pidl);
-      return WideStrRet(ItemDisplayText(this->AbsoluteList().list(), flags, item), name);
+      if constexpr (requires { Self::kPlainNames; }) return WideStrRet(item, name);
+      else return WideStrRet(ItemDisplayText(this->AbsoluteList().list(), flags, item), name);
     });
   }
 
@@ -204,32 +210,41 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
       else
         return CreateMenu(count, items, false, riid, ppv);
     }
-    if constexpr (requires { Self::icons_of(0); }) {
+    constexpr bool kItemIcons = requires(Self& s) { Self::icons_of(0); } || requires(Self& s) { s.item_icons(nullptr); };
+    if constexpr (kItemIcons || requires { Self::kNoItemIcon; }) {
       if (riid == platform::shell::IExtractIconA::iid) {
         if (count != 1 || !items) {
           platform::trace(Traits::trace_channel(), 1, "  cidl must be 1");
           return platform::com::E_INVALIDARG;
         }
-        return Traced("GetUIObjectOf", [&]() -> HRESULT {
-          const auto [icon, open] = Self::icons_of(self().image_index(Item(items[0])));
-          return CreateExtractIcon(platform::com::GUID{}, icon, open, riid, ppv);
-        });
+        if constexpr (!kItemIcons) {
+          return platform::com::E_NOINTERFACE;
+        } else {
+          return Traced("GetUIObjectOf", [&]() -> HRESULT {
+            std::pair<int, int> pair;
+            if constexpr (requires(Self& s) { s.item_icons(items[0]); }) pair = self().item_icons(items[0]);
+            else pair = Self::icons_of(self().image_index(Item(items[0])));
+            return CreateExtractIcon(platform::com::GUID{}, pair.first, pair.second, riid, ppv);
+          });
+        }
       }
     }
     if constexpr (requires { Self::kOtherObject; }) return Self::kOtherObject;
-    else if constexpr (requires { Self::icons_of(0); }) return platform::com::E_NOTIMPL;
+    else if constexpr (kItemIcons) return platform::com::E_NOTIMPL;
     else return platform::com::E_NOINTERFACE;
   }
 
   HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
     if (!ppv) return platform::com::E_POINTER;
     *ppv = nullptr;
-    if (riid == platform::shell::IContextMenu::iid) {
-      auto scope = this->Enter();
-      if constexpr (requires(Self& s) { s.create_background_menu(riid, ppv); })
-        return self().create_background_menu(riid, ppv);
-      else
-        return CreateMenu(0, nullptr, true, riid, ppv);
+    if constexpr (!requires { Self::kNoBackgroundMenu; }) {
+      if (riid == platform::shell::IContextMenu::iid) {
+        auto scope = this->Enter();
+        if constexpr (requires(Self& s) { s.create_background_menu(riid, ppv); })
+          return self().create_background_menu(riid, ppv);
+        else
+          return CreateMenu(0, nullptr, true, riid, ppv);
+      }
     }
     return Base::CreateViewObject(owner, riid, ppv);
   }
