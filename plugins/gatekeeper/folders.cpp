@@ -119,19 +119,8 @@ HRESULT new_menu(FolderT* folder, const CPidl& list, REFIID riid, void** ppv) {
   return Ferovan::CreateItemMenu<Menu>(folder->AsShellFolder(), list.list(), 0, nullptr, riid, ppv, folder);
 }
 
-// Both folders: the module's resources and trace channel, their attributes asked without items
-// too; their menus are the module's own (menus.cpp).
-struct GatekeeperTraits {
-  static const ui::ModuleResources& module_resources() { return frvgatekeeper::module_resources(); }
-  static platform::TraceChannel trace_channel() {
-    static const platform::TraceChannel channel = platform::trace_register("frvgatekeeper");
-    return channel;
-  }
-  struct NotHeld : CPidlContainer::e_unknown_pidl {};  // the caches throw e_unknown_pidl itself
-  static constexpr unsigned kExploreCommand = ID_EXPLORE, kOpenCommand = ID_OPEN;
-  static constexpr const char* kViewGroup = "H323";
-  static constexpr bool kAttributesWithoutItems = true;
-};
+inline constexpr char kGatekeeperTrace[] = "frvgatekeeper";
+using GatekeeperTraits = Ferovan::OwnMenuRowTraits<&module_resources, kGatekeeperTrace>;
 
 template <class Self, class Item, class Container>
 using GatekeeperFolder =

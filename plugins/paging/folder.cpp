@@ -301,17 +301,8 @@ class CPgContextMenu final : public Ferovan::CItemMenu<CPgContextMenu> {
   CPgFolder* folder_;  // kept alive by the reference SetFolder holds
 };
 
-struct PagingTraits {
-  static const ui::ModuleResources& module_resources() { return frvpaging::module_resources(); }
-  static platform::TraceChannel trace_channel() {
-    static const platform::TraceChannel channel = platform::trace_register("frvpaging");
-    return channel;
-  }
-  struct NotHeld : Ferovan::CPidlContainer::e_unknown_pidl {};  // the list throws e_unknown_pidl itself
-  static constexpr unsigned kExploreCommand = 0xFFFFFFFF, kOpenCommand = ID_OPEN;
-  static constexpr const char* kViewGroup = "Paging";
-  static constexpr bool kAttributesWithoutItems = true;
-};
+inline constexpr char kPagingTrace[] = "frvpaging";
+using PagingTraits = Ferovan::OwnMenuRowTraits<&module_resources, kPagingTrace>;
 
 class CPgFolder final : public Ferovan::RowFolder<CPgFolder, CPgPidl, CPgPidlContainer, PagingTraits> {
  public:

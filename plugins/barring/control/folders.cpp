@@ -166,16 +166,8 @@ HRESULT BackgroundMenuOf(FolderT& folder, REFIID riid, void** ppv) {
   return menu->QueryInterface(riid, ppv);
 }
 
-// The three folders: the module's resources and trace channel, attributes asked without items
-// too; their menus are their own.
-struct BarringTraits {
-  static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
-  static platform::TraceChannel trace_channel() { return channel(); }
-  struct NotHeld : CPidlContainer::e_unknown_pidl {};  // the caches throw e_unknown_pidl itself
-  static constexpr unsigned kExploreCommand = ID_EXPLORE, kOpenCommand = ID_OPEN;
-  static constexpr const char* kViewGroup = "Barring";
-  static constexpr bool kAttributesWithoutItems = true;
-};
+inline constexpr char kBarringTrace[] = "frvbarring";  // the channel of channel()
+using BarringTraits = Ferovan::OwnMenuRowTraits<&module_resources, kBarringTrace>;
 
 }  // namespace
 

@@ -98,6 +98,22 @@ class RowFolderMenu final : public CItemMenu<RowFolderMenu<FolderT, Traits>> {
   bool background_;
 };
 
+// The traits of a plug-in whose row folders bring their own menus (create_item_menu,
+// create_background_menu): the module's resources, its trace channel `Channel`, attributes asked
+// without items too. Its containers throw e_unknown_pidl itself, traced as another folder's item.
+template <const platform::ui::ModuleResources& (*Resources)(), const char* Channel>
+struct OwnMenuRowTraits {
+  static const platform::ui::ModuleResources& module_resources() { return Resources(); }
+  static platform::TraceChannel trace_channel() {
+    static const platform::TraceChannel channel = platform::trace_register(Channel);
+    return channel;
+  }
+  struct NotHeld : CPidlContainer::e_unknown_pidl {};
+  static constexpr unsigned kExploreCommand = 0xFFFFFFFF, kOpenCommand = 0xFFFFFFFE;  // the kit's menu is not used
+  static constexpr const char* kViewGroup = Channel;
+  static constexpr bool kAttributesWithoutItems = true;
+};
+
 template <class Self, class Item, class Container, class Traits, class... Extra>
 class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...> {
   using Base = FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...>;
