@@ -26,7 +26,8 @@
 // icons_of; kNoItemIcon: an item icon asked of one item answers E_NOINTERFACE; kOtherObject is
 // the answer for an interface GetUIObjectOf does not make (E_NOTIMPL with item icons, else
 // E_NOINTERFACE); kPlainNames: an item's display name is its name alone whatever the flags;
-// kNoBackgroundMenu: the view's background has no menu of the folder's.
+// kNoBackgroundMenu: the view's background has no menu of the folder's; attributes_of (what all
+// the given items have) in place of attributes (the first item's).
 #pragma once
 
 #include <optional>
@@ -190,8 +191,12 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
     auto scope = this->Enter();
     if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
     return Traced("GetAttributesOf", [&]() -> HRESULT {
-      if (count) *in_out = self().attributes(items[0], *in_out);
-      else if constexpr (Traits::kAttributesWithoutItems) *in_out = self().attributes(nullptr, *in_out);
+      if constexpr (requires(Self& s) { s.attributes_of(count, items, *in_out); })
+        *in_out = self().attributes_of(count, items, *in_out);
+      else if (count)
+        *in_out = self().attributes(items[0], *in_out);
+      else if constexpr (Traits::kAttributesWithoutItems)
+        *in_out = self().attributes(nullptr, *in_out);
       return platform::com::S_OK;
     });
   }
