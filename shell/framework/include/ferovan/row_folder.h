@@ -26,7 +26,8 @@
 // icons_of; kNoItemIcon: an item icon asked of one item answers E_NOINTERFACE; kOtherObject is
 // the answer for an interface GetUIObjectOf does not make (E_NOTIMPL with item icons, else
 // E_NOINTERFACE); kPlainNames: an item's display name is its name alone whatever the flags;
-// kNoBackgroundMenu: the view's background has no menu of the folder's; attributes_of (what all
+// kNoBackgroundMenu: the kit makes no background menu (a folder with OnBackgroundCommand keeps
+// FolderBase's menu 202); attributes_of (what all
 // the given items have) in place of attributes (the first item's).
 #pragma once
 
