@@ -128,6 +128,8 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
   using ULONG = platform::com::ULONG;
   using DWORD = platform::com::DWORD;
 
+  using FolderBaseType = Base;  // for a folder that keeps one of the folder base's bodies
+
   static const platform::ui::ModuleResources& module_resources() { return Traits::module_resources(); }
 
   platform::shell::IShellFolder* AsShellFolder() {
