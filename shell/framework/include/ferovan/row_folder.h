@@ -27,7 +27,8 @@
 // the answer for an interface GetUIObjectOf does not make (E_NOTIMPL with item icons, else
 // E_NOINTERFACE); kPlainNames: an item's display name is its name alone whatever the flags;
 // kNoBackgroundMenu: the kit makes no background menu (a folder with OnBackgroundCommand keeps
-// FolderBase's menu 202); attributes_of (what all
+// FolderBase's menu 202); kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG)
+// items that `holds` denies; kEnsureWithOwner: GetUIObjectOf loads the items over its window; attributes_of (what all
 // the given items have) in place of attributes (the first item's).
 #pragma once
 
@@ -190,9 +191,11 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
   }
 
   HRESULT GetAttributesOf(ULONG count, LPCITEMIDLIST* items, ULONG* in_out) override {
-    if (!in_out || (count && !items)) return platform::com::E_POINTER;
+    if (!in_out) return platform::com::E_POINTER;
+    if (count && !items) return requires { Self::kHeldItemsOnly; } ? platform::com::E_INVALIDARG : platform::com::E_POINTER;
     auto scope = this->Enter();
     if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
+    if (!HeldItems(count, items)) return platform::com::E_INVALIDARG;
     return Traced("GetAttributesOf", [&]() -> HRESULT {
       if constexpr (requires(Self& s) { s.attributes_of(count, items, *in_out); })
         *in_out = self().attributes_of(count, items, *in_out);
@@ -219,11 +222,14 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
     });
   }
 
-  HRESULT GetUIObjectOf(HWND, ULONG count, LPCITEMIDLIST* items, REFIID riid, ULONG*, void** ppv) override {
+  HRESULT GetUIObjectOf(HWND owner, ULONG count, LPCITEMIDLIST* items, REFIID riid, ULONG*, void** ppv) override {
     if (!ppv) return platform::com::E_POINTER;
     *ppv = nullptr;
     auto scope = this->Enter();
-    if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
+    if (HRESULT hr = PrepareItems(requires { Self::kEnsureWithOwner; } ? owner : HWND{}); platform::com::FAILED(hr))
+      return hr;
+    if (count && !items && requires { Self::kHeldItemsOnly; }) return platform::com::E_INVALIDARG;
+    if (!HeldItems(count, items)) return platform::com::E_INVALIDARG;
     if (riid == platform::shell::IContextMenu::iid) {
       if (count == 0 || !items) {
         platform::trace(Traits::trace_channel(), 1, "  cidl must be greater than 0");
@@ -357,11 +363,20 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
   Self& self() { return static_cast<Self&>(*this); }
 
   // Loads the items before an item call where the folder asks for it (kEnsureItems).
-  HRESULT PrepareItems() {
+  HRESULT PrepareItems(HWND owner = HWND{}) {
     if constexpr (requires { Self::kEnsureItems; })
-      return this->GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
+      return this->GetContainer().EnsureItemsLoaded(AsShellFolder(), owner);
     else
       return platform::com::S_OK;
+  }
+
+  // Whether every item of the call is held, where the folder refuses others (kHeldItemsOnly).
+  bool HeldItems(ULONG count, LPCITEMIDLIST* items) {
+    if constexpr (requires { Self::kHeldItemsOnly; }) {
+      for (ULONG i = 0; i < count; ++i)
+        if (!items || !self().holds(items[i])) return false;
+    }
+    return true;
   }
 
  private:
