@@ -28,7 +28,8 @@
 // E_NOINTERFACE); kPlainNames: an item's display name is its name alone whatever the flags;
 // kNoBackgroundMenu: the kit makes no background menu (a folder with OnBackgroundCommand keeps
 // FolderBase's menu 202); kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG)
-// items that `holds` denies; kEnsureWithOwner: GetUIObjectOf loads the items over its window; attributes_of (what all
+// items that `holds` denies; kEnsureWithOwner: GetUIObjectOf loads the items over its window;
+// ensure_items(window) in place of kEnsureItems where the items are not the folder container's; attributes_of (what all
 // the given items have) in place of attributes (the first item's).
 #pragma once
 
@@ -364,7 +365,9 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
 
   // Loads the items before an item call where the folder asks for it (kEnsureItems).
   HRESULT PrepareItems(HWND owner = HWND{}) {
-    if constexpr (requires { Self::kEnsureItems; })
+    if constexpr (requires(Self& s) { s.ensure_items(owner); })
+      return self().ensure_items(owner);
+    else if constexpr (requires { Self::kEnsureItems; })
       return this->GetContainer().EnsureItemsLoaded(AsShellFolder(), owner);
     else
       return platform::com::S_OK;
