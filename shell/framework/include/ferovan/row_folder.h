@@ -17,20 +17,22 @@
 // items loaded), kEnsureItems (every item call needs them loaded) and kViewKey (the folder keeps
 // a view state).
 //
-// A folder whose items carry a kind of their own checks them in CompareIDs through the kit:
-// is_item (the folder's kind of item; another kind answers kForeignItem, E_FAIL unless given),
-// holds (the container holds it; else E_FAIL), then the column (outside the columns E_INVALIDARG),
-// then compare, clamped to -1/0/1 (kCompareAnyColumn: compare answers every column itself). A
-// folder whose menus carry commands of their own module gives create_item_menu and
-// create_background_menu in place of menu_of; item_icons (the icon pair of an item) goes before
-// icons_of; kNoItemIcon: an item icon asked of one item answers E_NOINTERFACE; kOtherObject is
-// the answer for an interface GetUIObjectOf does not make (E_NOTIMPL with item icons, else
-// E_NOINTERFACE); kPlainNames: an item's display name is its name alone whatever the flags;
-// kNoBackgroundMenu: the kit makes no background menu (a folder with OnBackgroundCommand keeps
-// FolderBase's menu 202); kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG)
-// items that `holds` denies; kEnsureWithOwner: GetUIObjectOf loads the items over its window;
-// ensure_items(window) in place of kEnsureItems where the items are not the folder container's; attributes_of (what all
-// the given items have) in place of attributes (the first item's).
+// Hooks for what a folder's own layout or answers need (each optional):
+// - is_item (the folder's kind of item; CompareIDs answers kForeignItem, E_FAIL unless given, for
+//   another kind), holds (the container holds the item; else E_FAIL), then the column (outside
+//   the columns E_INVALIDARG; kCompareAnyColumn: compare answers every column itself), then
+//   compare, clamped to -1/0/1;
+// - create_item_menu and create_background_menu: the module's own menu classes in place of
+//   menu_of; kNoBackgroundMenu: the kit makes none (a folder with OnBackgroundCommand keeps
+//   FolderBase's menu 202);
+// - item_icons (the icon pair of an item) before icons_of; kNoItemIcon: an item icon asked of one
+//   item answers E_NOINTERFACE; kOtherObject: the answer for an interface GetUIObjectOf does not
+//   make (E_NOTIMPL with item icons, else E_NOINTERFACE);
+// - kPlainNames: an item's display name is its name alone whatever the flags;
+// - kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG) items `holds` denies;
+//   kEnsureWithOwner: GetUIObjectOf loads the items over its window; ensure_items(window) in place
+//   of kEnsureItems where the items are not the folder container's;
+// - attributes_of (what all the given items have) in place of attributes (the first item's).
 #pragma once
 
 #include <optional>
