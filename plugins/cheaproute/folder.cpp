@@ -9,7 +9,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
@@ -517,15 +517,13 @@ HRESULT CLcrMenu::OnCommand(HWND invoking, unsigned command) {
   }
 }
 
-class CLcrFolder final : public Ferovan::FolderBase<CLcrFolder, CLcrPidl, CLcrPidlContainer, Ferovan::IFrvShellFolder,
-                                                    Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CLcrFolder, CLcrPidl, CLcrPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kCheaprouteTrace[] = "frvcheaproute";
+using CheaprouteTraits = Ferovan::OwnMenuRowTraits<&module_resources, kCheaprouteTrace>;
 
+class CLcrFolder final : public Ferovan::RowFolder<CLcrFolder, CLcrPidl, CLcrPidlContainer, CheaprouteTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureExtLCR;
   static const char* class_name() { return "CLcrFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvcheaproute::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
 
@@ -565,40 +563,19 @@ class CLcrFolder final : public Ferovan::FolderBase<CLcrFolder, CLcrPidl, CLcrPi
     return mx < my ? -1 : mx > my ? 1 : 0;
   }
 
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsLcrItem(a) || !IsLcrItem(b)) return E_FAIL;
-    if ((lparam & 0xFFFF) > 3) return E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
+  int image_index(const CLcrPidl&) { return 0; }
+  bool is_item(LPCITEMIDLIST item) const { return IsLcrItem(item); }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
   }
-
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET;
-    return S_OK;
+  std::string name_of(LPCITEMIDLIST pidl) {
+    const CLcrPidlContainer::Entry e = GetContainer().Find(pidl);
+    return e.area + " " + column_text(CLcrPidl(pidl), 1) + " " + column_text(CLcrPidl(pidl), 2);
   }
-
-  HRESULT CreateViewObject(HWND owner, com::REFIID riid, void** ppv) override {
-    if (riid == shell::IContextMenu::iid) return make_menu(0, nullptr, riid, ppv);
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) return E_INVALIDARG;
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
     return make_menu(count, items, riid, ppv);
   }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&] {
-      const CLcrPidlContainer::Entry e = GetContainer().Find(pidl);
-      const std::string name = e.area + " " + column_text(CLcrPidl(pidl), 1) + " " + column_text(CLcrPidl(pidl), 2);
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
-    });
-  }
+  HRESULT create_background_menu(com::REFIID riid, void** ppv) { return make_menu(0, nullptr, riid, ppv); }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     return AnnounceChange(event, item1, item2);
@@ -613,7 +590,7 @@ class CLcrFolder final : public Ferovan::FolderBase<CLcrFolder, CLcrPidl, CLcrPi
     HRESULT hr = CLcrMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
     if (com::FAILED(hr)) return hr;
     auto* own = static_cast<CLcrMenu*>(menu.get());
-    own->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list());
+    own->SetFolder(AsShellFolder(), AbsoluteList().list());
     if (count) own->SetItems(count, items);
     return menu->QueryInterface(riid, ppv);
   }

@@ -1,42 +1,35 @@
+// The demo's folders: the top folder (a junction of the desktop) with its records and the
+// archive sub-folder, both row folders of the kit with the item menu of the module's resources.
 #include "demo.h"
 
-#include <dlfcn.h>
-
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
-#include "platform/registry/registry.h"
+#include "demo_sheets.h"
+#include "ferovan/row_folder.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
-#include "platform/shell/execute.h"
-#include "ferovan/item_menu.h"
-#include "ferovan/registration.h"
-#include "demo_sheets.h"
 #include "zltdemo_res.h"
 
 namespace zltdemo {
 
-namespace reg = platform::registry;
 namespace shell = platform::shell;
 using platform::com::ComPtr;
 using platform::com::E_FAIL;
 using platform::com::E_INVALIDARG;
-using platform::com::E_NOINTERFACE;
 using platform::com::E_POINTER;
 using platform::com::REFIID;
-using platform::com::S_FALSE;
 using platform::com::S_OK;
 using Ferovan::CPidlContainer;
 using Ferovan::FolderColumn;
 
+bool is_demo_item(LPCITEMIDLIST item) {
+  const auto* p = reinterpret_cast<const uint8_t*>(item);
+  return item && shell::item_cb(item) == 2 + sizeof(DemoPayload) && std::memcmp(p + 2, "DMO", 3) == 0 && p[5] == 1;
+}
 
 const DemoPayload& DemoItem::payload() const {
-  const auto* p = reinterpret_cast<const uint8_t*>(list());
-  if (shell::item_cb(list()) != 2 + sizeof(DemoPayload) || std::memcmp(p + 2, "DMO", 3) != 0 || p[5] != 1)
-    throw CPidlContainer::e_unknown_pidl();
-  return *reinterpret_cast<const DemoPayload*>(p + 2);
+  if (!is_demo_item(list())) throw CPidlContainer::e_unknown_pidl();
+  return *reinterpret_cast<const DemoPayload*>(reinterpret_cast<const uint8_t*>(list()) + 2);
 }
 
 std::string DemoItem::name() const {
@@ -80,52 +73,80 @@ struct ArchiveContainer : CPidlContainer {
 };
 
 const FolderColumn kColumns[] = {{IDS_NAME, 0, 150}, {IDS_NUMBER, 1, 80}};
+constexpr Ferovan::MenuVerb kVerbs[] = {{"open", ID_OPEN}, {"properties", ID_PROPERTIES}};
 
-// What both demo folders share; `Self` gives the class id and the container.
-template <class Self, class Container>
-class DemoFolderBase : public Ferovan::FolderBase<Self, DemoItem, Container> {
-  using Base = Ferovan::FolderBase<Self, DemoItem, Container>;
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("zltdemo");
+  return channel;
+}
 
- public:
+struct DemoTraits {
   static const platform::ui::ModuleResources& module_resources() { return zltdemo::module_resources(); }
+  static platform::TraceChannel trace_channel() { return zltdemo::trace_channel(); }
+  struct NotHeld : CPidlContainer::e_unknown_pidl {};  // items are read from their own bytes
+  static constexpr unsigned kExploreCommand = 0xFFFFFFFF, kOpenCommand = ID_OPEN;
+  static constexpr const char* kViewGroup = "Demo";
+  static constexpr bool kAttributesWithoutItems = false;
+};
+
+// What both demo folders share: the columns, the orders, the attributes, the names and the item
+// menu (Open on one folder record, Properties of one record); `Self` gives the class id and the
+// container.
+template <class Self, class Container>
+class DemoFolderBase : public Ferovan::RowFolder<Self, DemoItem, Container, DemoTraits> {
+ public:
+  static constexpr bool kPlainNames = true;  // a record's name is its name alone
   static std::span<const FolderColumn> columns() { return kColumns; }
+  static std::span<const Ferovan::MenuVerb> item_verbs() { return kVerbs; }
 
   std::string column_text(const DemoItem& item, int column) {
     return column == 0 ? item.name() : std::to_string(item.payload().number);
   }
+  int image_index(const DemoItem&) { return 0; }
+
+  bool is_item(LPCITEMIDLIST item) const { return is_demo_item(item); }
   int compare(shell::LPARAM column, const DemoItem& a, const DemoItem& b) {
     if ((column & 0xFFFF) == 1) return int(a.payload().number) - int(b.payload().number);
     return a.name().compare(b.name());
   }
 
-  HRESULT GetAttributesOf(platform::com::ULONG count, LPCITEMIDLIST* items, platform::com::ULONG* in_out) override {
-    if (!in_out || (count && !items)) return E_POINTER;
-    return Base::Guarded([&] {
-      platform::com::ULONG common = ~0u;
-      for (platform::com::ULONG i = 0; i < count; ++i) {
-        const DemoItem item(items[i]);
-        common &= item.is_folder() ? shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET
-                                   : shell::SFGAO_HASPROPSHEET;
+  // What every selected record has: folders open and browse, every record has a sheet.
+  platform::com::ULONG attributes_of(platform::com::ULONG count, LPCITEMIDLIST* items, platform::com::ULONG requested) {
+    platform::com::ULONG common = ~0u;
+    for (platform::com::ULONG i = 0; i < count; ++i)
+      common &= DemoItem(items[i]).is_folder() ? shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET
+                                               : shell::SFGAO_HASPROPSHEET;
+    return requested & common;
+  }
+  std::string name_of(LPCITEMIDLIST pidl) { return DemoItem(pidl).name(); }
+
+  Ferovan::RowMenuChoice menu_of(const std::vector<Ferovan::CPidl>& items, bool background) {
+    selected_ = items.size();
+    if (background) return Self::background_menu();
+    if (items.size() == 1 && is_folder(items[0])) return std::pair{IDM_FOLDER_ITEM, ID_OPEN};
+    return std::pair{IDM_RECORD_ITEM, ID_PROPERTIES};
+  }
+  // Properties is for one record.
+  void adjust_menu(platform::ui::Menu& menu, uint32_t first, int id) {
+    if (id == IDM_RECORD_ITEM && selected_ != 1) menu.enable(first + (ID_PROPERTIES - Ferovan::kMenuCommandBase), false);
+  }
+  HRESULT OnMenuCommand(shell::HWND invoking, unsigned command, const std::vector<Ferovan::CPidl>& items, bool background) {
+    if (background) return static_cast<Self&>(*this).OnBackgroundCommand(invoking, command);
+    if (items.size() != 1 || command != ID_PROPERTIES) return E_FAIL;
+    return this->InCall([&]() -> HRESULT {
+      try {
+        HRESULT hr = show_record_sheet(invoking, DemoItem(items[0].list()).payload().number);
+        return platform::com::FAILED(hr) ? hr : S_OK;
+      } catch (const CPidlContainer::e_unknown_pidl&) {
+        return E_INVALIDARG;
       }
-      *in_out &= common;
-      return S_OK;
     });
   }
 
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, platform::com::DWORD, shell::STRRET* name) override {
-    if (!name) return E_POINTER;
-    return Base::Guarded([&] {
-      const std::string text = DemoItem(pidl).name();
-      name->uType = shell::STRRET_CSTR;
-      std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-      return S_OK;
-    });
-  }
-
-  HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, REFIID riid, void** ppv) override {
+  HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown*, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    return Base::Guarded([&]() -> HRESULT {
+    return this->Guarded([&]() -> HRESULT {
       const DemoItem item(pidl);
       if (!item.is_folder() || shell::next_item(pidl)) return E_INVALIDARG;
       ComPtr<shell::IPersistFolder> child;
@@ -136,143 +157,58 @@ class DemoFolderBase : public Ferovan::FolderBase<Self, DemoItem, Container> {
       if (!absolute) return platform::com::E_OUTOFMEMORY;
       hr = child->Initialize(absolute);
       shell::free_list(absolute);
-      (void)bind;
       return platform::com::FAILED(hr) ? hr : child->QueryInterface(riid, ppv);
     });
   }
 
-  HRESULT GetUIObjectOf(shell::HWND, platform::com::ULONG count, LPCITEMIDLIST* items, REFIID riid,
-                        platform::com::ULONG*, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (!(riid == shell::IContextMenu::iid) || count == 0 || !items) return E_NOINTERFACE;
-    return create_context_menu(this->AbsoluteList().list(), count, items, riid, ppv);
+ private:
+  static bool is_folder(const Ferovan::CPidl& item) {
+    try {
+      return DemoItem(item.list()).is_folder();
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      return false;
+    }
   }
+  size_t selected_ = 0;  // the selection of the menu being built
 };
 
 class DemoFolder final : public DemoFolderBase<DemoFolder, TopContainer> {
  public:
   static constexpr platform::com::CLSID kClsid = CLSID_DemoFolder;
   static const char* class_name() { return "CDemoFolder"; }
-  static HRESULT create(platform::com::IUnknown* outer, REFIID riid, void** ppv) {
-    return create_instance(outer, riid, ppv);
-  }
+  static Ferovan::RowMenuChoice background_menu() { return std::pair{IDM_FOLDER, 0u}; }
 
   // The background menu's "New record...": the wizard, then the folder reads its records again
   // and its views hear of it.
   HRESULT OnBackgroundCommand(shell::HWND owner, unsigned command) {
-    if (command != Ferovan::kMenuCommandBase) return E_INVALIDARG;
-    HRESULT hr = run_new_record_wizard(owner, nullptr);
-    if (hr != S_OK) return hr;
-    GetContainer().Clear();
-    return AnnounceFolderChange();
+    if (command != ID_NEW_RECORD) return E_INVALIDARG;
+    return InCall([&]() -> HRESULT {
+      HRESULT hr = run_new_record_wizard(owner, nullptr);
+      if (hr != S_OK) return hr;
+      GetContainer().Clear();
+      return AnnounceFolderChange();
+    });
   }
 };
 
+// The archive has no background menu.
 class ArchiveFolder final : public DemoFolderBase<ArchiveFolder, ArchiveContainer> {
  public:
   static constexpr platform::com::CLSID kClsid = CLSID_DemoArchiveFolder;
+  static constexpr bool kNoBackgroundMenu = true;
   static const char* class_name() { return "CDemoArchiveFolder"; }
-  static HRESULT create(platform::com::IUnknown* outer, REFIID riid, void** ppv) {
-    return create_instance(outer, riid, ppv);
-  }
+  static Ferovan::RowMenuChoice background_menu() { return std::nullopt; }
+  HRESULT OnBackgroundCommand(shell::HWND, unsigned) { return E_INVALIDARG; }
 };
-
-// ---- Context menu: Open (folders) and Properties (one record).
-
-constexpr unsigned kCmdOpen = Ferovan::kMenuCommandBase + 0;
-constexpr unsigned kCmdProperties = Ferovan::kMenuCommandBase + 1;
-const Ferovan::MenuVerb kVerbs[] = {{"open", kCmdOpen}, {"properties", kCmdProperties}};
-
-class ContextMenu final : public Ferovan::CItemMenu<ContextMenu> {
- public:
-  static std::span<const Ferovan::MenuVerb> verbs() { return kVerbs; }
-  static const platform::ui::ModuleResources& module_resources() { return zltdemo::module_resources(); }
-
-  HRESULT QueryContextMenu(platform::ui::Menu& menu, uint32_t index, uint32_t first, uint32_t last,
-                           uint32_t flags) override {
-    if (last < first + 1) return E_INVALIDARG;
-    platform::ui::ModuleScope scope(module_resources());
-    const bool one = Items().size() == 1;
-    const bool folder = one && is_folder(0);
-    uint32_t at = index;
-    if (folder) {
-      auto open = platform::ui::MenuItem::command(first + 0, platform::ui::load_string(IDS_OPEN));
-      open.is_default = !(flags & shell::CMF_NODEFAULT);
-      menu.insert(at++, open);
-    }
-    if (!(flags & shell::CMF_DEFAULTONLY) || !folder) {
-      auto properties = platform::ui::MenuItem::command(first + 1, platform::ui::load_string(IDS_PROPERTIES));
-      properties.grayed = !one;
-      if (!folder && !(flags & shell::CMF_NODEFAULT)) properties.is_default = true;
-      menu.insert(at, properties);
-    }
-    return static_cast<HRESULT>(2);
-  }
-
-  HRESULT OnCommand(shell::HWND invoking, unsigned command) {
-    if (Items().size() != 1 || (command == kCmdOpen && !is_folder(0))) return E_FAIL;
-    try {
-      if (command == kCmdOpen) return OpenItems(invoking, false);
-      if (command == kCmdProperties) {
-        HRESULT hr = show_record_sheet(invoking, DemoItem(Items()[0].list()).payload().number);
-        return platform::com::FAILED(hr) ? hr : S_OK;
-      }
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      return E_INVALIDARG;
-    }
-    return E_INVALIDARG;
-  }
-
- private:
-  bool is_folder(size_t i) const {
-    try {
-      return DemoItem(Items()[i].list()).is_folder();
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      return false;
-    }
-  }
-};
-
-// ---- Module: the class table, from which the entry points and the registration come.
-
-constexpr uint32_t kFolderAttributes = shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER | shell::SFGAO_BROWSABLE;
-
-// The demo folder is a junction of the desktop.
-const Ferovan::RegistryRow kJunctionRows[] = {
-    {reg::Hive::ClassesRoot, "CLSID\\%CLSID%\\ShellFolder", "Attributes", nullptr, kFolderAttributes},
-    {reg::Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\%CLSID%", "",
-     "%TheNameOfTheGame%", 0, true},
-};
-
-const Ferovan::ModuleClass kClasses[] = {
-    {.clsid = CLSID_DemoFolder,
-     .create = &DemoFolder::create,
-     .name = IDS_FOLDER_NAME,
-     .attributes = kFolderAttributes,
-     .prog_id = "ZltDemo.Folder.1",
-     .rows = kJunctionRows},
-    {.clsid = CLSID_DemoArchiveFolder,
-     .create = &ArchiveFolder::create,
-     .fixed_name = "Demo Archive Folder",
-     .attributes = shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE,
-     .prog_id = "ZltDemo.Archive.1"},
-};
-
-Ferovan::CFrvModule g_module({"zltdemo", "zltdemo.dll", &module_resources, kClasses});
 
 }  // namespace
 
-HRESULT create_context_menu(LPCITEMIDLIST list, uint32_t count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-  ComPtr<shell::IContextMenu> menu;
-  HRESULT hr = ContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-  if (platform::com::FAILED(hr)) return hr;
-  auto* impl = static_cast<ContextMenu*>(menu.get());
-  impl->SetFolder(nullptr, list);
-  impl->SetItems(count, items);
-  return menu->QueryInterface(riid, ppv);
+HRESULT CreateDemoFolder(platform::com::IUnknown* outer, REFIID riid, void** ppv) {
+  return DemoFolder::create_instance(outer, riid, ppv);
+}
+
+HRESULT CreateArchiveFolder(platform::com::IUnknown* outer, REFIID riid, void** ppv) {
+  return ArchiveFolder::create_instance(outer, riid, ppv);
 }
 
 }  // namespace zltdemo
-
-FEROVAN_MODULE_ENTRY_POINTS(zltdemo::g_module)

@@ -1,32 +1,30 @@
-// The demo plug-in: a folder of a few records and one sub-folder, with two columns, a context
-// menu, a property sheet and a wizard (demo_sheets.h). It shows what a plug-in needs and gives
-// the host's tests a folder.
+// The demo plug-in: a folder of a few records and one sub-folder on the row-folder kit, with two
+// columns, the item and background menus of its resource table, a property sheet and a wizard
+// (demo_sheets.h), and its classes in classes.tsv. It shows what a plug-in needs and gives the
+// host's tests a folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "ferovan/folder_base.h"
-#include "platform/shell/context_menu.h"
-#include "platform/shell/view.h"
+#include "ferovan/pidl.h"
+#include "platform/com/runtime.h"
+#include "platform/shell/idlist.h"
+#include "ui/resources.h"
+#include "zltdemo_classes.h"
 
 namespace zltdemo {
 
 using platform::com::HRESULT;
 using platform::shell::LPCITEMIDLIST;
 
-inline constexpr platform::com::CLSID CLSID_DemoFolder = platform::com::make_guid("5A1D0001-7E57-4D00-8A00-0000000000D1");
-inline constexpr platform::com::CLSID CLSID_DemoArchiveFolder =
-    platform::com::make_guid("5A1D0002-7E57-4D00-8A00-0000000000D2");
-
 // String and template ids of the module's resources.
 inline constexpr int IDS_NAME = 100;
 inline constexpr int IDS_NUMBER = 101;
 inline constexpr int IDS_FOLDER_NAME = 102;
-inline constexpr int IDS_OPEN = 104;
-inline constexpr int IDS_PROPERTIES = 105;
 inline constexpr int IDS_WRITE_FAILED = 106;
 inline constexpr int IDS_READ_FAILED = 107;
 inline constexpr int IDS_WIZARD_CAPTION = 108;
@@ -37,6 +35,9 @@ inline constexpr int IDS_WIZARD_NAME_TITLE = 112;
 inline constexpr int IDS_WIZARD_NAME_SUBTITLE = 113;
 inline constexpr int IDS_WIZARD_NUMBER_TITLE = 114;
 inline constexpr int IDS_WIZARD_NUMBER_SUBTITLE = 115;
+// The menus: the folder background's (202), one folder record's, other records'.
+inline constexpr int IDM_FOLDER = 202, IDM_FOLDER_ITEM = 203, IDM_RECORD_ITEM = 204;
+inline constexpr unsigned ID_NEW_RECORD = 32768, ID_OPEN = 32768, ID_PROPERTIES = 32769;
 inline constexpr int IDD_GENERAL = 300;
 inline constexpr int IDC_NAME = 302;
 inline constexpr int IDC_NUMBER = 304;
@@ -45,7 +46,9 @@ inline constexpr int IDC_WIZARD_NAME = 312;
 inline constexpr int IDD_WIZARD_NUMBER = 320;
 inline constexpr int IDC_WIZARD_NUMBER = 322;
 
-// One record: "DMO", version 1, folder flag, reserved, number (u16), name (24 bytes, NUL-padded).
+// One item: "DMO", version 1, folder flag, reserved, number (u16), name (24 bytes, NUL-padded).
+// Other modules' tests build the archive's item from these bytes, so the layout stays as it is
+// rather than a tagged item of the number alone.
 struct DemoPayload {
   char tag[3];
   uint8_t version;
@@ -68,11 +71,11 @@ class DemoItem : public Ferovan::CPidl {
 
 // A new one-item list for a record (the caller frees it).
 platform::shell::LPITEMIDLIST make_item(const std::string& name, uint16_t number, bool folder);
+bool is_demo_item(LPCITEMIDLIST item);
 
 const platform::ui::ModuleResources& module_resources();
 
-// Creates the context menu of `items` (relative to the folder `list`).
-HRESULT create_context_menu(LPCITEMIDLIST list, uint32_t count, LPCITEMIDLIST* items, platform::com::REFIID riid,
-                            void** ppv);
+HRESULT CreateDemoFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
+HRESULT CreateArchiveFolder(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 
 }  // namespace zltdemo

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "faultlog.h"
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/item_menu.h"
 #include "frvtools/menu.h"
 #include "frvtools/report.h"
@@ -172,16 +172,15 @@ const FolderColumn kColumns[] = {
 };
 const int kIcons[] = {IDI_FATAL, IDI_ERROR, IDI_WARNING, IDI_HINT, IDI_DEBUG, IDI_JOURNAL};
 
-class CDiagnoseFolder final
-    : public Ferovan::FolderBase<CDiagnoseFolder, CDiagnoseLogPidl, CDiagnoseLogPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CDiagnoseFolder, CDiagnoseLogPidl, CDiagnoseLogPidlContainer,
-                                   Ferovan::IFrvShellFolder, Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kFaultlogTrace[] = "frvfaultlog";
+using FaultlogTraits = Ferovan::OwnMenuRowTraits<&module_resources, kFaultlogTrace>;
 
+class CDiagnoseFolder final
+    : public Ferovan::RowFolder<CDiagnoseFolder, CDiagnoseLogPidl, CDiagnoseLogPidlContainer, FaultlogTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_FrvDiagnoseLog;
+  static constexpr bool kNoItemIcon = true;
   static const char* class_name() { return "CDiagnoseLogFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvfaultlog::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5};
@@ -207,8 +206,10 @@ class CDiagnoseFolder final
   }
   int image_index(const CDiagnoseLogPidl& item) { return SeverityImage(GetContainer().GetEntry(item.list()).severity); }
 
+  // Both entries must be listed before the column is looked at.
   int compare(shell::LPARAM lparam, const CDiagnoseLogPidl& a, const CDiagnoseLogPidl& b) {
     const DiagnoseEntry x = GetContainer().GetEntry(a.list()), y = GetContainer().GetEntry(b.list());
+    if ((lparam & 0xFFFF) >= std::size(kColumns)) throw com::ComError(com::E_INVALIDARG);
     switch (lparam & 0xFFFF) {
       case 1: return x.time < y.time ? -1 : x.time > y.time ? 1 : 0;
       case 0: return x.serial.compare(y.serial);
@@ -218,52 +219,22 @@ class CDiagnoseFolder final
       default: return x.action.compare(y.action);
     }
   }
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    return Guarded([&] {
-      GetContainer().GetEntry(a);
-      GetContainer().GetEntry(b);
-      if ((lparam & 0xFFFF) >= 6) return com::E_INVALIDARG;
-      return Base::CompareIDs(lparam, a, b);
-    });
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG) { return 0; }  // entries have none
+  std::string name_of(LPCITEMIDLIST) { throw com::ComError(com::E_NOTIMPL); }  // nor names
+
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CDiagnoseLogContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid,
+                                                            ppv);
+  }
+  HRESULT create_background_menu(com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CDiagnoseBackgroundMenu>(AsShellFolder(), AbsoluteList().list(), 0, nullptr, riid,
+                                                            ppv, &export_path_);
   }
 
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (in_out) *in_out = 0;
-    return S_OK;
-  }
-
-  HRESULT CreateViewObject(shell::HWND owner, com::REFIID riid, void** ppv) override {
-    if (riid == shell::IContextMenu::iid) {
-      if (!ppv) return com::E_POINTER;
-      *ppv = nullptr;
-      auto scope = Enter();
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CDiagnoseBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(),
-                                                            &export_path_);
-      if (com::FAILED(hr)) return hr;
-      static_cast<CDiagnoseBackgroundMenu*>(menu.get())
-          ->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      return menu->QueryInterface(riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetUIObjectOf(shell::HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IExtractIconA::iid) return count == 1 ? com::E_NOINTERFACE : com::E_INVALIDARG;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) return com::E_INVALIDARG;
-    auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CDiagnoseLogContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    auto* own = static_cast<CDiagnoseLogContextMenu*>(menu.get());
-    own->SetItems(count, items);
-    own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-    return menu->QueryInterface(riid, ppv);
+  // The serial column counts the rows whose text is read (the export's count), so a row's text is
+  // read only when it is asked for, as the folder base does.
+  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
+    return FolderBaseType::GetListViewItem(item, out, data);
   }
 
   HRESULT InstallFolderMenus(shell::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }

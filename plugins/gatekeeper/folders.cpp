@@ -6,11 +6,10 @@
 
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "frvnfclient/nfclient.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/notify.h"
@@ -18,7 +17,6 @@
 #include "frvtools/system.h"
 #include "gatekeeper.h"
 #include "platform/shell/constants.h"
-#include "platform/shell/strret.h"
 
 namespace frvgatekeeper {
 
@@ -118,8 +116,15 @@ class CNewMenu final : public Ferovan::CItemMenu<CNewMenu<FolderT, Menu>> {
 
 template <class Menu, class FolderT>
 HRESULT new_menu(FolderT* folder, const CPidl& list, REFIID riid, void** ppv) {
-  return Ferovan::CreateItemMenu<Menu>(static_cast<shell::IShellFolder*>(folder), list.list(), 0, nullptr, riid, ppv, folder);
+  return Ferovan::CreateItemMenu<Menu>(folder->AsShellFolder(), list.list(), 0, nullptr, riid, ppv, folder);
 }
+
+inline constexpr char kGatekeeperTrace[] = "frvgatekeeper";
+using GatekeeperTraits = Ferovan::OwnMenuRowTraits<&module_resources, kGatekeeperTrace>;
+
+template <class Self, class Item, class Container>
+using GatekeeperFolder =
+    Ferovan::RowFolder<Self, Item, Container, GatekeeperTraits, Ferovan::IFrvNotificationHandler>;
 
 // ---- the folder of one domain
 
@@ -127,29 +132,17 @@ const FolderColumn kSubscriberColumns[] = {
     {IDS_COL_SUBSCRIBER, 0, 140}, {IDS_COL_NAME, 0, 0}, {IDS_COL_DOMAIN, 0, 140}, {IDS_COL_STATE, 0, 95}};
 const int kSubscriberIcons[] = {IDI_DOMAIN, IDI_DOMAIN_OPEN, IDI_SUBSCRIBER, IDI_SUBSCRIBER_BARRED};
 
-class CH323DomFolder final
-    : public Ferovan::FolderBase<CH323DomFolder, CH323DomPidl, CH323DomPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CH323DomFolder, CH323DomPidl, CH323DomPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
+class CH323DomFolder final : public GatekeeperFolder<CH323DomFolder, CH323DomPidl, CH323DomPidlContainer> {
   using NewMenu = CNewMenu<CH323DomFolder, IDM_NEW_SUBSCRIBER>;
 
  public:
   static constexpr com::CLSID kClsid{};
+  static constexpr bool kNoItemIcon = true;
   static const char* class_name() { return "CH323DomFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvgatekeeper::module_resources(); }
   static std::span<const FolderColumn> columns() { return kSubscriberColumns; }
   static std::span<const int> icons() { return kSubscriberIcons; }
 
   explicit CH323DomFolder(uint32_t h323domid) : h323domid_(h323domid) {}
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid))
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
-                             com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
-                            riid, ppv);
-    return Base::query(riid, ppv);
-  }
 
   CH323DomPidlContainer& Container() { return CurrentDomainCache().GetDomainContainer(h323domid_); }
 
@@ -186,6 +179,11 @@ class CH323DomFolder final
 
   int image_index(const CH323DomPidl& item) { return record(item).status.btzus == VS_BTZUS_GESPERRT ? 3 : 2; }
 
+  bool is_item(LPCITEMIDLIST item) const { return IsItem(item, kSubscriberTag); }
+  bool holds(LPCITEMIDLIST item) const {
+    vs_h323tlninfo_t r{};
+    return com::SUCCEEDED(CH323DomPidlContainer::FindTlnInfo(r, item, h323domid_));
+  }
   int compare(platform::shell::LPARAM lparam, const CH323DomPidl& a, const CH323DomPidl& b) {
     const vs_h323tlninfo_t x = record(a), y = record(b);
     switch (lparam & 0xFFFF) {
@@ -201,9 +199,23 @@ class CH323DomFolder final
     }
   }
 
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
+
+  // A subscriber's name is its number behind the domain's prefix, as the first column shows it.
+  std::string name_of(LPCITEMIDLIST pidl) {
+    vs_h323tlninfo_t t{};
+    if (com::FAILED(CH323DomPidlContainer::FindTlnInfo(t, pidl, h323domid_))) throw com::ComError(E_INVALIDARG);
+    return SubscriberNumber(t);
+  }
+
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return CreateH323DomContextMenu(AsShellFolder(), AbsoluteList().list(), h323domid_, count, items, riid, ppv);
+  }
+  HRESULT create_background_menu(REFIID riid, void** ppv) { return new_menu<NewMenu>(this, AbsoluteList(), riid, ppv); }
+
   HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
   HRESULT Initialize(LPCITEMIDLIST pidl) override {
-    HRESULT hr = Base::Initialize(pidl);
+    HRESULT hr = RowFolder::Initialize(pidl);
     if (com::FAILED(hr)) return hr;
     return InvalidateContent();
   }
@@ -220,7 +232,7 @@ class CH323DomFolder final
     HRESULT hr;
     {
       std::lock_guard hold(DomainFolderLock());
-      hr = Guarded([&] { return Container().CreateEnum(static_cast<shell::IShellFolder*>(this), owner, flags, out); });
+      hr = Guarded([&] { return Container().CreateEnum(AsShellFolder(), owner, flags, out); });
     }
     if (com::SUCCEEDED(hr)) register_for_changes(registration_, tried_, this);
     return hr;
@@ -229,55 +241,6 @@ class CH323DomFolder final
   HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
     return E_NOTIMPL;
-  }
-
-  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsItem(a, kSubscriberTag) || !IsItem(b, kSubscriberTag)) return E_FAIL;
-    vs_h323tlninfo_t r{};
-    if (com::FAILED(CH323DomPidlContainer::FindTlnInfo(r, a, h323domid_)) ||
-        com::FAILED(CH323DomPidlContainer::FindTlnInfo(r, b, h323domid_)))
-      return E_FAIL;
-    if ((lparam & 0xFFFF) >= 4) return E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
-  }
-
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) {
-      auto scope = Enter();
-      return new_menu<NewMenu>(this, AbsoluteList(), riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return CreateH323DomContextMenu(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), h323domid_,
-                                      count, items, riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) return count != 1 ? E_INVALIDARG : com::E_NOINTERFACE;
-    return com::E_NOINTERFACE;
-  }
-
-  // A subscriber's name is its number behind the domain's prefix, as the first column shows it.
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    vs_h323tlninfo_t t{};
-    if (com::FAILED(CH323DomPidlContainer::FindTlnInfo(t, pidl, h323domid_))) return E_INVALIDARG;
-    return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, SubscriberNumber(t)), out);
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
@@ -330,27 +293,18 @@ const FolderColumn kDomainColumns[] = {
     {IDS_COL_NAME, 0, 140}, {IDS_COL_PREFIX, 0, 40}, {IDS_COL_MODULE, 0, 120}, {IDS_COL_STATE, 0, 95}};
 const int kDomainIcons[] = {IDI_DOMAIN, IDI_DOMAIN_OPEN};
 
-class CH323Folder final
-    : public Ferovan::FolderBase<CH323Folder, CH323Pidl, CH323PidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CH323Folder, CH323Pidl, CH323PidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
+class CH323Folder final : public GatekeeperFolder<CH323Folder, CH323Pidl, CH323PidlContainer> {
   using NewMenu = CNewMenu<CH323Folder, IDM_NEW_DOMAIN>;
 
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureH323;
+  static constexpr bool kEnsureItems = true;            // every item call lists the domains first
+  static constexpr HRESULT kForeignItem = E_INVALIDARG;  // CompareIDs of another kind of item
+  static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
   static const char* class_name() { return "CH323Folder"; }
-  static const ui::ModuleResources& module_resources() { return frvgatekeeper::module_resources(); }
   static std::span<const FolderColumn> columns() { return kDomainColumns; }
   static std::span<const int> icons() { return kDomainIcons; }
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid))
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
-                             com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
-                            riid, ppv);
-    return Base::query(riid, ppv);
-  }
+  static std::pair<int, int> icons_of(int) { return {IDI_DOMAIN, IDI_DOMAIN_OPEN}; }
 
   std::string column_text(const CH323Pidl& item, int column) {
     const vs_h323dominfo_t d = GetContainer().GetDomInfo(item.list());
@@ -374,6 +328,11 @@ class CH323Folder final
     return 0;
   }
 
+  bool is_item(LPCITEMIDLIST item) const { return IsItem(item, kDomainTag); }
+  bool holds(LPCITEMIDLIST item) const {
+    vs_h323dominfo_t r{};
+    return com::SUCCEEDED(CH323PidlContainer::FindDomInfo(item, r));
+  }
   int compare(platform::shell::LPARAM lparam, const CH323Pidl& a, const CH323Pidl& b) {
     const vs_h323dominfo_t x = GetContainer().GetDomInfo(a.list()), y = GetContainer().GetDomInfo(b.list());
     switch (lparam & 0xFFFF) {
@@ -389,10 +348,24 @@ class CH323Folder final
     }
   }
 
-  HRESULT EnsureItemsLoaded() { return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0); }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_CANDELETE | shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE);
+  }
+
+  std::string name_of(LPCITEMIDLIST pidl) {
+    if (!GetContainer().Contains(pidl)) throw com::ComError(E_INVALIDARG);
+    char name[256] = {};
+    Ferovan::FormatResourceString(name, sizeof name, IDS_DOMAIN_NAME, DomainName(GetContainer().GetDomInfo(pidl)));
+    return name;
+  }
+
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return CreateH323ContextMenu(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
+  }
+  HRESULT create_background_menu(REFIID riid, void** ppv) { return new_menu<NewMenu>(this, AbsoluteList(), riid, ppv); }
 
   HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    HRESULT hr = Base::EnumObjects(owner, flags, out);
+    HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
     if (com::SUCCEEDED(hr)) {
       auto scope = Enter();
       register_for_changes(registration_, tried_, this);
@@ -405,7 +378,7 @@ class CH323Folder final
     *ppv = nullptr;
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
-      HRESULT hr = EnsureItemsLoaded();
+      HRESULT hr = PrepareItems();
       if (com::FAILED(hr)) return hr;
       const vs_h323dominfo_t domain = GetContainer().GetDomInfo(pidl);
       ComPtr<shell::IShellFolder> child;
@@ -424,78 +397,6 @@ class CH323Folder final
       if (rest && shell::item_cb(rest) != 0) return child->BindToObject(rest, bind, riid, ppv);
       return child->QueryInterface(riid, ppv);
     });
-  }
-
-  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsItem(a, kDomainTag) || !IsItem(b, kDomainTag)) return E_INVALIDARG;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    vs_h323dominfo_t r{};
-    if (com::FAILED(CH323PidlContainer::FindDomInfo(a, r)) || com::FAILED(CH323PidlContainer::FindDomInfo(b, r)))
-      return E_FAIL;
-    if ((lparam & 0xFFFF) >= 4) return E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
-  }
-
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) {
-      auto scope = Enter();
-      return new_menu<NewMenu>(this, AbsoluteList(), riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    *in_out &= shell::SFGAO_CANDELETE | shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return CreateH323ContextMenu(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid,
-                                   ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1 || !items) return E_INVALIDARG;
-      vs_h323dominfo_t d{};
-      if (com::FAILED(CH323PidlContainer::FindDomInfo(items[0], d))) return E_FAIL;
-      return Ferovan::CreateExtractIcon(com::GUID{}, IDI_DOMAIN, IDI_DOMAIN_OPEN, riid, ppv);
-    }
-    return com::E_NOINTERFACE;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    if (!GetContainer().Contains(pidl)) return E_INVALIDARG;
-    return Guarded([&] {
-      char name[256] = {};
-      Ferovan::FormatResourceString(name, sizeof name, IDS_DOMAIN_NAME, DomainName(GetContainer().GetDomInfo(pidl)));
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
-    });
-  }
-
-  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    return Base::GetListViewItem(item, out, data);
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {

@@ -19,6 +19,7 @@
 
 #include "ferovan/container.h"
 #include "ferovan/pidl.h"
+#include "ferovan/tagged_item.h"
 #include "frvgatekeeper_classes.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/folder.h"
@@ -83,14 +84,11 @@ const platform::ui::ModuleResources& module_resources();
 
 // ---- items
 
-// The two item kinds: cb 10, a 3-letter tag, version 3, the object's id (4 bytes as the record
-// holds them). Domains "h32", subscribers "htl".
-struct ItemTag {
-  char tag[3];
-  uint8_t version;
-};
-inline constexpr ItemTag kDomainTag{{'h', '3', '2'}, 3};
-inline constexpr ItemTag kSubscriberTag{{'h', 't', 'l'}, 3};
+// The two item kinds (tagged items): cb 10, a 3-letter tag, version 3, the object's id (4 bytes
+// as the record holds them). Domains "h32", subscribers "htl".
+using ItemTag = Ferovan::ItemHead;
+inline constexpr ItemTag kDomainTag = Ferovan::TagHead("h32", 3);
+inline constexpr ItemTag kSubscriberTag = Ferovan::TagHead("htl", 3);
 
 // Whether the first item of `pidl` is an item of `tag` (cb 10, tag and version).
 bool IsItem(LPCITEMIDLIST pidl, const ItemTag& tag);

@@ -36,21 +36,9 @@ constexpr size_t kIdOffset = 6;
 
 }  // namespace
 
-bool IsItem(LPCITEMIDLIST pidl, const ItemTag& tag) {
-  if (!pidl || shell::item_cb(pidl) != kItemSize) return false;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(pidl);
-  return std::memcmp(bytes + 2, tag.tag, 3) == 0 && bytes[5] == tag.version;
-}
+bool IsItem(LPCITEMIDLIST pidl, const ItemTag& tag) { return Ferovan::IsTaggedItem(pidl, tag, sizeof(vs_id_t::id)); }
 
-LPITEMIDLIST MakeItem(const ItemTag& tag, const vs_id_t& id) {
-  uint8_t payload[kItemSize - 2];
-  std::memcpy(payload, tag.tag, 3);
-  payload[3] = tag.version;
-  std::memcpy(payload + 4, id.id, sizeof id.id);
-  Ferovan::CPidl list;
-  if (!list.Create(payload, sizeof payload)) return nullptr;
-  return list.Detach();
-}
+LPITEMIDLIST MakeItem(const ItemTag& tag, const vs_id_t& id) { return Ferovan::MakeTaggedItem(tag, id.id, sizeof id.id); }
 
 std::optional<uint32_t> ItemKey(LPCITEMIDLIST pidl) {
   if (!pidl || shell::item_cb(pidl) != kItemSize) return std::nullopt;

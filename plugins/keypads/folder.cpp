@@ -8,6 +8,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/row_folder.h"
+#include "ferovan/tagged_item.h"
 #include "ferovan/search.h"
 #include "frvkeypads_res.h"
 #include "frvtools/enumtexts.h"
@@ -48,18 +49,10 @@ namespace {
 
 std::string load(int id) { return ui::load_string(ui::ResourceRef{&module_resources()}, id); }
 
-constexpr char kTag[4] = {'V', 'T', 'e', 'l'};
+// The items: the 4-letter tag "VTel", version 1 and the keypad's key (11 bytes, a stored layout).
+constexpr Ferovan::ItemHead kKeypadHead = Ferovan::Tag4Head("VTel", true);
 
-// One item: the tag "VTel", version 1 and the keypad's key.
-LPITEMIDLIST MakeItem(uint32_t key) {
-  uint8_t payload[9];
-  std::memcpy(payload, kTag, 4);
-  payload[4] = 1;
-  std::memcpy(payload + 5, &key, 4);
-  CPidl p;
-  if (!p.Create(payload, sizeof payload)) return nullptr;
-  return p.Detach();
-}
+LPITEMIDLIST MakeItem(uint32_t key) { return Ferovan::MakeTaggedItem(kKeypadHead, key); }
 
 bool IsZero(const vs_id_t& id) {
   const vs_id_t zero{};
@@ -118,14 +111,7 @@ class VTelContainer : public Ferovan::CPidlContainer {
     return S_OK;
   }
 
-  static uint32_t KeyOf(LPCITEMIDLIST item) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(item);
-    if (!item || shell::item_cb(item) != 11 || std::memcmp(bytes + 2, kTag, 4) != 0 || bytes[6] != 1)
-      throw CPidlContainer::e_unknown_pidl();
-    uint32_t key = 0;
-    std::memcpy(&key, bytes + 7, sizeof key);
-    return key;
-  }
+  static uint32_t KeyOf(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<uint32_t>(item, kKeypadHead); }
   VTelEntry entry(LPCITEMIDLIST item) const {
     const uint32_t key = KeyOf(item);
     std::lock_guard hold(lock_);

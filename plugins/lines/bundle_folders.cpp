@@ -11,7 +11,6 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/group_msn.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
@@ -228,35 +227,23 @@ class CBndlContextMenu final : public Ferovan::CItemMenu<CBndlContextMenu> {
   vs_id_t bndlid_;
 };
 
-class CBndlFolder final
-    : public Ferovan::FolderBase<CBndlFolder, CBndlPidl, CBndlPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CBndlFolder, CBndlPidl, CBndlPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
-
+class CBndlFolder final : public Ferovan::RowFolder<CBndlFolder, CBndlPidl, CBndlPidlContainer, LinesFolderTraits,
+                                                     Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr com::CLSID kClsid{};
+  static constexpr bool kNoItemIcon = true;
   static const char* class_name() { return "CBndlFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvlines::module_resources(); }
   static std::span<const FolderColumn> columns() { return kLineColumns; }
   static std::span<const int> icons() { return kLineIcons; }
 
   // The external-lines folder draws from its own list.
   HRESULT CreateImageList(Ferovan::HIMAGELIST* out, int kind) override {
-    if (!all_lines(bndlid_)) return Base::CreateImageList(out, kind);
+    if (!all_lines(bndlid_)) return RowFolder::CreateImageList(out, kind);
     if (kind != Ferovan::kImageListLarge && kind != Ferovan::kImageListSmall) return E_INVALIDARG;
     return CreateIconList(kXltgIcons, kind, out);
   }
 
   explicit CBndlFolder(const vs_id_t& bndlid) : bndlid_(bndlid) {}
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid))
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
-                             com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
-                            riid, ppv);
-    return Base::query(riid, ppv);
-  }
 
   // The line's record and its trunk group's; throws e_unknown_pidl when either is missing.
   std::pair<vs_xltginfo_t, vs_bndlinfo_t> records(const CBndlPidl& item) {
@@ -309,6 +296,12 @@ class CBndlFolder final
     return barred ? 3 : 2;
   }
 
+  bool is_item(LPCITEMIDLIST item) const { return IsIdItem(item, LineTagOf(bndlid_)); }
+  // Unknown lines fail before an unknown column.
+  bool holds(LPCITEMIDLIST item) const {
+    vs_xltginfo_t r{};
+    return com::SUCCEEDED(GetLineRecord(r, item, bndlid_));
+  }
   int compare(platform::shell::LPARAM lparam, const CBndlPidl& a, const CBndlPidl& b) {
     const auto [x, gx] = records(a);
     const auto [y, gy] = records(b);
@@ -333,9 +326,27 @@ class CBndlFolder final
     }
   }
 
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
+
+  // A line's name is its line text (frame, slot, port and channel).
+  std::string name_of(LPCITEMIDLIST pidl) {
+    vs_xltginfo_t line{};
+    if (com::FAILED(GetLineRecord(line, pidl, bndlid_))) throw com::ComError(E_INVALIDARG);
+    return line_text(line);
+  }
+
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CBndlContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv,
+                                                     bndlid_);
+  }
+  HRESULT create_background_menu(REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CNewLineMenu>(AsShellFolder(), AbsoluteList().list(), 0, nullptr, riid, ppv, this,
+                                                 all_lines(bndlid_));
+  }
+
   HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
   HRESULT Initialize(LPCITEMIDLIST pidl) override {
-    HRESULT hr = Base::Initialize(pidl);
+    HRESULT hr = RowFolder::Initialize(pidl);
     if (com::FAILED(hr)) return hr;
     auto scope = Enter();
     std::lock_guard hold(LineLock());
@@ -350,8 +361,7 @@ class CBndlFolder final
     {
       std::lock_guard hold(LineLock());
       hr = Guarded([&] {
-        return CurrentBndlCache().GetContainer(bndlid_).CreateEnum(static_cast<shell::IShellFolder*>(this), owner,
-                                                                    flags, out);
+        return CurrentBndlCache().GetContainer(bndlid_).CreateEnum(AsShellFolder(), owner, flags, out);
       });
     }
     if (com::SUCCEEDED(hr)) register_for_groups(registration_, tried_, this);
@@ -361,60 +371,6 @@ class CBndlFolder final
   HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
     return E_NOTIMPL;
-  }
-
-  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsIdItem(a, LineTagOf(bndlid_)) || !IsIdItem(b, LineTagOf(bndlid_))) return E_FAIL;
-    if ((lparam & 0xFFFF) >= 7) {
-      // Unknown lines fail before an unknown column.
-      vs_xltginfo_t r{};
-      if (com::FAILED(GetLineRecord(r, a, bndlid_)) || com::FAILED(GetLineRecord(r, b, bndlid_))) return E_FAIL;
-      return E_INVALIDARG;
-    }
-    return Base::CompareIDs(lparam, a, b);
-  }
-
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) {
-      auto scope = Enter();
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CNewLineMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this,
-                                                  all_lines(bndlid_));
-      if (com::FAILED(hr)) return hr;
-      static_cast<CNewLineMenu*>(menu.get())->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      return menu->QueryInterface(riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return Ferovan::CreateItemMenu<CBndlContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv, bndlid_);
-    }
-    if (riid == shell::IExtractIconA::iid) return count != 1 ? E_INVALIDARG : com::E_NOINTERFACE;
-    return com::E_NOINTERFACE;
-  }
-
-  // A line's name is its line text (frame, slot, port and channel).
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    vs_xltginfo_t line{};
-    if (com::FAILED(GetLineRecord(line, pidl, bndlid_))) return E_INVALIDARG;
-    return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, line_text(line)), out);
   }
 
   HRESULT InvalidateContent() override {
@@ -639,26 +595,17 @@ class CBndlListContextMenu final : public Ferovan::CItemMenu<CBndlListContextMen
   HRESULT MsnTable(HWND invoking);
 };
 
-class CBndlListFolder final
-    : public Ferovan::FolderBase<CBndlListFolder, CBndlListPidl, CBndlListPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CBndlListFolder, CBndlListPidl, CBndlListPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
-
+class CBndlListFolder final : public Ferovan::RowFolder<CBndlListFolder, CBndlListPidl, CBndlListPidlContainer,
+                                                         LinesFolderTraits, Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr com::CLSID kClsid{};
+  static constexpr bool kEnsureItems = true;            // every item call lists the trunk groups first
+  static constexpr HRESULT kForeignItem = E_INVALIDARG;  // CompareIDs of another kind of item
+  static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
+  static constexpr bool kNoBackgroundMenu = true;
   static const char* class_name() { return "CBndlListFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvlines::module_resources(); }
   static std::span<const FolderColumn> columns() { return kGroupColumns; }
   static std::span<const int> icons() { return kGroupIcons; }
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid))
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
-                             com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
-                            riid, ppv);
-    return Base::query(riid, ppv);
-  }
 
   std::string column_text(const CBndlListPidl& item, int column) {
     const vs_bndlinfo_t g = GetContainer().FindBndl(item.list());
@@ -688,6 +635,13 @@ class CBndlListFolder final
     return 0;
   }
 
+  static std::pair<int, int> icons_of(int) { return {IDI_GROUP, IDI_GROUP_OPEN}; }
+
+  bool is_item(LPCITEMIDLIST item) const { return IsIdItem(item, kGroupTag); }
+  bool holds(LPCITEMIDLIST item) const {
+    vs_bndlinfo_t r{};
+    return com::SUCCEEDED(GetBndlRecord(item, r));
+  }
   int compare(platform::shell::LPARAM lparam, const CBndlListPidl& a, const CBndlListPidl& b) {
     const vs_bndlinfo_t x = GetContainer().FindBndl(a.list()), y = GetContainer().FindBndl(b.list());
     switch (lparam & 0xFFFF) {
@@ -708,14 +662,23 @@ class CBndlListFolder final
     }
   }
 
-  HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
-
-  HRESULT EnsureItemsLoaded() {
-    return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0);
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_CANDELETE | shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE);
   }
 
+  std::string name_of(LPCITEMIDLIST pidl) {
+    if (!GetContainer().Contains(pidl)) throw com::ComError(E_INVALIDARG);
+    return GroupText(GetContainer().FindBndl(pidl).bndlnr);
+  }
+
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CBndlListContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
+  }
+
+  HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
+
   HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    HRESULT hr = Base::EnumObjects(owner, flags, out);
+    HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
     if (com::SUCCEEDED(hr)) {
       auto scope = Enter();
       register_for_groups(registration_, tried_, this);
@@ -728,7 +691,7 @@ class CBndlListFolder final
     *ppv = nullptr;
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
-      HRESULT hr = EnsureItemsLoaded();
+      HRESULT hr = PrepareItems();
       if (com::FAILED(hr)) return hr;
       const vs_bndlinfo_t group = GetContainer().FindBndl(pidl);
       ComPtr<shell::IShellFolder> child;
@@ -743,71 +706,6 @@ class CBndlListFolder final
       if (rest && shell::item_cb(rest) != 0) return child->BindToObject(rest, bind, riid, ppv);
       return child->QueryInterface(riid, ppv);
     });
-  }
-
-  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsIdItem(a, kGroupTag) || !IsIdItem(b, kGroupTag)) return E_INVALIDARG;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    vs_bndlinfo_t x{};
-    if (com::FAILED(GetBndlRecord(a, x)) || com::FAILED(GetBndlRecord(b, x))) return E_FAIL;
-    if ((lparam & 0xFFFF) >= 7) return E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
-  }
-
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    *in_out &= shell::SFGAO_CANDELETE | shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      ComPtr<shell::IContextMenu> menu;
-      hr = CBndlListContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CBndlListContextMenu*>(menu.get());
-      own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      own->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1 || !items) return E_INVALIDARG;
-      vs_bndlinfo_t g{};
-      if (com::FAILED(GetBndlRecord(items[0], g))) return E_FAIL;
-      return Ferovan::CreateExtractIcon(com::GUID{}, IDI_GROUP, IDI_GROUP_OPEN, riid, ppv);
-    }
-    return com::E_NOINTERFACE;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    if (!GetContainer().Contains(pidl)) return E_INVALIDARG;
-    return Guarded([&] {
-      const vs_bndlinfo_t g = GetContainer().FindBndl(pidl);
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, GroupText(g.bndlnr)), out);
-    });
-  }
-
-  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    return Base::GetListViewItem(item, out, data);
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST) override {

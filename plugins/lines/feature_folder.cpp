@@ -10,9 +10,9 @@
 
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvtools/converters.h"
 #include "frvtools/error.h"
@@ -216,33 +216,36 @@ class CLmextContextMenu final : public Ferovan::CItemMenu<CLmextContextMenu> {
 const Ferovan::FolderColumn kFeatureColumns[] = {{IDS_COL_LM_NUMBER, 0, 80}, {IDS_COL_LM_FEATURE, 0, 150}};
 const int kFeatureIcons[] = {IDI_FEATURE_OFF, IDI_FEATURE_ON};
 
-class CLmextFolder final
-    : public Ferovan::FolderBase<CLmextFolder, CLmextPidl, CLmextPidlContainer, Ferovan::IFrvShellFolder2,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CLmextFolder, CLmextPidl, CLmextPidlContainer, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify>;
-
+class CLmextFolder final : public Ferovan::RowFolder<CLmextFolder, CLmextPidl, CLmextPidlContainer, LinesFolderTraits> {
  public:
   static constexpr com::CLSID kClsid = com::make_guid("A307136E-06BD-11D3-AD86-00E02935D8C8");
+  static constexpr bool kNoItemIcon = true;
   static const char* class_name() { return "CLmextFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvlines::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns() { return kFeatureColumns; }
   static std::span<const int> icons() { return kFeatureIcons; }
   // Report view, single selection, a header that does not sort; full-row selection.
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
 
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && riid == Ferovan::IFrvShellChangeNotify::iid)
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this)}, riid, ppv);
-    return Base::query(riid, ppv);
-  }
-
   std::string column_text(const CLmextPidl& item, int column) {
     const auto texts = GetContainer().Find(item.list());
     return column == 0 ? texts.number : column == 1 ? texts.name : std::string();
   }
-  int compare(platform::shell::LPARAM, const CLmextPidl&, const CLmextPidl&) { return 0; }
+  int image_index(const CLmextPidl&) { return 0; }  // GetListViewItem below draws the rows
+  int compare(platform::shell::LPARAM, const CLmextPidl&, const CLmextPidl&) { return 0; }  // rows stay in list order
+  // The register headings are drawn bold.
+  bool is_heading(LPCITEMIDLIST item) { return GetContainer().Find(item).number == kHeadingText; }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER);
+  }
+  std::string name_of(LPCITEMIDLIST) { throw com::ComError(E_NOTIMPL); }  // the rows have no names
+
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CLmextContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv, false);
+  }
+  HRESULT create_background_menu(REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CLmextContextMenu>(AsShellFolder(), AbsoluteList().list(), 0, nullptr, riid, ppv, true);
+  }
 
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t) override {
     if (!out) return E_POINTER;
@@ -266,44 +269,6 @@ class CLmextFolder final
     });
   }
 
-  HRESULT CompareIDs(platform::shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override {
-    return shell::make_compare_result(0);
-  }
-
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) {
-      auto scope = Enter();
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CLmextContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), true);
-      if (com::FAILED(hr)) return hr;
-      static_cast<CLmextContextMenu*>(menu.get())
-          ->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      return menu->QueryInterface(riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return Ferovan::CreateItemMenu<CLmextContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv, false);
-    }
-    if (riid == shell::IExtractIconA::iid) return count == 1 ? com::E_NOINTERFACE : E_INVALIDARG;
-    return com::E_NOINTERFACE;
-  }
-
   HRESULT InstallFolderMenus(Ferovan::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
 
   HRESULT InvalidateContent() override {
@@ -316,33 +281,6 @@ class CLmextFolder final
   HRESULT OnChange(int32_t event, LPCITEMIDLIST, LPCITEMIDLIST) override {
     if (static_cast<uint32_t>(event) != shell::SHCNE_UPDATEDIR) return E_INVALIDARG;
     return AnnounceFolderChange();
-  }
-
-  // ---- IFrvShellFolder2
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  // The register headings are drawn bold.
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if (!draw || !result) return E_POINTER;
-    auto scope = Enter();
-    if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
-      *result = Ferovan::CDRF_NOTIFYITEMDRAW;
-      return S_OK;
-    }
-    if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM)) return S_FALSE;
-    if (!item) return S_FALSE;
-    return Guarded([&] {
-      if (GetContainer().Find(item).number == kHeadingText) {
-        draw->lfWeight = Ferovan::FW_BOLD;
-        *result = Ferovan::CDRF_NEWFONT;
-      } else {
-        *result = Ferovan::CDRF_DODEFAULT;
-      }
-      return S_OK;
-    });
-  }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
   }
 };
 

@@ -21,6 +21,7 @@
 
 #include "ferovan/container.h"
 #include "ferovan/pidl.h"
+#include "ferovan/row_folder.h"
 #include "frvlines_classes.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/idlist.h"
@@ -149,6 +150,10 @@ inline constexpr int IDI_QSIGIP = 272;
 inline constexpr int IDI_QSIGIP_OPEN = 273;
 
 const platform::ui::ModuleResources& module_resources();
+
+// The row-folder traits of the module's folders, whose menus are their own.
+inline constexpr char kLinesTrace[] = "frvlines";
+using LinesFolderTraits = Ferovan::OwnMenuRowTraits<&module_resources, kLinesTrace>;
 
 // ---- items
 

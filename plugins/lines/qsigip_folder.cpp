@@ -9,7 +9,6 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
@@ -290,24 +289,13 @@ class CQsigipContextMenu final : public Ferovan::CItemMenu<CQsigipContextMenu> {
   }
 };
 
-class CQsigipFolder final
-    : public Ferovan::FolderBase<CQsigipFolder, CQsigipPidl, CQsigipPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CQsigipFolder, CQsigipPidl, CQsigipPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
-
+class CQsigipFolder final : public Ferovan::RowFolder<CQsigipFolder, CQsigipPidl, CQsigipPidlContainer, LinesFolderTraits> {
  public:
   static constexpr com::CLSID kClsid{};
+  static constexpr bool kPlainNames = true;
   static const char* class_name() { return "CQsigipFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvlines::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (ppv && riid == Ferovan::IFrvShellChangeNotify::iid)
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this)}, riid, ppv);
-    return Base::query(riid, ppv);
-  }
 
   std::string column_text(const CQsigipPidl& item, int column) {
     const vs_qsigipinfo2_t r = GetContainer().Find(item.list());
@@ -331,8 +319,16 @@ class CQsigipFolder final
     GetContainer().Find(item.list());
     return 1;
   }
+  // Both entries must be known to the list and to the service; the order is that of the
+  // service's records.
   int compare(platform::shell::LPARAM lparam, const CQsigipPidl& a, const CQsigipPidl& b) {
-    return compare_records(static_cast<int>(lparam & 0xFFFF), GetContainer().Find(a.list()), GetContainer().Find(b.list()));
+    const vs_qsigipinfo2_t x = GetContainer().Find(a.list()), y = GetContainer().Find(b.list());
+    const auto dx = GetContainer().Detail(x.qsigipid);
+    const auto dy = dx ? GetContainer().Detail(y.qsigipid) : std::nullopt;
+    if (!dx || !dy) throw CPidlContainer::e_unknown_pidl();
+    const int column = static_cast<int>(lparam & 0xFFFF);
+    if (column > 7) throw com::ComError(E_INVALIDARG);
+    return compare_records(column, *dx, *dy);
   }
   static int compare_records(int column, const vs_qsigipinfo2_t& x, const vs_qsigipinfo2_t& y) {
     switch (column) {
@@ -352,62 +348,19 @@ class CQsigipFolder final
 
   HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
 
-  // Both entries must be known to the list and to the service; the order is that of the
-  // service's records.
-  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      const vs_qsigipinfo2_t x = GetContainer().Find(a), y = GetContainer().Find(b);
-      const auto dx = GetContainer().Detail(x.qsigipid);
-      const auto dy = dx ? GetContainer().Detail(y.qsigipid) : std::nullopt;
-      if (!dx || !dy) return E_FAIL;
-      const int column = static_cast<int>(lparam & 0xFFFF);
-      if (column > 7) return E_INVALIDARG;
-      return shell::make_compare_result(compare_records(column, *dx, *dy));
-    });
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested &
+           (shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
   }
+  std::string name_of(LPCITEMIDLIST pidl) { return type_text(GetContainer().Find(pidl)); }
+  std::pair<int, int> item_icons(LPCITEMIDLIST) { return {IDI_QSIGIP, IDI_QSIGIP_OPEN}; }
 
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) {
-      auto scope = Enter();
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CQsigipBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
-      if (com::FAILED(hr)) return hr;
-      static_cast<CQsigipBackgroundMenu*>(menu.get())
-          ->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      return menu->QueryInterface(riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CQsigipContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
-
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return Ferovan::CreateItemMenu<CQsigipContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1 || !items) return E_INVALIDARG;
-      return Ferovan::CreateExtractIcon(com::GUID{}, IDI_QSIGIP, IDI_QSIGIP_OPEN, riid, ppv);
-    }
-    return E_NOTIMPL;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&] { return Ferovan::WideStrRet(type_text(GetContainer().Find(pidl)), out); });
+  HRESULT create_background_menu(REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CQsigipBackgroundMenu>(AsShellFolder(), AbsoluteList().list(), 0, nullptr, riid, ppv,
+                                                          this);
   }
 
   HRESULT InstallFolderMenus(Ferovan::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }

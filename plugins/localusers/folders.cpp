@@ -11,6 +11,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvtools/notify.h"
 #include "frvtools/report.h"
@@ -67,15 +68,18 @@ HRESULT Announce(LPCITEMIDLIST own, int32_t event, LPCITEMIDLIST item1, LPCITEMI
 
 // The part both record folders share: no sub-items, the item attributes, the icon location,
 // the item menu, the change announcements and the "New..." background command.
+template <class FolderT>
+HRESULT MakeNewMenu(FolderT* folder, const CPidl& list, REFIID riid, void** ppv);
+
+inline constexpr char kLocalusersTrace[] = "frvlocalusers";
+using LocalusersTraits = Ferovan::OwnMenuRowTraits<&module_resources, kLocalusersTrace>;
+
 template <class Folder, class Item, class Container>
-class RecordFolder : public Ferovan::FolderBase<Folder, Item, Container, Ferovan::IFrvShellFolder,
-                                                Ferovan::IFrvShellChangeNotify, shell::IExtractIconA> {
-  using Base = Ferovan::FolderBase<Folder, Item, Container, Ferovan::IFrvShellFolder, Ferovan::IFrvShellChangeNotify,
-                                   shell::IExtractIconA>;
+class RecordFolder : public Ferovan::RowFolder<Folder, Item, Container, LocalusersTraits, shell::IExtractIconA> {
+  using Base = Ferovan::RowFolder<Folder, Item, Container, LocalusersTraits, shell::IExtractIconA>;
 
  public:
   static constexpr com::CLSID kClsid{};
-  static const ui::ModuleResources& module_resources() { return frvlocalusers::module_resources(); }
 
   HRESULT GetClassID(com::CLSID* clsid) override {
     if (clsid) *clsid = {};
@@ -85,36 +89,22 @@ class RecordFolder : public Ferovan::FolderBase<Folder, Item, Container, Ferovan
     if (ppv) *ppv = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE | shell::SFGAO_HASPROPSHEET;
-    return S_OK;
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_CANDELETE | shell::SFGAO_HASPROPSHEET);
   }
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = this->Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return Folder::CreateItemMenu(static_cast<shell::IShellFolder*>(this), this->AbsoluteList().list(), count, items,
-                                    riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1) return E_INVALIDARG;
-      return this->QueryInterface(riid, ppv);
-    }
-    return E_NOTIMPL;
+  // Every record shows the folder's own icon pair.
+  std::pair<int, int> item_icons(LPCITEMIDLIST) { return {Folder::kIcon, Folder::kOpenIcon}; }
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Folder::CreateItemMenu(this->AsShellFolder(), this->AbsoluteList().list(), count, items, riid, ppv);
+  }
+  HRESULT create_background_menu(REFIID riid, void** ppv) {
+    return MakeNewMenu(static_cast<Folder*>(this), this->AbsoluteList(), riid, ppv);
   }
   // "SIP user account %1" / "SIP user account group %1", with the item's own name for %1.
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = this->Enter();
-    return Base::Guarded([&] {
-      char name[256] = {};
-      Ferovan::FormatResourceString(name, sizeof name, Folder::kDisplayName, Folder::ItemName(pidl));
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(this->AbsoluteList().list(), flags, name), out);
-    });
+  std::string name_of(LPCITEMIDLIST pidl) {
+    char name[256] = {};
+    Ferovan::FormatResourceString(name, sizeof name, Folder::kDisplayName, Folder::ItemName(pidl));
+    return name;
   }
   HRESULT InstallFolderMenus(Ferovan::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
 
@@ -189,7 +179,7 @@ HRESULT MakeNewMenu(FolderT* folder, const CPidl& list, REFIID riid, void** ppv)
   ComPtr<shell::IContextMenu> menu;
   HRESULT hr = CNewMenu<FolderT>::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), folder);
   if (com::FAILED(hr)) return hr;
-  static_cast<CNewMenu<FolderT>*>(menu.get())->SetFolder(static_cast<shell::IShellFolder*>(folder), list.list());
+  static_cast<CNewMenu<FolderT>*>(menu.get())->SetFolder(folder->AsShellFolder(), list.list());
   return menu->QueryInterface(riid, ppv);
 }
 
@@ -226,20 +216,8 @@ class CSipUserFolder final : public RecordFolder<CSipUserFolder, CSipUserPidl, C
     return 2;
   }
   int compare(platform::shell::LPARAM lparam, const CSipUserPidl& a, const CSipUserPidl& b) {
+    if ((lparam & 0xFFFF) > 8) throw com::ComError(E_INVALIDARG);
     return CompareUsers(GetContainer().Find(a.list()), GetContainer().Find(b.list()), static_cast<int>(lparam & 0xFFFF));
-  }
-  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if ((lparam & 0xFFFF) > 8) return E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
-  }
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) {
-      auto scope = Enter();
-      return MakeNewMenu(this, AbsoluteList(), riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
   }
 
   HRESULT RunWizard(HWND invoking) {
@@ -290,21 +268,9 @@ class CSipUserGroupFolder final
     return 1;
   }
   int compare(platform::shell::LPARAM lparam, const CSipUserGroupPidl& a, const CSipUserGroupPidl& b) {
+    if ((lparam & 0xFFFF) > 4) throw com::ComError(E_INVALIDARG);
     return CompareGroups(GetContainer().Find(a.list()), GetContainer().Find(b.list()),
                          static_cast<int>(lparam & 0xFFFF));
-  }
-  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if ((lparam & 0xFFFF) > 4) return E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
-  }
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) {
-      auto scope = Enter();
-      return MakeNewMenu(this, AbsoluteList(), riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
   }
 
   HRESULT RunWizard(HWND invoking) {

@@ -6,11 +6,10 @@
 
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/converters.h"
@@ -23,7 +22,6 @@
 #include "frvtools/service_session.h"
 #include "paging.h"
 #include "platform/shell/constants.h"
-#include "platform/shell/strret.h"
 #include "ui/host.h"
 #include "ui/menu.h"
 #include "ui/property_sheet.h"
@@ -303,21 +301,20 @@ class CPgContextMenu final : public Ferovan::CItemMenu<CPgContextMenu> {
   CPgFolder* folder_;  // kept alive by the reference SetFolder holds
 };
 
-class CPgFolder final : public Ferovan::FolderBase<CPgFolder, CPgPidl, CPgPidlContainer, Ferovan::IFrvShellFolder2,
-                                                   Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CPgFolder, CPgPidl, CPgPidlContainer, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kPagingTrace[] = "frvpaging";
+using PagingTraits = Ferovan::OwnMenuRowTraits<&module_resources, kPagingTrace>;
 
+class CPgFolder final : public Ferovan::RowFolder<CPgFolder, CPgPidl, CPgPidlContainer, PagingTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigurePg;
   static const char* class_name() { return "CPgFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvpaging::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
 
   std::string column_text(const CPgPidl& item, int column) { return column_field(Record(item.list()), column); }
   int image_index(const CPgPidl& item) { return IsCandidateTerminalType(Record(item.list()).eginfo2.egtyp) ? 0 : 1; }
 
+  bool is_item(LPCITEMIDLIST item) const { return IsPgItem(item); }
   int compare(shell::LPARAM lparam, const CPgPidl& a, const CPgPidl& b) {
     const vs_pgeginfo_t x = Record(a.list()), y = Record(b.list());
     auto sign = [](auto p, auto q) { return p < q ? -1 : p > q ? 1 : 0; };
@@ -332,61 +329,32 @@ class CPgFolder final : public Ferovan::FolderBase<CPgFolder, CPgPidl, CPgPidlCo
     }
   }
 
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsPgItem(a) || !IsPgItem(b)) return E_FAIL;
-    if ((lparam & 0xFFFF) > 4) return E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
+
+  // A terminal the list no longer holds has no name: E_UNEXPECTED, as for its row.
+  std::string name_of(LPCITEMIDLIST pidl) {
+    try {
+      return field(Record(pidl).eginfo2.rnr.tlnrnr);
+    } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
+      throw com::ComError(com::E_UNEXPECTED);
+    }
+  }
+
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CPgContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv, this);
+  }
+  HRESULT create_background_menu(com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CPgFolderMenu>(AsShellFolder(), AbsoluteList().list(), 0, nullptr, riid, ppv);
   }
 
   HRESULT BindToObject(LPCITEMIDLIST, IUnknown*, REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
     return com::E_UNEXPECTED;
   }
-  // No colours, custom drawing or view state of its own.
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return com::E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return com::E_NOTIMPL; }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
-    return com::E_NOTIMPL;
-  }
-
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE;
-    return S_OK;
-  }
 
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t param) override {
-    const HRESULT hr = Base::GetListViewItem(item, out, param);
+    const HRESULT hr = RowFolder::GetListViewItem(item, out, param);
     return hr == E_FAIL ? com::E_UNEXPECTED : hr;
-  }
-
-  HRESULT CreateViewObject(HWND owner, com::REFIID riid, void** ppv) override {
-    if (riid != shell::IContextMenu::iid) return Base::CreateViewObject(owner, riid, ppv);
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    return Ferovan::CreateItemMenu<CPgFolderMenu>(shell_folder(), AbsoluteList().list(), 0, nullptr, riid, ppv);
-  }
-
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) return E_INVALIDARG;
-    auto scope = Enter();
-    return Ferovan::CreateItemMenu<CPgContextMenu>(shell_folder(), AbsoluteList().list(), count, items, riid, ppv, this);
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    try {
-      const vs_pgeginfo_t r = Record(pidl);
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, field(r.eginfo2.rnr.tlnrnr)), out);
-    } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
-      return com::E_UNEXPECTED;
-    }
   }
 
   // An updated terminal refreshes the service's own cache of terminals first (a server without
@@ -403,11 +371,6 @@ class CPgFolder final : public Ferovan::FolderBase<CPgFolder, CPgPidl, CPgPidlCo
 
   vs_pgeginfo_t Record(LPCITEMIDLIST item) { return GetContainer().GetInfo(item); }
   bool Store(const vs_pgeginfo_t& record) { return GetContainer().SetInfo(record); }
-
- private:
-  shell::IShellFolder* shell_folder() {
-    return static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this));
-  }
 };
 
 std::optional<std::vector<vs_pgeginfo_t>> CPgContextMenu::Records() const {

@@ -5,10 +5,9 @@
 
 #include "app_sheet.h"
 #include "app_interfaces.h"
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/telvo_for.h"
@@ -288,28 +287,18 @@ class CAppContextMenu final : public Ferovan::CItemMenu<CAppContextMenu> {
   bool background_;
 };
 
-class CAppFolder final : public Ferovan::FolderBase<CAppFolder, AppItem, AppContainer, Ferovan::IFrvShellFolder2,
-                                                    Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CAppFolder, AppItem, AppContainer, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kProgramsTrace[] = "frvprograms";
+using ProgramsTraits = Ferovan::OwnMenuRowTraits<&module_resources, kProgramsTrace>;
 
+class CAppFolder final : public Ferovan::RowFolder<CAppFolder, AppItem, AppContainer, ProgramsTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureApplikationen;
+  static constexpr bool kEnsureFolders = true;  // a saved list may name a row before the folder listed it
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 32};
   static const char* class_name() { return "CAppFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvprograms::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
 
   AppEntry entry_of(LPCITEMIDLIST item) { return GetContainer().entry(AppKey(item)); }
 
@@ -340,13 +329,33 @@ class CAppFolder final : public Ferovan::FolderBase<CAppFolder, AppItem, AppCont
     return CompareBytes(TypeText(x.app.app.applikation), TypeText(y.app.app.applikation));
   }
 
+  // The interfaces row opens and browses, the separator row has nothing, every other a sheet.
+  Ferovan::ULONG attributes(LPCITEMIDLIST item, Ferovan::ULONG requested) {
+    if (!item) return 0;
+    const AppEntry e = entry_of(item);
+    if (e.key == kInterfacesKey) return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE);
+    return e.key != kSeparatorKey ? requested & shell::SFGAO_HASPROPSHEET : 0;
+  }
+  std::string name_of(LPCITEMIDLIST pidl) { return RowName(entry_of(pidl)); }
+  std::pair<int, int> item_icons(LPCITEMIDLIST item) {
+    const bool interfaces = entry_of(item).key == kInterfacesKey;
+    return {interfaces ? IDI_INTERFACES : 0, interfaces ? IDI_INTERFACES_OPEN : 0};
+  }
+  // The separator row is drawn as a rule across its cells.
+  bool is_separator(LPCITEMIDLIST item) { return entry_of(item).key == kSeparatorKey; }
+
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return MakeMenu(count, items, false, riid, ppv);
+  }
+  // The background menu offers no command.
+  HRESULT create_background_menu(REFIID riid, void** ppv) { return MakeMenu(0, nullptr, true, riid, ppv); }
+
   HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     auto scope = Enter();
     // A list saved earlier may name the row before this process listed the folder.
-    HRESULT loaded = GetContainer().EnsureItemsLoaded(
-        static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)), 0);
+    HRESULT loaded = GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
     if (com::FAILED(loaded)) return loaded;
     try {
       if (AppKey(pidl) != kInterfacesKey || entry_of(pidl).key != kInterfacesKey) return E_FAIL;
@@ -365,112 +374,11 @@ class CAppFolder final : public Ferovan::FolderBase<CAppFolder, AppItem, AppCont
     return com::FAILED(hr) ? hr : child->BindToObject(rest, bind, riid, ppv);
   }
 
-  // Asked for IContextMenu: the background menu, which offers no command.
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    platform::trace(trace_channel(), 4, "CAppFolder::CreateViewObject()");
-    if (riid == shell::IContextMenu::iid) return MakeMenu(0, nullptr, true, riid, ppv);
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
-    if (!in_out || (count && !items)) return E_POINTER;
-    auto scope = Enter();
-    const Ferovan::ULONG requested = *in_out;
-    *in_out = 0;
-    if (count == 0) return S_OK;
-    try {
-      const AppEntry e = entry_of(items[0]);
-      if (e.key == kInterfacesKey) *in_out |= requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE);
-      else if (e.key != kSeparatorKey) *in_out |= requested & shell::SFGAO_HASPROPSHEET;
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      platform::trace(trace_channel(), 1, "GetAttributesOf: unknown pidl");
-      return E_FAIL;
-    }
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      platform::trace(trace_channel(), 4, "CAppFolder::GetUIObjectOf(,%u,,IID_IContextMenu)", count);
-      if (count == 0 || !items) {
-        platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-        return E_INVALIDARG;
-      }
-      return MakeMenu(count, items, false, riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      platform::trace(trace_channel(), 4, "CAppFolder::GetUIObjectOf(,%u,,IID_IExtractIconA)", count);
-      if (count != 1 || !items) {
-        platform::trace(trace_channel(), 1, "  cidl must be 1");
-        return E_INVALIDARG;
-      }
-      try {
-        const bool interfaces = entry_of(items[0]).key == kInterfacesKey;
-        return Ferovan::CreateExtractIcon(com::GUID{}, interfaces ? IDI_INTERFACES : 0,
-                                          interfaces ? IDI_INTERFACES_OPEN : 0, riid, ppv);
-      } catch (const CPidlContainer::e_unknown_pidl&) {
-        platform::trace(trace_channel(), 1, "GetUIObjectOf: unknown pidl");
-        return E_FAIL;
-      }
-    }
-    return E_NOTIMPL;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
-    if (!name) return E_POINTER;
-    auto scope = Enter();
-    HRESULT hr = GetContainer().EnsureItemsLoaded(
-        static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)), 0);
-    if (com::FAILED(hr)) return hr;
-    AppEntry e;
-    try {
-      e = entry_of(pidl);
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      platform::trace(trace_channel(), 1, "GetDisplayNameOf: unknown pidl");
-      return E_FAIL;
-    }
-    return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, RowName(e)), name);
-  }
-
   HRESULT InvalidateContent() override {
     auto scope = Enter();
     GetContainer().Clear();
     g_interfaces_stale = true;
     return S_OK;
-  }
-
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  // The separator row is drawn as a rule across its cells.
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if (!draw || !result) return E_POINTER;
-    auto scope = Enter();
-    if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
-      *result = Ferovan::CDRF_NOTIFYITEMDRAW;
-      return S_OK;
-    }
-    if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM) || !item) return com::S_FALSE;
-    try {
-      if (entry_of(item).key == kSeparatorKey) {
-        draw->fDrawRule = true;
-        *result = Ferovan::CDRF_SKIPDEFAULT;
-      } else {
-        *result = Ferovan::CDRF_DODEFAULT;
-      }
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      platform::trace(trace_channel(), 1, "OnCustomDraw: unknown pidl");
-      return E_FAIL;
-    }
-    return S_OK;
-  }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST) override {
@@ -516,8 +424,7 @@ class CAppFolder final : public Ferovan::FolderBase<CAppFolder, AppItem, AppCont
     HRESULT hr = CAppContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this, background);
     if (com::FAILED(hr)) return hr;
     auto* impl = static_cast<CAppContextMenu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    AbsoluteList().list());
+    impl->SetFolder(AsShellFolder(), AbsoluteList().list());
     if (count) impl->SetItems(count, items);
     return menu->QueryInterface(riid, ppv);
   }

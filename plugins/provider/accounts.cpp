@@ -12,7 +12,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/search.h"
@@ -406,16 +406,18 @@ struct NoContainer : Ferovan::CPidlContainer {
   HRESULT GetPidls(HWND, com::DWORD, std::vector<LPITEMIDLIST>&) override { return S_OK; }
 };
 
-class CProviderFolder final
-    : public Ferovan::FolderBase<CProviderFolder, ProviderPidl, NoContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CProviderFolder, ProviderPidl, NoContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
+inline constexpr char kAccountFolderTrace[] = "frvprovider";  // the channel of Channel()
+using AccountFolderTraits = Ferovan::OwnMenuRowTraits<&module_resources, kAccountFolderTrace>;
 
+class CProviderFolder final : public Ferovan::RowFolder<CProviderFolder, ProviderPidl, NoContainer, AccountFolderTraits,
+                                                        Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr CLSID kClsid{};
+  static constexpr bool kEnsureWithOwner = true;
+  static constexpr bool kHeldItemsOnly = true;     // every given item must be an account of the provider
+  static constexpr bool kCompareAnyColumn = true;  // the records are read before the column
+  static constexpr HRESULT kForeignItem = E_INVALIDARG;
   static const char* class_name() { return "ProviderFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvprovider::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
 
@@ -450,38 +452,33 @@ class CProviderFolder final
     }
   }
 
-  // Every column sorts by the in-folder name, byte by byte.
+  int image_index(const ProviderPidl&) { return 0; }
+  bool is_item(LPCITEMIDLIST item) const { return ProviderPidl::IsProviderPidl(item); }
+  bool holds(LPCITEMIDLIST item) {
+    AccountRecord r{};
+    return com::SUCCEEDED(GetProviderRecord(provider_, item, &r));
+  }
+  // Every column sorts by the in-folder name, byte by byte; accounts the cache does not hold
+  // answer E_UNEXPECTED before the column is looked at.
   int compare(shell::LPARAM lparam, const ProviderPidl& a, const ProviderPidl& b) {
+    AccountRecord ra{}, rb{};
+    try {
+      ra = Accounts().GetRecord(a.list());
+      rb = Accounts().GetRecord(b.list());
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      throw com::ComError(E_UNEXPECTED);
+    }
     if ((lparam & 0xFFFF) >= 4) throw com::ComError(E_INVALIDARG);
-    const std::string x = AccountName(Accounts().GetRecord(a.list())), y = AccountName(Accounts().GetRecord(b.list()));
+    const std::string x = AccountName(ra), y = AccountName(rb);
     const int c = std::memcmp(x.c_str(), y.c_str(), std::min(x.size(), y.size()) + 1);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
   }
 
   HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
     auto scope = Enter();
-    const HRESULT hr = Guarded([&] {
-      return Accounts().CreateEnum(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                                   owner, flags, out);
-    });
+    const HRESULT hr = Guarded([&] { return Accounts().CreateEnum(AsShellFolder(), owner, flags, out); });
     if (com::SUCCEEDED(hr)) RegisterNotification();
     return hr;
-  }
-
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!ProviderPidl::IsProviderPidl(a) || !ProviderPidl::IsProviderPidl(b)) return E_INVALIDARG;
-    {
-      auto scope = Enter();
-      if (const HRESULT hr = EnsureLoaded(0); com::FAILED(hr)) return hr;
-    }
-    try {
-      auto scope = Enter();
-      Accounts().GetRecord(a);
-      Accounts().GetRecord(b);
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      return E_UNEXPECTED;
-    }
-    return Base::CompareIDs(lparam, a, b);
   }
 
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
@@ -491,63 +488,31 @@ class CProviderFolder final
     } catch (const CPidlContainer::e_unknown_pidl&) {
       return E_UNEXPECTED;
     }
-    return Base::GetListViewItem(item, out, data);
+    return RowFolder::GetListViewItem(item, out, data);
   }
 
-  HRESULT GetAttributesOf(com::ULONG count, LPCITEMIDLIST* items, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    auto scope = Enter();
-    if (const HRESULT hr = EnsureLoaded(0); com::FAILED(hr)) return hr;
+  HRESULT ensure_items(HWND owner) { return EnsureLoaded(owner); }
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
+  std::string name_of(LPCITEMIDLIST pidl) {
     AccountRecord r{};
-    for (com::ULONG i = 0; i < count; ++i)
-      if (!items || com::FAILED(GetProviderRecord(provider_, items[i], &r))) return E_INVALIDARG;
-    *in_out = (*in_out & shell::SFGAO_CANDELETE) ? shell::SFGAO_CANDELETE : 0;
-    return S_OK;
+    if (com::FAILED(GetProviderRecord(provider_, pidl, &r))) throw com::ComError(E_INVALIDARG);
+    return AccountName(r);
   }
-
-  HRESULT GetUIObjectOf(HWND owner, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (const HRESULT hr = EnsureLoaded(owner); com::FAILED(hr)) return hr;
-    AccountRecord r{};
-    for (com::ULONG i = 0; i < count; ++i)
-      if (!items || com::FAILED(GetProviderRecord(provider_, items[i], &r))) return E_INVALIDARG;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0) {
-      platform::trace(Channel(), 1, "  cidl must be greater than 0");
-      return E_INVALIDARG;
-    }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
     ComPtr<shell::IContextMenu> menu;
     HRESULT hr = CProviderContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
     if (com::FAILED(hr)) return hr;
     auto* own = static_cast<CProviderContextMenu*>(menu.get());
     own->SetItems(count, items);
-    own->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list());
+    own->SetFolder(AsShellFolder(), AbsoluteList().list());
     own->SetProvider(provider_);
     return menu->QueryInterface(riid, ppv);
   }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return com::E_POINTER;
-    auto scope = Enter();
-    if (const HRESULT hr = EnsureLoaded(0); com::FAILED(hr)) return hr;
-    AccountRecord r{};
-    if (com::FAILED(GetProviderRecord(provider_, pidl, &r))) return E_INVALIDARG;
-    return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, AccountName(r)), out);
-  }
-
-  HRESULT CreateViewObject(HWND owner, com::REFIID riid, void** ppv) override {
-    if (riid != shell::IContextMenu::iid) return Base::CreateViewObject(owner, riid, ppv);
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
+  HRESULT create_background_menu(com::REFIID riid, void** ppv) {
     ComPtr<shell::IContextMenu> menu;
     HRESULT hr = CProviderBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
     if (com::FAILED(hr)) return hr;
-    static_cast<CProviderBackgroundMenu*>(menu.get())
-        ->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list());
+    static_cast<CProviderBackgroundMenu*>(menu.get())->SetFolder(AsShellFolder(), AbsoluteList().list());
     return menu->QueryInterface(riid, ppv);
   }
 
@@ -604,8 +569,7 @@ class CProviderFolder final
 
  private:
   HRESULT EnsureLoaded(HWND owner) {
-    return Accounts().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                                        owner, shell::SHCONTF_NONFOLDERS);
+    return Accounts().EnsureItemsLoaded(AsShellFolder(), owner, shell::SHCONTF_NONFOLDERS);
   }
   void RegisterNotification() {
     if (registration_.active() || tried_) return;

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/search.h"
 #include "frvnfclient/nfclient.h"
 #include "frvtools/enumtexts.h"
@@ -318,33 +317,22 @@ class CSipBackgroundMenu final : public Ferovan::CItemMenu<CSipBackgroundMenu> {
   CSipFolder* owner_;  // kept alive by the reference SetFolder holds
 };
 
-class CSipFolder final
-    : public Ferovan::FolderBase<CSipFolder, CSIPPidl, CSIPPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CSipFolder, CSIPPidl, CSIPPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
+inline constexpr char kSipFolderTrace[] = "frvprovider";  // the channel of Channel()
+using ProviderTraits = Ferovan::OwnMenuRowTraits<&module_resources, kSipFolderTrace>;
 
+class CSipFolder final
+    : public Ferovan::RowFolder<CSipFolder, CSIPPidl, CSIPPidlContainer, ProviderTraits,
+                                Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr CLSID kClsid = CLSID_OstivaConfigureSIP;
+  static constexpr bool kEnsureItems = true, kEnsureWithOwner = true;  // the providers are listed first
+  static constexpr bool kHeldItemsOnly = true;       // every given item must be a listed provider
+  static constexpr bool kCompareAnyColumn = true;    // the records are read before the column
+  static constexpr HRESULT kForeignItem = E_INVALIDARG;
+  static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
   static const char* class_name() { return "SIPFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvprovider::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT query(com::REFIID riid, void** ppv) {
-    if (!ppv) return com::E_POINTER;
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    if (riid == Ferovan::IFrvNotificationHandler::iid) {
-      *ppv = static_cast<Ferovan::IFrvNotificationHandler*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
 
   std::string column_text(const CSIPPidl& item, int column) {
     const ProviderRecord r = GetContainer().GetRecord(item.list());
@@ -388,6 +376,36 @@ class CSipFolder final
     }
   }
 
+  bool is_item(LPCITEMIDLIST item) const { return CSIPPidl::IsSipPidl(item); }
+  bool holds(LPCITEMIDLIST item) const { return com::SUCCEEDED(SipItemIsKnown(item)); }
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) { return requested & kAttributes; }
+  std::string name_of(LPCITEMIDLIST pidl) {
+    ProviderRecord r{};
+    if (com::FAILED(SipGetProvider(pidl, &r))) throw com::ComError(E_INVALIDARG);
+    return FieldText(r.name.sipprovidername, 32);
+  }
+  std::pair<int, int> item_icons(LPCITEMIDLIST item) {
+    const bool tie = GetContainer().GetRecord(item).trunktype == 1;
+    return {tie ? IDI_TIE_LINE : IDI_TRUNK, tie ? IDI_TIE_LINE_OPEN : IDI_TRUNK_OPEN};
+  }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = CSipContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
+    if (com::FAILED(hr)) return hr;
+    auto* own = static_cast<CSipContextMenu*>(menu.get());
+    own->SetItems(count, items);
+    own->SetFolder(AsShellFolder(), AbsoluteList().list());
+    return menu->QueryInterface(riid, ppv);
+  }
+  // The background menu.
+  HRESULT create_background_menu(com::REFIID riid, void** ppv) {
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = CSipBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
+    if (com::FAILED(hr)) return hr;
+    static_cast<CSipBackgroundMenu*>(menu.get())->SetFolder(AsShellFolder(), AbsoluteList().list());
+    return menu->QueryInterface(riid, ppv);
+  }
+
   // A provider opens as the folder of its accounts; deeper lists go on from there.
   HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, com::REFIID riid, void** ppv) override {
     if (!ppv) return com::E_POINTER;
@@ -409,86 +427,9 @@ class CSipFolder final
   }
 
   HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
-    const HRESULT hr = Base::EnumObjects(owner, flags, out);
+    const HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
     if (com::SUCCEEDED(hr)) RegisterNotification();
     return hr;
-  }
-
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!CSIPPidl::IsSipPidl(a) || !CSIPPidl::IsSipPidl(b)) return E_INVALIDARG;
-    {
-      auto scope = Enter();
-      if (const HRESULT hr = EnsureLoaded(0); com::FAILED(hr)) return hr;
-    }
-    return Base::CompareIDs(lparam, a, b);
-  }
-
-  HRESULT GetAttributesOf(com::ULONG count, LPCITEMIDLIST* items, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    auto scope = Enter();
-    if (const HRESULT hr = EnsureLoaded(0); com::FAILED(hr)) return hr;
-    for (com::ULONG i = 0; i < count; ++i)
-      if (!items || com::FAILED(SipItemIsKnown(items[i]))) return E_INVALIDARG;
-    *in_out &= kAttributes;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND owner, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (const HRESULT hr = EnsureLoaded(owner); com::FAILED(hr)) return hr;
-    for (com::ULONG i = 0; i < count; ++i)
-      if (!items || com::FAILED(SipItemIsKnown(items[i]))) return E_INVALIDARG;
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0) {
-        platform::trace(Channel(), 1, "  cidl must be greater than 0");
-        return E_INVALIDARG;
-      }
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CSipContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CSipContextMenu*>(menu.get());
-      own->SetItems(count, items);
-      own->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list());
-      return menu->QueryInterface(riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1) {
-        platform::trace(Channel(), 1, "  cidl must be 1");
-        return E_INVALIDARG;
-      }
-      const bool tie = GetContainer().GetRecord(items[0]).trunktype == 1;
-      ui::ModuleScope module(module_resources());
-      return Ferovan::CreateExtractIcon(CLSID{}, tie ? IDI_TIE_LINE : IDI_TRUNK, tie ? IDI_TIE_LINE_OPEN : IDI_TRUNK_OPEN,
-                                        riid, ppv);
-    }
-    return com::E_NOINTERFACE;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return com::E_POINTER;
-    auto scope = Enter();
-    if (const HRESULT hr = EnsureLoaded(0); com::FAILED(hr)) return hr;
-    ProviderRecord r{};
-    if (com::FAILED(SipGetProvider(pidl, &r))) return E_INVALIDARG;
-    return Ferovan::WideStrRet(
-        Ferovan::ItemDisplayText(AbsoluteList().list(), flags, FieldText(r.name.sipprovidername, 32)), out);
-  }
-
-  // The background menu; every other view object as the base makes it.
-  HRESULT CreateViewObject(HWND owner, com::REFIID riid, void** ppv) override {
-    if (riid != shell::IContextMenu::iid) return Base::CreateViewObject(owner, riid, ppv);
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CSipBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
-    if (com::FAILED(hr)) return hr;
-    static_cast<CSipBackgroundMenu*>(menu.get())
-        ->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list());
-    return menu->QueryInterface(riid, ppv);
   }
 
   HRESULT GetToolbarButtons(Ferovan::TBBUTTON** buttons, uint32_t* count, int standard_offset, int,
@@ -545,10 +486,7 @@ class CSipFolder final
   bool notifications_registered() const { return registration_.active(); }
 
  private:
-  HRESULT EnsureLoaded(HWND owner) {
-    return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                                            owner);
-  }
+  HRESULT EnsureLoaded(HWND owner) { return PrepareItems(owner); }
   // Once per folder object, after the first successful listing of an online system.
   void RegisterNotification() {
     if (registration_.active() || tried_) return;

@@ -10,11 +10,10 @@
 
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/search.h"
 #include "folders.h"
 #include "frvtools/byte_size.h"
@@ -198,15 +197,20 @@ void walk(Begin&& begin, Next&& next, End&& end, Each&& each) {
 
 // ---- the shared pattern
 
+inline constexpr char kRadioTrace[] = "frvradio";
+using RadioTraits = Ferovan::OwnMenuRowTraits<&module_resources, kRadioTrace>;
+
+// The three list folders: items of the folder's tag that the container holds, their own item
+// menus; the portable parts' folder is its own background menu (IContextMenu), the others have
+// none.
 template <class Folder, class Record, class Container>
-class DectSubFolder : public Ferovan::FolderBase<Folder, Ferovan::CPidl, Container, Ferovan::IFrvShellFolder2,
-                                                 Ferovan::IFrvShellChangeNotify, shell::IContextMenu> {
-  using Base = Ferovan::FolderBase<Folder, Ferovan::CPidl, Container, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify, shell::IContextMenu>;
+class DectSubFolder
+    : public Ferovan::RowFolder<Folder, Ferovan::CPidl, Container, RadioTraits, shell::IContextMenu> {
+  using Base = Ferovan::RowFolder<Folder, Ferovan::CPidl, Container, RadioTraits, shell::IContextMenu>;
 
  public:
   static constexpr com::CLSID kClsid{};
-  static const ui::ModuleResources& module_resources() { return frvradio::module_resources(); }
+  static constexpr bool kNoBackgroundMenu = true;
 
   HRESULT GetClassID(com::CLSID* clsid) override {
     if (clsid) *clsid = com::CLSID{};
@@ -216,33 +220,23 @@ class DectSubFolder : public Ferovan::FolderBase<Folder, Ferovan::CPidl, Contain
     if (ppv) *ppv = nullptr;
     return com::E_UNEXPECTED;
   }
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE;
-    return S_OK;
+
+  int image_index(const Ferovan::CPidl&) { return 0; }
+  bool is_item(LPCITEMIDLIST item) const { return IsItem(item, Folder::kTag); }
+  bool holds(LPCITEMIDLIST item) { return this->GetContainer().Holds(item); }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
+  std::string name_of(LPCITEMIDLIST pidl) {
+    if (!is_item(pidl)) throw Ferovan::CPidlContainer::e_unknown_pidl();
+    return self().item_name(this->GetContainer().Lookup(pidl));
   }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<typename Folder::ItemMenu>(this->AsShellFolder(), this->AbsoluteList().list(), count,
+                                                              items, riid, ppv);
+  }
+
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override {
     if (!IsItem(item, Folder::kTag)) return E_FAIL;
     return Base::GetListViewItem(item, out, control);
-  }
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return com::E_POINTER;
-    auto scope = this->Enter();
-    if (!IsItem(pidl, Folder::kTag)) return E_FAIL;
-    return this->Guarded([&] {
-      const std::string name = self().item_name(this->GetContainer().Lookup(pidl));
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(this->AbsoluteList().list(), flags, name), out);
-    });
-  }
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, REFIID riid, com::ULONG*, void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return E_NOINTERFACE;
-    if (count == 0 || !items) return E_INVALIDARG;
-    auto scope = this->Enter();
-    using Menu = typename Folder::ItemMenu;
-    return Ferovan::CreateItemMenu<Menu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                   this->AbsoluteList().list(), count, items, riid, ppv);
   }
 
   // Item events are announced with the item's absolute list; an update needs an item the
@@ -268,14 +262,6 @@ class DectSubFolder : public Ferovan::FolderBase<Folder, Ferovan::CPidl, Contain
     return S_OK;
   }
   void refresh_from_cache(telvo::ITelvoCache*, LPCITEMIDLIST) {}
-
-  // IFrvShellFolder2: nothing of their own.
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return E_NOTIMPL; }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
-  }
 
   // No background menu unless the folder has one.
   HRESULT QueryContextMenu(ui::Menu&, uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
@@ -441,14 +427,7 @@ class CFixedPartFolder final : public DectSubFolder<CFixedPartFolder, vs_fpinfo_
       default: return strictly(static_cast<int32_t>(x.status.btzus), static_cast<int32_t>(y.status.btzus));
     }
   }
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsItem(a, kTag) || !IsItem(b, kTag)) return E_INVALIDARG;
-    auto scope = Enter();
-    if (!GetContainer().Holds(a) || !GetContainer().Holds(b)) return E_FAIL;
-    const int16_t column = static_cast<int16_t>(lparam & 0xFFFF);
-    if (column < 0 || column > 5) return E_INVALIDARG;
-    return Sub::CompareIDs(lparam, a, b);
-  }
+  static constexpr HRESULT kForeignItem = E_INVALIDARG;  // CompareIDs of another kind of item
   // An update takes the record the service cache has for the fixed part (S_OK answers only).
   void refresh_from_cache(telvo::ITelvoCache* cache, LPCITEMIDLIST item) {
     if (!cache) return;
@@ -663,13 +642,6 @@ class CPortablePartFolder final : public DectSubFolder<CPortablePartFolder, vs_e
     const size_t column = static_cast<size_t>(lparam & 0xFFFF);
     return compare_handsets(GetContainer().Lookup(a.list()), GetContainer().Lookup(b.list()), table[column].title);
   }
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsItem(a, kTag) || !IsItem(b, kTag)) return E_FAIL;
-    auto scope = Enter();
-    if (!GetContainer().Holds(a) || !GetContainer().Holds(b)) return E_FAIL;
-    if (static_cast<size_t>(lparam & 0xFFFF) >= handset_columns().size()) return E_INVALIDARG;
-    return Sub::CompareIDs(lparam, a, b);
-  }
 
   // ---- the background menu: "New..." and, online from version 11 on, "Download-over-air"
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
@@ -847,13 +819,6 @@ class CRPPortFolder final : public DectSubFolder<CRPPortFolder, vs_rpportinfo2_t
         return valid_order(x.flags & 0x80, y.flags & 0x80, static_cast<int32_t>(x.active), static_cast<int32_t>(y.active));
       default: return strictly(static_cast<int32_t>(x.status.btzus), static_cast<int32_t>(y.status.btzus));
     }
-  }
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsItem(a, kTag) || !IsItem(b, kTag)) return E_FAIL;
-    auto scope = Enter();
-    if (!GetContainer().Holds(a) || !GetContainer().Holds(b)) return E_FAIL;
-    if ((lparam & 0xFFFF) >= 5) return E_INVALIDARG;
-    return Sub::CompareIDs(lparam, a, b);
   }
 };
 

@@ -12,6 +12,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/tagged_item.h"
 #include "folders.h"
 #include "frvtools/error.h"
 #include "frvtools/menu.h"
@@ -49,18 +50,12 @@ const ui::ModuleResources& module_resources() { return frvradio_resources(); }
 
 // ---- items
 
-LPITEMIDLIST MakeItem(const char (&tag)[4], const Key& key) {
-  uint8_t bytes[8];
-  std::memcpy(bytes, tag, 4);
-  std::memcpy(bytes + 4, key.data(), 4);
-  Ferovan::CPidl list;
-  if (!list.Create(bytes, sizeof bytes)) return nullptr;
-  return list.Detach();
-}
+// A plug-in tag is its three letters and its version byte.
+static Ferovan::ItemHead RadioItemHead(const char (&tag)[4]) { return Ferovan::TagHead(tag, static_cast<uint8_t>(tag[3])); }
 
-bool IsItem(LPCITEMIDLIST pidl, const char (&tag)[4]) {
-  return pidl && shell::item_cb(pidl) == 10 && std::memcmp(pidl->mkid.abID, tag, 4) == 0;
-}
+LPITEMIDLIST MakeItem(const char (&tag)[4], const Key& key) { return Ferovan::MakeTaggedItem(RadioItemHead(tag), key.data(), 4); }
+
+bool IsItem(LPCITEMIDLIST pidl, const char (&tag)[4]) { return Ferovan::IsTaggedItem(pidl, RadioItemHead(tag), 4); }
 
 Key KeyOf(LPCITEMIDLIST pidl) {
   Key k;

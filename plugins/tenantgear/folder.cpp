@@ -6,9 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "ferovan/search.h"
 #include "frvtools/converters.h"
@@ -299,12 +298,16 @@ class CFaEquipContextMenu final : public Ferovan::CItemMenu<CFaEquipContextMenu>
   unsigned tenant_;
 };
 
+inline constexpr char kTenantGearTrace[] = "frvtenantgear";
+// The folders keep their view state below Firma\FaEquip.
+struct TenantGearTraits : Ferovan::OwnMenuRowTraits<&module_resources, kTenantGearTrace> {
+  static constexpr const char* kViewGroup = "Firma";
+};
+
 template <unsigned N>
 class CFaEquipFolder final
-    : public Ferovan::FolderBase<CFaEquipFolder<N>, CFaEquipItem, CFaEquipPidlContainer<N>, Ferovan::IFrvShellFolder2,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CFaEquipFolder<N>, CFaEquipItem, CFaEquipPidlContainer<N>,
-                                   Ferovan::IFrvShellFolder2, Ferovan::IFrvShellChangeNotify>;
+    : public Ferovan::RowFolder<CFaEquipFolder<N>, CFaEquipItem, CFaEquipPidlContainer<N>, TenantGearTraits> {
+  using Base = Ferovan::RowFolder<CFaEquipFolder<N>, CFaEquipItem, CFaEquipPidlContainer<N>, TenantGearTraits>;
 
  public:
   static constexpr com::CLSID kClsid = N == 1   ? CLSID_Fa1EquipFolder
@@ -313,16 +316,11 @@ class CFaEquipFolder final
                                                 : CLSID_Fa4EquipFolder;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 1};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
+  static constexpr bool kNoItemIcon = true;
+  static constexpr const char* kViewKey = "FaEquip";
   static const char* class_name() { return "CFaEquipFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvtenantgear::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT query(com::REFIID riid, void** ppv) {
-    if (ppv && riid == Ferovan::IFrvShellChangeNotify::iid)
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this)}, riid, ppv);
-    return Base::query(riid, ppv);
-  }
 
   std::string column_text(const CFaEquipItem& item, int column) {
     const Entry entry = Lookup(item, "GetListViewItem");
@@ -356,6 +354,15 @@ class CFaEquipFolder final
     return text(x.info).compare(text(y.info));
   }
 
+  int image_index(const CFaEquipItem&) { return 0; }
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) { return requested & kAttributes; }
+  // The cache key in decimal.
+  std::string name_of(LPCITEMIDLIST pidl) { return std::to_string(Lookup(CFaEquipItem(pidl), "GetDisplayNameOf").key); }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return MakeMenu(count, items, riid, ppv);
+  }
+  HRESULT create_background_menu(com::REFIID riid, void** ppv) { return MakeMenu(0, nullptr, riid, ppv); }
+
   HRESULT GetClassID(com::CLSID* clsid) override {
     if (!clsid) return E_POINTER;
     *clsid = kClsid;
@@ -377,51 +384,6 @@ class CFaEquipFolder final
     return com::E_UNEXPECTED;
   }
 
-  HRESULT CreateViewObject(HWND owner, com::REFIID riid, void** ppv) override {
-    if (ppv && riid == shell::IContextMenu::iid) {
-      *ppv = nullptr;
-      auto scope = this->Enter();
-      return MakeMenu(0, nullptr, riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= kAttributes;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = this->Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) {
-        platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-        return E_INVALIDARG;
-      }
-      return MakeMenu(count, items, riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid && count != 1) {
-      platform::trace(trace_channel(), 1, "  cidl must be 1");
-      return E_INVALIDARG;
-    }
-    return com::E_NOINTERFACE;
-  }
-
-  // The cache key in decimal, behind the folder's own name unless asked for in the folder.
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = this->Enter();
-    return this->Guarded([&] {
-      const Entry entry = Lookup(CFaEquipItem(pidl), "GetDisplayNameOf");
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(this->AbsoluteList().list(), flags, std::to_string(entry.key)),
-                                 out);
-    });
-  }
-
   // A refresh reads the store again at the next enumeration.
   HRESULT InvalidateContent() override {
     auto scope = this->Enter();
@@ -431,27 +393,9 @@ class CFaEquipFolder final
     return S_OK;
   }
 
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return com::E_NOTIMPL; }
+  // Sub-items are asked for and drawn as they are.
   HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST, intptr_t* result) override {
     return Ferovan::CommonOnCustomDraw(draw, result);
-  }
-
-  // The list view's state: Firma\FaEquip, value "View", below the product key of the user.
-  HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    FrvRegistryKey key;
-    HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
-    if (com::FAILED(hr)) return hr;
-    const std::string firma = platform::registry::join(key.path, "Firma");
-    if (platform::registry::store().create_key(key.hive, firma) != platform::registry::Status::Ok) return E_FAIL;
-    hr = com::OpenRegistryStream(key.hive, firma, "FaEquip", "View",
-                                 mode == 1 ? com::StreamMode::Write : com::StreamMode::Read, out);
-    if (com::FAILED(hr) || !*out) {
-      platform::trace(trace_channel(), 1, "cannot create registry stream");
-      return E_FAIL;
-    }
-    return S_OK;
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST) override {
@@ -479,8 +423,7 @@ class CFaEquipFolder final
     HRESULT hr = CFaEquipContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), N);
     if (com::FAILED(hr)) return hr;
     auto* impl = static_cast<CFaEquipContextMenu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    this->AbsoluteList().list());
+    impl->SetFolder(this->AsShellFolder(), this->AbsoluteList().list());
     impl->SetItems(count, items);
     return menu->QueryInterface(riid, ppv);
   }

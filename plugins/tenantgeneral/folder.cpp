@@ -8,10 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvtools/converters.h"
 #include "frvtools/environment.h"
@@ -183,31 +182,30 @@ class CFaAlgContextMenu final : public Ferovan::CItemMenu<CFaAlgContextMenu> {
   HRESULT OnCommand(HWND invoking, unsigned command);
 };
 
-class CFaAlgFolder final
-    : public Ferovan::FolderBase<CFaAlgFolder, CFaAlgPidl, CFaAlgPidlContainer, Ferovan::IFrvShellFolder2,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CFaAlgFolder, CFaAlgPidl, CFaAlgPidlContainer, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kTenantGeneralTrace[] = "frvtenantgeneral";
+// The folder keeps its view state below Firma\FaAlg.
+struct TenantGeneralTraits : Ferovan::OwnMenuRowTraits<&module_resources, kTenantGeneralTrace> {
+  static constexpr const char* kViewGroup = "Firma";
+};
 
+class CFaAlgFolder final
+    : public Ferovan::RowFolder<CFaAlgFolder, CFaAlgPidl, CFaAlgPidlContainer, TenantGeneralTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_FaAlgFolder;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
+  static constexpr bool kNoItemIcon = true;
+  static constexpr HRESULT kOtherObject = com::E_NOTIMPL;
+  static constexpr const char* kViewKey = "FaAlg";
   static const char* class_name() { return "CFaAlgFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvtenantgeneral::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
-
-  HRESULT query(com::REFIID riid, void** ppv) {
-    if (ppv && riid == Ferovan::IFrvShellChangeNotify::iid)
-      return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this)}, riid, ppv);
-    return Base::query(riid, ppv);
-  }
 
   // The name column shows the item's name, every other its setting.
   std::string column_text(const CFaAlgPidl& item, int column) {
     auto texts = GetContainer().Texts(item.Number());
     return column == 0 ? texts.first : texts.second;
   }
+  int image_index(const CFaAlgPidl&) { return 0; }
   // Every column sorts by item number.
   int compare(shell::LPARAM, const CFaAlgPidl& a, const CFaAlgPidl& b) {
     const uint16_t x = a.Number(), y = b.Number();
@@ -215,111 +213,20 @@ class CFaAlgFolder final
     GetContainer().Texts(y);
     return x < y ? -1 : x > y ? 1 : 0;
   }
+  // The separator row's setting cell is a rule across its middle.
+  bool is_separator(LPCITEMIDLIST item) { return GetContainer().Texts(CFaAlgPidl(item).Number()).second == kSeparator; }
 
-  HRESULT CreateViewObject(HWND owner, com::REFIID riid, void** ppv) override {
-    if (ppv && riid == shell::IContextMenu::iid) {
-      *ppv = nullptr;
-      auto scope = Enter();
-      return MakeMenu(0, nullptr, riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
+  ULONG attributes(LPCITEMIDLIST, ULONG requested) { return requested & kAttributes; }
+  std::string name_of(LPCITEMIDLIST pidl) { return GetContainer().Texts(CFaAlgPidl(pidl).Number()).first; }
 
-  HRESULT GetAttributesOf(ULONG, LPCITEMIDLIST*, ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= kAttributes;
-    return S_OK;
+  HRESULT create_item_menu(ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return MakeMenu(count, items, riid, ppv);
   }
-
-  HRESULT GetUIObjectOf(HWND, ULONG count, LPCITEMIDLIST* items, com::REFIID riid, ULONG*, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) {
-        platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-        return E_INVALIDARG;
-      }
-      return MakeMenu(count, items, riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1) {
-        platform::trace(trace_channel(), 1, "  cidl must be 1");
-        return E_INVALIDARG;
-      }
-      return com::E_NOINTERFACE;
-    }
-    return com::E_NOTIMPL;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&] {
-      std::string name;
-      try {
-        name = GetContainer().Texts(CFaAlgPidl(pidl).Number()).first;
-      } catch (const CPidlContainer::e_unknown_pidl&) {
-        platform::trace(trace_channel(), 1, "GetDisplayNameOf: unknown pidl");
-        return E_FAIL;
-      }
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
-    });
-  }
+  HRESULT create_background_menu(com::REFIID riid, void** ppv) { return MakeMenu(0, nullptr, riid, ppv); }
 
   HRESULT InvalidateContent() override {
     auto scope = Enter();
     GetContainer().Clear();
-    return S_OK;
-  }
-
-  // ---- IFrvShellFolder2
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return com::E_NOTIMPL; }
-
-  // The separator row's setting cell is a rule across its middle; every other cell draws as it is.
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if (!draw || !result) return E_POINTER;
-    auto scope = Enter();
-    switch (draw->dwDrawStage) {
-      case Ferovan::CDDS_PREPAINT:
-      case Ferovan::CDDS_ITEMPREPAINT:
-        *result = Ferovan::CDRF_NOTIFYITEMDRAW;
-        return S_OK;
-      case Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM: {
-        if (!item) return S_OK;
-        std::string setting;
-        try {
-          setting = GetContainer().Texts(CFaAlgPidl(item).Number()).second;
-        } catch (const CPidlContainer::e_unknown_pidl&) {
-          platform::trace(trace_channel(), 1, "OnCustomDraw: unknown pidl");
-          return E_FAIL;
-        }
-        if (setting == kSeparator) {
-          draw->fDrawRule = true;
-          *result = Ferovan::CDRF_SKIPDEFAULT;
-        }
-        return S_OK;
-      }
-      default:
-        return S_OK;
-    }
-  }
-
-  // The list view's state: Firma\FaAlg, value "View", below the product key of the user.
-  HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    FrvRegistryKey key;
-    HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
-    if (com::FAILED(hr)) return hr;
-    const std::string firma = platform::registry::join(key.path, "Firma");
-    if (platform::registry::store().create_key(key.hive, firma) != platform::registry::Status::Ok) return E_FAIL;
-    hr = com::OpenRegistryStream(key.hive, firma, "FaAlg", "View",
-                                 mode == 1 ? com::StreamMode::Write : com::StreamMode::Read, out);
-    if (com::FAILED(hr) || !*out) {
-      platform::trace(trace_channel(), 1, "cannot create registry stream");
-      return E_FAIL;
-    }
     return S_OK;
   }
 
@@ -338,8 +245,7 @@ class CFaAlgFolder final
     HRESULT hr = CFaAlgContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
     if (com::FAILED(hr)) return hr;
     auto* impl = static_cast<CFaAlgContextMenu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    AbsoluteList().list());
+    impl->SetFolder(AsShellFolder(), AbsoluteList().list());
     impl->SetItems(count, items);
     return menu->QueryInterface(riid, ppv);
   }

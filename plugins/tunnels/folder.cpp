@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
@@ -470,15 +470,13 @@ class CVpnContextMenu final : public Ferovan::CItemMenu<CVpnContextMenu> {
   CVpnFolder* folder_;
 };
 
-class CVpnFolder final : public Ferovan::FolderBase<CVpnFolder, CVpnPidl, CVpnPidlContainer, Ferovan::IFrvShellFolder,
-                                                    Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CVpnFolder, CVpnPidl, CVpnPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kTunnelsTrace[] = "frvtunnels";
+using TunnelsTraits = Ferovan::OwnMenuRowTraits<&module_resources, kTunnelsTrace>;
 
+class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPidlContainer, TunnelsTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_VpnFolder;
   static const char* class_name() { return "CVpnFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvtunnels::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
 
@@ -496,48 +494,23 @@ class CVpnFolder final : public Ferovan::FolderBase<CVpnFolder, CVpnPidl, CVpnPi
     return p < q ? -1 : p > q ? 1 : 0;
   }
 
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsVpnItem(a) || !IsVpnItem(b)) return E_FAIL;
-    if ((lparam & 0xFFFF) >= 6) return E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
+  int image_index(const CVpnPidl&) { return 0; }
+  bool is_item(LPCITEMIDLIST item) const { return IsVpnItem(item); }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
+  std::string name_of(LPCITEMIDLIST pidl) {
+    GetContainer().GetInfo(pidl);
+    return KeyTextLess::text(key_of_item(pidl));
+  }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CVpnContextMenu>(shell_folder(), AbsoluteList().list(), count, items, riid, ppv, this);
+  }
+  HRESULT create_background_menu(com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CVpnFolderMenu>(shell_folder(), AbsoluteList().list(), 0, nullptr, riid, ppv, this);
   }
 
   HRESULT BindToObject(LPCITEMIDLIST, IUnknown*, REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
     return com::E_UNEXPECTED;
-  }
-
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE;
-    return S_OK;
-  }
-
-  HRESULT CreateViewObject(HWND owner, com::REFIID riid, void** ppv) override {
-    if (riid != shell::IContextMenu::iid) return Base::CreateViewObject(owner, riid, ppv);
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    return Ferovan::CreateItemMenu<CVpnFolderMenu>(shell_folder(), AbsoluteList().list(), 0, nullptr, riid, ppv, this);
-  }
-
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) return E_INVALIDARG;
-    auto scope = Enter();
-    return Ferovan::CreateItemMenu<CVpnContextMenu>(shell_folder(), AbsoluteList().list(), count, items, riid, ppv, this);
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&] {
-      GetContainer().GetInfo(pidl);
-      const VpnKey k = key_of_item(pidl);
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, KeyTextLess::text(k)), out);
-    });
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
@@ -693,9 +666,7 @@ class CVpnFolder final : public Ferovan::FolderBase<CVpnFolder, CVpnPidl, CVpnPi
   vs_vpnzielinfo_t Record(LPCITEMIDLIST item) { return GetContainer().GetInfo(item); }
 
  private:
-  shell::IShellFolder* shell_folder() {
-    return static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this));
-  }
+  shell::IShellFolder* shell_folder() { return AsShellFolder(); }
   void Announce(uint32_t event, const vs_vpnzielinfo_t& record) {
     LPITEMIDLIST item = CreateVpnItem(record);
     if (!item) return;

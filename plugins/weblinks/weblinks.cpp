@@ -12,9 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/search.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
@@ -505,13 +504,15 @@ class CUrlContextMenu final : public Ferovan::CItemMenu<CUrlContextMenu> {
   }
 };
 
-class CUrlFolder final : public Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPidlContainer> {
-  using Base = Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPidlContainer>;
+inline constexpr char kWeblinksTrace[] = "frvweblinks";
+using WeblinksTraits = Ferovan::OwnMenuRowTraits<&module_resources, kWeblinksTrace>;
 
+class CUrlFolder final : public Ferovan::RowFolder<CUrlFolder, CUrlPidl, CUrlPidlContainer, WeblinksTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_UrlFolder;
+  static constexpr HRESULT kForeignItem = com::E_INVALIDARG;  // CompareIDs of another kind of item
+  static constexpr bool kNoBackgroundMenu = true;
   static const char* class_name() { return "CUrlFolder"; }
-  static const platform::ui::ModuleResources& module_resources() { return frvweblinks::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
 
@@ -542,35 +543,12 @@ class CUrlFolder final : public Ferovan::FolderBase<CUrlFolder, CUrlPidl, CUrlPi
     return s.compare(t);  // std::string compares as unsigned characters
   }
 
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!CUrlPidl::IsUrlPidl(a) || !CUrlPidl::IsUrlPidl(b)) return com::E_INVALIDARG;
-    if ((lparam & 0xFFFF) > 1) return com::E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
-  }
-
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    *in_out &= shell::SFGAO_READONLY;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(shell::HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) return com::E_INVALIDARG;
-    auto scope = Enter();
-    return Ferovan::CreateItemMenu<CUrlContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv);
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    auto scope = Enter();
-    if (!out) return com::E_POINTER;
-    return Guarded([&] {
-      const std::string name = GetContainer().GetInfo(CUrlPidl(pidl)).name;
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
-    });
+  int image_index(const CUrlPidl&) { return 0; }
+  bool is_item(LPCITEMIDLIST item) const { return CUrlPidl::IsUrlPidl(item); }
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) { return requested & shell::SFGAO_READONLY; }
+  std::string name_of(LPCITEMIDLIST pidl) { return GetContainer().GetInfo(CUrlPidl(pidl)).name; }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CUrlContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
 
   HRESULT InvalidateContent() override {

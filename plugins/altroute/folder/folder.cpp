@@ -10,11 +10,10 @@
 #include "altroute.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvaltroute_res.h"
 #include "frvtools/enumtexts.h"
@@ -221,18 +220,18 @@ class CArsContextMenu final : public Ferovan::CItemMenu<CArsContextMenu> {
   HRESULT Delete(HWND invoking);
 };
 
-class CArsFolder final
-    : public Ferovan::FolderBase<CArsFolder, CArsPidl, CArsPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CArsFolder, CArsPidl, CArsPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kAltrouteTrace[] = "frvaltroute";
+using AltrouteTraits = Ferovan::OwnMenuRowTraits<&module_resources, kAltrouteTrace>;
 
+class CArsFolder final
+    : public Ferovan::RowFolder<CArsFolder, CArsPidl, CArsPidlContainer, AltrouteTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureARS;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
+  static constexpr bool kNoItemIcon = true;
+  static constexpr bool kNoBackgroundMenu = true;  // menu 202 through OnBackgroundCommand
   static const char* class_name() { return "CArsFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvaltroute::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
 
@@ -258,49 +257,13 @@ class CArsFolder final
     return CArsFolder::create_instance(nullptr, riid, ppv);
   }
 
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE;
-    return S_OK;
+  int image_index(const CArsPidl&) { return 0; }
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
+  std::string name_of(LPCITEMIDLIST pidl) {
+    return frvtools::record_text(Lookup(CArsPidl(pidl), "GetDisplayNameOf").area.lcrareaname.tlnname);
   }
-
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) {
-        platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-        return E_INVALIDARG;
-      }
-      com::ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CArsContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* impl = static_cast<CArsContextMenu*>(menu.get());
-      impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                      AbsoluteList().list());
-      impl->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1) {
-        platform::trace(trace_channel(), 1, "  cidl must be 1");
-        return E_INVALIDARG;
-      }
-      return com::E_NOINTERFACE;
-    }
-    return com::E_NOINTERFACE;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&] {
-      const ArsAreaEntry entry = Lookup(CArsPidl(pidl), "GetDisplayNameOf");
-      const std::string name = frvtools::record_text(entry.area.lcrareaname.tlnname);
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
-    });
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CArsContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
 
   HRESULT InvalidateContent() override {

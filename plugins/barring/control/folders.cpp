@@ -10,12 +10,11 @@
 #include "control.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
-#include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/group_msn.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "frvnfclient/nfclient.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
@@ -157,21 +156,18 @@ class CBackgroundMenu final : public Ferovan::CItemMenu<CBackgroundMenu<FolderT>
   FolderT* owner_;  // kept alive by the reference SetFolder holds
 };
 
-// The body of CreateViewObject of a folder with its own menu: asked for IContextMenu, the menu;
-// otherwise the base's list view.
-template <class FolderT, class BaseT>
-HRESULT ViewObjectWithMenu(FolderT& folder, HWND owner, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != shell::IContextMenu::iid) return folder.BaseT::CreateViewObject(owner, riid, ppv);
+// A folder's own background menu, asked for as `riid`.
+template <class FolderT>
+HRESULT BackgroundMenuOf(FolderT& folder, REFIID riid, void** ppv) {
   ComPtr<shell::IContextMenu> menu;
   HRESULT hr = CBackgroundMenu<FolderT>::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), &folder);
   if (com::FAILED(hr)) return hr;
-  static_cast<CBackgroundMenu<FolderT>*>(menu.get())
-      ->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(&folder)),
-                  folder.AbsoluteList().list());
+  static_cast<CBackgroundMenu<FolderT>*>(menu.get())->SetFolder(folder.AsShellFolder(), folder.AbsoluteList().list());
   return menu->QueryInterface(riid, ppv);
 }
+
+inline constexpr char kBarringTrace[] = "frvbarring";  // the channel of channel()
+using BarringTraits = Ferovan::OwnMenuRowTraits<&module_resources, kBarringTrace>;
 
 }  // namespace
 
@@ -365,20 +361,18 @@ class CWkContextMenu final : public Ferovan::CItemMenu<CWkContextMenu> {
   vs_id_t bndlid{};
 };
 
-class CWkFolder final
-    : public Ferovan::FolderBase<CWkFolder, CWkPidl, CWkPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CWkFolder, CWkPidl, CWkPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
-
+class CWkFolder final : public Ferovan::RowFolder<CWkFolder, CWkPidl, CWkPidlContainer, BarringTraits,
+                                                   Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
   static constexpr int kFolderMenu = IDM_LEVELS;
+  static constexpr bool kPlainNames = true;
+  static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
   static const char* class_name() { return "CWkFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
   static std::span<const FolderColumn> columns() { return kLevelColumns; }
   static std::span<const int> icons() { return kLevelIcons; }
+  static std::pair<int, int> icons_of(int) { return {IDI_GENERAL, IDI_GENERAL_OPEN}; }
 
   vs_id_t bndlid{};
 
@@ -405,6 +399,7 @@ class CWkFolder final
         return BarredDigits(level, c.Levels(), load(IDS_THROUGHOUT));
     }
   }
+  int image_index(const CWkPidl&) { return 0; }
 
   int compare(platform::shell::LPARAM, const CWkPidl& a, const CWkPidl& b) {
     const int x = LevelOf(a.list()), y = LevelOf(b.list());
@@ -413,8 +408,29 @@ class CWkFolder final
     return order_signed(x, y);
   }
 
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
+
+  // The item stands for a level; its name is the level's text.
+  std::string name_of(LPCITEMIDLIST pidl) {
+    char text[200] = {};
+    FrvGetStringFromAmtsber(text, sizeof text, static_cast<vs_amtsber_t>(LevelOf(pidl)));
+    return text;
+  }
+
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = CWkContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
+    if (com::FAILED(hr)) return hr;
+    auto* own = static_cast<CWkContextMenu*>(menu.get());
+    own->SetFolder(AsShellFolder(), AbsoluteList().list());
+    own->SetItems(count, items);
+    own->bndlid = bndlid;
+    return menu->QueryInterface(riid, ppv);
+  }
+  HRESULT create_background_menu(REFIID riid, void** ppv) { return BackgroundMenuOf(*this, riid, ppv); }
+
   HRESULT Initialize(LPCITEMIDLIST pidl) override {
-    HRESULT hr = Base::Initialize(pidl);
+    HRESULT hr = RowFolder::Initialize(pidl);
     if (com::SUCCEEDED(hr)) {
       auto scope = Enter();
       Container().Clear();
@@ -423,7 +439,7 @@ class CWkFolder final
   }
   HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
     auto scope = Enter();
-    return Guarded([&] { return Container().CreateEnum(static_cast<shell::IShellFolder*>(this), owner, flags, out); });
+    return Guarded([&] { return Container().CreateEnum(AsShellFolder(), owner, flags, out); });
   }
   HRESULT InvalidateContent() override {
     auto scope = Enter();
@@ -431,52 +447,11 @@ class CWkFolder final
     Container().Clear();
     return S_OK;
   }
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE;
-    return S_OK;
-  }
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CWkContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CWkContextMenu*>(menu.get());
-      own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      own->SetItems(count, items);
-      own->bndlid = bndlid;
-      return menu->QueryInterface(riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1) return E_INVALIDARG;
-      return Ferovan::CreateExtractIcon(com::GUID{}, IDI_GENERAL, IDI_GENERAL_OPEN, riid, ppv);
-    }
-    return com::E_NOINTERFACE;
-  }
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&] {
-      // The item stands for a level; its name is the level's text.
-      char text[200] = {};
-      FrvGetStringFromAmtsber(text, sizeof text, static_cast<vs_amtsber_t>(LevelOf(pidl)));
-      return Ferovan::WideStrRet(text, out);
-    });
-  }
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     return AnnounceChange(event, item1, item2);
   }
   HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
 
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    auto scope = Enter();
-    return ViewObjectWithMenu<CWkFolder, Base>(*this, owner, riid, ppv);
-  }
   // The dialog of the folder's trunk group, or of every trunk group the list holds.
   HRESULT FolderProperties(HWND owner) {
     const bool all = IdWord(bndlid) == 0;
@@ -636,19 +611,15 @@ class CWkAllgContextMenu final : public Ferovan::CItemMenu<CWkAllgContextMenu> {
   }
 };
 
-class CWkAllgFolder final
-    : public Ferovan::FolderBase<CWkAllgFolder, CWkAllgPidl, CWkAllgPidlContainer, Ferovan::IFrvShellFolder2,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CWkAllgFolder, CWkAllgPidl, CWkAllgPidlContainer, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify>;
-
+class CWkAllgFolder final : public Ferovan::RowFolder<CWkAllgFolder, CWkAllgPidl, CWkAllgPidlContainer, BarringTraits> {
  public:
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
   static constexpr int kFolderMenu = IDM_GENERAL;
+  static constexpr bool kNoItemIcon = true;
+  static constexpr HRESULT kOtherObject = E_NOTIMPL;
   static const char* class_name() { return "CWkAllgFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
   static std::span<const FolderColumn> columns() { return kGeneralColumns; }
   static std::span<const int> icons() { return kGeneralIcons; }
 
@@ -656,67 +627,30 @@ class CWkAllgFolder final
     const GeneralRow row = GetContainer().Row(item.list());
     return column == 0 ? row.label : row.setting;
   }
+  int image_index(const CWkAllgPidl&) { return 0; }
   int compare(platform::shell::LPARAM, const CWkAllgPidl& a, const CWkAllgPidl& b) {
     GetContainer().Row(a.list());
     GetContainer().Row(b.list());
     return order(*item_key(a.list(), "WkA", 1, 2), *item_key(b.list(), "WkA", 1, 2));
   }
+  // Tenant headings are drawn bold, separators as a rule.
+  bool is_heading(LPCITEMIDLIST item) { return GetContainer().Row(item).kind == RowKind::Heading; }
+  bool is_separator(LPCITEMIDLIST item) { return GetContainer().Row(item).kind == RowKind::Separator; }
 
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET;
-    return S_OK;
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
   }
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return Ferovan::CreateItemMenu<CWkAllgContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)), AbsoluteList().list(), count, items, riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) return count != 1 ? E_INVALIDARG : com::E_NOINTERFACE;
-    return E_NOTIMPL;
+  std::string name_of(LPCITEMIDLIST) { throw com::ComError(E_NOTIMPL); }  // the rows have no names
+
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CWkAllgContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
+  HRESULT create_background_menu(REFIID riid, void** ppv) { return BackgroundMenuOf(*this, riid, ppv); }
+
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     return AnnounceChange(event, item1, item2);
   }
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  // Tenant headings are drawn bold, separators as a rule.
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
-    if (!draw || !result) return E_POINTER;
-    auto scope = Enter();
-    if (draw->dwDrawStage == Ferovan::CDDS_PREPAINT || draw->dwDrawStage == Ferovan::CDDS_ITEMPREPAINT) {
-      *result = Ferovan::CDRF_NOTIFYITEMDRAW;
-      return S_OK;
-    }
-    if (draw->dwDrawStage != (Ferovan::CDDS_ITEMPREPAINT | Ferovan::CDDS_SUBITEM) || !item) return S_FALSE;
-    return Guarded([&]() -> HRESULT {
-      switch (GetContainer().Row(item).kind) {
-        case RowKind::Heading:
-          draw->lfWeight = Ferovan::FW_BOLD;
-          *result = Ferovan::CDRF_NEWFONT;
-          break;
-        case RowKind::Separator:
-          draw->fDrawRule = true;
-          *result = Ferovan::CDRF_SKIPDEFAULT;
-          break;
-        default:
-          *result = Ferovan::CDRF_DODEFAULT;
-      }
-      return S_OK;
-    });
-  }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
-  }
 
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    auto scope = Enter();
-    return ViewObjectWithMenu<CWkAllgFolder, Base>(*this, owner, riid, ppv);
-  }
   // The general dialog on the first tenant's page.
   HRESULT FolderProperties(HWND owner) {
     HRESULT hr = open_general_dialog(owner, GetContainer().TenantCount(), 1);
@@ -827,18 +761,17 @@ class CBndlListContextMenu final : public Ferovan::CItemMenu<CBndlListContextMen
   }
 };
 
-class CBndlListFolder final
-    : public Ferovan::FolderBase<CBndlListFolder, CListPidl, CBndlListPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CBndlListFolder, CListPidl, CBndlListPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
-
+class CBndlListFolder final : public Ferovan::RowFolder<CBndlListFolder, CListPidl, CBndlListPidlContainer,
+                                                         BarringTraits, Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureWahlkontrolle;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x4};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
+  static constexpr bool kEnsureItems = true;       // every item call lists the trunk groups first
+  static constexpr bool kCompareAnyColumn = true;  // items of different kinds are ordered by kind whatever the column
+  static constexpr bool kNoBackgroundMenu = true;
+  static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
   static const char* class_name() { return "CBndlListFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
   static std::span<const FolderColumn> columns() { return kListColumns; }
   static std::span<const int> icons() { return kListIcons; }
 
@@ -884,9 +817,11 @@ class CBndlListFolder final
 
   // "General" before "All trunk groups" before the trunk groups; trunk groups by the column,
   // every comparison a strict order.
+  bool is_item(LPCITEMIDLIST item) const { return IsListItem(item); }
   int compare(platform::shell::LPARAM lparam, const CListPidl& a, const CListPidl& b) {
     const ListRecord x = GetContainer().Find(a.list()), y = GetContainer().Find(b.list());
     if (x.kind != y.kind) return order(static_cast<uint32_t>(x.kind), static_cast<uint32_t>(y.kind));
+    if ((lparam & 0xFFFF) >= columns().size()) throw com::ComError(E_INVALIDARG);
     if (x.kind != ItemKind::Group) return 0;
     const vs_bndlinfo_t &g = x.group, &h = y.group;
     switch (lparam & 0xFFFF) {
@@ -924,10 +859,8 @@ class CBndlListFolder final
 
   HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
 
-  HRESULT EnsureItemsLoaded() { return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0); }
-
   HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    HRESULT hr = Base::EnumObjects(owner, flags, out);
+    HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
     if (com::SUCCEEDED(hr)) {
       auto scope = Enter();
       RegisterNotification();
@@ -940,7 +873,7 @@ class CBndlListFolder final
     *ppv = nullptr;
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
-      HRESULT hr = EnsureItemsLoaded();
+      HRESULT hr = PrepareItems();
       if (com::FAILED(hr)) return hr;
       const ListRecord r = GetContainer().Find(pidl);
       ComPtr<shell::IShellFolder> child;
@@ -969,93 +902,43 @@ class CBndlListFolder final
     });
   }
 
-  HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsListItem(a) || !IsListItem(b)) return E_FAIL;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    if ((lparam & 0xFFFF) >= 7) {
-      // Items of different kinds are ordered by kind whatever the column.
-      try {
-        if (GetContainer().Find(a).kind == GetContainer().Find(b).kind) return E_INVALIDARG;
-      } catch (const CPidlContainer::e_unknown_pidl&) {
-        return E_FAIL;
-      }
-    }
-    return Base::CompareIDs(lparam, a, b);
+  Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE);
   }
 
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    *in_out &= shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE;
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) {
-        platform::trace(channel(), 1, "  cidl must be greater than 0");
-        return E_INVALIDARG;
-      }
-      ComPtr<shell::IContextMenu> menu;
-      hr = CBndlListContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CBndlListContextMenu*>(menu.get());
-      own->SetItems(count, items);
-      own->all_selected = count == GetContainer().size();
-      own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      return menu->QueryInterface(riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1 || !items) {
-        platform::trace(channel(), 1, "  cidl must be 1");
-        return E_INVALIDARG;
-      }
-      ItemKind kind = ItemKind::Group;
-      try {
-        kind = GetContainer().Find(items[0]).kind;
-      } catch (const CPidlContainer::e_unknown_pidl&) {
-      }
-      if (kind == ItemKind::General) return Ferovan::CreateExtractIcon(com::GUID{}, IDI_GENERAL, IDI_GENERAL_OPEN, riid, ppv);
-      if (kind == ItemKind::All) return Ferovan::CreateExtractIcon(com::GUID{}, IDI_ALL, IDI_ALL_OPEN, riid, ppv);
-      return Ferovan::CreateExtractIcon(com::GUID{}, IDI_GROUP, IDI_GROUP_OPEN, riid, ppv);
-    }
-    return com::E_NOINTERFACE;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
+  std::string name_of(LPCITEMIDLIST pidl) {
     ListRecord r;
     try {
       r = GetContainer().Find(pidl);
     } catch (const CPidlContainer::e_unknown_pidl&) {
-      return E_INVALIDARG;
+      throw com::ComError(E_INVALIDARG);
     }
-    return Guarded([&] {
-      const std::string name = r.kind == ItemKind::General ? load(IDS_GENERAL)
-                               : r.kind == ItemKind::All   ? load(IDS_ALL_GROUPS)
-                                                           : group_name(r.group.bndlnr);
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
-    });
+    return r.kind == ItemKind::General ? load(IDS_GENERAL)
+           : r.kind == ItemKind::All   ? load(IDS_ALL_GROUPS)
+                                       : group_name(r.group.bndlnr);
   }
 
-  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
-    auto scope = Enter();
-    HRESULT hr = EnsureItemsLoaded();
+  // An item the list no longer holds shows a trunk group's icons.
+  std::pair<int, int> item_icons(LPCITEMIDLIST item) {
+    ItemKind kind = ItemKind::Group;
+    try {
+      kind = GetContainer().Find(item).kind;
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+    }
+    if (kind == ItemKind::General) return {IDI_GENERAL, IDI_GENERAL_OPEN};
+    if (kind == ItemKind::All) return {IDI_ALL, IDI_ALL_OPEN};
+    return {IDI_GROUP, IDI_GROUP_OPEN};
+  }
+
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = CBndlListContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
     if (com::FAILED(hr)) return hr;
-    return Base::GetListViewItem(item, out, data);
+    auto* own = static_cast<CBndlListContextMenu*>(menu.get());
+    own->SetItems(count, items);
+    own->all_selected = count == GetContainer().size();
+    own->SetFolder(AsShellFolder(), AbsoluteList().list());
+    return menu->QueryInterface(riid, ppv);
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {

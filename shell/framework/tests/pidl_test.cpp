@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ferovan/pidl.h"
+#include "ferovan/tagged_item.h"
 #include "platform/com/runtime.h"
 #include "platform/com/test_support.h"
 #include "platform/eventlog.h"
@@ -228,6 +229,37 @@ TEST_F(PidlTest, AllocatorFailuresAreReportedAsEvents) {
   platform::com::testing::fail_next_task_allocs(1);
   EXPECT_FALSE(pidl.Create("xyz", 3));
   EXPECT_TRUE(pidl.empty());
+}
+
+// Tagged items keep the layouts that folders store and hand on: the 3-letter tag with version 1
+// (or the stored version), and 4-letter tags with or without a version byte.
+TEST_F(PidlTest, TaggedItemsKeepTheirStoredLayouts) {
+  struct Case {
+    ItemHead head;
+    std::string bytes;  // after cb, for the key 0x04030201
+  };
+  const Case cases[] = {
+      {TagHead("muk"), std::string("muk\x01\x01\x02\x03\x04", 8)},
+      {TagHead("h32", 3), std::string("h32\x03\x01\x02\x03\x04", 8)},
+      {Tag4Head("VTel", true), std::string("VTel\x01\x01\x02\x03\x04", 9)},
+      {Tag4Head("RTel", false), std::string("RTel\x01\x02\x03\x04", 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    LPITEMIDLIST item = MakeTaggedItem(c.head, uint32_t{0x04030201});
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(bytes_of(item), list_of({c.bytes}));
+    EXPECT_TRUE(IsTaggedItem(item, c.head, 4));
+    EXPECT_FALSE(IsTaggedItem(item, c.head, 2));
+    EXPECT_EQ(TaggedItemKey<uint32_t>(item, c.head), 0x04030201u);
+    ShellFree(item);
+  }
+  // Another version, tag or width is another kind of item.
+  const Bytes other_version = list_of({std::string("h32\x01\x01\x02\x03\x04", 8)});
+  EXPECT_FALSE(IsTaggedItem(as_list(other_version), TagHead("h32", 3), 4));
+  EXPECT_TRUE(IsTaggedItem(as_list(other_version), "h32", 4));
+  EXPECT_THROW(TaggedItemKey<uint32_t>(as_list(other_version), Tag4Head("h32x", false)), CPidlContainer::e_unknown_pidl);
+  EXPECT_EQ(MakeTaggedItem(TagHead("abc"), Bytes(kMaxTaggedKey + 1).data(), kMaxTaggedKey + 1), nullptr);
 }
 
 }  // namespace

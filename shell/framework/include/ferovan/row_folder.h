@@ -14,7 +14,25 @@
 // or compare; optionally icons_of (an item icon per image), is_heading (rows drawn bold),
 // is_separator (rows drawn as rules),
 // adjust_menu (enabling after the menu is installed), kEnsureFolders (display names need the
-// items loaded) and kViewKey (the folder keeps a view state).
+// items loaded), kEnsureItems (every item call needs them loaded) and kViewKey (the folder keeps
+// a view state).
+//
+// Hooks for what a folder's own layout or answers need (each optional):
+// - is_item (the folder's kind of item; CompareIDs answers kForeignItem, E_FAIL unless given, for
+//   another kind), holds (the container holds the item; else E_FAIL), then the column (outside
+//   the columns E_INVALIDARG; kCompareAnyColumn: compare answers every column itself), then
+//   compare, clamped to -1/0/1;
+// - create_item_menu and create_background_menu: the module's own menu classes in place of
+//   menu_of; kNoBackgroundMenu: the kit makes none (a folder with OnBackgroundCommand keeps
+//   FolderBase's menu 202);
+// - item_icons (the icon pair of an item) before icons_of; kNoItemIcon: an item icon asked of one
+//   item answers E_NOINTERFACE; kOtherObject: the answer for an interface GetUIObjectOf does not
+//   make (E_NOTIMPL with item icons, else E_NOINTERFACE);
+// - kPlainNames: an item's display name is its name alone whatever the flags;
+// - kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG) items `holds` denies;
+//   kEnsureWithOwner: GetUIObjectOf loads the items over its window; ensure_items(window) in place
+//   of kEnsureItems where the items are not the folder container's;
+// - attributes_of (what all the given items have) in place of attributes (the first item's).
 #pragma once
 
 #include <optional>
@@ -86,6 +104,22 @@ class RowFolderMenu final : public CItemMenu<RowFolderMenu<FolderT, Traits>> {
   bool background_;
 };
 
+// The traits of a plug-in whose row folders bring their own menus (create_item_menu,
+// create_background_menu): the module's resources, its trace channel `Channel`, attributes asked
+// without items too. Its containers throw e_unknown_pidl itself, traced as another folder's item.
+template <const platform::ui::ModuleResources& (*Resources)(), const char* Channel>
+struct OwnMenuRowTraits {
+  static const platform::ui::ModuleResources& module_resources() { return Resources(); }
+  static platform::TraceChannel trace_channel() {
+    static const platform::TraceChannel channel = platform::trace_register(Channel);
+    return channel;
+  }
+  struct NotHeld : CPidlContainer::e_unknown_pidl {};
+  static constexpr unsigned kExploreCommand = 0xFFFFFFFF, kOpenCommand = 0xFFFFFFFE;  // the kit's menu is not used
+  static constexpr const char* kViewGroup = Channel;
+  static constexpr bool kAttributesWithoutItems = true;
+};
+
 template <class Self, class Item, class Container, class Traits, class... Extra>
 class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...> {
   using Base = FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...>;
@@ -97,6 +131,8 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
   using REFIID = platform::com::REFIID;
   using ULONG = platform::com::ULONG;
   using DWORD = platform::com::DWORD;
+
+  using FolderBaseType = Base;  // for a folder that keeps one of the folder base's bodies
 
   static const platform::ui::ModuleResources& module_resources() { return Traits::module_resources(); }
 
@@ -124,6 +160,7 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
 
   HRESULT GetListViewItem(LPCITEMIDLIST item, LVITEMA* out, uintptr_t) override {
     auto scope = this->Enter();
+    if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
     if (!out) return platform::com::E_POINTER;
     return Traced("GetListViewItem", [&]() -> HRESULT {
       const Item it(item);
@@ -135,12 +172,40 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
     });
   }
 
+  HRESULT CompareIDs(platform::shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    if constexpr (requires(Self& s) { s.is_item(a); }) {
+      auto scope = this->Enter();
+      if (!self().is_item(a) || !self().is_item(b)) {
+        if constexpr (requires { Self::kForeignItem; }) return Self::kForeignItem;
+        return platform::com::E_FAIL;
+      }
+      if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
+      return Traced("CompareIDs", [&]() -> HRESULT {
+        if constexpr (requires(Self& s) { s.holds(a); })
+          if (!self().holds(a) || !self().holds(b)) return platform::com::E_FAIL;
+        if constexpr (!requires { Self::kCompareAnyColumn; })
+          if ((static_cast<size_t>(parameter) & 0xFFFF) >= Self::columns().size()) return platform::com::E_INVALIDARG;
+        const int order = self().compare(parameter, Item(a), Item(b));
+        return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
+      });
+    } else {
+      return Base::CompareIDs(parameter, a, b);
+    }
+  }
+
   HRESULT GetAttributesOf(ULONG count, LPCITEMIDLIST* items, ULONG* in_out) override {
-    if (!in_out || (count && !items)) return platform::com::E_POINTER;
+    if (!in_out) return platform::com::E_POINTER;
+    if (count && !items) return requires { Self::kHeldItemsOnly; } ? platform::com::E_INVALIDARG : platform::com::E_POINTER;
     auto scope = this->Enter();
+    if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
+    if (!HeldItems(count, items)) return platform::com::E_INVALIDARG;
     return Traced("GetAttributesOf", [&]() -> HRESULT {
-      if (count) *in_out = self().attributes(items[0], *in_out);
-      else if constexpr (Traits::kAttributesWithoutItems) *in_out = self().attributes(nullptr, *in_out);
+      if constexpr (requires(Self& s) { s.attributes_of(count, items, *in_out); })
+        *in_out = self().attributes_of(count, items, *in_out);
+      else if (count)
+        *in_out = self().attributes(items[0], *in_out);
+      else if constexpr (Traits::kAttributesWithoutItems)
+        *in_out = self().attributes(nullptr, *in_out);
       return platform::com::S_OK;
     });
   }
@@ -148,49 +213,71 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD flags, platform::shell::STRRET* name) override {
     if (!name) return platform::com::E_POINTER;
     auto scope = this->Enter();
+    if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
     return Traced("GetDisplayNameOf", [&]() -> HRESULT {
       if constexpr (requires { Self::kEnsureFolders; }) {
         HRESULT hr = this->GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
         if (platform::com::FAILED(hr)) return hr;
       }
       const std::string item = self().name_of(pidl);
-      return WideStrRet(ItemDisplayText(this->AbsoluteList().list(), flags, item), name);
+      if constexpr (requires { Self::kPlainNames; }) return WideStrRet(item, name);
+      else return WideStrRet(ItemDisplayText(this->AbsoluteList().list(), flags, item), name);
     });
   }
 
-  HRESULT GetUIObjectOf(HWND, ULONG count, LPCITEMIDLIST* items, REFIID riid, ULONG*, void** ppv) override {
+  HRESULT GetUIObjectOf(HWND owner, ULONG count, LPCITEMIDLIST* items, REFIID riid, ULONG*, void** ppv) override {
     if (!ppv) return platform::com::E_POINTER;
     *ppv = nullptr;
     auto scope = this->Enter();
+    if (HRESULT hr = PrepareItems(requires { Self::kEnsureWithOwner; } ? owner : HWND{}); platform::com::FAILED(hr))
+      return hr;
+    if (count && !items && requires { Self::kHeldItemsOnly; }) return platform::com::E_INVALIDARG;
+    if (!HeldItems(count, items)) return platform::com::E_INVALIDARG;
     if (riid == platform::shell::IContextMenu::iid) {
       if (count == 0 || !items) {
         platform::trace(Traits::trace_channel(), 1, "  cidl must be greater than 0");
         return platform::com::E_INVALIDARG;
       }
-      return CreateMenu(count, items, false, riid, ppv);
+      if constexpr (requires(Self& s) { s.create_item_menu(count, items, riid, ppv); })
+        return self().create_item_menu(count, items, riid, ppv);
+      else
+        return CreateMenu(count, items, false, riid, ppv);
     }
-    if constexpr (requires { Self::icons_of(0); }) {
+    constexpr bool kItemIcons = requires(Self& s) { Self::icons_of(0); } || requires(Self& s) { s.item_icons(nullptr); };
+    if constexpr (kItemIcons || requires { Self::kNoItemIcon; }) {
       if (riid == platform::shell::IExtractIconA::iid) {
         if (count != 1 || !items) {
           platform::trace(Traits::trace_channel(), 1, "  cidl must be 1");
           return platform::com::E_INVALIDARG;
         }
-        return Traced("GetUIObjectOf", [&]() -> HRESULT {
-          const auto [icon, open] = Self::icons_of(self().image_index(Item(items[0])));
-          return CreateExtractIcon(platform::com::GUID{}, icon, open, riid, ppv);
-        });
+        if constexpr (!kItemIcons) {
+          return platform::com::E_NOINTERFACE;
+        } else {
+          return Traced("GetUIObjectOf", [&]() -> HRESULT {
+            std::pair<int, int> pair;
+            if constexpr (requires(Self& s) { s.item_icons(items[0]); }) pair = self().item_icons(items[0]);
+            else pair = Self::icons_of(self().image_index(Item(items[0])));
+            return CreateExtractIcon(platform::com::GUID{}, pair.first, pair.second, riid, ppv);
+          });
+        }
       }
-      return platform::com::E_NOTIMPL;
     }
-    return platform::com::E_NOINTERFACE;
+    if constexpr (requires { Self::kOtherObject; }) return Self::kOtherObject;
+    else if constexpr (kItemIcons) return platform::com::E_NOTIMPL;
+    else return platform::com::E_NOINTERFACE;
   }
 
   HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
     if (!ppv) return platform::com::E_POINTER;
     *ppv = nullptr;
-    if (riid == platform::shell::IContextMenu::iid) {
-      auto scope = this->Enter();
-      return CreateMenu(0, nullptr, true, riid, ppv);
+    if constexpr (!requires { Self::kNoBackgroundMenu; }) {
+      if (riid == platform::shell::IContextMenu::iid) {
+        auto scope = this->Enter();
+        if constexpr (requires(Self& s) { s.create_background_menu(riid, ppv); })
+          return self().create_background_menu(riid, ppv);
+        else
+          return CreateMenu(0, nullptr, true, riid, ppv);
+      }
     }
     return Base::CreateViewObject(owner, riid, ppv);
   }
@@ -277,6 +364,25 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
 
  protected:
   Self& self() { return static_cast<Self&>(*this); }
+
+  // Loads the items before an item call where the folder asks for it (kEnsureItems).
+  HRESULT PrepareItems(HWND owner = HWND{}) {
+    if constexpr (requires(Self& s) { s.ensure_items(owner); })
+      return self().ensure_items(owner);
+    else if constexpr (requires { Self::kEnsureItems; })
+      return this->GetContainer().EnsureItemsLoaded(AsShellFolder(), owner);
+    else
+      return platform::com::S_OK;
+  }
+
+  // Whether every item of the call is held, where the folder refuses others (kHeldItemsOnly).
+  bool HeldItems(ULONG count, LPCITEMIDLIST* items) {
+    if constexpr (requires { Self::kHeldItemsOnly; }) {
+      for (ULONG i = 0; i < count; ++i)
+        if (!items || !self().holds(items[i])) return false;
+    }
+    return true;
+  }
 
  private:
   HRESULT CreateMenu(ULONG count, LPCITEMIDLIST* items, bool background, REFIID riid, void** ppv) {
