@@ -10,7 +10,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Browser, check, failures, wait_for  # noqa: E402
+from harness import Browser, check, click_and_wait, failures, wait_for  # noqa: E402
 
 ZUZO, WEB_ROOT = sys.argv[1:3]
 PASSWORD = 'Sprache-fr4nce'
@@ -104,7 +104,8 @@ def main():
         check('Benutzername' in login and 'Passwort' in login, 'the login form labels its fields in German')
         session.type(session.find("input[name='user']"), 'admin')
         session.type(session.find("input[name='password']"), 'wrong')
-        session.click(session.find("input[name='ButtonOK']"))
+        # The answer is read once it has come (on a busy machine the old page may still show).
+        check(click_and_wait(session, session.find("input[name='ButtonOK']")), 'the wrong password is answered')
         check('Falsche Anmeldedaten. Bitte versuchen Sie es erneut.' in text(session),
               'a wrong password is answered in German')
 
