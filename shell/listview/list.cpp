@@ -1,6 +1,7 @@
 // The view's list control: columns from the folder, rows holding one item each with callback
 // cells, sorting through the folder, row updates from change notifications, label editing and
 // the folder's part in drawing.
+#include <algorithm>
 #include <cstring>
 
 #include "frvlistpane/module.h"
@@ -174,6 +175,7 @@ bool CShellListView::FillList() {
                                   items.put())))
     return false;
   control->delete_all();
+  ForgetCells();
   if (items) {
     constexpr sh::ULONG kBatch = 30;
     sh::LPITEMIDLIST batch[kBatch];
@@ -277,7 +279,8 @@ bool CShellListView::RenameItem(LPCITEMIDLIST old_absolute, LPCITEMIDLIST new_ab
 }
 
 bool CShellListView::RedrawItem(LPCITEMIDLIST absolute) {
-  // Cells are asked afresh whenever they are drawn; a known row is all it takes.
+  // The row's cells are asked afresh at the next drawing.
+  ForgetCells();
   return FindRow(absolute) >= 0;
 }
 
@@ -418,10 +421,22 @@ intptr_t CShellListView::OnCustomDraw(const ui::NotifyCustomDraw& n) {
 
 intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
   if (!list_ || block.from != list_->handle()) return 0;
+  // What a person does in the list (a click, a key, a label edit) may change what a row shows.
+  if (block.code != ui::LVN_GETDISPINFOA && block.code != ui::NM_CUSTOMDRAW && block.code != ui::LVN_GETINFOTIPA)
+    ForgetCells();
   switch (block.code) {
     case ui::LVN_GETDISPINFOA: {
       auto& n = const_cast<ui::NotifyDispInfo&>(dynamic_cast<const ui::NotifyDispInfo&>(block));
       if (!folder_ || !n.data) return 0;
+      const bool want_text = (n.mask & ui::LVIF_TEXT) && n.subitem >= 0, want_image = n.mask & ui::LVIF_IMAGE;
+      const std::string_view key(reinterpret_cast<const char*>(n.data->data()), n.data->size());
+      const auto row = static_cast<size_t>(n.item), sub = static_cast<size_t>(n.subitem);
+      AnsweredCells* held = n.item >= 0 && row < cells_.size() && cells_[row].item == key ? &cells_[row] : nullptr;
+      if (held && (!want_text || (sub < held->texts.size() && held->texts[sub])) && (!want_image || held->image)) {
+        if (want_text) n.text = *held->texts[sub];
+        if (want_image) n.image = *held->image;
+        return 0;
+      }
       char text[kCellText] = "";
       Ferovan::LVITEMA item;
       item.mask = (n.mask & ui::LVIF_TEXT ? Ferovan::LVIF_TEXT : 0) | (n.mask & ui::LVIF_IMAGE ? Ferovan::LVIF_IMAGE : 0);
@@ -435,6 +450,18 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
         text[sizeof text - 1] = '\0';
         if (n.mask & ui::LVIF_TEXT) n.text = text;
         if (n.mask & ui::LVIF_IMAGE) n.image = item.iImage;
+        // Only answers are kept: a failed cell is asked again.
+        if (!held && n.item >= 0 && n.item < list()->count()) {
+          if (cells_.size() <= row) cells_.resize(static_cast<size_t>(list()->count()));
+          held = &cells_[row];
+          *held = AnsweredCells{std::string(key), {}, {}};
+        }
+        if (held && want_text) {
+          if (held->texts.size() <= sub)
+            held->texts.resize(std::max<size_t>(sub + 1, static_cast<size_t>(column_count_)));
+          held->texts[sub] = n.text;
+        }
+        if (held && want_image) held->image = n.image;
       }
       return 0;
     }
