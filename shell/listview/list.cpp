@@ -208,6 +208,12 @@ void CShellListView::SortRows() {
   ui::ListControl* control = list();
   if (!control || !folder_) return;
   SystemScope scope(system_.get());
+  // Folders mostly list in the order of their first column: a list already in order is left as
+  // it is (a stable sort would not move a row of it) after one comparison per row.
+  bool ordered = true;
+  for (int i = 1; ordered && i < control->count(); ++i)
+    ordered = CompareRows(as_item(control->row(i).data), as_item(control->row(i - 1).data)) >= 0;
+  if (ordered) return;
   control->sort([this](const ui::ListRow& a, const ui::ListRow& b) {
     return CompareRows(as_item(a.data), as_item(b.data)) < 0;
   });
