@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -296,8 +297,21 @@ int fill_numbers(ITelvo15* t, int n) {
 
 // ---- opening a folder as zltbrowser --open ... --screenshot does ------------------------------
 
-double open_seconds(const std::vector<std::string>& path, const std::string& png) {
+// The processor time of the whole process (every thread) so far: on a busy machine it shows the
+// work an open did where the wall clock also shows the waiting.
+double cpu_now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Took {
+  double wall = 0, cpu = 0;
+};
+
+Took open_seconds(const std::vector<std::string>& path, const std::string& png) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = cpu_now();
   {
     platform::qtui::ScreenshotHost unattended;
     platform::ui::HostScope scope(unattended);
@@ -322,7 +336,7 @@ double open_seconds(const std::vector<std::string>& path, const std::string& png
                                (tree == std::string::npos ? std::string() : json.substr(tree, json.find("\"columns\"", tree) - tree)));
     }
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu_now() - cpu_start};
 }
 
 double median(std::vector<double> v) {
@@ -391,8 +405,9 @@ int main(int argc, char** argv) {
         {"numbering plan", {"Numbering plan"}},
     };
     const std::string png = home + "/open.png";
-    std::printf("%-18s %10s %10s %8s   (medians of %d rounds, whole open with the picture)\n", "folder", "empty s",
-                "full s", "ratio", rounds);
+    std::printf("%-18s %10s %10s %8s %10s %10s %8s   (medians of %d rounds, whole open with the picture)\n", "folder",
+                "empty s", "full s", "ratio", "empty cpu", "full cpu", "ratio", rounds);
+    std::fflush(stdout);
     for (const Folder& f : folders) {
       if (!only.empty() && only != f.label) continue;
       std::vector<std::string> empty{"Empty"}, full{"Full"};
@@ -402,13 +417,16 @@ int main(int argc, char** argv) {
         open_seconds(empty, png);
         open_seconds(full, png);
       }
-      std::vector<double> e, u;
+      std::vector<double> e, u, ec, uc;
       for (int r = 0; r < rounds; ++r) {
-        e.push_back(open_seconds(empty, png));
-        u.push_back(open_seconds(full, png));
+        const Took te = open_seconds(empty, png), tu = open_seconds(full, png);
+        e.push_back(te.wall), ec.push_back(te.cpu);
+        u.push_back(tu.wall), uc.push_back(tu.cpu);
       }
-      const double me = median(e), mu = median(u);
-      std::printf("%-18s %10.4f %10.4f %7.2fx\n", f.label, me, mu, me > 0 ? mu / me : 0.0);
+      const double me = median(e), mu = median(u), mec = median(ec), muc = median(uc);
+      std::printf("%-18s %10.4f %10.4f %7.2fx %10.4f %10.4f %7.2fx\n", f.label, me, mu, me > 0 ? mu / me : 0.0, mec, muc,
+                  mec > 0 ? muc / mec : 0.0);
+      std::fflush(stdout);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "folder_open_bench: %s\n", e.what());
