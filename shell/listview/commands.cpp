@@ -507,7 +507,6 @@ std::u16string CShellListView::BuildStatusText(size_t size) {
 // ---- window messages
 
 intptr_t CShellListView::OnMessage(unsigned msg, uintptr_t wp, intptr_t lp) {
-  ForgetCells();  // a message may carry a change the rows show
   switch (msg) {
     case WM_SIZE:
       // The list fills the view window: its size is the window's client area.
@@ -541,6 +540,7 @@ intptr_t CShellListView::OnMessage(unsigned msg, uintptr_t wp, intptr_t lp) {
       return 0;
     }
     default:
+      ForgetCells();  // a message the view does not know may carry a change the rows show
       return 0;
   }
 }

@@ -427,9 +427,24 @@ intptr_t CShellListView::OnCustomDraw(const ui::NotifyCustomDraw& n) {
 
 intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
   if (!list_ || block.from != list_->handle()) return 0;
-  // What a person does in the list (a click, a key, a label edit) may change what a row shows.
-  if (block.code != ui::LVN_GETDISPINFOA && block.code != ui::NM_CUSTOMDRAW && block.code != ui::LVN_GETINFOTIPA)
-    ForgetCells();
+  // What a person does in the list (a key, a double click, a label edit, a drag) may change what
+  // a row shows; asking for cells, focus, selection and sorting do not.
+  switch (block.code) {
+    case ui::LVN_GETDISPINFOA:
+    case ui::NM_CUSTOMDRAW:
+    case ui::LVN_GETINFOTIPA:
+    case ui::NM_SETFOCUS:
+    case ui::NM_KILLFOCUS:
+    case ui::NM_CLICK:
+    case ui::LVN_ITEMCHANGED:
+    case ui::LVN_DELETEITEM:
+    case ui::LVN_DELETEALLITEMS:
+    case ui::LVN_BEGINLABELEDITA:
+    case ui::LVN_COLUMNCLICK:
+      break;
+    default:
+      ForgetCells();
+  }
   switch (block.code) {
     case ui::LVN_GETDISPINFOA: {
       auto& n = const_cast<ui::NotifyDispInfo&>(dynamic_cast<const ui::NotifyDispInfo&>(block));

@@ -317,6 +317,10 @@ TEST_F(ViewTest, CellsAreAskedOnceUntilSomethingMayHaveChangedThem) {
   folder_->cells_asked = 0;
   EXPECT_EQ(cells(), first);
   EXPECT_EQ(folder_->cells_asked, 9);
+  // Selecting, focusing and sizing, as a window does before its picture, change no cell.
+  list.set_item_state(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  view->OnMessage(ui::WM_SETFOCUS, 0, 0);
+  view->OnMessage(frvlistpane::WM_SIZE, 0, (300 << 16) | 400);
   EXPECT_EQ(cells(), first);
   EXPECT_EQ(folder_->cells_asked, 9);
 
