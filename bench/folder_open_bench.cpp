@@ -6,7 +6,9 @@
 //   - 12,469 telephone-book entries (networked entries, which need no trunk group),
 //   - 10,000 PIN codes (every four-digit personal code),
 //   - 4,000 call charge accounts (the service's maximum),
-//   - 1,200 IP hardware objects.
+//   - 1,200 IP hardware objects,
+//   - a module in every free slot and a terminal on every port that takes one, each with the
+//     number the system proposes: the numbering plan as full as the frame holds it.
 // Each folder is then opened as zltbrowser --open ... --screenshot opens it: a window on the root
 // of systems, one step per tree level, the Qt frame drawn offscreen and its picture written,
 // the window closed. Empty and full open in turn, several rounds; the medians and their ratio are
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +64,7 @@ const char* const kModules[] = {"libfrvlistpane.so", "libfrvtop.so",      "libte
 
 struct Sizes {
   int book = 12469, pins = 10000, accounts = 4000, iphw = 1200;
+  int terminals = 1 << 20;  // as many as the system's ports hold
 };
 
 void check(bool ok, const std::string& what) {
@@ -222,10 +226,92 @@ void fill_iphw(ITelvo15* t, int n) {
   }
 }
 
+// Frees a list answer of the service: its array and the list.
+template <class T>
+void free_list(T* list) {
+  if (!list) return;
+  struct Raw {
+    u_int len;
+    void* val;
+  };
+  com::CoTaskMemFree(reinterpret_cast<Raw*>(list)->val);
+  com::CoTaskMemFree(list);
+}
+
+// Every free slot of every frame gets a module (the first type the system offers there that it
+// takes); then a terminal goes on every port of every module, each with the number the system
+// proposes, until the system refuses more or `n` are made; the count made.
+int fill_numbers(ITelvo15* t, int n) {
+  vs_rainfo2list_t* frames = nullptr;
+  check_hr(t->rainfo2list_get(&frames), "rainfo2list_get");
+  for (u_int f = 0; frames && f < frames->vs_rainfo2list_t_len; ++f) {
+    const vs_id_t frame = frames->vs_rainfo2list_t_val[f].raid;
+    vs_ulist_t* slots = nullptr;
+    if (t->bgnrlist_get_cand(frame, &slots) != com::S_OK) continue;
+    for (u_int i = 0; slots && i < slots->vs_ulist_t_len; ++i) {
+      vs_bgtyplist_t* types = nullptr;
+      if (t->bgtyplist_get_cand(frame, slots->vs_ulist_t_val[i], &types) != com::S_OK) continue;
+      for (u_int k = 0; types && k < types->vs_bgtyplist_t_len; ++k) {
+        vs_bginfo3_t module{};
+        module.ebplnr = slots->vs_ulist_t_val[i];
+        module.bgtyp = types->vs_bgtyplist_t_val[k];
+        vs_bginfo3_t* made = nullptr;
+        const bool ok = t->bg_create3(frame, &module, &made) == com::S_OK && made;
+        com::CoTaskMemFree(made);
+        if (ok) break;
+      }
+      free_list(types);
+    }
+    free_list(slots);
+  }
+  int made = 0;
+  for (u_int f = 0; frames && f < frames->vs_rainfo2list_t_len && made < n; ++f) {
+    vs_bginfo3list_t* modules = nullptr;
+    if (t->bginfo3list_get(frames->vs_rainfo2list_t_val[f].raid, &modules) != com::S_OK) continue;
+    for (u_int m = 0; modules && m < modules->vs_bginfo3list_t_len && made < n; ++m) {
+      const vs_bginfo3_t& module = modules->vs_bginfo3list_t_val[m];
+      unsigned good = 1;  // the type the module's last port took, tried first
+      // Past the module's own ports, the first port that takes nothing ends the module.
+      bool taken = true;
+      for (unsigned port = 1; port <= 255 && made < n && (taken || port <= module.anzan); ++port) {
+        taken = false;
+        // The first terminal type the port takes.
+        for (unsigned k = 0; k <= 39 && !taken; ++k) {
+          const unsigned type = k == 0 ? good : k;
+          if (k != 0 && type == good) continue;
+          vs_eginfo2_t* proposal = nullptr;
+          vs_eginfo2_t* terminal = nullptr;
+          const bool ok = t->eg_default2(module.bgid, port, static_cast<vs_egtyp_t>(type), &proposal) == com::S_OK &&
+                          t->eg_create2(proposal, &terminal) == com::S_OK && terminal;
+          com::CoTaskMemFree(proposal);
+          com::CoTaskMemFree(terminal);
+          if (ok) ++made, good = type, taken = true;
+        }
+      }
+    }
+    free_list(modules);
+  }
+  free_list(frames);
+  return made;
+}
+
 // ---- opening a folder as zltbrowser --open ... --screenshot does ------------------------------
 
-double open_seconds(const std::vector<std::string>& path, const std::string& png) {
+// The processor time of the whole process (every thread) so far: on a busy machine it shows the
+// work an open did where the wall clock also shows the waiting.
+double cpu_now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Took {
+  double wall = 0, cpu = 0;
+};
+
+Took open_seconds(const std::vector<std::string>& path, const std::string& png) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = cpu_now();
   {
     platform::qtui::ScreenshotHost unattended;
     platform::ui::HostScope scope(unattended);
@@ -250,7 +336,7 @@ double open_seconds(const std::vector<std::string>& path, const std::string& png
                                (tree == std::string::npos ? std::string() : json.substr(tree, json.find("\"columns\"", tree) - tree)));
     }
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu_now() - cpu_start};
 }
 
 double median(std::vector<double> v) {
@@ -286,7 +372,7 @@ int main(int argc, char** argv) {
     }
   }
   Sizes sizes;
-  if (smoke) sizes = Sizes{40, 30, 20, 10};
+  if (smoke) sizes = Sizes{40, 30, 20, 10, 10};
   const std::string home = kept.empty() ? platform::make_temp_dir("folder-open-bench") : kept;
   const bool filled = !kept.empty() && fs::exists(home + "/data/Halbrick/Tessavo/ZLT/systems.xml");
   int status = 0;
@@ -296,16 +382,21 @@ int main(int argc, char** argv) {
     const std::string data = home + "/data/Halbrick/Tessavo/";
     if (!filled) in_session(data + kEmptyId, record_call_data);
     const auto fill_start = std::chrono::steady_clock::now();
-    if (!filled) in_session(data + kFullId, [&](ITelvo15* t) {
-      record_call_data(t);
-      fill_book(t, sizes.book);
-      fill_pins(t, sizes.pins);
-      fill_accounts(t, sizes.accounts);
-      fill_iphw(t, sizes.iphw);
-    });
-    std::printf("filled in %.1f s: %d telephone-book entries, %d PIN codes, %d charge accounts, %d IP hardware objects\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - fill_start).count(), sizes.book,
-                sizes.pins, sizes.accounts, sizes.iphw);
+    if (!filled) {
+      int terminals = 0;
+      in_session(data + kFullId, [&](ITelvo15* t) {
+        record_call_data(t);
+        terminals = fill_numbers(t, sizes.terminals);
+        fill_book(t, sizes.book);
+        fill_pins(t, sizes.pins);
+        fill_accounts(t, sizes.accounts);
+        fill_iphw(t, sizes.iphw);
+      });
+      std::printf("filled in %.1f s: %d telephone-book entries, %d PIN codes, %d charge accounts, %d IP hardware "
+                  "objects, %d terminals with their numbers\n",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - fill_start).count(), sizes.book,
+                  sizes.pins, sizes.accounts, sizes.iphw, terminals);
+    }
     const std::vector<Folder> folders = {
         {"telephone book", {"Telephone book, speed-dial"}},
         {"PIN codes", {"System features", "PIN code", "Individual PIN code"}},
@@ -314,8 +405,9 @@ int main(int argc, char** argv) {
         {"numbering plan", {"Numbering plan"}},
     };
     const std::string png = home + "/open.png";
-    std::printf("%-18s %10s %10s %8s   (medians of %d rounds, whole open with the picture)\n", "folder", "empty s",
-                "full s", "ratio", rounds);
+    std::printf("%-18s %10s %10s %8s %10s %10s %8s   (medians of %d rounds, whole open with the picture)\n", "folder",
+                "empty s", "full s", "ratio", "empty cpu", "full cpu", "ratio", rounds);
+    std::fflush(stdout);
     for (const Folder& f : folders) {
       if (!only.empty() && only != f.label) continue;
       std::vector<std::string> empty{"Empty"}, full{"Full"};
@@ -325,13 +417,16 @@ int main(int argc, char** argv) {
         open_seconds(empty, png);
         open_seconds(full, png);
       }
-      std::vector<double> e, u;
+      std::vector<double> e, u, ec, uc;
       for (int r = 0; r < rounds; ++r) {
-        e.push_back(open_seconds(empty, png));
-        u.push_back(open_seconds(full, png));
+        const Took te = open_seconds(empty, png), tu = open_seconds(full, png);
+        e.push_back(te.wall), ec.push_back(te.cpu);
+        u.push_back(tu.wall), uc.push_back(tu.cpu);
       }
-      const double me = median(e), mu = median(u);
-      std::printf("%-18s %10.4f %10.4f %7.2fx\n", f.label, me, mu, me > 0 ? mu / me : 0.0);
+      const double me = median(e), mu = median(u), mec = median(ec), muc = median(uc);
+      std::printf("%-18s %10.4f %10.4f %7.2fx %10.4f %10.4f %7.2fx\n", f.label, me, mu, me > 0 ? mu / me : 0.0, mec, muc,
+                  mec > 0 ? muc / mec : 0.0);
+      std::fflush(stdout);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "folder_open_bench: %s\n", e.what());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ class PinContainer final : public Ferovan::CPidlContainer {
   vs_geballg2_t general() const;
 
  private:
-  std::map<uint32_t, vs_apppincode_t> records_;
+  std::unordered_map<uint32_t, vs_apppincode_t> records_;  // by id: asked for every cell and comparison
   uint32_t last_type_ = VS_PINTYP_PERSONAL;
   vs_geballg2_t general_{};
 };

@@ -52,7 +52,9 @@ using platform::shell::HWND;
 namespace {
 
 constexpr uint8_t kTag[4] = {0x52, 0x70, 0x61, 0x01};  // "Rpa" 1
-constexpr unsigned kBatch = 5;
+// Entries asked per call: the most the system's search answers in one (more is refused); the
+// search still ends at an empty batch.
+constexpr unsigned kBatch = 20;
 
 bool IsPlanItem(LPCITEMIDLIST pidl) {
   if (!pidl || shell::item_cb(pidl) != 10) return false;

@@ -220,6 +220,7 @@ CShellListView::SelectionMenu CShellListView::BuildSelectionMenu() {
 }
 
 bool CShellListView::InvokeMenuVerb(const char* verb) {
+  ForgetCells();
   SelectionMenu menu = BuildSelectionMenu();
   const auto entry = menu.find(verb);
   // A menu that does not name its verbs gets the verb's text, as the accelerators always did.
@@ -238,6 +239,7 @@ bool CShellListView::InvokeMenuVerb(const char* verb) {
 // ---- commands
 
 void CShellListView::OnCommandMessage(WPARAM wparam, LPARAM lparam) {
+  ForgetCells();
   platform::trace(ListPaneTrace(), 3, "CShellListView::OnCommand(%x)", static_cast<unsigned>(wparam));
   const unsigned low = static_cast<unsigned>(wparam & 0xFFFF);
   const unsigned high = static_cast<unsigned>((wparam >> 16) & 0xFFFF);
@@ -312,6 +314,7 @@ void CShellListView::OnViewCommand(unsigned id) {
 // ---- context menus and verbs
 
 bool CShellListView::DoContextMenu(const ui::Point* point, bool default_only) {
+  ForgetCells();
   if (!browser_ || !folder_ || !window_) return false;
   HWND owner = 0;
   if (FAILED(browser_->GetWindow(&owner))) return false;
@@ -361,6 +364,7 @@ bool CShellListView::DoContextMenu(const ui::Point* point, bool default_only) {
 }
 
 bool CShellListView::InvokeVerb(const char* verb) {
+  ForgetCells();
   SystemScope scope(system_.get());
   if (!folder_ || !browser_) return false;
   std::vector<LPCITEMIDLIST> selected;
@@ -536,6 +540,7 @@ intptr_t CShellListView::OnMessage(unsigned msg, uintptr_t wp, intptr_t lp) {
       return 0;
     }
     default:
+      ForgetCells();  // a message the view does not know may carry a change the rows show
       return 0;
   }
 }

@@ -1,6 +1,7 @@
 // The view's list control: columns from the folder, rows holding one item each with callback
 // cells, sorting through the folder, row updates from change notifications, label editing and
 // the folder's part in drawing.
+#include <algorithm>
 #include <cstring>
 
 #include "frvlistpane/module.h"
@@ -174,6 +175,7 @@ bool CShellListView::FillList() {
                                   items.put())))
     return false;
   control->delete_all();
+  ForgetCells();
   if (items) {
     constexpr sh::ULONG kBatch = 30;
     sh::LPITEMIDLIST batch[kBatch];
@@ -206,6 +208,12 @@ void CShellListView::SortRows() {
   ui::ListControl* control = list();
   if (!control || !folder_) return;
   SystemScope scope(system_.get());
+  // Folders mostly list in the order of their first column: a list already in order is left as
+  // it is (a stable sort would not move a row of it) after one comparison per row.
+  bool ordered = true;
+  for (int i = 1; ordered && i < control->count(); ++i)
+    ordered = CompareRows(as_item(control->row(i).data), as_item(control->row(i - 1).data)) >= 0;
+  if (ordered) return;
   control->sort([this](const ui::ListRow& a, const ui::ListRow& b) {
     return CompareRows(as_item(a.data), as_item(b.data)) < 0;
   });
@@ -277,7 +285,8 @@ bool CShellListView::RenameItem(LPCITEMIDLIST old_absolute, LPCITEMIDLIST new_ab
 }
 
 bool CShellListView::RedrawItem(LPCITEMIDLIST absolute) {
-  // Cells are asked afresh whenever they are drawn; a known row is all it takes.
+  // The row's cells are asked afresh at the next drawing.
+  ForgetCells();
   return FindRow(absolute) >= 0;
 }
 
@@ -418,10 +427,37 @@ intptr_t CShellListView::OnCustomDraw(const ui::NotifyCustomDraw& n) {
 
 intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
   if (!list_ || block.from != list_->handle()) return 0;
+  // What a person does in the list (a key, a double click, a label edit, a drag) may change what
+  // a row shows; asking for cells, focus, selection and sorting do not.
+  switch (block.code) {
+    case ui::LVN_GETDISPINFOA:
+    case ui::NM_CUSTOMDRAW:
+    case ui::LVN_GETINFOTIPA:
+    case ui::NM_SETFOCUS:
+    case ui::NM_KILLFOCUS:
+    case ui::NM_CLICK:
+    case ui::LVN_ITEMCHANGED:
+    case ui::LVN_DELETEITEM:
+    case ui::LVN_DELETEALLITEMS:
+    case ui::LVN_BEGINLABELEDITA:
+    case ui::LVN_COLUMNCLICK:
+      break;
+    default:
+      ForgetCells();
+  }
   switch (block.code) {
     case ui::LVN_GETDISPINFOA: {
       auto& n = const_cast<ui::NotifyDispInfo&>(dynamic_cast<const ui::NotifyDispInfo&>(block));
       if (!folder_ || !n.data) return 0;
+      const bool want_text = (n.mask & ui::LVIF_TEXT) && n.subitem >= 0, want_image = n.mask & ui::LVIF_IMAGE;
+      const std::string_view key(reinterpret_cast<const char*>(n.data->data()), n.data->size());
+      const auto row = static_cast<size_t>(n.item), sub = static_cast<size_t>(n.subitem);
+      AnsweredCells* held = n.item >= 0 && row < cells_.size() && cells_[row].item == key ? &cells_[row] : nullptr;
+      if (held && (!want_text || (sub < held->texts.size() && held->texts[sub])) && (!want_image || held->image)) {
+        if (want_text) n.text = *held->texts[sub];
+        if (want_image) n.image = *held->image;
+        return 0;
+      }
       char text[kCellText] = "";
       Ferovan::LVITEMA item;
       item.mask = (n.mask & ui::LVIF_TEXT ? Ferovan::LVIF_TEXT : 0) | (n.mask & ui::LVIF_IMAGE ? Ferovan::LVIF_IMAGE : 0);
@@ -435,6 +471,18 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
         text[sizeof text - 1] = '\0';
         if (n.mask & ui::LVIF_TEXT) n.text = text;
         if (n.mask & ui::LVIF_IMAGE) n.image = item.iImage;
+        // Only answers are kept: a failed cell is asked again.
+        if (!held && n.item >= 0 && n.item < list()->count()) {
+          if (cells_.size() <= row) cells_.resize(static_cast<size_t>(list()->count()));
+          held = &cells_[row];
+          *held = AnsweredCells{std::string(key), {}, {}};
+        }
+        if (held && want_text) {
+          if (held->texts.size() <= sub)
+            held->texts.resize(std::max<size_t>(sub + 1, static_cast<size_t>(column_count_)));
+          held->texts[sub] = n.text;
+        }
+        if (held && want_image) held->image = n.image;
       }
       return 0;
     }

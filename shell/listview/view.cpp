@@ -451,6 +451,7 @@ HRESULT CShellListView::GetShellBrowser(IShellBrowser** browser) {
 }
 
 HRESULT CShellListView::DeleteAllItems() {
+  ForgetCells();
   if (list()) list()->delete_all();
   return S_OK;
 }
@@ -458,6 +459,7 @@ HRESULT CShellListView::DeleteAllItems() {
 // ---- IFrvShellChangeNotify
 
 HRESULT CShellListView::OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) {
+  ForgetCells();  // a change may show in any row, not only the one it names
   switch (static_cast<uint32_t>(event)) {
     case sh::SHCNE_CREATE:
     case sh::SHCNE_MKDIR:

@@ -774,7 +774,13 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
     t->addTopLevelItems(made);
   }
   const QSignalBlocker quiet(t->selectionModel());
-  for (int r = 0; r < list.count(); ++r) t->topLevelItem(r)->setSelected((list.item_state(r) & ui::LVIS_SELECTED) != 0);
+  // Only the rows whose selection differs: selecting an item costs a selection-model change,
+  // and a long list has few selected rows.
+  for (int r = 0; r < list.count(); ++r) {
+    QTreeWidgetItem* it = t->topLevelItem(r);
+    const bool want = (list.item_state(r) & ui::LVIS_SELECTED) != 0;
+    if (it->isSelected() != want) it->setSelected(want);
+  }
   return !same;
 }
 

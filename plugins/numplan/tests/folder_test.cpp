@@ -63,6 +63,7 @@ class NumplanFolderTest : public CoreTest {
     });
     server_->on<&ITelvo::rnpsearch_next>([this](vs_rnpsearch_next_arg_t* arg, vs_rnpsearchinfolistinfo_t** out) {
       std::vector<vs_rnpinfo_t> batch;
+      asked_batches.push_back(arg->n);
       for (; next_ < held.size() && batch.size() < arg->n; ++next_) batch.push_back(held[next_]);
       auto* answer = task_copy(vs_rnpsearchinfolistinfo_t{});
       auto* list = task_list<vs_rnpinfolist_t>(batch);
@@ -158,11 +159,23 @@ class NumplanFolderTest : public CoreTest {
   std::vector<vs_lockinfo_t> locks;
   std::vector<shell::LPITEMIDLIST> items_;
   size_t next_ = 0;
+  std::vector<unsigned> asked_batches;  // the batch size of each rnpsearch_next
   std::unique_ptr<ui::HostScope> scope_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
 };
+
+// A full plan is read twenty entries a call, the most the search answers, until a call brings
+// none.
+TEST_F(NumplanFolderTest, ReadsThePlanInBatchesOfTheMostTheSearchAnswers) {
+  for (uint32_t i = 0; i < 45; ++i) held.push_back(Number(std::to_string(200 + i).c_str(), 1 + i, 0, 1));
+  auto f = folder();
+  list(f.get());
+  EXPECT_EQ(items_.size(), 45u);
+  EXPECT_EQ(asked_batches, (std::vector<unsigned>{20, 20, 20, 20}));
+  EXPECT_EQ(text(f.get(), items_[44], 0), "244");
+}
 
 TEST_F(NumplanFolderTest, ListsEveryNumberOfTheSearchAndSortsAcrossLargeDifferences) {
   // More records than one batch; two numbers 65536 apart in their parent id.

@@ -182,7 +182,9 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
     return S_OK;
   }
   HRESULT GetListViewItem(sh::LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t) override {
-    std::string text = item_name(item);
+    ++cells_asked;
+    if (cells_fail) return com::E_FAIL;
+    std::string text = item_name(item) + cell_suffix;
     if (out->iSubItem) text += "/" + std::to_string(out->iSubItem);
     std::snprintf(out->pszText, static_cast<size_t>(out->cchTextMax), "%s", text.c_str());
     return S_OK;
@@ -238,6 +240,9 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
   int columns = 3;
   ULONG attributes = sh::SFGAO_CANRENAME | sh::SFGAO_CANDELETE;
   int invalidations = 0;
+  std::string cell_suffix;  // appended to every cell's text
+  int cells_asked = 0;      // GetListViewItem calls
+  bool cells_fail = false;  // GetListViewItem fails
   // Custom-draw answers: OnCustomDraw (with its result), sub-item and item colours.
   HRESULT draw_answer = com::E_NOTIMPL, sub_colors = com::E_NOTIMPL, item_colors = com::E_NOTIMPL;
   intptr_t draw_result = 0;

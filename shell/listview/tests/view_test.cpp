@@ -300,6 +300,64 @@ TEST_F(ViewTest, ChangeNotificationsUpdateTheRows) {
   iview->DestroyViewWindow();
 }
 
+// A drawing host asks every cell several times (the widget, its picture, its description): the
+// folder answers each cell once, and every change it announces, every refill and every command
+// has the cells asked again.
+TEST_F(ViewTest, CellsAreAskedOnceUntilSomethingMayHaveChangedThem) {
+  auto view = open(folder_.get(), browser_.get());
+  ui::ListControl& list = *view->list();
+  auto cells = [&] {
+    std::vector<std::string> out;
+    for (int r = 0; r < list.count(); ++r)
+      for (int c = 0; c < list.column_count(); ++c) out.push_back(list.item_text(r, c));
+    return out;
+  };
+  const std::vector<std::string> first = {"alpha", "alpha/1", "alpha/2", "beta",  "beta/1",
+                                          "beta/2",  "gamma", "gamma/1", "gamma/2"};
+  folder_->cells_asked = 0;
+  EXPECT_EQ(cells(), first);
+  EXPECT_EQ(folder_->cells_asked, 9);
+  // Selecting, focusing and sizing, as a window does before its picture, change no cell.
+  list.set_item_state(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  view->OnMessage(ui::WM_SETFOCUS, 0, 0);
+  view->OnMessage(frvlistpane::WM_SIZE, 0, (300 << 16) | 400);
+  EXPECT_EQ(cells(), first);
+  EXPECT_EQ(folder_->cells_asked, 9);
+
+  // Rows put in another order behind the view's back: each text stays with its row.
+  list.sort([](const ui::ListRow& a, const ui::ListRow& b) {
+    return item_name(as_list(a.data)) > item_name(as_list(b.data));
+  });
+  EXPECT_EQ(cells(), (std::vector<std::string>{"gamma", "gamma/1", "gamma/2", "beta", "beta/1", "beta/2", "alpha",
+                                               "alpha/1", "alpha/2"}));
+
+  // A changed row, announced: the new texts show.
+  folder_->cell_suffix = "*";
+  FrvSHChangeNotify(static_cast<int32_t>(sh::SHCNE_UPDATEITEM), sh::SHCNF_IDLIST, child("beta").data(), nullptr);
+  EXPECT_EQ(list.item_text(1, 0), "beta*");
+  EXPECT_EQ(list.item_text(0, 2), "gamma*/2");  // a change may show in other rows too
+
+  // A command through the view's menu may change rows too.
+  folder_->cell_suffix = "+";
+  view->OnCommandMessage(0x1000 + 7, 0);
+  EXPECT_EQ(list.item_text(2, 0), "alpha+");
+
+  // A cell the folder fails is asked again, and its answer then kept.
+  folder_->cell_suffix.clear();
+  folder_->cells_fail = true;
+  ASSERT_EQ(view->Refresh(), S_OK);
+  ui::ListControl& fresh = *view->list();
+  const int asked = folder_->cells_asked;
+  EXPECT_EQ(fresh.item_text(0, 0), "");
+  EXPECT_EQ(fresh.item_text(0, 0), "");
+  EXPECT_EQ(folder_->cells_asked, asked + 2);
+  folder_->cells_fail = false;
+  EXPECT_EQ(fresh.item_text(0, 0), "alpha");
+  EXPECT_EQ(fresh.item_text(0, 0), "alpha");
+  EXPECT_EQ(folder_->cells_asked, asked + 3);
+  view->DestroyViewWindow();
+}
+
 // A folder list below the root's item for a system (flag word 0) or a group (flag bit 0 set).
 std::vector<uint8_t> list_below(uint16_t flags, const com::GUID& id) {
   std::vector<uint8_t> b = {24, 0, 'Z', 'L', 'T', 1, static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)};

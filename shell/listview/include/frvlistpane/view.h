@@ -266,6 +266,9 @@ class CShellListView
   intptr_t OnEndLabelEdit(const platform::ui::NotifyLabel& n);
   intptr_t OnCustomDraw(const platform::ui::NotifyCustomDraw& n);
   void SortRows();
+  // The cells the folder answered, kept until anything may have changed them (a change
+  // notification, a command, a refill): a list is drawn, mirrored and pictured from one answer.
+  void ForgetCells() { cells_.clear(); }
   int CompareRows(LPCITEMIDLIST a, LPCITEMIDLIST b);
   int FindRow(LPCITEMIDLIST absolute);
   void BuildToolbar();
@@ -302,6 +305,12 @@ class CShellListView
   int column_count_ = 0;
   int sort_column_ = 0;
   int sort_direction_ = 1;
+  struct AnsweredCells {
+    std::string item;                               // the row's item bytes the answers are for
+    std::vector<std::optional<std::string>> texts;  // by column
+    std::optional<int> image;
+  };
+  std::vector<AnsweredCells> cells_;  // by row; a row whose item differs is asked again
 };
 
 }  // namespace frvlistpane
