@@ -251,11 +251,11 @@ HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
   if (info.conntype != CONNTYPE_OFFLINE)
     if (const auto text = note_session(info, host, hr)) {
       // The logon of a system that cannot be reached is over: the status bar says so, and the
-      // next session offers to log on again. A logout the system cannot hear still ends it here.
-      if (auto forced = system.as<ISystem2>())
-        forced->Disconnect2(1, 1, 0, 0);
-      else
-        system->Disconnect(1);
+      // next session offers to log on again. It ends here without a logout the system could not
+      // hear (which would wait for it once more).
+      ComPtr<IUnknown> object;
+      if (SUCCEEDED(system->GetConnectionObject(1, 0, object.put())) && object)
+        if (auto connection = object.as<signon::IConnection4>()) connection->Reset();
       FrvError(hr, text->c_str());
     }
   return check(hr);

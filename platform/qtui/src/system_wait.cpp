@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -20,6 +23,50 @@ namespace {
 std::chrono::milliseconds g_box_delay{1000};
 bool g_waiting = false;
 
+// While a wait runs, a person reaches only the menus (a command chosen there waits for the wait's
+// end) and the box: a dialog's or window's own input would run the model's code inside the call
+// that is waiting, and closing a window would take its view away from under it.
+class WaitGate : public QObject {
+ public:
+  QPointer<QWidget> box;
+  bool eventFilter(QObject* target, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (!is_input(t) && t != QEvent::Close) return false;
+    auto* w = qobject_cast<QWidget*>(target);
+    if (!w) return false;  // the window system's side; its widget hears the event next
+    if (box && (w == box || box->isAncestorOf(w))) return false;
+    if (t == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    for (QWidget* p = w; p; p = p->parentWidget())
+      if (qobject_cast<QMenu*>(p) || qobject_cast<QMenuBar*>(p)) return false;
+    return true;
+  }
+
+ private:
+  static bool is_input(QEvent::Type t) {
+    switch (t) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
 }  // namespace
 
 void set_system_wait_box_delay(std::chrono::milliseconds delay) { g_box_delay = delay; }
@@ -34,6 +81,8 @@ void wait_for_system(const std::function<void()>& job, const std::function<void(
   }
   g_waiting = true;
   hold_commands();
+  WaitGate gate;
+  qApp->installEventFilter(&gate);
   QEventLoop loop;
   std::atomic<bool> done{false};
   std::thread worker([&] {
@@ -52,6 +101,7 @@ void wait_for_system(const std::function<void()>& job, const std::function<void(
                                           QString::fromStdString(texts.text), QMessageBox::NoButton,
                                           QApplication::activeWindow());
     shown->setObjectName(QStringLiteral("system-wait"));
+    gate.box = shown.get();
     shown->setWindowModality(Qt::NonModal);  // the window's menus stay open to the person
     QPushButton* stop = shown->addButton(QString::fromStdString(ui::standard_text(ui::StandardText::Cancel)),
                                          QMessageBox::RejectRole);
@@ -70,6 +120,7 @@ void wait_for_system(const std::function<void()>& job, const std::function<void(
   later.stop();
   if (shown) shown->hide();
   shown.reset();
+  qApp->removeEventFilter(&gate);
   g_waiting = false;
   release_commands();
 }

@@ -127,8 +127,9 @@ TEST_F(ProgressWindowTest, WithoutCancelTheWindowRefusesToCloseAndShowsAMovingBa
 }
 
 // A wait for a system that does not answer: the job runs on a thread of its own while the GUI
-// thread goes on (a menu opens), a command queued meanwhile waits for the job's end, the box
-// says what it was given and its Cancel ends the job through `cancel`.
+// thread goes on (a menu opens, another window's button does not take a click), a command queued
+// meanwhile waits for the job's end, the box says what it was given and its Cancel ends the job
+// through `cancel`.
 TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEndsTheWait) {
   qtui::set_system_wait_box_delay(std::chrono::milliseconds(0));
   std::mutex lock;
@@ -138,6 +139,10 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
   std::string box_text;
   QMenu menu;
   menu.addAction(QStringLiteral("Refresh"));
+  QPushButton other(QStringLiteral("OK"));  // a dialog's button: its code must not run inside the wait
+  other.show();
+  bool other_clicked = false;
+  QObject::connect(&other, &QPushButton::clicked, [&] { other_clicked = true; });
   QTimer::singleShot(0, qApp, [&] {
     qtui::after_progress_windows([&] { command_during_wait = qtui::system_wait_running(); });
   });
@@ -149,6 +154,7 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
         box_text = box->text().toStdString();
         if (!popped) {
           menu.popup(QPoint(10, 10));
+          click(&other);
           popped = true;
         } else if (menu.isVisible()) {
           menu_opened = true;
@@ -178,6 +184,7 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
   EXPECT_TRUE(menu_opened) << "the menu opened while the job waited";
   EXPECT_EQ(box_text, "The telephone system is not answering.");
   EXPECT_TRUE(cancels);
+  EXPECT_FALSE(other_clicked) << "input outside the menus and the box is refused during the wait";
   EXPECT_TRUE(released) << "Cancel ended the wait, not its guard";
   EXPECT_FALSE(qtui::system_wait_running());
   QApplication::processEvents();

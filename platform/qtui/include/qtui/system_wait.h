@@ -16,8 +16,9 @@ struct SystemWaitBox {
 };
 
 // Runs `job` on a thread of its own and returns once it has returned. Meanwhile this thread's
-// event loop turns; a person's commands on the frames wait until the job has ended, as they do
-// under a progress window (the job never touches the window model). Once the wait has lasted
+// event loop turns: windows draw and menus open, a command chosen there waits until the job has
+// ended (as under a progress window), and other input and closing are refused, so that no code
+// of the window model runs inside the wait (the job never touches the model). Once it has lasted
 // the box delay, a box made from `box` shows over the active window with a Cancel button, which
 // calls `cancel` once (it must make the job end soon) and goes on waiting for the job. Off the
 // GUI thread, without an application or inside another such wait, the job runs at once here.
