@@ -249,7 +249,7 @@ class OnlineWindowTest : public OnlineBrowserTest {
   bool stopped_ = false;
 };
 
-TEST_F(OnlineWindowTest, AStoppedSystemIsToldOnceTheWindowKeepsItsFolderAndF5LogsOnAgain) {
+TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAgain) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ComPtr<systems::ISystemStore2> store;
   ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
@@ -286,12 +286,16 @@ TEST_F(OnlineWindowTest, AStoppedSystemIsToldOnceTheWindowKeepsItsFolderAndF5Log
   EXPECT_NE(title.find("Rahmen 1"), std::string::npos) << title;
   EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
 
-  // The system stops answering: F5 ends within the action's bound with one box in German.
+  // The system stops answering: while F5 waits for it the menu opens at once, F5 ends within
+  // the action's bound, and one box says so in German.
   stop_simulator(true);
   window.answer_modal("OK");
+  window.open_menu_during_wait("Ansicht");
   const auto start = std::chrono::steady_clock::now();
   window.press_key("F5");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_GE(window.menu_opened_ms(), 0) << "the menu opened during the wait";
+  EXPECT_LT(window.menu_opened_ms(), 1000);
   ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());  // the logon, the box
   EXPECT_NE(window.modals()[1].find("Die TK-Anlage \"Branch\" (127.0.0.1) ist nicht erreichbar"), std::string::npos)
       << window.modals()[1];
