@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -85,8 +86,13 @@ void wait_for_system(const std::function<void()>& job, const std::function<void(
   qApp->installEventFilter(&gate);
   QEventLoop loop;
   std::atomic<bool> done{false};
+  std::exception_ptr failure;  // what the job threw, thrown again here once the wait is over
   std::thread worker([&] {
-    job();
+    try {
+      job();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     done = true;
     QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
   });
@@ -123,6 +129,7 @@ void wait_for_system(const std::function<void()>& job, const std::function<void(
   qApp->removeEventFilter(&gate);
   g_waiting = false;
   release_commands();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace platform::qtui
