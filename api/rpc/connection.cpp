@@ -13,11 +13,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
@@ -53,6 +58,7 @@ struct State {
   testing::Sleeper sleeper;
   testing::Clock udp_now;
   testing::ReadableWait udp_wait;
+  testing::Clock action_now;
 };
 
 State& state() {
@@ -99,6 +105,45 @@ bool resolve(const char* host, sockaddr_in* addr) {
 int remaining_ms(std::chrono::steady_clock::time_point end) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// The person's action on this thread: the time its waits end by (none outside an action).
+thread_local std::optional<std::chrono::steady_clock::time_point> t_action_end;
+
+std::chrono::steady_clock::time_point action_now() {
+  testing::Clock clock;
+  {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    clock = state().action_now;
+  }
+  return clock ? clock() : std::chrono::steady_clock::now();
+}
+
+// `base_ms` cut to what is left of the action's bound (at least 1 ms, so that a spent bound
+// still makes a failure of its own rather than an unbounded wait).
+uint32_t bounded_ms(uint32_t base_ms, const std::optional<std::chrono::steady_clock::time_point>& end) {
+  if (!end) return base_ms;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - action_now()).count();
+  return std::max<uint32_t>(1, static_cast<uint32_t>(std::clamp<long long>(left, 0, base_ms)));
+}
+
+bool spent(const std::optional<std::chrono::steady_clock::time_point>& end) { return end && action_now() >= *end; }
+
+std::mutex g_runner_lock;
+WaitRunner g_runner;
+
+// Runs `job` through the installed runner (inline without one); `cancel` is what a person's
+// Cancel does to it.
+void run_wait(const std::function<void()>& job, const std::function<void()>& cancel) {
+  WaitRunner runner;
+  {
+    std::lock_guard<std::mutex> hold(g_runner_lock);
+    runner = g_runner;
+  }
+  if (runner)
+    runner(job, cancel);
+  else
+    job();
 }
 
 // A blocking TCP socket connected to `addr`, the connect given at most `limit_ms`; -1 with
@@ -274,7 +319,8 @@ Lookup getport_tcp(sockaddr_in mapper, const pmap& query, uint32_t limit_ms, u_l
 
 // One attempt at a client: the program's port from the host's port mapper (UDP, then TCP),
 // a bounded connect, the client on that socket. Null with rpc_createerr filled otherwise.
-CLIENT* create_client(const char* host, uint16_t mapper_port, uint32_t version, uint32_t limit_ms) {
+CLIENT* create_client(const char* host, uint16_t mapper_port, uint32_t version, uint32_t base_ms,
+                      const std::optional<std::chrono::steady_clock::time_point>& end) {
   sockaddr_in addr;
   if (!resolve(host, &addr)) {
     set_create_error(RPC_UNKNOWNHOST, 0);
@@ -284,15 +330,16 @@ CLIENT* create_client(const char* host, uint16_t mapper_port, uint32_t version, 
   mapper.sin_port = htons(mapper_port);
   const pmap query{kTelvoProgram, version, IPPROTO_TCP, 0};
   u_long port = 0;
-  if (getport_udp(mapper, query, std::min(limit_ms, static_cast<uint32_t>(kUdpLimitMs)), &port) != Lookup::Found &&
-      getport_tcp(mapper, query, limit_ms, &port) != Lookup::Found)
+  if (getport_udp(mapper, query, bounded_ms(std::min(base_ms, static_cast<uint32_t>(kUdpLimitMs)), end), &port) !=
+          Lookup::Found &&
+      (spent(end) || getport_tcp(mapper, query, bounded_ms(base_ms, end), &port) != Lookup::Found))
     return nullptr;
   if (port == 0 || port > 65535) {
     set_create_error(RPC_PROGNOTREGISTERED, 0);
     return nullptr;
   }
   addr.sin_port = htons(static_cast<uint16_t>(port));
-  int fd = connect_bounded(addr, limit_ms);
+  int fd = connect_bounded(addr, bounded_ms(base_ms, end));
   if (fd < 0) {
     set_create_error(RPC_SYSTEMERROR, errno);
     return nullptr;
@@ -344,6 +391,88 @@ bool IsSfkHost(const char* host) {
 
 CRpcConnection::~CRpcConnection() { Disconnect(); }
 
+namespace {
+
+// A client's calls go through `bounded_call`: each is given what is left of the action's bound
+// and runs through the wait runner, whose Cancel shuts the client's socket so that the call
+// ends at once. The library's own table stays behind it; `ops` comes first so that the
+// client's table pointer leads back to the whole.
+using ClientOps = std::remove_pointer_t<decltype(CLIENT::cl_ops)>;
+struct BoundedOps {
+  ClientOps ops;
+  ClientOps* library;
+  uint32_t base_ms;  // the session's time-out; 0: the one each call gives
+};
+
+clnt_stat bounded_call(CLIENT* c, rpcproc_t proc, xdrproc_t xargs, void* args, xdrproc_t xres, void* res,
+                       timeval tv) {
+  auto* own = reinterpret_cast<BoundedOps*>(c->cl_ops);
+  // The session's time-out when it has one, else the caller's, as the library itself chooses.
+  const auto given = static_cast<uint32_t>(std::max<long long>(0, tv.tv_sec * 1000LL + tv.tv_usec / 1000));
+  const uint32_t ms = bounded_ms(own->base_ms ? own->base_ms : given, t_action_end);
+  timeval wait{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+  own->library->cl_control(c, CLSET_TIMEOUT, reinterpret_cast<char*>(&wait));
+  // The socket is looked up first: the library holds the client's lock for the whole call.
+  int fd = -1;
+  if (!own->library->cl_control(c, CLGET_FD, reinterpret_cast<char*>(&fd))) fd = -1;
+  clnt_stat status = RPC_SUCCESS;
+  run_wait([&] { status = own->library->cl_call(c, proc, xargs, args, xres, res, tv); },
+           [fd] {
+             if (fd >= 0) shutdown(fd, SHUT_RD);  // the reply ends; a send still finds its side open
+           });
+  return status;
+}
+
+void bounded_destroy(CLIENT* c) {
+  auto* own = reinterpret_cast<BoundedOps*>(c->cl_ops);
+  c->cl_ops = own->library;
+  clnt_destroy(c);
+  delete own;
+}
+
+void bind_calls(CLIENT* c, uint32_t base_ms) {
+  auto* own = new BoundedOps{*c->cl_ops, c->cl_ops, base_ms};
+  own->ops.cl_call = bounded_call;
+  own->ops.cl_destroy = bounded_destroy;
+  c->cl_ops = &own->ops;
+}
+
+// The attempts at a client, on a thread of their own: a person who gives up leaves them to end
+// on their own (a client made after that is destroyed there).
+struct Attempts {
+  std::string host;
+  uint16_t mapper_port = 0;
+  uint32_t version = 0;
+  uint32_t base_ms = 0;
+  std::optional<std::chrono::steady_clock::time_point> end;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool done = false;
+  bool given_up = false;
+  CLIENT* client = nullptr;
+  std::remove_reference_t<decltype(rpc_createerr)> error{};
+};
+
+void make_client(const std::shared_ptr<Attempts>& a) {
+  CLIENT* c = nullptr;
+  for (int attempt = 1; attempt <= kAttempts && !c; ++attempt) {
+    if (attempt > 1 && spent(a->end)) break;
+    c = create_client(a->host.c_str(), a->mapper_port, a->version, a->base_ms, a->end);
+    if (!c) {
+      platform::trace(channel(), 1, "clnt_create #%d failed", attempt);
+      if (!spent(a->end)) pause(kRetryPause);
+    }
+  }
+  std::lock_guard<std::mutex> hold(a->lock);
+  a->error = rpc_createerr;
+  if (a->given_up && c) clnt_destroy(c);
+  if (!a->given_up) a->client = c;
+  a->done = true;
+  a->changed.notify_all();
+}
+
+}  // namespace
+
 HRESULT CRpcConnection::Connect(const char* host, uint32_t timeout_ms, uint32_t version) {
   if (client_) return E_ABORT;
   uint16_t mapper_port;
@@ -355,19 +484,35 @@ HRESULT CRpcConnection::Connect(const char* host, uint32_t timeout_ms, uint32_t 
   if (soft_kernel) platform::trace(channel(), 3, "using PMAPPORT 1111 (soft kernel)");
   ++g_inits;  // the library needs no initialisation here; counted for the pairing
   // Each connect and each lookup is bounded by the session's time-out, so a host that does
-  // not answer costs that long per attempt, not the system's TCP connect time-out.
+  // not answer costs that long per attempt, not the system's TCP connect time-out; within a
+  // person's action all of them together end with the action's bound.
   const uint32_t limit = timeout_ms ? timeout_ms : kDefaultLimitMs;
   CLIENT* c = nullptr;
   if (!host) {
     set_create_error(RPC_UNKNOWNHOST, 0);
   } else {
-    for (int attempt = 1; attempt <= kAttempts && !c; ++attempt) {
-      c = create_client(host, mapper_port, version, limit);
-      if (!c) {
-        platform::trace(channel(), 1, "clnt_create #%d failed", attempt);
-        pause(kRetryPause);
-      }
-    }
+    auto a = std::make_shared<Attempts>();
+    a->host = host;
+    a->mapper_port = mapper_port;
+    a->version = version;
+    a->base_ms = limit;
+    a->end = t_action_end;
+    run_wait(
+        [a] {
+          std::thread([a] { make_client(a); }).detach();
+          std::unique_lock<std::mutex> hold(a->lock);
+          a->changed.wait(hold, [&] { return a->done || a->given_up; });
+        },
+        [a] {
+          std::lock_guard<std::mutex> hold(a->lock);
+          a->given_up = true;
+          a->changed.notify_all();
+        });
+    std::lock_guard<std::mutex> hold(a->lock);
+    if (a->done) rpc_createerr = a->error;  // the text of the failure names what happened there
+    if (a->given_up && !a->done) set_create_error(RPC_INTR, EINTR);
+    c = std::exchange(a->client, nullptr);
+    a->given_up = true;  // a client that comes later is not ours any more
   }
   if (!c) {
     if (report_) report_("clnt_create", nullptr);
@@ -375,6 +520,8 @@ HRESULT CRpcConnection::Connect(const char* host, uint32_t timeout_ms, uint32_t 
     return E_ABORT;
   }
   client_ = c;
+  // Every call is bounded by the session's time-out (the stubs' own when it is 0).
+  bind_calls(client_, timeout_ms);
   if (timeout_ms != 0) {
     timeval tv{static_cast<time_t>(timeout_ms / 1000), static_cast<suseconds_t>((timeout_ms % 1000) * 1000)};
     if (!clnt_control(client_, CLSET_TIMEOUT, reinterpret_cast<char*>(&tv)))
@@ -415,6 +562,18 @@ HRESULT CRpcConnection::QueryVersions(const char* host, uint32_t* low, uint32_t*
   return E_FAIL;
 }
 
+void SetWaitRunner(WaitRunner runner) {
+  std::lock_guard<std::mutex> hold(g_runner_lock);
+  g_runner = std::move(runner);
+}
+
+ActionDeadline::ActionDeadline(std::chrono::milliseconds bound) : previous_(t_action_end) {
+  const auto end = action_now() + bound;
+  if (!t_action_end || end < *t_action_end) t_action_end = end;
+}
+
+ActionDeadline::~ActionDeadline() { t_action_end = previous_; }
+
 namespace testing {
 
 void set_sleeper(Sleeper sleeper) {
@@ -426,6 +585,11 @@ void set_udp_clock(Clock now, ReadableWait wait) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().udp_now = std::move(now);
   state().udp_wait = std::move(wait);
+}
+
+void set_action_clock(Clock now) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().action_now = std::move(now);
 }
 
 void set_portmapper_ports(uint16_t standard, uint16_t soft_kernel) {
@@ -445,6 +609,7 @@ void reset_rpc_state() {
     state().sleeper = nullptr;
     state().udp_now = nullptr;
     state().udp_wait = nullptr;
+    state().action_now = nullptr;
   }
   g_inits = 0;
   g_ends = 0;

@@ -7,6 +7,7 @@
 
 #include "frvtools/closing.h"
 #include "frvtools/error.h"
+#include "frvtools/system.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -113,6 +114,27 @@ std::string host_text(HostText which, std::initializer_list<std::string> inserts
     }
   }
   return out;
+}
+
+namespace {
+std::chrono::milliseconds g_action_bound{30000};
+}  // namespace
+
+std::chrono::milliseconds action_bound() { return g_action_bound; }
+void set_action_bound(std::chrono::milliseconds bound) { g_action_bound = bound; }
+
+std::string not_answering_text() {
+  ComPtr<systems::ISystem> system;
+  systems::SYSTEMINFO info{};
+  if (FAILED(FrvGetCurrentSystem(system.put())) || !system || FAILED(system->GetSystemInfo(&info)) ||
+      info.conntype == systems::CONNTYPE_OFFLINE)
+    return host_text(HostText::NotAnswering);
+  auto text_of = [](const auto& field) {
+    std::u16string wide;
+    for (size_t i = 0; i < std::size(field) && field[i]; ++i) wide.push_back(field[i]);
+    return platform::com::utf16_to_utf8(wide);
+  };
+  return host_text(HostText::SystemNotAnswering, {text_of(info.szName), text_of(info.ethernetparam.szIpAddr)});
 }
 
 std::string open_failure_text(const std::string& name, HRESULT hr) {

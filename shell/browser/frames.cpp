@@ -7,6 +7,8 @@
 #include "platform/shell/idlist.h"
 #include "platform/shell/toolbar.h"
 #include "platform/shell/desktop.h"
+#include "qtui/system_wait.h"
+#include "telvorpc/connection.h"
 #include "ui/host.h"
 #include "ui/noninteractive_host.h"
 #include "ui/window.h"
@@ -72,6 +74,11 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       if (auto failure = b->take_open_failure()) report(b, open_failure_text(failure->name, failure->hr));
     };
     events.close = [b] { return b->close(false); };
+    // What one action waits for a system is bounded as a whole.
+    events.action = [](const std::function<void()>& act) {
+      telvorpc::ActionDeadline bound(action_bound());
+      act();
+    };
     auto& frame = frames_[b] = std::make_unique<qtui::Frame>(events, [this, b] { return content_of(b); });
     if (show_new_) frame->show();
   };
@@ -89,6 +96,11 @@ Frames::Frames(BrowserApp& app) : app_(app) {
   app_.on_navigated = [this](Browser* b) {
     if (qtui::Frame* frame = frame_of(b)) frame->refresh();
   };
+  // A wait for a system runs beside the window's thread, which keeps drawing and taking input;
+  // a box says that the system is not answering, and its Cancel ends the wait.
+  telvorpc::SetWaitRunner([](const std::function<void()>& job, const std::function<void()>& cancel) {
+    qtui::wait_for_system(job, cancel, [] { return qtui::SystemWaitBox{"zltbrowser", not_answering_text()}; });
+  });
   // Drags made with the pointer end on the view pane under it, through its drop target.
   shell::set_drag_loop([](shell::IDataObject* data, shell::IDropSource* source, platform::com::DWORD allowed,
                           platform::com::DWORD* effect) {
@@ -103,6 +115,7 @@ Frames::Frames(BrowserApp& app) : app_(app) {
 }
 
 Frames::~Frames() {
+  telvorpc::SetWaitRunner(nullptr);
   shell::set_drag_loop({});
   app_.on_open = nullptr;
   app_.on_close = nullptr;
@@ -199,6 +212,7 @@ int open_steps(Browser& browser, const std::vector<std::string>& names, bool pic
     return 1;
   };
   for (const std::string& name : names) {
+    telvorpc::ActionDeadline bound(action_bound());  // each step as a person's click
     HRESULT hr = platform::com::S_OK;
     TreeNode* node = browser.is_open() ? browser.tree().reveal(browser.current()) : nullptr;
     TreeNode* next = nullptr;

@@ -218,7 +218,10 @@ HRESULT CShellListView::Refresh() {
   SystemScope scope(system_.get());
   folder_->InvalidateContent();
   SaveViewState();
-  return RecreateControl() ? S_OK : E_FAIL;
+  const bool made = RecreateControl();
+  // Reading the folder again may have found its system logged off or gone.
+  if (browser_) browser_->SetStatusTextSB(BuildStatusText(200).c_str());
+  return made ? S_OK : E_FAIL;
 }
 
 HRESULT CShellListView::CreateViewWindow(IShellView* previous, const FOLDERSETTINGS* settings, IShellBrowser* browser,

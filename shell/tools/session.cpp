@@ -249,7 +249,15 @@ HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
   // A system that stopped answering is said so in the user's language, with its name and
   // address; FrvReportError shows it once until a session of that system opens again.
   if (info.conntype != CONNTYPE_OFFLINE)
-    if (const auto text = note_session(info, host, hr)) FrvError(hr, text->c_str());
+    if (const auto text = note_session(info, host, hr)) {
+      // The logon of a system that cannot be reached is over: the status bar says so, and the
+      // next session offers to log on again. It ends here without a logout the system could not
+      // hear (which would wait for it once more).
+      ComPtr<IUnknown> object;
+      if (SUCCEEDED(system->GetConnectionObject(1, 0, object.put())) && object)
+        if (auto connection = object.as<signon::IConnection4>()) connection->Reset();
+      FrvError(hr, text->c_str());
+    }
   return check(hr);
 }
 

@@ -293,6 +293,70 @@ TEST_F(UdpLookupTest, SilentPortMapperEndsEachAttemptWithinItsLimit) {
   }
 }
 
+// Within a person's action every wait shares the action's one bound: the attempts end when it
+// is spent, however long each of them could take, and no pause follows a spent bound.
+TEST_F(UdpLookupTest, APersonsActionBoundsAllAttemptsTogether) {
+  standard_.drop_queries(-1);
+  rt::set_action_clock([this] { return now_; });
+  struct Case {
+    uint32_t timeout_ms;
+    ms bound;
+    ms elapsed;
+    size_t datagrams;
+    size_t pauses;
+  } cases[] = {{0, ms(700), ms(700), 1, 0}, {2000, ms(3000), ms(3000), 3, 1}, {300, ms(60000), ms(900), 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound.count());
+    now_ = {};
+    pauses_.clear();
+    const size_t before = standard_.getports().size();
+    telvorpc::ActionDeadline action(c.bound);
+    CRpcConnection conn;
+    EXPECT_EQ(conn.Connect("127.0.0.1", c.timeout_ms, 10), E_ABORT);
+    EXPECT_EQ(elapsed(), c.elapsed);
+    EXPECT_TRUE(standard_.wait_for_getports(before + c.datagrams, ms(5000)));
+    EXPECT_EQ(standard_.getports().size() - before, c.datagrams);
+    EXPECT_EQ(pauses_.size(), c.pauses);
+  }
+}
+
+// A call to a system that took the connection and then stopped answering: the call runs
+// through the wait runner, and the runner's Cancel ends it at once with a failure.
+TEST_F(RpcTest, TheWaitRunnerRunsACallAndItsCancelEndsIt) {
+  int silent = socket(AF_INET, SOCK_STREAM, 0);  // accepts through the kernel, never answers
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+  standard_.set(kTelvoProgram, 12, IPPROTO_TCP, ntohs(a.sin_port));
+  int jobs = 0;
+  std::thread::id ran_on;
+  telvorpc::SetWaitRunner([&](const std::function<void()>& job, const std::function<void()>& cancel) {
+    ++jobs;
+    std::thread worker([&] {
+      ran_on = std::this_thread::get_id();
+      job();
+    });
+    if (jobs == 2) cancel();  // the call: the person gives up at once
+    worker.join();
+  });
+  CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 30000, 12), S_OK);
+  const auto start = std::chrono::steady_clock::now();
+  timeval tv{25, 0};
+  const auto none = reinterpret_cast<xdrproc_t>(reinterpret_cast<void (*)()>(xdr_void));
+  EXPECT_NE(clnt_call(conn.handle(), NULLPROC, none, nullptr, none, nullptr, tv), RPC_SUCCESS);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(jobs, 2);  // the attempts at the client, then the call
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+  telvorpc::SetWaitRunner(nullptr);
+  conn.Disconnect();
+  close(silent);
+}
+
 // The first query is lost: the lookup sends it again after a second and takes that answer.
 TEST_F(UdpLookupTest, LostQueryIsSentAgain) {
   grace_ms_ = 200;

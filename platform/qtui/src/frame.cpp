@@ -217,7 +217,10 @@ struct Frame::Impl {
       });
       return;
     }
-    f();
+    if (events.action)
+      events.action(f);
+    else
+      f();
     if (!window.disposed && events.after_event) events.after_event();
     if (!window.disposed) fill();
   }

@@ -137,8 +137,7 @@ class ProgressWindow : public ui::Progress {
   ~ProgressWindow() override {
     dialog_.hide();
     QApplication::processEvents();
-    if (--g_open_windows == 0)
-      for (auto& f : std::exchange(waiting_for_close(), {})) QTimer::singleShot(0, qApp, std::move(f));
+    release_commands();
   }
 
   void set_line(int line, std::string_view text) override {
@@ -208,6 +207,13 @@ std::unique_ptr<ui::Progress> make_progress_window(std::string_view title, unsig
 }
 
 bool progress_window_open() { return g_open_windows > 0; }
+
+void hold_commands() { ++g_open_windows; }
+
+void release_commands() {
+  if (--g_open_windows == 0)
+    for (auto& f : std::exchange(waiting_for_close(), {})) QTimer::singleShot(0, qApp, std::move(f));
+}
 
 void after_progress_windows(std::function<void()> f) {
   if (g_open_windows > 0)

@@ -21,5 +21,9 @@ bool progress_window_open();
 // Runs `f` once the last progress window has gone (a person's command that was queued before
 // the window came up must not run inside the work the window shows).
 void after_progress_windows(std::function<void()> f);
+// A person's commands wait from hold_commands to release_commands as they do under a progress
+// window (a wait for a system below them is under way).
+void hold_commands();
+void release_commands();
 
 }  // namespace platform::qtui

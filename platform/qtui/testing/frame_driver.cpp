@@ -27,6 +27,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include "frame_access.h"
+#include "qtui/system_wait.h"
 
 namespace platform::qtui::testing {
 
@@ -555,6 +556,28 @@ bool ModalWindow::choose_empty_combo() {
 }
 
 bool ModalWindow::open() const { return static_cast<QWidget*>(widget_)->isVisible(); }
+
+void FrameDriver::open_menu_during_wait(const std::string& popup) {
+  *menu_opened_ms_ = -1;
+  QMainWindow* window = FrameAccess::window(*frame_);
+  auto* probe = new QTimer(window);
+  probe->setInterval(2);
+  const auto armed = std::chrono::steady_clock::now();
+  QObject::connect(probe, &QTimer::timeout, window, [probe, window, popup, armed, out = menu_opened_ms_] {
+    if (!system_wait_running()) return;
+    probe->stop();
+    probe->deleteLater();
+    for (QAction* top : window->menuBar()->actions()) {
+      if (!top->menu() || plain(top->text()) != popup) continue;
+      top->menu()->popup(window->mapToGlobal(QPoint(0, 0)));
+      if (top->menu()->isVisible())
+        *out = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - armed).count());
+      top->menu()->hide();  // closed again at once: the watcher is not to answer it
+    }
+  });
+  probe->start();
+}
 
 void FrameDriver::settle() {
   watching([] {

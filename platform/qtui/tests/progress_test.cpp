@@ -8,11 +8,20 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QProgressBar>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
+#include "progress_window.h"
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
+#include "qtui/system_wait.h"
 
 namespace {
 
@@ -115,6 +124,72 @@ TEST_F(ProgressWindowTest, WithoutCancelTheWindowRefusesToCloseAndShowsAMovingBa
   QApplication::postEvent(d, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   EXPECT_FALSE(progress->cancelled());
   EXPECT_TRUE(d->isVisible());
+}
+
+// A wait for a system that does not answer: the job runs on a thread of its own while the GUI
+// thread goes on (a menu opens, another window's button does not take a click), a command queued
+// meanwhile waits for the job's end, the box says what it was given and its Cancel ends the job
+// through `cancel`.
+TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEndsTheWait) {
+  qtui::set_system_wait_box_delay(std::chrono::milliseconds(0));
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false;
+  bool job_off_gui = false, menu_opened = false, command_during_wait = false, cancels = false;
+  std::string box_text;
+  QMenu menu;
+  menu.addAction(QStringLiteral("Refresh"));
+  QPushButton other(QStringLiteral("OK"));  // a dialog's button: its code must not run inside the wait
+  other.show();
+  bool other_clicked = false;
+  QObject::connect(&other, &QPushButton::clicked, [&] { other_clicked = true; });
+  QTimer::singleShot(0, qApp, [&] {
+    qtui::after_progress_windows([&] { command_during_wait = qtui::system_wait_running(); });
+  });
+  bool popped = false;
+  QTimer poll;  // plays the person: sees the box, opens the menu over it, then cancels
+  QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == "system-wait") {
+        box_text = box->text().toStdString();
+        if (!popped) {
+          menu.popup(QPoint(10, 10));
+          click(&other);
+          popped = true;
+        } else if (menu.isVisible()) {
+          menu_opened = true;
+          menu.close();
+          for (QAbstractButton* b : box->buttons())
+            if (b->isEnabled()) click(b);
+        }
+      }
+  });
+  poll.start(5);
+  qtui::wait_for_system(
+      [&] {
+        job_off_gui = QThread::currentThread() != qApp->thread();
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(20), [&] { return released; });
+      },
+      [&] {
+        cancels = true;
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+        changed.notify_all();
+      },
+      [] { return qtui::SystemWaitBox{"zltbrowser", "The telephone system is not answering."}; });
+  poll.stop();
+  menu.close();
+  EXPECT_TRUE(job_off_gui);
+  EXPECT_TRUE(menu_opened) << "the menu opened while the job waited";
+  EXPECT_EQ(box_text, "The telephone system is not answering.");
+  EXPECT_TRUE(cancels);
+  EXPECT_FALSE(other_clicked) << "input outside the menus and the box is refused during the wait";
+  EXPECT_TRUE(released) << "Cancel ended the wait, not its guard";
+  EXPECT_FALSE(qtui::system_wait_running());
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_FALSE(command_during_wait) << "the queued command ran after the wait";
 }
 
 }  // namespace

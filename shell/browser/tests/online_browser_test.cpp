@@ -6,6 +6,7 @@
 // holds, and the simulator has answered procedures of the later interfaces on the way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,12 +26,16 @@
 #include "peers/login_peer.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
+#include "platform/language.h"
 #include "platform/paths.h"
+#include "qtui/system_wait.h"
 #include "platform/registry/registry.h"
 #include "systems/interfaces.h"
 #include "telvorpc/test_support.h"
 #include "ui/dialog.h"
+#include "ui/noninteractive_host.h"
 #include "ui/scripted_host.h"
+#include "window_test_support.h"
 #include "zltbrowser/browser.h"
 
 namespace {
@@ -192,6 +197,128 @@ TEST_F(OnlineBrowserTest, ARelease62SystemListsItsHardwareThroughTheLaterOnlineC
   EXPECT_GT(later_calls(), before) << "the simulator answered procedures of the later interfaces";
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(store->DisconnectAllSystems(1, 0, 0), S_OK);
+}
+
+// The same system in the real window, in German, and the simulator stopped (as a system that no
+// longer answers) while a frame is open.
+class OnlineWindowTest : public OnlineBrowserTest {
+ protected:
+  static void SetUpTestSuite() {
+    OnlineBrowserTest::SetUpTestSuite();
+    zlt::testing::start_offscreen_application();
+  }
+  void SetUp() override {
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    platform::set_process_language(std::nullopt);
+    OnlineBrowserTest::SetUp();
+    drawing_ = std::make_unique<ui::HostScope>(drawing_host_);
+    platform::qtui::set_system_wait_box_delay(std::chrono::milliseconds(200));
+  }
+  void TearDown() override {
+    if (stopped_) ::kill(simulator_.pid(), SIGCONT);
+    drawing_.reset();
+    zlt::set_action_bound(std::chrono::milliseconds(30000));
+    platform::qtui::set_system_wait_box_delay(std::chrono::milliseconds(1000));
+    OnlineBrowserTest::TearDown();
+    ::unsetenv("LANG");
+    platform::set_process_language(std::nullopt);
+  }
+  // While it is stopped each action may wait one second in all.
+  void stop_simulator(bool stop) {
+    ASSERT_EQ(::kill(simulator_.pid(), stop ? SIGSTOP : SIGCONT), 0);
+    stopped_ = stop;
+    zlt::set_action_bound(std::chrono::milliseconds(stop ? 1000 : 30000));
+  }
+  static void log_on(zlt::testing::WindowDriver& window) {
+    window.handle_modal([](platform::qtui::testing::ModalWindow& w) {
+      EXPECT_TRUE(w.type("", "Admin"));
+      EXPECT_TRUE(w.type("", "S3cr3t!"));
+      EXPECT_TRUE(w.press("OK"));
+    });
+  }
+  static std::vector<std::string> modules(const std::vector<std::string>& rows) {
+    std::vector<std::string> out;
+    for (const std::string& row : rows)
+      if (row.rfind("M", 0) == 0) out.push_back(row);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  platform::qtui::QtHost drawing_host_;
+  std::unique_ptr<ui::HostScope> drawing_;
+  bool stopped_ = false;
+};
+
+TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAgain) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystemStore2> store;
+  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                            systems::ISystemStore2::iid, store.put_void()),
+            S_OK);
+  ComPtr<systems::ISystem> branch;
+  GUID id = platform::com::make_guid("7E570001-0000-4000-8000-000000000003");
+  ASSERT_EQ(store->GetSystem(&id, branch.put()), S_OK);
+  ASSERT_EQ(branch.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+  const auto expected = modules_of_the_simulator();
+  ASSERT_FALSE(expected.empty());
+
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  struct Closing {  // what closing asks (disconnect?) gets the answer of a program without a person
+    BrowserApp& app;
+    systems::ISystemStore2* store;
+    ~Closing() {
+      ui::NonInteractiveHost quiet;
+      ui::HostScope scope(quiet);
+      for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);
+      store->DisconnectAllSystems(1, 0, 0);  // the manager ends once nothing is logged on
+    }
+  } closing{app, store.get()};
+  auto window = zlt::testing::window_of(frames, browser);
+  log_on(window);
+  for (const char* row : {"Branch", "Hardware", "Rahmen 1"})
+    ASSERT_TRUE(window.double_click_list_row(row)) << row << " not among " << ::testing::PrintToString(window.list_rows())
+                                                   << ::testing::PrintToString(window.unexpected());
+  ASSERT_EQ(modules(window.list_rows()), expected);
+  const std::string title = window.title();
+  EXPECT_NE(title.find("Rahmen 1"), std::string::npos) << title;
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+
+  // The system stops answering: while F5 waits for it the menu opens at once, F5 ends within
+  // the action's bound, and one box says so in German.
+  stop_simulator(true);
+  window.answer_modal("OK");
+  window.open_menu_during_wait("Ansicht");
+  const auto start = std::chrono::steady_clock::now();
+  window.press_key("F5");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_GE(window.menu_opened_ms(), 0) << "the menu opened during the wait";
+  EXPECT_LT(window.menu_opened_ms(), 1000);
+  ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());  // the logon, the box
+  EXPECT_NE(window.modals()[1].find("Die TK-Anlage \"Branch\" (127.0.0.1) ist nicht erreichbar"), std::string::npos)
+      << window.modals()[1];
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  EXPECT_EQ(window.title(), title);
+
+  // F5 again offers to log on; the system still does not answer, which was said already.
+  log_on(window);
+  window.press_key("F5");
+  EXPECT_EQ(window.modals().size(), 3u) << ::testing::PrintToString(window.modals());  // the logon only
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  EXPECT_EQ(window.title(), title);
+
+  // Once the simulator is back, F5 logs on again and lists the frame.
+  stop_simulator(false);
+  log_on(window);
+  window.press_key("F5");
+  EXPECT_EQ(window.modals().size(), 4u) << ::testing::PrintToString(window.modals());
+  EXPECT_EQ(modules(window.list_rows()), expected);
+  EXPECT_EQ(window.title(), title);
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  window.forget_answers();
 }
 
 }  // namespace

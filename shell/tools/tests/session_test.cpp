@@ -112,7 +112,8 @@ TEST_F(SessionTest, AnOfflineSessionCarriesNoHostAndTheCutBaseNumber) {
 
 // A system that stopped answering: its session's failure says so in the user's language with
 // the system's name and address, and is shown once, however many clicks meet it, until a
-// session of it opens again.
+// session of it opens again. Each failure ends the logon (so that the next click offers it again,
+// which the person accepts here).
 TEST_F(SessionTest, AnUnreachableSystemIsToldOnceInTheUsersLanguage) {
   ui::ScriptedHost host;
   ui::HostScope scope(host);
@@ -127,6 +128,7 @@ TEST_F(SessionTest, AnUnreachableSystemIsToldOnceInTheUsersLanguage) {
     SCOPED_TRACE(round);
     host.expect_message(told, ui::IDOK);
     for (int click = 0; click < 3; ++click) {
+      system->logged_in = system->connection->logged_in = true;  // logged on (again)
       try {
         FrvBeginTelvoSession(server->unknown(), 0);
         ADD_FAILURE() << "no exception";
@@ -135,7 +137,9 @@ TEST_F(SessionTest, AnUnreachableSystemIsToldOnceInTheUsersLanguage) {
         EXPECT_NE(e.Description().find(told), std::string::npos) << e.Description();
         EXPECT_EQ(FrvReportError(1, e), E_ABORT);
       }
+      EXPECT_FALSE(system->connection->logged_in) << "the logon of the unreachable system ended";
     }
+    system->logged_in = system->connection->logged_in = true;
     EXPECT_EQ(host.pending(), 0u);
     // Reached again: the next loss is told again.
     answer = S_OK;

@@ -5,7 +5,10 @@
 
 #include <rpc/rpc.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "platform/com/types.h"
 
@@ -25,6 +28,28 @@ using FailureReport = void (*)(const char* operation, CLIENT* client);
 // REG_SZ value, compared exactly. The key is created when missing.
 bool IsSfkHost(const char* host);
 
+// How a connection waits for a system: `job` is one wait (the attempts at a client, or one call)
+// and returns when it is over; `cancel`, called (once, from the runner's thread) when a person
+// gives up, makes the job end soon with a failure. A runner may run the job on another thread
+// while its own thread goes on with other work (a window's thread drawing and taking input);
+// it returns only when the job has returned. Without a runner the job runs where it is asked.
+using WaitRunner = std::function<void(const std::function<void()>& job, const std::function<void()>& cancel)>;
+void SetWaitRunner(WaitRunner runner);
+
+// One bound for everything a person's action waits for on this thread: every connect, lookup
+// and call made while the object lives gets only what is left of `bound`, and no further
+// attempt is made once it is spent. Nested actions keep the earlier end.
+class ActionDeadline {
+ public:
+  explicit ActionDeadline(std::chrono::milliseconds bound);
+  ~ActionDeadline();
+  ActionDeadline(const ActionDeadline&) = delete;
+  ActionDeadline& operator=(const ActionDeadline&) = delete;
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> previous_;
+};
+
 class CRpcConnection {
  public:
   explicit CRpcConnection(FailureReport report = nullptr) : report_(report) {}
@@ -34,7 +59,8 @@ class CRpcConnection {
 
   // Connects to program 351445 of `host` in `version`: S_OK, or E_ABORT when already connected
   // or when no client could be made. `timeout_ms` 0 keeps the stubs' own time-out; it also
-  // bounds each connect (25 s when 0).
+  // bounds each connect (25 s when 0). The waits go through the wait runner, within the
+  // action's bound.
   HRESULT Connect(const char* host, uint32_t timeout_ms, uint32_t version);
   // Destroys the client; always S_OK.
   HRESULT Disconnect();

@@ -18,6 +18,8 @@ void set_sleeper(Sleeper sleeper);
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 using ReadableWait = std::function<int(int fd, int timeout_ms)>;
 void set_udp_clock(Clock now, ReadableWait wait);
+// The clock a person's action bound (ActionDeadline) is measured on; null: the steady clock.
+void set_action_clock(Clock now);
 // The port-mapper ports asked: `standard` for every host, `soft_kernel` for the hosts of the
 // SfkHosts list (111 and 1111 outside tests).
 void set_portmapper_ports(uint16_t standard, uint16_t soft_kernel);

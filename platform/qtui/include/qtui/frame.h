@@ -58,6 +58,9 @@ struct FrameEvents {
   // Runs after every event above and after the list's own (clicks, context menu), before the
   // frame draws again.
   std::function<void()> after_event;
+  // Every person's action on the frame (each event above, the list's context menu) runs inside
+  // it; unset, it runs as it is. The program bounds what one action may wait for here.
+  std::function<void(const std::function<void()>& act)> action;
 };
 
 class ScreenshotHost;

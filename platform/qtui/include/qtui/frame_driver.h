@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,12 @@ class FrameDriver {
   // Runs the events already posted (the frame's deferred handlers) until the frame has drawn.
   void settle();
 
+  // While the next wait for a system runs (qtui/system_wait.h), a person opens the menu bar's
+  // popup `popup` (and closes it again). menu_opened_ms() then tells how many milliseconds after
+  // this call the popup was showing; -1 while no wait came or the popup did not open.
+  void open_menu_during_wait(const std::string& popup);
+  long menu_opened_ms() const { return *menu_opened_ms_; }
+
  private:
   void watch();  // answers the modal or popup open now
   void watching(const std::function<void()>& f);  // runs f with modals answered
@@ -170,6 +177,7 @@ class FrameDriver {
   std::vector<std::string> last_menu_, enabled_menu_, modals_, unexpected_;
   std::string default_entry_;
   std::vector<std::vector<std::string>> modal_buttons_;
+  std::shared_ptr<long> menu_opened_ms_ = std::make_shared<long>(-1);
 };
 
 }  // namespace testing

@@ -5,6 +5,7 @@
 // drawing; the program draws it with Qt.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,6 +100,11 @@ class TreePane {
 };
 
 class BrowserApp;
+
+// The one bound of what a person's action in a window (a click, a key, a command, a step of
+// --open) may wait for a telephone system, all its connections together (30 s unless set).
+std::chrono::milliseconds action_bound();
+void set_action_bound(std::chrono::milliseconds bound);
 
 // One browser window. It is the IShellBrowser of the view it hosts.
 class Browser final : public platform::com::ComObject<Browser, platform::shell::IShellBrowser> {

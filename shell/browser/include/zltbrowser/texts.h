@@ -9,10 +9,14 @@ namespace zlt {
 
 enum class HostText {
   File = 1, Edit, View, Tools, Help, NewWindow, Close, Back, UpOneLevel, Refresh,
-  Desktop, CannotOpen, NoSuchFolder, WindowClosed,
+  Desktop, CannotOpen, NoSuchFolder, WindowClosed, NotAnswering, SystemNotAnswering,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.
 std::string host_text(HostText which, std::initializer_list<std::string> inserts = {});
+
+// What the box of a wait for the current system says: that it is not answering, with its name
+// and address when there is a current online system.
+std::string not_answering_text();
 
 }  // namespace zlt

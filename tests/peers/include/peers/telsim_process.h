@@ -27,6 +27,7 @@ class TelsimProcess {
   uint16_t pmap_udp() const { return pmap_udp_; }
   uint16_t pmap_tcp() const { return pmap_tcp_; }
   uint16_t program() const { return program_; }
+  pid_t pid() const { return pid_; }  // the running simulator (-1 when none), to stop it as a test needs
   unsigned routines() const { return routines_; }
   const std::string& error() const { return error_; }
 

@@ -1,0 +1,135 @@
+#include "qtui/system_wait.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "progress_window.h"
+#include "ui/standard_texts.h"
+
+namespace platform::qtui {
+
+namespace {
+
+std::chrono::milliseconds g_box_delay{1000};
+bool g_waiting = false;
+
+// While a wait runs, a person reaches only the menus (a command chosen there waits for the wait's
+// end) and the box: a dialog's or window's own input would run the model's code inside the call
+// that is waiting, and closing a window would take its view away from under it.
+class WaitGate : public QObject {
+ public:
+  QPointer<QWidget> box;
+  bool eventFilter(QObject* target, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (!is_input(t) && t != QEvent::Close) return false;
+    auto* w = qobject_cast<QWidget*>(target);
+    if (!w) return false;  // the window system's side; its widget hears the event next
+    if (box && (w == box || box->isAncestorOf(w))) return false;
+    if (t == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    for (QWidget* p = w; p; p = p->parentWidget())
+      if (qobject_cast<QMenu*>(p) || qobject_cast<QMenuBar*>(p)) return false;
+    return true;
+  }
+
+ private:
+  static bool is_input(QEvent::Type t) {
+    switch (t) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void set_system_wait_box_delay(std::chrono::milliseconds delay) { g_box_delay = delay; }
+
+bool system_wait_running() { return g_waiting; }
+
+void wait_for_system(const std::function<void()>& job, const std::function<void()>& cancel,
+                     const std::function<SystemWaitBox()>& box) {
+  if (!qApp || QThread::currentThread() != qApp->thread() || g_waiting) {
+    job();
+    return;
+  }
+  g_waiting = true;
+  hold_commands();
+  WaitGate gate;
+  qApp->installEventFilter(&gate);
+  QEventLoop loop;
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;  // what the job threw, thrown again here once the wait is over
+  std::thread worker([&] {
+    try {
+      job();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  std::unique_ptr<QMessageBox> shown;
+  bool cancelled = false;
+  QTimer later;
+  later.setSingleShot(true);
+  QObject::connect(&later, &QTimer::timeout, &loop, [&] {
+    if (done) return;
+    const SystemWaitBox texts = box ? box() : SystemWaitBox{};
+    shown = std::make_unique<QMessageBox>(QMessageBox::Warning, QString::fromStdString(texts.caption),
+                                          QString::fromStdString(texts.text), QMessageBox::NoButton,
+                                          QApplication::activeWindow());
+    shown->setObjectName(QStringLiteral("system-wait"));
+    gate.box = shown.get();
+    shown->setWindowModality(Qt::NonModal);  // the window's menus stay open to the person
+    QPushButton* stop = shown->addButton(QString::fromStdString(ui::standard_text(ui::StandardText::Cancel)),
+                                         QMessageBox::RejectRole);
+    QObject::connect(stop, &QPushButton::clicked, &loop, [&, stop] {
+      stop->setEnabled(false);
+      if (!cancelled && cancel) {
+        cancelled = true;
+        cancel();
+      }
+    });
+    shown->show();
+  });
+  later.start(g_box_delay);
+  if (!done) loop.exec();
+  worker.join();
+  later.stop();
+  if (shown) shown->hide();
+  shown.reset();
+  qApp->removeEventFilter(&gate);
+  g_waiting = false;
+  release_commands();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace platform::qtui
