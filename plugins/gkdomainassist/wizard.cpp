@@ -3,15 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "frvgkdomainassist_res.h"
 #include "frvtools/call_number_edit.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "gkdomainassist.h"
 #include "h323_common.h"
+#include "h323_dialog.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -171,7 +174,7 @@ class CH323DomWizSheet : public ui::PropertySheet {
   CH323DomWizSheet() : PropertySheet(Text(IDS_CAPTION), true) {
     set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
     set_help_button(false);
-    bool usable = frvh323::Version() >= 6;
+    bool usable = frvtools::telvo_version() >= 6;
     if (usable) {
       try {
         frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
@@ -210,15 +213,10 @@ class CH323DomWizard final : public com::ComObject<CH323DomWizard, Ferovan::IFrv
   // S_OK when the wizard ended with Finish (the domain then exists), else S_FALSE.
   HRESULT DoModal(Ferovan::HWND) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       if (!sheet_) sheet_ = std::make_unique<CH323DomWizSheet>();
-      return sheet_->do_modal(0) == ui::ID_WIZFINISH ? com::S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+      return Ferovan::WizardAnswer(sheet_->do_modal(0));
+    });
   }
   HRESULT GetData(Record** out) override {
     if (!out) return com::E_POINTER;

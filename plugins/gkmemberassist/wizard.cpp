@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "frvgkmemberassist_res.h"
@@ -15,9 +16,11 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "gkmemberassist.h"
 #include "h323_common.h"
+#include "h323_dialog.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/list_control.h"
@@ -192,7 +195,7 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
   // A new proposal from the system, after the number last entered; the barred and monitoring
   // boxes keep what they show.
   bool Propose() {
-    if (frvh323::Version() < 6) return false;
+    if (frvtools::telvo_version() < 6) return false;
     try {
       frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
       vs_h323tlninfo_default_arg_t arg{VS_XLTGTYP_H323, data_.domain.bg.bgid, last_};
@@ -289,7 +292,7 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
   void Buttons() {
     const ui::ListControl& list = *ctl(IDC_LIST).list;
     enable(IDC_REMOVE, list.count() > 0 && list.next_selected(-1) >= 0);
-    const unsigned most = frvh323::Version() <= 5 ? 64u : frvh323::Limit(VS_SYSPARAM_MAX_H323TLN_ANZ, 512);
+    const unsigned most = frvtools::telvo_version() <= 5 ? 64u : frvh323::Limit(VS_SYSPARAM_MAX_H323TLN_ANZ, 512);
     enable(IDC_NEW, static_cast<unsigned>(list.count()) < most);
   }
 
@@ -419,18 +422,13 @@ class CH323TlnWizard final : public com::ComObject<CH323TlnWizard, Ferovan::IFrv
   // S_OK when the wizard ended with Finish, else S_FALSE.
   HRESULT DoModal(Ferovan::HWND, const vs_h323dominfo_t* domain) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       if (!sheet_) {
         if (!domain) return com::E_POINTER;
         sheet_ = std::make_unique<CH323TlnWizSheet>(*domain);
       }
-      return sheet_->do_modal(0) == ui::ID_WIZFINISH ? com::S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+      return Ferovan::WizardAnswer(sheet_->do_modal(0));
+    });
   }
   HRESULT GetData(Record** out, uint32_t* count) override {
     if (!out || !count) return com::E_POINTER;

@@ -11,6 +11,7 @@
 #include "ferovan/search.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/tokens.h"
 #include "lines.h"
@@ -50,11 +51,7 @@ std::optional<vs_id_t> IdOf(LPCITEMIDLIST pidl, const ItemTag& tag) {
   return id;
 }
 
-uint32_t IdKey(const vs_id_t& id) {
-  uint32_t key = 0;
-  std::memcpy(&key, id.id, sizeof key);
-  return key;
-}
+uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
 
 namespace {
 
