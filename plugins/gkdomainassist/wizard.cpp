@@ -6,6 +6,7 @@
 #include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/wizard.h"
 #include "frvgkdomainassist_res.h"
 #include "frvtools/call_number_edit.h"
 #include "frvtools/error.h"
@@ -140,38 +141,9 @@ class CH323DomWizAllgPage : public ui::PropertyPage {
   bool filling_ = false;  // the page itself is setting the texts
 };
 
-// The completion page: Finish creates the domain once; a domain already created is kept, so a
-// second Finish after a failure never makes a second one.
-class CH323DomWizCompletionPage : public frvh323::ExteriorPage {
+class CH323DomWizSheet : public Ferovan::WizardSheet {
  public:
-  explicit CH323DomWizCompletionPage(Record& record)
-      : ExteriorPage(Module(), IDD_COMPLETION, ui::PSWIZB_BACK | ui::PSWIZB_FINISH, Text(IDS_CAPTION)), record_(record) {}
-
- protected:
-  bool on_wizard_finish() override {
-    if (HasId(record_)) return true;
-    try {
-      frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
-      Record* made = nullptr;
-      check_call(session.as<telvo::ITelvo6>()->h323dom_create(&record_, &made));
-      if (!made) throw com::ComError(com::E_FAIL);
-      record_ = *made;
-      com::CoTaskMemFree(made);
-      session.end();
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  Record& record_;
-};
-
-class CH323DomWizSheet : public ui::PropertySheet {
- public:
-  CH323DomWizSheet() : PropertySheet(Text(IDS_CAPTION), true) {
+  CH323DomWizSheet() : WizardSheet(Text(IDS_CAPTION)) {
     set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
     set_help_button(false);
     bool usable = frvtools::telvo_version() >= 6;
@@ -193,12 +165,25 @@ class CH323DomWizSheet : public ui::PropertySheet {
     if (usable) {
       add_page(ui::make_page_handle(std::make_unique<frvh323::ExteriorPage>(Module(), IDD_WELCOME, ui::PSWIZB_NEXT, Text(IDS_CAPTION)), {}));
       add_page(ui::make_page_handle(std::make_unique<CH323DomWizAllgPage>(record_), {}));
-      add_page(ui::make_page_handle(std::make_unique<CH323DomWizCompletionPage>(record_), {}));
+      add_page(std::make_shared<Ferovan::WizardFinishPage<CH323DomWizSheet>>(*this, Module(), IDD_COMPLETION, 238,
+                                                                              Text(IDS_CAPTION)));
     } else {
       add_page(ui::make_page_handle(std::make_unique<frvh323::ExteriorPage>(Module(), IDD_FATAL, 0, Text(IDS_CAPTION)), {}));
     }
   }
   const Record& record() const { return record_; }
+
+ protected:
+  // The domain, once: a domain already created is kept, so a second Finish after a failure
+  // never makes a second one.
+  bool Create() override {
+    if (HasId(record_)) return true;
+    record_ = frvtools::with_session<telvo::ITelvo6>([&](telvo::ITelvo6* t6) {
+      Record* made = nullptr;
+      return frvtools::take_block(t6->h323dom_create(&record_, &made), made, com::E_FAIL);
+    });
+    return true;
+  }
 
  private:
   Record record_{};
@@ -215,7 +200,7 @@ class CH323DomWizard final : public com::ComObject<CH323DomWizard, Ferovan::IFrv
     auto call = EnterCall();
     return Ferovan::RunDialog(module_resources(), [&] {
       if (!sheet_) sheet_ = std::make_unique<CH323DomWizSheet>();
-      return Ferovan::WizardAnswer(sheet_->do_modal(0));
+      return sheet_->Run(0);
     });
   }
   HRESULT GetData(Record** out) override {

@@ -9,6 +9,7 @@
 #include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/wizard.h"
 #include "frvgkmemberassist_res.h"
 #include "frvtools/addresses.h"
 #include "frvtools/call_number_edit.h"
@@ -306,54 +307,9 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
   bool filling_ = false;  // the page itself is setting the texts
 };
 
-// Finish creates the pending subscribers in list order, each once. A subscriber whose create
-// fails is shown and dropped while others were created; when none could be created the
-// wizard stays, so nothing is reported as made.
-class CH323TlnWizCompletionPage : public frvh323::ExteriorPage {
+class CH323TlnWizSheet : public Ferovan::WizardSheet {
  public:
-  explicit CH323TlnWizCompletionPage(WizardData& data)
-      : ExteriorPage(Module(), IDD_COMPLETION, ui::PSWIZB_BACK | ui::PSWIZB_FINISH, Text(IDS_CAPTION)), data_(data) {}
-
- protected:
-  bool on_wizard_finish() override {
-    try {
-      frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
-      auto t6 = session.as<telvo::ITelvo6>();
-      std::vector<Record> made;
-      std::vector<Record> failed;
-      for (Record& r : data_.pending) {
-        if (HasId(r)) {
-          made.push_back(r);
-          continue;
-        }
-        try {
-          Record* answer = nullptr;
-          check_call(t6->h323tln_create(&r, &answer));
-          if (!answer) throw com::ComError(com::E_FAIL);
-          made.push_back(*answer);
-          com::CoTaskMemFree(answer);
-        } catch (const com::ComError& e) {
-          FrvReportError(0, e);
-          failed.push_back(r);
-        }
-      }
-      session.end();
-      if (made.empty() && !failed.empty()) return false;
-      data_.pending = made;
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  WizardData& data_;
-};
-
-class CH323TlnWizSheet : public ui::PropertySheet {
- public:
-  explicit CH323TlnWizSheet(const vs_h323dominfo_t& domain) : PropertySheet(Text(IDS_CAPTION), true) {
+  explicit CH323TlnWizSheet(const vs_h323dominfo_t& domain) : WizardSheet(Text(IDS_CAPTION)) {
     set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
     set_help_button(false);
     data_.domain = domain;
@@ -404,10 +360,39 @@ class CH323TlnWizSheet : public ui::PropertySheet {
     } else {
       add_page(ui::make_page_handle(std::make_unique<frvh323::ExteriorPage>(Module(), IDD_WELCOME, ui::PSWIZB_NEXT, Text(IDS_CAPTION)), {}));
       add_page(ui::make_page_handle(std::make_unique<CH323TlnWizAllgPage>(data_), {}));
-      add_page(ui::make_page_handle(std::make_unique<CH323TlnWizCompletionPage>(data_), {}));
+      add_page(std::make_shared<Ferovan::WizardFinishPage<CH323TlnWizSheet>>(*this, Module(), IDD_COMPLETION, 238,
+                                                                              Text(IDS_CAPTION)));
     }
   }
   const std::vector<Record>& pending() const { return data_.pending; }
+
+ protected:
+  // Finish creates the pending subscribers in list order, each once. A subscriber whose create
+  // fails is shown and dropped while others were created; when none could be created the
+  // wizard stays, so nothing is reported as made.
+  bool Create() override {
+    frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
+    auto t6 = session.as<telvo::ITelvo6>();
+    std::vector<Record> made;
+    std::vector<Record> failed;
+    for (Record& r : data_.pending) {
+      if (HasId(r)) {
+        made.push_back(r);
+        continue;
+      }
+      try {
+        Record* answer = nullptr;
+        made.push_back(frvtools::take_block(t6->h323tln_create(&r, &answer), answer, com::E_FAIL));
+      } catch (const com::ComError& e) {
+        FrvReportError(0, e);
+        failed.push_back(r);
+      }
+    }
+    session.end();
+    if (made.empty() && !failed.empty()) return false;
+    data_.pending = made;
+    return true;
+  }
 
  private:
   WizardData data_;
@@ -427,7 +412,7 @@ class CH323TlnWizard final : public com::ComObject<CH323TlnWizard, Ferovan::IFrv
         if (!domain) return com::E_POINTER;
         sheet_ = std::make_unique<CH323TlnWizSheet>(*domain);
       }
-      return Ferovan::WizardAnswer(sheet_->do_modal(0));
+      return sheet_->Run(0);
     });
   }
   HRESULT GetData(Record** out, uint32_t* count) override {

@@ -294,7 +294,7 @@ void SetBounded(char* out, size_t n, const std::string& text) {
 unsigned long TelvoVersionOr(unsigned long fallback, bool report) {
   com::ULONG version = 0;
   try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+    version = frvtools::telvo_version();
     return version;
   } catch (const com::ComError& e) {
     if (report) FrvReportError(0, e);

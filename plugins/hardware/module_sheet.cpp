@@ -59,7 +59,7 @@ bool redundancy_state(vs_btzus_t s) { return s >= VS_BTZUS_RED_PASSIV_VORB && s 
 unsigned long telvo_version_or(unsigned long fallback) {
   com::ULONG version = 0;
   try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+    version = frvtools::telvo_version();
     return version;
   } catch (const ComError&) {
     return fallback;

@@ -122,7 +122,7 @@ HRESULT CQsigipDialog::SetIds(const vs_id_t* ids, int32_t count) {
   ui::ModuleScope scope(module_resources());
   com::ULONG version = 1;
   try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+    version = frvtools::telvo_version();
   } catch (const com::ComError& e) {
     return FrvReportError(0, e);
   }

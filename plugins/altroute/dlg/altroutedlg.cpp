@@ -296,7 +296,7 @@ void CArsSheet::ReadAccessCodes() {
 void CArsSheet::ReadSettings() {
   com::ULONG v = 1;
   try {
-    frvtools::check_call(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&v); }));
+    v = frvtools::telvo_version();
   } catch (const com::ComError& e) {
     report(0, e);
   }

@@ -460,12 +460,7 @@ HRESULT CWkDialog::DoModal(Ferovan::HWND owner) {
   // Every request needs the first trunk group's digit-evaluation group.
   if (ids_.empty()) return S_FALSE;
   com::ULONG version = 1;
-  try {
-    frvtools::check_call(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return S_FALSE;
-  }
+  if (!frvtools::reported(channel(), 0, [&] { version = frvtools::telvo_version(); })) return S_FALSE;
   CWkSheet sheet(ids_, groups_, all_, version);
   sheet.set_help_button(false);
   if (!sheet.ReadLevels()) return S_FALSE;

@@ -102,45 +102,38 @@ class WizardStep : public platform::ui::PropertyPage {
   unsigned buttons_;
 };
 
-// The welcome page (Next only, its control `title_control`, if any, in the title font). Its Next reads
+// The welcome page (Next only, its control `title_control` in the title font). Its Next reads
 // what the wizard starts from (`Wizard::FetchDefaults`); false keeps the page.
 template <class Wizard>
-class WizardIntroPage final : public WizardStep<Wizard> {
+class WizardIntroPage final : public WizardTitlePage {
  public:
-  WizardIntroPage(Wizard& wizard, platform::ui::ResourceRef res, int template_id, int title_control)
-      : WizardStep<Wizard>(wizard, res, template_id, 0, 0, platform::ui::PSWIZB_NEXT), title_control_(title_control) {}
+  WizardIntroPage(Wizard& wizard, platform::ui::ResourceRef res, int template_id, int title_control,
+                  std::string caption = {})
+      : WizardTitlePage(res, template_id, title_control, platform::ui::PSWIZB_NEXT, std::move(caption)), wiz_(wizard) {}
 
  protected:
-  bool on_set_active() override {
-    if (title_control_) this->set_font(title_control_, platform::ui::FontHint::Title);
-    return WizardStep<Wizard>::on_set_active();
-  }
-  int on_wizard_next() override {
-    return this->wiz_.FetchDefaults() ? platform::ui::PropertyPage::on_wizard_next() : -1;
-  }
+  int on_wizard_next() override { return wiz_.FetchDefaults() ? PropertyPage::on_wizard_next() : -1; }
 
  private:
-  int title_control_;
+  Wizard& wiz_;
 };
 
-// The completion page (Back and Finish, its control `title_control`, if any, in the title font): Finish
+// The completion page (Back and Finish, its control `title_control` in the title font): Finish
 // creates, once (WizardSheet::CreateOnce).
 template <class Wizard>
-class WizardFinishPage final : public WizardStep<Wizard> {
+class WizardFinishPage final : public WizardTitlePage {
  public:
-  WizardFinishPage(Wizard& wizard, platform::ui::ResourceRef res, int template_id, int title_control)
-      : WizardStep<Wizard>(wizard, res, template_id, 0, 0, platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_FINISH),
-        title_control_(title_control) {}
+  WizardFinishPage(Wizard& wizard, platform::ui::ResourceRef res, int template_id, int title_control,
+                   std::string caption = {})
+      : WizardTitlePage(res, template_id, title_control, platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_FINISH,
+                        std::move(caption)),
+        wiz_(wizard) {}
 
  protected:
-  bool on_set_active() override {
-    if (title_control_) this->set_font(title_control_, platform::ui::FontHint::Title);
-    return WizardStep<Wizard>::on_set_active();
-  }
-  bool on_wizard_finish() override { return this->wiz_.CreateOnce(); }
+  bool on_wizard_finish() override { return wiz_.CreateOnce(); }
 
  private:
-  int title_control_;
+  Wizard& wiz_;
 };
 
 }  // namespace Ferovan
