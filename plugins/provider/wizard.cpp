@@ -8,6 +8,7 @@
 
 #include "candidates.h"
 #include "codec_page.h"
+#include "ferovan/wizard.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
@@ -51,21 +52,10 @@ void CountRules(ProviderRecord& r) {
   if (FieldText(r.arrrbelkz[0].tlnrnr, 4).empty()) r.anzrbelkz = 0;
 }
 
-class WizPage : public ui::PropertyPage {
+class WizPage : public Ferovan::WizardStep<ProWizSheet> {
  public:
-  WizPage(ProWizSheet& w, int template_id, int title = 0, int subtitle = 0) : PropertyPage(Res(), template_id), wiz_(w) {
-    if (title)
-      set_header(ui::load_string(Res(), title), ui::load_string(Res(), subtitle));
-    else
-      set_hide_header();
-  }
-
- protected:
-  bool on_set_active() override {
-    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
-    return true;
-  }
-  ProWizSheet& wiz_;
+  WizPage(ProWizSheet& w, int template_id, int title = 0, int subtitle = 0)
+      : WizardStep(w, Res(), template_id, title, subtitle) {}
 };
 
 class WelcomePage final : public WizPage {
