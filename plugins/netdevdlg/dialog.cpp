@@ -83,9 +83,7 @@ DialogState& State() {
 // Takes a task-memory answer, frees it and widens it; E_FAIL for none.
 template <class T>
 Record Take(T* answer) {
-  if (!answer) throw com::ComError(com::E_FAIL);
-  const T copy = *answer;
-  com::CoTaskMemFree(answer);
+  const T copy = frvtools::take_block(answer, com::E_FAIL);
   if constexpr (std::is_same_v<T, Record>)
     return copy;
   else

@@ -82,11 +82,7 @@ void Note(ui::Window& page, const std::string& text) {
 // A terminal's record in an open session; throws its error.
 vs_eginfo_t ReadTerminal(const TelvoSession& session, uint32_t id) {
   vs_eginfo_t* out = nullptr;
-  const HRESULT hr = session.telvo()->eginfo_get(frvtools::id_of(id), &out);
-  std::unique_ptr<vs_eginfo_t, void (*)(void*)> owned(out, com::CoTaskMemFree);
-  frvtools::check_call(hr);
-  if (!out) throw com::ComError(com::E_POINTER);
-  return *out;
+  return frvtools::take_block(session.telvo()->eginfo_get(frvtools::id_of(id), &out), out);
 }
 void WriteTerminal(const TelvoSession& session, vs_eginfo_t record) {
   vs_eginfo_t* out = nullptr;
