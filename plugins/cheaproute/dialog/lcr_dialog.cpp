@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/guards.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -642,7 +643,7 @@ HRESULT CLcrDialog::DoModal(Ferovan::HWND owner) {
   sheet.sort = sort_;
   const int code = sheet.do_modal(owner);
   sort_ = sheet.sort;
-  return code == ui::IDOK ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, false);
 }
 
 }  // namespace frvcheaproutedlg
