@@ -10,6 +10,7 @@
 #include "frvbackup_res.h"
 #include "frvtools/error.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/zip_transfer.h"
 
@@ -49,8 +50,7 @@ HRESULT CleanUpBackupDirectory(telvo::ITelvo* server) {
 void ResetCleanUpForTests() { g_cleaned_up = false; }
 
 bool EnoughSpace(const vs_path_t& folder, uint64_t needed) {
-  com::ULONG version = 0;
-  frvtools::check_call(FrvGetTelvoVersion(&version));
+  com::ULONG version = frvtools::telvo_version();
   if (version < 2) return true;
   frvtools::TelvoSession session(0, telvo::ITelvo2::iid);
   auto telvo2 = session.as<telvo::ITelvo2>();

@@ -16,6 +16,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/sysparams.h"
@@ -75,8 +76,7 @@ bool TidyUpNeeded() {
 }
 
 bool ActivationWithheld() {
-  com::ULONG version = 0;
-  frvtools::check_call(FrvGetTelvoVersion(&version));
+  com::ULONG version = frvtools::telvo_version();
   if (version < 9) return false;
   frvtools::TelvoSession session;
   auto telvo3 = session.as<telvo::ITelvo3>();
@@ -483,8 +483,7 @@ class BakCompletionPage final : public WizardPage {
 unsigned AvailableTypes(bool offline) {
   if (offline) return kSystemData;
   try {
-    com::ULONG version = 0;
-    frvtools::check_call(FrvGetTelvoVersion(&version));
+    com::ULONG version = frvtools::telvo_version();
     return version < 7 ? 3u : version < 15 ? 7u : 15u;
   } catch (const ComError&) {
     return 3;

@@ -6,6 +6,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 
 namespace frvbundledlg {
@@ -61,8 +62,7 @@ void read_list(std::vector<Elem>& out, Elem* List::*val, unsigned List::*len, F&
 }
 
 unsigned long version() {
-  com::ULONG v = 1;
-  com::check(FrvGetTelvoVersion(&v));
+  com::ULONG v = frvtools::telvo_version();
   return v;
 }
 
@@ -190,11 +190,6 @@ vs_sxxbndlinfoex2_t NarrowSxx2(const vs_sxxbndlinfoex3_t& r) {
   return n;
 }
 
-bool IsZeroId(const vs_id_t& id) {
-  static const vs_id_t zero{};
-  return SameId(id, zero);
-}
-bool SameId(const vs_id_t& a, const vs_id_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // ---- trunk-group record
 
@@ -204,19 +199,19 @@ bool BndlInfoInit::operator()(const vs_id_t& key, vs_bndlinfoX_t& read) const {
     vs_id_t id = key;
     if (auto t15 = session.as<telvo::ITelvo15>()) {
       read_into<vs_bndlinfoX_t>(read, [&](vs_bndlinfoX_t** o) {
-        return IsZeroId(id) ? t15->bndlinfo3_default(kDefaultXltgtyp, o) : t15->bndlinfo3_get(id, o);
+        return frvtools::id_is_zero(id) ? t15->bndlinfo3_default(kDefaultXltgtyp, o) : t15->bndlinfo3_get(id, o);
       });
     } else if (auto t5 = session.as<telvo::ITelvo5>()) {
       vs_bndlinfo2_t r{};
       read_into<vs_bndlinfo2_t>(r, [&](vs_bndlinfo2_t** o) {
-        return IsZeroId(id) ? t5->bndlinfo2_default(kDefaultXltgtyp, o) : t5->bndlinfo2_get(id, o);
+        return frvtools::id_is_zero(id) ? t5->bndlinfo2_default(kDefaultXltgtyp, o) : t5->bndlinfo2_get(id, o);
       });
       read = Widen(r);
     } else {
       telvo::ITelvo* t = session.telvo();
       vs_bndlinfo_t r{};
       read_into<vs_bndlinfo_t>(r, [&](vs_bndlinfo_t** o) {
-        return IsZeroId(id) ? t->bndlinfo_default(kDefaultXltgtyp, o) : t->bndlinfo_get(id, o);
+        return frvtools::id_is_zero(id) ? t->bndlinfo_default(kDefaultXltgtyp, o) : t->bndlinfo_get(id, o);
       });
       read = Widen(r);
     }
@@ -226,7 +221,7 @@ bool BndlInfoInit::operator()(const vs_id_t& key, vs_bndlinfoX_t& read) const {
 }
 
 bool BndlInfoApply::operator()(vs_bndlinfoX_t& read, vs_bndlinfoX_t& edited) const {
-  const bool create = IsZeroId(read.bndlinfo2.bndlid);
+  const bool create = frvtools::id_is_zero(read.bndlinfo2.bndlid);
   if (!create && !Ferovan::differs(read, edited)) return true;
   return guarded([&] {
     frvtools::TelvoSession session;
@@ -247,7 +242,7 @@ bool BndlInfoApply::operator()(vs_bndlinfoX_t& read, vs_bndlinfoX_t& edited) con
         read_into<vs_bndlinfo_t>(out, [&](vs_bndlinfo_t** o) { return t->bndl_create(&in, o); });
         made = Widen(out);
       }
-      if (IsZeroId(made.bndlinfo2.bndlid)) throw com::ComError(com::E_FAIL);
+      if (frvtools::id_is_zero(made.bndlinfo2.bndlid)) throw com::ComError(com::E_FAIL);
       // The trunk group exists from here on: a failed set below is retried by the next Apply
       // without creating it again.
       read.bndlinfo2.bndlid = made.bndlinfo2.bndlid;
@@ -276,7 +271,7 @@ bool SxxBndlInfo3Init::operator()(const vs_id_t& key, vs_sxxbndlinfoex3_t& read)
   return guarded([&] {
     const unsigned long v = version();
     vs_id_t id = key;
-    const bool def = IsZeroId(id);
+    const bool def = frvtools::id_is_zero(id);
     if (v == 1) {
       frvtools::TelvoSession session;
       telvo::ITelvo* t = session.telvo();
@@ -308,7 +303,7 @@ bool SxxBndlInfo3Init::operator()(const vs_id_t& key, vs_sxxbndlinfoex3_t& read)
 }
 
 bool SxxBndlInfo3Apply::operator()(const vs_sxxbndlinfoex3_t& read, const vs_sxxbndlinfoex3_t& edited) const {
-  if (IsZeroId(read.bndlid) || !Ferovan::differs(read, edited)) return true;
+  if (frvtools::id_is_zero(read.bndlid) || !Ferovan::differs(read, edited)) return true;
   return guarded([&] {
     const unsigned long v = version();
     if (v == 1) {
@@ -346,7 +341,7 @@ bool BndlSwSchalterInit::operator()(const vs_id_t& key, BndlSwSchalter& read) co
 }
 
 bool BndlSwSchalterApply::operator()(BndlSwSchalter& read, BndlSwSchalter& edited) const {
-  if (IsZeroId(read.bndlid) || !Ferovan::differs(read, edited)) return true;
+  if (frvtools::id_is_zero(read.bndlid) || !Ferovan::differs(read, edited)) return true;
   return guarded([&] {
     frvtools::TelvoSession session(0, telvo::ITelvo10::iid);
     vs_swschalter3_t in = edited.swschalter, out = edited.swschalter;
@@ -366,7 +361,7 @@ bool HkzBndlInfoInit::operator()(const vs_id_t& key, vs_hkzbndlinfoex_t& read) c
     telvo::ITelvo* t = session.telvo();
     vs_id_t id = key;
     read_into<vs_hkzbndlinfoex_t>(read, [&](vs_hkzbndlinfoex_t** o) {
-      return IsZeroId(id) ? t->hkzbndlinfoex_default(o) : t->hkzbndlinfoex_get(id, o);
+      return frvtools::id_is_zero(id) ? t->hkzbndlinfoex_default(o) : t->hkzbndlinfoex_get(id, o);
     });
     session.end();
     return true;
@@ -374,7 +369,7 @@ bool HkzBndlInfoInit::operator()(const vs_id_t& key, vs_hkzbndlinfoex_t& read) c
 }
 
 bool HkzBndlInfoApply::operator()(const vs_hkzbndlinfoex_t& read, const vs_hkzbndlinfoex_t& edited) const {
-  if (IsZeroId(read.bndlid) || !Ferovan::differs(read, edited)) return true;
+  if (frvtools::id_is_zero(read.bndlid) || !Ferovan::differs(read, edited)) return true;
   return guarded([&] {
     frvtools::TelvoSession session;
     vs_hkzbndlinfoex_t in = edited;

@@ -6,6 +6,7 @@
 #include "platform/com/runtime.h"
 #include "ui/resources.h"
 #include "util.h"
+#include "frvtools/service_calls.h"
 
 namespace frvbundledlg {
 
@@ -31,7 +32,7 @@ HRESULT CBndlDialog::SetBndlId(vs_id_t id) {
 
 HRESULT CBndlDialog::DoModal(Ferovan::HWND parent) {
   ui::ModuleScope scope(module_resources());
-  if (IsZeroId(id_)) return com::E_INVALIDARG;
+  if (frvtools::id_is_zero(id_)) return com::E_INVALIDARG;
   // One sheet per opening: its bindings read the trunk group afresh.
   sheet_ = std::make_unique<CBndlSheet>(Str(IDS_TITLE));
   sheet_->set_help_button(false);

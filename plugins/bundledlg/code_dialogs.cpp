@@ -6,6 +6,7 @@
 #include "frvtools/combo.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/tokens.h"
 #include "pages_common.h"
 #include "ui/data_exchange.h"
@@ -46,7 +47,7 @@ bool CBelkzDialog::on_init_dialog() {
   }
   try {
     frvtools::as_com_error([&] {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       frvtools::TelvoSession session;
       telvo::ITelvo* t = session.telvo();
       const vs_xltgtyp_t type = bundle.bndlinfo2.xltgtyp;

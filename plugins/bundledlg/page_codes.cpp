@@ -5,6 +5,7 @@
 #include "frvtools/codes.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
 #include "pages_common.h"
@@ -56,7 +57,7 @@ CBndlPageBelkz::CBndlPageBelkz(CBndlSheet* sheet) : BndlPage(IDD_CODES, sheet) {
 bool CBndlPageBelkz::on_init_dialog() {
   set_icon(IDC_ICON, Res(), ICON_PAGE);
   try {
-    if (IsZeroId(id_)) throw std::runtime_error(Str(IDS_NO_ID));
+    if (frvtools::id_is_zero(id_)) throw std::runtime_error(Str(IDS_NO_ID));
     if (!Sheet()->Belkz().Init(id_, false) || !Sheet()->Rbelkz().Init(id_, false)) {
       Fatal("");
       return false;
@@ -123,7 +124,7 @@ void CBndlPageBelkz::Fill() {
 
 unsigned CBndlPageBelkz::MaxBelkz() const {
   try {
-    if (TelvoVersion() == 1) return 64;
+    if (frvtools::telvo_version() == 1) return 64;
     unsigned n = 512;
     com::check(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_BELKZ_VAL, &n));
     return n;
@@ -136,7 +137,7 @@ unsigned CBndlPageBelkz::MaxBelkz() const {
 unsigned CBndlPageBelkz::MaxRbelkz() const {
   try {
     unsigned n = 64;
-    if (TelvoVersion() >= 2) com::check(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_RBELKZ_VAL, &n));
+    if (frvtools::telvo_version() >= 2) com::check(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_RBELKZ_VAL, &n));
     return n;
   } catch (const com::ComError& e) {
     FrvReportError(0, e);

@@ -5,6 +5,7 @@
 #include "frvtools/combo.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "pages_common.h"
 #include "ui/data_exchange.h"
 
@@ -51,7 +52,7 @@ void add_firms(ui::Window& w, int id, const std::map<unsigned, vs_id_t>& firms) 
 
 unsigned firm_of(const std::map<unsigned, vs_id_t>& firms, const vs_id_t& faid) {
   for (const auto& [number, id] : firms)
-    if (SameId(id, faid)) return number;
+    if (frvtools::same_id(id, faid)) return number;
   return 0;
 }
 
@@ -83,7 +84,7 @@ bool CBndlPageHkz::on_init_dialog() {
   set_icon(IDC_ICON, Res(), ICON_PAGE);
   loading_ = true;
   try {
-    if (IsZeroId(id_)) throw std::runtime_error(Str(IDS_NO_ID));
+    if (frvtools::id_is_zero(id_)) throw std::runtime_error(Str(IDS_NO_ID));
     if (!Sheet()->Hkz()->Init(id_, false)) {
       loading_ = false;
       Fatal("");
@@ -91,7 +92,7 @@ bool CBndlPageHkz::on_init_dialog() {
     }
     firms_ = ReadFirms();
     Header();
-    const unsigned long v = frvtools::as_com_error([] { return TelvoVersion(); });
+    const unsigned long v = frvtools::as_com_error([] { return frvtools::telvo_version(); });
     unsigned lo = 0, hi = 0;
     frvtools::as_com_error([&] {
       frvtools::TelvoSession session;
@@ -201,7 +202,7 @@ void CBndlPageSxx::FillLayers() {
   vs_sxxbndlinfoex3_t d = *Sheet()->Sxx()->Get(true);
   d.fvlayer = b.fvlayer;
   Sheet()->Sxx()->Set(d);
-  const unsigned long v = TelvoVersion();
+  const unsigned long v = frvtools::telvo_version();
   std::vector<vs_fvlayer_t> layers;
   const std::vector<int> low = {0, 1, 16, 17}, high = {256, 257, 272, 273};
   auto has = [&](const std::vector<int>& set) { return std::find(set.begin(), set.end(), b.fvlayer) != set.end(); };
@@ -227,7 +228,7 @@ void CBndlPageSxx::FillControls() {
   loading_ = true;
   Header();
   const vs_bndlinfo2_t& b = Sheet()->Bndl().Get(true)->bndlinfo2;
-  const unsigned long v = TelvoVersion();
+  const unsigned long v = frvtools::telvo_version();
   {
     frvtools::TelvoSession session;
     telvo::ITelvo* t = session.telvo();
@@ -270,7 +271,7 @@ void CBndlPageSxx::ShowRecord() {
   loading_ = true;
   const vs_bndlinfo2_t& b = Sheet()->Bndl().Get(true)->bndlinfo2;
   const vs_sxxbndlinfoex3_t& d = *Sheet()->Sxx()->Get(true);
-  const unsigned long v = TelvoVersion();
+  const unsigned long v = frvtools::telvo_version();
   select_exact(*this, IDC_S_PROTOCOL, FrvEnumText(FrvGetStringFromProtokoll, d.protokoll));
   select_exact(*this, IDC_S_PROTOCOLEX, FrvEnumText(FrvGetStringFromProtokollex, d.protokollex));
   select_exact(*this, IDC_S_KONFIG, FrvEnumText(FrvGetStringFromKonfig, d.konfig));
@@ -301,10 +302,10 @@ void CBndlPageSxx::ShowRecord() {
 bool CBndlPageSxx::on_init_dialog() {
   set_icon(IDC_ICON, Res(), ICON_PAGE);
   try {
-    if (IsZeroId(id_)) throw std::runtime_error(Str(IDS_NO_ID));
+    if (frvtools::id_is_zero(id_)) throw std::runtime_error(Str(IDS_NO_ID));
     frvtools::as_com_error([&] {
       if (!Sheet()->Sxx()->Init(id_, false) ||
-          (TelvoVersion() >= 10 && Sheet()->Switches() && !Sheet()->Switches()->Init(id_, false)))
+          (frvtools::telvo_version() >= 10 && Sheet()->Switches() && !Sheet()->Switches()->Init(id_, false)))
         throw std::runtime_error("");
       loaded_eurornr_ = Sheet()->Sxx()->Get(true)->eurornr;
       firms_ = ReadFirms();
@@ -326,7 +327,7 @@ bool CBndlPageSxx::on_init_dialog() {
 bool CBndlPageSxx::on_set_active() {
   try {
     frvtools::as_com_error([&] {
-      const unsigned long v = TelvoVersion();
+      const unsigned long v = frvtools::telvo_version();
       const vs_bndlinfo2_t& b = Sheet()->Bndl().Get(true)->bndlinfo2;
       const bool exchange = b.antyp == VS_ANTYP_AS || b.antyp == VS_ANTYP_S0MSN;
       if (v < 5) {
@@ -400,7 +401,7 @@ bool CBndlPageSxx::on_kill_active() {
     ServiceFailure(e);
     return false;
   }
-  const unsigned long v = frvtools::as_com_error([] { return TelvoVersion(); });
+  const unsigned long v = frvtools::as_com_error([] { return frvtools::telvo_version(); });
   vs_sxxbndlinfoex3_t d = *Sheet()->Sxx()->Get(true);
   StoreText(d.eurornr.lkz.lkz, text(IDC_S_COUNTRY));
   StoreText(d.eurornr.natrnr.onkz.onkz, text(IDC_S_AREA));

@@ -6,6 +6,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/tokens.h"
 #include "pages_common.h"
 #include "ui/data_exchange.h"
@@ -66,12 +67,6 @@ unsigned SysParam(telvo::ITelvo* t, vs_sysparam_t p) {
   return v;
 }
 
-unsigned long TelvoVersion() {
-  com::ULONG v = 1;
-  com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&v); }));
-  return v;
-}
-
 // ---- every page
 
 BndlPage::BndlPage(int template_id, CBndlSheet* sheet) : PropertyPage(Res(), template_id), owner_(sheet) {}
@@ -82,7 +77,7 @@ bool BndlPage::on_apply() {
 }
 
 void BndlPage::Header() {
-  if (IsZeroId(id_)) throw std::runtime_error(Str(IDS_NO_ID));
+  if (frvtools::id_is_zero(id_)) throw std::runtime_error(Str(IDS_NO_ID));
   Sheet()->Bndl().Init(id_, false);
   const vs_bndlinfo2_t& b = Sheet()->Bndl().Get(true)->bndlinfo2;
   set_text(IDC_HEADER, Format(IDS_HEADER, b.bndlnr, FrvEnumText(FrvGetStringFromXltgtyp, b.xltgtyp)));
@@ -128,7 +123,7 @@ void CBndlPageAllg::Fill() {
   vs_bndlinfoX_t r = *Sheet()->Bndl().Get(true);
   vs_bndlinfo2_t& b = r.bndlinfo2;
   intrnr_ = b.intrnr;
-  const unsigned long v = frvtools::as_com_error([] { return TelvoVersion(); });
+  const unsigned long v = frvtools::as_com_error([] { return frvtools::telvo_version(); });
   frvtools::as_com_error([&] {
     frvtools::TelvoSession session;
     telvo::ITelvo* t = session.telvo();
@@ -258,7 +253,7 @@ void CBndlPageAllg::AccessTypeChanged() {
   const vs_antyp_t antyp = FrvGetAntypFromString(text(IDC_ANTYP).c_str());
   vs_bndlinfoX_t r = *Sheet()->Bndl().Get(true);
   vs_bndlinfo2_t& b = r.bndlinfo2;
-  const unsigned long v = frvtools::as_com_error([] { return TelvoVersion(); });
+  const unsigned long v = frvtools::as_com_error([] { return frvtools::telvo_version(); });
   if (antyp == VS_ANTYP_AS) {
     if (b.xltgtyp == VS_XLTGTYP_S0MSN &&
         Message(handle(), Str(IDS_CONFIRM_ANTYP_TEXT), IDS_CONFIRM_ANTYP, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES) {

@@ -26,7 +26,5 @@ std::vector<Elem> ReadCounted(Elem* List::*val, unsigned List::*len, F&& call) {
 // System parameter `p` through an open session; throws a ComError.
 unsigned SysParam(telvo::ITelvo* t, vs_sysparam_t p);
 
-// The interface version of the current system; throws a ComError.
-unsigned long TelvoVersion();
 
 }  // namespace frvbundledlg

@@ -7,6 +7,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "util.h"
 
@@ -18,7 +19,7 @@ namespace ui = platform::ui;
 namespace {
 // Only the trunk-group record is created when its read copy has no id; the other records of a
 // trunk group not created yet are not written.
-bool IsZeroIdOf(const vs_bndlinfoX_t& r) { return IsZeroId(r.bndlinfo2.bndlid); }
+bool IsZeroIdOf(const vs_bndlinfoX_t& r) { return frvtools::id_is_zero(r.bndlinfo2.bndlid); }
 template <class T>
 bool IsZeroIdOf(const T&) {
   return false;
@@ -36,8 +37,7 @@ CBndlSheet::~CBndlSheet() = default;
 
 bool CBndlSheet::CreatePagesAndBindings() {
   try {
-    com::ULONG v = 1;
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&v); }));
+    com::ULONG v = frvtools::telvo_version();
     version_ = v;
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
@@ -92,8 +92,7 @@ bool apply_binding(B& binding, bool& written) {
 
 bool CBndlSheet::ApplyAll() {
   try {
-    com::ULONG v = 1;
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&v); }));
+    com::ULONG v = frvtools::telvo_version();
     if (!apply_binding(*bndl_, written_)) return false;
     if (sxx_) {
       const vs_bndlinfoX_t& bndl = *bndl_->Get(true);

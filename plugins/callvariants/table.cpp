@@ -6,6 +6,7 @@
 
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 
 namespace frvcallvariants {
@@ -77,7 +78,6 @@ std::string ProviderName(vs_id_t id) {
   return r.p ? FixedText(r.p->name.sipprovidername) : std::string();
 }
 
-bool SameId(const vs_id_t& a, const vs_id_t& b) { return std::memcmp(a.id, b.id, sizeof a.id) == 0; }
 
 }  // namespace
 
@@ -142,7 +142,7 @@ void ReadCallRows(ITelvo* telvo, com::ULONG version, vs_id_t tenant, const Table
       check_call(telvo->bndlinfo_get(id, &info.p));
       if (!info.p || info.p->vkr == VS_VERK_NONE || info.p->vkr == VS_VERK_GEH) continue;
       const TrunkLine line = ReadTrunkLine(telvo, version, id);
-      if (options.ownAnalogueOnly && type == VS_XLTGTYP_ASH && !SameId(line.faid_default, tenant)) continue;
+      if (options.ownAnalogueOnly && type == VS_XLTGTYP_ASH && !frvtools::same_id(line.faid_default, tenant)) continue;
       const bool ip = type == VS_XLTGTYP_SIP || type == VS_XLTGTYP_QSIGIP;
       const std::string abbreviation = version >= 10 && ip ? "" : FrvEnumText(FrvGetStringFromKonfigAbbr, line.konfig);
       const std::string title = FrvEnumText(FrvGetStringFromXltgtyp, type) + " " + abbreviation;

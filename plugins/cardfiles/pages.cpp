@@ -15,6 +15,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/folder.h"
@@ -124,8 +125,7 @@ class CItemSheet final : public ui::PropertySheet {
   // Adds the sheet's one page: the volume page for one volume on a system of service interface
   // 2 or later, else the general page. A failed volume query is shown and leaves no page.
   HRESULT Build() {
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
+    com::ULONG version = frvtools::telvo_version();
     if (records_.size() == 1 && (records_.front().attr & kVolumeBit) && version >= 2) {
       try {
         frvtools::TelvoSession session(0, telvo::ITelvo2::iid);

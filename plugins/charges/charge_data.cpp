@@ -9,6 +9,7 @@
 
 #include "charges.h"
 #include "ferovan/folder_icons.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/telvo_for.h"
 #include "platform/com/runtime.h"
 #include "service.h"
@@ -86,7 +87,7 @@ bool CGebAlgData::Load() {
   ui::WaitCursor wait;
   record_ = vs_geballg2_t{};
   try {
-    const com::ULONG version = TelvoVersion();
+    const com::ULONG version = frvtools::telvo_version();
     frvtools::TelvoSession session;
     if (version == 1) {
       Answer<vs_geballg_t> answer;
@@ -111,7 +112,7 @@ bool CGebAlgData::Load() {
 bool CGebAlgData::Save(const vs_geballg2_t& record, ui::Handle owner) {
   ui::WaitCursor wait;
   try {
-    const com::ULONG version = TelvoVersion();
+    const com::ULONG version = frvtools::telvo_version();
     frvtools::TelvoSession session;
     if (version == 1) {
       vs_geballg_t old{};
@@ -154,8 +155,7 @@ bool CGebAlgData::Save(const vs_geballg2_t& record, ui::Handle owner) {
     record_ = record;
     return true;
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(owner, e);
+    frvtools::report_failure(trace_channel(), owner, e);
     // What was written before the failure stands: the cache follows the system again.
     loaded_ = Load();
     return false;

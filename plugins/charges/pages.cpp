@@ -13,6 +13,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
@@ -119,7 +120,7 @@ class CGebAlgPage final : public ui::PropertyPage {
     holder.EnsureLoaded();
     copy_ = holder.record();
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
     } catch (const com::ComError& e) {
       Report(e, handle());
       return true;
@@ -559,7 +560,7 @@ class CGebFormPage final : public ui::PropertyPage {
   bool on_init_dialog() override {
     set_icon(IDC_HEADER_ICON, own(), IDI_CENTRAL_OPEN);
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       {
         ui::WaitCursor wait;
         frvtools::TelvoSession session;
@@ -678,7 +679,7 @@ class CGebZenPage final : public ui::PropertyPage {
     CGebAlgData& holder = CGebAlgData::Instance();
     vs_lminfo_t fault{};
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       copy_ = ReadCentralRecord(version_);
       fault = ReadFeature(VS_LM_UM_ABER_DAS_STOER);
     } catch (const com::ComError& e) {

@@ -12,6 +12,7 @@
 #include "frvtools/converters.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
@@ -31,11 +32,7 @@ struct Answer : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree> {
 };
 
 // The current system's interface version; throws the ComError of the query.
-inline platform::com::ULONG TelvoVersion() {
-  platform::com::ULONG version = 0;
-  frvtools::check_call(FrvGetTelvoVersion(&version));
-  return version;
-}
+inline platform::com::ULONG TelvoVersion() { return frvtools::telvo_version(); }
 
 // The text a converter of the form f(buffer, size, value) writes.
 template <class F, class V>
@@ -61,9 +58,7 @@ inline std::string FeatureText(vs_lm_t lm, const char* joint) {
 
 // A failed service call at a user-facing edge: traced, shown over `owner`, its HRESULT answered.
 inline platform::com::HRESULT Report(const platform::com::ComError& e, platform::ui::Handle owner) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
-  return e.error();
+  return frvtools::report_failure(trace_channel(), owner, e);
 }
 
 }  // namespace frvcharges

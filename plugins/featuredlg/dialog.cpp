@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "featuredlg.h"
+#include "ferovan/dialog_class.h"
 #include "frvfeaturedlg_res.h"
 #include "frvtools/converters.h"
 #include "frvtools/feature_tables.h"
@@ -263,7 +264,7 @@ HRESULT CLmDialog::DoModal(Ferovan::HWND owner) {
   }
   list_.clear();
   has_list_ = false;
-  return code == ui::IDOK || wrote ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, wrote);
 }
 
 }  // namespace frvfeaturedlg

@@ -12,6 +12,7 @@
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvgatekeeper_res.h"
 #include "gatekeeper.h"
@@ -47,11 +48,7 @@ std::optional<uint32_t> ItemKey(LPCITEMIDLIST pidl) {
   return key;
 }
 
-uint32_t IdKey(const vs_id_t& id) {
-  uint32_t key = 0;
-  std::memcpy(&key, id.id, sizeof key);
-  return key;
-}
+uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
 
 namespace {
 

@@ -10,9 +10,11 @@
 #include "frvtools/codecs.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "gatekeeperdlg.h"
 #include "h323_common.h"
+#include "h323_dialog.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -145,7 +147,7 @@ class CH323PageAllg : public ui::PropertyPage {
   }
   // From version 8 a new codec brings its packet sizes; the first is taken at once.
   void CodecChanged() {
-    if (frvh323::Version() < 8) return;
+    if (frvtools::telvo_version() < 8) return;
     const int sel = cur_sel(IDC_CODEC);
     if (sel < 0 || ctl(IDC_CODEC).items.empty()) return;
     const auto codec = static_cast<vs_voipcodec_t>(ctl(IDC_CODEC).items[static_cast<size_t>(sel)].data);
@@ -212,52 +214,23 @@ class CH323Sheet : public ui::PropertySheet {
   bool wrote_ = false;
 };
 
-class CH323Dialog final : public com::ComObject<CH323Dialog, Ferovan::IFrvH323Dialog>, public CFrvManageSystem {
+// Without records the system's settings are read first; when they cannot be read the error is
+// shown and its result returned (no sheet). S_OK after OK or after a write, else S_FALSE.
+class CH323Dialog final
+    : public frvh323::RecordDialog<CH323Dialog, Ferovan::IFrvH323Dialog, Record, CH323Sheet, module_resources> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvH323Dialog>(this), com::qi_entry<Ferovan::IFrvDialog>(this)}, riid, ppv);
-  }
-  ~CH323Dialog() override { SetSite(nullptr); }
-
-  // Without records the system's settings are read first; when they cannot be read the error
-  // is shown and its result returned (no sheet). S_OK after OK or after a write, else S_FALSE.
-  HRESULT DoModal(Ferovan::HWND owner) override {
-    auto call = EnterCall();
+  HRESULT BeforeSheet(Ferovan::HWND owner) {
+    if (!records_.empty()) return com::S_OK;
     try {
-      ui::ModuleScope scope(module_resources());
-      if (records_.empty()) {
-        try {
-          frvtools::TelvoSession session(0, telvo::ITelvo8::iid);
-          Record* answer = nullptr;
-          check_call(session.as<telvo::ITelvo8>()->h323info_get(&answer));
-          if (!answer) throw com::ComError(com::E_FAIL);
-          records_.push_back(*answer);
-          com::CoTaskMemFree(answer);
-          session.end();
-        } catch (const com::ComError& e) {
-          FrvReportError(static_cast<ui::Handle>(owner), e);
-          return e.error();
-        }
-      }
-      if (!sheet_) sheet_ = std::make_unique<CH323Sheet>(records_);
-      const int code = sheet_->do_modal(static_cast<ui::Handle>(owner));
-      return code == ui::IDOK || sheet_->wrote() ? com::S_OK : com::S_FALSE;
+      records_.push_back(frvtools::with_session<telvo::ITelvo8>([](telvo::ITelvo8* t8) {
+        Record* answer = nullptr;
+        return frvtools::take_block(t8->h323info_get(&answer), answer, com::E_FAIL);
+      }));
     } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
+      return FrvReportError(static_cast<ui::Handle>(owner), e);
     }
+    return com::S_OK;
   }
-  HRESULT SetSite(com::IUnknown* site) override { return data_.SetSite(site); }
-  HRESULT SetData(const Record* records, platform::shell::LPCITEMIDLIST const*, uint32_t count) override {
-    return data_.SetData(records, count);
-  }
-  HRESULT GetData(Record** out, uint32_t* count) override { return data_.GetData(out, count); }
-
- private:
-  frvh323::DialogData<Record> data_;
-  std::vector<Record>& records_ = data_.records();
-  std::unique_ptr<CH323Sheet> sheet_;
 };
 
 }  // namespace

@@ -3,15 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/wizard.h"
 #include "frvgkdomainassist_res.h"
 #include "frvtools/call_number_edit.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "gkdomainassist.h"
 #include "h323_common.h"
+#include "h323_dialog.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -137,41 +141,12 @@ class CH323DomWizAllgPage : public ui::PropertyPage {
   bool filling_ = false;  // the page itself is setting the texts
 };
 
-// The completion page: Finish creates the domain once; a domain already created is kept, so a
-// second Finish after a failure never makes a second one.
-class CH323DomWizCompletionPage : public frvh323::ExteriorPage {
+class CH323DomWizSheet : public Ferovan::WizardSheet {
  public:
-  explicit CH323DomWizCompletionPage(Record& record)
-      : ExteriorPage(Module(), IDD_COMPLETION, ui::PSWIZB_BACK | ui::PSWIZB_FINISH, Text(IDS_CAPTION)), record_(record) {}
-
- protected:
-  bool on_wizard_finish() override {
-    if (HasId(record_)) return true;
-    try {
-      frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
-      Record* made = nullptr;
-      check_call(session.as<telvo::ITelvo6>()->h323dom_create(&record_, &made));
-      if (!made) throw com::ComError(com::E_FAIL);
-      record_ = *made;
-      com::CoTaskMemFree(made);
-      session.end();
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  Record& record_;
-};
-
-class CH323DomWizSheet : public ui::PropertySheet {
- public:
-  CH323DomWizSheet() : PropertySheet(Text(IDS_CAPTION), true) {
+  CH323DomWizSheet() : WizardSheet(Text(IDS_CAPTION)) {
     set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
     set_help_button(false);
-    bool usable = frvh323::Version() >= 6;
+    bool usable = frvtools::telvo_version() >= 6;
     if (usable) {
       try {
         frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
@@ -190,12 +165,25 @@ class CH323DomWizSheet : public ui::PropertySheet {
     if (usable) {
       add_page(ui::make_page_handle(std::make_unique<frvh323::ExteriorPage>(Module(), IDD_WELCOME, ui::PSWIZB_NEXT, Text(IDS_CAPTION)), {}));
       add_page(ui::make_page_handle(std::make_unique<CH323DomWizAllgPage>(record_), {}));
-      add_page(ui::make_page_handle(std::make_unique<CH323DomWizCompletionPage>(record_), {}));
+      add_page(std::make_shared<Ferovan::WizardFinishPage<CH323DomWizSheet>>(*this, Module(), IDD_COMPLETION, 238,
+                                                                              Text(IDS_CAPTION)));
     } else {
       add_page(ui::make_page_handle(std::make_unique<frvh323::ExteriorPage>(Module(), IDD_FATAL, 0, Text(IDS_CAPTION)), {}));
     }
   }
   const Record& record() const { return record_; }
+
+ protected:
+  // The domain, once: a domain already created is kept, so a second Finish after a failure
+  // never makes a second one.
+  bool Create() override {
+    if (HasId(record_)) return true;
+    record_ = frvtools::with_session<telvo::ITelvo6>([&](telvo::ITelvo6* t6) {
+      Record* made = nullptr;
+      return frvtools::take_block(t6->h323dom_create(&record_, &made), made, com::E_FAIL);
+    });
+    return true;
+  }
 
  private:
   Record record_{};
@@ -210,15 +198,10 @@ class CH323DomWizard final : public com::ComObject<CH323DomWizard, Ferovan::IFrv
   // S_OK when the wizard ended with Finish (the domain then exists), else S_FALSE.
   HRESULT DoModal(Ferovan::HWND) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       if (!sheet_) sheet_ = std::make_unique<CH323DomWizSheet>();
-      return sheet_->do_modal(0) == ui::ID_WIZFINISH ? com::S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+      return sheet_->Run(0);
+    });
   }
   HRESULT GetData(Record** out) override {
     if (!out) return com::E_POINTER;

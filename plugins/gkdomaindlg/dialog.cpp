@@ -12,6 +12,7 @@
 #include "frvtools/service_session.h"
 #include "gkdomaindlg.h"
 #include "h323_common.h"
+#include "h323_dialog.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -274,39 +275,11 @@ bool CH323DomSheet::on_applied() {
   return true;
 }
 
-class CH323DomDialog final : public com::ComObject<CH323DomDialog, Ferovan::IFrvH323DomDialog>, public CFrvManageSystem {
+// E_FAIL when the last write failed; S_OK after OK or after a write; S_FALSE otherwise.
+class CH323DomDialog final
+    : public frvh323::RecordDialog<CH323DomDialog, Ferovan::IFrvH323DomDialog, Record, CH323DomSheet, module_resources> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvH323DomDialog>(this), com::qi_entry<Ferovan::IFrvDialog>(this)}, riid,
-                          ppv);
-  }
-  ~CH323DomDialog() override { SetSite(nullptr); }
-
-  // E_FAIL when the last write failed; S_OK after OK or after a write; S_FALSE otherwise.
-  HRESULT DoModal(Ferovan::HWND owner) override {
-    auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
-      if (!sheet_) sheet_ = std::make_unique<CH323DomSheet>(records_);
-      const int code = sheet_->do_modal(static_cast<ui::Handle>(owner));
-      if (sheet_->failed()) return com::E_FAIL;
-      return code == ui::IDOK || sheet_->wrote() ? com::S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
-  }
-  HRESULT SetSite(com::IUnknown* site) override { return data_.SetSite(site); }
-  HRESULT SetData(const Record* records, platform::shell::LPCITEMIDLIST const*, uint32_t count) override {
-    return data_.SetData(records, count);
-  }
-  HRESULT GetData(Record** out, uint32_t* count) override { return data_.GetData(out, count); }
-
- private:
-  frvh323::DialogData<Record> data_;
-  std::vector<Record>& records_ = data_.records();
-  std::unique_ptr<CH323DomSheet> sheet_;
+  static bool Failed(const CH323DomSheet& sheet) { return sheet.failed(); }
 };
 
 }  // namespace

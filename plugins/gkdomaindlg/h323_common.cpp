@@ -9,6 +9,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "ui/host.h"
@@ -19,12 +20,6 @@ namespace frvh323 {
 namespace com = platform::com;
 namespace ui = platform::ui;
 using frvtools::check_call;
-
-unsigned Version() {
-  com::ULONG v = 0;
-  if (com::FAILED(FrvGetTelvoVersion(&v))) return 0;
-  return static_cast<unsigned>(v);
-}
 
 unsigned Limit(vs_sysparam_t parameter, unsigned fallback, bool report) {
   unsigned n = fallback;
@@ -95,7 +90,7 @@ std::string ModuleLine(const ModuleEntry& m) {
 }
 
 void ShowCodecSettings(ui::Window& page, const CodecControls& ids) {
-  const unsigned v = Version();
+  const unsigned v = frvtools::telvo_version();
   if (v < 8) {
     for (int id : {ids.codec_label, ids.size_label, ids.codec, ids.size, ids.vad, ids.oblig}) page.show(id, false);
     return;
@@ -138,21 +133,6 @@ std::string Format(std::string text, const std::vector<std::string>& args) {
     }
   }
   return text;
-}
-
-ExteriorPage::ExteriorPage(ui::ResourceRef module, int template_id, unsigned buttons, std::string caption)
-    : PropertyPage(module, template_id, std::move(caption)), buttons_(buttons) {
-  set_hide_header();
-}
-
-bool ExteriorPage::on_init_dialog() {
-  if (find(238)) set_font(238, ui::FontHint::Title);
-  return PropertyPage::on_init_dialog();
-}
-
-bool ExteriorPage::on_set_active() {
-  sheet()->set_wizard_buttons(buttons_);
-  return true;
 }
 
 int Message(ui::Window& owner, ui::ResourceRef module, int text, int caption, unsigned style) {

@@ -1,6 +1,6 @@
 // What the H.323 domain and subscriber dialogs and wizards share: the record texts, the check-box
 // mappings, the system limits, the table of VoIP control modules, the read-only display of the
-// system's H.323 codec settings and the welcome, completion and fatal-error pages of a wizard.
+// system's H.323 codec settings.
 #pragma once
 
 #include <telvoidl/telvo.h>
@@ -17,9 +17,6 @@
 #include "ui/resources.h"
 
 namespace frvh323 {
-
-// The interface version of the current system; 0 when it cannot be read.
-unsigned Version();
 
 // A system limit; a failed read is shown (when `report`) and gives `fallback`.
 unsigned Limit(vs_sysparam_t parameter, unsigned fallback, bool report = true);
@@ -65,67 +62,10 @@ struct CodecControls {
 // version 11; below 8 all six controls are hidden. A read error is shown and leaves them empty.
 void ShowCodecSettings(platform::ui::Window& page, const CodecControls& ids);
 
-// A wizard's page without a header: welcome (Next), completion (Back, Finish) or fatal error
-// (Cancel only); its control 238 is drawn in the title font.
-class ExteriorPage : public platform::ui::PropertyPage {
- public:
-  ExteriorPage(platform::ui::ResourceRef module, int template_id, unsigned buttons, std::string caption);
-
- protected:
-  bool on_init_dialog() override;
-  bool on_set_active() override;
-
- private:
-  unsigned buttons_;
-};
-
 // `text` with %1, %2 ... (also written %1!u!) replaced by the arguments.
 std::string Format(std::string text, const std::vector<std::string>& args);
 
 // Shows a message box with the module's string `text` under the module's string `caption`.
 int Message(platform::ui::Window& owner, platform::ui::ResourceRef module, int text, int caption, unsigned style);
-
-// What a dialog class is given and hands back: its site (a counted reference, released with the
-// holder) and the records it shows (SetSite, SetData, GetData of the three dialog classes).
-template <class Record>
-class DialogData {
- public:
-  DialogData() = default;
-  DialogData(const DialogData&) = delete;
-  DialogData& operator=(const DialogData&) = delete;
-  ~DialogData() {
-    if (site_) site_->Release();
-  }
-
-  platform::com::HRESULT SetSite(platform::com::IUnknown* site) {
-    if (site) site->AddRef();
-    if (site_) site_->Release();
-    site_ = site;
-    return platform::com::S_OK;
-  }
-  platform::com::HRESULT SetData(const Record* records, uint32_t count) {
-    if (count > 0 && !records) return platform::com::E_POINTER;
-    records_.assign(records, records + count);
-    return platform::com::S_OK;
-  }
-  // A task-memory copy of the records (none when there are none).
-  platform::com::HRESULT GetData(Record** out, uint32_t* count) const {
-    if (!out || !count) return platform::com::E_POINTER;
-    *out = nullptr;
-    *count = 0;
-    if (records_.empty()) return platform::com::S_OK;
-    auto* block = static_cast<Record*>(platform::com::CoTaskMemAlloc(sizeof(Record) * records_.size()));
-    if (!block) return platform::com::E_OUTOFMEMORY;
-    std::memcpy(static_cast<void*>(block), records_.data(), sizeof(Record) * records_.size());
-    *out = block;
-    *count = static_cast<uint32_t>(records_.size());
-    return platform::com::S_OK;
-  }
-  std::vector<Record>& records() { return records_; }
-
- private:
-  platform::com::IUnknown* site_ = nullptr;
-  std::vector<Record> records_;
-};
 
 }  // namespace frvh323

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/wizard.h"
 #include "frvgkmemberassist_res.h"
 #include "frvtools/addresses.h"
 #include "frvtools/call_number_edit.h"
@@ -15,9 +17,11 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "gkmemberassist.h"
 #include "h323_common.h"
+#include "h323_dialog.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/list_control.h"
@@ -192,7 +196,7 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
   // A new proposal from the system, after the number last entered; the barred and monitoring
   // boxes keep what they show.
   bool Propose() {
-    if (frvh323::Version() < 6) return false;
+    if (frvtools::telvo_version() < 6) return false;
     try {
       frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
       vs_h323tlninfo_default_arg_t arg{VS_XLTGTYP_H323, data_.domain.bg.bgid, last_};
@@ -289,7 +293,7 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
   void Buttons() {
     const ui::ListControl& list = *ctl(IDC_LIST).list;
     enable(IDC_REMOVE, list.count() > 0 && list.next_selected(-1) >= 0);
-    const unsigned most = frvh323::Version() <= 5 ? 64u : frvh323::Limit(VS_SYSPARAM_MAX_H323TLN_ANZ, 512);
+    const unsigned most = frvtools::telvo_version() <= 5 ? 64u : frvh323::Limit(VS_SYSPARAM_MAX_H323TLN_ANZ, 512);
     enable(IDC_NEW, static_cast<unsigned>(list.count()) < most);
   }
 
@@ -303,54 +307,9 @@ class CH323TlnWizAllgPage : public ui::PropertyPage {
   bool filling_ = false;  // the page itself is setting the texts
 };
 
-// Finish creates the pending subscribers in list order, each once. A subscriber whose create
-// fails is shown and dropped while others were created; when none could be created the
-// wizard stays, so nothing is reported as made.
-class CH323TlnWizCompletionPage : public frvh323::ExteriorPage {
+class CH323TlnWizSheet : public Ferovan::WizardSheet {
  public:
-  explicit CH323TlnWizCompletionPage(WizardData& data)
-      : ExteriorPage(Module(), IDD_COMPLETION, ui::PSWIZB_BACK | ui::PSWIZB_FINISH, Text(IDS_CAPTION)), data_(data) {}
-
- protected:
-  bool on_wizard_finish() override {
-    try {
-      frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
-      auto t6 = session.as<telvo::ITelvo6>();
-      std::vector<Record> made;
-      std::vector<Record> failed;
-      for (Record& r : data_.pending) {
-        if (HasId(r)) {
-          made.push_back(r);
-          continue;
-        }
-        try {
-          Record* answer = nullptr;
-          check_call(t6->h323tln_create(&r, &answer));
-          if (!answer) throw com::ComError(com::E_FAIL);
-          made.push_back(*answer);
-          com::CoTaskMemFree(answer);
-        } catch (const com::ComError& e) {
-          FrvReportError(0, e);
-          failed.push_back(r);
-        }
-      }
-      session.end();
-      if (made.empty() && !failed.empty()) return false;
-      data_.pending = made;
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  WizardData& data_;
-};
-
-class CH323TlnWizSheet : public ui::PropertySheet {
- public:
-  explicit CH323TlnWizSheet(const vs_h323dominfo_t& domain) : PropertySheet(Text(IDS_CAPTION), true) {
+  explicit CH323TlnWizSheet(const vs_h323dominfo_t& domain) : WizardSheet(Text(IDS_CAPTION)) {
     set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
     set_help_button(false);
     data_.domain = domain;
@@ -401,10 +360,39 @@ class CH323TlnWizSheet : public ui::PropertySheet {
     } else {
       add_page(ui::make_page_handle(std::make_unique<frvh323::ExteriorPage>(Module(), IDD_WELCOME, ui::PSWIZB_NEXT, Text(IDS_CAPTION)), {}));
       add_page(ui::make_page_handle(std::make_unique<CH323TlnWizAllgPage>(data_), {}));
-      add_page(ui::make_page_handle(std::make_unique<CH323TlnWizCompletionPage>(data_), {}));
+      add_page(std::make_shared<Ferovan::WizardFinishPage<CH323TlnWizSheet>>(*this, Module(), IDD_COMPLETION, 238,
+                                                                              Text(IDS_CAPTION)));
     }
   }
   const std::vector<Record>& pending() const { return data_.pending; }
+
+ protected:
+  // Finish creates the pending subscribers in list order, each once. A subscriber whose create
+  // fails is shown and dropped while others were created; when none could be created the
+  // wizard stays, so nothing is reported as made.
+  bool Create() override {
+    frvtools::TelvoSession session(0, telvo::ITelvo6::iid);
+    auto t6 = session.as<telvo::ITelvo6>();
+    std::vector<Record> made;
+    std::vector<Record> failed;
+    for (Record& r : data_.pending) {
+      if (HasId(r)) {
+        made.push_back(r);
+        continue;
+      }
+      try {
+        Record* answer = nullptr;
+        made.push_back(frvtools::take_block(t6->h323tln_create(&r, &answer), answer, com::E_FAIL));
+      } catch (const com::ComError& e) {
+        FrvReportError(0, e);
+        failed.push_back(r);
+      }
+    }
+    session.end();
+    if (made.empty() && !failed.empty()) return false;
+    data_.pending = made;
+    return true;
+  }
 
  private:
   WizardData data_;
@@ -419,18 +407,13 @@ class CH323TlnWizard final : public com::ComObject<CH323TlnWizard, Ferovan::IFrv
   // S_OK when the wizard ended with Finish, else S_FALSE.
   HRESULT DoModal(Ferovan::HWND, const vs_h323dominfo_t* domain) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       if (!sheet_) {
         if (!domain) return com::E_POINTER;
         sheet_ = std::make_unique<CH323TlnWizSheet>(*domain);
       }
-      return sheet_->do_modal(0) == ui::ID_WIZFINISH ? com::S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+      return sheet_->Run(0);
+    });
   }
   HRESULT GetData(Record** out, uint32_t* count) override {
     if (!out || !count) return com::E_POINTER;

@@ -16,6 +16,7 @@
 #include "frvtools/service_session.h"
 #include "gkmemberdlg.h"
 #include "h323_common.h"
+#include "h323_dialog.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -276,39 +277,9 @@ bool CH323TlnSheet::on_applied() {
   return true;
 }
 
-class CH323TlnDialog final : public com::ComObject<CH323TlnDialog, Ferovan::IFrvH323TlnDialog>, public CFrvManageSystem {
- public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvH323TlnDialog>(this), com::qi_entry<Ferovan::IFrvDialog>(this)}, riid,
-                          ppv);
-  }
-  ~CH323TlnDialog() override { SetSite(nullptr); }
-
-  // S_OK after OK, or after Cancel once a write succeeded; S_FALSE otherwise.
-  HRESULT DoModal(Ferovan::HWND owner) override {
-    auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
-      if (!sheet_) sheet_ = std::make_unique<CH323TlnSheet>(records_);
-      const int code = sheet_->do_modal(static_cast<ui::Handle>(owner));
-      return code == ui::IDOK || sheet_->wrote() ? com::S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
-  }
-  HRESULT SetSite(com::IUnknown* site) override { return data_.SetSite(site); }
-  HRESULT SetData(const Record* records, platform::shell::LPCITEMIDLIST const*, uint32_t count) override {
-    return data_.SetData(records, count);
-  }
-  HRESULT GetData(Record** out, uint32_t* count) override { return data_.GetData(out, count); }
-
- private:
-  frvh323::DialogData<Record> data_;
-  std::vector<Record>& records_ = data_.records();
-  std::unique_ptr<CH323TlnSheet> sheet_;
-};
+// S_OK after OK, or after Cancel once a write succeeded; S_FALSE otherwise.
+class CH323TlnDialog final
+    : public frvh323::RecordDialog<CH323TlnDialog, Ferovan::IFrvH323TlnDialog, Record, CH323TlnSheet, module_resources> {};
 
 }  // namespace
 

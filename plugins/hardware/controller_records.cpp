@@ -11,6 +11,7 @@
 #include "frvtools/help.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "hardware.h"
@@ -245,8 +246,7 @@ bool LoadNetworkConnections(vs_ncsearchfilter2_t filter, std::map<int, vs_ncinfo
     session.end();
     return true;
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     return false;
   }
 }
@@ -294,7 +294,7 @@ void SetBounded(char* out, size_t n, const std::string& text) {
 unsigned long TelvoVersionOr(unsigned long fallback, bool report) {
   com::ULONG version = 0;
   try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+    version = frvtools::telvo_version();
     return version;
   } catch (const com::ComError& e) {
     if (report) FrvReportError(0, e);

@@ -13,6 +13,7 @@
 #include "frvtools/help.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "hardware.h"
 #include "platform/shell/constants.h"
@@ -78,8 +79,7 @@ std::vector<std::pair<uint32_t, uint32_t>> general_help() {
 }
 
 unsigned long telvo_version() {
-  com::ULONG version = 0;
-  com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+  com::ULONG version = frvtools::telvo_version();
   return version;
 }
 

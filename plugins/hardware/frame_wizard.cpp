@@ -22,16 +22,11 @@ namespace {
 
 CRaWizSheet& wizard_of(ui::PropertyPage& page) { return static_cast<CRaWizSheet&>(*page.sheet()); }
 
-class CRaWizIntroPage : public ui::PropertyPage {
+class CRaWizIntroPage : public Ferovan::WizardTitlePage {
  public:
-  CRaWizIntroPage() : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_WIZ_INTRO) { set_hide_header(); }
+  CRaWizIntroPage() : WizardTitlePage(ui::ResourceRef{&module_resources()}, IDD_WIZ_INTRO, IDC_WIZ_TITLE, ui::PSWIZB_NEXT) {}
 
  protected:
-  bool on_set_active() override {
-    set_font(IDC_WIZ_TITLE, ui::FontHint::Title);
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
-    return true;
-  }
   // The service's default frame, read once (while the record has no number yet).
   int on_wizard_next() override {
     CRaWizSheet& sheet = wizard_of(*this);
@@ -152,52 +147,26 @@ class CRaWizTypePage : public ui::PropertyPage {
   }
 };
 
-class CRaWizCompletionPage : public ui::PropertyPage {
- public:
-  CRaWizCompletionPage() : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_WIZ_COMPLETION) {
-    set_hide_header();
-  }
-
- protected:
-  bool on_set_active() override {
-    set_font(IDC_WIZ_TITLE, ui::FontHint::Title);
-    sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
-    return true;
-  }
-  // Creates the frame. A failure is traced and shown, and the wizard stays on this page so that
-  // the user can go back or try again; nothing is handed to the folder.
-  bool on_wizard_finish() override {
-    CRaWizSheet& sheet = wizard_of(*this);
-    if (sheet.created) return true;
-    try {
-      frvtools::TelvoSession session;
-      sheet.record = CreateFrame(session.telvo(), sheet.record);
-      sheet.created = true;
-      session.end();
-    } catch (const ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      if (!sheet.created) {
-        FrvReportError(handle(), e);
-        return false;
-      }
-    }
-    return true;
-  }
-};
-
 }  // namespace
 
-CRaWizSheet::CRaWizSheet() : PropertySheet(ui::load_string(ui::ResourceRef{&module_resources()}, IDS_WIZARD_CAPTION), true) {
+CRaWizSheet::CRaWizSheet() : WizardSheet(ui::load_string(ui::ResourceRef{&module_resources()}, IDS_WIZARD_CAPTION)) {
   set_wizard_pictures(ui::ResourceRef{&module_resources()}, IDB_WATERMARK, IDB_HEADER);
   add_page(ui::make_page_handle(std::make_unique<CRaWizIntroPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CRaWizNumberPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CRaWizTypePage>(), {}));
-  add_page(ui::make_page_handle(std::make_unique<CRaWizCompletionPage>(), {}));
+  add_page(std::make_shared<Ferovan::WizardFinishPage<CRaWizSheet>>(*this, ui::ResourceRef{&module_resources()},
+                                                                   IDD_WIZ_COMPLETION, IDC_WIZ_TITLE));
+}
+
+bool CRaWizSheet::Create() {
+  frvtools::TelvoSession session;
+  record = CreateFrame(session.telvo(), record);
+  return true;  // the frame exists: the session ends with the object, a failing end is not the creation's
 }
 
 std::optional<vs_rainfo2_t> RunFrameSetupWizard(platform::ui::Handle owner) {
   CRaWizSheet sheet;
-  if (sheet.do_modal(owner) != ui::ID_WIZFINISH || !sheet.created) return std::nullopt;
+  if (sheet.Run(owner) != com::S_OK || !sheet.created()) return std::nullopt;
   return sheet.record;
 }
 

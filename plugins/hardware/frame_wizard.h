@@ -6,17 +6,21 @@
 
 #include <telvoidl/telvo.h>
 
+#include "ferovan/wizard.h"
 #include "ui/property_sheet.h"
 
 namespace frvhardware {
 
-class CRaWizSheet : public platform::ui::PropertySheet {
+// Finish creates the frame once (`created()`); a refused creation is shown and keeps the
+// completion page so that the user can go back or try again.
+class CRaWizSheet : public Ferovan::WizardSheet {
  public:
   CRaWizSheet();
   // The frame being built; after Finish the record the service returned for the new frame.
   vs_rainfo2_t record{};
-  // Set once the service created the frame, so that Finish never creates it twice.
-  bool created = false;
+
+ protected:
+  bool Create() override;
 };
 
 // Runs the wizard modally over `owner`: the created frame's record after Finish, else nothing.

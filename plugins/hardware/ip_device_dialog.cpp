@@ -11,6 +11,7 @@
 #include "frvtools/addresses.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
@@ -53,8 +54,7 @@ void warn(ui::Handle owner, int text) {
 
 // The interface version of the current system; a failure is raised as a ComError.
 unsigned long telvo_version() {
-  com::ULONG version = 0;
-  com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+  com::ULONG version = frvtools::telvo_version();
   return version;
 }
 
@@ -142,8 +142,7 @@ bool CNewIpDeviceDialog::on_init_dialog() {
     }
     session.end();
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     return false;
   }
 

@@ -9,6 +9,7 @@
 #include "controller_pages.h"
 #include "frvtools/addresses.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "hardware.h"
 #include "network_connections.h"
 #include "ui/data_exchange.h"
@@ -27,11 +28,6 @@ constexpr int IDC_MAC = 333, IDC_IP_LABEL = 396, IDC_IP = 366, IDC_CONNECTION = 
 constexpr int IDS_BAD_MAC = 57345;
 constexpr size_t kMacChars = 17;
 
-bool is_zero(const vs_id_t& id) {
-  const vs_id_t none{};
-  return std::memcmp(&id, &none, sizeof id) == 0;
-}
-
 // The MAC address, IP address and network connection of the selected IP telephones. Fields that
 // differ between them start empty (the connection unselected) and are written only when the
 // user fills them in.
@@ -40,7 +36,7 @@ class CIpegPage : public ui::PropertyPage {
   explicit CIpegPage(CBgItemSheet& sheet)
       : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_IP_TERMINAL),
         voipinfo_(sheet.terminal.voipinfo),
-        mixed_connection_(sheet.ip_terminals > 1 && is_zero(sheet.terminal.voipinfo.ncid)) {
+        mixed_connection_(sheet.ip_terminals > 1 && frvtools::id_is_zero(sheet.terminal.voipinfo.ncid)) {
     const vs_macaddr_t& mac = voipinfo_.mac;
     if (strnlen(mac.oui, sizeof mac.oui) != 0 || strnlen(mac.no, sizeof mac.no) != 0) {
       char buffer[40] = {};

@@ -16,6 +16,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/pidl.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 
 namespace frvhardware {
@@ -85,11 +86,7 @@ std::optional<ModuleItemBytes> ReadModuleItem(platform::shell::LPCITEMIDLIST lis
 static_assert(sizeof(vs_id_t) == 4);
 
 // The 4 bytes of an id as a number (a key in byte order of the id's memory).
-inline uint32_t IdKey(const vs_id_t& id) {
-  uint32_t k = 0;
-  std::memcpy(&k, &id, 4);
-  return k;
-}
+inline uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
 
 // A frame item of the root folder (Ferovan::CPidl with nothing of its own).
 class CHardwarePidl : public Ferovan::CPidl {

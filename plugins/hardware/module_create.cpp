@@ -11,6 +11,7 @@
 #include "frame_folder.h"
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "ip_device_dialog.h"
 #include "module_items.h"
@@ -28,15 +29,6 @@ using com::E_FAIL;
 using com::S_OK;
 
 namespace {
-
-// Takes a record the service handed out and frees its block.
-template <class T>
-T take(T* answer) {
-  if (!answer) throw com::ComError(E_FAIL);
-  T copy = *answer;
-  com::CoTaskMemFree(answer);
-  return copy;
-}
 
 template <size_t N>
 void fill(char (&field)[N], const std::string& text) {
@@ -96,7 +88,7 @@ bool CreateTerminal(telvo::ITelvo* server, const PortSelection& ports, uint32_t 
   if (t3) {
     vs_eginfo2_t* proposal = nullptr;
     frvtools::check_call(t3->eg_default2(ports.module, port, type, &proposal));
-    vs_eginfo2_t r = take(proposal);
+    vs_eginfo2_t r = frvtools::take_block(proposal, com::E_FAIL);
     if (IsPortablePartType(type, server)) {
       Two two{r};
       if (!AskPortablePart(ports.window, two)) return false;
@@ -105,7 +97,7 @@ bool CreateTerminal(telvo::ITelvo* server, const PortSelection& ports, uint32_t 
     }
     vs_eginfo2_t* answer = nullptr;
     frvtools::check_call(t3->eg_create2(&r, &answer));
-    const vs_eginfo2_t created = take(answer);
+    const vs_eginfo2_t created = frvtools::take_block(answer, com::E_FAIL);
     vs_eginfo3_t three{};
     CopyEgInfoRecord(created, three);
     vs_eginfo4_t four{};
@@ -115,14 +107,14 @@ bool CreateTerminal(telvo::ITelvo* server, const PortSelection& ports, uint32_t 
   }
   vs_eginfo_t* proposal = nullptr;
   frvtools::check_call(server->eg_default(ports.module, port, type, &proposal));
-  vs_eginfo_t r = take(proposal);
+  vs_eginfo_t r = frvtools::take_block(proposal, com::E_FAIL);
   if (IsPortablePartType(type)) {
     One one{r};
     if (!AskPortablePart(ports.window, one)) return false;
   }
   vs_eginfo_t* answer = nullptr;
   frvtools::check_call(server->eg_create(&r, &answer));
-  const vs_eginfo_t created = take(answer);
+  const vs_eginfo_t created = frvtools::take_block(answer, com::E_FAIL);
   vs_eginfo3_t three{};
   EgInfo3FromEgInfo(created, three);
   vs_eginfo4_t four{};
@@ -144,7 +136,7 @@ bool PortOf(const PortSelection& ports, LPCITEMIDLIST row, uint32_t& port) {
 vs_xltginfo_t CreateLine(telvo::ITelvo* server, const PortSelection& ports, uint32_t port, vs_xltgtyp_t type) {
   vs_xltginfo_t* proposal = nullptr;
   frvtools::check_call(server->xltginfo_default(ports.module, port, type, &proposal));
-  vs_xltginfo_t r = take(proposal);
+  vs_xltginfo_t r = frvtools::take_block(proposal, com::E_FAIL);
   bool own_group = false;
   if (IdKey(r.bndlid) == 0) {
     ComPtr<telvo::ITelvo5> t5;
@@ -152,17 +144,17 @@ vs_xltginfo_t CreateLine(telvo::ITelvo* server, const PortSelection& ports, uint
     if (t5) {
       vs_bndlinfo2_t* group = nullptr;
       frvtools::check_call(t5->bndlinfo2_default(type, &group));
-      vs_bndlinfo2_t g = take(group);
+      vs_bndlinfo2_t g = frvtools::take_block(group, com::E_FAIL);
       vs_bndlinfo2_t* made = nullptr;
       frvtools::check_call(t5->bndl_create2(&g, &made));
-      r.bndlid = take(made).bndlid;
+      r.bndlid = frvtools::take_block(made, com::E_FAIL).bndlid;
     } else {
       vs_bndlinfo_t* group = nullptr;
       frvtools::check_call(server->bndlinfo_default(type, &group));
-      vs_bndlinfo_t g = take(group);
+      vs_bndlinfo_t g = frvtools::take_block(group, com::E_FAIL);
       vs_bndlinfo_t* made = nullptr;
       frvtools::check_call(server->bndl_create(&g, &made));
-      r.bndlid = take(made).bndlid;
+      r.bndlid = frvtools::take_block(made, com::E_FAIL).bndlid;
     }
     own_group = true;
   }
@@ -178,7 +170,7 @@ vs_xltginfo_t CreateLine(telvo::ITelvo* server, const PortSelection& ports, uint
     }
     throw error;
   }
-  return take(answer);
+  return frvtools::take_block(answer, com::E_FAIL);
 }
 
 // The records of a line just made. The service answers the first of them; a line of two B
@@ -286,11 +278,11 @@ HRESULT NewFixedParts(const PortSelection& ports) {
   return ForEachPort(ports, [&](telvo::ITelvo* server, uint32_t port) {
     vs_fpinfo_t* proposal = nullptr;
     frvtools::check_call(server->fpinfo_default(ports.module, port, &proposal));
-    vs_fpinfo_t r = take(proposal);
+    vs_fpinfo_t r = frvtools::take_block(proposal, com::E_FAIL);
     vs_fpinfo_t* answer = nullptr;
     frvtools::check_call(server->fp_create(&r, &answer));
     LPCITEMIDLIST item = nullptr;
-    if (com::FAILED(AddFixedPartItem(ports.key, take(answer), &item))) return false;
+    if (com::FAILED(AddFixedPartItem(ports.key, frvtools::take_block(answer, com::E_FAIL), &item))) return false;
     if (ports.announce) ports.announce(item);
     return true;
   });
@@ -304,20 +296,20 @@ HRESULT NewRadioPartPorts(const PortSelection& ports) {
     if (t12) {
       vs_rpportinfo2_t* proposal = nullptr;
       frvtools::check_call(t12->rpportinfo2_default(ports.module, port, &proposal));
-      vs_rpportinfo2_t r = take(proposal);
+      vs_rpportinfo2_t r = frvtools::take_block(proposal, com::E_FAIL);
       vs_rpportinfo2_t* answer = nullptr;
       frvtools::check_call(t12->rpport_create2(&r, &answer));
-      made = take(answer);
+      made = frvtools::take_block(answer, com::E_FAIL);
     } else {
       ComPtr<telvo::ITelvo3> t3;
       server->QueryInterface(telvo::ITelvo3::iid, t3.put_void());
       if (!t3) throw com::ComError(com::E_NOINTERFACE);
       vs_rpportinfo_t* proposal = nullptr;
       frvtools::check_call(t3->rpportinfo_default(ports.module, port, &proposal));
-      vs_rpportinfo_t r = take(proposal);
+      vs_rpportinfo_t r = frvtools::take_block(proposal, com::E_FAIL);
       vs_rpportinfo_t* answer = nullptr;
       frvtools::check_call(t3->rpport_create(&r, &answer));
-      const vs_rpportinfo_t old = take(answer);
+      const vs_rpportinfo_t old = frvtools::take_block(answer, com::E_FAIL);
       std::memcpy(static_cast<void*>(&made), &old, sizeof old);
       made.flags &= ~0x100u;
       made.reflectflags = 0;

@@ -13,6 +13,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/menu.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/system.h"
@@ -54,8 +55,7 @@ std::string format(int id, auto... inserts) {
 }
 
 unsigned long telvo_version() {
-  com::ULONG version = 0;
-  com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+  com::ULONG version = frvtools::telvo_version();
   return version;
 }
 

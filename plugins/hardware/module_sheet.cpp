@@ -13,6 +13,7 @@
 #include "frvtools/help.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "hardware.h"
@@ -58,7 +59,7 @@ bool redundancy_state(vs_btzus_t s) { return s >= VS_BTZUS_RED_PASSIV_VORB && s 
 unsigned long telvo_version_or(unsigned long fallback) {
   com::ULONG version = 0;
   try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+    version = frvtools::telvo_version();
     return version;
   } catch (const ComError&) {
     return fallback;
@@ -149,9 +150,8 @@ class CBaugruppenSheet : public ui::PropertySheet, public ControllerSheet {
       com::CoTaskMemFree(id);
       return out;
     };
-    auto is_zero = [](const vs_id_t& id) { return std::memcmp(&id, "\0\0\0\0", 4) == 0; };
     const vs_id_t dhcpid = id_of(&telvo::ITelvo3::dhcpid_get);
-    if (!is_zero(dhcpid)) {
+    if (!frvtools::id_is_zero(dhcpid)) {
       const vs_dhcpinfo3_t d = ReadDhcpRecord(session.telvo(), dhcpid);
       if (first) {
         dhcp = d;
@@ -163,7 +163,7 @@ class CBaugruppenSheet : public ui::PropertySheet, public ControllerSheet {
       }
     }
     const vs_id_t tftpid = id_of(&telvo::ITelvo3::tftpid_get);
-    if (!is_zero(tftpid)) {
+    if (!frvtools::id_is_zero(tftpid)) {
       vs_tftpinfo_t* t = nullptr;
       frvtools::check_call(t3->tftpinfo_get(tftpid, &t));
       const vs_tftpinfo_t read = t ? *t : vs_tftpinfo_t{};

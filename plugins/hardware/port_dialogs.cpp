@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "ferovan/dialog_class.h"
 #include "hardware.h"
 #include "port_sheet.h"
 #include "records.h"
@@ -46,17 +47,10 @@ void hold_folder(com::IUnknown*& held, com::IUnknown* folder) {
 // current, exceptions answered.
 template <class F>
 HRESULT guarded(const CFrvManageSystem& owner, F f) {
-  try {
+  return Ferovan::RunDialog(module_resources(), [&] {
     const auto call = owner.EnterCall();
-    ui::ModuleScope scope(module_resources());
     return f();
-  } catch (const com::ComError& e) {
-    return e.error();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const std::exception&) {
-    return com::E_UNEXPECTED;
-  }
+  }, {.other = com::E_UNEXPECTED});
 }
 
 }  // namespace
@@ -75,7 +69,7 @@ HRESULT ShowDialogSheet(com::IUnknown* folder, HWND parent, std::vector<CBaugrup
     com::SetErrorInfo(0, sheet.write_error->ErrorInfo());
     return sheet.write_error->error();
   }
-  return code == ui::IDOK || sheet.wrote ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.wrote);
 }
 
 // ---- terminals

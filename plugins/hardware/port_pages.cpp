@@ -13,6 +13,7 @@
 #include "frvtools/byte_size.h"
 #include "frvtools/call_number_edit.h"
 #include "frvtools/converters.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/tokens.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/help.h"
@@ -171,8 +172,7 @@ class CEgPage : public HelpedPage {
     char text[256] = {};
     if (r.egtyphw) set_text(IDC_T_HWTYPE, FrvGetStringFromEgtyphw(text, sizeof text, r.egtyphw));
     try {
-      com::ULONG version = 1;
-      com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+      com::ULONG version = frvtools::telvo_version();
       version_ = version;
       FillTypes();
       FillProtocols();

@@ -1,6 +1,7 @@
 // The music-file dialog: the sheet reads the limits and the installed .726 files of both
 // folders when it opens; the pages change only their own entry maps; OK and Apply delete the
 // installed files the user removed and upload the added ones (WAV recordings converted first).
+#include "ferovan/dialog_class.h"
 #include "holdfiles.h"
 #include "readers.h"
 #include "common.h"
@@ -572,7 +573,7 @@ HRESULT CDateiDialog::DoModal(Ferovan::HWND owner) {
   sheet.Open(music_, announcements_);
   if (time_page_) sheet.AddTimePage(time_);
   const int code = sheet.do_modal(owner);
-  return code == ui::IDOK || sheet.wrote ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.wrote);
 }
 
 }  // namespace frvholdfilesdlg

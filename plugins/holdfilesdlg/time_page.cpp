@@ -16,6 +16,7 @@
 #include "ferovan/worker.h"
 #include "frvholdfilesdlg_res.h"
 #include "frvtools/addresses.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/transfer.h"
 #include "frvtools/zip.h"
@@ -31,18 +32,6 @@ using com::HRESULT;
 using com::S_OK;
 using frvtools::check_call;
 using namespace detail;
-
-namespace {
-
-
-template <class Body>
-void WithTelvo5(Body&& body) {
-  frvtools::TelvoSession session(0, telvo::ITelvo5::iid);
-  body(session.as<telvo::ITelvo5>().get());
-  session.end();
-}
-
-}  // namespace
 
 std::string LanguageName(vs_language_t language) {
   const int n = static_cast<int>(language);
@@ -244,7 +233,7 @@ class CDateiPageTime final : public ListPage {
     current_.clear();
     next_key_ = 1;
     try {
-      WithTelvo5([&](telvo::ITelvo5* t) {
+      frvtools::with_session<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
         vs_awakeivmlist_t* list = nullptr;
         const HRESULT hr = t->awakeivmlist_get(&list);
         if (list) {
@@ -288,7 +277,7 @@ class CDateiPageTime final : public ListPage {
           continue;
         }
         vs_awakeivm_t made{};
-        WithTelvo5([&](telvo::ITelvo5* t) {
+        frvtools::with_session<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
           vs_awakeivm_t in = it->second.record;
           vs_awakeivm_t* out = nullptr;
           const HRESULT hr = t->awakeivm_create(&in, &out);
@@ -324,7 +313,7 @@ class CDateiPageTime final : public ListPage {
 
  private:
   void Delete(vs_language_t language) {
-    WithTelvo5([&](telvo::ITelvo5* t) {
+    frvtools::with_session<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
       vs_bool_t* done = nullptr;
       const HRESULT hr = t->awakeivm_delete(&language, &done);
       com::CoTaskMemFree(done);
@@ -384,7 +373,7 @@ class CDateiPageTime final : public ListPage {
     vs_language_t language = VS_LANGUAGE_NONE;
     if (!ini.language.empty()) {
       try {
-        WithTelvo5([&](telvo::ITelvo5* t) {
+        frvtools::with_session<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
           vs_languageisostr_t iso{};
           std::memcpy(iso.iso, ini.language.data(), std::min<size_t>(3, ini.language.size()));
           vs_language_t* out = nullptr;

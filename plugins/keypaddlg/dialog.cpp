@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
@@ -15,6 +16,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/tokens.h"
 #include "keypaddlg.h"
@@ -51,8 +53,7 @@ void PutNumber(vs_tlnrnr_t& field, const std::string& text) {
 }
 
 com::ULONG Version() {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
+  com::ULONG version = frvtools::telvo_version();
   return version;
 }
 
@@ -929,18 +930,13 @@ class CVTelDialog final : public com::ComObject<CVTelDialog, Ferovan::IFrvVTelDi
   // nothing was written or the default record of a new keypad could not be read.
   HRESULT DoModal(Ferovan::HWND owner) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       sheet_ = std::make_unique<CVTelSheet>(Text(IDS_CAPTION));
       if (!sheet_->InitEntry(entry_)) return com::S_FALSE;
       sheet_->groups.Load(records_);
       sheet_->do_modal(static_cast<ui::Handle>(owner));
       return sheet_->wrote ? com::S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+    });
   }
   HRESULT SetVTelInfo(uint32_t key, const vs_vteldatinfo_t* record) override {
     if (!record) return com::E_POINTER;

@@ -12,6 +12,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/tokens.h"
 #include "ui/data_exchange.h"
@@ -113,18 +114,18 @@ void CXltgWizBndlInfoPage::LoadDefaults(vs_xltgtyp_t type) {
   if (auto t5 = session.as<telvo::ITelvo5>()) {
     vs_bndlinfo2_t* r = nullptr;
     check_call(t5->bndlinfo2_default(type, &r));
-    bndl_ = frvbundledlg::Widen(Take(r));
+    bndl_ = frvbundledlg::Widen(frvtools::take_block(r, platform::com::E_FAIL));
   } else {
     vs_bndlinfo_t* r = nullptr;
     check_call(server->bndlinfo_default(type, &r));
-    bndl_ = frvbundledlg::Widen(Take(r));
+    bndl_ = frvbundledlg::Widen(frvtools::take_block(r, platform::com::E_FAIL));
   }
   vs_belkzinfo_t* b = nullptr;
   check_call(server->belkzinfo_default(type, &b));
-  belkz_ = Take(b);
+  belkz_ = frvtools::take_block(b, platform::com::E_FAIL);
   vs_rbelkzinfo_t* rb = nullptr;
   check_call(server->rbelkzinfo_default(type, &rb));
-  rbelkz_ = Take(rb);
+  rbelkz_ = frvtools::take_block(rb, platform::com::E_FAIL);
   session.end();
   belkz_list_ = {Code(belkz_.belkz)};
   rbelkz_list_ = {Code(rbelkz_.rbelkz)};
@@ -149,13 +150,12 @@ void CXltgWizBndlInfoPage::FillControls() {
     auto limit = [&](int id, vs_sysparam_t p) {
       unsigned* n = nullptr;
       check_call(server->sysparam_get(p, &n));
-      limit_text(id, Take(n));
+      limit_text(id, frvtools::take_block(n, platform::com::E_FAIL));
     };
     limit(IDC_LKZ, VS_SYSPARAM_MAX_LKZ_LEN);
     limit(IDC_ONKZ, VS_SYSPARAM_MAX_ONKZ_LEN);
     limit(IDC_RNR, VS_SYSPARAM_MAX_RNR_LEN);
-    com::ULONG version = 0;
-    check_call(FrvGetTelvoVersion(&version));
+    com::ULONG version = frvtools::telvo_version();
     // Later interfaces name the longer tie-line limit by number only.
     limit(IDC_TIE_NAME, version < 13 ? VS_SYSPARAM_MAX_STANDORT_LEN : static_cast<vs_sysparam_t>(207));
     vs_verkehrsrichtunglist_t* list = nullptr;

@@ -10,6 +10,7 @@
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/tokens.h"
 #include "ui/host.h"
@@ -92,7 +93,7 @@ void CXltgWizXltgSelectPage::Load() {
   for (unsigned port : ports) {
     vs_xltgsearchfilter_t filter{};
     filter.xltgsearch = VS_XLTGSEARCH_UNUSED;
-    if (!frvbundledlg::IsZeroId(data.bgid) && !data.ports.empty() && port != 0) {
+    if (!frvtools::id_is_zero(data.bgid) && !data.ports.empty() && port != 0) {
       filter.xltgsearch = VS_XLTGSEARCH_AN_UNUSED;
       filter.bgid = data.bgid;
       filter.annr = port;
@@ -118,11 +119,11 @@ void CXltgWizXltgSelectPage::Load() {
         if (t3) {
           vs_bginfo2_t* bg = nullptr;
           check_call(t3->bginfo2_get(line.bgid, &bg));
-          type = Take(bg).bgtyp;
+          type = frvtools::take_block(bg, platform::com::E_FAIL).bgtyp;
         } else {
           vs_bginfo_t* bg = nullptr;
           check_call(server->bginfo_get(line.bgid, &bg));
-          type = Take(bg).bgtyp;
+          type = frvtools::take_block(bg, platform::com::E_FAIL).bgtyp;
         }
         const bool shown = IsS0Module(type) && std::any_of(free_.begin(), free_.end(), [&](const vs_xltginfo_t& l) {
                              return SamePort(l.rea, line.rea);
@@ -260,7 +261,7 @@ void CXltgWizBndlSelectPage::FillAccessTypes() {
     vs_antyplist_t* list = nullptr;
     check_call(t6->antyplist_get_cand3(&arg, &list));
     take(list);
-  } else if (t5 && !frvbundledlg::IsZeroId(data.bgid)) {
+  } else if (t5 && !frvtools::id_is_zero(data.bgid)) {
     vs_antyplist_get_cand2_arg_t arg{};
     arg.xltgtyp = VS_XLTGTYP_NONE;
     arg.bgid = data.bgid;
@@ -311,11 +312,11 @@ void CXltgWizBndlSelectPage::Load() {
       if (t5) {
         vs_bndlinfo2_t* r = nullptr;
         check_call(t5->bndlinfo2_get(id, &r));
-        candidates_.push_back(frvbundledlg::Widen(Take(r)));
+        candidates_.push_back(frvbundledlg::Widen(frvtools::take_block(r, platform::com::E_FAIL)));
       } else {
         vs_bndlinfo_t* r = nullptr;
         check_call(session.telvo()->bndlinfo_get(id, &r));
-        candidates_.push_back(frvbundledlg::Widen(Take(r)));
+        candidates_.push_back(frvbundledlg::Widen(frvtools::take_block(r, platform::com::E_FAIL)));
       }
     }
   }

@@ -22,15 +22,6 @@ std::string TextOf(char* (*to_text)(char*, size_t, T), T value) {
   return buffer;
 }
 
-// A copy of a task-memory record the service answered (freed); E_FAIL for none.
-template <class T>
-T Take(T* block) {
-  if (!block) throw platform::com::ComError(platform::com::E_FAIL);
-  T copy = *block;
-  platform::com::CoTaskMemFree(block);
-  return copy;
-}
-
 // At most N characters of `text`, NUL-filled (not terminated when the text fills the field).
 template <size_t N>
 void StoreText(char (&field)[N], const std::string& text) {

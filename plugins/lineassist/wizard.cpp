@@ -6,8 +6,10 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/wizard.h"
 #include "frvlineassist_res.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/bytes.h"
 #include "ui/host.h"
@@ -30,23 +32,10 @@ void Free(void* block) { com::CoTaskMemFree(block); }
 bool Empty(const vs_tlnrnr_t& code) { return code.tlnrnr[0] == 0; }
 
 // The welcome and completion pages: no header band, the title in the title face.
-class CTitlePage : public ui::PropertyPage {
+class CTitlePage : public Ferovan::WizardTitlePage {
  public:
   CTitlePage(int template_id, unsigned buttons, std::string caption)
-      : PropertyPage(Module(), template_id, std::move(caption)), buttons_(buttons) {
-    set_hide_header();
-  }
-
- protected:
-  bool on_init_dialog() override {
-    set_font(IDC_TITLE, ui::FontHint::Title);
-    return PropertyPage::on_init_dialog();
-  }
-  bool on_set_active() override {
-    sheet()->set_wizard_buttons(buttons_);
-    return true;
-  }
-  unsigned buttons_;
+      : WizardTitlePage(Module(), template_id, IDC_TITLE, buttons, std::move(caption)) {}
 };
 
 // The welcome page: its title and text name the wizard of the sheet's mode.
@@ -234,7 +223,7 @@ void WriteMsnTable(const WizardData& data) {
     auto t5 = session.as<telvo::ITelvo5>();
     if (!t5) return;
     for (const vs_msnziel_t& entry : data.msn_table) {
-      if (!frvbundledlg::IsZeroId(entry.msnid)) continue;
+      if (!frvtools::id_is_zero(entry.msnid)) continue;
       vs_msnziel_create_arg_t arg{data.bndl.bndlinfo2.bndlid, entry};
       vs_msnziel_t* made = nullptr;
       check_call(t5->msnziel_create(&arg, &made));
@@ -277,13 +266,13 @@ void WriteWizardData(WizardData& data) {
       vs_bndlinfo2_t r = frvbundledlg::Narrow2(data.bndl);
       vs_bndlinfo2_t* made = nullptr;
       check_call(t5->bndl_create2(&r, &made));
-      data.bndl = frvbundledlg::Widen(Take(made));
+      data.bndl = frvbundledlg::Widen(frvtools::take_block(made, platform::com::E_FAIL));
       data.written = true;
     } else {
       vs_bndlinfo_t r = frvbundledlg::Narrow1(data.bndl);
       vs_bndlinfo_t* made = nullptr;
       check_call(server->bndl_create(&r, &made));
-      data.bndl = frvbundledlg::Widen(Take(made));
+      data.bndl = frvbundledlg::Widen(frvtools::take_block(made, platform::com::E_FAIL));
       data.written = true;
     }
     data.belkz.bndlid = bndl.bndlid;
@@ -296,7 +285,7 @@ void WriteWizardData(WizardData& data) {
     for (const vs_xltginfo_t& line : data.lines) {
       vs_xltginfo_t* proposal = nullptr;
       check_call(server->xltginfo_default(line.bgid, line.annr, bndl.xltgtyp, &proposal));
-      vs_xltginfo_t r = Take(proposal);
+      vs_xltginfo_t r = frvtools::take_block(proposal, platform::com::E_FAIL);
       r.bndlid = bndl.bndlid;
       r.knr = line.knr;
       r.xltgtyp = TieLineType(r.xltgtyp, data.new_antyp, data.line_bgtyp, bndl.fvlayer);
@@ -306,7 +295,7 @@ void WriteWizardData(WizardData& data) {
     for (vs_xltginfo_t& r : work) {
       vs_xltginfo_t* made = nullptr;
       check_call(server->xltg_create(&r, &made));
-      data.lines.push_back(Take(made));
+      data.lines.push_back(frvtools::take_block(made, platform::com::E_FAIL));
       data.written = true;
     }
   } else {
@@ -317,7 +306,7 @@ void WriteWizardData(WizardData& data) {
       r.bndlid = bndl.bndlid;
       vs_xltginfo_t* written = nullptr;
       check_call(server->xltginfo_set(&r, &written));
-      data.lines.push_back(Take(written));
+      data.lines.push_back(frvtools::take_block(written, platform::com::E_FAIL));
       data.written = true;
     }
   }
@@ -355,7 +344,7 @@ void CXltgWizSheet::AddLinesById(uint32_t count, const vs_id_t* ids) {
   for (uint32_t i = 0; i < count; ++i) {
     vs_xltginfo_t* record = nullptr;
     check_call(session.telvo()->xltginfo_get(ids[i], &record));
-    data_.lines.push_back(Take(record));
+    data_.lines.push_back(frvtools::take_block(record, platform::com::E_FAIL));
   }
   session.end();
 }

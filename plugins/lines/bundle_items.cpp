@@ -11,6 +11,7 @@
 #include "ferovan/search.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/tokens.h"
 #include "lines.h"
@@ -50,11 +51,7 @@ std::optional<vs_id_t> IdOf(LPCITEMIDLIST pidl, const ItemTag& tag) {
   return id;
 }
 
-uint32_t IdKey(const vs_id_t& id) {
-  uint32_t key = 0;
-  std::memcpy(&key, id.id, sizeof key);
-  return key;
-}
+uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
 
 namespace {
 
@@ -78,12 +75,6 @@ vs_bndlinfo_t narrow(const vs_bndlinfo2_t& r) {
   return g;
 }
 
-template <class T>
-T take(T* block) {
-  Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(block);
-  return *block;
-}
-
 // The trunk-group record through the newest interface the server answers; nothing when the
 // server answers without a record; a failed call is thrown.
 std::optional<vs_bndlinfo_t> read_group(const frvtools::TelvoSession& session, const vs_id_t& id) {
@@ -91,18 +82,18 @@ std::optional<vs_bndlinfo_t> read_group(const frvtools::TelvoSession& session, c
     vs_bndlinfoX_t* r = nullptr;
     frvtools::check_call(t15->bndlinfo3_get(id, &r));
     if (!r) return std::nullopt;
-    return narrow(take(r).bndlinfo2);
+    return narrow(frvtools::take_block(r).bndlinfo2);
   }
   if (auto t5 = session.as<telvo::ITelvo5>()) {
     vs_bndlinfo2_t* r = nullptr;
     frvtools::check_call(t5->bndlinfo2_get(id, &r));
     if (!r) return std::nullopt;
-    return narrow(take(r));
+    return narrow(frvtools::take_block(r));
   }
   vs_bndlinfo_t* r = nullptr;
   frvtools::check_call(session.telvo()->bndlinfo_get(id, &r));
   if (!r) return std::nullopt;
-  return take(r);
+  return frvtools::take_block(r);
 }
 
 bool same_port(const vs_rea_t& a, const vs_rea_t& b) { return a.r == b.r && a.e == b.e && a.a == b.a; }

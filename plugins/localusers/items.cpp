@@ -13,6 +13,7 @@
 #include "frvtools/error.h"
 #include "frvtools/permissions.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "localusers.h"
@@ -28,11 +29,7 @@ using Ferovan::CPidlContainer;
 
 const platform::ui::ModuleResources& module_resources() { return frvlocalusers_resources(); }
 
-uint32_t IdKey(const vs_id_t& id) {
-  uint32_t key = 0;
-  std::memcpy(&key, id.id, sizeof key);
-  return key;
-}
+uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
 
 vs_id_t MakeId(uint32_t key) {
   vs_id_t id{};

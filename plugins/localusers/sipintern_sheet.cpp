@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "ferovan/search.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "localusers.h"
 #include "ui/data_exchange.h"
@@ -463,10 +465,8 @@ class CSipInternDialog final : public com::ComObject<CSipInternDialog, Ferovan::
   // preparing is shown for the owner and answered.
   HRESULT DoModal(Ferovan::HWND owner) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
-      com::ULONG version = 1;
-      if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
+    return Ferovan::RunDialog(module_resources(), [&] {
+      com::ULONG version = frvtools::telvo_version();
       CSipInternSheet sheet(version);
       try {
         sheet.Load();
@@ -475,12 +475,8 @@ class CSipInternDialog final : public com::ComObject<CSipInternDialog, Ferovan::
         return e.error();
       }
       const int code = sheet.do_modal(owner);
-      return code == ui::IDOK || sheet.wrote() ? S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+      return Ferovan::ModalAnswer(code, sheet.wrote());
+    });
   }
 };
 

@@ -8,6 +8,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/sysparams.h"
 #include "macros.h"
 #include "platform/trace.h"
@@ -174,23 +175,10 @@ uint32_t MaxMacros() {
   return value;
 }
 
-com::ULONG InterfaceVersion() {
-  com::ULONG version = 0;
-  try {
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
-  } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "FrvGetTelvoVersion: %s", e.what());
-    version = 0;
-  }
-  return version;
-}
-
-size_t MaxMacroLength() { return InterfaceVersion() < 7 ? 113 : 256; }
+size_t MaxMacroLength() { return frvtools::telvo_version_or(0) < 7 ? 113 : 256; }
 
 com::HRESULT Report(const com::ComError& e, platform::ui::Handle owner) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
-  return e.error();
+  return frvtools::report_failure(trace_channel(), owner, e);
 }
 
 }  // namespace frvmacros

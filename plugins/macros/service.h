@@ -39,8 +39,6 @@ uint32_t RecordNumber(const EGMakroEntry& entry);
 // shown), and the longest record text with its terminator (113 below interface 7, else 256).
 uint32_t MaxMacros();
 size_t MaxMacroLength();
-// The current system's interface version, 0 when the query fails (traced).
-platform::com::ULONG InterfaceVersion();
 
 // A failed service call at a user-facing edge: traced, shown over `owner`, its HRESULT answered.
 platform::com::HRESULT Report(const platform::com::ComError& e, platform::ui::Handle owner);

@@ -7,6 +7,7 @@
 
 #include "ferovan/folder_icons.h"
 #include "frvtools/record_text.h"
+#include "frvtools/service_calls.h"
 #include "macros.h"
 #include "platform/shell/constants.h"
 #include "service.h"
@@ -96,7 +97,7 @@ class CEGMakroPage final : public ui::PropertyPage {
  protected:
   bool on_init_dialog() override {
     sheet_ = static_cast<CEGMakroSheet*>(sheet());
-    version_ = InterfaceVersion();
+    version_ = frvtools::telvo_version_or(0);
     // The label and the record's length follow the record family the server answers, so nothing
     // typed is dropped on write.
     try {

@@ -6,6 +6,7 @@
 
 #include "ferovan/folder_icons.h"
 #include "frvtools/converters.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "macro_text.h"
 #include "macros.h"
@@ -182,7 +183,7 @@ std::optional<std::string> RunStepDialog(int button, StepValues& v) {
     if (!Run(kind, v, v.forward)) return std::nullopt;
     const auto option = static_cast<ForwardOption>(v.forward);
     if (s.empty() || (option != ForwardOption::Off && v.destination.empty())) return std::nullopt;
-    return ForwardStep(s, v.destination, option, variant, InterfaceVersion());
+    return ForwardStep(s, v.destination, option, variant, frvtools::telvo_version_or(0));
   };
   switch (button) {
     case IDC_STEP_TRUNK: {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ferovan/bindings.h"
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "ferovan/search.h"
@@ -19,6 +20,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "netdevdlg.h"
 #include "ui/data_exchange.h"
@@ -81,9 +83,7 @@ DialogState& State() {
 // Takes a task-memory answer, frees it and widens it; E_FAIL for none.
 template <class T>
 Record Take(T* answer) {
-  if (!answer) throw com::ComError(com::E_FAIL);
-  const T copy = *answer;
-  com::CoTaskMemFree(answer);
+  const T copy = frvtools::take_block(answer, com::E_FAIL);
   if constexpr (std::is_same_v<T, Record>)
     return copy;
   else
@@ -582,8 +582,7 @@ CIphwSheet::CIphwSheet() : PropertySheet(Text(IDS_CAPTION)) {
 
 void CIphwSheet::SetUp(const std::vector<vs_id_t>& ids, int mode) {
   DialogState& s = State();
-  com::ULONG version = 1;
-  if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
+  com::ULONG version = frvtools::telvo_version();
   s.version = static_cast<unsigned>(version);
   s.mode = mode;
   if (ids.empty()) {
@@ -720,19 +719,14 @@ class CIphwDialog final : public com::ComObject<CIphwDialog, Ferovan::IFrvIphwDi
   // object's record. S_FALSE otherwise.
   HRESULT DoModal(Ferovan::HWND) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       CIphwSheet sheet;
       sheet.SetUp(ids_, mode_);
       const int code = sheet.do_modal(0);
       if (code != ui::IDOK && !sheet.wrote()) return com::S_FALSE;
       results_ = sheet.Results();
       return com::S_OK;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+    });
   }
   HRESULT SetIphws(const vs_id_t* ids, int32_t count, int32_t mode) override {
     if (count > 0 && !ids) return com::E_POINTER;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "ferovan/search.h"
@@ -15,6 +16,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "frvtools/validators.h"
@@ -57,8 +59,7 @@ std::vector<vs_ncinfo2_t> ReadConnections(const vs_id_t& module) {
   std::vector<vs_ncinfo2_t> list;
   frvtools::TelvoSession session;
   if (auto t5 = session.as<telvo::ITelvo5>()) {
-    com::ULONG version = 0;
-    check_call(FrvGetTelvoVersion(&version));
+    com::ULONG version = frvtools::telvo_version();
     vs_ncsearchfilter2_t filter{version <= 10 ? VS_NCSF2DISCR_SBGID : VS_NCSF2DISCR_NONE,
                                 version <= 10 ? module : vs_id_t{}};
     Ferovan::SearchRange<vs_ncsearchinfo2listinfo_t> search(
@@ -104,8 +105,7 @@ std::vector<vs_ncinfo2_t> ReadConnections(const vs_id_t& module) {
 
 // Creates one entry: a terminal up to version 10, an IP device from version 11.
 void CreateEntry(frvtools::TelvoSession& session, const vs_eginfo2_t& entry) {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
+  com::ULONG version = frvtools::telvo_version();
   const bool numbered = entry.rnr.tlnrnr[0] != 0;
   if (version <= 10) {
     auto t3 = session.as<telvo::ITelvo3>();
@@ -479,15 +479,10 @@ class CIpHwImpWiz final : public com::ComObject<CIpHwImpWiz, Ferovan::IFrvIpHwIm
   // S_OK after Finish, S_FALSE otherwise. The sheet is shown without an owner window.
   HRESULT DoModal(Ferovan::HWND, vs_id_t module) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       CImpWizSheet sheet(module);
-      return sheet.do_modal(0) == ui::ID_WIZFINISH ? com::S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+      return Ferovan::WizardAnswer(sheet.do_modal(0));
+    });
   }
 };
 

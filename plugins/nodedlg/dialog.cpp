@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "nodedlg.h"
@@ -30,19 +31,14 @@ class CNcDialog final : public com::ComObject<CNcDialog, Ferovan::IFrvNcDialog>,
   // the values it had).
   HRESULT DoModal(Ferovan::HWND owner) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       CNcSheet sheet;
       sheet.Load(ids_);
       const int code = sheet.do_modal(owner);
       if (code != ui::IDOK && !sheet.wrote()) return com::S_FALSE;
       for (const NcInfoX& r : sheet.StoredRecords()) results_.push_back(r);
       return com::S_OK;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+    });
   }
 
   HRESULT SetComponents(const vs_id_t* ids, int32_t count) override {

@@ -6,6 +6,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo13.h"
 #include "nodedlg.h"
@@ -60,10 +61,6 @@ void distribute_table(vs_codecinfo2_t (&out)[10], const vs_codecinfo2_t (&common
   }
 }
 
-bool is_zero(const vs_id_t& id) {
-  const vs_id_t zero{};
-  return same(&id, &zero, sizeof id);
-}
 
 // The record family of the current system: its version, lowered to 10 when a server of version
 // 11 or later does not answer ITelvo11 (the controls follow the record family).
@@ -80,15 +77,6 @@ com::ComPtr<I> Need(frvtools::TelvoSession& session) {
   auto p = session.as<I>();
   if (!p) throw FrvComError(com::E_NOINTERFACE, nullptr);
   return p;
-}
-
-// Takes a record answered by the server and frees it; E_UNEXPECTED for no record.
-template <class T>
-T Take(T* answer) {
-  if (!answer) throw com::ComError(com::E_UNEXPECTED);
-  T value = *answer;
-  com::CoTaskMemFree(answer);
-  return value;
 }
 
 }  // namespace
@@ -203,31 +191,31 @@ bool NcInfoInit::operator()(const vs_id_t& key, NcInfoX& read) const {
   try {
     frvtools::TelvoSession session;
     const unsigned family = Family(session);
-    const bool known = !is_zero(key);
+    const bool known = !frvtools::id_is_zero(key);
     if (family < 3) {
       read = NcInfoX{};
     } else if (family < 5) {
       auto t3 = Need<telvo::ITelvo3>(session);
       vs_ncinfo_t* answer = nullptr;
       check_call(known ? t3->ncinfo_get(key, &answer) : t3->ncinfo_default(&answer));
-      read = FromNcInfo(Take(answer));
+      read = FromNcInfo(frvtools::take_block(answer, com::E_UNEXPECTED));
       read.oblig_intern = read.oblig_extern = kIndeterminate;
     } else if (family < 8) {
       auto t5 = Need<telvo::ITelvo5>(session);
       vs_ncinfo2_t* answer = nullptr;
       check_call(known ? t5->ncinfo2_get(key, &answer) : t5->ncinfo2_default(&answer));
-      read = FromNcInfo2(Take(answer));
+      read = FromNcInfo2(frvtools::take_block(answer, com::E_UNEXPECTED));
       read.oblig_intern = read.oblig_extern = kIndeterminate;
     } else if (family < 11) {
       auto t8 = Need<telvo::ITelvo8>(session);
       vs_ncinfo3_t* answer = nullptr;
       check_call(known ? t8->ncinfo3_get(key, &answer) : t8->ncinfo3_default(&answer));
-      read = FromNcInfo3(Take(answer));
+      read = FromNcInfo3(frvtools::take_block(answer, com::E_UNEXPECTED));
     } else {
       auto t11 = Need<telvo::ITelvo11>(session);
       vs_ncinfo4_t* answer = nullptr;
       check_call(known ? t11->ncinfo4_get(key, &answer) : t11->ncinfo4_default(&answer));
-      read = FromNcInfo4(Take(answer));
+      read = FromNcInfo4(frvtools::take_block(answer, com::E_UNEXPECTED));
     }
     session.end();
     return true;
@@ -240,7 +228,7 @@ bool NcInfoInit::operator()(const vs_id_t& key, NcInfoX& read) const {
 // Creates the component when it has no id yet, else writes it when it changed. The record the
 // server answers becomes the edited copy, so the binding keeps what the system holds.
 bool NcInfoApply::operator()(NcInfoX& read, NcInfoX& edited) const {
-  const bool create = is_zero(read.nc.ncid);
+  const bool create = frvtools::id_is_zero(read.nc.ncid);
   if (!create && !Ferovan::differs(read, edited)) return true;
   try {
     frvtools::TelvoSession session;
@@ -251,24 +239,24 @@ bool NcInfoApply::operator()(NcInfoX& read, NcInfoX& edited) const {
       auto t3 = Need<telvo::ITelvo3>(session);
       vs_ncinfo_t in = ToNcInfo(edited), *out = nullptr;
       check_call(create ? t3->nc_create(&in, &out) : t3->ncinfo_set(&in, &out));
-      answer = FromNcInfo(Take(out));
+      answer = FromNcInfo(frvtools::take_block(out, com::E_UNEXPECTED));
       answer.oblig_intern = answer.oblig_extern = kIndeterminate;
     } else if (family < 8) {
       auto t5 = Need<telvo::ITelvo5>(session);
       vs_ncinfo2_t in = ToNcInfo2(edited), *out = nullptr;
       check_call(create ? t5->nc_create2(&in, &out) : t5->ncinfo2_set(&in, &out));
-      answer = FromNcInfo2(Take(out));
+      answer = FromNcInfo2(frvtools::take_block(out, com::E_UNEXPECTED));
       answer.oblig_intern = answer.oblig_extern = kIndeterminate;
     } else if (family < 11) {
       auto t8 = Need<telvo::ITelvo8>(session);
       vs_ncinfo3_t in = ToNcInfo3(edited), *out = nullptr;
       check_call(create ? t8->nc_create3(&in, &out) : t8->ncinfo3_set(&in, &out));
-      answer = FromNcInfo3(Take(out));
+      answer = FromNcInfo3(frvtools::take_block(out, com::E_UNEXPECTED));
     } else {
       auto t11 = Need<telvo::ITelvo11>(session);
       vs_ncinfo4_t in = ToNcInfo4(edited), *out = nullptr;
       check_call(create ? t11->nc_create4(&in, &out) : t11->ncinfo4_set(&in, &out));
-      answer = FromNcInfo4(Take(out));
+      answer = FromNcInfo4(frvtools::take_block(out, com::E_UNEXPECTED));
     }
     session.end();
     edited = answer;

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "frvnumberlistdlg_res.h"
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
@@ -257,14 +259,13 @@ class CMsnTabellePage final : public ui::PropertyPage {
     FillList();
   }
   static bool same(const vs_msnziel_t& a, const vs_msnziel_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-  static bool same_id(const vs_id_t& a, const vs_id_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
   bool Write() {
     int reached = 0;
     try {
       for (size_t i = 0; i < read_.size();) {
         auto found = std::find_if(edited_.begin(), edited_.end(),
-                                  [&](const vs_msnziel_t& e) { return same_id(e.msnid, read_[i].msnid); });
+                                  [&](const vs_msnziel_t& e) { return frvtools::same_id(e.msnid, read_[i].msnid); });
         reached = found == edited_.end() ? 0 : static_cast<int>(found - edited_.begin());
         if (found != edited_.end()) {
           if (!same(*found, read_[i])) {
@@ -291,7 +292,7 @@ class CMsnTabellePage final : public ui::PropertyPage {
       }
       for (size_t i = 0; i < edited_.size(); ++i) {
         static const vs_id_t kNone{};
-        if (!same_id(edited_[i].msnid, kNone)) continue;
+        if (!frvtools::same_id(edited_[i].msnid, kNone)) continue;
         reached = static_cast<int>(i);
         WithServer<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
           vs_msnziel_create_arg_t arg{bndlid_, edited_[i]};
@@ -399,7 +400,7 @@ HRESULT CMsnTabelleDialog::DoModal(Ferovan::HWND owner) {
   CMsnTabelleSheet sheet(bndlid_);
   sheet.set_help_button(false);
   const int code = sheet.do_modal(owner);
-  return code == ui::IDOK || sheet.page->written ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.page->written);
 }
 
 }  // namespace frvnumberlistdlg

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/search.h"
 #include "frame.h"
 #include "frvnumplandlgs/numplandlgs.h"
@@ -314,7 +315,7 @@ HRESULT CRnpDelDialog::create(com::IUnknown* outer, com::REFIID riid, void** ppv
 HRESULT CRnpDelDialog::DoModal(Ferovan::HWND owner) {
   ui::ModuleScope scope(module_resources());
   DeleteSheet sheet;
-  return RunDelete(sheet, owner) == ui::ID_WIZFINISH ? com::S_OK : com::S_FALSE;
+  return Ferovan::WizardAnswer(RunDelete(sheet, owner));
 }
 
 HRESULT CRnpDelDialog::DeleteNumber(Ferovan::HWND owner, vs_rnpidtyp_t kind, const vs_id_t* id) {

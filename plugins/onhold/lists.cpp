@@ -5,6 +5,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "music.h"
@@ -155,7 +156,7 @@ HRESULT Music2List::GetPidls(shell::HWND, Ferovan::DWORD flags, std::vector<LPIT
   std::array<vs_musiconhold2_t, 4> records = this->records();
   try {
     frvtools::as_com_error([&] {
-      check_call(FrvGetTelvoVersion(&version));
+      version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       com::ComPtr<ITelvo5> five = session.as<ITelvo5>();
       if (!five) return;  // no record of this generation: the records stay as they were

@@ -11,6 +11,7 @@
 #include "ferovan/dialog_opener.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo_for.h"
@@ -496,7 +497,7 @@ int ShowMusicSheet2(ui::Handle owner, const std::array<vs_musiconhold2_t, 4>& re
     ui::WaitCursor wait;
     try {
       frvtools::as_com_error([&] {
-        check_call(FrvGetTelvoVersion(&version));
+        version = frvtools::telvo_version();
         {
           frvtools::TelvoSession session(0, ITelvo5::iid);
           Answer<vs_musiconhold2_t> defaults;

@@ -9,6 +9,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/validators.h"
 #include "paging.h"
@@ -32,16 +33,6 @@ ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 template <size_t N>
 std::string field(const char (&f)[N]) {
   return frvtools::record_text(f);
-}
-
-template <class Body>
-void with_telvo4(Body&& body) {
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session(0, telvo::ITelvo4::iid);
-    auto t4 = session.as<telvo::ITelvo4>();
-    body(t4.get());
-    session.end();
-  });
 }
 
 // A page with context help from the module's help topic (no control has a help id of its own).
@@ -71,9 +62,7 @@ class CPgPage final : public HelpedPage {
 
  protected:
   bool on_init_dialog() override {
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
-    version_ = version;
+    version_ = frvtools::telvo_version();
     const bool r = HelpedPage::on_init_dialog();
     set_icon(244, own(), IDI_FOLDER);
     set_text(IDC_APP_NUMBER, record_.mitrnr ? field(record_.apprnr.tlnrnr) : std::string());
@@ -105,7 +94,7 @@ class CPgPage final : public HelpedPage {
     frvtools::put_record_text(changed.appname.tlnname, text(IDC_NAME_OR_NUMBER));
     bool taken = false;
     try {
-      with_telvo4([&](telvo::ITelvo4* t) {
+      frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
         vs_bool_t* done = nullptr;
         const HRESULT hr = t->pagingallg_set(&changed, &done);
         TaskMem guard(done);
@@ -158,7 +147,7 @@ class CPgEgPage final : public HelpedPage {
     vs_pgeginfo_t changed = record_;
     if (speech()) frvtools::put_record_text(changed.pgrnr.tlnrnr, text(IDC_NAME_OR_NUMBER));
     try {
-      with_telvo4([&](telvo::ITelvo4* t) {
+      frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
         vs_pgeginfo_t* answer = nullptr;
         const HRESULT hr = t->pgeginfo_set(&changed, &answer);
         TaskMem guard(answer);
@@ -186,7 +175,7 @@ std::shared_ptr<ui::PropertyPage> MakeGeneralPage(vs_pagingallg_t& record) { ret
 HRESULT EditGeneralSettings(HWND owner) {
   vs_pagingallg_t record{};
   try {
-    with_telvo4([&](telvo::ITelvo4* t) {
+    frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
       vs_pagingallg_t* got = nullptr;
       const HRESULT hr = t->pagingallg_get(&got);
       TaskMem guard(got);

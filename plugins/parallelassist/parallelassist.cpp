@@ -14,6 +14,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
@@ -54,16 +55,6 @@ void Fill(char (&field)[N], const std::string& text) {
 }
 
 std::string Number(const ParEgEntry& e) { return frvtools::record_text(e.eg.rnr.tlnrnr); }
-uint32_t Id(const vs_id_t& id) {
-  uint32_t v;
-  std::memcpy(&v, id.id, 4);
-  return v;
-}
-vs_id_t IdOf(uint32_t v) {
-  vs_id_t id;
-  std::memcpy(id.id, &v, 4);
-  return id;
-}
 
 const std::string kSettings = std::string(reg::kRoot) + "\\Parallelassistent";
 bool DontShowIntro() {
@@ -91,11 +82,7 @@ void Note(ui::Window& page, const std::string& text) {
 // A terminal's record in an open session; throws its error.
 vs_eginfo_t ReadTerminal(const TelvoSession& session, uint32_t id) {
   vs_eginfo_t* out = nullptr;
-  const HRESULT hr = session.telvo()->eginfo_get(IdOf(id), &out);
-  std::unique_ptr<vs_eginfo_t, void (*)(void*)> owned(out, com::CoTaskMemFree);
-  frvtools::check_call(hr);
-  if (!out) throw com::ComError(com::E_POINTER);
-  return *out;
+  return frvtools::take_block(session.telvo()->eginfo_get(frvtools::id_of(id), &out), out);
 }
 void WriteTerminal(const TelvoSession& session, vs_eginfo_t record) {
   vs_eginfo_t* out = nullptr;
@@ -268,7 +255,7 @@ class WizardSheet final : public ui::PropertySheet {
   void SetMasterByNumber(const std::string& number) {
     for (const auto& t : terminals)
       if (Number(t) == number) {
-        master = Id(t.eg.egid);
+        master = frvtools::id_value(t.eg.egid);
         return;
       }
   }
@@ -505,7 +492,7 @@ class NumberPage final : public ListPage {
     TelvoSession session;
     std::vector<ParEgEntry> fresh;
     for (const ParEgEntry& e : s.terminals) {
-      vs_eginfo_t now = ReadTerminal(session, Id(e.eg.egid));
+      vs_eginfo_t now = ReadTerminal(session, frvtools::id_value(e.eg.egid));
       std::string shown;
       for (int i = 0; i < list().count(); ++i) {
         uint32_t index;
@@ -564,7 +551,7 @@ class CompletionPage final : public ui::PropertyPage {
       std::vector<ParEgEntry> rest = s.terminals;
       if (s.mode == Mode::New) {
         if (!s.ContainsNumber(s.set_number)) {
-          auto m = std::find_if(rest.begin(), rest.end(), [&](const auto& e) { return Id(e.eg.egid) == s.master; });
+          auto m = std::find_if(rest.begin(), rest.end(), [&](const auto& e) { return frvtools::id_value(e.eg.egid) == s.master; });
           if (m != rest.end()) {
             Renumber(session, s.master, s.set_number);
             rest.erase(m);
@@ -573,7 +560,7 @@ class CompletionPage final : public ui::PropertyPage {
           rest.erase(std::find_if(rest.begin(), rest.end(), [&](const auto& e) { return Number(e) == s.set_number; }));
         }
       }
-      for (const ParEgEntry& e : rest) Renumber(session, Id(e.eg.egid), s.set_number);
+      for (const ParEgEntry& e : rest) Renumber(session, frvtools::id_value(e.eg.egid), s.set_number);
       session.end();
       return true;
     } catch (const com::ComError& e) {
@@ -590,8 +577,8 @@ class CompletionPage final : public ui::PropertyPage {
     TelvoSession session(0, telvo::ITelvo2::iid);
     auto t2 = session.as<telvo::ITelvo2>();
     for (const ParEgEntry& e : s.terminals) {
-      if (Id(e.eg.egid) == s.master) continue;
-      vs_eg_parallelable_arg_t arg{IdOf(s.master), e.eg.egid};
+      if (frvtools::id_value(e.eg.egid) == s.master) continue;
+      vs_eg_parallelable_arg_t arg{frvtools::id_of(s.master), e.eg.egid};
       unsigned int* out = nullptr;
       const HRESULT hr = t2->eg_parallelable(&arg, &out);
       const unsigned code = out ? *out : 0;
@@ -647,7 +634,7 @@ void InitRemove(WizardSheet& sheet, uint32_t count, const uint32_t* ids) {
   try {
     TelvoSession session;
     for (uint32_t i = 0; i < count; ++i) {
-      vs_rnpdependencies_arg_t arg{IdOf(ids[i]), VS_RNPIDTYP_EG};
+      vs_rnpdependencies_arg_t arg{frvtools::id_of(ids[i]), VS_RNPIDTYP_EG};
       vs_rnprnr_t* out = nullptr;
       const HRESULT hr = session.telvo()->rnprnr_get(&arg, &out);
       const uint32_t parid = out ? out->parid : 0;

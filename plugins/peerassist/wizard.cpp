@@ -3,13 +3,16 @@
 #include <cstring>
 #include <memory>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/wizard.h"
 #include "frvpeerassist_res.h"
 #include "frvpeerdlg/pages.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "ui/host.h"
@@ -35,15 +38,6 @@ bool IsZero(const vs_id_t& id) {
   return std::memcmp(&id, &zero, sizeof zero) == 0;
 }
 
-// Takes a task-memory record the service answered: a copy of it (freed), or E_FAIL for none.
-template <class T>
-T Take(T* block) {
-  if (!block) throw com::ComError(com::E_FAIL);
-  T copy = *block;
-  com::CoTaskMemFree(block);
-  return copy;
-}
-
 // A task-memory copy of `value`; null when memory fails.
 template <class T>
 T* TaskCopy(const T& value) {
@@ -53,28 +47,14 @@ T* TaskCopy(const T& value) {
 }
 
 unsigned long ReadVersion() {
-  com::ULONG v = 0;
-  check_call(FrvGetTelvoVersion(&v));
+  com::ULONG v = frvtools::telvo_version();
   return v;
 }
 
 // The welcome, completion and fatal-error pages: no header band, the title in the title face.
-class CTitlePage : public ui::PropertyPage {
+class CTitlePage : public Ferovan::WizardTitlePage {
  public:
-  CTitlePage(int template_id, unsigned buttons) : PropertyPage(Module(), template_id, Str(IDS_CAPTION)), buttons_(buttons) {
-    set_hide_header();
-  }
-
- protected:
-  bool on_init_dialog() override {
-    set_font(IDC_TITLE, ui::FontHint::Title);
-    return PropertyPage::on_init_dialog();
-  }
-  bool on_set_active() override {
-    sheet()->set_wizard_buttons(buttons_);
-    return true;
-  }
-  unsigned buttons_;
+  CTitlePage(int template_id, unsigned buttons) : WizardTitlePage(Module(), template_id, IDC_TITLE, buttons, Str(IDS_CAPTION)) {}
 };
 
 class CQsigipWizCompletionPage : public CTitlePage {
@@ -112,7 +92,7 @@ class CQsigipWizard final : public com::ComObject<CQsigipWizard, Ferovan::IFrvQs
     try {
       if (!sheet_) sheet_ = std::make_unique<CQsigipWizSheet>();
       sheet_->set_help_button(false);
-      return sheet_->do_modal(0) == ui::ID_WIZFINISH ? com::S_OK : com::S_FALSE;
+      return Ferovan::WizardAnswer(sheet_->do_modal(0));
     } catch (const std::bad_alloc&) {
       return com::E_FAIL;
     }
@@ -181,14 +161,14 @@ void CQsigipWizSheet::ReadDefaults() {
     if (auto t11 = session.as<telvo::ITelvo11>()) {
       vs_qsigipinfo3_t* record = nullptr;
       check_call(t11->qsigipinfo3_default(&arg, &record));
-      entry_.info = Take(record);
+      entry_.info = frvtools::take_block(record, com::E_FAIL);
       entry_.oblig = VS_TRISTATE_INDETERMINATE;
     }
   } else if (version_ >= 8) {
     if (auto t8 = session.as<telvo::ITelvo8>()) {
       vs_qsigipinfo2_t* record = nullptr;
       check_call(t8->qsigipinfo2_default(&arg, &record));
-      const vs_qsigipinfo2_t r = Take(record);
+      const vs_qsigipinfo2_t r = frvtools::take_block(record, com::E_FAIL);
       frvpeerdlg::CopyQsigipRecordEx(entry_.info, r);
       entry_.oblig = r.codecinfo.oblig;
     }
@@ -197,7 +177,7 @@ void CQsigipWizSheet::ReadDefaults() {
     vs_qsigipinfo_t* record = nullptr;
     check_call(t5->qsigipinfo_default(&old, &record));
     vs_qsigipinfo2_t wide{};
-    frvpeerdlg::CopyQsigipRecord(wide, Take(record));
+    frvpeerdlg::CopyQsigipRecord(wide, frvtools::take_block(record, com::E_FAIL));
     frvpeerdlg::CopyQsigipRecordEx(entry_.info, wide);
     entry_.oblig = wide.codecinfo.oblig;
   }
@@ -205,7 +185,7 @@ void CQsigipWizSheet::ReadDefaults() {
   if (auto t10 = session.as<telvo::ITelvo10>(); t10 && !IsZero(entry_.info.ipbndlinfo.bndlid)) {
     vs_swschalter3_t* text = nullptr;
     check_call(t10->swschalter3_get(entry_.info.ipbndlinfo.bndlid, &text));
-    switch_ = Take(text);
+    switch_ = frvtools::take_block(text, com::E_FAIL);
   }
   session.end();
 }
@@ -246,7 +226,7 @@ bool CQsigipWizSheet::Finish() {
         }
         vs_qsigipinfo3_t* stored = nullptr;
         check_call(t11->qsigip_create3(&entry_.info, &stored));
-        entry_.info = Take(stored);
+        entry_.info = frvtools::take_block(stored, com::E_FAIL);
         entry_.oblig = VS_TRISTATE_INDETERMINATE;
       } else {
         vs_qsigipinfo2_t record{};
@@ -264,7 +244,7 @@ bool CQsigipWizSheet::Finish() {
         if (t8) {
           vs_qsigipinfo2_t* stored = nullptr;
           check_call(t8->qsigip_create2(&record, &stored));
-          const vs_qsigipinfo2_t r = Take(stored);
+          const vs_qsigipinfo2_t r = frvtools::take_block(stored, com::E_FAIL);
           frvpeerdlg::CopyQsigipRecordEx(entry_.info, r);
           entry_.oblig = r.codecinfo.oblig;
         } else {
@@ -273,7 +253,7 @@ bool CQsigipWizSheet::Finish() {
           vs_qsigipinfo_t* stored = nullptr;
           check_call(t5->qsigip_create(&reduced, &stored));
           vs_qsigipinfo2_t wide{};
-          frvpeerdlg::CopyQsigipRecord(wide, Take(stored));
+          frvpeerdlg::CopyQsigipRecord(wide, frvtools::take_block(stored, com::E_FAIL));
           frvpeerdlg::CopyQsigipRecordEx(entry_.info, wide);
           entry_.oblig = VS_TRISTATE_INDETERMINATE;
         }
@@ -284,7 +264,7 @@ bool CQsigipWizSheet::Finish() {
       if (auto t10 = session.as<telvo::ITelvo10>()) {
         vs_swschalter3_t* written = nullptr;
         check_call(t10->swschalter3_set(entry_.info.ipbndlinfo.bndlid, &switch_, &written));
-        switch_ = Take(written);
+        switch_ = frvtools::take_block(written, com::E_FAIL);
       }
     }
     switch_written_ = true;

@@ -7,6 +7,7 @@
 #include "frvtools/combo.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/tokens.h"
 #include "page_util.h"
@@ -69,7 +70,7 @@ bool CBelkzDialog::on_init_dialog() {
   }
   try {
     frvtools::as_com_error([&] {
-      version_ = Version();
+      version_ = frvtools::telvo_version();
       frvtools::TelvoSession session;
       telvo::ITelvo* t = session.telvo();
       unsigned* limit = nullptr;

@@ -5,6 +5,7 @@
 #include "frvtools/codes.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
 #include "page_util.h"
@@ -74,7 +75,7 @@ CQsigipPageBelkz::CQsigipPageBelkz(CQsigipSheet* sheet, std::vector<vs_belkzinfo
 
 unsigned CQsigipPageBelkz::Limit(bool backward) const {
   try {
-    if (Version() <= 2) return 64;
+    if (frvtools::telvo_version() <= 2) return 64;
     unsigned n = 512;
     com::check(FrvGetTelvoSysParam(backward ? VS_SYSPARAM_MAX_RBELKZ_VAL : VS_SYSPARAM_MAX_BELKZ_VAL, &n));
     return n;

@@ -6,6 +6,7 @@
 #include "frvpeerdlg/pages.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "page_util.h"
@@ -73,7 +74,7 @@ CQsigipPageBndl::CQsigipPageBndl(ui::ResourceRef module, int template_id, const 
   rerouting_ho_ = CheckOf(b.rruebergabe);
   busy_ = CheckOf(b.reserve3);
   try {
-    version_ = Version();
+    version_ = frvtools::telvo_version();
     time_sync_ = version_ >= 8 ? CheckOf(b.reserve1) : 0;
     show_ = version_ >= 13 ? CheckOf(b.reserve4) : 0;
   } catch (const com::ComError& e) {

@@ -2,6 +2,7 @@
 
 #include "frvpeerdlg/pages.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
@@ -135,7 +136,7 @@ bool CQsigipPageBwLimit::Open() {
     frvtools::as_com_error([&] {
       frvtools::TelvoSession session;
       if (!guarded([&] {
-            if (Version() < 6) {
+            if (frvtools::telvo_version() < 6) {
               com::check(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_QSIGIPMAXIPCONN_VAL, &max_connections_));
             } else {
               com::ComPtr<telvo::ITelvo6> t6;

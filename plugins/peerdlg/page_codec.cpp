@@ -6,6 +6,7 @@
 #include "frvtools/codecs.h"
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "page_util.h"
 #include "ui/data_exchange.h"
@@ -96,7 +97,7 @@ CQsigipPageCodec::CQsigipPageCodec(ui::ResourceRef module, int template_id, cons
     : QsigipPage(module, template_id, nullptr, topic, {}), ids_(ids), wizard_(wizard), entry_(entry) {
   g_sort_descending = true;
   try {
-    version_ = Version();
+    version_ = frvtools::telvo_version();
     if (version_ >= 8) oblig_ = entry_->oblig == 1 ? 1 : entry_->oblig != 0 ? 2 : 0;
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
@@ -107,7 +108,7 @@ CQsigipWizCodecPage::CQsigipWizCodecPage(ui::ResourceRef module, QsigipEntry* en
     : CQsigipPageCodec(module, IDD_WIZ_CODEC, kWizardIds, "QsigipWizCodecPage.txt", entry, true) {}
 
 void CQsigipPageCodec::LoadRows() {
-  version_ = Version();
+  version_ = frvtools::telvo_version();
   rows_.clear();
   for (uint32_t r = 0; r < 10; ++r) {
     const vs_codecinfo2_t& c = entry_->info.codecinfo[r];

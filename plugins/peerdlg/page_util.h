@@ -51,7 +51,4 @@ inline vs_tristate_t TristateOf(int check) {
   return check == 1 ? VS_TRISTATE_ON : check == 2 ? VS_TRISTATE_INDETERMINATE : VS_TRISTATE_OFF;
 }
 
-// The interface version of the current system; throws a ComError.
-unsigned long Version();
-
 }  // namespace frvpeerdlg

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "ferovan/dialog_class.h"
 #include "frvpeerdlg/module.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "ui/resources.h"
@@ -27,10 +29,6 @@ void free_list(T* list, auto val) {
   com::CoTaskMemFree(list);
 }
 
-bool zero_id(const vs_id_t& id) {
-  static const vs_id_t zero{};
-  return std::memcmp(&id, &zero, sizeof id) == 0;
-}
 
 }  // namespace
 
@@ -61,8 +59,7 @@ HRESULT CQsigipDialog::ReadCompanions(bool switches) {
   try {
     frvtools::as_com_error([&] {
       if (switches) {
-        com::ULONG version = 1;
-        com::check(FrvGetTelvoVersion(&version));
+        com::ULONG version = frvtools::telvo_version();
         if (version >= 10) {
           // A server that claims version 10 but lacks the interface says so by name.
           frvtools::TelvoSession session(0, telvo::ITelvo10::iid);
@@ -82,7 +79,7 @@ HRESULT CQsigipDialog::ReadCompanions(bool switches) {
       if (lists_.entries.size() != 1) return;
       frvtools::TelvoSession session;
       const vs_id_t bndl = lists_.entries[0].info.ipbndlinfo.bndlid;
-      if (zero_id(bndl)) return;
+      if (frvtools::id_is_zero(bndl)) return;
       vs_belkzinfolist_t* codes = nullptr;
       HRESULT hr = session.telvo()->belkzinfolist_get(bndl, &codes);
       if (codes)
@@ -125,7 +122,7 @@ HRESULT CQsigipDialog::SetIds(const vs_id_t* ids, int32_t count) {
   ui::ModuleScope scope(module_resources());
   com::ULONG version = 1;
   try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+    version = frvtools::telvo_version();
   } catch (const com::ComError& e) {
     return FrvReportError(0, e);
   }
@@ -191,7 +188,7 @@ HRESULT CQsigipDialog::DoModal(Ferovan::HWND parent) {
     }
   }
   const int code = sheet_->do_modal(parent);
-  return code == ui::IDOK || sheet_->Written() ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet_->Written());
 }
 
 }  // namespace frvpeerdlg

@@ -30,10 +30,4 @@ std::string FormatText(std::string text, std::initializer_list<std::string> inse
 
 std::string FormatStr(int id, std::initializer_list<std::string> inserts) { return FormatText(Str(id), inserts); }
 
-unsigned long Version() {
-  platform::com::ULONG version = 1;
-  platform::com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
-  return version;
-}
-
 }  // namespace frvpeerdlg

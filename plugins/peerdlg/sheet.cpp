@@ -10,6 +10,7 @@
 #include "frvtools/help.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "platform/shell/folder.h"
@@ -128,8 +129,7 @@ void QsigipPage::on_context_menu(ui::Handle window, ui::Point screen) {
 CQsigipSheet::CQsigipSheet(com::IUnknown* site, ui::Handle parent, const QsigipLists& lists)
     : PropertySheet(SheetCaption(lists.entries)), parent_(parent), lists_(lists) {
   set_help_button(false);
-  com::ULONG version = 1;
-  com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+  com::ULONG version = frvtools::telvo_version();
   version_ = version;
   if (site) {
     com::ComPtr<platform::shell::IShellFolder> folder;
@@ -201,8 +201,7 @@ bool CQsigipSheet::WriteChanges() {
   const bool codes = belkz_page_ && belkz_page_->modified();
   if (!records && !codes) return true;
   frvtools::as_com_error([&] {
-    com::ULONG version = 1;
-    com::check(FrvGetTelvoVersion(&version));
+    com::ULONG version = frvtools::telvo_version();
     // A server below interface 5 cannot take the write: the error names the interface and the
     // pages stay modified.
     frvtools::TelvoSession session(0, telvo::ITelvo5::iid);
@@ -238,8 +237,7 @@ bool CQsigipSheet::WriteChanges() {
         for (size_t k = 0; k < 3 && k < current.size(); ++k) e.info.arrbelkz[k] = current[k];
       }
       if (!records) continue;
-      com::ULONG now = 1;
-      com::check(FrvGetTelvoVersion(&now));
+      com::ULONG now = frvtools::telvo_version();
       if (now < 8) {
         vs_qsigipinfo2_t wide{};
         vs_qsigipinfo_t narrow{};

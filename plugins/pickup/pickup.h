@@ -8,18 +8,12 @@
 #include "frvpickup_classes.h"
 #include "frvpickup_res.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "group_folder.h"
 
 namespace frvpickup {
 
 using namespace frvgroupings;
-
-// The interface version of the current system (0 when it cannot be read).
-inline platform::com::ULONG CurrentVersion() {
-  platform::com::ULONG version = 0;
-  if (platform::com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
-  return version;
-}
 
 struct Kind {
   using Record = vs_pikinfo2_t;
@@ -42,7 +36,7 @@ struct Kind {
   static std::span<const Ferovan::FolderColumn> columns() {
     static constexpr Ferovan::FolderColumn plain[] = {{kNumberTitle, 0, 80}, {kMembersTitle, 0, 140}};
     static constexpr Ferovan::FolderColumn named[] = {{kNumberTitle, 0, 80}, {kNameTitle, 0, 80}, {kMembersTitle, 0, 140}};
-    if (CurrentVersion() >= 11) return named;
+    if (frvtools::telvo_version() >= 11) return named;
     return plain;
   }
   static std::span<const int> icons() {

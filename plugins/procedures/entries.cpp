@@ -7,6 +7,7 @@
 #include "ferovan/search.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "platform/shell/constants.h"
@@ -295,9 +296,7 @@ HRESULT ProzContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
       session.end();
     });
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(window, e);
-    return e.error();
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   return com::S_OK;
 }

@@ -8,6 +8,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "platform/shell/constants.h"
@@ -97,8 +98,7 @@ class ProzSheet final : public ui::PropertySheet {
         shell::free_list(item);
       });
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     return true;
@@ -174,8 +174,7 @@ void ProzPage::RefreshValidity() {
       }
     });
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
   }
 }
 

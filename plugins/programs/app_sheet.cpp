@@ -12,6 +12,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/md5crypt.h"
 #include "frvtools/record_text.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
 #include "frvtools/tokens.h"
@@ -534,7 +535,7 @@ class CAppSheet final : public ui::PropertySheet {
     bool wrote = false;
     try {
       // Without the interface version no road is known: nothing is written.
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       switch (entry.app.app.applikation) {
         case 5: wrote = WriteVoice(session, version); break;
@@ -705,7 +706,7 @@ bool CAppPage::on_apply() {
 bool CAppVoicePage::on_init_dialog() {
   com::ULONG version = 0;
   try {
-    version = TelvoVersion();
+    version = frvtools::telvo_version();
   } catch (const com::ComError& e) {
     platform::trace(trace_channel(), 1, "%s", e.what());
     version = 0;

@@ -2,6 +2,7 @@
 #include "programs.h"
 #include "programs_test_support.h"
 #include "ui/resources.h"
+#include "frvtools/service_calls.h"
 
 namespace frvprograms {
 
@@ -24,16 +25,10 @@ platform::TraceChannel trace_channel() {
   return channel;
 }
 
-platform::com::ULONG TelvoVersion() {
-  platform::com::ULONG version = 0;
-  frvtools::check_call(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
-  return version;
-}
+platform::com::ULONG TelvoVersion() { return frvtools::telvo_version(); }
 
 platform::com::HRESULT Report(const platform::com::ComError& e, platform::ui::Handle owner) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
-  return e.error();
+  return frvtools::report_failure(trace_channel(), owner, e);
 }
 
 }  // namespace frvprograms

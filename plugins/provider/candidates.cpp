@@ -11,6 +11,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/feature_tables.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 
@@ -48,13 +49,6 @@ void free_list(List* list) {
   com::CoTaskMemFree(values);
   com::CoTaskMemFree(list);
 }
-template <class T>
-T take(T* block) {
-  T copy = *block;
-  com::CoTaskMemFree(block);
-  return copy;
-}
-
 }  // namespace
 
 std::string CodecName(int codec) {
@@ -69,14 +63,14 @@ void LoadCodecCandidates(telvo::ITelvo10* service) {
   vs_codecinfo_default_arg_t arg{{}, static_cast<vs_codeccontext_t>(kContextSip)};
   vs_codecinfo_t* info = nullptr;
   check_call(service->codecinfo_default(&arg, &info));
-  s.default_info = take(info);
+  s.default_info = frvtools::take_block(info);
   com::ComPtr<telvo::ITelvo11> t11;
   service->QueryInterface(telvo::ITelvo11::iid, t11.put_void());
   if (t11) {
     vs_codecinfo_arg_t targ{{}, static_cast<vs_codeccontext_t>(kContextSip)};
     vs_codectable_t* table = nullptr;
     check_call(t11->codectable_default(&targ, &table));
-    s.default_table = take(table);
+    s.default_table = frvtools::take_block(table);
   }
   vs_voipcodeclist_get_cand_arg_t carg{1};
   vs_voipcodeclist_t* codecs = nullptr;
@@ -115,7 +109,7 @@ void LoadSipBoards(telvo::ITelvo10* service) {
     if (std::memcmp(&bg.bgid, &none, sizeof none) == 0) continue;
     vs_sbginfo3_t* info = nullptr;
     check_call(service->sbginfo3_get(bg.bgid, &info));
-    const vs_sbginfo3_t board = take(info);
+    const vs_sbginfo3_t board = frvtools::take_block(info);
     if (!(board.sbgflags & 1)) continue;
     SipBoard entry{bg, {}};
     std::memcpy(entry.ipaddr, board.sbgipinfo2.voipinfo.ipaddr.ipaddr, sizeof entry.ipaddr);
@@ -133,7 +127,7 @@ void LoadTenants(telvo::ITelvo10* service) {
   for (const vs_id_t& faid : faids) {
     vs_firmainfo_t* info = nullptr;
     check_call(service->firmainfo_get(faid, &info));
-    s.tenants.push_back(take(info));
+    s.tenants.push_back(frvtools::take_block(info));
   }
 }
 

@@ -1,6 +1,7 @@
 // The provider dialog class FrvSipProviderDialog: other plug-ins show the property sheet of one
 // SIP provider by its id.
 #include "accounts.h"
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -29,16 +30,12 @@ class CProviderDialog final : public com::ComObject<CProviderDialog, Ferovan::IF
   // The provider's record is read afresh for every showing. S_OK when the sheet stored
   // something (OK, or Cancel after an Apply that wrote), S_FALSE otherwise.
   HRESULT DoModal(Ferovan::HWND owner) override {
-    ui::ModuleScope scope(module_resources());
-    try {
+    return Ferovan::RunDialog(module_resources(), [&] {
       ProviderRecord record = ReadProviderRecord(provider_);
       if (!ShowProviderSheet(owner, record)) return com::S_FALSE;
       SipUpdateProvider(record);
       return com::S_OK;
-    } catch (const com::ComError& e) {
-      FrvReportError(owner, e);
-      return e.error();
-    }
+    }, {.shown = true, .owner = owner});
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "provider.h"
+#include "frvtools/service_calls.h"
 
 namespace frvprovider {
 
@@ -10,16 +11,8 @@ namespace {
 constexpr char kSipTag[4] = {'s', 'i', 'p', 1};
 }  // namespace
 
-uint32_t IdKey(const vs_id_t& id) {
-  uint32_t k;
-  std::memcpy(&k, id.id, 4);
-  return k;
-}
-vs_id_t MakeId(uint32_t key) {
-  vs_id_t id{};
-  std::memcpy(id.id, &key, 4);
-  return id;
-}
+uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
+vs_id_t MakeId(uint32_t key) { return frvtools::id_of(key); }
 
 std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 

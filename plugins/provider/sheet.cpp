@@ -16,6 +16,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/system.h"
@@ -288,8 +289,7 @@ class ExtendedPage final : public SheetPage {
  protected:
   bool on_init_dialog() override {
     const ProviderRecord& r = owner_.record;
-    com::ULONG v = 1;
-    if (com::FAILED(FrvGetTelvoVersion(&v))) v = 1;
+    com::ULONG v = frvtools::telvo_version();
     version_ = v;
     trunk_switches_ = FieldText(owner_.switches.swschalter, 64);
     switches_ = FieldText(r.swschalter.swschalter, 128);
@@ -635,24 +635,23 @@ class TrunkTypePage final : public SheetPage {
 // ---- load and save
 
 void ProSheet::LoadData() {
-  com::ULONG v = 10;
-  if (com::FAILED(FrvGetTelvoVersion(&v))) v = 10;
+  com::ULONG v = frvtools::telvo_version();
   version = v;
   ProviderSession s;
   const vs_id_t bndl = record.bndlinfo.bndlid;
   vs_swschalter3_t* sw = nullptr;
   check_call(s.t10->swschalter3_get(bndl, &sw));
-  switches = TakeResult(sw);
+  switches = frvtools::take_block(sw);
   if (s.t11) {
     vs_codecinfo_arg_t arg{record.id, static_cast<vs_codeccontext_t>(kContextSip)};
     vs_codectable_t* table = nullptr;
     check_call(s.t11->codectable_get(&arg, &table));
-    codecs.table = TakeResult(table);
+    codecs.table = frvtools::take_block(table);
   } else {
     vs_codecinfo_arg_t arg{record.id, static_cast<vs_codeccontext_t>(kContextSip)};
     vs_codecinfo_t* info = nullptr;
     check_call(s.t10->codecinfo_get(&arg, &info));
-    codecs.info = TakeResult(info);
+    codecs.info = frvtools::take_block(info);
   }
   LoadCodecCandidates(s.t10.get());
   LoadSipBoards(s.t10.get());
@@ -739,15 +738,15 @@ bool ProSheet::SaveData() {
       if (s.t15) {
         vs_sipproviderinfo3_t* out = nullptr;
         check_call(s.t15->sipproviderinfo3_set(&record, &out));
-        record = TakeResult(out);
+        record = frvtools::take_block(out);
       } else if (s.t11) {
         vs_sipproviderinfo2_t in = NarrowRecord2(record), *out = nullptr;
         check_call(s.t11->sipproviderinfo2_set(&in, &out));
-        record = WidenRecord(TakeResult(out));
+        record = WidenRecord(frvtools::take_block(out));
       } else {
         vs_sipproviderinfo_t in = NarrowRecord1(record), *out = nullptr;
         check_call(s.t10->sipproviderinfo_set(&in, &out));
-        record = WidenRecord(TakeResult(out));
+        record = WidenRecord(frvtools::take_block(out));
       }
       wrote = true;
     }
@@ -755,11 +754,11 @@ bool ProSheet::SaveData() {
       if (s.t11) {
         vs_codectable_t* out = nullptr;
         check_call(s.t11->codectable_set(&codecs.table, &out));
-        codecs.table = TakeResult(out);
+        codecs.table = frvtools::take_block(out);
       } else {
         vs_codecinfo_t* out = nullptr;
         check_call(s.t10->codecinfo_set(&codecs.info, &out));
-        codecs.info = TakeResult(out);
+        codecs.info = frvtools::take_block(out);
       }
       wrote = true;
       codec_page->clear_changed();
@@ -768,7 +767,7 @@ bool ProSheet::SaveData() {
     if (switches_due) {
       vs_swschalter3_t* out = nullptr;
       check_call(s.t10->swschalter3_set(record.bndlinfo.bndlid, &switches, &out));
-      switches = TakeResult(out);
+      switches = frvtools::take_block(out);
       wrote = true;
     }
     if (record_due) {

@@ -54,13 +54,6 @@ struct ProviderSession {
   ProviderSession();
 };
 
-// Frees a task-memory result after copying it.
-template <class T>
-T TakeResult(T* block) {
-  T copy = *block;
-  platform::com::CoTaskMemFree(block);
-  return copy;
-}
 // Frees a counted list the service returned: its values, then the block.
 template <class List>
 void FreeList(List* list) {

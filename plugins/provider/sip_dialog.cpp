@@ -8,6 +8,7 @@
 #include <string>
 
 #include "candidates.h"
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "frvtools/codecs.h"
 #include "frvtools/error.h"
@@ -327,15 +328,11 @@ class CSipDialog final : public com::ComObject<CSipDialog, Ferovan::IFrvSIPDialo
   }
   // S_OK when the settings were written (OK, or Cancel after an Apply that wrote).
   HRESULT DoModal(Ferovan::HWND owner) override {
-    ui::ModuleScope scope(module_resources());
-    try {
+    return Ferovan::RunDialog(module_resources(), [&] {
       SipSheet sheet;
       const int code = sheet.do_modal(owner);
-      return code == ui::IDOK || sheet.wrote ? com::S_OK : com::S_FALSE;
-    } catch (const com::ComError& e) {
-      FrvReportError(owner, e);
-      return e.error();
-    }
+      return Ferovan::ModalAnswer(code, sheet.wrote);
+    }, {.shown = true, .owner = owner});
   }
 };
 

@@ -8,9 +8,11 @@
 
 #include "candidates.h"
 #include "codec_page.h"
+#include "ferovan/wizard.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/system.h"
 #include "sheet_pages.h"
 #include "sheets.h"
@@ -50,21 +52,10 @@ void CountRules(ProviderRecord& r) {
   if (FieldText(r.arrrbelkz[0].tlnrnr, 4).empty()) r.anzrbelkz = 0;
 }
 
-class WizPage : public ui::PropertyPage {
+class WizPage : public Ferovan::WizardStep<ProWizSheet> {
  public:
-  WizPage(ProWizSheet& w, int template_id, int title = 0, int subtitle = 0) : PropertyPage(Res(), template_id), wiz_(w) {
-    if (title)
-      set_header(ui::load_string(Res(), title), ui::load_string(Res(), subtitle));
-    else
-      set_hide_header();
-  }
-
- protected:
-  bool on_set_active() override {
-    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
-    return true;
-  }
-  ProWizSheet& wiz_;
+  WizPage(ProWizSheet& w, int template_id, int title = 0, int subtitle = 0)
+      : WizardStep(w, Res(), template_id, title, subtitle) {}
 };
 
 class WelcomePage final : public WizPage {
@@ -281,15 +272,15 @@ bool ProWizSheet::FetchDefaults() {
     if (s.t15) {
       vs_sipproviderinfo3_t* out = nullptr;
       check_call(s.t15->sipproviderinfo3_default(&out));
-      r = TakeResult(out);
+      r = frvtools::take_block(out);
     } else if (s.t11) {
       vs_sipproviderinfo2_t* out = nullptr;
       check_call(s.t11->sipproviderinfo2_default(&out));
-      r = WidenRecord(TakeResult(out));
+      r = WidenRecord(frvtools::take_block(out));
     } else {
       vs_sipproviderinfo_t* out = nullptr;
       check_call(s.t10->sipproviderinfo_default(&out));
-      r = WidenRecord(TakeResult(out));
+      r = WidenRecord(frvtools::take_block(out));
     }
     // The default read takes no trunk type: the wizard's kind decides it.
     r.trunktype = tie ? 1 : 0;
@@ -321,16 +312,16 @@ bool ProWizSheet::Finish() {
         CountRules(r);
         vs_sipproviderinfo3_t* out = nullptr;
         check_call(s.t15->sipprovider3_create(&r, &out));
-        record = TakeResult(out);
+        record = frvtools::take_block(out);
       } else if (s.t11) {
         if (s.t14) CountRules(r);
         vs_sipproviderinfo2_t in = NarrowRecord2(r), *out = nullptr;
         check_call(s.t11->sipprovider2_create(&in, &out));
-        record = WidenRecord(TakeResult(out));
+        record = WidenRecord(frvtools::take_block(out));
       } else {
         vs_sipproviderinfo_t in = NarrowRecord1(r), *out = nullptr;
         check_call(s.t10->sipprovider_create(&in, &out));
-        record = WidenRecord(TakeResult(out));
+        record = WidenRecord(frvtools::take_block(out));
       }
       created = true;
     }

@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "ferovan/guards.h"
+#include "ferovan/wizard.h"
 #include "folders.h"
 #include "frvtools/call_number_edit.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
@@ -25,7 +27,6 @@
 #include "ui/host.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
-#include "wizard_pages.h"
 
 namespace frvradio {
 
@@ -38,14 +39,6 @@ using com::S_OK;
 namespace {
 
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
-
-template <class T>
-T take(HRESULT hr, T*& answer) {
-  Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree> guard(answer);
-  frvtools::check_call(hr);
-  if (!answer) throw ComError(com::E_POINTER);
-  return *answer;
-}
 
 std::string type_text(vs_egtyp_t type) {
   char buffer[201] = {};
@@ -73,12 +66,12 @@ class CPpWizSheet : public ui::PropertySheet {
   ComPtr<com::IUnknown> folder_;
 };
 
-class CPpWizWelcomePage : public WizardTitlePage {
+class CPpWizWelcomePage : public Ferovan::WizardTitlePage {
  public:
   CPpWizWelcomePage() : WizardTitlePage(own(), IDD_PP_WELCOME, IDC_PP_TITLE, ui::PSWIZB_NEXT) {}
 };
 
-class CPpWizCompletionPage : public WizardTitlePage {
+class CPpWizCompletionPage : public Ferovan::WizardTitlePage {
  public:
   CPpWizCompletionPage() : WizardTitlePage(own(), IDD_PP_COMPLETION, IDC_PP_TITLE, ui::PSWIZB_FINISH) {}
 };
@@ -238,12 +231,12 @@ class CPpWizMainPage : public ui::PropertyPage {
       ComPtr<telvo::ITelvo3> t3;
       if (frvtools::TelvoFor(session.telvo(), &t3) == S_OK) {
         vs_eginfo2_t* a = nullptr;
-        default_ = take(t3->eg_default2(module, 0, type, &a), a);
+        default_ = frvtools::take_block(t3->eg_default2(module, 0, type, &a), a);
       } else {
         vs_eginfo_t* a = nullptr;
         const vs_eginfo3_t three = [&] {
           vs_eginfo3_t t{};
-          frvhardware::EgInfo3FromEgInfo(take(session.telvo()->eg_default(module, 0, type, &a), a), t);
+          frvhardware::EgInfo3FromEgInfo(frvtools::take_block(session.telvo()->eg_default(module, 0, type, &a), a), t);
           return t;
         }();
         default_ = frvhardware::EgInfo2FromEgInfo3(three);
@@ -289,13 +282,13 @@ class CPpWizMainPage : public ui::PropertyPage {
       ComPtr<telvo::ITelvo3> t3;
       if (frvtools::TelvoFor(session.telvo(), &t3) == S_OK) {
         vs_eginfo2_t* a = nullptr;
-        made = HandsetFromRecord(take(t3->eg_create2(&record, &a), a));
+        made = HandsetFromRecord(frvtools::take_block(t3->eg_create2(&record, &a), a));
       } else {
         vs_eginfo3_t three{};
         frvhardware::CopyEgInfoRecord(record, three);
         vs_eginfo_t old = frvhardware::EgInfoFromEgInfo3(three);
         vs_eginfo_t* a = nullptr;
-        made = HandsetFromRecord(take(session.telvo()->eg_create(&old, &a), a));
+        made = HandsetFromRecord(frvtools::take_block(session.telvo()->eg_create(&old, &a), a));
       }
       ui::ListControl& list = *ctl(IDC_PP_LIST).list;
       ui::ListRow row;

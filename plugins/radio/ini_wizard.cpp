@@ -14,6 +14,7 @@
 
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
+#include "ferovan/wizard.h"
 #include "ferovan/worker.h"
 #include "folders.h"
 #include "frvtools/addresses.h"
@@ -28,7 +29,6 @@
 #include "systems/interfaces.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
-#include "wizard_pages.h"
 
 namespace frvradio {
 
@@ -116,7 +116,7 @@ class CInstDECTiniSheet : public ui::PropertySheet {
 
 CInstDECTiniSheet& wizard_of(ui::PropertyPage& page) { return static_cast<CInstDECTiniSheet&>(*page.sheet()); }
 
-class CWelcomePage : public WizardTitlePage {
+class CWelcomePage : public Ferovan::WizardTitlePage {
  public:
   CWelcomePage() : WizardTitlePage(own(), IDD_INI_WELCOME, IDC_INI_TITLE, ui::PSWIZB_NEXT) {}
 };

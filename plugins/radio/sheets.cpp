@@ -11,6 +11,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/sysparams.h"
@@ -55,34 +56,26 @@ struct DataService {
   }
 };
 
-template <class T>
-T take(HRESULT hr, T*& answer) {
-  Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree> guard(answer);
-  frvtools::check_call(hr);
-  if (!answer) throw ComError(com::E_POINTER);
-  return *answer;
-}
-
 vs_dectinfo4_t read_record(DataService& s) {
   vs_dectinfo4_t r{};
   if (s.t12) {
     vs_dectinfo4_t* a = nullptr;
-    return take(s.t12->dectinfo4_get(&a), a);
+    return frvtools::take_block(s.t12->dectinfo4_get(&a), a);
   }
   if (s.t11) {
     vs_dectinfo3_t* a = nullptr;
-    r.dectinfo3 = take(s.t11->dectinfo3_get(&a), a);
+    r.dectinfo3 = frvtools::take_block(s.t11->dectinfo3_get(&a), a);
     two(r).flags &= ~kFlagsLater;
     return r;
   }
   if (s.t3) {
     vs_dectinfo2_t* a = nullptr;
-    two(r) = take(s.t3->dectinfo2_get(&a), a);
+    two(r) = frvtools::take_block(s.t3->dectinfo2_get(&a), a);
     two(r).flags = 0x7FF;
     return r;
   }
   vs_dectinfo_t* a = nullptr;
-  const vs_dectinfo_t one = take(s.session.telvo()->dectinfo_get(&a), a);
+  const vs_dectinfo_t one = frvtools::take_block(s.session.telvo()->dectinfo_get(&a), a);
   static_assert(sizeof one == 44);
   std::memcpy(&two(r), &one, sizeof one);
   two(r).flags = 0x7F;
@@ -93,27 +86,27 @@ void write_record(DataService& s, const vs_dectinfo4_t& record) {
   if (s.t12) {
     vs_dectinfo4_t in = record;
     vs_dectinfo4_t* a = nullptr;
-    take(s.t12->dectinfo4_set(&in, &a), a);
+    frvtools::take_block(s.t12->dectinfo4_set(&in, &a), a);
     return;
   }
   if (s.t11) {
     vs_dectinfo3_t in = record.dectinfo3;
     in.dectinfo2.flags &= ~kFlagsLater;
     vs_dectinfo3_t* a = nullptr;
-    take(s.t11->dectinfo3_set(&in, &a), a);
+    frvtools::take_block(s.t11->dectinfo3_set(&in, &a), a);
     return;
   }
   if (s.t3) {
     vs_dectinfo2_t in = two(record);
     in.flags &= ~kFlagsLater;
     vs_dectinfo2_t* a = nullptr;
-    take(s.t3->dectinfo2_set(&in, &a), a);
+    frvtools::take_block(s.t3->dectinfo2_set(&in, &a), a);
     return;
   }
   vs_dectinfo_t in{};
   std::memcpy(&in, &two(record), sizeof in);
   vs_dectinfo_t* a = nullptr;
-  take(s.session.telvo()->dectinfo_set(&in, &a), a);
+  frvtools::take_block(s.session.telvo()->dectinfo_set(&in, &a), a);
 }
 
 std::string fixed(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
@@ -282,11 +275,11 @@ class CDoaPage : public ui::PropertyPage {
       const bool later = frvtools::TelvoFor(session.telvo(), &t15) == S_OK;
       if (later) {
         vs_doainfo2_t* a = nullptr;
-        record = take(t15->doainfo2_get(&a), a);
+        record = frvtools::take_block(t15->doainfo2_get(&a), a);
       } else {
         auto t11 = session.as<telvo::ITelvo11>();
         vs_doainfo_t* a = nullptr;
-        record = WidenDoaRecord(take(t11->doainfo_get(&a), a));
+        record = WidenDoaRecord(frvtools::take_block(t11->doainfo_get(&a), a));
       }
       const uint32_t status = platform::get_u32(&record, 96), error = platform::get_u32(&record, 100);
       char buffer[201] = {};

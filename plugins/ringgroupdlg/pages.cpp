@@ -11,6 +11,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
@@ -76,7 +77,7 @@ class CSasParallelTlnDlg final : public ui::Dialog {
           vs_tlnrnr_t asked = r.tlnrnr;
           vs_rnrinfo_t* out = nullptr;
           const HRESULT hr = t4->rnrinfo_get(&asked, &out);
-          std::unique_ptr<vs_rnrinfo_t, void (*)(void*)> owned(out, com::CoTaskMemFree);
+          auto owned = frvtools::own_block(out);
           frvtools::check_call(hr);
           if (out && out->rnrtyp == VS_RNRINFOTYP_TASTE && (out->tatyp == VS_TATYP_IX || out->tatyp == VS_TATYP_EX)) {
             r.sastlntyp = VS_SASTLNTYP_TASTE;
@@ -87,12 +88,9 @@ class CSasParallelTlnDlg final : public ui::Dialog {
         if (!key) {
           vs_tlnrnr_t asked = r.tlnrnr;
           vs_eginfo_t* out = nullptr;
-          const HRESULT hr = session.telvo()->eginfo_find(&asked, &out);
-          std::unique_ptr<vs_eginfo_t, void (*)(void*)> owned(out, com::CoTaskMemFree);
-          frvtools::check_call(hr);
-          if (!out) throw com::ComError(com::E_POINTER);
-          r.sastlntyp = MemberTypeOf(out->egtyp, out->egtyphw);
-          std::memcpy(r.tlnname.tlnname, out->username.tlnname, sizeof r.tlnname.tlnname);
+          const vs_eginfo_t found = frvtools::take_block(session.telvo()->eginfo_find(&asked, &out), out);
+          r.sastlntyp = MemberTypeOf(found.egtyp, found.egtyphw);
+          std::memcpy(r.tlnname.tlnname, found.username.tlnname, sizeof r.tlnname.tlnname);
         }
         session.end();
       } catch (const com::ComError& e) {
@@ -417,11 +415,7 @@ void CSasParallelPageAllg::Add() {
       return;
     }
     vs_sastlninfo_t* out = nullptr;
-    const HRESULT hr = session.telvo()->sastlninfo_default(sheet_.group.Get(true)->sasid, &out);
-    std::unique_ptr<vs_sastlninfo_t, void (*)(void*)> owned(out, com::CoTaskMemFree);
-    frvtools::check_call(hr);
-    if (!out) throw com::ComError(com::E_POINTER);
-    fresh = *out;
+    fresh = frvtools::take_block(session.telvo()->sastlninfo_default(sheet_.group.Get(true)->sasid, &out), out);
     session.end();
   } catch (const com::ComError& e) {
     Fail(e);

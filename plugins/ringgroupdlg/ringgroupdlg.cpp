@@ -1,4 +1,5 @@
 #include "ringgroupdlg.h"
+#include "ferovan/dialog_class.h"
 #include "sheet.h"
 
 #include <telvoidl/telvo_interfaces.h>
@@ -13,6 +14,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
@@ -37,22 +39,11 @@ namespace {
 // Runs a policy body: a service error is shown without an owner and answers false.
 template <class F>
 bool Reported(F&& body) {
-  try {
-    return body();
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  }
+  static const platform::TraceChannel channel = platform::trace_register("frvringgroupdlg");
+  return frvtools::reported(channel, 0, body);
 }
 
-// Checks a call's result and its out record (a success without one is E_POINTER); frees it.
-template <class T>
-T Take(HRESULT hr, T*& out) {  // `out` is read after the call that fills it
-  std::unique_ptr<T, void (*)(void*)> owned(out, com::CoTaskMemFree);
-  frvtools::check_call(hr);
-  if (!owned) throw com::ComError(com::E_POINTER);
-  return *owned;
-}
+using frvtools::take_block;
 
 void Done(HRESULT hr, vs_bool_t*& out) {  // `out` is read after the call that fills it
   com::CoTaskMemFree(out);
@@ -154,9 +145,9 @@ bool SasInfo2Init::operator()(const vs_id_t& id, vs_sasinfo2_t& read) const {
     vs_sasinfo2_t* out = nullptr;
     const vs_id_t zero{};
     if (std::memcmp(&id, &zero, sizeof id) != 0)
-      read = Take(t5->sasinfo2_get(id, &out), out);
+      read = take_block(t5->sasinfo2_get(id, &out), out);
     else
-      read = Take(t5->sasinfo2_default(VS_SASTYP_MFREI, &out), out);
+      read = take_block(t5->sasinfo2_default(VS_SASTYP_MFREI, &out), out);
     session.end();
     return true;
   });
@@ -169,7 +160,7 @@ bool SasInfo2Apply::operator()(vs_sasinfo2_t& read, vs_sasinfo2_t& edited) const
         [](const vs_sasinfo2_t& record) -> std::optional<vs_sasinfo2_t> {
           TelvoSession session;
           vs_sasinfo2_t asked = record, *out = nullptr;
-          const vs_sasinfo2_t made = Take(Telvo5(session)->sas2_create(&asked, &out), out);
+          const vs_sasinfo2_t made = take_block(Telvo5(session)->sas2_create(&asked, &out), out);
           session.end();
           return made;
         },
@@ -189,7 +180,7 @@ bool SasTlnInfoVectorInit::operator()(const vs_id_t& id, MemberList& read) const
     TelvoSession session;
     vs_sastlninfolist_t* out = nullptr;
     const HRESULT hr = session.telvo()->sastlninfolist_get(id, &out);
-    std::unique_ptr<vs_sastlninfolist_t, void (*)(void*)> owned(out, com::CoTaskMemFree);
+    auto owned = frvtools::own_block(out);
     if (out) {
       read.assign(out->vs_sastlninfolist_t_val, out->vs_sastlninfolist_t_val + out->vs_sastlninfolist_t_len);
       com::CoTaskMemFree(out->vs_sastlninfolist_t_val);
@@ -215,7 +206,7 @@ bool SasTlnInfoVectorApply::operator()(const MemberList& read, const MemberList&
       member.pos = ++n;
       member.oldpos = 0;
       vs_sastlninfo_t* out = nullptr;
-      Take(session.telvo()->sastlninfo_set(&member, &out), out);
+      take_block(session.telvo()->sastlninfo_set(&member, &out), out);
     }
     session.end();
     return true;
@@ -294,7 +285,7 @@ HRESULT CSasParallelDialog::DoModal(Ferovan::HWND owner) {
   if (std::memcmp(&id_, &zero, sizeof id_) != 0) group_->Init(id_, false);
   CSasParallelSheet sheet(id_, *group_, *members_, *seconds_);
   const int code = sheet.do_modal(owner);
-  return code == ui::IDOK || sheet.wrote ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.wrote);
 }
 
 }  // namespace frvringgroupdlg

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "serviceparams.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -99,8 +100,7 @@ class CMDSheet final : public ui::PropertySheet {
     try {
       WriteMessageDialer(edited, exists);
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;  // the kept record stays, so the next OK or Apply writes again
     }
     exists = true;
@@ -215,8 +215,7 @@ int ShowMessageDialerSheet() {
         record = ReadMessageDialerDefault();
         read = true;
       } catch (const com::ComError& e) {
-        platform::trace(trace_channel(), 1, "%s", e.what());
-        FrvReportError(0, e);
+        frvtools::report_failure(trace_channel(), 0, e);
       }
     }
   }

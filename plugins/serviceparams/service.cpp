@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "serviceparams.h"
@@ -63,8 +64,7 @@ void SetField(void* field, size_t size, const std::string& text) {
 }
 
 com::ULONG TelvoVersion() {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
+  com::ULONG version = frvtools::telvo_version();
   return version;
 }
 

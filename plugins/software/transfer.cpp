@@ -10,6 +10,7 @@
 #include "frvtools/file_names.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/zip_transfer.h"
 #include "platform/com/runtime.h"
@@ -71,8 +72,7 @@ HRESULT CleanUpReleaseDirectory(telvo::ITelvo* server) {
 }
 
 bool EnoughSpace(const vs_path_t& folder, uint64_t total) {
-  com::ULONG version = 0;
-  frvtools::check_call(FrvGetTelvoVersion(&version));
+  com::ULONG version = frvtools::telvo_version();
   if (version <= 1) return true;
   frvtools::TelvoSession second(0, telvo::ITelvo2::iid);
   auto telvo2 = second.as<telvo::ITelvo2>();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ferovan/worker.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/transfer.h"
 #include "frvtools/addresses.h"
 #include "frvtools/byte_size.h"
@@ -557,8 +558,7 @@ class CompletionPage final : public WizardPage {
   bool on_init_dialog() override {
     WizardPage::on_init_dialog();
     try {
-      com::ULONG version = 0;
-      frvtools::check_call(FrvGetTelvoVersion(&version));
+      com::ULONG version = frvtools::telvo_version();
       if (version >= 9) {
         frvtools::TelvoSession session;
         unsigned* mask = nullptr;

@@ -9,6 +9,7 @@
 #include "frvsubscriber/module.h"
 #include "frvtools/key_positions.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "ui/host.h"
@@ -183,7 +184,7 @@ bool CTlnDlgData::LoadZwRnrInfo() {
       for (const vs_id_t& taid : ta_ids_) {
         for (const auto& [egid, binding] : ta_info_) {
           for (const vs_tainfo2_t& key : *binding->Get(true)) {
-            if (!SameId(key.taid, taid)) continue;
+            if (!frvtools::same_id(key.taid, taid)) continue;
             const bool numbered = key.typ == VS_TATYP_I || key.typ == VS_TATYP_IX || key.typ == VS_TATYP_EX;
             if (!numbered || key.gtaattr.komrnr.tlnrnr[0] == '\0') continue;
             auto seq = std::make_unique<ZwRnrBinding>();
@@ -243,7 +244,7 @@ void CTlnDlgData::GetTaIdList(std::list<vs_id_t>& ids, int kind) {
   for (const vs_id_t& taid : ta_ids_) {
     for (const auto& [egid, binding] : ta_info_) {
       for (const vs_tainfo2_t& key : *binding->Get(true)) {
-        if (!SameId(key.taid, taid)) continue;
+        if (!frvtools::same_id(key.taid, taid)) continue;
         bool without_hardware = false;
         if (kind == 2 || kind == 4) {
           if (const EgInfoBinding* terminal = EgInfo(key.egid)) {

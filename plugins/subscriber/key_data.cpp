@@ -9,6 +9,7 @@
 #include "frvsubscriber/key_sheet.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 
 namespace frvsubscriber {
@@ -44,11 +45,11 @@ bool destination_in_feature(const vs_tainfo2_t& key, uint32_t version) {
 vs_tainfo2_t* CTlnDlgData::EditedKey(const vs_id_t& taid, const vs_tainfo2_t** read) const {
   for (const auto& [egid, binding] : ta_info_) {
     for (const vs_tainfo2_t& key : *binding->Get(true)) {
-      if (!SameId(key.taid, taid)) continue;
+      if (!frvtools::same_id(key.taid, taid)) continue;
       if (read) {
         *read = nullptr;
         for (const vs_tainfo2_t& r : *binding->Get(false))
-          if (SameId(r.taid, taid)) *read = &r;
+          if (frvtools::same_id(r.taid, taid)) *read = &r;
       }
       return const_cast<vs_tainfo2_t*>(&key);
     }
@@ -103,7 +104,7 @@ void CTlnDlgData::SetTaData(const vs_id_t& taid, const TaData& data) {
   auto binding = ta_info_.find(key->egid);
   KeyList list = *binding->second->Get(true);
   for (vs_tainfo2_t& k : list) {
-    if (!SameId(k.taid, taid)) continue;
+    if (!frvtools::same_id(k.taid, taid)) continue;
     if (const vs_tatyp_t t = FrvGetTatypFromString(data.type.c_str())) k.typ = t;
     put(k.talabel.talabel, data.label);
     vs_gesprtaattr_t& g = k.gtaattr;
@@ -157,7 +158,7 @@ void CTlnDlgData::DeleteKey(const vs_id_t& taid) {
   auto binding = ta_info_.find(key->egid);
   KeyList list = *binding->second->Get(true);
   for (vs_tainfo2_t& k : list) {
-    if (!SameId(k.taid, taid)) continue;
+    if (!frvtools::same_id(k.taid, taid)) continue;
     vs_talminfo2list_t& fl = k.ftaattr.infolist;
     if (read && fl.vs_talminfo2list_t_val == read->ftaattr.infolist.vs_talminfo2list_t_val) {
       fl.vs_talminfo2list_t_val = nullptr;  // the read copy keeps its block

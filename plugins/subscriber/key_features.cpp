@@ -15,6 +15,7 @@
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "ui/list_control.h"
 #include "ui/resources.h"
@@ -50,11 +51,6 @@ void put(char (&f)[N], const std::string& text) {
   std::memcpy(f, text.data(), std::min(text.size(), N));
 }
 
-uint32_t id_value(const vs_id_t& id) {
-  uint32_t v;
-  std::memcpy(&v, id.id, 4);
-  return v;
-}
 
 long leading_number(const std::string& text) {
   size_t n = 0;
@@ -352,7 +348,7 @@ void CTaPropPage::FillFeatureList() {
         if (sheet_ && sheet_->candidates) {
           auto& cache = sheet_->candidates->CallVariants(egid_);
           for (const CallVariantEntry& e : cache)
-            if (e.variant == id_value(f.reftaid) && e.fanr == f.firmanr) set(5, e.text);
+            if (e.variant == frvtools::id_value(f.reftaid) && e.fanr == f.firmanr) set(5, e.text);
         }
       }
       if (lm == 114 || lm == 121) set(2, dest), set(3, call_type), set(5, FormatReference(f.lm, f.reftaid));
@@ -360,7 +356,7 @@ void CTaPropPage::FillFeatureList() {
       if (lm == 126) set(2, tenant);
       if (lm == 133) {
         set(5, dest);
-        if (id_value(f.reftaid) != 0) {
+        if (frvtools::id_value(f.reftaid) != 0) {
           try {
             frvtools::as_com_error([&] {
               frvtools::TelvoSession session;
@@ -575,7 +571,7 @@ void CTaPropPage::FillReferenceList(vs_talm_t feature) {
         com::CoTaskMemFree(out);
       });
       box.add_string("", 0);
-      for (const vs_fkttarefinfo_t& r : records) box.add_string(FormatReference(feature, r.refid), id_value(r.refid));
+      for (const vs_fkttarefinfo_t& r : records) box.add_string(FormatReference(feature, r.refid), frvtools::id_value(r.refid));
     } else if (lm == 37) {
       const unsigned tenant = static_cast<unsigned>(leading_number(text(IDC_DESTINATION)));
       box.add_string("", 0xFFFFFFFFu);
@@ -658,10 +654,10 @@ std::string CTaPropPage::FormatReference(vs_talm_t feature, const vs_id_t& refid
       }
       return false;
     });
-    if (!found) return std::string(refid.id, 4).find('\0') == 0 ? std::string() : std::to_string(id_value(refid));
+    if (!found) return std::string(refid.id, 4).find('\0') == 0 ? std::string() : std::to_string(frvtools::id_value(refid));
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
-    return std::to_string(id_value(refid));
+    return std::to_string(frvtools::id_value(refid));
   }
   return kind + " " + number;
 }
@@ -719,7 +715,7 @@ const std::vector<CallVariantEntry>& CandidateCache::CallVariants(const vs_id_t&
         vs_firmainfo_t* tenant = nullptr;
         const com::HRESULT hr = session.telvo()->firmainfo_get(faid, &tenant);
         CallVariantEntry e;
-        e.variant = id_value(r.refid);
+        e.variant = frvtools::id_value(r.refid);
         e.faid = faid;
         e.fanr = tenant ? tenant->fanr : 0;
         std::string name;

@@ -16,6 +16,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
@@ -471,7 +472,7 @@ bool TaInfo2ListApply::operator()(const KeyList& read, const KeyList& edited, co
   std::vector<const vs_tainfo2_t*> writes;
   std::vector<vs_id_t> removals;
   for (const vs_tainfo2_t& e : edited) {
-    auto r = std::find_if(read.begin(), read.end(), [&](const vs_tainfo2_t& k) { return SameId(k.taid, e.taid); });
+    auto r = std::find_if(read.begin(), read.end(), [&](const vs_tainfo2_t& k) { return frvtools::same_id(k.taid, e.taid); });
     if (r == read.end()) {
       report_unknown_key();
       return false;

@@ -4,11 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "frvsubscriber/module.h"
 #include "frvsubscriber/policies.h"
 #include "frvsubscriber/sheet.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "ui/resources.h"
 
@@ -47,7 +49,7 @@ bool terminals_of_keys(uint32_t count, const vs_id_t* ids, std::vector<vs_id_t>&
     return false;
   }
   std::sort(terminals.begin(), terminals.end(), IdLess{});
-  terminals.erase(std::unique(terminals.begin(), terminals.end(), SameId), terminals.end());
+  terminals.erase(std::unique(terminals.begin(), terminals.end(), frvtools::same_id), terminals.end());
   return true;
 }
 
@@ -56,7 +58,7 @@ bool terminals_of_keys(uint32_t count, const vs_id_t* ids, std::vector<vs_id_t>&
 std::vector<vs_id_t> distinct_terminals(uint32_t count, const vs_id_t* ids) {
   std::vector<vs_id_t> terminals;
   for (uint32_t i = 0; i < count; ++i)
-    if (std::none_of(terminals.begin(), terminals.end(), [&](const vs_id_t& t) { return SameId(t, ids[i]); }))
+    if (std::none_of(terminals.begin(), terminals.end(), [&](const vs_id_t& t) { return frvtools::same_id(t, ids[i]); }))
       terminals.push_back(ids[i]);
   return terminals;
 }
@@ -107,7 +109,7 @@ HRESULT CTlnDialog::Show(Ferovan::HWND owner, uint32_t count, const vs_id_t* ids
     if (sheet.page_count() == 0) return E_FAIL;
     if (start_page_ < sheet.page_count()) sheet.set_start_page(start_page_);
     const int code = sheet.do_modal(owner);
-    return code == ui::IDOK || sheet.Applied() ? S_OK : S_FALSE;
+    return Ferovan::ModalAnswer(code, sheet.Applied());
   }
   AddRef();  // released by the sheet when it closes
   auto* sheet = new CTlnModelessSheet(title, owner);

@@ -6,6 +6,7 @@
 #include "ferovan/search.h"
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 
 namespace frvteamdlg {
@@ -79,7 +80,7 @@ bool TeamInfoInit::operator()(const vs_teaminfoX_t& key, vs_teaminfoX_t& read) c
         FrvEstimateTimeoutVal(read.teaminfo.teamtyp, TELVOOP_1, read.teaminfo.anzteamtln));
     telvo::ITelvo* t = session.telvo();
     const auto t11 = session.as<telvo::ITelvo11>();
-    const uint32_t id = IdValue(key.teaminfo.teamid);
+    const uint32_t id = frvtools::id_value(key.teaminfo.teamid);
     if (t11) {
       if (id != 0)
         read_into<vs_teaminfoX_t>(read, [&](vs_teaminfoX_t** o) { return t11->teaminfo2_get(key.teaminfo.teamid, o); });
@@ -103,7 +104,7 @@ bool TeamInfoApply::operator()(vs_teaminfoX_t& read, vs_teaminfoX_t& edited) con
         FrvEstimateTimeoutVal(edited.teaminfo.teamtyp, TELVOOP_2, edited.teaminfo.anzteamtln));
     telvo::ITelvo* t = session.telvo();
     const auto t11 = session.as<telvo::ITelvo11>();
-    if (IdValue(read.teaminfo.teamid) != 0) {
+    if (frvtools::id_value(read.teaminfo.teamid) != 0) {
       if (t11) {
         if (Ferovan::differs(read, edited))
           call_unread<vs_teaminfoX_t>([&](vs_teaminfoX_t** o) { return t11->teaminfo2_set(&edited, o); });
@@ -116,14 +117,14 @@ bool TeamInfoApply::operator()(vs_teaminfoX_t& read, vs_teaminfoX_t& edited) con
     } else if (t11) {
       vs_teaminfoX_t made{};
       if (!read_into<vs_teaminfoX_t>(made, [&](vs_teaminfoX_t** o) { return t11->team_create2(&edited, o); }) ||
-          IdValue(made.teaminfo.teamid) == 0)
+          frvtools::id_value(made.teaminfo.teamid) == 0)
         throw com::ComError(com::E_FAIL);
       edited = made;
     } else {
       vs_teaminfo_t record = edited.teaminfo;
       vs_teaminfo_t made{};
       if (!read_into<vs_teaminfo_t>(made, [&](vs_teaminfo_t** o) { return t->team_create(&record, o); }) ||
-          IdValue(made.teamid) == 0)
+          frvtools::id_value(made.teamid) == 0)
         throw com::ComError(com::E_FAIL);
       std::memset(&edited, 0, sizeof edited);
       edited.teaminfo = made;
@@ -134,7 +135,7 @@ bool TeamInfoApply::operator()(vs_teaminfoX_t& read, vs_teaminfoX_t& edited) con
 }
 
 bool TeamTlnInfoInit::operator()(const vs_teamtlninfo_get_arg_t& key, vs_teamtlninfo_t& read) const {
-  if (IdValue(key.teamid) == 0 || IdValue(key.egid) == 0) return true;  // no member yet: all zeros
+  if (frvtools::id_value(key.teamid) == 0 || frvtools::id_value(key.egid) == 0) return true;  // no member yet: all zeros
   return guarded([&] {
     frvtools::TelvoSession session(0);
     vs_teamtlninfo_get_arg_t arg = key;

@@ -6,6 +6,7 @@
 
 #include "frvtools/enumtexts.h"
 #include "frvtools/feature_tables.h"
+#include "frvtools/service_calls.h"
 #include "ui/host.h"
 
 namespace frvteamdlg {
@@ -38,7 +39,7 @@ int CChefSekTmGrid::PositionOf(int row, int col) {
 
 void CChefSekTmGrid::on_initial_update() {
   ReadMask();
-  version = TelvoVersionOrFirst();
+  version = frvtools::telvo_version_or(1);
   set_col_count(4);
   set_row_count(9);
   set_frozen_rows(0);
@@ -147,7 +148,7 @@ bool CChefSekTmGrid::on_validate_cell(int row, int col) {
     } else {
       CTmDlgData::RowFromTerminal(found, found.terminal);
       int e = 0;
-      if (FindPosition(IdValue(found.terminal.egid), e)) {
+      if (FindPosition(frvtools::id_value(found.terminal.egid), e)) {
         const bool here_manager = is_manager(pos), there_manager = is_manager(e);
         const bool refused = version >= 10 ? here_manager != there_manager : here_manager || there_manager;
         if (refused) {
@@ -162,7 +163,7 @@ bool CChefSekTmGrid::on_validate_cell(int row, int col) {
     if (text.empty())
       m_mapCurPos.erase(pos);
     else
-      m_mapCurPos[pos] = IdValue(found.terminal.egid);
+      m_mapCurPos[pos] = frvtools::id_value(found.terminal.egid);
     set_value(row + 1, col, text.empty() ? "" : found.name);
     set_value(row + 2, col, text.empty() ? "" : found.hardware);
     set_read_only_lock(true);

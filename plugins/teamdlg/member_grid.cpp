@@ -8,6 +8,7 @@
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
@@ -39,16 +40,6 @@ std::string TypedNumber(std::string_view text) {
   for (char c : text.substr(0, 4))
     if (c != ' ') out += c;
   return out;
-}
-
-unsigned long TelvoVersionOrFirst() {
-  com::ULONG v = 1;
-  try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&v); }));
-  } catch (const com::ComError&) {
-    v = 1;
-  }
-  return v;
 }
 
 CTmGridBase::CTmGridBase(CTmDlgData& data, vs_teamtyp_t team, MemberGridTexts texts)
@@ -254,7 +245,7 @@ bool CReihenTmGrid::on_validate_cell(int row, int col) {
       set_control_text(value(row, col));
       return Grid::on_validate_cell(row, col);
     }
-    const uint32_t egid = IdValue(found.terminal.egid);
+    const uint32_t egid = frvtools::id_value(found.terminal.egid);
     if (FindPosition(egid, already)) {
       ui::host().message_box(owner, texts_.duplicate, texts_.caption, ui::MB_OK);
       set_control_text(value(row, col));
@@ -455,7 +446,7 @@ bool CTmGridBase::Check(bool extension, std::string& report, bool& blocking) {
       bool answered = true;
       if (!extension) {
         vs_eg_teamable_arg_t arg{};
-        arg.egid = MakeId(egid);
+        arg.egid = frvtools::id_of(egid);
         arg.teamtyp = team_;
         std::copy(std::begin(row.pos), std::end(row.pos), arg.pos_im_team);
         arg.anz_teamrnr = team_numbers;
@@ -481,8 +472,8 @@ bool CTmGridBase::Check(bool extension, std::string& report, bool& blocking) {
         for (const auto& [p, id] : m_mapOrigPos) was_member = was_member || id == egid;
         if (type == VS_TEAMTLNTYP_NONE || was_member) continue;
         vs_eg_is_teamcand_arg_t arg{};
-        arg.egid = MakeId(egid);
-        arg.teamid = MakeId(data_.team_id());
+        arg.egid = frvtools::id_of(egid);
+        arg.teamid = frvtools::id_of(data_.team_id());
         std::copy(std::begin(row.pos), std::end(row.pos), arg.pos_im_team);
         arg.anz_teamrnr = team_numbers;
         frvtools::as_com_error([&] {

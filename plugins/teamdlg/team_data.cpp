@@ -6,6 +6,7 @@
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "ui/host.h"
@@ -70,7 +71,7 @@ MemberBinding* CTmDlgData::member(uint32_t egid) {
 bool CTmDlgData::Load(const vs_egsearchfilter_t& members) { return Load(members, vs_teamrnrsearchfilter_t{1, members.teamid}); }
 
 bool CTmDlgData::Load(const vs_egsearchfilter_t& members, const vs_teamrnrsearchfilter_t& numbers) {
-  team_id_ = IdValue(members.teamid);
+  team_id_ = frvtools::id_value(members.teamid);
   member_filter_ = members;
   number_filter_ = numbers;
   const uint64_t steps = kind_.top || kind_.boss ? 3 : 4;
@@ -108,7 +109,7 @@ bool CTmDlgData::ReadMemberList() {
     return false;
   }
   members_.clear();
-  for (const vs_eginfo_t& e : *list_->Get(true)) members_.push_back(IdValue(e.egid));
+  for (const vs_eginfo_t& e : *list_->Get(true)) members_.push_back(frvtools::id_value(e.egid));
   members_known = true;
   return true;
 }
@@ -116,7 +117,7 @@ bool CTmDlgData::ReadMemberList() {
 bool CTmDlgData::ReadTeamRecord() {
   if (!team_) team_ = std::make_unique<TeamBinding>();
   vs_teaminfoX_t key{};
-  key.teaminfo.teamid = MakeId(team_id_);
+  key.teaminfo.teamid = frvtools::id_of(team_id_);
   key.teaminfo.teamtyp = kind_.team;
   if (!team_->Init(key, true)) {
     team_.reset();
@@ -130,7 +131,7 @@ bool CTmDlgData::ReadMemberRecords() {
   for (uint32_t egid : members_) {
     auto binding = std::make_unique<MemberBinding>();
     if (team_id_ == 0) continue;
-    if (binding->Init({MakeId(egid), MakeId(team_id_)}, true))
+    if (binding->Init({frvtools::id_of(egid), frvtools::id_of(team_id_)}, true))
       records_[egid] = std::move(binding);
     else if (kind_.top)
       return false;  // a top team is not shown with a member it cannot read
@@ -159,9 +160,9 @@ uint32_t CTmDlgData::Total() const {
 bool CTmDlgData::Apply() {
   if (!pages_valid) return false;
   if (!team_ || !team_->Apply()) return false;
-  team_id_ = IdValue(team_->Get(true)->teaminfo.teamid);
-  member_filter_.teamid = MakeId(team_id_);
-  number_filter_.teamid = MakeId(team_id_);
+  team_id_ = frvtools::id_value(team_->Get(true)->teaminfo.teamid);
+  member_filter_.teamid = frvtools::id_of(team_id_);
+  number_filter_.teamid = frvtools::id_of(team_id_);
   std::unique_ptr<ui::Progress> progress = ui::host().progress(kind_.title, 0);
   if (progress) {
     progress->set_line(1, kind_.updating);
@@ -262,8 +263,8 @@ bool CTmDlgData::ApplyPlacements(vs_teamtlntyp_t type, ui::Progress* progress) {
     if (!b) continue;
     vs_teamtlninfo_t record = *b->Get(true);
     if (record.teamtlntyp != type) continue;
-    if (IdValue(record.teamid) == 0) {
-      record.teamid = MakeId(team_id_);
+    if (frvtools::id_value(record.teamid) == 0) {
+      record.teamid = frvtools::id_of(team_id_);
       b->Set(record);
     }
     if (progress) {
@@ -296,7 +297,7 @@ bool CTmDlgData::ApplyNumbers(ui::Progress* progress) {
   if (!numbers_) return true;
   std::vector<vs_teamrnrinfo_t> edited = *numbers_->Get(true);
   for (auto& e : edited)
-    if (IdValue(e.teamid) == 0) e.teamid = MakeId(team_id_);
+    if (frvtools::id_value(e.teamid) == 0) e.teamid = frvtools::id_of(team_id_);
   numbers_->Set(edited);
   const bool ok = numbers_->Apply();
   if (progress) progress->set_progress(Total(), Total());
@@ -330,7 +331,7 @@ void CTmDlgData::FillRow(uint32_t egid, TeamTlnRow& row) {
 
 void CTmDlgData::SetMemberRecord(uint32_t egid, const TeamTlnRow& row) {
   vs_teamtlninfo_t r{};
-  r.teamid = team_ ? team_->Get(true)->teaminfo.teamid : MakeId(team_id_);
+  r.teamid = team_ ? team_->Get(true)->teaminfo.teamid : frvtools::id_of(team_id_);
   r.teamtlntyp = row.type.empty() ? VS_TEAMTLNTYP_NONE : FrvGetTeamTlntypFromString(row.type.c_str());
   r.eginfo = row.terminal;
   std::copy(std::begin(row.pos), std::end(row.pos), r.pos);
@@ -377,7 +378,7 @@ void CTmDlgData::SetNumberRows(const std::vector<TeamRnrRow>& rows) {
   std::vector<vs_teamrnrinfo_t> v;
   for (const TeamRnrRow& row : rows) {
     vs_teamrnrinfo_t e{};
-    e.teamid = MakeId(team_id_);
+    e.teamid = frvtools::id_of(team_id_);
     put(e.teamrnr.tlnrnr, row.number.substr(0, 4));
     put(e.teamrnrname.tlnname, row.name.substr(0, 16));
     v.push_back(e);

@@ -14,6 +14,7 @@
 #include "ferovan/search.h"
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
@@ -77,11 +78,7 @@ using ProgressGuard = Ferovan::CAutoDestroy<Ferovan::CStopProgress*, Ferovan::St
 
 }  // namespace
 
-uint32_t IdValue(const vs_id_t& id) {
-  uint32_t v;
-  std::memcpy(&v, id.id, 4);
-  return v;
-}
+uint32_t IdValue(const vs_id_t& id) { return frvtools::id_value(id); }
 
 vs_id_t IdOf(uint32_t id) {
   vs_id_t out;

@@ -14,6 +14,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "tenantgeneral.h"
 #include "ui/data_exchange.h"
@@ -68,7 +69,7 @@ class CFaAlgPage : public ui::PropertyPage {
   bool on_init_dialog() override {
     set_icon(IDC_HEADER_ICON, ui::ResourceRef{&module_resources()}, IDI_SEPARATION);
     try {
-      frvtools::as_com_error([&] { FrvGetTelvoVersion(&version_); });
+      version_ = frvtools::telvo_version();
       read_ = ReadSeparation(version_);
     } catch (const com::ComError& e) {
       // Nothing read: the controls stay empty and the page holds no record to write.
@@ -282,7 +283,7 @@ class CFaAlgPage : public ui::PropertyPage {
   // now read is shown for the user to edit; nothing is written either way.
   bool Reread() {
     try {
-      frvtools::as_com_error([&] { FrvGetTelvoVersion(&version_); });
+      version_ = frvtools::telvo_version();
       read_ = ReadSeparation(version_);
     } catch (const com::ComError& e) {
       ShowError(handle(), e);

@@ -5,6 +5,7 @@
 
 #include "ferovan/guards.h"
 #include "frvtools/record_text.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "tenantgeneral.h"
 #include "ui/host.h"
@@ -28,13 +29,6 @@ void WithInterface(Body&& body) {
     body(server.get());
     session.end();
   });
-}
-
-template <class T>
-T TakeResult(T* block) {
-  CAutoDestroy<void*, CCoTaskMemFree> free(block);
-  if (!block) throw com::ComError(com::E_POINTER);
-  return *block;
 }
 
 void Copy(const vs_firminfo_t& from, vs_firminfo3_t& to) {
@@ -81,13 +75,13 @@ vs_firm2_t ReadSeparationList(ULONG version) {
     WithInterface<telvo::ITelvo3>([&](telvo::ITelvo3* server) {
       vs_firm_t* out = nullptr;
       check_call(server->firm_get(&out));
-      record = Widen(TakeResult(out));
+      record = Widen(frvtools::take_block(out));
     });
   } else {
     WithInterface<telvo::ITelvo5>([&](telvo::ITelvo5* server) {
       vs_firm2_t* out = nullptr;
       check_call(server->firm2_get(&out));
-      record = TakeResult(out);
+      record = frvtools::take_block(out);
     });
   }
   return record;
@@ -99,7 +93,7 @@ vs_firm3_t ReadSeparation(ULONG version) {
   WithInterface<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
     vs_firm3_t* out = nullptr;
     check_call(server->firm3_get(&out));
-    record = TakeResult(out);
+    record = frvtools::take_block(out);
   });
   return record;
 }
@@ -147,14 +141,14 @@ vs_firminfo3arr_t ReadDefaultTenants(ULONG version) {
     WithInterface<telvo::ITelvo3>([&](telvo::ITelvo3* server) {
       vs_firminfoarr_t* out = nullptr;
       check_call(server->firminfo_default(&out));
-      const vs_firminfoarr_t old = TakeResult(out);
+      const vs_firminfoarr_t old = frvtools::take_block(out);
       for (int i = 0; i < 4; ++i) Copy(old.firmarr[i], tenants.firmarr[i]);
     });
   } else {
     WithInterface<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
       vs_firminfo3arr_t* out = nullptr;
       check_call(server->firminfo3_default(&out));
-      tenants = TakeResult(out);
+      tenants = frvtools::take_block(out);
     });
   }
   return tenants;
@@ -165,7 +159,7 @@ void EnableArs() {
     vs_lm_t feature = VS_LM_ARS;
     vs_lminfo_t* out = nullptr;
     check_call(server->lminfo_get(&feature, &out));
-    vs_lminfo_t info = TakeResult(out);
+    vs_lminfo_t info = frvtools::take_block(out);
     if (info.enabled != vs_bool_false) return;
     info.enabled = vs_bool_true;
     vs_bool_t* done = nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "frvtimedtaskdlg_res.h"
@@ -871,7 +872,7 @@ HRESULT CZtrgDialog::DoModal(Ferovan::HWND owner) {
   sheet.set_help_button(false);
   if (start_page_ >= 0 && start_page_ < sheet.page_count()) sheet.set_start_page(start_page_);
   const int code = sheet.do_modal(owner);
-  return code == ui::IDOK || sheet.wrote() ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.wrote());
 }
 
 HRESULT CZtrgDialog::GetTasks(vs_ztrginfo_t** records, uint32_t* count) {

@@ -13,6 +13,7 @@
 #include "frvtools/error.h"
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "timers.h"
 #include "ui/data_exchange.h"
@@ -72,22 +73,6 @@ std::string Padded(const char* format, unsigned value) {
   return text;
 }
 
-template <class Body>
-bool InSession(Body&& body) {
-  try {
-    frvtools::as_com_error([&] {
-      frvtools::TelvoSession session(0, telvo::ITelvo2::iid);
-      body(*session.as<telvo::ITelvo2>().get());
-      session.end();
-    });
-    return true;
-  } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(0, e);
-    return false;
-  }
-}
-
 class CZeitenSheet;
 
 class CZeitenPage final : public ui::PropertyPage {
@@ -101,10 +86,10 @@ class CZeitenPage final : public ui::PropertyPage {
     bool read = false;
     {
       ui::WaitCursor wait;
-      read = InSession([&](telvo::ITelvo2& t2) {
+      read = frvtools::reported_session<telvo::ITelvo2>(trace_channel(), 0, [&](telvo::ITelvo2* t2) {
         vs_zeiten_t type = record_.ttype;
         vs_zeitinfodef_t* out = nullptr;
-        const HRESULT hr = t2.zeitinfo_default(&type, &out);
+        const HRESULT hr = t2->zeitinfo_default(&type, &out);
         Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(out);
         frvtools::check_call(hr);
         if (out) limits_ = *out;
@@ -228,9 +213,9 @@ class CZeitenSheet final : public ui::PropertySheet {
     vs_zeitinfo_t record = page_->record();
     vs_bool_t answer = vs_bool_false;
     ui::WaitCursor wait;
-    const bool called = InSession([&](telvo::ITelvo2& t2) {
+    const bool called = frvtools::reported_session<telvo::ITelvo2>(trace_channel(), 0, [&](telvo::ITelvo2* t2) {
       vs_bool_t* out = nullptr;
-      const HRESULT hr = t2.zeitinfo_set(&record, &out);
+      const HRESULT hr = t2->zeitinfo_set(&record, &out);
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(out);
       frvtools::check_call(hr);
       if (out) answer = *out;

@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "ferovan/wizard.h"
 #include "frvtools/error.h"
 #include "provider_records.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo13.h"
@@ -56,7 +58,7 @@ void Put(char (&f)[N], const std::string& text) {
   std::memcpy(f, text.data(), std::min(N, text.size()));
 }
 
-class WizSheet final : public ui::PropertySheet {
+class WizSheet final : public Ferovan::WizardSheet {
  public:
   explicit WizSheet(const vs_id_t& provider);
 
@@ -65,36 +67,25 @@ class WizSheet final : public ui::PropertySheet {
   vs_id_t provider_id{};
   int mode = -1;
   std::string domain;
-  bool created = false;
 
-  // Creates the account; the server's record replaces the entered one. False (shown) when the
-  // server refused.
-  bool Create() {
-    try {
-      ui::WaitCursor wait;
-      frvtools::TelvoSession session;
-      com::ComPtr<telvo::ITelvo10> t10;
-      check_call(frvtools::TelvoFor(session.telvo(), &t10));
-      if (auto t15 = session.as<telvo::ITelvo15>()) {
-        vs_sipaccountinfo2_t* out = nullptr;
-        check_call(t15->sipaccount2_create(&account, &out));
-        account = *out;
-        com::CoTaskMemFree(out);
-      } else {
-        vs_sipaccountinfo_t in{};
-        frvprovider::CopyAccountRecordBack(in, account);
-        vs_sipaccountinfo_t* out = nullptr;
-        check_call(t10->sipaccount_create(&in, &out));
-        frvprovider::CopyAccountRecord(account, *out);
-        com::CoTaskMemFree(out);
-      }
-      session.end();
-      created = true;
-      return true;
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      return false;
+ protected:
+  // Creates the account; the server's record replaces the entered one. A refusal is shown.
+  bool Create() override {
+    ui::WaitCursor wait;
+    frvtools::TelvoSession session;
+    com::ComPtr<telvo::ITelvo10> t10;
+    check_call(frvtools::TelvoFor(session.telvo(), &t10));
+    if (auto t15 = session.as<telvo::ITelvo15>()) {
+      vs_sipaccountinfo2_t* out = nullptr;
+      account = frvtools::take_block(t15->sipaccount2_create(&account, &out), out);
+    } else {
+      vs_sipaccountinfo_t in{};
+      frvprovider::CopyAccountRecordBack(in, account);
+      vs_sipaccountinfo_t* out = nullptr;
+      frvprovider::CopyAccountRecord(account, frvtools::take_block(t10->sipaccount_create(&in, &out), out));
     }
+    session.end();
+    return true;
   }
 };
 
@@ -267,10 +258,10 @@ class DonePage final : public WizPage {
     return true;
   }
   // Only a created account ends the wizard; a refused creation stays here to be tried again.
-  bool on_wizard_finish() override { return owner_.created || owner_.Create(); }
+  bool on_wizard_finish() override { return owner_.CreateOnce(); }
 };
 
-WizSheet::WizSheet(const vs_id_t& id) : PropertySheet(Str(IDS_TITLE), true), provider_id(id) {
+WizSheet::WizSheet(const vs_id_t& id) : WizardSheet(Str(IDS_TITLE)), provider_id(id) {
   set_help_button(false);
   set_wizard_pictures(Res(), IDI_WATERMARK, IDI_HEADER);
   try {
@@ -321,8 +312,8 @@ HRESULT CSipAccWizard::DoModal(Ferovan::HWND owner, const vs_id_t* provider) {
   if (!provider) return com::E_POINTER;
   ui::ModuleScope scope(module_resources());
   WizSheet sheet(*provider);
-  sheet.do_modal(owner);
-  if (!sheet.created) return com::S_FALSE;
+  sheet.Run(owner);
+  if (!sheet.created()) return com::S_FALSE;
   record_ = sheet.account;
   return com::S_OK;
 }

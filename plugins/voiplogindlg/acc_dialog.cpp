@@ -1,5 +1,6 @@
 // The SIP account dialog: one shared copy of the account record, edited by three pages, each
 // checked by the service when it is left or applied, and written as a whole on OK or Apply.
+#include "ferovan/dialog_class.h"
 #include "frvvoiplogindlg/acc_dialog.h"
 #include "frvvoiplogindlg/selection.h"
 
@@ -524,7 +525,7 @@ HRESULT CSipAccDialog::DoModal(Ferovan::HWND owner) {
   CSipAccSheet sheet(record_, provider_);
   const int code = sheet.do_modal(owner);
   if (sheet.wrote) record_ = sheet.account;
-  return code == ui::IDOK || sheet.wrote ? com::S_OK : com::S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.wrote);
 }
 
 HRESULT CSipAccDialog::SetAccountInfo(const vs_sipaccountinfo_t* record, const vs_id_t* provider) {

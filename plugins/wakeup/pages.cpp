@@ -12,6 +12,7 @@
 #include "frvtools/addresses.h"
 #include "frvtools/combo.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo_for.h"
@@ -111,7 +112,7 @@ class CWeckenSheet final : public ui::PropertySheet {
   bool on_applied() override {
     ui::WaitCursor wait;
     try {
-      const com::ULONG v = TelvoVersion();
+      const com::ULONG v = frvtools::telvo_version();
       if (std::memcmp(&edited, &read, sizeof edited) == 0) return true;
       WriteSettings(v, edited);
       read = edited;
@@ -162,7 +163,7 @@ class CWeckenPageData final : public WakePage {
     Header();
     ui::WaitCursor wait;
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
     } catch (const com::ComError& e) {
       return Report(e, 0), true;
     }
@@ -244,7 +245,7 @@ class CWeckenPageData final : public WakePage {
     ui::WaitCursor wait;
     ready_ = false;
     try {
-      const Settings d = DefaultSettings(TelvoVersion());
+      const Settings d = DefaultSettings(frvtools::telvo_version());
       set_text(IDC_REDIAL, std::to_string(d.rufwieder));
       set_text(IDC_PAUSE, std::to_string(d.rufpause));
       if (version_ >= 5) {
@@ -374,7 +375,7 @@ class CWeckenPageAnsage final : public WakePage {
     SelectPrefix(*this, IDC_LANGUAGE1, TextOf(FrvGetStringFromLanguage, r_.uhr_sprache1));
     SelectPrefix(*this, IDC_LANGUAGE2, TextOf(FrvGetStringFromLanguage, r_.uhr_sprache2));
     try {
-      const Settings d = DefaultSettings(TelvoVersion());
+      const Settings d = DefaultSettings(frvtools::telvo_version());
       set_text(IDC_START_TIMER, std::to_string(d.start_timer));
       set_text(IDC_REPEAT_TIMER, std::to_string(d.repeat_timer));
     } catch (const com::ComError& e) {
@@ -516,7 +517,7 @@ class CWeckenIfSheet final : public ui::PropertySheet {
     ui::WaitCursor wait;
     auto& h = record.ifpar3;
     try {
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       if (h.ifid != frvifpar::kNewIfid) {
         frvifpar::Set(session.telvo(), version, record);
@@ -585,7 +586,7 @@ class CWeckenIfPage final : public ui::PropertyPage {
     set_text(IDC_IF_FRAME, "1");
     set_text(IDC_IF_SLOT, "17");
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       unsigned mask = 0;
       check_call(FrvGetTelvoSysParam(VS_SYSPARAM_MASK_IFPAR_VAL, &mask));
       ui::Control& types = ctl(IDC_IF_TYPE);
@@ -894,7 +895,7 @@ HRESULT ShowNewInterfaceSheet(ui::Handle owner, const InterfaceNotifier& notify)
   Record record{};
   try {
     ui::WaitCursor wait;
-    const com::ULONG version = TelvoVersion();
+    const com::ULONG version = frvtools::telvo_version();
     frvtools::TelvoSession session;
     record = frvifpar::Default(session.telvo(), version, VS_IFART_DRUCKER, VS_IFTYP_V24_1);
   } catch (const com::ComError& e) {
@@ -922,7 +923,7 @@ HRESULT DeleteInterfaces(ui::Handle owner, const std::vector<uint32_t>& ifids, c
     return com::S_FALSE;
   ui::WaitCursor wait;
   try {
-    const com::ULONG version = TelvoVersion();
+    const com::ULONG version = frvtools::telvo_version();
     for (uint32_t ifid : ifids) {
       {
         frvtools::TelvoSession session;

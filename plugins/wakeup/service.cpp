@@ -4,6 +4,7 @@
 
 #include "ferovan/audio_files.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/telvo_for.h"
 #include "ui/host.h"
 
@@ -13,16 +14,10 @@ namespace com = platform::com;
 using frvtools::check_call;
 using namespace telvo;
 
-com::ULONG TelvoVersion() {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
-  return version;
-}
+com::ULONG TelvoVersion() { return frvtools::telvo_version(); }
 
 com::HRESULT Report(const com::ComError& e, platform::ui::Handle owner) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
-  return e.error();
+  return frvtools::report_failure(trace_channel(), owner, e);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/feature_tables.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/telvo_for.h"
 #include "platform/trace.h"
 #include "ui/host.h"
@@ -108,8 +109,7 @@ using Sas = std::vector<vs_aktlmsasinfo_t>;
 struct SasInit {
   bool operator()(const vs_aktlmid_t& key, Sas& read) const {
     return Guard([&] {
-      com::ULONG version = 0;
-      Check(FrvGetTelvoVersion(&version));
+      com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       com::ComPtr<ITelvo8> v8;
       if (version >= 8 && com::SUCCEEDED(frvtools::TelvoFor<ITelvo8>(session.telvo(), &v8))) {

@@ -7,6 +7,7 @@
 #include "frvactiveforwarddlg_res.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/telvo_for.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -29,17 +30,11 @@ namespace {
 
 std::string Load(int id) { return ui::load_string(id); }
 
-com::ULONG Version() {
-  com::ULONG version = 0;
-  Check(FrvGetTelvoVersion(&version));
-  return version;
-}
-
 // Reads the forwarding record of version 8 and later; below it nothing is read (all off).
 struct UmltgInfoInit {
   bool operator()(const vs_aktlmid_t& key, vs_aktlmumltginfo_t& read) const {
     return Guard([&] {
-      const com::ULONG version = Version();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       com::ComPtr<ITelvo8> v8;
       if (version >= 8 && com::SUCCEEDED(frvtools::TelvoFor<ITelvo8>(session.telvo(), &v8))) {
@@ -60,7 +55,7 @@ struct UmltgInfoApply {
   bool operator()(const vs_aktlmumltginfo_t& read, const vs_aktlmumltginfo_t& edited) const {
     return Ferovan::write_if_changed(read, edited, [&] {
       return Guard([&] {
-        const com::ULONG version = Version();
+        const com::ULONG version = frvtools::telvo_version();
         frvtools::TelvoSession session;
         com::ComPtr<ITelvo8> v8;
         if (version < 8 || com::FAILED(frvtools::TelvoFor<ITelvo8>(session.telvo(), &v8))) return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/search.h"
@@ -13,6 +14,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
@@ -79,13 +81,6 @@ void WithServer(Body&& body) {
     body(server.get());
     session.end();
   });
-}
-
-template <class T>
-T take(T* block) {
-  Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(block);
-  if (!block) throw com::ComError(com::E_POINTER);
-  return *block;
 }
 
 template <class List, class T>
@@ -301,7 +296,7 @@ void CArsSheet::ReadAccessCodes() {
 void CArsSheet::ReadSettings() {
   com::ULONG v = 1;
   try {
-    frvtools::check_call(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&v); }));
+    v = frvtools::telvo_version();
   } catch (const com::ComError& e) {
     report(0, e);
   }
@@ -440,7 +435,7 @@ bool CArsSheet::SaveChanges() {
           const HRESULT hr = t->arsarearnr2_create(&row, &out);
           if (com::FAILED(hr)) com::CoTaskMemFree(out);
           frvtools::check_call(hr);
-          created = take(out);
+          created = frvtools::take_block(out);
         });
       } else {
         WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
@@ -449,7 +444,7 @@ bool CArsSheet::SaveChanges() {
           const HRESULT hr = t->arsarearnr_create(&record, &out);
           if (com::FAILED(hr)) com::CoTaskMemFree(out);
           frvtools::check_call(hr);
-          created = RowOfRecord(take(out));
+          created = RowOfRecord(frvtools::take_block(out));
         });
       }
       if (NewArea()) {
@@ -947,7 +942,7 @@ HRESULT CArsDialog::DoModal(Ferovan::HWND owner) {
   sheet.ReadSettings();
   const int code = sheet.do_modal(owner);
   if (sheet.written) area_ = sheet.area;
-  return code == ui::IDOK || sheet.written ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.written);
 }
 
 }  // namespace frvaltroutedlg

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/guards.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
@@ -290,7 +291,7 @@ HRESULT CWkAllgDialog::DoModal(Ferovan::HWND owner) {
   // A tenant that has no page (0, or above the count) opens on the first page.
   if (first_ >= 1 && first_ <= std::max<uint32_t>(count, 1)) sheet.set_start_page(static_cast<int>(first_ - 1));
   const int code = sheet.do_modal(owner);
-  return code == ui::IDOK || wrote ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, wrote);
 }
 
 }  // namespace frvbarringgeneraldlg

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <set>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
@@ -115,10 +117,6 @@ std::string TextOfRecord(const vs_extrnr_t& record) {
   return std::string(record.extrnr, strnlen(record.extrnr, sizeof record.extrnr));
 }
 
-uint32_t IdKey(const vs_id_t& id) {
-  const auto* b = reinterpret_cast<const unsigned char*>(id.id);
-  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
-}
 
 // ---- the edit
 
@@ -254,7 +252,7 @@ class CWkSheet final : public ui::PropertySheet {
               for (u_int i = 0; i < list->vs_wklist_t_len; ++i)
                 strings.push_back(TextOfRecord(list->vs_wklist_t_val[i]));
           });
-          lists[IdKey(id)] = std::move(strings);
+          lists[frvtools::id_number(id)] = std::move(strings);
         }
         page_->SetLevel(lists, level);
         read_[level] = std::move(lists);
@@ -281,7 +279,7 @@ class CWkSheet final : public ui::PropertySheet {
   vs_id_t ServiceId(const vs_id_t& id) const { return all_ && version_ >= 2 ? vs_id_t{} : id; }
   const vs_id_t* IdOfKey(uint32_t key) const {
     for (const vs_id_t& id : ids_)
-      if (IdKey(id) == key) return &id;
+      if (frvtools::id_number(id) == key) return &id;
     return nullptr;
   }
 
@@ -324,7 +322,7 @@ class CWkSheet final : public ui::PropertySheet {
           if (read == read_.end()) {
             if (!deleting) change = now;
           } else {
-            const std::vector<std::string>& old = read->second[IdKey(id)];
+            const std::vector<std::string>& old = read->second[frvtools::id_number(id)];
             const auto& from = deleting ? old : now;
             const auto& against = deleting ? now : old;
             for (const std::string& s : from)
@@ -339,7 +337,7 @@ class CWkSheet final : public ui::PropertySheet {
     if (ok) {
       for (auto& [level, list] : *parsed) {
         LevelLists lists;
-        for (const vs_id_t& id : ids_) lists[IdKey(id)] = list;
+        for (const vs_id_t& id : ids_) lists[frvtools::id_number(id)] = list;
         read_[level] = std::move(lists);
       }
       return true;
@@ -350,7 +348,7 @@ class CWkSheet final : public ui::PropertySheet {
 
   std::vector<vs_id_t> SortedIds() const {
     std::map<uint32_t, vs_id_t> by_key;
-    for (const vs_id_t& id : ids_) by_key.emplace(IdKey(id), id);
+    for (const vs_id_t& id : ids_) by_key.emplace(frvtools::id_number(id), id);
     std::vector<vs_id_t> out;
     for (const auto& [key, id] : by_key) out.push_back(id);
     return out;
@@ -379,8 +377,7 @@ class CWkSheet final : public ui::PropertySheet {
                         ui::load_string(IDS_ERROR_CAPTION), ui::MB_OK | ui::MB_ICONWARNING);
       return true;
     } catch (const com::ComError& e) {
-      platform::trace(channel(), 1, "%s", e.what());
-      FrvReportError(0, e);
+      frvtools::report_failure(channel(), 0, e);
       return false;
     }
   }
@@ -418,8 +415,7 @@ bool CWkPageAllg::on_init_dialog() {
       });
     }
   } catch (const com::ComError& e) {
-    platform::trace(channel(), 1, "%s", e.what());
-    FrvReportError(0, e);
+    frvtools::report_failure(channel(), 0, e);
     sheet()->end_sheet(ui::IDCANCEL);
     return true;
   }
@@ -464,18 +460,13 @@ HRESULT CWkDialog::DoModal(Ferovan::HWND owner) {
   // Every request needs the first trunk group's digit-evaluation group.
   if (ids_.empty()) return S_FALSE;
   com::ULONG version = 1;
-  try {
-    frvtools::check_call(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return S_FALSE;
-  }
+  if (!frvtools::reported(channel(), 0, [&] { version = frvtools::telvo_version(); })) return S_FALSE;
   CWkSheet sheet(ids_, groups_, all_, version);
   sheet.set_help_button(false);
   if (!sheet.ReadLevels()) return S_FALSE;
   sheet.AddPage();
   const int code = sheet.do_modal(owner);
-  return code == ui::IDOK || sheet.Written() ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.Written());
 }
 
 }  // namespace frvbarringdlg

@@ -14,6 +14,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/dialog_classes.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/unknown.h"
 #include "ui/resources.h"
 #include "ui/window.h"
@@ -66,8 +67,6 @@ vs_extrnr_t RecordOf(const std::string& digits);
 // The text of a record, read up to its end or its 25 bytes.
 std::string TextOfRecord(const vs_extrnr_t& record);
 
-// The key the sheet orders trunk groups by: the id's four bytes in memory order.
-uint32_t IdKey(const vs_id_t& id);
 
 // ---- the edit that takes only the characters of its classes
 

@@ -1,5 +1,6 @@
 // The trunk-group record bindings over a server that records its calls.
 #include "bundle_fixture.h"
+#include "frvtools/service_calls.h"
 
 namespace bundledlg_test {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(BindingsTest, ASetThatFailsAfterACreateIsRetriedWithoutASecondCreate) {
   failing = {"bndlinfo3_set"};
   host.expect_message("", ui::IDOK);
   EXPECT_FALSE(b.Apply());
-  EXPECT_FALSE(IsZeroId(b.Get(false)->bndlinfo2.bndlid)) << "the read copy keeps the new id";
+  EXPECT_FALSE(frvtools::id_is_zero(b.Get(false)->bndlinfo2.bndlid)) << "the read copy keeps the new id";
   failing.clear();
   ASSERT_TRUE(b.Apply());
   EXPECT_EQ(writes(), (Names{"bndl_create3", "bndlinfo3_set", "bndlinfo3_set"}));

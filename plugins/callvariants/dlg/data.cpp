@@ -9,6 +9,7 @@
 #include "ferovan/search.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/tokens.h"
 #include "ui/resources.h"
@@ -33,8 +34,7 @@ struct Result {
 };
 
 com::ULONG Version() {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
+  com::ULONG version = frvtools::telvo_version();
   return version;
 }
 

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "callvariantsdlg.h"
+#include "ferovan/dialog_class.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "ui/dialog.h"
@@ -37,8 +39,7 @@ ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 std::string load(int id) { return ui::load_string(own(), id); }
 
 com::ULONG Version() {
-  com::ULONG version = 0;
-  if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
+  com::ULONG version = frvtools::telvo_version();
   return version;
 }
 
@@ -473,7 +474,7 @@ com::HRESULT CAnrufvarDialog::DoModal(Ferovan::HWND owner) {
   std::vector<std::shared_ptr<CAnrufvarPage>> pages = sheet.pages;
   const int code = sheet.do_modal(owner);
   const bool written = std::any_of(pages.begin(), pages.end(), [](const auto& p) { return p->written; });
-  return code == ui::IDOK || written ? com::S_OK : com::S_FALSE;
+  return Ferovan::ModalAnswer(code, written);
 }
 
 }  // namespace frvcallvariantsdlg

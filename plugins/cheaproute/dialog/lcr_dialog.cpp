@@ -6,9 +6,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/guards.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "ui/dialog.h"
@@ -46,8 +48,6 @@ std::array<uint8_t, 4> key_of(const vs_id_t& id) {
   std::memcpy(k.data(), &id, 4);
   return k;
 }
-bool is_zero(const vs_id_t& id) { return key_of(id) == std::array<uint8_t, 4>{}; }
-bool same_id(const vs_id_t& a, const vs_id_t& b) { return key_of(a) == key_of(b); }
 
 bool equal_nocase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -315,7 +315,7 @@ std::string days_text(uint32_t mask) { return load(mask == kWeekdays ? IDS_WEEKD
 
 // The providers' names by their order in the table.
 std::string provider_name(const CLcrSheet& sheet, const vs_id_t& id) {
-  if (is_zero(id)) return load(IDS_DEFAULT_PROVIDER);
+  if (frvtools::id_is_zero(id)) return load(IDS_DEFAULT_PROVIDER);
   auto it = sheet.providers.find(key_of(id));
   return it == sheet.providers.end() ? std::string() : bounded(it->second.provname.lcrprovname);
 }
@@ -435,7 +435,7 @@ class CLcrZeitenPage final : public CLcrPage {
     areas.reset_content();
     for (size_t i = 0; i < sheet_.areas.size(); ++i) {
       bool first = true;
-      for (size_t k = 0; k < i && first; ++k) first = !same_id(sheet_.areas[k].lcrareaid, sheet_.areas[i].lcrareaid);
+      for (size_t k = 0; k < i && first; ++k) first = !frvtools::same_id(sheet_.areas[k].lcrareaid, sheet_.areas[i].lcrareaid);
       if (first) areas.add_string(bounded(sheet_.areas[i].lcrareaname.tlnname));
     }
     set_cur_sel(IDC_TIME_AREA, 0);
@@ -643,7 +643,7 @@ HRESULT CLcrDialog::DoModal(Ferovan::HWND owner) {
   sheet.sort = sort_;
   const int code = sheet.do_modal(owner);
   sort_ = sheet.sort;
-  return code == ui::IDOK ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, false);
 }
 
 }  // namespace frvcheaproutedlg

@@ -11,6 +11,7 @@
 #include "ferovan/dialog_classes.h"
 #include "frvtools/record_text.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "record_values.h"
 #include "ui/list_control.h"
 #include "ui/scripted_host.h"
@@ -111,7 +112,7 @@ class WizardTest : public CoreTest {
     });
     s.on<&ITelvo5::bndlinfo2_get>([this](vs_id_t id, vs_bndlinfo2_t** out) {
       for (const auto& g : groups)
-        if (frvbundledlg::SameId(g.bndlid, id)) return *out = task_copy(g), S_OK;
+        if (frvtools::same_id(g.bndlid, id)) return *out = task_copy(g), S_OK;
       return E_WRITE;
     });
     s.on<&ITelvo::xltginfo_get>([this](vs_id_t id, vs_xltginfo_t** out) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frvtools/enumtexts.h"
+#include "frvtools/service_calls.h"
 #include "ui/dialog.h"
 #include "wizard_fixture.h"
 
@@ -64,9 +65,9 @@ TEST_F(WizardTest, SetupOnAnExistingTrunkGroupCreatesEachLine) {
   const auto lines = lines_of(wizard.get());
   ASSERT_EQ(lines.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_TRUE(frvbundledlg::SameId(lines[i].bndlid, id_of(101)));
+    EXPECT_TRUE(frvtools::same_id(lines[i].bndlid, id_of(101)));
     EXPECT_EQ(lines[i].knr, i + 1);
-    EXPECT_TRUE(frvbundledlg::SameId(lines[i].xltgid, id_of(601 + i)));
+    EXPECT_TRUE(frvtools::same_id(lines[i].xltgid, id_of(601 + i)));
   }
 }
 
@@ -85,7 +86,7 @@ TEST_F(WizardTest, AFailedSecondLineStillReportsTheFirst) {
   EXPECT_EQ(wizard->DoModal(0), S_OK);
   const auto lines = lines_of(wizard.get());
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(frvbundledlg::SameId(lines[0].xltgid, id_of(601)));
+  EXPECT_TRUE(frvtools::same_id(lines[0].xltgid, id_of(601)));
   size_t messages = 0;
   for (const auto& s : host.transcript()) messages += s.kind == "message";
   EXPECT_EQ(messages, 1u);
@@ -124,7 +125,7 @@ TEST_F(WizardTest, SetLinesReturnsAReadFailure) {
   EXPECT_EQ(wizard->DoModal(0), S_OK);
   ASSERT_EQ(set.size(), 1u);
   EXPECT_EQ(set[0].knr, 2u);
-  EXPECT_TRUE(frvbundledlg::SameId(set[0].bndlid, id_of(102)));
+  EXPECT_TRUE(frvtools::same_id(set[0].bndlid, id_of(102)));
   EXPECT_TRUE(created.empty());
 }
 
@@ -195,10 +196,10 @@ TEST_F(WizardTest, NewMsnTrunkGroupWritesCodesTableAndGroup) {
     data.msn_table[1].msnid = id_of(5);  // already stored: not created again
     frvlineassist::WriteWizardData(data);
     EXPECT_EQ(writes(), c.writes);
-    EXPECT_TRUE(frvbundledlg::SameId(data.belkz.bndlid, id_of(c.bundle)));
-    EXPECT_TRUE(frvbundledlg::SameId(data.lines[0].bndlid, id_of(c.bundle)));
+    EXPECT_TRUE(frvtools::same_id(data.belkz.bndlid, id_of(c.bundle)));
+    EXPECT_TRUE(frvtools::same_id(data.lines[0].bndlid, id_of(c.bundle)));
     EXPECT_EQ(data.bndl.bndlinfo2.anzbelkz, 0u);
-    for (const auto& id : msn_bundles) EXPECT_TRUE(frvbundledlg::SameId(id, id_of(c.bundle)));
+    for (const auto& id : msn_bundles) EXPECT_TRUE(frvtools::same_id(id, id_of(c.bundle)));
   }
 }
 
@@ -253,7 +254,7 @@ TEST_F(WizardTest, NewTrunkGroupKeepsEditsAcrossBackAndWritesThem) {
                                                 "rbelkzinfo_set"}));
   const auto lines = lines_of(wizard.get());
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(frvbundledlg::SameId(lines[1].bndlid, id_of(700)));
+  EXPECT_TRUE(frvtools::same_id(lines[1].bndlid, id_of(700)));
 }
 
 // The access codes are checked when the page is left; a rejected code keeps the page with the
@@ -428,7 +429,7 @@ TEST_F(WizardTest, MsnTablePageBuildsTheTableOfANewMsnGroup) {
   EXPECT_EQ(writes(), (std::vector<std::string>{"bndl_create2", "xltg_create", "belkzinfo_set", "rbelkzinfo_set",
                                                 "msnziel_create", "msnziel_create", "bndlinfo2_set"}));
   ASSERT_EQ(msn_bundles.size(), 2u);
-  EXPECT_TRUE(frvbundledlg::SameId(msn_bundles[0], id_of(700)));
+  EXPECT_TRUE(frvtools::same_id(msn_bundles[0], id_of(700)));
 }
 
 }  // namespace

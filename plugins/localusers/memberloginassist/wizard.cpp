@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/wizard.h"
 #include "ferovan/search.h"
 #include "frvmemberloginassist_classes.h"
 #include "frvmemberloginassist_res.h"
@@ -26,7 +28,6 @@
 #include "frvtools/validators.h"
 #include "memberlogindlg.h"
 #include "memberloginassist.h"
-#include "../wizard_steps.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -86,7 +87,7 @@ int Check(const vs_sipuserinfo_t& copy) {
   return flags;
 }
 
-class CWizard final : public ui::PropertySheet {
+class CWizard final : public Ferovan::WizardSheet {
  public:
   CWizard();
   ~CWizard() override { std::fill(std::begin(record.password.name), std::end(record.password.name), '\0'); }
@@ -118,24 +119,21 @@ class CWizard final : public ui::PropertySheet {
     }
   }
 
-  bool Create() {
-    try {
-      frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-      auto t11 = session.as<telvo::ITelvo11>();
-      vs_sipuserinfo_t in = record;
-      vs_sipuserinfo_t* out = nullptr;
-      const HRESULT hr = t11->sipuser_create(&in, &out);
-      std::fill(std::begin(in.password.name), std::end(in.password.name), '\0');
-      frvtools::check_call(hr);
-      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
-      if (out) record = *out;
-      t11.reset();
-      session.end();
-      return true;
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
+  // The user as edited; the created record replaces the sheet's. A refusal keeps the
+  // completion page.
+  bool Create() override {
+    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+    auto t11 = session.as<telvo::ITelvo11>();
+    vs_sipuserinfo_t in = record;
+    vs_sipuserinfo_t* out = nullptr;
+    const HRESULT hr = t11->sipuser_create(&in, &out);
+    std::fill(std::begin(in.password.name), std::end(in.password.name), '\0');
+    frvtools::check_call(hr);
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
+    if (out) record = *out;
+    t11.reset();
+    session.end();
+    return true;
   }
 
   vs_sipuserinfo_t record{};
@@ -143,7 +141,7 @@ class CWizard final : public ui::PropertySheet {
 };
 
 // A step of this wizard, on its resources.
-class CStep : public frvlocalusers::WizardStep<CWizard> {
+class CStep : public Ferovan::WizardStep<CWizard> {
  public:
   CStep(CWizard& wizard, int template_id, int title = 0, int subtitle = 0)
       : WizardStep(wizard, Res(), template_id, title, subtitle) {}
@@ -377,26 +375,13 @@ class CCredentialsPage final : public CStep {
   bool loading_ = false, user_typed_ = false;
 };
 
-class CCompletionPage final : public CStep {
- public:
-  explicit CCompletionPage(CWizard& w) : CStep(w, IDD_COMPLETION) {}
-
- protected:
-  bool on_set_active() override {
-    set_font(IDC_TITLE, ui::FontHint::Title);
-    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
-    return true;
-  }
-  bool on_wizard_finish() override { return wiz_.Create(); }
-};
-
-CWizard::CWizard() : PropertySheet(ui::load_string(Res(), IDS_CAPTION), true) {
+CWizard::CWizard() : WizardSheet(ui::load_string(Res(), IDS_CAPTION)) {
   set_help_button(false);
   set_wizard_pictures(Res(), IDI_WATERMARK, IDI_HEADER);
-  add_page(std::make_shared<frvlocalusers::WizardIntroPage<CWizard>>(*this, Res(), IDD_INTRO, IDC_TITLE));
+  add_page(std::make_shared<Ferovan::WizardIntroPage<CWizard>>(*this, Res(), IDD_INTRO, IDC_TITLE));
   add_page(std::make_shared<CGeneralPage>(*this));
   add_page(std::make_shared<CCredentialsPage>(*this));
-  add_page(std::make_shared<CCompletionPage>(*this));
+  add_page(std::make_shared<Ferovan::WizardFinishPage<CWizard>>(*this, Res(), IDD_COMPLETION, IDC_TITLE));
   set_start_page(0);
 }
 
@@ -413,15 +398,10 @@ class CSipUserAccountWizard final : public com::ComObject<CSipUserAccountWizard,
   // argument, so the caller's value is not passed on.
   HRESULT DoModal(Ferovan::HWND, const uint32_t*) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       if (!sheet_) sheet_ = std::make_unique<CWizard>();
-      return sheet_->do_modal(0) == ui::ID_WIZFINISH ? S_OK : S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_UNEXPECTED;
-    }
+      return sheet_->Run(0);
+    }, {.other = com::E_UNEXPECTED});
   }
 
   HRESULT GetInfo(vs_sipuserinfo_t** record) override {

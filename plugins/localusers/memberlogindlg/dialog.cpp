@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
@@ -25,6 +26,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
@@ -119,8 +121,7 @@ class CSheet final : public ui::PropertySheet {
   }
 
   void Load(uint32_t id) {
-    com::ULONG version = 1;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
+    com::ULONG version = frvtools::telvo_version();
     version_ = version;
     frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
     auto t11 = session.as<telvo::ITelvo11>();
@@ -456,26 +457,19 @@ class CSipUserAccountDialog final : public com::ComObject<CSipUserAccountDialog,
   // an Apply that wrote; S_FALSE otherwise.
   HRESULT DoModal(Ferovan::HWND) override {
     auto call = EnterCall();
-    return Guard([&] {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       Sheet();
       const int code = sheet_->do_modal(0);
-      return code == ui::IDOK || sheet_->wrote() ? S_OK : S_FALSE;
-    });
+      return Ferovan::ModalAnswer(code, sheet_->wrote());
+    }, kErrors);
   }
 
   HRESULT Init(uint32_t id) override {
     auto call = EnterCall();
-    return Guard([&] {
-      ui::ModuleScope scope(module_resources());
-      try {
-        Sheet().Load(id);
-        return S_OK;
-      } catch (const com::ComError& e) {
-        FrvReportError(0, e);
-        return e.error();
-      }
-    });
+    return Ferovan::RunDialog(module_resources(), [&] {
+      Sheet().Load(id);
+      return S_OK;
+    }, {.shown = true, .owner = 0, .other = com::E_UNEXPECTED});
   }
 
   HRESULT GetInfo(vs_sipuserinfo_t** record) override {
@@ -494,16 +488,7 @@ class CSipUserAccountDialog final : public com::ComObject<CSipUserAccountDialog,
     if (!sheet_) sheet_ = std::make_unique<CSheet>();
     return *sheet_;
   }
-  template <class Body>
-  static HRESULT Guard(Body&& body) {
-    try {
-      return body();
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_UNEXPECTED;
-    }
-  }
+  static constexpr Ferovan::DialogErrors kErrors{.other = com::E_UNEXPECTED};
   std::unique_ptr<CSheet> sheet_;
 };
 

@@ -13,10 +13,12 @@
 
 #include "candidates.h"
 #include "codec_page.h"
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/wizard.h"
 #include "frvmembersetassist_classes.h"
 #include "frvmembersetassist_res.h"
 #include "frvtools/enumtexts.h"
@@ -26,7 +28,6 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
 #include "membersetassist.h"
-#include "../wizard_steps.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -79,7 +80,7 @@ struct ModuleEntry {
   std::string address;
 };
 
-class CWizard final : public ui::PropertySheet {
+class CWizard final : public Ferovan::WizardSheet {
  public:
   CWizard();
 
@@ -124,23 +125,18 @@ class CWizard final : public ui::PropertySheet {
   }
 
   // The group with the codec rows of the codec page; the created record replaces the sheet's.
-  bool Create() {
-    try {
-      frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-      auto t11 = session.as<telvo::ITelvo11>();
-      vs_sipusergroupinfo_t in = record;
-      PutCodecs(in, codecs.table);
-      vs_sipusergroupinfo_t* out = nullptr;
-      frvtools::check_call(t11->sipusergroup_create(&in, &out));
-      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
-      record = out ? *out : in;
-      t11.reset();
-      session.end();
-      return true;
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
+  bool Create() override {
+    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
+    auto t11 = session.as<telvo::ITelvo11>();
+    vs_sipusergroupinfo_t in = record;
+    PutCodecs(in, codecs.table);
+    vs_sipusergroupinfo_t* out = nullptr;
+    frvtools::check_call(t11->sipusergroup_create(&in, &out));
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
+    record = out ? *out : in;
+    t11.reset();
+    session.end();
+    return true;
   }
 
   vs_sipusergroupinfo_t record{};
@@ -149,7 +145,7 @@ class CWizard final : public ui::PropertySheet {
 };
 
 // A step of this wizard, on its resources.
-class CStep : public frvlocalusers::WizardStep<CWizard> {
+class CStep : public Ferovan::WizardStep<CWizard> {
  public:
   CStep(CWizard& wizard, int template_id, int title = 0, int subtitle = 0)
       : WizardStep(wizard, Res(), template_id, title, subtitle) {}
@@ -278,26 +274,13 @@ class CGeneralPage final : public CStep {
   size_t lines_ = 0;
 };
 
-class CCompletionPage final : public CStep {
- public:
-  explicit CCompletionPage(CWizard& w) : CStep(w, IDD_COMPLETION) {}
-
- protected:
-  bool on_set_active() override {
-    set_font(IDC_TITLE, ui::FontHint::Title);
-    if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
-    return true;
-  }
-  bool on_wizard_finish() override { return wiz_.Create(); }
-};
-
-CWizard::CWizard() : PropertySheet(ui::load_string(Res(), IDS_CAPTION), true) {
+CWizard::CWizard() : WizardSheet(ui::load_string(Res(), IDS_CAPTION)) {
   set_help_button(false);
   set_wizard_pictures(Res(), IDI_WATERMARK, IDI_HEADER);
-  add_page(std::make_shared<frvlocalusers::WizardIntroPage<CWizard>>(*this, Res(), IDD_INTRO, IDC_TITLE));
+  add_page(std::make_shared<Ferovan::WizardIntroPage<CWizard>>(*this, Res(), IDD_INTRO, IDC_TITLE));
   add_page(std::make_shared<CGeneralPage>(*this));
   add_page(std::make_shared<frvprovider::CodecRulesPage>(Res(), codecs, true));
-  add_page(std::make_shared<CCompletionPage>(*this));
+  add_page(std::make_shared<Ferovan::WizardFinishPage<CWizard>>(*this, Res(), IDD_COMPLETION, IDC_TITLE));
   set_start_page(0);
 }
 
@@ -314,15 +297,10 @@ class CSipUserAccountGroupWizard final
   // S_OK once Finish created the group, S_FALSE otherwise.
   HRESULT DoModal(Ferovan::HWND) override {
     auto call = EnterCall();
-    try {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       if (!sheet_) sheet_ = std::make_unique<CWizard>();
-      return sheet_->do_modal(0) == ui::ID_WIZFINISH ? S_OK : S_FALSE;
-    } catch (const com::ComError& e) {
-      return e.error();
-    } catch (...) {
-      return com::E_UNEXPECTED;
-    }
+      return sheet_->Run(0);
+    }, {.other = com::E_UNEXPECTED});
   }
 
   // The record as last edited; after Finish the group as created, with its id.

@@ -15,6 +15,7 @@
 
 #include "candidates.h"
 #include "codec_page.h"
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
@@ -311,20 +312,18 @@ class CSipUserAccountGroupDialog final
 
   HRESULT DoModal(Ferovan::HWND) override {
     auto call = EnterCall();
-    return Guard([&] {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       CSheet& sheet = Sheet();
       const int code = sheet.do_modal(0);
-      return code == ui::IDOK || sheet.wrote() ? S_OK : S_FALSE;
-    });
+      return Ferovan::ModalAnswer(code, sheet.wrote());
+    }, kErrors);
   }
   HRESULT Init(vs_id_t id) override {
     auto call = EnterCall();
-    return Guard([&] {
-      ui::ModuleScope scope(module_resources());
+    return Ferovan::RunDialog(module_resources(), [&] {
       Sheet().Load(id);
       return S_OK;
-    });
+    }, kErrors);
   }
   HRESULT GetInfo(vs_sipusergroupinfo_t** record) override {
     if (!record) return com::E_POINTER;
@@ -343,17 +342,7 @@ class CSipUserAccountGroupDialog final
     return *sheet_;
   }
   // A service failure is shown without an owner and answered; nothing else escapes either.
-  template <class Body>
-  static HRESULT Guard(Body&& body) {
-    try {
-      return body();
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      return e.error();
-    } catch (...) {
-      return com::E_UNEXPECTED;
-    }
-  }
+  static constexpr Ferovan::DialogErrors kErrors{.shown = true, .owner = 0, .other = com::E_UNEXPECTED};
   std::unique_ptr<CSheet> sheet_;
 };
 

@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "ferovan/dialog_class.h"
 #include "frvmultikeysdlg_res.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
@@ -153,8 +155,7 @@ class CMfsAllgPage final : public ui::PropertyPage {
         wrote = true;
       }
     } catch (const com::ComError& e) {
-      platform::trace(Channel(), 1, "%s", e.what());
-      FrvReportError(handle(), e);
+      frvtools::report_failure(Channel(), handle(), e);
       set_modified();
       return false;
     }
@@ -260,7 +261,7 @@ HRESULT CMfsDialog::DoModal(Ferovan::HWND owner) {
   CMfsSheet sheet(info_, keys_);
   sheet.set_help_button(false);
   const int code = sheet.do_modal(owner);
-  return code == ui::IDOK || sheet.page->wrote ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.page->wrote);
 }
 
 }  // namespace frvmultikeysdlg

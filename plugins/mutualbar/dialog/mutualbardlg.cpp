@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/search.h"
@@ -431,7 +432,7 @@ HRESULT CGGADialog::DoModal(Ferovan::HWND owner) {
   }
   CGGASheet sheet(data_);
   const int code = sheet.do_modal(owner);
-  return code == ui::IDOK || sheet.Written() ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.Written());
 }
 
 HRESULT CGGADialog::GetGroups(vs_ggainfo_t** records, int32_t* count) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/search.h"
 #include "frvdidbardlg_res.h"
 #include "frvtools/enumtexts.h"
@@ -272,7 +273,7 @@ HRESULT CDwspDialog::DoModal(Ferovan::HWND owner) {
   ui::ModuleScope scope(module_resources());
   CDwspSheet sheet;
   const int code = sheet.do_modal(owner);
-  return code == ui::IDOK || sheet.Written() ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.Written());
 }
 
 }  // namespace frvdidbardlg

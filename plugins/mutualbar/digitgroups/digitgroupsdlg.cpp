@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ferovan/dialog_class.h"
 #include "frvdigitgroupsdlg_res.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
@@ -247,7 +248,7 @@ HRESULT CZbgDialog::EditGroups(Ferovan::HWND, uint32_t count, const vs_rnrzbginf
   CZbgSheet sheet(std::vector<vs_rnrzbginfo_t>(records, records + count));
   // The sheet has no owner window.
   const int code = sheet.do_modal(0);
-  return code == ui::IDOK || sheet.Written() ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(code, sheet.Written());
 }
 
 }  // namespace frvdigitgroupsdlg

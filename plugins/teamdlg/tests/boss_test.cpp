@@ -7,6 +7,7 @@
 #include "frvteamdlg/team_dialog.h"
 #include "frvteamdlg/team_sheet.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/service_calls.h"
 #include "team_fixture.h"
 #include "ui/property_sheet.h"
 #include "ui/window.h"
@@ -32,7 +33,7 @@ class BossTest : public TeamTest {
     team.teaminfo.teamtyp = VS_TEAMTYP_CHEFSEK;
     for (uint32_t egid = 15; egid < 20; ++egid) {
       vs_eginfo_t& e = terminals[egid];
-      e.egid = MakeId(egid);
+      e.egid = frvtools::id_of(egid);
       put(e.rnr.tlnrnr, std::to_string(egid + 89).c_str());
       e.status.btzus = VS_BTZUS_NICHT_GESPERRT;
     }
@@ -55,7 +56,7 @@ class BossTest : public TeamTest {
   }
   std::unique_ptr<CTmDlgData> load(uint32_t id = 7) {
     auto d = std::make_unique<CTmDlgData>(boss_kind());
-    EXPECT_TRUE(d->Load(vs_egsearchfilter_t{1, VS_TEAMTLNTYP_NONE, MakeId(id)}));
+    EXPECT_TRUE(d->Load(vs_egsearchfilter_t{1, VS_TEAMTLNTYP_NONE, frvtools::id_of(id)}));
     return d;
   }
   // The grid of team `id` over its data, as the page sets it up, at interface version `v`.
@@ -330,7 +331,7 @@ TEST_F(BossTest, SheetCreatesATeamWithItsSwitchFlagAndReadsItBack) {
                       "eginfo_set 14 btzus 1", "teaminfoex_set 1"}));
   void* record = nullptr;
   ASSERT_EQ(ReadTeam(sheet.get(), VS_TEAMTYP_CHEFSEK, &record, sizeof(vs_teaminfoX_t)), S_OK);
-  EXPECT_EQ(IdValue(static_cast<vs_teaminfoX_t*>(record)->teaminfo.teamid), 70u);
+  EXPECT_EQ(frvtools::id_value(static_cast<vs_teaminfoX_t*>(record)->teaminfo.teamid), 70u);
   com::CoTaskMemFree(record);
 
   // The re-read fails: S_FALSE, and the caller's block holds zeros, not stale memory.
@@ -375,7 +376,7 @@ TEST_F(TopSheetTest, FullTeamHasNoInputRowAndOkWithoutChangeWritesNothing) {
   members.clear();
   for (uint32_t egid = 11; egid <= 40; ++egid) {
     vs_eginfo_t& e = terminals[egid];
-    e.egid = MakeId(egid);
+    e.egid = frvtools::id_of(egid);
     put(e.rnr.tlnrnr, std::to_string(egid + 89).c_str());
     member(egid, 41 - egid);  // read in the reverse order of the positions
     members[egid].teamtlntyp = VS_TEAMTLNTYP_TOP;

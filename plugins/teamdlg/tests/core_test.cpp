@@ -5,6 +5,7 @@
 #include "frvteamdlg/team_dialog.h"
 #include "frvteamdlg/team_sheet.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/service_calls.h"
 #include "team_fixture.h"
 #include "ui/property_sheet.h"
 #include "ui/window.h"
@@ -39,7 +40,7 @@ TEST_F(TeamTest, TeamRecordIsReadCreatedAndWrittenByInterface) {
     start(true, c.version);
     TeamBinding b;
     vs_teaminfoX_t key{};
-    key.teaminfo.teamid = MakeId(7);
+    key.teaminfo.teamid = frvtools::id_of(7);
     ASSERT_TRUE(b.Init(key, true));
     EXPECT_EQ(text(b.Get(false)->name.teamname), c.name_read);
     log.clear();
@@ -53,7 +54,7 @@ TEST_F(TeamTest, TeamRecordIsReadCreatedAndWrittenByInterface) {
     EXPECT_EQ(team.teaminfo.teamvorzug, 2);
 
     TeamBinding fresh;
-    key.teaminfo.teamid = MakeId(0);
+    key.teaminfo.teamid = frvtools::id_of(0);
     key.teaminfo.teamtyp = VS_TEAMTYP_REIHE;
     ASSERT_TRUE(fresh.Init(key, true));
     edited = *fresh.Get(true);
@@ -62,11 +63,11 @@ TEST_F(TeamTest, TeamRecordIsReadCreatedAndWrittenByInterface) {
     log.clear();
     ASSERT_TRUE(fresh.Apply());
     EXPECT_EQ(log, c.create);
-    EXPECT_NE(IdValue(fresh.Get(true)->teaminfo.teamid), 0u);
+    EXPECT_NE(frvtools::id_value(fresh.Get(true)->teaminfo.teamid), 0u);
     EXPECT_EQ(std::memcmp(fresh.Get(true), fresh.Get(false), sizeof(vs_teaminfoX_t)), 0);
     EXPECT_TRUE(fresh.Apply());
     EXPECT_EQ(log, c.create) << "created once";
-    team.teaminfo.teamid = MakeId(7);
+    team.teaminfo.teamid = frvtools::id_of(7);
     put(team.name.teamname, "Sales");
   }
 }
@@ -76,7 +77,7 @@ TEST_F(TeamTest, TeamRecordIsReadCreatedAndWrittenByInterface) {
 TEST_F(TeamTest, MovedMemberIsRemovedThenPlacedAndRemovedMemberOnce) {
   start();
   MemberBinding b;
-  ASSERT_TRUE(b.Init({MakeId(12), MakeId(7)}, true));
+  ASSERT_TRUE(b.Init({frvtools::id_of(12), frvtools::id_of(7)}, true));
   vs_teamtlninfo_t r = *b.Get(true);
   r.pos[0] = 5;
   b.Set(r);
@@ -94,16 +95,16 @@ TEST_F(TeamTest, MovedMemberIsRemovedThenPlacedAndRemovedMemberOnce) {
 
   MemberBinding none;
   server_->clear_calls();
-  EXPECT_TRUE(none.Init({MakeId(12), MakeId(0)}, true));
+  EXPECT_TRUE(none.Init({frvtools::id_of(12), frvtools::id_of(0)}, true));
   EXPECT_EQ(server_->count("teamtlninfo_get"), 0u);
 }
 
 TEST_F(TeamTest, FailedMemberWriteFailsAndIsRetried) {
   start();
   MemberBinding b;
-  ASSERT_TRUE(b.Init({MakeId(0), MakeId(0)}, true));  // a terminal that is no member yet
+  ASSERT_TRUE(b.Init({frvtools::id_of(0), frvtools::id_of(0)}, true));  // a terminal that is no member yet
   vs_teamtlninfo_t r{};
-  r.teamid = MakeId(7);
+  r.teamid = frvtools::id_of(7);
   r.teamtlntyp = VS_TEAMTLNTYP_REIHE;
   r.eginfo = terminals[13];
   r.pos[0] = 3;
@@ -120,13 +121,13 @@ TEST_F(TeamTest, FailedMemberWriteFailsAndIsRetried) {
 TEST_F(TeamTest, SearchesFetchTenPerCallAndStopAtAShortBatch) {
   start();
   for (uint32_t egid = 20; egid < 30; ++egid) {
-    terminals[egid].egid = MakeId(egid);
+    terminals[egid].egid = frvtools::id_of(egid);
     member(egid, egid);
   }
   members.erase(11);
   members.erase(12);  // exactly ten members
   MemberListBinding list;
-  ASSERT_TRUE(list.Init({1, VS_TEAMTLNTYP_NONE, MakeId(7)}, true));
+  ASSERT_TRUE(list.Init({1, VS_TEAMTLNTYP_NONE, frvtools::id_of(7)}, true));
   EXPECT_EQ(list.Get(true)->size(), 10u);
   EXPECT_EQ(server_->count("egsearch_next"), 2u) << "a full batch asks once more";
   EXPECT_EQ(server_->count("egsearch_end"), 1u);
@@ -134,7 +135,7 @@ TEST_F(TeamTest, SearchesFetchTenPerCallAndStopAtAShortBatch) {
 
   members.erase(20);
   server_->clear_calls();
-  ASSERT_TRUE(list.Init({1, VS_TEAMTLNTYP_NONE, MakeId(7)}, true));
+  ASSERT_TRUE(list.Init({1, VS_TEAMTLNTYP_NONE, frvtools::id_of(7)}, true));
   EXPECT_EQ(list.Get(true)->size(), 9u);
   EXPECT_EQ(server_->count("egsearch_next"), 1u);
 }
@@ -142,13 +143,13 @@ TEST_F(TeamTest, SearchesFetchTenPerCallAndStopAtAShortBatch) {
 TEST_F(TeamTest, TeamNumbersAreMatchedByNumberAndAFailedEntryFailsTheApply) {
   start();
   NumberBinding b;
-  ASSERT_TRUE(b.Init({1, MakeId(7)}, true));
+  ASSERT_TRUE(b.Init({1, frvtools::id_of(7)}, true));
   ASSERT_EQ(b.Get(true)->size(), 2u);
   std::vector<vs_teamrnrinfo_t> edited = *b.Get(true);
   put(edited[1].teamrnrname.tlnname, "Late");  // 201 renamed
   edited.erase(edited.begin());                // 200 gone
   vs_teamrnrinfo_t added{};
-  added.teamid = MakeId(7);
+  added.teamid = frvtools::id_of(7);
   put(added.teamrnr.tlnrnr, "202");
   put(added.teamrnrname.tlnname, "Weekend");
   edited.push_back(added);
@@ -189,11 +190,11 @@ TEST_F(TeamTest, LoadReadsTheTeamOrOnlyTheDefaultOfANewTeam) {
 TEST_F(TeamTest, LoadFailsOnAnUnknownTeamOrACancel) {
   start();
   CTmDlgData unknown;
-  EXPECT_FALSE(unknown.Load({1, VS_TEAMTLNTYP_NONE, MakeId(8)}, {1, MakeId(8)}));
+  EXPECT_FALSE(unknown.Load({1, VS_TEAMTLNTYP_NONE, frvtools::id_of(8)}, {1, frvtools::id_of(8)}));
 
   host.cancel_at = host.polls + 1;  // after the member list
   CTmDlgData cancelled;
-  EXPECT_FALSE(cancelled.Load({1, VS_TEAMTLNTYP_NONE, MakeId(7)}, {1, MakeId(7)}));
+  EXPECT_FALSE(cancelled.Load({1, VS_TEAMTLNTYP_NONE, frvtools::id_of(7)}, {1, frvtools::id_of(7)}));
   EXPECT_EQ(host.lines.back(), "1:You cancelled the search, please wait...");
   EXPECT_EQ(server_->count("teaminfo2_get"), 1u) << "only the unknown team's read";
 }
@@ -212,7 +213,7 @@ TEST_F(TeamTest, UnreadableMemberIsSkippedInARowTeamAndFailsATopTeam) {
   top.top = true;
   team.teaminfo.teamtyp = VS_TEAMTYP_TOP;
   CTmDlgData d(top);
-  EXPECT_FALSE(d.Load(vs_egsearchfilter_t{1, VS_TEAMTLNTYP_NONE, MakeId(7)}));
+  EXPECT_FALSE(d.Load(vs_egsearchfilter_t{1, VS_TEAMTLNTYP_NONE, frvtools::id_of(7)}));
 }
 
 // ---- the dialog data: writing
@@ -318,7 +319,7 @@ TEST_F(TeamTest, TopTeamRemovesInOrderAndCountsFourStepsPerMemberOnline) {
     top.member = VS_TEAMTLNTYP_TOP;
     top.top = true;
     CTmDlgData d(top);
-    ASSERT_TRUE(d.Load(vs_egsearchfilter_t{1, VS_TEAMTLNTYP_NONE, MakeId(7)}));
+    ASSERT_TRUE(d.Load(vs_egsearchfilter_t{1, VS_TEAMTLNTYP_NONE, frvtools::id_of(7)}));
     d.SetMemberRecord(11, row_of(d, 11, 1, true));
     d.SetMemberRecord(12, row_of(d, 12, 0, true));
     log.clear();
@@ -338,7 +339,7 @@ class MemberGridTest : public TeamTest {
     members.clear();
     for (uint32_t egid = 11; egid < 50; ++egid) {
       vs_eginfo_t& e = terminals[egid];
-      e.egid = MakeId(egid);
+      e.egid = frvtools::id_of(egid);
       put(e.rnr.tlnrnr, std::to_string(egid + 89).c_str());
     }
     uint32_t egid = 11;
@@ -560,7 +561,7 @@ TEST_F(TeamSheetTest, NewTeamIsSavedWithOkAndReadBack) {
                       "eginfo_set 13 btzus 1", "teaminfoex_set 0"}));
   void* record = nullptr;
   ASSERT_EQ(ReadTeam(sheet.get(), VS_TEAMTYP_REIHE, &record, sizeof(vs_teaminfoX_t)), S_OK);
-  EXPECT_EQ(IdValue(static_cast<vs_teaminfoX_t*>(record)->teaminfo.teamid), 70u);
+  EXPECT_EQ(frvtools::id_value(static_cast<vs_teaminfoX_t*>(record)->teaminfo.teamid), 70u);
   com::CoTaskMemFree(record);
 
   host.expect_sheet("Parallel Team", [](ui::PropertySheet& sheet) { sheet.press(ui::SheetButton::Cancel); });

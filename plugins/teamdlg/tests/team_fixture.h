@@ -17,6 +17,7 @@
 #include "core_fixture.h"
 #include "frvteamdlg/team_data.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "ui/scripted_host.h"
 
 namespace teamdlg_test {
@@ -66,13 +67,13 @@ class TeamTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     scope_ = std::make_unique<ui::HostScope>(host);
-    team.teaminfo.teamid = MakeId(7);
+    team.teaminfo.teamid = frvtools::id_of(7);
     team.teaminfo.teamnr = 3;
     team.teaminfo.teamtyp = VS_TEAMTYP_REIHE;
     put(team.name.teamname, "Sales");
     for (uint32_t egid : {11u, 12u, 13u, 14u}) {
       vs_eginfo_t& e = terminals[egid];
-      e.egid = MakeId(egid);
+      e.egid = frvtools::id_of(egid);
       put(e.rnr.tlnrnr, std::to_string(egid + 89).c_str());  // 100, 101, 102, 103
       put(e.username.tlnname, ("User " + std::to_string(egid)).c_str());
       e.status.btzus = VS_BTZUS_NICHT_GESPERRT;
@@ -95,7 +96,7 @@ class TeamTest : public CoreTest {
 
   void member(uint32_t egid, uint32_t pos) {
     vs_teamtlninfo_t& m = members[egid];
-    m.teamid = MakeId(7);
+    m.teamid = frvtools::id_of(7);
     m.teamtlntyp = VS_TEAMTLNTYP_REIHE;
     m.eginfo = terminals[egid];
     m.pos[0] = pos;
@@ -103,7 +104,7 @@ class TeamTest : public CoreTest {
   }
   void number(const char* n, const char* name) {
     vs_teamrnrinfo_t r{};
-    r.teamid = MakeId(7);
+    r.teamid = frvtools::id_of(7);
     put(r.teamrnr.tlnrnr, n);
     put(r.teamrnrname.tlnname, name);
     numbers.push_back(r);
@@ -138,7 +139,7 @@ class TeamTest : public CoreTest {
     s.answer<&ITelvo::CloseSession>(S_OK);
     auto ok = [](vs_bool_t** o) { return *o = task_new(vs_bool_t{}), S_OK; };
     s.on<&ITelvo11::teaminfo2_get>([this](vs_id_t id, vs_teaminfoX_t** o) {
-      if (IdValue(id) != IdValue(team.teaminfo.teamid)) return E_REFUSED;
+      if (frvtools::id_value(id) != frvtools::id_value(team.teaminfo.teamid)) return E_REFUSED;
       return *o = task_new(team), S_OK;
     });
     s.on<&ITelvo11::teaminfo2_default>([](vs_teamtyp_t t, vs_teaminfoX_t** o) {
@@ -150,7 +151,7 @@ class TeamTest : public CoreTest {
     s.on<&ITelvo11::team_create2>([this](vs_teaminfoX_t* in, vs_teaminfoX_t** o) {
       write("team_create2 " + text(in->name.teamname));
       team = *in;
-      team.teaminfo.teamid = MakeId(70);
+      team.teaminfo.teamid = frvtools::id_of(70);
       return *o = task_new(team), S_OK;
     });
     s.on<&ITelvo11::teaminfo2_set>([this](vs_teaminfoX_t* in, vs_teaminfoX_t** o) {
@@ -159,7 +160,7 @@ class TeamTest : public CoreTest {
       return *o = task_new(team), S_OK;
     });
     s.on<&ITelvo::teaminfo_get>([this](vs_id_t id, vs_teaminfo_t** o) {
-      if (IdValue(id) != IdValue(team.teaminfo.teamid)) return E_REFUSED;
+      if (frvtools::id_value(id) != frvtools::id_value(team.teaminfo.teamid)) return E_REFUSED;
       return *o = task_new(team.teaminfo), S_OK;
     });
     s.on<&ITelvo::teaminfo_default>([](vs_teamtyp_t t, vs_teaminfo_t** o) {
@@ -171,7 +172,7 @@ class TeamTest : public CoreTest {
       write("team_create");
       team = {};
       team.teaminfo = *in;
-      team.teaminfo.teamid = MakeId(71);
+      team.teaminfo.teamid = frvtools::id_of(71);
       return *o = task_new(team.teaminfo), S_OK;
     });
     s.on<&ITelvo::teaminfo_set>([this, ok](vs_teaminfo_t* in, vs_bool_t** o) {
@@ -180,27 +181,27 @@ class TeamTest : public CoreTest {
       return ok(o);
     });
     s.on<&ITelvo::teamtlninfo_get>([this](vs_teamtlninfo_get_arg_t* a, vs_teamtlninfo_t** o) {
-      auto it = members.find(IdValue(a->egid));
+      auto it = members.find(frvtools::id_value(a->egid));
       if (it == members.end() || fails("teamtlninfo_get")) return E_REFUSED;
       return *o = task_new(it->second), S_OK;
     });
     s.on<&ITelvo::teamtlninfo_set>([this, ok](vs_teamtlninfo_t* in, vs_bool_t** o) {
-      write("set " + std::to_string(IdValue(in->eginfo.egid)) + "@" + std::to_string(in->pos[0]) + " team " +
-            std::to_string(IdValue(in->teamid)));
+      write("set " + std::to_string(frvtools::id_value(in->eginfo.egid)) + "@" + std::to_string(in->pos[0]) + " team " +
+            std::to_string(frvtools::id_value(in->teamid)));
       if (fails("teamtlninfo_set")) return E_REFUSED;
-      members[IdValue(in->eginfo.egid)] = *in;
+      members[frvtools::id_value(in->eginfo.egid)] = *in;
       return ok(o);
     });
     s.on<&ITelvo::teamtlninfo_unset>([this, ok](vs_teamtlninfo_arg_t* in, vs_bool_t** o) {
-      write("unset " + std::to_string(IdValue(in->teamtlninfo.eginfo.egid)) + " gap " + std::to_string(in->gap));
+      write("unset " + std::to_string(frvtools::id_value(in->teamtlninfo.eginfo.egid)) + " gap " + std::to_string(in->gap));
       if (fails("teamtlninfo_unset")) return E_REFUSED;
-      members.erase(IdValue(in->teamtlninfo.eginfo.egid));
+      members.erase(frvtools::id_value(in->teamtlninfo.eginfo.egid));
       return ok(o);
     });
     s.on<&ITelvo::eginfo_set>([this](vs_eginfo_t* in, vs_eginfo_t** o) {
-      write("eginfo_set " + std::to_string(IdValue(in->egid)) + " btzus " + std::to_string(in->status.btzus));
+      write("eginfo_set " + std::to_string(frvtools::id_value(in->egid)) + " btzus " + std::to_string(in->status.btzus));
       if (fails("eginfo_set")) return E_REFUSED;
-      terminals[IdValue(in->egid)] = *in;
+      terminals[frvtools::id_value(in->egid)] = *in;
       return *o = task_new(*in), S_OK;
     });
     // Searches: the cursor holds the index of the next record.
@@ -226,7 +227,7 @@ class TeamTest : public CoreTest {
     s.on<&ITelvo::teamrnrsearch_end>([](vs_cookie_t*, vs_bool_t** o) { return *o = task_new(vs_bool_t{}), S_OK; });
     s.on<&ITelvo::teamrnrinfo_set>([this, ok](vs_teamrnrinfo_t* in, vs_bool_t** o) {
       write("rnr_set " + text(in->teamrnr.tlnrnr) + " " + text(in->teamrnrname.tlnname) + " t" +
-            std::to_string(timeout) + " team " + std::to_string(IdValue(in->teamid)));
+            std::to_string(timeout) + " team " + std::to_string(frvtools::id_value(in->teamid)));
       if (fails("teamrnrinfo_set")) return E_REFUSED;
       return ok(o);
     });
@@ -241,12 +242,12 @@ class TeamTest : public CoreTest {
       return E_REFUSED;
     });
     s.on<&ITelvo::eg_teamable>([this](vs_eg_teamable_arg_t* a, unsigned** o) {
-      write("teamable " + std::to_string(IdValue(a->egid)) + "@" + std::to_string(a->pos_im_team[0]) + " others " +
+      write("teamable " + std::to_string(frvtools::id_value(a->egid)) + "@" + std::to_string(a->pos_im_team[0]) + " others " +
             std::to_string(a->anz_neue_teamtln));
-      return *o = task_new(codes.count(IdValue(a->egid)) ? codes[IdValue(a->egid)] : 0u), S_OK;
+      return *o = task_new(codes.count(frvtools::id_value(a->egid)) ? codes[frvtools::id_value(a->egid)] : 0u), S_OK;
     });
     s.on<&ITelvo::eg_is_teamcand>([this](vs_eg_is_teamcand_arg_t* a, vs_eg_teamcaplist_t** o) {
-      const uint32_t egid = IdValue(a->egid);
+      const uint32_t egid = frvtools::id_value(a->egid);
       write("teamcand " + std::to_string(egid) + "@" + std::to_string(a->pos_im_team[0]));
       vs_eg_teamcaplist_t list{};
       list.vs_eg_teamcaplist_t_len = 1;
@@ -257,7 +258,7 @@ class TeamTest : public CoreTest {
     });
     s.on<&ITelvo3::teaminfoex_get>([this](vs_id_t, vs_teaminfoex_t** o) { return *o = task_new(hold), S_OK; });
     s.on<&ITelvo3::teaminfoex_default>([](vs_teamtyp_t t, vs_teaminfoex_t** o) {
-      return *o = task_new(vs_teaminfoex_t{MakeId(0), t, 0}), S_OK;
+      return *o = task_new(vs_teaminfoex_t{frvtools::id_of(0), t, 0}), S_OK;
     });
     s.on<&ITelvo3::teaminfoex_set>([this](vs_teaminfoex_t* in, vs_teaminfoex_t** o) {
       write("teaminfoex_set " + std::to_string(in->parkzeit));
@@ -294,7 +295,7 @@ class TeamTest : public CoreTest {
   // A row team loaded through the data the way the sheet loads it.
   std::unique_ptr<CTmDlgData> loaded(uint32_t id = 7, TeamKind kind = {}) {
     auto d = std::make_unique<CTmDlgData>(kind);
-    EXPECT_TRUE(d->Load({1, VS_TEAMTLNTYP_NONE, MakeId(id)}, {1, MakeId(id)}));
+    EXPECT_TRUE(d->Load({1, VS_TEAMTLNTYP_NONE, frvtools::id_of(id)}, {1, frvtools::id_of(id)}));
     return d;
   }
   // The row of a member moved to `pos` (0 type text: removed).
@@ -323,7 +324,7 @@ class TeamTest : public CoreTest {
   std::map<std::string, int> fail_at, calls_of;
   std::vector<std::string> log;
   std::map<uint32_t, unsigned> codes;  // the check's answer per terminal
-  vs_teaminfoex_t hold{MakeId(7), VS_TEAMTYP_REIHE, 30};
+  vs_teaminfoex_t hold{frvtools::id_of(7), VS_TEAMTYP_REIHE, 30};
   uint32_t timeout = 0;
 
  private:

@@ -1,6 +1,7 @@
 #include "frvteamdlg/team_dialog.h"
 
 #include "ui/property_sheet.h"
+#include "frvtools/service_calls.h"
 
 namespace frvteamdlg {
 
@@ -32,7 +33,7 @@ com::HRESULT ReadTeam(const CTeamSheet* sheet, vs_teamtyp_t type, void** out, si
   const uint32_t id = sheet->TeamId();
   auto team = std::make_unique<TeamBinding>();
   vs_teaminfoX_t key{};
-  key.teaminfo.teamid = MakeId(id);
+  key.teaminfo.teamid = frvtools::id_of(id);
   key.teaminfo.teamtyp = type;
   if (id == 0 || !team->Init(key, true)) return com::S_FALSE;
   std::memcpy(block, team->Get(true), size);

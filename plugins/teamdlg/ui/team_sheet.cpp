@@ -6,6 +6,7 @@
 
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
@@ -94,8 +95,6 @@ std::string number_of(std::string_view text, size_t n = 4) {
   return out;
 }
 
-unsigned long TelvoVersion() { return TelvoVersionOrFirst(); }
-
 }  // namespace
 
 // ---- the sheet
@@ -109,15 +108,15 @@ unsigned CTeamSheet::TeamNumberCount() const {
 }
 
 bool CTeamSheet::PrepareSheet() {
-  const vs_egsearchfilter_t members{1, VS_TEAMTLNTYP_NONE, MakeId(team_id_)};
+  const vs_egsearchfilter_t members{1, VS_TEAMTLNTYP_NONE, frvtools::id_of(team_id_)};
   const bool read =
-      kind_.top || kind_.boss ? data_.Load(members) : data_.Load(members, vs_teamrnrsearchfilter_t{1, MakeId(team_id_)});
+      kind_.top || kind_.boss ? data_.Load(members) : data_.Load(members, vs_teamrnrsearchfilter_t{1, frvtools::id_of(team_id_)});
   if (!read) return false;
   has_hold_ = false;
   if (!kind_.top) {
     // A manager/secretary team keeps its switching to an internal key there from ITelvo5 on.
     const unsigned fallback = kind_.boss ? 0 : 20;
-    hold_ = {MakeId(team_id_), kind_.team, fallback};
+    hold_ = {frvtools::id_of(team_id_), kind_.team, fallback};
     try {
       frvtools::as_com_error([&] {
         frvtools::TelvoSession session(0);
@@ -127,7 +126,7 @@ bool CTeamSheet::PrepareSheet() {
           has_hold_ = true;
           vs_teaminfoex_t* r = nullptr;
           const com::HRESULT hr =
-              team_id_ ? t3->teaminfoex_get(MakeId(team_id_), &r) : t3->teaminfoex_default(kind_.team, &r);
+              team_id_ ? t3->teaminfoex_get(frvtools::id_of(team_id_), &r) : t3->teaminfoex_default(kind_.team, &r);
           if (com::SUCCEEDED(hr) && r) hold_ = *r;
           com::CoTaskMemFree(r);
           frvtools::check_call(hr);
@@ -136,7 +135,7 @@ bool CTeamSheet::PrepareSheet() {
       });
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
-      hold_ = {MakeId(0), kind_.team, fallback};
+      hold_ = {frvtools::id_of(0), kind_.team, fallback};
     }
   }
   if (kind_.boss) {
@@ -160,7 +159,7 @@ bool CTeamSheet::SaveSheet() {
   if (!data_.Apply()) return false;
   written_ = true;
   if (has_hold_) {
-    hold_.teamid = MakeId(data_.team_id());
+    hold_.teamid = frvtools::id_of(data_.team_id());
     try {
       frvtools::as_com_error([&] {
         frvtools::TelvoSession session(0);
@@ -213,7 +212,7 @@ bool CTeamPageAllg::on_init_dialog() {
   if (grid_.m_nMembers == 0) data.members_known = true;
   if (grid_.attach(*this, IDC_MEMBER_GRID)) grid_.initialize();
   set_text(IDC_TEAM_LABEL, WithNumber(IDS_TEAM_LABEL, team.teaminfo.teamnr));
-  if (TelvoVersion() < 11) {
+  if (frvtools::telvo_version_or(1) < 11) {
     show(IDC_TEAM_NAME, false);
   } else {
     set_text(IDC_TEAM_NAME, std::string(team.name.teamname, strnlen(team.name.teamname, 32)));
@@ -285,7 +284,7 @@ bool CTeamPageAllg::on_apply() {
   CTmDlgData& data = sheet_.Data();
   if (data.team()) {
     vs_teaminfoX_t team = *data.team()->Get(true);
-    if (TelvoVersion() >= 11) {
+    if (frvtools::telvo_version_or(1) >= 11) {
       const std::string name = text(IDC_TEAM_NAME).substr(0, 32);
       std::memset(team.name.teamname, 0, sizeof team.name.teamname);
       std::memcpy(team.name.teamname, name.data(), name.size());
@@ -362,7 +361,7 @@ bool CChefSekPageAllg::on_init_dialog() {
   grid_.on_modified = [this] { set_modified(true); };
   if (grid_.attach(*this, IDC_BOSS_GRID)) grid_.initialize();
   set_text(IDC_TEAM_LABEL, WithNumber(IDS_TEAM_LABEL, team.teaminfo.teamnr));
-  if (TelvoVersion() < 11) {
+  if (frvtools::telvo_version_or(1) < 11) {
     show(IDC_BOSS_NAME, false);
   } else {
     set_text(IDC_BOSS_NAME, std::string(team.name.teamname, strnlen(team.name.teamname, 32)));
@@ -408,7 +407,7 @@ bool CChefSekPageAllg::on_kill_active() {
 bool CChefSekPageAllg::on_apply() {
   grid_.CommitMembers();
   CTmDlgData& data = sheet_.Data();
-  if (data.team() && TelvoVersion() >= 11) {
+  if (data.team() && frvtools::telvo_version_or(1) >= 11) {
     vs_teaminfoX_t team = *data.team()->Get(true);
     const std::string name = text(IDC_BOSS_NAME).substr(0, 32);
     std::memset(team.name.teamname, 0, sizeof team.name.teamname);

@@ -1,5 +1,5 @@
 // The record bindings over a scripted "service": what is read, what is written, and what each
-// copy holds after failed reads and writes.
+// copy holds after failed reads and writes; the wizard kit's page flow and its one creation.
 #include "ferovan/bindings.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,9 @@
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "ferovan/wizard.h"
+#include "ui/scripted_host.h"
 
 namespace {
 
@@ -361,6 +364,91 @@ TEST_F(BindingTest, AListInStepsKeepsTheEntriesItMade) {
   EXPECT_EQ(b.Get(true)->back().id, 11u);
   EXPECT_EQ(b.Get(false)->size(), 2u);
   EXPECT_EQ(Service::stored.count(12), 0u);
+}
+
+// ---- the wizard kit: welcome, one entry step, completion
+
+class KitWizard final : public Ferovan::WizardSheet {
+ public:
+  // A step whose Next is refused while `refuse_next` is set.
+  class Entry final : public Ferovan::WizardStep<KitWizard> {
+   public:
+    explicit Entry(KitWizard& w) : WizardStep(w, {}, 0) {}
+
+   protected:
+    int on_wizard_next() override { return wiz_.refuse_next ? -1 : WizardStep::on_wizard_next(); }
+  };
+
+  KitWizard() : WizardSheet("Kit wizard") {
+    add_page(std::make_shared<Ferovan::WizardIntroPage<KitWizard>>(*this, platform::ui::ResourceRef{}, 0, 0));
+    add_page(std::make_shared<Entry>(*this));
+    add_page(std::make_shared<Ferovan::WizardFinishPage<KitWizard>>(*this, platform::ui::ResourceRef{}, 0, 0));
+  }
+  bool FetchDefaults() {
+    ++fetched;
+    return fetch;
+  }
+  bool Create() override {
+    ++creations;
+    return creations > refusals;
+  }
+
+  bool fetch = true, refuse_next = false;
+  int fetched = 0, creations = 0, refusals = 0;
+};
+
+class WizardKitTest : public ::testing::Test {
+ protected:
+  platform::ui::ScriptedHost host;
+  platform::ui::HostScope scope{host};
+  KitWizard wizard;
+};
+
+TEST_F(WizardKitTest, ARefusedStepKeepsItsPage) {
+  using platform::ui::SheetButton;
+  host.expect_sheet("Kit wizard", [&](platform::ui::PropertySheet& s) {
+    EXPECT_EQ(s.wizard_buttons(), platform::ui::PSWIZB_NEXT) << "the welcome page offers Next only";
+    wizard.fetch = false;
+    EXPECT_FALSE(s.press(SheetButton::Next)) << "what the wizard starts from could not be read";
+    EXPECT_EQ(s.active_index(), 0);
+    wizard.fetch = true;
+    EXPECT_TRUE(s.press(SheetButton::Next));
+    EXPECT_EQ(s.wizard_buttons(), platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_NEXT);
+    wizard.refuse_next = true;
+    EXPECT_FALSE(s.press(SheetButton::Next));
+    EXPECT_EQ(s.active_index(), 1);
+    wizard.refuse_next = false;
+    EXPECT_TRUE(s.press(SheetButton::Next));
+    EXPECT_EQ(s.wizard_buttons(), platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_FINISH);
+    EXPECT_TRUE(s.press(SheetButton::Back));
+    EXPECT_EQ(s.active_index(), 1);
+    s.press(SheetButton::Cancel);
+  });
+  EXPECT_EQ(wizard.Run(), platform::com::S_FALSE) << "cancelled: nothing created";
+  EXPECT_EQ(wizard.fetched, 2);
+  EXPECT_EQ(wizard.creations, 0);
+}
+
+TEST_F(WizardKitTest, FinishCreatesOnceAndARefusalKeepsTheCompletionPage) {
+  using platform::ui::SheetButton;
+  wizard.refusals = 1;
+  host.expect_sheet("Kit wizard", [&](platform::ui::PropertySheet& s) {
+    s.press(SheetButton::Next);
+    s.press(SheetButton::Next);
+    EXPECT_FALSE(s.press(SheetButton::Finish)) << "the system refused the creation";
+    EXPECT_FALSE(s.ended());
+    EXPECT_EQ(s.active_index(), 2);
+    EXPECT_FALSE(wizard.created());
+    EXPECT_TRUE(s.press(SheetButton::Finish));
+  });
+  EXPECT_EQ(wizard.Run(), platform::com::S_OK);
+  EXPECT_EQ(wizard.creations, 2);
+  EXPECT_TRUE(wizard.CreateOnce()) << "a creation that went through";
+  EXPECT_EQ(wizard.creations, 2) << "is not run again";
+
+  host.expect_sheet("Kit wizard", [&](platform::ui::PropertySheet& s) { s.press(SheetButton::Cancel); });
+  EXPECT_EQ(wizard.Run(), platform::com::S_FALSE) << "a new run starts uncreated";
+  EXPECT_FALSE(wizard.created());
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_opener.h"
 #include "frvtools/testing/fake_dialogs.h"
 #include "platform/eventlog.h"
@@ -274,6 +277,68 @@ TEST_F(DialogOpener, AFailureGivesItsResultAndOneEvent) {
     EXPECT_EQ(log[0].id, 0xC0000009u);
     platform::eventlog::testing::reset_eventlog_state();
   }
+}
+
+// ---- the dialog-class kit
+
+TEST(DialogClassKit, DoModalAnswersByTheOneRule) {
+  struct Case {
+    int code;
+    bool wrote;
+    HRESULT expected;
+  } cases[] = {
+      {platform::ui::IDOK, false, S_OK},      // OK that found nothing to write
+      {platform::ui::IDOK, true, S_OK},       // OK that wrote
+      {platform::ui::IDCANCEL, true, S_OK},   // Cancel after an Apply that wrote
+      {platform::ui::IDCANCEL, false, platform::com::S_FALSE},
+      {0, false, platform::com::S_FALSE},     // closed without a button
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << c.code << (c.wrote ? ", wrote" : ""));
+    EXPECT_EQ(Ferovan::ModalAnswer(c.code, c.wrote), c.expected);
+  }
+}
+
+TEST(DialogClassKit, NothingThrownLeavesTheClass) {
+  static const platform::ui::ModuleResources module{"kit-test", {}, {}, {}, {}, {}, {}};
+  const platform::ui::ModuleResources* during = nullptr;
+  EXPECT_EQ(Ferovan::RunDialog(module,
+                               [&] {
+                                 during = platform::ui::ModuleScope::current();
+                                 return platform::com::S_FALSE;
+                               }),
+            platform::com::S_FALSE);
+  EXPECT_EQ(during, &module) << "the body runs in the module's resources";
+  EXPECT_NE(platform::ui::ModuleScope::current(), &module) << "and only there";
+
+  const Ferovan::DialogErrors unexpected{.other = platform::com::E_UNEXPECTED};
+  EXPECT_EQ(Ferovan::RunDialog(module, []() -> HRESULT { throw platform::com::ComError(E_NOTIMPL); }), E_NOTIMPL);
+  EXPECT_EQ(Ferovan::RunDialog(module, []() -> HRESULT { throw HRESULT{E_NOINTERFACE}; }), E_NOINTERFACE)
+      << "an HRESULT thrown as an integer";
+  EXPECT_EQ(Ferovan::RunDialog(module, []() -> HRESULT { throw std::bad_alloc(); }), platform::com::E_OUTOFMEMORY);
+  EXPECT_EQ(Ferovan::RunDialog(module, []() -> HRESULT { throw std::runtime_error("x"); }), E_FAIL);
+  EXPECT_EQ(Ferovan::RunDialog(module, []() -> HRESULT { throw 1.5; }, unexpected), platform::com::E_UNEXPECTED);
+}
+
+TEST(DialogClassKit, TheSiteIsHeldWithOneReference) {
+  auto fake = make_fake<FakeFrvFixedPartDialog>();
+  platform::com::IUnknown* site = fake->unknown();
+  const auto count = [&] {  // the references the site has now
+    site->AddRef();
+    return site->Release();
+  };
+  const auto before = count();
+  {
+    Ferovan::DialogSite held;
+    EXPECT_EQ(held.SetSite(site), S_OK);
+    EXPECT_EQ(held.SetSite(site), S_OK) << "the same site again";
+    EXPECT_EQ(held.get(), site);
+    EXPECT_EQ(count(), before + 1);
+    held.SetSite(nullptr);
+    EXPECT_EQ(count(), before);
+    held.SetSite(site);
+  }
+  EXPECT_EQ(count(), before) << "released with the holder";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/bindings.h"
+#include "frvtools/service_calls.h"
 
 namespace frvbundledlg {
 
@@ -45,9 +46,6 @@ vs_sxxbndlinfoex3_t Widen(const vs_sxxbndlinfoex2_t& r);
 vs_sxxbndlinfoex_t NarrowSxx1(const vs_sxxbndlinfoex3_t& r);
 vs_sxxbndlinfoex2_t NarrowSxx2(const vs_sxxbndlinfoex3_t& r);
 
-// True for an id of 0 (a trunk group not created yet).
-bool IsZeroId(const vs_id_t& id);
-bool SameId(const vs_id_t& a, const vs_id_t& b);
 
 // The default records of a new trunk group are those of trunk type 2.
 constexpr vs_xltgtyp_t kDefaultXltgtyp = VS_XLTGTYP_S0AS;

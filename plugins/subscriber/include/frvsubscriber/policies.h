@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ferovan/bindings.h"
+#include "frvtools/service_calls.h"
 
 namespace frvsubscriber {
 
@@ -33,7 +34,6 @@ namespace frvsubscriber {
 struct IdLess {
   bool operator()(const vs_id_t& a, const vs_id_t& b) const { return std::memcmp(a.id, b.id, sizeof a.id) < 0; }
 };
-inline bool SameId(const vs_id_t& a, const vs_id_t& b) { return std::memcmp(a.id, b.id, sizeof a.id) == 0; }
 
 // A call number's value read as hexadecimal from its first four characters (reading stops at the
 // first character that is no hexadecimal digit; none gives 0).

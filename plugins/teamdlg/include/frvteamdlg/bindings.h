@@ -12,23 +12,13 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/bindings.h"
+#include "frvtools/service_calls.h"
 
 namespace frvteamdlg {
 
 static_assert(sizeof(vs_teaminfo_t) == 88 && sizeof(vs_teaminfoX_t) == 120);
 static_assert(sizeof(vs_teamtlninfo_t) == 148 && sizeof(vs_eginfo_t) == 124 && sizeof(vs_teamrnrinfo_t) == 24);
 
-// Object ids are four opaque bytes; the dialogs hold them as numbers.
-inline uint32_t IdValue(const vs_id_t& id) {
-  uint32_t n;
-  std::memcpy(&n, &id, sizeof n);
-  return n;
-}
-inline vs_id_t MakeId(uint32_t n) {
-  vs_id_t id;
-  std::memcpy(&id, &n, sizeof id);
-  return id;
-}
 
 // Searches fetch this many records per call.
 constexpr unsigned kSearchBatch = 10;

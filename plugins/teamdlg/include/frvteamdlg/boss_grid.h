@@ -43,7 +43,5 @@ class CChefSekTmGrid : public CTmGridBase {
   std::string manager_, secretary_;
 };
 
-// The service interface version of the current system (1 when it cannot be asked).
-unsigned long TelvoVersionOrFirst();
 
 }  // namespace frvteamdlg
