@@ -13,10 +13,7 @@ shift 5
 here=$(dirname "$0")
 tests=$here/../../shell/browser/tests
 . "$tests/screenshot_env.sh"
-offscreen_world "$work" "$(dirname "$1")" "$out"
-for module in "$@"; do
-  "$regsvr" "$(basename "$module")" >/dev/null
-done
+registered_world "$work" "$out" "$regsvr" "$@"
 root="{A307142C-06BD-11D3-AD86-00E02935D8C8}"
 tab=$(printf '\t')
 ifs=$IFS

@@ -9,10 +9,7 @@ browser=$1 regsvr=$2 out=$3 work=$4
 shift 4
 tests=$(dirname "$0")/../../../shell/browser/tests
 . "$tests/screenshot_env.sh"
-offscreen_world "$work" "$(dirname "$1")" "$out"
-for module in "$@"; do
-  "$regsvr" "$(basename "$module")" >/dev/null
-done
+registered_world "$work" "$out" "$regsvr" "$@"
 
 png="$out/frvcharges-root.png"
 rm -f "$png" "$png.json"

@@ -9,10 +9,7 @@ browser=$1 regsvr=$2 domains=$3 out=$4 work=$5
 shift 5
 tests=$(dirname "$0")/../../../shell/browser/tests
 . "$tests/screenshot_env.sh"
-offscreen_world "$work" "$(dirname "$1")" "$out"
-for module in "$@"; do
-  "$regsvr" "$(basename "$module")" >/dev/null
-done
+registered_world "$work" "$out" "$regsvr" "$@"
 
 png="$out/frvgatekeeper-network.png"
 rm -f "$png" "$png.json"

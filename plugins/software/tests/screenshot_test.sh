@@ -10,10 +10,7 @@ browser=$1 regsvr=$2 out=$3 work=$4
 shift 4
 tests=$(dirname "$0")/../../../shell/browser/tests
 . "$tests/screenshot_env.sh"
-offscreen_world "$work" "$(dirname "$1")" "$out"
-for module in "$@"; do
-  "$regsvr" "$(basename "$module")" >/dev/null
-done
+registered_world "$work" "$out" "$regsvr" "$@"
 root="{A307142C-06BD-11D3-AD86-00E02935D8C8}"
 
 offline="$out/frvsoftware-offline.png"

@@ -9,10 +9,7 @@ browser=$1 regsvr=$2 offlinedb=$3 out=$4 work=$5
 shift 5
 tests=$(dirname "$0")/../../../shell/browser/tests
 . "$tests/screenshot_env.sh"
-offscreen_world "$work" "$(dirname "$1")" "$out"
-for module in "$@"; do
-  "$regsvr" "$(basename "$module")" >/dev/null
-done
+registered_world "$work" "$out" "$regsvr" "$@"
 root="{A307142C-06BD-11D3-AD86-00E02935D8C8}"
 
 png="$out/frvtenant-separation.png"

@@ -22,6 +22,7 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include "desktop_home.h"
 #include "english_texts.h"
 #include "offline_session.h"
 #include "platform/language.h"
@@ -51,17 +52,9 @@ class DesktopRunTest : public ::testing::TestWithParam<Release> {
   void SetUp() override {
     home_ = platform::make_temp_dir("zlt-desktop-run");
     ASSERT_FALSE(home_.empty());
-    for (const char* dir : {"/data", "/config", "/run"}) std::filesystem::create_directories(home_ + dir);
-    ::chmod((home_ + "/run").c_str(), 0700);
-    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home_ + "/run").c_str(), 1);
     // The README's set-up, as scripts/run desktop runs it after building.
-    const std::string command = "bash -c 'source \"" SOURCE_DIR "/scripts/desktop-setup.sh\" && desktop_setup \"" BUILD_DIR
-                                "\"' >\"" + home_ + "/setup.log\" 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << read(home_ + "/setup.log");
-    ::setenv("OSTIVA_MODULE_DIR", BUILD_DIR "/lib", 1);
-    ::setenv("OSTIVA_DATA_DIR", (tessavo() + "/desktop").c_str(), 1);
+    zlt::testing::set_up_desktop_home(home_);
+    if (HasFatalFailure()) return;
     platform::registry::set_store(nullptr);  // the hive files the set-up wrote
 
     // The catalogue's one system, in the release of the test.
@@ -87,13 +80,8 @@ class DesktopRunTest : public ::testing::TestWithParam<Release> {
     if (!home_.empty()) platform::remove_tree(home_);
   }
 
-  std::string tessavo() const { return home_ + "/data/Halbrick/Tessavo"; }
-  static std::string read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string tessavo() const { return zlt::testing::tessavo_folder(home_); }
+  static std::string read(const std::string& path) { return zlt::testing::read_file(path); }
 
   // The modules of the first frame (slot and ports), read in a session of our own.
   std::vector<vs_bginfo3_t> modules_in_database() {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dect_module.h"
+#include "desktop_home.h"
 #include "offline_session.h"
 #include "peers/login_peer.h"
 #include "peers/telsim_process.h"
@@ -102,12 +103,6 @@ const LiveOnly* live_folder(const std::string& folder) {
   return nullptr;
 }
 
-std::string read_whole(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class OnlineOfflineWalkTest : public ::testing::Test {
  protected:
@@ -116,16 +111,8 @@ class OnlineOfflineWalkTest : public ::testing::Test {
   void SetUp() override {
     home_ = platform::make_temp_dir("zlt-online-walk");
     ASSERT_FALSE(home_.empty());
-    for (const char* dir : {"/data", "/config", "/run"}) std::filesystem::create_directories(home_ + dir);
-    ::chmod((home_ + "/run").c_str(), 0700);
-    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home_ + "/run").c_str(), 1);
-    const std::string command = "bash -c 'source \"" SOURCE_DIR "/scripts/desktop-setup.sh\" && desktop_setup \"" BUILD_DIR
-                                "\"' >\"" + home_ + "/setup.log\" 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << read_whole(home_ + "/setup.log");
-    ::setenv("OSTIVA_MODULE_DIR", BUILD_DIR "/lib", 1);
-    ::setenv("OSTIVA_DATA_DIR", (tessavo() + "/desktop").c_str(), 1);
+    zlt::testing::set_up_desktop_home(home_);
+    if (HasFatalFailure()) return;
     // The user's connection manager, ending soon after its last connection.
     const std::string daemon = home_ + "/frvsignond";
     std::ofstream(daemon) << "#!/bin/sh\nexec '" BUILD_DIR "/bin/frvsignond' --idle-ms 300 \"$@\"\n";
@@ -134,7 +121,7 @@ class OnlineOfflineWalkTest : public ::testing::Test {
     reg::set_store(nullptr);  // the hive files the set-up wrote
 
     // The offline system's seed, as the set-up wrote it.
-    std::string store = read_whole(tessavo() + "/ZLT/systems.xml");
+    std::string store = zlt::testing::read_file(tessavo() + "/ZLT/systems.xml");
     for (const char* seed : {"<country>49</country>", "<language>1</language>", "<basecallnum>10</basecallnum>",
                              "<systemtype>1</systemtype>", "<major>6</major><minor>2</minor>"})
       ASSERT_NE(store.find(seed), std::string::npos) << store;
@@ -179,7 +166,7 @@ class OnlineOfflineWalkTest : public ::testing::Test {
     if (!home_.empty()) platform::remove_tree(home_);
   }
 
-  std::string tessavo() const { return home_ + "/data/Halbrick/Tessavo"; }
+  std::string tessavo() const { return zlt::testing::tessavo_folder(home_); }
 
   std::string home_;
   peers::TelsimProcess simulator_;
@@ -271,7 +258,7 @@ TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOffl
   // into both databases.
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
   window.press_key("Backspace");
-  const std::string catalogue = read_whole(tessavo() + "/ZLT/systems.xml");
+  const std::string catalogue = zlt::testing::read_file(tessavo() + "/ZLT/systems.xml");
   const size_t at = catalogue.find("<system id=\"_");
   ASSERT_NE(at, std::string::npos);
   std::vector<std::string> made_offline, made_online;

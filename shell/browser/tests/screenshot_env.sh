@@ -12,6 +12,17 @@ offscreen_world() {
   unset DISPLAY WAYLAND_DISPLAY || true
 }
 
+# registered_world <work dir> <screenshot dir> <regsvr> <module>...: offscreen_world with the
+# given modules registered (the first module's folder is the module folder).
+registered_world() {
+  _rw_work=$1 _rw_out=$2 _rw_regsvr=$3
+  shift 3
+  offscreen_world "$_rw_work" "$(dirname "$1")" "$_rw_out"
+  for _rw_module in "$@"; do
+    "$_rw_regsvr" "$(basename "$_rw_module")" >/dev/null
+  done
+}
+
 # check <json file> <text>...: the picture's description holds every text.
 check() {
   file=$1

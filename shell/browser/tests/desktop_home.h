@@ -1,0 +1,41 @@
+// A new user's home with the desktop as the README sets it up: the data, configuration and
+// runtime folders, then what `scripts/run desktop` runs after building (the catalogue, its
+// offline systems and the registered modules), and this process's module and data folders.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zlt::testing {
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The data folder of the catalogue and the offline systems below `home`.
+inline std::string tessavo_folder(const std::string& home) { return home + "/data/Halbrick/Tessavo"; }
+
+// Fails the test (fatally) when the set-up fails, with its log.
+inline void set_up_desktop_home(const std::string& home) {
+  for (const char* dir : {"/data", "/config", "/run"}) std::filesystem::create_directories(home + dir);
+  ::chmod((home + "/run").c_str(), 0700);
+  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+  const std::string command = "bash -c 'source \"" SOURCE_DIR "/scripts/desktop-setup.sh\" && desktop_setup \"" BUILD_DIR
+                              "\"' >\"" + home + "/setup.log\" 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_file(home + "/setup.log");
+  ::setenv("OSTIVA_MODULE_DIR", BUILD_DIR "/lib", 1);
+  ::setenv("OSTIVA_DATA_DIR", (tessavo_folder(home) + "/desktop").c_str(), 1);
+}
+
+}  // namespace zlt::testing
