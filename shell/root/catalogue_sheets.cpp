@@ -38,7 +38,6 @@ using platform::com::ComPtr;
 const ui::ModuleResources& Resources() { return frvtop_resources(); }
 ui::ResourceRef Module() { return ui::ResourceRef{&Resources()}; }
 
-
 std::string U8(std::u16string_view s) { return platform::com::utf16_to_utf8(s); }
 std::u16string U16(std::string_view s) { return platform::com::utf8_to_utf16(s); }
 
