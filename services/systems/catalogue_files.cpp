@@ -542,22 +542,6 @@ std::u16string GetDefaultSystemName(const SYSTEMINFO& info) {
   }
 }
 
-void SetTextField(WCHAR* field, size_t field_units, std::u16string_view text, size_t keep) {
-  if (field_units == 0) return;
-  text = text.substr(0, std::min(text.find(u'\0'), text.size()));  // a field ends at its first zero
-  size_t n = std::min({text.size(), keep, field_units - 1});
-  // Never keep the first half of a surrogate pair without its second.
-  if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
-  std::copy_n(text.data(), n, field);
-  std::fill(field + n, field + field_units, 0);
-}
-
-std::u16string FieldText(const WCHAR* field, size_t field_units) {
-  size_t n = 0;
-  while (n < field_units && field[n]) ++n;
-  return std::u16string(field, field + n);
-}
-
 // ---- Store document -------------------------------------------------------------------------
 
 StoreDocument ParseStoreDocument(std::string_view bytes, const std::string& name, bool validate) {

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <new>
 
+#include "frvsystems_res.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 #include "systems/catalogue.h"
 #include "systems/connect.h"
 #include "systems/remote.h"
+#include "systems/system_sheets.h"
 #include "systems/system_store.h"
 #include "systems/test_support.h"
 #include "ui/host.h"
@@ -541,13 +543,21 @@ class CSystemStore final : public ComObject<CSystemStore, ISystemStore2, ISuppor
     ComPtr<ISystem> system;
     HRESULT hr = GetSystem(id, system.put());
     if (FAILED(hr)) return hr;
-    return Guarded([&] { return SheetResult(ShowSystemSheet(system.get())); });
+    return Guarded([&] {
+      int code = 0;
+      platform::com::check(Sheets()->ShowSystemSheet(system.get(), &code));
+      return SheetResult(code);
+    });
   }
   HRESULT EditSystemGroup(GUID* id) override {
     ComPtr<ISystemGroup> group;
     HRESULT hr = GetSystemGroup(id, group.put());
     if (FAILED(hr)) return hr;
-    return Guarded([&] { return SheetResult(ShowGroupSheet(group.get())); });
+    return Guarded([&] {
+      int code = 0;
+      platform::com::check(Sheets()->ShowGroupSheet(group.get(), &code));
+      return SheetResult(code);
+    });
   }
   HRESULT LoginDialog(GUID* id, LOGININFO* info, IUnknown** connection) override {
     if (connection) *connection = nullptr;
@@ -610,6 +620,14 @@ class CSystemStore final : public ComObject<CSystemStore, ISystemStore2, ISuppor
   }
 
  private:
+  // The desktop's sheets, made for one call (see systems/system_sheets.h).
+  static ComPtr<ISystemSheets> Sheets() {
+    ComPtr<ISystemSheets> sheets;
+    platform::com::check(platform::com::CoCreateInstance(CLSID_SystemSheets, nullptr,
+                                                         platform::com::CLSCTX_INPROC_SERVER, ISystemSheets::iid,
+                                                         sheets.put_void()));
+    return sheets;
+  }
   static HRESULT SheetResult(int code) {
     if (code == platform::ui::IDOK) return S_OK;
     if (code == platform::ui::IDCANCEL) return S_FALSE;
@@ -628,6 +646,8 @@ HRESULT CreateSystemStore(IUnknown* outer, REFIID riid, void** ppv) {
 }
 
 void SetObjectCounter(platform::com::ModuleCounter* counter) { g_counter = counter; }
+
+const platform::ui::ModuleResources& SystemsResources() { return frvsystems_resources(); }
 
 void SetErrorDescription(const std::string& text) {
   static platform::TraceChannel channel = platform::trace_register("frvsystems");

@@ -17,6 +17,7 @@
 #include "frvtop/system_info_dialog.h"
 #include "frvtop/system_folder_init.h"
 #include "frvtop_res.h"
+#include "systems/system_sheets.h"
 #include "platform/shell/localized.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
@@ -48,6 +49,7 @@ enum class Script {
   SystemView,  // the system folder: a second My Computer junction named "ZLT"
   SystemInfo,  // the system-information dialog: a fixed name and its ProgIDs
   Standard,    // ProgID, version-independent ProgID and class key with the description
+  InProcess,   // known to the process while the module is loaded; nothing in the registry
 };
 
 // The module's classes in registration order. A class takes part once its factory is linked in
@@ -71,6 +73,8 @@ const ModuleClass kModuleClasses[] = {
      &CreateSystemInfoDialog},
     // The time dialog is described with the About dialog's text, as it always was.
     {CLSID_FrvTimeDialog, "FrvTimeDialog.1", "FrvTimeDialog", 106, Script::Standard, &CreateTimeDialog},
+    // The sheets the system catalogue's store shows (its EditSystem and EditSystemGroup).
+    {systems::CLSID_SystemSheets, nullptr, nullptr, 0, Script::InProcess, &CreateSystemSheets},
 };
 
 // The class table of the classes present, built once (static storage, as register_classes needs).
@@ -174,6 +178,7 @@ void WriteProgIds(Writer& w, const ModuleClass& c, const std::string& descriptio
 }
 
 HRESULT RegisterClass(const ModuleClass& c, const std::string& module) {
+  if (c.script == Script::InProcess) return S_OK;
   Writer w;
   const std::string key = ClassKey(c.clsid);
   switch (c.script) {
@@ -200,6 +205,8 @@ HRESULT RegisterClass(const ModuleClass& c, const std::string& module) {
       WriteServer(w, key, module);
       WriteProgIds(w, c, "ZLT System Info");
       break;
+    case Script::InProcess:
+      break;
     case Script::Standard: {
       std::string description;
       if (!LoadText(c.description, &description)) return E_FAIL;
@@ -215,6 +222,7 @@ HRESULT RegisterClass(const ModuleClass& c, const std::string& module) {
 }
 
 HRESULT UnregisterClass(const ModuleClass& c) {
+  if (c.script == Script::InProcess) return S_OK;
   reg::Store& s = reg::store();
   const std::string braced = platform::com::guid_to_lower_string(c.clsid);
   bool good = true;

@@ -26,6 +26,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
+#include "frvtop/catalogue_sheets.h"
 #include "frvtop/items.h"
 #include "frvtop/maintenance.h"
 #include "frvtop/new_system_wizard.h"
@@ -230,8 +231,7 @@ HRESULT CSystemPidlContainer::GetPidls(HWND, DWORD flags, std::vector<LPITEMIDLI
 bool quick_info_enabled(ISystem* system) {
   systems::SYSTEMINFO info{};
   if (FAILED(system->GetSystemInfo(&info))) return true;
-  std::string key = std::string(reg::kRoot) + "\\SystemManager\\Systems\\" + guid_to_string(info.id);
-  auto v = reg::store().get_value(reg::Hive::CurrentUser, key, "QuickInfo");
+  auto v = reg::store().get_value(reg::Hive::CurrentUser, SystemSettingsKey(info.id), "QuickInfo");
   if (!v || (v->type != reg::ValueType::String && v->type != reg::ValueType::ExpandString) || v->text.size() >= 300)
     return true;
   return v->text == "1";

@@ -24,9 +24,6 @@ RULES = [
     ("shell/tools", ABOVE_FRVTOOLS, "frvtools sits below the framework kit", ("shell/tools/testing",)),
 ]
 
-# Sources that still reach up, each to be moved to its layer.
-KNOWN = {"services/systems/sheets.cpp"}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 SOURCES = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc")
 
@@ -41,8 +38,6 @@ def findings(root):
                 if not name.endswith(SOURCES):
                     continue
                 path = os.path.join(directory, name)
-                if os.path.relpath(path, root) in KNOWN:
-                    continue
                 with open(path, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
                         match = INCLUDE.match(line)

@@ -409,6 +409,16 @@ TEST_F(StoreTest, ObjectsHoldOnlyTheirIdAndEnumeratorsAreSnapshots) {
   EXPECT_EQ(top->IsChild(&zero), S_FALSE);
 }
 
+// The sheets are the desktop's: a process without its root module has no class to show them.
+TEST_F(StoreTest, EditingWithoutTheDesktopsSheetsFailsByClassAndAnUnknownIdFirst) {
+  GUID system = add_system("One"), group = add_group("Branch"), unknown = add_group("Gone");
+  ASSERT_EQ(store_->RemoveSystemGroup(&unknown), S_OK);
+  EXPECT_EQ(store_->EditSystem(&system), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(store_->EditSystemGroup(&group), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(store_->EditSystem(&unknown), E_INVALIDARG);
+  EXPECT_EQ(store_->EditSystemGroup(&unknown), E_INVALIDARG);
+}
+
 TEST_F(StoreTest, OfflineVersionsAndPorts) {
   GUID id = add_system("Offline", {}, CONNTYPE_OFFLINE);
   ComPtr<ISystem> system;

@@ -1,90 +1,20 @@
-// uishot --module frvsystems --fixture catalogue: the system and group sheets opened through
-// ISystemStore::EditSystem and EditSystemGroup on a catalogue of their own (a temporary
-// application-data folder and the memory registry, so nothing of the user's is read or written),
-// filled with one customer's system, a QRV system and a group. The progress window "connecting"
-// is the one of opening a QRV connection, against a QRV server of the fixture's own that opens
-// the connection at the first poll.
-#include <cstdlib>
-#include <optional>
-#include <string>
-
+// uishot --module frvsystems --fixture catalogue: the login dialogs of the store on a catalogue of
+// their own (scratch_catalogue.h) with one customer's system. The progress window "connecting" is
+// the one of opening a QRV connection, against a QRV server of the fixture's own that opens the
+// connection at the first poll. The system and group sheets are drawn with the root module's
+// pictures (shell/root, uishot --module frvtop --fixture catalogue).
 #include "peers/soap_peer.h"
-#include "platform/com/runtime.h"
-#include "platform/paths.h"
-#include "platform/registry/registry.h"
-#include "systems/catalogue.h"
 #include "remote/qrv.h"
+#include "scratch_catalogue.h"
 #include "systems/connect.h"
 #include "systems/remote.h"
-#include "systems/system_store.h"
-#include "systems/test_support.h"
 #include "uishot_modules.h"
 
 namespace {
 
 using namespace systems;
 using platform::com::ComPtr;
-
-class Catalogue {
- public:
-  Catalogue() : dir_(platform::make_temp_dir("frvsystems-uishot")) {
-    if (const char* v = std::getenv("XDG_DATA_HOME")) saved_ = v;
-    ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
-    platform::registry::set_store(platform::registry::make_memory_store());
-    testing::ResetCatalogueState();
-    CreateSystemStore(nullptr, ISystemStore2::iid, store_.put_void());
-  }
-  ~Catalogue() {
-    store_ = nullptr;
-    testing::ResetCatalogueState();
-    platform::registry::set_store(nullptr);
-    if (saved_) ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
-    platform::remove_tree(dir_);
-  }
-  ISystemStore2* store() const { return store_.get(); }
-
-  GUID system(uint32_t attributes) {
-    GUID top{};
-    ComPtr<ISystemGroup> group;
-    store_->GetSystemGroup(&top, group.put());
-    SYSTEMINFO i{};
-    i.conntype = CONNTYPE_ETHERNET;
-    i.flags = SIF_NAME | SIF_REMARK | SIF_CUSTOMER | SIF_ETHERNETPARAM | SIF_ISDNPARAM;
-    SetTextField(i.szName, u"Gebr. Hoffmann Metallbau");
-    SetTextField(i.szRemark, u"Main site, maintenance on Tuesdays");
-    SetTextField(i.customer.szName, u"Gebr. Hoffmann Metallbau GmbH & Co. KG");
-    SetTextField(i.customer.szContact, u"Erika Mustermann");
-    SetTextField(i.customer.szCallNum, u"+49 721 123456-0");
-    SetTextField(i.customer.szStreet, u"Industriestra\u00dfe 12");
-    SetTextField(i.customer.szZip, u"76131");
-    SetTextField(i.customer.szCity, u"Karlsruhe");
-    SetTextField(i.ethernetparam.szIpAddr, u"192.168.10.20");
-    SetTextField(i.isdnparam.szCallNum, u"0721 98765");
-    if (group) group->CreateSystem(&i);
-    if (attributes) {
-      std::lock_guard guard(systems::store::Lock());
-      systems::store::FindSystemRecord(i.id).info.attributes = attributes;
-    }
-    return i.id;
-  }
-  GUID group() {
-    GUID top{};
-    ComPtr<ISystemGroup> group;
-    store_->GetSystemGroup(&top, group.put());
-    SYSTEMGROUPINFO g{};
-    g.flags = SGIF_NAME | SGIF_REMARK;
-    SetTextField(g.szName, u"Branch offices");
-    SetTextField(g.szRemark, u"Systems of the branches in the south");
-    if (group) group->CreateSystemGroup(&g);
-    return g.id;
-  }
-
- private:
-  std::string dir_;
-  std::optional<std::string> saved_;
-  ComPtr<ISystemStore2> store_;
-};
+using systems_uishot::Catalogue;
 
 // A QRV server on 127.0.0.1 that makes connection 55 and reports it open at once.
 class QrvServer {
@@ -137,21 +67,6 @@ bool open_catalogue(UishotOpen& open) {
   if (!open.progress.empty()) return open_progress(open);
   Catalogue catalogue;
   switch (open.template_id) {
-    case 106: case 107: case 108: {
-      GUID id = catalogue.system(0);
-      catalogue.store()->EditSystem(&id);
-      return true;
-    }
-    case 206: {
-      GUID id = catalogue.system(SYSTEM_ATTRIBUTE_QRV);
-      catalogue.store()->EditSystem(&id);
-      return true;
-    }
-    case 109: {
-      GUID id = catalogue.group();
-      catalogue.store()->EditSystemGroup(&id);
-      return true;
-    }
     case 202: {
       // The login dialog of the store over one online system (drawn, then cancelled).
       catalogue.system(0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "systems/interfaces.h"
+#include "systems/text_fields.h"
 
 namespace systems {
 
@@ -50,20 +51,6 @@ std::optional<GUID> XmlIdToGuid(std::string_view text);
 const char* ConnTypeToText(int32_t conntype);
 // The name a system without SIF_NAME is shown and saved with.
 std::u16string GetDefaultSystemName(const SYSTEMINFO& info);
-
-// Copies `text` into a fixed field, keeping at most `keep` UTF-16 units (never half of a
-// surrogate pair) and zero-filling the rest.
-void SetTextField(WCHAR* field, size_t field_units, std::u16string_view text, size_t keep);
-template <size_t N>
-void SetTextField(WCHAR (&field)[N], std::u16string_view text) {
-  SetTextField(field, N, text, N - 1);
-}
-// The text of a fixed field up to its terminator (or its end).
-std::u16string FieldText(const WCHAR* field, size_t field_units);
-template <size_t N>
-std::u16string FieldText(const WCHAR (&field)[N]) {
-  return FieldText(field, N);
-}
 
 // Parses a store document. `name` names the file in messages. With `validate` the document must
 // be valid against the store's document type (which the store checks itself, whatever the file

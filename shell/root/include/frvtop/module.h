@@ -26,6 +26,8 @@ HRESULT CreateSystemInfoDialog(platform::com::IUnknown* outer, platform::com::RE
 HRESULT CreateTimeDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) __attribute__((weak));
 // CFrvDisconnectDialog (defined with the dialog).
 HRESULT CreateDisconnectDialog(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
+// The system catalogue's sheets, CLSID_SystemSheets (defined with the sheets).
+HRESULT CreateSystemSheets(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
 
 // The entry points behind the module's exported functions.
 HRESULT GetClassObject(platform::com::REFCLSID clsid, platform::com::REFIID riid, void** ppv);

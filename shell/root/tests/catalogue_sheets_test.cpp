@@ -1,5 +1,7 @@
-// The system and group sheets as ISystemStore::EditSystem and EditSystemGroup show them, driven
-// through the scripted host on the real catalogue.
+// The system and group sheets as ISystemStore::EditSystem and EditSystemGroup show them (the root
+// module's class CLSID_SystemSheets, made by the store), driven through the scripted host on the
+// real catalogue.
+#include "frvtop/catalogue_sheets.h"
 #include "store_fixture.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
@@ -11,7 +13,7 @@ namespace {
 namespace ui = platform::ui;
 namespace reg = platform::registry;
 
-class SheetTest : public StoreTest {
+class CatalogueSheetTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
@@ -41,14 +43,14 @@ class SheetTest : public StoreTest {
     return out;
   }
   std::optional<std::string> quick_info(const GUID& id) {
-    return reg::get_string(reg::Hive::CurrentUser, SystemSettingsKey(id), "QuickInfo");
+    return reg::get_string(reg::Hive::CurrentUser, frvtop::SystemSettingsKey(id), "QuickInfo");
   }
 
   ui::ScriptedHost host_;
   std::unique_ptr<ui::HostScope> scope_;
 };
 
-TEST_F(SheetTest, PagesAndConnectionTextFollowTheSystem) {
+TEST_F(CatalogueSheetTest, PagesAndConnectionTextFollowTheSystem) {
   struct Case {
     const char* what;
     conntype_t type;
@@ -82,7 +84,7 @@ TEST_F(SheetTest, PagesAndConnectionTextFollowTheSystem) {
   }
 }
 
-TEST_F(SheetTest, OkWritesOnlyTheModifiedPagesAndTheQuickInfoValue) {
+TEST_F(CatalogueSheetTest, OkWritesOnlyTheModifiedPagesAndTheQuickInfoValue) {
   GUID id = add_system("Head office", {}, CONNTYPE_ISDN);
   {
     ComPtr<ISystem> s;
@@ -136,9 +138,9 @@ TEST_F(SheetTest, OkWritesOnlyTheModifiedPagesAndTheQuickInfoValue) {
   EXPECT_FALSE(std::filesystem::exists(store_path()));
 }
 
-TEST_F(SheetTest, QuickInfoOtherThanOneIsOffAndNoRadioGivesNoConnectionType) {
+TEST_F(CatalogueSheetTest, QuickInfoOtherThanOneIsOffAndNoRadioGivesNoConnectionType) {
   GUID id = add_system("Plain", {}, CONNTYPE_NONE);
-  reg::store().set_value(reg::Hive::CurrentUser, SystemSettingsKey(id), "QuickInfo", reg::Value::string("yes"));
+  reg::store().set_value(reg::Hive::CurrentUser, frvtop::SystemSettingsKey(id), "QuickInfo", reg::Value::string("yes"));
   host_.expect_sheet("Plain Properties", [&](ui::PropertySheet& sheet) {
     EXPECT_EQ(sheet.page(0).check_state(218), 0);
     EXPECT_EQ(sheet.page(0).text(208), "");
@@ -154,7 +156,7 @@ TEST_F(SheetTest, QuickInfoOtherThanOneIsOffAndNoRadioGivesNoConnectionType) {
   EXPECT_EQ(N(info.ethernetparam.szIpAddr), "10.0.0.1");
 }
 
-TEST_F(SheetTest, AFailedWriteIsShownAndKeepsTheSheetOpen) {
+TEST_F(CatalogueSheetTest, AFailedWriteIsShownAndKeepsTheSheetOpen) {
   GUID id = add_system("Doomed");
   host_.expect_sheet("Doomed Properties", [&](ui::PropertySheet& sheet) {
     sheet.page(0).type(207, "never stored");
@@ -170,7 +172,7 @@ TEST_F(SheetTest, AFailedWriteIsShownAndKeepsTheSheetOpen) {
   EXPECT_EQ(store_->EditSystem(&id), E_INVALIDARG);  // no sheet for a system that is gone
 }
 
-TEST_F(SheetTest, GroupSheet) {
+TEST_F(CatalogueSheetTest, GroupSheet) {
   GUID id = add_group("Branch");
   host_.expect_sheet("Branch Properties", [&](ui::PropertySheet& sheet) {
     ASSERT_EQ(sheet.page_count(), 1);

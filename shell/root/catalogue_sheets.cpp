@@ -1,33 +1,42 @@
-// The system sheet (General, Contact, Connection, QRV) and the group sheet. The sheets work only
-// through the object's interface: they read its record when they are built and, on OK or Apply,
-// read it again, take over the parts of the modified pages and hand it to the set method once.
-// A write that fails is shown and keeps the sheet open with the pages still modified.
+// The system catalogue's sheets that ISystemStore::EditSystem and EditSystemGroup show (the
+// class CLSID_SystemSheets): the system sheet (General, Contact, Connection, QRV) and the group
+// sheet. The sheets work only through the object's interface: they read its record when they are
+// built and, on OK or Apply, read it again, take over the parts of the modified pages and hand it
+// to the set method once. A write that fails is shown and keeps the sheet open with the pages
+// still modified.
+#include "frvtop/catalogue_sheets.h"
+
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "ferovan/folder_icons.h"
-#include "frvsystems_res.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtop/module.h"
+#include "frvtop/root_folder.h"
+#include "frvtop_res.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
-#include "systems/catalogue_files.h"
-#include "systems/system_store.h"
+#include "systems/system_sheets.h"
+#include "systems/text_fields.h"
 #include "ui/data_exchange.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 
-namespace systems {
+namespace frvtop::catalogue_sheets {
 
 namespace {
 
+using namespace systems;
 namespace ui = platform::ui;
 namespace reg = platform::registry;
 using platform::com::ComPtr;
 
-ui::ResourceRef Module() { return ui::ResourceRef{&SystemsResources()}; }
+const ui::ModuleResources& Resources() { return frvtop_resources(); }
+ui::ResourceRef Module() { return ui::ResourceRef{&Resources()}; }
 
 std::string U8(std::u16string_view s) { return platform::com::utf16_to_utf8(s); }
 std::u16string U16(std::string_view s) { return platform::com::utf8_to_utf16(s); }
@@ -38,7 +47,7 @@ void Put(WCHAR (&field)[N], const std::string& text, size_t keep = N - 1) {
 }
 
 std::string Format(int id, const std::vector<kfgrmsg::Insert>& inserts) {
-  ui::ModuleScope scope(SystemsResources());
+  ui::ModuleScope scope(Resources());
   char buffer[512];
   if (Ferovan::FormatResourceStringV(buffer, sizeof buffer, id, inserts) == 0) return {};
   return buffer;
@@ -264,8 +273,8 @@ class QrvPage final : public SystemPage {
     const bool r = SystemPage::on_init_dialog();
     ui::ListControl* list = ctl(219).list.get();
     if (!list) return r;
-    list->insert_column(0, {ui::load_string(Module(), 109), ui::LVCFMT_LEFT, 90});
-    list->insert_column(1, {ui::load_string(Module(), 110), ui::LVCFMT_LEFT, 90});
+    list->insert_column(0, {ui::load_string(Module(), 111), ui::LVCFMT_LEFT, 90});
+    list->insert_column(1, {ui::load_string(Module(), 112), ui::LVCFMT_LEFT, 90});
     if (system_->IsConnected(1, 0) != S_OK) return r;
     auto system2 = ComPtr<ISystem>::attach((system_->AddRef(), system_)).as<ISystem2>();
     static constexpr std::pair<port_t, const char*> kPorts[] = {
@@ -425,27 +434,67 @@ class GroupPage final : public ui::PropertyPage {
   bool loading_ = false;
 };
 
-}  // namespace
-
-int ShowSystemSheet(ISystem* system, ui::Handle owner) {
-  ui::ModuleScope scope(SystemsResources());
+int ShowSystemSheet(ISystem* system) {
+  ui::ModuleScope scope(Resources());
   SystemSheet sheet(system, SystemSheet::Read(system));
-  return sheet.do_modal(owner);
+  return sheet.do_modal(0);
 }
 
-int ShowGroupSheet(ISystemGroup* group, ui::Handle owner) {
-  ui::ModuleScope scope(SystemsResources());
+int ShowGroupSheet(ISystemGroup* group) {
+  ui::ModuleScope scope(Resources());
   SYSTEMGROUPINFO info{};
   if (FAILED(group->GetSystemGroupInfo(&info))) info = SYSTEMGROUPINFO{};
   ui::PropertySheet sheet(Format(207, {kfgrmsg::Insert::of_text(U8(FieldText(info.szName)))}));
   sheet.add_page(std::make_shared<GroupPage>(group));
-  return sheet.do_modal(owner);
+  return sheet.do_modal(0);
 }
 
-const ui::ModuleResources& SystemsResources() { return frvsystems_resources(); }
-
-std::string SystemSettingsKey(const GUID& id) {
-  return std::string(reg::kRoot) + "\\SystemManager\\Systems\\" + platform::com::guid_to_string(id);
+// Runs one sheet for the store; what the sheet throws becomes the call's result.
+template <class Object, class Show>
+HRESULT Shown(Object* object, int* code, Show show) {
+  if (!object || !code) return platform::com::E_POINTER;
+  try {
+    *code = show(object);
+    return platform::com::S_OK;
+  } catch (const platform::com::ComError& e) {
+    return e.error();
+  } catch (const std::bad_alloc&) {
+    return platform::com::E_OUTOFMEMORY;
+  }
 }
 
-}  // namespace systems
+class SystemSheets final : public platform::com::ComObject<SystemSheets, ISystemSheets> {
+ public:
+  SystemSheets() { ModuleCounter().object_created(); }
+  ~SystemSheets() { ModuleCounter().object_destroyed(); }
+  HRESULT query(REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<ISystemSheets>(this)}, riid, ppv);
+  }
+  HRESULT ShowSystemSheet(ISystem* system, int* code) override {
+    return Shown(system, code, catalogue_sheets::ShowSystemSheet);
+  }
+  HRESULT ShowGroupSheet(ISystemGroup* group, int* code) override {
+    return Shown(group, code, catalogue_sheets::ShowGroupSheet);
+  }
+};
+
+}  // namespace
+
+}  // namespace frvtop::catalogue_sheets
+
+namespace frvtop {
+
+HRESULT CreateSystemSheets(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv) {
+  if (ppv) *ppv = nullptr;
+  if (outer) return platform::com::CLASS_E_NOAGGREGATION;
+  return catalogue_sheets::SystemSheets::create_instance(nullptr, riid, ppv);
+}
+
+std::string SystemSettingsKey(const platform::com::GUID& id) {
+  std::string key = platform::registry::kRoot;
+  key += "\\SystemManager\\Systems\\";
+  key += platform::com::guid_to_string(id);
+  return key;
+}
+
+}  // namespace frvtop
