@@ -53,11 +53,6 @@ constexpr char kTag[] = "spp";
 constexpr unsigned kBatch = 20;  // accounts asked per call
 constexpr uint32_t kContentsChanged = 3;  // the code of the trunk-group profile
 
-platform::TraceChannel Channel() {
-  static const platform::TraceChannel channel = platform::trace_register("frvprovider");
-  return channel;
-}
-
 }  // namespace
 
 // ---- records
@@ -406,7 +401,7 @@ struct NoContainer : Ferovan::CPidlContainer {
   HRESULT GetPidls(HWND, com::DWORD, std::vector<LPITEMIDLIST>&) override { return S_OK; }
 };
 
-inline constexpr char kAccountFolderTrace[] = "frvprovider";  // the channel of Channel()
+inline constexpr char kAccountFolderTrace[] = "frvprovider";  // the plug-in's trace channel
 using AccountFolderTraits = Ferovan::OwnMenuRowTraits<&module_resources, kAccountFolderTrace>;
 
 class CProviderFolder final : public Ferovan::RowFolder<CProviderFolder, ProviderPidl, NoContainer, AccountFolderTraits,

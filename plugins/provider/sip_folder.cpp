@@ -54,11 +54,6 @@ constexpr uint32_t kContentsChanged = 2;  // the code of the SIP data's profile
 constexpr unsigned kOffsetNewTrunk = ID_NEW_TRUNK - Ferovan::kMenuCommandBase;
 constexpr unsigned kOffsetNewTieLine = ID_NEW_TIE_LINE - Ferovan::kMenuCommandBase;
 
-platform::TraceChannel Channel() {
-  static const platform::TraceChannel channel = platform::trace_register("frvprovider");
-  return channel;
-}
-
 }  // namespace
 
 // ---- the cache
@@ -317,7 +312,7 @@ class CSipBackgroundMenu final : public Ferovan::CItemMenu<CSipBackgroundMenu> {
   CSipFolder* owner_;  // kept alive by the reference SetFolder holds
 };
 
-inline constexpr char kSipFolderTrace[] = "frvprovider";  // the channel of Channel()
+inline constexpr char kSipFolderTrace[] = "frvprovider";  // the plug-in's trace channel
 using ProviderTraits = Ferovan::OwnMenuRowTraits<&module_resources, kSipFolderTrace>;
 
 class CSipFolder final

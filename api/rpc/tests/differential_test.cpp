@@ -518,7 +518,9 @@ class TableDriver : public differential::Driver {
     EXPECT_EQ(a[0].type, a[1].type) << what;
     EXPECT_TRUE(a[0].bytes == a[1].bytes) << what << ": the [out] values differ";
     EXPECT_EQ(error[0], error[1]) << what;
-    if (!unfed) EXPECT_EQ(feed[0], feed[1]) << what << ": the roads feed the cache differently";
+    if (!unfed) {
+      EXPECT_EQ(feed[0], feed[1]) << what << ": the roads feed the cache differently";
+    }
     const std::vector<std::string> want{std::string("pre ") + case_->routine_method,
                                         std::string("post ") + case_->routine_method};
     EXPECT_EQ(hooks[0], want) << what << " offline";
