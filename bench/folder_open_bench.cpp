@@ -7,8 +7,9 @@
 //   - 10,000 PIN codes (every four-digit personal code),
 //   - 4,000 call charge accounts (the service's maximum),
 //   - 1,200 IP hardware objects,
-//   - a module in every free slot and a terminal on every port that takes one, each with the
-//     number the system proposes: the numbering plan as full as the frame holds it.
+//   - a module in every free slot and on every port of every module as many terminals as it
+//     takes, each with the number the system proposes: the numbering plan as full as the
+//     frames hold it.
 // Each folder is then opened as zltbrowser --open ... --screenshot opens it: a window on the root
 // of systems, one step per tree level, the Qt frame drawn offscreen and its picture written,
 // the window closed. Empty and full open in turn, several rounds; the medians and their ratio are
@@ -238,8 +239,16 @@ void free_list(T* list) {
   com::CoTaskMemFree(list);
 }
 
+// Terminal types 1-39, the 34 types of devices plugged into a port first, then the software
+// terminals (22) and the virtual terminals (6, 8, 23, 28): a port takes what is plugged into it
+// before the terminals without a device of their own fill what remains.
+constexpr unsigned kDeviceTypes = 34;
+constexpr unsigned kTypesRealFirst[] = {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24,
+                                        25, 26, 27, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 22, 6, 8, 23, 28};
+static_assert(sizeof kTypesRealFirst / sizeof kTypesRealFirst[0] == 39);
+
 // Every free slot of every frame gets a module (the first type the system offers there that it
-// takes); then a terminal goes on every port of every module, each with the number the system
+// takes); then terminals go on every port of every module, each with the number the system
 // proposes, until the system refuses more or `n` are made; the count made.
 int fill_numbers(ITelvo15* t, int n) {
   vs_rainfo2list_t* frames = nullptr;
@@ -270,23 +279,32 @@ int fill_numbers(ITelvo15* t, int n) {
     if (t->bginfo3list_get(frames->vs_rainfo2list_t_val[f].raid, &modules) != com::S_OK) continue;
     for (u_int m = 0; modules && m < modules->vs_bginfo3list_t_len && made < n; ++m) {
       const vs_bginfo3_t& module = modules->vs_bginfo3list_t_val[m];
-      unsigned good = 1;  // the type the module's last port took, tried first
-      // Past the module's own ports, the first port that takes nothing ends the module.
-      bool taken = true;
-      for (unsigned port = 1; port <= 255 && made < n && (taken || port <= module.anzan); ++port) {
-        taken = false;
-        // The first terminal type the port takes.
-        for (unsigned k = 0; k <= 39 && !taken; ++k) {
-          const unsigned type = k == 0 ? good : k;
-          if (k != 0 && type == good) continue;
-          vs_eginfo2_t* proposal = nullptr;
-          vs_eginfo2_t* terminal = nullptr;
-          const bool ok = t->eg_default2(module.bgid, port, static_cast<vs_egtyp_t>(type), &proposal) == com::S_OK &&
-                          t->eg_create2(proposal, &terminal) == com::S_OK && terminal;
-          com::CoTaskMemFree(proposal);
-          com::CoTaskMemFree(terminal);
-          if (ok) ++made, good = type, taken = true;
+      unsigned device = 1;  // the device type the module's last port took, tried first on the next
+      // Each port takes terminals until it takes no more; past the module's own port count (a
+      // controller's virtual ports run on beyond it), the first port that takes none ends the
+      // module. A proposal for another module or port (a handset asked for on a module without
+      // handset ports is proposed on a controller) is not taken: that port gets its own turn.
+      for (unsigned port = 1; port <= 255 && made < n; ++port) {
+        int here = 0;
+        unsigned again = device;  // then the type this port took last
+        for (bool more = true; more && made < n;) {
+          more = false;
+          for (unsigned k = 0; k <= 39 && !more; ++k) {
+            const unsigned type = k == 0 ? again : kTypesRealFirst[k - 1];
+            if (k != 0 && type == again) continue;
+            vs_eginfo2_t* proposal = nullptr;
+            vs_eginfo2_t* terminal = nullptr;
+            const bool ok = t->eg_default2(module.bgid, port, static_cast<vs_egtyp_t>(type), &proposal) == com::S_OK &&
+                            proposal && std::memcmp(&proposal->bgid, &module.bgid, sizeof module.bgid) == 0 &&
+                            proposal->annr == port && t->eg_create2(proposal, &terminal) == com::S_OK && terminal;
+            com::CoTaskMemFree(proposal);
+            com::CoTaskMemFree(terminal);
+            if (!ok) continue;
+            ++made, ++here, again = type, more = true;
+            if (k != 0 && k <= kDeviceTypes) device = type;
+          }
         }
+        if (here == 0 && port > module.anzan) break;
       }
     }
     free_list(modules);

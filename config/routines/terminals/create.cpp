@@ -16,6 +16,9 @@ using platform::put_u16;
 using platform::put_u32;
 using namespace kfgr::eg;
 
+// The stored ports of a controller module that carry DECT handsets.
+constexpr uint8_t kHandsetPortFirst = 132, kHandsetPortLast = 147;
+
 bool in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
 
 uint8_t img8(size_t off) { return kfgr_default_u8(off); }
@@ -479,6 +482,11 @@ uint32_t create(vs_eginfo2_t input, vs_eginfo2_t& out) {
   } else {
     return 12;
   }
+  // A handset rides one of the controller's handset ports (interface ports 9-24). The other ports
+  // carry lines, IP telephones or nothing; a handset stored there reads back on another port, or
+  // on one the module lacks.
+  if (is_dect(type) && is_controller(c.module_type) && (port_nr < kHandsetPortFirst || port_nr > kHandsetPortLast))
+    return 12;
   if (c.number_kind && !kfgr_digits_valid(c.number_kind, c.number)) return 12;
   if (!c.number[0]) return 12;
   if (uint32_t st = kfgr::eg::number_free(c.number)) return st;
@@ -600,7 +608,7 @@ uint32_t dect_port_find(uint32_t only, uint32_t parts, uint32_t& module_id, uint
       const uint32_t id = get_u32(module, DBX__A01201_ID_OFFSET);
       const uint32_t limit = type == 1 ? 8 : type == 23 || type == 35 ? 32 : type == 24 ? 16 : 0;
       if (!limit || (only && id != only) || !counters_allow(entry[0], entry[1])) continue;
-      for (uint8_t p = 132; p <= 147; ++p) {
+      for (uint8_t p = kHandsetPortFirst; p <= kHandsetPortLast; ++p) {
         uint8_t port_key[3] = {entry[0], entry[1], p};
         uint8_t entries[60][5];
         const int32_t count = port_terminals(port_key, entries, 60);

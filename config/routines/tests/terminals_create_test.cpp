@@ -166,6 +166,62 @@ TEST_F(Create, RefusedInputsGiveTheirCodesAndWriteNothing) {
   EXPECT_EQ(census(), before);
 }
 
+// Every module kind places a terminal only on a port it has and that takes the type: a port
+// the module lacks is 16, a port of the wrong kind 12, and a refusal writes nothing. What is
+// made reads back on the port it was given.
+TEST_F(Create, TerminalsGoOnlyOnPortsTheModuleHasForTheirType) {
+  struct Case {
+    const char* what;
+    uint32_t module;  // 0 digital (ports 1-4), 1 analogue (ports 1-16), 2 controller
+    uint32_t annr, type, hw;
+    uint32_t code;  // 0: made
+  };
+  const Case cases[] = {
+      {"digital, port 0", 0, 0, 1, 0, 16},
+      {"digital, last port", 0, 4, 1, 0, 0},
+      {"digital, one past", 0, 5, 1, 0, 16},
+      {"digital, port 255", 0, 255, 1, 0, 16},
+      {"analogue, port 0", 1, 0, 13, 0, 16},
+      {"analogue, last port", 1, 16, 13, 0, 0},
+      {"analogue, one past", 1, 17, 13, 0, 16},
+      {"analogue, port 255", 1, 255, 13, 0, 16},
+      {"analogue, handset", 1, 2, 9, 0, 12},
+      {"controller, port 0", 2, 0, 9, 0, 16},
+      {"controller, line port before the handset ports", 2, 8, 9, 0, 12},
+      {"controller, first handset port", 2, 9, 9, 0, 0},
+      {"controller, last handset port", 2, 24, 9, 0, 0},
+      {"controller, handset one past", 2, 25, 9, 0, 12},
+      {"controller, handset on port 43", 2, 43, 10, 0, 12},
+      {"controller, handset on port 255", 2, 255, 26, 0, 12},
+      {"controller, handset with data part one past", 2, 25, 27, 0, 12},
+      {"controller, IP telephone on a handset port", 2, 24, 20, 9, 12},
+      {"controller, IP telephone on the last IP port", 2, 42, 20, 9, 0},
+      {"controller, IP telephone one past", 2, 43, 20, 9, 12},
+  };
+  uint32_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t module = c.module == 0 ? digital_id_ : c.module == 1 ? analog_id_
+                                                                        : controller_id_;
+    const std::string number = std::to_string(610 + n++);
+    vs_eginfo2_t in = info(module, c.annr, c.type, number.c_str(), c.hw);
+    if (c.type == 20) in = with_ip(in, "00-1A-E8", "00-06-10", "10.0.6.10", server_id_);
+    const auto before = census();
+    auto r = kfgr__vs_eg_create2(in);
+    if (c.code) {
+      EXPECT_EQ(r.ok, 0u);
+      EXPECT_EQ(r.errorinfo.code, c.code);
+      EXPECT_EQ(census(), before);
+      continue;
+    }
+    ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+    auto read = kfgr__vs_eginfo2_get(r.value.egid);
+    ASSERT_EQ(read.ok, 1u) << read.errorinfo.code;
+    EXPECT_EQ(id_of(read.value.bgid), module);
+    EXPECT_EQ(read.value.annr, c.annr);
+  }
+}
+
 TEST_F(Create, CreateThenDeleteLeavesEveryCountUnchanged) {
   // Ids given back wait in the free-id pool as records of their own, and the handset number
   // marker is made with the first handset: a first round of each kind fills them, and from then
