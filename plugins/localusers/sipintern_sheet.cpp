@@ -466,17 +466,11 @@ class CSipInternDialog final : public com::ComObject<CSipInternDialog, Ferovan::
   HRESULT DoModal(Ferovan::HWND owner) override {
     auto call = EnterCall();
     return Ferovan::RunDialog(module_resources(), [&] {
-      com::ULONG version = frvtools::telvo_version();
-      CSipInternSheet sheet(version);
-      try {
-        sheet.Load();
-      } catch (const com::ComError& e) {
-        FrvReportError(owner, e);
-        return e.error();
-      }
+      CSipInternSheet sheet(frvtools::telvo_version());
+      sheet.Load();
       const int code = sheet.do_modal(owner);
       return Ferovan::ModalAnswer(code, sheet.wrote());
-    });
+    }, {.shown = true, .owner = owner});
   }
 };
 
