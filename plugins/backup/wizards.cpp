@@ -653,11 +653,14 @@ HRESULT CBackupWizard::create(com::IUnknown* outer, com::REFIID riid, void** ppv
 
 HRESULT CBackupWizard::DoModal(Ferovan::HWND parent) {
   auto call = EnterCall();
-  return Ferovan::RunDialog(module_resources(), [&] {
-    const WizardOutcome out = RunBackupWizard(parent, file_, owner_.get());
-    if (out.failed) return com::E_FAIL;
-    return out.finished && !out.cancelled ? S_OK : com::S_FALSE;
-  }, {.shown = true, .owner = parent});
+  const Ferovan::DialogErrors errors{.shown = true, .owner = parent};
+  return Ferovan::RunDialog(
+      module_resources(), [&] {
+        const WizardOutcome out = RunBackupWizard(parent, file_, owner_.get());
+        if (out.failed) return com::E_FAIL;
+        return out.finished && !out.cancelled ? S_OK : com::S_FALSE;
+      },
+      errors);
 }
 
 HRESULT CBackupWizard::SetOwner(com::IUnknown* owner) {

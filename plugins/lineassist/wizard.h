@@ -221,6 +221,7 @@ class CXltgWizSheet : public Ferovan::WizardSheet {
   // Reads the records of `ids` in one session and appends them to the lines; the first
   // failure is thrown (the lines read before it stay).
   void AddLinesById(uint32_t count, const vs_id_t* ids);
+
  protected:
   // Finish: true when everything was written. A failure is thrown, shown once and ends the
   // wizard; the data's `written` then says whether anything reached the system.

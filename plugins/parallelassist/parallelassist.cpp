@@ -670,16 +670,20 @@ HRESULT CParEgWizard::DoModal(Ferovan::HWND owner) { return RunWizard(owner, 0, 
 
 HRESULT CParEgWizard::RunWizard(Ferovan::HWND owner, uint32_t count, const uint32_t* ids, uint32_t mode) {
   if (mode > 2 || (mode != 0 && (count == 0 || !ids))) return S_OK;  // nothing this wizard can do
-  return Ferovan::RunDialog(module_resources(), [&] {
-    const Mode m = static_cast<Mode>(mode);
-    WizardSheet sheet(m, m == Mode::New ? IDS_CAPTION_NEW : m == Mode::Add ? IDS_CAPTION_ADD : IDS_CAPTION_REMOVE);
-    if (m == Mode::New) sheet.ReadCandidates(true);
-    if (m == Mode::Add) InitAdd(sheet, ids[0]);
-    if (m == Mode::Remove) InitRemove(sheet, count, ids);
-    AddPages(sheet);
-    sheet.Run(owner);
-    return S_OK;  // whatever the wizard's end
-  }, {.shown = true, .owner = owner});
+  const Ferovan::DialogErrors errors{.shown = true, .owner = owner};
+  return Ferovan::RunDialog(
+      module_resources(), [&] {
+        const Mode m = static_cast<Mode>(mode);
+        WizardSheet sheet(m, m == Mode::New ? IDS_CAPTION_NEW : m == Mode::Add ? IDS_CAPTION_ADD
+                                                                               : IDS_CAPTION_REMOVE);
+        if (m == Mode::New) sheet.ReadCandidates(true);
+        if (m == Mode::Add) InitAdd(sheet, ids[0]);
+        if (m == Mode::Remove) InitRemove(sheet, count, ids);
+        AddPages(sheet);
+        sheet.Run(owner);
+        return S_OK;  // whatever the wizard's end
+      },
+      errors);
 }
 
 }  // namespace frvparallelassist

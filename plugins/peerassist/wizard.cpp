@@ -76,11 +76,14 @@ class CQsigipWizard final : public com::ComObject<CQsigipWizard, Ferovan::IFrvQs
   // S_OK when the wizard ended with Finish, S_FALSE otherwise. The sheet has no owner window.
   HRESULT DoModal(Ferovan::HWND) override {
     auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      if (!sheet_) sheet_ = std::make_unique<CQsigipWizSheet>();
-      sheet_->set_help_button(false);
-      return sheet_->Run();
-    }, {.other = com::E_FAIL});
+    const Ferovan::DialogErrors errors{.other = com::E_FAIL};
+    return Ferovan::RunDialog(
+        module_resources(), [&] {
+          if (!sheet_) sheet_ = std::make_unique<CQsigipWizSheet>();
+          sheet_->set_help_button(false);
+          return sheet_->Run();
+        },
+        errors);
   }
   HRESULT GetData(vs_qsigipinfo_t** out) override {
     if (!out) return com::E_POINTER;
@@ -186,7 +189,7 @@ void CQsigipWizSheet::AddPages() {
   add_page(HeaderPage<frvpeerdlg::CQsigipWizBndlPage>(IDS_BNDL, IDS_BNDL_TEXT, Module(), &entry_, switch_text));
   add_page(HeaderPage<CQsigipWizBelkzPage>(IDS_BELKZ, IDS_BELKZ_TEXT, &entry_));
   add_page(std::make_shared<Ferovan::WizardFinishPage<CQsigipWizSheet>>(*this, Module(), IDD_COMPLETION, IDC_TITLE,
-                                                                      Str(IDS_CAPTION)));
+                                                                        Str(IDS_CAPTION)));
 }
 
 

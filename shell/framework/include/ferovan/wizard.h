@@ -23,9 +23,11 @@
 
 namespace Ferovan {
 
-// What a refused Finish does: keep the completion page, so that the user can go back, mend and
-// finish again; or end the wizard (cancelled), where what went wrong cannot be mended in it.
-enum class FailedFinish { KeepPage, EndWizard };
+// What a refused Finish does.
+enum class FailedFinish {
+  KeepPage,   // keep the completion page: the user can go back, mend and finish again
+  EndWizard,  // end the wizard (cancelled): what went wrong cannot be mended in it
+};
 
 class WizardSheet : public platform::ui::PropertySheet {
  public:
