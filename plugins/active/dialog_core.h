@@ -16,6 +16,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/bindings.h"
+#include "ferovan/dialog_class.h"
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "frvbackup_classes.h"
@@ -116,7 +117,7 @@ class CBackupWizard final : public platform::com::ComObject<CBackupWizard, Ferov
   HRESULT SetFileName(const char* name) override;
 
  private:
-  platform::com::IUnknown* owner_ = nullptr;
+  Ferovan::DialogSite owner_;
   std::string file_;
 };
 

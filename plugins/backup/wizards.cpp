@@ -637,7 +637,7 @@ WizardOutcome RunRestoreWizard(ui::Handle owner, const vs_backupinfo_t& version)
 
 CBackupWizard::~CBackupWizard() {
   auto call = EnterCall();
-  if (owner_) owner_->Release();
+  owner_.SetSite(nullptr);
 }
 
 HRESULT CBackupWizard::query(com::REFIID riid, void** ppv) {
@@ -653,22 +653,19 @@ HRESULT CBackupWizard::create(com::IUnknown* outer, com::REFIID riid, void** ppv
 
 HRESULT CBackupWizard::DoModal(Ferovan::HWND parent) {
   auto call = EnterCall();
-  try {
-    const WizardOutcome out = RunBackupWizard(parent, file_, owner_);
-    if (out.failed) return com::E_FAIL;
-    return out.finished && !out.cancelled ? S_OK : com::S_FALSE;
-  } catch (const ComError& e) {
-    FrvReportError(parent, e);
-    return e.error();
-  }
+  const Ferovan::DialogErrors errors{.shown = true, .owner = parent};
+  return Ferovan::RunDialog(
+      module_resources(), [&] {
+        const WizardOutcome out = RunBackupWizard(parent, file_, owner_.get());
+        if (out.failed) return com::E_FAIL;
+        return out.finished && !out.cancelled ? S_OK : com::S_FALSE;
+      },
+      errors);
 }
 
 HRESULT CBackupWizard::SetOwner(com::IUnknown* owner) {
   auto call = EnterCall();
-  if (owner) owner->AddRef();
-  if (owner_) owner_->Release();
-  owner_ = owner;
-  return S_OK;
+  return owner_.SetSite(owner);
 }
 
 HRESULT CBackupWizard::SetFileName(const char* name) {

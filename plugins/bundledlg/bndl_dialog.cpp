@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ferovan/dialog_class.h"
 #include "frvbundledlg/module.h"
 #include "platform/com/runtime.h"
 #include "ui/resources.h"
@@ -42,9 +43,8 @@ HRESULT CBndlDialog::DoModal(Ferovan::HWND parent) {
   const int code = sheet_->do_modal(parent);
   // OK ends the sheet only after its write succeeded; a failed write keeps it open, so a
   // sheet that was then cancelled reports the failure.
-  if (code == ui::IDOK) return com::S_OK;
-  if (sheet_->ApplyFailed()) return com::E_FAIL;
-  return sheet_->Written() ? com::S_OK : com::S_FALSE;
+  if (code != ui::IDOK && sheet_->ApplyFailed()) return com::E_FAIL;
+  return Ferovan::ModalAnswer(code, sheet_->Written());
 }
 
 template <class T>

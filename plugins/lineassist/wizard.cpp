@@ -67,12 +67,7 @@ class CXltgWizCompletionPage : public CTitlePage {
     auto& wizard = static_cast<CXltgWizSheet&>(*sheet());
     return PageIndex(wizard, wizard.Data().new_antyp != VS_ANTYP_NONE ? IDD_BNDL_INFO : IDD_BNDL_SELECT);
   }
-  bool on_wizard_finish() override {
-    auto& wizard = static_cast<CXltgWizSheet&>(*sheet());
-    if (wizard.Finish()) return true;
-    sheet()->end_sheet(ui::IDCANCEL);
-    return false;
-  }
+  bool on_wizard_finish() override { return static_cast<CXltgWizSheet&>(*sheet()).FinishOnce(); }
 };
 
 class CXltgWizard final : public com::ComObject<CXltgWizard, Ferovan::IFrvXltgWizard>, public CFrvManageSystem {
@@ -85,15 +80,12 @@ class CXltgWizard final : public com::ComObject<CXltgWizard, Ferovan::IFrvXltgWi
   // something: the caller then learns of the lines written through GetLines. S_FALSE otherwise.
   HRESULT DoModal(Ferovan::HWND) override {
     auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    try {
+    return Ferovan::RunDialog(module_resources(), [&] {
       Sheet(true);
       sheet_->set_help_button(false);
       const int result = sheet_->do_modal(0);
-      return result == ui::ID_WIZFINISH || sheet_->Data().written ? com::S_OK : com::S_FALSE;
-    } catch (const std::bad_alloc&) {
-      return com::E_OUTOFMEMORY;
-    }
+      return Ferovan::WizardAnswer(result, sheet_->Data().written);
+    });
   }
   HRESULT AddPort(vs_id_t bgid, uint32_t port) override {
     auto call = EnterCall();
@@ -327,7 +319,8 @@ void WriteWizardData(WizardData& data) {
   session.end();
 }
 
-CXltgWizSheet::CXltgWizSheet(bool setup) : PropertySheet(Str(setup ? IDS_SETUP_TITLE : IDS_ASSIGN_TITLE), true) {
+CXltgWizSheet::CXltgWizSheet(bool setup)
+    : WizardSheet(Str(setup ? IDS_SETUP_TITLE : IDS_ASSIGN_TITLE), Ferovan::FailedFinish::EndWizard) {
   data_.setup = setup;
   set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
   const std::string caption = Str(setup ? IDS_SETUP_TITLE : IDS_ASSIGN_TITLE);
@@ -349,14 +342,9 @@ void CXltgWizSheet::AddLinesById(uint32_t count, const vs_id_t* ids) {
   session.end();
 }
 
-bool CXltgWizSheet::Finish() {
-  try {
-    WriteWizardData(data_);
-    return true;
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  }
+bool CXltgWizSheet::Create() {
+  WriteWizardData(data_);
+  return true;
 }
 
 HRESULT CreateXltgWizard(com::IUnknown* outer, com::REFIID riid, void** ppv) {

@@ -6,6 +6,7 @@
 
 #include <telvoidl/telvo.h>
 
+#include "ferovan/wizard.h"
 #include "frvbundledlg/bindings.h"
 #include "platform/com/runtime.h"
 #include "ui/property_sheet.h"
@@ -213,16 +214,18 @@ class CXltgWizMsnTab : public platform::ui::PropertyPage {
 };
 
 // The sheet: the wizard data and the pages of its mode.
-class CXltgWizSheet : public platform::ui::PropertySheet {
+class CXltgWizSheet : public Ferovan::WizardSheet {
  public:
   explicit CXltgWizSheet(bool setup);
   WizardData& Data() { return data_; }
   // Reads the records of `ids` in one session and appends them to the lines; the first
   // failure is thrown (the lines read before it stay).
   void AddLinesById(uint32_t count, const vs_id_t* ids);
-  // Finish: true when everything was written. On a failure the error is shown once; the data's
-  // `written` then says whether anything reached the system.
-  bool Finish();
+
+ protected:
+  // Finish: true when everything was written. A failure is thrown, shown once and ends the
+  // wizard; the data's `written` then says whether anything reached the system.
+  bool Create() override;
 
  private:
   WizardData data_;

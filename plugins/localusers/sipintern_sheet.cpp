@@ -465,18 +465,15 @@ class CSipInternDialog final : public com::ComObject<CSipInternDialog, Ferovan::
   // preparing is shown for the owner and answered.
   HRESULT DoModal(Ferovan::HWND owner) override {
     auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      com::ULONG version = frvtools::telvo_version();
-      CSipInternSheet sheet(version);
-      try {
-        sheet.Load();
-      } catch (const com::ComError& e) {
-        FrvReportError(owner, e);
-        return e.error();
-      }
-      const int code = sheet.do_modal(owner);
-      return Ferovan::ModalAnswer(code, sheet.wrote());
-    });
+    const Ferovan::DialogErrors errors{.shown = true, .owner = owner};
+    return Ferovan::RunDialog(
+        module_resources(), [&] {
+          CSipInternSheet sheet(frvtools::telvo_version());
+          sheet.Load();
+          const int code = sheet.do_modal(owner);
+          return Ferovan::ModalAnswer(code, sheet.wrote());
+        },
+        errors);
   }
 };
 

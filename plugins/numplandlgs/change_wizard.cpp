@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ferovan/bindings.h"
+#include "ferovan/dialog_class.h"
 #include "frame.h"
 #include "frvnumplandlgs/numplandlgs.h"
 #include "frvtools/report.h"
@@ -114,6 +115,14 @@ class ChangeSheet final : public WizardSheet {
     return true;
   }
 
+ protected:
+  // Finish, once every new number can be used: a refused write keeps the wizard open.
+  bool Create() override {
+    if (!all_usable) return false;
+    RememberIntro();
+    return ApplyAll();
+  }
+
  private:
   uint32_t count_;
   const vs_id_t* ids_;
@@ -198,11 +207,7 @@ class CheckPage final : public WizardPage {
     Buttons(all ? ui::PSWIZB_BACK | ui::PSWIZB_FINISH : ui::PSWIZB_BACK | ui::PSWIZB_DISABLEDFINISH);
     return true;
   }
-  bool on_wizard_finish() override {
-    if (!sheet_.all_usable) return false;
-    sheet_.RememberIntro();
-    return sheet_.ApplyAll();  // a refused write keeps the wizard open
-  }
+  bool on_wizard_finish() override { return sheet_.FinishOnce(); }
 
  private:
   // Fills the records' `usable` fields. The service's check first; where it has none (an
@@ -282,7 +287,7 @@ HRESULT CRnpChangeDialog::DoModal(Ferovan::HWND owner) {
   ui::ModuleScope scope(module_resources());
   ChangeSheet sheet(0, nullptr);
   const int code = RunChange(sheet, owner);
-  return code == ui::ID_WIZFINISH || sheet.wrote ? com::S_OK : com::S_FALSE;
+  return Ferovan::WizardAnswer(code, sheet.wrote);
 }
 
 HRESULT CRnpChangeDialog::ChangeNumbers(Ferovan::HWND owner, uint32_t count, const vs_id_t* ids) {

@@ -52,6 +52,14 @@ class DeleteSheet final : public WizardSheet {
   bool deleted = false;
 
   void Title() { set_title(Format(IDS_DEL_WINDOW, {data.number})); }
+
+ protected:
+  // The wizard closes whatever the deletion's result; `deleted` holds it.
+  bool Create() override {
+    RememberIntro();
+    if (has_entry) deleted = data.DeleteNumberAndKeys();
+    return true;
+  }
 };
 
 class DeletePage : public WizardPage {
@@ -169,11 +177,7 @@ class FinishPage final : public DeletePage {
     Buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT | ui::PSWIZB_FINISH);
     return true;
   }
-  bool on_wizard_finish() override {
-    sheet_.RememberIntro();
-    if (sheet_.has_entry) sheet_.deleted = sheet_.data.DeleteNumberAndKeys();
-    return true;  // the wizard closes whatever the result
-  }
+  bool on_wizard_finish() override { return sheet_.FinishOnce(); }
 };
 
 // Builds the pages for the data read (none when `entry` could not be read) and runs the wizard;

@@ -53,7 +53,7 @@ void RememberIntro(const char* value, bool suppress) {
 }
 
 WizardSheet::WizardSheet(int caption, const char* intro_value, int watermark, int header)
-    : PropertySheet(Str(caption), true), intro_value_(intro_value) {
+    : Ferovan::WizardSheet(Str(caption)), intro_value_(intro_value) {
   set_help_button(false);
   set_wizard_pictures(Res(), watermark, header);
 }

@@ -7,6 +7,7 @@
 
 #include <telvoidl/telvo.h>
 
+#include "ferovan/wizard.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "ui/property_sheet.h"
@@ -44,8 +45,9 @@ platform::com::HRESULT AllocInfoBlock(void** block);
 bool IntroSuppressed(const char* value);
 void RememberIntro(const char* value, bool suppress);
 
-// A wizard sheet with the flag of its welcome page.
-class WizardSheet : public platform::ui::PropertySheet {
+// A wizard sheet with the flag of its welcome page; its Finish (Create) writes the welcome
+// page's memory with what it writes.
+class WizardSheet : public Ferovan::WizardSheet {
  public:
   WizardSheet(int caption, const char* intro_value, int watermark, int header);
   bool show_intro = true;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "ferovan/wizard.h"
 #include "frvparallelassist_res.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/record_text.h"
@@ -178,9 +179,9 @@ void AppendReason(std::string& text, const std::string& number, unsigned code) {
 
 namespace {
 
-class WizardSheet final : public ui::PropertySheet {
+class WizardSheet final : public Ferovan::WizardSheet {
  public:
-  WizardSheet(Mode mode, int caption) : PropertySheet(Text(caption), true), mode(mode) {
+  WizardSheet(Mode mode, int caption) : Ferovan::WizardSheet(Text(caption)), mode(mode) {
     set_wizard_pictures(own(), IDI_WATERMARK, IDI_HEADER);
   }
 
@@ -267,6 +268,11 @@ class WizardSheet final : public ui::PropertySheet {
   uint32_t set_size = 0;
   bool loaded = false;
   std::string set_number;
+
+ protected:
+  // Finish: the terminals' new numbers (or, removing, their own records) in one session. A
+  // terminal that cannot ring in parallel, or a service error, keeps the completion page.
+  bool Create() override;
 };
 
 WizardSheet& SheetOf(ui::PropertyPage& page) { return static_cast<WizardSheet&>(*page.sheet()); }
@@ -533,72 +539,67 @@ class CompletionPage final : public ui::PropertyPage {
     sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT | ui::PSWIZB_FINISH);
     return true;
   }
-  bool on_wizard_finish() override {
-    WizardSheet& s = SheetOf(*this);
-    try {
-      if (s.mode == Mode::Remove) {
-        TelvoSession session;
-        for (const ParEgEntry& e : s.terminals) WriteTerminal(session, e.eg);
-        session.end();
-        return true;
-      }
-      if (s.mode == Mode::Add && !s.master_known) {
-        Note(*this, Text(IDS_MASTER_UNKNOWN));
-        return false;
-      }
-      if (!Parallelable(s)) return false;
-      TelvoSession session;
-      std::vector<ParEgEntry> rest = s.terminals;
-      if (s.mode == Mode::New) {
-        if (!s.ContainsNumber(s.set_number)) {
-          auto m = std::find_if(rest.begin(), rest.end(), [&](const auto& e) { return frvtools::id_value(e.eg.egid) == s.master; });
-          if (m != rest.end()) {
-            Renumber(session, s.master, s.set_number);
-            rest.erase(m);
-          }
-        } else {
-          rest.erase(std::find_if(rest.begin(), rest.end(), [&](const auto& e) { return Number(e) == s.set_number; }));
-        }
-      }
-      for (const ParEgEntry& e : rest) Renumber(session, frvtools::id_value(e.eg.egid), s.set_number);
-      session.end();
-      return true;
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
-  }
+  bool on_wizard_finish() override { return SheetOf(*this).FinishOnce(); }
+};
 
- private:
-  // Asks for every terminal but the master whether it can ring in parallel with it; refusals and
-  // terminals whose question failed are listed in one message. True when all can.
-  bool Parallelable(WizardSheet& s) {
-    std::string text;
-    TelvoSession session(0, telvo::ITelvo2::iid);
-    auto t2 = session.as<telvo::ITelvo2>();
-    for (const ParEgEntry& e : s.terminals) {
-      if (frvtools::id_value(e.eg.egid) == s.master) continue;
-      vs_eg_parallelable_arg_t arg{frvtools::id_of(s.master), e.eg.egid};
-      unsigned int* out = nullptr;
-      const HRESULT hr = t2->eg_parallelable(&arg, &out);
-      const unsigned code = out ? *out : 0;
-      com::CoTaskMemFree(out);
-      if (com::FAILED(hr) || !out) {
-        FrvReportError(0, com::ComError(com::FAILED(hr) ? hr : com::E_POINTER));
-        if (text.empty()) text = Text(IDS_CANNOT) + std::string(29, ' ') + "\n\n";
-        text += Printf(IDS_NOT_CHECKED, Number(e).c_str()) + "\n\n";
-        continue;
-      }
-      if (code == 0) continue;
-      AppendReason(text, Number(e), code);
-      if (code == 0x1000) break;
+// Asks for every terminal but the master whether it can ring in parallel with it; refusals and
+// terminals whose question failed are listed in one message. True when all can.
+bool RingInParallel(WizardSheet& s) {
+  std::string text;
+  TelvoSession session(0, telvo::ITelvo2::iid);
+  auto t2 = session.as<telvo::ITelvo2>();
+  for (const ParEgEntry& e : s.terminals) {
+    if (frvtools::id_value(e.eg.egid) == s.master) continue;
+    vs_eg_parallelable_arg_t arg{frvtools::id_of(s.master), e.eg.egid};
+    unsigned int* out = nullptr;
+    const HRESULT hr = t2->eg_parallelable(&arg, &out);
+    const unsigned code = out ? *out : 0;
+    com::CoTaskMemFree(out);
+    if (com::FAILED(hr) || !out) {
+      FrvReportError(0, com::ComError(com::FAILED(hr) ? hr : com::E_POINTER));
+      if (text.empty()) text = Text(IDS_CANNOT) + std::string(29, ' ') + "\n\n";
+      text += Printf(IDS_NOT_CHECKED, Number(e).c_str()) + "\n\n";
+      continue;
     }
+    if (code == 0) continue;
+    AppendReason(text, Number(e), code);
+    if (code == 0x1000) break;
+  }
+  session.end();
+  if (text.empty()) return true;
+  Note(s, text);
+  return false;
+}
+
+bool WizardSheet::Create() {
+  if (mode == Mode::Remove) {
+    TelvoSession session;
+    for (const ParEgEntry& e : terminals) WriteTerminal(session, e.eg);
     session.end();
-    if (text.empty()) return true;
-    Note(*this, text);
+    return true;
+  }
+  if (mode == Mode::Add && !master_known) {
+    Note(*this, Text(IDS_MASTER_UNKNOWN));
     return false;
   }
-};
+  if (!RingInParallel(*this)) return false;
+  TelvoSession session;
+  std::vector<ParEgEntry> rest = terminals;
+  if (mode == Mode::New) {
+    if (!ContainsNumber(set_number)) {
+      auto m = std::find_if(rest.begin(), rest.end(), [&](const auto& e) { return frvtools::id_value(e.eg.egid) == master; });
+      if (m != rest.end()) {
+        Renumber(session, master, set_number);
+        rest.erase(m);
+      }
+    } else {
+      rest.erase(std::find_if(rest.begin(), rest.end(), [&](const auto& e) { return Number(e) == set_number; }));
+    }
+  }
+  for (const ParEgEntry& e : rest) Renumber(session, frvtools::id_value(e.eg.egid), set_number);
+  session.end();
+  return true;
+}
 
 std::shared_ptr<ui::PropertyPage> Page(std::unique_ptr<ui::PropertyPage> page) { return page; }
 
@@ -668,16 +669,21 @@ HRESULT CParEgWizard::create(com::IUnknown* outer, com::REFIID riid, void** ppv)
 HRESULT CParEgWizard::DoModal(Ferovan::HWND owner) { return RunWizard(owner, 0, nullptr, 0); }
 
 HRESULT CParEgWizard::RunWizard(Ferovan::HWND owner, uint32_t count, const uint32_t* ids, uint32_t mode) {
-  ui::ModuleScope scope(module_resources());
   if (mode > 2 || (mode != 0 && (count == 0 || !ids))) return S_OK;  // nothing this wizard can do
-  const Mode m = static_cast<Mode>(mode);
-  WizardSheet sheet(m, m == Mode::New ? IDS_CAPTION_NEW : m == Mode::Add ? IDS_CAPTION_ADD : IDS_CAPTION_REMOVE);
-  if (m == Mode::New) sheet.ReadCandidates(true);
-  if (m == Mode::Add) InitAdd(sheet, ids[0]);
-  if (m == Mode::Remove) InitRemove(sheet, count, ids);
-  AddPages(sheet);
-  sheet.do_modal(owner);
-  return S_OK;
+  const Ferovan::DialogErrors errors{.shown = true, .owner = owner};
+  return Ferovan::RunDialog(
+      module_resources(), [&] {
+        const Mode m = static_cast<Mode>(mode);
+        WizardSheet sheet(m, m == Mode::New ? IDS_CAPTION_NEW : m == Mode::Add ? IDS_CAPTION_ADD
+                                                                               : IDS_CAPTION_REMOVE);
+        if (m == Mode::New) sheet.ReadCandidates(true);
+        if (m == Mode::Add) InitAdd(sheet, ids[0]);
+        if (m == Mode::Remove) InitRemove(sheet, count, ids);
+        AddPages(sheet);
+        sheet.Run(owner);
+        return S_OK;  // whatever the wizard's end
+      },
+      errors);
 }
 
 }  // namespace frvparallelassist

@@ -57,20 +57,6 @@ class CTitlePage : public Ferovan::WizardTitlePage {
   CTitlePage(int template_id, unsigned buttons) : WizardTitlePage(Module(), template_id, IDC_TITLE, buttons, Str(IDS_CAPTION)) {}
 };
 
-class CQsigipWizCompletionPage : public CTitlePage {
- public:
-  CQsigipWizCompletionPage() : CTitlePage(IDD_COMPLETION, ui::PSWIZB_BACK | ui::PSWIZB_FINISH) {}
-
- protected:
-  bool on_wizard_finish() override {
-    auto& wizard = static_cast<CQsigipWizSheet&>(*sheet());
-    if (wizard.Finish()) return true;
-    // A missing interface has put the fatal-error page in place; anything else ends the wizard.
-    if (!wizard.Fatal()) sheet()->end_sheet(ui::IDCANCEL);
-    return false;
-  }
-};
-
 // A header page of the wizard's own: caption 240 and the header texts.
 template <class Page, class... Args>
 ui::PageHandle HeaderPage(int title, int subtitle, Args&&... args) {
@@ -78,6 +64,8 @@ ui::PageHandle HeaderPage(int title, int subtitle, Args&&... args) {
   page->set_header(Str(title), Str(subtitle));
   return ui::make_page_handle(std::move(page), {});
 }
+
+ui::PageHandle FatalPage() { return ui::make_page_handle(std::make_unique<CTitlePage>(IDD_FATAL, 0u), {}); }
 
 class CQsigipWizard final : public com::ComObject<CQsigipWizard, Ferovan::IFrvQsigipWizard>, public CFrvManageSystem {
  public:
@@ -88,14 +76,14 @@ class CQsigipWizard final : public com::ComObject<CQsigipWizard, Ferovan::IFrvQs
   // S_OK when the wizard ended with Finish, S_FALSE otherwise. The sheet has no owner window.
   HRESULT DoModal(Ferovan::HWND) override {
     auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    try {
-      if (!sheet_) sheet_ = std::make_unique<CQsigipWizSheet>();
-      sheet_->set_help_button(false);
-      return Ferovan::WizardAnswer(sheet_->do_modal(0));
-    } catch (const std::bad_alloc&) {
-      return com::E_FAIL;
-    }
+    const Ferovan::DialogErrors errors{.other = com::E_FAIL};
+    return Ferovan::RunDialog(
+        module_resources(), [&] {
+          if (!sheet_) sheet_ = std::make_unique<CQsigipWizSheet>();
+          sheet_->set_help_button(false);
+          return sheet_->Run();
+        },
+        errors);
   }
   HRESULT GetData(vs_qsigipinfo_t** out) override {
     if (!out) return com::E_POINTER;
@@ -128,26 +116,25 @@ class CQsigipWizard final : public com::ComObject<CQsigipWizard, Ferovan::IFrvQs
 
 }  // namespace
 
-CQsigipWizSheet::CQsigipWizSheet() : PropertySheet(Str(IDS_CAPTION), true) {
+CQsigipWizSheet::CQsigipWizSheet() : WizardSheet(Str(IDS_CAPTION), Ferovan::FailedFinish::EndWizard) {
   set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
   com::ULONG v = 0;
   const HRESULT hr = FrvGetTelvoVersion(&v);
   version_ = com::SUCCEEDED(hr) ? v : 0;
   // Systems before release 3.0 (interface version 5) have no Q.SIG over IP.
-  if (com::SUCCEEDED(hr) && version_ >= 5) {
+  bool read = com::SUCCEEDED(hr) && version_ >= 5;
+  if (read) {
     try {
       ReadDefaults();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
-      fatal_ = true;
+      read = false;
     }
-  } else {
-    fatal_ = true;
   }
-  if (fatal_)
-    add_page(ui::make_page_handle(std::make_unique<CTitlePage>(IDD_FATAL, 0u), {}));
-  else
+  if (read)
     AddPages();
+  else
+    add_page(FatalPage());
 }
 
 void CQsigipWizSheet::ReadDefaults() {
@@ -201,27 +188,23 @@ void CQsigipWizSheet::AddPages() {
     add_page(HeaderPage<frvpeerdlg::QsigipWizBwLimitRel5Page>(IDS_CONFIG, IDS_CONFIG_TEXT, Module(), &entry_));
   add_page(HeaderPage<frvpeerdlg::CQsigipWizBndlPage>(IDS_BNDL, IDS_BNDL_TEXT, Module(), &entry_, switch_text));
   add_page(HeaderPage<CQsigipWizBelkzPage>(IDS_BELKZ, IDS_BELKZ_TEXT, &entry_));
-  add_page(ui::make_page_handle(std::make_unique<CQsigipWizCompletionPage>(), {}));
+  add_page(std::make_shared<Ferovan::WizardFinishPage<CQsigipWizSheet>>(*this, Module(), IDD_COMPLETION, IDC_TITLE,
+                                                                        Str(IDS_CAPTION)));
 }
 
-void CQsigipWizSheet::ShowFatalPage() {
-  fatal_ = true;
-  add_page(ui::make_page_handle(std::make_unique<CTitlePage>(IDD_FATAL, 0u), {}));
-  select_page(page_count() - 1);
-}
 
-bool CQsigipWizSheet::Finish() {
+bool CQsigipWizSheet::Create() {
   try {
     frvtools::TelvoSession session;
     const unsigned long v = ReadVersion();
     // The connection is created once: a Finish after a created connection only repeats the
     // switch write.
-    if (!created_) {
+    if (!made_) {
       if (v >= 11) {
         ComPtr<telvo::ITelvo11> t11;
         if (com::FAILED(frvtools::TelvoFor<telvo::ITelvo11>(session.telvo(), &t11))) {
           FrvReportError(0, FrvComError::from_thread(com::E_NOINTERFACE));
-          ShowFatalPage();
+          ShowFatalPage(FatalPage());
           return false;
         }
         vs_qsigipinfo3_t* stored = nullptr;
@@ -238,7 +221,7 @@ bool CQsigipWizSheet::Finish() {
                                      : frvtools::TelvoFor<telvo::ITelvo5>(session.telvo(), &t5);
         if (com::FAILED(found)) {
           FrvReportError(0, FrvComError::from_thread(found));
-          ShowFatalPage();
+          ShowFatalPage(FatalPage());
           return false;
         }
         if (t8) {
@@ -258,7 +241,7 @@ bool CQsigipWizSheet::Finish() {
           entry_.oblig = VS_TRISTATE_INDETERMINATE;
         }
       }
-      created_ = true;
+      made_ = true;
     }
     if (!switch_written_ && version_ >= 10 && !IsZero(entry_.info.ipbndlinfo.bndlid)) {
       if (auto t10 = session.as<telvo::ITelvo10>()) {
@@ -273,7 +256,7 @@ bool CQsigipWizSheet::Finish() {
     FrvReportError(0, e);
     // A connection that exists is reported as made, so that the folder lists it; the switch
     // error has been shown.
-    return created_;
+    return made_;
   }
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include <telvoidl/telvo.h>
 
+#include "ferovan/wizard.h"
 #include "frvpeerdlg/records.h"
 #include "platform/com/runtime.h"
 #include "ui/property_sheet.h"
@@ -47,7 +48,7 @@ const platform::ui::ModuleResources& module_resources();
 
 // The wizard's sheet: the working entry every page edits in place, the trunk group's switch
 // text, and what Finish created.
-class CQsigipWizSheet : public platform::ui::PropertySheet {
+class CQsigipWizSheet : public Ferovan::WizardSheet {
  public:
   // Reads the interface version and the default record and adds the pages of that version; when
   // that fails (no connection, a version below 5, a service error or a missing interface) the
@@ -57,15 +58,14 @@ class CQsigipWizSheet : public platform::ui::PropertySheet {
   frvpeerdlg::QsigipEntry& Entry() { return entry_; }
   vs_swschalter3_t& Switch() { return switch_; }
   unsigned long InterfaceVersion() const { return version_; }
-  bool Fatal() const { return fatal_; }
   // Whether Finish created the connection (the entry then holds the stored record).
-  bool Created() const { return created_; }
-  // Shows the fatal-error page in place of the current one.
-  void ShowFatalPage();
+  bool Created() const { return made_; }
 
+ protected:
   // Finish: creates the connection once and writes the switch text. True when the connection
-  // exists afterwards (a failed switch write is shown and does not undo it).
-  bool Finish();
+  // exists afterwards (a failed switch write is shown and does not undo it). A missing
+  // interface shows the fatal-error page; another failure ends the wizard.
+  bool Create() override;
 
  private:
   void ReadDefaults();
@@ -74,8 +74,7 @@ class CQsigipWizSheet : public platform::ui::PropertySheet {
   unsigned long version_ = 0;
   frvpeerdlg::QsigipEntry entry_{};
   vs_swschalter3_t switch_{};
-  bool fatal_ = false;
-  bool created_ = false;
+  bool made_ = false;
   bool switch_written_ = false;
 };
 

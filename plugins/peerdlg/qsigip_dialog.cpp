@@ -179,16 +179,14 @@ HRESULT CQsigipDialog::GetData2(vs_qsigipinfo2_t** records, uint32_t* count) {
 }
 
 HRESULT CQsigipDialog::DoModal(Ferovan::HWND parent) {
-  ui::ModuleScope scope(module_resources());
-  if (!sheet_) {
-    try {
-      sheet_ = std::make_unique<CQsigipSheet>(site_.get(), parent, lists_);
-    } catch (const com::ComError& e) {
-      return FrvReportError(0, e);
-    }
-  }
-  const int code = sheet_->do_modal(parent);
-  return Ferovan::ModalAnswer(code, sheet_->Written());
+  const Ferovan::DialogErrors errors{.shown = true};
+  return Ferovan::RunDialog(
+      module_resources(), [&] {
+        if (!sheet_) sheet_ = std::make_unique<CQsigipSheet>(site_.get(), parent, lists_);
+        const int code = sheet_->do_modal(parent);
+        return Ferovan::ModalAnswer(code, sheet_->Written());
+      },
+      errors);
 }
 
 }  // namespace frvpeerdlg

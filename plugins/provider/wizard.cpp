@@ -32,7 +32,7 @@ constexpr uint32_t kNewContext = 1;
 
 ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
 
-class ProWizSheet final : public ui::PropertySheet {
+class ProWizSheet final : public Ferovan::WizardSheet {
  public:
   explicit ProWizSheet(bool tie_line);
 
@@ -40,10 +40,14 @@ class ProWizSheet final : public ui::PropertySheet {
   CodecData codecs;
   bool tie;
   unsigned version = 1;
-  bool created = false;  // the provider exists: `record` is the one the service returned
+  bool made = false;  // the provider exists: `record` is the one the service returned
 
   bool FetchDefaults();
-  bool Finish();
+
+ protected:
+  // Finish: the provider (once) and then its codecs, in one session. A failure is shown and
+  // keeps the completion page.
+  bool Create() override;
 };
 
 // The counts follow the codes: an empty code is not created.
@@ -244,11 +248,11 @@ class CompletionPage final : public WizPage {
     if (sheet()) sheet()->set_wizard_buttons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
     return true;
   }
-  bool on_wizard_finish() override { return wiz_.Finish(); }
+  bool on_wizard_finish() override { return wiz_.FinishOnce(); }
 };
 
 ProWizSheet::ProWizSheet(bool tie_line)
-    : PropertySheet(ui::load_string(Res(), tie_line ? IDS_TIE_LINE_WIZARD : IDS_TRUNK_WIZARD), true), tie(tie_line) {
+    : WizardSheet(ui::load_string(Res(), tie_line ? IDS_TIE_LINE_WIZARD : IDS_TRUNK_WIZARD)), tie(tie_line) {
   com::ULONG v = 1;
   if (const HRESULT hr = FrvGetTelvoVersion(&v); com::FAILED(hr)) {
     FrvReportError(0, com::ComError(hr));
@@ -303,49 +307,44 @@ bool ProWizSheet::FetchDefaults() {
   }
 }
 
-bool ProWizSheet::Finish() {
-  try {
-    ProviderSession s;
-    if (!created) {
-      ProviderRecord r = record;
-      if (s.t15) {
-        CountRules(r);
-        vs_sipproviderinfo3_t* out = nullptr;
-        check_call(s.t15->sipprovider3_create(&r, &out));
-        record = frvtools::take_block(out);
-      } else if (s.t11) {
-        if (s.t14) CountRules(r);
-        vs_sipproviderinfo2_t in = NarrowRecord2(r), *out = nullptr;
-        check_call(s.t11->sipprovider2_create(&in, &out));
-        record = WidenRecord(frvtools::take_block(out));
-      } else {
-        vs_sipproviderinfo_t in = NarrowRecord1(r), *out = nullptr;
-        check_call(s.t10->sipprovider_create(&in, &out));
-        record = WidenRecord(frvtools::take_block(out));
-      }
-      created = true;
-    }
-    if (s.t11) {
-      vs_codectable_t table = codecs.table, *out = nullptr;
-      for (auto& e : table.codecinfo) {
-        e.id = record.id;
-        e.context = static_cast<vs_codeccontext_t>(kContextSip);
-      }
-      check_call(s.t11->codectable_set(&table, &out));
-      com::CoTaskMemFree(out);
+bool ProWizSheet::Create() {
+  ProviderSession s;
+  if (!made) {
+    ProviderRecord r = record;
+    if (s.t15) {
+      CountRules(r);
+      vs_sipproviderinfo3_t* out = nullptr;
+      check_call(s.t15->sipprovider3_create(&r, &out));
+      record = frvtools::take_block(out);
+    } else if (s.t11) {
+      if (s.t14) CountRules(r);
+      vs_sipproviderinfo2_t in = NarrowRecord2(r), *out = nullptr;
+      check_call(s.t11->sipprovider2_create(&in, &out));
+      record = WidenRecord(frvtools::take_block(out));
     } else {
-      vs_codecinfo_t info = codecs.info, *out = nullptr;
-      info.id = record.id;
-      info.context = static_cast<vs_codeccontext_t>(kContextSip);
-      check_call(s.t10->codecinfo_set(&info, &out));
-      com::CoTaskMemFree(out);
+      vs_sipproviderinfo_t in = NarrowRecord1(r), *out = nullptr;
+      check_call(s.t10->sipprovider_create(&in, &out));
+      record = WidenRecord(frvtools::take_block(out));
     }
-    s.session.end();
-    return true;
-  } catch (const com::ComError& e) {
-    FrvReportError(handle(), e);
-    return false;
+    made = true;
   }
+  if (s.t11) {
+    vs_codectable_t table = codecs.table, *out = nullptr;
+    for (auto& e : table.codecinfo) {
+      e.id = record.id;
+      e.context = static_cast<vs_codeccontext_t>(kContextSip);
+    }
+    check_call(s.t11->codectable_set(&table, &out));
+    com::CoTaskMemFree(out);
+  } else {
+    vs_codecinfo_t info = codecs.info, *out = nullptr;
+    info.id = record.id;
+    info.context = static_cast<vs_codeccontext_t>(kContextSip);
+    check_call(s.t10->codecinfo_set(&info, &out));
+    com::CoTaskMemFree(out);
+  }
+  s.session.end();
+  return true;
 }
 
 }  // namespace
@@ -354,7 +353,7 @@ bool RunProviderWizard(ui::Handle owner, bool tie_line, ProviderRecord& created)
   ProWizSheet wizard(tie_line);
   wizard.do_modal(owner);
   // A provider created before a later step failed exists whatever the wizard's end.
-  if (!wizard.created) return false;
+  if (!wizard.made) return false;
   created = wizard.record;
   return true;
 }

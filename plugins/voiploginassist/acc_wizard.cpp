@@ -310,12 +310,12 @@ HRESULT CSipAccWizard::create(com::IUnknown* outer, com::REFIID riid, void** ppv
 
 HRESULT CSipAccWizard::DoModal(Ferovan::HWND owner, const vs_id_t* provider) {
   if (!provider) return com::E_POINTER;
-  ui::ModuleScope scope(module_resources());
-  WizSheet sheet(*provider);
-  sheet.Run(owner);
-  if (!sheet.created()) return com::S_FALSE;
-  record_ = sheet.account;
-  return com::S_OK;
+  return Ferovan::RunDialog(module_resources(), [&] {
+    WizSheet sheet(*provider);
+    const HRESULT hr = sheet.Run(owner);
+    if (hr == com::S_OK) record_ = sheet.account;
+    return hr;
+  });
 }
 
 HRESULT CSipAccWizard::GetAccountInfo(vs_sipaccountinfo_t** buffer) {

@@ -528,7 +528,7 @@ HRESULT CActLmAnrufeDialog::DoModalForObjects(Ferovan::HWND owner, uint32_t coun
   }
   const int result = sheet.do_modal(owner);
   const bool wrote = calls_page->wrote() || (groups_page && groups_page->wrote());
-  return result == ui::IDOK || wrote ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(result, wrote);
 }
 
 }  // namespace frvactivecallsdlg

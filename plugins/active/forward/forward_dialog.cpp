@@ -273,7 +273,7 @@ HRESULT CActLmUmltgDialog::DoModalForObjects(Ferovan::HWND owner, uint32_t count
   CActLmUmltgPage* shown = page.get();
   sheet.add_page(ui::make_page_handle(std::move(page), {}));
   const int result = sheet.do_modal(owner);
-  return result == ui::IDOK || shown->wrote() ? S_OK : S_FALSE;
+  return Ferovan::ModalAnswer(result, shown->wrote());
 }
 
 }  // namespace frvactiveforwarddlg

@@ -379,7 +379,8 @@ class KitWizard final : public Ferovan::WizardSheet {
     int on_wizard_next() override { return wiz_.refuse_next ? -1 : WizardStep::on_wizard_next(); }
   };
 
-  KitWizard() : WizardSheet("Kit wizard") {
+  explicit KitWizard(Ferovan::FailedFinish failed = Ferovan::FailedFinish::KeepPage)
+      : WizardSheet("Kit wizard", failed) {
     add_page(std::make_shared<Ferovan::WizardIntroPage<KitWizard>>(*this, platform::ui::ResourceRef{}, 0, 0));
     add_page(std::make_shared<Entry>(*this));
     add_page(std::make_shared<Ferovan::WizardFinishPage<KitWizard>>(*this, platform::ui::ResourceRef{}, 0, 0));
@@ -390,10 +391,13 @@ class KitWizard final : public Ferovan::WizardSheet {
   }
   bool Create() override {
     ++creations;
-    return creations > refusals;
+    if (creations > refusals) return true;
+    if (fatal_on_refusal)
+      ShowFatalPage(std::make_shared<Ferovan::WizardTitlePage>(platform::ui::ResourceRef{}, 0, 0, 0u));
+    return false;
   }
 
-  bool fetch = true, refuse_next = false;
+  bool fetch = true, refuse_next = false, fatal_on_refusal = false;
   int fetched = 0, creations = 0, refusals = 0;
 };
 
@@ -449,6 +453,31 @@ TEST_F(WizardKitTest, FinishCreatesOnceAndARefusalKeepsTheCompletionPage) {
   host.expect_sheet("Kit wizard", [&](platform::ui::PropertySheet& s) { s.press(SheetButton::Cancel); });
   EXPECT_EQ(wizard.Run(), platform::com::S_FALSE) << "a new run starts uncreated";
   EXPECT_FALSE(wizard.created());
+}
+
+TEST(WizardKitPolicy, ARefusedFinishEndsTheWizardOrKeepsItsFatalPage) {
+  using platform::ui::SheetButton;
+  platform::ui::ScriptedHost host;
+  platform::ui::HostScope scope{host};
+  for (const bool fatal : {false, true}) {
+    SCOPED_TRACE(fatal ? "fatal page" : "ends");
+    KitWizard wizard(Ferovan::FailedFinish::EndWizard);
+    wizard.refusals = 1;
+    wizard.fatal_on_refusal = fatal;
+    host.expect_sheet("Kit wizard", [&](platform::ui::PropertySheet& s) {
+      s.press(SheetButton::Next);
+      s.press(SheetButton::Next);
+      EXPECT_FALSE(s.press(SheetButton::Finish));
+      EXPECT_EQ(s.ended(), !fatal) << "a refusal ends the wizard unless it shows the fatal page";
+      if (!fatal) return;
+      EXPECT_TRUE(wizard.fatal());
+      EXPECT_EQ(s.active_index(), 3) << "the fatal page in place of the completion page";
+      EXPECT_EQ(s.wizard_buttons(), 0u);
+      s.press(SheetButton::Cancel);
+    });
+    EXPECT_EQ(wizard.Run(), platform::com::S_FALSE);
+    EXPECT_EQ(wizard.creations, 1);
+  }
 }
 
 }  // namespace

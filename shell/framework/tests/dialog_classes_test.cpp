@@ -297,6 +297,11 @@ TEST(DialogClassKit, DoModalAnswersByTheOneRule) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << (c.wrote ? ", wrote" : ""));
     EXPECT_EQ(Ferovan::ModalAnswer(c.code, c.wrote), c.expected);
   }
+  // A wizard: Finish, or a cancel after it had written on its way.
+  EXPECT_EQ(Ferovan::WizardAnswer(platform::ui::ID_WIZFINISH), S_OK);
+  EXPECT_EQ(Ferovan::WizardAnswer(platform::ui::IDCANCEL), platform::com::S_FALSE);
+  EXPECT_EQ(Ferovan::WizardAnswer(platform::ui::IDCANCEL, true), S_OK);
+  EXPECT_EQ(Ferovan::WizardAnswer(platform::ui::IDOK), platform::com::S_FALSE) << "a wizard ends with Finish only";
 }
 
 TEST(DialogClassKit, NothingThrownLeavesTheClass) {

@@ -24,9 +24,10 @@ inline platform::com::HRESULT ModalAnswer(int code, bool wrote) {
 }
 
 // The answer of a wizard class's DoModal: S_OK when the wizard ended with Finish (its creation
-// went through), S_FALSE otherwise.
-inline platform::com::HRESULT WizardAnswer(int code) {
-  return code == platform::ui::ID_WIZFINISH ? platform::com::S_OK : platform::com::S_FALSE;
+// went through), or when a wizard that writes on its way (`wrote`) had written before it was
+// cancelled; S_FALSE otherwise.
+inline platform::com::HRESULT WizardAnswer(int code, bool wrote = false) {
+  return code == platform::ui::ID_WIZFINISH || wrote ? platform::com::S_OK : platform::com::S_FALSE;
 }
 
 // How RunDialog answers what its body throws.

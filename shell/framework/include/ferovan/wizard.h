@@ -6,7 +6,9 @@
 // Finish runs the wizard's Create once: a refused creation (false, or a service error, which is
 // shown over the wizard) keeps the completion page so that the user can go back, mend and finish
 // again; a creation that went through is never run a second time in the same run, whatever
-// happens after it. DoModal answers S_OK once Finish created, S_FALSE otherwise.
+// happens after it. A wizard whose creation writes in several steps may instead end on a refused
+// Finish (FailedFinish::EndWizard), and one that finds it cannot go on shows its fatal-error
+// page in place of the current one. DoModal answers S_OK once Finish created, S_FALSE otherwise.
 #pragma once
 
 #include <string>
@@ -21,9 +23,16 @@
 
 namespace Ferovan {
 
+// What a refused Finish does.
+enum class FailedFinish {
+  KeepPage,   // keep the completion page: the user can go back, mend and finish again
+  EndWizard,  // end the wizard (cancelled): what went wrong cannot be mended in it
+};
+
 class WizardSheet : public platform::ui::PropertySheet {
  public:
-  explicit WizardSheet(std::string caption) : PropertySheet(std::move(caption), true) {}
+  explicit WizardSheet(std::string caption, FailedFinish failed = FailedFinish::KeepPage)
+      : PropertySheet(std::move(caption), true), failed_(failed) {}
 
   // Runs the wizard over `owner` from its start page: S_OK once Finish created, else S_FALSE.
   platform::com::HRESULT Run(platform::ui::Handle owner = 0) {
@@ -44,12 +53,31 @@ class WizardSheet : public platform::ui::PropertySheet {
   }
   bool created() const { return created_; }
 
+  // The Finish of the completion page: CreateOnce, and on a refusal what the wizard's
+  // FailedFinish says, unless the creation put the fatal-error page in place (that page stays).
+  bool FinishOnce() {
+    if (CreateOnce()) return true;
+    if (!fatal_ && failed_ == FailedFinish::EndWizard) end_sheet(platform::ui::IDCANCEL);
+    return false;
+  }
+
+  // Shows `page`, the fatal-error page, in place of the current one; the wizard then offers
+  // only Cancel there.
+  void ShowFatalPage(platform::ui::PageHandle page) {
+    fatal_ = true;
+    add_page(std::move(page));
+    select_page(page_count() - 1);
+  }
+  bool fatal() const { return fatal_; }
+
  protected:
   // The wizard's one write. False, or a thrown service error, refuses the Finish.
   virtual bool Create() = 0;
 
  private:
+  FailedFinish failed_;
   bool created_ = false;
+  bool fatal_ = false;
 };
 
 // A page without a header band (welcome, completion, fatal error): its control `title_control`
@@ -119,7 +147,7 @@ class WizardIntroPage final : public WizardTitlePage {
 };
 
 // The completion page (Back and Finish, its control `title_control` in the title font): Finish
-// creates, once (WizardSheet::CreateOnce).
+// creates, once (WizardSheet::FinishOnce).
 template <class Wizard>
 class WizardFinishPage final : public WizardTitlePage {
  public:
@@ -130,7 +158,7 @@ class WizardFinishPage final : public WizardTitlePage {
         wiz_(wizard) {}
 
  protected:
-  bool on_wizard_finish() override { return wiz_.CreateOnce(); }
+  bool on_wizard_finish() override { return wiz_.FinishOnce(); }
 
  private:
   Wizard& wiz_;
