@@ -98,11 +98,11 @@ HRESULT RootContainer::GetPidls(HWND, Ferovan::DWORD flags, std::vector<LPITEMID
   platform::trace(trace_channel(), 4, "CPinCodeAllgPidlContainer::GetPidls()");
   order_.clear();
   try {
-    const com::ULONG version = TelvoVersion();
+    const com::ULONG version = frvtools::telvo_version();
     number_ = ReadAppNumber(version).record;
     parameters_ = ReadPinParameters(version);
   } catch (const com::ComError& e) {
-    return Report(e, 0);
+    return frvtools::report_failure(trace_channel(), 0, e);
   }
   HRESULT hr = S_OK;
   auto put = [&](uint16_t kind, std::string label, std::string setting, int image) {
@@ -155,9 +155,9 @@ HRESULT PinContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LP
       });
     }
     if (com::FAILED(hr)) return hr;
-    general_ = ReadGeneralCharges(TelvoVersion());
+    general_ = ReadGeneralCharges(frvtools::telvo_version());
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   return S_OK;
 }
@@ -219,7 +219,7 @@ HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   try {
     accounts = ReadStandardAccounts(false);
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   for (const vs_gebktodef_t& account : accounts) {
     if (KindOfType(account.pintyp) < 0) continue;
@@ -248,9 +248,9 @@ bool AccountContainer::UpdateRecord(const vs_gebktodef_t& record) {
 HRESULT ParameterContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
   try {
-    whole_ = ReadPinParameters(TelvoVersion());
+    whole_ = ReadPinParameters(frvtools::telvo_version());
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   for (uint32_t index = 0; index < 3; ++index) {
     HRESULT hr = Append(items, MakeKeyItem(kParameterTag, index));

@@ -12,6 +12,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/idlist.h"
@@ -173,9 +174,7 @@ HRESULT ZRnrContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
       session.end();
     });
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(window, e);
-    return e.error();
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   return S_OK;
 }

@@ -24,6 +24,7 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/system.h"
 #include "frvtools/tokens.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "ui/host.h"
 
@@ -146,9 +147,7 @@ HRESULT ParegCache::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPIT
     frvtools::check_call(search.finish());
     session.end();
   } catch (const com::ComError& e) {
-    platform::trace(Channel(), 1, "%s", e.what());
-    FrvReportError(window, e);
-    return e.error();
+    return frvtools::report_failure(Channel(), window, e);
   }
   return S_OK;
 }

@@ -21,6 +21,7 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
 #include "frvtools/tokens.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
@@ -95,7 +96,7 @@ uint32_t InterfaceLimit() {
     unsigned value = 0;
     const HRESULT hr = FrvGetTelvoSysParam(VS_SYSPARAM_MAX_IFPAR_VAL, &value);
     if (com::FAILED(hr)) {
-      Report(FrvComError::from_thread(hr), 0);
+      frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(hr));
       return 0;
     }
     g_interface_limit = value;
@@ -107,13 +108,13 @@ uint32_t InterfaceCount() {
   if (g_interface_count == kUncounted) {
     try {
       ui::WaitCursor wait;
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       // Every version from 3 on counts through the version-3 list.
       const std::vector<Record> list = frvifpar::List(session.telvo(), version >= 3 ? 3 : version);
       g_interface_count = static_cast<uint32_t>(list.size());
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
     }
   }
   return g_interface_count;
@@ -131,13 +132,13 @@ HRESULT AppIfContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<
   com::ULONG version = 0;
   try {
     frvtools::as_com_error([&] {
-      version = TelvoVersion();
+      version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       list = frvifpar::List(session.telvo(), version);
       session.end();
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   g_interface_count = static_cast<uint32_t>(list.size());
   for (Record r : list) {
@@ -292,7 +293,7 @@ class CAppIfSheet final : public ui::PropertySheet {
   bool WriteChanges() {
     ui::WaitCursor wait;
     try {
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       auto& h = record.ifpar3;
       if (h.ifid != frvifpar::kNewIfid) {
         frvtools::TelvoSession session;
@@ -333,7 +334,7 @@ class CAppIfSheet final : public ui::PropertySheet {
       set_title(Format(IDS_INTERFACE_NO, static_cast<int>(record.ifpar3.ifid)));
       return true;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -383,9 +384,9 @@ bool CAppIfPage::on_init_dialog() {
   set_icon(IDC_IF_ICON, own(), IDI_INTERFACES);
   ui::WaitCursor wait;
   try {
-    version_ = TelvoVersion();
+    version_ = frvtools::telvo_version();
   } catch (const com::ComError& e) {
-    Report(e, 0);
+    frvtools::report_failure(trace_channel(), 0, e);
   }
   // Port range and tenant separation.
   if (version_ >= 3) {
@@ -402,7 +403,7 @@ bool CAppIfPage::on_init_dialog() {
       tenants_ = feature.get().enabled == 1;
       session.end();
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
     }
   }
   FillTypes();
@@ -512,7 +513,7 @@ void CAppIfPage::FillTypes() {
   unsigned mask = 0;
   const HRESULT hr = FrvGetTelvoSysParam(VS_SYSPARAM_MASK_IFPAR_VAL, &mask);
   if (com::FAILED(hr)) {
-    Report(FrvComError::from_thread(hr), 0);
+    frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(hr));
     return;
   }
   ui::Control& list = ctl(IDC_IF_TYP);
@@ -558,7 +559,7 @@ void CAppIfPage::FillModules() {
     set_cur_sel(IDC_IF_MODULE, selected);
     session.end();
   } catch (const com::ComError& e) {
-    Report(e, 0);
+    frvtools::report_failure(trace_channel(), 0, e);
   }
 }
 
@@ -598,7 +599,7 @@ void CAppIfPage::FillApplications() {
     for (const auto& [text, on] : shown)
       if (on) set_sel_item(IDC_IF_APPS, list.find_string_exact(text), true);
   } catch (const com::ComError& e) {
-    Report(e, 0);
+    frvtools::report_failure(trace_channel(), 0, e);
   }
 }
 
@@ -638,8 +639,7 @@ void CAppIfPage::FillLineCodes() {
     list.drop_rows = static_cast<int>(list.items.size());
     set_cur_sel(IDC_IF_LINE_LIST, selected);
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(handle(), e);
+    frvtools::report_failure(trace_channel(), handle(), e);
   }
 }
 
@@ -1156,12 +1156,12 @@ class CAppIfFolder final : public Ferovan::FolderBase<CAppIfFolder, AppIfItem, A
     Record record;
     try {
       ui::WaitCursor wait;
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       record = frvifpar::Default(session.telvo(), version, VS_IFART_COMPUTER, VS_IFTYP_V24_1);
       session.end();
     } catch (const com::ComError& e) {
-      return Report(e, 0);
+      return frvtools::report_failure(trace_channel(), 0, e);
     }
     record.ifpar3.ifid = frvifpar::kNewIfid;
     return RunAppIfSheet(owner, record, Written());
@@ -1199,7 +1199,7 @@ class CAppIfFolder final : public Ferovan::FolderBase<CAppIfFolder, AppIfItem, A
       return S_FALSE;
     ui::WaitCursor wait;
     try {
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       for (uint32_t ifid : numbers) {
         frvifpar::Delete(session.telvo(), version, ifid, 0xFFFFFFFF);
@@ -1209,7 +1209,7 @@ class CAppIfFolder final : public Ferovan::FolderBase<CAppIfFolder, AppIfItem, A
       }
       session.end();
     } catch (const com::ComError& e) {
-      return Report(e, owner);
+      return frvtools::report_failure(trace_channel(), owner, e);
     }
     return S_OK;
   }
@@ -1220,7 +1220,7 @@ class CAppIfFolder final : public Ferovan::FolderBase<CAppIfFolder, AppIfItem, A
     if (com::FAILED(hr)) return hr;
     com::ULONG version = 0;
     try {
-      version = TelvoVersion();
+      version = frvtools::telvo_version();
     } catch (const com::ComError&) {
       version = 0;
     }

@@ -75,7 +75,7 @@ HRESULT CSIPPidlContainer::GetPidls(HWND window, com::DWORD flags, std::vector<L
       LPITEMIDLIST item = CSIPPidl::Create(record.id);
       if (!item) throw com::ComError(com::E_OUTOFMEMORY);
       items.push_back(item);
-      records_[IdKey(record.id)] = record;
+      records_[frvtools::id_value(record.id)] = record;
     };
     vs_sipprovidersearchfilter_t all{VS_SIPPROVIDERSEARCH_ALL, {}};
     const auto begin = [&](vs_cookie_t** out) { return t10->sipprovidersearch_begin(&all, out); };
@@ -122,12 +122,12 @@ ProviderRecord CSIPPidlContainer::GetRecordById(uint32_t id) const {
 void CSIPPidlContainer::AddItem(LPITEMIDLIST item, const ProviderRecord& record) {
   std::lock_guard hold(lock_);
   items_.push_back(item);
-  records_[IdKey(record.id)] = record;
+  records_[frvtools::id_value(record.id)] = record;
 }
 
 void CSIPPidlContainer::SetRecord(const ProviderRecord& record) {
   std::lock_guard hold(lock_);
-  records_[IdKey(record.id)] = record;
+  records_[frvtools::id_value(record.id)] = record;
 }
 
 void CSIPPidlContainer::Reset() {

@@ -15,6 +15,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
+#include "frvtools/service_calls.h"
 #include "frvtop/system_info_dialog.h"
 #include "platform/shell/constants.h"
 #include "timedtasks.h"
@@ -100,9 +101,7 @@ class CZtrgPidlContainer final : public Ferovan::CPidlContainer {
     try {
       frvtools::as_com_error([&] { rows = BuildReport(ReadReport()); });
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(window, e);
-      return e.error();
+      return frvtools::report_failure(trace_channel(), window, e);
     }
     rows_.clear();
     for (uint16_t n = 0; n < rows.size(); ++n) {

@@ -132,7 +132,7 @@ HRESULT RootContainer::GetPidls(HWND, Ferovan::DWORD flags, std::vector<LPITEMID
       put(IDS_ALARM_TERMINAL, std::move(setting), kAlarm);
     }
   } catch (const com::ComError& e) {
-    return Report(e, 0);
+    return frvtools::report_failure(trace_channel(), 0, e);
   }
   for (auto& [number, row] : rows) {
     HRESULT hr = Append(items, MakeRootItem(number));
@@ -179,12 +179,12 @@ HRESULT InterfaceContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
   std::vector<Record> list;
   try {
     frvtools::as_com_error([&] {
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       list = frvifpar::List(session.telvo(), version);
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   InterfaceCount() = static_cast<uint32_t>(list.size());
   auto& records = Records(this);
