@@ -17,6 +17,7 @@
 #include "frvtools/environment.h"
 #include "frvtools/menu.h"
 #include "frvtools/notify.h"
+#include "frvtools/service_calls.h"
 #include "pages.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
@@ -631,7 +632,7 @@ class CPinCodeAllgFolder final : public PinFolder<CPinCodeAllgFolder, RootContai
     return out;
   }
   MenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
-    const unsigned properties_default = Version() < 10 ? ID_ROOT_PROPERTIES : 0;
+    const unsigned properties_default = frvtools::telvo_version_or(0) < 10 ? ID_ROOT_PROPERTIES : 0;
     if (background) return std::pair{IDM_ROOT, properties_default};
     if (items.empty()) return std::nullopt;
     if (KeyOf(items[0].list(), kRootTag) < 10) return std::pair{IDM_SUBFOLDER, ID_EXPLORE};
@@ -673,13 +674,6 @@ class CPinCodeAllgFolder final : public PinFolder<CPinCodeAllgFolder, RootContai
   }
 
   static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
-
- private:
-  static com::ULONG Version() {
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
-    return version;
-  }
 };
 
 }  // namespace

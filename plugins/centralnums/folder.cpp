@@ -136,8 +136,7 @@ HRESULT ZRnrContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
   next_ = 0;
   try {
     frvtools::as_com_error([&] {
-      com::ULONG version = 0;
-      check_call(FrvGetTelvoVersion(&version));
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session(300000);
       ITelvo* service = session.telvo();
       if (version >= 3) {

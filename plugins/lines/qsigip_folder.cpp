@@ -22,6 +22,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "frvtools/tokens.h"
+#include "frvtools/service_calls.h"
 #include "lines.h"
 #include "platform/shell/constants.h"
 #include "ui/host.h"
@@ -154,8 +155,7 @@ std::optional<vs_qsigipinfo2_t> CQsigipPidlContainer::Detail(const vs_id_t& id) 
   }
   if (auto it = details_.find(frvtools::id_value(id)); it != details_.end()) return it->second;
   try {
-    com::ULONG version = 0;
-    frvtools::check_call(FrvGetTelvoVersion(&version));
+    const com::ULONG version = frvtools::telvo_version();
     if (version < 5) return std::nullopt;
     frvtools::TelvoSession session;
     vs_qsigipinfo2_t record{};

@@ -183,12 +183,6 @@ struct Traits {
   static constexpr bool kAttributesWithoutItems = false;
 };
 
-com::ULONG Version() {
-  com::ULONG version = 1;
-  if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
-  return version;
-}
-
 class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, ParegCache, Traits,
                                                      Ferovan::IFrvNotificationHandler> {
   using Base = Ferovan::RowFolder<CParegFolder, ParegItem, ParegCache, Traits, Ferovan::IFrvNotificationHandler>;
@@ -250,7 +244,7 @@ class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, Pa
     return requested & (shell::SFGAO_HASSUBFOLDER | shell::SFGAO_HASPROPSHEET);
   }
   Ferovan::RowMenuChoice menu_of(const std::vector<Ferovan::CPidl>& items, bool background) {
-    const com::ULONG version = Version();
+    const com::ULONG version = frvtools::telvo_version_or(1);
     if (background) {
       if (version < 2) return std::nullopt;
       return std::pair{IDM_NEW, 0u};

@@ -22,6 +22,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo13.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/toolbar.h"
@@ -304,8 +305,7 @@ class CSipBackgroundMenu final : public Ferovan::CItemMenu<CSipBackgroundMenu> {
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     if (flags & shell::CMF_DEFAULTONLY) return S_OK;
     auto call = EnterCall();
-    com::ULONG version = 10;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 10;
+    com::ULONG version = frvtools::telvo_version_or(10);
     const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_BACKGROUND,
                                              first, Ferovan::kMenuCommandBase);
     if (com::SUCCEEDED(hr) && version < 11) menu.remove_command(first + kOffsetNewTieLine);

@@ -67,8 +67,7 @@ bool FeatureOn(telvo::ITelvo* telvo, vs_lm_t feature, bool exactly_one) {
 // The reads of one filling, each in a session of its own; a failure is thrown.
 ReportInput ReadReport() {
   ReportInput in;
-  com::ULONG version = 0;
-  FrvGetTelvoVersion(&version);
+  const com::ULONG version = frvtools::telvo_version_or(0);
   in.version = version;
   in.offline = FrvIsOffline();
   if (version > 2) {
