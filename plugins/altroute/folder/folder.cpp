@@ -78,16 +78,6 @@ class CArsPidl : public CPidl {
   vs_id_t AreaId() const { return Ferovan::TaggedItemKey<vs_id_t>(list(), kTag); }
 };
 
-template <class Body>
-void WithServer(Body&& body) {
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session(0, telvo::ITelvo4::iid);
-    auto server = session.as<telvo::ITelvo4>();
-    body(server.get());
-    session.end();
-  });
-}
-
 class CArsPidlContainer : public CPidlContainer {
  public:
   HRESULT GetPidls(HWND, com::DWORD flags, std::vector<LPITEMIDLIST>& items) override {
@@ -95,7 +85,7 @@ class CArsPidlContainer : public CPidlContainer {
     rules_.clear();
     areas_.clear();
     try {
-      WithServer([&](telvo::ITelvo4* t) {
+      frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
         vs_lcrareaidinfolist_t* list = nullptr;
         const HRESULT hr = t->arsareaidinfolist_get(&list);
         Ferovan::CAutoCoTaskMemFreeVarArray<vs_lcrareaidinfolist_t> free(list);
@@ -147,7 +137,7 @@ class CArsPidlContainer : public CPidlContainer {
  private:
   void LoadRules(ArsAreaEntry& entry) {
     try {
-      WithServer([&](telvo::ITelvo4* t) {
+      frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
         vs_id_t id = entry.area.lcrareaid;
         vs_arsruleinfolist_t* list = nullptr;
         const HRESULT hr = t->arsruleinfolist_get(&id, &list);
@@ -351,7 +341,7 @@ HRESULT CArsContextMenu::Delete(HWND invoking) {
     return S_FALSE;
   ui::WaitCursor wait;
   try {
-    WithServer([&](telvo::ITelvo4* t) {
+    frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
       vs_id_t id = entry.area.lcrareaid;
       vs_bool_t* done = nullptr;
       const HRESULT call = t->arsareaid_delete(&id, &done);
