@@ -112,7 +112,7 @@ uint32_t InterfaceMaximum() {
     unsigned int value = 0;
     const HRESULT hr = FrvGetTelvoSysParam(VS_SYSPARAM_MAX_IFPAR_VAL, &value);
     if (com::FAILED(hr)) {
-      Report(FrvComError::from_thread(hr), 0);
+      frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(hr));
       return 0;
     }
     g_interface_maximum = value;
@@ -169,12 +169,12 @@ HRESULT InterfaceContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
   com::ULONG version = 0;
   try {
     frvtools::as_com_error([&] {
-      version = TelvoVersion();
+      version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       list = frvifpar::List(session.telvo(), version);
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   g_interface_count = static_cast<uint32_t>(list.size());
   records_.clear();
@@ -217,7 +217,7 @@ class CGebIfSheet final : public ui::PropertySheet {
     ui::WaitCursor wait;
     auto& w = working.ifpar3;
     try {
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       if (w.art == VS_IFART_COMPUTER && w.format != VS_EZFORMAT_9 && w.format != VS_EZFORMAT_10 &&
           w.format != VS_EZFORMAT_14)
         w.format = VS_EZFORMAT_10;
@@ -271,7 +271,7 @@ class CGebIfSheet final : public ui::PropertySheet {
       for (auto& hook : written_hooks) hook();
       return true;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -317,7 +317,7 @@ class CGebIfPageErfassungSchnittstelle final : public ui::PropertyPage {
     const auto& h = r_.ifpar3;
     ui::WaitCursor wait;
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       recording_ = Recording();
       unsigned int value = 0;
       if (version_ >= 3) {
@@ -348,7 +348,7 @@ class CGebIfPageErfassungSchnittstelle final : public ui::PropertyPage {
       FillList(*this, IDC_IF_ART, Texts<vs_ifart_t>(FrvGetStringFromIfArt), {VS_IFART_COMPUTER, VS_IFART_DRUCKER},
                h.art);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return true;
     }
     read_ = true;
@@ -645,7 +645,7 @@ class CGebIfPageErfassungAusgabe final : public ui::PropertyPage {
     r_ = sheet_.working;
     auto& h = r_.ifpar3;
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
     } catch (const com::ComError& e) {
       platform::trace(trace_channel(), 1, "%s", e.what());
       version_ = 1;
