@@ -17,6 +17,7 @@
 #include "frvtools/environment.h"
 #include "frvtools/menu.h"
 #include "frvtools/notify.h"
+#include "frvtools/service_calls.h"
 #include "pages.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
@@ -98,11 +99,11 @@ HRESULT RootContainer::GetPidls(HWND, Ferovan::DWORD flags, std::vector<LPITEMID
   platform::trace(trace_channel(), 4, "CPinCodeAllgPidlContainer::GetPidls()");
   order_.clear();
   try {
-    const com::ULONG version = TelvoVersion();
+    const com::ULONG version = frvtools::telvo_version();
     number_ = ReadAppNumber(version).record;
     parameters_ = ReadPinParameters(version);
   } catch (const com::ComError& e) {
-    return Report(e, 0);
+    return frvtools::report_failure(trace_channel(), 0, e);
   }
   HRESULT hr = S_OK;
   auto put = [&](uint16_t kind, std::string label, std::string setting, int image) {
@@ -155,9 +156,9 @@ HRESULT PinContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LP
       });
     }
     if (com::FAILED(hr)) return hr;
-    general_ = ReadGeneralCharges(TelvoVersion());
+    general_ = ReadGeneralCharges(frvtools::telvo_version());
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   return S_OK;
 }
@@ -219,7 +220,7 @@ HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   try {
     accounts = ReadStandardAccounts(false);
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   for (const vs_gebktodef_t& account : accounts) {
     if (KindOfType(account.pintyp) < 0) continue;
@@ -248,9 +249,9 @@ bool AccountContainer::UpdateRecord(const vs_gebktodef_t& record) {
 HRESULT ParameterContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
   try {
-    whole_ = ReadPinParameters(TelvoVersion());
+    whole_ = ReadPinParameters(frvtools::telvo_version());
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   for (uint32_t index = 0; index < 3; ++index) {
     HRESULT hr = Append(items, MakeKeyItem(kParameterTag, index));
@@ -631,7 +632,7 @@ class CPinCodeAllgFolder final : public PinFolder<CPinCodeAllgFolder, RootContai
     return out;
   }
   MenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
-    const unsigned properties_default = Version() < 10 ? ID_ROOT_PROPERTIES : 0;
+    const unsigned properties_default = frvtools::telvo_version_or(0) < 10 ? ID_ROOT_PROPERTIES : 0;
     if (background) return std::pair{IDM_ROOT, properties_default};
     if (items.empty()) return std::nullopt;
     if (KeyOf(items[0].list(), kRootTag) < 10) return std::pair{IDM_SUBFOLDER, ID_EXPLORE};
@@ -673,13 +674,6 @@ class CPinCodeAllgFolder final : public PinFolder<CPinCodeAllgFolder, RootContai
   }
 
   static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
-
- private:
-  static com::ULONG Version() {
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
-    return version;
-  }
 };
 
 }  // namespace

@@ -111,7 +111,7 @@ class CPinCodeAllgPage final : public ui::PropertyPage {
     number_edit_.Attach(*this, IDC_APP_NUMBER);
     number_edit_.Init(VS_RNRCANDTYP_APPL_FREI, 7, "", nullptr);
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       number_ = ReadAppNumber(version_);
       if (version_ >= 3) {
         frvtools::TelvoSession session;
@@ -122,7 +122,7 @@ class CPinCodeAllgPage final : public ui::PropertyPage {
       }
       parameters_ = ReadPinParameters(version_);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return true;
     }
     unsigned number_limit = 4, name_limit = 16;
@@ -180,7 +180,7 @@ class CPinCodeAllgPage final : public ui::PropertyPage {
       try {
         FillLineTypes();
       } catch (const com::ComError& e) {
-        Report(e, handle());
+        frvtools::report_failure(trace_channel(), handle(), e);
         return true;
       }
       if (external) {
@@ -255,7 +255,7 @@ class CPinCodeAllgPage final : public ui::PropertyPage {
         WriteAppNumber(version_, changed);
         number_ = changed;
       } catch (const com::ComError& e) {
-        Report(e, 0);
+        frvtools::report_failure(trace_channel(), 0, e);
         ok = false;
       }
     }
@@ -266,7 +266,7 @@ class CPinCodeAllgPage final : public ui::PropertyPage {
         WritePinParameters(version_, parameters);
         parameters_ = parameters;
       } catch (const com::ComError& e) {
-        Report(e, 0);
+        frvtools::report_failure(trace_channel(), 0, e);
         ok = false;
       }
     }
@@ -385,9 +385,9 @@ class CPinCodeParPage final : public ui::PropertyPage {
   bool on_init_dialog() override {
     set_icon(IDC_PAR_ICON, own(), IDI_PARAMETER_ROW);
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       version_ = 0;
     }
     try {
@@ -436,7 +436,7 @@ class CPinCodeParPage final : public ui::PropertyPage {
     try {
       WritePinParameters(version_, whole);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     cache.UpdateRow(row);
@@ -476,13 +476,13 @@ class CPinCodeKontoPage final : public ui::PropertyPage {
     unsigned languages = 0;
     try {
       record_ = CurrentAccountContainer().record(pintyp_);
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       check_call(FrvGetTelvoSysParam(VS_SYSPARAM_MASK_GEBSPRACHE_VAL, &languages));
     } catch (const NotHeld&) {
       platform::trace(trace_channel(), 1, "GetPinCodeKontoFromPidl: unknown pidl");
       return true;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       sheet()->end_sheet(ui::IDCANCEL);
       return true;
     }
@@ -544,7 +544,7 @@ class CPinCodeKontoPage final : public ui::PropertyPage {
       com::CoTaskMemFree(ok);
       check_call(hr);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     CurrentAccountContainer().UpdateRecord(r);
@@ -653,7 +653,7 @@ class CPinCodeIndivSheet final : public ui::PropertySheet {
         created_ = true;
       }
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       failed_ = true;
       return false;
     }
@@ -679,10 +679,10 @@ class CPinCodeIndivPage final : public ui::PropertyPage {
     const vs_apppincode_t& r = s.record;
     set_icon(IDC_PIN_ICON, own(), IDI_PIN_ROW);
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       parameters_ = ReadPinParameters(version_);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       sheet()->end_sheet(ui::IDCANCEL);
       return true;
     }
@@ -989,7 +989,7 @@ HRESULT DeletePinCodes(ui::Handle owner, const std::vector<Ferovan::CPidl>& item
       if (notify) notify(static_cast<int32_t>(shell::SHCNE_DELETE), item.list());
     }
   } catch (const com::ComError& e) {
-    return Report(e, owner);
+    return frvtools::report_failure(trace_channel(), owner, e);
   }
   return S_OK;
 }

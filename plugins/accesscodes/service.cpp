@@ -1,6 +1,7 @@
 #include "service.h"
 
 #include "frvtools/telvo_for.h"
+#include "frvtools/service_calls.h"
 #include "ui/host.h"
 
 namespace frvaccesscodes {
@@ -8,18 +9,6 @@ namespace frvaccesscodes {
 namespace com = platform::com;
 using frvtools::check_call;
 using namespace telvo;
-
-com::ULONG TelvoVersion() {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
-  return version;
-}
-
-com::HRESULT Report(const com::ComError& e, platform::ui::Handle owner) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
-  return e.error();
-}
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 #include "records.h"
@@ -31,12 +32,6 @@ struct Answer : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree> {
     return *this->value;
   }
 };
-
-// The current system's interface version; throws the ComError of the query.
-platform::com::ULONG TelvoVersion();
-
-// A failed service call at a user-facing edge: traced, shown over `owner`, its HRESULT answered.
-platform::com::HRESULT Report(const platform::com::ComError& e, platform::ui::Handle owner);
 
 // The PIN parameters in the 64-byte form: apppinpar2 from interface version 5, the 52-byte
 // apppinpar below (widened). Each opens its own session; throws the ComError of a call.

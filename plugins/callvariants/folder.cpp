@@ -15,6 +15,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "rows/keyed_rows.h"
 
@@ -41,12 +42,6 @@ platform::TraceChannel trace_channel() {
 namespace {
 
 std::string load(int id) { return ui::load_string(ui::ResourceRef{&module_resources()}, id); }
-
-com::ULONG Version() {
-  com::ULONG version = 0;
-  check_call(FrvGetTelvoVersion(&version));
-  return version;
-}
 
 // Header, call rows and separator of one tenant's section, appended to `rows`.
 void ReadSection(ITelvo* telvo, com::ULONG version, uint32_t section, vs_id_t tenant, const std::string& name,
@@ -144,7 +139,7 @@ class OverviewContainer : public plugin_rows::KeyedRows<OverviewRow, NotHeld> {
     if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
     std::vector<OverviewRow> rows;
     try {
-      rows = ReadOverview(Version(), section_ends_);
+      rows = ReadOverview(frvtools::telvo_version(), section_ends_);
     } catch (const com::ComError& e) {
       FrvReportError(window, e);
       return e.error();
@@ -192,8 +187,7 @@ class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, O
   static const char* class_name() { return "CAnrufvarFolder"; }
   // From interface version 5 on the last column is the forwarding variant.
   static std::span<const Ferovan::FolderColumn> columns() {
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
+    com::ULONG version = frvtools::telvo_version_or(0);
     return version >= 5 ? std::span<const Ferovan::FolderColumn>(kColumnsForward) : kColumns;
   }
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kVerbs; }
@@ -208,7 +202,7 @@ class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, O
       return DestinationText(r.destinations[variant]);
     }
     if (r.header) {
-      const bool named = Version() >= 3;
+      const bool named = frvtools::telvo_version_or(0) >= 3;
       if (column == 0) return named ? load(IDS_TENANT) : "";
       if (column == 1) return named ? r.numberText : "";
       return load(IDS_VARIANT_NAME);
@@ -258,13 +252,6 @@ class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, O
     if (ppv) *ppv = nullptr;
     if (riid == shell::IExtractIconA::iid) return count == 1 ? com::E_NOINTERFACE : E_INVALIDARG;
     return RowFolder::GetUIObjectOf(owner, count, items, riid, reserved, ppv);
-  }
-
- private:
-  static com::ULONG Version() {
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
-    return version;
   }
 };
 

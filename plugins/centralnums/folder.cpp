@@ -12,6 +12,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/idlist.h"
@@ -135,8 +136,7 @@ HRESULT ZRnrContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
   next_ = 0;
   try {
     frvtools::as_com_error([&] {
-      com::ULONG version = 0;
-      check_call(FrvGetTelvoVersion(&version));
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session(300000);
       ITelvo* service = session.telvo();
       if (version >= 3) {
@@ -173,9 +173,7 @@ HRESULT ZRnrContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
       session.end();
     });
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(window, e);
-    return e.error();
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   return S_OK;
 }

@@ -14,6 +14,7 @@
 #include "charge_data.h"
 #include "charges.h"
 #include "ferovan/folder_base.h"
+#include "interface_folder.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/tagged_item.h"
@@ -111,7 +112,7 @@ uint32_t InterfaceMaximum() {
     unsigned int value = 0;
     const HRESULT hr = FrvGetTelvoSysParam(VS_SYSPARAM_MAX_IFPAR_VAL, &value);
     if (com::FAILED(hr)) {
-      Report(FrvComError::from_thread(hr), 0);
+      frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(hr));
       return 0;
     }
     g_interface_maximum = value;
@@ -168,12 +169,12 @@ HRESULT InterfaceContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
   com::ULONG version = 0;
   try {
     frvtools::as_com_error([&] {
-      version = TelvoVersion();
+      version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       list = frvifpar::List(session.telvo(), version);
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   g_interface_count = static_cast<uint32_t>(list.size());
   records_.clear();
@@ -196,7 +197,7 @@ namespace {
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 
 // What the sheet tells the folder: a record the system now holds, new to the folder or not.
-using InterfaceWritten = std::function<void(const Record& record, bool added)>;
+using InterfaceWritten = frvifpar::Written;
 
 class CGebIfSheet final : public ui::PropertySheet {
  public:
@@ -216,7 +217,7 @@ class CGebIfSheet final : public ui::PropertySheet {
     ui::WaitCursor wait;
     auto& w = working.ifpar3;
     try {
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       if (w.art == VS_IFART_COMPUTER && w.format != VS_EZFORMAT_9 && w.format != VS_EZFORMAT_10 &&
           w.format != VS_EZFORMAT_14)
         w.format = VS_EZFORMAT_10;
@@ -270,7 +271,7 @@ class CGebIfSheet final : public ui::PropertySheet {
       for (auto& hook : written_hooks) hook();
       return true;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -316,7 +317,7 @@ class CGebIfPageErfassungSchnittstelle final : public ui::PropertyPage {
     const auto& h = r_.ifpar3;
     ui::WaitCursor wait;
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       recording_ = Recording();
       unsigned int value = 0;
       if (version_ >= 3) {
@@ -347,7 +348,7 @@ class CGebIfPageErfassungSchnittstelle final : public ui::PropertyPage {
       FillList(*this, IDC_IF_ART, Texts<vs_ifart_t>(FrvGetStringFromIfArt), {VS_IFART_COMPUTER, VS_IFART_DRUCKER},
                h.art);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return true;
     }
     read_ = true;
@@ -644,7 +645,7 @@ class CGebIfPageErfassungAusgabe final : public ui::PropertyPage {
     r_ = sheet_.working;
     auto& h = r_.ifpar3;
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
     } catch (const com::ComError& e) {
       platform::trace(trace_channel(), 1, "%s", e.what());
       version_ = 1;
@@ -794,11 +795,6 @@ HRESULT RunInterfaceSheet(HWND owner, const Record& record, InterfaceWritten wri
 
 // ---- the folder
 
-class InterfaceItem : public CPidl {
- public:
-  using CPidl::CPidl;
-};
-
 constexpr Ferovan::FolderColumn kColumns16[] = {
     {373, 0, 20},  {398, 0, 100}, {399, 2, 100}, {400, 2, 100}, {401, 2, 100}, {402, 2, 100},
     {404, 0, 100}, {403, 2, 100}, {405, 2, 100}, {406, 2, 100}, {407, 2, 100}, {408, 2, 100},
@@ -849,237 +845,69 @@ std::pair<int, std::string> InterfaceKey(const Record& r) {
   return {1, Printf("%06d%06d", static_cast<int>(h.ra), static_cast<int>(h.eb)) + TextOf(FrvGetStringFromIfTyp, h.typ)};
 }
 
-class CGebIfFolder;
-
-class CGebIfContextMenu final : public Ferovan::CItemMenu<CGebIfContextMenu> {
- public:
-  static std::span<const Ferovan::MenuVerb> verbs() { return kInterfaceVerbs; }
+// What the charge interface folder differs in from the application interface folder.
+struct ChargeInterfaces {
+  using Container = InterfaceContainer;
   static const ui::ModuleResources& module_resources() { return frvcharges::module_resources(); }
-  CGebIfContextMenu(CGebIfFolder* folder, bool background) : folder_(folder), background_(background) {}
-
-  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
-    HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()},
-                                       background_ ? IDM_INTERFACE_BACKGROUND : IDM_INTERFACE, first,
-                                       Ferovan::kMenuCommandBase);
-    if (com::SUCCEEDED(hr) && !(flags & shell::CMF_NODEFAULT))
-      menu.set_default(first + ((background_ ? ID_NEW_INTERFACE : ID_INTERFACE_PROPERTIES) - Ferovan::kMenuCommandBase));
-    return hr;
-  }
-  HRESULT OnCommand(HWND invoking, unsigned command);
-
- private:
-  CGebIfFolder* folder_;  // kept alive by the reference SetFolder holds
-  bool background_;
-};
-
-class CGebIfFolder final : public Ferovan::FolderBase<CGebIfFolder, InterfaceItem, InterfaceContainer,
-                                                      Ferovan::IFrvShellFolder2, Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CGebIfFolder, InterfaceItem, InterfaceContainer, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify>;
-
- public:
-  static constexpr com::CLSID kClsid{};
-  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5};
-  static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 32};
+  static platform::TraceChannel trace_channel() { return frvcharges::trace_channel(); }
   static const char* class_name() { return "CGebIfFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvcharges::module_resources(); }
+  static constexpr int kItemMenu = IDM_INTERFACE, kBackgroundMenu = IDM_INTERFACE_BACKGROUND;
+  static constexpr unsigned kNewCommand = ID_NEW_INTERFACE, kPropertiesCommand = ID_INTERFACE_PROPERTIES,
+                            kDeleteCommand = ID_INTERFACE_DELETE;
+  static constexpr uint32_t kDefaultArt = 0, kDeleteBits = frvifpar::kPurposeCharges;
+  static constexpr bool kEndSessions = false, kPropertiesForComputersOnly = false, kBackgroundWithoutVerbs = false;
+
+  static LPITEMIDLIST make_item(uint32_t ifid) { return MakeInterfaceItem(ifid); }
+  static uint32_t number(LPCITEMIDLIST item) { return InterfaceNumber(item); }
   static std::span<const Ferovan::FolderColumn> columns() { return g_interface_columns; }
   static std::span<const int> icons() { return kInterfaceIcons; }
-
-  std::string column_text(const InterfaceItem& item, int column) {
-    return CellText(g_interface_columns[static_cast<size_t>(column)].title,
-                    GetContainer().record(InterfaceNumber(item.list())));
-  }
-  int image_index(const InterfaceItem& item) {
-    const auto& h = GetContainer().record(InterfaceNumber(item.list())).ifpar3;
-    const int base = h.art == VS_IFART_COMPUTER ? 0 : 3;
-    return base + (h.ifstate == VS_IFSTATE_KREIERT ? 1 : h.ifstate == VS_IFSTATE_OK ? 0 : 2);
-  }
-  int compare(shell::LPARAM column, const InterfaceItem& a, const InterfaceItem& b) {
-    const Record r = GetContainer().record(InterfaceNumber(a.list()));
-    const Record s = GetContainer().record(InterfaceNumber(b.list()));
-    const size_t c = static_cast<size_t>(column & 0xFFFF);
-    if (c >= g_interface_columns.size()) throw com::ComError(E_INVALIDARG);  // a column the set lacks
-    auto order = [](const auto& p, const auto& q) { return p < q ? -1 : q < p ? 1 : 0; };
-    const int title = g_interface_columns[c].title;
+  static std::span<const Ferovan::MenuVerb> verbs() { return kInterfaceVerbs; }
+  static std::string cell_text(int title, const Record& r) { return CellText(title, r); }
+  static int compare(int title, const Record& r, const Record& s) {
+    auto order = [](const auto& p, const auto& q) { return p < q ? -1 : q < p ? 1
+                                                                              : 0; };
     if (title == 373) return order(r.ifpar3.ifid, s.ifpar3.ifid);
     if (title == 398) return order(InterfaceKey(r), InterfaceKey(s));
-    if (title == 410 || title == 411) {
-      const auto& x = r.ifpar3;
-      const auto& y = s.ifpar3;
-      return title == 410 ? order(x.leerzeichen, y.leerzeichen) : order(x.leerzeilen, y.leerzeilen);
-    }
+    if (title == 410) return order(r.ifpar3.leerzeichen, s.ifpar3.leerzeichen);
+    if (title == 411) return order(r.ifpar3.leerzeilen, s.ifpar3.leerzeilen);
     return order(CellText(title, r), CellText(title, s));
   }
-
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
+  static Ferovan::ULONG attributes(auto&, LPCITEMIDLIST, Ferovan::ULONG requested) {
+    return requested & (shell::SFGAO_CANDELETE | shell::SFGAO_HASPROPSHEET);
   }
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE | shell::SFGAO_HASPROPSHEET;
-    return S_OK;
+  static HRESULT display_name(LPCITEMIDLIST folder, Ferovan::DWORD flags, const Record& r, shell::STRRET* name) {
+    return ItemNameInFolder(folder, flags, std::to_string(r.ifpar3.ifid), name);
   }
-
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) return MakeMenu(0, nullptr, true, riid, ppv);
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) {
-      platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-      return E_INVALIDARG;
-    }
-    return MakeMenu(count, items, false, riid, ppv);
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
-    if (!name) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      const uint32_t ifid = GetContainer().record(InterfaceNumber(pidl)).ifpar3.ifid;
-      return ItemNameInFolder(AbsoluteList().list(), flags, std::to_string(ifid), name);
-    });
-  }
-
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return E_NOTIMPL; }
-  // The view state, kept apart for each column set where the folder has two.
-  HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
-    auto scope = Enter();
+  // The view state, kept apart for each column set.
+  static HRESULT view_stream(uint32_t mode, com::IStream** out) {
     return OpenViewStream({"Schnittstellen"}, Recording() ? "Erfassung" : "Drucker", mode, out);
   }
-  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
-    switch (static_cast<uint32_t>(event)) {
-      case shell::SHCNE_CREATE:
-      case shell::SHCNE_DELETE:
-      case shell::SHCNE_UPDATEITEM:
-      case shell::SHCNE_UPDATEDIR: return AnnounceChange(event, item1, item2);
-      default: return E_INVALIDARG;
-    }
-  }
-
-  void Announce(uint32_t event, uint32_t ifid) {
-    LPITEMIDLIST item = MakeInterfaceItem(ifid);
-    OnChange(static_cast<int32_t>(event), item, nullptr);
-    shell::free_list(item);
-  }
-
-  // What a sheet wrote: cached and announced only after the system took it.
-  InterfaceWritten Written() {
-    return [this](const Record& record, bool added) {
-      if (added) {
-        GetContainer().add(record);
-        Announce(shell::SHCNE_CREATE, record.ifpar3.ifid);
-      } else {
-        GetContainer().update(record);
-        Announce(shell::SHCNE_UPDATEITEM, record.ifpar3.ifid);
-      }
-    };
-  }
-
-  HRESULT NewInterface(HWND owner) {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    Record record;
-    try {
-      ui::WaitCursor wait;
-      const com::ULONG version = TelvoVersion();
-      frvtools::TelvoSession session;
-      record = frvifpar::Default(session.telvo(), version, 0, VS_IFTYP_V24_1);
-    } catch (const com::ComError& e) {
-      return Report(e, 0);
-    }
-    record.ifpar3.ifid = frvifpar::kNewIfid;
-    return RunInterfaceSheet(owner, record, Written());
-  }
-
-  HRESULT Properties(HWND owner, uint32_t ifid) {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    const Record record = GetContainer().record(ifid);
-    return RunInterfaceSheet(owner, record, Written());
-  }
-
-  HRESULT Delete(HWND owner, const std::vector<uint32_t>& numbers) {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    const Record first = GetContainer().record(numbers[0]);
+  static Record record_for_command(InterfaceContainer& container, uint32_t ifid) { return container.record(ifid); }
+  static std::pair<std::string, std::string> delete_question(const Record& first) {
     char text[512];
     Ferovan::FormatResourceString(text, sizeof text, IDS_DELETE_QUESTION, InterfaceText(first, false));
-    if (ui::message_box(owner, text, load(IDS_DELETE_CAPTION), ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
-      return S_FALSE;
-    ui::WaitCursor wait;
-    try {
-      const com::ULONG version = TelvoVersion();
-      frvtools::TelvoSession session;
-      for (uint32_t ifid : numbers) {
-        frvifpar::Delete(session.telvo(), version, ifid, frvifpar::kPurposeCharges);
-        GetContainer().remove(ifid);
-        if (g_interface_count) --g_interface_count;
-        Announce(shell::SHCNE_DELETE, ifid);
-      }
-    } catch (const com::ComError& e) {
-      return Report(e, owner);
-    }
-    return S_OK;
+    return {text, load(IDS_DELETE_CAPTION)};
   }
-
-  static HRESULT Make(LPCITEMIDLIST list, REFIID riid, void** ppv) {
+  static void deleted() {
+    if (g_interface_count) --g_interface_count;
+  }
+  static HRESULT run_sheet(HWND owner, const Record& record, frvifpar::Written written) {
+    return RunInterfaceSheet(owner, record, std::move(written));
+  }
+  static void choose_columns() {
     g_interface_columns = Recording() ? std::span<const Ferovan::FolderColumn>(kColumns16)
                                       : std::span<const Ferovan::FolderColumn>(kColumns12);
-    ComPtr<shell::IPersistFolder> folder;
-    HRESULT hr = create_instance(nullptr, shell::IPersistFolder::iid, folder.put_void());
-    if (com::FAILED(hr)) return hr;
-    hr = folder->Initialize(list);
-    return com::FAILED(hr) ? hr : folder->QueryInterface(riid, ppv);
-  }
-
- private:
-  HRESULT MakeMenu(Ferovan::ULONG count, LPCITEMIDLIST* items, bool background, REFIID riid, void** ppv) {
-    auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr =
-        CGebIfContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this, background);
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<CGebIfContextMenu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    AbsoluteList().list());
-    if (count) impl->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
   }
 };
 
-HRESULT CGebIfContextMenu::OnCommand(HWND invoking, unsigned command) {
-  if (command == ID_NEW_INTERFACE) return folder_->NewInterface(invoking);
-  if (background_ || Items().empty()) return E_INVALIDARG;
-  try {
-    std::vector<uint32_t> numbers;
-    for (const CPidl& item : Items()) numbers.push_back(InterfaceNumber(item.list()));
-    if (command == ID_INTERFACE_PROPERTIES) return folder_->Properties(invoking, numbers[0]);
-    if (command == ID_INTERFACE_DELETE) return folder_->Delete(invoking, numbers);
-  } catch (const CPidlContainer::e_unknown_pidl&) {
-    platform::trace(trace_channel(), 1, "CGebIfContextMenu: unknown pidl");
-    return E_FAIL;
-  }
-  return E_INVALIDARG;
-}
+using CGebIfFolder = frvifpar::InterfaceFolder<ChargeInterfaces>;
 
 }  // namespace
 
 HRESULT ShowInterfaceSheet(ui::Handle owner, const Record& record) { return RunInterfaceSheet(owner, record, {}); }
 
 HRESULT CreateInterfaceFolder(LPCITEMIDLIST list, REFIID riid, void** ppv) {
-  return CGebIfFolder::Make(list, riid, ppv);
+  return CGebIfFolder::Make(list, false, riid, ppv);
 }
 
 }  // namespace frvcharges

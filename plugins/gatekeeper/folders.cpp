@@ -158,7 +158,7 @@ class CH323DomFolder final : public GatekeeperFolder<CH323DomFolder, CH323DomPid
       std::lock_guard hold(DomainFolderLock());
       t = Container().GetTlnInfo(item.list());
       // The row needs its domain's record to be readable; the texts are the subscriber's own.
-      if (!CurrentDomainCache().GetDomInfo(IdKey(t.h323dominfo.h323domid))) throw CPidlContainer::e_unknown_pidl();
+      if (!CurrentDomainCache().GetDomInfo(frvtools::id_value(t.h323dominfo.h323domid))) throw CPidlContainer::e_unknown_pidl();
     }
     switch (column) {
       case 0:
@@ -382,7 +382,7 @@ class CH323Folder final : public GatekeeperFolder<CH323Folder, CH323Pidl, CH323P
       if (com::FAILED(hr)) return hr;
       const vs_h323dominfo_t domain = GetContainer().GetDomInfo(pidl);
       ComPtr<shell::IShellFolder> child;
-      hr = CreateH323DomFolder(IdKey(domain.h323domid), shell::IShellFolder::iid, child.put_void());
+      hr = CreateH323DomFolder(frvtools::id_value(domain.h323domid), shell::IShellFolder::iid, child.put_void());
       if (com::FAILED(hr)) return hr;
       CPidl absolute(AbsoluteList());
       LPITEMIDLIST first = MakeItem(kDomainTag, domain.h323domid);

@@ -18,6 +18,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/container.h"
+#include "frvtools/service_calls.h"
 #include "ferovan/pidl.h"
 #include "ferovan/tagged_item.h"
 #include "frvgatekeeper_classes.h"
@@ -96,8 +97,6 @@ bool IsItem(LPCITEMIDLIST pidl, const ItemTag& tag);
 LPITEMIDLIST MakeItem(const ItemTag& tag, const vs_id_t& id);
 // The id key at offset 6 of any item of 10 bytes; nothing for another item.
 std::optional<uint32_t> ItemKey(LPCITEMIDLIST pidl);
-// The 32-bit key the caches order ids by.
-uint32_t IdKey(const vs_id_t& id);
 
 // ---- caches
 

@@ -48,8 +48,6 @@ std::optional<uint32_t> ItemKey(LPCITEMIDLIST pidl) {
   return key;
 }
 
-uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
-
 namespace {
 
 template <class Filter, class Batch, class NextArg, class Begin, class Next, class End>
@@ -93,7 +91,7 @@ HRESULT CH323PidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
             LPITEMIDLIST item = MakeItem(kDomainTag, d.h323domid);
             if (!item) throw com::ComError(com::E_OUTOFMEMORY);
             items.push_back(item);
-            records_[IdKey(d.h323domid)] = d;
+            records_[frvtools::id_value(d.h323domid)] = d;
           });
     }
     t6.reset();
@@ -116,12 +114,12 @@ vs_h323dominfo_t CH323PidlContainer::GetDomInfo(LPCITEMIDLIST item) const {
 void CH323PidlContainer::AddDomain(LPITEMIDLIST item, const vs_h323dominfo_t& record) {
   std::lock_guard hold(lock_);
   items_.push_back(item);
-  records_[IdKey(record.h323domid)] = record;
+  records_[frvtools::id_value(record.h323domid)] = record;
 }
 
 void CH323PidlContainer::SetDomInfo(const vs_h323dominfo_t& record) {
   std::lock_guard hold(lock_);
-  records_[IdKey(record.h323domid)] = record;
+  records_[frvtools::id_value(record.h323domid)] = record;
 }
 
 bool CH323PidlContainer::Contains(LPCITEMIDLIST item) const {
@@ -161,7 +159,7 @@ HRESULT CH323DomPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::
             LPITEMIDLIST item = MakeItem(kSubscriberTag, t.h323tlnid);
             if (!item) throw com::ComError(com::E_OUTOFMEMORY);
             items.push_back(item);
-            records_[IdKey(t.h323tlnid)] = t;
+            records_[frvtools::id_value(t.h323tlnid)] = t;
           });
     }
     t6.reset();
@@ -187,13 +185,13 @@ LPCITEMIDLIST CH323DomPidlContainer::AddTln(const vs_h323tlninfo_t& record) {
   if (!item) return nullptr;
   std::lock_guard hold(lock_);
   items_.push_back(item);
-  records_[IdKey(record.h323tlnid)] = record;
+  records_[frvtools::id_value(record.h323tlnid)] = record;
   return item;
 }
 
 bool CH323DomPidlContainer::SetTlnInfo(const vs_h323tlninfo_t& record) {
   std::lock_guard hold(lock_);
-  auto it = records_.find(IdKey(record.h323tlnid));
+  auto it = records_.find(frvtools::id_value(record.h323tlnid));
   if (it == records_.end()) return false;
   it->second = record;
   return true;

@@ -15,6 +15,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "keypaddlg.h"
 #include "keypads.h"
 #include "platform/shell/constants.h"
@@ -103,8 +104,7 @@ class VTelContainer : public Ferovan::CPidlContainer {
       check_call(search.finish());
       session.end();
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       entries_.clear();
       return e.error();
     }
@@ -360,9 +360,7 @@ class CVTelFolder final : public Ferovan::RowFolder<CVTelFolder, Item, VTelConta
       }
       session.end();
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(0, e);
-      return e.error();
+      return frvtools::report_failure(trace_channel(), 0, e);
     }
     return S_OK;
   }

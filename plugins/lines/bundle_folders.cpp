@@ -428,7 +428,7 @@ namespace {
 void DeleteEmptiedWizardGroups(frvtools::TelvoSession& session, const std::vector<vs_id_t>& groups) {
   std::vector<uint32_t> done;
   for (const vs_id_t& id : groups) {
-    const uint32_t key = IdKey(id);
+    const uint32_t key = frvtools::id_value(id);
     if (!key || std::find(done.begin(), done.end(), key) != done.end() || !frvlineassist::IsWizardGroup(key)) continue;
     done.push_back(key);
     vs_bndlinfo_t* group = nullptr;
@@ -504,9 +504,9 @@ HRESULT CBndlContextMenu::ChangeAssignment(HWND invoking) {
   hr = wizard->GetLines(&lines, &count);
   Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(lines);
   if (com::FAILED(hr)) return hr;
-  const bool all_lines = IdKey(bndlid_) == 0;
+  const bool all_lines = frvtools::id_value(bndlid_) == 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!all_lines && IdKey(lines[i].bndlid) == IdKey(bndlid_)) continue;  // the line stayed in this trunk group
+    if (!all_lines && frvtools::id_value(lines[i].bndlid) == frvtools::id_value(bndlid_)) continue;  // the line stayed in this trunk group
     CPidl made(MakeIdItem(LineTagOf(bndlid_), lines[i].xltgid));
     if (!made.list()) {
       FrvReportError(0, com::ComError(com::E_OUTOFMEMORY));

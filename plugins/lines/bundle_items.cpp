@@ -51,8 +51,6 @@ std::optional<vs_id_t> IdOf(LPCITEMIDLIST pidl, const ItemTag& tag) {
   return id;
 }
 
-uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
-
 namespace {
 
 // The named fields of the newer trunk-group record that the folders show.
@@ -119,7 +117,7 @@ HRESULT CBndlListPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std:
         LPITEMIDLIST item = MakeIdItem(kGroupTag, group->bndlid);
         if (!item) throw com::ComError(com::E_OUTOFMEMORY);
         items.push_back(item);
-        records_[IdKey(group->bndlid)] = *group;
+        records_[frvtools::id_value(group->bndlid)] = *group;
       }
     }
     session.end();
@@ -133,14 +131,14 @@ HRESULT CBndlListPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std:
 vs_bndlinfo_t CBndlListPidlContainer::FindBndl(LPCITEMIDLIST item) const {
   std::optional<vs_id_t> id = IdOf(item, kGroupTag);
   std::lock_guard hold(lock_);
-  auto it = id ? records_.find(IdKey(*id)) : records_.end();
+  auto it = id ? records_.find(frvtools::id_value(*id)) : records_.end();
   if (it == records_.end()) throw e_unknown_pidl();
   return it->second;
 }
 
 void CBndlListPidlContainer::StoreBndl(const vs_bndlinfo_t& record) {
   std::lock_guard hold(lock_);
-  records_[IdKey(record.bndlid)] = record;
+  records_[frvtools::id_value(record.bndlid)] = record;
 }
 
 bool CBndlListPidlContainer::Contains(LPCITEMIDLIST item) const {
@@ -161,7 +159,7 @@ HRESULT CBndlPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
     telvo::ITelvo* server = session.telvo();
     vs_xltgsearchfilter_t filter{};
     // The container of no trunk group is the external-lines folder's: every line.
-    filter.xltgsearch = IdKey(bndlid_) == 0 ? VS_XLTGSEARCH_ALL : VS_XLTGSEARCH_BNDL;
+    filter.xltgsearch = frvtools::id_value(bndlid_) == 0 ? VS_XLTGSEARCH_ALL : VS_XLTGSEARCH_BNDL;
     filter.bndlid = bndlid_;
     Ferovan::SearchRange<vs_xltgsearchinfolistinfo_t> search(
         [&](vs_cookie_t** out) { return server->xltgsearch_begin(&filter, out); },
@@ -186,7 +184,7 @@ HRESULT CBndlPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
         LPITEMIDLIST item = MakeIdItem(LineTagOf(bndlid_), line.xltgid);
         if (!item) throw com::ComError(com::E_OUTOFMEMORY);
         items.push_back(item);
-        records_[IdKey(line.xltgid)] = line;
+        records_[frvtools::id_value(line.xltgid)] = line;
       }
     }
     const HRESULT hr = search.finish();
@@ -203,7 +201,7 @@ HRESULT CBndlPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
 vs_xltginfo_t CBndlPidlContainer::FindXltg(LPCITEMIDLIST item) const {
   std::optional<vs_id_t> id = IdOf(item, LineTagOf(bndlid_));
   std::lock_guard hold(lock_);
-  auto it = id ? records_.find(IdKey(*id)) : records_.end();
+  auto it = id ? records_.find(frvtools::id_value(*id)) : records_.end();
   if (it == records_.end()) throw e_unknown_pidl();
   return it->second;
 }
@@ -213,33 +211,33 @@ LPCITEMIDLIST CBndlPidlContainer::AddXltg(const vs_xltginfo_t& record) {
   if (!item) return nullptr;
   std::lock_guard hold(lock_);
   items_.push_back(item);
-  records_[IdKey(record.xltgid)] = record;
+  records_[frvtools::id_value(record.xltgid)] = record;
   return item;
 }
 
 void CBndlPidlContainer::StoreXltg(const vs_xltginfo_t& record) {
   std::lock_guard hold(lock_);
-  records_[IdKey(record.xltgid)] = record;
+  records_[frvtools::id_value(record.xltgid)] = record;
 }
 
 // ---- per-system cache
 
 CBndlPidlContainer& CBndlSystemCache::GetContainer(const vs_id_t& bndlid) {
-  auto& slot = containers_[IdKey(bndlid)];
+  auto& slot = containers_[frvtools::id_value(bndlid)];
   if (!slot) slot = std::make_unique<CBndlPidlContainer>(bndlid);
   return *slot;
 }
 
 std::optional<vs_bndlinfo_t> CBndlSystemCache::FetchBndlInfo(const vs_id_t& bndlid) {
   if (!stale_) {
-    if (auto it = records_.find(IdKey(bndlid)); it != records_.end()) return it->second;
+    if (auto it = records_.find(frvtools::id_value(bndlid)); it != records_.end()) return it->second;
   }
   try {
     frvtools::TelvoSession session;
     std::optional<vs_bndlinfo_t> group = read_group(session, bndlid);
     session.end();
     if (!group) throw CPidlContainer::e_unknown_pidl();
-    records_[IdKey(bndlid)] = *group;
+    records_[frvtools::id_value(bndlid)] = *group;
     stale_ = false;
     return group;
   } catch (const com::ComError& e) {

@@ -22,6 +22,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "lines.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/strret.h"
@@ -143,8 +144,7 @@ class CExternPidlContainer : public CPidlContainer {
       for (const BuiltIn& b : kBuiltIns) {
         if (FrvIsAuthorized(b.permission) != S_OK) continue;
         if (b.index == IDS_QSIGIP) {
-          com::ULONG version = 0;
-          if (com::FAILED(FrvGetTelvoVersion(&version)) || version < 5) continue;
+          if (frvtools::telvo_version_or(0) < 5) continue;
         }
         built_in_[b.index] = Entry{b.image, cut(ui::load_string(static_cast<int>(b.index))),
                                    cut(ui::load_string(b.description)), 0};

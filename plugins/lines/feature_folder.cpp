@@ -20,6 +20,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "lines.h"
 #include "platform/shell/constants.h"
 
@@ -89,8 +90,7 @@ class CLmextPidlContainer : public CPidlContainer {
       vs_lminfolist_t* list = nullptr;
       frvtools::check_call(session.telvo()->lminfolist_get(&list));
       Ferovan::CAutoCoTaskMemFreeVarArray<vs_lminfolist_t> guard(list);
-      com::ULONG version = 0;
-      if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
+      com::ULONG version = frvtools::telvo_version_or(0);
       session.end();
       shared.features.clear();
       for (u_int i = 0; list && i < list->vs_lminfolist_t_len; ++i) {

@@ -20,6 +20,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/container.h"
+#include "frvtools/service_calls.h"
 #include "ferovan/pidl.h"
 #include "ferovan/row_folder.h"
 #include "frvlines_classes.h"
@@ -192,8 +193,6 @@ bool IsIdItem(LPCITEMIDLIST pidl, const ItemTag& tag);
 LPITEMIDLIST MakeIdItem(const ItemTag& tag, const vs_id_t& id);
 // The id of the first item; nothing when it is not an id item with `tag`.
 std::optional<vs_id_t> IdOf(LPCITEMIDLIST pidl, const ItemTag& tag);
-// The 32-bit key the caches order ids by.
-uint32_t IdKey(const vs_id_t& id);
 
 // One external-folder item: cb 26, "EXT" 1, the built-in index (117, 118, 125, 128; 0 for a
 // registered child) and the class id of a registered child (zero for a built-in one).

@@ -22,6 +22,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "frvtools/tokens.h"
+#include "frvtools/service_calls.h"
 #include "lines.h"
 #include "platform/shell/constants.h"
 #include "ui/host.h"
@@ -73,13 +74,13 @@ class CQsigipPidlContainer : public CPidlContainer {
   vs_qsigipinfo2_t Find(LPCITEMIDLIST item) const {
     const std::optional<vs_id_t> id = IdOf(item, kQsigipTag);
     std::lock_guard hold(lock_);
-    auto it = id ? records_.find(IdKey(*id)) : records_.end();
+    auto it = id ? records_.find(frvtools::id_value(*id)) : records_.end();
     if (it == records_.end()) throw e_unknown_pidl();
     return it->second;
   }
   void Store(const vs_qsigipinfo2_t& r) {
     std::lock_guard hold(lock_);
-    records_[IdKey(r.qsigipid)] = r;
+    records_[frvtools::id_value(r.qsigipid)] = r;
   }
   // Appends the item of a new connection and keeps its record; false when memory fails.
   bool Add(const vs_qsigipinfo2_t& r) {
@@ -87,7 +88,7 @@ class CQsigipPidlContainer : public CPidlContainer {
     if (!item) return false;
     std::lock_guard hold(lock_);
     items_.push_back(item);
-    records_[IdKey(r.qsigipid)] = r;
+    records_[frvtools::id_value(r.qsigipid)] = r;
     return true;
   }
   void ClearAll() {
@@ -133,7 +134,7 @@ HRESULT CQsigipPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::v
         LPITEMIDLIST item = MakeIdItem(kQsigipTag, r.qsigipid);
         if (!item) return com::E_OUTOFMEMORY;
         items.push_back(item);
-        found[IdKey(r.qsigipid)] = widened(r);
+        found[frvtools::id_value(r.qsigipid)] = widened(r);
       }
     }
     frvtools::check_call(search.finish());
@@ -152,10 +153,9 @@ std::optional<vs_qsigipinfo2_t> CQsigipPidlContainer::Detail(const vs_id_t& id) 
     details_.clear();
     details_stale_ = false;
   }
-  if (auto it = details_.find(IdKey(id)); it != details_.end()) return it->second;
+  if (auto it = details_.find(frvtools::id_value(id)); it != details_.end()) return it->second;
   try {
-    com::ULONG version = 0;
-    frvtools::check_call(FrvGetTelvoVersion(&version));
+    const com::ULONG version = frvtools::telvo_version();
     if (version < 5) return std::nullopt;
     frvtools::TelvoSession session;
     vs_qsigipinfo2_t record{};
@@ -179,7 +179,7 @@ std::optional<vs_qsigipinfo2_t> CQsigipPidlContainer::Detail(const vs_id_t& id) 
       record = widened(*r);
     }
     session.end();
-    return details_[IdKey(id)] = record;
+    return details_[frvtools::id_value(id)] = record;
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
     return std::nullopt;

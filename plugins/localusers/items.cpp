@@ -29,14 +29,6 @@ using Ferovan::CPidlContainer;
 
 const platform::ui::ModuleResources& module_resources() { return frvlocalusers_resources(); }
 
-uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
-
-vs_id_t MakeId(uint32_t key) {
-  vs_id_t id{};
-  std::memcpy(id.id, &key, sizeof key);
-  return id;
-}
-
 std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
 // ---- root items
@@ -141,7 +133,7 @@ SipInternChildInfo CSipInternPidlContainer::Find(LPCITEMIDLIST item) const {
 namespace {
 template <class Record>
 uint32_t RecordKey(const Record& r) {
-  return IdKey(r.id);
+  return frvtools::id_value(r.id);
 }
 template <class Record>
 const char* TagOf() {

@@ -19,6 +19,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/container.h"
+#include "frvtools/service_calls.h"
 #include "ferovan/pidl.h"
 #include "frvlocalusers_classes.h"
 #include "platform/com/runtime.h"
@@ -101,8 +102,6 @@ const platform::ui::ModuleResources& module_resources();
 
 // ---- fields
 
-uint32_t IdKey(const vs_id_t& id);
-vs_id_t MakeId(uint32_t key);
 // A fixed text field up to its first NUL (at most `width` characters).
 std::string FieldText(const char* field, size_t width);
 template <size_t N>

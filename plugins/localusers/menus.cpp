@@ -111,7 +111,7 @@ class CSipUserContextMenu final : public Ferovan::CItemMenu<CSipUserContextMenu>
     ComPtr<Ferovan::IFrvSipUserAccountDialog> dialog;
     HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvSipUserAccountDialog, &dialog);
     if (com::FAILED(hr)) return hr;
-    dialog->Init(IdKey(first.id));
+    dialog->Init(frvtools::id_value(first.id));
     if (dialog->DoModal(invoking) != S_OK) return S_FALSE;
     auto notify = NotifyOf(Folder());
     if (!notify) return S_OK;

@@ -252,7 +252,7 @@ bool CGeneralPage::on_init_dialog() {
     for (size_t i = 0; i < sheet_.groups().size(); ++i) {
       const auto& g = sheet_.groups()[i];
       ctl(203).add_string(FieldText(g.name.tlnname));
-      if (IdKey(g.id) == IdKey(r.sipinterninfo2.rolloutgroupid)) selected = static_cast<int>(i);
+      if (frvtools::id_value(g.id) == frvtools::id_value(r.sipinterninfo2.rolloutgroupid)) selected = static_cast<int>(i);
     }
     set_cur_sel(203, selected);
     set_text(205, FieldText(r.sipinterninfo2.imageurl));

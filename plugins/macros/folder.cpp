@@ -66,7 +66,7 @@ HRESULT MacroContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<
     }
   } catch (const com::ComError& e) {
     entries_.clear();
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   return S_OK;
 }
@@ -168,7 +168,7 @@ HRESULT DeleteMacros(ui::Handle owner, const std::vector<CPidl>& items, const No
       if (notify) notify(static_cast<int32_t>(shell::SHCNE_DELETE), item.list());
     }
   } catch (const com::ComError& e) {
-    return Report(e, owner);
+    return frvtools::report_failure(trace_channel(), owner, e);
   }
   return S_OK;
 }

@@ -169,16 +169,12 @@ uint32_t MaxMacros() {
   try {
     check_call(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_APPMAKRO_VAL, &value));
   } catch (const com::ComError& e) {
-    Report(e, 0);
+    frvtools::report_failure(trace_channel(), 0, e);
     return 0;
   }
   return value;
 }
 
 size_t MaxMacroLength() { return frvtools::telvo_version_or(0) < 7 ? 113 : 256; }
-
-com::HRESULT Report(const com::ComError& e, platform::ui::Handle owner) {
-  return frvtools::report_failure(trace_channel(), owner, e);
-}
 
 }  // namespace frvmacros

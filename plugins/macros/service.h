@@ -10,6 +10,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "macro_text.h"
 #include "platform/com/runtime.h"
 #include "ui/types.h"
@@ -39,8 +40,5 @@ uint32_t RecordNumber(const EGMakroEntry& entry);
 // shown), and the longest record text with its terminator (113 below interface 7, else 256).
 uint32_t MaxMacros();
 size_t MaxMacroLength();
-
-// A failed service call at a user-facing edge: traced, shown over `owner`, its HRESULT answered.
-platform::com::HRESULT Report(const platform::com::ComError& e, platform::ui::Handle owner);
 
 }  // namespace frvmacros

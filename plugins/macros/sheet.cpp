@@ -79,7 +79,7 @@ class CEGMakroSheet final : public ui::PropertySheet {
       }
       if (label_lost) ui::message_box(0, load(IDS_LABEL_LOST), load(IDS_NAME), ui::MB_OK | ui::MB_ICONWARNING);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     return true;
@@ -106,7 +106,7 @@ class CEGMakroPage final : public ui::PropertyPage {
       labels_ = road.labels();
       length_ = road.v13 || road.v7 ? 256 : 113;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       sheet()->end_sheet(ui::IDCANCEL);
       return true;
     }

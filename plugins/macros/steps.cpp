@@ -142,7 +142,7 @@ class StepDialog final : public ui::Dialog {
       com::CoTaskMemFree(info);
       set_text(IDC_FEATURE_NAME, std::string(number) + "  " + name);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       end_dialog(ui::IDCANCEL);
       return false;
     }

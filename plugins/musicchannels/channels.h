@@ -14,6 +14,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "ferovan/container.h"
+#include "frvtools/service_calls.h"
 #include "frvmusicchannels_classes.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/idlist.h"
@@ -98,6 +99,5 @@ HRESULT CreateMusikkanalFolder(platform::com::IUnknown* outer, platform::com::RE
 
 const platform::ui::ModuleResources& module_resources();
 platform::TraceChannel trace_channel();
-HRESULT Report(const platform::com::ComError& e, platform::ui::Handle owner);
 
 }  // namespace frvmusicchannels

@@ -36,11 +36,6 @@ platform::TraceChannel trace_channel() {
   return channel;
 }
 
-HRESULT Report(const com::ComError& e, ui::Handle owner) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  return FrvReportError(owner, e);
-}
-
 LPITEMIDLIST MakeChannelItem(uint32_t kanalnr) { return Ferovan::MakeTaggedItem(kTag, kanalnr); }
 
 std::optional<uint32_t> ChannelNumber(LPCITEMIDLIST item) {
@@ -81,7 +76,7 @@ HRESULT ChannelList::GetPidls(shell::HWND window, Ferovan::DWORD flags, std::vec
       com::CoTaskMemFree(list);
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   std::lock_guard hold(lock_);
   channels_.clear();
@@ -154,7 +149,7 @@ uint32_t GetMaxMusikkanal() {
   try {
     frvtools::as_com_error([&] { check_call(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_MUSIK_KANAL_LEN, &value)); });
   } catch (const com::ComError& e) {
-    Report(e, 0);
+    frvtools::report_failure(trace_channel(), 0, e);
     return 0;
   }
   return value;
@@ -188,7 +183,7 @@ HRESULT DeleteChannels(ui::Handle owner, const std::vector<uint32_t>& numbers, c
       }
     });
   } catch (const com::ComError& e) {
-    return Report(e, owner);
+    return frvtools::report_failure(trace_channel(), owner, e);
   }
   return S_OK;
 }

@@ -55,7 +55,7 @@ class CMusikkanalSheet final : public ui::PropertySheet {
         com::CoTaskMemFree(done);
       });
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     if (!written) {
@@ -99,7 +99,7 @@ class CMusikkanalPage final : public ui::PropertyPage {
         com::CoTaskMemFree(list);
       });
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       sheet_.read_failed = true;
       sheet_.end_sheet(ui::IDCANCEL);
       return true;

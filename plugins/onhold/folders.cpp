@@ -7,6 +7,7 @@
 #include "ferovan/tagged_item.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/system.h"
+#include "frvtools/service_calls.h"
 #include "frvonhold_classes.h"
 #include "music.h"
 #include "platform/shell/constants.h"
@@ -158,8 +159,7 @@ class CMusicFolder2 final : public MusicFolderBase<CMusicFolder2, Music2List> {
         if (items.size() != 1) return E_INVALIDARG;
         const int32_t fa = list.GetFaFromPidl(items[0].list());
         if (fa < 1) return E_INVALIDARG;
-        com::ULONG version = 0;
-        if (com::SUCCEEDED(FrvGetTelvoVersion(&version)) && version >= 8) pages = 4;
+        if (frvtools::telvo_version_or(0) >= 8) pages = 4;
         start = static_cast<uint32_t>(fa);
       }
       ShowMusicSheet2(invoking, list.records(), pages, start);

@@ -53,11 +53,6 @@ std::string TypeText(int value) {
   return buffer;
 }
 
-HRESULT Report(const com::ComError& e) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  return FrvReportError(0, e);
-}
-
 LPITEMIDLIST MakeRowItem(uint16_t number) { return Ferovan::MakeTaggedItem(kTag, number); }
 
 Row RowList::Find(LPCITEMIDLIST item) const {
@@ -112,7 +107,7 @@ HRESULT MusicList::GetPidls(shell::HWND, Ferovan::DWORD flags, std::vector<LPITE
       record_ = answer.get();
     });
   } catch (const com::ComError& e) {
-    return Report(e);
+    return frvtools::report_failure(trace_channel(), 0, e);
   }
   return Publish(RowsOf(record()), items);
 }
@@ -183,7 +178,7 @@ HRESULT Music2List::GetPidls(shell::HWND, Ferovan::DWORD flags, std::vector<LPIT
       }
     });
   } catch (const com::ComError& e) {
-    return Report(e);
+    return frvtools::report_failure(trace_channel(), 0, e);
   }
   {
     std::lock_guard hold(lock_);

@@ -14,6 +14,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "ferovan/container.h"
+#include "frvtools/service_calls.h"
 #include "onhold.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/idlist.h"
@@ -150,8 +151,5 @@ struct Answer {
 
 // The text of a music-on-hold type: "No music" for 0, the utilities' texts for 1 and 2.
 std::string TypeText(int value);
-
-// A failed call at a user-facing edge: traced, shown without owner, its HRESULT answered.
-HRESULT Report(const platform::com::ComError& e);
 
 }  // namespace frvonhold

@@ -266,7 +266,7 @@ class CMusicPage final : public MusicPageBase {
         check_call(session.telvo()->musiconhold_set(&r, done.out()));
       });
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     d_.read = r;
@@ -307,7 +307,7 @@ class CMusicSheet2 final : public ui::PropertySheet {
         }
       });
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     return true;
@@ -476,7 +476,7 @@ void ShowMusicSheet(ui::Handle owner) {
         if (!FrvIsOffline()) data.files = FrvListG726Files(FieldText(data.read.dir1.path));
       });
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return;
     }
   }
@@ -511,7 +511,7 @@ int ShowMusicSheet2(ui::Handle owner, const std::array<vs_musiconhold2_t, 4>& re
         }
       });
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return ui::IDCANCEL;
     }
   }

@@ -19,6 +19,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "paging.h"
 #include "platform/shell/constants.h"
@@ -58,31 +59,7 @@ std::string field(const char (&f)[N]) {
   return frvtools::record_text(f);
 }
 
-uint32_t id_value(const vs_id_t& id) {
-  uint32_t v = 0;
-  std::memcpy(&v, id.id, 4);
-  return v;
-}
-
-// The ids ordered by their four bytes as they lie in memory.
-uint32_t memory_order(uint32_t v) {
-  uint8_t b[4];
-  std::memcpy(b, &v, 4);
-  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
-}
-
 vs_id_t id_of_item(LPCITEMIDLIST pidl) { return Ferovan::TaggedItemKey<vs_id_t>(pidl, kTag); }
-
-// Runs `body(ITelvo4*)` in a session of its own; throws the failure as a ComError.
-template <class Body>
-void with_telvo4(Body&& body) {
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session(0, telvo::ITelvo4::iid);
-    auto t4 = session.as<telvo::ITelvo4>();
-    body(t4.get());
-    session.end();
-  });
-}
 
 void free_cookie(vs_cookie_t* c) {
   if (!c) return;
@@ -103,7 +80,7 @@ HRESULT CPgPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   records_.clear();
   std::vector<vs_pgeginfo_t> read;
   try {
-    with_telvo4([&](telvo::ITelvo4* t) {
+    frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
       vs_cookie_t* begin = nullptr;
       frvtools::check_call(t->pgegsearch_begin(kSearchFilter, &begin));
       vs_cookie_t at = *begin;
@@ -143,7 +120,7 @@ HRESULT CPgPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
     LPITEMIDLIST item = CreatePgItem(r.eginfo2.egid);
     if (!item) return com::E_OUTOFMEMORY;
     items.push_back(item);
-    records_[memory_order(id_value(r.eginfo2.egid))] = r;
+    records_[frvtools::id_number(r.eginfo2.egid)] = r;
   }
   return S_OK;
 }
@@ -153,14 +130,14 @@ vs_pgeginfo_t CPgPidlContainer::GetInfo(LPCITEMIDLIST item) const {
   std::lock_guard hold(lock_);
   // A cleared cache holds nothing until it is filled again.
   if (!filled_) throw e_unknown_pidl();
-  auto it = records_.find(memory_order(id_value(id_of_item(item))));
+  auto it = records_.find(frvtools::id_number(id_of_item(item)));
   if (it == records_.end()) throw e_unknown_pidl();
   return it->second;
 }
 
 bool CPgPidlContainer::SetInfo(const vs_pgeginfo_t& record) {
   std::lock_guard hold(lock_);
-  auto it = records_.find(memory_order(id_value(record.eginfo2.egid)));
+  auto it = records_.find(frvtools::id_number(record.eginfo2.egid));
   if (it == records_.end()) return false;
   it->second = record;
   return true;
@@ -479,7 +456,7 @@ HRESULT CPgContextMenu::SetMode(HWND invoking, unsigned mode) {
   const auto records = Records();
   if (!records) return E_FAIL;  // a record it could not read is never written
   try {
-    with_telvo4([&](telvo::ITelvo4* t) {
+    frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
       for (size_t i = 0; i < records->size(); ++i) {
         vs_pgeginfo_t r = (*records)[i];
         r.pgtyp = mode;

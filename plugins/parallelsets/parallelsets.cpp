@@ -24,6 +24,7 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/system.h"
 #include "frvtools/tokens.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "ui/host.h"
 
@@ -146,9 +147,7 @@ HRESULT ParegCache::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPIT
     frvtools::check_call(search.finish());
     session.end();
   } catch (const com::ComError& e) {
-    platform::trace(Channel(), 1, "%s", e.what());
-    FrvReportError(window, e);
-    return e.error();
+    return frvtools::report_failure(Channel(), window, e);
   }
   return S_OK;
 }
@@ -183,12 +182,6 @@ struct Traits {
   static constexpr const char* kViewGroup = "Parallel";
   static constexpr bool kAttributesWithoutItems = false;
 };
-
-com::ULONG Version() {
-  com::ULONG version = 1;
-  if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
-  return version;
-}
 
 class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, ParegCache, Traits,
                                                      Ferovan::IFrvNotificationHandler> {
@@ -251,7 +244,7 @@ class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, Pa
     return requested & (shell::SFGAO_HASSUBFOLDER | shell::SFGAO_HASPROPSHEET);
   }
   Ferovan::RowMenuChoice menu_of(const std::vector<Ferovan::CPidl>& items, bool background) {
-    const com::ULONG version = Version();
+    const com::ULONG version = frvtools::telvo_version_or(1);
     if (background) {
       if (version < 2) return std::nullopt;
       return std::pair{IDM_NEW, 0u};

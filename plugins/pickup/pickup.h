@@ -44,7 +44,7 @@ struct Kind {
     return table;
   }
 
-  static uint32_t IdOf(const Record& r) { return IdValue(r.pikid); }
+  static uint32_t IdOf(const Record& r) { return frvtools::id_value(r.pikid); }
 
   // The groups in the order of the id list, each read with its name where the server has one.
   template <class Keep>

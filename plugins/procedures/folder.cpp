@@ -10,6 +10,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
 #include "procedures.h"
@@ -213,9 +214,7 @@ class CProzFolder final : public Ferovan::RowFolder<CProzFolder, ProzItem, ProzC
         session.end();
       });
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(invoking, e);
-      return e.error();
+      return frvtools::report_failure(trace_channel(), invoking, e);
     }
     ProzContainer& table = GetContainer();
     if (row.count <= 1) {

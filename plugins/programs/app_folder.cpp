@@ -113,7 +113,7 @@ HRESULT AppContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LP
   std::vector<AppEntry> rows;
   try {
     frvtools::as_com_error([&] {
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       ITelvo* server = session.telvo();
       if (version == 1) {
@@ -170,7 +170,7 @@ HRESULT AppContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LP
       session.end();
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   for (const AppEntry& e : rows) {
     hr = add(e);

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "ferovan/display_name.h"
+#include "interface_folder.h"
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
@@ -21,6 +22,7 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
 #include "frvtools/tokens.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
@@ -95,7 +97,7 @@ uint32_t InterfaceLimit() {
     unsigned value = 0;
     const HRESULT hr = FrvGetTelvoSysParam(VS_SYSPARAM_MAX_IFPAR_VAL, &value);
     if (com::FAILED(hr)) {
-      Report(FrvComError::from_thread(hr), 0);
+      frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(hr));
       return 0;
     }
     g_interface_limit = value;
@@ -107,13 +109,13 @@ uint32_t InterfaceCount() {
   if (g_interface_count == kUncounted) {
     try {
       ui::WaitCursor wait;
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       // Every version from 3 on counts through the version-3 list.
       const std::vector<Record> list = frvifpar::List(session.telvo(), version >= 3 ? 3 : version);
       g_interface_count = static_cast<uint32_t>(list.size());
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
     }
   }
   return g_interface_count;
@@ -131,13 +133,13 @@ HRESULT AppIfContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<
   com::ULONG version = 0;
   try {
     frvtools::as_com_error([&] {
-      version = TelvoVersion();
+      version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       list = frvifpar::List(session.telvo(), version);
       session.end();
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   g_interface_count = static_cast<uint32_t>(list.size());
   for (Record r : list) {
@@ -292,7 +294,7 @@ class CAppIfSheet final : public ui::PropertySheet {
   bool WriteChanges() {
     ui::WaitCursor wait;
     try {
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       auto& h = record.ifpar3;
       if (h.ifid != frvifpar::kNewIfid) {
         frvtools::TelvoSession session;
@@ -333,7 +335,7 @@ class CAppIfSheet final : public ui::PropertySheet {
       set_title(Format(IDS_INTERFACE_NO, static_cast<int>(record.ifpar3.ifid)));
       return true;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -383,9 +385,9 @@ bool CAppIfPage::on_init_dialog() {
   set_icon(IDC_IF_ICON, own(), IDI_INTERFACES);
   ui::WaitCursor wait;
   try {
-    version_ = TelvoVersion();
+    version_ = frvtools::telvo_version();
   } catch (const com::ComError& e) {
-    Report(e, 0);
+    frvtools::report_failure(trace_channel(), 0, e);
   }
   // Port range and tenant separation.
   if (version_ >= 3) {
@@ -402,7 +404,7 @@ bool CAppIfPage::on_init_dialog() {
       tenants_ = feature.get().enabled == 1;
       session.end();
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
     }
   }
   FillTypes();
@@ -512,7 +514,7 @@ void CAppIfPage::FillTypes() {
   unsigned mask = 0;
   const HRESULT hr = FrvGetTelvoSysParam(VS_SYSPARAM_MASK_IFPAR_VAL, &mask);
   if (com::FAILED(hr)) {
-    Report(FrvComError::from_thread(hr), 0);
+    frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(hr));
     return;
   }
   ui::Control& list = ctl(IDC_IF_TYP);
@@ -558,7 +560,7 @@ void CAppIfPage::FillModules() {
     set_cur_sel(IDC_IF_MODULE, selected);
     session.end();
   } catch (const com::ComError& e) {
-    Report(e, 0);
+    frvtools::report_failure(trace_channel(), 0, e);
   }
 }
 
@@ -598,7 +600,7 @@ void CAppIfPage::FillApplications() {
     for (const auto& [text, on] : shown)
       if (on) set_sel_item(IDC_IF_APPS, list.find_string_exact(text), true);
   } catch (const com::ComError& e) {
-    Report(e, 0);
+    frvtools::report_failure(trace_channel(), 0, e);
   }
 }
 
@@ -638,8 +640,7 @@ void CAppIfPage::FillLineCodes() {
     list.drop_rows = static_cast<int>(list.items.size());
     set_cur_sel(IDC_IF_LINE_LIST, selected);
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(handle(), e);
+    frvtools::report_failure(trace_channel(), handle(), e);
   }
 }
 
@@ -893,11 +894,6 @@ bool CAppIfPage::on_apply() {
 
 // ---- the folder
 
-class AppIfItem : public CPidl {
- public:
-  using CPidl::CPidl;
-};
-
 constexpr Ferovan::FolderColumn kColumns13[] = {
     {IDS_IF_NO, 0, 20},        {IDS_IF_INTERFACE, 0, 100}, {IDS_COL_NAME, 0, 100},  {IDS_IF_APPLICATION, 2, 100},
     {IDS_IF_APPL_NO, 2, 100},  {IDS_IF_ART, 2, 100},       {IDS_IF_MESSAGE, 2, 100}, {IDS_IF_WAKE_UP, 2, 100},
@@ -968,84 +964,34 @@ HRESULT OpenViewStream(uint32_t mode, com::IStream** out) {
   return S_OK;
 }
 
-class CAppIfFolder;
-
-class CAppIfContextMenu final : public Ferovan::CItemMenu<CAppIfContextMenu> {
- public:
-  static std::span<const Ferovan::MenuVerb> verbs() { return kVerbs; }
+// What the application interface folder differs in from the charge interface folder.
+struct AppInterfaces {
+  using Container = AppIfContainer;
   static const ui::ModuleResources& module_resources() { return frvprograms::module_resources(); }
-  CAppIfContextMenu(CAppIfFolder* folder, bool background) : folder_(folder), background_(background) {}
-
-  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t last, uint32_t flags) override;
-  HRESULT OnCommand(HWND invoking, unsigned command);
-  // The folder's own menu names no verbs.
-  HRESULT GetCommandString(uintptr_t offset, uint32_t type, uint32_t* reserved, char* name, uint32_t size) override {
-    if (background_ && type == shell::GCS_VERBA) return E_FAIL;
-    return CItemMenu::GetCommandString(offset, type, reserved, name, size);
-  }
-  HRESULT InvokeCommand(shell::CMINVOKECOMMANDINFO* info) override {
-    // Verbs given as text are not recognised by the folder's own menu.
-    if (background_ && info && reinterpret_cast<uintptr_t>(info->lpVerb) >= 0x10000) return E_INVALIDARG;
-    return CItemMenu::InvokeCommand(info);
-  }
-
- private:
-  CAppIfFolder* folder_;  // kept alive by the reference SetFolder holds
-  bool background_;
-};
-
-class CAppIfFolder final : public Ferovan::FolderBase<CAppIfFolder, AppIfItem, AppIfContainer, Ferovan::IFrvShellFolder2,
-                                                      Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CAppIfFolder, AppIfItem, AppIfContainer, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify>;
-
- public:
-  static constexpr com::CLSID kClsid{};
-  static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5};
-  static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 32};
+  static platform::TraceChannel trace_channel() { return frvprograms::trace_channel(); }
   static const char* class_name() { return "CAppIfFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvprograms::module_resources(); }
+  static constexpr int kItemMenu = IDM_IF_ITEM, kBackgroundMenu = IDM_IF_BACKGROUND;
+  static constexpr unsigned kNewCommand = ID_NEW_INTERFACE, kPropertiesCommand = ID_IF_PROPERTIES,
+                            kDeleteCommand = ID_IF_DELETE;
+  static constexpr uint32_t kDefaultArt = VS_IFART_COMPUTER, kDeleteBits = 0xFFFFFFFF;
+  static constexpr bool kEndSessions = true, kPropertiesForComputersOnly = true, kBackgroundWithoutVerbs = true;
+
+  static LPITEMIDLIST make_item(uint32_t ifid) { return MakeAppIfItem(ifid); }
+  static uint32_t number(LPCITEMIDLIST item) { return AppIfNumber(item); }
   static std::span<const Ferovan::FolderColumn> columns() { return g_columns; }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT query(REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
-
-  Record record_of(LPCITEMIDLIST item) { return GetContainer().record(AppIfNumber(item)); }
-
-  std::string column_text(const AppIfItem& item, int column) {
-    return CellText(g_columns[static_cast<size_t>(column)].title, record_of(item.list()));
-  }
-  int image_index(const AppIfItem& item) {
-    const auto& h = record_of(item.list()).ifpar3;
-    const int base = h.art == VS_IFART_COMPUTER ? 0 : 3;
-    return base + (h.ifstate == VS_IFSTATE_KREIERT ? 1 : h.ifstate == VS_IFSTATE_OK ? 0 : 2);
-  }
-  int compare(shell::LPARAM column, const AppIfItem& a, const AppIfItem& b) {
-    Record r, s;
-    try {
-      r = record_of(a.list());
-      s = record_of(b.list());
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      platform::trace(trace_channel(), 1, "CompareIDs: unknown pidl");
-      throw;
-    }
-    const size_t c = static_cast<size_t>(column & 0xFFFF);
-    if (c >= g_columns.size()) throw com::ComError(E_INVALIDARG);
-    auto order = [](const auto& p, const auto& q) { return p < q ? -1 : q < p ? 1 : 0; };
+  static std::span<const Ferovan::MenuVerb> verbs() { return kVerbs; }
+  static std::string cell_text(int title, const Record& r) { return CellText(title, r); }
+  static int compare(int title, const Record& r, const Record& s) {
+    auto order = [](const auto& p, const auto& q) { return p < q ? -1 : q < p ? 1
+                                                                              : 0; };
     const auto& x = r.ifpar3;
     const auto& y = s.ifpar3;
     auto bytes = [&](const std::string& p, const std::string& q) {
       return order(std::vector<unsigned char>(p.begin(), p.end()), std::vector<unsigned char>(q.begin(), q.end()));
     };
     auto betrieb = [](vs_ifbetrieb_t v) { return TextOf(FrvGetStringFromIfBetrieb, v); };
-    switch (g_columns[c].title) {
+    switch (title) {
       case IDS_IF_NO: return order(x.ifid, y.ifid);
       case IDS_IF_INTERFACE: return order(InterfaceKey(r), InterfaceKey(s));
       case IDS_COL_NAME: return bytes(FieldText(r.ifname.ifname), FieldText(s.ifname.ifname));
@@ -1062,230 +1008,49 @@ class CAppIfFolder final : public Ferovan::FolderBase<CAppIfFolder, AppIfItem, A
       default: return order(static_cast<int32_t>(x.ifstate), static_cast<int32_t>(y.ifstate));
     }
   }
-
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
+  // Only a computer interface has a property sheet.
+  static Ferovan::ULONG attributes(auto& folder, LPCITEMIDLIST item, Ferovan::ULONG requested) {
+    Ferovan::ULONG out = requested & shell::SFGAO_CANDELETE;
+    if ((requested & shell::SFGAO_HASPROPSHEET) && item && folder.record_of(item).ifpar3.art == VS_IFART_COMPUTER)
+      out |= shell::SFGAO_HASPROPSHEET;
+    return out;
   }
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    auto scope = Enter();
-    const Ferovan::ULONG requested = *in_out;
-    *in_out = requested & shell::SFGAO_CANDELETE;
-    if ((requested & shell::SFGAO_HASPROPSHEET) && count && items) {
-      try {
-        if (record_of(items[0]).ifpar3.art == VS_IFART_COMPUTER) *in_out |= shell::SFGAO_HASPROPSHEET;
-      } catch (const CPidlContainer::e_unknown_pidl&) {
-        platform::trace(trace_channel(), 1, "GetAttributesOf: unknown pidl");
-        return E_FAIL;
-      }
-    }
-    return S_OK;
+  static HRESULT display_name(LPCITEMIDLIST folder, Ferovan::DWORD flags, const Record& r, shell::STRRET* name) {
+    return Ferovan::WideStrRet(Ferovan::ItemDisplayText(folder, flags, std::to_string(r.ifpar3.ifid % 10000)), name);
   }
-
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IContextMenu::iid) return MakeMenu(0, nullptr, true, riid, ppv);
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) {
-      platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-      return E_INVALIDARG;
-    }
-    return MakeMenu(count, items, false, riid, ppv);
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
-    if (!name) return E_POINTER;
-    auto scope = Enter();
-    uint32_t ifid = 0;
+  static HRESULT view_stream(uint32_t mode, com::IStream** out) { return OpenViewStream(mode, out); }
+  // The record of a command's item; an empty one (traced) when the cache lost it.
+  static Record record_for_command(AppIfContainer& container, uint32_t ifid) {
     try {
-      ifid = record_of(pidl).ifpar3.ifid;
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      platform::trace(trace_channel(), 1, "GetDisplayNameOf: unknown pidl");
-      return E_FAIL;
-    }
-    return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, std::to_string(ifid % 10000)), name);
-  }
-
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return E_NOTIMPL; }
-  HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
-    auto scope = Enter();
-    return OpenViewStream(mode, out);
-  }
-  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
-    switch (static_cast<uint32_t>(event)) {
-      case shell::SHCNE_CREATE:
-      case shell::SHCNE_DELETE:
-      case shell::SHCNE_UPDATEITEM:
-      case shell::SHCNE_UPDATEDIR: return AnnounceChange(event, item1, item2);
-      default: return E_INVALIDARG;
-    }
-  }
-
-  void Announce(uint32_t event, uint32_t ifid) {
-    LPITEMIDLIST item = MakeAppIfItem(ifid);
-    OnChange(static_cast<int32_t>(event), item, nullptr);
-    shell::free_list(item);
-  }
-
-  AppIfWritten Written() {
-    return [this](const Record& record, bool created) {
-      if (created) {
-        GetContainer().add(record);
-        Announce(shell::SHCNE_CREATE, record.ifpar3.ifid);
-      } else {
-        GetContainer().update(record);
-        Announce(shell::SHCNE_UPDATEITEM, record.ifpar3.ifid);
-      }
-    };
-  }
-
-  HRESULT NewInterface(HWND owner) {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    Record record;
-    try {
-      ui::WaitCursor wait;
-      const com::ULONG version = TelvoVersion();
-      frvtools::TelvoSession session;
-      record = frvifpar::Default(session.telvo(), version, VS_IFART_COMPUTER, VS_IFTYP_V24_1);
-      session.end();
-    } catch (const com::ComError& e) {
-      return Report(e, 0);
-    }
-    record.ifpar3.ifid = frvifpar::kNewIfid;
-    return RunAppIfSheet(owner, record, Written());
-  }
-
-  HRESULT Properties(HWND owner, uint32_t ifid) {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    Record record{};
-    try {
-      record = GetContainer().record(ifid);
+      return container.record(ifid);
     } catch (const CPidlContainer::e_unknown_pidl&) {
       platform::trace(trace_channel(), 1, "CacheSearchAppIfinfo: unknown pidl");
+      return Record{};
     }
-    return RunAppIfSheet(owner, record, Written());
   }
-
-  HRESULT Delete(HWND owner, const std::vector<uint32_t>& numbers) {
-    auto call = EnterCall();
-    ui::ModuleScope scope(module_resources());
-    Record first{};
-    try {
-      first = GetContainer().record(numbers[0]);
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      platform::trace(trace_channel(), 1, "CacheSearchAppIfinfo: unknown pidl");
-    }
+  static std::pair<std::string, std::string> delete_question(const Record& first) {
     const bool charges = frvifpar::HasPurpose(first, frvifpar::kPurposeCharges);
     const bool wake_up = frvifpar::HasPurpose(first, frvifpar::kPurposeWakeUp);
     const int text = charges && wake_up ? IDS_DELETE_CHARGES_WAKE_UP
                      : charges         ? IDS_DELETE_CHARGES
                      : wake_up         ? IDS_DELETE_WAKE_UP
                                        : IDS_DELETE_PLAIN;
-    if (ui::message_box(owner, Format(text, InterfaceText(first, false)), load(IDS_DELETE_CAPTION),
-                        ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
-      return S_FALSE;
-    ui::WaitCursor wait;
-    try {
-      const com::ULONG version = TelvoVersion();
-      frvtools::TelvoSession session;
-      for (uint32_t ifid : numbers) {
-        frvifpar::Delete(session.telvo(), version, ifid, 0xFFFFFFFF);
-        GetContainer().remove(ifid);
-        if (g_interface_count != kUncounted && g_interface_count) --g_interface_count;
-        Announce(shell::SHCNE_DELETE, ifid);
-      }
-      session.end();
-    } catch (const com::ComError& e) {
-      return Report(e, owner);
-    }
-    return S_OK;
+    return {Format(text, InterfaceText(first, false)), load(IDS_DELETE_CAPTION)};
   }
-
-  static HRESULT Make(LPCITEMIDLIST list, bool stale, REFIID riid, void** ppv) {
-    ComPtr<shell::IPersistFolder> folder;
-    HRESULT hr = create_instance(nullptr, shell::IPersistFolder::iid, folder.put_void());
-    if (com::FAILED(hr)) return hr;
-    com::ULONG version = 0;
-    try {
-      version = TelvoVersion();
-    } catch (const com::ComError&) {
-      version = 0;
-    }
+  static void deleted() {
+    if (g_interface_count != kUncounted && g_interface_count) --g_interface_count;
+  }
+  static HRESULT run_sheet(HWND owner, const Record& record, frvifpar::Written written) {
+    return RunAppIfSheet(owner, record, std::move(written));
+  }
+  static void choose_columns() {
+    const com::ULONG version = frvtools::telvo_version_or(0);
     g_columns = version >= 13 || version == 0 ? std::span<const Ferovan::FolderColumn>(kColumns13)
                                               : std::span<const Ferovan::FolderColumn>(kColumns12);
-    if (stale) CurrentAppIfContainer().Clear();
-    hr = folder->Initialize(list);
-    return com::FAILED(hr) ? hr : folder->QueryInterface(riid, ppv);
-  }
-
- private:
-  HRESULT MakeMenu(Ferovan::ULONG count, LPCITEMIDLIST* items, bool background, REFIID riid, void** ppv) {
-    auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr =
-        CAppIfContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this, background);
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<CAppIfContextMenu*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    AbsoluteList().list());
-    if (count) impl->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
   }
 };
 
-HRESULT CAppIfContextMenu::QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t last,
-                                            uint32_t flags) {
-  if (background_)
-    platform::trace(trace_channel(), 4, "CAppIfFolder::QueryContextMenu(,%u,%u,%u,%x)", index, first, last, flags);
-  HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()},
-                                     background_ ? IDM_IF_BACKGROUND : IDM_IF_ITEM, first, Ferovan::kMenuCommandBase);
-  if (com::FAILED(hr)) return hr;
-  if (background_) {
-    if (!(flags & shell::CMF_NODEFAULT)) menu.set_default(first + (ID_NEW_INTERFACE - Ferovan::kMenuCommandBase));
-    return hr;
-  }
-  bool computer = false;
-  try {
-    if (!Items().empty()) computer = folder_->record_of(Items()[0].list()).ifpar3.art == VS_IFART_COMPUTER;
-  } catch (const CPidlContainer::e_unknown_pidl&) {
-    platform::trace(trace_channel(), 1, "GetAppIfFromPidl: unknown pidl");
-  }
-  const unsigned properties = first + (ID_IF_PROPERTIES - Ferovan::kMenuCommandBase);
-  if (computer) {
-    if (!(flags & shell::CMF_NODEFAULT)) menu.set_default(properties);
-  } else {
-    menu.enable(properties, false);
-  }
-  return hr;
-}
-
-HRESULT CAppIfContextMenu::OnCommand(HWND invoking, unsigned command) {
-  if (background_) platform::trace(trace_channel(), 4, "CAppIfFolder::InvokeCommand()");
-  if (command == ID_NEW_INTERFACE) return folder_->NewInterface(invoking);
-  if (background_ || Items().empty()) return E_INVALIDARG;
-  std::vector<uint32_t> numbers;
-  try {
-    for (const CPidl& item : Items()) numbers.push_back(AppIfNumber(item.list()));
-  } catch (const CPidlContainer::e_unknown_pidl&) {
-    return E_FAIL;
-  }
-  if (command == ID_IF_PROPERTIES) return folder_->Properties(invoking, numbers[0]);
-  if (command == ID_IF_DELETE) return folder_->Delete(invoking, numbers);
-  return E_INVALIDARG;
-}
+using CAppIfFolder = frvifpar::InterfaceFolder<AppInterfaces>;
 
 }  // namespace
 

@@ -58,7 +58,7 @@ unsigned SysParam(vs_sysparam_t p, unsigned fallback, bool& failed) {
   const HRESULT hr = FrvGetTelvoSysParam(p, &value);
   if (com::FAILED(hr)) {
     failed = true;
-    Report(FrvComError::from_thread(hr), 0);
+    frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(hr));
     return fallback;
   }
   return value;
@@ -551,7 +551,7 @@ class CAppSheet final : public ui::PropertySheet {
       if (written_) written_(entry);  // the folder reads what the system holds now
       return false;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       if (wrote && written_) written_(entry);
       return false;
     }
@@ -642,7 +642,7 @@ class CAppSheet final : public ui::PropertySheet {
         try {
           made = create(record);
         } catch (const com::ComError& e) {
-          Report(e, 0);
+          frvtools::report_failure(trace_channel(), 0, e);
           const std::string name = ConnectionName(old);
           try {
             const vs_cinetserver_t back = create(old);

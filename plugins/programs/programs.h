@@ -13,6 +13,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 #include "ui/resources.h"
@@ -181,9 +182,6 @@ struct Answer : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree> {
   }
 };
 
-// The current system's interface version; throws the ComError of the query.
-platform::com::ULONG TelvoVersion();
-
 // The text a converter of the form f(buffer, size, value) writes.
 template <class F, class V>
 std::string TextOf(F f, V value) {
@@ -214,9 +212,6 @@ template <size_t N>
 void SetField(char (&field)[N], const std::string& text) {
   for (size_t i = 0; i < N; ++i) field[i] = i < text.size() ? text[i] : '\0';
 }
-
-// A failed service call at a user-facing edge: traced, shown over `owner`, its HRESULT answered.
-platform::com::HRESULT Report(const platform::com::ComError& e, platform::ui::Handle owner);
 
 // The number of interfaces of the current system (0xFFFFFFFF while nobody counted them), shared
 // by the application folder, the interface folder and the interface sheet.

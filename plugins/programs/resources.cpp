@@ -25,10 +25,4 @@ platform::TraceChannel trace_channel() {
   return channel;
 }
 
-platform::com::ULONG TelvoVersion() { return frvtools::telvo_version(); }
-
-platform::com::HRESULT Report(const platform::com::ComError& e, platform::ui::Handle owner) {
-  return frvtools::report_failure(trace_channel(), owner, e);
-}
-
 }  // namespace frvprograms

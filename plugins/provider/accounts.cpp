@@ -77,7 +77,7 @@ std::string JoinAccountCodes(const vs_tlnrnr2_t (&codes)[10], bool show_empty) {
 bool ProviderPidl::IsProviderPidl(LPCITEMIDLIST pidl) { return Ferovan::IsTaggedItem(pidl, kTag, 4); }
 
 LPITEMIDLIST ProviderPidl::FromAccount(const AccountRecord& record) {
-  return Ferovan::MakeTaggedItem(kTag, IdKey(record.id));
+  return Ferovan::MakeTaggedItem(kTag, frvtools::id_value(record.id));
 }
 
 uint32_t ProviderPidl::AccountId() const { return Ferovan::TaggedItemKey<uint32_t>(list(), kTag); }
@@ -96,9 +96,9 @@ HRESULT ProviderPidlContainer::GetPidls(HWND window, com::DWORD flags, std::vect
       LPITEMIDLIST item = ProviderPidl::FromAccount(record);
       if (!item) throw com::ComError(com::E_OUTOFMEMORY);
       items.push_back(item);
-      records_[IdKey(record.id)] = record;
+      records_[frvtools::id_value(record.id)] = record;
     };
-    vs_sipaccountsearchfilter_t filter{VS_SIPACCOUNTSEARCH_PROVIDER, MakeId(provider_)};
+    vs_sipaccountsearchfilter_t filter{VS_SIPACCOUNTSEARCH_PROVIDER, frvtools::id_of(provider_)};
     const auto begin = [&](vs_cookie_t** out) { return t10->sipaccountsearch_begin(&filter, out); };
     const auto end = [&](vs_cookie_t* cursor) { return t10->sipaccountsearch_end(cursor); };
     if (t15) {
@@ -147,7 +147,7 @@ bool ProviderPidlContainer::FindRecord(uint32_t account, AccountRecord& out) con
 
 bool ProviderPidlContainer::UpdateRecord(const AccountRecord& record) {
   std::lock_guard hold(lock_);
-  auto it = records_.find(IdKey(record.id));
+  auto it = records_.find(frvtools::id_value(record.id));
   if (it == records_.end()) return false;
   it->second = record;
   return true;
@@ -156,7 +156,7 @@ bool ProviderPidlContainer::UpdateRecord(const AccountRecord& record) {
 void ProviderPidlContainer::AddAccount(LPITEMIDLIST item, const AccountRecord& record) {
   std::lock_guard hold(lock_);
   items_.push_back(item);
-  records_[IdKey(record.id)] = record;
+  records_[frvtools::id_value(record.id)] = record;
 }
 
 void ProviderPidlContainer::ClearRecords() {
@@ -199,7 +199,7 @@ HRESULT AddProviderAccount(const AccountRecord& record, LPITEMIDLIST* item) {
     if (copy) com::CoTaskMemFree(copy);
     return com::E_OUTOFMEMORY;
   }
-  GetCurrentSystemProviderContainer(IdKey(record.providerid)).AddAccount(own, record);
+  GetCurrentSystemProviderContainer(frvtools::id_value(record.providerid)).AddAccount(own, record);
   *item = copy;
   return S_OK;
 }
@@ -211,7 +211,7 @@ ProviderRecord ReadProviderRecord(uint32_t provider) {
   com::ComPtr<telvo::ITelvo10> t10;
   check_call(frvtools::TelvoFor(session.telvo(), &t10));
   ProviderRecord record{};
-  const vs_id_t id = MakeId(provider);
+  const vs_id_t id = frvtools::id_of(provider);
   if (auto t15 = session.as<telvo::ITelvo15>()) {
     vs_sipproviderinfo3_t* out = nullptr;
     check_call(t15->sipproviderinfo3_get(id, &out));
@@ -369,7 +369,7 @@ HRESULT CProviderContextMenu::ShowProperties(HWND invoking) {
   ComPtr<Ferovan::IFrvSipAccDialog2> dialog;
   HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvSipAccDialog, &dialog);
   if (com::FAILED(hr)) return hr;
-  const vs_id_t provider = MakeId(provider_);
+  const vs_id_t provider = frvtools::id_of(provider_);
   if (hr = dialog->SetAccountInfo2(&record, &provider); com::FAILED(hr)) return hr;
   if (hr = dialog->DoModal(invoking); hr != S_OK) return hr;
   AccountRecord stored{};
@@ -531,14 +531,14 @@ class CProviderFolder final : public Ferovan::RowFolder<CProviderFolder, Provide
     ComPtr<Ferovan::IFrvSipAccWizard2> wizard;
     HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvSipAccWizard, &wizard);
     if (com::FAILED(hr)) return hr;
-    const vs_id_t provider = MakeId(provider_);
+    const vs_id_t provider = frvtools::id_of(provider_);
     if (wizard->DoModal(invoking, &provider) != S_OK) return S_OK;
     AccountRecord created{};
     vs_sipaccountinfo2_t* buffer = &created;
     if (com::FAILED(wizard->GetAccountInfo2(&buffer))) return S_OK;
     // Only a record the server returned has an id of its own.
-    if (IdKey(created.id) == 0) return S_OK;
-    if (IdKey(created.providerid) == 0) created.providerid = provider;
+    if (frvtools::id_value(created.id) == 0) return S_OK;
+    if (frvtools::id_value(created.providerid) == 0) created.providerid = provider;
     LPITEMIDLIST item = nullptr;
     if (com::SUCCEEDED(AddProviderAccount(created, &item))) {
       AnnounceItemChange(static_cast<int32_t>(shell::SHCNE_MKDIR), item);

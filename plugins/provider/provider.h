@@ -13,6 +13,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/container.h"
+#include "frvtools/service_calls.h"
 #include "ferovan/pidl.h"
 #include "codec_page.h"
 #include "provider_records.h"
@@ -88,7 +89,6 @@ inline constexpr unsigned ID_NEW_TIE_LINE = 32776;
 const platform::ui::ModuleResources& module_resources();
 
 uint32_t IdKey(const vs_id_t& id);
-vs_id_t MakeId(uint32_t key);
 // A fixed text field up to its first NUL (at most `width` characters).
 std::string FieldText(const char* field, size_t width);
 // Writes `text` into the fixed field: at most `width` characters, the rest zero.

@@ -12,7 +12,6 @@ constexpr char kSipTag[4] = {'s', 'i', 'p', 1};
 }  // namespace
 
 uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
-vs_id_t MakeId(uint32_t key) { return frvtools::id_of(key); }
 
 std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 

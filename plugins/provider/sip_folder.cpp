@@ -22,6 +22,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo13.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/toolbar.h"
@@ -70,7 +71,7 @@ HRESULT CSIPPidlContainer::GetPidls(HWND window, com::DWORD flags, std::vector<L
       LPITEMIDLIST item = CSIPPidl::Create(record.id);
       if (!item) throw com::ComError(com::E_OUTOFMEMORY);
       items.push_back(item);
-      records_[IdKey(record.id)] = record;
+      records_[frvtools::id_value(record.id)] = record;
     };
     vs_sipprovidersearchfilter_t all{VS_SIPPROVIDERSEARCH_ALL, {}};
     const auto begin = [&](vs_cookie_t** out) { return t10->sipprovidersearch_begin(&all, out); };
@@ -117,12 +118,12 @@ ProviderRecord CSIPPidlContainer::GetRecordById(uint32_t id) const {
 void CSIPPidlContainer::AddItem(LPITEMIDLIST item, const ProviderRecord& record) {
   std::lock_guard hold(lock_);
   items_.push_back(item);
-  records_[IdKey(record.id)] = record;
+  records_[frvtools::id_value(record.id)] = record;
 }
 
 void CSIPPidlContainer::SetRecord(const ProviderRecord& record) {
   std::lock_guard hold(lock_);
-  records_[IdKey(record.id)] = record;
+  records_[frvtools::id_value(record.id)] = record;
 }
 
 void CSIPPidlContainer::Reset() {
@@ -299,8 +300,7 @@ class CSipBackgroundMenu final : public Ferovan::CItemMenu<CSipBackgroundMenu> {
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     if (flags & shell::CMF_DEFAULTONLY) return S_OK;
     auto call = EnterCall();
-    com::ULONG version = 10;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 10;
+    com::ULONG version = frvtools::telvo_version_or(10);
     const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_BACKGROUND,
                                              first, Ferovan::kMenuCommandBase);
     if (com::SUCCEEDED(hr) && version < 11) menu.remove_command(first + kOffsetNewTieLine);

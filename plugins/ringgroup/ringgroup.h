@@ -43,7 +43,7 @@ struct Kind {
     return table;
   }
 
-  static uint32_t IdOf(const Record& r) { return IdValue(r.sasid); }
+  static uint32_t IdOf(const Record& r) { return frvtools::id_value(r.sasid); }
 
   // The groups of both parallel types, "next free" first, each in the order of its id list.
   template <class Keep>

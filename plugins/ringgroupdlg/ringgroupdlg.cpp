@@ -36,11 +36,10 @@ const ui::ModuleResources& module_resources() { return frvringgroupdlg_resources
 
 namespace {
 
-// Runs a policy body: a service error is shown without an owner and answers false.
-template <class F>
-bool Reported(F&& body) {
+// The channel a policy's service error is traced on (shown without an owner, answering false).
+platform::TraceChannel RinggroupChannel() {
   static const platform::TraceChannel channel = platform::trace_register("frvringgroupdlg");
-  return frvtools::reported(channel, 0, body);
+  return channel;
 }
 
 using frvtools::take_block;
@@ -139,7 +138,7 @@ void InsertAtPosition(MemberList& members, vs_sastlninfo_t member) {
 // ---- policies
 
 bool SasInfo2Init::operator()(const vs_id_t& id, vs_sasinfo2_t& read) const {
-  return Reported([&] {
+  return frvtools::reported(RinggroupChannel(), 0, [&] {
     TelvoSession session;
     auto t5 = Telvo5(session);
     vs_sasinfo2_t* out = nullptr;
@@ -154,7 +153,7 @@ bool SasInfo2Init::operator()(const vs_id_t& id, vs_sasinfo2_t& read) const {
 }
 
 bool SasInfo2Apply::operator()(vs_sasinfo2_t& read, vs_sasinfo2_t& edited) const {
-  return Reported([&] {
+  return frvtools::reported(RinggroupChannel(), 0, [&] {
     return Ferovan::create_then_set(
         read, edited, &vs_sasinfo2_t::sasid,
         [](const vs_sasinfo2_t& record) -> std::optional<vs_sasinfo2_t> {
@@ -176,7 +175,7 @@ bool SasInfo2Apply::operator()(vs_sasinfo2_t& read, vs_sasinfo2_t& edited) const
 }
 
 bool SasTlnInfoVectorInit::operator()(const vs_id_t& id, MemberList& read) const {
-  return Reported([&] {
+  return frvtools::reported(RinggroupChannel(), 0, [&] {
     TelvoSession session;
     vs_sastlninfolist_t* out = nullptr;
     const HRESULT hr = session.telvo()->sastlninfolist_get(id, &out);
@@ -194,7 +193,7 @@ bool SasTlnInfoVectorInit::operator()(const vs_id_t& id, MemberList& read) const
 
 bool SasTlnInfoVectorApply::operator()(const MemberList& read, const MemberList& edited, const vs_id_t*) const {
   if (read.size() == edited.size() && std::equal(read.begin(), read.end(), edited.begin(), SameMember)) return true;
-  return Reported([&] {
+  return frvtools::reported(RinggroupChannel(), 0, [&] {
     TelvoSession session;
     for (auto it = read.rbegin(); it != read.rend(); ++it) {
       vs_sastlninfo_t member = *it;

@@ -12,6 +12,7 @@
 #include "ferovan/tagged_item.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "serviceparams.h"
 #include "ui/host.h"
@@ -65,7 +66,7 @@ class SpmContainer final : public Ferovan::CPidlContainer {
     ui::WaitCursor wait;
     try {
       frvtools::as_com_error([&] {
-        const com::ULONG version = TelvoVersion();
+        const com::ULONG version = frvtools::telvo_version();
         const ServiceParameters params = ReadServiceParameters();
         std::string number = FieldText(params.record.srnr.tlnrnr, 4);
         if (version >= 13 && (params.record.activemodem & 1))
@@ -86,9 +87,7 @@ class SpmContainer final : public Ferovan::CPidlContainer {
           Add(items, next, ui::load_string(IDS_CALL_ID), ui::load_string(IDS_NO_NUMBER));
       });
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(window, e);
-      return e.error();
+      return frvtools::report_failure(trace_channel(), window, e);
     }
     return S_OK;
   }
@@ -174,7 +173,7 @@ class CSpmFolder final : public Ferovan::RowFolder<CSpmFolder, SpmItem, SpmConta
       }
       com::ULONG version = 0;
       try {
-        version = TelvoVersion();
+        version = frvtools::telvo_version();
       } catch (const com::ComError& e) {
         if (background && command == ID_PROPERTIES) return FrvReportError(invoking, e);
         return e.error();

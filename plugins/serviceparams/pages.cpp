@@ -7,6 +7,7 @@
 
 #include "frvtools/md5crypt.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "serviceparams.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -25,11 +26,6 @@ std::string Replace(std::string text, const std::string& what, const std::string
   const size_t at = text.find(what);
   if (at != std::string::npos) text.replace(at, what.size(), with);
   return text;
-}
-
-void Report(const com::ComError& e) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(0, e);
 }
 
 // The leading decimal digits of `text` as a number (0 when there are none).
@@ -56,7 +52,7 @@ class CSpmPage final : public ui::PropertyPage {
       kept_ = ReadServiceParameters();
       read_ = true;
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return true;  // the controls stay unfilled and nothing is written
     }
     limit_text(IDC_SRNR, 4);
@@ -91,7 +87,7 @@ class CSpmPage final : public ui::PropertyPage {
     try {
       WriteServiceParameters(edited);
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     kept_ = edited;
@@ -123,7 +119,7 @@ class CSpmCallRnrPage final : public ui::PropertyPage {
       numbers_ = ReadServiceNumbers();
       read_ = true;
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       for (const EntryControls& c : kEntryControls) enable(c.check, false), enable(c.edit, false);
       enable(IDC_CHECKRNR, false);
       return true;
@@ -188,7 +184,7 @@ class CSpmCallRnrPage final : public ui::PropertyPage {
         numbers_ = edited;
       }
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     return true;
@@ -266,7 +262,7 @@ class CSpmPasswordPage final : public PasswordPageBase {
       kept_ = ReadServiceParameters();
       read_ = true;
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       enable(IDC_PW_NEW, false);
       enable(IDC_PW_CONFIRM, false);
     }
@@ -295,7 +291,7 @@ class CSpmPasswordPage final : public PasswordPageBase {
       WriteServiceParameters(edited);
     } catch (const com::ComError& e) {
       Wipe(password);
-      Report(e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     kept_ = edited;
@@ -343,7 +339,7 @@ class CPWServVudarePage final : public PasswordPageBase {
         SetPassword(password, which);
       } catch (const com::ComError& e) {
         Wipe(password);
-        Report(e);
+        frvtools::report_failure(trace_channel(), 0, e);
         return false;
       }
       Wipe(password);

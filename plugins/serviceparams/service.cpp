@@ -63,11 +63,6 @@ void SetField(void* field, size_t size, const std::string& text) {
   std::memcpy(field, text.data(), std::min(size, text.size()));
 }
 
-com::ULONG TelvoVersion() {
-  com::ULONG version = frvtools::telvo_version();
-  return version;
-}
-
 ServiceParameters ReadServiceParameters() {
   ServiceParameters out;
   frvtools::TelvoSession session;

@@ -11,6 +11,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "frvserviceparams_classes.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/idlist.h"
 #include "platform/trace.h"
@@ -92,7 +93,6 @@ struct ServiceParameters {
   vs_serviceparameter2_t record{};
   std::vector<vs_modemtyp_t> modems;
 };
-platform::com::ULONG TelvoVersion();
 ServiceParameters ReadServiceParameters();
 void WriteServiceParameters(const ServiceParameters& params);
 

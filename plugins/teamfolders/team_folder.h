@@ -17,6 +17,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/row_folder.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "teams.h"
 
@@ -52,13 +53,6 @@ struct TeamTraits {
 
 inline constexpr int IDM_SINGLE = 203;
 
-// The interface version of the current system (0 when it cannot be read).
-inline platform::com::ULONG CurrentVersion() {
-  platform::com::ULONG version = 0;
-  if (platform::com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
-  return version;
-}
-
 
 template <class K>
 class TeamFolder final : public Ferovan::RowFolder<TeamFolder<K>, TeamItem, typename K::Cache, TeamTraits<K>> {
@@ -69,7 +63,7 @@ class TeamFolder final : public Ferovan::RowFolder<TeamFolder<K>, TeamItem, type
   static constexpr platform::com::CLSID kClsid = K::kClsid;
   static const char* class_name() { return K::class_name(); }
   static std::span<const Ferovan::FolderColumn> columns() {
-    return CurrentVersion() >= 11 ? K::columns_named() : K::columns_plain();
+    return frvtools::telvo_version_or(0) >= 11 ? K::columns_named() : K::columns_plain();
   }
   static std::span<const int> icons() { return K::icons(); }
   static std::pair<int, int> icons_of(int) { return {K::kClosedIcon, K::kOpenIcon}; }
@@ -163,17 +157,18 @@ class TeamFolder final : public Ferovan::RowFolder<TeamFolder<K>, TeamItem, type
     hr = dialog->DoModal(invoking);
     if (hr != platform::com::S_OK) return Reread(hr);
     vs_teaminfoX_t* record = nullptr;
-    hr = TakeRecord(K::Read(dialog.get(), &record), record);
+    hr = K::Read(dialog.get(), &record);
+    const auto read = frvtools::own_block(record);
     if (hr != platform::com::S_OK) return Reread(hr);
-    this->GetContainer().Add(*record);
-    platform::com::CoTaskMemFree(record);
+    if (!read) return Reread(platform::com::E_FAIL);
+    this->GetContainer().Add(*read);
     // The views read the folder again; the cache keeps the new team for a folder no view shows.
     this->AnnounceFolderChange();
     return platform::com::S_OK;
   }
 
   HRESULT Properties(HWND invoking, const Ferovan::CPidl& item) {
-    const uint32_t id = IdValue(record_of(item.list()).teaminfo.teamid);
+    const uint32_t id = frvtools::id_value(record_of(item.list()).teaminfo.teamid);
     platform::com::ComPtr<typename K::Dialog> dialog;
     HRESULT hr = Ferovan::CreateDialogObject(K::kDialogClass, &dialog);
     if (platform::com::FAILED(hr)) return hr;
@@ -182,11 +177,12 @@ class TeamFolder final : public Ferovan::RowFolder<TeamFolder<K>, TeamItem, type
     hr = dialog->DoModal(invoking);
     if (hr != platform::com::S_OK) return Reread(hr);
     vs_teaminfoX_t* record = nullptr;
-    hr = TakeRecord(K::Read(dialog.get(), &record), record);
+    hr = K::Read(dialog.get(), &record);
+    const auto read = frvtools::own_block(record);
     if (hr != platform::com::S_OK) return Reread(hr);
-    const vs_teaminfoX_t back = *record;
-    platform::com::CoTaskMemFree(record);
-    if (IdValue(back.teaminfo.teamid) != id) return platform::com::S_FALSE;
+    if (!read) return Reread(platform::com::E_FAIL);
+    const vs_teaminfoX_t back = *read;
+    if (frvtools::id_value(back.teaminfo.teamid) != id) return platform::com::S_FALSE;
     this->GetContainer().Replace(back);
     this->Notify(static_cast<int32_t>(platform::shell::SHCNE_UPDATEITEM), item.list());
     return platform::com::S_OK;

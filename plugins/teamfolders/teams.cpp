@@ -61,12 +61,6 @@ std::string Format(int id, const Inserts&... inserts) {
   return buffer;
 }
 
-HRESULT Report(const TeamKind& kind, const com::ComError& e, HWND owner) {
-  platform::trace(Channel(kind), 1, "%s", e.what());
-  FrvReportError(owner, e);
-  return e.error();
-}
-
 // A record of the older search, widened with an empty name.
 vs_teaminfoX_t Widen(const vs_teaminfo_t& info) {
   vs_teaminfoX_t out{};
@@ -77,8 +71,6 @@ vs_teaminfoX_t Widen(const vs_teaminfo_t& info) {
 using ProgressGuard = Ferovan::CAutoDestroy<Ferovan::CStopProgress*, Ferovan::StopProgressDialog_>;
 
 }  // namespace
-
-uint32_t IdValue(const vs_id_t& id) { return frvtools::id_value(id); }
 
 vs_id_t IdOf(uint32_t id) {
   vs_id_t out;
@@ -110,7 +102,7 @@ HRESULT TeamCache::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITE
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
   records_.clear();
   auto keep = [&](const vs_teaminfoX_t& record) {
-    const uint32_t id = IdValue(record.teaminfo.teamid);
+    const uint32_t id = frvtools::id_value(record.teaminfo.teamid);
     LPITEMIDLIST item = MakeTeamItem(kind_, id);
     if (!item) return;  // the allocator has reported it
     items.push_back(item);
@@ -159,7 +151,7 @@ HRESULT TeamCache::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITE
     session.end();
   } catch (const com::ComError& e) {
     records_.clear();
-    return Report(kind_, e, window);
+    return frvtools::report_failure(Channel(kind_), window, e);
   }
   return S_OK;
 }
@@ -173,7 +165,7 @@ vs_teaminfoX_t TeamCache::Find(LPCITEMIDLIST item) const {
 
 LPCITEMIDLIST TeamCache::Add(const vs_teaminfoX_t& record) {
   std::lock_guard hold(lock_);
-  const uint32_t id = IdValue(record.teaminfo.teamid);
+  const uint32_t id = frvtools::id_value(record.teaminfo.teamid);
   LPITEMIDLIST item = MakeTeamItem(kind_, id);
   if (!item) return nullptr;
   items_.push_back(item);
@@ -183,7 +175,7 @@ LPCITEMIDLIST TeamCache::Add(const vs_teaminfoX_t& record) {
 
 void TeamCache::Replace(const vs_teaminfoX_t& record) {
   std::lock_guard hold(lock_);
-  records_[IdValue(record.teaminfo.teamid)] = record;
+  records_[frvtools::id_value(record.teaminfo.teamid)] = record;
 }
 
 std::vector<uint32_t> TeamCache::ids() const {
@@ -191,15 +183,6 @@ std::vector<uint32_t> TeamCache::ids() const {
   std::vector<uint32_t> out;
   for (LPCITEMIDLIST item : items_) out.push_back(TeamIdOf(kind_, item));
   return out;
-}
-
-HRESULT TakeRecord(HRESULT hr, vs_teaminfoX_t*& record) {
-  if (hr != S_OK) {
-    com::CoTaskMemFree(record);
-    record = nullptr;
-    return hr;
-  }
-  return record ? S_OK : com::E_FAIL;
 }
 
 std::string NumbersText(const vs_tlnrnr_t (&numbers)[8], unsigned count) {
@@ -250,7 +233,7 @@ HRESULT DeleteTeams(TeamCache& cache, HWND invoking, const std::vector<Ferovan::
     session.end();
   } catch (const com::ComError& e) {
     progress.StopProgressDialog();
-    return Report(kind, e, invoking);
+    return frvtools::report_failure(Channel(kind), invoking, e);
   }
   return S_OK;
 }

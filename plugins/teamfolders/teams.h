@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ferovan/container.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/types.h"
 #include "platform/trace.h"
 #include "telvoidl/telvo.h"
@@ -40,7 +41,6 @@ LPITEMIDLIST MakeTeamItem(const TeamKind& kind, uint32_t id);
 // a list of another size.
 uint32_t TeamIdOf(const TeamKind& kind, LPCITEMIDLIST item);
 
-uint32_t IdValue(const vs_id_t& id);
 vs_id_t IdOf(uint32_t id);
 
 // The team records of one kind for one system, in the order the search delivered them.
@@ -81,10 +81,6 @@ using Notifier = std::function<void(int32_t event, LPCITEMIDLIST item)>;
 // team's member count, removing each from the cache and announcing it. Items the cache no longer
 // holds are skipped. A failure is shown and answered; teams deleted before it stay deleted.
 HRESULT DeleteTeams(TeamCache& cache, HWND invoking, const std::vector<Ferovan::CPidl>& items, const Notifier& notify);
-
-// After a dialog answered: whether the record it gave back may be taken (S_OK with a block),
-// else the answer the command returns (a block given anyway is freed).
-HRESULT TakeRecord(HRESULT hr, vs_teaminfoX_t*& record);
 
 // The text of the member or call-number column: the first min(count, 8) numbers, each as its
 // 4 characters followed by a blank, then "..." when there are more than 8.

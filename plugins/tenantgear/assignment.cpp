@@ -21,6 +21,7 @@
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "tenantgear.h"
 #include "ui/dialog.h"
@@ -130,8 +131,7 @@ void WriteEntries(const std::vector<Entry>& entries, unsigned to, com::IUnknown*
 }
 
 void ShowError(ui::Handle owner, const com::ComError& e) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
+  frvtools::report_failure(trace_channel(), owner, e);
 }
 
 // ---- the change dialog

@@ -18,6 +18,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "frvtenantgear_res.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
@@ -194,9 +195,7 @@ class CFaEquipPidlContainer : public CPidlContainer {
       try {
         store.Fill();
       } catch (const com::ComError& e) {
-        platform::trace(trace_channel(), 1, "%s", e.what());
-        FrvReportError(window, e);
-        return e.error();
+        return frvtools::report_failure(trace_channel(), window, e);
       }
     }
     generation = store.generation;

@@ -19,6 +19,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "frvtenantgeneral_res.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
@@ -106,9 +107,7 @@ class CFaAlgPidlContainer : public CPidlContainer {
       frvtools::as_com_error([&] { FrvGetTelvoVersion(&version); });
       record_ = ReadSeparationList(version);
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(0, e);
-      return e.error();
+      return frvtools::report_failure(trace_channel(), 0, e);
     }
     if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
     (void)window;

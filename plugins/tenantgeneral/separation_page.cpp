@@ -57,8 +57,7 @@ std::string LeftTrimmed(const std::string& s) {
 vs_bool_t Flag(int check) { return check == 1 ? vs_bool_true : vs_bool_false; }
 
 void ShowError(ui::Handle owner, const com::ComError& e) {
-  platform::trace(trace_channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
+  frvtools::report_failure(trace_channel(), owner, e);
 }
 
 class CFaAlgPage : public ui::PropertyPage {

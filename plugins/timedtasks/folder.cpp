@@ -15,6 +15,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
+#include "frvtools/service_calls.h"
 #include "frvtop/system_info_dialog.h"
 #include "platform/shell/constants.h"
 #include "timedtasks.h"
@@ -66,8 +67,7 @@ bool FeatureOn(telvo::ITelvo* telvo, vs_lm_t feature, bool exactly_one) {
 // The reads of one filling, each in a session of its own; a failure is thrown.
 ReportInput ReadReport() {
   ReportInput in;
-  com::ULONG version = 0;
-  FrvGetTelvoVersion(&version);
+  const com::ULONG version = frvtools::telvo_version_or(0);
   in.version = version;
   in.offline = FrvIsOffline();
   if (version > 2) {
@@ -100,9 +100,7 @@ class CZtrgPidlContainer final : public Ferovan::CPidlContainer {
     try {
       frvtools::as_com_error([&] { rows = BuildReport(ReadReport()); });
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(window, e);
-      return e.error();
+      return frvtools::report_failure(trace_channel(), window, e);
     }
     rows_.clear();
     for (uint16_t n = 0; n < rows.size(); ++n) {

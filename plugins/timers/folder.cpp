@@ -18,6 +18,7 @@
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "timers.h"
 #include "ui/host.h"
@@ -164,8 +165,7 @@ class CZeitenPidlContainer final : public Ferovan::CPidlContainer {
           defaults.push_back(defs->vs_zeitinfodeflist_t_val[i]);
       });
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return S_OK;  // the folder shows no items
     }
     for (auto& [key, row] : BuildTimerRows(values, defaults, ImportantOnly())) {

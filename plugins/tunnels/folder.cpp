@@ -17,6 +17,7 @@
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
@@ -62,17 +63,6 @@ std::string field(const char (&f)[N]) {
 template <size_t N>
 std::string raw(const char (&f)[N]) {
   return std::string(f, strnlen(f, N));
-}
-
-// Runs `body(ITelvo2*)` in a session of its own; throws the failure as a ComError.
-template <class Body>
-void with_telvo2(Body&& body) {
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session(0, telvo::ITelvo2::iid);
-    auto t2 = session.as<telvo::ITelvo2>();
-    body(t2.get());
-    session.end();
-  });
 }
 
 std::string format(int id, const std::string& insert) {
@@ -129,7 +119,7 @@ HRESULT CVpnPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vect
   records_.clear();
   std::vector<vs_vpnzielinfo_t> read;
   try {
-    with_telvo2([&](telvo::ITelvo2* t) {
+    frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) {
       vs_vpnzielinfolist_t* list = nullptr;
       HRESULT hr = t->vpnzielinfolist_get(&list);
       VarArray<vs_vpnzielinfolist_t> guard(list);
@@ -525,7 +515,7 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
     sheet.add_page(ui::make_page_handle(std::make_unique<CVpnZielPage>(record, nullptr), {}));
     if (sheet.do_modal(invoking) != ui::IDOK) return S_OK;
     try {
-      with_telvo2([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpnziel_create(&record)); });
+      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpnziel_create(&record)); });
     } catch (const ComError& e) {
       return FrvReportError(invoking, e);
     }
@@ -536,7 +526,7 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
   HRESULT SetZiel(const vs_vpnzielinfo_t& record) {
     try {
       vs_vpnzielinfo_t r = record;
-      with_telvo2([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpnziel_set(&r)); });
+      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpnziel_set(&r)); });
     } catch (const ComError& e) {
       return FrvReportError(0, e);
     }
@@ -550,7 +540,7 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
     std::memcpy(key.vpnid.tlnrnr, item->mkid.abID + 4, 4);
     std::memcpy(key.vpnwahl.tlnrnr, item->mkid.abID + 8, 4);
     try {
-      with_telvo2([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpnziel_delete(&key)); });
+      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpnziel_delete(&key)); });
     } catch (const ComError& e) {
       return FrvReportError(0, e);
     }
@@ -629,7 +619,7 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
     }
     for (vs_vpnzielinfo_t& r : records) {
       try {
-        with_telvo2([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpnziel_create(&r)); });
+        frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpnziel_create(&r)); });
       } catch (const ComError& e) {
         return FrvReportError(invoking, e);  // the destinations created before stay
       }
@@ -641,7 +631,7 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
   HRESULT EditCentralData(HWND invoking) {
     vs_vpninfo_t record{};
     try {
-      with_telvo2([&](telvo::ITelvo2* t) {
+      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) {
         vs_vpninfo_t* got = nullptr;
         HRESULT hr = t->vpn_get(&got);
         TaskMem guard(got);
@@ -656,7 +646,7 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
     sheet.add_page(ui::make_page_handle(std::make_unique<CVpnPage>(record), {}));
     if (sheet.do_modal(invoking) != ui::IDOK) return S_OK;
     try {
-      with_telvo2([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpn_set(&record)); });
+      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpn_set(&record)); });
     } catch (const ComError& e) {
       FrvReportError(invoking, e);
     }

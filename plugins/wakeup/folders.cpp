@@ -19,6 +19,7 @@
 #include "frvtools/menu.h"
 #include "frvtools/system.h"
 #include "frvtools/zip.h"
+#include "frvtools/service_calls.h"
 #include "pages.h"
 #include "platform/com/stream.h"
 #include "platform/registry/registry.h"
@@ -91,8 +92,7 @@ std::optional<uint32_t> InterfaceNumber(LPCITEMIDLIST item) {
 HRESULT RootContainer::GetPidls(HWND, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
   platform::trace(trace_channel(), 4, "CWeckenPidlContainer::GetPidls()");
   ui::WaitCursor wait;
-  com::ULONG version = 0;
-  if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
+  com::ULONG version = frvtools::telvo_version_or(0);
   std::vector<std::pair<uint16_t, RootRow>> rows;
   try {
     settings_ = ReadSettings(version);
@@ -132,7 +132,7 @@ HRESULT RootContainer::GetPidls(HWND, Ferovan::DWORD flags, std::vector<LPITEMID
       put(IDS_ALARM_TERMINAL, std::move(setting), kAlarm);
     }
   } catch (const com::ComError& e) {
-    return Report(e, 0);
+    return frvtools::report_failure(trace_channel(), 0, e);
   }
   for (auto& [number, row] : rows) {
     HRESULT hr = Append(items, MakeRootItem(number));
@@ -179,12 +179,12 @@ HRESULT InterfaceContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vec
   std::vector<Record> list;
   try {
     frvtools::as_com_error([&] {
-      const com::ULONG version = TelvoVersion();
+      const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       list = frvifpar::List(session.telvo(), version);
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   InterfaceCount() = static_cast<uint32_t>(list.size());
   auto& records = Records(this);
@@ -519,8 +519,7 @@ class CWeckenFolder final
   // "Install files" of the settings menu needs an online system of interface version 5 or later.
   void adjust_menu(ui::Menu& menu, uint32_t first, int menu_id) {
     if (menu_id != IDM_SETTINGS) return;
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 0;
+    com::ULONG version = frvtools::telvo_version_or(0);
     menu.enable(first + (ID_WECKEN_INSTALLFILES - Ferovan::kMenuCommandBase), !FrvIsOffline() && version >= 5);
   }
   HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>& items, bool background) {

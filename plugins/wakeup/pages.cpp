@@ -118,7 +118,7 @@ class CWeckenSheet final : public ui::PropertySheet {
       read = edited;
       return true;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -165,7 +165,7 @@ class CWeckenPageData final : public WakePage {
     try {
       version_ = frvtools::telvo_version();
     } catch (const com::ComError& e) {
-      return Report(e, 0), true;
+      return frvtools::report_failure(trace_channel(), 0, e), true;
     }
     limit_text(IDC_REDIAL, 1);
     set_text(IDC_REDIAL, std::to_string(r_.rufwieder));
@@ -298,7 +298,7 @@ class CWeckenPageAnsage final : public WakePage {
             }
         }
       } catch (const com::ComError& e) {
-        return Report(e, handle()), true;
+        return frvtools::report_failure(trace_channel(), handle(), e), true;
       }
     }
     for (int id : {IDC_LANGUAGE1, IDC_LANGUAGE2}) DropRows(*this, id, 12);
@@ -481,7 +481,7 @@ uint32_t GetMaxWeckenIfCount() {
     unsigned value = 0;
     const HRESULT hr = FrvGetTelvoSysParam(VS_SYSPARAM_MAX_IFPAR_VAL, &value);
     if (com::FAILED(hr)) {
-      Report(FrvComError::from_thread(hr), 0);
+      frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(hr));
       return 0;
     }
     InterfaceMaximum() = value;
@@ -565,7 +565,7 @@ class CWeckenIfSheet final : public ui::PropertySheet {
       Retitle();
       return true;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -622,7 +622,7 @@ class CWeckenIfPage final : public ui::PropertyPage {
       set_text(IDC_IF_CHARS, std::to_string(h.leerzeichen));
       set_text(IDC_IF_LINES, std::to_string(h.leerzeilen));
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
     }
     UpdateControls();
     sheet_.written = [this] {
@@ -647,7 +647,7 @@ class CWeckenIfPage final : public ui::PropertyPage {
       usable = eg && (eg->egtyphw == VS_EGTYPHW_YW54 || eg->egtyphw == VS_EGTYPHW_YW56 ||
                       eg->egtyphw == VS_EGTYPHW_QZ34 || eg->egtyphw == VS_EGTYPHW_QZ36);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       sheet()->end_sheet(ui::IDCANCEL);
       dx.prepare(IDC_IF_NUMBER);
       dx.fail();
@@ -879,7 +879,7 @@ std::string InterfaceText(const Record& r, bool with_port) {
 int ShowSettingsSheet(ui::Handle owner, const Settings& record, uint32_t start_kind) {
   com::ULONG version = 0;
   if (com::FAILED(FrvGetTelvoVersion(&version))) {
-    Report(FrvComError::from_thread(com::E_FAIL), 0);
+    frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(com::E_FAIL));
     return ui::IDCANCEL;
   }
   CWeckenSheet sheet(record, version);
@@ -899,7 +899,7 @@ HRESULT ShowNewInterfaceSheet(ui::Handle owner, const InterfaceNotifier& notify)
     frvtools::TelvoSession session;
     record = frvifpar::Default(session.telvo(), version, VS_IFART_DRUCKER, VS_IFTYP_V24_1);
   } catch (const com::ComError& e) {
-    return Report(e, 0);
+    return frvtools::report_failure(trace_channel(), 0, e);
   }
   record.ifpar3.ifid = frvifpar::kNewIfid;
   bool ok = false;
@@ -934,7 +934,7 @@ HRESULT DeleteInterfaces(ui::Handle owner, const std::vector<uint32_t>& ifids, c
       if (notify) notify(static_cast<int32_t>(shell::SHCNE_DELETE), ifid);
     }
   } catch (const com::ComError& e) {
-    return Report(e, owner);
+    return frvtools::report_failure(trace_channel(), owner, e);
   }
   return S_OK;
 }

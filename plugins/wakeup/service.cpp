@@ -14,12 +14,6 @@ namespace com = platform::com;
 using frvtools::check_call;
 using namespace telvo;
 
-com::ULONG TelvoVersion() { return frvtools::telvo_version(); }
-
-com::HRESULT Report(const com::ComError& e, platform::ui::Handle owner) {
-  return frvtools::report_failure(trace_channel(), owner, e);
-}
-
 namespace {
 
 template <class I>

@@ -14,6 +14,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 #include "ui/types.h"
 #include "wakeup.h"
@@ -34,12 +35,6 @@ struct Answer : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree> {
     return *this->value;
   }
 };
-
-// The current system's interface version; throws the ComError of the query.
-platform::com::ULONG TelvoVersion();
-
-// A failed service call at a user-facing edge: traced, shown over `owner`, its HRESULT answered.
-platform::com::HRESULT Report(const platform::com::ComError& e, platform::ui::Handle owner);
 
 // The settings in the 1028-byte form: appwecken2 from interface version 5, the 32-byte
 // appwecken below (the rest zero). Each opens its own session; throws the ComError of a call.

@@ -10,6 +10,7 @@
 #include <telvoidl/telvo.h>
 
 #include "frvaltroute_classes.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 #include "ui/resources.h"
@@ -40,10 +41,6 @@ inline constexpr int IDI_AREA = 206;
 // The text of one route in the list: empty without a rule, else the rule's name, else for
 // "Replace" the access code and the number, for "Append" "a " before them, else the kind's text.
 std::string RouteText(const vs_arsruleinfo_t* rule);
-
-// The map key of an area or rule id: its four bytes in memory order, so that the maps order
-// ids as the stored bytes compare.
-uint32_t IdKey(const vs_id_t& id);
 
 // One traffic area of the cache: id, name and the rule ids of routes 1 to 3 (0: none).
 struct ArsAreaEntry {

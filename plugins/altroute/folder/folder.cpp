@@ -23,6 +23,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/strret.h"
 #include "ui/host.h"
@@ -65,11 +66,6 @@ std::string RouteText(const vs_arsruleinfo_t* rule) {
   return text;
 }
 
-uint32_t IdKey(const vs_id_t& id) {
-  const auto* b = reinterpret_cast<const unsigned char*>(id.id);
-  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
-}
-
 namespace {
 
 constexpr char kTag[3] = {'A', 'r', 's'};
@@ -82,16 +78,6 @@ class CArsPidl : public CPidl {
   vs_id_t AreaId() const { return Ferovan::TaggedItemKey<vs_id_t>(list(), kTag); }
 };
 
-template <class Body>
-void WithServer(Body&& body) {
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session(0, telvo::ITelvo4::iid);
-    auto server = session.as<telvo::ITelvo4>();
-    body(server.get());
-    session.end();
-  });
-}
-
 class CArsPidlContainer : public CPidlContainer {
  public:
   HRESULT GetPidls(HWND, com::DWORD flags, std::vector<LPITEMIDLIST>& items) override {
@@ -99,7 +85,7 @@ class CArsPidlContainer : public CPidlContainer {
     rules_.clear();
     areas_.clear();
     try {
-      WithServer([&](telvo::ITelvo4* t) {
+      frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
         vs_lcrareaidinfolist_t* list = nullptr;
         const HRESULT hr = t->arsareaidinfolist_get(&list);
         Ferovan::CAutoCoTaskMemFreeVarArray<vs_lcrareaidinfolist_t> free(list);
@@ -108,12 +94,11 @@ class CArsPidlContainer : public CPidlContainer {
           for (u_int i = 0; i < list->vs_lcrareaidinfolist_t_len; ++i) {
             ArsAreaEntry entry{};
             entry.area = list->vs_lcrareaidinfolist_t_val[i];
-            areas_[IdKey(entry.area.lcrareaid)] = entry;
+            areas_[frvtools::id_number(entry.area.lcrareaid)] = entry;
           }
       });
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       areas_.clear();
       return e.error();
     }
@@ -136,7 +121,7 @@ class CArsPidlContainer : public CPidlContainer {
   // The entry of `item`; throws e_unknown_pidl when the cache holds none.
   ArsAreaEntry Lookup(const CArsPidl& item) const {
     std::lock_guard hold(lock_);
-    auto it = areas_.find(IdKey(item.AreaId()));
+    auto it = areas_.find(frvtools::id_number(item.AreaId()));
     if (it == areas_.end()) throw e_unknown_pidl();
     return it->second;
   }
@@ -144,15 +129,15 @@ class CArsPidlContainer : public CPidlContainer {
   std::string Route(const ArsAreaEntry& entry, int route) const {
     std::lock_guard hold(lock_);
     const vs_id_t& id = entry.rules[route];
-    if (!IdKey(id)) return {};
-    auto it = rules_.find(IdKey(id));
+    if (!frvtools::id_number(id)) return {};
+    auto it = rules_.find(frvtools::id_number(id));
     return RouteText(it == rules_.end() ? nullptr : &it->second);
   }
 
  private:
   void LoadRules(ArsAreaEntry& entry) {
     try {
-      WithServer([&](telvo::ITelvo4* t) {
+      frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
         vs_id_t id = entry.area.lcrareaid;
         vs_arsruleinfolist_t* list = nullptr;
         const HRESULT hr = t->arsruleinfolist_get(&id, &list);
@@ -161,13 +146,12 @@ class CArsPidlContainer : public CPidlContainer {
         if (!list) return;
         for (u_int i = 0; i < list->vs_arsruleinfolist_t_len; ++i) {
           const vs_arsruleinfo_t& rule = list->vs_arsruleinfolist_t_val[i];
-          rules_[IdKey(rule.ruleid)] = rule;
+          rules_[frvtools::id_number(rule.ruleid)] = rule;
           if (rule.ruleprio >= 1 && rule.ruleprio <= 3) entry.rules[rule.ruleprio - 1] = rule.ruleid;
         }
       });
     } catch (const com::ComError& e) {
-      platform::trace(trace_channel(), 1, "%s", e.what());
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
     }
   }
 
@@ -357,7 +341,7 @@ HRESULT CArsContextMenu::Delete(HWND invoking) {
     return S_FALSE;
   ui::WaitCursor wait;
   try {
-    WithServer([&](telvo::ITelvo4* t) {
+    frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
       vs_id_t id = entry.area.lcrareaid;
       vs_bool_t* done = nullptr;
       const HRESULT call = t->arsareaid_delete(&id, &done);
@@ -365,9 +349,7 @@ HRESULT CArsContextMenu::Delete(HWND invoking) {
       frvtools::check_call(call);
     });
   } catch (const com::ComError& e) {
-    platform::trace(trace_channel(), 1, "%s", e.what());
-    FrvReportError(invoking, e);
-    return e.error();
+    return frvtools::report_failure(trace_channel(), invoking, e);
   }
   Ferovan::GetCurrentSystemContainer<CArsPidlContainer>().Remove(Items().front().list());
   NotifyFolder(static_cast<int32_t>(shell::SHCNE_DELETE), Items().front().list());

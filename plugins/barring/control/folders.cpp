@@ -24,6 +24,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "frvtools/tokens.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "platform/trace.h"
 #include "ui/host.h"
@@ -206,9 +207,7 @@ HRESULT CBndlListPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std:
       session.end();
     });
   } catch (const com::ComError& e) {
-    platform::trace(channel(), 1, "%s", e.what());
-    FrvReportError(window, e);
-    return e.error();
+    return frvtools::report_failure(channel(), window, e);
   }
   if (key > 1) add({ItemKind::All, 2, {}});
   add({ItemKind::General, 1, {}});
@@ -324,12 +323,6 @@ CWkPidlContainer& WkContainer(uint32_t bndl_key, const vs_id_t& bndlid) {
   return *slot;
 }
 
-uint32_t IdWord(const vs_id_t& id) {
-  uint32_t v = 0;
-  std::memcpy(&v, id.id, 4);
-  return v;
-}
-
 int LevelOf(LPCITEMIDLIST item) {
   const auto key = item_key(item, "wk", 3, 4);
   if (!key) throw CPidlContainer::e_unknown_pidl();
@@ -376,7 +369,7 @@ class CWkFolder final : public Ferovan::RowFolder<CWkFolder, CWkPidl, CWkPidlCon
 
   vs_id_t bndlid{};
 
-  CWkPidlContainer& Container() { return WkContainer(IdWord(bndlid), bndlid); }
+  CWkPidlContainer& Container() { return WkContainer(frvtools::id_value(bndlid), bndlid); }
 
   std::string column_text(const CWkPidl& item, int column) {
     const int level = LevelOf(item.list());
@@ -454,7 +447,7 @@ class CWkFolder final : public Ferovan::RowFolder<CWkFolder, CWkPidl, CWkPidlCon
 
   // The dialog of the folder's trunk group, or of every trunk group the list holds.
   HRESULT FolderProperties(HWND owner) {
-    const bool all = IdWord(bndlid) == 0;
+    const bool all = frvtools::id_value(bndlid) == 0;
     const std::vector<vs_id_t> ids = all ? CurrentListContainer().TrunkGroupIds() : std::vector<vs_id_t>{bndlid};
     if (ids.empty()) return E_FAIL;
     HRESULT hr = open_release_dialog(owner, ids, all);
@@ -474,7 +467,7 @@ HRESULT CWkContextMenu::OnCommand(HWND invoking, unsigned command) {
     case ID_PROPERTIES: {
       std::vector<vs_id_t> ids;
       bool all = false;
-      if (IdWord(bndlid) != 0) {
+      if (frvtools::id_value(bndlid) != 0) {
         ids.push_back(bndlid);
       } else {
         ids = CurrentListContainer().TrunkGroupIds();

@@ -11,6 +11,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 #include "ui/host.h"
@@ -32,12 +33,6 @@ platform::TraceChannel channel() {
 }
 
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
-
-// A failed service call of a page: traced and shown without an owner.
-void Report(const com::ComError& e) {
-  platform::trace(channel(), 1, "%s", e.what());
-  FrvReportError(0, e);
-}
 
 template <class T>
 using Answer = Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree>;
@@ -75,7 +70,7 @@ uint32_t AskTenantCount() {
       return count;
     });
   } catch (const com::ComError& e) {
-    Report(e);
+    frvtools::report_failure(channel(), 0, e);
     return 1;
   }
 }
@@ -105,7 +100,7 @@ class CWkVermPage final : public ui::PropertyPage {
         session.end();
       });
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(channel(), 0, e);
       readable_ = false;
     }
     set_icon(IDC_ICON, own(), IDI_PAGE);
@@ -152,7 +147,7 @@ class CWkVermPage final : public ui::PropertyPage {
       });
       return true;
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(channel(), 0, e);
       return false;
     }
   }
@@ -204,7 +199,7 @@ class CWkLmPage final : public ui::PropertyPage {
       });
       read_ = true;
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(channel(), 0, e);
     }
     set_icon(IDC_ICON, own(), IDI_PAGE);
     set_text(IDC_FEATURES_HEADER, ui::load_string(IDS_FEATURES_HEADER));
@@ -250,7 +245,7 @@ class CWkLmPage final : public ui::PropertyPage {
       });
       return true;
     } catch (const com::ComError& e) {
-      Report(e);
+      frvtools::report_failure(channel(), 0, e);
       return false;
     }
   }

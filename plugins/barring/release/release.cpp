@@ -153,16 +153,6 @@ namespace {
 
 using LevelLists = std::map<uint32_t, std::vector<std::string>>;  // trunk-group key -> strings
 
-// One service call in a session of its own; throws the ComError of the call.
-template <class F>
-void WithServer(F&& f) {
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session;
-    f(session.telvo());
-    session.end();
-  });
-}
-
 class CWkSheet;
 
 class CWkPageAllg final : public ui::PropertyPage {
@@ -243,7 +233,7 @@ class CWkSheet final : public ui::PropertySheet {
         for (const vs_id_t& id : ids_) {
           vs_wkfreigzifflist_get_arg_t arg{ServiceId(id), static_cast<vs_wkberstufe_t>(level), Group()};
           std::vector<std::string> strings;
-          WithServer([&](telvo::ITelvo* t) {
+          frvtools::with_session<telvo::ITelvo>([&](telvo::ITelvo* t) {
             vs_wklist_t* list = nullptr;
             const HRESULT hr = t->wkfreigzifflist_get(&arg, &list);
             Ferovan::CAutoCoTaskMemFreeVarArray<vs_wklist_t> guard(list);
@@ -365,7 +355,7 @@ class CWkSheet final : public ui::PropertySheet {
     info.extrnrlist.vs_extrnrlist_t_val = records.data();
     try {
       bool done = true;
-      WithServer([&](telvo::ITelvo* t) {
+      frvtools::with_session<telvo::ITelvo>([&](telvo::ITelvo* t) {
         vs_bool_t* answer = nullptr;
         const HRESULT hr = deleting ? t->wkfreigziff_delete(&info, &answer) : t->wkfreigziff_append(&info, &answer);
         Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(answer);
@@ -406,7 +396,7 @@ bool CWkPageAllg::on_init_dialog() {
   try {
     for (const vs_id_t& id : owner_.Ids()) {
       vs_id_t key = id;
-      WithServer([&](telvo::ITelvo* t) {
+      frvtools::with_session<telvo::ITelvo>([&](telvo::ITelvo* t) {
         vs_bndlinfo_t* info = nullptr;
         const HRESULT hr = t->bndlinfo_get(key, &info);
         Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(info);

@@ -44,7 +44,7 @@ using com::S_OK;
 constexpr HRESULT kRefused = com::make_hresult(0x80070005);
 const vs_bool_t kYes = static_cast<vs_bool_t>(1);
 
-uint32_t key(const vs_id_t& id) { return frvgatekeeper::IdKey(id); }
+uint32_t key(const vs_id_t& id) { return frvtools::id_value(id); }
 
 // `text` in a fixed field, all of it (no terminator when it fills the field).
 template <size_t N>

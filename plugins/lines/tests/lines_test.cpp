@@ -46,7 +46,7 @@ using com::S_OK;
 constexpr HRESULT kRefused = com::make_hresult(0x80070005);
 const vs_bool_t kYes = static_cast<vs_bool_t>(1);
 
-uint32_t key(const vs_id_t& id) { return frvlines::IdKey(id); }
+uint32_t key(const vs_id_t& id) { return frvtools::id_value(id); }
 
 void set_field(char* field, size_t size, const char* text) {
   std::memset(field, 0, size);

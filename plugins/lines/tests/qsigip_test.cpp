@@ -39,7 +39,7 @@ void put_text(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
   std::memcpy(field, text, std::min(N, std::strlen(text)));
 }
-uint32_t key(const vs_id_t& id) { return frvlines::IdKey(id); }
+uint32_t key(const vs_id_t& id) { return frvtools::id_value(id); }
 
 vs_qsigipinfo_t connection(uint32_t id, unsigned bundle, const char* name, const char* partner) {
   vs_qsigipinfo_t r{};

@@ -40,7 +40,6 @@ namespace reg = platform::registry;
 using com::E_FAIL;
 using com::S_FALSE;
 using com::S_OK;
-using frvlocalusers::IdKey;
 
 template <size_t N>
 void fill(char (&field)[N], const std::string& text) {
@@ -148,11 +147,11 @@ class LocalUsersTest : public CoreTest {
         });
     server_->answer<&ITelvo11::sipusergroupsearch_end>(S_OK);
     server_->on<&ITelvo11::sipuser_delete>([this](vs_id_t id) {
-      deleted.push_back(IdKey(id));
+      deleted.push_back(frvtools::id_value(id));
       return S_OK;
     });
     server_->on<&ITelvo11::sipusergroup_delete>([this](vs_id_t id) {
-      deleted.push_back(IdKey(id));
+      deleted.push_back(frvtools::id_value(id));
       return S_OK;
     });
     system_ = make_online(release.uMajor, release.uMinor, 0x10042);
@@ -338,7 +337,7 @@ TEST_F(LocalUsersTest, UserMenuOpensDeletesAndEdits) {
   FakeClassRegistration tr(FakeTlnDialog::clsid, tln->unknown());
   std::vector<uint32_t> shown;
   tln->on<&Ferovan::IFrvTlnDialog::ShowModal>([&](shell::HWND, uint32_t n, const vs_id_t* ids, int32_t) {
-    for (uint32_t i = 0; i < n; ++i) shown.push_back(IdKey(ids[i]));
+    for (uint32_t i = 0; i < n; ++i) shown.push_back(frvtools::id_value(ids[i]));
     return S_OK;
   });
   EXPECT_EQ(invoke(f.get(), {items_[0], items_[1]}, frvlocalusers::ID_OPEN), S_OK);
@@ -499,7 +498,7 @@ TEST_F(SipInternSheetTest, RollOutNeedsAPasswordAndKeepsTheStoredDigestUntilOneI
   EXPECT_EQ(sets, 1);
   EXPECT_EQ(stored.sipinterninfo2.sipinterninfo.rollout, 1u);
   EXPECT_EQ(digest_of(stored), frvlocalusers::sipintern::Md5Of("geheim"));
-  EXPECT_EQ(IdKey(stored.sipinterninfo2.rolloutgroupid), 6u);
+  EXPECT_EQ(frvtools::id_value(stored.sipinterninfo2.rolloutgroupid), 6u);
   // Opened again: the fields show the placeholder, and OK keeps the digest.
   EXPECT_EQ(open([&](ui::PropertySheet& sheet) {
               EXPECT_EQ(sheet.page(0).text(223).size(), 4u);
@@ -550,7 +549,7 @@ TEST_F(SipInternSheetTest, TheVersion12RoadWritesOnlyRollOutAndDigest) {
             S_OK);
   EXPECT_EQ(sets, 1);
   EXPECT_EQ(stored.sipinterninfo2.sipinterninfo.rollout, 0u);
-  EXPECT_EQ(IdKey(stored.sipinterninfo2.rolloutgroupid), 0u);
+  EXPECT_EQ(frvtools::id_value(stored.sipinterninfo2.rolloutgroupid), 0u);
 }
 
 // The desk-phone page: the firmware URL is needed even with LDAP off; "Factory Defaults" puts

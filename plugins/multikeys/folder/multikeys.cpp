@@ -17,6 +17,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
 #include "ui/host.h"
@@ -41,12 +42,6 @@ platform::TraceChannel Channel() {
 }
 
 std::string SettingsKey() { return std::string(reg::kRoot) + "\\Mehrfach"; }
-
-HRESULT Report(const com::ComError& e, HWND owner) {
-  platform::trace(Channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
-  return e.error();
-}
 
 }  // namespace
 
@@ -135,7 +130,7 @@ HRESULT MfsCache::GetPidls(HWND, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>
     frvtools::check_call(search.finish());
     session.end();
   } catch (const com::ComError& e) {
-    return Report(e, HWND{});  // shown without an owner: the fill may run for any view
+    return frvtools::report_failure(Channel(), HWND{}, e);  // shown without an owner: the fill may run for any view
   }
   for (const auto& [index, group] : groups_) {
     if (!show_teams && group.info.teamtyp != VS_TEAMTYP_NONE) continue;
@@ -331,7 +326,7 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
       }
       session.end();
     } catch (const com::ComError& e) {
-      return Report(e, invoking);
+      return frvtools::report_failure(Channel(), invoking, e);
     }
     return S_OK;
   }

@@ -35,6 +35,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/system.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "ui/host.h"
 
@@ -66,12 +67,6 @@ inline bool ClassAvailable(const platform::com::CLSID& clsid) {
          factory;
 }
 
-inline uint32_t IdValue(const vs_id_t& id) {
-  uint32_t v;
-  std::memcpy(&v, id.id, 4);
-  return v;
-}
-
 inline vs_id_t IdOf(uint32_t id) {
   vs_id_t out;
   std::memcpy(out.id, &id, 4);
@@ -90,12 +85,6 @@ std::string Format(int id, const Inserts&... inserts) {
   char buffer[1024] = {};
   Ferovan::FormatResourceString(buffer, sizeof buffer, id, inserts...);
   return buffer;
-}
-
-inline HRESULT Report(platform::TraceChannel channel, const platform::com::ComError& e, HWND owner) {
-  platform::trace(channel, 1, "%s", e.what());
-  FrvReportError(owner, e);
-  return e.error();
 }
 
 // The groups of one kind for one system, in the order the service listed them, with their
@@ -120,7 +109,7 @@ class GroupCache final : public Ferovan::CPidlContainer {
       });
       session.end();
     } catch (const platform::com::ComError& e) {
-      return Report(K::trace_channel(), e, window);
+      return frvtools::report_failure(K::trace_channel(), window, e);
     }
     return platform::com::S_OK;
   }
@@ -175,7 +164,7 @@ class GroupCache final : public Ferovan::CPidlContainer {
       stale_ = false;
       return members_[id] = std::move(numbers);
     } catch (const platform::com::ComError& e) {
-      Report(K::trace_channel(), e, HWND{});
+      frvtools::report_failure(K::trace_channel(), HWND{}, e);
       return std::nullopt;
     }
   }
@@ -355,7 +344,7 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
         return platform::com::E_FAIL;
       }
     } catch (const platform::com::ComError& e) {
-      return Report(K::trace_channel(), e, invoking);
+      return frvtools::report_failure(K::trace_channel(), invoking, e);
     }
     platform::com::ComPtr<typename K::Dialog> dialog;
     HRESULT hr = OpenDialog(invoking, &dialog);
@@ -421,7 +410,7 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
       }
       session.end();
     } catch (const platform::com::ComError& e) {
-      return Report(K::trace_channel(), e, invoking);
+      return frvtools::report_failure(K::trace_channel(), invoking, e);
     }
     return platform::com::S_OK;
   }

@@ -31,7 +31,6 @@ namespace {
 using namespace frvtools_test;
 using namespace frvtools::testing;
 using frvteamfolders::IdOf;
-using frvteamfolders::IdValue;
 namespace com = platform::com;
 namespace shell = platform::shell;
 namespace ui = platform::ui;
@@ -119,9 +118,9 @@ class TeamFoldersTest : public CoreTest {
       return S_OK;
     });
     server_->on<&ITelvo::team_delete>([this](vs_id_t id, vs_bool_t** out) {
-      deleted.push_back(IdValue(id));
+      deleted.push_back(frvtools::id_value(id));
       if (static_cast<int>(deleted.size()) == fail_delete_at) return E_FAIL;
-      std::erase_if(teams, [&](const vs_teaminfoX_t& t) { return IdValue(t.teaminfo.teamid) == IdValue(id); });
+      std::erase_if(teams, [&](const vs_teaminfoX_t& t) { return frvtools::id_value(t.teaminfo.teamid) == frvtools::id_value(id); });
       *out = task_copy(vs_bool_true);
       return S_OK;
     });

@@ -32,7 +32,6 @@ namespace {
 using namespace frvtools_test;
 using namespace frvtools::testing;
 using frvgroupings::IdOf;
-using frvgroupings::IdValue;
 namespace com = platform::com;
 namespace shell = platform::shell;
 namespace ui = platform::ui;
@@ -123,12 +122,12 @@ class GroupingsTest : public CoreTest {
     });
     server_->on<&ITelvo5::sasinfo2_get>([this](vs_id_t id, vs_sasinfo2_t** out) {
       for (const auto& g : groups)
-        if (IdValue(g.sasid) == IdValue(id)) return *out = task_copy(g), S_OK;
+        if (frvtools::id_value(g.sasid) == frvtools::id_value(id)) return *out = task_copy(g), S_OK;
       return E_FAIL;
     });
     server_->on<&ITelvo::sastlninfolist_get>([this](vs_id_t id, vs_sastlninfolist_t** out) {
       std::vector<vs_sastlninfo_t> list;
-      for (const std::string& n : members[IdValue(id)]) {
+      for (const std::string& n : members[frvtools::id_value(id)]) {
         vs_sastlninfo_t m{};
         m.sasid = id;
         put(m.tlnrnr.tlnrnr, n);
@@ -138,7 +137,7 @@ class GroupingsTest : public CoreTest {
       return S_OK;
     });
     server_->on<&ITelvo::sas_delete>([this](vs_id_t id, vs_bool_t** out) {
-      deleted.push_back(IdValue(id));
+      deleted.push_back(frvtools::id_value(id));
       if (static_cast<int>(deleted.size()) == fail_delete_at) return E_FAIL;
       *out = task_copy(vs_bool_true);
       return S_OK;
@@ -151,18 +150,18 @@ class GroupingsTest : public CoreTest {
     });
     server_->on<&ITelvo11::pikinfo2_get>([this](vs_id_t id, vs_pikinfo2_t** out) {
       for (const auto& p : pickups)
-        if (IdValue(p.pikid) == IdValue(id)) return *out = task_copy(p), S_OK;
+        if (frvtools::id_value(p.pikid) == frvtools::id_value(id)) return *out = task_copy(p), S_OK;
       return E_FAIL;
     });
     server_->on<&ITelvo2::pikinfo_get>([this](vs_id_t id, vs_pikinfo_t** out) {
       for (const auto& p : pickups)
-        if (IdValue(p.pikid) == IdValue(id)) return *out = task_copy(vs_pikinfo_t{p.pikid, p.piknr, p.pikinfoex}), S_OK;
+        if (frvtools::id_value(p.pikid) == frvtools::id_value(id)) return *out = task_copy(vs_pikinfo_t{p.pikid, p.piknr, p.pikinfoex}), S_OK;
       return E_FAIL;
     });
     server_->on<&ITelvo2::piktlninfolist_get>([this](vs_id_t id, vs_piktlninfolist_t** out) {
-      if (!members.count(IdValue(id))) return *out = nullptr, S_OK;  // the server gives no list
+      if (!members.count(frvtools::id_value(id))) return *out = nullptr, S_OK;  // the server gives no list
       std::vector<vs_piktlninfo_t> list;
-      for (const std::string& n : members[IdValue(id)]) {
+      for (const std::string& n : members[frvtools::id_value(id)]) {
         vs_piktlninfo_t m{};
         m.pikid = id;
         put(m.tlnrnr.tlnrnr, n);
@@ -172,7 +171,7 @@ class GroupingsTest : public CoreTest {
       return S_OK;
     });
     server_->on<&ITelvo2::pik_delete>([this](vs_id_t id, vs_bool_t** out) {
-      deleted.push_back(IdValue(id));
+      deleted.push_back(frvtools::id_value(id));
       if (static_cast<int>(deleted.size()) == fail_delete_at) return E_FAIL;
       *out = task_copy(vs_bool_true);
       return S_OK;
@@ -370,7 +369,7 @@ TEST_F(GroupingsTest, NewAndPropertiesThroughTheDialogs) {
   HRESULT modal = S_FALSE;
   std::vector<uint32_t> selected;
   ring->on<&Ferovan::IFrvDialog::DoModal>([&](Ferovan::HWND) { return modal; });
-  ring->on<&Ferovan::IFrvSasParallelDialog::SetSasId>([&](vs_id_t id) { return selected.push_back(IdValue(id)), S_OK; });
+  ring->on<&Ferovan::IFrvSasParallelDialog::SetSasId>([&](vs_id_t id) { return selected.push_back(frvtools::id_value(id)), S_OK; });
   ring->on<&Ferovan::IFrvSasParallelDialog::GetSasInfo>([](vs_sasinfo2_t** out) {
     *out = task_copy(sas(1, "11", VS_SASTYP_MFREI, "Renamed"));
     return S_OK;
