@@ -19,6 +19,11 @@ class PropertyPage;
 
 namespace platform::qtui {
 
+// The quality the pictures of windows are written with as PNG: zlib's fastest level, as the
+// pictures are flat colours and text (lossless at every level; level 1 writes them in about a
+// third of the default's time and no larger).
+constexpr int kPicturePngQuality = 80;
+
 // A report cell that the owner's custom draw made a rule: drawn as a line at half height, no text.
 constexpr int kRuleRole = Qt::UserRole + 1;
 class RuleDelegate : public QStyledItemDelegate {

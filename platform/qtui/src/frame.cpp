@@ -24,6 +24,9 @@
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "form.h"
@@ -47,9 +50,11 @@ constexpr const char* kViewNames[] = {"Large Icons", "Small Icons", "List",     
                                       "Sort by Name", "Sort by Size", "Sort by Date", "Sort by Type",
                                       "Up One Level", "Connect",     "Disconnect", "New Folder"};
 
-std::string json_text(const std::string& text) {
+// Appends `text` as a JSON string.
+void append_json_text(std::string& out, std::string_view text) {
   const std::string s = platform::ui::utf8_valid(text);  // JSON is UTF-8, whatever a folder handed in
-  std::string out = "\"";
+  out.reserve(out.size() + s.size() + 2);
+  out += '"';
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -62,7 +67,13 @@ std::string json_text(const std::string& text) {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+std::string json_text(const std::string& text) {
+  std::string out;
+  append_json_text(out, text);
+  return out;
 }
 
 std::string menu_json(const ui::Menu& menu) {
@@ -485,7 +496,7 @@ bool Frame::save_png(const std::string& path) {
       painter.drawRect(QRectF(at, drawn));
     }
   }
-  return pixmap.save(QString::fromStdString(path), "PNG");
+  return pixmap.save(QString::fromStdString(path), "PNG", kPicturePngQuality);
 }
 
 QMainWindow* FrameAccess::window(Frame& frame) { return &frame.impl_->window; }
@@ -529,29 +540,36 @@ std::string Frame::to_json() {
     for (int i = 0; i < c.list->column_count(); ++i)
       out += std::string(i ? "," : "") + json_text(c.list->column(i).text);
   out += "],\"rows\":[";
-  const auto looks = c.list ? c.list->row_looks(c.list->column_count()) : std::vector<std::vector<ui::CellLook>>();
-  if (c.list)
-    for (int r = 0; r < c.list->count(); ++r) {
-      out += std::string(r ? "," : "") + "[";
-      for (int i = 0; i < c.list->column_count(); ++i)
-        out += std::string(i ? "," : "") +
-               json_text(looks[static_cast<size_t>(r)][static_cast<size_t>(i)].rule ? std::string() : c.list->item_text(r, i));
-      out += "]";
+  const int row_count = c.list ? c.list->count() : 0;
+  const int column_count = c.list ? c.list->column_count() : 0;
+  const auto looks = c.list ? c.list->row_looks(column_count) : std::vector<std::vector<ui::CellLook>>();
+  for (int r = 0; r < row_count; ++r) {
+    out += r ? ",[" : "[";
+    for (int i = 0; i < column_count; ++i) {
+      if (i) out += ',';
+      append_json_text(out, looks[static_cast<size_t>(r)][static_cast<size_t>(i)].rule ? std::string() : c.list->item_text(r, i));
     }
+    out += ']';
+  }
   out += "],\"row_icons\":[";
-  if (c.list)
-    for (int r = 0; r < c.list->count(); ++r) {
-      const auto at = static_cast<size_t>(r);
-      const ui::IconRef icon = at < c.row_icons.size() && c.row_icons[at].id != 0 ? c.row_icons[at] : row_icon(*c.list, r);
-      out += std::string(r ? "," : "") + json_text(icon_name(icon));
-    }
+  // Rows show few distinct images: each one's name is looked up once.
+  std::map<std::tuple<const void*, int, int>, std::string> icon_names;
+  for (int r = 0; r < row_count; ++r) {
+    const auto at = static_cast<size_t>(r);
+    const ui::IconRef icon = at < c.row_icons.size() && c.row_icons[at].id != 0 ? c.row_icons[at] : row_icon(*c.list, r);
+    auto [name, added] = icon_names.try_emplace(std::make_tuple(static_cast<const void*>(icon.module.module), icon.id, icon.size));
+    if (added) name->second = icon_name(icon);
+    if (r) out += ',';
+    append_json_text(out, name->second);
+  }
   // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
   out += "],\"row_marks\":[";
-  if (c.list)
-    for (int r = 0; r < c.list->count(); ++r) {
-      const ui::CellLook look = c.list->column_count() > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
-      out += std::string(r ? "," : "") + json_text(look.rule ? "rule" : look.bold ? "bold" : look.italic ? "italic" : "");
-    }
+  for (int r = 0; r < row_count; ++r) {
+    const ui::CellLook look = column_count > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
+    out += r ? ",\"" : "\"";
+    out += look.rule ? "rule" : look.bold ? "bold" : look.italic ? "italic" : "";
+    out += '"';
+  }
   out += "],\"status\":" + json_text(c.status);
   if (const ScreenshotHost* host = impl_->modals) {
     out += ",\"boxes\":[";
