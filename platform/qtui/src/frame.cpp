@@ -567,7 +567,9 @@ std::string Frame::to_json() {
   for (int r = 0; r < row_count; ++r) {
     const ui::CellLook look = column_count > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
     out += r ? ",\"" : "\"";
-    out += look.rule ? "rule" : look.bold ? "bold" : look.italic ? "italic" : "";
+    out += look.rule ? "rule" : look.bold ? "bold"
+                            : look.italic ? "italic"
+                                          : "";
     out += '"';
   }
   out += "],\"status\":" + json_text(c.status);
