@@ -109,8 +109,6 @@ QWidget* make_ip(QWidget* parent) {
 // Data roles of list rows and cells drawn by the delegates below (kRuleRole and RuleDelegate in
 // form.h).
 constexpr int kTabsRole = Qt::UserRole + 2;  // list box: tab stops in pixels (QList<int>)
-constexpr int kIconRole = Qt::UserRole + 3;  // list row: the file name of the icon drawn
-constexpr int kLookRole = Qt::UserRole + 4;  // list cell: its bold, italic and rule marks (packed_look)
 
 
 // Draws list-box texts split at tabs, each part from its tab stop.
@@ -710,8 +708,9 @@ class SharedRowIcons {
   std::map<std::tuple<const void*, int, int>, Icon> made_;
 };
 
-// A cell's bold, italic and rule marks in one number, as a list row keeps them (kLookRole).
-int packed_look(const ui::CellLook& look) { return (look.bold ? 1 : 0) | (look.italic ? 2 : 0) | (look.rule ? 4 : 0); }
+int packed_look(const ui::CellLook& look) {
+  return (look.bold ? kLookBold : 0) | (look.italic ? kLookItalic : 0) | (look.rule ? kLookRule : 0);
+}
 
 }  // namespace
 
@@ -733,7 +732,7 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
     for (int i = 0; i < list.column_count(); ++i) t->setColumnWidth(i, list.column(i).width);
   }
   struct Row {
-    QStringList texts;
+    std::vector<std::string> texts;  // as the list answered; made Qt strings only for new items
     std::vector<ui::CellLook> looks;
     int check = -1;
     const SharedRowIcons::Icon* icon = nullptr;
@@ -744,8 +743,8 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
   std::vector<std::vector<ui::CellLook>> looks = list.row_looks(columns);
   for (int r = 0; r < list.count(); ++r) {
     Row& row = rows[static_cast<size_t>(r)];
-    row.texts.reserve(columns);
-    for (int col = 0; col < columns; ++col) row.texts << QString::fromStdString(list.item_text(r, col));
+    row.texts.reserve(static_cast<size_t>(columns));
+    for (int col = 0; col < columns; ++col) row.texts.push_back(list.item_text(r, col));
     row.looks = std::move(looks[static_cast<size_t>(r)]);
     if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
     row.icon = &shared_icons.of(icons && static_cast<size_t>(r) < icons->size() && (*icons)[static_cast<size_t>(r)].id != 0
@@ -761,7 +760,9 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
     if (it->data(0, kIconRole).toString() != row.icon->name) same = false;
     for (int col = 0; same && col < columns; ++col) {
       const ui::CellLook& want = row.looks[static_cast<size_t>(col)];
-      same = it->data(col, kLookRole).toInt() == packed_look(want) && it->text(col) == (want.rule ? QString() : row.texts[col]);
+      const QString shown = it->text(col);
+      same = it->data(col, kLookRole).toInt() == packed_look(want) &&
+             (want.rule ? shown.isEmpty() : QAnyStringView::equal(shown, QUtf8StringView(row.texts[static_cast<size_t>(col)])));
     }
   }
   if (!same) {
@@ -788,8 +789,8 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
           it->setData(col, kRuleRole, true);
           continue;
         }
-        it->setText(col, row.texts[col]);
-        if (look.bold || look.italic) it->setFont(col, marked[packed_look(look) & 3]);
+        it->setText(col, QString::fromStdString(row.texts[static_cast<size_t>(col)]));
+        if (look.bold || look.italic) it->setFont(col, marked[packed_look(look) & (kLookBold | kLookItalic)]);
         if (look.text_colour != ui::CLR_DEFAULT) it->setForeground(col, colour(look.text_colour));
         if (look.back_colour != ui::CLR_DEFAULT) it->setBackground(col, colour(look.back_colour));
       }

@@ -26,6 +26,11 @@ constexpr int kPicturePngQuality = 80;
 
 // A report cell that the owner's custom draw made a rule: drawn as a line at half height, no text.
 constexpr int kRuleRole = Qt::UserRole + 1;
+// The rows sync_list makes keep the file name of the icon they draw (column 0) and each cell's
+// marks in one number (kLook* bits; no role: none).
+constexpr int kIconRole = Qt::UserRole + 3;
+constexpr int kLookRole = Qt::UserRole + 4;
+constexpr int kLookBold = 1, kLookItalic = 2, kLookRule = 4;
 class RuleDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;

@@ -24,9 +24,7 @@
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 #include "form.h"
@@ -542,35 +540,55 @@ std::string Frame::to_json() {
   out += "],\"rows\":[";
   const int row_count = c.list ? c.list->count() : 0;
   const int column_count = c.list ? c.list->column_count() : 0;
-  const auto looks = c.list ? c.list->row_looks(column_count) : std::vector<std::vector<ui::CellLook>>();
-  for (int r = 0; r < row_count; ++r) {
-    out += r ? ",[" : "[";
-    for (int i = 0; i < column_count; ++i) {
-      if (i) out += ',';
-      append_json_text(out, looks[static_cast<size_t>(r)][static_cast<size_t>(i)].rule ? std::string() : c.list->item_text(r, i));
+  // The rows as the last fill drew them while the list shows this list's rows (a picture's fill
+  // has just made them): the cells are not asked of the folder again.
+  QTreeWidget* const drawn = impl_->list;
+  if (c.list && impl_->list_shown == c.list && drawn->topLevelItemCount() == row_count) {
+    for (int r = 0; r < row_count; ++r) {
+      const QTreeWidgetItem* it = drawn->topLevelItem(r);
+      out += r ? ",[" : "[";
+      for (int i = 0; i < column_count; ++i) {
+        if (i) out += ',';
+        append_json_text(out, it->text(i).toStdString());
+      }
+      out += ']';
     }
-    out += ']';
-  }
-  out += "],\"row_icons\":[";
-  // Rows show few distinct images: each one's name is looked up once.
-  std::map<std::tuple<const void*, int, int>, std::string> icon_names;
-  for (int r = 0; r < row_count; ++r) {
-    const auto at = static_cast<size_t>(r);
-    const ui::IconRef icon = at < c.row_icons.size() && c.row_icons[at].id != 0 ? c.row_icons[at] : row_icon(*c.list, r);
-    auto [name, added] = icon_names.try_emplace(std::make_tuple(static_cast<const void*>(icon.module.module), icon.id, icon.size));
-    if (added) name->second = icon_name(icon);
-    if (r) out += ',';
-    append_json_text(out, name->second);
-  }
-  // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
-  out += "],\"row_marks\":[";
-  for (int r = 0; r < row_count; ++r) {
-    const ui::CellLook look = column_count > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
-    out += r ? ",\"" : "\"";
-    out += look.rule ? "rule" : look.bold ? "bold"
-                            : look.italic ? "italic"
-                                          : "";
-    out += '"';
+    out += "],\"row_icons\":[";
+    for (int r = 0; r < row_count; ++r) {
+      if (r) out += ',';
+      append_json_text(out, drawn->topLevelItem(r)->data(0, kIconRole).toString().toStdString());
+    }
+    out += "],\"row_marks\":[";
+    for (int r = 0; r < row_count; ++r) {
+      const int marks = drawn->topLevelItem(r)->data(0, kLookRole).toInt();
+      out += r ? ",\"" : "\"";
+      out += marks & kLookRule ? "rule" : marks & kLookBold ? "bold" : marks & kLookItalic ? "italic" : "";
+      out += '"';
+    }
+  } else {
+    const auto looks = c.list ? c.list->row_looks(column_count) : std::vector<std::vector<ui::CellLook>>();
+    for (int r = 0; r < row_count; ++r) {
+      out += r ? ",[" : "[";
+      for (int i = 0; i < column_count; ++i) {
+        if (i) out += ',';
+        append_json_text(out, looks[static_cast<size_t>(r)][static_cast<size_t>(i)].rule ? std::string() : c.list->item_text(r, i));
+      }
+      out += ']';
+    }
+    out += "],\"row_icons\":[";
+    for (int r = 0; r < row_count; ++r) {
+      const auto at = static_cast<size_t>(r);
+      if (r) out += ',';
+      append_json_text(out, icon_name(at < c.row_icons.size() && c.row_icons[at].id != 0 ? c.row_icons[at] : row_icon(*c.list, r)));
+    }
+    // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
+    out += "],\"row_marks\":[";
+    for (int r = 0; r < row_count; ++r) {
+      const ui::CellLook look = column_count > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
+      out += r ? ",\"" : "\"";
+      out += look.rule ? "rule" : look.bold ? "bold" : look.italic ? "italic" : "";
+      out += '"';
+    }
   }
   out += "],\"status\":" + json_text(c.status);
   if (const ScreenshotHost* host = impl_->modals) {
