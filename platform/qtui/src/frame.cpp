@@ -48,9 +48,8 @@ constexpr const char* kViewNames[] = {"Large Icons", "Small Icons", "List",     
                                       "Sort by Name", "Sort by Size", "Sort by Date", "Sort by Type",
                                       "Up One Level", "Connect",     "Disconnect", "New Folder"};
 
-// Appends `text` as a JSON string.
-void append_json_text(std::string& out, std::string_view text) {
-  const std::string s = platform::ui::utf8_valid(text);  // JSON is UTF-8, whatever a folder handed in
+// Appends `s` (valid UTF-8) as a JSON string.
+void append_json_chars(std::string& out, std::string_view s) {
   out.reserve(out.size() + s.size() + 2);
   out += '"';
   for (unsigned char c : s) {
@@ -66,6 +65,16 @@ void append_json_text(std::string& out, std::string_view text) {
     }
   }
   out += '"';
+}
+
+void append_json_text(std::string& out, std::string_view text) {
+  append_json_chars(out, platform::ui::utf8_valid(text));  // JSON is UTF-8, whatever a folder handed in
+}
+
+// A Qt string is UTF-8 as it comes out.
+void append_json_text(std::string& out, const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  append_json_chars(out, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
 std::string json_text(const std::string& text) {
@@ -549,14 +558,14 @@ std::string Frame::to_json() {
       out += r ? ",[" : "[";
       for (int i = 0; i < column_count; ++i) {
         if (i) out += ',';
-        append_json_text(out, it->text(i).toStdString());
+        append_json_text(out, it->text(i));
       }
       out += ']';
     }
     out += "],\"row_icons\":[";
     for (int r = 0; r < row_count; ++r) {
       if (r) out += ',';
-      append_json_text(out, drawn->topLevelItem(r)->data(0, kIconRole).toString().toStdString());
+      append_json_text(out, drawn->topLevelItem(r)->data(0, kIconRole).toString());
     }
     out += "],\"row_marks\":[";
     for (int r = 0; r < row_count; ++r) {
