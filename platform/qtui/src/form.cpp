@@ -733,33 +733,32 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
   }
   struct Row {
     std::vector<std::string> texts;  // as the list answered; made Qt strings only for new items
-    std::vector<ui::CellLook> looks;
     int check = -1;
     const SharedRowIcons::Icon* icon = nullptr;
   };
   SharedRowIcons shared_icons;
-  std::vector<Row> rows(static_cast<size_t>(list.count()));
-  // The looks as one paint of the whole list asks them (not the list's stages per cell).
-  std::vector<std::vector<ui::CellLook>> looks = list.row_looks(columns);
-  for (int r = 0; r < list.count(); ++r) {
-    Row& row = rows[static_cast<size_t>(r)];
-    row.texts.reserve(static_cast<size_t>(columns));
-    for (int col = 0; col < columns; ++col) row.texts.push_back(list.item_text(r, col));
-    row.looks = std::move(looks[static_cast<size_t>(r)]);
-    if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
+  auto read_row = [&](int r, Row& row) {
+    row.texts.resize(static_cast<size_t>(columns));
+    for (int col = 0; col < columns; ++col) row.texts[static_cast<size_t>(col)] = list.item_text(r, col);
+    row.check = list.style.check_boxes ? (list.checked(r) ? 1 : 0) : -1;
     row.icon = &shared_icons.of(icons && static_cast<size_t>(r) < icons->size() && (*icons)[static_cast<size_t>(r)].id != 0
                                     ? (*icons)[static_cast<size_t>(r)]
                                     : row_icon(list, r));
-  }
+  };
+  // The looks as one paint of the whole list asks them (not the list's stages per cell).
+  const std::vector<std::vector<ui::CellLook>> looks = list.row_looks(columns);
+  // A list that shows its rows already (a picture's fill after the open's) is compared row by
+  // row through one scratch row: nothing is kept or made for it.
+  Row row;
   bool same = t->topLevelItemCount() == list.count();
   for (int r = 0; same && r < list.count(); ++r) {
-    const Row& row = rows[static_cast<size_t>(r)];
+    read_row(r, row);
     QTreeWidgetItem* it = t->topLevelItem(r);
     if (row.check >= 0 && (!(it->flags() & Qt::ItemIsUserCheckable) || (it->checkState(0) == Qt::Checked) != (row.check == 1)))
       same = false;
     if (it->data(0, kIconRole).toString() != row.icon->name) same = false;
     for (int col = 0; same && col < columns; ++col) {
-      const ui::CellLook& want = row.looks[static_cast<size_t>(col)];
+      const ui::CellLook& want = looks[static_cast<size_t>(r)][static_cast<size_t>(col)];
       const QString shown = it->text(col);
       same = it->data(col, kLookRole).toInt() == packed_look(want) &&
              (want.rule ? shown.isEmpty() : QAnyStringView::equal(shown, QUtf8StringView(row.texts[static_cast<size_t>(col)])));
@@ -772,7 +771,7 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
     t->setUpdatesEnabled(false);
     t->clear();
     QList<QTreeWidgetItem*> made;
-    made.reserve(static_cast<qsizetype>(rows.size()));
+    made.reserve(list.count());
     auto colour = [](uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
     QFont marked[4];  // the list's font with the bold and italic marks a cell asks for
     for (int m = 1; m < 4; ++m) {
@@ -780,10 +779,11 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
       marked[m].setBold((m & 1) != 0);
       marked[m].setItalic((m & 2) != 0);
     }
-    for (auto& row : rows) {
+    for (int r = 0; r < list.count(); ++r) {
+      read_row(r, row);
       auto* it = new QTreeWidgetItem;
       for (int col = 0; col < columns; ++col) {
-        const ui::CellLook& look = row.looks[static_cast<size_t>(col)];
+        const ui::CellLook& look = looks[static_cast<size_t>(r)][static_cast<size_t>(col)];
         if (const int packed = packed_look(look)) it->setData(col, kLookRole, packed);
         if (look.rule) {
           it->setData(col, kRuleRole, true);
