@@ -77,6 +77,13 @@ void append_json_text(std::string& out, const QString& text) {
   append_json_chars(out, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
+// The look a row's first cell is drawn with, as the description names it.
+const char* mark_name(bool rule, bool bold, bool italic) {
+  if (rule) return "rule";
+  if (bold) return "bold";
+  return italic ? "italic" : "";
+}
+
 std::string json_text(const std::string& text) {
   std::string out;
   append_json_text(out, text);
@@ -571,7 +578,7 @@ std::string Frame::to_json() {
     for (int r = 0; r < row_count; ++r) {
       const int marks = drawn->topLevelItem(r)->data(0, kLookRole).toInt();
       out += r ? ",\"" : "\"";
-      out += marks & kLookRule ? "rule" : marks & kLookBold ? "bold" : marks & kLookItalic ? "italic" : "";
+      out += mark_name((marks & kLookRule) != 0, (marks & kLookBold) != 0, (marks & kLookItalic) != 0);
       out += '"';
     }
   } else {
@@ -595,7 +602,7 @@ std::string Frame::to_json() {
     for (int r = 0; r < row_count; ++r) {
       const ui::CellLook look = column_count > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
       out += r ? ",\"" : "\"";
-      out += look.rule ? "rule" : look.bold ? "bold" : look.italic ? "italic" : "";
+      out += mark_name(look.rule, look.bold, look.italic);
       out += '"';
     }
   }
