@@ -35,9 +35,11 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/trace.h"
@@ -107,7 +109,6 @@ QWidget* make_ip(QWidget* parent) {
 // Data roles of list rows and cells drawn by the delegates below (kRuleRole and RuleDelegate in
 // form.h).
 constexpr int kTabsRole = Qt::UserRole + 2;  // list box: tab stops in pixels (QList<int>)
-constexpr int kIconRole = Qt::UserRole + 3;  // list row: the file name of the icon drawn
 
 
 // Draws list-box texts split at tabs, each part from its tab stop.
@@ -680,6 +681,39 @@ ui::IconRef row_icon(ui::ListControl& list, int row) {
   return icon;
 }
 
+namespace {
+
+// The pictures of one list's rows, made once per image: the rows that show the same image share
+// one QIcon (and its pixmap) and one file name.
+class SharedRowIcons {
+ public:
+  struct Icon {
+    QIcon icon;    // null: nothing drawn
+    QString name;  // the file name of the icon drawn; empty when none is drawn
+  };
+  const Icon& of(const ui::IconRef& ref) {
+    static const Icon none;
+    if (ref.id == 0) return none;
+    auto [at, added] = made_.try_emplace(std::make_tuple(static_cast<const void*>(ref.module.module), ref.id, ref.size));
+    if (added) {
+      if (const QPixmap picture = icon_pixmap(ref); !picture.isNull()) {
+        at->second.icon = QIcon(picture);
+        at->second.name = QString::fromStdString(icon_name(ref));
+      }
+    }
+    return at->second;
+  }
+
+ private:
+  std::map<std::tuple<const void*, int, int>, Icon> made_;
+};
+
+int packed_look(const ui::CellLook& look) {
+  return (look.bold ? kLookBold : 0) | (look.italic ? kLookItalic : 0) | (look.rule ? kLookRule : 0);
+}
+
+}  // namespace
+
 // The list's columns and rows as the model holds them (texts the owner supplies are asked for),
 // with their check boxes, icons and the looks the owner's custom draw gives each cell; the
 // widget is rebuilt only when something differs.
@@ -698,65 +732,65 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
     for (int i = 0; i < list.column_count(); ++i) t->setColumnWidth(i, list.column(i).width);
   }
   struct Row {
-    QStringList texts;
-    std::vector<ui::CellLook> looks;
+    std::vector<std::string> texts;  // as the list answered; made Qt strings only for new items
     int check = -1;
-    ui::IconRef icon;  // from the small image list; id 0: none
+    const SharedRowIcons::Icon* icon = nullptr;
   };
-  std::vector<Row> rows(static_cast<size_t>(list.count()));
+  SharedRowIcons shared_icons;
+  auto read_row = [&](int r, Row& row) {
+    row.texts.resize(static_cast<size_t>(columns));
+    for (int col = 0; col < columns; ++col) row.texts[static_cast<size_t>(col)] = list.item_text(r, col);
+    row.check = list.style.check_boxes ? (list.checked(r) ? 1 : 0) : -1;
+    row.icon = &shared_icons.of(icons && static_cast<size_t>(r) < icons->size() && (*icons)[static_cast<size_t>(r)].id != 0
+                                    ? (*icons)[static_cast<size_t>(r)]
+                                    : row_icon(list, r));
+  };
   // The looks as one paint of the whole list asks them (not the list's stages per cell).
-  std::vector<std::vector<ui::CellLook>> looks = list.row_looks(columns);
-  for (int r = 0; r < list.count(); ++r) {
-    Row& row = rows[static_cast<size_t>(r)];
-    row.texts.reserve(columns);
-    for (int col = 0; col < columns; ++col) row.texts << QString::fromStdString(list.item_text(r, col));
-    row.looks = std::move(looks[static_cast<size_t>(r)]);
-    if (list.style.check_boxes) row.check = list.checked(r) ? 1 : 0;
-    row.icon = icons && static_cast<size_t>(r) < icons->size() && (*icons)[static_cast<size_t>(r)].id != 0
-                   ? (*icons)[static_cast<size_t>(r)]
-                   : row_icon(list, r);
-  }
-  auto look_of = [](QTreeWidgetItem* it, int col) {
-    ui::CellLook l;
-    l.bold = it->font(col).bold();
-    l.italic = it->font(col).italic();
-    l.rule = it->data(col, kRuleRole).toBool();
-    return l;
-  };
+  const std::vector<std::vector<ui::CellLook>> looks = list.row_looks(columns);
+  // A list that shows its rows already (a picture's fill after the open's) is compared row by
+  // row through one scratch row: nothing is kept or made for it.
+  Row row;
   bool same = t->topLevelItemCount() == list.count();
   for (int r = 0; same && r < list.count(); ++r) {
-    const Row& row = rows[static_cast<size_t>(r)];
+    read_row(r, row);
     QTreeWidgetItem* it = t->topLevelItem(r);
     if (row.check >= 0 && (!(it->flags() & Qt::ItemIsUserCheckable) || (it->checkState(0) == Qt::Checked) != (row.check == 1)))
       same = false;
-    if (it->data(0, kIconRole).toString() != QString::fromStdString(icon_name(row.icon))) same = false;
+    if (it->data(0, kIconRole).toString() != row.icon->name) same = false;
     for (int col = 0; same && col < columns; ++col) {
-      const ui::CellLook l = look_of(it, col);
-      const ui::CellLook& want = row.looks[static_cast<size_t>(col)];
-      same = it->text(col) == (want.rule ? QString() : row.texts[col]) && l.bold == want.bold && l.italic == want.italic && l.rule == want.rule;
+      const ui::CellLook& want = looks[static_cast<size_t>(r)][static_cast<size_t>(col)];
+      const QString shown = it->text(col);
+      same = it->data(col, kLookRole).toInt() == packed_look(want) &&
+             (want.rule ? shown.isEmpty() : QAnyStringView::equal(shown, QUtf8StringView(row.texts[static_cast<size_t>(col)])));
     }
   }
   if (!same) {
     const QSignalBlocker quiet_items(t);
+    // One layout and paint after the rows are in, not one per change on the way.
+    const bool updates = t->updatesEnabled();
+    t->setUpdatesEnabled(false);
     t->clear();
     QList<QTreeWidgetItem*> made;
-    made.reserve(static_cast<qsizetype>(rows.size()));
-    for (auto& row : rows) {
+    made.reserve(list.count());
+    auto colour = [](uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    QFont marked[4];  // the list's font with the bold and italic marks a cell asks for
+    for (int m = 1; m < 4; ++m) {
+      marked[m] = t->font();
+      marked[m].setBold((m & 1) != 0);
+      marked[m].setItalic((m & 2) != 0);
+    }
+    for (int r = 0; r < list.count(); ++r) {
+      read_row(r, row);
       auto* it = new QTreeWidgetItem;
       for (int col = 0; col < columns; ++col) {
-        const ui::CellLook& look = row.looks[static_cast<size_t>(col)];
+        const ui::CellLook& look = looks[static_cast<size_t>(r)][static_cast<size_t>(col)];
+        if (const int packed = packed_look(look)) it->setData(col, kLookRole, packed);
         if (look.rule) {
           it->setData(col, kRuleRole, true);
           continue;
         }
-        it->setText(col, row.texts[col]);
-        if (look.bold || look.italic) {
-          QFont f = t->font();
-          f.setBold(look.bold);
-          f.setItalic(look.italic);
-          it->setFont(col, f);
-        }
-        auto colour = [](uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+        it->setText(col, QString::fromStdString(row.texts[static_cast<size_t>(col)]));
+        if (look.bold || look.italic) it->setFont(col, marked[packed_look(look) & (kLookBold | kLookItalic)]);
         if (look.text_colour != ui::CLR_DEFAULT) it->setForeground(col, colour(look.text_colour));
         if (look.back_colour != ui::CLR_DEFAULT) it->setBackground(col, colour(look.back_colour));
       }
@@ -764,14 +798,15 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(0, row.check == 1 ? Qt::Checked : Qt::Unchecked);
       }
-      if (const QPixmap icon = icon_pixmap(row.icon); !icon.isNull()) {
-        it->setIcon(0, QIcon(icon));
-        it->setData(0, kIconRole, QString::fromStdString(icon_name(row.icon)));
+      if (!row.icon->icon.isNull()) {
+        it->setIcon(0, row.icon->icon);
+        it->setData(0, kIconRole, row.icon->name);
       }
       made.push_back(it);
     }
     // All rows in one insertion: the view lays itself out once, not once per row.
     t->addTopLevelItems(made);
+    t->setUpdatesEnabled(updates);
   }
   const QSignalBlocker quiet(t->selectionModel());
   // Only the rows whose selection differs: selecting an item costs a selection-model change,

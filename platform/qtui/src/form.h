@@ -19,8 +19,18 @@ class PropertyPage;
 
 namespace platform::qtui {
 
+// The quality the pictures of windows are written with as PNG: zlib's fastest level, as the
+// pictures are flat colours and text (lossless at every level; level 1 writes them in about a
+// third of the default's time and no larger).
+constexpr int kPicturePngQuality = 80;
+
 // A report cell that the owner's custom draw made a rule: drawn as a line at half height, no text.
 constexpr int kRuleRole = Qt::UserRole + 1;
+// The rows sync_list makes keep the file name of the icon they draw (column 0) and each cell's
+// marks in one number (kLook* bits; no role: none).
+constexpr int kIconRole = Qt::UserRole + 3;
+constexpr int kLookRole = Qt::UserRole + 4;
+constexpr int kLookBold = 1, kLookItalic = 2, kLookRule = 4;
 class RuleDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;

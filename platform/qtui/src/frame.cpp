@@ -24,6 +24,7 @@
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "form.h"
@@ -47,9 +48,10 @@ constexpr const char* kViewNames[] = {"Large Icons", "Small Icons", "List",     
                                       "Sort by Name", "Sort by Size", "Sort by Date", "Sort by Type",
                                       "Up One Level", "Connect",     "Disconnect", "New Folder"};
 
-std::string json_text(const std::string& text) {
-  const std::string s = platform::ui::utf8_valid(text);  // JSON is UTF-8, whatever a folder handed in
-  std::string out = "\"";
+// Appends `s` (valid UTF-8) as a JSON string.
+void append_json_chars(std::string& out, std::string_view s) {
+  out.reserve(out.size() + s.size() + 2);
+  out += '"';
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -62,7 +64,30 @@ std::string json_text(const std::string& text) {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+void append_json_text(std::string& out, std::string_view text) {
+  append_json_chars(out, platform::ui::utf8_valid(text));  // JSON is UTF-8, whatever a folder handed in
+}
+
+// A Qt string is UTF-8 as it comes out.
+void append_json_text(std::string& out, const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  append_json_chars(out, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+// The look a row's first cell is drawn with, as the description names it.
+const char* mark_name(bool rule, bool bold, bool italic) {
+  if (rule) return "rule";
+  if (bold) return "bold";
+  return italic ? "italic" : "";
+}
+
+std::string json_text(const std::string& text) {
+  std::string out;
+  append_json_text(out, text);
+  return out;
 }
 
 std::string menu_json(const ui::Menu& menu) {
@@ -485,7 +510,7 @@ bool Frame::save_png(const std::string& path) {
       painter.drawRect(QRectF(at, drawn));
     }
   }
-  return pixmap.save(QString::fromStdString(path), "PNG");
+  return pixmap.save(QString::fromStdString(path), "PNG", kPicturePngQuality);
 }
 
 QMainWindow* FrameAccess::window(Frame& frame) { return &frame.impl_->window; }
@@ -529,29 +554,58 @@ std::string Frame::to_json() {
     for (int i = 0; i < c.list->column_count(); ++i)
       out += std::string(i ? "," : "") + json_text(c.list->column(i).text);
   out += "],\"rows\":[";
-  const auto looks = c.list ? c.list->row_looks(c.list->column_count()) : std::vector<std::vector<ui::CellLook>>();
-  if (c.list)
-    for (int r = 0; r < c.list->count(); ++r) {
-      out += std::string(r ? "," : "") + "[";
-      for (int i = 0; i < c.list->column_count(); ++i)
-        out += std::string(i ? "," : "") +
-               json_text(looks[static_cast<size_t>(r)][static_cast<size_t>(i)].rule ? std::string() : c.list->item_text(r, i));
-      out += "]";
+  const int row_count = c.list ? c.list->count() : 0;
+  const int column_count = c.list ? c.list->column_count() : 0;
+  // The rows as the last fill drew them while the list shows this list's rows (a picture's fill
+  // has just made them): the cells are not asked of the folder again.
+  QTreeWidget* const drawn = impl_->list;
+  if (c.list && impl_->list_shown == c.list && drawn->topLevelItemCount() == row_count) {
+    for (int r = 0; r < row_count; ++r) {
+      const QTreeWidgetItem* it = drawn->topLevelItem(r);
+      out += r ? ",[" : "[";
+      for (int i = 0; i < column_count; ++i) {
+        if (i) out += ',';
+        append_json_text(out, it->text(i));
+      }
+      out += ']';
     }
-  out += "],\"row_icons\":[";
-  if (c.list)
-    for (int r = 0; r < c.list->count(); ++r) {
+    out += "],\"row_icons\":[";
+    for (int r = 0; r < row_count; ++r) {
+      if (r) out += ',';
+      append_json_text(out, drawn->topLevelItem(r)->data(0, kIconRole).toString());
+    }
+    out += "],\"row_marks\":[";
+    for (int r = 0; r < row_count; ++r) {
+      const int marks = drawn->topLevelItem(r)->data(0, kLookRole).toInt();
+      out += r ? ",\"" : "\"";
+      out += mark_name((marks & kLookRule) != 0, (marks & kLookBold) != 0, (marks & kLookItalic) != 0);
+      out += '"';
+    }
+  } else {
+    const auto looks = c.list ? c.list->row_looks(column_count) : std::vector<std::vector<ui::CellLook>>();
+    for (int r = 0; r < row_count; ++r) {
+      out += r ? ",[" : "[";
+      for (int i = 0; i < column_count; ++i) {
+        if (i) out += ',';
+        append_json_text(out, looks[static_cast<size_t>(r)][static_cast<size_t>(i)].rule ? std::string() : c.list->item_text(r, i));
+      }
+      out += ']';
+    }
+    out += "],\"row_icons\":[";
+    for (int r = 0; r < row_count; ++r) {
       const auto at = static_cast<size_t>(r);
-      const ui::IconRef icon = at < c.row_icons.size() && c.row_icons[at].id != 0 ? c.row_icons[at] : row_icon(*c.list, r);
-      out += std::string(r ? "," : "") + json_text(icon_name(icon));
+      if (r) out += ',';
+      append_json_text(out, icon_name(at < c.row_icons.size() && c.row_icons[at].id != 0 ? c.row_icons[at] : row_icon(*c.list, r)));
     }
-  // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
-  out += "],\"row_marks\":[";
-  if (c.list)
-    for (int r = 0; r < c.list->count(); ++r) {
-      const ui::CellLook look = c.list->column_count() > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
-      out += std::string(r ? "," : "") + json_text(look.rule ? "rule" : look.bold ? "bold" : look.italic ? "italic" : "");
+    // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
+    out += "],\"row_marks\":[";
+    for (int r = 0; r < row_count; ++r) {
+      const ui::CellLook look = column_count > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
+      out += r ? ",\"" : "\"";
+      out += mark_name(look.rule, look.bold, look.italic);
+      out += '"';
     }
+  }
   out += "],\"status\":" + json_text(c.status);
   if (const ScreenshotHost* host = impl_->modals) {
     out += ",\"boxes\":[";

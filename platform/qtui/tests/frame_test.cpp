@@ -36,10 +36,16 @@ using namespace platform;
 struct View : ui::Window {
   std::vector<int> codes;
   std::vector<ui::Point> context_menus;
+  int bold_row = -1;  // a row its custom draw makes bold
   View() : Window("View") {}
   intptr_t on_notify(int, const ui::NotifyBase& block) override {
     codes.push_back(block.code);
-    return 0;
+    if (block.code != ui::NM_CUSTOMDRAW || bold_row < 0) return 0;
+    auto& draw = const_cast<ui::NotifyCustomDraw&>(dynamic_cast<const ui::NotifyCustomDraw&>(block));
+    if (draw.stage != (ui::CDDS_ITEMPREPAINT | ui::CDDS_SUBITEM)) return ui::CDRF_NOTIFYSUBITEMDRAW;
+    if (draw.item != bold_row) return ui::CDRF_DODEFAULT;
+    draw.bold = true;
+    return ui::CDRF_NEWFONT;
   }
   void on_context_menu(ui::Handle, ui::Point screen) override { context_menus.push_back(screen); }
 };
@@ -308,6 +314,34 @@ TEST_F(FrameTest, TreeAndListRowsDrawTheirModulesIcons) {
   // The row above it, as tall and as wide, has none.
   EXPECT_EQ(icon_pixels(picture, {with[0] - 20, with[1] - with[3], with[2], with[3]}), 0);
   platform::remove_tree(dir);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A fill of a list that shows its rows already keeps their items; a new text or look makes them
+// again, and the description tells what the rows draw.
+TEST_F(FrameTest, AFillKeepsTheRowsOfAnUnchangedListAndRemakesChangedOnes) {
+  auto frame = make_frame();
+  QTreeWidget* rows = pane(main_window(), false);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->topLevelItemCount(), 2);
+  const QTreeWidgetItem* first = rows->topLevelItem(0);
+  frame->refresh();
+  EXPECT_EQ(rows->topLevelItem(0), first);
+
+  list->set_item_text(1, 1, "2");
+  frame->refresh();
+  EXPECT_EQ(rows->topLevelItem(1)->text(1), QStringLiteral("2"));
+  view.bold_row = 0;
+  frame->refresh();
+  EXPECT_TRUE(rows->topLevelItem(0)->font(0).bold());
+  EXPECT_FALSE(rows->topLevelItem(1)->font(0).bold());
+  const std::string json = frame->to_json();
+  EXPECT_NE(json.find("\"rows\":[[\"Alpha\",\"1\"],[\"Archive\",\"2\"]]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"row_marks\":[\"bold\",\"\"]"), std::string::npos) << json;
+  view.bold_row = -1;
+  frame->refresh();
+  EXPECT_FALSE(rows->topLevelItem(0)->font(0).bold());
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
