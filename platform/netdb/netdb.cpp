@@ -72,15 +72,14 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr int kCacheKiB = 32 * 1024;
 
 // Cached statements. Key finds and walks that hand out records fetch each record's image in the
-// same statement. A find of a duplicate key joins with a LEFT JOIN, so that an entry without a
-// record still shows as one (its read then fails); a find of a unique key joins plainly and,
-// only when that finds nothing, looks at the key entry alone (UKEY_EQ_ENTRY), which shows the
-// same while a hit costs a plain join. Key walks join plainly, with the key table as the outer loop
+// same statement. A find joins with a LEFT JOIN, so that an entry without a record still shows
+// as one (its read then fails). Key walks join plainly, with the key table as the outer loop
 // (CROSS JOIN keeps that order): a key entry is written and deleted in the same transaction as
 // its record, so an entry without one only comes with a damaged file, which check_integrity
 // reports; the left join would cost every row of every walk. Walks (WALK_*, the key walks) are
 // run as cursors: one statement per key or set, stepped row by row while the walk goes on and
-// nothing is written.
+// nothing is written. MEM_OWNER_IMAGE gives an owner with its image, for a read of the owner
+// (find_owner_to_read); a membership whose owner record is missing takes the plain way.
 // clang-format off
 enum SqlId : int {
   REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
@@ -89,7 +88,7 @@ enum SqlId : int {
   WALK_FIRST, WALK_LAST, WALK_NEXT, WALK_PREV,
   UKEY_INS, UKEY_DEL, UKEY_EQ, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
   DKEY_INS, DKEY_DEL, DKEY_EQ, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV, REC_SCAN,
-  UKEY_EQ_ENTRY, MEM_OWNER_IMAGE, SQL_COUNT
+  MEM_OWNER_IMAGE, SQL_COUNT
 };
 // clang-format on
 
@@ -125,7 +124,7 @@ const char* const kSql[SQL_COUNT] = {
     " WHERE m.setno=?1 AND m.owner=?2 AND m.pos<?3 ORDER BY m.pos DESC",
     "INSERT INTO ukey(field,kval,addr) VALUES(?1,?2,?3)",
     "DELETE FROM ukey WHERE field=?1 AND kval=?2 AND addr=?3",
-    "SELECT k.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
+    "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND k.kval=?2",
     "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 ORDER BY k.kval",
@@ -150,7 +149,6 @@ const char* const kSql[SQL_COUNT] = {
     "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND (k.kval,k.addr)<(?2,?3) ORDER BY k.kval DESC,k.addr DESC",
     "SELECT addr FROM rec WHERE addr>?1 AND addr<=?2 ORDER BY addr LIMIT 1",
-    "SELECT addr FROM ukey WHERE field=?1 AND kval=?2",
     "SELECT m.owner,r.image FROM mem m CROSS JOIN rec r ON r.addr=m.owner WHERE m.setno=?1 AND m.member=?2",
 };
 
@@ -1396,23 +1394,6 @@ struct Task::Impl {
     q.bind(2, kval);
     int rc = q.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sql_error(rc, "find key");
-    if (rc == SQLITE_DONE && ki.unique) {
-      // No entry with a record: an entry whose record is missing is still found, without image.
-      Query e(stmt(UKEY_EQ_ENTRY));
-      e.bind(1, ki.field);
-      e.bind(2, kval);
-      int erc = e.step();
-      if (erc != SQLITE_ROW && erc != SQLITE_DONE) return sql_error(erc, "find key");
-      if (erc == SQLITE_ROW) {
-        kp.valid = kp.on_entry = true;
-        kp.kval_pending = false;
-        key_cursor[k].generation = 0;
-        kp.kval = std::move(kval);
-        kp.addr = current = static_cast<Address>(e.integer(0));
-        image_addr = 0;
-        return S_OKAY;
-      }
-    }
     kp.valid = true;
     kp.kval_pending = false;
     key_cursor[k].generation = 0;
