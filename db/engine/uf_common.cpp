@@ -155,11 +155,13 @@ int read_current(netdb::Task* task, void* to, size_t room) {
     int s = task->current_type(&type);
     return s != netdb::S_OKAY ? s : netdb::S_INVRECORD;
   }
-  std::vector<uint8_t> image(size);
-  int s = task->read_record(image.data());
+  // The image straight from the task's copy of the row: no buffer of its own per read.
+  const void* image = nullptr;
+  size_t length = 0;
+  int s = task->peek_record(&image, &length);
   if (s != netdb::S_OKAY) return s;
-  size_t n = std::min(size, room);
-  std::memcpy(to, image.data(), n);
+  size_t n = std::min({size, room, length});
+  if (n) std::memcpy(to, image, n);
   if (room > n) std::memset(static_cast<uint8_t*>(to) + n, 0, room - n);
   return s;
 }
@@ -189,7 +191,8 @@ int first_member_of(netdb::Task* task, netdb::Address owner, int set) {
 }
 
 int read_owner(netdb::Task* task, netdb::Address address, int set, void* to, size_t room) {
-  int s = owner_of(task, address, set);
+  int s = task->make_current(address);
+  if (s == netdb::S_OKAY) s = task->find_owner_to_read(set);
   return s == netdb::S_OKAY ? read_current(task, to, room) : s;
 }
 

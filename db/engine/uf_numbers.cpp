@@ -149,26 +149,40 @@ bool passes(uint8_t group, uint8_t f, bool all_with_255) {
 struct PhonebookSearch {
   Task* t;
   uint8_t mask;
+  uint8_t at[kTbKey] = {};  // the key of the entry the walk stands on
   // Steps `forward` or backward in key order from the current key position to the next name
   // whose type shares a bit with the mask; its record becomes current. False at the key's end.
   bool step_to_match(bool forward) {
     for (;;) {
       int s = forward ? t->key_next(DBX__C09101_TBUCH) : t->key_prev(DBX__C09101_TBUCH);
       if (s != netdb::S_OKAY) return false;
-      uint8_t key[kTbKey] = {};
-      if (t->key_read(DBX__C09101_TBUCH, key) != netdb::S_OKAY) return false;
-      if (key[kTbKeyType] & mask) return true;
+      std::memset(at, 0, sizeof at);
+      if (t->key_read(DBX__C09101_TBUCH, at) != netdb::S_OKAY) return false;
+      if (at[kTbKeyType] & mask) return true;
     }
   }
-  // Positions on the name of `image` again (its full key is unique).
-  bool refind(const uint8_t* image) {
+};
+
+// Where a search that filled its batch left the name key's walk: on the last entry it listed,
+// reached from the one listed before it (`after`, its name and id) by a step that passed only
+// entries it did not list. A search under the same arguments that continues after `after`, with
+// the walk still there and nothing written since, would step to the same entry: it starts on it.
+struct PhonebookResume {
+  const Task* task = nullptr;
+  uint8_t mask = 0, filter = 0, group = 0;
+  bool forward = true;
+  uint8_t after[kTbKeyType] = {};
+  uint8_t on[kTbKey] = {};
+  Address on_address = 0;
+
+  bool resumes(Task* t, const uint8_t* continue_after) const {
     uint8_t key[kTbKey] = {};
-    std::memcpy(key, image + DBX__A09101_TB_NAME_OFFSET, DBX__A09101_TB_NAME_LENGTH);
-    std::memcpy(key + kTbKeyId, image + DBX__A09101_ID_OFFSET, 4);
-    key[kTbKeyType] = image[DBX__A09101_TB_NAMETYP_OFFSET];
-    return t->key_find(DBX__C09101_TBUCH, key) == netdb::S_OKAY;
+    return task == t && std::memcmp(after, continue_after, kTbKeyType) == 0 &&
+           t->key_walk_unchanged(DBX__C09101_TBUCH) && t->key_read(DBX__C09101_TBUCH, key) == netdb::S_OKAY &&
+           std::memcmp(key, on, kTbKey) == 0 && t->make_current(on_address) == netdb::S_OKAY;
   }
 };
+thread_local PhonebookResume t_phonebook_resume;
 
 // Reads the current telephone-book name into the rename answer and writes `name` into it; the
 // library status of each step from word `block_at` of the answer on. Library status.
@@ -250,21 +264,29 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
   bool found = false;
   if (id == 0) {
     int s = t->key_find(DBX__C09101_TBUCH, key);
-    if (s == netdb::S_OKAY) {
-      uint8_t k[kTbKey] = {};
-      found = t->key_read(DBX__C09101_TBUCH, k) == netdb::S_OKAY && (k[kTbKeyType] & search.mask);
-    }
+    if (s == netdb::S_OKAY)
+      found = t->key_read(DBX__C09101_TBUCH, search.at) == netdb::S_OKAY && (search.at[kTbKeyType] & search.mask);
     if (!found && (s == netdb::S_OKAY || s == netdb::S_NOTFOUND)) found = search.step_to_match(true);
   } else {
-    // Continue after the entry with this name and id: stand on it, then step once.
+    // Continue after the entry with this name and id: stand on it, then step once; or go on
+    // from where the previous batch stopped, in the walk's own statement, when that is the same.
     platform::put_u32(key, kTbKeyId, id);
-    int s = t->key_find(DBX__C09101_TBUCH, key);
-    bool on_entry = s == netdb::S_OKAY;
-    if (s == netdb::S_NOTFOUND) on_entry = t->key_next(DBX__C09101_TBUCH) == netdb::S_OKAY;
-    if (on_entry) found = search.step_to_match(forward);
+    const PhonebookResume& r = t_phonebook_resume;
+    if (r.mask == search.mask && r.filter == filter && r.group == group && r.forward == forward &&
+        r.resumes(t, key)) {
+      std::memcpy(search.at, r.on, kTbKey);
+      found = true;
+    } else {
+      int s = t->key_find(DBX__C09101_TBUCH, key);
+      bool on_entry = s == netdb::S_OKAY;
+      if (s == netdb::S_NOTFOUND) on_entry = t->key_next(DBX__C09101_TBUCH) == netdb::S_OKAY;
+      if (on_entry) found = search.step_to_match(forward);
+    }
   }
+  t_phonebook_resume.task = nullptr;
 
   uint32_t count = 0;
+  uint8_t listed_before[kTbKey] = {};  // the key of the entry listed last
   while (found && count < wanted) {
     size_t e = UF2_ENTRIES + count * UF2_ENTRY;
     out.zero(e, UF2_ENTRY);
@@ -277,8 +299,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
     bool dropped = false;
     if (type & (1 | 8)) {
       uint8_t dest[RECSTORE_UF_EXT_ZIEL] = {};
-      if (uf::owner_of(t, name, DBX__S09303_EXT_ZIEL_TO_TBUCH) == netdb::S_OKAY &&
-          uf::read_current(t, dest, sizeof dest) == netdb::S_OKAY) {
+      if (uf::read_owner(t, name, DBX__S09303_EXT_ZIEL_TO_TBUCH, dest, sizeof dest) == netdb::S_OKAY) {
         out.put(e + UF2_E_EXT_ZIEL, dest, sizeof dest);
         bool accepted = type != 1 || passes(dest[DBX__A09301_GRUPPE_OFFSET], filter, search.mask != 11);
         if (accepted) flags |= 2;
@@ -306,8 +327,22 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
     if (flags && !dropped) {
       out.u32(e + UF2_E_FLAGS, flags);
       ++count;
+      if (count == wanted) {
+        // The batch is full: the walk stays on this entry for a search that continues after
+        // the one listed before it.
+        if (count > 1) {
+          PhonebookResume& r = t_phonebook_resume;
+          r = PhonebookResume{t, search.mask, filter, group, forward, {}, {}, name};
+          std::memcpy(r.after, listed_before, kTbKeyType);
+          std::memcpy(r.on, search.at, kTbKey);
+        }
+        break;
+      }
+      std::memcpy(listed_before, search.at, kTbKey);
     }
-    found = search.refind(tb) && search.step_to_match(forward);
+    // The entry's numbers and destination are read through sets, which leave the name key's
+    // position where it stands: the key walk goes on from this entry in the same statement.
+    found = search.step_to_match(forward);
   }
   // A slot filled but not counted is cleared, so nothing behind the count looks like an entry.
   if (count < UF2_MAX_ENTRIES) out.zero(UF2_ENTRIES + count * UF2_ENTRY, UF2_ENTRY);

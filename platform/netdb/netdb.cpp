@@ -78,7 +78,9 @@ constexpr int kCacheKiB = 32 * 1024;
 // its record, so an entry without one only comes with a damaged file, which check_integrity
 // reports; the left join would cost every row of every walk. Walks (WALK_*, the key walks) are
 // run as cursors: one statement per key or set, stepped row by row while the walk goes on and
-// nothing is written.
+// nothing is written. MEM_OWNER_IMAGE gives an owner with its image, for a read of the owner
+// (find_owner_to_read); a membership whose owner record is missing takes the plain way.
+// clang-format off
 enum SqlId : int {
   REC_GET, REC_EXISTS, REC_INS, REC_UPD, REC_DEL, REC_MAX, SEQ_GET, SEQ_KEEP,
   MEM_GET, MEM_INS, MEM_DEL, MEM_DEL_OWNER, MEM_SETPOS,
@@ -86,8 +88,9 @@ enum SqlId : int {
   WALK_FIRST, WALK_LAST, WALK_NEXT, WALK_PREV,
   UKEY_INS, UKEY_DEL, UKEY_EQ, UKEY_FIRST, UKEY_LAST, UKEY_NEXT, UKEY_NEXT_GE, UKEY_PREV,
   DKEY_INS, DKEY_DEL, DKEY_EQ, DKEY_FIRST, DKEY_LAST, DKEY_NEXT, DKEY_PREV, REC_SCAN,
-  SQL_COUNT
+  MEM_OWNER_IMAGE, SQL_COUNT
 };
+// clang-format on
 
 const char* const kSql[SQL_COUNT] = {
     "SELECT image FROM rec WHERE addr=?1",
@@ -146,6 +149,7 @@ const char* const kSql[SQL_COUNT] = {
     "SELECT r.addr,r.image FROM dkey k CROSS JOIN rec r ON r.addr=k.addr"
     " WHERE k.field=?1 AND (k.kval,k.addr)<(?2,?3) ORDER BY k.kval DESC,k.addr DESC",
     "SELECT addr FROM rec WHERE addr>?1 AND addr<=?2 ORDER BY addr LIMIT 1",
+    "SELECT m.owner,r.image FROM mem m CROSS JOIN rec r ON r.addr=m.owner WHERE m.setno=?1 AND m.member=?2",
 };
 
 // The store's tables; `S.` names the schema they are created in.
@@ -2308,6 +2312,16 @@ int Task::key_read(int field, void* value) {
   return S_OKAY;
 }
 
+bool Task::key_walk_unchanged(int field) const {
+  const Impl& m = *impl_;
+  int k;
+  if (!m.db || m.key_of(field, &k)) return false;
+  const KeyPosition& kp = m.key_pos[static_cast<size_t>(k)];
+  const Cursor& c = m.key_cursor[static_cast<size_t>(k)];
+  return kp.valid && kp.on_entry && kp.addr != 0 && c.stmt && !c.ended && c.generation == m.generation &&
+         c.anchor == kp.addr;
+}
+
 // --- Sets ------------------------------------------------------------------------------------
 
 int Task::set_owner_from_current(int set) {
@@ -2337,6 +2351,34 @@ int Task::find_owner(int set) {
   int st = m.member_get(s, m.current, &owner, &pos);
   if (st == S_NOTMEMBER) return S_EOS;
   if (st) return st;
+  m.set_cur[s].owner = owner;
+  m.set_cur[s].member = m.current;
+  m.current = owner;
+  return S_OKAY;
+}
+
+int Task::find_owner_to_read(int set) {
+  Impl& m = *impl_;
+  int s;
+  if (!m.db) return S_NOTOPEN;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!m.current) return S_NOCR;
+  if (int st = m.is_member_type(s, Impl::type_of(m.current))) return st;
+  Address owner = 0;
+  {
+    Query q(m.stmt(MEM_OWNER_IMAGE));
+    q.bind(1, s);
+    q.bind(2, m.current);
+    int rc = q.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return m.sql_error(rc, "read membership");
+    if (rc == SQLITE_ROW) {
+      owner = static_cast<Address>(q.integer(0));
+      sqlite3_value* v = sqlite3_column_value(q.get(), 1);
+      m.keep_image(owner, sqlite3_value_blob(v), sqlite3_value_bytes(v));
+    }
+  }
+  // No owner with a record: a member without one, or an owner whose record is missing.
+  if (!owner) return find_owner(set);
   m.set_cur[s].owner = owner;
   m.set_cur[s].member = m.current;
   m.current = owner;

@@ -1,6 +1,7 @@
 // The numbering plan as one ordered list: every call number with what owns it, page by page.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "numbers.h"
@@ -23,8 +24,38 @@ E as(uint32_t v) {
   return static_cast<E>(v);
 }
 
+// The boards' interfaces read during one page of the search (the page reads the database and
+// writes nothing, so a board read once stands for the page; its terminals share few boards).
+struct PlanBoardMemo {
+  bool active = false;
+  uint32_t count = 0;
+  struct Board {
+    uint8_t frame, slot;
+    uint32_t interface_kind;
+  } boards[32];
+};
+PlanBoardMemo g_plan_boards;
+
+// Keeps the board memo for the scope of one page.
+struct PlanBoardPage {
+  PlanBoardPage() { g_plan_boards = {true, 0, {}}; }
+  ~PlanBoardPage() { g_plan_boards.active = false; }
+};
+
+uint32_t read_board_interface(uint8_t frame, uint8_t slot);
+
 // Interface of the board a terminal sits on.
 uint32_t board_interface(uint8_t frame, uint8_t slot) {
+  PlanBoardMemo& m = g_plan_boards;
+  if (!m.active) return read_board_interface(frame, slot);
+  for (uint32_t i = 0; i < m.count; ++i)
+    if (m.boards[i].frame == frame && m.boards[i].slot == slot) return m.boards[i].interface_kind;
+  uint32_t kind = read_board_interface(frame, slot);
+  if (m.count < std::size(m.boards)) m.boards[m.count++] = {frame, slot, kind};
+  return kind;
+}
+
+uint32_t read_board_interface(uint8_t frame, uint8_t slot) {
   uint8_t key[2] = {frame, slot};
   uint8_t bg[DBX__R01201_BAUGRUPPE_SIZE];
   if (dbv012__01_get_baugruppe(key, bg, kfgr::client()) != DBV_OK) return 0;
@@ -271,14 +302,16 @@ bool build(const uint8_t* rnr, Build& b) {
       std::memcpy(b.key_clp, t + DBX__A04101_ID_RNR_OFFSET, 4);
       uint8_t bt = t[DBX__A04101_BT_ZUSTAND_OFFSET], busy = t[DBX__A04101_VT_BEL_ZUST_OFFSET];
       b.key_state = bt == 0 ? 3u : bt == 1 ? (busy == 0 ? 1u : busy == 1 ? 2u : 0u) : 0u;
-      uint8_t eg_rnr[5] = {};
-      if (dbv040__01_get_eg_rnr(b.key_position, eg_rnr, kfgr::client()) == DBV_OK)
-        copy_digits(b.e.infornr.natrnr.rnr.rnr, 4, eg_rnr, 4);
       if (rtyp == 1) {
         KeyNumbers numbers;
         if (numbers.read(b.key_position) == DBV_OK) collect_seconds(b, numbers, group);
       }
-      if (dbv040__01_get_endgeraet(b.key_position, b.eg, kfgr::client()) == DBV_OK) b.have_eg = true;
+      // The terminal of the key's port, and with it the terminal's own number (the record's
+      // number field: one read for both).
+      if (dbv040__01_get_endgeraet(b.key_position, b.eg, kfgr::client()) == DBV_OK) {
+        b.have_eg = true;
+        copy_digits(b.e.infornr.natrnr.rnr.rnr, 4, b.eg + DBX__A04001_RNR_OFFSET, 4);
+      }
       break;
     }
     case 3: {
@@ -585,6 +618,7 @@ kfgr_result_t<vs_rnpsearchinfolistinfo_t> kfgr__vs_rnpsearch_next(vs_rnpsearch_n
   kfgr::client();
   if (first) std::memset(pos, 0, 10);
   if (filter == 4096) return procedures(pos, arg.n);
+  PlanBoardPage boards;
   const uint32_t n = arg.n;
   uint32_t made = 0, carry = 0;
   if (n == 0) return result(filter, skip, pos, 0);

@@ -149,6 +149,36 @@ TEST_F(Phonebook, ContinuationGoesOnAfterTheGivenIdInEitherDirection) {
   EXPECT_EQ(names(search(10, "Zz", 2)), std::vector<std::string>{});
 }
 
+// Paging as the book's routine pages: one entry more than it lists, the next batch after the last
+// listed entry. The second batch goes on from where the first left its walk and must give what a
+// fresh search gives, also across a name outside the mask, a changed argument and a write.
+TEST_F(Phonebook, BatchesAfterTheLastListedEntryMatchAFreshSearch) {
+  const std::vector<std::string> first{"Abel", "Bauer", "Berg"};
+  EXPECT_EQ(names(search(3, "", 2)), first);
+  EXPECT_EQ(names(search(3, "Bauer", 2, 2, 1)), (std::vector<std::string>{"Berg", "Zoll"}));
+  // The walk was moved by the continuation: the same continuation again still answers alike.
+  EXPECT_EQ(names(search(3, "Bauer", 2, 2, 1)), (std::vector<std::string>{"Berg", "Zoll"}));
+  // Another mask after the batch: Becker (type 4) now counts.
+  EXPECT_EQ(names(search(3, "", 2)), first);
+  EXPECT_EQ(names(search(3, "Bauer", 6, 2, 1)), (std::vector<std::string>{"Becker", "Berg", "Zoll"}));
+  // Backward after a forward batch.
+  EXPECT_EQ(names(search(3, "", 2)), first);
+  EXPECT_EQ(names(search(3, "Bauer", 2, 2, 0)), std::vector<std::string>{"Abel"});
+  // Writes between the batches: a name comes in before the entry the walk stood on, or that
+  // entry goes.
+  EXPECT_EQ(names(search(3, "", 2)), first);
+  connect(add_name(6, "Bb", 2), DBX__S09101_TBUCH_TO_RNR, add_number(106, 1, "206", 1));
+  EXPECT_EQ(names(search(3, "Bauer", 2, 2, 1)), (std::vector<std::string>{"Bb", "Berg", "Zoll"}));
+  EXPECT_EQ(names(search(3, "Bauer", 2, 2, 1)), (std::vector<std::string>{"Bb", "Berg", "Zoll"}));
+  // The first batch now ends on Bb; Bb goes before the next.
+  Address bb = 0;
+  EXPECT_EQ(names(search(3, "", 2)), (std::vector<std::string>{"Abel", "Bauer", "Bb"}));
+  ASSERT_EQ(task_->current_address(&bb), 0);
+  ASSERT_EQ(task_->make_current(bb), 0);
+  ASSERT_EQ(task_->disconnect_and_delete(), 0);
+  EXPECT_EQ(names(search(3, "Bauer", 2, 2, 1)), (std::vector<std::string>{"Berg", "Zoll"}));
+}
+
 // --- 3, 4, 8 -------------------------------------------------------------------------------------
 
 TEST_F(Numbers, CreateInSelectedGroupsFillsOnlyTheirBlocks) {

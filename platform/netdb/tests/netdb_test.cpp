@@ -875,6 +875,18 @@ TEST_F(NetdbTest, CurrencySurvivesWalks) {
   EXPECT_EQ(t.find_owner(ITEMS_LAST), S_EOS);  // c has no owner in that set
   EXPECT_EQ(t.set_member_from_current(ITEMS_LAST), S_NOTMEMBER);
   EXPECT_EQ(t.find_owner(ITEM_NOTES), S_NOTMEMTYPE);
+  // find_owner_to_read answers as find_owner, the owner's image read with it.
+  ASSERT_EQ(t.make_current(b), S_OKAY);
+  ASSERT_EQ(t.find_owner_to_read(ITEMS_LAST), S_OKAY);
+  EXPECT_EQ(current(), o1);
+  ASSERT_EQ(t.current_member(ITEMS_LAST, &x), S_OKAY);
+  EXPECT_EQ(x, b);
+  ASSERT_EQ(t.read_field(OWNER_ID, &val), S_OKAY);
+  EXPECT_EQ(val, 11);
+  ASSERT_EQ(t.make_current(c), S_OKAY);
+  EXPECT_EQ(t.find_owner_to_read(ITEMS_LAST), S_EOS);
+  EXPECT_EQ(current(), c);
+  EXPECT_EQ(t.find_owner_to_read(ITEM_NOTES), S_NOTMEMTYPE);
 
   // Membership tests and counts.
   EXPECT_EQ(t.is_member(ITEMS_ASC), S_OKAY);

@@ -172,6 +172,10 @@ class Task {
   // Copies the key value at the current key position of `field`; S_NOKEYPOS when the key has
   // no position or sits between values after a failed find.
   int key_read(int field, void* value);
+  // True while a walk of `field` stands on an entry with nothing written since it got there:
+  // the entry is as it was read, and key_next (or key_prev, as the walk went) goes on in the
+  // walk's own statement. A caller that has kept its place can resume instead of finding again.
+  bool key_walk_unchanged(int field) const;
 
   // --- Sets ----------------------------------------------------------------------------------
   int set_owner_from_current(int set);             // current record becomes the set's current owner
@@ -186,6 +190,8 @@ class Task {
   // record, the record itself the set's current member. S_EOS when the current record has no
   // owner in the set.
   int find_owner(int set);
+  // As find_owner, for a caller that reads the owner next: its image comes in the same lookup.
+  int find_owner_to_read(int set);
   int owner_to_current(int set);                   // the set's current owner becomes current
   int member_to_current(int set);                  // the set's current member becomes current
   // The current record becomes the set's current member and its owner the current owner;
