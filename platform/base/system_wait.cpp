@@ -27,10 +27,17 @@ void run_wait(const std::function<void()>& job, const std::function<void()>& can
     std::lock_guard<std::mutex> hold(g_wait_lock);
     runner = g_wait_runner;
   }
-  if (runner)
-    runner(job, cancel);
-  else
+  if (!runner) {
     job();
+    return;
+  }
+  bool cancelled = false;
+  runner(job, [&] {
+    cancelled = true;
+    cancel();
+  });
+  // A person's Cancel gives up the whole action: its further waits give up at once.
+  if (cancelled && t_action_end) t_action_end = std::min(*t_action_end, action_now());
 }
 
 ActionDeadline::ActionDeadline(std::chrono::milliseconds bound) : previous_(t_action_end) {

@@ -159,6 +159,10 @@ class CallWait {
 // A call outside any action of a person waits at most this long for the manager (a logon over a
 // dial-up line takes its time); within an action, what is left of the action's bound.
 constexpr std::chrono::milliseconds kCallBound{120000};
+// The manager itself answers at once: a call still gets this long once its action's bound is
+// spent (or cancelled), so that what the program does after a failure (a reset, a logout, the
+// state it shows) still reaches the manager, while a call the system holds up ends soon.
+constexpr std::chrono::milliseconds kManagerFloor{250};
 // Once a reply has begun, the rest of it comes at once; a reply cut off breaks the channel.
 constexpr int kReplyFrameMs = 2000;
 
@@ -178,7 +182,8 @@ class Channel {
   // user's own manager (nothing is sent then). `answered` false: the request is sent and its
   // reply not waited for (a release). The wait runs through the process's wait runner.
   HRESULT Call(Op op, uint32_t handle, Message& request, Message& results, bool answered = true) {
-    const std::chrono::milliseconds bound = platform::action_left(kCallBound, platform::action_end());
+    const std::chrono::milliseconds bound =
+        std::max(kManagerFloor, platform::action_left(kCallBound, platform::action_end()));
     CallWait wait(bound);
     Outcome outcome;
     const auto job = [&] { outcome = Run(op, handle, request, results, answered, wait); };
@@ -207,33 +212,44 @@ class Channel {
       const Outcome opened = Open(wait);
       if (FAILED(opened.hr)) return opened;
     }
+    // The owed replies first, so that this call's answer follows what they did.
+    if (answered && !owed_.empty()) {
+      const Outcome drained = ReadOwed(wait, 0, results);
+      if (FAILED(drained.hr)) return drained;
+    }
     const uint64_t mine = Send(op, handle, request);
     if (!mine) return Ended();
     if (!answered) return {};
-    for (;;) {
-      const int ready = wait.Readable(fd_);
-      if (ready <= 0) return Late(wait);
+    return ReadOwed(wait, mine, results);
+  }
+
+  // Reads the owed replies up to the one of request `mine` (0: all of them), whose results it
+  // gives. A logon that went through after its caller gave up is logged out again (and that
+  // reply is owed in turn).
+  Outcome ReadOwed(CallWait& wait, uint64_t mine, Message& results) {
+    while (!owed_.empty()) {
+      if (wait.Readable(fd_) <= 0) return Late(wait);
       Message reply;
-      if (!ReceiveFrameWithin(fd_, reply, SteadyAliveClock(), kReplyFrameMs) || owed_.empty()) return Ended();
+      if (!ReceiveFrameWithin(fd_, reply, SteadyAliveClock(), kReplyFrameMs)) return Ended();
       const Owed owed = owed_.front();
       owed_.pop_front();
       try {
         const auto hr = static_cast<HRESULT>(reply.u32());
         const std::string description = reply.text();
-        if (owed.number != mine) {
-          if (owed.op == Op::Login2 && (hr == S_OK || hr == S_FALSE)) {
-            Message options;
-            options.put_u32(0);
-            if (!Send(Op::Logout, owed.handle, options)) return Ended();
-          }
-          continue;
+        if (owed.number == mine) {
+          results.data().assign(reply.data().end() - static_cast<ptrdiff_t>(reply.left()), reply.data().end());
+          return {hr, FAILED(hr) ? description : std::string()};
         }
-        results.data().assign(reply.data().end() - static_cast<ptrdiff_t>(reply.left()), reply.data().end());
-        return {hr, FAILED(hr) ? description : std::string()};
+        if (owed.op == Op::Login2 && (hr == S_OK || hr == S_FALSE)) {
+          Message options;
+          options.put_u32(0);
+          if (!Send(Op::Logout, owed.handle, options)) return Ended();
+        }
       } catch (const std::out_of_range&) {
         if (owed.number == mine) return {E_FAIL, {}};
       }
     }
+    return {};
   }
 
   // Sends one request and notes its reply as owed: the request's number, 0 when the channel broke.

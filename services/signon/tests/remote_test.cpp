@@ -604,7 +604,7 @@ TEST_F(RemoteTest, AStoppedSystemEndsAWaitAtTheActionsBoundOrAtCancelAndTheChann
     {
       // The logout waits for the stopped system; the action's bound ends it, and a further
       // call of the same action gives up at once.
-      platform::ActionDeadline action(std::chrono::milliseconds(300));
+      platform::ActionDeadline action(std::chrono::milliseconds(300));  // a call gets 250 ms at least
       const auto start = std::chrono::steady_clock::now();
       int32_t options = 0;
       EXPECT_EQ(c->Logout(&options), E_FAIL);
@@ -629,8 +629,9 @@ TEST_F(RemoteTest, AStoppedSystemEndsAWaitAtTheActionsBoundOrAtCancelAndTheChann
     ASSERT_TRUE(peer.stop(false));
     ConnectionState state{};
     ASSERT_EQ(c->GetState(&state), S_OK);
-    EXPECT_EQ(state.dwLogins, 1u) << "the logon went through after its caller gave up";
-    ASSERT_EQ(c->GetState(&state), S_OK);
-    EXPECT_EQ(state.dwLogins, 0u) << "and was logged out again";
+    EXPECT_EQ(state.dwLogins, 0u) << "the logon that went through after its caller gave up stands";
+    ASSERT_EQ(c->Login2(&credentials), S_OK) << "a logon of its own, not one shared with a forgotten one";
+    int32_t options = 0;
+    EXPECT_EQ(c->Logout(&options), S_OK);
   }
 }

@@ -16,7 +16,8 @@ namespace platform {
 // job has returned. Without a runner the job runs where it is asked.
 using WaitRunner = std::function<void(const std::function<void()>& job, const std::function<void()>& cancel)>;
 void set_wait_runner(WaitRunner runner);
-// Runs `job` through the installed runner, or here without one.
+// Runs `job` through the installed runner, or here without one. A wait cancelled by a person
+// spends the bound of this thread's action, so that the rest of the action gives up at once.
 void run_wait(const std::function<void()>& job, const std::function<void()>& cancel);
 
 // One bound for everything a person's action waits for on this thread: every wait made while
