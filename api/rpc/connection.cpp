@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "platform/registry/registry.h"
+#include "platform/system_wait.h"
 #include "platform/trace.h"
 #include "telvo/registry_keys.h"
 #include "telvorpc/test_support.h"
@@ -58,7 +59,6 @@ struct State {
   testing::Sleeper sleeper;
   testing::Clock udp_now;
   testing::ReadableWait udp_wait;
-  testing::Clock action_now;
 };
 
 State& state() {
@@ -107,44 +107,15 @@ int remaining_ms(std::chrono::steady_clock::time_point end) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// The person's action on this thread: the time its waits end by (none outside an action).
-thread_local std::optional<std::chrono::steady_clock::time_point> t_action_end;
-
-std::chrono::steady_clock::time_point action_now() {
-  testing::Clock clock;
-  {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    clock = state().action_now;
-  }
-  return clock ? clock() : std::chrono::steady_clock::now();
-}
-
 // `base_ms` cut to what is left of the action's bound (at least 1 ms, so that a spent bound
 // still makes a failure of its own rather than an unbounded wait).
 uint32_t bounded_ms(uint32_t base_ms, const std::optional<std::chrono::steady_clock::time_point>& end) {
-  if (!end) return base_ms;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - action_now()).count();
-  return std::max<uint32_t>(1, static_cast<uint32_t>(std::clamp<long long>(left, 0, base_ms)));
+  return static_cast<uint32_t>(platform::action_left(std::chrono::milliseconds(base_ms), end).count());
 }
 
-bool spent(const std::optional<std::chrono::steady_clock::time_point>& end) { return end && action_now() >= *end; }
+bool spent(const std::optional<std::chrono::steady_clock::time_point>& end) { return platform::action_spent(end); }
 
-std::mutex g_runner_lock;
-WaitRunner g_runner;
-
-// Runs `job` through the installed runner (inline without one); `cancel` is what a person's
-// Cancel does to it.
-void run_wait(const std::function<void()>& job, const std::function<void()>& cancel) {
-  WaitRunner runner;
-  {
-    std::lock_guard<std::mutex> hold(g_runner_lock);
-    runner = g_runner;
-  }
-  if (runner)
-    runner(job, cancel);
-  else
-    job();
-}
+using platform::run_wait;
 
 // A blocking TCP socket connected to `addr`, the connect given at most `limit_ms`; -1 with
 // errno set otherwise.
@@ -409,7 +380,7 @@ clnt_stat bounded_call(CLIENT* c, rpcproc_t proc, xdrproc_t xargs, void* args, x
   auto* own = reinterpret_cast<BoundedOps*>(c->cl_ops);
   // The session's time-out when it has one, else the caller's, as the library itself chooses.
   const auto given = static_cast<uint32_t>(std::max<long long>(0, tv.tv_sec * 1000LL + tv.tv_usec / 1000));
-  const uint32_t ms = bounded_ms(own->base_ms ? own->base_ms : given, t_action_end);
+  const uint32_t ms = bounded_ms(own->base_ms ? own->base_ms : given, platform::action_end());
   timeval wait{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
   own->library->cl_control(c, CLSET_TIMEOUT, reinterpret_cast<char*>(&wait));
   // The socket is looked up first: the library holds the client's lock for the whole call.
@@ -496,7 +467,7 @@ HRESULT CRpcConnection::Connect(const char* host, uint32_t timeout_ms, uint32_t 
     a->mapper_port = mapper_port;
     a->version = version;
     a->base_ms = limit;
-    a->end = t_action_end;
+    a->end = platform::action_end();
     run_wait(
         [a] {
           std::thread([a] { make_client(a); }).detach();
@@ -562,18 +533,6 @@ HRESULT CRpcConnection::QueryVersions(const char* host, uint32_t* low, uint32_t*
   return E_FAIL;
 }
 
-void SetWaitRunner(WaitRunner runner) {
-  std::lock_guard<std::mutex> hold(g_runner_lock);
-  g_runner = std::move(runner);
-}
-
-ActionDeadline::ActionDeadline(std::chrono::milliseconds bound) : previous_(t_action_end) {
-  const auto end = action_now() + bound;
-  if (!t_action_end || end < *t_action_end) t_action_end = end;
-}
-
-ActionDeadline::~ActionDeadline() { t_action_end = previous_; }
-
 namespace testing {
 
 void set_sleeper(Sleeper sleeper) {
@@ -588,8 +547,7 @@ void set_udp_clock(Clock now, ReadableWait wait) {
 }
 
 void set_action_clock(Clock now) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().action_now = std::move(now);
+  platform::set_action_clock(std::move(now));
 }
 
 void set_portmapper_ports(uint16_t standard, uint16_t soft_kernel) {
@@ -609,8 +567,8 @@ void reset_rpc_state() {
     state().sleeper = nullptr;
     state().udp_now = nullptr;
     state().udp_wait = nullptr;
-    state().action_now = nullptr;
   }
+  platform::set_action_clock(nullptr);
   g_inits = 0;
   g_ends = 0;
 }

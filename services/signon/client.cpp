@@ -4,6 +4,8 @@
 // makes sure that the folder is its user's own (mode 0700) and that the manager answering on the
 // socket runs under its user; otherwise it refuses, and starts no manager in such a folder.
 #include <spawn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -13,11 +15,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/com/runtime.h"
+#include "platform/language.h"
+#include "platform/system_wait.h"
 #include "signon/remote.h"
 
 extern char** environ;
@@ -59,12 +64,31 @@ ClientChecks& Checks() {
   return checks;
 }
 
-// A refusal: the thread's error object, an error event, E_ACCESSDENIED.
-HRESULT Refuse(const std::string& text) {
-  SetError(text);
+// What a call into the manager ended with: its result and the description that the caller's
+// thread sets as its error object (the wait itself may have run on another thread).
+struct Outcome {
+  HRESULT hr = S_OK;
+  std::string error;
+};
+
+Outcome Failed(std::string text) { return {E_FAIL, std::move(text)}; }
+
+// A refusal: an error event and E_ACCESSDENIED with the text.
+Outcome Refuse(const std::string& text) {
   const EventSink& events = Checks().events ? Checks().events : EventSink(ProcessEvents);
   events(1, 0xC0000014, {text});  // error, EVTID_CONNECTION_ERROR
-  return platform::com::E_ACCESSDENIED;
+  return {platform::com::E_ACCESSDENIED, text};
+}
+
+// The texts of a wait that ended before the manager answered, in the process's language.
+std::string WaitText(bool cancelled) {
+  static const char* const kTexts[2][3] = {
+      {"The connection manager did not answer in time; the system is not answering.",
+       "Der Verbindungsmanager hat nicht rechtzeitig geantwortet; die TK-Anlage antwortet nicht.",
+       "Le gestionnaire de connexions n'a pas répondu à temps ; le système ne répond pas."},
+      {"The wait for the connection manager was cancelled.", "Das Warten auf den Verbindungsmanager wurde abgebrochen.",
+       "L'attente du gestionnaire de connexions a été annulée."}};
+  return kTexts[cancelled ? 1 : 0][static_cast<int>(platform::process_language())];
 }
 
 enum class Folder { Missing, Own, Foreign };
@@ -90,7 +114,62 @@ bool PeerIsOwn(int fd) {
   return read && PeerAllowed(peer, ::getuid());
 }
 
-// The process's channel to its user's manager.
+// One wait of a call: the time it ends by (on the steady clock, which poll measures) and the
+// event a person's Cancel sets.
+class CallWait {
+ public:
+  explicit CallWait(std::chrono::milliseconds bound)
+      : until_(std::chrono::steady_clock::now() + bound), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~CallWait() {
+    if (stop_ >= 0) ::close(stop_);
+  }
+  CallWait(const CallWait&) = delete;
+  CallWait& operator=(const CallWait&) = delete;
+
+  void Cancel() {
+    const uint64_t one = 1;
+    if (stop_ >= 0 && ::write(stop_, &one, sizeof one) < 0) return;
+  }
+  bool Cancelled() const {
+    pollfd p{stop_, POLLIN, 0};
+    return stop_ >= 0 && ::poll(&p, 1, 0) > 0;
+  }
+  std::chrono::steady_clock::time_point until() const { return until_; }
+  int LeftMs() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<int64_t>(0, left.count()));
+  }
+  // Waits for `fd` to be readable: 1 readable, 0 the time is up, -1 cancelled.
+  int Readable(int fd) const {
+    for (;;) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {stop_, POLLIN, 0}};
+      const int n = ::poll(p, stop_ >= 0 ? 2 : 1, LeftMs());
+      if (n < 0 && errno == EINTR) continue;
+      if (stop_ >= 0 && (p[1].revents & POLLIN)) return -1;
+      if (n > 0) return 1;
+      if (n == 0 || LeftMs() == 0) return 0;
+    }
+  }
+
+ private:
+  std::chrono::steady_clock::time_point until_;
+  int stop_;
+};
+
+// A call outside any action of a person waits at most this long for the manager (a logon over a
+// dial-up line takes its time); within an action, what is left of the action's bound.
+constexpr std::chrono::milliseconds kCallBound{120000};
+// The manager itself answers at once: a call still gets this long once its action's bound is
+// spent (or cancelled), so that what the program does after a failure (a reset, a logout, the
+// state it shows) still reaches the manager, while a call the system holds up ends soon.
+constexpr std::chrono::milliseconds kManagerFloor{250};
+// Once a reply has begun, the rest of it comes at once; a reply cut off breaks the channel.
+constexpr int kReplyFrameMs = 2000;
+
+// The process's channel to its user's manager. A call that gives up waiting (its bound spent, or
+// Cancel) leaves its reply owed: the manager answers the requests of one client in turn, so the
+// next call reads the owed replies first, and a logon that went through after its caller gave up
+// is logged out again, so that no logon stands that nobody knows of.
 class Channel {
  public:
   explicit Channel(std::string daemon) : daemon_(std::move(daemon)) {}
@@ -98,54 +177,116 @@ class Channel {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  // One request and its reply; E_FAIL (with a description) when the manager cannot be reached,
-  // E_ACCESSDENIED when what answers is not this user's own manager (nothing is sent then).
-  HRESULT Call(Op op, uint32_t handle, Message& request, Message& results) {
-    std::lock_guard guard(mutex_);
+  // One request and its reply; E_FAIL (with a description) when the manager cannot be reached
+  // or does not answer within the action's bound, E_ACCESSDENIED when what answers is not this
+  // user's own manager (nothing is sent then). `answered` false: the request is sent and its
+  // reply not waited for (a release). The wait runs through the process's wait runner.
+  HRESULT Call(Op op, uint32_t handle, Message& request, Message& results, bool answered = true) {
+    const std::chrono::milliseconds bound =
+        std::max(kManagerFloor, platform::action_left(kCallBound, platform::action_end()));
+    CallWait wait(bound);
+    Outcome outcome;
+    const auto job = [&] { outcome = Run(op, handle, request, results, answered, wait); };
+    if (answered)
+      platform::run_wait(job, [&] { wait.Cancel(); });
+    else
+      job();  // nothing to wait for but the channel
+
+    SetError(outcome.error);
+    return outcome.hr;
+  }
+
+ private:
+  struct Owed {
+    uint64_t number;
+    Op op;
+    uint32_t handle;
+  };
+
+  Outcome Late(const CallWait& wait) const { return Failed(WaitText(wait.Cancelled())); }
+
+  Outcome Run(Op op, uint32_t handle, Message& request, Message& results, bool answered, CallWait& wait) {
+    std::unique_lock guard(mutex_, std::defer_lock);
+    if (!guard.try_lock_until(wait.until())) return Late(wait);
     if (fd_ < 0) {
-      const HRESULT opened = Open();
-      if (FAILED(opened)) return opened;
+      const Outcome opened = Open(wait);
+      if (FAILED(opened.hr)) return opened;
     }
+    // The owed replies first, so that this call's answer follows what they did.
+    if (answered && !owed_.empty()) {
+      const Outcome drained = ReadOwed(wait, 0, results);
+      if (FAILED(drained.hr)) return drained;
+    }
+    const uint64_t mine = Send(op, handle, request);
+    if (!mine) return Ended();
+    if (!answered) return {};
+    return ReadOwed(wait, mine, results);
+  }
+
+  // Reads the owed replies up to the one of request `mine` (0: all of them), whose results it
+  // gives. A logon that went through after its caller gave up is logged out again (and that
+  // reply is owed in turn).
+  Outcome ReadOwed(CallWait& wait, uint64_t mine, Message& results) {
+    while (!owed_.empty()) {
+      if (wait.Readable(fd_) <= 0) return Late(wait);
+      Message reply;
+      if (!ReceiveFrameWithin(fd_, reply, SteadyAliveClock(), kReplyFrameMs)) return Ended();
+      const Owed owed = owed_.front();
+      owed_.pop_front();
+      try {
+        const auto hr = static_cast<HRESULT>(reply.u32());
+        const std::string description = reply.text();
+        if (owed.number == mine) {
+          results.data().assign(reply.data().end() - static_cast<ptrdiff_t>(reply.left()), reply.data().end());
+          return {hr, FAILED(hr) ? description : std::string()};
+        }
+        if (owed.op == Op::Login2 && (hr == S_OK || hr == S_FALSE)) {
+          Message options;
+          options.put_u32(0);
+          if (!Send(Op::Logout, owed.handle, options)) return Ended();
+        }
+      } catch (const std::out_of_range&) {
+        if (owed.number == mine) return {E_FAIL, {}};
+      }
+    }
+    return {};
+  }
+
+  // Sends one request and notes its reply as owed: the request's number, 0 when the channel broke.
+  uint64_t Send(Op op, uint32_t handle, Message& request) {
     Message frame;
     frame.put_u32(static_cast<uint32_t>(op));
     frame.put_u32(handle);
     frame.put_bytes(request.data().data(), request.data().size());
-    Message reply;
-    if (!SendFrame(fd_, frame) || !ReceiveFrame(fd_, reply)) {
-      ::close(fd_);
-      fd_ = -1;
-      SetError("The connection manager has ended.");
-      return E_FAIL;
-    }
-    try {
-      const auto hr = static_cast<HRESULT>(reply.u32());
-      const std::string description = reply.text();
-      if (FAILED(hr)) SetError(description);
-      results.data().assign(reply.data().end() - static_cast<ptrdiff_t>(reply.left()), reply.data().end());
-      return hr;
-    } catch (const std::out_of_range&) {
-      return E_FAIL;
-    }
+    if (!SendFrame(fd_, frame)) return 0;
+    owed_.push_back({++sent_, op, handle});
+    return sent_;
   }
 
- private:
+  Outcome Ended() {
+    ::close(fd_);
+    fd_ = -1;
+    owed_.clear();
+    return Failed("The connection manager has ended.");
+  }
+
   // Connects to the user's own manager: S_OK, S_FALSE when none answers, or the refusal.
-  HRESULT TryConnect(const std::string& folder, const std::string& path) {
+  Outcome TryConnect(const std::string& folder, const std::string& path) {
     switch (CheckFolder(folder)) {
-      case Folder::Missing: return S_FALSE;
+      case Folder::Missing: return {S_FALSE, {}};
       case Folder::Foreign:
         return Refuse("The connection manager's folder " + folder +
                       " is not this user's own with mode 0700; nothing was sent to it.");
       case Folder::Own: break;
     }
     const int fd = ConnectTo(path);
-    if (fd < 0) return S_FALSE;
+    if (fd < 0) return {S_FALSE, {}};
     if (!PeerIsOwn(fd)) {
       ::close(fd);
       return Refuse("The connection manager at " + path + " runs under another user; nothing was sent to it.");
     }
     fd_ = fd;
-    return S_OK;
+    return {};
   }
 
   // The starter's exit status: 0 the manager takes clients, 2 another one of this user runs (or is
@@ -160,35 +301,36 @@ class Channel {
     return WEXITSTATUS(status);
   }
 
-  // Connects, starting the manager when none answers; bounded to five seconds. A manager whose
-  // start failed is not waited for.
-  HRESULT Open() {
+  // Connects, starting the manager when none answers; bounded to five seconds and the call's
+  // wait. A manager whose start failed is not waited for.
+  Outcome Open(const CallWait& wait) {
     const std::string folder = SignonFolder();
     if (folder.empty()) return Unreachable();
     const std::string path = folder + "/socket";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::min(wait.until(), std::chrono::steady_clock::now() + std::chrono::seconds(5));
     for (;;) {
-      HRESULT hr = TryConnect(folder, path);
-      if (hr != S_FALSE) return hr;
+      Outcome tried = TryConnect(folder, path);
+      if (tried.hr != S_FALSE) return tried;
+      if (wait.Cancelled()) return Late(wait);
       if (std::chrono::steady_clock::now() >= until) return Unreachable();
       const int status = StartManager();
       if (status != 0 && status != 2) return Unreachable();
       // The manager (ours or the other starter's) binds its socket shortly.
-      const auto wait = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-      while ((hr = TryConnect(folder, path)) == S_FALSE && std::chrono::steady_clock::now() < wait)
+      const auto bind_by = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+      while ((tried = TryConnect(folder, path)).hr == S_FALSE && std::chrono::steady_clock::now() < bind_by &&
+             !wait.Cancelled())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (hr != S_FALSE) return hr;
+      if (tried.hr != S_FALSE) return tried;
     }
   }
 
-  static HRESULT Unreachable() {
-    SetError("The connection manager could not be started.");
-    return E_FAIL;
-  }
+  static Outcome Unreachable() { return Failed("The connection manager could not be started."); }
 
   std::string daemon_;
-  std::mutex mutex_;
+  std::timed_mutex mutex_;
   int fd_ = -1;
+  std::deque<Owed> owed_;
+  uint64_t sent_ = 0;
 };
 
 class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, ISupportErrorInfo> {
@@ -196,7 +338,7 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   RemoteConnection(std::shared_ptr<Channel> channel, uint32_t handle) : channel_(std::move(channel)), handle_(handle) {}
   ~RemoteConnection() override {
     Message none, results;
-    channel_->Call(Op::Release, handle_, none, results);
+    channel_->Call(Op::Release, handle_, none, results, false);
   }
   HRESULT query(REFIID riid, void** ppv) {
     return qi_lookup({qi_entry<IConnection4>(this), qi_entry<IConnection3>(this), qi_entry<IConnection2>(this),

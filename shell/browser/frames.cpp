@@ -8,7 +8,7 @@
 #include "platform/shell/toolbar.h"
 #include "platform/shell/desktop.h"
 #include "qtui/system_wait.h"
-#include "telvorpc/connection.h"
+#include "platform/system_wait.h"
 #include "ui/host.h"
 #include "ui/noninteractive_host.h"
 #include "ui/window.h"
@@ -76,7 +76,7 @@ Frames::Frames(BrowserApp& app) : app_(app) {
     events.close = [b] { return b->close(false); };
     // What one action waits for a system is bounded as a whole.
     events.action = [](const std::function<void()>& act) {
-      telvorpc::ActionDeadline bound(action_bound());
+      platform::ActionDeadline bound(action_bound());
       act();
     };
     auto& frame = frames_[b] = std::make_unique<qtui::Frame>(events, [this, b] { return content_of(b); });
@@ -98,7 +98,7 @@ Frames::Frames(BrowserApp& app) : app_(app) {
   };
   // A wait for a system runs beside the window's thread, which keeps drawing and taking input;
   // a box says that the system is not answering, and its Cancel ends the wait.
-  telvorpc::SetWaitRunner([](const std::function<void()>& job, const std::function<void()>& cancel) {
+  platform::set_wait_runner([](const std::function<void()>& job, const std::function<void()>& cancel) {
     qtui::wait_for_system(job, cancel, [] { return qtui::SystemWaitBox{"zltbrowser", not_answering_text()}; });
   });
   // Drags made with the pointer end on the view pane under it, through its drop target.
@@ -115,7 +115,7 @@ Frames::Frames(BrowserApp& app) : app_(app) {
 }
 
 Frames::~Frames() {
-  telvorpc::SetWaitRunner(nullptr);
+  platform::set_wait_runner(nullptr);
   shell::set_drag_loop({});
   app_.on_open = nullptr;
   app_.on_close = nullptr;
@@ -212,7 +212,7 @@ int open_steps(Browser& browser, const std::vector<std::string>& names, bool pic
     return 1;
   };
   for (const std::string& name : names) {
-    telvorpc::ActionDeadline bound(action_bound());  // each step as a person's click
+    platform::ActionDeadline bound(action_bound());  // each step as a person's click
     HRESULT hr = platform::com::S_OK;
     TreeNode* node = browser.is_open() ? browser.tree().reveal(browser.current()) : nullptr;
     TreeNode* next = nullptr;

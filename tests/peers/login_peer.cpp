@@ -6,11 +6,15 @@
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/com/types.h"
@@ -208,5 +212,37 @@ void LoginPeer::Handle(int fd) {
   if (keep) open_.push_back(fd);
   else ::close(fd);
 }
+
+LoginPeerProcess::LoginPeerProcess(LoginPeerConfig config) {
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+    {
+      LoginPeer peer(config);
+      const uint16_t port = peer.port();
+      if (::write(fds[1], &port, sizeof port) == static_cast<ssize_t>(sizeof port))
+        for (;;) ::pause();  // serves on its thread until killed
+    }
+    std::_Exit(0);
+  }
+  ::close(fds[1]);
+  if (pid > 0) {
+    pid_ = pid;
+    uint16_t port = 0;
+    if (::read(fds[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port)) port_ = port;
+  }
+  ::close(fds[0]);
+}
+
+LoginPeerProcess::~LoginPeerProcess() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+bool LoginPeerProcess::stop(bool stopped) { return pid_ > 0 && ::kill(pid_, stopped ? SIGSTOP : SIGCONT) == 0; }
 
 }  // namespace peers

@@ -579,6 +579,26 @@ void FrameDriver::open_menu_during_wait(const std::string& popup) {
   probe->start();
 }
 
+void FrameDriver::cancel_wait_when_told() {
+  wait_box_->clear();
+  QMainWindow* window = FrameAccess::window(*frame_);
+  auto* probe = new QTimer(window);
+  probe->setInterval(2);
+  QObject::connect(probe, &QTimer::timeout, window, [probe, out = wait_box_] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible() || box->objectName() != QStringLiteral("system-wait")) continue;
+      probe->stop();
+      probe->deleteLater();
+      *out = box->windowTitle().toStdString() + ": " + box->text().toStdString();
+      for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QMessageBox::RejectRole) QTest::mouseClick(b, Qt::LeftButton);
+      return;
+    }
+  });
+  probe->start();
+}
+
 void FrameDriver::settle() {
   watching([] {
     for (int round = 0; round < 4; ++round) {
@@ -643,6 +663,8 @@ void FrameDriver::watch() {
     });
     return;
   }
+  // While a wait for a system runs, the modal under it waits too: a person reads its box.
+  if (system_wait_running()) return;
   // A modal a test's script runs in is the script's; only those it opens in turn are answered.
   static std::vector<QPointer<QWidget>> scripted;
   QWidget* modal = QApplication::activeModalWidget();

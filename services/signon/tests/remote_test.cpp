@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
+#include "platform/system_wait.h"
 #include "signon/remote.h"
 
 extern char** environ;
@@ -562,3 +564,74 @@ TEST_F(RemoteTest, APeerOfAnotherUserIsRefused) {
 }
 
 }  // namespace
+
+// A system that stops answering (its peer process stopped) while a person's action waits for
+// the manager: the waits go through the process's wait runner, a call ends at the action's
+// bound or at Cancel, and the channel stays usable afterwards: the owed replies are read first,
+// and a logon that went through after its caller gave up is logged out again.
+TEST_F(RemoteTest, AStoppedSystemEndsAWaitAtTheActionsBoundOrAtCancelAndTheChannelStaysUsable) {
+  peers::LoginPeerProcess peer({.password = "S3cr3t!"});
+  ASSERT_NE(peer.port(), 0);
+  ASSERT_EQ(start_manager(), 0);
+  int runs = 0;
+  bool cancel_at_once = false;
+  platform::set_wait_runner([&](const std::function<void()>& job, const std::function<void()>& cancel) {
+    ++runs;
+    std::thread worker(job);
+    if (cancel_at_once) cancel();
+    worker.join();
+  });
+  struct Unset {
+    peers::LoginPeerProcess& peer;
+    ~Unset() {
+      peer.stop(false);
+      platform::set_wait_runner(nullptr);
+    }
+  } unset{peer};
+  {
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+    ConnectionDescriptor d = descriptor(peer.port());
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    auto c = unknown.as<IConnection4>();
+    ASSERT_TRUE(c);
+    LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+    ASSERT_EQ(c->Login2(&credentials), S_OK);
+    EXPECT_EQ(runs, 2) << "the connection and the logon waited through the runner";
+
+    ASSERT_TRUE(peer.stop(true));
+    {
+      // The logout waits for the stopped system; the action's bound ends it, and a further
+      // call of the same action gives up at once.
+      platform::ActionDeadline action(std::chrono::milliseconds(300));  // a call gets 250 ms at least
+      const auto start = std::chrono::steady_clock::now();
+      int32_t options = 0;
+      EXPECT_EQ(c->Logout(&options), E_FAIL);
+      EXPECT_NE(error_text().find("did not answer in time"), std::string::npos) << error_text();
+      ConnectionDetails details{};
+      EXPECT_EQ(c->GetConnectionInfo(&details), E_FAIL);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    {
+      // A new logon to the stopped system, cancelled by the person.
+      cancel_at_once = true;
+      platform::ActionDeadline action(std::chrono::seconds(30));
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(c->Login2(&credentials), E_FAIL);
+      EXPECT_NE(error_text().find("cancelled"), std::string::npos) << error_text();
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      cancel_at_once = false;
+    }
+
+    // The system answers again: the owed replies are read, the logon that was given up is
+    // logged out again, and nothing stays logged on.
+    ASSERT_TRUE(peer.stop(false));
+    ConnectionState state{};
+    ASSERT_EQ(c->GetState(&state), S_OK);
+    EXPECT_EQ(state.dwLogins, 0u) << "the logon that went through after its caller gave up stands";
+    ASSERT_EQ(c->Login2(&credentials), S_OK) << "a logon of its own, not one shared with a forgotten one";
+    int32_t options = 0;
+    EXPECT_EQ(c->Logout(&options), S_OK);
+  }
+}

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include "platform/paths.h"
 #include "qtui/system_wait.h"
 #include "platform/registry/registry.h"
+#include "platform/system_wait.h"
 #include "systems/interfaces.h"
 #include "telvorpc/test_support.h"
 #include "ui/dialog.h"
@@ -319,6 +322,85 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
   EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   window.forget_answers();
+}
+
+// The login peer, a process of its own, stopped while the person logs on and while the person
+// disconnects: the window's menu opens during the wait, a box says that the system is not
+// answering and its Cancel ends the logon; Disconnect on a connection whose system no longer
+// answers still succeeds, within the action's bound.
+TEST_F(OnlineWindowTest, AStoppedLoginPeerKeepsTheMenusOpenCancelEndsTheLogonAndDisconnectStillSucceeds) {
+  peers::LoginPeerProcess peer({.password = "S3cr3t!"});
+  ASSERT_NE(peer.port(), 0);
+  ComPtr<systems::ISystemStore2> store;
+  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                            systems::ISystemStore2::iid, store.put_void()),
+            S_OK);
+  ComPtr<systems::ISystem> branch;
+  GUID id = platform::com::make_guid("7E570001-0000-4000-8000-000000000003");
+  ASSERT_EQ(store->GetSystem(&id, branch.put()), S_OK);
+  ASSERT_EQ(branch.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  struct Closing {
+    BrowserApp& app;
+    systems::ISystemStore2* store;
+    peers::LoginPeerProcess& peer;
+    ~Closing() {
+      peer.stop(false);
+      ui::NonInteractiveHost quiet;
+      ui::HostScope scope(quiet);
+      for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);
+      store->DisconnectAllSystems(1, 0, 0);
+    }
+  } closing{app, store.get(), peer};
+  auto window = zlt::testing::window_of(frames, browser);
+
+  // The logon waits for the stopped peer: the menu opens, the box says so, Cancel ends it.
+  ASSERT_TRUE(peer.stop(true));
+  window.handle_modal([](platform::qtui::testing::ModalWindow& w) {
+    EXPECT_TRUE(w.type("", "Admin"));
+    EXPECT_TRUE(w.type("", "S3cr3t!"));
+    EXPECT_TRUE(w.press("OK"));
+    EXPECT_TRUE(w.open()) << "a logon that failed may be tried again";
+    EXPECT_TRUE(w.press("Abbrechen"));
+  });
+  window.answer_modal("OK");  // the failure
+  window.open_menu_during_wait("Ansicht");
+  window.cancel_wait_when_told();
+  auto start = std::chrono::steady_clock::now();
+  window.double_click_list_row("Branch");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "not the action's 30 s";
+  EXPECT_GE(window.menu_opened_ms(), 0) << "the menu opened during the wait";
+  EXPECT_LT(window.menu_opened_ms(), 1000);
+  EXPECT_NE(window.wait_box().find("antwortet nicht"), std::string::npos) << window.wait_box();
+  ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());  // the logon, its failure
+  EXPECT_NE(window.modals()[1].find("Das Warten auf den Verbindungsmanager wurde abgebrochen"), std::string::npos)
+      << window.modals()[1];
+
+  // The peer answers again: F5 logs on with what the person gave and lists the system's folders.
+  ASSERT_TRUE(peer.stop(false));
+  window.press_key("F5");
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Hardware"});
+  EXPECT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+
+  // The peer stops again; Disconnect in the disconnect dialog succeeds within the bound.
+  window.press_key("Alt+Left");
+  ASSERT_TRUE(peer.stop(true));
+  zlt::set_action_bound(std::chrono::milliseconds(1000));
+  window.answer_modal("Trennen");
+  start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(window.context_menu("Branch", "Trennen")) << ::testing::PrintToString(window.list_rows());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  ASSERT_EQ(window.modals().size(), 3u) << ::testing::PrintToString(window.modals());  // the dialog, no failure
+  EXPECT_EQ(window.modals()[2], "Trennen");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  ASSERT_TRUE(peer.stop(false));
+  platform::ActionDeadline action(std::chrono::seconds(5));
+  EXPECT_EQ(branch->IsConnected(1, 0), platform::com::S_FALSE);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "platform/com/types.h"
+#include "platform/system_wait.h"
 
 namespace telvorpc {
 
@@ -28,27 +30,12 @@ using FailureReport = void (*)(const char* operation, CLIENT* client);
 // REG_SZ value, compared exactly. The key is created when missing.
 bool IsSfkHost(const char* host);
 
-// How a connection waits for a system: `job` is one wait (the attempts at a client, or one call)
-// and returns when it is over; `cancel`, called (once, from the runner's thread) when a person
-// gives up, makes the job end soon with a failure. A runner may run the job on another thread
-// while its own thread goes on with other work (a window's thread drawing and taking input);
-// it returns only when the job has returned. Without a runner the job runs where it is asked.
-using WaitRunner = std::function<void(const std::function<void()>& job, const std::function<void()>& cancel)>;
-void SetWaitRunner(WaitRunner runner);
-
-// One bound for everything a person's action waits for on this thread: every connect, lookup
-// and call made while the object lives gets only what is left of `bound`, and no further
-// attempt is made once it is spent. Nested actions keep the earlier end.
-class ActionDeadline {
- public:
-  explicit ActionDeadline(std::chrono::milliseconds bound);
-  ~ActionDeadline();
-  ActionDeadline(const ActionDeadline&) = delete;
-  ActionDeadline& operator=(const ActionDeadline&) = delete;
-
- private:
-  std::optional<std::chrono::steady_clock::time_point> previous_;
-};
+// How a connection waits for a system and the bound of a person's action: the process's one
+// runner and action bound (platform/system_wait.h), which the connection manager's client uses
+// as well.
+using WaitRunner = platform::WaitRunner;
+inline void SetWaitRunner(WaitRunner runner) { platform::set_wait_runner(std::move(runner)); }
+using ActionDeadline = platform::ActionDeadline;
 
 class CRpcConnection {
  public:

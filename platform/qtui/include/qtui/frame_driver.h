@@ -160,6 +160,10 @@ class FrameDriver {
   // this call the popup was showing; -1 while no wait came or the popup did not open.
   void open_menu_during_wait(const std::string& popup);
   long menu_opened_ms() const { return *menu_opened_ms_; }
+  // Once the box of the next wait for a system shows, a person reads it and presses its Cancel.
+  // wait_box() then gives its caption and text ("caption: text"), empty while none showed.
+  void cancel_wait_when_told();
+  std::string wait_box() const { return *wait_box_; }
 
  private:
   void watch();  // answers the modal or popup open now
@@ -178,6 +182,7 @@ class FrameDriver {
   std::string default_entry_;
   std::vector<std::vector<std::string>> modal_buttons_;
   std::shared_ptr<long> menu_opened_ms_ = std::make_shared<long>(-1);
+  std::shared_ptr<std::string> wait_box_ = std::make_shared<std::string>();
 };
 
 }  // namespace testing

@@ -69,4 +69,22 @@ class LoginPeer {
   std::thread thread_;
 };
 
+// A login peer in a process of its own (forked from the test), so that a test can stop it as a
+// system that no longer answers (SIGSTOP) and let it go on (SIGCONT). Killed when it goes.
+class LoginPeerProcess {
+ public:
+  explicit LoginPeerProcess(LoginPeerConfig config = {});
+  ~LoginPeerProcess();
+  LoginPeerProcess(const LoginPeerProcess&) = delete;
+  LoginPeerProcess& operator=(const LoginPeerProcess&) = delete;
+
+  uint16_t port() const { return port_; }  // 0 when the process could not be started
+  // Stops or continues the process; whether the signal was sent.
+  bool stop(bool stopped);
+
+ private:
+  int pid_ = -1;
+  uint16_t port_ = 0;
+};
+
 }  // namespace peers

@@ -1,0 +1,50 @@
+// How a process waits for a telephone system or for the connection manager that speaks to one,
+// shared by every library and module of the process (the RPC client, the connection manager's
+// client) so that one runner installed by the program serves all of them.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+// How a wait is run: `job` is one wait (the attempts at a connection, one call) and returns when
+// it is over; `cancel`, called (once, from the runner's thread) when a person gives up, makes the
+// job end soon with a failure. A runner may run the job on another thread while its own thread
+// goes on with other work (a window's thread drawing and taking input); it returns only when the
+// job has returned. Without a runner the job runs where it is asked.
+using WaitRunner = std::function<void(const std::function<void()>& job, const std::function<void()>& cancel)>;
+void set_wait_runner(WaitRunner runner);
+// Runs `job` through the installed runner, or here without one. A wait cancelled by a person
+// spends the bound of this thread's action, so that the rest of the action gives up at once.
+void run_wait(const std::function<void()>& job, const std::function<void()>& cancel);
+
+// One bound for everything a person's action waits for on this thread: every wait made while
+// the object lives gets only what is left of `bound`, and no further attempt is made once it is
+// spent. Nested actions keep the earlier end.
+class ActionDeadline {
+ public:
+  explicit ActionDeadline(std::chrono::milliseconds bound);
+  ~ActionDeadline();
+  ActionDeadline(const ActionDeadline&) = delete;
+  ActionDeadline& operator=(const ActionDeadline&) = delete;
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> previous_;
+};
+
+// The end of this thread's action (none outside an action).
+std::optional<std::chrono::steady_clock::time_point> action_end();
+// The clock actions are measured on: the steady clock unless a test set another.
+std::chrono::steady_clock::time_point action_now();
+using ActionClock = std::function<std::chrono::steady_clock::time_point()>;
+void set_action_clock(ActionClock now);
+// `base` cut to what is left of `end` (at least 1 ms, so that a spent bound still makes a
+// failure of its own rather than an unbounded wait); `base` itself without an end.
+std::chrono::milliseconds action_left(std::chrono::milliseconds base,
+                                      const std::optional<std::chrono::steady_clock::time_point>& end);
+// Whether `end` has passed.
+bool action_spent(const std::optional<std::chrono::steady_clock::time_point>& end);
+
+}  // namespace platform

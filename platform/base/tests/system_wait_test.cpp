@@ -1,0 +1,69 @@
+// The process's wait runner and a person's action bound, on an injected clock.
+#include "platform/system_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class SystemWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::set_action_clock([this] { return now_; });
+  }
+  void TearDown() override {
+    platform::set_action_clock(nullptr);
+    platform::set_wait_runner(nullptr);
+  }
+  Clock::time_point now_ = Clock::time_point(100s);
+};
+
+TEST_F(SystemWaitTest, AnActionsWaitsShareOneBoundAndANestedActionKeepsTheEarlierEnd) {
+  EXPECT_FALSE(platform::action_end());
+  EXPECT_EQ(platform::action_left(25000ms, platform::action_end()), 25000ms) << "no action: the wait's own bound";
+  {
+    platform::ActionDeadline action(1000ms);
+    now_ += 400ms;
+    EXPECT_EQ(platform::action_left(25000ms, platform::action_end()), 600ms);
+    EXPECT_EQ(platform::action_left(200ms, platform::action_end()), 200ms);
+    {
+      platform::ActionDeadline longer(5000ms);
+      EXPECT_EQ(platform::action_left(25000ms, platform::action_end()), 600ms);
+    }
+    now_ += 700ms;
+    EXPECT_TRUE(platform::action_spent(platform::action_end()));
+    EXPECT_EQ(platform::action_left(25000ms, platform::action_end()), 1ms) << "a failure of its own, never unbounded";
+  }
+  EXPECT_FALSE(platform::action_end());
+}
+
+TEST_F(SystemWaitTest, TheRunnerRunsEachWaitAndACancelSpendsTheRestOfTheAction) {
+  int ran = 0, cancelled = 0;
+  platform::run_wait([&] { ++ran; }, [&] { ++cancelled; });  // no runner: here
+  EXPECT_EQ(ran, 1);
+  bool cancel_now = false;
+  std::thread::id worker_id;
+  platform::set_wait_runner([&](const std::function<void()>& job, const std::function<void()>& cancel) {
+    std::thread worker([&] {
+      worker_id = std::this_thread::get_id();
+      job();
+    });
+    if (cancel_now) cancel();
+    worker.join();
+  });
+  platform::ActionDeadline action(30s);
+  platform::run_wait([&] { ++ran; }, [&] { ++cancelled; });
+  EXPECT_EQ(ran, 2);
+  EXPECT_NE(worker_id, std::this_thread::get_id());
+  EXPECT_FALSE(platform::action_spent(platform::action_end()));
+  cancel_now = true;
+  platform::run_wait([&] { ++ran; }, [&] { ++cancelled; });
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_TRUE(platform::action_spent(platform::action_end())) << "the person gave up the action";
+}
+
+}  // namespace
