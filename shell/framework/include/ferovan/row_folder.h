@@ -27,12 +27,17 @@
 //   FolderBase's menu 202);
 // - item_icons (the icon pair of an item) before icons_of; kNoItemIcon: an item icon asked of one
 //   item answers E_NOINTERFACE; kOtherObject: the answer for an interface GetUIObjectOf does not
-//   make (E_NOTIMPL with item icons, else E_NOINTERFACE);
+//   make (E_NOTIMPL with item icons, else E_NOINTERFACE); other_object(count, items, riid, ppv)
+//   in its place makes the folder's further objects (a data object) itself;
 // - kPlainNames: an item's display name is its name alone whatever the flags;
 // - kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG) items `holds` denies;
 //   kEnsureWithOwner: GetUIObjectOf loads the items over its window; ensure_items(window) in place
 //   of kEnsureItems where the items are not the folder container's;
 // - attributes_of (what all the given items have) in place of attributes (the first item's).
+//
+// The folder answers the folder interfaces up to IFrvShellFolder2, or up to `Traits::Level`
+// where the traits name one (RowTraitsAt<Traits, IFrvShellFolder4>); the methods of levels 3
+// and 4 are then the folder's own.
 #pragma once
 
 #include <optional>
@@ -120,9 +125,26 @@ struct OwnMenuRowTraits {
   static constexpr bool kAttributesWithoutItems = true;
 };
 
+// `Traits` at the folder interface level `LevelT`.
+template <class Traits, class LevelT>
+struct RowTraitsAt : Traits {
+  using Level = LevelT;
+};
+
+template <class Traits>
+struct RowLevelOf {
+  using type = IFrvShellFolder2;
+};
+template <class Traits>
+  requires requires { typename Traits::Level; }
+struct RowLevelOf<Traits> {
+  using type = typename Traits::Level;
+};
+
 template <class Self, class Item, class Container, class Traits, class... Extra>
-class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...> {
-  using Base = FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...>;
+class RowFolder
+    : public FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify, Extra...> {
+  using Base = FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify, Extra...>;
 
  public:
   using HRESULT = platform::com::HRESULT;
@@ -262,7 +284,9 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
         }
       }
     }
-    if constexpr (requires { Self::kOtherObject; }) return Self::kOtherObject;
+    if constexpr (requires(Self& s) { s.other_object(count, items, riid, ppv); })
+      return self().other_object(count, items, riid, ppv);
+    else if constexpr (requires { Self::kOtherObject; }) return Self::kOtherObject;
     else if constexpr (kItemIcons) return platform::com::E_NOTIMPL;
     else return platform::com::E_NOINTERFACE;
   }
