@@ -167,7 +167,7 @@ HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
       session.end();
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   return S_OK;
 }
@@ -206,7 +206,7 @@ class CGebKontoPageErfassung final : public ui::PropertyPage {
   bool on_init_dialog() override {
     ui::WaitCursor wait;
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       const int32_t id = static_cast<int32_t>(t_.ktoid);
       const bool standard = IsStandardAccount(id) || id == kSeveralStandard;
       std::string header;
@@ -254,7 +254,7 @@ class CGebKontoPageErfassung final : public ui::PropertyPage {
           ctl(box).add_string(TextOf(FrvGetStringFromGebUntALnr, static_cast<vs_ktountamt_t>(v)));
       Show(t_);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return true;
     }
     read_ = ready_ = true;
@@ -395,7 +395,7 @@ class CGebKontoPageErfassung final : public ui::PropertyPage {
     } catch (const CPidlContainer::e_unknown_pidl&) {
       return false;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -796,7 +796,7 @@ class CGebKontoFolder final
         shell::free_list(item);
       }
     } catch (const com::ComError& e) {
-      return Report(e, owner);
+      return frvtools::report_failure(trace_channel(), owner, e);
     }
     return S_OK;
   }
