@@ -898,7 +898,7 @@ class CBackupFolder final : public Ferovan::RowFolder<CBackupFolder, CBackupPidl
   }
 
   // The selection's files, for copying out.
-  HRESULT other_object(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+  HRESULT other_object(shell::HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
     if (riid != shell::IDataObject::iid) return com::E_NOINTERFACE;
     if (count == 0 || !items) {
       platform::trace(trace_channel(), 1, "  cidl must greater than 0");

@@ -28,8 +28,8 @@
 //   FolderBase's menu 202);
 // - item_icons (the icon pair of an item) before icons_of; kNoItemIcon: an item icon asked of one
 //   item answers E_NOINTERFACE; kOtherObject: the answer for an interface GetUIObjectOf does not
-//   make (E_NOTIMPL with item icons, else E_NOINTERFACE); other_object(count, items, riid, ppv)
-//   in its place makes the folder's further objects (a data object) itself;
+//   make (E_NOTIMPL with item icons, else E_NOINTERFACE); other_object(owner, count, items, riid,
+//   ppv) in its place makes the folder's further objects (a data object) itself;
 // - kPlainNames: an item's display name is its name alone whatever the flags;
 // - kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG) items `holds` denies;
 //   kEnsureWithOwner: GetUIObjectOf loads the items over its window; ensure_items(window) in place
@@ -291,8 +291,8 @@ class RowFolder
         }
       }
     }
-    if constexpr (requires(Self& s) { s.other_object(count, items, riid, ppv); })
-      return self().other_object(count, items, riid, ppv);
+    if constexpr (requires(Self & s) { s.other_object(owner, count, items, riid, ppv); })
+      return self().other_object(owner, count, items, riid, ppv);
     else if constexpr (requires { Self::kOtherObject; }) return Self::kOtherObject;
     else if constexpr (kItemIcons) return platform::com::E_NOTIMPL;
     else return platform::com::E_NOINTERFACE;
