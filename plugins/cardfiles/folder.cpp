@@ -19,6 +19,7 @@
 #include "frvtools/efs.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/folder.h"
@@ -320,9 +321,8 @@ class CEFSFolder final : public Ferovan::RowFolder<CEFSFolder, CEFSPidl, CEFSPid
       try {
         frvtools::TelvoSession session;
         vs_fsiteminfo_t* answer = nullptr;
-        frvtools::check_call(session.telvo()->fsiteminfo_set(old_path.c_str(), &record, &answer));
-        record = *answer;
-        com::CoTaskMemFree(answer);
+        const com::HRESULT hr = session.telvo()->fsiteminfo_set(old_path.c_str(), &record, &answer);
+        record = frvtools::take_block(hr, answer, com::E_UNEXPECTED);  // a success without a record is refused
         session.end();
       } catch (const ComError& e) {
         if (owner) FrvReportError(owner, e);
