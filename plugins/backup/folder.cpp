@@ -417,8 +417,10 @@ class CBackupContextMenu final : public Ferovan::CItemMenu<CBackupContextMenu> {
   template <class T>
   static std::string ModulePath(T& server, uint32_t id) {
     vs_path_t* p = nullptr;
-    if constexpr (std::is_same_v<T, telvo::ITelvo7>) frvtools::check_call(server.ivmpath_get(frvtools::id_of(id), &p));
-    else frvtools::check_call(server.aattpath_get(frvtools::id_of(id), &p));
+    if constexpr (std::is_same_v<T, telvo::ITelvo7>)
+      frvtools::check_call(server.ivmpath_get(frvtools::id_of(id), &p));
+    else
+      frvtools::check_call(server.aattpath_get(frvtools::id_of(id), &p));
     std::string path = FolderPath(*p);
     com::CoTaskMemFree(p);
     return path;
@@ -955,8 +957,10 @@ class CBackupFolder final : public Ferovan::RowFolder<CBackupFolder, CBackupPidl
   HRESULT OnBackgroundCommand(shell::HWND invoking, unsigned command) {
     try {
       WizardOutcome out;
-      if (command == ID_SAVE) out = RunBackupWizard(invoking, "", AsShellFolder());
-      else if (command == ID_UPLOAD_WIZARD) out = RunUploadWizard(invoking, "", AsShellFolder());
+      if (command == ID_SAVE)
+        out = RunBackupWizard(invoking, "", AsShellFolder());
+      else if (command == ID_UPLOAD_WIZARD)
+        out = RunUploadWizard(invoking, "", AsShellFolder());
       else return com::E_INVALIDARG;
       if (!out.finished || out.failed || out.cancelled) return S_OK;
       GetContainer().ClearAll();

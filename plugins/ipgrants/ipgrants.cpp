@@ -278,7 +278,6 @@ class DhcpLeaseFolder final
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     return AnnounceChange(event, item1, item2);
   }
-
 };
 
 }  // namespace

@@ -139,7 +139,7 @@ struct RowLevelOf {
   using type = IFrvShellFolder2;
 };
 template <class Traits>
-  requires requires { typename Traits::Level; }
+requires requires { typename Traits::Level; }
 struct RowLevelOf<Traits> {
   using type = typename Traits::Level;
 };
@@ -293,7 +293,8 @@ class RowFolder
     }
     if constexpr (requires(Self & s) { s.other_object(owner, count, items, riid, ppv); })
       return self().other_object(owner, count, items, riid, ppv);
-    else if constexpr (requires { Self::kOtherObject; }) return Self::kOtherObject;
+    else if constexpr (requires { Self::kOtherObject; })
+      return Self::kOtherObject;
     else if constexpr (kItemIcons) return platform::com::E_NOTIMPL;
     else return platform::com::E_NOINTERFACE;
   }
@@ -398,9 +399,9 @@ class RowFolder
 
   // Whether the folder's items open sub-folders the folder binds itself (bind_child).
   static constexpr bool kBindsChildren =
-      requires(Self& s, LPCITEMIDLIST item, platform::com::ComPtr<platform::shell::IShellFolder>& child) {
-        { s.bind_child(item, child) } -> std::same_as<HRESULT>;
-      };
+      requires(Self & s, LPCITEMIDLIST item, platform::com::ComPtr<platform::shell::IShellFolder>& child) {
+    { s.bind_child(item, child) } -> std::same_as<HRESULT>;
+  };
 
   // What CompareIDs answers for rows in `order`, clamped to -1/0/1. Where the folder binds its
   // sub-folders, equal rows whose lists go on are ordered by the sub-folder of the first, and a
@@ -414,10 +415,12 @@ class RowFolder
           const HRESULT hr = self().bind_child(a, child);
           return platform::com::FAILED(hr) ? hr : child->CompareIDs(parameter, rest_a, rest_b);
         }
-        order = rest_a ? 1 : rest_b ? -1 : 0;
+        order = rest_a ? 1 : rest_b ? -1
+                                    : 0;
       }
     }
-    return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
+    return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1
+                                                                           : 0);
   }
 
   // Loads the items before an item call where the folder asks for it (kEnsureItems).
