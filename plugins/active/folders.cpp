@@ -15,6 +15,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/environment.h"
@@ -23,6 +24,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/idlist.h"
@@ -269,17 +271,20 @@ class ObjectFolderMenu final : public Ferovan::CItemMenu<ObjectFolderMenu<Kind>>
   }
 };
 
+inline constexpr char kActiveTrace[] = "frvactive";
+using ActiveTraits =
+    Ferovan::RowTraitsAt<Ferovan::OwnMenuRowTraits<&module_resources, kActiveTrace>, Ferovan::IFrvShellFolder3>;
+
 template <class Kind>
-class ObjectFolder final : public Ferovan::FolderBase<ObjectFolder<Kind>, PlainItem, typename Kind::Container,
-                                                      Ferovan::IFrvShellFolder3, Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<ObjectFolder<Kind>, PlainItem, typename Kind::Container, Ferovan::IFrvShellFolder3,
-                                   Ferovan::IFrvShellChangeNotify>;
+class ObjectFolder final
+    : public Ferovan::RowFolder<ObjectFolder<Kind>, PlainItem, typename Kind::Container, ActiveTraits> {
+  using Row = Ferovan::RowFolder<ObjectFolder<Kind>, PlainItem, typename Kind::Container, ActiveTraits>;
+  using Base = typename Row::FolderBaseType;
   using Record = typename Kind::Record;
 
  public:
   static constexpr com::CLSID kClsid{};
   static const char* class_name() { return "CAktLmObjectFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvactive::module_resources(); }
   static std::span<const FolderColumn> columns() { return {}; }
   static std::span<const int> icons() { return Kind::kIcons; }
 
@@ -337,44 +342,17 @@ class ObjectFolder final : public Ferovan::FolderBase<ObjectFolder<Kind>, PlainI
     if (ppv) *ppv = nullptr;
     return com::E_UNEXPECTED;
   }
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (ppv && riid == shell::IContextMenu::iid) {
-      *ppv = nullptr;
-      auto scope = this->Enter();
-      return MakeMenu<ObjectFolderMenu<Kind>>(0, nullptr, riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
   // Objects are neither folders nor have capabilities.
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out = 0;
-    return S_OK;
-  }
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, REFIID riid, com::ULONG*, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = this->Enter();
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) return E_INVALIDARG;
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG) { return 0; }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
     return MakeMenu<ObjectItemMenu<Kind>>(count, items, riid, ppv);
   }
+  HRESULT create_background_menu(REFIID riid, void** ppv) {
+    return MakeMenu<ObjectFolderMenu<Kind>>(0, nullptr, riid, ppv);
+  }
   // The object's call number, behind the folder's name unless asked for in the folder.
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = this->Enter();
-    return Base::Guarded([&] {
-      const Record r = record_of(pidl);
-      return DisplayName(this->AbsoluteList().list(), flags, frvtools::record_text(Kind::base(r).rnr.tlnrnr), out);
-    });
-  }
+  std::string name_of(LPCITEMIDLIST pidl) { return frvtools::record_text(Kind::base(record_of(pidl)).rnr.tlnrnr); }
 
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return E_NOTIMPL; }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
-  }
   // Odd rows get the alternate background.
   HRESULT GetSubItemColors(LPCITEMIDLIST, int index, int, uint32_t, Ferovan::COLORREF*,
                            Ferovan::COLORREF* background) override {
@@ -391,23 +369,12 @@ class ObjectFolder final : public Ferovan::FolderBase<ObjectFolder<Kind>, PlainI
   std::span<const int> column_set() {
     size_t count = std::size(Kind::kColumns);
     if constexpr (std::is_same_v<Kind, CallsKind>) {
-      if (!count_) count_ = Kind::column_count(Version(/*failure_below=*/false));
+      if (!count_) count_ = Kind::column_count(frvtools::telvo_version());
       count = *count_;
     } else if constexpr (std::is_same_v<Kind, ProtectionKind>) {
-      count = Kind::column_count(Version(/*failure_below=*/true));
+      count = Kind::column_count(frvtools::telvo_version_or(0));  // a failed query counts as 0
     }
     return std::span<const int>(Kind::kColumns, count);
-  }
-  // The current system's interface version; a failed query is thrown, or taken as 0 when
-  // `failure_below`.
-  static com::ULONG Version(bool failure_below) {
-    com::ULONG version = 0;
-    const HRESULT hr = FrvGetTelvoVersion(&version);
-    if (com::FAILED(hr)) {
-      if (failure_below) return 0;
-      throw com::ComError(hr);
-    }
-    return version;
   }
   static std::string cell(const Record& r, int title) {
     const auto& b = Kind::base(r);
@@ -421,8 +388,7 @@ class ObjectFolder final : public Ferovan::FolderBase<ObjectFolder<Kind>, PlainI
 
   template <class Menu>
   HRESULT MakeMenu(com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-    return Ferovan::CreateItemMenu<Menu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder3*>(this)),
-                    this->AbsoluteList().list(), count, items, riid, ppv);
+    return Ferovan::CreateItemMenu<Menu>(this->AsShellFolder(), this->AbsoluteList().list(), count, items, riid, ppv);
   }
 
   std::optional<size_t> count_;
@@ -536,15 +502,10 @@ class CentralMenu final : public Ferovan::CItemMenu<CentralMenu> {
 
 const FolderColumn kCentralColumns[] = {{IDS_COL_NAME, kLeft, 100}, {IDS_COL_TYPE, kLeft, 100}, {IDS_COL_STATE, kLeft, 100}};
 
-class CentralFolder final : public Ferovan::FolderBase<CentralFolder, PlainItem, CentralContainer,
-                                                       Ferovan::IFrvShellFolder3, Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CentralFolder, PlainItem, CentralContainer, Ferovan::IFrvShellFolder3,
-                                   Ferovan::IFrvShellChangeNotify>;
-
+class CentralFolder final : public Ferovan::RowFolder<CentralFolder, PlainItem, CentralContainer, ActiveTraits> {
  public:
   static constexpr com::CLSID kClsid{};
   static const char* class_name() { return "CZentralFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvactive::module_resources(); }
   static std::span<const FolderColumn> columns() { return kCentralColumns; }
 
   static uint32_t number_of(LPCITEMIDLIST item) {
@@ -572,7 +533,7 @@ class CentralFolder final : public Ferovan::FolderBase<CentralFolder, PlainItem,
 
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override {
     if (!CentralNumber(item)) return E_INVALIDARG;
-    return Base::GetListViewItem(item, out, control);
+    return RowFolder::GetListViewItem(item, out, control);
   }
   HRESULT GetClassID(com::CLSID* clsid) override {
     if (clsid) *clsid = com::CLSID{};
@@ -582,40 +543,14 @@ class CentralFolder final : public Ferovan::FolderBase<CentralFolder, PlainItem,
     if (ppv) *ppv = nullptr;
     return com::E_UNEXPECTED;
   }
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (ppv && riid == shell::IContextMenu::iid) {
-      *ppv = nullptr;
-      auto scope = this->Enter();
-      return MakeMenu(true, 0, nullptr, riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out = 0;
-    return S_OK;
-  }
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, REFIID riid, com::ULONG*, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = this->Enter();
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) return E_INVALIDARG;
+  int image_index(const PlainItem&) { return 0; }
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG) { return 0; }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
     return MakeMenu(false, count, items, riid, ppv);
   }
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = this->Enter();
-    auto n = CentralNumber(pidl);
-    if (!n) return E_FAIL;
-    return DisplayName(AbsoluteList().list(), flags, CentralName(*n), out);
-  }
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return E_NOTIMPL; }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
-  }
+  HRESULT create_background_menu(REFIID riid, void** ppv) { return MakeMenu(true, 0, nullptr, riid, ppv); }
+  std::string name_of(LPCITEMIDLIST pidl) { return CentralName(number_of(pidl)); }
+
   HRESULT GetSubItemColors(LPCITEMIDLIST, int index, int, uint32_t, Ferovan::COLORREF*,
                            Ferovan::COLORREF* background) override {
     if (background && (index % 2) != 0) FrvGetListViewAlternateBgColor(*background);
@@ -627,8 +562,8 @@ class CentralFolder final : public Ferovan::FolderBase<CentralFolder, PlainItem,
 
  private:
   HRESULT MakeMenu(bool background, com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-    return Ferovan::CreateItemMenu<CentralMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder3*>(this)),
-                    AbsoluteList().list(), count, items, riid, ppv, background);
+    return Ferovan::CreateItemMenu<CentralMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv,
+                                                background);
   }
 };
 

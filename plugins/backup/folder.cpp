@@ -16,8 +16,8 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/file_drop_target.h"
 #include "ferovan/file_group_data.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/search.h"
 #include "frvtools/addresses.h"
 #include "frvtools/closing.h"
@@ -27,6 +27,7 @@
 #include "frvtools/notify.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
@@ -126,17 +127,6 @@ class CBackupPidl : public Ferovan::CPidl {
   const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(list()); }
 };
 
-// A module's identifier as the item carries it: its four bytes, little endian.
-uint32_t IdOf(const vs_id_t& id) {
-  const auto* b = reinterpret_cast<const uint8_t*>(id.id);
-  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-}
-vs_id_t IdRecord(uint32_t value) {
-  vs_id_t id{};
-  for (int i = 0; i < 4; ++i) id.id[i] = static_cast<char>(value >> (8 * i));
-  return id;
-}
-
 // ---- the container: the records of the last enumeration by label and by module id
 
 class CBackupPidlContainer : public CPidlContainer {
@@ -173,9 +163,9 @@ class CBackupPidlContainer : public CPidlContainer {
       for (auto batch : search)
         for (vs_ivminfo_t r : batch) {
           if (voice_mail.empty()) items.push_back(CBackupPidl::CreateSeparatorPidl());
-          items.push_back(CBackupPidl::CreateModulePidl(kVoiceMail, IdOf(r.ivmid)));
+          items.push_back(CBackupPidl::CreateModulePidl(kVoiceMail, frvtools::id_value(r.ivmid)));
           r.langlist = {};  // the copy keeps no block of the batch
-          voice_mail[IdOf(r.ivmid)] = r;
+          voice_mail[frvtools::id_value(r.ivmid)] = r;
         }
       frvtools::check_call(search.finish());
     }
@@ -188,8 +178,8 @@ class CBackupPidlContainer : public CPidlContainer {
       for (auto batch : search)
         for (const vs_aattinfo_t& r : batch) {
           if (attendants.empty()) items.push_back(CBackupPidl::CreateSeparatorPidl());
-          items.push_back(CBackupPidl::CreateModulePidl(kAttendant, IdOf(r.id)));
-          attendants[IdOf(r.id)] = r;
+          items.push_back(CBackupPidl::CreateModulePidl(kAttendant, frvtools::id_value(r.id)));
+          attendants[frvtools::id_value(r.id)] = r;
         }
       frvtools::check_call(search.finish());
     }
@@ -413,13 +403,13 @@ class CBackupContextMenu final : public Ferovan::CItemMenu<CBackupContextMenu> {
         auto telvo7 = s.as<telvo::ITelvo7>();
         if (!telvo7) throw ComError(com::E_UNEXPECTED);
         const vs_ivminfo_t r = Versions().GetIvmInfo(item.ModuleId());
-        return {ModulePath(*telvo7.get(), IdOf(r.ivmid)), MakeIvmFileName(RecordText(r.ivmname.ivmname))};
+        return {ModulePath(*telvo7.get(), frvtools::id_value(r.ivmid)), MakeIvmFileName(RecordText(r.ivmname.ivmname))};
       }
       case kAttendant: {
         auto telvo8 = s.as<telvo::ITelvo8>();
         if (!telvo8) throw ComError(com::E_UNEXPECTED);
         const vs_aattinfo_t r = Versions().GetAattInfo(item.ModuleId());
-        return {ModulePath(*telvo8.get(), IdOf(r.id)), MakeAattFileName(r.f, r.s)};
+        return {ModulePath(*telvo8.get(), frvtools::id_value(r.id)), MakeAattFileName(r.f, r.s)};
       }
       default: throw ComError(com::E_UNEXPECTED);
     }
@@ -427,8 +417,10 @@ class CBackupContextMenu final : public Ferovan::CItemMenu<CBackupContextMenu> {
   template <class T>
   static std::string ModulePath(T& server, uint32_t id) {
     vs_path_t* p = nullptr;
-    if constexpr (std::is_same_v<T, telvo::ITelvo7>) frvtools::check_call(server.ivmpath_get(IdRecord(id), &p));
-    else frvtools::check_call(server.aattpath_get(IdRecord(id), &p));
+    if constexpr (std::is_same_v<T, telvo::ITelvo7>)
+      frvtools::check_call(server.ivmpath_get(frvtools::id_of(id), &p));
+    else
+      frvtools::check_call(server.aattpath_get(frvtools::id_of(id), &p));
     std::string path = FolderPath(*p);
     com::CoTaskMemFree(p);
     return path;
@@ -587,7 +579,7 @@ class CBackupContextMenu final : public Ferovan::CItemMenu<CBackupContextMenu> {
       }
     } free_record{record};
     if (voice) {
-      frvtools::check_call(telvo7->ivminfo_get(IdRecord(id), &record));
+      frvtools::check_call(telvo7->ivminfo_get(frvtools::id_of(id), &record));
       SetState(*telvo7.get(), *record, VS_BTZUS_SPERREN);
     }
     ComPtr<CProgressSink> sink;
@@ -800,16 +792,18 @@ const int kIcons[] = {IDI_ROW};
 // separator sits before the modules of its group.
 int Rank(Kind k) { return k == kDataVersion ? 0 : k == kVoiceMail ? 2 : k == kAttendant ? 4 : 1; }
 
-class CBackupFolder final
-    : public Ferovan::FolderBase<CBackupFolder, CBackupPidl, CBackupPidlContainer, Ferovan::IFrvShellFolder4,
-                                 Ferovan::IFrvShellChangeNotify, shell::IShellExtInit, shell::IShellPropSheetExt> {
-  using Base = Ferovan::FolderBase<CBackupFolder, CBackupPidl, CBackupPidlContainer, Ferovan::IFrvShellFolder4,
-                                   Ferovan::IFrvShellChangeNotify, shell::IShellExtInit, shell::IShellPropSheetExt>;
+inline constexpr char kBackupTrace[] = "frvbackup";
+using BackupTraits =
+    Ferovan::RowTraitsAt<Ferovan::OwnMenuRowTraits<&module_resources, kBackupTrace>, Ferovan::IFrvShellFolder4>;
 
+class CBackupFolder final : public Ferovan::RowFolder<CBackupFolder, CBackupPidl, CBackupPidlContainer, BackupTraits,
+                                                      shell::IShellExtInit, shell::IShellPropSheetExt> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureBackup;
+  static constexpr HRESULT kForeignItem = com::E_INVALIDARG;
+  static constexpr bool kCompareAnyColumn = true;
+  static constexpr bool kNoBackgroundMenu = true;  // menu 202 through OnBackgroundCommand
   static const char* class_name() { return "CBackupFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvbackup::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
   static bool IsSeparator(LPCITEMIDLIST item) {
@@ -822,7 +816,7 @@ class CBackupFolder final
       return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this), com::qi_entry<shell::IShellExtInit>(this),
                              com::qi_entry<shell::IShellPropSheetExt>(this)},
                             riid, ppv);
-    return Base::query(riid, ppv);
+    return FolderBaseType::query(riid, ppv);
   }
 
   // ---- the property-sheet handler of one backup file
@@ -860,6 +854,7 @@ class CBackupFolder final
   int compare(shell::LPARAM lparam, const CBackupPidl& a, const CBackupPidl& b) {
     const Kind ka = a.kind(), kb = b.kind();
     if (ka != kb) return Rank(ka) < Rank(kb) ? -1 : 1;
+    if ((lparam & 0xFFFF) > 2) throw ComError(com::E_INVALIDARG);
     const ItemTexts x = GetItemTexts(a), y = GetItemTexts(b);
     switch (lparam & 0xFFFF) {
       case 0: return std::strcmp(x.label.c_str(), y.label.c_str());
@@ -868,16 +863,12 @@ class CBackupFolder final
     }
   }
 
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!CBackupPidl::IsBackupPidl(a) || !CBackupPidl::IsBackupPidl(b)) return com::E_INVALIDARG;
-    if ((lparam & 0xFFFF) > 2 && CBackupPidl(a).kind() == CBackupPidl(b).kind()) return com::E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
-  }
+  bool is_item(LPCITEMIDLIST item) { return CBackupPidl::IsBackupPidl(item); }
 
   HRESULT EnumObjects(shell::HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
     auto scope = Enter();
     try {
-      return GetContainer().CreateEnum(static_cast<shell::IShellFolder*>(this), owner, flags, out);
+      return GetContainer().CreateEnum(AsShellFolder(), owner, flags, out);
     } catch (const ComError& e) {
       FrvReportError(owner, e);
       return e.error();
@@ -894,63 +885,45 @@ class CBackupFolder final
       static_cast<CDropTarget*>(target.get())->SetOwner(owner);
       return target->QueryInterface(riid, ppv);
     }
-    return Base::CreateViewObject(owner, riid, ppv);
+    return RowFolder::CreateViewObject(owner, riid, ppv);
   }
 
   // Only data versions and separators can be deleted.
-  HRESULT GetAttributesOf(com::ULONG count, LPCITEMIDLIST* items, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    const com::ULONG asked = *in_out;
-    *in_out = 0;
-    if (!(asked & shell::SFGAO_CANDELETE)) return S_OK;
-    for (com::ULONG i = 0; items && i < count; ++i)
+  com::ULONG attributes_of(com::ULONG count, LPCITEMIDLIST* items, com::ULONG asked) {
+    if (!(asked & shell::SFGAO_CANDELETE)) return 0;
+    for (com::ULONG i = 0; i < count; ++i)
       if (CBackupPidl::IsBackupPidl(items[i]) && shell::item_cb(items[i]) >= 7) {
         const Kind k = CBackupPidl(items[i]).kind();
-        if (k == kVoiceMail || k == kAttendant) return S_OK;
+        if (k == kVoiceMail || k == kAttendant) return 0;
       }
-    *in_out = shell::SFGAO_CANDELETE;
-    return S_OK;
+    return shell::SFGAO_CANDELETE;
   }
 
-  HRESULT GetUIObjectOf(shell::HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    if (riid == shell::IDataObject::iid) {
-      if (count == 0 || !items) {
-        platform::trace(trace_channel(), 1, "  cidl must greater than 0");
-        return com::E_INVALIDARG;
-      }
-      auto scope = Enter();
-      ComPtr<shell::IDataObject> data;
-      HRESULT hr = CDataObject::create_instance(nullptr, shell::IDataObject::iid, data.put_void());
-      if (com::FAILED(hr)) return hr;
-      static_cast<CDataObject*>(data.get())->SetItems(count, items);
-      return data->QueryInterface(riid, ppv);
-    }
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
+  // The selection's files, for copying out.
+  HRESULT other_object(shell::HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    if (riid != shell::IDataObject::iid) return com::E_NOINTERFACE;
     if (count == 0 || !items) {
-      platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
+      platform::trace(trace_channel(), 1, "  cidl must greater than 0");
       return com::E_INVALIDARG;
     }
-    auto scope = Enter();
+    ComPtr<shell::IDataObject> data;
+    HRESULT hr = CDataObject::create_instance(nullptr, shell::IDataObject::iid, data.put_void());
+    if (com::FAILED(hr)) return hr;
+    static_cast<CDataObject*>(data.get())->SetItems(count, items);
+    return data->QueryInterface(riid, ppv);
+  }
+
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
     ComPtr<shell::IContextMenu> menu;
     HRESULT hr = CBackupContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
     if (com::FAILED(hr)) return hr;
     auto* own = static_cast<CBackupContextMenu*>(menu.get());
-    own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
+    own->SetFolder(AsShellFolder(), AbsoluteList().list());
     own->Select(count, items);
     return menu->QueryInterface(riid, ppv);
   }
 
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    auto scope = Enter();
-    if (!out) return com::E_POINTER;
-    return Guarded([&] {
-      const std::string label = GetItemTexts(CBackupPidl(pidl)).label;
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, label), out);
-    });
-  }
+  std::string name_of(LPCITEMIDLIST pidl) { return GetItemTexts(CBackupPidl(pidl)).label; }
 
   HRESULT InvalidateContent() override {
     auto scope = Enter();
@@ -970,12 +943,7 @@ class CBackupFolder final
     return S_OK;
   }
   int image_index(const CBackupPidl& item) { return IsSeparator(item.list()) ? -1 : 0; }
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return com::E_NOTIMPL; }
   HRESULT GetSubItemColors(LPCITEMIDLIST, int, int, uint32_t, Ferovan::COLORREF*, Ferovan::COLORREF*) override {
-    return com::E_NOTIMPL;
-  }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
     return com::E_NOTIMPL;
   }
   HRESULT GetInfoTip(LPCITEMIDLIST, char*, uint32_t) override { return com::E_NOTIMPL; }
@@ -989,8 +957,10 @@ class CBackupFolder final
   HRESULT OnBackgroundCommand(shell::HWND invoking, unsigned command) {
     try {
       WizardOutcome out;
-      if (command == ID_SAVE) out = RunBackupWizard(invoking, "", static_cast<shell::IShellFolder*>(this));
-      else if (command == ID_UPLOAD_WIZARD) out = RunUploadWizard(invoking, "", static_cast<shell::IShellFolder*>(this));
+      if (command == ID_SAVE)
+        out = RunBackupWizard(invoking, "", AsShellFolder());
+      else if (command == ID_UPLOAD_WIZARD)
+        out = RunUploadWizard(invoking, "", AsShellFolder());
       else return com::E_INVALIDARG;
       if (!out.finished || out.failed || out.cancelled) return S_OK;
       GetContainer().ClearAll();

@@ -5,9 +5,9 @@
 
 #include "cardfiles.h"
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "frvtools/menu.h"
 #include "frvtools/progress_sink.h"
 #include "platform/shell/context_menu.h"
@@ -19,6 +19,7 @@
 #include "frvtools/efs.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/folder.h"
@@ -162,15 +163,22 @@ class CEFSContextMenu final : public Ferovan::CItemMenu<CEFSContextMenu> {
   std::string path_;
 };
 
-class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPidlContainer, Ferovan::IFrvShellFolder,
-                                                    Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kCardfilesTrace[] = "frvcardfiles";
+// The folder's refusals are traced on the folders' shared channel.
+struct CardfilesTraits : Ferovan::OwnMenuRowTraits<&module_resources, kCardfilesTrace> {
+  static platform::TraceChannel trace_channel() { return Ferovan::FolderTraceChannel(); }
+};
 
+// A folder of the system's file store: the volumes at the root, below them folders and files,
+// each folder bound with its own path.
+class CEFSFolder final : public Ferovan::RowFolder<CEFSFolder, CEFSPidl, CEFSPidlContainer, CardfilesTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_EfsFolder;
+  static constexpr com::HRESULT kForeignItem = com::E_INVALIDARG;
+  static constexpr bool kHeldItemsOnly = true;
+  static constexpr bool kEnsureWithOwner = true;
+  static constexpr bool kNoBackgroundMenu = true;  // menu 202 through OnBackgroundCommand
   static const char* class_name() { return "CEFSFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvcardfiles::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
 
@@ -188,7 +196,7 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
     auto scope = Enter();
     std::lock_guard hold(EfsCacheLock());
     return Guarded([&] {
-      return EfsGetContainer(path_).CreateEnum(static_cast<shell::IShellFolder*>(this), owner, flags, out);
+      return EfsGetContainer(path_).CreateEnum(AsShellFolder(), owner, flags, out);
     });
   }
   HRESULT EnsureContent(shell::HWND owner) {
@@ -254,26 +262,12 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
   }
 
   // ---- sorting, attributes, names
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!CEFSPidl::IsEfsPidl(a) || !CEFSPidl::IsEfsPidl(b)) return com::E_INVALIDARG;
-    const unsigned column = static_cast<unsigned>(lparam & 0xFFFF);
-    if (column >= std::size(kColumns)) return com::E_INVALIDARG;
-    auto scope = Enter();
-    if (HRESULT hr = EnsureContent(0); com::FAILED(hr)) return hr;
-    return Guarded([&]() -> HRESULT {
-      int order = compare(lparam, CEFSPidl(a), CEFSPidl(b));
-      if (order == 0) {
-        const bool more_a = shell::item_cb(shell::next_item(a)) != 0, more_b = shell::item_cb(shell::next_item(b)) != 0;
-        if (more_a && more_b) {
-          ComPtr<shell::IShellFolder> child;
-          if (HRESULT hr = BindChild(a, child); com::FAILED(hr)) return hr;
-          return child->CompareIDs(lparam, shell::next_item(a), shell::next_item(b));
-        }
-        order = more_a ? 1 : more_b ? -1 : 0;
-      }
-      return shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
-    });
-  }
+  bool is_item(LPCITEMIDLIST item) { return CEFSPidl::IsEfsPidl(item); }
+  bool holds(LPCITEMIDLIST item) { return CEFSPidl::IsEfsPidl(item) && EfsIsKnownItem(path_, item) == S_OK; }
+  // The items are read, once per folder path, before every item call.
+  com::HRESULT ensure_items(shell::HWND owner) { return EnsureContent(owner); }
+  com::HRESULT bind_child(LPCITEMIDLIST item, ComPtr<shell::IShellFolder>& child) { return BindChild(item, child); }
+
   int compare(shell::LPARAM lparam, const CEFSPidl& a, const CEFSPidl& b) {
     const vs_fsiteminfo_t x = Record(a.list()), y = Record(b.list());
     const bool fx = CountsAsFolder(x), fy = CountsAsFolder(y);
@@ -286,37 +280,23 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
     }
   }
 
-  HRESULT GetAttributesOf(com::ULONG count, LPCITEMIDLIST* items, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    const com::ULONG asked = *in_out;
-    *in_out = 0;
-    auto scope = Enter();
-    if (HRESULT hr = EnsureContent(0); com::FAILED(hr)) return hr;
-    return Guarded([&] {
-      bool folders = true, none_writable = true;
-      for (com::ULONG i = 0; i < count; ++i) {
-        const vs_fsiteminfo_t r = Record(items[i]);
-        folders = folders && CountsAsFolder(r);
-        none_writable = none_writable && !(r.attr & 0x2u);
-      }
-      com::ULONG grant = 0;
-      if (folders) grant |= shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_DROPTARGET;
-      if (none_writable) grant |= shell::SFGAO_READONLY;
-      if (!IsRoot() && !EfsChangesDisabled()) grant |= shell::SFGAO_CANDELETE | shell::SFGAO_CANRENAME;
-      *in_out = grant & asked;
-      return S_OK;
-    });
+  com::ULONG attributes_of(com::ULONG count, LPCITEMIDLIST* items, com::ULONG asked) {
+    bool folders = true, none_writable = true;
+    for (com::ULONG i = 0; i < count; ++i) {
+      const vs_fsiteminfo_t r = Record(items[i]);
+      folders = folders && CountsAsFolder(r);
+      none_writable = none_writable && !(r.attr & 0x2u);
+    }
+    com::ULONG grant = 0;
+    if (folders) grant |= shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_DROPTARGET;
+    if (none_writable) grant |= shell::SFGAO_READONLY;
+    if (!IsRoot() && !EfsChangesDisabled()) grant |= shell::SFGAO_CANDELETE | shell::SFGAO_CANRENAME;
+    return grant & asked;
   }
 
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return com::E_POINTER;
-    auto scope = Enter();
-    if (HRESULT hr = EnsureContent(0); com::FAILED(hr)) return hr;
-    if (!CEFSPidl::IsEfsPidl(pidl) || EfsIsKnownItem(path_, pidl) != S_OK) return com::E_INVALIDARG;
-    return Guarded([&] {
-      const std::string name = RecordDisplayName(Record(pidl));
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
-    });
+  std::string name_of(LPCITEMIDLIST pidl) {
+    if (!CEFSPidl::IsEfsPidl(pidl) || EfsIsKnownItem(path_, pidl) != S_OK) throw ComError(com::E_INVALIDARG);
+    return RecordDisplayName(Record(pidl));
   }
 
   HRESULT SetNameOf(shell::HWND owner, LPCITEMIDLIST pidl, const com::WCHAR* name, com::DWORD, LPITEMIDLIST* out) override {
@@ -341,9 +321,8 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
       try {
         frvtools::TelvoSession session;
         vs_fsiteminfo_t* answer = nullptr;
-        frvtools::check_call(session.telvo()->fsiteminfo_set(old_path.c_str(), &record, &answer));
-        record = *answer;
-        com::CoTaskMemFree(answer);
+        const com::HRESULT hr = session.telvo()->fsiteminfo_set(old_path.c_str(), &record, &answer);
+        record = frvtools::take_block(hr, answer, com::E_UNEXPECTED);  // a success without a record is refused
         session.end();
       } catch (const ComError& e) {
         if (owner) FrvReportError(owner, e);
@@ -363,22 +342,12 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
     });
   }
 
-  HRESULT GetUIObjectOf(shell::HWND owner, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (HRESULT hr = EnsureContent(owner); com::FAILED(hr)) return hr;
-    for (com::ULONG i = 0; i < count; ++i)
-      if (!items || !CEFSPidl::IsEfsPidl(items[i]) || EfsIsKnownItem(path_, items[i]) != S_OK) return com::E_INVALIDARG;
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1) {
-        platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must be 1");
-        return com::E_INVALIDARG;
-      }
-      // Files, folders and volumes show the same pictures.
-      return Ferovan::CreateExtractIcon(com::GUID{}, IDI_FOLDER, IDI_FOLDER_OPEN, riid, ppv);
-    }
+  // Files, folders and volumes show the same pictures.
+  std::pair<int, int> item_icons(LPCITEMIDLIST) { return {IDI_FOLDER, IDI_FOLDER_OPEN}; }
+
+  // The selection's files for copying out, and a folder item's drop target (dropping on it
+  // uploads into that folder).
+  com::HRESULT other_object(shell::HWND owner, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
     if (riid == shell::IDataObject::iid) {
       if (count == 0) {
         platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must greater than 0");
@@ -386,32 +355,28 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
       }
       return CreateEfsDataObject(path_, count, items, riid, ppv);
     }
-    if (riid == shell::IDropTarget::iid) {
-      if (count != 1) {
-        platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must be 1");
-        return com::E_INVALIDARG;
-      }
-      // Dropping on a folder item uploads into that folder.
-      std::string child_path;
-      if (HRESULT hr = EfsChildPath(path_, CEFSPidl::NameOf(items[0]), &child_path); com::FAILED(hr)) return hr;
-      ComPtr<shell::IShellFolder> child;
-      {
-        std::lock_guard hold(EfsCacheLock());
-        if (HRESULT hr = BindToObject(items[0], nullptr, shell::IShellFolder::iid, child.put_void()); com::FAILED(hr))
-          return hr;
-      }
-      return CreateEfsDropTarget(child.get(), child_path, owner, riid, ppv);
-    }
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0) {
-      platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must be greater than 0");
+    if (riid != shell::IDropTarget::iid) return com::E_NOINTERFACE;
+    if (count != 1) {
+      platform::trace(Ferovan::FolderTraceChannel(), 1, "  cidl must be 1");
       return com::E_INVALIDARG;
     }
+    std::string child_path;
+    if (com::HRESULT hr = EfsChildPath(path_, CEFSPidl::NameOf(items[0]), &child_path); com::FAILED(hr)) return hr;
+    ComPtr<shell::IShellFolder> child;
+    {
+      std::lock_guard hold(EfsCacheLock());
+      if (com::HRESULT hr = BindToObject(items[0], nullptr, shell::IShellFolder::iid, child.put_void()); com::FAILED(hr))
+        return hr;
+    }
+    return CreateEfsDropTarget(child.get(), child_path, owner, riid, ppv);
+  }
+
+  com::HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
     ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CEFSContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
+    com::HRESULT hr = CEFSContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
     if (com::FAILED(hr)) return hr;
     auto* own = static_cast<CEFSContextMenu*>(menu.get());
-    own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
+    own->SetFolder(AsShellFolder(), AbsoluteList().list());
     own->SetItems(count, items);
     own->SetPath(path_);
     return menu->QueryInterface(riid, ppv);
@@ -451,7 +416,7 @@ class CEFSFolder final : public Ferovan::FolderBase<CEFSFolder, CEFSPidl, CEFSPi
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t param) override {
     if (HRESULT hr = EnsureContent(0); com::FAILED(hr)) return hr;
     if (out && (out->mask & Ferovan::LVIF_TEXT) && (out->iSubItem < 0 || out->iSubItem >= 4)) return com::E_INVALIDARG;
-    return Base::GetListViewItem(item, out, param);
+    return FolderBaseType::GetListViewItem(item, out, param);
   }
 
   // ---- changes reported by the folder's own objects

@@ -14,7 +14,6 @@
 #include "charge_data.h"
 #include "charges.h"
 #include "ferovan/bindings.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/tagged_item.h"
@@ -167,7 +166,7 @@ HRESULT AccountContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
       session.end();
     });
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   return S_OK;
 }
@@ -206,7 +205,7 @@ class CGebKontoPageErfassung final : public ui::PropertyPage {
   bool on_init_dialog() override {
     ui::WaitCursor wait;
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
       const int32_t id = static_cast<int32_t>(t_.ktoid);
       const bool standard = IsStandardAccount(id) || id == kSeveralStandard;
       std::string header;
@@ -254,7 +253,7 @@ class CGebKontoPageErfassung final : public ui::PropertyPage {
           ctl(box).add_string(TextOf(FrvGetStringFromGebUntALnr, static_cast<vs_ktountamt_t>(v)));
       Show(t_);
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return true;
     }
     read_ = ready_ = true;
@@ -395,7 +394,7 @@ class CGebKontoPageErfassung final : public ui::PropertyPage {
     } catch (const CPidlContainer::e_unknown_pidl&) {
       return false;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -573,17 +572,13 @@ class CGebKontoContextMenu final : public Ferovan::CItemMenu<CGebKontoContextMen
 };
 
 class CGebKontoFolder final
-    : public Ferovan::FolderBase<CGebKontoFolder, AccountItem, AccountContainer, Ferovan::IFrvShellFolder2,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CGebKontoFolder, AccountItem, AccountContainer, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify>;
-
+    : public Ferovan::RowFolder<CGebKontoFolder, AccountItem, AccountContainer, ChargesTraits> {
  public:
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 1};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
+  static constexpr bool kNoBackgroundMenu = true;  // menu 202 through OnBackgroundCommand
   static const char* class_name() { return "CGebKontoFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvcharges::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns() { return g_columns; }
   static std::span<const int> icons() { return kAccountIcons; }
 
@@ -617,9 +612,13 @@ class CGebKontoFolder final
   }
 
   HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
-    if (!in_out || (count && !items)) return E_POINTER;
-    auto scope = Enter();
+  // The cells as the folder base reads them: the text only where it is asked for.
+  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override {
+    return FolderBaseType::GetListViewItem(item, out, control);
+  }
+
+  // Standard accounts cannot be deleted, and have no sheet together with individual ones.
+  Ferovan::ULONG attributes_of(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG asked) {
     bool any_standard = false, any_individual = false;
     try {
       for (Ferovan::ULONG i = 0; i < count; ++i) {
@@ -629,40 +628,26 @@ class CGebKontoFolder final
       }
     } catch (const CPidlContainer::e_unknown_pidl&) {
       platform::trace(trace_channel(), 1, "CGebKontoFolder::GetAttributesOf: unknown pidl");
-      return E_FAIL;
+      throw;
     }
     Ferovan::ULONG out = 0;
-    if (!any_standard) out |= *in_out & shell::SFGAO_CANDELETE;
-    if (!(any_standard && any_individual)) out |= *in_out & shell::SFGAO_HASPROPSHEET;
-    *in_out = out;
-    return S_OK;
+    if (!any_standard) out |= asked & shell::SFGAO_CANDELETE;
+    if (!(any_standard && any_individual)) out |= asked & shell::SFGAO_HASPROPSHEET;
+    return out;
   }
 
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    auto scope = Enter();
-    if (count == 0 || !items) {
-      platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-      return E_INVALIDARG;
-    }
-    return Ferovan::CreateItemMenu<CGebKontoContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    AbsoluteList().list(), count, items, riid, ppv, this);
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CGebKontoContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid,
+                                                         ppv, this);
   }
 
+  std::string name_of(LPCITEMIDLIST pidl) { return Field(GetContainer().account(AccountKey(pidl)).ktonr.ktonr); }
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
     if (!name) return E_POINTER;
     auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      const vs_gebkto_t r = GetContainer().account(AccountKey(pidl));
-      return ItemNameInFolder(AbsoluteList().list(), flags, Field(r.ktonr.ktonr), name);
-    });
+    return Guarded([&]() -> HRESULT { return ItemNameInFolder(AbsoluteList().list(), flags, name_of(pidl), name); });
   }
 
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return E_NOTIMPL; }
   // The view state, kept apart for each column set where the folder has two.
   HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
     auto scope = Enter();
@@ -796,7 +781,7 @@ class CGebKontoFolder final
         shell::free_list(item);
       }
     } catch (const com::ComError& e) {
-      return Report(e, owner);
+      return frvtools::report_failure(trace_channel(), owner, e);
     }
     return S_OK;
   }

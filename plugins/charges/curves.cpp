@@ -9,9 +9,9 @@
 #include "charge_data.h"
 #include "charges.h"
 #include "ferovan/bindings.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "folders.h"
 #include "frvtools/converters.h"
@@ -129,7 +129,7 @@ HRESULT CurveContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<
     check_call(session.telvo()->gebzuschlag_get(answer.out()));
     surcharge = answer.get();
   } catch (const com::ComError& e) {
-    return Report(e, 0);
+    return frvtools::report_failure(trace_channel(), 0, e);
   }
   if (!recording && curves.size() > 1) curves.resize(1);
   curves_.clear();
@@ -208,7 +208,7 @@ struct GebKurveInit {
       read = curves[number];
       return true;
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -225,7 +225,7 @@ struct GebKurveApply {
         check_call(session.telvo()->gebkurve_set(&copy, ok.out()));
         return true;
       } catch (const com::ComError& e) {
-        Report(e, 0);
+        frvtools::report_failure(trace_channel(), 0, e);
         return false;
       }
     });
@@ -335,7 +335,7 @@ class CGebKurvePage final : public ui::PropertyPage {
       if (number_ >= defaults.size()) return;
       const vs_gebkurve_t& d = defaults[number_];
       double divisor = 1;
-      if (TelvoVersion() >= 6) {
+      if (frvtools::telvo_version() >= 6) {
         if (ComPtr<ITelvo6> telvo6 = session.as<ITelvo6>()) {
           Answer<vs_geballg2_t> general;
           check_call(telvo6->geballg2_default(general.out()));
@@ -381,7 +381,7 @@ class CGebKurvePageAllg final : public ui::PropertyPage {
       check_call(session.telvo()->gebzuschlag_get(answer.out()));
       record_ = answer.get();
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return true;
     }
     limit_text(IDC_CRVG_FROM, 1);
@@ -411,7 +411,7 @@ class CGebKurvePageAllg final : public ui::PropertyPage {
       Answer<vs_bool_t> ok;
       check_call(session.telvo()->gebzuschlag_set(&changed, ok.out()));
     } catch (const com::ComError& e) {
-      Report(e, 0);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
     record_ = changed;
@@ -473,18 +473,14 @@ class CGebKurveContextMenu final : public Ferovan::CItemMenu<CGebKurveContextMen
   CGebKurveFolder* folder_;  // kept alive by the reference SetFolder holds
 };
 
-class CGebKurveFolder final
-    : public Ferovan::FolderBase<CGebKurveFolder, CurveItem, CurveContainer, Ferovan::IFrvShellFolder2,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CGebKurveFolder, CurveItem, CurveContainer, Ferovan::IFrvShellFolder2,
-                                   Ferovan::IFrvShellChangeNotify>;
-
+class CGebKurveFolder final : public Ferovan::RowFolder<CGebKurveFolder, CurveItem, CurveContainer, ChargesTraits> {
  public:
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
+  static constexpr HRESULT kOtherObject = E_NOTIMPL;
+  static constexpr bool kNoBackgroundMenu = true;
   static const char* class_name() { return "CGebKurveFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvcharges::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns() { return kCurveColumns; }
   static std::span<const int> icons() { return kCurveIcons; }
 
@@ -500,37 +496,21 @@ class CGebKurveFolder final
   }
 
   HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
-  HRESULT GetAttributesOf(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= shell::SFGAO_HASPROPSHEET;
-    return S_OK;
+  Ferovan::ULONG attributes_of(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG requested) {
+    return requested & shell::SFGAO_HASPROPSHEET;
   }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return E_NOTIMPL;
-    auto scope = Enter();
-    if (count == 0 || !items) {
-      platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-      return E_INVALIDARG;
-    }
-    return Ferovan::CreateItemMenu<CGebKurveContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    AbsoluteList().list(), count, items, riid, ppv, this);
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CGebKurveContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid,
+                                                         ppv, this);
   }
+  std::string name_of(LPCITEMIDLIST pidl) { return std::to_string(GetContainer().curve(CurveNumber(pidl)).kurvennr); }
 
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
     if (!name) return E_POINTER;
     auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      const uint32_t number = GetContainer().curve(CurveNumber(pidl)).kurvennr;
-      return ItemNameInFolder(AbsoluteList().list(), flags, std::to_string(number), name);
-    });
+    return Guarded([&]() -> HRESULT { return ItemNameInFolder(AbsoluteList().list(), flags, name_of(pidl), name); });
   }
 
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return E_NOTIMPL; }
   // The view state, kept apart for each column set where the folder has two.
   HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
     auto scope = Enter();

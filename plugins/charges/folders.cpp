@@ -10,6 +10,7 @@
 #include "interfaces.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
@@ -154,9 +155,9 @@ HRESULT GeneralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   platform::trace(trace_channel(), 4, "CGebAlgPidlContainer::GetPidls()");
   com::ULONG v = 0;
   try {
-    v = TelvoVersion();
+    v = frvtools::telvo_version();
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   order_.clear();
   CGebAlgData& holder = CGebAlgData::Instance();
@@ -209,7 +210,7 @@ HRESULT TerminalContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vect
     clip = ReadFeature(session.telvo(), VS_LM_GEB_FUER_CLIP);
     call = ReadFeature(session.telvo(), VS_LM_UNTERDR_GEB_ANRUF);
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   const std::string w2 = CurrencyText(r.waehrung2);
   HRESULT hr = S_OK;
@@ -233,14 +234,14 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   vs_gebzentral2_t z{};
   vs_gebformat_t f{};
   try {
-    v = TelvoVersion();
+    v = frvtools::telvo_version();
     z = ReadCentralRecord(v);
     frvtools::TelvoSession session;
     Answer<vs_gebformat_t> format;
     check_call(session.telvo()->gebformat_get(format.out()));
     f = format.get();
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   HRESULT hr = S_OK;
   auto put = [&](uint16_t n, std::string label, std::string setting, int kind = kKindRow) {
@@ -285,7 +286,7 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
     frvtools::TelvoSession session;
     fault = ReadFeature(session.telvo(), VS_LM_UM_ABER_DAS_STOER);
   } catch (const com::ComError& e) {
-    return Report(e, window);
+    return frvtools::report_failure(trace_channel(), window, e);
   }
   put(51, FeatureText(fault.lm, " "), yes_no(z.amtumschbeistoer != 0));
   put(52, load(IDS_V24_ALARM), yes_no(z.alarmsofort != 0));
@@ -320,14 +321,11 @@ const int kCentralIcons[] = {IDI_CURVES, IDI_ACCOUNTS, IDI_OUTPUTS};
 // What the three folders share. `Self` supplies kTag, class_name, columns, icons, the container,
 // attributes(row, requested), CreateSubFolder, the menus and the sheets.
 template <class Self, class Container>
-class ChargeFolder : public Ferovan::FolderBase<Self, ChargeItem, Container, Ferovan::IFrvShellFolder2,
-                                                Ferovan::IFrvShellChangeNotify> {
-  using Base =
-      Ferovan::FolderBase<Self, ChargeItem, Container, Ferovan::IFrvShellFolder2, Ferovan::IFrvShellChangeNotify>;
+class ChargeFolder : public Ferovan::RowFolder<Self, ChargeItem, Container, ChargesTraits> {
+  using Row = Ferovan::RowFolder<Self, ChargeItem, Container, ChargesTraits>;
+  using Base = typename Row::FolderBaseType;
 
  public:
-  static const ui::ModuleResources& module_resources() { return frvcharges::module_resources(); }
-
   ChargeRow row_of(LPCITEMIDLIST item) { return this->GetContainer().row(ItemNumber(item, Self::kTag)); }
 
   std::string column_text(const ChargeItem& item, int column) {
@@ -346,28 +344,35 @@ class ChargeFolder : public Ferovan::FolderBase<Self, ChargeItem, Container, Fer
       for (int id : Self::label_strings()) text = std::max(text, width_of(load(id)));
     return std::max(width, text);
   }
+  // Whatever the column: the row order. Equal rows of longer lists are compared by the
+  // sub-folder.
   int compare(shell::LPARAM, const ChargeItem& a, const ChargeItem& b) {
+    row_of(a.list());
+    row_of(b.list());
     const uint16_t x = ItemNumber(a.list(), Self::kTag), y = ItemNumber(b.list(), Self::kTag);
     return x < y ? -1 : x > y ? 1 : 0;
   }
+  HRESULT bind_child(LPCITEMIDLIST item, ComPtr<shell::IShellFolder>& child) {
+    return self().CreateSubFolder(item, shell::IShellFolder::iid, child.put_void());
+  }
+  std::pair<int, int> item_icons(LPCITEMIDLIST item) { return Self::icons_of_kind(row_of(item).kind); }
+  std::string name_of(LPCITEMIDLIST pidl) { return row_of(pidl).label; }
 
-  HRESULT CompareIDs(shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) override {
-    auto scope = this->Enter();
-    return Base::Guarded([&]() -> HRESULT {
-      row_of(pidl1);
-      row_of(pidl2);
-      int order = compare(column, ChargeItem(pidl1), ChargeItem(pidl2));
-      if (order == 0) {
-        LPCITEMIDLIST rest1 = shell::next_item(pidl1), rest2 = shell::next_item(pidl2);
-        if (rest1 && rest2) {
-          ComPtr<shell::IShellFolder> child;
-          HRESULT hr = self().CreateSubFolder(pidl1, shell::IShellFolder::iid, child.put_void());
-          return com::FAILED(hr) ? hr : child->CompareIDs(column, rest1, rest2);
-        }
-        order = !rest1 == !rest2 ? 0 : rest1 ? 1 : -1;
-      }
-      return shell::make_compare_result(order);
-    });
+  // The folder's own menu; a row's (numbers from 10) or a sub-folder item's.
+  Ferovan::RowMenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
+    if (background) return std::pair<int, unsigned>{Self::kOwnMenu, Self::kOwnCommand};
+    const uint16_t number = items.empty() ? 0 : ItemNumber(items[0].list(), Self::kTag);
+    if (number >= 10) return std::pair<int, unsigned>{Self::kRowMenu, Self::kRowCommand};
+    return std::pair<int, unsigned>{Self::kFolderItemMenu, ID_EXPLORE};
+  }
+  HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>& items, bool background) {
+    if (background) return command == Self::kOwnCommand ? OpenSheet(invoking, 0) : E_INVALIDARG;
+    if (command != Self::kRowCommand || items.empty()) return E_INVALIDARG;
+    try {
+      return OpenSheet(invoking, ItemNumber(items[0].list(), Self::kTag));
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      return E_INVALIDARG;
+    }
   }
 
   HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
@@ -383,34 +388,17 @@ class ChargeFolder : public Ferovan::FolderBase<Self, ChargeItem, Container, Fer
     });
   }
 
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override;
-
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
-    if (!in_out || (count && !items)) return E_POINTER;
-    auto scope = this->Enter();
-    return Base::Guarded([&]() -> HRESULT {
-      if (count == 0) return S_OK;
-      *in_out = self().attributes(items[0], *in_out);
-      return S_OK;
-    });
-  }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override;
-
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
     if (!name) return E_POINTER;
     auto scope = this->Enter();
     return Base::Guarded([&]() -> HRESULT {
-      this->GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                                             0);
+      this->GetContainer().EnsureItemsLoaded(this->AsShellFolder(), 0);
       const ChargeRow r = row_of(pidl);
       return ItemNameInFolder(this->AbsoluteList().list(), flags, r.label, name);
     });
   }
 
   // ---- IFrvShellFolder2
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return E_NOTIMPL; }
   // Separator rows are drawn as a rule across their cells.
   HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override {
     if (!draw || !result) return E_POINTER;
@@ -465,109 +453,6 @@ class ChargeFolder : public Ferovan::FolderBase<Self, ChargeItem, Container, Fer
  private:
   Self& self() { return static_cast<Self&>(*this); }
 };
-
-// The menus of a folder's items and of the folder itself.
-template <class FolderT>
-class ChargeItemMenu final : public Ferovan::CItemMenu<ChargeItemMenu<FolderT>> {
- public:
-  static std::span<const Ferovan::MenuVerb> verbs() { return FolderT::item_verbs(); }
-  static const ui::ModuleResources& module_resources() { return frvcharges::module_resources(); }
-
-  ChargeItemMenu(FolderT* folder, bool background) : folder_(folder), background_(background) {}
-
-  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
-    int id = FolderT::kOwnMenu;
-    unsigned default_command = FolderT::kOwnCommand;
-    if (!background_) {
-      uint16_t number = 0;
-      try {
-        number = this->Items().empty() ? 0 : ItemNumber(this->Items()[0].list(), FolderT::kTag);
-      } catch (const CPidlContainer::e_unknown_pidl&) {
-        return E_INVALIDARG;
-      }
-      if (number >= 10) {
-        id = FolderT::kRowMenu;
-        default_command = FolderT::kRowCommand;
-      } else {
-        id = FolderT::kFolderItemMenu;
-        default_command = ID_EXPLORE;
-      }
-    }
-    HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, id, first,
-                                       Ferovan::kMenuCommandBase);
-    if (com::SUCCEEDED(hr) && !(flags & shell::CMF_NODEFAULT))
-      menu.set_default(first + (default_command - Ferovan::kMenuCommandBase));
-    return hr;
-  }
-
-  HRESULT OnCommand(HWND invoking, unsigned command) {
-    if (background_) return command == FolderT::kOwnCommand ? folder_->OpenSheet(invoking, 0) : E_INVALIDARG;
-    if (command == ID_EXPLORE || command == ID_OPEN) {
-      this->OpenItems(invoking, command == ID_EXPLORE);
-      return S_OK;
-    }
-    if (command != FolderT::kRowCommand || this->Items().empty()) return E_INVALIDARG;
-    try {
-      return folder_->OpenSheet(invoking, ItemNumber(this->Items()[0].list(), FolderT::kTag));
-    } catch (const CPidlContainer::e_unknown_pidl&) {
-      return E_INVALIDARG;
-    }
-  }
-
- private:
-  FolderT* folder_;  // kept alive by the reference SetFolder holds
-  bool background_;
-};
-
-template <class Self, class Container>
-HRESULT ChargeFolder<Self, Container>::CreateViewObject(HWND owner, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == shell::IContextMenu::iid) {
-    auto scope = this->Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = ChargeItemMenu<Self>::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), &self(), true);
-    if (com::FAILED(hr)) return hr;
-    static_cast<ChargeItemMenu<Self>*>(menu.get())
-        ->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    this->AbsoluteList().list());
-    return menu->QueryInterface(riid, ppv);
-  }
-  return Base::CreateViewObject(owner, riid, ppv);
-}
-
-template <class Self, class Container>
-HRESULT ChargeFolder<Self, Container>::GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid,
-                                                      Ferovan::ULONG*, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  auto scope = this->Enter();
-  if (riid == shell::IContextMenu::iid) {
-    if (count == 0 || !items) {
-      platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-      return E_INVALIDARG;
-    }
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = ChargeItemMenu<Self>::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), &self(), false);
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<ChargeItemMenu<Self>*>(menu.get());
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                    this->AbsoluteList().list());
-    impl->SetItems(count, items);
-    return menu->QueryInterface(riid, ppv);
-  }
-  if (riid == shell::IExtractIconA::iid) {
-    if (count != 1 || !items) {
-      platform::trace(trace_channel(), 1, "  cidl must be 1");
-      return E_INVALIDARG;
-    }
-    return Base::Guarded([&]() -> HRESULT {
-      const auto [icon, open] = Self::icons_of_kind(row_of(items[0]).kind);
-      return Ferovan::CreateExtractIcon(com::GUID{}, icon, open, riid, ppv);
-    });
-  }
-  return E_NOTIMPL;
-}
 
 constexpr Ferovan::MenuVerb kGeneralVerbs[] = {
     {"explore", ID_EXPLORE}, {"open", ID_OPEN}, {"properties", ID_GENERAL_PROPERTIES}};
@@ -647,8 +532,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
   }
   // The curve, account and interface folders.
   HRESULT CreateSubFolder(LPCITEMIDLIST item, REFIID riid, void** ppv) {
-    HRESULT hr = GetContainer().EnsureItemsLoaded(
-        static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder2*>(this)), 0);
+    HRESULT hr = GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
     if (com::FAILED(hr)) return hr;
     const ChargeRow r = row_of(item);
     if (r.kind < 0) {
@@ -740,9 +624,7 @@ class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer>
     CPidl absolute(AbsoluteList());
     absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(item));
     if (number == 0) return CGebEGFolder::Make(absolute.list(), riid, ppv);
-    HRESULT hr = GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(
-                                                      static_cast<Ferovan::IFrvShellFolder2*>(this)),
-                                                  0);
+    HRESULT hr = GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
     if (com::FAILED(hr)) return hr;
     return CGebZenFolder::Make(absolute.list(), riid, ppv);
   }

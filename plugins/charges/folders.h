@@ -14,6 +14,7 @@
 
 #include "charges.h"
 #include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/strret.h"
 
@@ -23,6 +24,17 @@ using platform::com::HRESULT;
 using platform::shell::HWND;
 using platform::shell::LPCITEMIDLIST;
 using platform::shell::LPITEMIDLIST;
+
+// The plug-in's row folders: their own menus with ID_EXPLORE and ID_OPEN opening the selection,
+// no attributes asked without items; the folders keep their view states themselves.
+struct ChargesTraits {
+  static const platform::ui::ModuleResources& module_resources() { return frvcharges::module_resources(); }
+  static platform::TraceChannel trace_channel() { return frvcharges::trace_channel(); }
+  struct NotHeld : Ferovan::CPidlContainer::e_unknown_pidl {};
+  static constexpr unsigned kExploreCommand = ID_EXPLORE, kOpenCommand = ID_OPEN;
+  static constexpr const char* kViewGroup = "frvcharges";
+  static constexpr bool kAttributesWithoutItems = false;
+};
 
 // The text a separator row carries in both columns; it is drawn as a rule.
 inline constexpr const char* kSeparator = "Separator";

@@ -185,7 +185,7 @@ HRESULT CBaugruppenFolder::query(REFIID riid, void** ppv) {
     return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this), com::qi_entry<shell::IContextMenu>(this)},
                           riid, ppv);
   }
-  return Base::query(riid, ppv);
+  return FolderBaseType::query(riid, ppv);
 }
 
 HRESULT CBaugruppenFolder::ModuleRecord(vs_bginfo3_t& record) const {
@@ -207,7 +207,7 @@ HRESULT CBaugruppenFolder::EnumObjects(HWND owner, Ferovan::DWORD flags, shell::
   std::lock_guard hold(ModuleRegistryLock());
   try {
     return GetModuleContainer(key()).CreateEnum(
-        static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder4*>(this)), owner, flags, out);
+        AsShellFolder(), owner, flags, out);
   } catch (const CPidlContainer::e_unknown_pidl&) {
     return E_UNEXPECTED;
   } catch (const std::exception&) {
@@ -221,45 +221,39 @@ HRESULT CBaugruppenFolder::CreateViewObject(HWND owner, REFIID riid, void** ppv)
   // The folder's own menu is the folder object itself (the view asks it next).
   if (riid == shell::IContextMenu::iid) return E_NOINTERFACE;
   ComPtr<Ferovan::IFrvShellView> view;
-  HRESULT hr = Base::CreateViewObject(owner, Ferovan::IFrvShellView::iid, view.put_void());
+  HRESULT hr = FolderBaseType::CreateViewObject(owner, Ferovan::IFrvShellView::iid, view.put_void());
   if (com::FAILED(hr)) return hr;
   view->SetSortedInsert(1);
   return view->QueryInterface(riid, ppv);
 }
 
-HRESULT CBaugruppenFolder::GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) {
-  if (!in_out || (count && !items)) return E_POINTER;
-  auto scope = Enter();
+Ferovan::ULONG CBaugruppenFolder::attributes_of(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG asked) {
   std::lock_guard hold(ModuleRegistryLock());
   try {
     CBaugruppenPidlContainer& c = GetModuleContainer(key());
     for (Ferovan::ULONG i = 0; i < count; ++i) c.FindItem(items[i]);
   } catch (const CPidlContainer::e_unknown_pidl&) {
-    return E_UNEXPECTED;
+    throw ComError(E_UNEXPECTED);
   }
-  *in_out = (*in_out & shell::SFGAO_CANDELETE) ? shell::SFGAO_CANDELETE : 0;
-  return S_OK;
+  return (asked & shell::SFGAO_CANDELETE) ? shell::SFGAO_CANDELETE : 0;
 }
 
-HRESULT CBaugruppenFolder::GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                                         void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  auto scope = Enter();
+HRESULT CBaugruppenFolder::create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
   vs_bginfo3_t module{};
   if (com::FAILED(ModuleRecord(module))) return E_FAIL;
-  if (riid != shell::IContextMenu::iid) return E_NOINTERFACE;
-  if (count == 0 || !items) {
-    platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-    return E_INVALIDARG;
-  }
   ComPtr<shell::IContextMenu> menu;
   HRESULT hr = CBaugruppenContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), module.bgid, key());
   if (com::FAILED(hr)) return hr;
   auto* impl = static_cast<CBaugruppenContextMenu*>(menu.get());
   impl->InitSelection(count, items);
-  impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder4*>(this)), AbsoluteList().list());
+  impl->SetFolder(AsShellFolder(), AbsoluteList().list());
   return menu->QueryInterface(riid, ppv);
+}
+
+// No other objects; a module whose record cannot be read answers E_FAIL first.
+HRESULT CBaugruppenFolder::other_object(HWND, Ferovan::ULONG, LPCITEMIDLIST*, REFIID, void**) {
+  vs_bginfo3_t module{};
+  return com::FAILED(ModuleRecord(module)) ? E_FAIL : E_NOINTERFACE;
 }
 
 // ---- presentation
@@ -467,16 +461,22 @@ int CBaugruppenFolder::compare(shell::LPARAM column, const CBaugruppenPidl& a, c
   return s.size() < t.size() ? -1 : s.size() > t.size() ? 1 : 0;
 }
 
-HRESULT CBaugruppenFolder::CompareIDs(shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) {
-  auto scope = Enter();
-  if (!ReadModuleItem(pidl1) || !ReadModuleItem(pidl2)) return E_INVALIDARG;
-  try {
-    return shell::make_compare_result(compare(column, CBaugruppenPidl(pidl1), CBaugruppenPidl(pidl2)));
-  } catch (const ComError& e) {
-    return e.error();
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
+bool CBaugruppenFolder::is_item(LPCITEMIDLIST item) { return ReadModuleItem(item).has_value(); }
+
+int CBaugruppenFolder::image_index(const CBaugruppenPidl& item) {
+  CBaugruppenItem row;
+  com::check(GetModuleItem(key(), item.list(), row));
+  return ModuleRowImage(row);
+}
+
+std::string CBaugruppenFolder::name_of(LPCITEMIDLIST pidl) {
+  vs_bginfo3_t module{};
+  if (com::FAILED(ModuleRecord(module))) throw ComError(E_FAIL);
+  const unsigned long version = telvo_version();
+  // A row the container no longer holds has no name: it is answered as unknown, not named.
+  CBaugruppenItem row;
+  if (com::FAILED(GetModuleItem(key(), pidl, row))) throw ComError(E_UNEXPECTED);
+  return DisplayName(row, module, version);
 }
 
 HRESULT CBaugruppenFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD, shell::STRRET* name) {
@@ -484,19 +484,12 @@ HRESULT CBaugruppenFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD, 
   auto scope = Enter();
   name->uType = shell::STRRET_CSTR;
   name->cStr[0] = '\0';
-  vs_bginfo3_t module{};
-  if (com::FAILED(ModuleRecord(module))) return E_FAIL;
-  unsigned long version = 0;
   try {
-    version = telvo_version();
+    Ferovan::CopyTextTo(name_of(pidl), name->cStr, sizeof name->cStr);
+    return S_OK;
   } catch (const ComError& e) {
     return e.error();
   }
-  // A row the container no longer holds has no name: it is answered as unknown, not named.
-  CBaugruppenItem row;
-  if (com::FAILED(GetModuleItem(key(), pidl, row))) return E_UNEXPECTED;
-  Ferovan::CopyTextTo(DisplayName(row, module, version), name->cStr, sizeof name->cStr);
-  return S_OK;
 }
 
 HRESULT CBaugruppenFolder::GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) {

@@ -9,7 +9,7 @@
 
 #include <telvoidl/telvo.h>
 
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "hardware.h"
 #include "module_items.h"
 #include "platform/shell/context_menu.h"
@@ -19,16 +19,25 @@ namespace frvhardware {
 // The columns a module type shows (the default table for a type without one of its own).
 std::span<const Ferovan::FolderColumn> ModuleColumns(vs_bgtyp_t type);
 
-class CBaugruppenFolder final
-    : public Ferovan::FolderBase<CBaugruppenFolder, CBaugruppenPidl, CBaugruppenPidlContainer, Ferovan::IFrvShellFolder4,
-                                 Ferovan::IFrvShellChangeNotify, platform::shell::IContextMenu> {
-  using Base = Ferovan::FolderBase<CBaugruppenFolder, CBaugruppenPidl, CBaugruppenPidlContainer, Ferovan::IFrvShellFolder4,
-                                   Ferovan::IFrvShellChangeNotify, platform::shell::IContextMenu>;
+// The plug-in's row folders: their own menus, traced on the plug-in's channel.
+struct HardwareRowTraits {
+  static const platform::ui::ModuleResources& module_resources() { return frvhardware::module_resources(); }
+  static platform::TraceChannel trace_channel() { return frvhardware::trace_channel(); }
+  struct NotHeld : Ferovan::CPidlContainer::e_unknown_pidl {};
+  static constexpr unsigned kExploreCommand = 0xFFFFFFFF, kOpenCommand = 0xFFFFFFFE;  // the kit's menu is not used
+  static constexpr const char* kViewGroup = "Hardware";
+  static constexpr bool kAttributesWithoutItems = true;
+  using Level = Ferovan::IFrvShellFolder4;
+};
 
+class CBaugruppenFolder final : public Ferovan::RowFolder<CBaugruppenFolder, CBaugruppenPidl, CBaugruppenPidlContainer,
+                                                          HardwareRowTraits, platform::shell::IContextMenu> {
  public:
   static constexpr platform::com::CLSID kClsid{};
+  static constexpr HRESULT kForeignItem = platform::com::E_INVALIDARG;
+  static constexpr bool kCompareAnyColumn = true;  // the module's table decides
+  static constexpr bool kNoBackgroundMenu = true;  // the folder is its own menu
   static const char* class_name() { return "CBaugruppenFolder"; }
-  static const platform::ui::ModuleResources& module_resources() { return frvhardware::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns();  // the default table
   static std::span<const int> icons();
 
@@ -40,17 +49,20 @@ class CBaugruppenFolder final
   // The cell text of `item` in column `column` of the module's table; throws e_unknown_pidl.
   std::string column_text(const CBaugruppenPidl& item, int column);
   int compare(platform::shell::LPARAM column, const CBaugruppenPidl& a, const CBaugruppenPidl& b);
+  int image_index(const CBaugruppenPidl& item);
+  bool is_item(LPCITEMIDLIST item);
+  Ferovan::ULONG attributes_of(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG asked);
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid, void** ppv);
+  HRESULT other_object(HWND, Ferovan::ULONG, LPCITEMIDLIST*, platform::com::REFIID, void**);
+  // A row's name; throws the ComError of a failed read.
+  std::string name_of(LPCITEMIDLIST pidl);
 
   // IShellFolder
   HRESULT GetClassID(platform::com::CLSID* clsid) override;
   HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) override;
   HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, platform::com::REFIID riid,
                        void** ppv) override;
-  HRESULT CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) override;
   HRESULT CreateViewObject(HWND owner, platform::com::REFIID riid, void** ppv) override;
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override;
-  HRESULT GetUIObjectOf(HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid,
-                        Ferovan::ULONG* reserved, void** ppv) override;
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override;
   // IFrvShellFolder
   HRESULT GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) override;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/search.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
@@ -174,28 +174,21 @@ const FolderColumn kColumns[] = {
     {IDS_IP, 0, 100}, {IDS_VALID_UNTIL, 0, 100}, {IDS_NAME, 0, 100}, {IDS_MAC, 0, 100}, {IDS_DHCP, 0, 100}};
 constexpr int kIcons[] = {IDI_LEASE};
 
-class DhcpLeaseFolder final
-    : public Ferovan::FolderBase<DhcpLeaseFolder, CDhcpLeasePidl, CDhcpLeasePidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<DhcpLeaseFolder, CDhcpLeasePidl, CDhcpLeasePidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kIpgrantsTrace[] = "frvipgrants";
+using IpgrantsTraits = Ferovan::OwnMenuRowTraits<&module_resources, kIpgrantsTrace>;
 
+// Leases are listed only: no menus, no attributes, no objects of their own.
+class DhcpLeaseFolder final
+    : public Ferovan::RowFolder<DhcpLeaseFolder, CDhcpLeasePidl, CDhcpLeasePidlContainer, IpgrantsTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_DhcpLeaseFolder;
+  static constexpr HRESULT kForeignItem = com::E_INVALIDARG;  // a foreign item or column; an unknown lease E_FAIL
+  static constexpr bool kCompareAnyColumn = true;
+  static constexpr bool kHeldItemsOnly = true;
+  static constexpr bool kNoBackgroundMenu = true;
   static const char* class_name() { return "DhcpLeaseFolder"; }
-  static const platform::ui::ModuleResources& module_resources() { return frvipgrants::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT query(com::REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      if (!ppv) return com::E_POINTER;
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
 
   // The MAC address and the date with its time do not fit the columns' 100 pixels: they get the
   // room of their widest text.
@@ -255,11 +248,9 @@ class DhcpLeaseFolder final
     }
   }
 
-  // Sorting answers E_INVALIDARG for a foreign item or column, E_FAIL for an unknown lease.
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!CDhcpLeasePidl::IsDhcpLeasePidl(a) || !CDhcpLeasePidl::IsDhcpLeasePidl(b)) return com::E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
-  }
+  bool is_item(LPCITEMIDLIST item) { return CDhcpLeasePidl::IsDhcpLeasePidl(item); }
+  bool holds(LPCITEMIDLIST item) { return GetContainer().Holds(item); }
+  int image_index(const CDhcpLeasePidl&) { return 0; }
 
   HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
@@ -267,32 +258,13 @@ class DhcpLeaseFolder final
   }
 
   // Known items have no attribute at all.
-  HRESULT GetAttributesOf(com::ULONG count, LPCITEMIDLIST* items, com::ULONG* in_out) override {
-    auto scope = Enter();
-    if (!in_out || (count && !items)) return com::E_INVALIDARG;
-    if (!all_known(count, items)) return com::E_INVALIDARG;
-    *in_out = 0;
-    return S_OK;
-  }
-
-  // No context menu and no data object for a lease.
-  HRESULT GetUIObjectOf(shell::HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID, com::ULONG*,
-                        void** ppv) override {
-    auto scope = Enter();
-    if (ppv) *ppv = nullptr;
-    if (!all_known(count, items)) return com::E_INVALIDARG;
-    return com::E_NOINTERFACE;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    auto scope = Enter();
-    if (!out) return com::E_POINTER;
-    if (!GetContainer().Holds(pidl)) return com::E_INVALIDARG;
-    return Guarded([&] {
-      const DhcpLease lease = GetContainer().GetInfo(CDhcpLeasePidl(pidl));
-      const std::string name = frvtools::record_text(lease.name, sizeof lease.name);
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
-    });
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG) { return 0; }
+  HRESULT create_item_menu(com::ULONG, LPCITEMIDLIST*, com::REFIID, void**) { return com::E_NOINTERFACE; }
+  // The lease's name; a lease the folder does not hold is refused.
+  std::string name_of(LPCITEMIDLIST pidl) {
+    if (!GetContainer().Holds(pidl)) throw com::ComError(com::E_INVALIDARG);
+    const DhcpLease lease = GetContainer().GetInfo(CDhcpLeasePidl(pidl));
+    return frvtools::record_text(lease.name, sizeof lease.name);
   }
 
   HRESULT GetFolderString(uint32_t, char*, uint32_t) override { return com::E_NOTIMPL; }
@@ -305,14 +277,6 @@ class DhcpLeaseFolder final
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     return AnnounceChange(event, item1, item2);
-  }
-
- private:
-  bool all_known(com::ULONG count, LPCITEMIDLIST* items) {
-    if (count && !items) return false;
-    for (com::ULONG i = 0; i < count; ++i)
-      if (!GetContainer().Holds(items[i])) return false;
-    return true;
   }
 };
 

@@ -14,7 +14,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/search.h"
@@ -438,27 +438,17 @@ class CIphwBackgroundMenu final : public Ferovan::CItemMenu<CIphwBackgroundMenu>
   HRESULT OnCommand(HWND invoking, unsigned command);
 };
 
-class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIphwPidlContainer,
-                                                     Ferovan::IFrvShellFolder, Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIphwPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kIphwTrace[] = "frvlan";
+using IphwTraits = Ferovan::OwnMenuRowTraits<&module_resources, kIphwTrace>;
 
+class CIphwFolder final : public Ferovan::RowFolder<CIphwFolder, CIphwPidl, CIphwPidlContainer, IphwTraits> {
  public:
   static constexpr CLSID kClsid = CLSID{};  // made in process by the root, no class of its own
+  static constexpr bool kCompareAnyColumn = true;  // a foreign column after an unknown item
+  static constexpr bool kPlainNames = true;
   static const char* class_name() { return "CIphwFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvlan::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns() { return CurrentColumns(); }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT query(com::REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      if (!ppv) return com::E_POINTER;
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
 
   HRESULT GetClassID(CLSID* clsid) override {
     if (clsid) *clsid = CLSID{};
@@ -558,66 +548,41 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
     return i < j ? -1 : i > j ? 1 : 0;
   }
 
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!CIphwPidl::IsIphwPidl(a) || !CIphwPidl::IsIphwPidl(b)) return E_FAIL;
-    return Base::CompareIDs(lparam, a, b);
-  }
+  bool is_item(LPCITEMIDLIST item) { return CIphwPidl::IsIphwPidl(item); }
 
   HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
     return com::E_NOTIMPL;
   }
 
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    *in_out &= shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET;
-    return S_OK;
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) {
+    return requested &
+           (shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
   }
-
-  HRESULT CreateViewObject(HWND owner, com::REFIID riid, void** ppv) override {
-    if (riid == shell::IContextMenu::iid) {
-      if (!ppv) return com::E_POINTER;
-      *ppv = nullptr;
-      auto scope = Enter();
-      ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CIphwBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      static_cast<CIphwBackgroundMenu*>(menu.get())
-          ->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                      AbsoluteList().list());
-      return menu->QueryInterface(riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
+  HRESULT create_background_menu(com::REFIID riid, void** ppv) {
+    ComPtr<shell::IContextMenu> menu;
+    HRESULT hr = CIphwBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
+    if (com::FAILED(hr)) return hr;
+    static_cast<CIphwBackgroundMenu*>(menu.get())->SetFolder(AsShellFolder(), AbsoluteList().list());
+    return menu->QueryInterface(riid, ppv);
   }
-
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return Ferovan::CreateItemMenu<CIphwContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                     AbsoluteList().list(), count, items, riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1 || !items) return E_INVALIDARG;
-      ui::ModuleScope module(module_resources());
-      return Ferovan::CreateExtractIcon(CLSID{}, IDI_IP_HARDWARE, IDI_IP_HARDWARE_OPEN, riid, ppv);
-    }
-    return com::E_NOTIMPL;
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CIphwContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
+  }
+  // An object's icon, from the module's resources; E_NOTIMPL for any other object.
+  HRESULT other_object(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    if (riid != shell::IExtractIconA::iid) return com::E_NOTIMPL;
+    if (count != 1 || !items) return E_INVALIDARG;
+    ui::ModuleScope module(module_resources());
+    return Ferovan::CreateExtractIcon(CLSID{}, IDI_IP_HARDWARE, IDI_IP_HARDWARE_OPEN, riid, ppv);
   }
 
   // "IP hardware object <id>" whatever the flags.
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD, shell::STRRET* out) override {
-    auto scope = Enter();
-    if (!out) return com::E_POINTER;
-    return Guarded([&] {
-      const IphwRecord r = GetContainer().GetInfo(CIphwPidl(pidl));
-      char text[256];
-      Ferovan::FormatResourceString(text, sizeof text, IDS_IPHW_OBJECT, static_cast<unsigned>(key_of(r.iphwid)));
-      return Ferovan::WideStrRet(text, out);
-    });
+  std::string name_of(LPCITEMIDLIST pidl) {
+    const IphwRecord r = GetContainer().GetInfo(CIphwPidl(pidl));
+    char text[256];
+    Ferovan::FormatResourceString(text, sizeof text, IDS_IPHW_OBJECT, static_cast<unsigned>(key_of(r.iphwid)));
+    return text;
   }
 
   HRESULT InstallFolderMenus(shell::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
@@ -628,7 +593,7 @@ class CIphwFolder final : public Ferovan::FolderBase<CIphwFolder, CIphwPidl, CIp
       auto scope = Enter();
       if (const HRESULT hr = Guarded([] { return CurrentColumns(), S_OK; }); com::FAILED(hr)) return hr;
     }
-    return Base::GetListViewColumn(column, out);
+    return RowFolder::GetListViewColumn(column, out);
   }
 
   HRESULT InvalidateContent() override {

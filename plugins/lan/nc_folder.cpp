@@ -13,7 +13,7 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/search.h"
@@ -281,27 +281,18 @@ class CNcContextMenu final : public Ferovan::CItemMenu<CNcContextMenu> {
   HRESULT OnCommand(HWND invoking, unsigned command);
 };
 
-class CNcFolder final : public Ferovan::FolderBase<CNcFolder, CNcPidl, CNcPidlContainer, Ferovan::IFrvShellFolder,
-                                                   Ferovan::IFrvShellChangeNotify> {
-  using Base = Ferovan::FolderBase<CNcFolder, CNcPidl, CNcPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify>;
+inline constexpr char kLanTrace[] = "frvlan";
+using LanTraits = Ferovan::OwnMenuRowTraits<&module_resources, kLanTrace>;
 
+class CNcFolder final : public Ferovan::RowFolder<CNcFolder, CNcPidl, CNcPidlContainer, LanTraits> {
  public:
   static constexpr CLSID kClsid = CLSID{};  // made in process by the root, no class of its own
+  static constexpr bool kCompareAnyColumn = true;  // a foreign column after an unknown item
+  static constexpr bool kPlainNames = true;
+  static constexpr bool kNoBackgroundMenu = true;  // the background menu through OnBackgroundCommand
   static const char* class_name() { return "CNcFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvlan::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns() { return CurrentColumns(); }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT query(com::REFIID riid, void** ppv) {
-    if (riid == Ferovan::IFrvShellChangeNotify::iid) {
-      if (!ppv) return com::E_POINTER;
-      *ppv = static_cast<Ferovan::IFrvShellChangeNotify*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return Base::query(riid, ppv);
-  }
 
   HRESULT GetClassID(CLSID* clsid) override {
     if (clsid) *clsid = CLSID{};
@@ -383,51 +374,35 @@ class CNcFolder final : public Ferovan::FolderBase<CNcFolder, CNcPidl, CNcPidlCo
     return i < j ? -1 : i > j ? 1 : 0;
   }
 
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!CNcPidl::IsNcPidl(a) || !CNcPidl::IsNcPidl(b)) return E_FAIL;
-    return Base::CompareIDs(lparam, a, b);
-  }
+  bool is_item(LPCITEMIDLIST item) { return CNcPidl::IsNcPidl(item); }
 
   HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
     return com::E_NOTIMPL;
   }
 
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    *in_out &= shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET;
-    return S_OK;
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) {
+    return requested &
+           (shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
   }
-
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return Ferovan::CreateItemMenu<CNcContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                     AbsoluteList().list(), count, items, riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1 || !items) return E_INVALIDARG;
-      ui::ModuleScope module(module_resources());
-      return Ferovan::CreateExtractIcon(CLSID{}, IDI_CONNECTIONS, IDI_CONNECTIONS_OPEN, riid, ppv);
-    }
-    return com::E_NOTIMPL;
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CNcContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
+  }
+  // A component's icon, from the module's resources; E_NOTIMPL for any other object.
+  HRESULT other_object(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    if (riid != shell::IExtractIconA::iid) return com::E_NOTIMPL;
+    if (count != 1 || !items) return E_INVALIDARG;
+    ui::ModuleScope module(module_resources());
+    return Ferovan::CreateExtractIcon(CLSID{}, IDI_CONNECTIONS, IDI_CONNECTIONS_OPEN, riid, ppv);
   }
 
   // "Connection <name>" whatever the flags.
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD, shell::STRRET* out) override {
-    auto scope = Enter();
-    if (!out) return com::E_POINTER;
-    return Guarded([&] {
-      const NcRecord r = GetContainer().GetInfo(CNcPidl(pidl));
-      char text[300];
-      Ferovan::FormatResourceString(text, sizeof text, IDS_CONNECTION_NAME,
-                                    frvtools::record_text(r.name.ncname, sizeof r.name.ncname));
-      return Ferovan::WideStrRet(text, out);
-    });
+  std::string name_of(LPCITEMIDLIST pidl) {
+    const NcRecord r = GetContainer().GetInfo(CNcPidl(pidl));
+    char text[300];
+    Ferovan::FormatResourceString(text, sizeof text, IDS_CONNECTION_NAME,
+                                  frvtools::record_text(r.name.ncname, sizeof r.name.ncname));
+    return text;
   }
 
   HRESULT InstallFolderMenus(shell::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
@@ -438,7 +413,7 @@ class CNcFolder final : public Ferovan::FolderBase<CNcFolder, CNcPidl, CNcPidlCo
       auto scope = Enter();
       if (const HRESULT hr = Guarded([] { return CurrentColumns(), S_OK; }); com::FAILED(hr)) return hr;
     }
-    return Base::GetListViewColumn(column, out);
+    return RowFolder::GetListViewColumn(column, out);
   }
 
   HRESULT InvalidateContent() override {

@@ -10,10 +10,10 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/search.h"
 #include "frvnfclient/nfclient.h"
 #include "frvpeerdlg/records.h"
@@ -628,16 +628,15 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
   bool open_ = false, lock_ = false, delete_ = false, digits_ = false, properties_ = false;
 };
 
-class CRpAllFolder final
-    : public Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, frvnfclient::IFrvNotificationHandler2> {
-  using Base = Ferovan::FolderBase<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, frvnfclient::IFrvNotificationHandler2>;
+inline constexpr char kNumplanTrace[] = "frvnumplan";
+using NumplanTraits = Ferovan::OwnMenuRowTraits<&module_resources, kNumplanTrace>;
 
+class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer, NumplanTraits,
+                                                     frvnfclient::IFrvNotificationHandler2> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureIntRpAll;
+  static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
   static const char* class_name() { return "CRpAllFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvnumplan::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kImageIcons; }
 
@@ -669,10 +668,11 @@ class CRpAllFolder final
   int compare(shell::LPARAM lparam, const CRpAllPidl& a, const CRpAllPidl& b) {
     return CompareEntries(kColumns[lparam & 0xFFFF].title, GetContainer().Find(a.list()), GetContainer().Find(b.list()));
   }
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!IsPlanItem(a) || !IsPlanItem(b)) return E_FAIL;
-    if ((lparam & 0xFFFF) >= 12) return E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
+  bool is_item(LPCITEMIDLIST item) { return IsPlanItem(item); }
+  // The cells as the folder base reads them: the text only where it is asked for, as a name
+  // may need the number's line type from the system.
+  HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override {
+    return FolderBaseType::GetListViewItem(item, out, control);
   }
 
   HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
@@ -683,11 +683,11 @@ class CRpAllFolder final
       AddRef();
       return S_OK;
     }
-    return Base::query(riid, ppv);
+    return FolderBaseType::query(riid, ppv);
   }
 
   HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
-    const HRESULT hr = Base::EnumObjects(owner, flags, out);
+    const HRESULT hr = FolderBaseType::EnumObjects(owner, flags, out);
     if (com::SUCCEEDED(hr))
       registration_.StartOnce(static_cast<frvnfclient::IFrvNotificationHandler2*>(this), {VS_NOTIFICATIONPROFILE_RNRPLAN_ALL});
     return hr;
@@ -711,61 +711,35 @@ class CRpAllFolder final
   }
   bool notifications_registered() const { return registration_.active(); }
 
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    const Ferovan::ULONG asked = *in_out;
-    *in_out = 0;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      if ((asked & shell::SFGAO_CANDELETE) && count == 1 && items) {
-        static constexpr unsigned kDeletable[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 23, 31, 32, 37, 38, 39};
-        const unsigned t = GetContainer().Find(items[0]).record.type;
-        if (std::find(std::begin(kDeletable), std::end(kDeletable), t) != std::end(kDeletable))
-          *in_out |= shell::SFGAO_CANDELETE;
-      }
-      *in_out |= asked & (shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
-      return S_OK;
-    });
+  // One number of the deletable types can be deleted; every number can be opened and has a sheet.
+  Ferovan::ULONG attributes_of(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG asked) {
+    Ferovan::ULONG out = 0;
+    if ((asked & shell::SFGAO_CANDELETE) && count == 1) {
+      static constexpr unsigned kDeletable[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 23, 31, 32, 37, 38, 39};
+      const unsigned t = GetContainer().Find(items[0]).record.type;
+      if (std::find(std::begin(kDeletable), std::end(kDeletable), t) != std::end(kDeletable))
+        out |= shell::SFGAO_CANDELETE;
+    }
+    return out | (asked & (shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET));
   }
 
+  // The window of the view, for the export's file dialog.
   HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
     owner_ = owner;
-    if (riid != shell::IContextMenu::iid) return Base::CreateViewObject(owner, riid, ppv);
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
+    return RowFolder::CreateViewObject(owner, riid, ppv);
+  }
+  HRESULT create_background_menu(REFIID riid, void** ppv) {
     ComPtr<shell::IContextMenu> menu;
     HRESULT hr = CRpAllBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
     if (com::FAILED(hr)) return hr;
-    static_cast<CRpAllBackgroundMenu*>(menu.get())
-        ->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
+    static_cast<CRpAllBackgroundMenu*>(menu.get())->SetFolder(AsShellFolder(), AbsoluteList().list());
     return menu->QueryInterface(riid, ppv);
   }
-
-  HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      return Ferovan::CreateItemMenu<CRpAllContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1 || !items) return E_INVALIDARG;
-      return Ferovan::CreateExtractIcon(com::GUID{}, IDI_NUMBER, IDI_NUMBER, riid, ppv);
-    }
-    return com::E_NOINTERFACE;
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CRpAllContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&] {
-      const Entry e = GetContainer().Find(pidl);
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, Stored(e.record.rnr.kw)), out);
-    });
-  }
+  std::pair<int, int> item_icons(LPCITEMIDLIST) { return {IDI_NUMBER, IDI_NUMBER}; }
+  std::string name_of(LPCITEMIDLIST pidl) { return Stored(GetContainer().Find(pidl).record.rnr.kw); }
 
   HRESULT InstallFolderMenus(Ferovan::HMENU, uint32_t, uint32_t, uint32_t*) override { return E_NOTIMPL; }
   HRESULT InvalidateContent() override {

@@ -9,9 +9,9 @@
 
 #include "ferovan/display_name.h"
 #include "ferovan/file_drop_target.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "frvtools/addresses.h"
 #include "frvtools/closing.h"
 #include "frvtools/description_files.h"
@@ -20,6 +20,7 @@
 #include "frvtools/notify.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "platform/shell/constants.h"
@@ -217,8 +218,7 @@ class CSoftwareContextMenu final : public Ferovan::CItemMenu<CSoftwareContextMen
       auto id = [first](unsigned command) { return first + (command - Ferovan::kMenuCommandBase); };
       const bool any_designated = Releases().Designated().has_value();
       bool restricted = false;
-      com::ULONG version = 0;
-      frvtools::check_call(FrvGetTelvoVersion(&version));
+      const com::ULONG version = frvtools::telvo_version();
       if (version >= 9) {
         frvtools::TelvoSession session;
         auto telvo3 = session.as<telvo::ITelvo3>();
@@ -394,16 +394,18 @@ const FolderColumn kColumns[] = {
 };
 const int kIcons[] = {IDI_RELEASE};
 
-class CSoftwareFolder final
-    : public Ferovan::FolderBase<CSoftwareFolder, CSoftwarePidl, CSoftwarePidlContainer, Ferovan::IFrvShellFolder4,
-                                 Ferovan::IFrvShellChangeNotify, shell::IShellExtInit, shell::IShellPropSheetExt> {
-  using Base = Ferovan::FolderBase<CSoftwareFolder, CSoftwarePidl, CSoftwarePidlContainer, Ferovan::IFrvShellFolder4,
-                                   Ferovan::IFrvShellChangeNotify, shell::IShellExtInit, shell::IShellPropSheetExt>;
+inline constexpr char kSoftwareTrace[] = "frvsoftware";
+using SoftwareTraits =
+    Ferovan::RowTraitsAt<Ferovan::OwnMenuRowTraits<&module_resources, kSoftwareTrace>, Ferovan::IFrvShellFolder4>;
 
+class CSoftwareFolder final
+    : public Ferovan::RowFolder<CSoftwareFolder, CSoftwarePidl, CSoftwarePidlContainer, SoftwareTraits,
+                                shell::IShellExtInit, shell::IShellPropSheetExt> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureSoftware;
+  static constexpr HRESULT kForeignItem = com::E_INVALIDARG;
+  static constexpr bool kNoBackgroundMenu = true;  // menu 202 through OnBackgroundCommand
   static const char* class_name() { return "CSoftwareFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvsoftware::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x400};  // info tips
@@ -414,7 +416,7 @@ class CSoftwareFolder final
       return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this), com::qi_entry<shell::IShellExtInit>(this),
                              com::qi_entry<shell::IShellPropSheetExt>(this)},
                             riid, ppv);
-    return Base::query(riid, ppv);
+    return FolderBaseType::query(riid, ppv);
   }
 
   // ---- the property-sheet handler of one package file
@@ -467,16 +469,12 @@ class CSoftwareFolder final
     }
   }
 
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!CSoftwarePidl::IsSoftwarePidl(a) || !CSoftwarePidl::IsSoftwarePidl(b)) return com::E_INVALIDARG;
-    if ((lparam & 0xFFFF) > 2) return com::E_INVALIDARG;
-    return Base::CompareIDs(lparam, a, b);
-  }
+  bool is_item(LPCITEMIDLIST item) { return CSoftwarePidl::IsSoftwarePidl(item); }
 
   HRESULT EnumObjects(shell::HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
     auto scope = Enter();
     try {
-      return GetContainer().CreateEnum(static_cast<shell::IShellFolder*>(this), owner, flags, out);
+      return GetContainer().CreateEnum(AsShellFolder(), owner, flags, out);
     } catch (const ComError& e) {
       if (owner) FrvReportError(owner, e);
       return e.error();
@@ -495,36 +493,16 @@ class CSoftwareFolder final
       static_cast<CDropTarget*>(target.get())->SetOwner(owner);
       return target->QueryInterface(riid, ppv);
     }
-    return Base::CreateViewObject(owner, riid, ppv);
+    return RowFolder::CreateViewObject(owner, riid, ppv);
   }
 
-  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    *in_out &= shell::SFGAO_CANDELETE;
-    return S_OK;
+  int image_index(const CSoftwarePidl&) { return 0; }
+  com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CSoftwareContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid,
+                                                         ppv);
   }
-
-  HRESULT GetUIObjectOf(shell::HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    if (riid != shell::IContextMenu::iid) return com::E_NOINTERFACE;
-    if (count == 0 || !items) {
-      platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-      return com::E_INVALIDARG;
-    }
-    auto scope = Enter();
-    return Ferovan::CreateItemMenu<CSoftwareContextMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv);
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    auto scope = Enter();
-    if (!out) return com::E_POINTER;
-    return Guarded([&] {
-      const std::string label = LabelOf(GetContainer().GetReleaseInfo(CSoftwarePidl(pidl)));
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, label), out);
-    });
-  }
+  std::string name_of(LPCITEMIDLIST pidl) { return LabelOf(GetContainer().GetReleaseInfo(CSoftwarePidl(pidl))); }
 
   HRESULT InvalidateContent() override {
     auto scope = Enter();
@@ -550,12 +528,7 @@ class CSoftwareFolder final
       return S_OK;
     });
   }
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return com::E_NOTIMPL; }
   HRESULT GetSubItemColors(LPCITEMIDLIST, int, int, uint32_t, Ferovan::COLORREF*, Ferovan::COLORREF*) override {
-    return com::E_NOTIMPL;
-  }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
     return com::E_NOTIMPL;
   }
 
@@ -587,7 +560,7 @@ class CSoftwareFolder final
 HRESULT CSoftwareFolder::OnBackgroundCommand(shell::HWND invoking, unsigned command) {
   if (command != ID_INSTALL) return com::E_INVALIDARG;
   try {
-    InstallOutcome outcome = RunInstallWizard(invoking, "", static_cast<shell::IShellFolder*>(this));
+    InstallOutcome outcome = RunInstallWizard(invoking, "", AsShellFolder());
     if (!outcome.finished || outcome.failed || outcome.cancelled) return S_OK;
     GetContainer().ClearAll();
     AnnounceFolderChange();
@@ -624,8 +597,7 @@ bool CanSwitchRelease(const std::string& label_in) {
   const long number = std::strtol(start, &end, 10);
   if (end == start || !(std::isdigit(static_cast<unsigned char>(*start)) || *start == '-' || *start == '+')) return false;
   if (number < 4000) return true;
-  com::ULONG version = 0;
-  frvtools::check_call(FrvGetTelvoVersion(&version));
+  const com::ULONG version = frvtools::telvo_version();
   if (version < 2) return false;
   frvtools::TelvoSession session;
   ListBlock<vs_bglist_t, vs_bg_t> list(&vs_bglist_t::vs_bglist_t_val);

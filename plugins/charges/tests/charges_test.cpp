@@ -296,6 +296,37 @@ TEST_F(ChargesTest, TheRootsSubFoldersAreBrowsableByKind) {
   shell::free_list(five);
 }
 
+// Lists of two items whose first items are equal are ordered by the sub-folder's rows; a list
+// that ends there sorts before one that goes on.
+TEST_F(ChargesTest, LongerListsCompareThroughTheSubFolder) {
+  record = general(4);
+  online(2);
+  auto root = Root();
+  Enumerate(root.get(), kAll);
+  shell::LPITEMIDLIST one = MakeItem("geb", 1);
+  ComPtr<shell::IShellFolder> central;
+  ASSERT_EQ(root->BindToObject(one, nullptr, shell::IShellFolder::iid, central.put_void()), S_OK);
+  Enumerate(central.get(), kAll);
+  auto path = [&](uint16_t first, uint16_t row) {
+    std::vector<uint8_t> bytes(18, 0);
+    shell::LPITEMIDLIST a = MakeItem("geb", first), b = MakeItem("GeZ", row);
+    std::memcpy(bytes.data(), a, 8);
+    std::memcpy(bytes.data() + 8, b, 8);
+    shell::free_list(a);
+    shell::free_list(b);
+    return bytes;
+  };
+  auto list = [](const std::vector<uint8_t>& bytes) { return reinterpret_cast<shell::LPCITEMIDLIST>(bytes.data()); };
+  const auto low = path(1, 11), high = path(1, 13), other = path(0, 11);
+  EXPECT_EQ(root->CompareIDs(0, list(low), list(high)), shell::make_compare_result(-1));
+  EXPECT_EQ(root->CompareIDs(0, list(high), list(low)), shell::make_compare_result(1));
+  EXPECT_EQ(root->CompareIDs(0, list(low), list(low)), shell::make_compare_result(0));
+  EXPECT_EQ(root->CompareIDs(0, one, list(low)), shell::make_compare_result(-1)) << "the shorter list first";
+  EXPECT_EQ(root->CompareIDs(0, list(other), list(low)), shell::make_compare_result(-1)) << "the first items decide";
+  EXPECT_EQ(root->CompareIDs(0, list(path(1, 99)), list(low)), platform::com::E_FAIL) << "a row the sub-folder does not hold";
+  shell::free_list(one);
+}
+
 // The central folder's rows by recording type and interface version.
 TEST_F(ChargesTest, TheCentralFolderListsTheRowsOfTypeAndVersion) {
   struct Case {

@@ -9,10 +9,10 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_folder.h"
 #include "ferovan/tagged_item.h"
 #include "frvmutualbar_res.h"
 #include "frvtools/environment.h"
@@ -131,12 +131,15 @@ class CGgaContextMenu final : public Ferovan::CItemMenu<CGgaContextMenu> {
   HRESULT OnCommand(HWND invoking, unsigned command);
 };
 
-class CGgaFolder final : public Ferovan::FolderBase<CGgaFolder, CGgaPidl, CGgaPidlContainer, Ferovan::IFrvShellFolder3,
-                                                    Ferovan::IFrvShellChangeNotify> {
+inline constexpr char kMutualbarTrace[] = "frvmutualbar";
+using MutualbarTraits =
+    Ferovan::RowTraitsAt<Ferovan::OwnMenuRowTraits<&module_resources, kMutualbarTrace>, Ferovan::IFrvShellFolder3>;
+
+class CGgaFolder final : public Ferovan::RowFolder<CGgaFolder, CGgaPidl, CGgaPidlContainer, MutualbarTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureGegeneinanderAnrufsperre;
+  static constexpr bool kNoBackgroundMenu = true;
   static const char* class_name() { return "CGgaFolder"; }
-  static const ui::ModuleResources& module_resources() { return frvmutualbar::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
   int image_index(const CGgaPidl&) { return 2; }
@@ -154,52 +157,15 @@ class CGgaFolder final : public Ferovan::FolderBase<CGgaFolder, CGgaPidl, CGgaPi
     return x < y ? -1 : x > y ? 1 : 0;
   }
 
-  HRESULT GetAttributesOf(ULONG, LPCITEMIDLIST*, ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    *in_out &= kAttributes;
-    return S_OK;
+  ULONG attributes(LPCITEMIDLIST, ULONG requested) { return requested & kAttributes; }
+  std::string name_of(LPCITEMIDLIST pidl) { return ItemName(GetContainer().Find(CGgaPidl(pidl).Group()).gr); }
+  // Every item shows the folder's icons (resources 1 and 2).
+  std::pair<int, int> item_icons(LPCITEMIDLIST) { return {1, 2}; }
+  HRESULT create_item_menu(ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CGgaContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
 
-  HRESULT GetUIObjectOf(HWND, ULONG count, LPCITEMIDLIST* items, com::REFIID riid, ULONG*, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      com::ComPtr<shell::IContextMenu> menu;
-      HRESULT hr = CGgaContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* impl = static_cast<CGgaContextMenu*>(menu.get());
-      impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder3*>(this)),
-                      AbsoluteList().list());
-      impl->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
-    }
-    // Every item shows the folder's icons (resources 1 and 2).
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1) return E_INVALIDARG;
-      return Ferovan::CreateExtractIcon(com::GUID{}, 1, 2, riid, ppv);
-    }
-    return com::E_NOTIMPL;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&] {
-      const vs_ggainfo_t g = GetContainer().Find(CGgaPidl(pidl).Group());
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, ItemName(g.gr)), out);
-    });
-  }
-
-  // ---- IFrvShellFolder2 and 3
-  HRESULT GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) override { return com::E_NOTIMPL; }
-  HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW*, LPCITEMIDLIST, intptr_t*) override { return com::E_NOTIMPL; }
-  HRESULT GetViewStateStream(uint32_t, com::IStream** out) override {
-    if (out) *out = nullptr;
-    return com::E_NOTIMPL;
-  }
-  // Odd rows get the alternate background.
+  // ---- IFrvShellFolder3: odd rows get the alternate background.
   HRESULT GetSubItemColors(LPCITEMIDLIST, int index, int, uint32_t, Ferovan::COLORREF*,
                            Ferovan::COLORREF* background) override {
     if (background && (index % 2) != 0) FrvGetListViewAlternateBgColor(*background);

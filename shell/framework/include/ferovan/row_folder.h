@@ -21,20 +21,27 @@
 // - is_item (the folder's kind of item; CompareIDs answers kForeignItem, E_FAIL unless given, for
 //   another kind), holds (the container holds the item; else E_FAIL), then the column (outside
 //   the columns E_INVALIDARG; kCompareAnyColumn: compare answers every column itself), then
-//   compare, clamped to -1/0/1;
+//   compare, clamped to -1/0/1; bind_child(item, child) (the sub-folder of an item): equal rows
+//   of longer lists are compared by that sub-folder;
 // - create_item_menu and create_background_menu: the module's own menu classes in place of
 //   menu_of; kNoBackgroundMenu: the kit makes none (a folder with OnBackgroundCommand keeps
 //   FolderBase's menu 202);
 // - item_icons (the icon pair of an item) before icons_of; kNoItemIcon: an item icon asked of one
 //   item answers E_NOINTERFACE; kOtherObject: the answer for an interface GetUIObjectOf does not
-//   make (E_NOTIMPL with item icons, else E_NOINTERFACE);
+//   make (E_NOTIMPL with item icons, else E_NOINTERFACE); other_object(owner, count, items, riid,
+//   ppv) in its place makes the folder's further objects (a data object) itself;
 // - kPlainNames: an item's display name is its name alone whatever the flags;
 // - kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG) items `holds` denies;
 //   kEnsureWithOwner: GetUIObjectOf loads the items over its window; ensure_items(window) in place
 //   of kEnsureItems where the items are not the folder container's;
 // - attributes_of (what all the given items have) in place of attributes (the first item's).
+//
+// The folder answers the folder interfaces up to IFrvShellFolder2, or up to `Traits::Level`
+// where the traits name one (RowTraitsAt<Traits, IFrvShellFolder4>); the methods of levels 3
+// and 4 are then the folder's own.
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +58,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/idlist.h"
 #include "ui/menu.h"
 
 namespace Ferovan {
@@ -120,9 +128,26 @@ struct OwnMenuRowTraits {
   static constexpr bool kAttributesWithoutItems = true;
 };
 
+// `Traits` at the folder interface level `LevelT`.
+template <class Traits, class LevelT>
+struct RowTraitsAt : Traits {
+  using Level = LevelT;
+};
+
+template <class Traits>
+struct RowLevelOf {
+  using type = IFrvShellFolder2;
+};
+template <class Traits>
+requires requires { typename Traits::Level; }
+struct RowLevelOf<Traits> {
+  using type = typename Traits::Level;
+};
+
 template <class Self, class Item, class Container, class Traits, class... Extra>
-class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...> {
-  using Base = FolderBase<Self, Item, Container, IFrvShellFolder2, IFrvShellChangeNotify, Extra...>;
+class RowFolder
+    : public FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify, Extra...> {
+  using Base = FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify, Extra...>;
 
  public:
   using HRESULT = platform::com::HRESULT;
@@ -185,8 +210,12 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
           if (!self().holds(a) || !self().holds(b)) return platform::com::E_FAIL;
         if constexpr (!requires { Self::kCompareAnyColumn; })
           if ((static_cast<size_t>(parameter) & 0xFFFF) >= Self::columns().size()) return platform::com::E_INVALIDARG;
-        const int order = self().compare(parameter, Item(a), Item(b));
-        return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
+        return CompareResult(parameter, a, b, self().compare(parameter, Item(a), Item(b)));
+      });
+    } else if constexpr (kBindsChildren) {
+      auto scope = this->Enter();
+      return Traced("CompareIDs", [&]() -> HRESULT {
+        return CompareResult(parameter, a, b, self().compare(parameter, Item(a), Item(b)));
       });
     } else {
       return Base::CompareIDs(parameter, a, b);
@@ -262,7 +291,10 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
         }
       }
     }
-    if constexpr (requires { Self::kOtherObject; }) return Self::kOtherObject;
+    if constexpr (requires(Self & s) { s.other_object(owner, count, items, riid, ppv); })
+      return self().other_object(owner, count, items, riid, ppv);
+    else if constexpr (requires { Self::kOtherObject; })
+      return Self::kOtherObject;
     else if constexpr (kItemIcons) return platform::com::E_NOTIMPL;
     else return platform::com::E_NOINTERFACE;
   }
@@ -364,6 +396,32 @@ class RowFolder : public FolderBase<Self, Item, Container, IFrvShellFolder2, IFr
 
  protected:
   Self& self() { return static_cast<Self&>(*this); }
+
+  // Whether the folder's items open sub-folders the folder binds itself (bind_child).
+  static constexpr bool kBindsChildren =
+      requires(Self & s, LPCITEMIDLIST item, platform::com::ComPtr<platform::shell::IShellFolder>& child) {
+    { s.bind_child(item, child) } -> std::same_as<HRESULT>;
+  };
+
+  // What CompareIDs answers for rows in `order`, clamped to -1/0/1. Where the folder binds its
+  // sub-folders, equal rows whose lists go on are ordered by the sub-folder of the first, and a
+  // list that ends sorts before one that goes on.
+  HRESULT CompareResult(platform::shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b, int order) {
+    if constexpr (kBindsChildren) {
+      if (order == 0) {
+        LPCITEMIDLIST rest_a = platform::shell::next_item(a), rest_b = platform::shell::next_item(b);
+        if (rest_a && rest_b) {
+          platform::com::ComPtr<platform::shell::IShellFolder> child;
+          const HRESULT hr = self().bind_child(a, child);
+          return platform::com::FAILED(hr) ? hr : child->CompareIDs(parameter, rest_a, rest_b);
+        }
+        order = rest_a ? 1 : rest_b ? -1
+                                    : 0;
+      }
+    }
+    return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1
+                                                                           : 0);
+  }
 
   // Loads the items before an item call where the folder asks for it (kEnsureItems).
   HRESULT PrepareItems(HWND owner = HWND{}) {
