@@ -324,6 +324,49 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
   window.forget_answers();
 }
 
+// A picture run's steps (zltbrowser --open ... --screenshot) against a system that stopped
+// answering: each step waits at most the action's bound, and the run ends with a failure
+// instead of waiting for the system.
+TEST_F(OnlineWindowTest, APictureRunAgainstAStoppedSystemEndsWithinItsStepsBounds) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystemStore2> store;
+  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                            systems::ISystemStore2::iid, store.put_void()),
+            S_OK);
+  ComPtr<systems::ISystem> branch;
+  GUID id = platform::com::make_guid("7E570001-0000-4000-8000-000000000003");
+  ASSERT_EQ(store->GetSystem(&id, branch.put()), S_OK);
+  ASSERT_EQ(branch.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  struct Closing {
+    BrowserApp& app;
+    systems::ISystemStore2* store;
+    ~Closing() {
+      ui::NonInteractiveHost quiet;
+      ui::HostScope scope(quiet);
+      for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);
+      store->DisconnectAllSystems(1, 0, 0);
+    }
+  } closing{app, store.get()};
+  auto window = zlt::testing::window_of(frames, browser);
+  log_on(window);
+  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.unexpected());
+  stop_simulator(true);  // one second for each step
+  // No person answers a picture run's boxes.
+  ui::NonInteractiveHost quiet;
+  ui::HostScope scope(quiet);
+  const auto start = std::chrono::steady_clock::now();
+  const int status = zlt::open_steps(*browser, {"Hardware", "Rahmen 1"}, false);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(status, 0);
+  EXPECT_LT(took, std::chrono::seconds(4)) << "two steps of one second each";
+  window.forget_answers();
+}
+
 // The login peer, a process of its own, stopped while the person logs on and while the person
 // disconnects: the window's menu opens during the wait, a box says that the system is not
 // answering and its Cancel ends the logon; Disconnect on a connection whose system no longer
