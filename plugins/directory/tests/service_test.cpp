@@ -11,6 +11,7 @@
 #include "core_fixture.h"
 #include "directory.h"
 #include "ferovan/folder_base.h"
+#include "ferovan/folder_interfaces.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/tagged_item.h"
 #include "folder.h"
@@ -319,6 +320,39 @@ TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFa
   EXPECT_EQ(host.pending(), 0u);
   for (auto* p : items) shell::free_list(p);
   shell::free_list(foreign);
+}
+
+// One open reads the book once: the tree's folder-only listing between two listings of the rows
+// reads nothing and leaves the rows' records held; after a refresh the book is read again.
+TEST_F(DirectoryServiceTest, OneOpenReadsTheBookOnceUntilARefresh) {
+  batches = {Batch(1, 5, false), Batch(6, 3, true), Batch(1, 5, false), Batch(6, 2, true)};
+  ComPtr<Ferovan::IFrvShellFolder> folder;
+  ASSERT_EQ(CreateBookFolder(nullptr, Ferovan::IFrvShellFolder::iid, folder.put_void()), S_OK);
+  ComPtr<shell::IPersistFolder> persist;
+  folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+  const uint8_t root[2] = {0, 0};
+  ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(root)), S_OK);
+  const auto rows = [&](platform::com::DWORD flags) {
+    ComPtr<shell::IEnumIDList> list;
+    EXPECT_EQ(folder->EnumObjects(0, flags, list.put()), S_OK);
+    size_t count = 0;
+    shell::LPITEMIDLIST item = nullptr;
+    platform::com::ULONG fetched = 0;
+    while (list && list->Next(1, &item, &fetched) == S_OK && fetched == 1) ++count, shell::free_list(item);
+    return count;
+  };
+  const auto all = shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS;
+  EXPECT_EQ(rows(all), 9u);                     // the list: eight by name, one by speed-dial
+  EXPECT_EQ(rows(shell::SHCONTF_FOLDERS), 0u);  // the tree: an entry is no sub-folder
+  EXPECT_EQ(rows(all), 9u);
+  EXPECT_EQ(name_args.size(), 2u);
+  EXPECT_EQ(kw_args.size(), 1u);
+  EXPECT_EQ(ColumnText(CurrentBookContainer().record(7), 0), "N8");
+
+  ASSERT_EQ(folder->InvalidateContent(), S_OK);
+  EXPECT_EQ(rows(all), 7u);  // the book as it is now (the speed-dial search answers no more)
+  EXPECT_EQ(name_args.size(), 4u);
+  EXPECT_EQ(kw_args.size(), 2u);
 }
 
 }  // namespace
