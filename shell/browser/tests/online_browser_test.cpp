@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,7 @@ class OnlineWindowTest : public OnlineBrowserTest {
   }
   void TearDown() override {
     if (stopped_) ::kill(simulator_.pid(), SIGCONT);
+    store_ = nullptr;
     drawing_.reset();
     zlt::set_action_bound(std::chrono::milliseconds(30000));
     platform::qtui::set_system_wait_box_delay(std::chrono::milliseconds(1000));
@@ -247,21 +249,42 @@ class OnlineWindowTest : public OnlineBrowserTest {
     return out;
   }
 
+  // The catalogue's "Branch" system, which logs on through the login peer at `port`.
+  void log_on_through(uint16_t port, ComPtr<systems::ISystem>& branch) {
+    ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                              systems::ISystemStore2::iid, store_.put_void()),
+              S_OK);
+    GUID id = platform::com::make_guid("7E570001-0000-4000-8000-000000000003");
+    ASSERT_EQ(store_->GetSystem(&id, branch.put()), S_OK);
+    ASSERT_EQ(branch.as<systems::ISystem3>()->SetPort(systems::LoginPort, port), S_OK);
+  }
+  // At the test's end: what closing asks (disconnect?) gets the answer of a program without a
+  // person, and the manager ends once nothing is logged on.
+  struct Closing {
+    BrowserApp& app;
+    systems::ISystemStore2* store;
+    std::function<void()> first = {};
+    ~Closing() {
+      if (first) first();
+      ui::NonInteractiveHost quiet;
+      ui::HostScope scope(quiet);
+      for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);
+      store->DisconnectAllSystems(1, 0, 0);
+    }
+  };
+
   platform::qtui::QtHost drawing_host_;
   std::unique_ptr<ui::HostScope> drawing_;
+  ComPtr<systems::ISystemStore2> store_;
   bool stopped_ = false;
 };
 
 TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAgain) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
-  ComPtr<systems::ISystemStore2> store;
-  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
-                                            systems::ISystemStore2::iid, store.put_void()),
-            S_OK);
   ComPtr<systems::ISystem> branch;
-  GUID id = platform::com::make_guid("7E570001-0000-4000-8000-000000000003");
-  ASSERT_EQ(store->GetSystem(&id, branch.put()), S_OK);
-  ASSERT_EQ(branch.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  systems::ISystemStore2* store = store_.get();
   const auto expected = modules_of_the_simulator();
   ASSERT_FALSE(expected.empty());
 
@@ -269,16 +292,7 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
   zlt::Frames frames(app);
   Browser* browser = zlt::testing::open_root(app);
   ASSERT_NE(browser, nullptr);
-  struct Closing {  // what closing asks (disconnect?) gets the answer of a program without a person
-    BrowserApp& app;
-    systems::ISystemStore2* store;
-    ~Closing() {
-      ui::NonInteractiveHost quiet;
-      ui::HostScope scope(quiet);
-      for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);
-      store->DisconnectAllSystems(1, 0, 0);  // the manager ends once nothing is logged on
-    }
-  } closing{app, store.get()};
+  Closing closing{app, store};
   auto window = zlt::testing::window_of(frames, browser);
   log_on(window);
   for (const char* row : {"Branch", "Hardware", "Rahmen 1"})
@@ -329,29 +343,16 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
 // instead of waiting for the system.
 TEST_F(OnlineWindowTest, APictureRunAgainstAStoppedSystemEndsWithinItsStepsBounds) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
-  ComPtr<systems::ISystemStore2> store;
-  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
-                                            systems::ISystemStore2::iid, store.put_void()),
-            S_OK);
   ComPtr<systems::ISystem> branch;
-  GUID id = platform::com::make_guid("7E570001-0000-4000-8000-000000000003");
-  ASSERT_EQ(store->GetSystem(&id, branch.put()), S_OK);
-  ASSERT_EQ(branch.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  systems::ISystemStore2* store = store_.get();
 
   BrowserApp app;
   zlt::Frames frames(app);
   Browser* browser = zlt::testing::open_root(app);
   ASSERT_NE(browser, nullptr);
-  struct Closing {
-    BrowserApp& app;
-    systems::ISystemStore2* store;
-    ~Closing() {
-      ui::NonInteractiveHost quiet;
-      ui::HostScope scope(quiet);
-      for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);
-      store->DisconnectAllSystems(1, 0, 0);
-    }
-  } closing{app, store.get()};
+  Closing closing{app, store};
   auto window = zlt::testing::window_of(frames, browser);
   log_on(window);
   ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.unexpected());
@@ -374,31 +375,16 @@ TEST_F(OnlineWindowTest, APictureRunAgainstAStoppedSystemEndsWithinItsStepsBound
 TEST_F(OnlineWindowTest, AStoppedLoginPeerKeepsTheMenusOpenCancelEndsTheLogonAndDisconnectStillSucceeds) {
   peers::LoginPeerProcess peer({.password = "S3cr3t!"});
   ASSERT_NE(peer.port(), 0);
-  ComPtr<systems::ISystemStore2> store;
-  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
-                                            systems::ISystemStore2::iid, store.put_void()),
-            S_OK);
   ComPtr<systems::ISystem> branch;
-  GUID id = platform::com::make_guid("7E570001-0000-4000-8000-000000000003");
-  ASSERT_EQ(store->GetSystem(&id, branch.put()), S_OK);
-  ASSERT_EQ(branch.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  systems::ISystemStore2* store = store_.get();
 
   BrowserApp app;
   zlt::Frames frames(app);
   Browser* browser = zlt::testing::open_root(app);
   ASSERT_NE(browser, nullptr);
-  struct Closing {
-    BrowserApp& app;
-    systems::ISystemStore2* store;
-    peers::LoginPeerProcess& peer;
-    ~Closing() {
-      peer.stop(false);
-      ui::NonInteractiveHost quiet;
-      ui::HostScope scope(quiet);
-      for (Browser* b : std::vector<Browser*>(app.windows())) b->close(true);
-      store->DisconnectAllSystems(1, 0, 0);
-    }
-  } closing{app, store.get(), peer};
+  Closing closing{app, store, [&peer] { peer.stop(false); }};
   auto window = zlt::testing::window_of(frames, browser);
 
   // The logon waits for the stopped peer: the menu opens, the box says so, Cancel ends it.
