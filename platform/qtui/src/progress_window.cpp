@@ -29,6 +29,27 @@
 
 namespace platform::qtui {
 
+bool is_person_input(int type) {
+  switch (static_cast<QEvent::Type>(type)) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 constexpr int kLines = 3;
@@ -46,7 +67,7 @@ class InputGate : public QObject {
  public:
   explicit InputGate(QWidget* window) : window_(window) {}
   bool eventFilter(QObject* target, QEvent* event) override {
-    if (!is_input(event->type())) return false;
+    if (!is_person_input(event->type())) return false;
     auto* w = qobject_cast<QWidget*>(target);
     if (!w) {
       auto* wh = qobject_cast<QWindow*>(target);
@@ -56,26 +77,6 @@ class InputGate : public QObject {
   }
 
  private:
-  static bool is_input(QEvent::Type t) {
-    switch (t) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::Shortcut:
-      case QEvent::ShortcutOverride:
-      case QEvent::Wheel:
-      case QEvent::ContextMenu:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::Drop:
-        return true;
-      default:
-        return false;
-    }
-  }
   QPointer<QWidget> window_;
 };
 

@@ -25,5 +25,8 @@ void after_progress_windows(std::function<void()> f);
 // window (a wait for a system below them is under way).
 void hold_commands();
 void release_commands();
+// Whether a Qt event of this type (QEvent::Type) is a person's input: mouse, keys, wheel,
+// touch, a context menu or a drop.
+bool is_person_input(int type);
 
 }  // namespace platform::qtui

@@ -32,7 +32,7 @@ class WaitGate : public QObject {
   QPointer<QWidget> box;
   bool eventFilter(QObject* target, QEvent* event) override {
     const QEvent::Type t = event->type();
-    if (!is_input(t) && t != QEvent::Close) return false;
+    if (!is_person_input(t) && t != QEvent::Close) return false;
     auto* w = qobject_cast<QWidget*>(target);
     if (!w) return false;  // the window system's side; its widget hears the event next
     if (box && (w == box || box->isAncestorOf(w))) return false;
@@ -43,28 +43,6 @@ class WaitGate : public QObject {
     for (QWidget* p = w; p; p = p->parentWidget())
       if (qobject_cast<QMenu*>(p) || qobject_cast<QMenuBar*>(p)) return false;
     return true;
-  }
-
- private:
-  static bool is_input(QEvent::Type t) {
-    switch (t) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::Shortcut:
-      case QEvent::ShortcutOverride:
-      case QEvent::Wheel:
-      case QEvent::ContextMenu:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::Drop:
-        return true;
-      default:
-        return false;
-    }
   }
 };
 
