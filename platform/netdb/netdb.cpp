@@ -705,6 +705,9 @@ struct Task::Impl {
     return S_OKAY;
   }
   static int type_of(Address a) { return static_cast<int>(a >> kTypeShift); }
+  // The checks before a set operation on the current record as a member: an open database, a
+  // set of the dictionary (its index in `index`), a current record of one of its member types.
+  int current_as_member_of(int set, int* index) const;
 
   // --- records ---------------------------------------------------------------------------
   // True when `image` holds the image of record `a` as it is now.
@@ -2334,6 +2337,13 @@ int Task::set_owner_from_current(int set) {
 }
 
 
+int Task::Impl::current_as_member_of(int set, int* index) const {
+  if (!db) return S_NOTOPEN;
+  if (int st = set_of(set, index)) return st;
+  if (!current) return S_NOCR;
+  return is_member_type(*index, type_of(current));
+}
+
 int Task::first_member(int set) { return impl_->walk_set(set, FIRST); }
 int Task::next_member(int set) { return impl_->walk_set(set, NEXT); }
 int Task::last_member(int set) { return impl_->walk_set(set, LAST); }
@@ -2342,10 +2352,7 @@ int Task::prev_member(int set) { return impl_->walk_set(set, PREV); }
 int Task::find_owner(int set) {
   Impl& m = *impl_;
   int s;
-  if (!m.db) return S_NOTOPEN;
-  if (int st = m.set_of(set, &s)) return st;
-  if (!m.current) return S_NOCR;
-  if (int st = m.is_member_type(s, Impl::type_of(m.current))) return st;
+  if (int st = m.current_as_member_of(set, &s)) return st;
   Address owner = 0;
   Pos pos;
   int st = m.member_get(s, m.current, &owner, &pos);
@@ -2360,10 +2367,7 @@ int Task::find_owner(int set) {
 int Task::find_owner_to_read(int set) {
   Impl& m = *impl_;
   int s;
-  if (!m.db) return S_NOTOPEN;
-  if (int st = m.set_of(set, &s)) return st;
-  if (!m.current) return S_NOCR;
-  if (int st = m.is_member_type(s, Impl::type_of(m.current))) return st;
+  if (int st = m.current_as_member_of(set, &s)) return st;
   Address owner = 0;
   {
     Query q(m.stmt(MEM_OWNER_IMAGE));
@@ -2408,10 +2412,7 @@ int Task::member_to_current(int set) {
 int Task::set_member_from_current(int set) {
   Impl& m = *impl_;
   int s;
-  if (!m.db) return S_NOTOPEN;
-  if (int st = m.set_of(set, &s)) return st;
-  if (!m.current) return S_NOCR;
-  if (int st = m.is_member_type(s, Impl::type_of(m.current))) return st;
+  if (int st = m.current_as_member_of(set, &s)) return st;
   Address owner = 0;
   Pos pos;
   if (int st = m.member_get(s, m.current, &owner, &pos)) return st;
@@ -2449,10 +2450,7 @@ int Task::member_count(int set, long* count) {
 int Task::is_member(int set) {
   Impl& m = *impl_;
   int s;
-  if (!m.db) return S_NOTOPEN;
-  if (int st = m.set_of(set, &s)) return st;
-  if (!m.current) return S_NOCR;
-  if (int st = m.is_member_type(s, Impl::type_of(m.current))) return st;
+  if (int st = m.current_as_member_of(set, &s)) return st;
   Address owner = 0;
   Pos pos;
   int st = m.member_get(s, m.current, &owner, &pos);
