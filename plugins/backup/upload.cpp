@@ -92,24 +92,22 @@ struct UploadState {
   bool failed = false, cancelled = false, restart = false;
 };
 
-class InstWelcomePage final : public WizardPage {
+class InstWelcomePage final : public WelcomePage {
  public:
-  explicit InstWelcomePage(UploadState& s) : WizardPage(214, 114, 0, 0), s_(s) {}
+  explicit InstWelcomePage(UploadState& s) : WelcomePage(214, 114), s_(s) {}
   bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
+    WelcomePage::on_init_dialog();
     if (s_.withheld) enable(202, false);
     return true;
   }
   bool on_set_active() override {
-    set_font(107, ui::FontHint::Title);
     set_check(202, s_.activate ? 1 : 0);
     set_check(203, s_.activate ? 0 : 1);
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
-    return true;
+    return WelcomePage::on_set_active();
   }
   int on_wizard_next() override {
     s_.activate = check_state(202) != 0;
-    return WizardPage::on_wizard_next();
+    return WelcomePage::on_wizard_next();
   }
 
  private:
@@ -205,27 +203,14 @@ class InstProgressPage final : public ProgressPage {
   explicit InstProgressPage(UploadState& s) : ProgressPage(213, 114, 115, 116), s_(s) {
     CProgress::create_instance(nullptr, IFrvProgressNotify::iid, sink_.put_void());
   }
-  ~InstProgressPage() override { StopJob(); }
   bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
+    ProgressPage::on_init_dialog();
     set_range(208, 0, 100);
     return true;
   }
-  void on_timer(unsigned id) override {
-    ProgressPage::on_timer(id);
-    if (!sink_) return;
-    auto [current, total, text] = sink_->Take();
-    if (total == kActivating) show(208, false);
-    else if (total) set_pos(208, static_cast<int>(static_cast<double>(current) / total * 100));
-    if (text) set_text(1833, *text);
-  }
-  bool on_query_cancel() override {
-    sink_->Cancel();
-    return ProgressPage::on_query_cancel();
-  }
 
  protected:
-  bool Run(Ferovan::WorkerContext& w) override {
+  bool Work(Ferovan::WorkerContext& w) override {
     uint32_t size = 0;
     if (com::FAILED(FrvCalcZipSize(s_.file.c_str(), &size))) return false;
     sink_->Set(0, size);
@@ -248,15 +233,7 @@ class InstProgressPage final : public ProgressPage {
       const std::string status = text_of(163);
       sink_->Set(kActivating, kActivating, &status);
       frvtools::check_call(session.telvo()->backup_restore(&label, s_.info.backuptype & ~kChargeData));
-      while (!sink_->Cancelled()) {
-        WaitBeforePoll(InlineJob());
-        if (sink_->Cancelled()) break;
-        vs_progressinfo_t* progress = nullptr;
-        frvtools::check_call(session.telvo()->backup_get_progressinfo(&progress));
-        const bool finished = progress && progress->total <= progress->completed;
-        com::CoTaskMemFree(progress);
-        if (finished) break;
-      }
+      WaitForSystem(session.telvo(), InlineJob(), [this] { return sink_->Cancelled(); });
     } else if (hr != S_OK) {
       // The partly sent data version goes again.
       frvtools::check_call(session.telvo()->fsitem_remove(folder.path));
@@ -264,17 +241,28 @@ class InstProgressPage final : public ProgressPage {
     session.end();
     return !com::FAILED(hr);
   }
-  void Done(bool failed, bool) override {
-    const bool cancelled = sink_->Cancelled();
+  void ShowProgress() override {
+    auto [current, total, text] = sink_->Take();
+    if (total == kActivating)
+      show(208, false);
+    else if (total)
+      set_pos(208, static_cast<int>(static_cast<double>(current) / total * 100));
+    if (text) set_text(1833, *text);
+  }
+  void OnStop() override { sink_->Cancel(); }
+  unsigned Ended(bool failed) override {
+    s_.failed = failed;
+    s_.cancelled = sink_->Cancelled();
     show(208, true);
     set_pos(208, 0);
     enable(208, false);
     set_text(1833, "");
     if (failed) set_text(214, text_of(133));
-    else if (cancelled) set_text(214, text_of(137));
+    else if (s_.cancelled)
+      set_text(214, text_of(137));
     show(214, true);
-    s_.failed = failed;
-    s_.cancelled = cancelled;
+    ShowProgress();  // what the transfer reported last stays on the page
+    return ui::PSWIZB_NEXT;
   }
 
  private:
@@ -282,11 +270,10 @@ class InstProgressPage final : public ProgressPage {
   com::ComPtr<CProgress> sink_;
 };
 
-class InstCompletionPage final : public WizardPage {
+class InstCompletionPage final : public CompletionPage {
  public:
-  explicit InstCompletionPage(UploadState& s) : WizardPage(211, 114, 0, 0), s_(s) {}
+  InstCompletionPage(BackupSheet& sheet, UploadState& s) : CompletionPage(sheet, 211, 114), s_(s) {}
   bool on_set_active() override {
-    set_font(107, ui::FontHint::Title);
     if (s_.failed || s_.cancelled) {
       set_text(204, text_of(135));
       show(211, false);
@@ -297,14 +284,12 @@ class InstCompletionPage final : public WizardPage {
       set_text(204, text_of(138));
       show(211, false);
     }
-    sheet()->set_wizard_buttons(ui::PSWIZB_FINISH);
-    return true;
+    return CompletionPage::on_set_active();
   }
   bool on_wizard_finish() override {
     s_.restart = !(s_.failed || s_.cancelled) && s_.activate && check_state(211) != 0;
-    return true;
+    return CompletionPage::on_wizard_finish();
   }
-  int on_wizard_back() override { return -1; }
 
  private:
   UploadState& s_;
@@ -325,16 +310,15 @@ WizardOutcome RunUploadWizard(ui::Handle owner, const std::string& file, com::IU
   state.withheld = ActivationWithheld();
   if (state.withheld) state.activate = false;
   const bool tidy_up = TidyUpNeeded();
-  ui::PropertySheet sheet(text_of(114), true);
-  sheet.set_wizard_pictures(own(), 209, 208);
+  BackupSheet sheet(114);
   sheet.add_page(ui::make_page_handle(std::make_unique<InstWelcomePage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<InstPathPage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<InstInfoPage>(state), {}));
   if (tidy_up) sheet.add_page(ui::make_page_handle(std::make_unique<TidyUpPage>(114), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<InstProgressPage>(state), {}));
-  sheet.add_page(ui::make_page_handle(std::make_unique<InstCompletionPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<InstCompletionPage>(sheet, state), {}));
   WizardOutcome out;
-  out.finished = sheet.do_modal(owner) == ui::ID_WIZFINISH;
+  out.finished = sheet.Run(owner) == S_OK;
   out.failed = state.failed;
   out.cancelled = state.cancelled;
   out.restart = out.finished && state.restart;

@@ -1,21 +1,20 @@
-// The pages the backup, activation and upload wizards share: a page of the module's resources
-// with the wizard's caption and header, the choice of data types, the tidy-up of old data
-// versions, and a progress page whose job runs on the worker runner.
+// The sheet and pages the backup, activation and upload wizards share: a page of the module's
+// resources with the wizard's caption and header, the welcome and completion pages, the choice
+// of data types, the tidy-up of old data versions, and the progress page whose job runs on the
+// worker runner.
 #pragma once
 
-#include <exception>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "backup.h"
-#include "ferovan/worker.h"
+#include "ferovan/wizard.h"
 #include "frvtools/service_session.h"
 #include "ui/property_sheet.h"
 
 namespace frvbackup::wizard {
 
-inline constexpr unsigned kProgressTimer = 314;
 inline constexpr int kStatus = 1808;  // the progress pages' line above the animation
 inline constexpr int kTypeLead = 1805;
 inline constexpr int kTypeBoxes[4] = {201, 202, 222, 223};
@@ -66,35 +65,40 @@ class TidyUpPage final : public WizardPage {
   std::vector<vs_backuplabel_t> labels_;  // the rows' labels as the system has them
 };
 
-// Runs `Run` as a job once the page is shown; Cancel only asks the job to stop (the wizard stays
-// open). A COM error of the job is shown on the GUI thread; then `Done` shows the end.
-class ProgressPage : public WizardPage {
+// The sheet of the backup, activation and upload wizards: their pictures, and a Finish that
+// writes nothing (the work is done on the progress page).
+class BackupSheet final : public Ferovan::WizardSheet {
  public:
-  ProgressPage(int id, int caption, int title, int subtitle);
-  bool on_set_active() override;
-  void on_timer(unsigned id) override;
-  bool on_query_cancel() override;
-  int on_wizard_back() override { return -1; }
+  explicit BackupSheet(int caption);
 
  protected:
-  // The job (worker side: no window, no host); false: it failed.
-  virtual bool Run(Ferovan::WorkerContext& w) = 0;
-  // On the GUI thread after the job.
-  virtual void Done(bool failed, bool cancelled) = 0;
-  bool CancelRequested() const { return worker_ && worker_->CancelRequested(); }
-  // Ends the job (asking it to stop and waiting for it). Each final page calls it in its
-  // destructor, before the members the job uses go.
-  void StopJob() { worker_.reset(); }
-  // Whether the job runs inline on the GUI thread (read from the host when it was started).
-  bool InlineJob() const { return inline_job_; }
-
- private:
-  void Finish();
-  bool started_ = false;
-  bool inline_job_ = false;
-  bool failed_ = false;
-  std::exception_ptr error_;
-  std::unique_ptr<Ferovan::Worker> worker_;
+  bool Create() override { return true; }
 };
+
+// The welcome and completion pages: no header, the control 107 in the title font; the
+// completion page comes after the progress page and offers Finish alone.
+class WelcomePage : public Ferovan::WizardTitlePage {
+ public:
+  WelcomePage(int id, int caption);
+};
+class CompletionPage : public Ferovan::WizardFinishPage<BackupSheet> {
+ public:
+  CompletionPage(BackupSheet& sheet, int id, int caption);
+};
+
+// A progress page of a backup wizard: its job on the worker runner, Cancel asking it to stop.
+class ProgressPage : public Ferovan::WizardProgressStep {
+ public:
+  ProgressPage(int id, int caption, int title, int subtitle);
+
+ protected:
+  // The end on the page: the animation and the status line gone, and the line 214 telling a
+  // failure (`failed_text`) or a cancel (`cancelled_text`), else the template's text.
+  void ShowEnd(bool failed, bool cancelled, int failed_text, int cancelled_text);
+};
+
+// Asks the system how far its backup or activation has come, every kPollMs, until it has
+// completed or `stop` says to stop waiting.
+void WaitForSystem(telvo::ITelvo* server, bool inline_job, const std::function<bool()>& stop);
 
 }  // namespace frvbackup::wizard

@@ -6,12 +6,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <vector>
 
 #include "backup.h"
-#include "ferovan/worker.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -192,49 +190,38 @@ void TidyUpPage::buttons() {
   sheet()->set_wizard_buttons(selected ? ui::PSWIZB_BACK | ui::PSWIZB_NEXT : ui::PSWIZB_BACK);
 }
 
-// ---- a progress page: the job on the worker runner, its end on the GUI thread
+// ---- the sheet, its welcome and completion pages, and the progress page
+
+BackupSheet::BackupSheet(int caption) : WizardSheet(text_of(caption)) { set_wizard_pictures(own(), 209, 208); }
+
+WelcomePage::WelcomePage(int id, int caption) : WizardTitlePage(own(), id, 107, ui::PSWIZB_NEXT, text_of(caption)) {}
+
+CompletionPage::CompletionPage(BackupSheet& sheet, int id, int caption)
+    : WizardFinishPage(sheet, own(), id, 107, text_of(caption), ui::PSWIZB_FINISH) {}
 
 ProgressPage::ProgressPage(int id, int caption, int title, int subtitle)
-    : WizardPage(id, caption, title, subtitle), worker_(std::make_unique<Ferovan::Worker>(*this, kProgressTimer, 100)) {}
+    : WizardProgressStep(own(), id, caption, title, subtitle, Ferovan::ProgressCancel::StopJob) {}
 
-bool ProgressPage::on_set_active() {
-  sheet()->set_wizard_buttons(0);
-  if (!started_) {
-    started_ = true;
-    inline_job_ = ui::host().run_workers_inline();
-    worker_->Start(
-        [this](Ferovan::WorkerContext& w) {
-          try {
-            if (!Run(w)) failed_ = true;
-          } catch (const ComError&) {
-            error_ = std::current_exception();
-            failed_ = true;
-          }
-        },
-        [this] { Finish(); });
+void ProgressPage::ShowEnd(bool failed, bool cancelled, int failed_text, int cancelled_text) {
+  show(205, false);
+  set_text(kStatus, "");
+  if (failed)
+    set_text(214, text_of(failed_text));
+  else if (cancelled)
+    set_text(214, text_of(cancelled_text));
+  show(214, true);
+}
+
+void WaitForSystem(telvo::ITelvo* server, bool inline_job, const std::function<bool()>& stop) {
+  while (!stop()) {
+    WaitBeforePoll(inline_job);
+    if (stop()) break;
+    vs_progressinfo_t* progress = nullptr;
+    frvtools::check_call(server->backup_get_progressinfo(&progress));
+    const bool finished = progress && progress->total <= progress->completed;
+    com::CoTaskMemFree(progress);
+    if (finished) break;
   }
-  return true;
-}
-
-void ProgressPage::on_timer(unsigned id) {
-  if (worker_) worker_->OnTimer(id);
-}
-
-bool ProgressPage::on_query_cancel() {
-  if (worker_) worker_->RequestCancel();
-  return false;  // the wizard stays open until the job has seen the request
-}
-
-void ProgressPage::Finish() {
-  if (error_) {
-    try {
-      std::rethrow_exception(error_);
-    } catch (const ComError& e) {
-      FrvReportError(0, e);
-    }
-  }
-  Done(failed_, CancelRequested());
-  sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
 }
 
 }  // namespace wizard
@@ -252,20 +239,15 @@ struct BackupState {
   int caption() const { return offline ? 148 : 142; }
 };
 
-class BakWelcomePage final : public WizardPage {
+class BakWelcomePage final : public WelcomePage {
  public:
-  explicit BakWelcomePage(BackupState& s) : WizardPage(216, s.caption(), 0, 0), s_(s) {}
+  explicit BakWelcomePage(BackupState& s) : WelcomePage(216, s.caption()), s_(s) {}
   bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
-    set_font(107, ui::FontHint::Title);
+    WelcomePage::on_init_dialog();
     if (s_.offline) {
       set_text(107, text_of(150));
       set_text(206, text_of(151));
     }
-    return true;
-  }
-  bool on_set_active() override {
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
     return true;
   }
 
@@ -368,9 +350,8 @@ struct TempFolder {
 class BakProgressPage final : public ProgressPage {
  public:
   explicit BakProgressPage(BackupState& s) : ProgressPage(210, s.caption(), 111, 112), s_(s) {}
-  ~BakProgressPage() override { StopJob(); }
   bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
+    ProgressPage::on_init_dialog();
     if (s_.offline) {
       set_text(kStatus, text_of(154));
       set_text(214, text_of(155));
@@ -379,15 +360,12 @@ class BakProgressPage final : public ProgressPage {
   }
 
  protected:
-  bool Run(Ferovan::WorkerContext& w) override { return s_.offline ? Export(w) : Backup(w); }
-  void Done(bool failed, bool cancelled) override {
-    show(205, false);
-    set_text(kStatus, "");
-    if (failed) set_text(214, text_of(108));
-    else if (cancelled) set_text(214, text_of(139));
-    show(214, true);
+  bool Work(Ferovan::WorkerContext& w) override { return s_.offline ? Export(w) : Backup(w); }
+  unsigned Ended(bool failed) override {
     s_.failed = failed;
-    s_.cancelled = cancelled;
+    s_.cancelled = StopRequested();
+    ShowEnd(s_.failed, s_.cancelled, 108, 139);
+    return ui::PSWIZB_NEXT;
   }
 
  private:
@@ -402,14 +380,7 @@ class BakProgressPage final : public ProgressPage {
     vs_backupinfo_t* made = nullptr;
     frvtools::check_call(session.telvo()->backup_create(s_.info.backuptype, &label, &comment, &creator, &made));
     com::CoTaskMemFree(made);
-    while (!w.CancelRequested()) {
-      WaitBeforePoll(InlineJob());
-      vs_progressinfo_t* progress = nullptr;
-      frvtools::check_call(session.telvo()->backup_get_progressinfo(&progress));
-      const bool finished = progress && progress->total <= progress->completed;
-      com::CoTaskMemFree(progress);
-      if (finished) break;
-    }
+    WaitForSystem(session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); });
     if (w.CancelRequested()) {
       auto telvo3 = session.as<telvo::ITelvo3>();
       if (!telvo3) throw ComError(com::E_NOINTERFACE);
@@ -460,21 +431,14 @@ class BakProgressPage final : public ProgressPage {
   BackupState& s_;
 };
 
-class BakCompletionPage final : public WizardPage {
+class BakCompletionPage final : public CompletionPage {
  public:
-  explicit BakCompletionPage(BackupState& s) : WizardPage(119, s.caption(), 0, 0), s_(s) {}
-  bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
-    set_font(107, ui::FontHint::Title);
-    return true;
-  }
+  BakCompletionPage(BackupSheet& sheet, BackupState& s) : CompletionPage(sheet, 119, s.caption()), s_(s) {}
   bool on_set_active() override {
     if (s_.failed || s_.cancelled) set_text(204, text_of(s_.offline ? 149 : 136));
     else if (s_.offline) set_text(204, text_of(156));
-    sheet()->set_wizard_buttons(ui::PSWIZB_FINISH);
-    return true;
+    return CompletionPage::on_set_active();
   }
-  int on_wizard_back() override { return -1; }
 
  private:
   BackupState& s_;
@@ -498,26 +462,11 @@ struct RestoreState {
   bool failed = false, cancelled = false, restart = false;
 };
 
-class RestWelcomePage final : public WizardPage {
- public:
-  RestWelcomePage() : WizardPage(219, 171, 0, 0) {}
-  bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
-    set_font(107, ui::FontHint::Title);
-    return true;
-  }
-  bool on_set_active() override {
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
-    return true;
-  }
-};
-
 class RestProgressPage final : public ProgressPage {
  public:
   explicit RestProgressPage(RestoreState& s) : ProgressPage(210, 171, 179, 180), s_(s) {}
-  ~RestProgressPage() override { StopJob(); }
   bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
+    ProgressPage::on_init_dialog();
     set_text(kStatus, text_of(176));
     set_text(214, text_of(177));
     return true;
@@ -525,52 +474,39 @@ class RestProgressPage final : public ProgressPage {
 
  protected:
   // A cancel only stops the waiting: the system goes on with the activation.
-  bool Run(Ferovan::WorkerContext& w) override {
+  bool Work(Ferovan::WorkerContext& w) override {
     FrvEnsureSystemConnection();
     frvtools::TelvoSession session;
     vs_backuplabel_t label = s_.version.backuplabel;
     frvtools::check_call(session.telvo()->backup_restore(&label, s_.mask));
-    while (!w.CancelRequested()) {
-      WaitBeforePoll(InlineJob());
-      vs_progressinfo_t* progress = nullptr;
-      frvtools::check_call(session.telvo()->backup_get_progressinfo(&progress));
-      const bool finished = progress && progress->total <= progress->completed;
-      com::CoTaskMemFree(progress);
-      if (finished) break;
-    }
+    WaitForSystem(session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); });
     session.end();
     return true;
   }
-  void Done(bool failed, bool cancelled) override {
-    show(205, false);
-    set_text(kStatus, "");
-    if (failed) set_text(214, text_of(175));
-    else if (cancelled) set_text(214, text_of(178));
-    show(214, true);
+  unsigned Ended(bool failed) override {
     s_.failed = failed;
-    s_.cancelled = cancelled;
+    s_.cancelled = StopRequested();
+    ShowEnd(s_.failed, s_.cancelled, 175, 178);
+    return ui::PSWIZB_NEXT;
   }
 
  private:
   RestoreState& s_;
 };
 
-class RestCompletionPage final : public WizardPage {
+class RestCompletionPage final : public CompletionPage {
  public:
-  explicit RestCompletionPage(RestoreState& s) : WizardPage(220, 171, 0, 0), s_(s) {}
+  RestCompletionPage(BackupSheet& sheet, RestoreState& s) : CompletionPage(sheet, 220, 171), s_(s) {}
   bool on_set_active() override {
-    set_font(107, ui::FontHint::Title);
     if (s_.failed) set_text(204, text_of(174));
     else if (s_.cancelled) set_text(204, text_of(221));
     show(211, !(s_.failed || s_.cancelled));
-    sheet()->set_wizard_buttons(ui::PSWIZB_FINISH);
-    return true;
+    return CompletionPage::on_set_active();
   }
   bool on_wizard_finish() override {
     s_.restart = !(s_.failed || s_.cancelled) && check_state(211) != 0;
-    return true;
+    return CompletionPage::on_wizard_finish();
   }
-  int on_wizard_back() override { return -1; }
 
  private:
   RestoreState& s_;
@@ -598,17 +534,16 @@ WizardOutcome RunBackupWizard(ui::Handle owner, const std::string& file, com::IU
   }
   FrvMakeUserInfo(state.info.creator);
   const unsigned types = AvailableTypes(state.offline);
-  ui::PropertySheet sheet(text_of(state.caption()), true);
-  sheet.set_wizard_pictures(own(), 209, 208);
+  BackupSheet sheet(state.caption());
   sheet.add_page(ui::make_page_handle(std::make_unique<BakWelcomePage>(state), {}));
   if (tidy_up) sheet.add_page(ui::make_page_handle(std::make_unique<TidyUpPage>(142), {}));
   if (state.offline && file.empty()) sheet.add_page(ui::make_page_handle(std::make_unique<BakPathPage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<TypePage>(types, false, state.info.backuptype, 142), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<BakLabelPage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<BakProgressPage>(state), {}));
-  sheet.add_page(ui::make_page_handle(std::make_unique<BakCompletionPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<BakCompletionPage>(sheet, state), {}));
   WizardOutcome out;
-  out.finished = sheet.do_modal(owner) == ui::ID_WIZFINISH;
+  out.finished = sheet.Run(owner) == S_OK;
   out.failed = state.failed;
   out.cancelled = state.cancelled;
   return out;
@@ -619,14 +554,13 @@ WizardOutcome RunRestoreWizard(ui::Handle owner, const vs_backupinfo_t& version)
   RestoreState state;
   state.version = version;
   const unsigned enabled = FrvIsOffline() ? (version.backuptype & kSystemData) : version.backuptype;
-  ui::PropertySheet sheet(text_of(171), true);
-  sheet.set_wizard_pictures(own(), 209, 208);
-  sheet.add_page(ui::make_page_handle(std::make_unique<RestWelcomePage>(), {}));
+  BackupSheet sheet(171);
+  sheet.add_page(ui::make_page_handle(std::make_unique<WelcomePage>(219, 171), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<TypePage>(enabled, true, state.mask, 171), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<RestProgressPage>(state), {}));
-  sheet.add_page(ui::make_page_handle(std::make_unique<RestCompletionPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<RestCompletionPage>(sheet, state), {}));
   WizardOutcome out;
-  out.finished = sheet.do_modal(owner) == ui::ID_WIZFINISH;
+  out.finished = sheet.Run(owner) == S_OK;
   out.failed = state.failed;
   out.cancelled = state.cancelled;
   out.restart = out.finished && state.restart;

@@ -10,7 +10,6 @@
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
 #include "ferovan/search.h"
-#include "ferovan/worker.h"
 #include "frvnetdevimport_res.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
@@ -36,7 +35,6 @@ const ui::ModuleResources& module_resources() { return frvnetdevimport_resources
 
 namespace {
 
-constexpr unsigned kWorkerTimer = 1;
 constexpr unsigned kBatch = 10;
 
 ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
@@ -175,18 +173,6 @@ class SharedLog {
   bool changed_ = false;
 };
 
-class CImpWizWelcomePage : public ui::PropertyPage {
- public:
-  CImpWizWelcomePage() : PropertyPage(Module(), IDD_WELCOME) { set_hide_header(); }
-
- protected:
-  bool on_set_active() override {
-    set_font(IDC_TITLE, ui::FontHint::Title);
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
-    return true;
-  }
-};
-
 class CImpWizPathPage : public ui::PropertyPage {
  public:
   CImpWizPathPage() : PropertyPage(Module(), IDD_PATH) {
@@ -250,16 +236,15 @@ class CImpWizPathPage : public ui::PropertyPage {
   std::string path_;
 };
 
-class CImpWizLoadFilePage : public ui::PropertyPage {
+// Cancel closes the wizard while the file is read (the reading is waited for).
+class CImpWizLoadFilePage : public Ferovan::WizardProgressStep {
  public:
-  CImpWizLoadFilePage() : PropertyPage(Module(), IDD_LOAD), worker_(*this, kWorkerTimer) {
-    set_header(ui::load_string(Module(), IDS_LOAD_FILE), ui::load_string(Module(), IDS_LOAD_FILE_TEXT));
-  }
+  CImpWizLoadFilePage()
+      : WizardProgressStep(Module(), IDD_LOAD, 0, IDS_LOAD_FILE, IDS_LOAD_FILE_TEXT, Ferovan::ProgressCancel::Closes) {}
 
  protected:
-  bool on_set_active() override {
+  bool Prepare() override {
     CImpWizSheet& sheet = SheetOf(*this);
-    sheet.set_wizard_buttons(0);
     log_.Clear();
     set_text(IDC_LOG, "");
     set_text(IDC_ACCEPTED, "0");
@@ -275,35 +260,43 @@ class CImpWizLoadFilePage : public ui::PropertyPage {
       std::lock_guard hold(log_.lock());
       result_ = ImportResult{};
     }
-    ImportContext context;
-    context.module = sheet.module;
-    context.read_mac = ReadMac;
-    context.no_number_text = ui::load_string(Module(), IDS_NO_NUMBER);
-    const std::string path = sheet.path;
-    worker_.Start(
-        [this, context, path](Ferovan::WorkerContext&) mutable {
-          context.connections = connections_;
-          ImportResult result;
-          size_t shown = 0;
-          ReadImportFile(path, context, result, [&](const ImportResult& so_far) {
-            log_.Append(so_far.log.substr(shown));
-            shown = so_far.log.size();
-            std::lock_guard hold(log_.lock());
-            accepted_ = static_cast<unsigned>(so_far.entries.size());
-            errors_ = so_far.errors;
-          });
-          log_.Append(result.log.substr(shown));
-          std::lock_guard hold(log_.lock());
-          accepted_ = static_cast<unsigned>(result.entries.size());
-          errors_ = result.errors;
-          result_ = std::move(result);
-        },
-        [this] { Finished(); });
+    context_ = ImportContext{};
+    context_.module = sheet.module;
+    context_.read_mac = ReadMac;
+    context_.no_number_text = ui::load_string(Module(), IDS_NO_NUMBER);
+    path_ = sheet.path;
     return true;
   }
-  void on_timer(unsigned id) override {
-    if (id == kWorkerTimer) Refresh();
-    worker_.OnTimer(id);
+  bool Work(Ferovan::WorkerContext&) override {
+    ImportContext context = context_;
+    context.connections = connections_;
+    ImportResult result;
+    size_t shown = 0;
+    ReadImportFile(path_, context, result, [&](const ImportResult& so_far) {
+      log_.Append(so_far.log.substr(shown));
+      shown = so_far.log.size();
+      std::lock_guard hold(log_.lock());
+      accepted_ = static_cast<unsigned>(so_far.entries.size());
+      errors_ = so_far.errors;
+    });
+    log_.Append(result.log.substr(shown));
+    std::lock_guard hold(log_.lock());
+    accepted_ = static_cast<unsigned>(result.entries.size());
+    errors_ = result.errors;
+    result_ = std::move(result);
+    return true;
+  }
+  void ShowProgress() override { Refresh(); }
+  unsigned Ended(bool) override {
+    Refresh();
+    bool any;
+    {
+      std::lock_guard hold(log_.lock());
+      any = !result_.entries.empty();
+    }
+    set_text(IDC_END_TEXT, ui::load_string(Module(), any ? IDS_LOADED : IDS_NO_ENTRIES));
+    show(IDC_END_TEXT, true);
+    return ui::PSWIZB_BACK | (any ? ui::PSWIZB_NEXT : 0);
   }
   bool on_kill_active() override {
     std::lock_guard hold(log_.lock());
@@ -312,7 +305,7 @@ class CImpWizLoadFilePage : public ui::PropertyPage {
   }
   int on_wizard_back() override {
     on_kill_active();
-    return PropertyPage::on_wizard_back();
+    return WizardProgressStep::on_wizard_back();
   }
 
  private:
@@ -327,35 +320,23 @@ class CImpWizLoadFilePage : public ui::PropertyPage {
     set_text(IDC_ERRORS, std::to_string(errors));
     log_.Show(*this, IDC_LOG);
   }
-  void Finished() {
-    Refresh();
-    bool any;
-    {
-      std::lock_guard hold(log_.lock());
-      any = !result_.entries.empty();
-    }
-    set_text(IDC_END_TEXT, ui::load_string(Module(), any ? IDS_LOADED : IDS_NO_ENTRIES));
-    sheet()->set_wizard_buttons(ui::PSWIZB_BACK | (any ? ui::PSWIZB_NEXT : 0));
-    show(IDC_END_TEXT, true);
-  }
-
-  Ferovan::Worker worker_;
   SharedLog log_;
   std::vector<vs_ncinfo2_t> connections_;
+  ImportContext context_;
+  std::string path_;
   ImportResult result_;
   unsigned accepted_ = 0, errors_ = 0;
 };
 
-class CImpWizImportPage : public ui::PropertyPage {
+// Cancel is refused while the entries are made: each creation runs to its end.
+class CImpWizImportPage : public Ferovan::WizardProgressStep {
  public:
-  CImpWizImportPage() : PropertyPage(Module(), IDD_IMPORT), worker_(*this, kWorkerTimer) {
-    set_header(ui::load_string(Module(), IDS_IMPORT), ui::load_string(Module(), IDS_IMPORT_TEXT));
-  }
+  CImpWizImportPage()
+      : WizardProgressStep(Module(), IDD_IMPORT, 0, IDS_IMPORT, IDS_IMPORT_TEXT, Ferovan::ProgressCancel::Refused) {}
 
  protected:
-  bool on_set_active() override {
+  bool Prepare() override {
     CImpWizSheet& sheet = SheetOf(*this);
-    sheet.set_wizard_buttons(0);
     set_pos(IDC_PROGRESS, 0);
     log_.Clear();
     set_text(IDC_LOG, "");
@@ -367,24 +348,30 @@ class CImpWizImportPage : public ui::PropertyPage {
     set_range(IDC_PROGRESS, 0, static_cast<int>(static_cast<uint16_t>(sheet.entries.size())));
     systems::ISystem* system = nullptr;
     if (com::FAILED(FrvGetCurrentSystem(&system))) system = nullptr;
-    ComPtr<systems::ISystem> current = ComPtr<systems::ISystem>::attach(system);
-    const std::string caption = sheet.caption();
-    worker_.Start([this, entries = sheet.entries, current, caption](Ferovan::WorkerContext& w) {
-      // The job's calls run for the wizard's system.
-      FrvSystemToken token = 0;
-      const bool pushed = current && com::SUCCEEDED(FrvPushSystem(current.get(), &token));
-      Import(entries, w, caption);
-      if (pushed) FrvPopSystem(token);
-    },
-                  [this] { Finished(); });
+    system_ = ComPtr<systems::ISystem>::attach(system);
+    entries_ = sheet.entries;
+    caption_ = sheet.caption();
     return true;
   }
-  void on_timer(unsigned id) override {
-    if (id == kWorkerTimer) Refresh();
-    worker_.OnTimer(id);
+  bool Work(Ferovan::WorkerContext& w) override {
+    // The job's calls run for the wizard's system.
+    FrvSystemToken token = 0;
+    const bool pushed = system_ && com::SUCCEEDED(FrvPushSystem(system_.get(), &token));
+    Import(entries_, w, caption_);
+    if (pushed) FrvPopSystem(token);
+    return true;
   }
-  bool on_query_cancel() override { return false; }
-  int on_wizard_back() override { return -1; }
+  void ShowProgress() override { Refresh(); }
+  unsigned Ended(bool) override {
+    {
+      std::lock_guard hold(log_.lock());
+      done_ = true;
+    }
+    Refresh();
+    std::lock_guard hold(log_.lock());
+    if (errors_) SheetOf(*this).failed = true;
+    return ui::PSWIZB_NEXT;
+  }
 
  private:
   void Import(const std::vector<vs_eginfo2_t>& entries, Ferovan::WorkerContext& w, const std::string& caption) {
@@ -435,39 +422,24 @@ class CImpWizImportPage : public ui::PropertyPage {
     set_pos(IDC_PROGRESS, static_cast<int>(processed));
     log_.Show(*this, IDC_LOG);
   }
-  void Finished() {
-    {
-      std::lock_guard hold(log_.lock());
-      done_ = true;
-    }
-    Refresh();
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
-    std::lock_guard hold(log_.lock());
-    if (errors_) SheetOf(*this).failed = true;
-  }
-
-  Ferovan::Worker worker_;
   SharedLog log_;
+  ComPtr<systems::ISystem> system_;
+  std::vector<vs_eginfo2_t> entries_;
+  std::string caption_;
   unsigned processed_ = 0, added_ = 0, errors_ = 0;
   bool done_ = false;
 };
 
-class CImpWizCompletionPage : public ui::PropertyPage {
+class CImpWizCompletionPage : public Ferovan::WizardFinishPage<CImpWizSheet> {
  public:
-  CImpWizCompletionPage() : PropertyPage(Module(), IDD_COMPLETION) { set_hide_header(); }
+  explicit CImpWizCompletionPage(CImpWizSheet& sheet)
+      : WizardFinishPage(sheet, Module(), IDD_COMPLETION, IDC_TITLE, {}, ui::PSWIZB_FINISH) {}
 
  protected:
   bool on_set_active() override {
-    set_font(IDC_TITLE, ui::FontHint::Title);
-    const CImpWizSheet& sheet = SheetOf(*this);
-    if (sheet.failed || sheet.cancelled) set_text(IDC_RESULT, ui::load_string(Module(), IDS_INTERRUPTED));
-    sheet_buttons();
-    return true;
+    if (wiz_.failed || wiz_.cancelled) set_text(IDC_RESULT, ui::load_string(Module(), IDS_INTERRUPTED));
+    return WizardFinishPage::on_set_active();
   }
-  int on_wizard_back() override { return -1; }
-
- private:
-  void sheet_buttons() { sheet()->set_wizard_buttons(ui::PSWIZB_FINISH); }
 };
 
 class CIpHwImpWiz final : public com::ComObject<CIpHwImpWiz, Ferovan::IFrvIpHwImpWiz>, public CFrvManageSystem {
@@ -481,20 +453,21 @@ class CIpHwImpWiz final : public com::ComObject<CIpHwImpWiz, Ferovan::IFrvIpHwIm
     auto call = EnterCall();
     return Ferovan::RunDialog(module_resources(), [&] {
       CImpWizSheet sheet(module);
-      return Ferovan::WizardAnswer(sheet.do_modal(0));
+      return sheet.Run(0);
     });
   }
 };
 
 }  // namespace
 
-CImpWizSheet::CImpWizSheet(const vs_id_t& id) : PropertySheet(ui::load_string(Module(), IDS_CAPTION), true), module(id) {
+CImpWizSheet::CImpWizSheet(const vs_id_t& id) : WizardSheet(ui::load_string(Module(), IDS_CAPTION)), module(id) {
   set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
-  add_page(ui::make_page_handle(std::make_unique<CImpWizWelcomePage>(), {}));
+  add_page(ui::make_page_handle(
+      std::make_unique<Ferovan::WizardTitlePage>(Module(), IDD_WELCOME, IDC_TITLE, ui::PSWIZB_NEXT), {}));
   add_page(ui::make_page_handle(std::make_unique<CImpWizPathPage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CImpWizLoadFilePage>(), {}));
   add_page(ui::make_page_handle(std::make_unique<CImpWizImportPage>(), {}));
-  add_page(ui::make_page_handle(std::make_unique<CImpWizCompletionPage>(), {}));
+  add_page(ui::make_page_handle(std::make_unique<CImpWizCompletionPage>(*this), {}));
 }
 
 HRESULT CreateIpHwImpWiz(com::IUnknown* outer, com::REFIID riid, void** ppv) {

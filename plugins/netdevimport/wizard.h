@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/wizard.h"
 #include "platform/com/runtime.h"
-#include "ui/property_sheet.h"
 #include "ui/resources.h"
 
 namespace frvnetdevimport {
@@ -45,8 +45,8 @@ inline constexpr int IDC_ERRORS = 1028;
 inline constexpr int IDC_END_TEXT = 220;
 inline constexpr int IDC_RESULT = 242;
 
-// The wizard's shared state.
-class CImpWizSheet : public platform::ui::PropertySheet {
+// The wizard and its shared state. The import page makes the entries; Finish writes nothing.
+class CImpWizSheet : public Ferovan::WizardSheet {
  public:
   explicit CImpWizSheet(const vs_id_t& module);
   bool failed = false;
@@ -54,6 +54,9 @@ class CImpWizSheet : public platform::ui::PropertySheet {
   std::string path;
   vs_id_t module{};
   std::vector<vs_eginfo2_t> entries;
+
+ protected:
+  bool Create() override { return true; }
 };
 
 const platform::ui::ModuleResources& module_resources();

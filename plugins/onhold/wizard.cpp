@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ferovan/folder_icons.h"
-#include "ferovan/worker.h"
+#include "ferovan/wizard.h"
 #include "frvonhold_res.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
@@ -109,15 +109,6 @@ class Step : public ui::PropertyPage {
   SheetState& s_;
 };
 
-class WelcomePage final : public Step {
- public:
-  explicit WelcomePage(SheetState& s) : Step(s, IDD_WELCOME) {}
-  bool on_set_active() override {
-    Buttons(ui::PSWIZB_NEXT);
-    return true;
-  }
-};
-
 class PathPage final : public Step {
  public:
   explicit PathPage(SheetState& s) : Step(s, IDD_PATH, 115, 116) {}
@@ -174,29 +165,32 @@ vs_path_t PathRecord(const std::string& path) {
   return p;
 }
 
-class TransferPage final : public Step {
+class TransferPage final : public Ferovan::WizardProgressStep {
  public:
-  explicit TransferPage(SheetState& s) : Step(s, IDD_TRANSFER, 118, 119), worker_(*this, kTimerTransfer, 100) {
+  explicit TransferPage(SheetState& s)
+      : WizardProgressStep(Res(), IDD_TRANSFER, IDS_CAPTION, 118, 119, Ferovan::ProgressCancel::StopJob), s_(s) {
     CProgress::create_instance(nullptr, IFrvProgressNotify::iid, sink_.put_void());
   }
   bool on_init_dialog() override {
-    Step::on_init_dialog();
+    WizardProgressStep::on_init_dialog();
     set_text(IDC_FIRST_LINE, Format(IDS_COPYING, s_.file));
     set_range(IDC_PROGRESS, 0, 100);
     return true;
   }
-  bool on_set_active() override {
-    Buttons(0);
-    if (worker_.Running()) return true;
+
+ protected:
+  bool Prepare() override {
     failed_ = false;
     // The texts of the job's question, made here on the wizard's thread.
     ask_text_ = Str(IDS_OVERWRITE);
     ask_caption_ = Str(IDS_OVERWRITE_CAPTION);
-    worker_.Start([this](Ferovan::WorkerContext& w) { Transfer(w); }, [this] { Done(); });
     return true;
   }
-  void on_timer(unsigned id) override {
-    if (id != kTimerTransfer || worker_.OnTimer(id) || !worker_.Running()) return;
+  bool Work(Ferovan::WorkerContext& w) override {
+    Transfer(w);
+    return true;
+  }
+  void ShowProgress() override {
     const auto [position, total] = sink_->Read();
     if (total == 0xFFFFFFFFu) {
       set_pos(IDC_PROGRESS, 0);
@@ -206,12 +200,12 @@ class TransferPage final : public Step {
     }
   }
   // Cancel stops a running transfer at its next report; the wizard stays open.
-  bool on_query_cancel() override {
-    sink_->Cancel();
-    worker_.RequestCancel();
-    return false;
+  void OnStop() override { sink_->Cancel(); }
+  unsigned Ended(bool failed) override {
+    if (failed) Fail();
+    Done();
+    return ui::PSWIZB_NEXT;
   }
-  int on_wizard_back() override { return -1; }
 
  private:
   void Fail() {
@@ -300,47 +294,47 @@ class TransferPage final : public Step {
     }
     show(IDC_DONE_TEXT, true);
     s_.error = s_.error || failed;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      s_.cancelled = s_.cancelled || cancelled || declined_;
-    }
-    Buttons(ui::PSWIZB_NEXT);
+    std::lock_guard<std::mutex> lock(mutex_);
+    s_.cancelled = s_.cancelled || cancelled || declined_;
   }
 
+  SheetState& s_;
   com::ComPtr<CProgress> sink_;
   std::mutex mutex_;
   bool failed_ = false, declined_ = false;
   std::string ask_text_, ask_caption_;
-  // Last, so that a page closed while the job runs waits for it before the rest goes.
-  Ferovan::Worker worker_;
 };
 
-class CompletionPage final : public Step {
+class CInstAnstextSheet;
+
+class CompletionPage final : public Ferovan::WizardFinishPage<CInstAnstextSheet> {
  public:
-  explicit CompletionPage(SheetState& s) : Step(s, IDD_COMPLETION) {}
-  bool on_init_dialog() override {
-    Step::on_init_dialog();
-    set_font(IDC_TITLE, ui::FontHint::Title);
-    return true;
-  }
+  CompletionPage(CInstAnstextSheet& sheet, SheetState& s)
+      : WizardFinishPage(sheet, Res(), IDD_COMPLETION, IDC_TITLE, Str(IDS_CAPTION), ui::PSWIZB_FINISH), s_(s) {}
   bool on_set_active() override {
     if (s_.error || s_.cancelled) set_text(IDC_RESULT, Str(IDS_NOT_COMPLETED));
-    Buttons(ui::PSWIZB_FINISH);
-    return true;
+    return WizardFinishPage::on_set_active();
   }
+
+ private:
+  SheetState& s_;
 };
 
-class CInstAnstextSheet final : public ui::PropertySheet {
+// The wizard: the transfer is its one write, done on its page; Finish writes nothing.
+class CInstAnstextSheet final : public Ferovan::WizardSheet {
  public:
-  explicit CInstAnstextSheet(const std::string& file) : PropertySheet(Str(IDS_CAPTION), true) {
+  explicit CInstAnstextSheet(const std::string& file) : WizardSheet(Str(IDS_CAPTION)) {
     state.file = file;
     set_wizard_pictures(Res(), kWatermark, kHeader);
-    add_page(std::make_shared<WelcomePage>(state));
+    add_page(std::make_shared<Ferovan::WizardTitlePage>(Res(), IDD_WELCOME, 0, ui::PSWIZB_NEXT, Str(IDS_CAPTION)));
     add_page(std::make_shared<PathPage>(state));
     add_page(std::make_shared<TransferPage>(state));
-    add_page(std::make_shared<CompletionPage>(state));
+    add_page(std::make_shared<CompletionPage>(*this, state));
   }
   SheetState state;
+
+ protected:
+  bool Create() override { return true; }
 };
 
 }  // namespace
@@ -349,7 +343,7 @@ AnstextOutcome RunAnstextWizard(ui::Handle parent, const std::string& file) {
   ui::ModuleScope scope(module_resources());
   CInstAnstextSheet sheet(file);
   AnstextOutcome out;
-  out.code = sheet.do_modal(parent);
+  out.code = sheet.Run(parent) == S_OK ? ui::ID_WIZFINISH : ui::IDCANCEL;
   out.failed = sheet.state.error;
   out.cancelled = sheet.state.cancelled;
   return out;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ferovan/worker.h"
+#include "ferovan/wizard.h"
 #include "frvtools/service_calls.h"
 #include "frvtools/transfer.h"
 #include "frvtools/addresses.h"
@@ -36,7 +36,6 @@ namespace {
 
 constexpr uint32_t kDefaultCapacity = 268435456;  // 256 MiB when the system cannot tell
 constexpr uint64_t kCapacityReserve = 52428800;   // 50 MiB
-constexpr unsigned kTimerUpload = 314;
 constexpr int kIconWatermark = 305, kIconHeader = 307;
 
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
@@ -105,16 +104,6 @@ class WizardPage : public ui::PropertyPage {
   void report(const ComError& e) { FrvReportError(sheet() ? sheet()->handle() : 0, e); }
   int next_after_info() const { return s_.job.parts.empty() ? kProgress : kParts; }
   InstallState& s_;
-};
-
-class WelcomePage final : public WizardPage {
- public:
-  explicit WelcomePage(InstallState& s) : WizardPage(s, 116, 0, 0) {}
-  bool on_set_active() override {
-    set_font(107, ui::FontHint::Title);
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
-    return true;
-  }
 };
 
 class PathPage final : public WizardPage {
@@ -492,71 +481,84 @@ class PartsPage final : public WizardPage {
 };
 
 // The upload runs as a job of the worker runner; the page's timer shows its progress every
-// 100 ms and its end.
-class ProgressPage final : public WizardPage {
+// 100 ms and its end. Cancel asks the transfer to stop at its next report.
+class ProgressPage final : public Ferovan::WizardProgressStep {
  public:
-  explicit ProgressPage(InstallState& s) : WizardPage(s, 210, 111, 112), worker_(*this, kTimerUpload, 100) {
+  explicit ProgressPage(InstallState& s)
+      : WizardProgressStep(own(), 210, 110, 111, 112, Ferovan::ProgressCancel::StopJob), s_(s) {
     CProgress::create_instance(nullptr, IFrvProgressNotify3::iid, sink_.put_void());
   }
-  bool on_set_active() override {
-    sheet()->set_wizard_buttons(0);
+
+ protected:
+  bool Prepare() override {
     set_range(208, 0, 100);
-    if (!started_) {
-      started_ = true;
-      worker_.Start(
-          [this](Ferovan::WorkerContext& w) {
-            UploadNotices notices{[&w](const std::string& t) { w.Error(t, ""); },
-                                  [&w](const std::string& t) { w.Error(t, text_of(IDS_APP_TITLE)); }};
-            // The transfer's Retry/Cancel box is asked through the GUI thread too.
-            FrvTransferAskerScope ask(
-                [&w](const std::string& t, const std::string& caption, unsigned style) { return w.Ask(t, caption, style); });
-            result_ = RunUpload(s_.job, *sink_.get(), notices);
-          },
-          [this] { Done(); });
-    }
     return true;
   }
-  void on_timer(unsigned id) override {
-    if (id != kTimerUpload) return;
-    if (worker_.OnTimer(id) || !worker_.Running()) return;
+  bool Work(Ferovan::WorkerContext& w) override {
+    UploadNotices notices{[&w](const std::string& t) { w.Error(t, ""); },
+                          [&w](const std::string& t) { w.Error(t, text_of(IDS_APP_TITLE)); }};
+    // The transfer's Retry/Cancel box is asked through the GUI thread too.
+    FrvTransferAskerScope ask(
+        [&w](const std::string& t, const std::string& caption, unsigned style) { return w.Ask(t, caption, style); });
+    result_ = RunUpload(s_.job, *sink_.get(), notices);
+    return !result_.transfer_failed;
+  }
+  void ShowProgress() override {
     const CProgress::State st = sink_->Read();
     if (st.total) set_pos(208, static_cast<int>(st.current * 100 / st.total));
     set_text(212, st.status);
     set_text(225, byte_text(st.current) + " / " + byte_text(st.total));
   }
-  bool on_query_cancel() override {
-    sink_->Cancel();
-    worker_.RequestCancel();
-    return false;
-  }
-  int on_wizard_back() override { return -1; }
-
- private:
-  void Done() {
+  void OnStop() override { sink_->Cancel(); }
+  unsigned Ended(bool failed) override {
     const bool cancelled = sink_->Cancelled();
     set_text(211, "");
     set_pos(208, 0);
     enable(208, false);
-    if (result_.transfer_failed) set_text(214, text_of(119));
+    if (failed)
+      set_text(214, text_of(119));
     else if (cancelled) set_text(214, text_of(129));
     show(214, true);
-    s_.failed = s_.failed || result_.transfer_failed;
+    s_.failed = s_.failed || failed;
     s_.cancelled = s_.cancelled || cancelled;
     set_text(212, "");
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+    return ui::PSWIZB_NEXT;
   }
+
+ private:
+  InstallState& s_;
   com::ComPtr<CProgress> sink_;
   UploadResult result_;
-  bool started_ = false;
-  // Last, so that a page closed while the job runs waits for it before the sink and the result go.
-  Ferovan::Worker worker_;
 };
 
-class CompletionPage final : public WizardPage {
+// The sheet: Finish changes to the uploaded release when the user asked for it; a refusal of
+// the system keeps the completion page.
+class InstallSheet final : public Ferovan::WizardSheet {
  public:
-  explicit CompletionPage(InstallState& s) : WizardPage(s, 119, 0, 0) {}
+  explicit InstallSheet(InstallState& s) : WizardSheet(text_of(110)), s_(s) {
+    set_wizard_pictures(own(), kIconWatermark, kIconHeader);
+  }
+
+ protected:
+  bool Create() override {
+    if (!s_.restart) return true;
+    frvtools::TelvoSession session;
+    vs_releaselabel_t label = s_.job.release.releaselabel;
+    frvtools::check_call(session.telvo()->release_set_active(&label));
+    session.end();
+    return true;
+  }
+
+ private:
+  InstallState& s_;
+};
+
+class CompletionPage final : public Ferovan::WizardFinishPage<InstallSheet> {
+ public:
+  CompletionPage(InstallSheet& sheet, InstallState& s)
+      : WizardFinishPage(sheet, own(), 119, 107, text_of(110), ui::PSWIZB_FINISH), s_(s) {}
   bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
+    WizardFinishPage::on_init_dialog();
     try {
       com::ULONG version = frvtools::telvo_version();
       if (version >= 9) {
@@ -572,7 +574,6 @@ class CompletionPage final : public WizardPage {
     return true;
   }
   bool on_set_active() override {
-    set_font(107, ui::FontHint::Title);
     if (s_.failed || s_.cancelled) {
       set_text(217, text_of(128));
       show(211, false);
@@ -581,12 +582,11 @@ class CompletionPage final : public WizardPage {
         if (!CanSwitchRelease(LabelOf(s_.job.release)) || (s_.job.release_installed && s_.job.release.active))
           enable(211, false);
       } catch (const ComError& e) {
-        FrvReportError(owner(), e);
+        FrvReportError(sheet()->handle(), e);
         return false;
       }
     }
-    sheet()->set_wizard_buttons(ui::PSWIZB_FINISH);
-    return true;
+    return WizardFinishPage::on_set_active();
   }
   bool on_command(int id, unsigned) override {
     if (id != 211) return false;
@@ -595,18 +595,11 @@ class CompletionPage final : public WizardPage {
   }
   bool on_wizard_finish() override {
     s_.restart = is_created() && check_state(211) != 0 && !(s_.failed || s_.cancelled);
-    if (!s_.restart) return true;
-    try {
-      frvtools::TelvoSession session;
-      vs_releaselabel_t label = s_.job.release.releaselabel;
-      frvtools::check_call(session.telvo()->release_set_active(&label));
-      session.end();
-      return true;
-    } catch (const ComError& e) {
-      FrvReportError(owner(), e);
-      return false;
-    }
+    return WizardFinishPage::on_wizard_finish();
   }
+
+ private:
+  InstallState& s_;
 };
 
 // The quick information's flash card, read once for the wizard.
@@ -653,17 +646,17 @@ InstallOutcome RunInstallWizard(ui::Handle owner, const std::string& file, com::
   InstallState state;
   state.file = file;
   ReadFlashcard(state);
-  ui::PropertySheet sheet(text_of(110), true);
-  sheet.set_wizard_pictures(own(), kIconWatermark, kIconHeader);
-  sheet.add_page(ui::make_page_handle(std::make_unique<WelcomePage>(state), {}));
+  InstallSheet sheet(state);
+  sheet.add_page(ui::make_page_handle(
+      std::make_unique<Ferovan::WizardTitlePage>(own(), 116, 107, ui::PSWIZB_NEXT, text_of(110)), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<PathPage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<InfoPage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<TidyUpPage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<PartsPage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<ProgressPage>(state), {}));
-  sheet.add_page(ui::make_page_handle(std::make_unique<CompletionPage>(state), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<CompletionPage>(sheet, state), {}));
   InstallOutcome out;
-  out.finished = sheet.do_modal(owner) == ui::ID_WIZFINISH;
+  out.finished = sheet.Run(owner) == S_OK;
   out.failed = state.failed;
   out.cancelled = state.cancelled;
   out.restart = out.finished && state.restart;

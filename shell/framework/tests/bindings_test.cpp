@@ -1,12 +1,15 @@
 // The record bindings over a scripted "service": what is read, what is written, and what each
-// copy holds after failed reads and writes; the wizard kit's page flow and its one creation.
+// copy holds after failed reads and writes; the wizard kit's page flow, its one creation and its
+// progress steps.
 #include "ferovan/bindings.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "ferovan/wizard.h"
@@ -477,6 +480,160 @@ TEST(WizardKitPolicy, ARefusedFinishEndsTheWizardOrKeepsItsFatalPage) {
     });
     EXPECT_EQ(wizard.Run(), platform::com::S_FALSE);
     EXPECT_EQ(wizard.creations, 1);
+  }
+}
+
+
+// ---- the wizard kit's progress step: an entry step, the step, completion
+
+class JobStep final : public Ferovan::WizardProgressStep {
+ public:
+  explicit JobStep(Ferovan::ProgressCancel cancel) : WizardProgressStep({}, 0, 0, 0, 0, cancel) {}
+  std::function<bool(Ferovan::WorkerContext&)> work = [](Ferovan::WorkerContext&) { return true; };
+  bool prepare = true, failed = false, stop_seen = false, told_to_stop = false;
+  int prepared = 0, shown = 0, ended = 0;
+
+ protected:
+  bool Prepare() override {
+    ++prepared;
+    return prepare;
+  }
+  bool Work(Ferovan::WorkerContext& w) override { return work(w); }
+  void ShowProgress() override { ++shown; }
+  unsigned Ended(bool job_failed) override {
+    ++ended;
+    failed = job_failed;
+    stop_seen = StopRequested();
+    return platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_NEXT;
+  }
+  void OnStop() override { told_to_stop = true; }
+};
+
+class JobWizard final : public Ferovan::WizardSheet {
+ public:
+  explicit JobWizard(Ferovan::ProgressCancel cancel = Ferovan::ProgressCancel::StopJob)
+      : WizardSheet("Job wizard"), step(std::make_shared<JobStep>(cancel)) {
+    add_page(std::make_shared<Ferovan::WizardStep<JobWizard>>(*this, platform::ui::ResourceRef{}, 0));
+    add_page(step);
+    add_page(std::make_shared<Ferovan::WizardFinishPage<JobWizard>>(*this, platform::ui::ResourceRef{}, 0, 0));
+  }
+  bool Create() override { return true; }
+  std::shared_ptr<JobStep> step;
+};
+
+class ProgressStepTest : public ::testing::Test {
+ protected:
+  using SheetButton = platform::ui::SheetButton;
+  static constexpr unsigned kBackNext = platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_NEXT;
+  platform::ui::ScriptedHost host;
+  platform::ui::HostScope scope{host};
+};
+
+TEST_F(ProgressStepTest, EachEntryRunsTheJobWithTheButtonsOffUntilItsEndIsShown) {
+  JobWizard wizard;
+  JobStep& step = *wizard.step;
+  host.expect_sheet("Job wizard", [&](platform::ui::PropertySheet& s) {
+    step.prepare = false;
+    EXPECT_FALSE(s.press(SheetButton::Next)) << "a step that cannot prepare its job is not entered";
+    EXPECT_EQ(s.active_index(), 0);
+    EXPECT_FALSE(step.JobRunning());
+    EXPECT_EQ(s.wizard_buttons(), kBackNext) << "the page before keeps its buttons";
+    step.prepare = true;
+    ASSERT_TRUE(s.press(SheetButton::Next));
+    EXPECT_EQ(s.wizard_buttons(), 0u) << "no Back, Next or Finish while the job runs";
+    EXPECT_TRUE(step.JobRunning());
+    host.advance(100);  // inline, the whole job runs on the first tick
+    EXPECT_EQ(step.ended, 1);
+    EXPECT_EQ(step.shown, 0);
+    EXPECT_FALSE(step.failed);
+    EXPECT_EQ(s.wizard_buttons(), kBackNext) << "the buttons its end answered";
+    ASSERT_TRUE(s.press(SheetButton::Back));
+    ASSERT_TRUE(s.press(SheetButton::Next));
+    EXPECT_TRUE(step.JobRunning()) << "entered again, it runs a new job";
+    host.advance(100);
+    EXPECT_EQ(step.ended, 2);
+    EXPECT_TRUE(s.press(SheetButton::Next));
+    EXPECT_TRUE(s.press(SheetButton::Finish));
+  });
+  EXPECT_EQ(wizard.Run(), platform::com::S_OK);
+  EXPECT_EQ(step.prepared, 3);
+}
+
+TEST_F(ProgressStepTest, AJobThatFailsOrThrowsEndsAsFailedAndItsErrorIsShown) {
+  const struct {
+    const char* name;
+    std::function<bool(Ferovan::WorkerContext&)> work;
+    bool failed;
+  } cases[] = {
+      {"done", [](Ferovan::WorkerContext&) { return true; }, false},
+      {"refused", [](Ferovan::WorkerContext&) { return false; }, true},
+      {"service error",
+       [](Ferovan::WorkerContext&) -> bool { throw platform::com::ComError(platform::com::E_ACCESSDENIED); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobWizard wizard;
+    wizard.step->work = c.work;
+    host.expect_sheet("Job wizard", [&](platform::ui::PropertySheet& s) {
+      s.press(SheetButton::Next);
+      host.advance(100);
+      EXPECT_EQ(wizard.step->ended, 1);
+      EXPECT_EQ(wizard.step->failed, c.failed);
+      EXPECT_EQ(s.wizard_buttons(), kBackNext) << "the outcome is shown on the step";
+      s.press(SheetButton::Next);
+      s.press(SheetButton::Cancel);
+    });
+    if (std::string(c.name) == "service error") host.expect_message("", platform::ui::IDOK);  // over the wizard
+    EXPECT_EQ(wizard.Run(), platform::com::S_FALSE);
+    EXPECT_EQ(host.pending(), 0u);
+  }
+}
+
+// On its own thread the job is followed on every tick and Cancel does what the step allows.
+TEST_F(ProgressStepTest, CancelWhileTheJobRunsStopsItIsRefusedOrClosesTheWizard) {
+  using Ferovan::ProgressCancel;
+  host.workers_inline = false;
+  const struct {
+    ProgressCancel cancel;
+    bool stops, closes;
+  } cases[] = {{ProgressCancel::StopJob, true, false},
+               {ProgressCancel::Refused, false, false},
+               {ProgressCancel::Closes, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.cancel));
+    JobWizard wizard(c.cancel);
+    JobStep& step = *wizard.step;
+    std::atomic<bool> release{false}, returned{false};
+    step.work = [&](Ferovan::WorkerContext& w) {
+      while (!release && !w.CancelRequested()) std::this_thread::yield();
+      returned = true;
+      return true;
+    };
+    host.expect_sheet("Job wizard", [&](platform::ui::PropertySheet& s) {
+      s.press(SheetButton::Next);
+      host.advance(100);
+      host.advance(100);
+      EXPECT_EQ(step.shown, 2) << "each tick shows what the running job reported";
+      EXPECT_EQ(s.press(SheetButton::Cancel), c.closes);
+      if (c.closes) return;
+      EXPECT_EQ(step.told_to_stop, c.stops);
+      release = true;
+      for (int i = 0; i < 1000000 && step.ended == 0; ++i) {
+        host.advance(100);
+        std::this_thread::yield();
+      }
+      ASSERT_EQ(step.ended, 1);
+      EXPECT_EQ(step.stop_seen, c.stops);
+      const int shown = step.shown;
+      host.advance(100);
+      EXPECT_EQ(step.shown, shown) << "the timer stops with the end";
+      EXPECT_FALSE(s.press(SheetButton::Cancel)) << "the wizard stays on the step's outcome";
+      s.press(SheetButton::Next);
+      s.press(SheetButton::Finish);
+    });
+    EXPECT_EQ(wizard.Run(), c.closes ? platform::com::S_FALSE : platform::com::S_OK);
+    EXPECT_TRUE(returned) << "a closed wizard waits for its job before the page goes";
+    EXPECT_EQ(step.ended, c.closes ? 0 : 1);
   }
 }
 

@@ -9,12 +9,19 @@
 // happens after it. A wizard whose creation writes in several steps may instead end on a refused
 // Finish (FailedFinish::EndWizard), and one that finds it cannot go on shows its fatal-error
 // page in place of the current one. DoModal answers S_OK once Finish created, S_FALSE otherwise.
+//
+// Progress steps: a step whose work is long (a transfer, a backup, an import) runs it as a job
+// of the worker runner while the step is shown (WizardProgressStep), with the buttons off until
+// it has ended and Cancel as the step allows.
 #pragma once
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "ferovan/dialog_class.h"
+#include "ferovan/worker.h"
 #include "frvtools/report.h"
 #include "platform/com/runtime.h"
 #include "ui/property_sheet.h"
@@ -147,21 +154,132 @@ class WizardIntroPage final : public WizardTitlePage {
 };
 
 // The completion page (Back and Finish, its control `title_control` in the title font): Finish
-// creates, once (WizardSheet::FinishOnce).
+// creates, once (WizardSheet::FinishOnce). After a progress step, whose work cannot be gone
+// back over, it offers Finish alone (`buttons`) and shows how the work ended.
 template <class Wizard>
-class WizardFinishPage final : public WizardTitlePage {
+class WizardFinishPage : public WizardTitlePage {
  public:
   WizardFinishPage(Wizard& wizard, platform::ui::ResourceRef res, int template_id, int title_control,
-                   std::string caption = {})
-      : WizardTitlePage(res, template_id, title_control, platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_FINISH,
-                        std::move(caption)),
-        wiz_(wizard) {}
+                   std::string caption = {},
+                   unsigned buttons = platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_FINISH)
+      : WizardTitlePage(res, template_id, title_control, buttons, std::move(caption)), wiz_(wizard) {}
 
  protected:
   bool on_wizard_finish() override { return wiz_.FinishOnce(); }
+  Wizard& wiz_;
+};
+
+// What Cancel does on a progress step.
+enum class ProgressCancel {
+  StopJob,  // asks a running job to stop (WorkerContext::CancelRequested and the step's OnStop);
+            // the wizard stays open on the step, which shows how the job ended
+  Refused,  // nothing: the job runs to its end and the wizard stays open
+  Closes,   // closes the wizard as on any other page; a running job is stopped and waited for
+};
+
+// The timer on which a progress step follows its job (every 100 ms).
+inline constexpr unsigned kProgressStepTimer = 314;
+
+// A step that runs a job on the worker runner (ferovan/worker.h) each time it is entered: Back,
+// Next and Finish are off while the job runs, each tick of the step's timer while it goes on
+// shows what it reported (ShowProgress), a service error it throws ends it as failed and is
+// shown on the GUI thread, and then Ended shows the outcome and answers the buttons the step
+// offers. A job still running when the wizard closes is asked to stop and waited for before the
+// page's window goes, so that the job may use the page's members to its end.
+class WizardProgressStep : public platform::ui::PropertyPage {
+ public:
+  // The page of template `template_id` of `res` with the caption and header strings of `res`
+  // (0: the template's caption, no header).
+  WizardProgressStep(platform::ui::ResourceRef res, int template_id, int caption, int title, int subtitle,
+                     ProgressCancel cancel)
+      : PropertyPage(res, template_id, caption ? platform::ui::load_string(res, caption) : std::string()),
+        cancel_(cancel) {
+    if (title)
+      set_header(platform::ui::load_string(res, title), platform::ui::load_string(res, subtitle));
+    else
+      set_hide_header();
+  }
+
+  // A job was started and its end has not been shown yet.
+  bool JobRunning() const { return worker_ && worker_->Running(); }
+
+ protected:
+  // On the GUI thread before the job: the controls set for it, what it works from taken; false
+  // refuses the page (the wizard stays where it was) and starts nothing.
+  virtual bool Prepare() { return true; }
+  // The job, on the worker's thread (inline on the GUI thread in tests): no window, no host;
+  // questions and errors go through `w`. False: it failed.
+  virtual bool Work(WorkerContext& w) = 0;
+  // On each tick while the job goes on: what it has reported so far.
+  virtual void ShowProgress() {}
+  // On the GUI thread once the job has ended (a service error it threw already shown): shows the
+  // outcome and answers the wizard buttons the step offers now.
+  virtual unsigned Ended(bool failed) = 0;
+  // Cancel while the job runs (ProgressCancel::StopJob), besides the request the job reads
+  // from `w`: a transfer's own sink is told here.
+  virtual void OnStop() {}
+
+  // Whether Cancel asked the job to stop.
+  bool StopRequested() const { return worker_ && worker_->CancelRequested(); }
+  // Whether the job runs inline on the GUI thread (the host decided when it was started).
+  bool InlineJob() const { return inline_; }
+
+  bool on_set_active() override {
+    if (!JobRunning() && !Prepare()) return false;  // the page before keeps its buttons
+    if (sheet()) sheet()->set_wizard_buttons(0);
+    if (JobRunning()) return true;
+    failed_ = false;
+    error_ = nullptr;
+    if (!worker_) worker_.emplace(*this, kProgressStepTimer, 100);
+    inline_ = platform::ui::host().run_workers_inline();
+    worker_->Start(
+        [this](WorkerContext& w) {
+          try {
+            if (!Work(w)) failed_ = true;
+          } catch (const platform::com::ComError&) {
+            error_ = std::current_exception();
+            failed_ = true;
+          }
+        },
+        [this] { JobEnded(); });
+    return true;
+  }
+  void on_timer(unsigned id) override {
+    if (worker_ && worker_->OnTimer(id) && worker_->Running()) ShowProgress();
+  }
+  bool on_query_cancel() override {
+    if (cancel_ == ProgressCancel::Closes) return true;
+    if (cancel_ == ProgressCancel::StopJob && JobRunning()) {
+      worker_->RequestCancel();
+      OnStop();
+    }
+    return false;
+  }
+  int on_wizard_back() override { return JobRunning() ? -1 : PropertyPage::on_wizard_back(); }
+  int on_wizard_next() override { return JobRunning() ? -1 : PropertyPage::on_wizard_next(); }
+  void on_destroy() override {
+    worker_.reset();  // stops and waits for a job still running
+    PropertyPage::on_destroy();
+  }
 
  private:
-  Wizard& wiz_;
+  void JobEnded() {
+    if (error_) {
+      try {
+        std::rethrow_exception(std::exchange(error_, nullptr));
+      } catch (const platform::com::ComError& e) {
+        FrvReportError(0, e);
+      }
+    }
+    const unsigned buttons = Ended(failed_);
+    if (sheet()) sheet()->set_wizard_buttons(buttons);
+  }
+
+  ProgressCancel cancel_;
+  bool inline_ = false;
+  bool failed_ = false;  // written by the job, read once it has been joined
+  std::exception_ptr error_;
+  std::optional<Worker> worker_;
 };
 
 }  // namespace Ferovan
