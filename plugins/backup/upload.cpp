@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "backup.h"
 #include "frvtools/addresses.h"
@@ -114,24 +115,12 @@ class InstWelcomePage final : public WelcomePage {
   UploadState& s_;
 };
 
-class InstPathPage final : public WizardPage {
+class InstPathPage final : public Ferovan::WizardFileStep {
  public:
-  explicit InstPathPage(UploadState& s) : WizardPage(212, 114, 110, 113), s_(s) {}
-  bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
-    if (!s_.file.empty()) set_text(212, s_.file);
-    return true;
-  }
-  bool on_set_active() override {
-    buttons();
-    return true;
-  }
-  bool on_command(int id, unsigned code) override {
-    if (id == 212 && code == ui::EN_CHANGE) {
-      buttons();
-      return true;
-    }
-    if (id != 207) return false;
+  explicit InstPathPage(UploadState& s) : WizardFileStep(own(), 212, 114, 110, 113, 212, 207, s.file), s_(s) {}
+
+ protected:
+  std::optional<ui::FileDialogRequest> BrowseRequest() override {
     char filter[200] = {};
     FrvGetQybFilter(filter, sizeof filter);
     ui::FileDialogRequest request;
@@ -139,14 +128,10 @@ class InstPathPage final : public WizardPage {
     request.filters = {{filter, "*.qyb"}};
     request.default_ext = "qyb";
     request.must_exist = request.path_must_exist = true;
-    if (auto picked = ui::host().file_dialog(request)) {
-      set_text(212, *picked);
-      buttons();
-    }
-    return true;
+    return request;
   }
   int on_wizard_next() override {
-    const std::string file = text(212);
+    const std::string file = FileName();
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
       ui::message_box(handle(), replaced(text_of(119), file), text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
@@ -172,11 +157,10 @@ class InstPathPage final : public WizardPage {
     }
     s_.info = info;
     s_.file = file;
-    return WizardPage::on_wizard_next();
+    return WizardFileStep::on_wizard_next();
   }
 
  private:
-  void buttons() { sheet()->set_wizard_buttons(text(212).empty() ? ui::PSWIZB_BACK : ui::PSWIZB_BACK | ui::PSWIZB_NEXT); }
   UploadState& s_;
 };
 

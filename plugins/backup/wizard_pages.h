@@ -31,7 +31,7 @@ bool TidyUpNeeded();
 // Whether the system's restrictions withhold activation (interface version 9 and later).
 bool ActivationWithheld();
 
-class WizardPage : public platform::ui::PropertyPage {
+class WizardPage : public Ferovan::WizardStepPage {
  public:
   // title 0: a page without header (welcome, completion).
   WizardPage(int id, int caption, int title, int subtitle);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "backup.h"
@@ -86,10 +87,8 @@ bool ActivationWithheld() {
   return withheld;
 }
 
-WizardPage::WizardPage(int id, int caption, int title, int subtitle) : PropertyPage(own(), id, text_of(caption)) {
-  if (title) set_header(text_of(title), text_of(subtitle));
-  else set_hide_header();
-}
+WizardPage::WizardPage(int id, int caption, int title, int subtitle)
+    : WizardStepPage(own(), id, caption, title, subtitle) {}
 
 // ---- the choice of data types
 
@@ -255,42 +254,29 @@ class BakWelcomePage final : public WelcomePage {
   BackupState& s_;
 };
 
-class BakPathPage final : public WizardPage {
+class BakPathPage final : public Ferovan::WizardFileStep {
  public:
-  explicit BakPathPage(BackupState& s) : WizardPage(215, s.caption(), 140, 146), s_(s) {}
-  bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
-    if (!s_.file.empty()) set_text(212, s_.file);
-    return true;
-  }
-  bool on_set_active() override {
-    buttons();
-    return true;
-  }
-  bool on_command(int id, unsigned code) override {
-    if (id == 212 && code == ui::EN_CHANGE) {
-      buttons();
-      return true;
-    }
-    if (id != 207) return false;
+  explicit BakPathPage(BackupState& s) : WizardFileStep(own(), 215, s.caption(), 140, 146, 212, 207, s.file), s_(s) {}
+
+ protected:
+  std::optional<ui::FileDialogRequest> BrowseRequest() override {
     char filter[200] = {};
-    if (com::FAILED(FrvGetQybFilter(filter, sizeof filter))) return true;
+    if (com::FAILED(FrvGetQybFilter(filter, sizeof filter))) return std::nullopt;
     ui::FileDialogRequest request;
     request.owner = handle();
     request.save = true;
     request.filters = {{filter, "*.qyb"}};
     request.default_ext = "qyb";
     request.overwrite_prompt = true;
-    if (auto picked = ui::host().file_dialog(request)) {
-      browsed_ = *picked;
-      set_text(212, *picked);
-      buttons();
-    }
-    return true;
+    return request;
+  }
+  void Picked(const std::string& file) override {
+    browsed_ = file;
+    WizardFileStep::Picked(file);
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     if (!dx.saving()) return;
-    std::string path = text(212);
+    std::string path = FileName();
     const size_t slash = path.find_last_of('/');
     if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) path += ".qyb";
     dx.prepare(212);
@@ -299,7 +285,6 @@ class BakPathPage final : public WizardPage {
   }
 
  private:
-  void buttons() { sheet()->set_wizard_buttons(text(212).empty() ? ui::PSWIZB_BACK : ui::PSWIZB_BACK | ui::PSWIZB_NEXT); }
   BackupState& s_;
   std::string browsed_;
 };

@@ -173,36 +173,26 @@ class SharedLog {
   bool changed_ = false;
 };
 
-class CImpWizPathPage : public ui::PropertyPage {
+class CImpWizPathPage : public Ferovan::WizardFileStep {
  public:
-  CImpWizPathPage() : PropertyPage(Module(), IDD_PATH) {
-    set_header(ui::load_string(Module(), IDS_SELECT_FILE), ui::load_string(Module(), IDS_SELECT_FILE_TEXT));
-  }
+  CImpWizPathPage()
+      : WizardFileStep(Module(), IDD_PATH, 0, IDS_SELECT_FILE, IDS_SELECT_FILE_TEXT, IDC_PATH, IDC_BROWSE) {}
 
  protected:
-  bool on_init_dialog() override {
-    path_ = SheetOf(*this).path;
-    if (!path_.empty()) set_text(IDC_PATH, path_);
-    return true;
-  }
-  bool on_set_active() override {
-    buttons(!text(IDC_PATH).empty());
-    return true;
-  }
-  bool on_command(int id, unsigned code) override {
-    if (id == IDC_PATH && code == ui::EN_CHANGE) {
-      buttons(!text(IDC_PATH).empty());
-      return true;
-    }
-    if (id == IDC_BROWSE && code == ui::BN_CLICKED) {
-      browse();
-      return true;
-    }
-    return false;
+  std::optional<ui::FileDialogRequest> BrowseRequest() override {
+    ui::FileDialogRequest request;
+    request.owner = sheet()->handle();
+    request.filters = FrvGetFilterPairs(".csv");
+    if (request.filters.empty()) return std::nullopt;
+    request.filter_index = 1;
+    request.default_ext = "csv";
+    request.must_exist = true;
+    request.path_must_exist = true;
+    return request;
   }
   // Forward: ".csv" added to a name without extension; the file must exist.
   int on_wizard_next() override {
-    std::string path = text(IDC_PATH);
+    std::string path = FileName();
     if (!path.empty() && std::filesystem::path(path).extension().empty()) path += ".csv";
     ui::DataExchange dx(*this, true);
     try {
@@ -211,29 +201,9 @@ class CImpWizPathPage : public ui::PropertyPage {
     } catch (const ui::ExchangeFailed&) {
       return -1;
     }
-    path_ = path;
     SheetOf(*this).path = path;
-    return PropertyPage::on_wizard_next();
+    return WizardFileStep::on_wizard_next();
   }
-
- private:
-  void buttons(bool next) { sheet()->set_wizard_buttons(ui::PSWIZB_BACK | (next ? ui::PSWIZB_NEXT : 0)); }
-  void browse() {
-    ui::FileDialogRequest request;
-    request.owner = sheet()->handle();
-    request.filters = FrvGetFilterPairs(".csv");
-    if (request.filters.empty()) return;
-    request.filter_index = 1;
-    request.default_ext = "csv";
-    request.must_exist = true;
-    request.path_must_exist = true;
-    if (auto chosen = ui::host().file_dialog(request)) {
-      path_ = *chosen;
-      set_text(IDC_PATH, path_);
-      buttons(true);
-    }
-  }
-  std::string path_;
 };
 
 // Cancel closes the wizard while the file is read (the reading is waited for).

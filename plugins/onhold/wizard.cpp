@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "ferovan/folder_icons.h"
@@ -97,57 +98,36 @@ struct SheetState {
   bool error = false, cancelled = false;
 };
 
-class Step : public ui::PropertyPage {
+class PathPage final : public Ferovan::WizardFileStep {
  public:
-  Step(SheetState& state, int id, int title = 0, int subtitle = 0) : PropertyPage(Res(), id, Str(IDS_CAPTION)), s_(state) {
-    if (title) set_header(Str(title), Str(subtitle));
-    else set_hide_header();
-  }
+  explicit PathPage(SheetState& s)
+      : WizardFileStep(Res(), IDD_PATH, IDS_CAPTION, 115, 116, IDC_FILE, IDC_BROWSE, s.file), s_(s) {}
 
  protected:
-  void Buttons(unsigned mask) { sheet()->set_wizard_buttons(mask); }
-  SheetState& s_;
-};
-
-class PathPage final : public Step {
- public:
-  explicit PathPage(SheetState& s) : Step(s, IDD_PATH, 115, 116) {}
-  bool on_init_dialog() override {
-    Step::on_init_dialog();
-    if (!s_.file.empty()) set_text(IDC_FILE, s_.file);
-    return true;
-  }
-  bool on_set_active() override {
-    Refresh();
-    return true;
-  }
-  bool on_command(int id, unsigned code) override {
-    if (id == IDC_FILE && code == ui::EN_CHANGE) return Refresh(), true;
-    if (id != IDC_BROWSE || code != ui::BN_CLICKED) return false;
+  std::optional<ui::FileDialogRequest> BrowseRequest() override {
     char buffer[200] = {};
-    if (com::FAILED(FrvGet726Filter(buffer, sizeof buffer))) return true;
+    if (com::FAILED(FrvGet726Filter(buffer, sizeof buffer))) return std::nullopt;
     ui::FileDialogRequest request;
     request.owner = sheet()->handle();
     const std::string name = buffer;
     request.filters = {{name, std::string(buffer + name.size() + 1)}};
     request.default_ext = "726";
     request.must_exist = request.path_must_exist = true;
-    if (auto picked = ui::host().file_dialog(request)) set_text(IDC_FILE, *picked);
-    return true;
+    return request;
   }
   int on_wizard_next() override {
-    const std::string file = text(IDC_FILE);
+    const std::string file = FileName();
     struct stat st{};
     if (::stat(file.c_str(), &st) != 0) {
       ui::message_box(sheet()->handle(), Format(IDS_NO_FILE, file), Str(IDS_CAPTION), ui::MB_OK | ui::MB_ICONERROR);
       return -1;
     }
     s_.file = file;
-    return PropertyPage::on_wizard_next();
+    return WizardFileStep::on_wizard_next();
   }
 
  private:
-  void Refresh() { Buttons(ui::PSWIZB_BACK | (text(IDC_FILE).empty() ? 0u : ui::PSWIZB_NEXT)); }
+  SheetState& s_;
 };
 
 // `folder` and `name` with one "/" between them, every backslash turned into "/".

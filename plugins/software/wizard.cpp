@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "ferovan/wizard.h"
 #include "frvtools/service_calls.h"
@@ -92,12 +93,10 @@ struct InstallState {
 
 enum Page { kWelcome, kPath, kInfo, kTidyUp, kParts, kProgress, kCompletion };
 
-class WizardPage : public ui::PropertyPage {
+class WizardPage : public Ferovan::WizardStepPage {
  public:
-  WizardPage(InstallState& state, int id, int title, int subtitle) : PropertyPage(own(), id, text_of(110)), s_(state) {
-    if (title) set_header(text_of(title), text_of(subtitle));
-    else set_hide_header();
-  }
+  WizardPage(InstallState& state, int id, int title, int subtitle)
+      : WizardStepPage(own(), id, 110, title, subtitle), s_(state) {}
 
  protected:
   ui::Handle owner() const { return sheet()->handle(); }
@@ -106,43 +105,30 @@ class WizardPage : public ui::PropertyPage {
   InstallState& s_;
 };
 
-class PathPage final : public WizardPage {
+class PathPage final : public Ferovan::WizardFileStep {
  public:
-  explicit PathPage(InstallState& s) : WizardPage(s, 206, 108, 109) {}
-  bool on_init_dialog() override {
-    WizardPage::on_init_dialog();
-    if (!s_.file.empty()) set_text(212, s_.file);
-    return true;
-  }
-  bool on_set_active() override {
-    buttons();
-    return true;
-  }
-  bool on_command(int id, unsigned code) override {
-    if (id == 212 && code == ui::EN_CHANGE) {
-      buttons();
-      return true;
-    }
-    if (id != 207) return false;
+  explicit PathPage(InstallState& s) : WizardFileStep(own(), 206, 110, 108, 109, 212, 207, s.file), s_(s) {}
+
+ protected:
+  std::optional<ui::FileDialogRequest> BrowseRequest() override {
     ui::FileDialogRequest request;
-    request.owner = owner();
+    request.owner = sheet()->handle();
     request.filters = {{"Tessavo Software (*.qys)", "*.qys"}};
     request.default_ext = "qys";
     request.must_exist = request.path_must_exist = true;
-    if (auto picked = ui::host().file_dialog(request)) set_text(212, *picked);
-    return true;
+    return request;
   }
   int on_wizard_next() override {
-    const std::string file = text(212);
+    const std::string file = FileName();
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-      stop_box(owner(), replaced(text_of(115), file));
+      stop_box(sheet()->handle(), replaced(text_of(115), file));
       return -1;
     }
     vs_releaseinfo_t info{};
     vs_anlagentyp_t type{};
     if (FrvParseReleaseIni2(file.c_str(), &info, &type) != S_OK || !SystemTakes(type)) {
-      stop_box(owner(), replaced(text_of(116), file));
+      stop_box(sheet()->handle(), replaced(text_of(116), file));
       return -1;
     }
     try {
@@ -165,7 +151,6 @@ class PathPage final : public WizardPage {
   }
 
  private:
-  void buttons() { sheet()->set_wizard_buttons(text(212).empty() ? ui::PSWIZB_BACK : ui::PSWIZB_BACK | ui::PSWIZB_NEXT); }
   // A package for a system type must match the system it goes to; offline systems take none.
   static bool SystemTakes(vs_anlagentyp_t type) {
     if (type == 0) return true;
@@ -182,6 +167,7 @@ class PathPage final : public WizardPage {
       return false;
     }
   }
+  InstallState& s_;
 };
 
 class InfoPage final : public WizardPage {

@@ -484,6 +484,73 @@ TEST(WizardKitPolicy, ARefusedFinishEndsTheWizardOrKeepsItsFatalPage) {
 }
 
 
+// ---- the wizard kit's file step: its edit and Browse button, Next only with a name
+
+class FileStep final : public Ferovan::WizardFileStep {
+ public:
+  FileStep() : WizardFileStep({}, 0, 0, 0, 0, kEdit, kBrowse, "first.qyb") {}
+  static constexpr int kEdit = 212, kBrowse = 207;
+  bool offer_dialog = true;
+  std::string next_name;
+
+ protected:
+  bool on_init_dialog() override {
+    add(kEdit, platform::ui::Kind::Edit);
+    add(kBrowse, platform::ui::Kind::Button);
+    return WizardFileStep::on_init_dialog();
+  }
+  std::optional<platform::ui::FileDialogRequest> BrowseRequest() override {
+    if (!offer_dialog) return std::nullopt;
+    platform::ui::FileDialogRequest request;
+    request.default_ext = "qyb";
+    return request;
+  }
+  int on_wizard_next() override {
+    next_name = FileName();
+    return WizardFileStep::on_wizard_next();
+  }
+};
+
+class FileWizard final : public Ferovan::WizardSheet {
+ public:
+  FileWizard() : WizardSheet("File wizard"), step(std::make_shared<FileStep>()) {
+    add_page(step);
+    add_page(std::make_shared<Ferovan::WizardFinishPage<FileWizard>>(*this, platform::ui::ResourceRef{}, 0, 0));
+  }
+  bool Create() override { return true; }
+  std::shared_ptr<FileStep> step;
+};
+
+TEST(WizardFileStep, NextIsOfferedWhileTheEditHoldsANameTypedOrPicked) {
+  using platform::ui::SheetButton;
+  constexpr unsigned kBackNext = platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_NEXT;
+  platform::ui::ScriptedHost host;
+  platform::ui::HostScope scope{host};
+  FileWizard wizard;
+  FileStep& step = *wizard.step;
+  host.expect_sheet("File wizard", [&](platform::ui::PropertySheet& s) {
+    EXPECT_EQ(step.text(FileStep::kEdit), "first.qyb") << "the name it opens with";
+    EXPECT_EQ(s.wizard_buttons(), kBackNext);
+    step.type(FileStep::kEdit, "");
+    EXPECT_EQ(s.wizard_buttons(), platform::ui::PSWIZB_BACK) << "no name, no Next";
+    step.offer_dialog = false;
+    step.click(FileStep::kBrowse);  // no dialog: the host would fail an unexpected one
+    step.offer_dialog = true;
+    host.expect_file_dialog(std::nullopt);
+    step.click(FileStep::kBrowse);
+    EXPECT_EQ(s.wizard_buttons(), platform::ui::PSWIZB_BACK) << "the dialog was cancelled";
+    host.expect_file_dialog("/tmp/picked.qyb");
+    step.click(FileStep::kBrowse);
+    EXPECT_EQ(step.text(FileStep::kEdit), "/tmp/picked.qyb");
+    EXPECT_EQ(s.wizard_buttons(), kBackNext);
+    EXPECT_TRUE(s.press(SheetButton::Next));
+    EXPECT_EQ(step.next_name, "/tmp/picked.qyb");
+    s.press(SheetButton::Cancel);
+  });
+  EXPECT_EQ(wizard.Run(), platform::com::S_FALSE);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 // ---- the wizard kit's progress step: an entry step, the step, completion
 
 class JobStep final : public Ferovan::WizardProgressStep {

@@ -10,9 +10,10 @@
 // Finish (FailedFinish::EndWizard), and one that finds it cannot go on shows its fatal-error
 // page in place of the current one. DoModal answers S_OK once Finish created, S_FALSE otherwise.
 //
-// Progress steps: a step whose work is long (a transfer, a backup, an import) runs it as a job
-// of the worker runner while the step is shown (WizardProgressStep), with the buttons off until
-// it has ended and Cancel as the step allows.
+// Steps: a step page has the caption and header strings of its module (WizardStepPage); a step
+// that asks for a file offers Next only with a name (WizardFileStep); a step whose work is long
+// (a transfer, a backup, an import) runs it as a job of the worker runner while it is shown
+// (WizardProgressStep), with the buttons off until it has ended and Cancel as the step allows.
 #pragma once
 
 #include <exception>
@@ -112,19 +113,27 @@ class WizardTitlePage : public platform::ui::PropertyPage {
   unsigned buttons_;
 };
 
-// A step of wizard `Wizard`: its header (title and subtitle strings of `res`, or none) and the
-// buttons it offers while active.
-template <class Wizard>
-class WizardStep : public platform::ui::PropertyPage {
+// The page of a step: template `template_id` of `res` with the caption and the header (title
+// and subtitle) strings of `res`; caption 0 takes the template's caption, title 0 shows no header.
+class WizardStepPage : public platform::ui::PropertyPage {
  public:
-  WizardStep(Wizard& wizard, platform::ui::ResourceRef res, int template_id, int title = 0, int subtitle = 0,
-             unsigned buttons = platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_NEXT)
-      : PropertyPage(res, template_id), wiz_(wizard), buttons_(buttons) {
+  WizardStepPage(platform::ui::ResourceRef res, int template_id, int caption, int title, int subtitle)
+      : PropertyPage(res, template_id, caption ? platform::ui::load_string(res, caption) : std::string()) {
     if (title)
       set_header(platform::ui::load_string(res, title), platform::ui::load_string(res, subtitle));
     else
       set_hide_header();
   }
+};
+
+// A step of wizard `Wizard`: its header (title and subtitle strings of `res`, or none) and the
+// buttons it offers while active.
+template <class Wizard>
+class WizardStep : public WizardStepPage {
+ public:
+  WizardStep(Wizard& wizard, platform::ui::ResourceRef res, int template_id, int title = 0, int subtitle = 0,
+             unsigned buttons = platform::ui::PSWIZB_BACK | platform::ui::PSWIZB_NEXT)
+      : WizardStepPage(res, template_id, 0, title, subtitle), wiz_(wizard), buttons_(buttons) {}
 
  protected:
   bool on_set_active() override {
@@ -169,6 +178,55 @@ class WizardFinishPage : public WizardTitlePage {
   Wizard& wiz_;
 };
 
+// A step that asks for a file: the name in the edit `edit` (`initial` when the page opens), the
+// button `browse` opening the file dialog the step asks for (BrowseRequest), and Next offered
+// only while the edit holds a name. The step checks the name on Next (or in its data exchange).
+class WizardFileStep : public WizardStepPage {
+ public:
+  WizardFileStep(platform::ui::ResourceRef res, int template_id, int caption, int title, int subtitle, int edit,
+                 int browse, std::string initial = {})
+      : WizardStepPage(res, template_id, caption, title, subtitle),
+        edit_(edit),
+        browse_(browse),
+        initial_(std::move(initial)) {}
+
+ protected:
+  // The file dialog of Browse; none when it cannot be offered now.
+  virtual std::optional<platform::ui::FileDialogRequest> BrowseRequest() = 0;
+  // A file picked in the dialog: into the edit.
+  virtual void Picked(const std::string& file) { set_text(edit_, file); }
+  // The name as it stands in the edit.
+  std::string FileName() const { return text(edit_); }
+
+  bool on_init_dialog() override {
+    WizardStepPage::on_init_dialog();
+    if (!initial_.empty()) set_text(edit_, initial_);
+    return true;
+  }
+  bool on_set_active() override {
+    Buttons();
+    return true;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (id == edit_ && code == platform::ui::EN_CHANGE) {
+      Buttons();
+      return true;
+    }
+    if (id != browse_ || code != platform::ui::BN_CLICKED) return false;
+    if (auto request = BrowseRequest())
+      if (auto picked = platform::ui::host().file_dialog(*request)) Picked(*picked);
+    return true;
+  }
+
+ private:
+  void Buttons() {
+    if (sheet())
+      sheet()->set_wizard_buttons(platform::ui::PSWIZB_BACK | (FileName().empty() ? 0u : platform::ui::PSWIZB_NEXT));
+  }
+  int edit_, browse_;
+  std::string initial_;
+};
+
 // What Cancel does on a progress step.
 enum class ProgressCancel {
   StopJob,  // asks a running job to stop (WorkerContext::CancelRequested and the step's OnStop);
@@ -186,19 +244,11 @@ inline constexpr unsigned kProgressStepTimer = 314;
 // shown on the GUI thread, and then Ended shows the outcome and answers the buttons the step
 // offers. A job still running when the wizard closes is asked to stop and waited for before the
 // page's window goes, so that the job may use the page's members to its end.
-class WizardProgressStep : public platform::ui::PropertyPage {
+class WizardProgressStep : public WizardStepPage {
  public:
-  // The page of template `template_id` of `res` with the caption and header strings of `res`
-  // (0: the template's caption, no header).
   WizardProgressStep(platform::ui::ResourceRef res, int template_id, int caption, int title, int subtitle,
                      ProgressCancel cancel)
-      : PropertyPage(res, template_id, caption ? platform::ui::load_string(res, caption) : std::string()),
-        cancel_(cancel) {
-    if (title)
-      set_header(platform::ui::load_string(res, title), platform::ui::load_string(res, subtitle));
-    else
-      set_hide_header();
-  }
+      : WizardStepPage(res, template_id, caption, title, subtitle), cancel_(cancel) {}
 
   // A job was started and its end has not been shown yet.
   bool JobRunning() const { return worker_ && worker_->Running(); }
@@ -255,11 +305,11 @@ class WizardProgressStep : public platform::ui::PropertyPage {
     }
     return false;
   }
-  int on_wizard_back() override { return JobRunning() ? -1 : PropertyPage::on_wizard_back(); }
-  int on_wizard_next() override { return JobRunning() ? -1 : PropertyPage::on_wizard_next(); }
+  int on_wizard_back() override { return JobRunning() ? -1 : WizardStepPage::on_wizard_back(); }
+  int on_wizard_next() override { return JobRunning() ? -1 : WizardStepPage::on_wizard_next(); }
   void on_destroy() override {
     worker_.reset();  // stops and waits for a job still running
-    PropertyPage::on_destroy();
+    WizardStepPage::on_destroy();
   }
 
  private:
