@@ -1,15 +1,10 @@
 // The install entry points of the module, called by the launcher for the verb of backup files:
 // FrvBackupInstall lets the user log on to a system and runs the upload wizard for the backup file;
 // FrvBackupImport does nothing.
-#include <exception>
-
-#include "frvtools/closing.h"
-#include "frvtools/report.h"
-#include "frvtools/system.h"
+#include "ferovan/wizard.h"
 #include "backup.h"
 #include "ui/host.h"
 
-namespace com = platform::com;
 namespace ui = platform::ui;
 
 namespace frvbackup {
@@ -18,17 +13,10 @@ namespace frvbackup {
 // all). A failing call is shown to the user, not only traced, so that the wizard not starting
 // has a reason on the screen.
 void InstallFromCommandLine(ui::Handle window, const char* command_line) {
-  ui::ModuleScope scope(module_resources());
-  try {
-    FrvRunOnChosenSystem([&] {
-      const WizardOutcome outcome = RunUploadWizard(window, command_line ? command_line : "", nullptr);
-      if (outcome.finished && !outcome.failed && !outcome.cancelled && outcome.restart) FrvPostCloseMessage(true, true);
-    });
-  } catch (const com::ComError& e) {
-    FrvReportError(window, e);
-  } catch (const std::exception& e) {
-    FrvReportError(window, e.what());
-  }
+  Ferovan::RunInstallEntry(window, module_resources(), [&] {
+    const WizardOutcome outcome = RunUploadWizard(window, command_line ? command_line : "", nullptr);
+    return outcome.finished && !outcome.failed && !outcome.cancelled && outcome.restart;
+  });
 }
 
 }  // namespace frvbackup

@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "backup.h"
@@ -40,51 +39,6 @@ std::string replaced(std::string text, const std::string& insert) {
   if (at != std::string::npos) text.replace(at, 2, insert);
   return text;
 }
-
-// The progress sink of the upload: the transfer reports on the worker, the page reads on its
-// timer; one lock guards every value.
-class CProgress final : public com::ComObject<CProgress, IFrvProgressNotify>, public ::CFrvManageSystem {
- public:
-  HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<IFrvProgressNotify>(this)}, riid, ppv); }
-  HRESULT OnProgress(uint32_t current, uint32_t) override {
-    auto call = EnterCall();
-    std::lock_guard hold(lock_);
-    current_ = current;
-    return cancel_ ? com::S_FALSE : S_OK;
-  }
-  void Set(uint32_t current, uint32_t total, const std::string* status = nullptr) {
-    std::lock_guard hold(lock_);
-    current_ = current;
-    total_ = total;
-    if (status) {
-      status_ = *status;
-      changed_ = true;
-    }
-  }
-  void Cancel() {
-    std::lock_guard hold(lock_);
-    cancel_ = true;
-  }
-  bool Cancelled() const {
-    std::lock_guard hold(lock_);
-    return cancel_;
-  }
-  // current, total and the pending status text (taken).
-  std::tuple<uint32_t, uint32_t, std::optional<std::string>> Take() {
-    std::lock_guard hold(lock_);
-    std::optional<std::string> text;
-    if (changed_) text = status_;
-    changed_ = false;
-    return {current_, total_, text};
-  }
-
- private:
-  mutable std::mutex lock_;
-  uint32_t total_ = 0, current_ = 0;
-  bool changed_ = false;
-  std::string status_;
-  bool cancel_ = false;
-};
 
 struct UploadState {
   vs_backupinfo_t info{};
@@ -184,9 +138,7 @@ class InstInfoPage final : public WizardPage {
 
 class InstProgressPage final : public ProgressPage {
  public:
-  explicit InstProgressPage(UploadState& s) : ProgressPage(213, 114, 115, 116), s_(s) {
-    CProgress::create_instance(nullptr, IFrvProgressNotify::iid, sink_.put_void());
-  }
+  explicit InstProgressPage(UploadState& s) : ProgressPage(213, 114, 115, 116), s_(s) {}
   bool on_init_dialog() override {
     ProgressPage::on_init_dialog();
     set_range(208, 0, 100);
@@ -226,6 +178,7 @@ class InstProgressPage final : public ProgressPage {
     return !com::FAILED(hr);
   }
   void ShowProgress() override {
+    // The upload reports to the sink on the worker, the page reads it on its timer.
     auto [current, total, text] = sink_->Take();
     if (total == kActivating)
       show(208, false);
@@ -251,7 +204,7 @@ class InstProgressPage final : public ProgressPage {
 
  private:
   UploadState& s_;
-  com::ComPtr<CProgress> sink_;
+  com::ComPtr<Ferovan::WizardProgressSink> sink_ = Ferovan::WizardProgressSink::Make();
 };
 
 class InstCompletionPage final : public CompletionPage {
@@ -283,18 +236,14 @@ class InstCompletionPage final : public CompletionPage {
 
 WizardOutcome RunUploadWizard(ui::Handle owner, const std::string& file, com::IUnknown* folder) {
   ui::ModuleScope scope(module_resources());
-  com::ComPtr<com::IUnknown> held;
-  if (folder) {
-    folder->AddRef();
-    held = com::ComPtr<com::IUnknown>::attach(folder);
-  }
+  BackupSheet sheet(114);
+  sheet.Hold(folder);
   UploadState state;
   state.file = file;
   // Errors here reach the caller: without the system there is no wizard.
   state.withheld = ActivationWithheld();
   if (state.withheld) state.activate = false;
   const bool tidy_up = TidyUpNeeded();
-  BackupSheet sheet(114);
   sheet.add_page(ui::make_page_handle(std::make_unique<InstWelcomePage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<InstPathPage>(state), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<InstInfoPage>(state), {}));

@@ -501,14 +501,11 @@ class RestCompletionPage final : public CompletionPage {
 
 WizardOutcome RunBackupWizard(ui::Handle owner, const std::string& file, com::IUnknown* folder) {
   ui::ModuleScope scope(module_resources());
-  com::ComPtr<com::IUnknown> held;
-  if (folder) {
-    folder->AddRef();
-    held = com::ComPtr<com::IUnknown>::attach(folder);
-  }
   BackupState state;
   state.offline = FrvIsOffline();
   state.file = file;
+  BackupSheet sheet(state.caption());
+  sheet.Hold(folder);
   bool tidy_up = false;
   if (!state.offline) {
     try {
@@ -519,7 +516,6 @@ WizardOutcome RunBackupWizard(ui::Handle owner, const std::string& file, com::IU
   }
   FrvMakeUserInfo(state.info.creator);
   const unsigned types = AvailableTypes(state.offline);
-  BackupSheet sheet(state.caption());
   sheet.add_page(ui::make_page_handle(std::make_unique<BakWelcomePage>(state), {}));
   if (tidy_up) sheet.add_page(ui::make_page_handle(std::make_unique<TidyUpPage>(142), {}));
   if (state.offline && file.empty()) sheet.add_page(ui::make_page_handle(std::make_unique<BakPathPage>(state), {}));

@@ -43,15 +43,6 @@ CImpWizSheet& SheetOf(ui::PropertyPage& page) { return static_cast<CImpWizSheet&
 
 bool ReadMac(const char* text, vs_macaddr_t& out) { return FrvParseMacAddress(text, out); }
 
-// The text of a COM error: its description, else the system's text of its HRESULT.
-std::string ErrorText(const com::ComError& e) {
-  if (const auto* own = dynamic_cast<const FrvComError*>(&e)) {
-    const std::string description = own->Description();
-    if (!description.empty()) return description;
-  }
-  return FrvErrorMessage(e.error());
-}
-
 // The system's network connections; for version 10 and lower those of `module` only.
 std::vector<vs_ncinfo2_t> ReadConnections(const vs_id_t& module) {
   std::vector<vs_ncinfo2_t> list;

@@ -52,47 +52,6 @@ std::string Format(int id, const std::string& insert) {
   return text;
 }
 
-std::string ErrorText(const com::ComError& error) {
-  if (const auto* frv = dynamic_cast<const FrvComError*>(&error)) {
-    const std::string description = frv->Description();
-    if (!description.empty()) return description;
-  }
-  return FrvErrorMessage(error.error());
-}
-
-// The transfer's sink: the position, the total and the cancel request under one lock.
-class CProgress final : public com::ComObject<CProgress, IFrvProgressNotify> {
- public:
-  HRESULT query(com::REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<IFrvProgressNotify>(this)}, riid, ppv); }
-  HRESULT OnProgress(uint32_t current, uint32_t) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    position_ = current;
-    return cancel_ ? 1 : 0;
-  }
-  void Reset(uint32_t total) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    position_ = 0;
-    total_ = total;
-  }
-  std::pair<uint32_t, uint32_t> Read() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return {position_, total_};
-  }
-  void Cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cancel_ = true;
-  }
-  bool Cancelled() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cancel_;
-  }
-
- private:
-  std::mutex mutex_;
-  uint32_t position_ = 0, total_ = 0;
-  bool cancel_ = false;
-};
-
 struct SheetState {
   std::string file;
   bool error = false, cancelled = false;
@@ -148,9 +107,7 @@ vs_path_t PathRecord(const std::string& path) {
 class TransferPage final : public Ferovan::WizardProgressStep {
  public:
   explicit TransferPage(SheetState& s)
-      : WizardProgressStep(Res(), IDD_TRANSFER, IDS_CAPTION, 118, 119, Ferovan::ProgressCancel::StopJob), s_(s) {
-    CProgress::create_instance(nullptr, IFrvProgressNotify::iid, sink_.put_void());
-  }
+      : WizardProgressStep(Res(), IDD_TRANSFER, IDS_CAPTION, 118, 119, Ferovan::ProgressCancel::StopJob), s_(s) {}
   bool on_init_dialog() override {
     WizardProgressStep::on_init_dialog();
     set_text(IDC_FIRST_LINE, Format(IDS_COPYING, s_.file));
@@ -171,12 +128,12 @@ class TransferPage final : public Ferovan::WizardProgressStep {
     return true;
   }
   void ShowProgress() override {
-    const auto [position, total] = sink_->Read();
-    if (total == 0xFFFFFFFFu) {
+    const Ferovan::WizardProgressSink::Reading now = sink_->Take();
+    if (now.total == 0xFFFFFFFFu) {
       set_pos(IDC_PROGRESS, 0);
       enable(IDC_PROGRESS, false);
-    } else if (total) {
-      set_pos(IDC_PROGRESS, static_cast<int>(static_cast<double>(position) / total * 100));
+    } else if (now.total) {
+      set_pos(IDC_PROGRESS, static_cast<int>(static_cast<double>(now.current) / now.total * 100));
     }
   }
   // Cancel stops a running transfer at its next report; the wizard stays open.
@@ -202,7 +159,7 @@ class TransferPage final : public Ferovan::WizardProgressStep {
     struct stat st{};
     const bool readable = ::stat(s_.file.c_str(), &st) == 0;
     if (!readable || st.st_size == 0) Fail();
-    sink_->Reset(readable ? static_cast<uint32_t>(st.st_size) : 0);
+    sink_->Set(0, readable ? static_cast<uint32_t>(st.st_size) : 0);
     bool declined = false;
     try {
       frvtools::TelvoSession session;
@@ -279,7 +236,7 @@ class TransferPage final : public Ferovan::WizardProgressStep {
   }
 
   SheetState& s_;
-  com::ComPtr<CProgress> sink_;
+  com::ComPtr<Ferovan::WizardProgressSink> sink_ = Ferovan::WizardProgressSink::Make();
   std::mutex mutex_;
   bool failed_ = false, declined_ = false;
   std::string ask_text_, ask_caption_;

@@ -624,15 +624,11 @@ void ReadFlashcard(InstallState& s) {
 
 InstallOutcome RunInstallWizard(ui::Handle owner, const std::string& file, com::IUnknown* folder) {
   ui::ModuleScope scope(module_resources());
-  com::ComPtr<com::IUnknown> held;
-  if (folder) {
-    folder->AddRef();
-    held = com::ComPtr<com::IUnknown>::attach(folder);
-  }
   InstallState state;
   state.file = file;
-  ReadFlashcard(state);
   InstallSheet sheet(state);
+  sheet.Hold(folder);
+  ReadFlashcard(state);
   sheet.add_page(ui::make_page_handle(
       std::make_unique<Ferovan::WizardTitlePage>(own(), 116, 107, ui::PSWIZB_NEXT, text_of(110)), {}));
   sheet.add_page(ui::make_page_handle(std::make_unique<PathPage>(state), {}));

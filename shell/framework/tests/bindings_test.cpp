@@ -656,6 +656,21 @@ TEST_F(ProgressStepTest, AJobThatFailsOrThrowsEndsAsFailedAndItsErrorIsShown) {
   }
 }
 
+TEST(WizardProgressSink, ReportsWhatTheTransferSentAndAsksItToStopOnceCancelled) {
+  auto sink = Ferovan::WizardProgressSink::Make();
+  const std::string status = "Activating";
+  sink->Set(0, 400, &status);
+  EXPECT_EQ(sink->OnProgress(100, 400), platform::com::S_OK);
+  auto first = sink->Take();
+  EXPECT_EQ(first.current, 100u);
+  EXPECT_EQ(first.total, 400u);
+  EXPECT_EQ(first.status, status);
+  EXPECT_FALSE(sink->Take().status) << "a status line is shown once";
+  sink->Cancel();
+  EXPECT_EQ(sink->OnProgress(200, 400), platform::com::S_FALSE) << "the transfer is asked to stop";
+  EXPECT_TRUE(sink->Cancelled());
+}
+
 // On its own thread the job is followed on every tick and Cancel does what the step allows.
 TEST_F(ProgressStepTest, CancelWhileTheJobRunsStopsItIsRefusedOrClosesTheWizard) {
   using Ferovan::ProgressCancel;

@@ -17,13 +17,19 @@
 #pragma once
 
 #include <exception>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "ferovan/dialog_class.h"
 #include "ferovan/worker.h"
+#include "frvbase/error.h"
+#include "frvtools/closing.h"
 #include "frvtools/report.h"
+#include "frvtools/transfer.h"
 #include "platform/com/runtime.h"
 #include "ui/property_sheet.h"
 #include "ui/resources.h"
@@ -78,6 +84,13 @@ class WizardSheet : public platform::ui::PropertySheet {
   }
   bool fatal() const { return fatal_; }
 
+  // Keeps `object` (the folder the wizard was opened from; may be null) alive while the wizard
+  // lives.
+  void Hold(platform::com::IUnknown* object) {
+    if (object) object->AddRef();
+    held_ = platform::com::ComPtr<platform::com::IUnknown>::attach(object);
+  }
+
  protected:
   // The wizard's one write. False, or a thrown service error, refuses the Finish.
   virtual bool Create() = 0;
@@ -86,7 +99,26 @@ class WizardSheet : public platform::ui::PropertySheet {
   FailedFinish failed_;
   bool created_ = false;
   bool fatal_ = false;
+  platform::com::ComPtr<platform::com::IUnknown> held_;
 };
+
+// The body of a module's install entry point (the install verb of its files): the user logs on
+// to a system, `run` shows the wizard there and answers whether the system is to restart, and
+// then the program closes. What fails is shown over `window`, so that a wizard that did not
+// start has a reason on the screen.
+inline void RunInstallEntry(platform::ui::Handle window, const platform::ui::ModuleResources& module,
+                            const std::function<bool()>& run) {
+  platform::ui::ModuleScope scope(module);
+  try {
+    FrvRunOnChosenSystem([&] {
+      if (run()) FrvPostCloseMessage(true, true);
+    });
+  } catch (const platform::com::ComError& e) {
+    FrvReportError(window, e);
+  } catch (const std::exception& e) {
+    FrvReportError(window, e.what());
+  }
+}
 
 // A page without a header band (welcome, completion, fatal error): its control `title_control`
 // (when the template has it) in the title font, and the wizard buttons `buttons` while active.
@@ -238,6 +270,60 @@ enum class ProgressCancel {
 // The timer on which a progress step follows its job (every 100 ms).
 inline constexpr unsigned kProgressStepTimer = 314;
 
+// The sink a progress step's transfer reports to: the position and total, a status line the job
+// sets and the Cancel request, under one lock; the job writes on the worker, the step reads on
+// its ticks. OnProgress asks the transfer to stop (S_FALSE) once Cancel was pressed.
+class WizardProgressSink final : public platform::com::ComObject<WizardProgressSink, IFrvProgressNotify> {
+ public:
+  static platform::com::ComPtr<WizardProgressSink> Make() {
+    platform::com::ComPtr<WizardProgressSink> sink;
+    create_instance(nullptr, IFrvProgressNotify::iid, sink.put_void());
+    return sink;
+  }
+  platform::com::HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<IFrvProgressNotify>(this)}, riid, ppv);
+  }
+  platform::com::HRESULT OnProgress(uint32_t current, uint32_t) override {
+    std::lock_guard hold(lock_);
+    current_ = current;
+    return cancel_ ? platform::com::S_FALSE : platform::com::S_OK;
+  }
+  // The position and total; a status line when `status` is given.
+  void Set(uint32_t current, uint32_t total, const std::string* status = nullptr) {
+    std::lock_guard hold(lock_);
+    current_ = current;
+    total_ = total;
+    if (status) {
+      status_ = *status;
+      status_changed_ = true;
+    }
+  }
+  struct Reading {
+    uint32_t current = 0, total = 0;
+    std::optional<std::string> status;  // a status line set since the last reading
+  };
+  Reading Take() {
+    std::lock_guard hold(lock_);
+    Reading r{current_, total_, {}};
+    if (std::exchange(status_changed_, false)) r.status = status_;
+    return r;
+  }
+  void Cancel() {
+    std::lock_guard hold(lock_);
+    cancel_ = true;
+  }
+  bool Cancelled() const {
+    std::lock_guard hold(lock_);
+    return cancel_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  uint32_t current_ = 0, total_ = 0;
+  std::string status_;
+  bool status_changed_ = false, cancel_ = false;
+};
+
 // A step that runs a job on the worker runner (ferovan/worker.h) each time it is entered: Back,
 // Next and Finish are off while the job runs, each tick of the step's timer while it goes on
 // shows what it reported (ShowProgress), a service error it throws ends it as failed and is
@@ -269,6 +355,15 @@ class WizardProgressStep : public WizardStepPage {
   // from `w`: a transfer's own sink is told here.
   virtual void OnStop() {}
 
+  // The text a job shows or logs for a service error: its description, else the system's text
+  // of its HRESULT.
+  static std::string ErrorText(const platform::com::ComError& e) {
+    if (const auto* own = dynamic_cast<const FrvComError*>(&e)) {
+      std::string description = own->Description();
+      if (!description.empty()) return description;
+    }
+    return FrvErrorMessage(e.error());
+  }
   // Whether Cancel asked the job to stop.
   bool StopRequested() const { return worker_ && worker_->CancelRequested(); }
   // Whether the job runs inline on the GUI thread (the host decided when it was started).
