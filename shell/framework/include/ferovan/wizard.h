@@ -16,8 +16,8 @@
 // (WizardProgressStep), with the buttons off until it has ended and Cancel as the step allows.
 #pragma once
 
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
