@@ -458,14 +458,11 @@ class CIphwFolder final : public Ferovan::RowFolder<CIphwFolder, CIphwPidl, CIph
   // The text of one cell; a row whose connection the lookup cannot give leaves those cells empty.
   std::string column_text(const CIphwPidl& item, int column) {
     const IphwRecord r = GetContainer().GetInfo(item);
+    const std::optional<vs_ncinfo3_t> nc = LookUpConnection(r.voipinfo.ncid);
     const auto set = CurrentColumns();
     if (column < 0 || static_cast<size_t>(column) >= set.size()) return {};
     const bool old = set.size() == std::size(kColumns3);
-    const int title = set[static_cast<size_t>(column)].title;
-    // Only the connection's columns look the connection up.
-    std::optional<vs_ncinfo3_t> nc;
-    if (title == IDS_NETMASK || title == IDS_GATEWAY || title == IDS_CONNECTION) nc = LookUpConnection(r.voipinfo.ncid);
-    switch (title) {
+    switch (set[static_cast<size_t>(column)].title) {
       case IDS_TYPE:
         return TypeText(r.voipinfo.hwtyp);
       case IDS_CALL_NUMBER:
