@@ -145,18 +145,17 @@ HRESULT PinContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LP
   last_type_ = VS_PINTYP_PERSONAL;
   HRESULT hr = S_OK;
   try {
-    {
-      ui::WaitCursor wait;
-      frvtools::TelvoSession session;
-      SearchPinCodes(session.telvo(), [&](const vs_apppincode_t& code) {
-        if (com::FAILED(hr)) return;
-        hr = Append(items, MakeKeyItem(kPinTag, code.pinid));
-        records_[code.pinid] = code;
-        last_type_ = code.pintyp;
-      });
-    }
+    // The codes and the charge settings their limits are shown in: one session.
+    ui::WaitCursor wait;
+    frvtools::TelvoSession session;
+    SearchPinCodes(session.telvo(), [&](const vs_apppincode_t& code) {
+      if (com::FAILED(hr)) return;
+      hr = Append(items, MakeKeyItem(kPinTag, code.pinid));
+      records_[code.pinid] = code;
+      last_type_ = code.pintyp;
+    });
     if (com::FAILED(hr)) return hr;
-    general_ = ReadGeneralCharges(frvtools::telvo_version());
+    general_ = ReadGeneralCharges(session, frvtools::telvo_version());
   } catch (const com::ComError& e) {
     return frvtools::report_failure(trace_channel(), window, e);
   }

@@ -117,6 +117,10 @@ void WriteAppNumber(com::ULONG version, AppNumber& number) {
 vs_geballg2_t ReadGeneralCharges(com::ULONG version) {
   platform::ui::WaitCursor wait;
   frvtools::TelvoSession session;
+  return ReadGeneralCharges(session, version);
+}
+
+vs_geballg2_t ReadGeneralCharges(const frvtools::TelvoSession& session, com::ULONG version) {
   vs_geballg2_t out{};
   if (version == 1) {
     Answer<vs_geballg_t> answer;

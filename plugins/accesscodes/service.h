@@ -43,8 +43,10 @@ void WritePinParameters(platform::com::ULONG version, const vs_apppinpar2_t& rec
 AppNumber ReadAppNumber(platform::com::ULONG version);
 void WriteAppNumber(platform::com::ULONG version, AppNumber& number);
 
-// The general charge settings in the 44-byte form (geballg on version 1, widened).
+// The general charge settings in the 44-byte form (geballg on version 1, widened); in its own
+// session or in `session`.
 vs_geballg2_t ReadGeneralCharges(platform::com::ULONG version);
+vs_geballg2_t ReadGeneralCharges(const frvtools::TelvoSession& session, platform::com::ULONG version);
 
 // The standard accounts (`defaults`: the system's default values), in the system's order.
 std::vector<vs_gebktodef_t> ReadStandardAccounts(bool defaults);

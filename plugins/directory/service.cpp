@@ -37,8 +37,9 @@ unsigned CountOf(const List& list, unsigned count) {
 }  // namespace
 
 void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
+  // Both searches in one session: a session's set-up costs as much as hundreds of calls.
+  frvtools::TelvoSession session(kSearchTimeout);
   {
-    frvtools::TelvoSession session(kSearchTimeout);
     vs_tbesearchbyname_arg_t arg{};
     arg.tberetmask = 0x16FF;
     arg.tbecount = kBatch;
@@ -63,9 +64,7 @@ void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
       const std::string point(reinterpret_cast<const char*>(&last.tbeid), sizeof last.tbeid);
       if (!seen.insert(point + std::string(last.tbename.tbename, strnlen(last.tbename.tbename, 17))).second) break;
     }
-    session.end();
   }
-  frvtools::TelvoSession session(kSearchTimeout);
   vs_tbesearchbykw_arg_t arg{};
   arg.tbecount = kBatch;
   std::set<std::string> seen;

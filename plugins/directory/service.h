@@ -1,6 +1,6 @@
 // The telephone book through the service: the whole book (the name search, then the speed-dial
-// search, five entries a call), and one entry added, changed or cleared. Each call opens its
-// own session; a service error is thrown as a ComError.
+// search, five entries a call, in one session), and one entry added, changed or cleared. Each
+// call opens its own session; a service error is thrown as a ComError.
 #pragma once
 
 #include <telvoidl/telvo.h>

@@ -46,6 +46,9 @@ using Pin = uint8_t[kRec];
 vs_pinpar2_t& kind_params(vs_apppinpar2_t& p, int kind) {
   return kind == 1 ? p.personal_pin : kind == 2 ? p.projekt_pin : p.patienten_pin;
 }
+const vs_pinpar2_t& kind_params(const vs_apppinpar2_t& p, int kind) {
+  return kind == 1 ? p.personal_pin : kind == 2 ? p.projekt_pin : p.patienten_pin;
+}
 
 vs_bool_t yes(uint8_t c) { return c == 'J' ? vs_bool_true : vs_bool_false; }
 uint8_t yn(vs_bool_t b) { return b ? 'J' : 'N'; }
@@ -211,16 +214,13 @@ uint32_t erase(uint32_t id) {
 
 // The interface record of a stored PIN. 0, 11 (missing or unreadable), 12 (stored values
 // outside the tables).
-uint32_t to_info(uint32_t id, vs_apppincode_t& out) {
+// The record `p` as read, with the PIN parameters `params` (read once for a whole batch).
+uint32_t record_to_info(const uint8_t* p, const vs_apppinpar2_t& params, vs_apppincode_t& out) {
   out = {};
-  Pin p;
-  if (read_by_id(id, p) != DBV_OK) return kViewFailed;
   const uint8_t kind = p[DBX__A21401_PIN_TYP_OFFSET];
   const vs_bindung_t binding = bindung_of(p[DBX__A21401_BINDUNG_OFFSET]);
   if (kind < 1 || kind > 3 || binding == VS_BINDUNG_NONE) return kBadInput;
-  vs_apppinpar2_t params;
-  if (uint32_t st = params_read(params)) return st;
-  out.pinid = id;
+  out.pinid = get_u32(p, DBX__A21401_ID_OFFSET);
   out.pintyp = type_of(kind);
   out.bindung = binding;
   out.verarbeitung = p[DBX__A21401_INT_VERARBEITUNG_OFFSET] ? vs_bool_true : vs_bool_false;
@@ -244,6 +244,15 @@ uint32_t to_info(uint32_t id, vs_apppincode_t& out) {
     }
   }
   return 0;
+}
+
+uint32_t to_info(uint32_t id, vs_apppincode_t& out) {
+  out = {};
+  Pin p;
+  if (read_by_id(id, p) != DBV_OK) return kViewFailed;
+  vs_apppinpar2_t params;
+  if (uint32_t st = params_read(params)) return st;
+  return record_to_info(p, params, out);
 }
 
 }  // namespace
@@ -451,10 +460,15 @@ kfgr_result_t<vs_apppincodesearchlistinfo_t> kfgr__vs_apppincodesearch_next(vs_c
   // the end.
   if (v != DBV_OK && v != DBV_NOT_FOUND) return fail(kViewFailed);
   const uint32_t got = v == DBV_OK ? get_u32(block, 4) : 0;
+  // The downloaded records are the stored ones: each is unpacked as it stands, against the
+  // parameters read once for the batch.
+  vs_apppinpar2_t params;
+  if (got > 0)
+    if (uint32_t st = params_read(params)) return fail(st);
   uint32_t n = 0;
   for (uint32_t i = 0; i < got && i < want; ++i) {
     const uint8_t* p = block + 12 + i * kRec;
-    if (uint32_t st = to_info(get_u32(p, DBX__A21401_ID_OFFSET), g_found[n])) return fail(st);
+    if (uint32_t st = record_to_info(p, params, g_found[n])) return fail(st);
     std::memcpy(g_search.last, p + DBX__A21401_PIN_CODE_OFFSET, kCode);
     g_search.last[kCode] = p[DBX__A21401_PIN_TYP_OFFSET];
     g_search.first = false;

@@ -85,8 +85,8 @@ vs_gebkto_t convert(const Account& rec) {
   kfgr_digits_unpack(kto, k.ktonr.ktonr);
   kfgr_digits_unpack(get_u32(rec, DBX__A20501_KST_NR_OFFSET), k.kstnr.kstnr);
   if (strnlen(k.ktonr.ktonr, 7) <= 4) {
-    auto eg = kfgr_rnr_eginfo_get(k.ktonr.ktonr);
-    if (eg.ok && eg.value.found) k.egname = eg.value.eginfo.username;
+    auto name = kfgr_rnr_username_get(k.ktonr.ktonr);
+    if (name.ok) k.egname = name.value;
   }
   k.kurvennr = static_cast<vs_kurve_t>(rec[DBX__A20501_ZUSCHLAGSKURVE_OFFSET] + 2);
   k.format = static_cast<vs_ezformat_t>(rec[DBX__A20501_TICKET_FORMAT_OFFSET] + 2);

@@ -64,6 +64,17 @@ void number_key(char out[9], const uint8_t* stored, size_t width) {
 
 kfgr_result_t<vs_eginfo2_t> g_read;
 
+// The user name of terminal record `eg`: the name of its own number (left alone when it has none).
+void user_name_of(const uint8_t* eg, vs_tlnname_t& out) {
+  char number[9];
+  number_key(number, eg + DBX__A04001_RNR_OFFSET, 5);
+  // Found word at 0, the name's record at 4.
+  uint8_t name[4 + DBX__R09101_TBUCH_SIZE];
+  if (dbv091__01_get_name_ass_rnr(kfgr::rec::RnrKey(1, number).bytes, name, kfgr::client()) == DBV_OK &&
+      get_u32(name, 0))
+    std::memcpy(out.tlnname, name + 4 + DBX__A09101_TB_NAME_OFFSET, 16);
+}
+
 uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
   std::memset(&e, 0, sizeof(e));
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
@@ -86,13 +97,7 @@ uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
     return 0;
   }
 
-  char number[9];
-  number_key(number, eg + DBX__A04001_RNR_OFFSET, 5);
-  // Found word at 0, the name's record at 4.
-  uint8_t name[4 + DBX__R09101_TBUCH_SIZE];
-  if (dbv091__01_get_name_ass_rnr(kfgr::rec::RnrKey(1, number).bytes, name, kfgr::client()) == DBV_OK &&
-      get_u32(name, 0))
-    std::memcpy(e.username.tlnname, name + 4 + DBX__A09101_TB_NAME_OFFSET, 16);
+  user_name_of(eg, e.username);
 
   uint32_t tenant = kfgr_eg_firma_get(key);
 
@@ -308,6 +313,18 @@ void eg_reset() {
   }
 }
 }  // namespace kfgr
+
+kfgr_result_t<vs_tlnname_t> kfgr_rnr_username_get(const char* number) {
+  kfgr_result_t<vs_tlnname_t> r;
+  uint8_t key[4];
+  uint32_t found = 0;
+  if (!kfgr_rnr_owner_get(1, number, key, &found)) return kfgr_status_set_error(r, 11), r;
+  if (!found) return r;
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet(key, eg, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 11), r;
+  if (eg[DBX__A04001_TYP_OFFSET] != 18) user_name_of(eg, r.value);  // music on hold has no user
+  return r;
+}
 
 kfgr_result_t<vs_eginfo2_t> kfgr__vs_eginfo2_get(vs_id_t egid) {
   g_read = {};

@@ -2,6 +2,7 @@
 // wake-up settings, music on hold and paging, against a real database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -398,6 +399,49 @@ TEST_F(Pins, SearchPagesTwentyAtATimeAndChecksItsCookie) {
   EXPECT_EQ(kfgr__vs_apppincodesearch_next(stale, 5).errorinfo.code, 19u);
   EXPECT_EQ(kfgr__vs_apppincodesearch_next(vs_cookie_t{}, 5).errorinfo.code, 19u);
   EXPECT_EQ(kfgr__vs_apppincodesearch_end(stale).ok, 1u);
+}
+
+// A search batch unpacks each PIN as its own read does, against the parameters of the moment:
+// every kind, binding, limit and account, a bound number's owner, and a hidden kind's codes.
+TEST_F(Pins, SearchListsEachPinAsItsOwnReadDoes) {
+  vs_apppincode_t limited = pin("1111");
+  limited.limite = 500;
+  std::memcpy(limited.ktonr.ktonr, "4711", 4);
+  limited.verarbeitung = vs_bool_true;
+  vs_apppincode_t bound = pin("2222", VS_PINTYP_PROJEKT, VS_BINDUNG_RNR);
+  std::memcpy(bound.egrnr.tlnrnr, "201", 3);
+  vs_apppincode_t speed = pin("3333", VS_PINTYP_PATIENT, VS_BINDUNG_KW);
+  std::memcpy(speed.kw.kw, "12345", 5);
+  for (const vs_apppincode_t& p : {limited, bound, speed, pin("4444"), pin("5555", VS_PINTYP_PROJEKT)}) create(p);
+  ASSERT_EQ(kfgr__vs_apppinpar2_set(params(4, vs_bool_true)).ok, 1u);  // personal codes hidden now
+
+  auto text = [](const vs_apppincode_t& c) {
+    auto f = [](const char* b, size_t n) { return std::string(b, strnlen(b, n)) + "|"; };
+    return std::to_string(c.pinid) + "|" + std::to_string(c.pintyp) + "|" + f(c.pinnr.pinnr, sizeof c.pinnr.pinnr) +
+           f(c.ktonr.ktonr, sizeof c.ktonr.ktonr) + f(c.egrnr.tlnrnr, sizeof c.egrnr.tlnrnr) +
+           f(c.egname.tlnname, sizeof c.egname.tlnname) + std::to_string(c.egtyp) + "|" +
+           std::to_string(c.verarbeitung) + "|" + std::to_string(c.bindung) + "|" + std::to_string(c.limite) + "|" +
+           f(c.kw.kw, sizeof c.kw.kw);
+  };
+  auto next = kfgr__vs_apppincodesearch_next(kfgr__vs_apppincodesearch_begin().value, 3);  // two batches
+  std::vector<vs_apppincode_t> listed;
+  for (int batch = 0; batch < 3 && next.ok && next.value.n; ++batch) {
+    listed.insert(listed.end(), next.value.apppincodelist.vs_apppincodelist_t_val,
+                  next.value.apppincodelist.vs_apppincodelist_t_val + next.value.n);
+    next = kfgr__vs_apppincodesearch_next(next.value.cookie, 3);
+  }
+  ASSERT_EQ(listed.size(), 5u);
+  size_t hidden = 0;
+  for (const vs_apppincode_t& c : listed) {
+    auto own = kfgr__vs_apppincode_get(by_id(c.pinid));
+    ASSERT_EQ(own.ok, 1u);
+    EXPECT_EQ(text(c), text(own.value));
+    if (c.pintyp == VS_PINTYP_PERSONAL) hidden += c.pinnr.pinnr[0] == 0;
+  }
+  EXPECT_EQ(hidden, 2u);
+  const auto owner = std::find_if(listed.begin(), listed.end(), [](auto& c) { return c.bindung == VS_BINDUNG_RNR; });
+  ASSERT_NE(owner, listed.end());
+  EXPECT_EQ(owner->egtyp, VS_EGTYP_KEYTEL);
 }
 
 // ---- wake-up ----------------------------------------------------------------------------------

@@ -480,3 +480,44 @@ TEST_F(Create, HandsetDefaultsFindAControllerPortThatCreationTakes) {
 }
 
 }  // namespace
+
+// The owner's user name alone, as lists of accounts show it beside a number, is the name the
+// whole terminal record gives: for named and unnamed terminals of several classes, a number
+// no terminal owns, and an account whose number is a terminal's.
+TEST_F(Create, UserNameOfANumberIsTheTerminalRecordsName) {
+  struct Made {
+    uint32_t module_kind, annr, type, hw;
+    const char* number;
+    const char* name;
+  } made[] = {
+      {0, 1, 1, 6, "201", "Anna"},  {0, 2, 2, 0, "202", ""}, {1, 1, 13, 0, "203", "Bert Analog"},
+      {2, 9, 26, 0, "205", "Cleo"},
+  };
+  for (const Made& m : made) {
+    const uint32_t module = m.module_kind == 0 ? digital_id_ : m.module_kind == 1 ? analog_id_ : controller_id_;
+    vs_eginfo2_t in = info(module, m.annr, m.type, m.number, m.hw);
+    if (m.type == 2) in.protokoll = static_cast<vs_protokoll_t>(1);
+    std::memcpy(in.username.tlnname, m.name, std::strlen(m.name));
+    auto r = kfgr__vs_eg_create2(in);
+    ASSERT_EQ(r.ok, 1u) << m.number << ": " << r.errorinfo.code;
+  }
+  for (const char* number : {"201", "202", "203", "205", "299", "2"}) {
+    SCOPED_TRACE(number);
+    auto whole = kfgr_rnr_eginfo_get(number);
+    auto name = kfgr_rnr_username_get(number);
+    ASSERT_EQ(name.ok, whole.ok);
+    const vs_tlnname_t expected = whole.value.found ? whole.value.eginfo.username : vs_tlnname_t{};
+    EXPECT_EQ(std::string(name.value.tlnname, 16), std::string(expected.tlnname, 16));
+  }
+  EXPECT_EQ(std::string(kfgr_rnr_username_get("203").value.tlnname), "Bert Analog");
+
+  vs_gebkto_t account{};
+  std::memcpy(account.ktonr.ktonr, "201", 3);
+  std::memcpy(account.kstnr.kstnr, "1", 1);
+  account.kurvennr = static_cast<vs_kurve_t>(2);
+  account.format = static_cast<vs_ezformat_t>(2);
+  ASSERT_EQ(kfgr__vs_gebkto_create(account).ok, 1u);
+  auto search = kfgr__vs_gebktosearch_next(kfgr__vs_gebktosearch_begin().value, 20);
+  ASSERT_EQ(search.value.gebktolist.vs_gebktolist_t_len, 1u);
+  EXPECT_STREQ(search.value.gebktolist.vs_gebktolist_t_val[0].egname.tlnname, "Anna");
+}

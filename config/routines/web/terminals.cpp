@@ -95,8 +95,9 @@ uint32_t own_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
   return 0;
 }
 
-// The record of a telephone: 0, 20 when there is none, 11 when a view failed.
-uint32_t read_info(uint32_t id, vs_iphwinfo4_t& v) {
+// The record of a telephone: 0, 20 when there is none, 11 when a view failed. `known`, when
+// given, is the device's MAC-table record as a search has just read it, not read again.
+uint32_t read_info(uint32_t id, vs_iphwinfo4_t& v, const vs_iphwinfo3_t* known = nullptr) {
   v = vs_iphwinfo4_t{};
   if (id == 0) return kNoTerminal;
   Phone rec;
@@ -106,9 +107,13 @@ uint32_t read_info(uint32_t id, vs_iphwinfo4_t& v) {
     own_from(rec, v);
     return 0;
   }
-  auto device = kfgr__vs_iphwinfo3_get(make_id(id));
-  if (!device.ok) return kNoTerminal;
-  set_iphwinfo3(v, device.value);
+  if (known) {
+    set_iphwinfo3(v, *known);
+  } else {
+    auto device = kfgr__vs_iphwinfo3_get(make_id(id));
+    if (!device.ok) return kNoTerminal;
+    set_iphwinfo3(v, device.value);
+  }
   // Ids come back to the free pool: settings left by a removed device whose id was given again
   // do not carry over, for they name another MAC address.
   uint8_t mac[6] = {};
@@ -248,9 +253,9 @@ uint32_t next_devices(SearchState& st, uint32_t wanted, uint32_t* found, bool* e
     auto r = kfgr__vs_iphwsearch_next3(arg);
     if (!r.ok) return r.errorinfo.code ? r.errorinfo.code : kViewFailed;
     for (uint32_t i = 0; i < r.value.n; ++i) {
+      const vs_iphwinfo3_t& device = r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i];
       vs_iphwinfo4_t v;
-      if (read_info(id_of(r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i].iphwid), v))
-        set_iphwinfo3(v, r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i]);
+      if (read_info(id_of(device.iphwid), v, &device)) set_iphwinfo3(v, device);
       if (st.kind == 2 && v.istemplate != 1) continue;
       g_found[(*found)++] = v;
     }

@@ -53,8 +53,8 @@ class DirectoryServiceTest : public CoreTest {
     host_scope = std::make_unique<platform::ui::HostScope>(host);
     module = std::make_unique<platform::ui::ModuleScope>(module_resources());
     server = make_fake<FakeTelvo>();
-    server->answer<&ITelvo::OpenSession>(S_OK);
-    server->answer<&ITelvo5::OpenSession2>(S_OK);
+    server->on<&ITelvo::OpenSession>([this](auto...) { return ++sessions, S_OK; });
+    server->on<&ITelvo5::OpenSession2>([this](auto...) { return ++sessions, S_OK; });
     server->answer<&ITelvo::CloseSession>(S_OK);
     // The name search answers from `batches` in turn (none once they are used up).
     server->on<&ITelvo::tbesearchbyname>([this](vs_tbesearchbyname_arg_t* arg, vs_tbenamelist_t** out) {
@@ -112,6 +112,7 @@ class DirectoryServiceTest : public CoreTest {
   std::unique_ptr<FakeClassRegistration> registration;
   std::vector<std::vector<vs_tbeinfo_t>> batches;
   size_t next = 0;
+  int sessions = 0;
   std::vector<vs_tbesearchbyname_arg_t> name_args;
   std::vector<vs_tbesearchbykw_arg_t> kw_args;
 };
@@ -129,6 +130,7 @@ TEST_F(DirectoryServiceTest, SearchesFiveAtATimeToTheEndMark) {
   EXPECT_STREQ(name_args[2].tbename.tbename, "N10");
   ASSERT_EQ(kw_args.size(), 1u);
   EXPECT_EQ(kw_args[0].tbemask, 0u);
+  EXPECT_EQ(sessions, 1);  // both searches in one session
 
   // Without the mark the search goes on until an answer is empty.
   batches = {Batch(1, 5, false), Batch(6, 5, false), Batch(11, 2, false)};

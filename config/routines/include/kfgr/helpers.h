@@ -286,6 +286,9 @@ struct kfgr_rnr_eginfo_t {
   vs_eginfo2_t eginfo;
 };
 kfgr_result_t<kfgr_rnr_eginfo_t> kfgr_rnr_eginfo_get(const char* number);
+// The user name of that terminal alone (its eginfo username), without the rest of its record:
+// empty when no terminal owns the number.
+kfgr_result_t<vs_tlnname_t> kfgr_rnr_username_get(const char* number);
 // The first number at or after `start` that is free in `group`, or ok 0 with 14.
 kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free2(const char* start, uint32_t group);
 // Splits digits into a leading trunk seizure code (up to 8) and the rest (up to 24).
