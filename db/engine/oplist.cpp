@@ -428,7 +428,12 @@ void recstore__reset_transactions(recstore_connection* conn) {
 
 uint8_t* recstore__run_oplist(const uint8_t* oplist, size_t size, dbv_client_t* client, uint32_t* answer_length) {
   recstore_connection* conn = client ? recstore__connection_of_handle(client->connection) : nullptr;
-  if (!oplist || !conn || !answer_length) return nullptr;
+  return recstore__run_oplist_on(conn, oplist, size, client, answer_length);
+}
+
+uint8_t* recstore__run_oplist_on(recstore_connection* conn, const uint8_t* oplist, size_t size, dbv_client_t* client,
+                                 uint32_t* answer_length) {
+  if (!oplist || !conn || !client || !answer_length) return nullptr;
   *answer_length = 0;
 
   // The common head; a request too short for it is answered as malformed.
