@@ -97,7 +97,9 @@ namespace {
 // Runs a framed command for `client` (the request's copy) and frames its answer with the client
 // block as the command left it.
 void* answer_framed(uint32_t command, dbv_client_t& client, const uint8_t* payload, size_t payload_size) {
-  recstore_connection* dbm = recstore__connection(0);
+  // The management database serves the administration commands; an operation list has no use
+  // for it.
+  recstore_connection* dbm = command == RECSTORE_CMD_OPLIST ? nullptr : recstore__connection(0);
   recstore_request request{payload, payload_size, &client, dbm ? dbm->task : nullptr};
   uint32_t answer_length = 0;
   bool framed = false;
