@@ -315,9 +315,12 @@ TEST_F(OplistTest, RequestWithoutMessageAnswersAsTheMessage) {
     std::vector<uint8_t> entry;
     bool ok;
   } cases[] = {
-      {"read", read_port(1, 2), true},         {"not found", read_port(9, 9), false},
-      {"scan", board_list(0, 10), true},       {"failed write", create.done(), false},
-      {"unknown op", unknown.done(), false},   {"malformed", short_entry, false},
+      {"read", read_port(1, 2), true},
+      {"not found", read_port(9, 9), false},
+      {"scan", board_list(0, 10), true},
+      {"failed write", create.done(), false},
+      {"unknown op", unknown.done(), false},
+      {"malformed", short_entry, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
