@@ -31,8 +31,7 @@ struct LastResolved {
   HandleKind kind{};
   Entry entry{};
 };
-// Initial-exec: the library is loaded with the program, and the lookup needs no call then.
-__attribute__((tls_model("initial-exec"))) constinit thread_local LastResolved t_last;
+constinit thread_local LastResolved t_last;
 
 Table& table() {
   static Table t;
