@@ -428,9 +428,10 @@ uint8_t* recstore__run_oplist_on(recstore_connection* conn, const uint8_t* oplis
 
   // The common head; a request too short for it is answered as malformed (its missing bytes
   // read as zeros).
-  uint8_t short_head[kControlAnswer] = {};
+  uint8_t short_head[kControlAnswer];
   const uint8_t* head = oplist;
   if (size < kControlAnswer) {
+    std::memset(short_head, 0, sizeof short_head);
     std::memcpy(short_head, oplist, size);
     head = short_head;
   }

@@ -104,7 +104,8 @@ class Answer {
   size_t size() const { return size_; }
   // Appends `n` bytes (zeros when `bytes` is null) and returns where they went; more than the
   // limit fails with RECSTORE_DETAIL_ANSWER_FULL.
-  uint8_t* put(const void* bytes, size_t n) {
+  // Always inline: most appends are of a few bytes known where they are made.
+  [[gnu::always_inline]] uint8_t* put(const void* bytes, size_t n) {
     if (n > cap_ - size_) room_for(n);
     uint8_t* at = p_ + size_;
     if (bytes)
@@ -115,7 +116,7 @@ class Answer {
     return at;
   }
   // Appends room for `n` bytes that the caller fills at once (not cleared); fails as put does.
-  uint8_t* reserve(size_t n) {
+  [[gnu::always_inline]] uint8_t* reserve(size_t n) {
     if (n > cap_ - size_) room_for(n);
     uint8_t* at = p_ + size_;
     size_ += n;

@@ -499,7 +499,7 @@ struct Task::Impl {
     }
   }
 
-  sqlite3_stmt* stmt(SqlId id) {
+  [[gnu::always_inline]] sqlite3_stmt* stmt(SqlId id) {
     ensure_read();
     sqlite3_stmt*& s = stmts[id];
     if (!s && sqlite3_prepare_v3(db, kSql[id], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
