@@ -14,6 +14,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo13.h"
 #include "frvtools/telvo_for.h"
@@ -251,7 +252,7 @@ class SipSheet final : public ui::PropertySheet {
     set_help_button(false);
     com::ULONG version = 1;
     try {
-      if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
+      version = frvtools::telvo_version();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
       version = 1;

@@ -253,12 +253,7 @@ class CompletionPage final : public WizPage {
 
 ProWizSheet::ProWizSheet(bool tie_line)
     : WizardSheet(ui::load_string(Res(), tie_line ? IDS_TIE_LINE_WIZARD : IDS_TRUNK_WIZARD)), tie(tie_line) {
-  com::ULONG v = 1;
-  if (const HRESULT hr = FrvGetTelvoVersion(&v); com::FAILED(hr)) {
-    FrvReportError(0, com::ComError(hr));
-    v = 1;
-  }
-  version = v;
+  version = frvtools::telvo_version();
   set_wizard_pictures(Res(), IDI_WIZARD_WATERMARK, IDI_WIZARD_HEADER);
   add_page(std::make_shared<WelcomePage>(*this));
   add_page(std::make_shared<GeneralStep>(*this));

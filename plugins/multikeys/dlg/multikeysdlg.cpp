@@ -171,7 +171,7 @@ class CMfsAllgPage final : public ui::PropertyPage {
   void ReadTerminals() {
     ui::WaitCursor wait;
     for (const vs_mfsta_t& key : keys_)
-      if (auto r = ReadNumber(key.egrnr)) terminals_[IdValue(key.taid)] = Terminal{key.taid, *r};
+      if (auto r = ReadNumber(key.egrnr)) terminals_[frvtools::id_value(key.taid)] = Terminal{key.taid, *r};
   }
   void FillList() {
     ui::ListControl& list = *ctl(IDC_KEYS).list;
@@ -200,11 +200,6 @@ class CMfsAllgPage final : public ui::PropertyPage {
     FillList();
     // Removing every row still leaves the removals to write on OK.
     set_modified(list.count() > 0);
-  }
-  static uint32_t IdValue(const vs_id_t& id) {
-    uint32_t v;
-    std::memcpy(&v, id.id, 4);
-    return v;
   }
 
   vs_mfsinfo_t info_;

@@ -119,7 +119,4 @@ using ZwRnrBinding =
 // copies' pointers; used before a forced re-read and when the binding goes.
 void ReleaseKeyFeatures(TaInfoBinding& binding);
 
-// The interface version of the current system (FrvGetTelvoVersion); throws its COM error.
-unsigned CurrentTelvoVersion();
-
 }  // namespace frvsubscriber

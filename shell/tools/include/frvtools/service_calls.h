@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include <telvoidl/telvo.h>
 #include <telvoidl/telvo_interfaces.h>
@@ -16,6 +17,7 @@
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
+#include "ui/host.h"
 #include "ui/types.h"
 
 namespace frvtools {
@@ -39,6 +41,13 @@ decltype(auto) with_session(Body&& body, platform::com::DWORD timeout = 0) {
       return result;
     }
   });
+}
+
+// with_session under the wait cursor, for a call the person waits on in a dialog.
+template <class I, class Body>
+decltype(auto) with_session_waiting(Body&& body) {
+  platform::ui::WaitCursor wait;
+  return with_session<I>(body);
 }
 
 // ---- reporting
@@ -97,13 +106,46 @@ inline platform::com::ULONG telvo_version_or(platform::com::ULONG fallback) {
 
 // ---- task-memory answers
 
-// Owns a block of task memory the server handed out; frees it on every path.
+// Owns a block of task memory the server handed out; frees it on every path. `out()` is the
+// answer parameter of a call (a block held before is freed first); `get()` is the record, where
+// a server that answered success without one gave an unexpected answer.
 template <class T>
-using TaskBlock = std::unique_ptr<T, void (*)(void*)>;
+class TaskBlock {
+ public:
+  TaskBlock() = default;
+  explicit TaskBlock(T* block) : block_(block) {}
+  TaskBlock(TaskBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  TaskBlock& operator=(TaskBlock&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.block_, nullptr));
+    return *this;
+  }
+  ~TaskBlock() { platform::com::CoTaskMemFree(block_); }
+
+  T** out() {
+    reset();
+    return &block_;
+  }
+  const T& get() const {
+    if (!block_) throw platform::com::ComError(platform::com::E_UNEXPECTED);
+    return *block_;
+  }
+  // The block itself, null when the server answered none.
+  T* ptr() const { return block_; }
+  T* operator->() const { return block_; }
+  T& operator*() const { return *block_; }
+  explicit operator bool() const { return block_ != nullptr; }
+  void reset(T* block = nullptr) {
+    platform::com::CoTaskMemFree(block_);
+    block_ = block;
+  }
+
+ private:
+  T* block_ = nullptr;
+};
 
 template <class T>
 TaskBlock<T> own_block(T* block) {
-  return TaskBlock<T>(block, platform::com::CoTaskMemFree);
+  return TaskBlock<T>(block);
 }
 
 // A copy of the record `block` the server answered; the block is freed. A null block is thrown
