@@ -64,29 +64,6 @@ bool ZwRnrLess(const vs_zwrnrinfo_t& a, const vs_zwrnrinfo_t& b) {
 
 namespace {
 
-// Runs a policy body: a service error is shown without an owner and answers false.
-template <class F>
-bool reported(F&& body) {
-  try {
-    return frvtools::as_com_error(std::forward<F>(body));
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  } catch (const std::bad_alloc&) {
-    FrvReportError(0, com::ComError(com::E_OUTOFMEMORY));
-    return false;
-  }
-}
-
-// The server's interface I; a server without it raises E_NOINTERFACE naming I.
-template <class I>
-ComPtr<I> need(const TelvoSession& session) {
-  ComPtr<I> p;
-  const HRESULT hr = frvtools::TelvoFor<I>(session.telvo(), &p);
-  if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
-  return p;
-}
-
 // A counted list the server handed out, with its element block.
 template <class T>
 struct OwnedList : Ferovan::CAutoCoTaskMemFreeVarArray<T> {
@@ -157,7 +134,7 @@ vs_eginfo2_t widen(const vs_eginfo_t& e) {
 }  // namespace
 
 bool EgInfoInit::operator()(const vs_id_t& egid, vs_eginfo_t& read) const {
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     if (version < 3) {
@@ -165,7 +142,7 @@ bool EgInfoInit::operator()(const vs_id_t& egid, vs_eginfo_t& read) const {
       read = frvtools::take_block(session.telvo()->eginfo_get(egid, &out), out);
     } else {
       vs_eginfo2_t* out = nullptr;
-      read = reduce(frvtools::take_block(need<ITelvo3>(session)->eginfo2_get(egid, &out), out));
+      read = reduce(frvtools::take_block(frvtools::need_interface<ITelvo3>(session)->eginfo2_get(egid, &out), out));
     }
     return true;
   });
@@ -173,7 +150,7 @@ bool EgInfoInit::operator()(const vs_id_t& egid, vs_eginfo_t& read) const {
 
 bool EgInfoApply::operator()(const vs_eginfo_t& read, const vs_eginfo_t& edited) const {
   return Ferovan::write_if_changed(read, edited, [&] {
-    return reported([&] {
+    return frvtools::reported(trace_channel(), 0, [&] {
       const unsigned version = frvtools::telvo_version();
       TelvoSession session;
       if (version < 3) {
@@ -183,7 +160,7 @@ bool EgInfoApply::operator()(const vs_eginfo_t& read, const vs_eginfo_t& edited)
       } else {
         vs_eginfo2_t record = widen(edited);
         vs_eginfo2_t* out = nullptr;
-        frvtools::take_block(need<ITelvo3>(session)->eginfo2_set(&record, &out), out);
+        frvtools::take_block(frvtools::need_interface<ITelvo3>(session)->eginfo2_set(&record, &out), out);
       }
       return true;
     });
@@ -207,7 +184,7 @@ void copy_head(Target& target, const Source& source) {
 }  // namespace
 
 bool EgEinstInit::operator()(const vs_id_t& egid, vs_egeinst5_t& read) const {
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     vs_egeinst4_t four;
@@ -252,7 +229,7 @@ bool EgEinstInit::operator()(const vs_id_t& egid, vs_egeinst5_t& read) const {
 
 bool EgEinstApply::operator()(const vs_egeinst5_t& read, const vs_egeinst5_t& edited) const {
   return Ferovan::write_if_changed(read, edited, [&] {
-    return reported([&] {
+    return frvtools::reported(trace_channel(), 0, [&] {
       const unsigned version = frvtools::telvo_version();
       TelvoSession session;
       if (version >= 9) {
@@ -305,7 +282,7 @@ bool EgEinstApply::operator()(const vs_egeinst5_t& read, const vs_egeinst5_t& ed
 // ---- attendant terminal
 
 bool VtelInfoInit::operator()(const vs_id_t& egid, vs_vtelinfo_t& read) const {
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     TelvoSession session;
     vs_vtelinfo_t* out = nullptr;
     read = frvtools::take_block(session.telvo()->vtelinfo_get(egid, &out), out);
@@ -315,7 +292,7 @@ bool VtelInfoInit::operator()(const vs_id_t& egid, vs_vtelinfo_t& read) const {
 
 bool VtelInfoApply::operator()(const vs_vtelinfo_t& read, const vs_vtelinfo_t& edited) const {
   return Ferovan::write_if_changed(read, edited, [&] {
-    return reported([&] {
+    return frvtools::reported(trace_channel(), 0, [&] {
       TelvoSession session;
       vs_vtelinfo_t record = edited;
       vs_vtelinfo_t* out = nullptr;
@@ -328,7 +305,7 @@ bool VtelInfoApply::operator()(const vs_vtelinfo_t& read, const vs_vtelinfo_t& e
 // ---- access rights
 
 bool BerInfoListInit::operator()(const vs_id_t& egid, BerList& read) const {
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     if (version < 4) {
@@ -346,7 +323,7 @@ bool BerInfoListInit::operator()(const vs_id_t& egid, BerList& read) const {
       }
     } else {
       vs_berinfo2list_t* out = nullptr;
-      OwnedList<vs_berinfo2list_t> list(need<ITelvo4>(session)->berinfo2list_get(egid, &out), out);
+      OwnedList<vs_berinfo2list_t> list(frvtools::need_interface<ITelvo4>(session)->berinfo2list_get(egid, &out), out);
       read.insert(read.end(), out->vs_berinfo2list_t_val, out->vs_berinfo2list_t_val + out->vs_berinfo2list_t_len);
     }
     return true;
@@ -364,7 +341,7 @@ bool BerInfoListApply::operator()(const BerList& read, const BerList& edited, co
   }
   if (changed.empty()) return true;
   if (!egid) return false;  // the binding's Apply has no terminal id to write for
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     vs_bool_t* out = nullptr;
@@ -381,7 +358,7 @@ bool BerInfoListApply::operator()(const BerList& read, const BerList& edited, co
       frvtools::take_block(session.telvo()->berinfolist_set(&arg, &out), out);
     } else {
       vs_berinfo2list_set_arg_t arg{*egid, {static_cast<u_int>(changed.size()), changed.data()}};
-      frvtools::take_block(need<ITelvo4>(session)->berinfo2list_set(&arg, &out), out);
+      frvtools::take_block(frvtools::need_interface<ITelvo4>(session)->berinfo2list_set(&arg, &out), out);
     }
     return true;
   });
@@ -409,12 +386,12 @@ void report_unknown_key() {
 
 bool TaInfo2ListInit::operator()(const vs_id_t& egid, KeyList& read) const {
   KeyList keys;  // owns the feature blocks until the read is complete
-  const bool ok = reported([&] {
+  const bool ok = frvtools::reported(trace_channel(), 0, [&] {
     const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     vs_taidlist_t* ids = nullptr;
     OwnedList<vs_taidlist_t> list(session.telvo()->taidlist_get(egid, &ids), ids);
-    ComPtr<ITelvo3> three = version >= 3 ? need<ITelvo3>(session) : ComPtr<ITelvo3>();
+    ComPtr<ITelvo3> three = version >= 3 ? frvtools::need_interface<ITelvo3>(session) : ComPtr<ITelvo3>();
     for (u_int i = 0; i < ids->vs_taidlist_t_len; ++i) {
       vs_id_t taid = ids->vs_taidlist_t_val[i];
       if (version < 3) {
@@ -459,11 +436,11 @@ bool TaInfo2ListApply::operator()(const KeyList& read, const KeyList& edited, co
       writes.push_back(&e);
   }
   if (writes.empty() && removals.empty()) return true;
-  const bool ok = reported([&] {
+  const bool ok = frvtools::reported(trace_channel(), 0, [&] {
     const unsigned version = frvtools::telvo_version();
     if (!writes.empty()) {
       TelvoSession session;
-      ComPtr<ITelvo3> three = version >= 3 ? need<ITelvo3>(session) : ComPtr<ITelvo3>();
+      ComPtr<ITelvo3> three = version >= 3 ? frvtools::need_interface<ITelvo3>(session) : ComPtr<ITelvo3>();
       for (const vs_tainfo2_t* key : writes) {
         vs_bool_t* out = nullptr;
         if (version < 3) {
@@ -510,7 +487,7 @@ void ReleaseKeyFeatures(TaInfoBinding& binding) {
 // ---- second numbers
 
 bool ZwRnrInfoVectorInit::operator()(const vs_tlnrnr_t& number, ZwRnrVector& read) const {
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     TelvoSession session;
     unsigned int limit = 0;
     FrvGetTelvoSysParam(VS_SYSPARAM_MAX_ZWRNRANZPROTLN_VAL, &limit);
@@ -535,7 +512,7 @@ bool ZwRnrInfoVectorApply::operator()(const ZwRnrVector& read, const ZwRnrVector
     if (std::none_of(read.begin(), read.end(), [&](const auto& r) { return same_numbers(r, e) && r.rufart == e.rufart; }))
       added.push_back(e);
   }
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     if (!removed.empty()) {
       TelvoSession session;
       for (auto entry : removed) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "frvtools/feature_tables.h"
@@ -163,6 +164,38 @@ TEST_F(ServiceTest, SessionsAroundOneInterface) {
   frvtools::testing::reset_current_systems();
   EXPECT_THROW(frvtools::telvo_version(), com::ComError);
   EXPECT_EQ(frvtools::telvo_version_or(3), 3u);
+}
+
+TEST_F(ServiceTest, ReportedBodiesAndRequiredInterfaces) {
+  make_current(1, 4, 0);
+  const platform::TraceChannel channel = platform::trace_register("frvtools-tests");
+  // Every way a service call fails is shown once and answers false.
+  const std::function<void()> failures[] = {
+      [] { throw com::ComError(kBroken); },
+      [] { throw kBroken; },
+      [] { throw std::bad_alloc(); },
+  };
+  for (const auto& body : failures) {
+    const size_t shown = host.transcript().size();
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(frvtools::reported(channel, 0, body));
+    EXPECT_EQ(host.transcript().size(), shown + 1);
+  }
+  EXPECT_EQ(host.transcript().back().text, "Not enough memory resources are available to complete this operation.");
+  // A body that went through, or answered for itself, shows nothing.
+  const size_t shown = host.transcript().size();
+  EXPECT_TRUE(frvtools::reported(channel, 0, [] {}));
+  EXPECT_FALSE(frvtools::reported(channel, 0, [] { return false; }));
+  EXPECT_EQ(host.transcript().size(), shown);
+
+  frvtools::TelvoSession session;
+  EXPECT_TRUE(frvtools::need_interface<ITelvo10>(session));
+  try {
+    frvtools::need_interface<ITelvo15>(session);
+    ADD_FAILURE() << "a missing interface was answered";
+  } catch (const com::ComError& e) {
+    EXPECT_EQ(e.error(), com::E_NOINTERFACE);
+  }
 }
 
 // The holder of a block the server answered in task memory (leaks show in the sanitizer build).

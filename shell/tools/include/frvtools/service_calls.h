@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/telvo_for.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
 #include "ui/host.h"
@@ -43,6 +45,15 @@ decltype(auto) with_session(Body&& body, platform::com::DWORD timeout = 0) {
   });
 }
 
+// The session's interface I; a server without it is thrown as FrvComError(E_NOINTERFACE) with an
+// error object naming I.
+template <class I>
+platform::com::ComPtr<I> need_interface(const TelvoSession& session) {
+  platform::com::ComPtr<I> p;
+  check_call(TelvoFor<I>(session.telvo(), &p));
+  return p;
+}
+
 // with_session under the wait cursor, for a call the person waits on in a dialog.
 template <class I, class Body>
 decltype(auto) with_session_waiting(Body&& body) {
@@ -61,9 +72,9 @@ inline platform::com::HRESULT report_failure(platform::TraceChannel channel, pla
   return error.error();
 }
 
-// Runs `body` (an HRESULT thrown as an integer counts as a ComError); a failure is reported as
-// report_failure does. True when the body went through (or what a bool body answered), false
-// after a failure.
+// Runs `body` (an HRESULT thrown as an integer counts as a ComError, memory running out as
+// E_OUTOFMEMORY); a failure is reported as report_failure does. True when the body went through
+// (or what a bool body answered), false after a failure.
 template <class Body>
 bool reported(platform::TraceChannel channel, platform::ui::Handle owner, Body&& body) {
   try {
@@ -75,6 +86,9 @@ bool reported(platform::TraceChannel channel, platform::ui::Handle owner, Body&&
     }
   } catch (const platform::com::ComError& e) {
     report_failure(channel, owner, e);
+    return false;
+  } catch (const std::bad_alloc&) {
+    report_failure(channel, owner, platform::com::ComError(platform::com::E_OUTOFMEMORY));
     return false;
   }
 }
