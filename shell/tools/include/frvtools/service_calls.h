@@ -122,7 +122,7 @@ inline platform::com::ULONG telvo_version_or(platform::com::ULONG fallback) {
 
 // Owns a block of task memory the server handed out; frees it on every path. `out()` is the
 // answer parameter of a call (a block held before is freed first); `get()` is the record, where
-// a server that answered success without one gave an unexpected answer.
+// a server that answered success without one gave an unexpected answer (or `if_null`).
 template <class T>
 class TaskBlock {
  public:
@@ -139,8 +139,8 @@ class TaskBlock {
     reset();
     return &block_;
   }
-  const T& get() const {
-    if (!block_) throw platform::com::ComError(platform::com::E_UNEXPECTED);
+  const T& get(platform::com::HRESULT if_null = platform::com::E_UNEXPECTED) const {
+    if (!block_) throw platform::com::ComError(if_null);
     return *block_;
   }
   // The block itself, null when the server answered none.
