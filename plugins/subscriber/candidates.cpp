@@ -17,18 +17,6 @@ namespace frvsubscriber {
 namespace com = platform::com;
 using frvtools::TelvoSession;
 
-namespace {
-
-template <class List>
-struct OwnedList : Ferovan::CAutoCoTaskMemFreeVarArray<List> {
-  OwnedList(com::HRESULT hr, List*& out) : Ferovan::CAutoCoTaskMemFreeVarArray<List>(out) {
-    frvtools::check_call(hr);
-    if (!out) throw com::ComError(com::E_POINTER);
-  }
-};
-
-}  // namespace
-
 vs_egtyp_t CandidateCache::TerminalType(const vs_id_t& egid) const {
   TerminalRow row;
   data_.GetTerminalRow(egid, row);

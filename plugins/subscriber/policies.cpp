@@ -64,15 +64,6 @@ bool ZwRnrLess(const vs_zwrnrinfo_t& a, const vs_zwrnrinfo_t& b) {
 
 namespace {
 
-// A counted list the server handed out, with its element block.
-template <class T>
-struct OwnedList : Ferovan::CAutoCoTaskMemFreeVarArray<T> {
-  OwnedList(HRESULT hr, T*& out) : Ferovan::CAutoCoTaskMemFreeVarArray<T>(out) {
-    frvtools::check_call(hr);
-    if (!out) throw com::ComError(com::E_POINTER);
-  }
-};
-
 template <class T>
 void zero(T& value) {
   std::memset(static_cast<void*>(&value), 0, sizeof value);
