@@ -991,6 +991,7 @@ class SipDialogTest : public ProviderTest {
         frvtools::testing::set_thread_error(u"bandwidth read refused");
         return com::E_FAIL;
       }
+      if (answer_no_limit) return S_OK;
       BandwidthLimit l = BandwidthLimit::From(*in);
       if (l.bandbreite == 0 && l.bwlimit == 0) l = stored_limit;
       l.minsipconn = l.bandbreite / 200;
@@ -1017,6 +1018,7 @@ class SipDialogTest : public ProviderTest {
   std::vector<vs_sipbwinfo_t> written_bw;
   std::vector<BandwidthLimit> written_limit;
   bool fail_limit_read = false;
+  bool answer_no_limit = false;
 };
 
 TEST_F(SipDialogTest, TheCalculatorComputesWhatIsNotGivenAndWritesNoRestrictionAsContextFour) {
@@ -1069,6 +1071,17 @@ TEST_F(SipDialogTest, TheLimiterWritesOnceAndAFailedReadIsShownWithoutWritingZer
   fail_limit_read = true;
   written_limit.clear();
   host.expect_message("bandwidth read refused", ui::IDOK);
+  EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
+              EXPECT_EQ(sheet.page(0).text(IDC_LIM_BANDWIDTH), "");
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_TRUE(written_limit.empty());
+
+  // A read that succeeds without a record is shown the same way, never read through.
+  fail_limit_read = false;
+  answer_no_limit = true;
+  host.expect_message("", ui::IDOK);
   EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
               EXPECT_EQ(sheet.page(0).text(IDC_LIM_BANDWIDTH), "");
               EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
