@@ -53,7 +53,18 @@ void html_escape_into(std::string& out, std::string_view text) {
 }
 
 char* html_escape_to(char* out, std::string_view text) {
-  for (char c : text) {
+  // Most texts hold no special character: the run before the first one is found by a look-up
+  // a byte and copied whole.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (size_t c = 0; c < plain.size(); ++c) plain[c] = kHtmlEntities.of[c].empty();
+    return plain;
+  }();
+  size_t run = 0;
+  while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
+  if (run) std::memcpy(out, text.data(), run);
+  out += run;
+  for (char c : text.substr(run)) {
     const std::string_view entity = kHtmlEntities.of[static_cast<unsigned char>(c)];
     if (entity.empty()) {
       *out++ = c;

@@ -134,8 +134,8 @@ struct ListCell {
 void list_write_cells(httpkit::Request& request, const std::string& colour, const std::vector<ListCell>& cells,
                       bool header);
 // Data rows of texts, some with a link, each as list_write_cells writes it, for lists of
-// thousands of rows: the rows are made in place in one buffer and reach the answer in large
-// pieces, at the latest by flush() or when the writer ends. A link is given escaped for an
+// thousands of rows: the rows are made in place in one buffer and reach the answer in pieces,
+// at the latest by flush() or when the writer ends. A link is given escaped for an
 // attribute (a list's links differ in an id only, so the caller escapes their common parts once).
 struct ListText {
   std::string_view text, escaped_link;
