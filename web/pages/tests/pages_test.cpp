@@ -24,7 +24,7 @@ TEST(Escaping, EachContextNeutralisesItsSpecialCharacters) {
   EXPECT_EQ(web::js_escape("a'b"), "a\\x27b");
   // In place, as the copying form escapes it, every special character at its longest.
   char room[sizeof "x'\"" * web::kHtmlEscapeGrowth];
-  for (const std::string text : {attack, std::string("\"\"\""), std::string(), std::string("plain")})
+  for (const std::string& text : {attack, std::string("\"\"\""), std::string(), std::string("plain")})
     EXPECT_EQ(std::string(room, web::html_escape_to(room, text.substr(0, 3))), web::html_escape(text.substr(0, 3)));
   EXPECT_EQ(web::url_component("a b/&<=\xe9~"), "a%20b%2F%26%3C%3D%E9~");
 }
