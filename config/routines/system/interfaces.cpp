@@ -263,8 +263,10 @@ vs_ifpar3_t defaults(uint32_t ifid, vs_iftyp_t typ, vs_ifart_t art) {
   v.einzelzaehlung = v.summenzaehlung = v.monatsreport = static_cast<vs_ifbetrieb_t>(1);
   v.appfirma = 1;
   auto code = kfgr_bndl_rnr_defaults_get(0);
-  std::memcpy(v.belegung.tlnrnr, code.ok && code.value.found ? code.value.number : "0",
-              strnlen(code.ok && code.value.found ? code.value.number : "0", 4));
+  if (code.ok && code.value.found)
+    std::memcpy(v.belegung.tlnrnr, code.value.number, strnlen(code.value.number, 4));
+  else
+    v.belegung.tlnrnr[0] = '0';
   v.typ = typ;
   if (typ == VS_IFTYP_ETHERNET) {
     v.art = VS_IFART_COMPUTER;

@@ -166,7 +166,7 @@ bool belkz_default_get(uint32_t type, char code[10], char rcode[10]) {
     seen_as_code = seen_as_code || erg == 4 || erg == 5;
     if (have && std::find(compat, compat + n, effective_type(t_type(t))) != compat + n) {
       std::memset(code, 0, 10);
-      std::memcpy(code, dflt, strnlen(dflt, 9));
+      std::memcpy(code, dflt, std::min<size_t>(std::strlen(dflt), 9));
       rbelkz_first(t_id(t), code, rcode);
       return true;
     }
@@ -204,7 +204,7 @@ bool belkz_default_get(uint32_t type, char code[10], char rcode[10]) {
     return true;
   }
   std::memset(code, 0, 10);
-  std::memcpy(code, dflt, strnlen(dflt, 9));
+  std::memcpy(code, dflt, std::min<size_t>(std::strlen(dflt), 9));
   std::memcpy(rcode, code, 10);
   return true;
 }

@@ -1,6 +1,8 @@
 // Trunk-group settings that live partly on the trunk group and partly on its ports and lines:
 // analogue exchange settings, ISDN settings and the software switches. A write reaches every
 // trunk group, port and line that shares the trunk group's ports, in one transaction.
+#include <algorithm>
+
 #include "trunk.h"
 
 using namespace kfgr::trunk;
@@ -222,7 +224,7 @@ kfgr_result_t<vs_sxxbndlinfoex3_t> kfgr__vs_sxxbndlinfoex3_default(vs_xltgtyp_t 
   }
   vs_sxxbndlinfoex3_t& v = g_sxx;
   v = vs_sxxbndlinfoex3_t{};
-  std::memcpy(v.eurornr.natrnr.rnr.rnr, defaults::kNumber, strnlen(defaults::kNumber, 12));
+  std::memcpy(v.eurornr.natrnr.rnr.rnr, defaults::kNumber, std::min<size_t>(std::strlen(defaults::kNumber), 12));
   bool exchange = type == 1 || type == 2 || type == 4 || type == 9;
   v.protokoll = static_cast<vs_protokoll_t>(exchange ? defaults::kProtocol : defaults::kTieProtocol);
   v.protokollex = static_cast<vs_protokollex_t>(defaults::kProtocolEx);
