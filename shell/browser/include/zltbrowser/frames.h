@@ -48,7 +48,9 @@ class Frames {
     std::map<std::vector<uint8_t>, platform::ui::IconRef> by_item;
   };
   std::map<Browser*, RowIcons> row_icons_;
-  std::vector<platform::ui::IconRef> row_icons_of(Browser* b, platform::ui::ListControl& list);
+  // The own icon of the list's row `row` in the folder `b` shows (id 0: none), asked of the
+  // folder once per row.
+  platform::ui::IconRef row_icon_of(Browser* b, platform::ui::ListControl& list, int row);
   bool show_new_ = false;
 };
 
