@@ -359,6 +359,14 @@ TEST_F(FrameTest, AFillKeepsTheRowsOfAnUnchangedListAndDrawsChangedOnes) {
   frame->refresh();
   EXPECT_FALSE(bold(rows, 0));
   EXPECT_EQ(resets, 0);
+
+  // A row that goes leaves the columns as wide as they were.
+  rows->setColumnWidth(0, 150);
+  list->delete_item(0);
+  frame->refresh();
+  ASSERT_EQ(rows->model()->rowCount(), 1);
+  EXPECT_EQ(cell(rows, 0, 0), QStringLiteral("Archive"));
+  EXPECT_EQ(rows->columnWidth(0), 150);
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
