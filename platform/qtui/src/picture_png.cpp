@@ -35,24 +35,27 @@ bool write_picture_png(const QImage& picture, const std::string& path) {
   const QImage image = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
   const auto width = static_cast<uint32_t>(image.width()), height = static_cast<uint32_t>(image.height());
   const size_t row_bytes = static_cast<size_t>(width) * (alpha ? 4 : 3);
-  std::vector<unsigned char> raw;
-  raw.reserve((row_bytes + 1) * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uchar* row = image.constScanLine(static_cast<int>(y));
-    raw.push_back(0);  // filter: none
-    raw.insert(raw.end(), row, row + row_bytes);
-  }
   z_stream z{};
   if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
-  std::vector<unsigned char> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
-  z.next_in = raw.data();
-  z.avail_in = static_cast<uInt>(raw.size());
+  // The rows go to the compressor as they stand, each after its filter byte (none).
+  std::vector<unsigned char> packed(deflateBound(&z, static_cast<uLong>((row_bytes + 1) * height)));
   z.next_out = packed.data();
   z.avail_out = static_cast<uInt>(packed.size());
-  const int done = deflate(&z, Z_FINISH);
+  unsigned char filter = 0;
+  int status = Z_OK;
+  for (uint32_t y = 0; y < height && status == Z_OK; ++y) {
+    z.next_in = &filter;
+    z.avail_in = 1;
+    status = deflate(&z, Z_NO_FLUSH);
+    z.next_in = const_cast<uchar*>(image.constScanLine(static_cast<int>(y)));
+    z.avail_in = static_cast<uInt>(row_bytes);
+    if (status == Z_OK) status = deflate(&z, Z_NO_FLUSH);
+    if (status == Z_OK && z.avail_in != 0) status = Z_BUF_ERROR;  // no room left: never with the bound
+  }
+  if (status == Z_OK) status = deflate(&z, Z_FINISH);
   packed.resize(z.total_out);
   deflateEnd(&z);
-  if (done != Z_STREAM_END) return false;
+  if (status != Z_STREAM_END) return false;
 
   std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<unsigned char> header;

@@ -437,6 +437,27 @@ TEST_F(FrameTest, ChecksHeaderClicksAndSelectionGoThroughTheList) {
   QApplication::processEvents();
 }
 
+// A picture written as PNG reads back pixel for pixel, with and without an alpha channel; a
+// folder that cannot be written to gives false.
+TEST(FrameImages, PicturesWrittenAsPngReadBackTheSame) {
+  const std::string dir = platform::make_temp_dir("picture-png");
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+    QImage picture(37, 23, format);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        picture.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) % 256, format == QImage::Format_ARGB32 ? (x + y) % 2 * 255 : 255));
+    const std::string path = dir + "/picture.png";
+    ASSERT_TRUE(qtui::write_picture_png(picture, path));
+    const QImage back(QString::fromStdString(path));
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.hasAlphaChannel(), picture.hasAlphaChannel());
+    EXPECT_EQ(back.convertToFormat(format), picture);
+  }
+  EXPECT_FALSE(qtui::write_picture_png(QImage(4, 4, QImage::Format_RGB32), dir + "/no/such/folder.png"));
+  EXPECT_FALSE(qtui::write_picture_png(QImage(), dir + "/empty.png"));
+  platform::remove_tree(dir);
+}
+
 TEST(FrameImages, BundledStripNames) {
   EXPECT_STREQ(qtui::toolbar_image_name(14), "Print");
   EXPECT_STREQ(qtui::toolbar_image_name(15 + 8), "Up One Level");
