@@ -172,15 +172,16 @@ platform::ui::IconRef Frames::row_icon_of(Browser* b, platform::ui::ListControl&
   if (!parent || row < 0 || row >= list.count()) return {};
   const std::vector<uint8_t>& item = list.row(row).data;
   if (!shell::pidl_check(item.data(), item.size())) return {};  // a row of another kind of view
-  auto [at, added] = row_icons_[b].by_item.try_emplace(item);
-  if (added) {
-    // A sub-folder shows the icon its tree row shows.
-    LPCITEMIDLIST child = reinterpret_cast<LPCITEMIDLIST>(item.data());
-    shell::ULONG attributes = shell::SFGAO_FOLDER;
-    if (platform::com::SUCCEEDED(parent->GetAttributesOf(1, &child, &attributes)) && (attributes & shell::SFGAO_FOLDER))
-      at->second = item_icons(parent, child).first;
-  }
-  return at->second;
+  auto& known = row_icons_[b].by_item;
+  const std::string_view key(reinterpret_cast<const char*>(item.data()), item.size());
+  if (auto at = known.find(key); at != known.end()) return at->second;
+  // A sub-folder shows the icon its tree row shows.
+  platform::ui::IconRef icon;
+  LPCITEMIDLIST child = reinterpret_cast<LPCITEMIDLIST>(item.data());
+  shell::ULONG attributes = shell::SFGAO_FOLDER;
+  if (platform::com::SUCCEEDED(parent->GetAttributesOf(1, &child, &attributes)) && (attributes & shell::SFGAO_FOLDER))
+    icon = item_icons(parent, child).first;
+  return known.emplace(std::string(key), icon).first->second;
 }
 
 TreeNode* Frames::node_at(Browser* b, int row) {
