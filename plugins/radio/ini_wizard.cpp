@@ -13,12 +13,12 @@
 #include <optional>
 
 #include "ferovan/folder_icons.h"
-#include "ferovan/guards.h"
 #include "ferovan/wizard.h"
 #include "folders.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
@@ -51,6 +51,14 @@ std::string format(int id, auto... inserts) {
   char buffer[1024] = {};
   Ferovan::FormatResourceString(buffer, sizeof buffer, id, inserts...);
   return buffer;
+}
+
+// Gives the system's file `path` (its record `info`) the name `name`: the call's result.
+HRESULT RenameFile(telvo::ITelvo* t, const std::string& path, vs_fsiteminfo_t info, const std::string& name) {
+  std::memset(info.name, 0, sizeof info.name);
+  std::memcpy(info.name, name.data(), std::min(name.size(), sizeof info.name - 1));
+  frvtools::TaskBlock<vs_fsiteminfo_t> answer;
+  return t->fsiteminfo_set(path.c_str(), &info, answer.out());
 }
 
 struct IniState {
@@ -194,19 +202,13 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
       telvo::ITelvo* t = session.telvo();
       auto restore = [&] {
         if (backup.empty()) return;
-        vs_fsiteminfo_t back = old;
-        std::memset(back.name, 0, sizeof back.name);
-        std::memcpy(back.name, file.data(), std::min(file.size(), sizeof back.name - 1));
-        vs_fsiteminfo_t* answer = nullptr;
-        const HRESULT hr = t->fsiteminfo_set(("/ide/" + backup).c_str(), &back, &answer);
-        com::CoTaskMemFree(answer);
-        if (com::FAILED(hr)) w.Error(insert(texts_.rename_back, "%1", backup), texts_.caption);
+        if (com::FAILED(RenameFile(t, "/ide/" + backup, old, file)))
+          w.Error(insert(texts_.rename_back, "%1", backup), texts_.caption);
         backup.clear();
       };
       if (t->fsitem_exists(target.c_str()) == S_OK) {
-        vs_fsiteminfo_t* info = nullptr;
-        HRESULT hr = t->fsiteminfo_get(target.c_str(), &info);
-        Ferovan::CAutoDestroy<vs_fsiteminfo_t*, Ferovan::CCoTaskMemFree> guard(info);
+        frvtools::TaskBlock<vs_fsiteminfo_t> info;
+        HRESULT hr = t->fsiteminfo_get(target.c_str(), info.out());
         frvtools::check_call(hr);
         if (info) old = *info;
         std::string free_name;
@@ -223,13 +225,7 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
                          ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES) {
           out.declined = true;
         } else {
-          vs_fsiteminfo_t renamed = old;
-          std::memset(renamed.name, 0, sizeof renamed.name);
-          std::memcpy(renamed.name, free_name.data(), std::min(free_name.size(), sizeof renamed.name - 1));
-          vs_fsiteminfo_t* answer = nullptr;
-          hr = t->fsiteminfo_set(target.c_str(), &renamed, &answer);
-          com::CoTaskMemFree(answer);
-          frvtools::check_call(hr);
+          frvtools::check_call(RenameFile(t, target, old, free_name));
           backup = free_name;
         }
       }
@@ -263,12 +259,7 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
       if (!backup.empty()) {
         try {
           frvtools::TelvoSession again;
-          vs_fsiteminfo_t back = old;
-          std::memset(back.name, 0, sizeof back.name);
-          std::memcpy(back.name, file.data(), std::min(file.size(), sizeof back.name - 1));
-          vs_fsiteminfo_t* answer = nullptr;
-          const HRESULT hr = again.telvo()->fsiteminfo_set(("/ide/" + backup).c_str(), &back, &answer);
-          com::CoTaskMemFree(answer);
+          const HRESULT hr = RenameFile(again.telvo(), "/ide/" + backup, old, file);
           if (com::FAILED(hr)) throw ComError(hr);
         } catch (const ComError&) {
           w.Error(insert(texts_.rename_back, "%1", backup), texts_.caption);
