@@ -195,7 +195,7 @@ class CZtrgPage : public ui::PropertyPage {
     try {
       f();
     } catch (const com::ComError& e) {
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       End();
     } catch (const StoredTimeError& e) {
       char text[512];
