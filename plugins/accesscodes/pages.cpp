@@ -115,7 +115,7 @@ class CPinCodeAllgPage final : public ui::PropertyPage {
       number_ = ReadAppNumber(version_);
       if (version_ >= 3) {
         frvtools::TelvoSession session;
-        Answer<vs_lminfo_t> feature;
+        frvtools::TaskBlock<vs_lminfo_t> feature;
         vs_lm_t lm = VS_LM_FIRMENTRENNUNG;
         check_call(session.telvo()->lminfo_get(&lm, feature.out()));
         separation_ = feature.get().enabled == vs_bool_true;
@@ -646,7 +646,7 @@ class CPinCodeIndivSheet final : public ui::PropertySheet {
       } else {
         vs_apppincode_t code = sheet_.record;
         code.pinid = 0;
-        Answer<vs_apppincode_t> created;
+        frvtools::TaskBlock<vs_apppincode_t> created;
         check_call(session.telvo()->apppincode_create(&code, created.out()));
         LPCITEMIDLIST item = cache.AddRecord(created.get());
         if (item && notify_) notify_(static_cast<int32_t>(shell::SHCNE_CREATE), item);
@@ -833,7 +833,7 @@ class CPinCodeIndivPage final : public ui::PropertyPage {
       check_call(frvtools::TelvoFor<ITelvo4>(session.telvo(), &telvo4));
       vs_tlnrnr_t number{};
       SetField(number.tlnrnr, text(IDC_PIN_LINKED));
-      Answer<vs_rnrinfo_t> answer;
+      frvtools::TaskBlock<vs_rnrinfo_t> answer;
       check_call(telvo4->rnrinfo_get(&number, answer.out()));
       const vs_rnrinfo_t& info = answer.get();
       std::string type;

@@ -32,11 +32,11 @@ vs_apppinpar2_t ReadPinParameters(com::ULONG version) {
   platform::ui::WaitCursor wait;
   frvtools::TelvoSession session;
   if (version >= 5) {
-    Answer<vs_apppinpar2_t> answer;
+    frvtools::TaskBlock<vs_apppinpar2_t> answer;
     check_call(Need<ITelvo5>(session)->apppinpar2_get(answer.out()));
     return answer.get();
   }
-  Answer<vs_apppinpar_t> answer;
+  frvtools::TaskBlock<vs_apppinpar_t> answer;
   check_call(session.telvo()->apppinpar_get(answer.out()));
   return WidenPinParameters(answer.get());
 }
@@ -62,20 +62,20 @@ AppNumber ReadAppNumber(com::ULONG version) {
   AppNumber out;
   vs_apppinrnr_t& r = out.record;
   if (version >= 3) {
-    Answer<vs_apppinrnr_t> answer;
+    frvtools::TaskBlock<vs_apppinrnr_t> answer;
     check_call(Need<ITelvo3>(session)->apppinrnr_get(answer.out()));
     r = answer.get();
     return out;
   }
   if (version == 2) {
-    Answer<vs_apppinrnr2_t> answer;
+    frvtools::TaskBlock<vs_apppinrnr2_t> answer;
     check_call(Need<ITelvo2>(session)->apppinrnr2_get(answer.out()));
     out.legacy = answer.get();
     r.mitbelegung = out.legacy.mitbelegung;
     r.belegung = out.legacy.belegung;
     r.belegungintern = out.legacy.belegungintern;
   } else {
-    Answer<vs_apppinrnr1_t> answer;
+    frvtools::TaskBlock<vs_apppinrnr1_t> answer;
     check_call(session.telvo()->apppinrnr1_get(answer.out()));
     out.legacy.apppinrnr1 = answer.get();
   }
@@ -123,14 +123,14 @@ vs_geballg2_t ReadGeneralCharges(com::ULONG version) {
 vs_geballg2_t ReadGeneralCharges(const frvtools::TelvoSession& session, com::ULONG version) {
   vs_geballg2_t out{};
   if (version == 1) {
-    Answer<vs_geballg_t> answer;
+    frvtools::TaskBlock<vs_geballg_t> answer;
     check_call(session.telvo()->geballg_get(answer.out()));
     std::memcpy(&out, &answer.get(), sizeof(vs_geballg_t));
     out.egwaehrung = static_cast<vs_eg_waehrung_t>(0);
     out.genauigkeit = static_cast<vs_geb_genauigkeit_t>(1);
     return out;
   }
-  Answer<vs_geballg2_t> answer;
+  frvtools::TaskBlock<vs_geballg2_t> answer;
   check_call(Need<ITelvo2>(session)->geballg2_get(answer.out()));
   return answer.get();
 }

@@ -22,17 +22,6 @@ namespace frvaccesscodes {
 
 inline constexpr int IDS_RANGE = 300;  // "%1!d!" and "%2!d!" the bounds
 
-// A record the server handed out in task memory, freed on every way out.
-template <class T>
-struct Answer : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree> {
-  Answer() : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree>(nullptr) {}
-  T** out() { return &this->value; }
-  const T& get() const {
-    if (!this->value) throw platform::com::ComError(platform::com::E_UNEXPECTED);
-    return *this->value;
-  }
-};
-
 // The PIN parameters in the 64-byte form: apppinpar2 from interface version 5, the 52-byte
 // apppinpar below (widened). Each opens its own session; throws the ComError of a call.
 vs_apppinpar2_t ReadPinParameters(platform::com::ULONG version);

@@ -26,17 +26,6 @@
 
 namespace frvactive {
 
-// Runs a policy's service calls: a ComError is shown without owner and the policy fails.
-template <class Body>
-bool Guard(Body&& body) {
-  try {
-    return frvtools::as_com_error(body);
-  } catch (const platform::com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  }
-}
-
 // A three-state value as the boxes keep it: 0 clear, 1 ticked, 2 indeterminate.
 inline int Ticked(vs_tristate_t v) { return v == VS_TRISTATE_ON ? 1 : 0; }
 
@@ -72,10 +61,11 @@ class ObjectData {
   }
 
   // Reads every object's record once (two objects of one id share the record read last), in a
-  // session of its own around the reads; false when that session could not be prepared (shown).
-  bool CreateBindings() {
+  // session of its own around the reads; false when that session could not be prepared (shown
+  // and traced on `channel`).
+  bool CreateBindings(platform::TraceChannel channel) {
     if (created_) return true;
-    const bool prepared = Guard([&] {
+    const bool prepared = frvtools::reported(channel, 0, [&] {
       frvtools::TelvoSession session;
       for (const vs_aktlmid_t& key : keys_) {
         auto binding = std::make_unique<Binding>();

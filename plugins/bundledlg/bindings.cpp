@@ -14,20 +14,14 @@ namespace frvbundledlg {
 namespace com = platform::com;
 using com::HRESULT;
 
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvbundledlg");
+  return channel;
+}
+
 static_assert(offsetof(vs_bndlinfoX_t, reserve) == 144);
 
 namespace {
-
-// Runs one policy body: a service error is shown once and answers false.
-template <class F>
-bool guarded(F&& body) {
-  try {
-    return frvtools::as_com_error([&] { return body(); });
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  }
-}
 
 // Makes a call that answers a task-memory record, copies it into `out` and frees it.
 template <class T, class Out, class F>
@@ -74,7 +68,7 @@ bool same_code(const vs_tlnrnr_t& a, const vs_tlnrnr_t& b) { return std::memcmp(
 template <class R, class Set, class Unset>
 bool apply_codes(std::vector<R>& read, const std::vector<R>& edited, vs_tlnrnr_t R::*code, Set&& set, Unset&& unset) {
   if (!Ferovan::differs(read, edited)) return true;
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session;
     telvo::ITelvo* t = session.telvo();
     auto in = [&](const std::vector<R>& list, const R& r) {
@@ -194,7 +188,7 @@ vs_sxxbndlinfoex2_t NarrowSxx2(const vs_sxxbndlinfoex3_t& r) {
 // ---- trunk-group record
 
 bool BndlInfoInit::operator()(const vs_id_t& key, vs_bndlinfoX_t& read) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session;
     vs_id_t id = key;
     if (auto t15 = session.as<telvo::ITelvo15>()) {
@@ -223,7 +217,7 @@ bool BndlInfoInit::operator()(const vs_id_t& key, vs_bndlinfoX_t& read) const {
 bool BndlInfoApply::operator()(vs_bndlinfoX_t& read, vs_bndlinfoX_t& edited) const {
   const bool create = frvtools::id_is_zero(read.bndlinfo2.bndlid);
   if (!create && !Ferovan::differs(read, edited)) return true;
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session;
     auto t15 = session.as<telvo::ITelvo15>();
     auto t5 = t15 ? com::ComPtr<telvo::ITelvo5>() : session.as<telvo::ITelvo5>();
@@ -268,7 +262,7 @@ bool BndlInfoApply::operator()(vs_bndlinfoX_t& read, vs_bndlinfoX_t& edited) con
 // ---- digital record
 
 bool SxxBndlInfo3Init::operator()(const vs_id_t& key, vs_sxxbndlinfoex3_t& read) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     const unsigned long v = version();
     vs_id_t id = key;
     const bool def = frvtools::id_is_zero(id);
@@ -304,7 +298,7 @@ bool SxxBndlInfo3Init::operator()(const vs_id_t& key, vs_sxxbndlinfoex3_t& read)
 
 bool SxxBndlInfo3Apply::operator()(const vs_sxxbndlinfoex3_t& read, const vs_sxxbndlinfoex3_t& edited) const {
   if (frvtools::id_is_zero(read.bndlid) || !Ferovan::differs(read, edited)) return true;
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     const unsigned long v = version();
     if (v == 1) {
       frvtools::TelvoSession session;
@@ -329,7 +323,7 @@ bool SxxBndlInfo3Apply::operator()(const vs_sxxbndlinfoex3_t& read, const vs_sxx
 // ---- software switches
 
 bool BndlSwSchalterInit::operator()(const vs_id_t& key, BndlSwSchalter& read) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session(0, telvo::ITelvo10::iid);
     vs_id_t id = key;
     read_into<vs_swschalter3_t>(read.swschalter,
@@ -342,7 +336,7 @@ bool BndlSwSchalterInit::operator()(const vs_id_t& key, BndlSwSchalter& read) co
 
 bool BndlSwSchalterApply::operator()(BndlSwSchalter& read, BndlSwSchalter& edited) const {
   if (frvtools::id_is_zero(read.bndlid) || !Ferovan::differs(read, edited)) return true;
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session(0, telvo::ITelvo10::iid);
     vs_swschalter3_t in = edited.swschalter, out = edited.swschalter;
     read_into<vs_swschalter3_t>(
@@ -356,7 +350,7 @@ bool BndlSwSchalterApply::operator()(BndlSwSchalter& read, BndlSwSchalter& edite
 // ---- analogue record
 
 bool HkzBndlInfoInit::operator()(const vs_id_t& key, vs_hkzbndlinfoex_t& read) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session;
     telvo::ITelvo* t = session.telvo();
     vs_id_t id = key;
@@ -370,7 +364,7 @@ bool HkzBndlInfoInit::operator()(const vs_id_t& key, vs_hkzbndlinfoex_t& read) c
 
 bool HkzBndlInfoApply::operator()(const vs_hkzbndlinfoex_t& read, const vs_hkzbndlinfoex_t& edited) const {
   if (frvtools::id_is_zero(read.bndlid) || !Ferovan::differs(read, edited)) return true;
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session;
     vs_hkzbndlinfoex_t in = edited;
     call_unread<vs_bool_t>([&](vs_bool_t** o) { return session.telvo()->hkzbndlinfoex_set(&in, o); });
@@ -382,7 +376,7 @@ bool HkzBndlInfoApply::operator()(const vs_hkzbndlinfoex_t& read, const vs_hkzbn
 // ---- code lists
 
 bool BelKzInfoVectorInit::operator()(const vs_id_t& key, std::vector<vs_belkzinfo_t>& read) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session;
     vs_id_t id = key;
     read_list(read, &vs_belkzinfolist_t::vs_belkzinfolist_t_val, &vs_belkzinfolist_t::vs_belkzinfolist_t_len,
@@ -401,7 +395,7 @@ bool BelKzInfoVectorApply::operator()(std::vector<vs_belkzinfo_t>& read, std::ve
 }
 
 bool RbelKzInfoVectorInit::operator()(const vs_id_t& key, std::vector<vs_rbelkzinfo_t>& read) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session;
     vs_id_t id = key;
     read_list(read, &vs_rbelkzinfolist_t::vs_rbelkzinfolist_t_val, &vs_rbelkzinfolist_t::vs_rbelkzinfolist_t_len,

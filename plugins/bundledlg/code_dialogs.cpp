@@ -69,7 +69,7 @@ bool CBelkzDialog::on_init_dialog() {
       session.end();
     });
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     end_dialog(ui::IDCANCEL);
     return false;
   }
@@ -144,7 +144,7 @@ bool CRbelkzDialog::on_init_dialog() {
       session.end();
     });
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     end_dialog(ui::IDCANCEL);
     return false;
   }

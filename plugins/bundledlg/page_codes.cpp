@@ -129,7 +129,7 @@ unsigned CBndlPageBelkz::MaxBelkz() const {
     com::check(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_BELKZ_VAL, &n));
     return n;
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     return 512;
   }
 }
@@ -140,7 +140,7 @@ unsigned CBndlPageBelkz::MaxRbelkz() const {
     if (frvtools::telvo_version() >= 2) com::check(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_RBELKZ_VAL, &n));
     return n;
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     return 64;
   }
 }
@@ -351,7 +351,7 @@ bool CBndlPageBelkz::on_command(int id, unsigned code) {
       default: return false;
     }
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     return true;
   }
 }

@@ -89,7 +89,7 @@ void BndlPage::Fatal(const std::string& text) {
 }
 
 void BndlPage::ServiceFailure(const com::ComError& e) {
-  FrvReportError(0, e);
+  frvtools::report_failure(trace_channel(), 0, e);
   Sheet()->end_sheet(ui::IDCANCEL);
 }
 
@@ -308,7 +308,7 @@ bool CBndlPageAllg::on_command(int id, unsigned code) {
       return true;
     }
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     return true;
   }
   if (id == IDC_DDI && code == ui::BN_CLICKED) {

@@ -40,7 +40,7 @@ bool CBndlSheet::CreatePagesAndBindings() {
     com::ULONG v = frvtools::telvo_version();
     version_ = v;
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
   }
   auto add = [this](auto page) {
     auto* raw = page.get();
@@ -119,7 +119,7 @@ bool CBndlSheet::ApplyAll() {
     RefreshAfterApply();
     return true;
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     return false;
   }
 }

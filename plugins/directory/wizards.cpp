@@ -7,6 +7,7 @@
 
 #include "book_store.h"
 #include "directory.h"
+#include "ferovan/wizard.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -31,14 +32,7 @@ ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
 std::string Load(int id) { return ui::load_string(Module(), id); }
 BookSheet& SheetOf(ui::PropertyPage& page) { return static_cast<BookSheet&>(*page.sheet()); }
 
-// The text of a COM error: its description, else the system's text of its HRESULT.
-std::string ErrorText(const com::ComError& e) {
-  if (const auto* own = dynamic_cast<const FrvComError*>(&e)) {
-    const std::string description = own->Description();
-    if (!description.empty()) return description;
-  }
-  return FrvErrorMessage(e.error());
-}
+using Ferovan::WizardProgressStep;
 
 // The welcome and completion pages: no header, the title in the title font, one button.
 class EndPage : public ui::PropertyPage {
@@ -241,7 +235,7 @@ class ImportPage : public ui::PropertyPage {
       session.emplace();
     } catch (const com::ComError& e) {
       // Without a session the import ends here: the rest is not offered.
-      log_ += "\r\nERROR: " + ErrorText(e) + "\r\n";
+      log_ += "\r\nERROR: " + WizardProgressStep::ErrorText(e) + "\r\n";
       ++errors_;
       FrvReportError(0, e);
       finished_ = true;
@@ -255,7 +249,7 @@ class ImportPage : public ui::PropertyPage {
       log_ += " \r\n";
       ++added_;
     } else {
-      log_ += "\r\nERROR: " + ErrorText(FrvComError::from_thread(hr)) + "\r\n";
+      log_ += "\r\nERROR: " + WizardProgressStep::ErrorText(FrvComError::from_thread(hr)) + "\r\n";
       ++errors_;
     }
     ++next_;

@@ -80,15 +80,6 @@ inline void ReportComError(ui::Handle owner, const com::ComError& e) {
   FrvReportError(owner, e);
 }
 
-// The text a report of `error` shows: the server's description where it left one.
-inline std::string ErrorText(const com::ComError& error) {
-  if (const auto* frv = dynamic_cast<const FrvComError*>(&error)) {
-    const std::string description = frv->Description();
-    if (!description.empty()) return description;
-  }
-  return FrvErrorMessage(error.error());
-}
-
 // What the three pages of template 121 share: the list with its Add and Remove buttons, Add
 // enabled while the list holds fewer rows than the page's limit, Remove while a row is selected.
 class ListPage : public ui::PropertyPage {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common.h"
+#include "ferovan/wizard.h"
 #include "ferovan/worker.h"
 #include "frvholdfilesdlg_res.h"
 #include "frvtools/addresses.h"
@@ -166,7 +167,7 @@ class CDateiInstall final : public ui::Dialog {
       session.end();
     } catch (const com::ComError& e) {
       platform::trace(trace_channel(), 1, "%s", e.what());
-      w.Error(ErrorText(e), caption_);
+      w.Error(Ferovan::WizardProgressStep::ErrorText(e), caption_);
       Fail();
     }
   }

@@ -101,7 +101,7 @@ HRESULT MusicList::GetPidls(shell::HWND, Ferovan::DWORD flags, std::vector<LPITE
   try {
     frvtools::as_com_error([&] {
       frvtools::TelvoSession session;
-      Answer<vs_musiconhold_t> answer;
+      frvtools::TaskBlock<vs_musiconhold_t> answer;
       check_call(session.telvo()->musiconhold_get(answer.out()));
       std::lock_guard hold(lock_);
       record_ = answer.get();
@@ -158,7 +158,7 @@ HRESULT Music2List::GetPidls(shell::HWND, Ferovan::DWORD flags, std::vector<LPIT
       if (version < 8) {
         bool both = true;
         for (vs_lm_t lm : {VS_LM_FIRMENTRENNUNG, VS_LM_MOH_JE_FIRMA}) {
-          Answer<vs_lminfo_t> info;
+          frvtools::TaskBlock<vs_lminfo_t> info;
           check_call(session.telvo()->lminfo_get(&lm, info.out()));
           both = both && info.get().enabled == 1;
         }
@@ -168,7 +168,7 @@ HRESULT Music2List::GetPidls(shell::HWND, Ferovan::DWORD flags, std::vector<LPIT
       }
       for (uint32_t t = 1; t <= 4; ++t) {
         if (t <= tenants) {
-          Answer<vs_musiconhold2_t> answer;
+          frvtools::TaskBlock<vs_musiconhold2_t> answer;
           check_call(five->musiconhold2_get(t, answer.out()));
           records[t - 1] = answer.get();
         } else {

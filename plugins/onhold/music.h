@@ -134,21 +134,6 @@ void SetField(char (&field)[N], const std::string& text) {
   std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
-// A record the server handed out in task memory, freed on every way out.
-template <class T>
-struct Answer {
-  T* value = nullptr;
-  Answer() = default;
-  Answer(const Answer&) = delete;
-  Answer& operator=(const Answer&) = delete;
-  ~Answer() { platform::com::CoTaskMemFree(value); }
-  T** out() { return &value; }
-  const T& get() const {
-    if (!value) throw platform::com::ComError(platform::com::E_UNEXPECTED);
-    return *value;
-  }
-};
-
 // The text of a music-on-hold type: "No music" for 0, the utilities' texts for 1 and 2.
 std::string TypeText(int value);
 

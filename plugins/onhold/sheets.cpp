@@ -262,7 +262,7 @@ class CMusicPage final : public MusicPageBase {
     try {
       frvtools::as_com_error([&] {
         frvtools::TelvoSession session;
-        Answer<vs_bool_t> done;
+        frvtools::TaskBlock<vs_bool_t> done;
         check_call(session.telvo()->musiconhold_set(&r, done.out()));
       });
     } catch (const com::ComError& e) {
@@ -301,7 +301,7 @@ class CMusicSheet2 final : public ui::PropertySheet {
         com::ComPtr<ITelvo5> five = session.as<ITelvo5>();
         for (uint32_t i = 0; i < std::min<uint32_t>(pages, 4); ++i) {
           if (std::memcmp(&working[i], &reference[i], sizeof working[i]) == 0) continue;
-          Answer<vs_bool_t> done;
+          frvtools::TaskBlock<vs_bool_t> done;
           check_call(five->musiconhold2_set(&working[i], done.out()));
           reference[i] = working[i];
         }
@@ -466,7 +466,7 @@ void ShowMusicSheet(ui::Handle owner) {
       frvtools::as_com_error([&] {
         {
           frvtools::TelvoSession session;
-          Answer<vs_musiconhold_t> defaults, read;
+          frvtools::TaskBlock<vs_musiconhold_t> defaults, read;
           check_call(session.telvo()->musiconhold_default(defaults.out()));
           check_call(session.telvo()->musiconhold_get(read.out()));
           data.defaults = defaults.get();
@@ -500,7 +500,7 @@ int ShowMusicSheet2(ui::Handle owner, const std::array<vs_musiconhold2_t, 4>& re
         version = frvtools::telvo_version();
         {
           frvtools::TelvoSession session(0, ITelvo5::iid);
-          Answer<vs_musiconhold2_t> defaults;
+          frvtools::TaskBlock<vs_musiconhold2_t> defaults;
           check_call(session.as<ITelvo5>()->musiconhold2_default(defaults.out()));
           sheet.defaults = defaults.get();
         }

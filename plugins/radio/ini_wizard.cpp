@@ -10,16 +10,15 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 #include "ferovan/folder_icons.h"
-#include "ferovan/guards.h"
 #include "ferovan/wizard.h"
-#include "ferovan/worker.h"
 #include "folders.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
@@ -28,7 +27,6 @@
 #include "radio.h"
 #include "systems/interfaces.h"
 #include "ui/host.h"
-#include "ui/property_sheet.h"
 
 namespace frvradio {
 
@@ -48,7 +46,6 @@ bool IsDectIniPath(const std::string& path) {
 namespace {
 
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
-constexpr unsigned kTimer = 314;
 
 std::string format(int id, auto... inserts) {
   char buffer[1024] = {};
@@ -56,115 +53,28 @@ std::string format(int id, auto... inserts) {
   return buffer;
 }
 
-// The text a failed service call shows: the server's description, else the system's text.
-std::string error_text(const ComError& e) {
-  if (auto* f = dynamic_cast<const FrvComError*>(&e)) {
-    const std::string d = f->Description();
-    if (!d.empty()) return d;
-  }
-  return FrvErrorMessage(e.error());
+// Gives the system's file `path` (its record `info`) the name `name`: the call's result.
+HRESULT RenameFile(telvo::ITelvo* t, const std::string& path, vs_fsiteminfo_t info, const std::string& name) {
+  std::memset(info.name, 0, sizeof info.name);
+  std::memcpy(info.name, name.data(), std::min(name.size(), sizeof info.name - 1));
+  frvtools::TaskBlock<vs_fsiteminfo_t> answer;
+  return t->fsiteminfo_set(path.c_str(), &info, answer.out());
 }
 
-// The progress sink: bytes sent so far and the cancel request, under its own lock.
-class CProgress final : public com::ComObject<CProgress, IFrvProgressNotify> {
- public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<IFrvProgressNotify>(this)}, riid, ppv);
-  }
-  HRESULT OnProgress(uint32_t current, uint32_t) override {
-    std::lock_guard hold(lock_);
-    if (current) current_ = current;
-    return cancel_ ? 1 : 0;
-  }
-  void Start(uint32_t total) {
-    std::lock_guard hold(lock_);
-    total_ = total;
-    current_ = 0;
-  }
-  void Cancel() {
-    std::lock_guard hold(lock_);
-    cancel_ = true;
-  }
-  bool Cancelled() const {
-    std::lock_guard hold(lock_);
-    return cancel_;
-  }
-  std::pair<uint32_t, uint32_t> Position() const {
-    std::lock_guard hold(lock_);
-    return {current_, total_};
-  }
-
- private:
-  mutable std::mutex lock_;
-  uint32_t total_ = 0, current_ = 0;
-  bool cancel_ = false;
-};
-
-class CInstDECTiniSheet : public ui::PropertySheet {
- public:
-  CInstDECTiniSheet(std::string caption, com::IUnknown* starter) : PropertySheet(std::move(caption), true) {
-    if (starter) starter->AddRef();
-    starter_ = ComPtr<com::IUnknown>::attach(starter);
-    set_wizard_pictures(own(), IDB_INI_WATERMARK, IDB_INI_HEADER);
-  }
+struct IniState {
   std::string path;
   bool failed = false, cancelled = false;
-
- private:
-  ComPtr<com::IUnknown> starter_;
 };
 
-CInstDECTiniSheet& wizard_of(ui::PropertyPage& page) { return static_cast<CInstDECTiniSheet&>(*page.sheet()); }
-
-class CWelcomePage : public Ferovan::WizardTitlePage {
+// Next only with a name; the chosen file must exist and be called "dect.ini".
+class CPathPage final : public Ferovan::WizardFileStep {
  public:
-  CWelcomePage() : WizardTitlePage(own(), IDD_INI_WELCOME, IDC_INI_TITLE, ui::PSWIZB_NEXT) {}
-};
-
-class CPathPage : public ui::PropertyPage {
- public:
-  CPathPage() : PropertyPage(own(), IDD_INI_PATH) {
-    set_header(ui::load_string(own(), IDS_PATH_TITLE), ui::load_string(own(), IDS_PATH_SUBTITLE));
-  }
+  explicit CPathPage(IniState& s)
+      : WizardFileStep(own(), IDD_INI_PATH, 0, IDS_PATH_TITLE, IDS_PATH_SUBTITLE, IDC_INI_PATH, IDC_INI_BROWSE, s.path),
+        s_(s) {}
 
  protected:
-  bool on_init_dialog() override {
-    const bool done = PropertyPage::on_init_dialog();
-    path_ = wizard_of(*this).path;
-    if (!path_.empty()) set_text(IDC_INI_PATH, path_);
-    return done;
-  }
-  bool on_set_active() override {
-    Buttons(!path_.empty());
-    return true;
-  }
-  bool on_command(int id, unsigned code) override {
-    if (id == IDC_INI_PATH && code == ui::EN_CHANGE && sheet()) Buttons(!text(IDC_INI_PATH).empty());
-    if (id == IDC_INI_BROWSE && code == ui::BN_CLICKED) Browse();
-    return false;
-  }
-  // The chosen file must exist and be called "dect.ini".
-  int on_wizard_next() override {
-    path_ = text(IDC_INI_PATH);
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-      ui::message_box(sheet()->handle(), format(IDS_FILE_MISSING, path_), sheet()->caption(),
-                      ui::MB_OK | ui::MB_ICONERROR);
-      set_focus(IDC_INI_PATH);
-      return -1;
-    }
-    if (!IsDectIniPath(path_)) {
-      ui::message_box(sheet()->handle(), ui::load_string(IDS_BAD_NAME), ui::load_string(IDS_BAD_NAME_CAPTION),
-                      ui::MB_OK);
-      return -1;
-    }
-    wizard_of(*this).path = path_;
-    return PropertyPage::on_wizard_next();
-  }
-
- private:
-  void Buttons(bool next) { sheet()->set_wizard_buttons(ui::PSWIZB_BACK | (next ? ui::PSWIZB_NEXT : 0u)); }
-  void Browse() {
+  std::optional<ui::FileDialogRequest> BrowseRequest() override {
     ui::FileDialogRequest request;
     request.owner = sheet()->handle();
     request.default_ext = "ini";
@@ -182,14 +92,28 @@ class CPathPage : public ui::PropertyPage {
       }
     }
     if (request.filters.empty()) request.filters.emplace_back("*.ini", "*.ini");
-    if (auto chosen = ui::host().file_dialog(request)) {
-      path_ = *chosen;
-      set_text(IDC_INI_PATH, path_);
-      Buttons(true);
+    return request;
+  }
+  int on_wizard_next() override {
+    const std::string path = FileName();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      ui::message_box(sheet()->handle(), format(IDS_FILE_MISSING, path), sheet()->caption(),
+                      ui::MB_OK | ui::MB_ICONERROR);
+      set_focus(IDC_INI_PATH);
+      return -1;
     }
+    if (!IsDectIniPath(path)) {
+      ui::message_box(sheet()->handle(), ui::load_string(IDS_BAD_NAME), ui::load_string(IDS_BAD_NAME_CAPTION),
+                      ui::MB_OK);
+      return -1;
+    }
+    s_.path = path;
+    return WizardFileStep::on_wizard_next();
   }
 
-  std::string path_;
+ private:
+  IniState& s_;
 };
 
 // The texts the job shows, loaded on the GUI thread (the job reads no resources).
@@ -210,60 +134,49 @@ struct Outcome {
   bool declined = false;
 };
 
-class CProgressPage : public ui::PropertyPage {
+// Cancel never closes the wizard here: the transfer stops at its next progress report.
+class CProgressPage final : public Ferovan::WizardProgressStep {
  public:
-  CProgressPage() : PropertyPage(own(), IDD_INI_PROGRESS), worker_(*this, kTimer) {
-    set_header(ui::load_string(own(), IDS_UPLOAD_TITLE), ui::load_string(own(), IDS_UPLOAD_SUBTITLE));
-    IFrvProgressNotify* made = nullptr;
-    CProgress::create_instance(nullptr, IFrvProgressNotify::iid, reinterpret_cast<void**>(&made));
-    sink_ = ComPtr<CProgress>::attach(static_cast<CProgress*>(made));
-  }
+  explicit CProgressPage(IniState& s)
+      : WizardProgressStep(own(), IDD_INI_PROGRESS, 0, IDS_UPLOAD_TITLE, IDS_UPLOAD_SUBTITLE,
+                           Ferovan::ProgressCancel::StopJob),
+        s_(s) {}
 
  protected:
   bool on_init_dialog() override {
-    const bool done = PropertyPage::on_init_dialog();
-    set_text(IDC_INI_STATUS, format(IDS_WILL_COPY, wizard_of(*this).path));
+    const bool done = WizardProgressStep::on_init_dialog();
+    set_text(IDC_INI_STATUS, format(IDS_WILL_COPY, s_.path));
     set_range(IDC_INI_BAR, 0, 100);
     return done;
   }
-  bool on_set_active() override {
-    sheet()->set_wizard_buttons(0);
-    if (!started_) {
-      started_ = true;
-      const std::string local = wizard_of(*this).path;
-      texts_ = {ui::load_string(IDS_UPLOAD_WIZARD), ui::load_string(IDS_OVERWRITE), ui::load_string(IDS_OVERWRITE_CAPTION),
-                ui::load_string(IDS_RENAME_BACK_FAILED), ui::load_string(IDS_NO_BACKUP_NAME)};
-      ComPtr<systems::ISystem> system;
-      FrvGetCurrentSystem(system.put());
-      worker_.Start(
-          [this, local, system](Ferovan::WorkerContext& w) {
-            // The job talks to the wizard's system through sessions of its own thread.
-            const bool pushed = system && com::SUCCEEDED(FrvPushSystem(system.get()));
-            outcome_ = Transfer(w, local);
-            if (pushed) FrvPopSystem();
-          },
-          [this] { Done(); });
-    }
+  bool Prepare() override {
+    local_ = s_.path;
+    texts_ = {ui::load_string(IDS_UPLOAD_WIZARD), ui::load_string(IDS_OVERWRITE), ui::load_string(IDS_OVERWRITE_CAPTION),
+              ui::load_string(IDS_RENAME_BACK_FAILED), ui::load_string(IDS_NO_BACKUP_NAME)};
+    system_ = nullptr;
+    FrvGetCurrentSystem(system_.put());
     return true;
   }
-  void on_timer(unsigned id) override {
-    if (id != kTimer) return;
-    if (!done_) {
-      const auto [current, total] = sink_->Position();
-      if (total == 0xFFFFFFFF) {
-        set_pos(IDC_INI_BAR, 0);
-        enable(IDC_INI_BAR, false);
-      } else if (total != 0) {
-        set_pos(IDC_INI_BAR, static_cast<int>(static_cast<double>(current) / total * 100.0));
-      }
-    }
-    worker_.OnTimer(id);
+  bool Work(Ferovan::WorkerContext& w) override {
+    // The job talks to the wizard's system through sessions of its own thread.
+    const bool pushed = system_ && com::SUCCEEDED(FrvPushSystem(system_.get()));
+    outcome_ = Transfer(w, local_);
+    if (pushed) FrvPopSystem();
+    return true;
   }
-  // Cancel never closes the wizard here: the transfer stops at its next progress report.
-  bool on_query_cancel() override {
-    sink_->Cancel();
-    worker_.RequestCancel();
-    return false;
+  void ShowProgress() override {
+    const Ferovan::WizardProgressSink::Reading now = sink_->Take();
+    if (now.total == 0xFFFFFFFF) {
+      set_pos(IDC_INI_BAR, 0);
+      enable(IDC_INI_BAR, false);
+    } else if (now.total != 0) {
+      set_pos(IDC_INI_BAR, static_cast<int>(static_cast<double>(now.current) / now.total * 100.0));
+    }
+  }
+  void OnStop() override { sink_->Cancel(); }
+  unsigned Ended(bool) override {
+    Done();
+    return ui::PSWIZB_NEXT;
   }
 
  private:
@@ -275,7 +188,7 @@ class CProgressPage : public ui::PropertyPage {
       out.failed = true;
       return out;
     }
-    sink_->Start(static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFE)));
+    sink_->Set(0, static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFE)));
     // Only a "dect.ini" (in any case) passes the path page: the system's file is "/ide/dect.ini",
     // its backups "dect<n>.bak", whatever the case of the local name.
     const std::string file = "dect.ini";
@@ -289,19 +202,13 @@ class CProgressPage : public ui::PropertyPage {
       telvo::ITelvo* t = session.telvo();
       auto restore = [&] {
         if (backup.empty()) return;
-        vs_fsiteminfo_t back = old;
-        std::memset(back.name, 0, sizeof back.name);
-        std::memcpy(back.name, file.data(), std::min(file.size(), sizeof back.name - 1));
-        vs_fsiteminfo_t* answer = nullptr;
-        const HRESULT hr = t->fsiteminfo_set(("/ide/" + backup).c_str(), &back, &answer);
-        com::CoTaskMemFree(answer);
-        if (com::FAILED(hr)) w.Error(insert(texts_.rename_back, "%1", backup), texts_.caption);
+        if (com::FAILED(RenameFile(t, "/ide/" + backup, old, file)))
+          w.Error(insert(texts_.rename_back, "%1", backup), texts_.caption);
         backup.clear();
       };
       if (t->fsitem_exists(target.c_str()) == S_OK) {
-        vs_fsiteminfo_t* info = nullptr;
-        HRESULT hr = t->fsiteminfo_get(target.c_str(), &info);
-        Ferovan::CAutoDestroy<vs_fsiteminfo_t*, Ferovan::CCoTaskMemFree> guard(info);
+        frvtools::TaskBlock<vs_fsiteminfo_t> info;
+        HRESULT hr = t->fsiteminfo_get(target.c_str(), info.out());
         frvtools::check_call(hr);
         if (info) old = *info;
         std::string free_name;
@@ -318,13 +225,7 @@ class CProgressPage : public ui::PropertyPage {
                          ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES) {
           out.declined = true;
         } else {
-          vs_fsiteminfo_t renamed = old;
-          std::memset(renamed.name, 0, sizeof renamed.name);
-          std::memcpy(renamed.name, free_name.data(), std::min(free_name.size(), sizeof renamed.name - 1));
-          vs_fsiteminfo_t* answer = nullptr;
-          hr = t->fsiteminfo_set(target.c_str(), &renamed, &answer);
-          com::CoTaskMemFree(answer);
-          frvtools::check_call(hr);
+          frvtools::check_call(RenameFile(t, target, old, free_name));
           backup = free_name;
         }
       }
@@ -338,7 +239,7 @@ class CProgressPage : public ui::PropertyPage {
           sent = FrvUploadUnshown(local.c_str(), &path, t, sink_.get());
         } catch (const ComError& e) {
           sent = e.error();
-          transfer_error = error_text(e);
+          transfer_error = ErrorText(e);
         }
         if (sent != S_OK) {
           if (t->fsitem_exists(target.c_str()) == S_OK) frvtools::check_call(t->fsitem_remove(target.c_str()));
@@ -352,18 +253,13 @@ class CProgressPage : public ui::PropertyPage {
       } catch (const ComError&) {
       }
     } catch (const ComError& e) {
-      w.Error(error_text(e), texts_.caption);
+      w.Error(ErrorText(e), texts_.caption);
       out.failed = true;
       // The old file gets its name back through a session of its own.
       if (!backup.empty()) {
         try {
           frvtools::TelvoSession again;
-          vs_fsiteminfo_t back = old;
-          std::memset(back.name, 0, sizeof back.name);
-          std::memcpy(back.name, file.data(), std::min(file.size(), sizeof back.name - 1));
-          vs_fsiteminfo_t* answer = nullptr;
-          const HRESULT hr = again.telvo()->fsiteminfo_set(("/ide/" + backup).c_str(), &back, &answer);
-          com::CoTaskMemFree(answer);
+          const HRESULT hr = RenameFile(again.telvo(), "/ide/" + backup, old, file);
           if (com::FAILED(hr)) throw ComError(hr);
         } catch (const ComError&) {
           w.Error(insert(texts_.rename_back, "%1", backup), texts_.caption);
@@ -375,7 +271,6 @@ class CProgressPage : public ui::PropertyPage {
 
   // On the GUI thread once the job has ended.
   void Done() {
-    done_ = true;
     set_text(IDC_INI_STATUS, "");
     set_pos(IDC_INI_BAR, 100);
     enable(IDC_INI_BAR, false);
@@ -385,27 +280,29 @@ class CProgressPage : public ui::PropertyPage {
       set_text(IDC_INI_DONE, ui::load_string(outcome_.failed ? IDS_TRANSFER_FAILED : IDS_TRANSFER_INTERRUPTED));
     }
     show(IDC_INI_DONE, true);
-    if (outcome_.failed) wizard_of(*this).failed = true;
-    if (cancelled) wizard_of(*this).cancelled = true;
-    sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
+    if (outcome_.failed) s_.failed = true;
+    if (cancelled) s_.cancelled = true;
   }
 
-  Ferovan::Worker worker_;
-  ComPtr<CProgress> sink_;
+  IniState& s_;
+  com::ComPtr<Ferovan::WizardProgressSink> sink_ = Ferovan::WizardProgressSink::Make();
+  ComPtr<systems::ISystem> system_;
+  std::string local_;
   Outcome outcome_;
   JobTexts texts_;
-  bool started_ = false, done_ = false;
 };
 
-class CCompletionPage : public ui::PropertyPage {
+class CInstDECTiniSheet;
+
+// After the transfer, which cannot be gone back over: Finish alone.
+class CCompletionPage final : public Ferovan::WizardFinishPage<CInstDECTiniSheet> {
  public:
-  CCompletionPage() : PropertyPage(own(), IDD_INI_COMPLETION) { set_hide_header(); }
+  CCompletionPage(CInstDECTiniSheet& sheet, IniState& s)
+      : WizardFinishPage(sheet, own(), IDD_INI_COMPLETION, IDC_INI_TITLE, {}, ui::PSWIZB_FINISH), s_(s) {}
 
  protected:
   bool on_set_active() override {
-    set_font(IDC_INI_TITLE, ui::FontHint::Title);
-    auto& w = wizard_of(*this);
-    if (w.failed || w.cancelled) {
+    if (s_.failed || s_.cancelled) {
       set_text(IDC_INI_RESULT, ui::load_string(IDS_INSTALL_FAILED));
     } else {
       bool offline = false;
@@ -415,21 +312,38 @@ class CCompletionPage : public ui::PropertyPage {
       }
       if (offline) set_text(IDC_INI_RESULT, ui::load_string(IDS_INSTALLED_OFFLINE));
     }
-    sheet()->set_wizard_buttons(ui::PSWIZB_FINISH);
-    return true;
+    return WizardFinishPage::on_set_active();
   }
+
+ private:
+  IniState& s_;
+};
+
+// The wizard: the transfer is its one write, done on its page; Finish writes nothing.
+class CInstDECTiniSheet final : public Ferovan::WizardSheet {
+ public:
+  CInstDECTiniSheet(com::IUnknown* starter) : WizardSheet(ui::load_string(IDS_UPLOAD_WIZARD)) {
+    Hold(starter);
+    set_wizard_pictures(own(), IDB_INI_WATERMARK, IDB_INI_HEADER);
+    add_page(std::make_shared<Ferovan::WizardTitlePage>(own(), IDD_INI_WELCOME, IDC_INI_TITLE, ui::PSWIZB_NEXT));
+    add_page(std::make_shared<CPathPage>(state_));
+    add_page(std::make_shared<CProgressPage>(state_));
+    add_page(std::make_shared<CCompletionPage>(*this, state_));
+  }
+
+ protected:
+  bool Create() override { return true; }
+
+ private:
+  IniState state_;
 };
 
 }  // namespace
 
 HRESULT RunIniWizard(ui::Handle owner, com::IUnknown* starter, LPCITEMIDLIST) {
   ui::ModuleScope scope(module_resources());
-  CInstDECTiniSheet sheet(ui::load_string(IDS_UPLOAD_WIZARD), starter);
-  sheet.add_page(ui::make_page_handle(std::make_unique<CWelcomePage>(), {}));
-  sheet.add_page(ui::make_page_handle(std::make_unique<CPathPage>(), {}));
-  sheet.add_page(ui::make_page_handle(std::make_unique<CProgressPage>(), {}));
-  sheet.add_page(ui::make_page_handle(std::make_unique<CCompletionPage>(), {}));
-  sheet.do_modal(owner);
+  CInstDECTiniSheet sheet(starter);
+  sheet.Run(owner);
   return S_OK;
 }
 

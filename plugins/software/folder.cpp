@@ -10,6 +10,7 @@
 #include "ferovan/display_name.h"
 #include "ferovan/file_drop_target.h"
 #include "ferovan/folder_icons.h"
+#include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/row_folder.h"
 #include "frvtools/addresses.h"
@@ -55,18 +56,6 @@ namespace {
 constexpr uint8_t kTag[4] = {'s', 'w', ' ', 1};
 constexpr size_t kLabelChars = sizeof(vs_releaselabel_t::releaselabel);
 
-// An answer of the server that hands out a list in task memory.
-template <class List, class T>
-struct ListBlock {
-  List* p = nullptr;
-  T* List::*val;
-  explicit ListBlock(T* List::*v) : val(v) {}
-  ~ListBlock() {
-    if (p) com::CoTaskMemFree(p->*val);
-    com::CoTaskMemFree(p);
-  }
-};
-
 // The item of a release: cb = 7 + L, "sw " with version 1, the label and its terminator.
 class CSoftwarePidl : public Ferovan::CPidl {
  public:
@@ -101,10 +90,10 @@ class CSoftwarePidlContainer : public CPidlContainer {
     releases_.clear();
     frvtools::TelvoSession session;
     CleanUpReleaseDirectory(session.telvo());
-    ListBlock<vs_releaseinfolist_t, vs_releaseinfo_t> list(&vs_releaseinfolist_t::vs_releaseinfolist_t_val);
-    frvtools::check_call(session.telvo()->releaseinfolist_get(&list.p));
-    for (u_int i = 0; list.p && i < list.p->vs_releaseinfolist_t_len; ++i) {
-      const vs_releaseinfo_t& r = list.p->vs_releaseinfolist_t_val[i];
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_releaseinfolist_t> list(nullptr);
+    frvtools::check_call(session.telvo()->releaseinfolist_get(&list.value));
+    for (u_int i = 0; list.value && i < list.value->vs_releaseinfolist_t_len; ++i) {
+      const vs_releaseinfo_t& r = list.value->vs_releaseinfolist_t_val[i];
       const std::string label = LabelOf(r);
       if (!releases_.count(label)) {
         LPITEMIDLIST item = CSoftwarePidl::CreateFromLabel(label);
@@ -600,18 +589,18 @@ bool CanSwitchRelease(const std::string& label_in) {
   const com::ULONG version = frvtools::telvo_version();
   if (version < 2) return false;
   frvtools::TelvoSession session;
-  ListBlock<vs_bglist_t, vs_bg_t> list(&vs_bglist_t::vs_bglist_t_val);
+  Ferovan::CAutoCoTaskMemFreeVarArray<vs_bglist_t> list(nullptr);
   if (version >= 6) {
     auto telvo6 = session.as<telvo::ITelvo6>();
     if (!telvo6) throw ComError(com::E_NOINTERFACE);
-    frvtools::check_call(telvo6->bglist_get2(vs_bgmask2_t{0x202001, 3}, &list.p));
+    frvtools::check_call(telvo6->bglist_get2(vs_bgmask2_t{0x202001, 3}, &list.value));
   } else {
     auto telvo2 = session.as<telvo::ITelvo2>();
     if (!telvo2) throw ComError(com::E_NOINTERFACE);
-    frvtools::check_call(telvo2->bglist_get(0x202001, &list.p));
+    frvtools::check_call(telvo2->bglist_get(0x202001, &list.value));
   }
   bool master = false;
-  for (u_int i = 0; list.p && i < list.p->vs_bglist_t_len; ++i) master = master || list.p->vs_bglist_t_val[i].master;
+  for (u_int i = 0; list.value && i < list.value->vs_bglist_t_len; ++i) master = master || list.value->vs_bglist_t_val[i].master;
   session.end();
   return master;
 }

@@ -34,14 +34,6 @@ std::string path_text(const vs_path_t& p) { return bounded(p.path, sizeof p.path
 // "folder/name" as the system's paths are joined.
 std::string joined(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-// The owned answer of a call that hands out a block of task memory.
-template <class T>
-struct TaskBlock {
-  T* p = nullptr;
-  ~TaskBlock() { com::CoTaskMemFree(p); }
-};
-
-
 }  // namespace
 
 std::string LabelOf(const vs_releaseinfo_t& r) { return bounded(r.releaselabel.releaselabel, sizeof r.releaselabel.releaselabel); }
@@ -66,9 +58,9 @@ std::string ErrorReportText(const ComError& error) {
 }
 
 HRESULT CleanUpReleaseDirectory(telvo::ITelvo* server) {
-  TaskBlock<vs_path_t> folder;
-  frvtools::check_call(server->fsitemspecial_get_path(VS_FSITEMSPECIAL_RELEASE_DIR, &folder.p));
-  return FrvCleanUpRemoteDirectory(folder.p, 2, server, nullptr);
+  frvtools::TaskBlock<vs_path_t> folder;
+  frvtools::check_call(server->fsitemspecial_get_path(VS_FSITEMSPECIAL_RELEASE_DIR, folder.out()));
+  return FrvCleanUpRemoteDirectory(folder.ptr(), 2, server, nullptr);
 }
 
 bool EnoughSpace(const vs_path_t& folder, uint64_t total) {
@@ -76,11 +68,11 @@ bool EnoughSpace(const vs_path_t& folder, uint64_t total) {
   if (version <= 1) return true;
   frvtools::TelvoSession second(0, telvo::ITelvo2::iid);
   auto telvo2 = second.as<telvo::ITelvo2>();
-  TaskBlock<vs_fsvolumeinfo_t> volume;
+  frvtools::TaskBlock<vs_fsvolumeinfo_t> volume;
   const std::string path = path_text(folder);
-  frvtools::check_call(telvo2->fsvolumeinfo_get(path.c_str(), &volume.p));
+  frvtools::check_call(telvo2->fsvolumeinfo_get(path.c_str(), volume.out()));
   // Blocks times their size can pass 32 bits on a large card: counted in 64 bits.
-  const uint64_t free_bytes = uint64_t{volume.p->freeblocks} * uint64_t{volume.p->blocksize};
+  const uint64_t free_bytes = uint64_t{volume.get().freeblocks} * uint64_t{volume.get().blocksize};
   return free_bytes >= total + kSpareBytes;
 }
 
@@ -213,9 +205,9 @@ HRESULT UploadParts(const UploadJob& job, CProgress& sink, const UploadNotices& 
       target = job.release.directory;
     } else {
       vs_releaselabel_t label = job.release.releaselabel;
-      TaskBlock<vs_path_t> prepared;
-      frvtools::check_call(server->release_prepare_upload(&label, &prepared.p));
-      target = *prepared.p;
+      frvtools::TaskBlock<vs_path_t> prepared;
+      frvtools::check_call(server->release_prepare_upload(&label, prepared.out()));
+      target = prepared.get();
     }
 
     HRESULT hr = S_OK;
@@ -308,19 +300,19 @@ HRESULT UploadPackages(const std::vector<std::string>& files, ui::Handle owner) 
       if (com::FAILED(result)) break;
       CleanUpReleaseDirectory(server);
       vs_releaselabel_t label = info.releaselabel;
-      TaskBlock<vs_path_t> target;
-      frvtools::check_call(server->release_prepare_upload(&label, &target.p));
+      frvtools::TaskBlock<vs_path_t> target;
+      frvtools::check_call(server->release_prepare_upload(&label, target.out()));
       result = S_OK;
       // The check asks for room for every dropped package at each package.
-      if (!EnoughSpace(*target.p, total)) {
+      if (!EnoughSpace(target.get(), total)) {
         ui::message_box(owner, ui::load_string(module, IDS_NO_SPACE), ui::load_string(module, IDS_APP_TITLE),
                         ui::MB_ICONERROR);
         result = com::E_FAIL;
       }
       uint32_t size = 0;
       FrvCalcZipSize(f.c_str(), &size);
-      if (result == S_OK) result = FrvZipUpload(f.c_str(), target.p, server, sink.get());
-      if (result != S_OK) frvtools::check_call(server->fsitem_remove(path_text(*target.p).c_str()));
+      if (result == S_OK) result = FrvZipUpload(f.c_str(), target.ptr(), server, sink.get());
+      if (result != S_OK) frvtools::check_call(server->fsitem_remove(path_text(target.get()).c_str()));
       sink->base += size;
     }
   } catch (const ComError& e) {

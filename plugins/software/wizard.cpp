@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "ferovan/guards.h"
 #include "ferovan/wizard.h"
 #include "frvtools/service_calls.h"
 #include "frvtools/transfer.h"
@@ -57,21 +58,11 @@ void stop_box(ui::Handle owner, const std::string& text, unsigned icon = ui::MB_
   ui::message_box(owner, text, text_of(IDS_APP_TITLE), icon);
 }
 
-template <class List, class T>
-struct ListBlock {
-  List* p = nullptr;
-  T* List::*val;
-  explicit ListBlock(T* List::*v) : val(v) {}
-  ~ListBlock() {
-    if (p) com::CoTaskMemFree(p->*val);
-    com::CoTaskMemFree(p);
-  }
-};
 std::vector<vs_releaseinfo_t> read_releases(telvo::ITelvo* server) {
-  ListBlock<vs_releaseinfolist_t, vs_releaseinfo_t> list(&vs_releaseinfolist_t::vs_releaseinfolist_t_val);
-  frvtools::check_call(server->releaseinfolist_get(&list.p));
+  Ferovan::CAutoCoTaskMemFreeVarArray<vs_releaseinfolist_t> list(nullptr);
+  frvtools::check_call(server->releaseinfolist_get(&list.value));
   std::vector<vs_releaseinfo_t> out;
-  for (u_int i = 0; list.p && i < list.p->vs_releaseinfolist_t_len; ++i) out.push_back(list.p->vs_releaseinfolist_t_val[i]);
+  for (u_int i = 0; list.value && i < list.value->vs_releaseinfolist_t_len; ++i) out.push_back(list.value->vs_releaseinfolist_t_val[i]);
   return out;
 }
 unsigned release_limit(const frvtools::TelvoSession& session) {
@@ -228,25 +219,25 @@ class InfoPage final : public WizardPage {
       frvtools::TelvoSession session;
       std::vector<vs_id_t> frames;
       if (auto t5 = session.as<telvo::ITelvo5>()) {
-        ListBlock<vs_rainfo2list_t, vs_rainfo2_t> l(&vs_rainfo2list_t::vs_rainfo2list_t_val);
-        frvtools::check_call(t5->rainfo2list_get(&l.p));
-        for (u_int i = 0; l.p && i < l.p->vs_rainfo2list_t_len; ++i) frames.push_back(l.p->vs_rainfo2list_t_val[i].raid);
+        Ferovan::CAutoCoTaskMemFreeVarArray<vs_rainfo2list_t> l(nullptr);
+        frvtools::check_call(t5->rainfo2list_get(&l.value));
+        for (u_int i = 0; l.value && i < l.value->vs_rainfo2list_t_len; ++i) frames.push_back(l.value->vs_rainfo2list_t_val[i].raid);
       } else {
-        ListBlock<vs_rainfolist_t, vs_rainfo_t> l(&vs_rainfolist_t::vs_rainfolist_t_val);
-        frvtools::check_call(session.telvo()->rainfolist_get(&l.p));
-        for (u_int i = 0; l.p && i < l.p->vs_rainfolist_t_len; ++i) frames.push_back(l.p->vs_rainfolist_t_val[i].raid);
+        Ferovan::CAutoCoTaskMemFreeVarArray<vs_rainfolist_t> l(nullptr);
+        frvtools::check_call(session.telvo()->rainfolist_get(&l.value));
+        for (u_int i = 0; l.value && i < l.value->vs_rainfolist_t_len; ++i) frames.push_back(l.value->vs_rainfolist_t_val[i].raid);
       }
       for (vs_id_t frame : frames) {
         if (auto t3 = session.as<telvo::ITelvo3>()) {
-          ListBlock<vs_bginfo2list_t, vs_bginfo2_t> l(&vs_bginfo2list_t::vs_bginfo2list_t_val);
-          frvtools::check_call(t3->bginfo2list_get(frame, &l.p));
-          for (u_int i = 0; l.p && i < l.p->vs_bginfo2list_t_len; ++i)
-            s_.module_types.insert(static_cast<int32_t>(l.p->vs_bginfo2list_t_val[i].bgtyp));
+          Ferovan::CAutoCoTaskMemFreeVarArray<vs_bginfo2list_t> l(nullptr);
+          frvtools::check_call(t3->bginfo2list_get(frame, &l.value));
+          for (u_int i = 0; l.value && i < l.value->vs_bginfo2list_t_len; ++i)
+            s_.module_types.insert(static_cast<int32_t>(l.value->vs_bginfo2list_t_val[i].bgtyp));
         } else {
-          ListBlock<vs_bginfolist_t, vs_bginfo_t> l(&vs_bginfolist_t::vs_bginfolist_t_val);
-          frvtools::check_call(session.telvo()->bginfolist_get(frame, &l.p));
-          for (u_int i = 0; l.p && i < l.p->vs_bginfolist_t_len; ++i)
-            s_.module_types.insert(static_cast<int32_t>(l.p->vs_bginfolist_t_val[i].bgtyp));
+          Ferovan::CAutoCoTaskMemFreeVarArray<vs_bginfolist_t> l(nullptr);
+          frvtools::check_call(session.telvo()->bginfolist_get(frame, &l.value));
+          for (u_int i = 0; l.value && i < l.value->vs_bginfolist_t_len; ++i)
+            s_.module_types.insert(static_cast<int32_t>(l.value->vs_bginfolist_t_val[i].bgtyp));
         }
       }
       session.end();

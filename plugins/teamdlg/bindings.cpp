@@ -14,18 +14,12 @@ namespace frvteamdlg {
 namespace com = platform::com;
 using com::HRESULT;
 
-namespace {
-
-// Runs one policy body: a service error is shown once and answers false.
-template <class F>
-bool guarded(F&& body) {
-  try {
-    return frvtools::as_com_error([&] { return body(); });
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  }
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvteamdlg");
+  return channel;
 }
+
+namespace {
 
 // Makes a call that answers a task-memory record, copies it into `out` and frees it; true when
 // a record came back.
@@ -75,7 +69,7 @@ void collect(std::vector<Elem>& out, Begin&& begin, Next&& next, End&& end) {
 }  // namespace
 
 bool TeamInfoInit::operator()(const vs_teaminfoX_t& key, vs_teaminfoX_t& read) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session(
         FrvEstimateTimeoutVal(read.teaminfo.teamtyp, TELVOOP_1, read.teaminfo.anzteamtln));
     telvo::ITelvo* t = session.telvo();
@@ -99,7 +93,7 @@ bool TeamInfoInit::operator()(const vs_teaminfoX_t& key, vs_teaminfoX_t& read) c
 }
 
 bool TeamInfoApply::operator()(vs_teaminfoX_t& read, vs_teaminfoX_t& edited) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session(
         FrvEstimateTimeoutVal(edited.teaminfo.teamtyp, TELVOOP_2, edited.teaminfo.anzteamtln));
     telvo::ITelvo* t = session.telvo();
@@ -136,7 +130,7 @@ bool TeamInfoApply::operator()(vs_teaminfoX_t& read, vs_teaminfoX_t& edited) con
 
 bool TeamTlnInfoInit::operator()(const vs_teamtlninfo_get_arg_t& key, vs_teamtlninfo_t& read) const {
   if (frvtools::id_value(key.teamid) == 0 || frvtools::id_value(key.egid) == 0) return true;  // no member yet: all zeros
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session(0);
     vs_teamtlninfo_get_arg_t arg = key;
     read_into<vs_teamtlninfo_t>(read, [&](vs_teamtlninfo_t** o) { return session.telvo()->teamtlninfo_get(&arg, o); });
@@ -146,7 +140,7 @@ bool TeamTlnInfoInit::operator()(const vs_teamtlninfo_get_arg_t& key, vs_teamtln
 }
 
 bool TeamTlnInfoApply::operator()(const vs_teamtlninfo_t& read, const vs_teamtlninfo_t& edited) {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     const unsigned timeout = FrvEstimateTimeoutVal(edited.teamtlntyp, TELVOOP_2, edited.anz_teamrnr);
     const bool changed = Ferovan::differs(read, edited);
     // A member already removed (its read copy holds the removal) is not removed again.
@@ -176,7 +170,7 @@ bool TeamTlnInfoApply::operator()(const vs_teamtlninfo_t& read, const vs_teamtln
 }
 
 bool EgInfoSeqInit::operator()(const vs_egsearchfilter_t& filter, std::vector<vs_eginfo_t>& read) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session(0);
     telvo::ITelvo* t = session.telvo();
     vs_egsearchfilter_t f = filter;
@@ -198,7 +192,7 @@ bool EgInfoSeqInit::operator()(const vs_egsearchfilter_t& filter, std::vector<vs
 }
 
 bool TeamRNRInfoSeqInit::operator()(const vs_teamrnrsearchfilter_t& filter, std::vector<vs_teamrnrinfo_t>& read) const {
-  return guarded([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     frvtools::TelvoSession session(0);
     telvo::ITelvo* t = session.telvo();
     vs_teamrnrsearchfilter_t f = filter;
@@ -226,7 +220,7 @@ bool TeamRNRInfoSeqApply::operator()(std::vector<vs_teamrnrinfo_t>& read, std::v
     return std::find_if(list.begin(), list.end(), [&](const vs_teamrnrinfo_t& x) { return same_number(x, r); });
   };
   auto write = [&](unsigned timeout, auto&& call) {
-    const bool ok = guarded([&] {
+    const bool ok = frvtools::reported(trace_channel(), 0, [&] {
       frvtools::TelvoSession session(timeout);
       call_unread<vs_bool_t>([&](vs_bool_t** o) { return call(session.telvo(), o); });
       session.end();

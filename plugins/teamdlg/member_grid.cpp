@@ -229,7 +229,7 @@ bool CTmGridBase::FindTerminal(TeamTlnRow& row, const std::string& number, ui::H
     });
     return true;
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     return false;
   }
 }
@@ -358,7 +358,7 @@ bool CReihenTmGrid::CollectChanges() {
     });
     return true;
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     ClearPending();
     return false;
   }
@@ -497,7 +497,7 @@ bool CTmGridBase::Check(bool extension, std::string& report, bool& blocking) {
       if (!answered) return false;  // no answer: the report so far, no closing text
     }
   } catch (const com::ComError& e) {
-    FrvReportError(0, e);
+    frvtools::report_failure(trace_channel(), 0, e);
     report = extension ? texts_.cannot_expand : texts_.cannot_set_up;
     blocking = true;
     return false;

@@ -34,22 +34,6 @@ std::string teams_text(unsigned kind) {
   return buf;
 }
 
-// Runs a body in a service session; a service error is shown and answers false.
-template <class F>
-bool in_session(F&& body) {
-  try {
-    frvtools::as_com_error([&] {
-      frvtools::TelvoSession session(0);
-      body(session.telvo());
-      session.end();
-    });
-    return true;
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  }
-}
-
 bool offline() {
   try {
     return FrvIsOffline();
@@ -232,7 +216,7 @@ bool CTmDlgData::ApplyPlacements(vs_teamtlntyp_t type, ui::Progress* progress) {
   bool ok = true;
   std::vector<vs_eginfo_t> restore;
   if (online) {
-    ok = in_session([&](telvo::ITelvo* t) {
+    ok = frvtools::reported_session<telvo::ITelvo>(trace_channel(), 0, [&](telvo::ITelvo* t) {
       for (uint32_t egid : changed_) {
         MemberBinding* b = member(egid);
         if (!b) continue;
@@ -276,7 +260,7 @@ bool CTmDlgData::ApplyPlacements(vs_teamtlntyp_t type, ui::Progress* progress) {
     if (!(written = b->Apply())) break;
   }
   if (!restore.empty()) {
-    const bool unblocked = in_session([&](telvo::ITelvo* t) {
+    const bool unblocked = frvtools::reported_session<telvo::ITelvo>(trace_channel(), 0, [&](telvo::ITelvo* t) {
       for (vs_eginfo_t terminal : restore) {
         if (progress) progress->set_line(2, teams_text(1));
         terminal.status.btzus = VS_BTZUS_NICHT_GESPERRT;

@@ -17,6 +17,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "platform/com/runtime.h"
@@ -34,6 +35,11 @@ using com::S_OK;
 
 const ui::ModuleResources& module_resources() { return frvtimedtaskdlg_resources(); }
 
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvtimedtaskdlg");
+  return channel;
+}
+
 namespace {
 
 template <class T>
@@ -46,22 +52,6 @@ std::string load(int id) { return ui::load_string(id); }
 // Whether the last successful read of the task list came with the one-time moment (the server
 // answered ITelvo13). Everything runs on the thread of DoModal.
 thread_local bool t_read_moments = false;
-
-// Runs `body(session)` in a session of its own; a failure is shown (no owner) and answers false.
-template <class Body>
-bool in_session(Body&& body) {
-  try {
-    frvtools::as_com_error([&] {
-      frvtools::TelvoSession session;
-      body(session);
-      session.end();
-    });
-    return true;
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  }
-}
 
 com::ComPtr<telvo::ITelvo13> telvo13_of(frvtools::TelvoSession& session) {
   com::ComPtr<telvo::ITelvo13> t13;
@@ -78,7 +68,7 @@ void show_box(ui::Handle owner, const std::string& text, int caption) {
 
 bool ZtrgInfoVectorInit::operator()(const vs_ztrgtyp_t& type, ZtrgSequence& read) const {
   bool moments = false;
-  const bool ok = in_session([&](frvtools::TelvoSession& session) { read = ReadTimedTasks(session, type, &moments); });
+  const bool ok = frvtools::reported_session<telvo::ITelvo>(trace_channel(), 0, [&](frvtools::TelvoSession& session) { read = ReadTimedTasks(session, type, &moments); });
   if (ok) t_read_moments = moments;
   return ok;
 }
@@ -87,7 +77,7 @@ bool ZtrgInfoVectorApply::operator()(const ZtrgSequence& read, const ZtrgSequenc
                                      const vs_ztrgtyp_t*) const {
   if (!Ferovan::differs(read, edited)) return true;  // nothing to write: no session
   unsigned bad_type = 0;
-  const bool ok = in_session([&](frvtools::TelvoSession& session) {
+  const bool ok = frvtools::reported_session<telvo::ITelvo>(trace_channel(), 0, [&](frvtools::TelvoSession& session) {
     auto t13 = telvo13_of(session);
     const size_t n = std::min(read.size(), edited.size());
     for (size_t i = 0; i < n; ++i) {
@@ -126,7 +116,7 @@ bool ZtrgInfoVectorApply::operator()(const ZtrgSequence& read, const ZtrgSequenc
 }
 
 bool ZtrgInfoExInit::operator()(const vs_ztrgtyp_t&, vs_ztrginfoex_t& read) const {
-  return in_session([&](frvtools::TelvoSession& session) {
+  return frvtools::reported_session<telvo::ITelvo>(trace_channel(), 0, [&](frvtools::TelvoSession& session) {
     vs_ztrginfoex_t* out = nullptr;
     const HRESULT hr = session.telvo()->ztrginfoex_get(&out);
     TaskMem guard(out);
@@ -137,7 +127,7 @@ bool ZtrgInfoExInit::operator()(const vs_ztrgtyp_t&, vs_ztrginfoex_t& read) cons
 
 bool ZtrgInfoExApply::operator()(const vs_ztrginfoex_t& read, const vs_ztrginfoex_t& edited) const {
   return Ferovan::write_if_changed(read, edited, [&] {
-    return in_session([&](frvtools::TelvoSession& session) {
+    return frvtools::reported_session<telvo::ITelvo>(trace_channel(), 0, [&](frvtools::TelvoSession& session) {
       vs_ztrginfoex_t in = edited;
       vs_ztrginfoex_t* out = nullptr;
       const HRESULT hr = session.telvo()->ztrginfoex_set(&in, &out);
@@ -205,7 +195,7 @@ class CZtrgPage : public ui::PropertyPage {
     try {
       f();
     } catch (const com::ComError& e) {
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       End();
     } catch (const StoredTimeError& e) {
       char text[512];

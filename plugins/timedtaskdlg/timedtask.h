@@ -15,6 +15,7 @@
 #include "task_records.h"
 #include "ferovan/dialog_classes.h"
 #include "platform/com/unknown.h"
+#include "platform/trace.h"
 #include "ui/resources.h"
 
 namespace frvtimedtaskdlg {
@@ -49,6 +50,8 @@ inline constexpr int IDC_RS_REPEAT = 337, IDC_RS_ONCE = 338, IDC_RS_ONETIME = 33
 inline constexpr int IDC_RS_FROM_LABEL = 340, IDC_RS_TO_LABEL = 341, IDC_RS_DELETE = 247;
 
 const platform::ui::ModuleResources& module_resources();
+// The trace channel "frvtimedtaskdlg" (the failures of its service calls at level 1).
+platform::TraceChannel trace_channel();
 
 // Read and write policies of the two bindings; each opens a session of its own and shows its
 // failure (no owner window) before answering false.

@@ -24,7 +24,6 @@ namespace ui = platform::ui;
 using com::HRESULT;
 using com::S_FALSE;
 using com::S_OK;
-using frvactive::Guard;
 using namespace telvo;
 
 const ui::ModuleResources& module_resources() { return frvactivecallsdlg_resources(); }
@@ -54,7 +53,7 @@ std::string TextOf(F f, V v) {
 // unavailable.
 struct AnrufeInfoInit {
   bool operator()(const vs_aktlmid_t& key, vs_aktlmanrufeinfo2_t& read) const {
-    return Guard([&] {
+    return frvtools::reported(trace_channel(), 0, [&] {
       frvtools::TelvoSession session(0, ITelvo8::iid);
       com::ComPtr<ITelvo10> v10;
       if (com::SUCCEEDED(frvtools::TelvoFor<ITelvo10>(session.telvo(), &v10))) {
@@ -80,7 +79,7 @@ struct AnrufeInfoInit {
 struct AnrufeInfoApply {
   bool operator()(const vs_aktlmanrufeinfo2_t& read, const vs_aktlmanrufeinfo2_t& edited) const {
     return Ferovan::write_if_changed(read, edited, [&] {
-      return Guard([&] {
+      return frvtools::reported(trace_channel(), 0, [&] {
         frvtools::TelvoSession session(0, ITelvo8::iid);
         com::ComPtr<ITelvo10> v10;
         frvtools::TaskBlock<vs_bool_t> answer;
@@ -104,7 +103,7 @@ using Sas = std::vector<vs_aktlmsasinfo_t>;
 // The hunt-group memberships of a key or MSN (version 8 and later).
 struct SasInit {
   bool operator()(const vs_aktlmid_t& key, Sas& read) const {
-    return Guard([&] {
+    return frvtools::reported(trace_channel(), 0, [&] {
       com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       com::ComPtr<ITelvo8> v8;
@@ -127,7 +126,7 @@ struct SasInit {
 struct SasApply {
   bool operator()(const Sas& read, const Sas& edited, const vs_aktlmid_t* key) const {
     if (!key || edited.empty()) return true;
-    return Guard([&] {
+    return frvtools::reported(trace_channel(), 0, [&] {
       frvtools::TelvoSession session;
       com::ComPtr<ITelvo8> v8;
       if (com::FAILED(frvtools::TelvoFor<ITelvo8>(session.telvo(), &v8))) return true;
@@ -509,7 +508,7 @@ HRESULT CActLmAnrufeDialog::DoModalForObjects(Ferovan::HWND owner, uint32_t coun
   SasBinding groups;
   {
     ui::WaitCursor wait;
-    if (!data.CreateBindings() || data.ReadRecords().empty()) return S_FALSE;
+    if (!data.CreateBindings(trace_channel()) || data.ReadRecords().empty()) return S_FALSE;
     if (count == 1 && (FrvIsTaste(objects[0].type) || FrvIsMSN(objects[0].type))) groups.Init(objects[0], false);
   }
   ui::PropertySheet sheet(Load(IDS_CAPTION));

@@ -19,10 +19,14 @@ namespace ui = platform::ui;
 using com::HRESULT;
 using com::S_FALSE;
 using com::S_OK;
-using frvactive::Guard;
 using namespace telvo;
 
 const ui::ModuleResources& module_resources() { return frvactiveforwarddlg_resources(); }
+
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvactiveforwarddlg");
+  return channel;
+}
 
 namespace {
 
@@ -31,7 +35,7 @@ std::string Load(int id) { return ui::load_string(id); }
 // Reads the forwarding record of version 8 and later; below it nothing is read (all off).
 struct UmltgInfoInit {
   bool operator()(const vs_aktlmid_t& key, vs_aktlmumltginfo_t& read) const {
-    return Guard([&] {
+    return frvtools::reported(trace_channel(), 0, [&] {
       const com::ULONG version = frvtools::telvo_version();
       frvtools::TelvoSession session;
       com::ComPtr<ITelvo8> v8;
@@ -51,7 +55,7 @@ struct UmltgInfoInit {
 struct UmltgInfoApply {
   bool operator()(const vs_aktlmumltginfo_t& read, const vs_aktlmumltginfo_t& edited) const {
     return Ferovan::write_if_changed(read, edited, [&] {
-      return Guard([&] {
+      return frvtools::reported(trace_channel(), 0, [&] {
         const com::ULONG version = frvtools::telvo_version();
         frvtools::TelvoSession session;
         com::ComPtr<ITelvo8> v8;
@@ -263,7 +267,7 @@ HRESULT CActLmUmltgDialog::DoModalForObjects(Ferovan::HWND owner, uint32_t count
   data.Initialize(count, objects);
   {
     ui::WaitCursor wait;
-    if (!data.CreateBindings() || data.ReadRecords().empty()) return S_FALSE;
+    if (!data.CreateBindings(trace_channel()) || data.ReadRecords().empty()) return S_FALSE;
   }
   ui::PropertySheet sheet(Load(IDS_CAPTION));
   auto page = std::make_unique<CActLmUmltgPage>(data);

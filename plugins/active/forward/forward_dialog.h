@@ -4,6 +4,7 @@
 
 #include "ferovan/dialog_classes.h"
 #include "platform/com/unknown.h"
+#include "platform/trace.h"
 #include "ui/resources.h"
 
 namespace frvactiveforwarddlg {
@@ -36,5 +37,7 @@ class CActLmUmltgDialog final
 };
 
 const platform::ui::ModuleResources& module_resources();
+// The trace channel "frvactiveforwarddlg" (the failures of its service calls at level 1).
+platform::TraceChannel trace_channel();
 
 }  // namespace frvactiveforwarddlg

@@ -18,10 +18,14 @@ namespace ui = platform::ui;
 using com::HRESULT;
 using com::S_FALSE;
 using com::S_OK;
-using frvactive::Guard;
 using namespace telvo;
 
 const ui::ModuleResources& module_resources() { return frvactiveguarddlg_resources(); }
+
+platform::TraceChannel trace_channel() {
+  static const platform::TraceChannel channel = platform::trace_register("frvactiveguarddlg");
+  return channel;
+}
 
 namespace {
 
@@ -31,7 +35,7 @@ std::string Load(int id) { return ui::load_string(id); }
 // recording unavailable; a server with neither gives zeros.
 struct SchutzInfoInit {
   bool operator()(const vs_aktlmid_t& key, vs_aktlmschutzinfoX_t& read) const {
-    return Guard([&] {
+    return frvtools::reported(trace_channel(), 0, [&] {
       frvtools::TelvoSession session;
       com::ComPtr<ITelvo15> v15;
       com::ComPtr<ITelvo8> v8;
@@ -56,7 +60,7 @@ struct SchutzInfoInit {
 struct SchutzInfoApply {
   bool operator()(const vs_aktlmschutzinfoX_t& read, const vs_aktlmschutzinfoX_t& edited) const {
     return Ferovan::write_if_changed(read, edited, [&] {
-      return Guard([&] {
+      return frvtools::reported(trace_channel(), 0, [&] {
         frvtools::TelvoSession session;
         com::ComPtr<ITelvo15> v15;
         com::ComPtr<ITelvo8> v8;
@@ -357,7 +361,7 @@ HRESULT CActLmSchutzDialog::DoModalForObjects(Ferovan::HWND owner, uint32_t coun
   data.Initialize(count, objects);
   {
     ui::WaitCursor wait;
-    if (!data.CreateBindings() || data.ReadRecords().empty()) return S_FALSE;
+    if (!data.CreateBindings(trace_channel()) || data.ReadRecords().empty()) return S_FALSE;
   }
   ui::PropertySheet sheet(Load(IDS_CAPTION));
   auto page = std::make_unique<CActLmSchutzPage>(data);

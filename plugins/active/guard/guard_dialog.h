@@ -4,6 +4,7 @@
 
 #include "ferovan/dialog_classes.h"
 #include "platform/com/unknown.h"
+#include "platform/trace.h"
 #include "ui/resources.h"
 
 namespace frvactiveguarddlg {
@@ -37,5 +38,7 @@ class CActLmSchutzDialog final
 };
 
 const platform::ui::ModuleResources& module_resources();
+// The trace channel "frvactiveguarddlg" (the failures of its service calls at level 1).
+platform::TraceChannel trace_channel();
 
 }  // namespace frvactiveguarddlg

@@ -99,7 +99,10 @@ TEST_F(TeamTest, MovedMemberIsRemovedThenPlacedAndRemovedMemberOnce) {
   EXPECT_EQ(server_->count("teamtlninfo_get"), 0u);
 }
 
+// The failed write is shown once and traced on the team dialogs' channel.
 TEST_F(TeamTest, FailedMemberWriteFailsAndIsRetried) {
+  ::setenv("FRV_TRACE", "frvteamdlg:1", 1);
+  platform::trace_reload_settings();
   start();
   MemberBinding b;
   ASSERT_TRUE(b.Init({frvtools::id_of(0), frvtools::id_of(0)}, true));  // a terminal that is no member yet
@@ -112,6 +115,7 @@ TEST_F(TeamTest, FailedMemberWriteFailsAndIsRetried) {
   fail_at["teamtlninfo_set"] = 1;
   EXPECT_FALSE(b.Apply());
   EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(trace_text().find("frvteamdlg 1 "), std::string::npos) << trace_text();
   EXPECT_TRUE(b.Apply());
   EXPECT_EQ(log, (Log{"set 13@3 team 7", "set 13@3 team 7"}));
 }

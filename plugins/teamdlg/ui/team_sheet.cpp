@@ -134,7 +134,7 @@ bool CTeamSheet::PrepareSheet() {
         session.end();
       });
     } catch (const com::ComError& e) {
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       hold_ = {frvtools::id_of(0), kind_.team, fallback};
     }
   }
@@ -175,7 +175,7 @@ bool CTeamSheet::SaveSheet() {
         session.end();
       });
     } catch (const com::ComError& e) {
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       return false;
     }
   }
@@ -252,7 +252,7 @@ bool CTeamPageAllg::on_kill_active() {
       if (com::FAILED(FrvGetTelvoSysParam(VS_SYSPARAM_MIN_PARKZEIT_VAL, &lo))) lo = 20;
       if (com::FAILED(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_PARKZEIT_VAL, &hi))) hi = 3600;
     } catch (const com::ComError& e) {
-      FrvReportError(0, e);
+      frvtools::report_failure(trace_channel(), 0, e);
       lo = 20, hi = 3600;
     }
     const std::string t = text(IDC_HOLD_TIME);

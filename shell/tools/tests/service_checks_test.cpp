@@ -153,6 +153,14 @@ TEST_F(ServiceTest, SessionsAroundOneInterface) {
   }
   EXPECT_EQ(host.wait_cursor_depth(), 0);
 
+  // A body that takes the session is given it, on the same server, and the session ends once.
+  const size_t closed = telvo->count("CloseSession");
+  frvtools::with_session<ITelvo10>([&](frvtools::TelvoSession& session) {
+    EXPECT_TRUE(session.as<ITelvo10>());
+    EXPECT_EQ(telvo->count("CloseSession"), closed);
+  });
+  EXPECT_EQ(telvo->count("CloseSession"), closed + 1);
+
   // A server without the interface is refused before a session is opened.
   const size_t opened = telvo->count("OpenSession2");
   bool ran = false;

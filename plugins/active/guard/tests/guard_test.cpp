@@ -115,7 +115,10 @@ TEST_F(GuardTest, TheFeaturesOfAType) {
 }
 
 // The write fails once: the sheet stays open with its change, and the next OK writes again.
+// The failed write is shown and traced on the dialog's own channel.
 TEST_F(GuardTest, AFailedWriteIsRetriedByTheNextOk) {
+  ::setenv("FRV_TRACE", "frvactiveguarddlg:1", 1);
+  platform::trace_reload_settings();
   for (int version : {12, 15}) {
     SCOPED_TRACE(version);
     records = {{1, object(1, "2011", VS_AKTLMTYP_VUDARE)}};
@@ -138,6 +141,7 @@ TEST_F(GuardTest, AFailedWriteIsRetriedByTheNextOk) {
     EXPECT_EQ(records[1].aktlmschutzinfo.gegensprechen, VS_TRISTATE_ON);
     EXPECT_EQ(host.pending(), 0u);
   }
+  EXPECT_NE(trace_text().find("frvactiveguarddlg 1 "), std::string::npos) << trace_text();
 }
 
 TEST_F(GuardTest, DifferingHotlinesAndTheChecks) {

@@ -14,8 +14,12 @@
 
 #include "ferovan/bindings.h"
 #include "frvtools/service_calls.h"
+#include "platform/trace.h"
 
 namespace frvbundledlg {
+
+// The trace channel "frvbundledlg" (the failures of the trunk-group bindings' service calls at level 1).
+platform::TraceChannel trace_channel();
 
 static_assert(sizeof(vs_bndlinfo_t) == 112 && sizeof(vs_bndlinfo2_t) == 144 && sizeof(vs_bndlinfoX_t) == 168);
 static_assert(sizeof(vs_sxxbndlinfoex3_t) == 100 && sizeof(vs_hkzbndlinfoex_t) == 36);

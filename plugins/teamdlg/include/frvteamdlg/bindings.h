@@ -13,8 +13,12 @@
 
 #include "ferovan/bindings.h"
 #include "frvtools/service_calls.h"
+#include "platform/trace.h"
 
 namespace frvteamdlg {
+
+// The trace channel "frvteamdlg" (the failures of the team dialogs' service calls at level 1).
+platform::TraceChannel trace_channel();
 
 static_assert(sizeof(vs_teaminfo_t) == 88 && sizeof(vs_teaminfoX_t) == 120);
 static_assert(sizeof(vs_teamtlninfo_t) == 148 && sizeof(vs_eginfo_t) == 124 && sizeof(vs_teamrnrinfo_t) == 24);

@@ -339,6 +339,16 @@ class WizardProgressStep : public WizardStepPage {
   // A job was started and its end has not been shown yet.
   bool JobRunning() const { return worker_ && worker_->Running(); }
 
+  // The text a job shows or logs for a service error (also a dialog's job outside a wizard):
+  // its description, else the system's text of its HRESULT.
+  static std::string ErrorText(const platform::com::ComError& e) {
+    if (const auto* own = dynamic_cast<const FrvComError*>(&e)) {
+      std::string description = own->Description();
+      if (!description.empty()) return description;
+    }
+    return FrvErrorMessage(e.error());
+  }
+
  protected:
   // On the GUI thread before the job: the controls set for it, what it works from taken; false
   // refuses the page (the wizard stays where it was) and starts nothing.
@@ -355,15 +365,6 @@ class WizardProgressStep : public WizardStepPage {
   // from `w`: a transfer's own sink is told here.
   virtual void OnStop() {}
 
-  // The text a job shows or logs for a service error: its description, else the system's text
-  // of its HRESULT.
-  static std::string ErrorText(const platform::com::ComError& e) {
-    if (const auto* own = dynamic_cast<const FrvComError*>(&e)) {
-      std::string description = own->Description();
-      if (!description.empty()) return description;
-    }
-    return FrvErrorMessage(e.error());
-  }
   // Whether Cancel asked the job to stop.
   bool StopRequested() const { return worker_ && worker_->CancelRequested(); }
   // Whether the job runs inline on the GUI thread (the host decided when it was started).

@@ -28,17 +28,24 @@ namespace frvtools {
 
 // Runs `body(I*)` in a session of its own on a server that answers interface I (the session
 // names a missing interface before anything is opened), ends the session and answers what the
-// body answers. Every failure, also an HRESULT thrown as an integer, is thrown as a ComError.
+// body answers; a body taking the session itself (`body(TelvoSession&)`) is given that. Every
+// failure, also an HRESULT thrown as an integer, is thrown as a ComError.
 template <class I, class Body>
 decltype(auto) with_session(Body&& body, platform::com::DWORD timeout = 0) {
   return as_com_error([&]() -> decltype(auto) {
     TelvoSession session(timeout, I::iid);
     auto server = session.as<I>();
-    if constexpr (std::is_void_v<decltype(body(server.get()))>) {
-      body(server.get());
+    auto call = [&]() -> decltype(auto) {
+      if constexpr (std::is_invocable_v<Body&, TelvoSession&>)
+        return body(session);
+      else
+        return body(server.get());
+    };
+    if constexpr (std::is_void_v<decltype(call())>) {
+      call();
       session.end();
     } else {
-      decltype(auto) result = body(server.get());
+      decltype(auto) result = call();
       session.end();
       return result;
     }
