@@ -542,8 +542,7 @@ TEST_F(Create, AccountSearchNamesOwnersAsEachAccountsReadDoes) {
     uint32_t annr;
     const char* number;
     const char* name;
-  } owned[] = {{false, 1, "201", "Anna"}, {false, 2, "202", ""}, {false, 3, "204", "Dora"},
-               {false, 4, "2250", "Long"}, {true, 1, "219", "Last"}};
+  } owned[] = {{false, 1, "201", "Anna"}, {false, 2, "202", ""}, {false, 3, "204", "Dora"}, {false, 4, "2250", "Long"}, {true, 1, "219", "Last"}};
   for (const Owned& o : owned) {
     vs_eginfo2_t in = o.analog ? info(analog_id_, o.annr, 13, o.number, 0) : info(digital_id_, o.annr, 1, o.number, 6);
     std::memcpy(in.username.tlnname, o.name, std::strlen(o.name));
