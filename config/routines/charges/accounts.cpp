@@ -89,11 +89,18 @@ PlanNumber plan_number_of(const vs_ktonr_t& number) {
   return n;
 }
 
+// A number of the plan with its record's owner kind.
+struct PlanEntry {
+  PlanNumber number;
+  uint8_t kind;
+  bool operator<(const PlanEntry& o) const { return number < o.number; }
+};
+
 // Which of a batch's account numbers stand in the numbering plan (group 1), learnt from a few
 // key-order downloads of number records: an account whose number the plan lacks (most of them)
 // then costs no read of its own, where a point read of a missing number is the dearest read of
 // all. `wanted` is sorted and distinct; the numbers found go into `present` in the same order.
-uint32_t plan_numbers_present(const std::vector<PlanNumber>& wanted, std::vector<PlanNumber>& present) {
+uint32_t plan_numbers_present(const std::vector<PlanNumber>& wanted, std::vector<PlanEntry>& present) {
   constexpr int32_t kWindow = 32;
   constexpr size_t kRec = DBX__R09201_RNR_SIZE;
   std::vector<uint8_t> list(12 + kWindow * kRec);
@@ -129,7 +136,7 @@ uint32_t plan_numbers_present(const std::vector<PlanNumber>& wanted, std::vector
         break;
       }
       std::memcpy(seen.data(), rec + DBX__A09201_RNR_OFFSET, seen.size());
-      present.push_back(seen);
+      present.push_back({seen, rec[DBX__A09201_RNR_BEW_ERG_OFFSET]});
     }
     known = true;
   }
@@ -137,15 +144,23 @@ uint32_t plan_numbers_present(const std::vector<PlanNumber>& wanted, std::vector
 }
 
 // The name of the terminal that owns an account's number (left empty when none does); `plan`,
-// when given, holds the batch's numbers that exist, so a number outside it needs no lookup.
-void owner_name_of(vs_gebkto_t& k, const std::vector<PlanNumber>* plan) {
+// when given, holds the batch's numbers that exist with their owner kinds, so a number outside
+// it needs no lookup and a key's number is looked up on its key alone.
+void owner_name_of(vs_gebkto_t& k, const std::vector<PlanEntry>* plan) {
   if (strnlen(k.ktonr.ktonr, 7) > 4) return;
-  if (plan && !std::binary_search(plan->begin(), plan->end(), plan_number_of(k.ktonr))) return;
-  auto name = kfgr_rnr_username_get(k.ktonr.ktonr);
+  if (!plan) {
+    auto name = kfgr_rnr_username_get(k.ktonr.ktonr);
+    if (name.ok) k.egname = name.value;
+    return;
+  }
+  const PlanEntry wanted{plan_number_of(k.ktonr), 0};
+  const auto at = std::lower_bound(plan->begin(), plan->end(), wanted);
+  if (at == plan->end() || at->number != wanted.number) return;
+  auto name = kfgr_rnr_username_get(k.ktonr.ktonr, at->kind);
   if (name.ok) k.egname = name.value;
 }
 
-vs_gebkto_t convert(const Account& rec, const std::vector<PlanNumber>* plan = nullptr) {
+vs_gebkto_t convert(const Account& rec, const std::vector<PlanEntry>* plan = nullptr) {
   vs_gebkto_t k{};
   uint32_t kto = get_u32(rec, DBX__A20501_KONTO_NR_OFFSET);
   k.ktoid = kto;
@@ -325,7 +340,8 @@ kfgr_result_t<vs_gebktosearchlistinfo_t> kfgr__vs_gebktosearch_next(vs_cookie_t 
   }
   got = std::min(got, want);
   // The batch's short numbers, looked up in the plan together.
-  std::vector<PlanNumber> wanted, plan;
+  std::vector<PlanNumber> wanted;
+  std::vector<PlanEntry> plan;
   for (uint32_t i = 0; i < got; ++i) {
     vs_ktonr_t number{};
     kfgr_digits_unpack(get_u32(block.data() + sizeof(dbv_list_t) + i * kAccount, DBX__A20501_KONTO_NR_OFFSET),
