@@ -1,14 +1,17 @@
 // The configuration database through the views against raw SQLite, in one process and one run.
 //
-// Record type: the user record (72 bytes, three unique keys: id, call-number id, login name).
+// Record type: the user record (72 bytes, three keys: id and login name unique, call-number id
+// with duplicates).
 // At 1,000 and 100,000 records:
 //   Create    one record through its create view (one durable commit each), against the same
 //             record and its three key entries inserted in one SQLite transaction;
 //   Read      one record found by its id through the read view, against one prepared statement
-//             that finds the key entry and reads the image;
+//             that finds the key entry and reads the record's address and image;
 //   Download  every record in id order through the download view (as many calls as the list
-//             holds records), against one prepared statement walking the id key with the images.
-// The raw side keeps the engine's storage: one SQLite file with the same tables, the same
+//             holds records), against one prepared statement walking the id key with the
+//             addresses and images.
+// The raw side reads and writes a copy of the engine's own data file taken after the fill: the
+// same tables holding the same rows, the statements the engine runs for the same work, the same
 // journal mode (DELETE), sync setting (FULL) and page cache; its reads share one read
 // transaction, as the engine's do between writes.
 // Then: a seeded new database (the engine's open of a new working path plus the offline
@@ -22,6 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -86,29 +90,47 @@ std::string int_key(int32_t v) {
 
 struct Raw {
   sqlite3* db = nullptr;
-  sqlite3_stmt *ins_rec = nullptr, *ins_key = nullptr, *find = nullptr, *walk = nullptr, *begin = nullptr,
-               *commit = nullptr;
+  sqlite3_stmt *ins_rec = nullptr, *ins_key = nullptr, *ins_dkey = nullptr, *find = nullptr, *walk = nullptr,
+               *begin = nullptr, *commit = nullptr;
 
+  // The key fields as the engine's file numbers them.
+  int id_field = 0, number_field = 0, login_field = 0;
+
+  // `path` is a copy of the engine's data file holding the users 1 to n.
   explicit Raw(const std::string& path) {
-    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                          nullptr) == SQLITE_OK,
+    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
           "cannot open " + path);
     exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-" + std::to_string(kCacheKiB) +
-         ";"
-         "CREATE TABLE rec(addr INTEGER PRIMARY KEY, image BLOB NOT NULL);"
-         "CREATE TABLE ukey(field INTEGER NOT NULL, kval BLOB NOT NULL, addr INTEGER NOT NULL,"
-         " PRIMARY KEY(field, kval)) WITHOUT ROWID;");
+         ";");
+    const UserImage first = user(1);
+    id_field = field_of("ukey", int_key(1));
+    number_field = field_of("dkey", int_key(1000001));
+    login_field = field_of("ukey", std::string(reinterpret_cast<const char*>(first.bytes + DBX__A24101_LOGINNAME_OFFSET),
+                                               DBX__A24101_LOGINNAME_LENGTH));
     prepare(&ins_rec, "INSERT INTO rec(image) VALUES(?1)");
     prepare(&ins_key, "INSERT INTO ukey(field,kval,addr) VALUES(?1,?2,?3)");
+    prepare(&ins_dkey, "INSERT INTO dkey(field,kval,addr) VALUES(?1,?2,?3)");
     prepare(&find,
-            "SELECT r.image FROM ukey k JOIN rec r ON r.addr=k.addr WHERE k.field=?1 AND k.kval=?2");
-    prepare(&walk, "SELECT r.image FROM ukey k JOIN rec r ON r.addr=k.addr WHERE k.field=?1 ORDER BY k.kval");
+            "SELECT k.addr,r.image FROM ukey k LEFT JOIN rec r ON r.addr=k.addr WHERE k.field=?1 AND k.kval=?2");
+    prepare(&walk,
+            "SELECT r.addr,r.image FROM ukey k CROSS JOIN rec r ON r.addr=k.addr WHERE k.field=?1 ORDER BY k.kval");
     prepare(&begin, "BEGIN");
     prepare(&commit, "COMMIT");
   }
   ~Raw() {
-    for (sqlite3_stmt* s : {ins_rec, ins_key, find, walk, begin, commit}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {ins_rec, ins_key, ins_dkey, find, walk, begin, commit}) sqlite3_finalize(s);
     sqlite3_close(db);
+  }
+
+  // The field of the key table `table` whose entry holds `kval`.
+  int field_of(const char* table, const std::string& kval) {
+    sqlite3_stmt* s = nullptr;
+    prepare(&s, (std::string("SELECT field FROM ") + table + " WHERE kval=?1").c_str());
+    sqlite3_bind_blob(s, 1, kval.data(), static_cast<int>(kval.size()), SQLITE_TRANSIENT);
+    const int found = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+    sqlite3_finalize(s);
+    check(found != 0, std::string("no key entry in ") + table);
+    return found;
   }
   Raw(const Raw&) = delete;
   Raw& operator=(const Raw&) = delete;
@@ -124,11 +146,11 @@ struct Raw {
     sqlite3_reset(s);
     check(rc == SQLITE_DONE, sqlite3_errmsg(db));
   }
-  void key(int field, const std::string& kval, int64_t addr) {
-    sqlite3_bind_int(ins_key, 1, field);
-    sqlite3_bind_blob(ins_key, 2, kval.data(), static_cast<int>(kval.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(ins_key, 3, addr);
-    run(ins_key);
+  void key(sqlite3_stmt* s, int field, const std::string& kval, int64_t addr) {
+    sqlite3_bind_int(s, 1, field);
+    sqlite3_bind_blob(s, 2, kval.data(), static_cast<int>(kval.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 3, addr);
+    run(s);
   }
   // The record and its three key entries.
   void create(const UserImage& u) {
@@ -138,10 +160,10 @@ struct Raw {
     int32_t id, number;
     std::memcpy(&id, u.bytes + DBX__A24101_ID_OFFSET, 4);
     std::memcpy(&number, u.bytes + DBX__A24101_FRNR_ID_OFFSET, 4);
-    key(1, int_key(id), addr);
-    key(2, int_key(number), addr);
-    key(3, std::string(reinterpret_cast<const char*>(u.bytes + DBX__A24101_LOGINNAME_OFFSET),
-                       DBX__A24101_LOGINNAME_LENGTH),
+    key(ins_key, id_field, int_key(id), addr);
+    key(ins_dkey, number_field, int_key(number), addr);
+    key(ins_key, login_field,
+        std::string(reinterpret_cast<const char*>(u.bytes + DBX__A24101_LOGINNAME_OFFSET), DBX__A24101_LOGINNAME_LENGTH),
         addr);
   }
 };
@@ -179,10 +201,12 @@ struct World {
     check(dbv__win32_recstore_open(wp.c_str()) == 0, "engine open failed");
     check(dbv__get_client_info(1, 1, &client) == 0, "no client");
 
-    raw = std::make_unique<Raw>(dir + "/raw.db");
-    raw->run(raw->begin);
-    for (int32_t id = 1; id <= n; ++id) raw->create(user(id));
-    raw->run(raw->commit);
+    // Nothing is written between the fill's commit and here: the file holds what the engine reads.
+    const std::string raw_path = dir + "/raw.db";
+    std::error_code copied;
+    std::filesystem::copy_file(wp + "/recstore/dbx/run/dbx.d01", raw_path, copied);
+    check(!copied, "cannot copy the engine's data file: " + copied.message());
+    raw = std::make_unique<Raw>(raw_path);
   }
   ~World() {
     raw.reset();
@@ -254,10 +278,11 @@ void read_raw(benchmark::State& state, int n) {
   for (auto _ : state) {
     id = next_read_id(id, n);
     std::string k = int_key(id);
-    sqlite3_bind_int(r.find, 1, 1);
+    sqlite3_bind_int(r.find, 1, r.id_field);
     sqlite3_bind_blob(r.find, 2, k.data(), 4, SQLITE_STATIC);
     check(sqlite3_step(r.find) == SQLITE_ROW, "raw read failed");
-    std::memcpy(out.bytes, sqlite3_column_blob(r.find, 0), kImage);
+    benchmark::DoNotOptimize(sqlite3_column_int64(r.find, 0));
+    std::memcpy(out.bytes, sqlite3_column_blob(r.find, 1), kImage);
     sqlite3_reset(r.find);
     benchmark::DoNotOptimize(out);
   }
@@ -298,9 +323,10 @@ void download_raw(benchmark::State& state, int n) {
   for (auto _ : state) {
     long total = 0;
     size_t at = 0;
-    sqlite3_bind_int(r.walk, 1, 1);
+    sqlite3_bind_int(r.walk, 1, r.id_field);
     while (sqlite3_step(r.walk) == SQLITE_ROW) {
-      std::memcpy(list.data() + 12 + at * kImage, sqlite3_column_blob(r.walk, 0), kImage);
+      benchmark::DoNotOptimize(sqlite3_column_int64(r.walk, 0));
+      std::memcpy(list.data() + 12 + at * kImage, sqlite3_column_blob(r.walk, 1), kImage);
       if (++at == per_list) at = 0;
       ++total;
     }

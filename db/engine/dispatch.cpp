@@ -72,7 +72,7 @@ uint8_t* dispatch(uint32_t command, const recstore_request& request, uint32_t* a
         ~Offer() { conn->framing = nullptr; }
       } offer{conn};
       conn->framing = &framing;
-      uint8_t* answer = recstore__run_oplist(request.payload, request.payload_size, &client, answer_length);
+      uint8_t* answer = recstore__run_oplist_on(conn, request.payload, request.payload_size, &client, answer_length);
       *framed = answer && framing.framed;
       return answer;
     }
@@ -92,6 +92,34 @@ uint8_t* dispatch(uint32_t command, const recstore_request& request, uint32_t* a
 
 }  // namespace
 
+namespace {
+
+// Runs a framed command for `client` (the request's copy) and frames its answer with the client
+// block as the command left it.
+void* answer_framed(uint32_t command, dbv_client_t& client, const uint8_t* payload, size_t payload_size) {
+  // The management database serves the administration commands; an operation list has no use
+  // for it.
+  recstore_connection* dbm = command == RECSTORE_CMD_OPLIST ? nullptr : recstore__connection(0);
+  recstore_request request{payload, payload_size, &client, dbm ? dbm->task : nullptr};
+  uint32_t answer_length = 0;
+  bool framed = false;
+  uint8_t* answer = dispatch(command, request, &answer_length, &framed);
+  client.client_kind = DBV_CLIENT_KIND_FRAMED;
+
+  if (framed) {
+    frame_head(answer, command, client, answer_length & 0xFFFFu);
+    return answer;
+  }
+  void* result = nullptr;
+  if (answer) {
+    result = frame_answer(command, client, answer, answer_length);
+    std::free(answer);
+  }
+  return result;
+}
+
+}  // namespace
+
 extern "C" void* recstore__win32_interface(void* message) {
   if (!message) return nullptr;
   size_t size = block_size(message);
@@ -103,24 +131,20 @@ extern "C" void* recstore__win32_interface(void* message) {
   uint32_t command = platform::get_u32(bytes, 0);
   dbv_client_t client;
   std::memcpy(&client, bytes + 4, sizeof client);
-
-  recstore_connection* dbm = recstore__connection(0);
-  recstore_request request{bytes + RECSTORE_MESSAGE_HEAD, size - RECSTORE_MESSAGE_HEAD, &client, dbm ? dbm->task : nullptr};
-  uint32_t answer_length = 0;
-  bool framed = false;
-  uint8_t* answer = dispatch(command, request, &answer_length, &framed);
-  client.client_kind = DBV_CLIENT_KIND_FRAMED;
-
-  void* result = nullptr;
-  if (framed) {
-    frame_head(answer, command, client, answer_length & 0xFFFFu);
-    result = answer;
-  } else if (answer) {
-    result = frame_answer(command, client, answer, answer_length);
-    std::free(answer);
-  }
+  void* result = answer_framed(command, client, bytes + RECSTORE_MESSAGE_HEAD, size - RECSTORE_MESSAGE_HEAD);
   std::free(message);
   return result;
+}
+
+extern "C" void* recstore__framed_request(uint32_t command, const dbv_client_t* client, const void* payload,
+                                          uint32_t length) {
+  // Only an operation list whose entry lies within the payload: what the interpreter reads of
+  // it is then the same as from a request message (whose block may hold more than was sent).
+  const auto* bytes = static_cast<const uint8_t*>(payload);
+  if (!client || !bytes || command != RECSTORE_CMD_OPLIST || length < 20 || platform::get_u16(bytes, 4) > length)
+    return nullptr;
+  dbv_client_t copy = *client;
+  return answer_framed(command, copy, bytes, length);
 }
 
 extern "C" void* recstore__user_function_access(void* oplist, dbv_client_t* client, uint32_t* length) {

@@ -22,6 +22,9 @@ using recstore_handler = uint8_t* (*)(const recstore_request& request, uint32_t*
 
 // Operation-list interpreter (command 10 and the direct entry point).
 uint8_t* recstore__run_oplist(const uint8_t* oplist, size_t size, dbv_client_t* client, uint32_t* answer_length);
+// As recstore__run_oplist, on the connection the caller has already found for `client`.
+uint8_t* recstore__run_oplist_on(recstore_connection* conn, const uint8_t* oplist, size_t size, dbv_client_t* client,
+                                 uint32_t* answer_length);
 
 // Ends every explicit transaction of the connection record without touching the library (whose
 // close or reopen has already ended them).

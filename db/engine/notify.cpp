@@ -214,13 +214,7 @@ const uint8_t* recstore__notify_buffer(const recstore_connection* conn, int whic
   return buffers && which >= 0 && which < 2 ? buffers->buffer[which].get() : nullptr;
 }
 
-int recstore__field_length(netdb::Task* task, int field) {
-  int index = 0;
-  netdb::FieldEntry entry;
-  if (!task || task->field_index(field, &index) != netdb::S_OKAY || task->field_entry(index, &entry) != netdb::S_OKAY)
-    return -1;
-  return entry.length;
-}
+int recstore__field_length(netdb::Task* task, int field) { return task ? task->field_length(field) : -1; }
 
 int recstore__field_position(int field, int record_type, uint32_t* offset, recstore_connection* conn) {
   if (offset) *offset = 0;

@@ -21,16 +21,6 @@
 
 #include "platform/bytes.h"
 
-const uint8_t* EntryReader::bytes(size_t n) {
-  if (n > size_ - pos_) op_fail(RECSTORE_DETAIL_MALFORMED);
-  const uint8_t* at = p_ + pos_;
-  pos_ += n;
-  return at;
-}
-
-uint16_t EntryReader::u16() { return platform::get_u16(bytes(2), 0); }
-uint32_t EntryReader::u32() { return platform::get_u32(bytes(4), 0); }
-
 ActionBlock read_action_block(EntryReader& in) {
   ActionBlock block;
   block.head = in.bytes(8);
@@ -428,12 +418,23 @@ void recstore__reset_transactions(recstore_connection* conn) {
 
 uint8_t* recstore__run_oplist(const uint8_t* oplist, size_t size, dbv_client_t* client, uint32_t* answer_length) {
   recstore_connection* conn = client ? recstore__connection_of_handle(client->connection) : nullptr;
-  if (!oplist || !conn || !answer_length) return nullptr;
+  return recstore__run_oplist_on(conn, oplist, size, client, answer_length);
+}
+
+uint8_t* recstore__run_oplist_on(recstore_connection* conn, const uint8_t* oplist, size_t size, dbv_client_t* client,
+                                 uint32_t* answer_length) {
+  if (!oplist || !conn || !client || !answer_length) return nullptr;
   *answer_length = 0;
 
-  // The common head; a request too short for it is answered as malformed.
-  uint8_t head[kControlAnswer] = {};
-  std::memcpy(head, oplist, std::min(size, kControlAnswer));
+  // The common head; a request too short for it is answered as malformed (its missing bytes
+  // read as zeros).
+  uint8_t short_head[kControlAnswer];
+  const uint8_t* head = oplist;
+  if (size < kControlAnswer) {
+    std::memset(short_head, 0, sizeof short_head);
+    std::memcpy(short_head, oplist, size);
+    head = short_head;
+  }
   uint32_t op = platform::get_u32(head, 0);
   size_t header_size = recstore_op_header_size(op);
   if (op < RECSTORE_OP_START_TRANSACTION || op > RECSTORE_OP_FILTERED_MEMBERS)

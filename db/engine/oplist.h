@@ -15,6 +15,7 @@
 
 #include "handlers.h"
 #include "netdb/netdb.h"
+#include "platform/bytes.h"
 #include "notify.h"
 
 // Detail codes of the interpreter's own (with result 13); the library's statuses give
@@ -36,10 +37,16 @@ inline int library_code(int status) { return 2000 + status; }
 class EntryReader {
  public:
   EntryReader(const uint8_t* entry, size_t size, size_t position) : p_(entry), size_(size), pos_(position) {}
-  const uint8_t* bytes(size_t n);
+  // Inline: every entry is read in a few steps of a few bytes.
+  const uint8_t* bytes(size_t n) {
+    if (n > size_ - pos_) op_fail(RECSTORE_DETAIL_MALFORMED);
+    const uint8_t* at = p_ + pos_;
+    pos_ += n;
+    return at;
+  }
   uint8_t u8() { return *bytes(1); }
-  uint16_t u16();
-  uint32_t u32();
+  uint16_t u16() { return platform::get_u16(bytes(2), 0); }
+  uint32_t u32() { return platform::get_u32(bytes(4), 0); }
   size_t position() const { return pos_; }
 
  private:
@@ -97,7 +104,8 @@ class Answer {
   size_t size() const { return size_; }
   // Appends `n` bytes (zeros when `bytes` is null) and returns where they went; more than the
   // limit fails with RECSTORE_DETAIL_ANSWER_FULL.
-  uint8_t* put(const void* bytes, size_t n) {
+  // Always inline: most appends are of a few bytes known where they are made.
+  [[gnu::always_inline]] uint8_t* put(const void* bytes, size_t n) {
     if (n > cap_ - size_) room_for(n);
     uint8_t* at = p_ + size_;
     if (bytes)
@@ -108,7 +116,7 @@ class Answer {
     return at;
   }
   // Appends room for `n` bytes that the caller fills at once (not cleared); fails as put does.
-  uint8_t* reserve(size_t n) {
+  [[gnu::always_inline]] uint8_t* reserve(size_t n) {
     if (n > cap_ - size_) room_for(n);
     uint8_t* at = p_ + size_;
     size_ += n;

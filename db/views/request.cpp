@@ -13,18 +13,12 @@ EntryBuilder::EntryBuilder(dbv_client_t* client, uint16_t family, uint16_t opera
   client->view_operation = operation;
   client->state_write = state_write;
   buffer_ = request_buffer(client, &capacity_);
+  if (!buffer_) capacity_ = 0;
+  room_ = capacity_ < 0xFFFFu ? capacity_ : 0xFFFFu;
   header_size_ = recstore_op_header_size(op);
   length_ = header_size_;
-  if (length_ > capacity_) overflow_ = true;
+  if (!buffer_ || length_ > room_) overflow_ = true;
   platform::put_u32(head_, 0, op);
-}
-
-void EntryBuilder::head_u16(size_t offset, uint16_t v) {
-  if (offset + 2 <= kMaxHeader) platform::put_u16(head_, offset, v);
-}
-
-void EntryBuilder::head_u32(size_t offset, uint32_t v) {
-  if (offset + 4 <= kMaxHeader) platform::put_u32(head_, offset, v);
 }
 
 void EntryBuilder::zeros(size_t n) {

@@ -27,12 +27,16 @@ class EntryBuilder {
 
   // Header fields behind the common 16 bytes (offsets as in the request format).
   void head_u8(size_t offset, uint8_t v) { if (offset < kMaxHeader) head_[offset] = v; }
-  void head_u16(size_t offset, uint16_t v);
-  void head_u32(size_t offset, uint32_t v);
+  void head_u16(size_t offset, uint16_t v) {
+    if (offset + 2 <= kMaxHeader) platform::put_u16(head_, offset, v);
+  }
+  void head_u32(size_t offset, uint32_t v) {
+    if (offset + 4 <= kMaxHeader) platform::put_u32(head_, offset, v);
+  }
 
   // Body steps; each adds its bytes to the entry length. Inline: every view call makes several.
   void bytes(const void* data, size_t n) {
-    if (overflow_ || !buffer_ || (!data && n) || n > capacity_ - length_ || length_ + n > 0xFFFFu) {
+    if (overflow_ || (!data && n) || n > room_ - length_) {
       overflow_ = true;
       return;
     }
@@ -68,6 +72,7 @@ class EntryBuilder {
   dbv_client_t* client_;
   uint8_t* buffer_ = nullptr;
   size_t capacity_ = 0;
+  size_t room_ = 0;    // what an entry may fill: the buffer, at most 65,535 bytes (its length word)
   size_t length_ = 0;  // header included
   size_t header_size_ = 0;
   bool overflow_ = false;

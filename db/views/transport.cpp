@@ -73,6 +73,17 @@ Answer transmit(dbv_client_t* client, uint32_t command, const void* payload, siz
     auto* answer = static_cast<uint8_t*>(engine.direct(list, client, reinterpret_cast<uint32_t*>(list + 4)));
     return answer ? Answer(answer, answer) : no_answer();
   }
+  // An operation list to the engine itself goes without a request message when its entry lies
+  // within the payload: the same answer, without a copy of the request and its allocation.
+  const auto* entry = static_cast<const uint8_t*>(payload);
+  if (command == RECSTORE_CMD_OPLIST && engine.framed == recstore__win32_interface && entry && length >= 20 &&
+      length <= 0xFFFFu && platform::get_u16(entry, 4) <= length) {
+    auto* answer =
+        static_cast<uint8_t*>(recstore__framed_request(command, client, payload, static_cast<uint32_t>(length)));
+    if (!answer) return no_answer();
+    std::memcpy(client, answer + 4, sizeof *client);
+    return Answer(answer, answer + RECSTORE_MESSAGE_HEAD);
+  }
   return transmit_framed(client, command, payload, length);
 }
 

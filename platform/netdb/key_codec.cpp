@@ -35,22 +35,32 @@ Component describe_field(const FieldEntry& f, uint16_t image_offset, uint16_t va
   return c;
 }
 
-void encode_component(const Component& c, const uint8_t* src, std::string* out) {
-  size_t start = out->size();
+void encode_component_to(const Component& c, const uint8_t* src, uint8_t* dst) {
+  const uint8_t mask = c.descending ? 0xFF : 0x00;
   if (!c.integer) {
-    out->append(reinterpret_cast<const char*>(src), c.length);
-  } else {
-    // Little-endian two's complement -> big-endian with the sign bit flipped.
-    for (unsigned e = 0; e < c.length; e += c.element) {
-      for (unsigned i = 0; i < c.element; ++i) {
-        uint8_t byte = src[e + c.element - 1 - i];
-        if (i == 0) byte ^= 0x80;
-        out->push_back(static_cast<char>(byte));
-      }
-    }
+    for (unsigned i = 0; i < c.length; ++i) dst[i] = src[i] ^ mask;
+    return;
   }
-  if (c.descending)
-    for (size_t i = start; i < out->size(); ++i) (*out)[i] = static_cast<char>(~(*out)[i]);
+  // Little-endian two's complement -> big-endian with the sign bit flipped.
+  if (c.element == 4) {  // the usual key: 32-bit numbers
+    for (unsigned e = 0; e + 4 <= c.length; e += 4) {
+      dst[e] = src[e + 3] ^ mask ^ 0x80;
+      dst[e + 1] = src[e + 2] ^ mask;
+      dst[e + 2] = src[e + 1] ^ mask;
+      dst[e + 3] = src[e] ^ mask;
+    }
+    return;
+  }
+  for (unsigned e = 0; e < c.length; e += c.element) {
+    for (unsigned i = 0; i < c.element; ++i) dst[e + i] = src[e + c.element - 1 - i] ^ mask;
+    dst[e] ^= 0x80;
+  }
+}
+
+void encode_component(const Component& c, const uint8_t* src, std::string* out) {
+  const size_t start = out->size();
+  out->resize(start + c.length);
+  encode_component_to(c, src, reinterpret_cast<uint8_t*>(out->data()) + start);
 }
 
 void decode_component(const Component& c, const uint8_t* enc, uint8_t* dst) {
@@ -73,6 +83,17 @@ std::string encode_key(const std::vector<Component>& comps, const uint8_t* base,
   for (const Component& c : comps)
     encode_component(c, base + (from_image ? c.image_offset : c.value_offset), &out);
   return out;
+}
+
+size_t encode_key_to(const std::vector<Component>& comps, const uint8_t* base, bool from_image, uint8_t* out,
+                     size_t room) {
+  size_t n = 0;
+  for (const Component& c : comps) {
+    if (c.length > room - n) return 0;
+    encode_component_to(c, base + (from_image ? c.image_offset : c.value_offset), out + n);
+    n += c.length;
+  }
+  return n;
 }
 
 void decode_key(const std::vector<Component>& comps, const std::string& encoded, uint8_t* value,

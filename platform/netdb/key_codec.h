@@ -30,12 +30,18 @@ Component describe_field(const FieldEntry& field, uint16_t image_offset, uint16_
 
 // Appends the encoding of the component whose bytes start at `src`.
 void encode_component(const Component& c, const uint8_t* src, std::string* out);
+// Writes it to `dst` (c.length bytes).
+void encode_component_to(const Component& c, const uint8_t* src, uint8_t* dst);
 
 // Writes the component decoded from `enc` (c.length bytes of encoding) to `dst`.
 void decode_component(const Component& c, const uint8_t* enc, uint8_t* dst);
 
 // Encodes a whole key from a record image (from_image) or from a key value.
 std::string encode_key(const std::vector<Component>& comps, const uint8_t* base, bool from_image);
+// As encode_key, into `out` of `room` bytes without allocating: the encoding's length, or 0 when
+// it does not fit (or is empty).
+size_t encode_key_to(const std::vector<Component>& comps, const uint8_t* base, bool from_image, uint8_t* out,
+                     size_t room);
 
 // Decodes an encoded key into its key value layout (padding zeroed); `value` holds `length` bytes.
 void decode_key(const std::vector<Component>& comps, const std::string& encoded, uint8_t* value,

@@ -197,6 +197,7 @@ class Query {
   void bind(int i, const std::string& v) {
     sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
   }
+  void bind(int i, const uint8_t* p, size_t n) { sqlite3_bind_blob(s_, i, p, static_cast<int>(n), SQLITE_STATIC); }
   void limit(int64_t rows) { sqlite3_bind_int64(s_, kLimitParam, rows); }
   int step() { return sqlite3_step(s_); }
   int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
@@ -498,7 +499,7 @@ struct Task::Impl {
     }
   }
 
-  sqlite3_stmt* stmt(SqlId id) {
+  [[gnu::always_inline]] sqlite3_stmt* stmt(SqlId id) {
     ensure_read();
     sqlite3_stmt*& s = stmts[id];
     if (!s && sqlite3_prepare_v3(db, kSql[id], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
@@ -1390,11 +1391,20 @@ struct Task::Impl {
     if (int st = key_of(field, &k)) return st;
     if (!value) return S_BADARG;
     const KeyInfo& ki = tab->keys[k];
-    std::string kval = detail::encode_key(ki.comps, static_cast<const uint8_t*>(value), false);
+    // Short keys (all but a few) are encoded on the stack; the key position takes a copy.
+    uint8_t small[64];
+    std::string long_kval;
+    const uint8_t* kval = small;
+    size_t kval_n = detail::encode_key_to(ki.comps, static_cast<const uint8_t*>(value), false, small, sizeof small);
+    if (kval_n == 0) {
+      long_kval = detail::encode_key(ki.comps, static_cast<const uint8_t*>(value), false);
+      kval = reinterpret_cast<const uint8_t*>(long_kval.data());
+      kval_n = long_kval.size();
+    }
     KeyPosition& kp = key_pos[k];
     Query q(stmt(ki.unique ? UKEY_EQ : DKEY_EQ));
     q.bind(1, ki.field);
-    q.bind(2, kval);
+    q.bind(2, kval, kval_n);
     int rc = q.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sql_error(rc, "find key");
     kp.valid = true;
@@ -1402,7 +1412,7 @@ struct Task::Impl {
     key_cursor[k].generation = 0;
     if (rc == SQLITE_ROW) {  // the first record with this value
       kp.on_entry = true;
-      kp.kval = std::move(kval);
+      kp.kval.assign(reinterpret_cast<const char*>(kval), kval_n);
       kp.addr = static_cast<Address>(q.integer(0));
       current = kp.addr;
       // The row's image in one column call (take_image's three).
@@ -1415,7 +1425,7 @@ struct Task::Impl {
       return S_OKAY;
     }
     kp.on_entry = false;  // between the neighbours: next continues at the first greater value
-    kp.kval = std::move(kval);
+    kp.kval.assign(reinterpret_cast<const char*>(kval), kval_n);
     kp.addr = 0;
     return S_NOTFOUND;
   }
@@ -2666,6 +2676,14 @@ int Task::field_index(int field, int* index) const {
   if (!impl_->db) return S_NOTOPEN;
   if (!index) return S_BADARG;
   return impl_->field_of(field, index);
+}
+
+int Task::field_length(int field) const {
+  int index = 0;
+  if (!impl_->db || impl_->field_of(field, &index) != S_OKAY ||
+      static_cast<size_t>(index) >= impl_->dict->fields.size())
+    return -1;
+  return impl_->dict->fields[static_cast<size_t>(index)].length;
 }
 
 int Task::record_entry(int index, RecordEntry* entry) const {

@@ -197,6 +197,20 @@ void ListControl::sort(const std::function<bool(const ListRow&, const ListRow&)>
   std::stable_sort(rows_.begin(), rows_.end(), less);
 }
 
+bool ListControl::reorder(const std::vector<int>& order) {
+  if (order.size() != rows_.size()) return false;
+  std::vector<bool> seen(rows_.size());
+  for (int i : order) {
+    if (i < 0 || static_cast<size_t>(i) >= rows_.size() || seen[static_cast<size_t>(i)]) return false;
+    seen[static_cast<size_t>(i)] = true;
+  }
+  std::vector<ListRow> moved;
+  moved.reserve(rows_.size());
+  for (int i : order) moved.push_back(std::move(rows_[static_cast<size_t>(i)]));
+  rows_ = std::move(moved);
+  return true;
+}
+
 int ListControl::string_width(std::string_view text) const { return host().text_width(font, text); }
 
 intptr_t ListControl::custom_draw(unsigned stage, int item, int subitem, NotifyCustomDraw& out) {

@@ -20,6 +20,7 @@
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 
@@ -34,19 +35,6 @@ bool Guard(Body&& body) {
     FrvReportError(0, e);
     return false;
   }
-}
-
-// A record the server handed out in task memory, freed on every way out.
-template <class T>
-struct Answer {
-  T* value = nullptr;
-  ~Answer() { platform::com::CoTaskMemFree(value); }
-  T** out() { return &value; }
-};
-
-// Throws the failure of a service call with the server's error object.
-inline void Check(platform::com::HRESULT hr) {
-  if (platform::com::FAILED(hr)) throw FrvComError::from_thread(hr);
 }
 
 // A three-state value as the boxes keep it: 0 clear, 1 ticked, 2 indeterminate.

@@ -76,25 +76,13 @@ uint32_t StartPageOf(uint16_t row) {
 
 namespace {
 
-// A block the service returned, freed with the task allocator.
-template <class T>
-struct Returned {
-  T* p = nullptr;
-  ~Returned() { com::CoTaskMemFree(p); }
-  T** out() { return &p; }
-  const T& get() const {
-    if (!p) throw com::ComError(com::E_POINTER);
-    return *p;
-  }
-};
-
 vs_zrnrinfovec_t ReadVector(ITelvo* service, vs_id_t tenant, vs_zrnrtyp_t typ) {
   vs_zrnrinfovec_get_arg_t arg{};
   arg.faid = tenant;
   arg.typ = typ;
-  Returned<vs_zrnrinfovec_t> answer;
+  frvtools::TaskBlock<vs_zrnrinfovec_t> answer;
   check_call(service->zrnrinfovec_get(&arg, answer.out()));
-  return answer.get();
+  return answer.get(com::E_POINTER);
 }
 
 std::string FieldText(const void* field, size_t n) {
@@ -142,9 +130,9 @@ HRESULT ZRnrContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
       if (version >= 3) {
         com::ComPtr<ITelvo3> t3;
         check_call(frvtools::TelvoFor<ITelvo3>(service, &t3));
-        Returned<vs_firm_t> firm;
+        frvtools::TaskBlock<vs_firm_t> firm;
         check_call(t3->firm_get(firm.out()));
-        const vs_firm_t f = firm.get();
+        const vs_firm_t f = firm.get(com::E_POINTER);
         const auto& tenants = f.firms.firmarr;
         vs_id_t last = tenants[0].firm_id;
         if (f.lm_firmentrennung && f.lm_anrufvertjefirma) {
@@ -159,13 +147,13 @@ HRESULT ZRnrContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
         }
         Add(items, ReadVector(service, last, VS_ZRNRTYP_NOTRNR), VS_ZRNRTYP_NOTRNR);
       } else {
-        Returned<vs_faidlist_t> tenants;
+        frvtools::TaskBlock<vs_faidlist_t> tenants;
         check_call(service->faidlist_get(tenants.out()));
-        const vs_faidlist_t& list = tenants.get();
+        const vs_faidlist_t& list = tenants.get(com::E_POINTER);
         const bool any = list.vs_faidlist_t_len > 0 && list.vs_faidlist_t_val;
         const vs_id_t first = any ? list.vs_faidlist_t_val[0] : vs_id_t{};
         com::CoTaskMemFree(list.vs_faidlist_t_val);
-        tenants.p->vs_faidlist_t_val = nullptr;
+        tenants->vs_faidlist_t_val = nullptr;
         if (!any) return;  // a system without tenants has no central numbers to list
         Add(items, ReadVector(service, first, VS_ZRNRTYP_INTERN), VS_ZRNRTYP_INTERN);
         Add(items, ReadVector(service, first, VS_ZRNRTYP_NOTRNR), VS_ZRNRTYP_NOTRNR);

@@ -90,14 +90,14 @@ bool CGebAlgData::Load() {
     const com::ULONG version = frvtools::telvo_version();
     frvtools::TelvoSession session;
     if (version == 1) {
-      Answer<vs_geballg_t> answer;
+      frvtools::TaskBlock<vs_geballg_t> answer;
       check_call(session.telvo()->geballg_get(answer.out()));
       std::memcpy(&record_, &answer.get(), sizeof(vs_geballg_t));
       record_.genauigkeit = static_cast<vs_geb_genauigkeit_t>(1);
     } else {
       com::ComPtr<ITelvo2> telvo2;
       check_call(frvtools::TelvoFor<ITelvo2>(session.telvo(), &telvo2));
-      Answer<vs_geballg2_t> answer;
+      frvtools::TaskBlock<vs_geballg2_t> answer;
       check_call(telvo2->geballg2_get(answer.out()));
       record_ = answer.get();
     }
@@ -117,7 +117,7 @@ bool CGebAlgData::Save(const vs_geballg2_t& record, ui::Handle owner) {
     if (version == 1) {
       vs_geballg_t old{};
       std::memcpy(&old, &record, sizeof old);
-      Answer<vs_bool_t> ok;
+      frvtools::TaskBlock<vs_bool_t> ok;
       check_call(session.telvo()->geballg_set(&old, ok.out()));
     } else {
       com::ComPtr<ITelvo2> telvo2;
@@ -145,10 +145,10 @@ bool CGebAlgData::Save(const vs_geballg2_t& record, ui::Handle owner) {
         }
       }
       vs_geballg2_t copy = record;
-      Answer<vs_bool_t> ok;
+      frvtools::TaskBlock<vs_bool_t> ok;
       check_call(telvo2->geballg2_set(&copy, ok.out()));
       for (vs_gebkurve_t& curve : curves) {
-        Answer<vs_bool_t> written;
+        frvtools::TaskBlock<vs_bool_t> written;
         check_call(session.telvo()->gebkurve_set(&curve, written.out()));
       }
     }

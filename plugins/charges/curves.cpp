@@ -125,7 +125,7 @@ HRESULT CurveContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<
   try {
     frvtools::TelvoSession session;
     curves = CurveList(session.telvo(), &ITelvo::gebkurvelist_get);
-    Answer<vs_gebzuschlag_t> answer;
+    frvtools::TaskBlock<vs_gebzuschlag_t> answer;
     check_call(session.telvo()->gebzuschlag_get(answer.out()));
     surcharge = answer.get();
   } catch (const com::ComError& e) {
@@ -221,7 +221,7 @@ struct GebKurveApply {
       try {
         frvtools::TelvoSession session;
         vs_gebkurve_t copy = edited;
-        Answer<vs_bool_t> ok;
+        frvtools::TaskBlock<vs_bool_t> ok;
         check_call(session.telvo()->gebkurve_set(&copy, ok.out()));
         return true;
       } catch (const com::ComError& e) {
@@ -337,7 +337,7 @@ class CGebKurvePage final : public ui::PropertyPage {
       double divisor = 1;
       if (frvtools::telvo_version() >= 6) {
         if (ComPtr<ITelvo6> telvo6 = session.as<ITelvo6>()) {
-          Answer<vs_geballg2_t> general;
+          frvtools::TaskBlock<vs_geballg2_t> general;
           check_call(telvo6->geballg2_default(general.out()));
           divisor = Factor(general.get().genauigkeit);
         }
@@ -377,7 +377,7 @@ class CGebKurvePageAllg final : public ui::PropertyPage {
     try {
       ui::WaitCursor wait;
       frvtools::TelvoSession session;
-      Answer<vs_gebzuschlag_t> answer;
+      frvtools::TaskBlock<vs_gebzuschlag_t> answer;
       check_call(session.telvo()->gebzuschlag_get(answer.out()));
       record_ = answer.get();
     } catch (const com::ComError& e) {
@@ -408,7 +408,7 @@ class CGebKurvePageAllg final : public ui::PropertyPage {
     try {
       ui::WaitCursor wait;
       frvtools::TelvoSession session;
-      Answer<vs_bool_t> ok;
+      frvtools::TaskBlock<vs_bool_t> ok;
       check_call(session.telvo()->gebzuschlag_set(&changed, ok.out()));
     } catch (const com::ComError& e) {
       frvtools::report_failure(trace_channel(), 0, e);

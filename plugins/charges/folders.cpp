@@ -237,7 +237,7 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
     v = frvtools::telvo_version();
     z = ReadCentralRecord(v);
     frvtools::TelvoSession session;
-    Answer<vs_gebformat_t> format;
+    frvtools::TaskBlock<vs_gebformat_t> format;
     check_call(session.telvo()->gebformat_get(format.out()));
     f = format.get();
   } catch (const com::ComError& e) {

@@ -128,7 +128,7 @@ std::optional<vs_eginfo_t> TerminalOf(ITelvo* server, const std::string& number)
   arg.rnrtypmask = 0x20;
   if (!(FrvRnrTypGet(arg) & 0x20)) return std::nullopt;
   vs_tlnrnr_t rnr = arg.tlnrnr;
-  Answer<vs_eginfo_t> eg;
+  frvtools::TaskBlock<vs_eginfo_t> eg;
   check_call(server->eginfo_find(&rnr, eg.out()));
   return eg.get();
 }
@@ -597,7 +597,7 @@ class CGebIfPageErfassungSchnittstelle final : public ui::PropertyPage {
       } else {
         ComPtr<ITelvo4> telvo4;
         check_call(frvtools::TelvoFor<ITelvo4>(session.telvo(), &telvo4));
-        Answer<vs_rnrinfo_t> info;
+        frvtools::TaskBlock<vs_rnrinfo_t> info;
         check_call(telvo4->rnrinfo_get(&number, info.out()));
         if (info.get().rnrtyp != 0) name.assign(info.get().bez.bez, strnlen(info.get().bez.bez, 32));
       }

@@ -48,7 +48,7 @@ vs_lminfo_t ReadFeature(vs_lm_t lm) {
 void WriteFeature(vs_lminfo_t record) {
   ui::WaitCursor wait;
   frvtools::TelvoSession session;
-  Answer<vs_bool_t> ok;
+  frvtools::TaskBlock<vs_bool_t> ok;
   check_call(session.telvo()->lminfo_set(&record, ok.out()));
 }
 
@@ -63,7 +63,7 @@ bool ApplyFeatureCheck(const ui::PropertyPage& page, int id, vs_lminfo_t& featur
   try {
     WriteFeature(changed);
   } catch (const com::ComError& e) {
-    Report(e, page.handle());
+    frvtools::report_failure(trace_channel(), page.handle(), e);
     return false;
   }
   feature = changed;
@@ -122,7 +122,7 @@ class CGebAlgPage final : public ui::PropertyPage {
     try {
       version_ = frvtools::telvo_version();
     } catch (const com::ComError& e) {
-      Report(e, handle());
+      frvtools::report_failure(trace_channel(), handle(), e);
       return true;
     }
     set_icon(IDC_GEN_ICON, own(), IDI_ROOT_OPEN);
@@ -144,7 +144,7 @@ class CGebAlgPage final : public ui::PropertyPage {
       try {
         check_call(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_GEB_EG_WAEHRUNG_ANZ, &count));
       } catch (const com::ComError& e) {
-        Report(e, handle());
+        frvtools::report_failure(trace_channel(), handle(), e);
         sheet()->end_sheet(ui::IDCANCEL);
         return true;
       }
@@ -406,7 +406,7 @@ class CGebAlgPage final : public ui::PropertyPage {
         frvtools::TelvoSession session;
         com::ComPtr<ITelvo6> telvo6;
         if (com::SUCCEEDED(frvtools::TelvoFor<ITelvo6>(session.telvo(), &telvo6))) {
-          Answer<vs_geballg2_t> defaults;
+          frvtools::TaskBlock<vs_geballg2_t> defaults;
           check_call(telvo6->geballg2_default(defaults.out()));
           const vs_geballg2_t& d = defaults.get();
           std::memcpy(copy_.waehrung1, d.waehrung1, sizeof d.waehrung1);
@@ -442,7 +442,7 @@ class CGebEGPage final : public ui::PropertyPage {
     try {
       feature_ = ReadFeature(VS_LM_GEB_FUER_CLIP);
     } catch (const com::ComError& e) {
-      Report(e, handle());
+      frvtools::report_failure(trace_channel(), handle(), e);
       return true;
     }
     limit_text(IDC_BASE_AMOUNT, 4);
@@ -509,7 +509,7 @@ class CGebRueckPage final : public ui::PropertyPage {
     try {
       feature_ = ReadFeature(VS_LM_UNTERDR_GEB_ANRUF);
     } catch (const com::ComError& e) {
-      Report(e, handle());
+      frvtools::report_failure(trace_channel(), handle(), e);
       return true;
     }
     limit_text(IDC_THRESHOLD, 4);
@@ -564,7 +564,7 @@ class CGebFormPage final : public ui::PropertyPage {
       {
         ui::WaitCursor wait;
         frvtools::TelvoSession session;
-        Answer<vs_gebformat_t> answer;
+        frvtools::TaskBlock<vs_gebformat_t> answer;
         check_call(session.telvo()->gebformat_get(answer.out()));
         record_ = answer.get();
       }
@@ -599,7 +599,7 @@ class CGebFormPage final : public ui::PropertyPage {
         enable(IDC_FMT_TOGETHER, false);
       }
     } catch (const com::ComError& e) {
-      Report(e, handle());
+      frvtools::report_failure(trace_channel(), handle(), e);
       return true;
     }
     read_ = ready_ = true;
@@ -649,10 +649,10 @@ class CGebFormPage final : public ui::PropertyPage {
     try {
       ui::WaitCursor wait;
       frvtools::TelvoSession session;
-      Answer<vs_bool_t> ok;
+      frvtools::TaskBlock<vs_bool_t> ok;
       check_call(session.telvo()->gebformat_set(&next, ok.out()));
     } catch (const com::ComError& e) {
-      Report(e, handle());
+      frvtools::report_failure(trace_channel(), handle(), e);
       return false;
     }
     record_ = next;
@@ -683,7 +683,7 @@ class CGebZenPage final : public ui::PropertyPage {
       copy_ = ReadCentralRecord(version_);
       fault = ReadFeature(VS_LM_UM_ABER_DAS_STOER);
     } catch (const com::ComError& e) {
-      Report(e, handle());
+      frvtools::report_failure(trace_channel(), handle(), e);
       return true;
     }
     limit_text(IDC_ZEN_PRINT, 4);
@@ -757,7 +757,7 @@ class CGebZenPage final : public ui::PropertyPage {
     try {
       ui::WaitCursor wait;
       frvtools::TelvoSession session;
-      Answer<vs_bool_t> ok;
+      frvtools::TaskBlock<vs_bool_t> ok;
       if (version_ == 1) {
         vs_gebzentral_t old;
         std::memcpy(&old, &next, sizeof old);
@@ -769,7 +769,7 @@ class CGebZenPage final : public ui::PropertyPage {
       }
     } catch (const com::ComError& e) {
       // The sheet stays open with the change, so that the user may try again or cancel.
-      Report(e, handle());
+      frvtools::report_failure(trace_channel(), handle(), e);
       return false;
     }
     copy_ = next;
@@ -798,13 +798,13 @@ vs_gebzentral2_t ReadCentralRecord(com::ULONG version) {
   frvtools::TelvoSession session;
   vs_gebzentral2_t out{};
   if (version == 1) {
-    Answer<vs_gebzentral_t> answer;
+    frvtools::TaskBlock<vs_gebzentral_t> answer;
     check_call(session.telvo()->gebzentral_get(answer.out()));
     std::memcpy(&out, &answer.get(), sizeof out);
   } else {
     com::ComPtr<ITelvo2> telvo2;
     check_call(frvtools::TelvoFor<ITelvo2>(session.telvo(), &telvo2));
-    Answer<vs_gebzentral2_t> answer;
+    frvtools::TaskBlock<vs_gebzentral2_t> answer;
     check_call(telvo2->gebzentral2_get(answer.out()));
     out = answer.get();
   }

@@ -7,6 +7,7 @@
 
 #include "ferovan/guards.h"
 #include "frvtools/error.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 
@@ -19,12 +20,6 @@ namespace {
 
 constexpr com::DWORD kSearchTimeout = 120000;
 constexpr unsigned kBatch = 5;
-
-struct TaskFree {
-  void operator()(void* p) const { com::CoTaskMemFree(p); }
-};
-template <class T>
-using Answer = std::unique_ptr<T, TaskFree>;
 
 bool LastOfSearch(const vs_tbeinfo_t& e) { return e.tbespecial == 1; }
 
@@ -51,9 +46,8 @@ void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
     // continuation point met twice ends it.
     std::set<std::string> seen;
     for (;;) {
-      vs_tbenamelist_t* raw = nullptr;
-      check_call(session.telvo()->tbesearchbyname(&arg, &raw));
-      Answer<vs_tbenamelist_t> list(raw);
+      frvtools::TaskBlock<vs_tbenamelist_t> list;
+      check_call(session.telvo()->tbesearchbyname(&arg, list.out()));
       const unsigned n = list ? CountOf(*list, list->tbenamelistcount) : 0;
       if (n == 0) break;
       for (unsigned i = 0; i < n; ++i) each(list->tbeinfo[i]);
@@ -69,9 +63,8 @@ void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
   arg.tbecount = kBatch;
   std::set<std::string> seen;
   for (;;) {
-    vs_tbeinfolist_t* raw = nullptr;
-    check_call(session.telvo()->tbesearchbykw(&arg, &raw));
-    Answer<vs_tbeinfolist_t> list(raw);
+    frvtools::TaskBlock<vs_tbeinfolist_t> list;
+    check_call(session.telvo()->tbesearchbykw(&arg, list.out()));
     const unsigned n = list ? CountOf(*list, list->tbeinfolistcount) : 0;
     if (n == 0) break;
     for (unsigned i = 0; i < n; ++i) each(list->tbeinfo[i]);
@@ -149,9 +142,8 @@ AccessCodes ReadAccessCodes() {
       out.codes.emplace_back(c.belkz.tlnrnr, strnlen(c.belkz.tlnrnr, sizeof c.belkz.tlnrnr));
     }
   }
-  vs_bndlinfo_t* defaults = nullptr;
-  check_call(session.telvo()->bndlinfo_default(VS_XLTGTYP_S2MAS, &defaults));
-  Answer<vs_bndlinfo_t> guard(defaults);
+  frvtools::TaskBlock<vs_bndlinfo_t> defaults;
+  check_call(session.telvo()->bndlinfo_default(VS_XLTGTYP_S2MAS, defaults.out()));
   if (defaults && defaults->anzbelkz)
     out.default_code.assign(defaults->arrbelkz[0].tlnrnr, strnlen(defaults->arrbelkz[0].tlnrnr, 4));
   session.end();

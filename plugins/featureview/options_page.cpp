@@ -9,6 +9,7 @@
 #include "frvfeatureview_res.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "platform/shell/folder.h"
@@ -47,17 +48,6 @@ namespace {
 
 bool Bit(const Words& w, int n) { return (w[static_cast<size_t>((n - 1) / 32)] >> ((n - 1) % 32)) & 1u; }
 void SetBit(Words& w, int n) { w[static_cast<size_t>((n - 1) / 32)] |= 1u << ((n - 1) % 32); }
-
-template <class T>
-struct Returned {
-  T* p = nullptr;
-  ~Returned() { com::CoTaskMemFree(p); }
-  T** out() { return &p; }
-  const T& get() const {
-    if (!p) throw com::ComError(com::E_POINTER);
-    return *p;
-  }
-};
 
 // The interface a version reads and writes the mask through: ITelvo10 from 10 on, else ITelvo4.
 const com::IID& MaskInterface(com::ULONG version) {
@@ -143,16 +133,16 @@ class OptionsPage final : public ui::PropertyPage, public CFrvManageSystem {
     if (version_ >= 10) {
       com::ComPtr<telvo::ITelvo10> t10;
       if (com::FAILED(frvtools::TelvoFor<telvo::ITelvo10>(session.telvo(), &t10))) return false;
-      Returned<vs_vtoptionmask_t> mask;
+      frvtools::TaskBlock<vs_vtoptionmask_t> mask;
       check_call(t10->vtoptionmask_get2(mask.out()));
-      const vs_vtoptionmask_t& m = mask.get();
+      const vs_vtoptionmask_t& m = mask.get(com::E_POINTER);
       words = {m.optionmask1, m.optionmask2, m.optionmask3, m.optionmask4};
     } else {
       com::ComPtr<telvo::ITelvo4> t4;
       if (com::FAILED(frvtools::TelvoFor<telvo::ITelvo4>(session.telvo(), &t4))) return false;
-      Returned<unsigned int> mask;
+      frvtools::TaskBlock<unsigned int> mask;
       check_call(t4->vtoptionmask_get(mask.out()));
-      words[0] = mask.get();
+      words[0] = mask.get(com::E_POINTER);
     }
     session.end();
     return true;
@@ -160,14 +150,14 @@ class OptionsPage final : public ui::PropertyPage, public CFrvManageSystem {
 
   void Write(const Words& words) {
     frvtools::TelvoSession session(0, MaskInterface(version_));
-    Returned<vs_bool_t> ok;
+    frvtools::TaskBlock<vs_bool_t> ok;
     if (version_ >= 10) {
       const vs_vtoptionmask_t m{words[0], words[1], words[2], words[3]};
       check_call(session.as<telvo::ITelvo10>()->vtoptionmask_set2(m, ok.out()));
     } else {
       check_call(session.as<telvo::ITelvo4>()->vtoptionmask_set(words[0], ok.out()));
     }
-    if (ok.get() != vs_bool_true) throw com::ComError(com::E_FAIL);
+    if (ok.get(com::E_POINTER) != vs_bool_true) throw com::ComError(com::E_FAIL);
     session.end();
   }
 

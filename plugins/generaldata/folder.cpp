@@ -13,6 +13,7 @@
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "frvtop/system_info_dialog.h"
@@ -41,13 +42,6 @@ platform::TraceChannel trace_channel() {
 namespace {
 
 std::string load(int id) { return ui::load_string(ui::ResourceRef{&module_resources()}, id); }
-
-// Frees a service result block when the holder goes.
-template <class T>
-struct Result {
-  T* p = nullptr;
-  ~Result() { com::CoTaskMemFree(p); }
-};
 
 // Case-insensitive order of two texts.
 int CompareNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()); }
@@ -131,22 +125,22 @@ class RowContainer : public plugin_rows::KeyedRows<Row, NotHeld> {
       std::vector<vs_bg_version_t> details;
       {
         frvtools::TelvoSession session;
-        Result<vs_customerinfo_t> c;
-        frvtools::check_call(session.telvo()->customerinfo_get(&c.p));
-        if (c.p) customer = *c.p;
-        Result<vs_versioninfo_t> v;
-        frvtools::check_call(session.telvo()->versioninfo_get(&v.p));
-        if (v.p) {
-          version = *v.p;
-          if (v.p->details.vs_versionlist_t_val)
-            details.assign(v.p->details.vs_versionlist_t_val,
-                           v.p->details.vs_versionlist_t_val + v.p->details.vs_versionlist_t_len);
-          com::CoTaskMemFree(v.p->details.vs_versionlist_t_val);
+        frvtools::TaskBlock<vs_customerinfo_t> c;
+        frvtools::check_call(session.telvo()->customerinfo_get(c.out()));
+        if (c) customer = *c;
+        frvtools::TaskBlock<vs_versioninfo_t> v;
+        frvtools::check_call(session.telvo()->versioninfo_get(v.out()));
+        if (v) {
+          version = *v;
+          if (v->details.vs_versionlist_t_val)
+            details.assign(v->details.vs_versionlist_t_val,
+                           v->details.vs_versionlist_t_val + v->details.vs_versionlist_t_len);
+          com::CoTaskMemFree(v->details.vs_versionlist_t_val);
         }
         if (!offline) {
-          Result<vs_systeminfo_t> s;
-          frvtools::check_call(session.telvo()->systeminfo_get(&s.p));
-          if (s.p) system = *s.p;
+          frvtools::TaskBlock<vs_systeminfo_t> s;
+          frvtools::check_call(session.telvo()->systeminfo_get(s.out()));
+          if (s) system = *s;
         }
       }
       version.details.vs_versionlist_t_len = static_cast<u_int>(details.size());

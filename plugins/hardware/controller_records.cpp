@@ -37,20 +37,6 @@ namespace {
 
 constexpr int IDS_ENTER_ADDRESS = 60021, IDS_BAD_MASK = 60022;
 
-template <class T>
-struct Answer {
-  T* p = nullptr;
-  Answer() = default;
-  Answer(const Answer&) = delete;
-  Answer& operator=(const Answer&) = delete;
-  ~Answer() { com::CoTaskMemFree(p); }
-  T** out() { return &p; }
-  const T& get() const {
-    if (!p) throw com::ComError(com::E_UNEXPECTED);
-    return *p;
-  }
-};
-
 uint32_t u32_at(const char* bytes) {
   uint32_t v = 0;
   std::memcpy(&v, bytes, 4);
@@ -97,16 +83,16 @@ vs_sbgipinfo3_t ReadIpDefaults() {
   frvtools::TelvoSession session;
   vs_sbgipinfo3_t out{};
   if (auto t12 = session.as<ITelvo12>()) {
-    Answer<vs_sbgipinfo3_t> a;
+    frvtools::TaskBlock<vs_sbgipinfo3_t> a;
     check_call(t12->sbgipinfo3_default(a.out()));
     out = a.get();
   } else if (auto t5 = session.as<ITelvo5>()) {
-    Answer<vs_sbgipinfo2_t> a;
+    frvtools::TaskBlock<vs_sbgipinfo2_t> a;
     check_call(t5->sbgipinfo2_default(a.out()));
     std::memcpy(&out, &a.get(), sizeof(vs_sbgipinfo2_t));
     out.ipcaps = 0x3FF;
   } else if (auto t3 = session.as<ITelvo3>()) {
-    Answer<vs_sbgipinfo_t> a;
+    frvtools::TaskBlock<vs_sbgipinfo_t> a;
     check_call(t3->sbgipinfo_default(a.out()));
     std::memcpy(&out, &a.get(), sizeof(vs_sbgipinfo_t));
     out.ipcaps = 0x3FF;
@@ -122,16 +108,16 @@ bool ReadDhcpDefaults(vs_dhcpinfo3_t& record) {
   auto t3 = session.as<ITelvo3>();
   if (!t3) return false;
   if (auto t13 = session.as<ITelvo13>()) {
-    Answer<vs_dhcpinfo3_t> a;
+    frvtools::TaskBlock<vs_dhcpinfo3_t> a;
     check_call(t13->dhcpinfo3_default(a.out()));
     record = a.get();
   } else if (auto t11 = session.as<ITelvo11>()) {
-    Answer<vs_dhcpinfo2_t> a;
+    frvtools::TaskBlock<vs_dhcpinfo2_t> a;
     check_call(t11->dhcpinfo2_default(a.out()));
     record = vs_dhcpinfo3_t{};
     record.dhcpinfo2 = a.get();
   } else {
-    Answer<vs_dhcpinfo_t> a;
+    frvtools::TaskBlock<vs_dhcpinfo_t> a;
     check_call(t3->dhcpinfo_default(a.out()));
     record = ConvertDhcpRecord(a.get());
   }
@@ -143,7 +129,7 @@ bool ReadTftpDefaults(vs_tftpinfo_t& record) {
   frvtools::TelvoSession session;
   auto t3 = session.as<ITelvo3>();
   if (!t3) return false;
-  Answer<vs_tftpinfo_t> a;
+  frvtools::TaskBlock<vs_tftpinfo_t> a;
   check_call(t3->tftpinfo_default(a.out()));
   record = a.get();
   session.end();

@@ -111,12 +111,6 @@ int image_of(const vs_bginfo3_t& r) {
   return 0;
 }
 
-unsigned long telvo_version() {
-  com::ULONG version = 0;
-  com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
-  return version;
-}
-
 bool online() {
   try {
     return !FrvIsOffline();
@@ -270,7 +264,7 @@ CRahmenPidlContainer& GetFrameContainer(vs_id_t raid) {
   platform::com::GUID system{};
   if (com::FAILED(FrvGetCurrentSystemId(system))) system = platform::com::GUID{};
   auto& frames = registry().systems[system];
-  auto& slot = frames[IdKey(raid)];
+  auto& slot = frames[frvtools::id_value(raid)];
   if (!slot) slot = std::make_unique<CRahmenPidlContainer>(raid);
   return *slot;
 }
@@ -412,7 +406,7 @@ HRESULT CRahmenContextMenu::QueryContextMenu(ui::Menu& menu, uint32_t index, uin
   if (com::FAILED(CHardwarePidlContainer::GetFrameRecordById(raid_, frame))) return E_UNEXPECTED;
   unsigned long version = 0;
   try {
-    version = telvo_version();
+    version = frvtools::telvo_version();
   } catch (const ComError& e) {
     return e.error();
   }
@@ -610,7 +604,7 @@ HRESULT CRahmenContextMenu::Redundant(HWND invoking) {
 }
 
 HRESULT CRahmenContextMenu::Synchronize() {
-  if (telvo_version() < 13) return E_INVALIDARG;
+  if (frvtools::telvo_version() < 13) return E_INVALIDARG;
   return SetState(13);
 }
 

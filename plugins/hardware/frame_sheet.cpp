@@ -78,11 +78,6 @@ std::vector<std::pair<uint32_t, uint32_t>> general_help() {
   return map;
 }
 
-unsigned long telvo_version() {
-  com::ULONG version = frvtools::telvo_version();
-  return version;
-}
-
 // The number typed in control `id` of `page`, which must lie in [low, high]; else the range
 // message and the exchange fails, with the focus on the control.
 unsigned checked_number(ui::PropertyPage& page, ui::DataExchange& dx, int id, const std::string& text, unsigned low,
@@ -132,7 +127,7 @@ class CRahmenPage : public HelpPage {
 
     RackFloorLimits& limits = limits_;
     try {
-      limits = ReadRackFloorLimits(telvo_version());
+      limits = ReadRackFloorLimits(frvtools::telvo_version());
     } catch (const ComError& e) {
       limits = RackFloorLimits{};
       FrvReportError(0, e);
@@ -199,7 +194,7 @@ class CStaPage : public HelpPage {
     loading_ = true;
     HelpPage::on_init_dialog();
     try {
-      if (telvo_version() >= 6) {
+      if (frvtools::telvo_version() >= 6) {
         for (int id : kEdits) ctl(id).style |= ui::kStyleReadOnly;
       } else {
         enable(IDC_SWITCH, false);
@@ -329,7 +324,7 @@ CRahmenSheet::CRahmenSheet(com::IUnknown* folder, const std::vector<Ferovan::CPi
   bool sections = false;
   if (items.size() == 1 && merged.ratyp != VS_RATYP_BPV && merged.ratyp != VS_RATYP_BPH) {
     try {
-      sections = telvo_version() >= 6;
+      sections = frvtools::telvo_version() >= 6;
     } catch (const ComError&) {
       sections = false;
     }

@@ -52,12 +52,6 @@ void warn(ui::Handle owner, int text) {
   ui::message_box(owner, ui::load_string(text), ui::load_string(IDS_APP_TITLE), ui::MB_OK | ui::MB_ICONWARNING);
 }
 
-// The interface version of the current system; a failure is raised as a ComError.
-unsigned long telvo_version() {
-  com::ULONG version = frvtools::telvo_version();
-  return version;
-}
-
 // The terminal hardware type of an IP hardware type; `fallback` for any other type.
 vs_egtyphw_t EgtyphwOfIphwtyp(vs_iphwtyp_t hwtyp, vs_egtyphw_t fallback) {
   const IpTelephone* t = telephone_of(static_cast<unsigned>(hwtyp));
@@ -189,7 +183,7 @@ void CNewIpDeviceDialog::do_data_exchange(ui::DataExchange& dx) {
   bool valid = !call_number.empty();
   if (valid) {
     try {
-      valid = telvo_version() < 6 || number_edit_.IsValid();
+      valid = frvtools::telvo_version() < 6 || number_edit_.IsValid();
     } catch (const com::ComError& e) {
       // Without the version the number cannot be checked: the dialog stays open, so that what
       // the user entered is neither dropped nor stored unchecked.

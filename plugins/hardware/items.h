@@ -85,9 +85,6 @@ std::optional<ModuleItemBytes> ReadModuleItem(platform::shell::LPCITEMIDLIST lis
 
 static_assert(sizeof(vs_id_t) == 4);
 
-// The 4 bytes of an id as a number (a key in byte order of the id's memory).
-inline uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
-
 // A frame item of the root folder (Ferovan::CPidl with nothing of its own).
 class CHardwarePidl : public Ferovan::CPidl {
  public:

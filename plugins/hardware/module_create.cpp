@@ -138,7 +138,7 @@ vs_xltginfo_t CreateLine(telvo::ITelvo* server, const PortSelection& ports, uint
   frvtools::check_call(server->xltginfo_default(ports.module, port, type, &proposal));
   vs_xltginfo_t r = frvtools::take_block(proposal, com::E_FAIL);
   bool own_group = false;
-  if (IdKey(r.bndlid) == 0) {
+  if (frvtools::id_value(r.bndlid) == 0) {
     ComPtr<telvo::ITelvo5> t5;
     server->QueryInterface(telvo::ITelvo5::iid, t5.put_void());
     if (t5) {
@@ -186,7 +186,7 @@ std::vector<vs_xltginfo_t> NewLineRecords(telvo::ITelvo* server, const PortSelec
   if (com::FAILED(hr) || !list) return records;
   for (u_int i = 0; i < list->vs_xltginfolist_t_len; ++i) {
     const vs_xltginfo_t& line = list->vs_xltginfolist_t_val[i];
-    if (IdKey(line.xltgid) == IdKey(made.xltgid) && line.knr == made.knr) continue;
+    if (frvtools::id_value(line.xltgid) == frvtools::id_value(made.xltgid) && line.knr == made.knr) continue;
     LPITEMIDLIST item = CBaugruppenPidl::CreateKind2(line);
     if (!item) throw com::ComError(com::E_OUTOFMEMORY);
     CBaugruppenItem held;

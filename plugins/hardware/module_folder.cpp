@@ -96,15 +96,9 @@ std::string format(int id, auto... inserts) {
 
 std::string fixed(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
 
-unsigned long telvo_version() {
-  com::ULONG version = 0;
-  com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
-  return version;
-}
-
 // The trunk group of an external line, when it has one and it can be had.
 bool trunk_group_of(const CBaugruppenItem& row, vs_bndlinfo_t& group) {
-  if (row.kind != kKindExternalLine || IdKey(row.records.line.bndlid) == 0) return false;
+  if (row.kind != kKindExternalLine || frvtools::id_value(row.records.line.bndlid) == 0) return false;
   return com::SUCCEEDED(GetTrunkGroupRecord(0, row.records.line.bndlid, group));
 }
 
@@ -424,7 +418,7 @@ std::string CBaugruppenFolder::column_text(const CBaugruppenPidl& item, int colu
   }
   auto table = ModuleColumns(module.bgtyp);
   if (column < 0 || static_cast<size_t>(column) >= table.size()) return {};
-  return CellText(row, table[static_cast<size_t>(column)].title, module, telvo_version(), false);
+  return CellText(row, table[static_cast<size_t>(column)].title, module, frvtools::telvo_version(), false);
 }
 
 int CBaugruppenFolder::compare(shell::LPARAM column, const CBaugruppenPidl& a, const CBaugruppenPidl& b) {
@@ -453,7 +447,7 @@ int CBaugruppenFolder::compare(shell::LPARAM column, const CBaugruppenPidl& a, c
     if (is(x, kKindPortSeparator)) return is(y, kKindPortSeparator) ? 0 : 1;
     if (is(y, kKindPortSeparator)) return -1;
   }
-  const unsigned long version = telvo_version();
+  const unsigned long version = frvtools::telvo_version();
   const std::string s = CellText(x, table[index].title, module, version, true);
   const std::string t = CellText(y, table[index].title, module, version, true);
   const int order = std::memcmp(s.data(), t.data(), std::min(s.size(), t.size()));
@@ -472,7 +466,7 @@ int CBaugruppenFolder::image_index(const CBaugruppenPidl& item) {
 std::string CBaugruppenFolder::name_of(LPCITEMIDLIST pidl) {
   vs_bginfo3_t module{};
   if (com::FAILED(ModuleRecord(module))) throw ComError(E_FAIL);
-  const unsigned long version = telvo_version();
+  const unsigned long version = frvtools::telvo_version();
   // A row the container no longer holds has no name: it is answered as unknown, not named.
   CBaugruppenItem row;
   if (com::FAILED(GetModuleItem(key(), pidl, row))) throw ComError(E_UNEXPECTED);
@@ -526,7 +520,7 @@ HRESULT CBaugruppenFolder::GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA*
       auto table = ModuleColumns(module.bgtyp);
       std::string text;
       if (out->iSubItem >= 0 && static_cast<size_t>(out->iSubItem) < table.size())
-        text = CellText(row, table[static_cast<size_t>(out->iSubItem)].title, module, telvo_version(), false);
+        text = CellText(row, table[static_cast<size_t>(out->iSubItem)].title, module, frvtools::telvo_version(), false);
       if (out->cchTextMax > 0) Ferovan::CopyTextTo(text, out->pszText, static_cast<size_t>(out->cchTextMax));
     } catch (const ComError& e) {
       return e.error();
@@ -650,7 +644,7 @@ HRESULT CBaugruppenFolder::QueryContextMenu(ui::Menu& menu, uint32_t index, uint
   auto scope = Enter();
   unsigned long version = 0;
   try {
-    version = telvo_version();
+    version = frvtools::telvo_version();
   } catch (const ComError& e) {
     return e.error();
   }

@@ -37,7 +37,7 @@ com::GUID current_system() {
   return id;
 }
 
-uint32_t u32(const vs_id_t& id) { return IdKey(id); }
+uint32_t u32(const vs_id_t& id) { return frvtools::id_value(id); }
 
 vs_eginfo5_t widen(const vs_eginfo2_t& r2) {
   vs_eginfo3_t r3{};
@@ -162,7 +162,7 @@ LPITEMIDLIST CBaugruppenPidl::CreateKind10(const vs_rpportinfo2_t& r) {
 CBaugruppenPidlContainer::ItemKey CBaugruppenPidlContainer::KeyOf(LPCITEMIDLIST item) {
   auto bytes = ReadModuleItem(item);
   if (!bytes) throw CPidlContainer::e_unknown_pidl();
-  return {IdKey(bytes->id), bytes->first, bytes->second};
+  return {frvtools::id_value(bytes->id), bytes->first, bytes->second};
 }
 
 CBaugruppenItem CBaugruppenPidlContainer::FindItem(LPCITEMIDLIST item) const {

@@ -34,7 +34,7 @@ struct ModuleKey {
   vs_id_t raid{};
   uint32_t slot = 0;
   bool operator<(const ModuleKey& o) const {
-    return std::make_tuple(IdKey(raid), slot) < std::make_tuple(IdKey(o.raid), o.slot);
+    return std::make_tuple(frvtools::id_value(raid), slot) < std::make_tuple(frvtools::id_value(o.raid), o.slot);
   }
 };
 

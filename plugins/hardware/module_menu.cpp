@@ -54,11 +54,6 @@ std::string format(int id, auto... inserts) {
   return buffer;
 }
 
-unsigned long telvo_version() {
-  com::ULONG version = frvtools::telvo_version();
-  return version;
-}
-
 // Whether the subscriber dialog class can be made (asked without an event).
 bool subscriber_dialog_available() {
   ComPtr<com::IUnknown> unknown;
@@ -398,7 +393,7 @@ HRESULT CBaugruppenContextMenu::OpenTerminals(HWND invoking) {
   HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_TlnDialog, &dialog);
   if (com::FAILED(hr)) return hr;
   hr = dialog->ShowModal(invoking, static_cast<uint32_t>(terminals_.size()), terminals_.data(), 0);
-  if (hr != S_OK || telvo_version() < 3) return S_OK;
+  if (hr != S_OK || frvtools::telvo_version() < 3) return S_OK;
   frvtools::TelvoSession session(0, telvo::ITelvo3::iid);
   for (const Ferovan::CPidl& item : Items()) {
     CBaugruppenItem row;

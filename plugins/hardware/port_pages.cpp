@@ -371,8 +371,7 @@ class CPpPage : public ui::PropertyPage {
       for (int id : kDownloadControls) show(id, false);
     }
     // Unsubscribing writes the handset's own record: with several selected there is none.
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version)) || version < 13 || sheet_.terminals != 1) show(IDC_PP_UNSUBSCRIBE, false);
+    if (frvtools::telvo_version() < 13 || sheet_.terminals != 1) show(IDC_PP_UNSUBSCRIBE, false);
     loading_ = false;
     return true;
   }

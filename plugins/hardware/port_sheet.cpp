@@ -128,7 +128,7 @@ void merge_terminal(vs_eginfo5_t& w, const vs_eginfo5_t& e) {
 
 void merge_line(vs_xltginfo_t& w, const vs_xltginfo_t& l) {
   merge_value(w.xltgtyp, l.xltgtyp, VS_XLTGTYP_NONE);
-  if (IdKey(w.bndlid) != IdKey(l.bndlid)) w.bndlid = vs_id_t{};
+  if (frvtools::id_value(w.bndlid) != frvtools::id_value(l.bndlid)) w.bndlid = vs_id_t{};
   merge_value(w.annr, l.annr, 0);
   merge_value(w.knr, l.knr, 0);
   merge_value(w.status.btzus, l.status.btzus, VS_BTZUS_NONE);
@@ -218,7 +218,7 @@ void CBgItemSheet::Merge() {
         else
           merge_line(line, r.line);
         line_ids.push_back(r.line.xltgid);
-        if (IdKey(r.line.bndlid) == 0) break;
+        if (frvtools::id_value(r.line.bndlid) == 0) break;
         ++grouped_lines;
         vs_bndlinfo_t g{};
         if (com::FAILED(GetTrunkGroupRecord(0, r.line.bndlid, g))) break;
@@ -265,7 +265,7 @@ void CBgItemSheet::RefreshRow(const CBaugruppenItem& item) {
   ComPtr<Ferovan::IFrvShellChangeNotify> notify;
   if (folder_) folder_->QueryInterface(Ferovan::IFrvShellChangeNotify::iid, notify.put_void());
   if (!notify) return;
-  if (IdKey(key.raid) != 0) UpdateModuleItem(key, item);
+  if (frvtools::id_value(key.raid) != 0) UpdateModuleItem(key, item);
   notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), item.list(), nullptr);
 }
 
@@ -349,7 +349,7 @@ bool CBgItemSheet::ApplyItem(telvo::ITelvo* server, CBaugruppenItem& item) {
         apply_text(terminal.voipinfo.netmask.ipaddr, r.voipinfo.netmask.ipaddr, false, changes);
         apply_text(terminal.voipinfo.defgw.ipaddr, r.voipinfo.defgw.ipaddr, false, changes);
         apply_value(terminal.voipinfo.hwtyp, r.voipinfo.hwtyp, 0, changes);
-        if (IdKey(terminal.voipinfo.ncid) != 0 && IdKey(terminal.voipinfo.ncid) != IdKey(r.voipinfo.ncid)) {
+        if (frvtools::id_value(terminal.voipinfo.ncid) != 0 && frvtools::id_value(terminal.voipinfo.ncid) != frvtools::id_value(r.voipinfo.ncid)) {
           r.voipinfo.ncid = terminal.voipinfo.ncid;
           ++changes;
         }
@@ -363,7 +363,7 @@ bool CBgItemSheet::ApplyItem(telvo::ITelvo* server, CBaugruppenItem& item) {
     case kKindExternalLine: {
       vs_xltginfo_t r = item.records.line;
       apply_value(line.xltgtyp, r.xltgtyp, VS_XLTGTYP_NONE, changes);
-      if (IdKey(line.bndlid) != 0 && IdKey(line.bndlid) != IdKey(r.bndlid)) {
+      if (frvtools::id_value(line.bndlid) != 0 && frvtools::id_value(line.bndlid) != frvtools::id_value(r.bndlid)) {
         r.bndlid = line.bndlid;
         ++changes;
       }
@@ -377,7 +377,7 @@ bool CBgItemSheet::ApplyItem(telvo::ITelvo* server, CBaugruppenItem& item) {
         com::CoTaskMemFree(answer);
         written = true;
       }
-      return (IdKey(line.bndlid) != 0 && UpdateCachedGroup(item.records.line.bndlid)) || written;
+      return (frvtools::id_value(line.bndlid) != 0 && UpdateCachedGroup(item.records.line.bndlid)) || written;
     }
     case kKindFixedPart: {
       vs_fpinfo_t r = item.records.fixed_part;
@@ -440,7 +440,7 @@ bool CBgItemSheet::ApplyItem(telvo::ITelvo* server, CBaugruppenItem& item) {
 // the service is not written (the dialog wrote it).
 bool CBgItemSheet::UpdateCachedGroup(vs_id_t bndlid) {
   vs_bndlinfo_t cached{};
-  if (IdKey(bndlid) == 0 || com::FAILED(GetTrunkGroupRecord(0, bndlid, cached))) return false;
+  if (frvtools::id_value(bndlid) == 0 || com::FAILED(GetTrunkGroupRecord(0, bndlid, cached))) return false;
   int changes = 0;
   apply_value(group.xltgtyp, cached.xltgtyp, VS_XLTGTYP_NONE, changes);
   const vs_intrnr_t no_number{};

@@ -38,22 +38,6 @@ static_assert(offsetof(vs_eginfo2_t, eginfodect2) + offsetof(vs_eginfodect2_t, f
 
 namespace {
 
-// A record the server handed out, freed with the task allocator.
-template <class T>
-struct Answer {
-  T* p = nullptr;
-  Answer() = default;
-  Answer(const Answer&) = delete;
-  Answer& operator=(const Answer&) = delete;
-  ~Answer() { com::CoTaskMemFree(p); }
-  T** out() { return &p; }
-  // The record; a server that answered success without one is an unexpected answer.
-  const T& get() const {
-    if (!p) throw com::ComError(com::E_UNEXPECTED);
-    return *p;
-  }
-};
-
 template <class I>
 com::ComPtr<I> ask(ITelvo* server) {
   com::ComPtr<I> p;
@@ -117,12 +101,12 @@ std::vector<vs_rainfo2_t> ReadFrameList(ITelvo* server) {
 
 void ReadFrameDefaults(ITelvo* server, vs_rainfo2_t& record) {
   if (auto t5 = need<ITelvo5>(server)) {
-    Answer<vs_rainfo2_t> a;
+    frvtools::TaskBlock<vs_rainfo2_t> a;
     check_call(t5->ra_default2(a.out()));
     record = a.get();
     return;
   }
-  Answer<vs_rainfo_t> a;
+  frvtools::TaskBlock<vs_rainfo_t> a;
   check_call(server->ra_default(a.out()));
   move_bytes(record, 0, a.get(), 0, sizeof(vs_rainfo_t));
   record.flags = kOldFrameFlags;
@@ -131,12 +115,12 @@ void ReadFrameDefaults(ITelvo* server, vs_rainfo2_t& record) {
 vs_rainfo2_t CreateFrame(ITelvo* server, const vs_rainfo2_t& record) {
   if (auto t5 = need<ITelvo5>(server)) {
     vs_rainfo2_t in = record;
-    Answer<vs_rainfo2_t> a;
+    frvtools::TaskBlock<vs_rainfo2_t> a;
     check_call(t5->ra_create2(&in, a.out()));
     return a.get();
   }
   vs_rainfo_t in = NarrowFrame(record);
-  Answer<vs_rainfo_t> a;
+  frvtools::TaskBlock<vs_rainfo_t> a;
   check_call(server->ra_create(&in, a.out()));
   return WidenFrame(a.get());
 }
@@ -144,12 +128,12 @@ vs_rainfo2_t CreateFrame(ITelvo* server, const vs_rainfo2_t& record) {
 vs_rainfo2_t WriteFrame(ITelvo* server, const vs_rainfo2_t& record) {
   if (auto t5 = need<ITelvo5>(server)) {
     vs_rainfo2_t in = record;
-    Answer<vs_rainfo2_t> a;
+    frvtools::TaskBlock<vs_rainfo2_t> a;
     check_call(t5->rainfo2_set(&in, a.out()));
     return a.get();
   }
   vs_rainfo_t in = NarrowFrame(record);
-  Answer<vs_rainfo_t> a;
+  frvtools::TaskBlock<vs_rainfo_t> a;
   check_call(server->rainfo_set(&in, a.out()));
   return WidenFrame(a.get());
 }
@@ -158,16 +142,16 @@ vs_rainfo2_t WriteFrame(ITelvo* server, const vs_rainfo2_t& record) {
 
 void ReadModuleRecord(ITelvo* server, vs_id_t bgid, vs_bginfo3_t& record) {
   if (auto t8 = need<ITelvo8>(server)) {
-    Answer<vs_bginfo3_t> a;
+    frvtools::TaskBlock<vs_bginfo3_t> a;
     check_call(t8->bginfo3_get(bgid, a.out()));
     record = a.get();
   } else if (auto t3 = ask<ITelvo3>(server)) {
-    Answer<vs_bginfo2_t> a;
+    frvtools::TaskBlock<vs_bginfo2_t> a;
     check_call(t3->bginfo2_get(bgid, a.out()));
     move_bytes(record, 0, a.get(), 0, sizeof(vs_bginfo2_t));
     record.bgtypist = VS_BGTYP_NONE;
   } else {
-    Answer<vs_bginfo_t> a;
+    frvtools::TaskBlock<vs_bginfo_t> a;
     check_call(server->bginfo_get(bgid, a.out()));
     move_bytes(record, 0, a.get(), 0, sizeof(vs_bginfo_t));
     record.flags = 0x3FF;
@@ -235,18 +219,18 @@ std::vector<vs_bginfo3_t> ReadModuleList(ITelvo* server, vs_id_t raid) {
 vs_bginfo3_t CreateModule(ITelvo* server, vs_id_t raid, const vs_bginfo3_t& record) {
   if (auto t8 = need<ITelvo8>(server)) {
     vs_bginfo3_t in = record;
-    Answer<vs_bginfo3_t> a;
+    frvtools::TaskBlock<vs_bginfo3_t> a;
     check_call(t8->bg_create3(raid, &in, a.out()));
     return a.get();
   }
   if (auto t3 = ask<ITelvo3>(server)) {
     vs_bginfo2_t in = narrow2(record);
-    Answer<vs_bginfo2_t> a;
+    frvtools::TaskBlock<vs_bginfo2_t> a;
     check_call(t3->bg_create2(raid, &in, a.out()));
     return widen_module(a.get());
   }
   vs_bginfo_t in = narrow1(record);
-  Answer<vs_bginfo_t> a;
+  frvtools::TaskBlock<vs_bginfo_t> a;
   check_call(server->bg_create(raid, &in, a.out()));
   return widen_module(a.get());
 }
@@ -254,31 +238,31 @@ vs_bginfo3_t CreateModule(ITelvo* server, vs_id_t raid, const vs_bginfo3_t& reco
 vs_bginfo3_t WriteModuleRecord(ITelvo* server, const vs_bginfo3_t& record) {
   if (auto t8 = need<ITelvo8>(server)) {
     vs_bginfo3_t in = record;
-    Answer<vs_bginfo3_t> a;
+    frvtools::TaskBlock<vs_bginfo3_t> a;
     check_call(t8->bginfo3_set(&in, a.out()));
     return a.get();
   }
   if (auto t3 = ask<ITelvo3>(server)) {
     vs_bginfo2_t in = narrow2(record);
-    Answer<vs_bginfo2_t> a;
+    frvtools::TaskBlock<vs_bginfo2_t> a;
     check_call(t3->bginfo2_set(&in, a.out()));
     return widen_module(a.get());
   }
   vs_bginfo_t in = narrow1(record);
-  Answer<vs_bginfo_t> a;
+  frvtools::TaskBlock<vs_bginfo_t> a;
   check_call(server->bginfo_set(&in, a.out()));
   return widen_module(a.get());
 }
 
 vs_bginfo3_t ResetModule(ITelvo* server, vs_id_t bgid) {
   if (auto t8 = need<ITelvo8>(server)) {
-    Answer<vs_bginfo3_t> a;
+    frvtools::TaskBlock<vs_bginfo3_t> a;
     check_call(t8->bg_reset3(bgid, a.out()));
     return a.get();
   }
   auto t4 = ask<ITelvo4>(server);
   if (!t4) throw com::ComError(com::E_NOINTERFACE);
-  Answer<vs_bginfo2_t> a;
+  frvtools::TaskBlock<vs_bginfo2_t> a;
   check_call(t4->bg_reset(bgid, a.out()));
   return widen_module(a.get());
 }
@@ -327,21 +311,21 @@ vs_sbginfo4_t Sbginfo4FromSbginfo(const vs_sbginfo_t& r) {
 
 vs_sbginfo4_t ReadControllerRecord(ITelvo* server, vs_id_t bgid) {
   if (auto t12 = need<ITelvo12>(server)) {
-    Answer<vs_sbginfo4_t> a;
+    frvtools::TaskBlock<vs_sbginfo4_t> a;
     check_call(t12->sbginfo4_get(bgid, a.out()));
     return a.get();
   }
   if (auto t5 = ask<ITelvo5>(server)) {
-    Answer<vs_sbginfo3_t> a;
+    frvtools::TaskBlock<vs_sbginfo3_t> a;
     check_call(t5->sbginfo3_get(bgid, a.out()));
     return Sbginfo4FromSbginfo3(a.get());
   }
   if (auto t3 = ask<ITelvo3>(server)) {
-    Answer<vs_sbginfo2_t> a;
+    frvtools::TaskBlock<vs_sbginfo2_t> a;
     check_call(t3->sbginfo2_get(bgid, a.out()));
     return Sbginfo4FromSbginfo3(Sbginfo3FromSbginfo2(a.get()));
   }
-  Answer<vs_sbginfo_t> a;
+  frvtools::TaskBlock<vs_sbginfo_t> a;
   check_call(server->sbginfo_get(bgid, a.out()));
   return Sbginfo4FromSbginfo(a.get());
 }
@@ -349,25 +333,25 @@ vs_sbginfo4_t ReadControllerRecord(ITelvo* server, vs_id_t bgid) {
 vs_sbginfo4_t WriteControllerRecord(ITelvo* server, const vs_sbginfo4_t& record) {
   if (auto t12 = need<ITelvo12>(server)) {
     vs_sbginfo4_t in = record;
-    Answer<vs_sbginfo4_t> a;
+    frvtools::TaskBlock<vs_sbginfo4_t> a;
     check_call(t12->sbginfo4_set(&in, a.out()));
     return a.get();
   }
   vs_sbginfo3_t three = Sbginfo3FromSbginfo4(record);
   if (auto t5 = ask<ITelvo5>(server)) {
-    Answer<vs_sbginfo3_t> a;
+    frvtools::TaskBlock<vs_sbginfo3_t> a;
     check_call(t5->sbginfo3_set(&three, a.out()));
     return Sbginfo4FromSbginfo3(a.get());
   }
   if (auto t3 = ask<ITelvo3>(server)) {
     vs_sbginfo2_t two = Sbginfo2FromSbginfo3(three);
-    Answer<vs_sbginfo2_t> a;
+    frvtools::TaskBlock<vs_sbginfo2_t> a;
     check_call(t3->sbginfo2_set(&two, a.out()));
     return Sbginfo4FromSbginfo3(Sbginfo3FromSbginfo2(a.get()));
   }
   vs_sbginfo_t one{};
   move_bytes(one, 0, record, 0, sizeof one);
-  Answer<vs_sbginfo_t> a;
+  frvtools::TaskBlock<vs_sbginfo_t> a;
   check_call(server->sbginfo_set(&one, a.out()));
   return Sbginfo4FromSbginfo(a.get());
 }
@@ -391,18 +375,18 @@ vs_dhcpinfo3_t widen_dhcp2(const vs_dhcpinfo2_t& r) {
 
 vs_dhcpinfo3_t ReadDhcpRecord(ITelvo* server, vs_id_t dhcpid) {
   if (auto t13 = need<ITelvo13>(server)) {
-    Answer<vs_dhcpinfo3_t> a;
+    frvtools::TaskBlock<vs_dhcpinfo3_t> a;
     check_call(t13->dhcpinfo3_get(dhcpid, a.out()));
     return a.get();
   }
   if (auto t11 = ask<ITelvo11>(server)) {
-    Answer<vs_dhcpinfo2_t> a;
+    frvtools::TaskBlock<vs_dhcpinfo2_t> a;
     check_call(t11->dhcpinfo2_get(dhcpid, a.out()));
     return widen_dhcp2(a.get());
   }
   auto t3 = ask<ITelvo3>(server);
   if (!t3) throw com::ComError(com::E_NOINTERFACE);
-  Answer<vs_dhcpinfo_t> a;
+  frvtools::TaskBlock<vs_dhcpinfo_t> a;
   check_call(t3->dhcpinfo_get(dhcpid, a.out()));
   return ConvertDhcpRecord(a.get());
 }
@@ -410,13 +394,13 @@ vs_dhcpinfo3_t ReadDhcpRecord(ITelvo* server, vs_id_t dhcpid) {
 vs_dhcpinfo3_t WriteDhcpRecord(ITelvo* server, const vs_dhcpinfo3_t& record) {
   if (auto t13 = need<ITelvo13>(server)) {
     vs_dhcpinfo3_t in = record;
-    Answer<vs_dhcpinfo3_t> a;
+    frvtools::TaskBlock<vs_dhcpinfo3_t> a;
     check_call(t13->dhcpinfo3_set(&in, a.out()));
     return a.get();
   }
   if (auto t11 = ask<ITelvo11>(server)) {
     vs_dhcpinfo2_t in = record.dhcpinfo2;
-    Answer<vs_dhcpinfo2_t> a;
+    frvtools::TaskBlock<vs_dhcpinfo2_t> a;
     check_call(t11->dhcpinfo2_set(&in, a.out()));
     return widen_dhcp2(a.get());
   }
@@ -424,7 +408,7 @@ vs_dhcpinfo3_t WriteDhcpRecord(ITelvo* server, const vs_dhcpinfo3_t& record) {
   if (!t3) throw com::ComError(com::E_NOINTERFACE);
   vs_dhcpinfo_t in{};
   move_bytes(in, 0, record, 0, sizeof in);
-  Answer<vs_dhcpinfo_t> a;
+  frvtools::TaskBlock<vs_dhcpinfo_t> a;
   check_call(t3->dhcpinfo_set(&in, a.out()));
   return ConvertDhcpRecord(a.get());
 }
@@ -512,27 +496,27 @@ vs_eginfo5_t widen3(const vs_eginfo3_t& three) {
 
 vs_eginfo5_t ReadTerminalRecord(ITelvo* server, vs_id_t egid) {
   if (auto t15 = need<ITelvo15>(server)) {
-    Answer<vs_eginfo5_t> a;
+    frvtools::TaskBlock<vs_eginfo5_t> a;
     check_call(t15->eginfo5_get(egid, a.out()));
     return a.get();
   }
   if (auto t12 = ask<ITelvo12>(server)) {
-    Answer<vs_eginfo4_t> a;
+    frvtools::TaskBlock<vs_eginfo4_t> a;
     check_call(t12->eginfo4_get(egid, a.out()));
     return EgInfo5FromEgInfo4(a.get());
   }
   if (auto t11 = ask<ITelvo11>(server)) {
-    Answer<vs_eginfo3_t> a;
+    frvtools::TaskBlock<vs_eginfo3_t> a;
     check_call(t11->eginfo3_get(egid, a.out()));
     return widen3(a.get());
   }
   vs_eginfo3_t three{};
   if (auto t3 = ask<ITelvo3>(server)) {
-    Answer<vs_eginfo2_t> a;
+    frvtools::TaskBlock<vs_eginfo2_t> a;
     check_call(t3->eginfo2_get(egid, a.out()));
     CopyEgInfoRecord(a.get(), three);
   } else {
-    Answer<vs_eginfo_t> a;
+    frvtools::TaskBlock<vs_eginfo_t> a;
     check_call(server->eginfo_get(egid, a.out()));
     EgInfo3FromEgInfo(a.get(), three);
   }
@@ -542,13 +526,13 @@ vs_eginfo5_t ReadTerminalRecord(ITelvo* server, vs_id_t egid) {
 vs_eginfo5_t WriteTerminalRecord(ITelvo* server, const vs_eginfo5_t& record) {
   if (auto t15 = need<ITelvo15>(server)) {
     vs_eginfo5_t in = record;
-    Answer<vs_eginfo5_t> a;
+    frvtools::TaskBlock<vs_eginfo5_t> a;
     check_call(t15->eginfo5_set(&in, a.out()));
     return a.get();
   }
   vs_eginfo4_t four = EgInfo4FromEgInfo5(record);
   if (auto t12 = ask<ITelvo12>(server)) {
-    Answer<vs_eginfo4_t> a;
+    frvtools::TaskBlock<vs_eginfo4_t> a;
     check_call(t12->eginfo4_set(&four, a.out()));
     return EgInfo5FromEgInfo4(a.get());
   }
@@ -557,13 +541,13 @@ vs_eginfo5_t WriteTerminalRecord(ITelvo* server, const vs_eginfo5_t& record) {
   vs_eginfo3_t three = EgInfo3FromEgInfo4(four);
   if (auto t3 = ask<ITelvo3>(server)) {
     vs_eginfo2_t two = EgInfo2FromEgInfo3(three);
-    Answer<vs_eginfo2_t> a;
+    frvtools::TaskBlock<vs_eginfo2_t> a;
     check_call(t3->eginfo2_set(&two, a.out()));
     CopyEgInfoRecord(a.get(), three);
     return widen3(three);
   }
   vs_eginfo_t one = EgInfoFromEgInfo3(three);
-  Answer<vs_eginfo_t> a;
+  frvtools::TaskBlock<vs_eginfo_t> a;
   check_call(server->eginfo_set(&one, a.out()));
   vs_eginfo3_t back{};
   EgInfo3FromEgInfo(a.get(), back);

@@ -101,7 +101,7 @@ HRESULT CHardwarePidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std:
       LPITEMIDLIST item = CreateFramePidl(r.raid);
       if (!item) return com::E_OUTOFMEMORY;
       items.push_back(item);
-      records_[IdKey(r.raid)] = r;
+      records_[frvtools::id_value(r.raid)] = r;
     }
     return S_OK;
   } catch (const ComError& e) {
@@ -113,7 +113,7 @@ HRESULT CHardwarePidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std:
 HRESULT CHardwarePidlContainer::GetFrameRecordById(vs_id_t raid, vs_rainfo2_t& record) {
   CHardwarePidlContainer& c = current();
   std::lock_guard hold(c.lock_);
-  auto it = c.records_.find(IdKey(raid));
+  auto it = c.records_.find(frvtools::id_value(raid));
   if (it == c.records_.end()) return E_UNEXPECTED;
   record = it->second;
   return S_OK;
@@ -130,7 +130,7 @@ bool CHardwarePidlContainer::IsFrameItem(LPCITEMIDLIST item) {
   if (!bytes) return false;
   CHardwarePidlContainer& c = current();
   std::lock_guard hold(c.lock_);
-  if (!c.records_.count(IdKey(bytes->raid))) return false;
+  if (!c.records_.count(frvtools::id_value(bytes->raid))) return false;
   for (LPITEMIDLIST own : c.items_)
     if (shell::item_cb(own) == shell::item_cb(item) && std::memcmp(own, item, shell::item_cb(item)) == 0) return true;
   return false;
@@ -142,7 +142,7 @@ HRESULT CHardwarePidlContainer::AddFrameRecord(const vs_rainfo2_t& record, LPCIT
   CHardwarePidlContainer& c = current();
   std::lock_guard hold(c.lock_);
   c.items_.push_back(made);
-  c.records_[IdKey(record.raid)] = record;
+  c.records_[frvtools::id_value(record.raid)] = record;
   if (item) *item = made;
   return S_OK;
 }
@@ -150,7 +150,7 @@ HRESULT CHardwarePidlContainer::AddFrameRecord(const vs_rainfo2_t& record, LPCIT
 HRESULT CHardwarePidlContainer::UpdateFrameRecord(const vs_rainfo2_t& record) {
   CHardwarePidlContainer& c = current();
   std::lock_guard hold(c.lock_);
-  c.records_[IdKey(record.raid)] = record;
+  c.records_[frvtools::id_value(record.raid)] = record;
   return S_OK;
 }
 

@@ -51,7 +51,7 @@ class CHardwarePidlContainer : public Ferovan::CPidlContainer {
 
  private:
   static CHardwarePidlContainer& current();
-  std::map<uint32_t, vs_rainfo2_t> records_;  // by IdKey of the frame id
+  std::map<uint32_t, vs_rainfo2_t> records_;  // by the id value of the frame id
 };
 
 class CHardwareFolder final

@@ -44,17 +44,6 @@ namespace {
 
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 
-template <class I, class Body>
-void WithServer(Body&& body) {
-  ui::WaitCursor wait;
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session(0, I::iid);
-    auto server = session.as<I>();
-    body(server.get());
-    session.end();
-  });
-}
-
 template <size_t N>
 void put_text(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
@@ -140,7 +129,7 @@ class CMsnTabellePage final : public ui::PropertyPage {
     list.insert_column(1, {ui::load_string(IDS_COL_INTERNAL), ui::LVCFMT_LEFT, 100});
     try {
       vs_id_t id = bndlid_;
-      WithServer<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
+      frvtools::with_session_waiting<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
         vs_msnziellist_t* list_out = nullptr;
         const HRESULT hr = t->msnzielinfolist_get(&id, &list_out);
         Ferovan::CAutoCoTaskMemFreeVarArray<vs_msnziellist_t> free(list_out);
@@ -216,7 +205,7 @@ class CMsnTabellePage final : public ui::PropertyPage {
   void OnAdd() {
     unsigned maximum = 0;
     try {
-      WithServer<telvo::ITelvo>([&](telvo::ITelvo* t) {
+      frvtools::with_session_waiting<telvo::ITelvo>([&](telvo::ITelvo* t) {
         unsigned* value = nullptr;
         const HRESULT hr = t->sysparam_get(VS_SYSPARAM_MAX_MSNTABELLESIZE_VAL, &value);
         Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(value);
@@ -269,7 +258,7 @@ class CMsnTabellePage final : public ui::PropertyPage {
         reached = found == edited_.end() ? 0 : static_cast<int>(found - edited_.begin());
         if (found != edited_.end()) {
           if (!same(*found, read_[i])) {
-            WithServer<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
+            frvtools::with_session_waiting<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
               vs_msnziel_t copy = *found;
               vs_bool_t* done = nullptr;
               const HRESULT hr = t->msnzielinfo_set(&copy, &done);
@@ -280,7 +269,7 @@ class CMsnTabellePage final : public ui::PropertyPage {
           }
           ++i;
         } else {
-          WithServer<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
+          frvtools::with_session_waiting<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
             vs_id_t id = read_[i].msnid;
             vs_bool_t* done = nullptr;
             const HRESULT hr = t->msnziel_delete(&id, &done);
@@ -294,7 +283,7 @@ class CMsnTabellePage final : public ui::PropertyPage {
         static const vs_id_t kNone{};
         if (!frvtools::same_id(edited_[i].msnid, kNone)) continue;
         reached = static_cast<int>(i);
-        WithServer<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
+        frvtools::with_session_waiting<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
           vs_msnziel_create_arg_t arg{bndlid_, edited_[i]};
           vs_msnziel_t* out = nullptr;
           const HRESULT hr = t->msnziel_create(&arg, &out);
@@ -339,7 +328,7 @@ void CMsnTlnDialog::on_ok() {
   entry.def_msn = check_state(IDC_DEFAULT) == 1 ? vs_bool_true : vs_bool_false;
   unsigned flags = 0;
   try {
-    WithServer<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
+    frvtools::with_session_waiting<telvo::ITelvo5>([&](telvo::ITelvo5* t) {
       vs_msnziel_check_arg_t arg{bndlid_, entry};
       unsigned* out = nullptr;
       const HRESULT hr = t->msnziel_check(arg, &out);

@@ -140,19 +140,19 @@ HRESULT AppContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LP
       }
       if (version >= 4) {
         if (ComPtr<ITelvo4> telvo4 = session.as<ITelvo4>()) {
-          Answer<vs_appcivoice2_t> voice;
+          frvtools::TaskBlock<vs_appcivoice2_t> voice;
           check_call(telvo4->appcivoice2_get(voice.out()));
           voice_kind = voice.get().civoiceart;
         }
       } else if (version >= 2) {
-        Answer<vs_appcivoice_t> voice;
+        frvtools::TaskBlock<vs_appcivoice_t> voice;
         check_call(server->appcivoice_get(voice.out()));
         voice_kind = voice.get().mailrufzeit ? 2 : 1;
       }
       if (version >= 2) servers.clear();
       if (version >= 3) {
         if (ComPtr<ITelvo3> telvo3 = session.as<ITelvo3>()) {
-          Answer<vs_cinetclient_t> c;
+          frvtools::TaskBlock<vs_cinetclient_t> c;
           check_call(telvo3->cinetclient_get(c.out()));
           client = c.get();
           Ferovan::CAutoCoTaskMemFreeVarArray<vs_cinetserverlist_t> list(nullptr);

@@ -399,7 +399,7 @@ bool CAppIfPage::on_init_dialog() {
       port_max_ = value;
       frvtools::TelvoSession session;
       vs_lm_t lm = VS_LM_FIRMENTRENNUNG;
-      Answer<vs_lminfo_t> feature;
+      frvtools::TaskBlock<vs_lminfo_t> feature;
       check_call(session.telvo()->lminfo_get(&lm, feature.out()));
       tenants_ = feature.get().enabled == 1;
       session.end();
@@ -733,7 +733,7 @@ void CAppIfPage::MessageDestinationChanged() {
       check_call(frvtools::TelvoFor<ITelvo4>(session.telvo(), &telvo4));
       vs_tlnrnr_t rnr{};
       SetField(rnr.tlnrnr, number);
-      Answer<vs_rnrinfo_t> info;
+      frvtools::TaskBlock<vs_rnrinfo_t> info;
       check_call(telvo4->rnrinfo_get(&rnr, info.out()));
       const vs_rnrinfo_t& i = info.get();
       std::string type;
@@ -760,7 +760,7 @@ void CAppIfPage::MessageDestinationChanged() {
         if (number.empty()) set_modified();
       } else {
         vs_tlnrnr_t rnr = arg.tlnrnr;
-        Answer<vs_eginfo_t> eg;
+        frvtools::TaskBlock<vs_eginfo_t> eg;
         check_call(session.telvo()->eginfo_find(&rnr, eg.out()));
         set_text(IDC_IF_MESSAGE_NAME, frvtools::record_text(eg.get().username.tlnname));
         const vs_eginfo_t& e = eg.get();

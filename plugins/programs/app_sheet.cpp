@@ -563,13 +563,13 @@ class CAppSheet final : public ui::PropertySheet {
     if (voice == saved_voice) return false;
     if (version < 4) {
       vs_appcivoice_t old{voice != 1 ? vs_bool_true : vs_bool_false};
-      Answer<vs_bool_t> done;
+      frvtools::TaskBlock<vs_bool_t> done;
       check_call(session.telvo()->appcivoice_set(&old, done.out()));
     } else {
       ComPtr<ITelvo4> telvo4;
       check_call(frvtools::TelvoFor<ITelvo4>(session.telvo(), &telvo4));
       vs_appcivoice2_t record{static_cast<vs_appcivoiceart_t>(voice)};
-      Answer<vs_bool_t> done;
+      frvtools::TaskBlock<vs_bool_t> done;
       check_call(telvo4->appcivoice2_set(&record, done.out()));
     }
     saved_voice = voice;
@@ -581,7 +581,7 @@ class CAppSheet final : public ui::PropertySheet {
     ComPtr<ITelvo3> telvo3;
     check_call(frvtools::TelvoFor<ITelvo3>(session.telvo(), &telvo3));
     vs_cinetclient_t record = client;
-    Answer<vs_bool_t> done;
+    frvtools::TaskBlock<vs_bool_t> done;
     check_call(telvo3->cinetclient_set(&record, done.out()));
     saved_client = client;
     return true;
@@ -598,12 +598,12 @@ class CAppSheet final : public ui::PropertySheet {
     ComPtr<ITelvo3> telvo3;
     check_call(frvtools::TelvoFor<ITelvo3>(session.telvo(), &telvo3));
     auto create = [&](vs_cinetserver_t record) {
-      Answer<vs_cinetserver_t> made;
+      frvtools::TaskBlock<vs_cinetserver_t> made;
       check_call(telvo3->cinetserver_create(&record, made.out()));
       return made.get();
     };
     auto remove = [&](vs_cinetserver_t record) {
-      Answer<vs_bool_t> done;
+      frvtools::TaskBlock<vs_bool_t> done;
       check_call(telvo3->cinetserver_delete(&record, done.out()));
     };
     bool wrote = false;
@@ -629,7 +629,7 @@ class CAppSheet final : public ui::PropertySheet {
         continue;
       } else if (SameButFilter(held->second, record)) {
         vs_cinetserver_t changed = record;
-        Answer<vs_bool_t> done;
+        frvtools::TaskBlock<vs_bool_t> done;
         check_call(telvo3->cinetserver_set(&changed, done.out()));
         held->second = record;
         wrote = true;

@@ -171,17 +171,6 @@ std::string load(int id);
 // The trace channel "frvprograms" every part of the module writes to.
 platform::TraceChannel trace_channel();
 
-// A record the server handed out in task memory, freed on every way out.
-template <class T>
-struct Answer : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree> {
-  Answer() : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree>(nullptr) {}
-  T** out() { return &this->value; }
-  const T& get() const {
-    if (!this->value) throw platform::com::ComError(platform::com::E_UNEXPECTED);
-    return *this->value;
-  }
-};
-
 // The text a converter of the form f(buffer, size, value) writes.
 template <class F, class V>
 std::string TextOf(F f, V value) {

@@ -39,16 +39,6 @@ Candidates& State() {
   static Candidates state;
   return state;
 }
-
-// Frees a counted list the service returned: its values, then the block.
-template <class List>
-void free_list(List* list) {
-  if (!list) return;
-  auto& [length, values] = *list;
-  (void)length;
-  com::CoTaskMemFree(values);
-  com::CoTaskMemFree(list);
-}
 }  // namespace
 
 std::string CodecName(int codec) {
@@ -76,13 +66,13 @@ void LoadCodecCandidates(telvo::ITelvo10* service) {
   vs_voipcodeclist_t* codecs = nullptr;
   check_call(service->voipcodeclist_get_cand(&carg, &codecs));
   std::vector<vs_voipcodec_t> offered(codecs->vs_voipcodeclist_t_val, codecs->vs_voipcodeclist_t_val + codecs->vs_voipcodeclist_t_len);
-  free_list(codecs);
+  Ferovan::CCoTaskMemFreeVarArray::Destroy(codecs);
   for (vs_voipcodec_t codec : offered) {
     vs_packetsizelist_t* sizes = nullptr;
     check_call(service->packetsizelist_get_cand(codec, &sizes));
     s.packet_sizes[codec] = std::vector<unsigned>(sizes->vs_packetsizelist_t_val,
                                                   sizes->vs_packetsizelist_t_val + sizes->vs_packetsizelist_t_len);
-    free_list(sizes);
+    Ferovan::CCoTaskMemFreeVarArray::Destroy(sizes);
     if (!t11) continue;
     std::vector<int> range;
     for (const vs_codecinfo2_t& e : s.default_table.codecinfo)
@@ -103,7 +93,7 @@ void LoadSipBoards(telvo::ITelvo10* service) {
   vs_bglist_t* list = nullptr;
   check_call(service->bglist_get_cand(vs_bgmask_cand_t{{}, kBoardMask}, &list));
   std::vector<vs_bg_t> boards(list->vs_bglist_t_val, list->vs_bglist_t_val + list->vs_bglist_t_len);
-  free_list(list);
+  Ferovan::CCoTaskMemFreeVarArray::Destroy(list);
   for (const vs_bg_t& bg : boards) {
     vs_id_t none{};
     if (std::memcmp(&bg.bgid, &none, sizeof none) == 0) continue;
@@ -123,7 +113,7 @@ void LoadTenants(telvo::ITelvo10* service) {
   vs_faidlist_t* ids = nullptr;
   check_call(service->faidlist_get(&ids));
   std::vector<vs_id_t> faids(ids->vs_faidlist_t_val, ids->vs_faidlist_t_val + ids->vs_faidlist_t_len);
-  free_list(ids);
+  Ferovan::CCoTaskMemFreeVarArray::Destroy(ids);
   for (const vs_id_t& faid : faids) {
     vs_firmainfo_t* info = nullptr;
     check_call(service->firmainfo_get(faid, &info));
@@ -172,7 +162,7 @@ void FillPacketSizeCombo(ui::Window& w, int id, int codec, int size) {
     vs_packetsizelist_t* list = nullptr;
     check_call(t11->packetsizelist_get_cand(static_cast<vs_voipcodec_t>(codec), &list));
     sizes[codec] = std::vector<unsigned>(list->vs_packetsizelist_t_val, list->vs_packetsizelist_t_val + list->vs_packetsizelist_t_len);
-    free_list(list);
+    Ferovan::CCoTaskMemFreeVarArray::Destroy(list);
     session.end();
   }
   int chosen = -1;

@@ -10,6 +10,7 @@
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/system.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -38,9 +39,7 @@ bool& CodecRulesPage::SortHighestFirst() const { return wizard_ ? g_sort_wizard 
 bool CodecRulesPage::on_init_dialog() {
   loaded_ = false;
   try {
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) throw com::ComError(com::E_FAIL);
-    version_ = version;
+    version_ = frvtools::telvo_version();
     rows_.clear();
     if (version_ < 11) {
       oblig_ = CheckOfTristate(data_.info.oblig);

@@ -88,7 +88,6 @@ inline constexpr unsigned ID_NEW_TIE_LINE = 32776;
 
 const platform::ui::ModuleResources& module_resources();
 
-uint32_t IdKey(const vs_id_t& id);
 // A fixed text field up to its first NUL (at most `width` characters).
 std::string FieldText(const char* field, size_t width);
 // Writes `text` into the fixed field: at most `width` characters, the rest zero.

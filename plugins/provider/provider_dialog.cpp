@@ -23,7 +23,7 @@ class CProviderDialog final : public com::ComObject<CProviderDialog, Ferovan::IF
   }
 
   HRESULT SetProviderId(vs_id_t id) override {
-    provider_ = IdKey(id);
+    provider_ = frvtools::id_value(id);
     return com::S_OK;
   }
 

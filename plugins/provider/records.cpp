@@ -11,8 +11,6 @@ namespace {
 constexpr char kSipTag[4] = {'s', 'i', 'p', 1};
 }  // namespace
 
-uint32_t IdKey(const vs_id_t& id) { return frvtools::id_value(id); }
-
 std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
 void PutField(char* field, size_t width, const std::string& text) {

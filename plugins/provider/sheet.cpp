@@ -11,8 +11,9 @@
 
 #include "candidates.h"
 #include "codec_page.h"
-#include "ferovan/folder_interfaces.h"
 #include "ferovan/folder_icons.h"
+#include "ferovan/folder_interfaces.h"
+#include "ferovan/guards.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -99,7 +100,7 @@ bool BelkzDialog::on_init_dialog() {
         char text[200] = {};
         ctl(IDC_LINE_TYPE).add_string(FrvGetStringFromBelegungsart(text, sizeof text, list->vs_belegungsartlist_t_val[i]));
       }
-      FreeList(list);
+      Ferovan::CCoTaskMemFreeVarArray::Destroy(list);
       session.end();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
@@ -548,16 +549,15 @@ class TrunkTypePage final : public SheetPage {
     ProviderRecord r = Apply(owner_.record);
     try {
       ProviderSession s;
-      vs_sipproviderinfocheck_t* result = nullptr;
+      frvtools::TaskBlock<vs_sipproviderinfocheck_t> result;
       if (s.t15) {
         vs_sipproviderinfo3_check_arg_t arg{static_cast<vs_sipproviderinfocheckcontext_t>(kChangeContext), r};
-        check_call(s.t15->sipproviderinfo3_check(&arg, &result));
+        check_call(s.t15->sipproviderinfo3_check(&arg, result.out()));
       } else {
         if (!s.t11) check_call(frvtools::TelvoFor(s.session.telvo(), &s.t11));
         vs_sipproviderinfo2_check_arg_t arg{static_cast<vs_sipproviderinfocheckcontext_t>(kChangeContext), NarrowRecord2(r)};
-        check_call(s.t11->sipproviderinfo2_check(&arg, &result));
+        check_call(s.t11->sipproviderinfo2_check(&arg, result.out()));
       }
-      com::CoTaskMemFree(result);
       s.session.end();
     } catch (const com::ComError& e) {
       FrvReportError(handle(), e);
@@ -659,11 +659,11 @@ void ProSheet::LoadData() {
   vs_belkzinfolist_t* codes = nullptr;
   check_call(s.t10->belkzinfolist_get(bndl, &codes));
   belkz.assign(codes->vs_belkzinfolist_t_val, codes->vs_belkzinfolist_t_val + codes->vs_belkzinfolist_t_len);
-  FreeList(codes);
+  Ferovan::CCoTaskMemFreeVarArray::Destroy(codes);
   vs_rbelkzinfolist_t* back = nullptr;
   check_call(s.t10->rbelkzinfolist_get(bndl, &back));
   rbelkz.assign(back->vs_rbelkzinfolist_t_val, back->vs_rbelkzinfolist_t_val + back->vs_rbelkzinfolist_t_len);
-  FreeList(back);
+  Ferovan::CCoTaskMemFreeVarArray::Destroy(back);
   s.session.end();
 
   auto general = std::make_shared<GeneralPage>(*this);

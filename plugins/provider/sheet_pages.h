@@ -54,16 +54,6 @@ struct ProviderSession {
   ProviderSession();
 };
 
-// Frees a counted list the service returned: its values, then the block.
-template <class List>
-void FreeList(List* list) {
-  if (!list) return;
-  auto& [length, values] = *list;
-  (void)length;
-  platform::com::CoTaskMemFree(values);
-  platform::com::CoTaskMemFree(list);
-}
-
 // An unsigned number field: the text must be a number of at most `digits` digits, within
 // [lo, hi] when `ranged`; otherwise a message and the exchange fails with the focus there.
 void NumberField(platform::ui::DataExchange& dx, int id, uint32_t& value, uint32_t lo, uint32_t hi, bool ranged);

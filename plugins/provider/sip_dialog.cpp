@@ -14,6 +14,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo13.h"
 #include "frvtools/telvo_for.h"
@@ -140,9 +141,7 @@ class BandwidthPage final : public ui::PropertyPage {
       bool restrict = false;
       if (!initial) in = ReadControls(restrict);
       vs_sipbwinfo_t* out = nullptr;
-      check_call(t10->sipbwinfo_get(&in, &out));
-      const vs_sipbwinfo_t got = *out;
-      com::CoTaskMemFree(out);
+      const vs_sipbwinfo_t got = frvtools::take_block(t10->sipbwinfo_get(&in, &out), out);
       session.end();
       if (initial) {
         restrict_ = got.guetekontext != 4;
@@ -227,9 +226,7 @@ class LimiterPage final : public ui::PropertyPage {
     check_call(frvtools::TelvoFor(session.telvo(), &t11));
     vs_sipbwinfo2_t in = limit.Record();
     vs_sipbwinfo2_t* out = nullptr;
-    check_call(t11->sipbwinfo2_get(&in, &out));
-    limit = BandwidthLimit::From(*out);
-    com::CoTaskMemFree(out);
+    limit = BandwidthLimit::From(frvtools::take_block(t11->sipbwinfo2_get(&in, &out), out));
     session.end();
   }
   void UpdateControlStates() {
@@ -251,7 +248,7 @@ class SipSheet final : public ui::PropertySheet {
     set_help_button(false);
     com::ULONG version = 1;
     try {
-      if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
+      version = frvtools::telvo_version();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
       version = 1;
@@ -278,17 +275,15 @@ class SipSheet final : public ui::PropertySheet {
       check_call(frvtools::TelvoFor(session.telvo(), &t10));
       if (auto t11 = session.as<telvo::ITelvo11>()) {
         vs_sipbwinfo2_t in = limiter_->limit.Record();
-        vs_sipbwinfo2_t* out = nullptr;
-        check_call(t11->sipbwinfo2_set(&in, &out));
-        com::CoTaskMemFree(out);
+        frvtools::TaskBlock<vs_sipbwinfo2_t> out;
+        check_call(t11->sipbwinfo2_set(&in, out.out()));
       } else {
         if (later_) throw com::ComError(com::E_NOINTERFACE);
         bool restrict = false;
         vs_sipbwinfo_t in = classic_->ReadControls(restrict);
         if (!restrict) in.guetekontext = 4;
-        vs_sipbwinfo_t* out = nullptr;
-        check_call(t10->sipbwinfo_set(&in, &out));
-        com::CoTaskMemFree(out);
+        frvtools::TaskBlock<vs_sipbwinfo_t> out;
+        check_call(t10->sipbwinfo_set(&in, out.out()));
       }
       session.end();
       classic_->dirty = limiter_->dirty = false;

@@ -200,18 +200,17 @@ class TrunkTypeStep final : public WizPage {
     ProviderRecord r = Apply(wiz_.record);
     try {
       ProviderSession s;
-      vs_sipproviderinfocheck_t* result = nullptr;
+      frvtools::TaskBlock<vs_sipproviderinfocheck_t> result;
       if (s.t15) {
         CountRules(r);
         vs_sipproviderinfo3_check_arg_t arg{static_cast<vs_sipproviderinfocheckcontext_t>(kNewContext), r};
-        check_call(s.t15->sipproviderinfo3_check(&arg, &result));
+        check_call(s.t15->sipproviderinfo3_check(&arg, result.out()));
       } else {
         if (!s.t11) check_call(frvtools::TelvoFor(s.session.telvo(), &s.t11));
         if (s.t14) CountRules(r);
         vs_sipproviderinfo2_check_arg_t arg{static_cast<vs_sipproviderinfocheckcontext_t>(kNewContext), NarrowRecord2(r)};
-        check_call(s.t11->sipproviderinfo2_check(&arg, &result));
+        check_call(s.t11->sipproviderinfo2_check(&arg, result.out()));
       }
-      com::CoTaskMemFree(result);
       s.session.end();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
@@ -253,12 +252,7 @@ class CompletionPage final : public WizPage {
 
 ProWizSheet::ProWizSheet(bool tie_line)
     : WizardSheet(ui::load_string(Res(), tie_line ? IDS_TIE_LINE_WIZARD : IDS_TRUNK_WIZARD)), tie(tie_line) {
-  com::ULONG v = 1;
-  if (const HRESULT hr = FrvGetTelvoVersion(&v); com::FAILED(hr)) {
-    FrvReportError(0, com::ComError(hr));
-    v = 1;
-  }
-  version = v;
+  version = frvtools::telvo_version();
   set_wizard_pictures(Res(), IDI_WIZARD_WATERMARK, IDI_WIZARD_HEADER);
   add_page(std::make_shared<WelcomePage>(*this));
   add_page(std::make_shared<GeneralStep>(*this));
@@ -329,19 +323,19 @@ bool ProWizSheet::Create() {
     made = true;
   }
   if (s.t11) {
-    vs_codectable_t table = codecs.table, *out = nullptr;
+    vs_codectable_t table = codecs.table;
+    frvtools::TaskBlock<vs_codectable_t> out;
     for (auto& e : table.codecinfo) {
       e.id = record.id;
       e.context = static_cast<vs_codeccontext_t>(kContextSip);
     }
-    check_call(s.t11->codectable_set(&table, &out));
-    com::CoTaskMemFree(out);
+    check_call(s.t11->codectable_set(&table, out.out()));
   } else {
-    vs_codecinfo_t info = codecs.info, *out = nullptr;
+    vs_codecinfo_t info = codecs.info;
+    frvtools::TaskBlock<vs_codecinfo_t> out;
     info.id = record.id;
     info.context = static_cast<vs_codeccontext_t>(kContextSip);
-    check_call(s.t10->codecinfo_set(&info, &out));
-    com::CoTaskMemFree(out);
+    check_call(s.t10->codecinfo_set(&info, out.out()));
   }
   s.session.end();
   return true;

@@ -9,9 +9,6 @@ namespace frvradio {
 // any other child.
 HRESULT CreateSubFolder(uint32_t child, platform::com::REFIID riid, void** ppv);
 
-// The current system's interface version; a failure is thrown as a ComError.
-unsigned long TelvoVersion();
-
 // A message box over `owner` with strings of this module.
 int AskBox(platform::ui::Handle owner, const std::string& text, const std::string& caption, unsigned mb);
 

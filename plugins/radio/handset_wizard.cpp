@@ -86,7 +86,7 @@ class CPpWizMainPage : public ui::PropertyPage {
   bool on_init_dialog() override {
     PropertyPage::on_init_dialog();
     try {
-      version_ = TelvoVersion();
+      version_ = frvtools::telvo_version();
     } catch (const ComError&) {
       version_ = 1;
     }

@@ -17,6 +17,7 @@
 #include "ferovan/search.h"
 #include "folders.h"
 #include "frvtools/byte_size.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
@@ -552,7 +553,7 @@ constexpr int kHandsetIcons[] = {IDI_PORTABLE_PART};
 std::span<const FolderColumn> handset_columns() {
   unsigned long version = 0;
   try {
-    version = TelvoVersion();
+    version = frvtools::telvo_version();
   } catch (...) {
     version = 0;
   }
@@ -648,7 +649,7 @@ class CPortablePartFolder final : public DectSubFolder<CPortablePartFolder, vs_e
     if (flags & shell::CMF_DEFAULTONLY) return S_OK;
     auto scope = Enter();
     try {
-      const unsigned long version = TelvoVersion();
+      const unsigned long version = frvtools::telvo_version();
       FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()},
                             version >= 11 ? IDM_PP_BACKGROUND_DOA : IDM_PP_BACKGROUND, first, Ferovan::kMenuCommandBase);
       if (FrvIsOffline() || version < 11) menu.remove_command(first + (ID_DOA - Ferovan::kMenuCommandBase));

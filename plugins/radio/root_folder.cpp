@@ -15,6 +15,7 @@
 #include "ferovan/tagged_item.h"
 #include "folders.h"
 #include "frvtools/error.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/menu.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
@@ -63,13 +64,6 @@ Key KeyOf(LPCITEMIDLIST pidl) {
   return k;
 }
 
-unsigned long TelvoVersion() {
-  com::ULONG version = 0;
-  HRESULT hr = frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); });
-  if (com::FAILED(hr)) throw ComError(hr);
-  return version;
-}
-
 int AskBox(ui::Handle owner, const std::string& text, const std::string& caption, unsigned mb) {
   return ui::message_box(owner, text, caption, mb);
 }
@@ -109,7 +103,7 @@ class CDectPidlContainer : public CPidlContainer {
     unsigned long version = 0;
     bool offline = false;
     try {
-      version = TelvoVersion();
+      version = frvtools::telvo_version();
       offline = FrvIsOffline();
     } catch (const ComError& e) {
       return e.error();
@@ -180,7 +174,7 @@ class CDectContextMenu final : public Ferovan::CItemMenu<CDectContextMenu> {
       menu.set_default(id((flags & shell::CMF_EXPLORE) ? ID_EXPLORE : ID_OPEN));
     }
     try {
-      TelvoVersion();
+      frvtools::telvo_version();
     } catch (const ComError& e) {
       return e.error();
     }
@@ -359,7 +353,7 @@ class CDectFolder final : public Ferovan::FolderBase<CDectFolder, CDectPidl, CDe
                                        first, Ferovan::kMenuCommandBase);
     if (com::FAILED(hr)) return hr;
     try {
-      const unsigned long version = TelvoVersion();
+      const unsigned long version = frvtools::telvo_version();
       const bool offered = version >= 3 && (!FrvIsOffline() || version >= 10);
       if (!offered) menu.enable(first + (ID_INSTALL_INI - Ferovan::kMenuCommandBase), false);
     } catch (const ComError& e) {

@@ -145,7 +145,7 @@ class CDataPage : public ui::PropertyPage {
     unsigned long version = 10;
     try {
       try {
-        version = TelvoVersion();
+        version = frvtools::telvo_version();
       } catch (const ComError&) {
         version = 10;
       }

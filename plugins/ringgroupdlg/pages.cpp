@@ -499,7 +499,7 @@ class CSasParallelPageLm final : public ui::PropertyPage {
   bool on_init_dialog() override {
     loading_ = true;
     try {
-      version_ = frvsubscriber::CurrentTelvoVersion();
+      version_ = frvtools::telvo_version();
       const vs_id_t zero{};
       if (!sheet_.group.Init(sheet_.new_group() ? zero : sheet_.key, false)) {
         sheet()->end_sheet(ui::IDCANCEL);

@@ -17,33 +17,11 @@ using namespace telvo;
 
 namespace {
 
-// A block the service returned, freed with the task allocator.
-template <class T>
-struct Returned {
-  T* p = nullptr;
-  Returned() = default;
-  Returned(const Returned&) = delete;
-  Returned& operator=(const Returned&) = delete;
-  ~Returned() { com::CoTaskMemFree(p); }
-  T** out() { return &p; }
-  const T& get() const {
-    if (!p) throw com::ComError(com::E_POINTER);
-    return *p;
-  }
-};
-
 template <class List, class Elem>
 void TakeModems(List& list, Elem*& val, std::vector<vs_modemtyp_t>& out) {
   if (val) out.assign(val, val + list);
   com::CoTaskMemFree(val);
   val = nullptr;
-}
-
-template <class I>
-com::ComPtr<I> Need(const frvtools::TelvoSession& session) {
-  com::ComPtr<I> p;
-  check_call(frvtools::TelvoFor<I>(session.telvo(), &p));
-  return p;
 }
 
 }  // namespace
@@ -67,14 +45,14 @@ ServiceParameters ReadServiceParameters() {
   ServiceParameters out;
   frvtools::TelvoSession session;
   if (com::ComPtr<ITelvo8> t8 = session.as<ITelvo8>()) {
-    Returned<vs_serviceparameter2_t> got;
+    frvtools::TaskBlock<vs_serviceparameter2_t> got;
     check_call(t8->serviceparameter2_get(got.out()));
-    out.record = got.get();
-    TakeModems(got.p->modemlist.vs_modemlist_t_len, got.p->modemlist.vs_modemlist_t_val, out.modems);
+    out.record = got.get(com::E_POINTER);
+    TakeModems(got->modemlist.vs_modemlist_t_len, got->modemlist.vs_modemlist_t_val, out.modems);
   } else {
-    Returned<vs_serviceparameter_t> got;
+    frvtools::TaskBlock<vs_serviceparameter_t> got;
     check_call(session.telvo()->serviceparameter_get(got.out()));
-    const vs_serviceparameter_t& old = got.get();
+    const vs_serviceparameter_t& old = got.get(com::E_POINTER);
     out.record.pwneu = old.pwneu;
     out.record.betriebsarttele = old.betriebsarttele;
     out.record.srnr = old.srnr;
@@ -82,9 +60,9 @@ ServiceParameters ReadServiceParameters() {
     out.record.timeout = old.timeout;
     out.record.rasallowed = VS_TRISTATE_INDETERMINATE;
     out.record.checkrnr = VS_TRISTATE_INDETERMINATE;
-    vs_modemtyp_t* list = got.p->modemlist.vs_modemlist_t_val;
+    vs_modemtyp_t* list = got->modemlist.vs_modemlist_t_val;
     com::CoTaskMemFree(list);  // the old list is not kept
-    got.p->modemlist.vs_modemlist_t_val = nullptr;
+    got->modemlist.vs_modemlist_t_val = nullptr;
   }
   out.record.modemlist = {};
   session.end();
@@ -93,7 +71,7 @@ ServiceParameters ReadServiceParameters() {
 
 void WriteServiceParameters(const ServiceParameters& params) {
   frvtools::TelvoSession session;
-  Returned<vs_bool_t> done;
+  frvtools::TaskBlock<vs_bool_t> done;
   if (com::ComPtr<ITelvo8> t8 = session.as<ITelvo8>()) {
     vs_serviceparameter2_t record = params.record;
     std::vector<vs_modemtyp_t> modems = params.modems;
@@ -115,9 +93,9 @@ void WriteServiceParameters(const ServiceParameters& params) {
 vs_lminfo_t ReadServiceCheck() {
   frvtools::TelvoSession session;
   vs_lm_t lm = VS_LM_SERVICEIDRNR_CHECK;
-  Returned<vs_lminfo_t> got;
+  frvtools::TaskBlock<vs_lminfo_t> got;
   check_call(session.telvo()->lminfo_get(&lm, got.out()));
-  const vs_lminfo_t feature = got.get();
+  const vs_lminfo_t feature = got.get(com::E_POINTER);
   session.end();
   return feature;
 }
@@ -125,35 +103,35 @@ vs_lminfo_t ReadServiceCheck() {
 void WriteFeature(const vs_lminfo_t& feature) {
   frvtools::TelvoSession session;
   vs_lminfo_t copy = feature;
-  Returned<vs_bool_t> done;
+  frvtools::TaskBlock<vs_bool_t> done;
   check_call(session.telvo()->lminfo_set(&copy, done.out()));
   session.end();
 }
 
 unsigned ReadMaxDestinationLength() {
   frvtools::TelvoSession session;
-  Returned<unsigned int> got;
+  frvtools::TaskBlock<unsigned int> got;
   check_call(session.telvo()->sysparam_get(VS_SYSPARAM_MAX_ZIELRNR_LEN, got.out()));
-  const unsigned value = got.get();
+  const unsigned value = got.get(com::E_POINTER);
   session.end();
   return value;
 }
 
 vs_servicernrinfovec_t ReadServiceNumbers() {
   frvtools::TelvoSession session;
-  com::ComPtr<ITelvo2> t2 = Need<ITelvo2>(session);
-  Returned<vs_servicernrinfovec_t> got;
+  com::ComPtr<ITelvo2> t2 = frvtools::need_interface<ITelvo2>(session);
+  frvtools::TaskBlock<vs_servicernrinfovec_t> got;
   check_call(t2->servicernrinfovec_get(got.out()));
-  const vs_servicernrinfovec_t numbers = got.get();
+  const vs_servicernrinfovec_t numbers = got.get(com::E_POINTER);
   session.end();
   return numbers;
 }
 
 void WriteServiceNumbers(const vs_servicernrinfovec_t& numbers) {
   frvtools::TelvoSession session;
-  com::ComPtr<ITelvo2> t2 = Need<ITelvo2>(session);
+  com::ComPtr<ITelvo2> t2 = frvtools::need_interface<ITelvo2>(session);
   vs_servicernrinfovec_t copy = numbers;
-  Returned<vs_bool_t> done;
+  frvtools::TaskBlock<vs_bool_t> done;
   check_call(t2->servicernrinfovec_set(&copy, done.out()));
   session.end();
 }
@@ -167,40 +145,40 @@ void SetPassword(const std::string& password, vs_pwchoice_t which) {
     ~WipeArg() { explicit_bzero(&a, sizeof a); }
   } wipe{arg};
   frvtools::TelvoSession session;
-  com::ComPtr<ITelvo2> t2 = Need<ITelvo2>(session);
-  Returned<vs_bool_t> done;
+  com::ComPtr<ITelvo2> t2 = frvtools::need_interface<ITelvo2>(session);
+  frvtools::TaskBlock<vs_bool_t> done;
   check_call(t2->pw_set(&arg, done.out()));
   session.end();
 }
 
 vs_mdinfo_t ReadMessageDialer() {
   frvtools::TelvoSession session;
-  com::ComPtr<ITelvo5> t5 = Need<ITelvo5>(session);
-  Returned<vs_mdinfo_t> got;
+  com::ComPtr<ITelvo5> t5 = frvtools::need_interface<ITelvo5>(session);
+  frvtools::TaskBlock<vs_mdinfo_t> got;
   check_call(t5->mdinfo_get(vs_id_t{}, got.out()));
-  const vs_mdinfo_t record = got.get();
+  const vs_mdinfo_t record = got.get(com::E_POINTER);
   session.end();
   return record;
 }
 
 vs_mdinfo_t ReadMessageDialerDefault() {
   frvtools::TelvoSession session;
-  com::ComPtr<ITelvo5> t5 = Need<ITelvo5>(session);
-  Returned<vs_mdinfo_t> got;
+  com::ComPtr<ITelvo5> t5 = frvtools::need_interface<ITelvo5>(session);
+  frvtools::TaskBlock<vs_mdinfo_t> got;
   check_call(t5->mdinfo_default(got.out()));
-  const vs_mdinfo_t record = got.get();
+  const vs_mdinfo_t record = got.get(com::E_POINTER);
   session.end();
   return record;
 }
 
 void WriteMessageDialer(const vs_mdinfo_t& record, bool exists) {
   frvtools::TelvoSession session;
-  com::ComPtr<ITelvo5> t5 = Need<ITelvo5>(session);
+  com::ComPtr<ITelvo5> t5 = frvtools::need_interface<ITelvo5>(session);
   vs_mdinfo_t copy = record;
-  Returned<vs_mdinfo_t> stored;
+  frvtools::TaskBlock<vs_mdinfo_t> stored;
   check_call(exists ? t5->mdinfo_set(&copy, stored.out()) : t5->md_create(&copy, stored.out()));
   explicit_bzero(&copy, sizeof copy);
-  if (stored.p) explicit_bzero(stored.p, sizeof *stored.p);
+  if (stored) explicit_bzero(stored.ptr(), sizeof *stored);
   session.end();
 }
 

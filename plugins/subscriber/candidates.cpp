@@ -4,9 +4,11 @@
 
 #include "ferovan/guards.h"
 #include "frvsubscriber/dlg_data.h"
+#include "frvsubscriber/module.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 
@@ -14,52 +16,6 @@ namespace frvsubscriber {
 
 namespace com = platform::com;
 using frvtools::TelvoSession;
-
-namespace {
-
-// Runs one query; a service error is shown without an owner and answers false.
-template <class F>
-bool query(F&& body) {
-  try {
-    return frvtools::as_com_error(std::forward<F>(body));
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  } catch (const std::bad_alloc&) {
-    FrvReportError(0, com::ComError(com::E_OUTOFMEMORY));
-    return false;
-  }
-}
-
-template <class I>
-com::ComPtr<I> need(const TelvoSession& session) {
-  com::ComPtr<I> p;
-  const com::HRESULT hr = frvtools::TelvoFor<I>(session.telvo(), &p);
-  if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
-  return p;
-}
-
-struct TaskFree {
-  void operator()(void* p) const { com::CoTaskMemFree(p); }
-};
-
-// `out` is read only here, after the call that fills it has run.
-uint32_t take_value(com::HRESULT hr, unsigned int*& out) {
-  std::unique_ptr<unsigned int, TaskFree> owned(out);
-  frvtools::check_call(hr);
-  if (!owned) throw com::ComError(com::E_POINTER);
-  return *owned;
-}
-
-template <class List>
-struct OwnedList : Ferovan::CAutoCoTaskMemFreeVarArray<List> {
-  OwnedList(com::HRESULT hr, List*& out) : Ferovan::CAutoCoTaskMemFreeVarArray<List>(out) {
-    frvtools::check_call(hr);
-    if (!out) throw com::ComError(com::E_POINTER);
-  }
-};
-
-}  // namespace
 
 vs_egtyp_t CandidateCache::TerminalType(const vs_id_t& egid) const {
   TerminalRow row;
@@ -80,7 +36,7 @@ void CandidateCache::GetHardwareCandidates(const vs_id_t& egid, std::vector<vs_e
     return;
   }
   std::vector<vs_egtyphw_t> list;
-  if (!query([&] {
+  if (!frvtools::reported(trace_channel(), 0, [&] {
         TelvoSession session;
         vs_id_t id = egid;
         vs_egtyphwlist_t* answer = nullptr;
@@ -100,7 +56,7 @@ void CandidateCache::GetProtocolCandidates(const vs_id_t& egid, std::vector<vs_p
     return;
   }
   std::vector<vs_protokoll_t> list;
-  if (!query([&] {
+  if (!frvtools::reported(trace_channel(), 0, [&] {
         TelvoSession session;
         vs_id_t id = egid;
         vs_egidlist_t ids{1, &id};
@@ -121,15 +77,15 @@ uint32_t CandidateCache::GetCellApplicability(const vs_id_t& egid, vs_egtyp_t eg
   if (version <= 5)
     if (auto it = applicability_.find(key); it != applicability_.end()) return it->second;
   uint32_t flags = 0;
-  if (!query([&] {
+  if (!frvtools::reported(trace_channel(), 0, [&] {
         TelvoSession session;
         unsigned int* answer = nullptr;
         if (version <= 5) {
           vs_tlnhwappl_get_arg_t arg{egtyp, hardware};
-          flags = take_value(need<telvo::ITelvo4>(session)->tlnhwappl_get(&arg, &answer), answer);
+          flags = frvtools::take_block(frvtools::need_interface<telvo::ITelvo4>(session)->tlnhwappl_get(&arg, &answer), answer);
         } else {
           vs_tlnhwappl_get2_arg_t arg{egid, egtyp, hardware};
-          flags = take_value(need<telvo::ITelvo6>(session)->tlnhwappl_get2(&arg, &answer), answer);
+          flags = frvtools::take_block(frvtools::need_interface<telvo::ITelvo6>(session)->tlnhwappl_get2(&arg, &answer), answer);
         }
         return true;
       }))
@@ -143,11 +99,11 @@ uint32_t CandidateCache::GetKeypadOptions(vs_egtyphw_t hardware) {
   const uint32_t key = static_cast<uint32_t>(hardware);
   if (auto it = keypads_.find(key); it != keypads_.end()) return it->second;
   uint32_t flags = 0;
-  if (!query([&] {
+  if (!frvtools::reported(trace_channel(), 0, [&] {
         TelvoSession session;
         unsigned int* answer = nullptr;
         vs_egtyphw_t type = hardware;
-        flags = take_value(need<telvo::ITelvo2>(session)->egadapter_get_cand(&type, &answer), answer);
+        flags = frvtools::take_block(frvtools::need_interface<telvo::ITelvo2>(session)->egadapter_get_cand(&type, &answer), answer);
         return true;
       }))
     return 0;
@@ -159,10 +115,10 @@ uint32_t CandidateCache::GetSystemParameter(vs_sysparam_t parameter) {
   const uint32_t key = static_cast<uint32_t>(parameter);
   if (auto it = sysparams_.find(key); it != sysparams_.end()) return it->second;
   uint32_t value = 0;
-  if (!query([&] {
+  if (!frvtools::reported(trace_channel(), 0, [&] {
         TelvoSession session;
         unsigned int* answer = nullptr;
-        value = take_value(session.telvo()->sysparam_get(parameter, &answer), answer);
+        value = frvtools::take_block(session.telvo()->sysparam_get(parameter, &answer), answer);
         return true;
       }))
     return 0;
@@ -175,7 +131,7 @@ std::vector<std::string> CandidateCache::GetTuneList(const vs_id_t& egid, uint32
   std::vector<std::string>& entry = tunes_[key];
   if (!entry.empty()) return entry;
   std::vector<std::string> texts;
-  query([&] {
+  frvtools::reported(trace_channel(), 0, [&] {
     TelvoSession session;
     com::ComPtr<telvo::ITelvo6> telvo6;
     // A server without tunes answers an empty list without a message.

@@ -85,7 +85,7 @@ void CTlnDlgData::SetEgIds(uint32_t count, const vs_id_t* ids, ui::Handle owner)
   if (ids) eg_ids_.insert(eg_ids_.end(), ids, ids + count);
   owner_ = owner;
   try {
-    version_ = CurrentTelvoVersion();
+    version_ = frvtools::telvo_version();
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
   } catch (com::HRESULT hr) {

@@ -420,7 +420,7 @@ std::vector<vs_talminfo2_t> CTaPropPage::StoreFeatureList() {
       if (lm == 37) {
         f.firmanr = static_cast<unsigned>(leading_number(col(2)));
         const uint32_t variant = col(5).empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(leading_number(col(5)));
-        std::memcpy(f.reftaid.id, &variant, 4);
+        f.reftaid = frvtools::id_of(variant);
       }
       if (lm == 114 || lm == 121) put(f.zielrnr.zielrnr, col(2)), f.verbart = call_type(), f.reftaid = e.reftaid;
       if (lm == 119) {
@@ -688,7 +688,7 @@ const std::vector<CallVariantEntry>& CandidateCache::CallVariants(const vs_id_t&
   if (!call_variants_.empty()) return call_variants_;
   unsigned version = 0;
   try {
-    version = frvtools::as_com_error([] { return CurrentTelvoVersion(); });
+    version = frvtools::telvo_version();
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
     return call_variants_;

@@ -56,7 +56,7 @@ void CTaPropPage::SetKeyData(CTaPropSheet& sheet, const TaDataMap& keys) {
   type_ = FrvGetTatypFromString(first.type.c_str());
   label_ = first.label;
   try {
-    version_ = frvtools::as_com_error([] { return CurrentTelvoVersion(); });
+    version_ = frvtools::telvo_version();
   } catch (const com::ComError& e) {
     version_ = 1;
     FrvReportError(0, e);
@@ -445,8 +445,7 @@ bool CTaPropPage::on_command(int id, unsigned code) {
           const int row = SelectedRow();
           if (row >= 0) {
             const uintptr_t key = *reinterpret_cast<const uintptr_t*>(ctl(IDC_FEATURES).list->row(row).data.data());
-            const uint32_t ref = static_cast<uint32_t>(item.data);
-            std::memcpy(feature_table_[key].reftaid.id, &ref, 4);
+            feature_table_[key].reftaid = frvtools::id_of(static_cast<uint32_t>(item.data));
           }
         }
       } else if (code == ui::CBN_EDITCHANGE) {

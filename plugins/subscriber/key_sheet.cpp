@@ -44,7 +44,7 @@ CTaPropSheet::CTaPropSheet(ui::Handle parent_window, bool second_numbers, vs_egt
     key_page_ = std::make_shared<CTaPropPage>();
     add_page(key_page_);
     try {
-      version = frvtools::as_com_error([] { return CurrentTelvoVersion(); });
+      version = frvtools::telvo_version();
       if (version >= 10 && (flags & 0x200)) {
         beist_page_ = std::make_shared<CBeistPage>(IDS_EXPANSIONS, flags);
         add_page(beist_page_);

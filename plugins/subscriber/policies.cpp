@@ -62,64 +62,7 @@ bool ZwRnrLess(const vs_zwrnrinfo_t& a, const vs_zwrnrinfo_t& b) {
   return a.rufart < b.rufart;
 }
 
-unsigned CurrentTelvoVersion() {
-  com::ULONG version = 0;
-  FrvGetTelvoVersion(&version);
-  return static_cast<unsigned>(version);
-}
-
 namespace {
-
-// Runs a policy body: a service error is shown without an owner and answers false.
-template <class F>
-bool reported(F&& body) {
-  try {
-    return frvtools::as_com_error(std::forward<F>(body));
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    return false;
-  } catch (const std::bad_alloc&) {
-    FrvReportError(0, com::ComError(com::E_OUTOFMEMORY));
-    return false;
-  }
-}
-
-// The server's interface I; a server without it raises E_NOINTERFACE naming I.
-template <class I>
-ComPtr<I> need(const TelvoSession& session) {
-  ComPtr<I> p;
-  const HRESULT hr = frvtools::TelvoFor<I>(session.telvo(), &p);
-  if (com::FAILED(hr)) throw FrvComError::from_thread(hr);
-  return p;
-}
-
-// A plain record the server handed out (task memory), owned until the scope ends.
-struct TaskFree {
-  void operator()(void* p) const { com::CoTaskMemFree(p); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, TaskFree>;
-
-// Checks a call's result and takes its out record; a success without a record is E_POINTER.
-// `out` is read only here, after the call that fills it has run.
-template <class T>
-Owned<T> take(HRESULT hr, T*& out) {
-  Owned<T> owned(out);
-  frvtools::check_call(hr);
-  if (!owned) throw com::ComError(com::E_POINTER);
-  return owned;
-}
-
-// A counted list the server handed out, with its element block.
-template <class T>
-struct OwnedList : Ferovan::CAutoCoTaskMemFreeVarArray<T> {
-  OwnedList(HRESULT hr, T*& out) : Ferovan::CAutoCoTaskMemFreeVarArray<T>(out) {
-    frvtools::check_call(hr);
-    if (!out) throw com::ComError(com::E_POINTER);
-  }
-};
-
-void free_result(vs_bool_t* p) { com::CoTaskMemFree(p); }
 
 template <class T>
 void zero(T& value) {
@@ -182,15 +125,15 @@ vs_eginfo2_t widen(const vs_eginfo_t& e) {
 }  // namespace
 
 bool EgInfoInit::operator()(const vs_id_t& egid, vs_eginfo_t& read) const {
-  return reported([&] {
-    const unsigned version = CurrentTelvoVersion();
+  return frvtools::reported(trace_channel(), 0, [&] {
+    const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     if (version < 3) {
       vs_eginfo_t* out = nullptr;
-      read = *take(session.telvo()->eginfo_get(egid, &out), out);
+      read = frvtools::take_block(session.telvo()->eginfo_get(egid, &out), out);
     } else {
       vs_eginfo2_t* out = nullptr;
-      read = reduce(*take(need<ITelvo3>(session)->eginfo2_get(egid, &out), out));
+      read = reduce(frvtools::take_block(frvtools::need_interface<ITelvo3>(session)->eginfo2_get(egid, &out), out));
     }
     return true;
   });
@@ -198,17 +141,17 @@ bool EgInfoInit::operator()(const vs_id_t& egid, vs_eginfo_t& read) const {
 
 bool EgInfoApply::operator()(const vs_eginfo_t& read, const vs_eginfo_t& edited) const {
   return Ferovan::write_if_changed(read, edited, [&] {
-    return reported([&] {
-      const unsigned version = CurrentTelvoVersion();
+    return frvtools::reported(trace_channel(), 0, [&] {
+      const unsigned version = frvtools::telvo_version();
       TelvoSession session;
       if (version < 3) {
         vs_eginfo_t record = edited;
         vs_eginfo_t* out = nullptr;
-        take(session.telvo()->eginfo_set(&record, &out), out);
+        frvtools::take_block(session.telvo()->eginfo_set(&record, &out), out);
       } else {
         vs_eginfo2_t record = widen(edited);
         vs_eginfo2_t* out = nullptr;
-        take(need<ITelvo3>(session)->eginfo2_set(&record, &out), out);
+        frvtools::take_block(frvtools::need_interface<ITelvo3>(session)->eginfo2_set(&record, &out), out);
       }
       return true;
     });
@@ -232,8 +175,8 @@ void copy_head(Target& target, const Source& source) {
 }  // namespace
 
 bool EgEinstInit::operator()(const vs_id_t& egid, vs_egeinst5_t& read) const {
-  return reported([&] {
-    const unsigned version = CurrentTelvoVersion();
+  return frvtools::reported(trace_channel(), 0, [&] {
+    const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     vs_egeinst4_t four;
     zero(four);
@@ -241,34 +184,34 @@ bool EgEinstInit::operator()(const vs_id_t& egid, vs_egeinst5_t& read) const {
       auto server = session.as<ITelvo9>();
       if (!server) return true;  // skipped: the record stays zero
       vs_egeinst5_t* out = nullptr;
-      read = *take(server->egeinst5_get(egid, &out), out);
+      read = frvtools::take_block(server->egeinst5_get(egid, &out), out);
       return true;
     }
     if (version == 8) {
       auto server = session.as<ITelvo8>();
       if (!server) return true;
       vs_egeinst4_t* out = nullptr;
-      four = *take(server->egeinst4_get(egid, &out), out);
+      four = frvtools::take_block(server->egeinst4_get(egid, &out), out);
     } else if (version >= 6) {
       auto server = session.as<ITelvo6>();
       if (!server) return true;
       vs_egeinst3_t* out = nullptr;
-      auto r = take(server->egeinst3_get(egid, &out), out);
-      copy_head(four, *r);
-      four.trmext = r->trmext;
-      four.trmint = r->trmint;
-      four.flags = r->flags;
+      const auto r = frvtools::take_block(server->egeinst3_get(egid, &out), out);
+      copy_head(four, r);
+      four.trmext = r.trmext;
+      four.trmint = r.trmint;
+      four.flags = r.flags;
     } else if (version >= 4) {
       auto server = session.as<ITelvo4>();
       if (!server) return true;
       vs_egeinst2_t* out = nullptr;
-      auto r = take(server->egeinst2_get(egid, &out), out);
-      copy_head(four, *r);
-      four.flags = r->flags;
+      const auto r = frvtools::take_block(server->egeinst2_get(egid, &out), out);
+      copy_head(four, r);
+      four.flags = r.flags;
     } else {
       vs_egeinst_t* out = nullptr;
-      auto r = take(session.telvo()->egeinst_get(egid, &out), out);
-      copy_head(four, *r);
+      const auto r = frvtools::take_block(session.telvo()->egeinst_get(egid, &out), out);
+      copy_head(four, r);
     }
     EgEinst4ToEgEinst5(read, four);
     return true;
@@ -277,15 +220,15 @@ bool EgEinstInit::operator()(const vs_id_t& egid, vs_egeinst5_t& read) const {
 
 bool EgEinstApply::operator()(const vs_egeinst5_t& read, const vs_egeinst5_t& edited) const {
   return Ferovan::write_if_changed(read, edited, [&] {
-    return reported([&] {
-      const unsigned version = CurrentTelvoVersion();
+    return frvtools::reported(trace_channel(), 0, [&] {
+      const unsigned version = frvtools::telvo_version();
       TelvoSession session;
       if (version >= 9) {
         auto server = session.as<ITelvo9>();
         if (!server) return true;  // skipped without a message
         vs_egeinst5_t record = edited;
         vs_egeinst5_t* out = nullptr;
-        take(server->egeinst5_set(&record, &out), out);
+        frvtools::take_block(server->egeinst5_set(&record, &out), out);
         return true;
       }
       vs_egeinst4_t four;
@@ -295,7 +238,7 @@ bool EgEinstApply::operator()(const vs_egeinst5_t& read, const vs_egeinst5_t& ed
         auto server = session.as<ITelvo8>();
         if (!server) return true;
         vs_egeinst4_t* out = nullptr;
-        take(server->egeinst4_set(&four, &out), out);
+        frvtools::take_block(server->egeinst4_set(&four, &out), out);
       } else if (version >= 6) {
         auto server = session.as<ITelvo6>();
         if (!server) return true;
@@ -306,7 +249,7 @@ bool EgEinstApply::operator()(const vs_egeinst5_t& read, const vs_egeinst5_t& ed
         record.trmint = four.trmint;
         record.flags = four.flags;
         vs_egeinst3_t* out = nullptr;
-        take(server->egeinst3_set(&record, &out), out);
+        frvtools::take_block(server->egeinst3_set(&record, &out), out);
       } else if (version >= 4) {
         auto server = session.as<ITelvo4>();
         if (!server) return true;
@@ -315,12 +258,12 @@ bool EgEinstApply::operator()(const vs_egeinst5_t& read, const vs_egeinst5_t& ed
         copy_head(record, four);
         record.flags = four.flags;
         vs_egeinst2_t* out = nullptr;
-        take(server->egeinst2_set(&record, &out), out);
+        frvtools::take_block(server->egeinst2_set(&record, &out), out);
       } else {
         vs_egeinst_t record;
         copy_head(record, four);
         vs_egeinst_t* out = nullptr;
-        take(session.telvo()->egeinst_set(&record, &out), out);
+        frvtools::take_block(session.telvo()->egeinst_set(&record, &out), out);
       }
       return true;
     });
@@ -330,21 +273,21 @@ bool EgEinstApply::operator()(const vs_egeinst5_t& read, const vs_egeinst5_t& ed
 // ---- attendant terminal
 
 bool VtelInfoInit::operator()(const vs_id_t& egid, vs_vtelinfo_t& read) const {
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     TelvoSession session;
     vs_vtelinfo_t* out = nullptr;
-    read = *take(session.telvo()->vtelinfo_get(egid, &out), out);
+    read = frvtools::take_block(session.telvo()->vtelinfo_get(egid, &out), out);
     return true;
   });
 }
 
 bool VtelInfoApply::operator()(const vs_vtelinfo_t& read, const vs_vtelinfo_t& edited) const {
   return Ferovan::write_if_changed(read, edited, [&] {
-    return reported([&] {
+    return frvtools::reported(trace_channel(), 0, [&] {
       TelvoSession session;
       vs_vtelinfo_t record = edited;
       vs_vtelinfo_t* out = nullptr;
-      take(session.telvo()->vtelinfo_set(&record, &out), out);
+      frvtools::take_block(session.telvo()->vtelinfo_set(&record, &out), out);
       return true;
     });
   });
@@ -353,8 +296,8 @@ bool VtelInfoApply::operator()(const vs_vtelinfo_t& read, const vs_vtelinfo_t& e
 // ---- access rights
 
 bool BerInfoListInit::operator()(const vs_id_t& egid, BerList& read) const {
-  return reported([&] {
-    const unsigned version = CurrentTelvoVersion();
+  return frvtools::reported(trace_channel(), 0, [&] {
+    const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     if (version < 4) {
       vs_berinfolist_t* out = nullptr;
@@ -371,7 +314,7 @@ bool BerInfoListInit::operator()(const vs_id_t& egid, BerList& read) const {
       }
     } else {
       vs_berinfo2list_t* out = nullptr;
-      OwnedList<vs_berinfo2list_t> list(need<ITelvo4>(session)->berinfo2list_get(egid, &out), out);
+      OwnedList<vs_berinfo2list_t> list(frvtools::need_interface<ITelvo4>(session)->berinfo2list_get(egid, &out), out);
       read.insert(read.end(), out->vs_berinfo2list_t_val, out->vs_berinfo2list_t_val + out->vs_berinfo2list_t_len);
     }
     return true;
@@ -389,8 +332,8 @@ bool BerInfoListApply::operator()(const BerList& read, const BerList& edited, co
   }
   if (changed.empty()) return true;
   if (!egid) return false;  // the binding's Apply has no terminal id to write for
-  return reported([&] {
-    const unsigned version = CurrentTelvoVersion();
+  return frvtools::reported(trace_channel(), 0, [&] {
+    const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     vs_bool_t* out = nullptr;
     if (version < 4) {
@@ -403,10 +346,10 @@ bool BerInfoListApply::operator()(const BerList& read, const BerList& edited, co
         old[i].uparam = changed[i].uparam;
       }
       vs_berinfolist_set_arg_t arg{*egid, {static_cast<u_int>(old.size()), old.data()}};
-      free_result(take(session.telvo()->berinfolist_set(&arg, &out), out).release());
+      frvtools::take_block(session.telvo()->berinfolist_set(&arg, &out), out);
     } else {
       vs_berinfo2list_set_arg_t arg{*egid, {static_cast<u_int>(changed.size()), changed.data()}};
-      free_result(take(need<ITelvo4>(session)->berinfo2list_set(&arg, &out), out).release());
+      frvtools::take_block(frvtools::need_interface<ITelvo4>(session)->berinfo2list_set(&arg, &out), out);
     }
     return true;
   });
@@ -434,28 +377,28 @@ void report_unknown_key() {
 
 bool TaInfo2ListInit::operator()(const vs_id_t& egid, KeyList& read) const {
   KeyList keys;  // owns the feature blocks until the read is complete
-  const bool ok = reported([&] {
-    const unsigned version = CurrentTelvoVersion();
+  const bool ok = frvtools::reported(trace_channel(), 0, [&] {
+    const unsigned version = frvtools::telvo_version();
     TelvoSession session;
     vs_taidlist_t* ids = nullptr;
     OwnedList<vs_taidlist_t> list(session.telvo()->taidlist_get(egid, &ids), ids);
-    ComPtr<ITelvo3> three = version >= 3 ? need<ITelvo3>(session) : ComPtr<ITelvo3>();
+    ComPtr<ITelvo3> three = version >= 3 ? frvtools::need_interface<ITelvo3>(session) : ComPtr<ITelvo3>();
     for (u_int i = 0; i < ids->vs_taidlist_t_len; ++i) {
       vs_id_t taid = ids->vs_taidlist_t_val[i];
       if (version < 3) {
         vs_tainfo_t* out = nullptr;
         HRESULT hr = session.telvo()->tainfo_get(&taid, &out);
-        Owned<vs_tainfo_t> old = take(hr, out);
-        Owned<vs_talminfo_t> old_features(old->ftaattr.infolist.vs_talminfolist_t_val);
+        const vs_tainfo_t old = frvtools::take_block(hr, out);
+        const frvtools::TaskBlock<vs_talminfo_t> old_features(old.ftaattr.infolist.vs_talminfolist_t_val);
         vs_tainfo2_t key;
-        if (!TaInfoToTaInfo2(key, *old)) throw com::ComError(com::E_OUTOFMEMORY);
+        if (!TaInfoToTaInfo2(key, old)) throw com::ComError(com::E_OUTOFMEMORY);
         keys.push_back(key);
       } else {
         vs_tainfo2_t* out = nullptr;
-        Owned<vs_tainfo2_t> key = take(three->tainfo2_get(&taid, &out), out);
+        const vs_tainfo2_t key = frvtools::take_block(three->tainfo2_get(&taid, &out), out);
         // The feature block moves into the list; only the record block is freed here.
-        if (feature_count(*key) != 0 && !features(*key)) throw com::ComError(com::E_POINTER);
-        keys.push_back(*key);
+        if (feature_count(key) != 0 && !features(key)) throw com::ComError(com::E_POINTER);
+        keys.push_back(key);
       }
     }
     return true;
@@ -484,21 +427,21 @@ bool TaInfo2ListApply::operator()(const KeyList& read, const KeyList& edited, co
       writes.push_back(&e);
   }
   if (writes.empty() && removals.empty()) return true;
-  const bool ok = reported([&] {
-    const unsigned version = CurrentTelvoVersion();
+  const bool ok = frvtools::reported(trace_channel(), 0, [&] {
+    const unsigned version = frvtools::telvo_version();
     if (!writes.empty()) {
       TelvoSession session;
-      ComPtr<ITelvo3> three = version >= 3 ? need<ITelvo3>(session) : ComPtr<ITelvo3>();
+      ComPtr<ITelvo3> three = version >= 3 ? frvtools::need_interface<ITelvo3>(session) : ComPtr<ITelvo3>();
       for (const vs_tainfo2_t* key : writes) {
         vs_bool_t* out = nullptr;
         if (version < 3) {
           vs_tainfo_t old;
           if (!TaInfo2ToTaInfo(old, *key)) throw com::ComError(com::E_OUTOFMEMORY);
-          Owned<vs_talminfo_t> old_features(old.ftaattr.infolist.vs_talminfolist_t_val);
-          free_result(take(session.telvo()->tainfo_set(&old, &out), out).release());
+          const frvtools::TaskBlock<vs_talminfo_t> old_features(old.ftaattr.infolist.vs_talminfolist_t_val);
+          frvtools::take_block(session.telvo()->tainfo_set(&old, &out), out);
         } else {
           vs_tainfo2_t record = *key;
-          free_result(take(three->tainfo2_set(&record, &out), out).release());
+          frvtools::take_block(three->tainfo2_set(&record, &out), out);
         }
       }
     }
@@ -506,7 +449,7 @@ bool TaInfo2ListApply::operator()(const KeyList& read, const KeyList& edited, co
       TelvoSession session;
       for (vs_id_t taid : removals) {
         vs_bool_t* out = nullptr;
-        free_result(take(session.telvo()->tainfo_unset(&taid, &out), out).release());
+        frvtools::take_block(session.telvo()->tainfo_unset(&taid, &out), out);
       }
     }
     return true;
@@ -535,7 +478,7 @@ void ReleaseKeyFeatures(TaInfoBinding& binding) {
 // ---- second numbers
 
 bool ZwRnrInfoVectorInit::operator()(const vs_tlnrnr_t& number, ZwRnrVector& read) const {
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     TelvoSession session;
     unsigned int limit = 0;
     FrvGetTelvoSysParam(VS_SYSPARAM_MAX_ZWRNRANZPROTLN_VAL, &limit);
@@ -560,12 +503,12 @@ bool ZwRnrInfoVectorApply::operator()(const ZwRnrVector& read, const ZwRnrVector
     if (std::none_of(read.begin(), read.end(), [&](const auto& r) { return same_numbers(r, e) && r.rufart == e.rufart; }))
       added.push_back(e);
   }
-  return reported([&] {
+  return frvtools::reported(trace_channel(), 0, [&] {
     if (!removed.empty()) {
       TelvoSession session;
       for (auto entry : removed) {
         vs_bool_t* out = nullptr;
-        free_result(take(session.telvo()->zwrnrinfo_unset(&entry, &out), out).release());
+        frvtools::take_block(session.telvo()->zwrnrinfo_unset(&entry, &out), out);
       }
     }
     if (!added.empty()) {
@@ -573,7 +516,7 @@ bool ZwRnrInfoVectorApply::operator()(const ZwRnrVector& read, const ZwRnrVector
       for (auto entry : added) {
         vs_zwrnrinfo_t* out = nullptr;
         try {
-          take(session.telvo()->zwrnrinfo_set(&entry, &out), out);
+          frvtools::take_block(session.telvo()->zwrnrinfo_set(&entry, &out), out);
         } catch (const FrvComError& e) {
           // The service's text alone names neither the number nor the field.
           std::string text = platform::ui::load_string({&module_resources()}, IDS_SECOND_NUMBER_REFUSED);

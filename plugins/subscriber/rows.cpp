@@ -228,7 +228,7 @@ void CTlnDlgData::SetSecondNumbers(const vs_tlnrnr_t& number, const std::vector<
   char text[5] = {};
   std::memcpy(text, number.tlnrnr, 4);
   const vs_id_t taid = FindTaIdByRnr(text);
-  if (std::memcmp(taid.id, vs_id_t{}.id, sizeof taid.id) != 0) pending_zwrnr_[taid] = entries;
+  if (!frvtools::id_is_zero(taid)) pending_zwrnr_[taid] = entries;
 }
 
 }  // namespace frvsubscriber

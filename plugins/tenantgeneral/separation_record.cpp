@@ -19,18 +19,6 @@ using frvtools::check_call;
 
 namespace {
 
-// Runs `body(I*)` in one service session on a server that answers I.
-template <class I, class Body>
-void WithInterface(Body&& body) {
-  platform::ui::WaitCursor wait;
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session(0, I::iid);
-    auto server = session.as<I>();
-    body(server.get());
-    session.end();
-  });
-}
-
 void Copy(const vs_firminfo_t& from, vs_firminfo3_t& to) {
   to.firm_id = from.firm_id;
   std::memcpy(to.name, from.name, sizeof to.name);
@@ -72,13 +60,13 @@ vs_firm3_t Widen(const vs_firm2_t& record) {
 vs_firm2_t ReadSeparationList(ULONG version) {
   vs_firm2_t record{};
   if (version <= 4) {
-    WithInterface<telvo::ITelvo3>([&](telvo::ITelvo3* server) {
+    frvtools::with_session_waiting<telvo::ITelvo3>([&](telvo::ITelvo3* server) {
       vs_firm_t* out = nullptr;
       check_call(server->firm_get(&out));
       record = Widen(frvtools::take_block(out));
     });
   } else {
-    WithInterface<telvo::ITelvo5>([&](telvo::ITelvo5* server) {
+    frvtools::with_session_waiting<telvo::ITelvo5>([&](telvo::ITelvo5* server) {
       vs_firm2_t* out = nullptr;
       check_call(server->firm2_get(&out));
       record = frvtools::take_block(out);
@@ -90,7 +78,7 @@ vs_firm2_t ReadSeparationList(ULONG version) {
 vs_firm3_t ReadSeparation(ULONG version) {
   if (version <= 7) return Widen(ReadSeparationList(version));
   vs_firm3_t record{};
-  WithInterface<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+  frvtools::with_session_waiting<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
     vs_firm3_t* out = nullptr;
     check_call(server->firm3_get(&out));
     record = frvtools::take_block(out);
@@ -104,7 +92,7 @@ void WriteSeparation(ULONG version, const vs_firm3_t& record) {
     narrow.lm_firmentrennung = record.lm_firmentrennung;
     narrow.lm_anrufvertjefirma = record.lm_anrufvertjefirma;
     for (int i = 0; i < 4; ++i) Copy(record.firms.firmarr[i], narrow.firms.firmarr[i]);
-    WithInterface<telvo::ITelvo3>([&](telvo::ITelvo3* server) {
+    frvtools::with_session_waiting<telvo::ITelvo3>([&](telvo::ITelvo3* server) {
       vs_bool_t* done = nullptr;
       check_call(server->firm_set(narrow, &done));
       com::CoTaskMemFree(done);
@@ -121,13 +109,13 @@ void WriteSeparation(ULONG version, const vs_firm3_t& record) {
     narrow.lm_reserve3 = record.lm_reserve3;
     narrow.lm_reserve4 = record.lm_reserve4;
     narrow.lm_reserve5 = record.lm_reserve5;
-    WithInterface<telvo::ITelvo5>([&](telvo::ITelvo5* server) {
+    frvtools::with_session_waiting<telvo::ITelvo5>([&](telvo::ITelvo5* server) {
       vs_bool_t* done = nullptr;
       check_call(server->firm2_set(narrow, &done));
       com::CoTaskMemFree(done);
     });
   } else {
-    WithInterface<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+    frvtools::with_session_waiting<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
       vs_bool_t* done = nullptr;
       check_call(server->firm3_set(record, &done));
       com::CoTaskMemFree(done);
@@ -138,14 +126,14 @@ void WriteSeparation(ULONG version, const vs_firm3_t& record) {
 vs_firminfo3arr_t ReadDefaultTenants(ULONG version) {
   vs_firminfo3arr_t tenants{};
   if (version <= 7) {
-    WithInterface<telvo::ITelvo3>([&](telvo::ITelvo3* server) {
+    frvtools::with_session_waiting<telvo::ITelvo3>([&](telvo::ITelvo3* server) {
       vs_firminfoarr_t* out = nullptr;
       check_call(server->firminfo_default(&out));
       const vs_firminfoarr_t old = frvtools::take_block(out);
       for (int i = 0; i < 4; ++i) Copy(old.firmarr[i], tenants.firmarr[i]);
     });
   } else {
-    WithInterface<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+    frvtools::with_session_waiting<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
       vs_firminfo3arr_t* out = nullptr;
       check_call(server->firminfo3_default(&out));
       tenants = frvtools::take_block(out);
@@ -155,7 +143,7 @@ vs_firminfo3arr_t ReadDefaultTenants(ULONG version) {
 }
 
 void EnableArs() {
-  WithInterface<telvo::ITelvo>([&](telvo::ITelvo* server) {
+  frvtools::with_session_waiting<telvo::ITelvo>([&](telvo::ITelvo* server) {
     vs_lm_t feature = VS_LM_ARS;
     vs_lminfo_t* out = nullptr;
     check_call(server->lminfo_get(&feature, &out));

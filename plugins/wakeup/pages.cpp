@@ -74,7 +74,7 @@ std::optional<vs_eginfo_t> TerminalOf(const std::string& number) {
   frvtools::TelvoSession session;
   vs_tlnrnr_t rnr{};
   std::memcpy(rnr.tlnrnr, number.data(), std::min<size_t>(number.size(), 4));
-  Answer<vs_eginfo_t> eg;
+  frvtools::TaskBlock<vs_eginfo_t> eg;
   check_call(session.telvo()->eginfo_find(&rnr, eg.out()));
   return eg.get();
 }
@@ -443,11 +443,7 @@ class CWeckenPageAlarmEG final : public WakePage {
  private:
   void OnNumberChanged() {
     const std::string typed = text(IDC_ALARM_NUMBER), number = FirstFour(typed);
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) {
-      platform::trace(trace_channel(), 1, "FrvGetTelvoVersion failed");
-      return;
-    }
+    const com::ULONG version = frvtools::telvo_version();
     try {
       if (version > 3) {
         const NumberInfo info = LookUpNumber(version, number, r_.egtyp);
@@ -783,7 +779,7 @@ class CWeckenIfPage final : public ui::PropertyPage {
         check_call(frvtools::TelvoFor<ITelvo4>(session.telvo(), &telvo4));
         vs_tlnrnr_t rnr{};
         std::memcpy(rnr.tlnrnr, number.data(), number.size());
-        Answer<vs_rnrinfo_t> info;
+        frvtools::TaskBlock<vs_rnrinfo_t> info;
         check_call(telvo4->rnrinfo_get(&rnr, info.out()));
         set_text(IDC_IF_NAME, info.get().rnrtyp != 0 ? FieldText(info.get().bez.bez) : "");
         set_modified();
@@ -877,11 +873,7 @@ std::string InterfaceText(const Record& r, bool with_port) {
 }
 
 int ShowSettingsSheet(ui::Handle owner, const Settings& record, uint32_t start_kind) {
-  com::ULONG version = 0;
-  if (com::FAILED(FrvGetTelvoVersion(&version))) {
-    frvtools::report_failure(trace_channel(), 0, FrvComError::from_thread(com::E_FAIL));
-    return ui::IDCANCEL;
-  }
+  const com::ULONG version = frvtools::telvo_version();
   CWeckenSheet sheet(record, version);
   sheet.add_page(std::make_shared<CWeckenPageData>(sheet));
   if (version >= 5) sheet.add_page(std::make_shared<CWeckenPageAnsage>(sheet));

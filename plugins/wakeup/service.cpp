@@ -16,13 +16,6 @@ using namespace telvo;
 
 namespace {
 
-template <class I>
-com::ComPtr<I> Need(const frvtools::TelvoSession& session) {
-  com::ComPtr<I> out;
-  check_call(frvtools::TelvoFor<I>(session.telvo(), &out));
-  return out;
-}
-
 Settings Widen(const vs_appwecken_t& narrow) {
   Settings wide{};
   std::memcpy(&wide, &narrow, sizeof narrow);
@@ -34,11 +27,11 @@ Settings Widen(const vs_appwecken_t& narrow) {
 Settings ReadSettings(com::ULONG version) {
   frvtools::TelvoSession session;
   if (version >= 5) {
-    Answer<Settings> answer;
-    check_call(Need<ITelvo5>(session)->appwecken2_get(answer.out()));
+    frvtools::TaskBlock<Settings> answer;
+    check_call(frvtools::need_interface<ITelvo5>(session)->appwecken2_get(answer.out()));
     return answer.get();
   }
-  Answer<vs_appwecken_t> answer;
+  frvtools::TaskBlock<vs_appwecken_t> answer;
   check_call(session.telvo()->appwecken_get(answer.out()));
   return Widen(answer.get());
 }
@@ -46,21 +39,21 @@ Settings ReadSettings(com::ULONG version) {
 Settings DefaultSettings(com::ULONG version) {
   frvtools::TelvoSession session;
   if (version >= 5) {
-    Answer<Settings> answer;
-    check_call(Need<ITelvo5>(session)->appwecken2_default(answer.out()));
+    frvtools::TaskBlock<Settings> answer;
+    check_call(frvtools::need_interface<ITelvo5>(session)->appwecken2_default(answer.out()));
     return answer.get();
   }
-  Answer<vs_appwecken_t> answer;
+  frvtools::TaskBlock<vs_appwecken_t> answer;
   check_call(session.telvo()->appwecken_default(answer.out()));
   return Widen(answer.get());
 }
 
 void WriteSettings(com::ULONG version, const Settings& record) {
   frvtools::TelvoSession session;
-  Answer<vs_bool_t> done;
+  frvtools::TaskBlock<vs_bool_t> done;
   if (version >= 5) {
     Settings copy = record;
-    check_call(Need<ITelvo5>(session)->appwecken2_set(&copy, done.out()));
+    check_call(frvtools::need_interface<ITelvo5>(session)->appwecken2_set(&copy, done.out()));
     return;
   }
   vs_appwecken_t narrow;
@@ -80,8 +73,8 @@ NumberInfo LookUpNumber(com::ULONG version, const std::string& number, uint32_t 
   frvtools::TelvoSession session;
   vs_tlnrnr_t rnr{};
   std::memcpy(rnr.tlnrnr, number.data(), std::min(number.size(), sizeof rnr.tlnrnr));
-  Answer<vs_rnrinfo_t> answer;
-  check_call(Need<ITelvo4>(session)->rnrinfo_get(&rnr, answer.out()));
+  frvtools::TaskBlock<vs_rnrinfo_t> answer;
+  check_call(frvtools::need_interface<ITelvo4>(session)->rnrinfo_get(&rnr, answer.out()));
   const vs_rnrinfo_t& r = answer.get();
   info.known = r.rnrtyp != VS_RNRINFOTYP_NONE && static_cast<int>(r.rnrtyp) > 0;
   info.name = FieldText(r.bez.bez);

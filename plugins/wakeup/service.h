@@ -25,17 +25,6 @@ using Settings = ::vs_appwecken2_t;
 static_assert(sizeof(Settings) == 1028);
 static_assert(sizeof(::vs_appwecken_t) == 32);
 
-// A record the server handed out in task memory, freed on every way out.
-template <class T>
-struct Answer : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree> {
-  Answer() : Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree>(nullptr) {}
-  T** out() { return &this->value; }
-  const T& get() const {
-    if (!this->value) throw platform::com::ComError(platform::com::E_UNEXPECTED);
-    return *this->value;
-  }
-};
-
 // The settings in the 1028-byte form: appwecken2 from interface version 5, the 32-byte
 // appwecken below (the rest zero). Each opens its own session; throws the ComError of a call.
 Settings ReadSettings(platform::com::ULONG version);

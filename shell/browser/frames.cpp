@@ -155,36 +155,33 @@ qtui::FrameContent Frames::content_of(Browser* b) {
         c.list = view->ctl(id).list.get();
         c.view = view;
         c.list_id = id;
-        c.row_icons = row_icons_of(b, *c.list);
+        // The rows' icons of another folder are not kept.
+        const LPCITEMIDLIST here = b->current();
+        std::vector<uint8_t> folder(reinterpret_cast<const uint8_t*>(here),
+                                    reinterpret_cast<const uint8_t*>(here) + shell::idlist_size(here));
+        if (RowIcons& known = row_icons_[b]; known.folder != folder) known = RowIcons{std::move(folder), {}};
+        c.row_icon = [this, b, list = c.list](int row) { return row_icon_of(b, *list, row); };
         break;
       }
   c.status = b->status_text();
   return c;
 }
 
-std::vector<platform::ui::IconRef> Frames::row_icons_of(Browser* b, platform::ui::ListControl& list) {
-  RowIcons& known = row_icons_[b];
-  const LPCITEMIDLIST here = b->current();
-  const std::vector<uint8_t> folder(reinterpret_cast<const uint8_t*>(here),
-                                    reinterpret_cast<const uint8_t*>(here) + shell::idlist_size(here));
-  if (known.folder != folder) known = RowIcons{folder, {}};
-  std::vector<platform::ui::IconRef> out(static_cast<size_t>(list.count()));
+platform::ui::IconRef Frames::row_icon_of(Browser* b, platform::ui::ListControl& list, int row) {
   shell::IShellFolder* parent = b->folder();
-  if (!parent) return out;
-  for (int r = 0; r < list.count(); ++r) {
-    const std::vector<uint8_t>& item = list.row(r).data;
-    if (!shell::pidl_check(item.data(), item.size())) continue;  // a row of another kind of view
-    auto [at, added] = known.by_item.try_emplace(item);
-    if (added) {
-      // Asked once per row and folder: a sub-folder shows the icon its tree row shows.
-      LPCITEMIDLIST child = reinterpret_cast<LPCITEMIDLIST>(item.data());
-      shell::ULONG attributes = shell::SFGAO_FOLDER;
-      if (platform::com::SUCCEEDED(parent->GetAttributesOf(1, &child, &attributes)) && (attributes & shell::SFGAO_FOLDER))
-        at->second = item_icons(parent, child).first;
-    }
-    out[static_cast<size_t>(r)] = at->second;
-  }
-  return out;
+  if (!parent || row < 0 || row >= list.count()) return {};
+  const std::vector<uint8_t>& item = list.row(row).data;
+  if (!shell::pidl_check(item.data(), item.size())) return {};  // a row of another kind of view
+  auto& known = row_icons_[b].by_item;
+  const std::string_view key(reinterpret_cast<const char*>(item.data()), item.size());
+  if (auto at = known.find(key); at != known.end()) return at->second;
+  // A sub-folder shows the icon its tree row shows.
+  platform::ui::IconRef icon;
+  LPCITEMIDLIST child = reinterpret_cast<LPCITEMIDLIST>(item.data());
+  shell::ULONG attributes = shell::SFGAO_FOLDER;
+  if (platform::com::SUCCEEDED(parent->GetAttributesOf(1, &child, &attributes)) && (attributes & shell::SFGAO_FOLDER))
+    icon = item_icons(parent, child).first;
+  return known.emplace(std::string(key), icon).first->second;
 }
 
 TreeNode* Frames::node_at(Browser* b, int row) {

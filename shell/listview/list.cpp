@@ -208,15 +208,50 @@ void CShellListView::SortRows() {
   ui::ListControl* control = list();
   if (!control || !folder_) return;
   SystemScope scope(system_.get());
-  // Folders mostly list in the order of their first column: a list already in order is left as
-  // it is (a stable sort would not move a row of it) after one comparison per row.
-  bool ordered = true;
-  for (int i = 1; ordered && i < control->count(); ++i)
-    ordered = CompareRows(as_item(control->row(i).data), as_item(control->row(i - 1).data)) >= 0;
-  if (ordered) return;
-  control->sort([this](const ui::ListRow& a, const ui::ListRow& b) {
-    return CompareRows(as_item(a.data), as_item(b.data)) < 0;
-  });
+  const int n = control->count();
+  auto item = [control](int i) { return as_item(control->row(i).data); };
+  // The rows as they stand fall into runs that are in order, or in strictly reverse order (a
+  // list sorted the other way), found with about one comparison per row; a list already in
+  // order is left as it is. The runs are then merged pairwise, which asks the folder for few
+  // comparisons where the rows come nearly in order (as most folders list them).
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  std::vector<int> ends;  // where each run ends (exclusive)
+  bool reversed = false;
+  for (int start = 0; start < n;) {
+    int end = start + 1;
+    if (end < n) {
+      const bool down = CompareRows(item(end), item(end - 1)) < 0;
+      for (++end; end < n && (CompareRows(item(end), item(end - 1)) < 0) == down;) ++end;
+      if (down) {
+        std::reverse(order.begin() + start, order.begin() + end);
+        reversed = true;
+      }
+    }
+    ends.push_back(end);
+    start = end;
+  }
+  if (ends.size() <= 1 && !reversed) return;
+  // A stable merge: on equal rows the earlier run's row comes first.
+  auto less = [&](int a, int b) { return CompareRows(item(a), item(b)) < 0; };
+  std::vector<int> merged(order.size());
+  while (ends.size() > 1) {
+    std::vector<int> next;
+    for (size_t r = 0; r < ends.size(); r += 2) {
+      const int begin = r == 0 ? 0 : ends[r - 1];
+      if (r + 1 == ends.size()) {
+        next.push_back(ends[r]);
+        break;
+      }
+      const int middle = ends[r], last = ends[r + 1];
+      std::merge(order.begin() + begin, order.begin() + middle, order.begin() + middle, order.begin() + last,
+                 merged.begin() + begin, less);
+      std::copy(merged.begin() + begin, merged.begin() + last, order.begin() + begin);
+      next.push_back(last);
+    }
+    ends = std::move(next);
+  }
+  control->reorder(order);
 }
 
 int CShellListView::FindRow(LPCITEMIDLIST absolute) {
@@ -460,7 +495,10 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
       }
       char text[kCellText] = "";
       Ferovan::LVITEMA item;
-      item.mask = (n.mask & ui::LVIF_TEXT ? Ferovan::LVIF_TEXT : 0) | (n.mask & ui::LVIF_IMAGE ? Ferovan::LVIF_IMAGE : 0);
+      // A row's first cell is drawn with its image: the two are asked in one call (and the image
+      // is kept beside the text) unless the image is known already.
+      const bool with_image = want_image || (want_text && n.subitem == 0 && !(held && held->image));
+      item.mask = (n.mask & ui::LVIF_TEXT ? Ferovan::LVIF_TEXT : 0) | (with_image ? Ferovan::LVIF_IMAGE : 0);
       item.iItem = n.item;
       item.iSubItem = n.subitem;
       item.pszText = text;
@@ -482,7 +520,7 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
             held->texts.resize(std::max<size_t>(sub + 1, static_cast<size_t>(column_count_)));
           held->texts[sub] = n.text;
         }
-        if (held && want_image) held->image = n.image;
+        if (held && with_image) held->image = item.iImage;
       }
       return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstring>
 
 namespace web {
 
@@ -20,29 +21,59 @@ std::string html_escape(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The character reference of each byte html_escape() replaces (empty for the others).
+struct HtmlEntities {
+  std::array<std::string_view, 256> of{};
+  constexpr HtmlEntities() {
+    of['&'] = "&amp;";
+    of['<'] = "&lt;";
+    of['>'] = "&gt;";
+    of['"'] = "&quot;";
+    of['\''] = "&#39;";
+  }
+};
+constexpr HtmlEntities kHtmlEntities;
+static_assert(kHtmlEntities.of['"'].size() == kHtmlEscapeGrowth, "the longest reference");
+
+}  // namespace
+
 void html_escape_into(std::string& out, std::string_view text) {
   // Runs without a special character are copied whole; the test is one table look-up a byte.
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> special{};
-    for (unsigned char c : {'&', '<', '>', '"', '\''}) special[c] = true;
-    return special;
-  }();
   size_t from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (!kSpecial[static_cast<unsigned char>(text[i])]) continue;
-    const char* entity = "&#39;";
-    switch (text[i]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      default: break;
-    }
+    const std::string_view entity = kHtmlEntities.of[static_cast<unsigned char>(text[i])];
+    if (entity.empty()) continue;
     out.append(text.data() + from, i - from);
     out += entity;
     from = i + 1;
   }
   out.append(text.data() + from, text.size() - from);
+}
+
+char* html_escape_to(char* out, std::string_view text) {
+  // Most texts hold no special character: the run before the first one is found by a look-up
+  // a byte and copied whole.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (size_t c = 0; c < plain.size(); ++c) plain[c] = kHtmlEntities.of[c].empty();
+    return plain;
+  }();
+  size_t run = 0;
+  while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
+  if (run) std::memcpy(out, text.data(), run);
+  out += run;
+  for (char c : text.substr(run)) {
+    const std::string_view entity = kHtmlEntities.of[static_cast<unsigned char>(c)];
+    if (entity.empty()) {
+      *out++ = c;
+    } else {
+      std::memcpy(out, entity.data(), entity.size());
+      out += entity.size();
+    }
+  }
+  return out;
 }
 
 std::string js_escape(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "web/writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <fstream>
@@ -32,28 +33,40 @@ std::string& row_buffer() {
   return row;
 }
 
+// The pieces of a data row: its start around the colour, its cells around their texts, its end.
+constexpr std::string_view kRowStart = "<TR BGCOLOR='"sv, kRowStartEnd = "'>\n"sv, kRowEnd = "</TR>\n"sv;
+constexpr std::string_view kRowColour = "EEF5F8"sv;  // when none is given
+constexpr std::string_view kEmptyCell = "<TD><P>&nbsp;</P></TD>\n"sv;
+constexpr std::string_view kLinkCellStart = "<TD ALIGN=center><A CLASS=list HREF='"sv, kLinkCellText = "'>"sv,
+                           kLinkCellEnd = "</A></TD>\n"sv;
+constexpr std::string_view kTextCellStart = "<TD ALIGN=center><P>"sv, kTextCellEnd = "&nbsp;</P></TD>\n"sv;
+
 void row_start(std::string& row, std::string_view colour) {
-  row += "<TR BGCOLOR='"sv;
-  html_escape_into(row, colour.empty() ? std::string_view("EEF5F8") : colour);
-  row += "'>\n"sv;
+  row += kRowStart;
+  html_escape_into(row, colour.empty() ? kRowColour : colour);
+  row += kRowStartEnd;
 }
 
 // A data cell: a linked text, a text, or an empty cell.
-void row_cell(std::string& row, std::string_view text, std::string_view link, bool link_escaped) {
+void row_cell(std::string& row, std::string_view text, std::string_view link) {
   if (text.empty()) {
-    row += "<TD><P>&nbsp;</P></TD>\n"sv;
+    row += kEmptyCell;
   } else if (!link.empty()) {
-    row += "<TD ALIGN=center><A CLASS=list HREF='"sv;
-    if (link_escaped) row += link;
-    else html_escape_into(row, link);
-    row += "'>"sv;
+    row += kLinkCellStart;
+    html_escape_into(row, link);
+    row += kLinkCellText;
     html_escape_into(row, text);
-    row += "</A></TD>\n"sv;
+    row += kLinkCellEnd;
   } else {
-    row += "<TD ALIGN=center><P>"sv;
+    row += kTextCellStart;
     html_escape_into(row, text);
-    row += "&nbsp;</P></TD>\n"sv;
+    row += kTextCellEnd;
   }
+}
+
+char* put_piece(char* out, std::string_view piece) {
+  std::memcpy(out, piece.data(), piece.size());
+  return out + piece.size();
 }
 
 }  // namespace
@@ -478,7 +491,7 @@ void list_write_cells(httpkit::Request& request, const std::string& colour, cons
         html_escape_into(row, c.image);
         row += "'>&nbsp;</P></TD>\n"sv;
       } else {
-        row_cell(row, c.text, c.link, false);
+        row_cell(row, c.text, c.link);
       }
     }
     row += "</TR>\n"sv;
@@ -487,12 +500,44 @@ void list_write_cells(httpkit::Request& request, const std::string& colour, cons
   put(request, "</TR>\n");
 }
 
-void list_write_text_row(httpkit::Request& request, std::string_view colour, std::initializer_list<ListText> cells) {
-  std::string& row = row_buffer();
-  row_start(row, colour);
-  for (const ListText& c : cells) row_cell(row, c.text, c.escaped_link, true);
-  row += "</TR>\n"sv;
-  request.write_block(row.data(), row.size());
+void ListTextRows::row(std::string_view colour, std::initializer_list<ListText> cells) {
+  // Rows go to the answer in pieces of about this size.
+  constexpr size_t kPiece = 16 * 1024;
+  constexpr size_t kCellMost = kLinkCellStart.size() + kLinkCellText.size() + kLinkCellEnd.size();
+  static_assert(kCellMost >= kTextCellStart.size() + kTextCellEnd.size() && kCellMost >= kEmptyCell.size());
+  if (colour.empty()) colour = kRowColour;
+  size_t most = kRowStart.size() + kRowStartEnd.size() + kRowEnd.size() + colour.size() * kHtmlEscapeGrowth;
+  for (const ListText& c : cells) most += kCellMost + c.escaped_link.size() + c.text.size() * kHtmlEscapeGrowth;
+  if (buffer_.size() - used_ < most) {
+    flush();
+    if (buffer_.size() < most) buffer_.resize(std::max(most, kPiece));
+  }
+  char* const begin = buffer_.data() + used_;
+  char* out = put_piece(begin, kRowStart);
+  out = html_escape_to(out, colour);
+  out = put_piece(out, kRowStartEnd);
+  for (const ListText& c : cells) {
+    if (c.text.empty()) {
+      out = put_piece(out, kEmptyCell);
+    } else if (!c.escaped_link.empty()) {
+      out = put_piece(out, kLinkCellStart);
+      out = put_piece(out, c.escaped_link);
+      out = put_piece(out, kLinkCellText);
+      out = html_escape_to(out, c.text);
+      out = put_piece(out, kLinkCellEnd);
+    } else {
+      out = put_piece(out, kTextCellStart);
+      out = html_escape_to(out, c.text);
+      out = put_piece(out, kTextCellEnd);
+    }
+  }
+  out = put_piece(out, kRowEnd);
+  used_ += static_cast<size_t>(out - begin);
+}
+
+void ListTextRows::flush() {
+  if (used_) request_.write_block(buffer_.data(), used_);
+  used_ = 0;
 }
 
 }  // namespace web

@@ -68,7 +68,8 @@ std::string with_uid(const httpkit::Request& request, const std::string& url) {
 const char* row_colour(size_t row) { return row % 2 ? "EEEEEE" : "FFFFFF"; }
 
 // A search over one user's book: begun by the constructor, ended by the destructor; the entries
-// arrive in batches and are handed out one by one.
+// arrive in batches and are handed out one by one. A batch stays where the routine answers it,
+// so one search runs at a time.
 class BookSearch {
  public:
   BookSearch(uint32_t uid, const std::string& text) {
@@ -97,18 +98,18 @@ class BookSearch {
     if (e) *entry = *e;
     return e != nullptr;
   }
-  // The same, in place: valid until the next call.
+  // The same, in place in the routine's answer: valid until the next call.
   const Entry* next() {
-    if (at_ == batch_.size()) {
+    if (at_ == count_) {
       if (!begun_ || finished_) return nullptr;
       const Routines& r = routines();
-      batch_.clear();
-      at_ = 0;
+      at_ = count_ = 0;
       if (!r.open()) return finished_ = true, nullptr;
       auto answer = r.perstbentrysearch_next(cookie(), KFGR_PERSTB_BATCH);
-      if (!answer.ok || answer.value.count == 0) return finished_ = true, nullptr;
+      if (!answer.ok || answer.value.count == 0 || !answer.value.entries) return finished_ = true, nullptr;
       keep(answer.value.cookie);
-      batch_.assign(answer.value.entries, answer.value.entries + std::min(answer.value.count, KFGR_PERSTB_BATCH));
+      batch_ = answer.value.entries;
+      count_ = std::min(answer.value.count, KFGR_PERSTB_BATCH);
     }
     return &batch_[at_++];
   }
@@ -125,8 +126,8 @@ class BookSearch {
   }
 
   std::string bytes_;
-  std::vector<Entry> batch_;
-  size_t at_ = 0;
+  const Entry* batch_ = nullptr;  // the routine's, until its next call
+  uint32_t at_ = 0, count_ = 0;
   bool begun_ = false, finished_ = false;
 };
 
@@ -279,7 +280,10 @@ void write_book_list(httpkit::Request& request, const Book& book) {
     // A row per shown number, the names and the link on the first: written straight from the
     // entry, nothing made per row but its link.
     const auto view = [](const char* text, size_t width) { return std::string_view(text, strnlen(text, width)); };
+    std::string_view kinds[6];
+    for (uint32_t kind = 2; kind <= 5; ++kind) kinds[kind] = phonebook_number_kind_text(L, kind);
     std::string link;
+    ListTextRows rows(request);
     while (const Entry* next = entries.next()) {
       const Entry& e = *next;
       ++found;
@@ -287,14 +291,15 @@ void write_book_list(httpkit::Request& request, const Book& book) {
       for (const auto& d : e.dest) {
         if (!shown_slot(d)) continue;
         if (first) link.assign(link_head).append(std::to_string(e.id)).append(link_tail);
-        list_write_text_row(request, row_colour(row++),
-                            {{first ? view(e.firstname, sizeof e.firstname) : std::string_view(), first ? link : std::string_view()},
-                             {first ? view(e.secondname, sizeof e.secondname) : std::string_view(), {}},
-                             {phonebook_number_kind_text(L, d.type), {}},
-                             {view(d.text, sizeof d.text), {}}});
+        rows.row(row_colour(row++),
+                 {{first ? view(e.firstname, sizeof e.firstname) : std::string_view(), first ? link : std::string_view()},
+                  {first ? view(e.secondname, sizeof e.secondname) : std::string_view(), {}},
+                  {kinds[d.type], {}},
+                  {view(d.text, sizeof d.text), {}}});
         first = false;
       }
     }
+    rows.flush();
     request.write("</TABLE>\n<BR>\n");
     if (found == 0) request.write("<P>%s</P>\n", html_escape(page_text(L, search.empty() ? 731 : 737)).c_str());
   }

@@ -22,7 +22,7 @@ constexpr size_t kList = DBX__R06704_AA_ROUTING_LIST_SIZE;  // both kinds: 44 by
 constexpr size_t kRouting = DBX__R06705_AA_ROUTING_ENTRY_SIZE;
 constexpr size_t kAccess = DBX__R06707_AA_ACCESS_ENTRY_SIZE;
 constexpr size_t kListName = 32;
-constexpr uint32_t kMaxLists = 100, kMaxEntries = 100, kMaxTimeout = 120;
+constexpr uint32_t kMaxLists = 100, kMaxEntries = 100, kAaListsMaxTimeout = 120;
 constexpr uint32_t kRoutingList = 1, kAccessList = 2;
 constexpr char kDefaultRoutingName[] = "Routing list";
 constexpr char kDefaultAccessName[] = "Access list";
@@ -33,19 +33,19 @@ static_assert(DBX__A06704_RTL_NAME_OFFSET == DBX__A06706_ACL_NAME_OFFSET &&
                   DBX__A06704_AATT_ID_OFFSET == DBX__A06706_AATT_ID_OFFSET,
               "routing and access lists share one layout");
 
-uint32_t fail_code(kfgr_status_t& r, uint32_t code) { return kfgr_status_set_error(r, code), code; }
+uint32_t aa_lists_fail_code(kfgr_status_t& r, uint32_t code) { return kfgr_status_set_error(r, code), code; }
 
 template <class T, class Body>
 kfgr_result_t<T> in_transaction(Body body) {
   kfgr_result_t<T> r;
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  if (uint32_t st = body(r.value)) return r.value = {}, fail_code(r, st), r;
-  if (uint32_t cv = tx.commit()) return r.value = {}, fail_code(r, kfgr_dbv_error_map(cv)), r;
+  if (!tx_usable(tx)) return aa_lists_fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  if (uint32_t st = body(r.value)) return r.value = {}, aa_lists_fail_code(r, st), r;
+  if (uint32_t cv = tx.commit()) return r.value = {}, aa_lists_fail_code(r, kfgr_dbv_error_map(cv)), r;
   return r;
 }
 
-uint32_t give_back(uint32_t id, uint32_t code) {
+uint32_t aa_lists_give_back(uint32_t id, uint32_t code) {
   kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
   return code;
 }
@@ -75,7 +75,7 @@ uint32_t list_name_check(const char* name, uint32_t kind, uint32_t module) {
   return service({kind == kRoutingList ? 21u : 22u, module, 0, name, kListName});
 }
 
-uint32_t list_read(uint32_t id, vs_aattevallistinfo_t& out) {
+uint32_t aa_lists_list_read(uint32_t id, vs_aattevallistinfo_t& out) {
   uint8_t rec[kList];
   const uint32_t kind = list_find(id, rec);
   if (!kind) return 11;
@@ -87,12 +87,12 @@ uint32_t list_create(const vs_aattevallistinfo_t& info, vs_aattevallistinfo_t& o
   const uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   if (!id) return kfgr::codes::kMaximum;
   const uint32_t kind = info.listtyp, module = id_of(info.bgid);
-  if (kind != kRoutingList && kind != kAccessList) return give_back(id, kfgr::codes::kBadInput);
+  if (kind != kRoutingList && kind != kAccessList) return aa_lists_give_back(id, kfgr::codes::kBadInput);
   std::vector<uint32_t> ids;
   if (ids_of_module(kind == kRoutingList ? dbv067__04_fgt_aa_rtlst : dbv067__06_fgt_aa_acclst, module, ids))
-    return give_back(id, 11);
-  if (ids.size() >= kMaxLists) return give_back(id, kfgr::codes::kMaximum);
-  if (uint32_t st = list_name_check(info.name, kind, module)) return give_back(id, st);
+    return aa_lists_give_back(id, 11);
+  if (ids.size() >= kMaxLists) return aa_lists_give_back(id, kfgr::codes::kMaximum);
+  if (uint32_t st = list_name_check(info.name, kind, module)) return aa_lists_give_back(id, st);
   uint8_t rec[kList] = {};
   put_u32(rec, DBX__A06704_ID_OFFSET, id);
   put_u32(rec, DBX__A06704_AATT_ID_OFFSET, module);
@@ -101,14 +101,14 @@ uint32_t list_create(const vs_aattevallistinfo_t& info, vs_aattevallistinfo_t& o
   dbv_client_t* c = kfgr::client();
   const uint32_t v =
       kind == kRoutingList ? dbv067__04_crt_aa_routing_list(rec, c) : dbv067__06_crt_aa_access_list(rec, c);
-  if (v != DBV_OK || list_read(id, out)) return give_back(id, 11);
+  if (v != DBV_OK || aa_lists_list_read(id, out)) return aa_lists_give_back(id, 11);
   return 0;
 }
 
 uint32_t list_set(const vs_aattevallistinfo_t& info, vs_aattevallistinfo_t& out) {
   uint32_t id = id_of(info.id);
   vs_aattevallistinfo_t stored;
-  if (list_read(id, stored)) return 11;
+  if (aa_lists_list_read(id, stored)) return 11;
   const bool renamed = std::strncmp(info.name, stored.name, kListName) != 0;
   if (renamed)
     if (uint32_t st = list_name_check(info.name, stored.listtyp, id_of(stored.bgid))) return st;
@@ -124,7 +124,7 @@ uint32_t list_set(const vs_aattevallistinfo_t& info, vs_aattevallistinfo_t& out)
   if (info.active != stored.active &&
       (routing ? dbv067__04_set_active(&id, &active, c) : dbv067__06_set_active(&id, &active, c)) != DBV_OK)
     return kfgr::codes::kBadInput;
-  return list_read(id, out);
+  return aa_lists_list_read(id, out);
 }
 
 // The entries of a list (records of `size` bytes), however many it holds: the view result.
@@ -207,7 +207,7 @@ bool source_valid(const char* q) {
 
 // The field checks of an entry of that kind: 0 or the code.
 uint32_t entry_check(const vs_aattevallistentryinfo_t& i, uint32_t kind) {
-  if (kind == kAccessList && i.callback_timeout > kMaxTimeout) return kBadDtmfTimeout;
+  if (kind == kAccessList && i.callback_timeout > kAaListsMaxTimeout) return kBadDtmfTimeout;
   if (!width(i.quelle, 24)) return kNoSource;
   if (!source_valid(i.quelle)) return kBadSource;
   if (kind == kRoutingList) {
@@ -236,12 +236,12 @@ uint32_t entry_create(const vs_aattevallistentryinfo_t& info, vs_aattevallistent
   uint32_t list_id = id_of(info.listid);
   uint8_t list[kList];
   const uint32_t kind = list_find(list_id, list);
-  if (!kind) return give_back(id, 11);
+  if (!kind) return aa_lists_give_back(id, 11);
   std::vector<std::vector<uint8_t>> entries;
-  if (entries_of(list_id, kind, entries)) return give_back(id, 11);
-  if (entries.size() >= kMaxEntries) return give_back(id, kfgr::codes::kMaximum);
+  if (entries_of(list_id, kind, entries)) return aa_lists_give_back(id, 11);
+  if (entries.size() >= kMaxEntries) return aa_lists_give_back(id, kfgr::codes::kMaximum);
   // The access checks take the time-out first; an access entry has no destination to check.
-  if (uint32_t st = entry_check(info, kind)) return give_back(id, st);
+  if (uint32_t st = entry_check(info, kind)) return aa_lists_give_back(id, st);
   const EntryTexts t(info);
   dbv_client_t* c = kfgr::client();
   uint32_t v;
@@ -263,7 +263,7 @@ uint32_t entry_create(const vs_aattevallistentryinfo_t& info, vs_aattevallistent
     std::memcpy(e + DBX__A06707_GEBUEHRENKONTO_OFFSET, t.account, sizeof t.account);
     v = dbv067__07_crt_aa_access_entry(e, &list_id, c);
   }
-  if (v != DBV_OK || entry_read(id, out)) return give_back(id, 11);
+  if (v != DBV_OK || entry_read(id, out)) return aa_lists_give_back(id, 11);
   return 0;
 }
 
@@ -319,7 +319,7 @@ struct EntryList : Holder {
 
 kfgr_result_t<vs_aattevallistinfo_t> kfgr__vs_aattevallistinfo_default(uint32_t listtyp) {
   kfgr_result_t<vs_aattevallistinfo_t> r;
-  if (listtyp != kRoutingList && listtyp != kAccessList) return fail_code(r, 0), r;
+  if (listtyp != kRoutingList && listtyp != kAccessList) return aa_lists_fail_code(r, 0), r;
   const char* name = listtyp == kRoutingList ? kDefaultRoutingName : kDefaultAccessName;
   std::memcpy(r.value.name, name, std::strlen(name));
   r.value.active = vs_bool_true;
@@ -333,7 +333,7 @@ kfgr_result_t<vs_aattevallistinfo_t> kfgr__vs_aattevallist_create(vs_aattevallis
 
 kfgr_result_t<vs_aattevallistinfo_t> kfgr__vs_aattevallistinfo_get(vs_aattid_t id) {
   kfgr_result_t<vs_aattevallistinfo_t> r;
-  if (list_read(id_of(id), r.value)) r.value = {}, fail_code(r, 11);
+  if (aa_lists_list_read(id_of(id), r.value)) r.value = {}, aa_lists_fail_code(r, 11);
   return r;
 }
 
@@ -365,14 +365,14 @@ kfgr_result_t<vs_bool_t> kfgr__vs_aattevallist_delete(vs_aattid_t aid) {
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_aattevallistsearch_begin(vs_id_t bgid, uint32_t listtyp) {
   kfgr_result_t<vs_cookie_t> r;
-  if (listtyp != kRoutingList && listtyp != kAccessList) return fail_code(r, kfgr::codes::kBadInput), r;
+  if (listtyp != kRoutingList && listtyp != kAccessList) return aa_lists_fail_code(r, kfgr::codes::kBadInput), r;
   auto list = std::make_unique<RecordList>();
   list->listtyp = listtyp;
   const bool routing = listtyp == kRoutingList;
   if (uint32_t st = record_list_fill(*list, routing ? dbv067__04_fgt_aa_rtlst : dbv067__06_fgt_aa_acclst,
                                      routing ? dbv067__04_get_aa_routing_list : dbv067__06_get_aa_access_list, kList,
                                      DBX__A06704_RTL_NAME_OFFSET, kListName + 1, id_of(bgid)))
-    return fail_code(r, st), r;
+    return aa_lists_fail_code(r, st), r;
   r.value = cookie_open_single(list.release(), Search::Lists);
   return r;
 }
@@ -382,7 +382,7 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattevallistinfo_t>> kfgr__vs_aattevallistsearc
   static vs_aattevallistinfo_t page[kPage];
   kfgr_result_t<kfgr_aattpage_t<vs_aattevallistinfo_t>> r;
   auto* list = static_cast<RecordList*>(cookie_find(cookie, Search::Lists));
-  if (!list) return fail_code(r, kBadCookie), r;
+  if (!list) return aa_lists_fail_code(r, kBadCookie), r;
   uint32_t count = 0;
   for (const uint32_t want = std::min(n, kPage); count < want && list->pos < list->records.size();)
     page[count++] = list_info(list->records[list->pos++].data(), list->listtyp);
@@ -392,7 +392,7 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattevallistinfo_t>> kfgr__vs_aattevallistsearc
 
 kfgr_result_t<vs_bool_t> kfgr__vs_aattevallistsearch_end(vs_cookie_t cookie) {
   kfgr_result_t<vs_bool_t> r;
-  if (!cookie_close(cookie, Search::Lists)) return fail_code(r, kBadCookie), r;
+  if (!cookie_close(cookie, Search::Lists)) return aa_lists_fail_code(r, kBadCookie), r;
   r.value = vs_bool_true;
   return r;
 }
@@ -402,7 +402,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_aattevallistsearch_end(vs_cookie_t cookie) {
 kfgr_result_t<vs_aattevallistentryinfo_t> kfgr__vs_aattevallistentryinfo_default(vs_aattid_t listid) {
   kfgr_result_t<vs_aattevallistentryinfo_t> r;
   uint8_t rec[kList];
-  if (!list_find(id_of(listid), rec)) return fail_code(r, 11), r;
+  if (!list_find(id_of(listid), rec)) return aa_lists_fail_code(r, 11), r;
   r.value.listid = listid;
   r.value.active = vs_bool_true;
   r.value.callback_timeout = kDefaultCallbackTimeout;
@@ -416,7 +416,7 @@ kfgr_result_t<vs_aattevallistentryinfo_t> kfgr__vs_aattevallistentry_create(vs_a
 
 kfgr_result_t<vs_aattevallistentryinfo_t> kfgr__vs_aattevallistentryinfo_get(vs_aattid_t id) {
   kfgr_result_t<vs_aattevallistentryinfo_t> r;
-  if (entry_read(id_of(id), r.value)) r.value = {}, fail_code(r, 11);
+  if (entry_read(id_of(id), r.value)) r.value = {}, aa_lists_fail_code(r, 11);
   return r;
 }
 
@@ -431,7 +431,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_aattevallistentry_delete(vs_aattid_t aid) {
   dbv_client_t* c = kfgr::client();
   uint32_t v = dbv067__05_del_aa_routing_entry(&id, c);
   if (v == DBV_NOT_FOUND) v = dbv067__07_del_aa_access_entry(&id, c);
-  if (v != DBV_OK) return fail_code(r, 11), r;
+  if (v != DBV_OK) return aa_lists_fail_code(r, 11), r;
   r.value = vs_bool_true;
   return r;
 }
@@ -441,10 +441,10 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_aattevallistentrysearch_begin(vs_aattid_t li
   const uint32_t list_id = id_of(listid);
   uint8_t rec[kList];
   const uint32_t kind = list_find(list_id, rec);
-  if (!kind) return fail_code(r, kfgr::codes::kBadInput), r;
+  if (!kind) return aa_lists_fail_code(r, kfgr::codes::kBadInput), r;
   auto list = std::make_unique<EntryList>();
   list->kind = kind;
-  if (entries_of(list_id, kind, list->records)) return fail_code(r, 11), r;
+  if (entries_of(list_id, kind, list->records)) return aa_lists_fail_code(r, 11), r;
   const size_t at = kind == kRoutingList ? DBX__A06705_QUELLE_OFFSET : DBX__A06707_QUELLE_OFFSET;
   std::stable_sort(list->records.begin(), list->records.end(), [at](const auto& a, const auto& b) {
     return more_specific(reinterpret_cast<const char*>(a.data() + at), reinterpret_cast<const char*>(b.data() + at));
@@ -458,7 +458,7 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattevallistentryinfo_t>> kfgr__vs_aattevallist
   static vs_aattevallistentryinfo_t page[kPage];
   kfgr_result_t<kfgr_aattpage_t<vs_aattevallistentryinfo_t>> r;
   auto* list = static_cast<EntryList*>(cookie_find(cookie, Search::Entries));
-  if (!list) return fail_code(r, kBadCookie), r;
+  if (!list) return aa_lists_fail_code(r, kBadCookie), r;
   // Each entry is read as get reads it, with its list. An entry that cannot be read (deleted
   // since begin) ends the page before it: the entries read so far are returned, and the next call
   // reports the failure with 11 and moves past that entry, so nothing read is dropped.
@@ -468,7 +468,7 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattevallistentryinfo_t>> kfgr__vs_aattevallist
     if (entry_read(id, page[count])) {
       if (count) break;
       ++list->pos;
-      return fail_code(r, 11), r;
+      return aa_lists_fail_code(r, 11), r;
     }
     ++count;
     ++list->pos;
@@ -479,7 +479,7 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattevallistentryinfo_t>> kfgr__vs_aattevallist
 
 kfgr_result_t<vs_bool_t> kfgr__vs_aattevallistentrysearch_end(vs_cookie_t cookie) {
   kfgr_result_t<vs_bool_t> r;
-  if (!cookie_close(cookie, Search::Entries)) return fail_code(r, kBadCookie), r;
+  if (!cookie_close(cookie, Search::Entries)) return aa_lists_fail_code(r, kBadCookie), r;
   r.value = vs_bool_true;
   return r;
 }

@@ -21,13 +21,13 @@ namespace {
 
 constexpr size_t kMenu = DBX__R06702_AA_MENU_SIZE;
 constexpr size_t kAction = DBX__R06703_AA_ACTION_SIZE;
-constexpr uint32_t kMaxTimeout = 120;
+constexpr uint32_t kAaMenusMaxTimeout = 120;
 constexpr char kDefaultMenuName[] = "Menu";
 constexpr char kDefaultActionName[] = "Action";
 constexpr uint32_t kDefaultDtmfTimeout = 5, kDefaultDialTimeout = 10, kDefaultPinTimeout = 10;
-constexpr uint32_t kTransfer = 6, kVoiceMailBox = 7, kDialIn = 9;
+constexpr uint32_t kTransfer = 6, kVoiceMailBox = 7, kAaMenusDialIn = 9;
 
-uint32_t fail_code(kfgr_status_t& r, uint32_t code) { return kfgr_status_set_error(r, code), code; }
+uint32_t aa_menus_fail_code(kfgr_status_t& r, uint32_t code) { return kfgr_status_set_error(r, code), code; }
 
 // ---- menus ---------------------------------------------------------------------------------------
 
@@ -52,7 +52,7 @@ uint32_t name_check(uint32_t sub, const vs_tlnname_t& name, uint32_t module) {
   return service({sub, module, 0, name.tlnname, 16});
 }
 
-uint32_t give_back(uint32_t id, uint32_t code) {
+uint32_t aa_menus_give_back(uint32_t id, uint32_t code) {
   kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
   return code;
 }
@@ -60,8 +60,8 @@ uint32_t give_back(uint32_t id, uint32_t code) {
 uint32_t menu_create(const vs_aattmenuinfo_t& info, vs_aattmenuinfo_t& out) {
   const uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   if (!id) return kfgr::codes::kMaximum;
-  if (uint32_t st = name_check(2, info.name, id_of(info.bgid))) return give_back(id, st);
-  if (info.timeout2action > kMaxTimeout) return give_back(id, kBadDtmfTimeout);
+  if (uint32_t st = name_check(2, info.name, id_of(info.bgid))) return aa_menus_give_back(id, st);
+  if (info.timeout2action > kAaMenusMaxTimeout) return aa_menus_give_back(id, kBadDtmfTimeout);
   uint8_t m[kMenu] = {};
   put_u32(m, DBX__A06702_ID_OFFSET, id);
   put_u32(m, DBX__A06702_AA_SYSTEM_ID_OFFSET, id_of(info.bgid));
@@ -70,8 +70,8 @@ uint32_t menu_create(const vs_aattmenuinfo_t& info, vs_aattmenuinfo_t& out) {
   std::memcpy(m + DBX__A06702_AA_MENU_NAME_OFFSET, info.name.tlnname, 16);
   std::memcpy(m + DBX__A06702_ANSAGE_FNAME_OFFSET, info.ansage_fname.filename, 48);
   std::memcpy(m + DBX__A06702_ACTIONS_SPEC_OFFSET, info.actions_spec, 4 * KFGR_AATT_ACTIONS);
-  if (dbv067__02_crt_aa_menu(m, kfgr::client()) != DBV_OK) return give_back(id, 11);
-  if (menu_read(id, m)) return give_back(id, 11);
+  if (dbv067__02_crt_aa_menu(m, kfgr::client()) != DBV_OK) return aa_menus_give_back(id, 11);
+  if (menu_read(id, m)) return aa_menus_give_back(id, 11);
   out = menu_info(m);
   return 0;
 }
@@ -85,7 +85,7 @@ uint32_t menu_set(const vs_aattmenuinfo_t& info, vs_aattmenuinfo_t& out) {
   if (renamed)
     if (uint32_t st = name_check(2, info.name, id_of(stored.bgid))) return st;
   if (id_of(info.bgid) != id_of(stored.bgid)) return kfgr::codes::kBadInput;
-  if (info.timeout2action > kMaxTimeout) return kBadDtmfTimeout;
+  if (info.timeout2action > kAaMenusMaxTimeout) return kBadDtmfTimeout;
   dbv_client_t* c = kfgr::client();
   auto write = [&](bool changed, auto view, const void* value) { return !changed || view(&id, value, c) == DBV_OK; };
   char name[17] = {}, file[49] = {};
@@ -159,14 +159,14 @@ uint32_t action_check(const vs_aattactinfo2_t& i) {
       if (t < 1 || t > 3) return kBadDestination;
     }
   }
-  if (type == kDialIn && i.durchwahl_timeout > kMaxTimeout) return kBadTimeout;
-  if ((type == kTransfer || type == kDialIn) && !account_valid(i.gebuehrenkonto, 4, false)) return kBadAccount;
+  if (type == kAaMenusDialIn && i.durchwahl_timeout > kAaMenusMaxTimeout) return kBadTimeout;
+  if ((type == kTransfer || type == kAaMenusDialIn) && !account_valid(i.gebuehrenkonto, 4, false)) return kBadAccount;
   if (i.vorher_ansagen == vs_bool_true && !i.ansage_fname.filename[0]) return kNoAnnouncement;
   if (i.pin_aktiv == vs_bool_true) {
     const size_t n = width(i.pin_code, sizeof i.pin_code);
     if (n == 0) return kNoPin;
     if (!pin_valid(i.pin_code, n)) return kBadPin;
-    if (i.pin_timeout > kMaxTimeout) return kBadPinTimeout;
+    if (i.pin_timeout > kAaMenusMaxTimeout) return kBadPinTimeout;
   }
   return 0;
 }
@@ -196,8 +196,8 @@ struct ActionFields {
 uint32_t action_create(const vs_aattactinfo2_t& info, vs_aattactinfo2_t& out) {
   const uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   if (!id) return kfgr::codes::kMaximum;
-  if (uint32_t st = name_check(3, info.name, id_of(info.bgid))) return give_back(id, st);
-  if (uint32_t st = action_check(info)) return give_back(id, st);
+  if (uint32_t st = name_check(3, info.name, id_of(info.bgid))) return aa_menus_give_back(id, st);
+  if (uint32_t st = action_check(info)) return aa_menus_give_back(id, st);
   const ActionFields f(info);
   uint8_t a[kAction] = {};
   put_u32(a, DBX__A06703_ID_OFFSET, id);
@@ -216,8 +216,8 @@ uint32_t action_create(const vs_aattactinfo2_t& info, vs_aattactinfo2_t& out) {
   std::memcpy(a + DBX__A06703_ZIEL_FNAME_OFFSET, f.ziel_fname, 48);
   std::memcpy(a + DBX__A06703_ZIEL_RNR_OFFSET, f.ziel_rnr, 24);
   std::memcpy(a + DBX__A06703_GEBUEHRENKONTO_OFFSET, f.account, sizeof f.account);
-  if (dbv067__03_crt_aa_action(a, kfgr::client()) != DBV_OK) return give_back(id, 11);
-  if (action_read(id, a)) return give_back(id, 11);
+  if (dbv067__03_crt_aa_action(a, kfgr::client()) != DBV_OK) return aa_menus_give_back(id, 11);
+  if (action_read(id, a)) return aa_menus_give_back(id, 11);
   out = action_info(a);
   return 0;
 }
@@ -260,12 +260,12 @@ uint32_t action_set(const vs_aattactinfo2_t& info, vs_aattactinfo2_t& out) {
 
 // Runs `body` in one transaction: its code, or the commit's.
 template <class T, class Body>
-kfgr_result_t<T> in_transaction(Body body) {
+kfgr_result_t<T> aa_menus_in_transaction(Body body) {
   kfgr_result_t<T> r;
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  if (uint32_t st = body(r.value)) return r.value = {}, fail_code(r, st), r;
-  if (uint32_t cv = tx.commit()) return r.value = {}, fail_code(r, kfgr_dbv_error_map(cv)), r;
+  if (!tx_usable(tx)) return aa_menus_fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  if (uint32_t st = body(r.value)) return r.value = {}, aa_menus_fail_code(r, st), r;
+  if (uint32_t cv = tx.commit()) return r.value = {}, aa_menus_fail_code(r, kfgr_dbv_error_map(cv)), r;
   return r;
 }
 
@@ -274,7 +274,7 @@ kfgr_result_t<kfgr_aattpage_t<T>> page_next(const vs_cookie_t& cookie, uint32_t 
                                             Convert convert) {
   kfgr_result_t<kfgr_aattpage_t<T>> r;
   auto* list = static_cast<RecordList*>(cookie_find(cookie, search));
-  if (!list) return fail_code(r, kBadCookie), r;
+  if (!list) return aa_menus_fail_code(r, kBadCookie), r;
   uint32_t count = 0;
   for (const uint32_t want = std::min(n, kPage); count < want && list->pos < list->records.size();)
     page[count++] = convert(list->records[list->pos++].data());
@@ -286,14 +286,14 @@ kfgr_result_t<vs_cookie_t> search_begin(Search search, EqualKeysView ids, ReadVi
                                         uint32_t module) {
   kfgr_result_t<vs_cookie_t> r;
   auto list = std::make_unique<RecordList>();
-  if (uint32_t st = record_list_fill(*list, ids, read, size, name_at, 17, module)) return fail_code(r, st), r;
+  if (uint32_t st = record_list_fill(*list, ids, read, size, name_at, 17, module)) return aa_menus_fail_code(r, st), r;
   r.value = cookie_open(list.release(), search);
   return r;
 }
 
-kfgr_result_t<vs_bool_t> search_end(const vs_cookie_t& cookie, Search search) {
+kfgr_result_t<vs_bool_t> aa_menus_search_end(const vs_cookie_t& cookie, Search search) {
   kfgr_result_t<vs_bool_t> r;
-  if (!cookie_close(cookie, search)) return fail_code(r, kBadCookie), r;
+  if (!cookie_close(cookie, search)) return aa_menus_fail_code(r, kBadCookie), r;
   r.value = vs_bool_true;
   return r;
 }
@@ -301,7 +301,7 @@ kfgr_result_t<vs_bool_t> search_end(const vs_cookie_t& cookie, Search search) {
 // Deletes the record and has the service clear the references to it (two sub-commands).
 kfgr_result_t<vs_bool_t> remove(uint32_t id, uint32_t (*read)(uint32_t, uint8_t*), size_t size, size_t module_at,
                                 uint32_t (*del)(const void*, dbv_client_t*), uint32_t first_sub) {
-  return in_transaction<vs_bool_t>([&](vs_bool_t& done) -> uint32_t {
+  return aa_menus_in_transaction<vs_bool_t>([&](vs_bool_t& done) -> uint32_t {
     std::vector<uint8_t> image(size);
     if (read(id, image.data()) || del(&id, kfgr::client()) != DBV_OK) return 11;
     const uint32_t module = get_u32(image.data(), module_at);
@@ -328,19 +328,19 @@ kfgr_result_t<vs_aattmenuinfo_t> kfgr__vs_aattmenuinfo_default() {
 }
 
 kfgr_result_t<vs_aattmenuinfo_t> kfgr__vs_aattmenu_create(vs_aattmenuinfo_t info) {
-  return in_transaction<vs_aattmenuinfo_t>([&](vs_aattmenuinfo_t& out) { return menu_create(info, out); });
+  return aa_menus_in_transaction<vs_aattmenuinfo_t>([&](vs_aattmenuinfo_t& out) { return menu_create(info, out); });
 }
 
 kfgr_result_t<vs_aattmenuinfo_t> kfgr__vs_aattmenuinfo_get(vs_aattid_t id) {
   kfgr_result_t<vs_aattmenuinfo_t> r;
   uint8_t m[kMenu];
-  if (menu_read(id_of(id), m)) return fail_code(r, 11), r;
+  if (menu_read(id_of(id), m)) return aa_menus_fail_code(r, 11), r;
   r.value = menu_info(m);
   return r;
 }
 
 kfgr_result_t<vs_aattmenuinfo_t> kfgr__vs_aattmenuinfo_set(vs_aattmenuinfo_t info) {
-  return in_transaction<vs_aattmenuinfo_t>([&](vs_aattmenuinfo_t& out) { return menu_set(info, out); });
+  return aa_menus_in_transaction<vs_aattmenuinfo_t>([&](vs_aattmenuinfo_t& out) { return menu_set(info, out); });
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_aattmenu_delete(vs_aattid_t id) {
@@ -357,7 +357,7 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattmenuinfo_t>> kfgr__vs_aattmenusearch_next(v
   return page_next(cookie, n, Search::Menus, page, menu_info);
 }
 
-kfgr_result_t<vs_bool_t> kfgr__vs_aattmenusearch_end(vs_cookie_t cookie) { return search_end(cookie, Search::Menus); }
+kfgr_result_t<vs_bool_t> kfgr__vs_aattmenusearch_end(vs_cookie_t cookie) { return aa_menus_search_end(cookie, Search::Menus); }
 
 // ---- actions -------------------------------------------------------------------------------------
 
@@ -372,19 +372,19 @@ kfgr_result_t<vs_aattactinfo2_t> kfgr__vs_aattactinfo2_default() {
 }
 
 kfgr_result_t<vs_aattactinfo2_t> kfgr__vs_aattact_create2(vs_aattactinfo2_t info) {
-  return in_transaction<vs_aattactinfo2_t>([&](vs_aattactinfo2_t& out) { return action_create(info, out); });
+  return aa_menus_in_transaction<vs_aattactinfo2_t>([&](vs_aattactinfo2_t& out) { return action_create(info, out); });
 }
 
 kfgr_result_t<vs_aattactinfo2_t> kfgr__vs_aattactinfo2_get(vs_aattid_t id) {
   kfgr_result_t<vs_aattactinfo2_t> r;
   uint8_t a[kAction];
-  if (action_read(id_of(id), a)) return fail_code(r, 11), r;
+  if (action_read(id_of(id), a)) return aa_menus_fail_code(r, 11), r;
   r.value = action_info(a);
   return r;
 }
 
 kfgr_result_t<vs_aattactinfo2_t> kfgr__vs_aattactinfo2_set(vs_aattactinfo2_t info) {
-  return in_transaction<vs_aattactinfo2_t>([&](vs_aattactinfo2_t& out) { return action_set(info, out); });
+  return aa_menus_in_transaction<vs_aattactinfo2_t>([&](vs_aattactinfo2_t& out) { return action_set(info, out); });
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_aattact_delete(vs_aattid_t id) {
@@ -401,4 +401,4 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattactinfo2_t>> kfgr__vs_aattactsearch_next2(v
   return page_next(cookie, n, Search::Actions, page, action_info);
 }
 
-kfgr_result_t<vs_bool_t> kfgr__vs_aattactsearch_end(vs_cookie_t cookie) { return search_end(cookie, Search::Actions); }
+kfgr_result_t<vs_bool_t> kfgr__vs_aattactsearch_end(vs_cookie_t cookie) { return aa_menus_search_end(cookie, Search::Actions); }

@@ -19,12 +19,12 @@ namespace {
 
 constexpr size_t kSys = DBX__R06701_AA_SYSTEM_SIZE;
 constexpr size_t kOwner = 4 + kfgr::apps::kSas;  // {found, hunt group}
-constexpr size_t kModule = DBX__R01201_BAUGRUPPE_SIZE;
+constexpr size_t kAaSystemsModule = DBX__R01201_BAUGRUPPE_SIZE;
 constexpr uint32_t kMaxDelay = 120;
 constexpr char kDefaultName[] = "Auto Attendant";
 constexpr uint32_t kDefaultDelay = 2;
 
-uint32_t fail_code(kfgr_status_t& r, uint32_t code) { return kfgr_status_set_error(r, code), code; }
+uint32_t aa_systems_fail_code(kfgr_status_t& r, uint32_t code) { return kfgr_status_set_error(r, code), code; }
 
 // The system record and its hunt group: 0, or 11 when either is missing.
 uint32_t read_system(uint32_t id, uint8_t sys[kSys], uint8_t owner[kOwner]) {
@@ -36,7 +36,7 @@ uint32_t read_system(uint32_t id, uint8_t sys[kSys], uint8_t owner[kOwner]) {
   return 0;
 }
 
-vs_aattsysinfo2_t to_info(const uint8_t* sys, const uint8_t* owner) {
+vs_aattsysinfo2_t aa_systems_to_info(const uint8_t* sys, const uint8_t* owner) {
   vs_aattsysinfo2_t i{};
   i.id = id_from(get_u32(sys, DBX__A06701_ID_OFFSET));
   i.bgid = id_from(get_u32(sys, DBX__A06701_AATT_ID_OFFSET));
@@ -55,7 +55,7 @@ vs_aattsysinfo2_t to_info(const uint8_t* sys, const uint8_t* owner) {
 uint32_t info_read(uint32_t id, vs_aattsysinfo2_t& out) {
   uint8_t sys[kSys], owner[kOwner];
   if (uint32_t st = read_system(id, sys, owner)) return st;
-  out = to_info(sys, owner);
+  out = aa_systems_to_info(sys, owner);
   return 0;
 }
 
@@ -63,13 +63,13 @@ uint32_t info_read(uint32_t id, vs_aattsysinfo2_t& out) {
 kfgr::apps::Number number_of(const vs_tlnrnr_t& rnr) { return kfgr::apps::Number(rnr.tlnrnr, 4); }
 
 // The number checks of create and set: 0, 381 or 382.
-uint32_t number_check(const kfgr::apps::Number& n) {
+uint32_t aa_systems_number_check(const kfgr::apps::Number& n) {
   if (!kfgr_digits_valid(1, n.text)) return kBadNumber;
   kfgr_rnp_check_t out;
   return kfgr_rnp_check(out, n.text, 1, 3) == 1 ? 0 : kNumberExists;
 }
 
-uint32_t name_check(const vs_tlnname_t& name, uint32_t module) {
+uint32_t aa_systems_name_check(const vs_tlnname_t& name, uint32_t module) {
   if (!name.tlnname[0]) return kNameMissing;
   return service({1, module, 0, name.tlnname, 16});
 }
@@ -111,7 +111,7 @@ uint32_t hunt_group_create(const kfgr::apps::Number& number, const vs_tlnname_t&
 
 // A create whose step failed: the code, with the id given back (the transaction, when there is
 // one, undoes the take as well).
-uint32_t give_back(uint32_t id, uint32_t code) {
+uint32_t aa_systems_give_back(uint32_t id, uint32_t code) {
   kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
   return code;
 }
@@ -120,13 +120,13 @@ uint32_t create(const vs_aattsysinfo2_t& info, vs_aattsysinfo2_t& out) {
   const uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   if (!id) return kfgr::codes::kMaximum;
   const uint32_t module = id_of(info.bgid);
-  if (uint32_t st = name_check(info.name, module)) return give_back(id, st);
+  if (uint32_t st = aa_systems_name_check(info.name, module)) return aa_systems_give_back(id, st);
   const kfgr::apps::Number number = number_of(info.rnr);
-  if (number.empty()) return give_back(id, kNoNumber);
-  if (uint32_t st = number_check(number)) return give_back(id, st);
-  if (info.verz_bis_melden > kMaxDelay) return give_back(id, kBadDelay);
-  uint8_t bg[kModule];
-  if (module_get(module, bg) != DBV_OK) return give_back(id, 11);
+  if (number.empty()) return aa_systems_give_back(id, kNoNumber);
+  if (uint32_t st = aa_systems_number_check(number)) return aa_systems_give_back(id, st);
+  if (info.verz_bis_melden > kMaxDelay) return aa_systems_give_back(id, kBadDelay);
+  uint8_t bg[kAaSystemsModule];
+  if (module_get(module, bg) != DBV_OK) return aa_systems_give_back(id, 11);
   const uint8_t frame = bg[DBX__A01201_RAHMENNR_OFFSET], slot = bg[DBX__A01201_EINBAUPLATZ_OFFSET];
   dbv_client_t* c = kfgr::client();
 
@@ -138,10 +138,10 @@ uint32_t create(const vs_aattsysinfo2_t& info, vs_aattsysinfo2_t& out) {
   port[DBX__A01301_TYP_OFFSET] = 14;
   port[DBX__A01301_ART_OFFSET] = 2;
   const uint32_t v = dbv013__01_crt_anschluss(port, c);
-  if (v != DBV_OK && v != DBV_DUPLICATE_KEY) return give_back(id, 11);
+  if (v != DBV_OK && v != DBV_DUPLICATE_KEY) return aa_systems_give_back(id, 11);
 
   uint32_t sas_id = 0;
-  if (hunt_group_create(number, info.name, frame, slot, &sas_id)) return give_back(id, 11);
+  if (hunt_group_create(number, info.name, frame, slot, &sas_id)) return aa_systems_give_back(id, 11);
   uint8_t sys[kSys] = {};
   put_u32(sys, DBX__A06701_ID_OFFSET, id);
   put_u32(sys, DBX__A06701_AATT_ID_OFFSET, module);
@@ -153,9 +153,9 @@ uint32_t create(const vs_aattsysinfo2_t& info, vs_aattsysinfo2_t& out) {
   sys[DBX__A06701_ACCESS_EXCLUSIVE_OFFSET] = info.access_exclusive == vs_bool_true ? 1 : 0;
   std::memcpy(sys + DBX__A06701_AA_SYSTEM_NAME_OFFSET, info.name.tlnname, 16);
   std::memcpy(sys + DBX__A06701_ANSAGE_FNAME_OFFSET, info.ansage_fname.filename, 48);
-  if (dbv067__01_crt_aa_system_am_sas(sys, &sas_id, c) != DBV_OK) return give_back(id, 11);
-  if (info.active != vs_bool_true && barring_set(number.text, 1)) return give_back(id, 11);
-  return info_read(id, out) ? give_back(id, 11) : 0;
+  if (dbv067__01_crt_aa_system_am_sas(sys, &sas_id, c) != DBV_OK) return aa_systems_give_back(id, 11);
+  if (info.active != vs_bool_true && barring_set(number.text, 1)) return aa_systems_give_back(id, 11);
+  return info_read(id, out) ? aa_systems_give_back(id, 11) : 0;
 }
 
 uint32_t set(const vs_aattsysinfo2_t& info, vs_aattsysinfo2_t& out) {
@@ -164,12 +164,12 @@ uint32_t set(const vs_aattsysinfo2_t& info, vs_aattsysinfo2_t& out) {
   if (info_read(id, stored)) return 11;
   const bool renamed = std::memcmp(info.name.tlnname, stored.name.tlnname, 16) != 0;
   if (renamed)
-    if (uint32_t st = name_check(info.name, id_of(stored.bgid))) return st;
+    if (uint32_t st = aa_systems_name_check(info.name, id_of(stored.bgid))) return st;
   if (id_of(info.bgid) != id_of(stored.bgid)) return kfgr::codes::kBadInput;
   const kfgr::apps::Number old_number = number_of(stored.rnr), new_number = number_of(info.rnr);
   const bool renumbered = std::strcmp(old_number.text, new_number.text) != 0;
   if (renumbered)
-    if (uint32_t st = number_check(new_number)) return st;
+    if (uint32_t st = aa_systems_number_check(new_number)) return st;
   if (info.verz_bis_melden > kMaxDelay) return kBadDelay;
 
   dbv_client_t* c = kfgr::client();
@@ -238,43 +238,43 @@ kfgr_result_t<vs_aattsysinfo2_t> kfgr__vs_aattsysinfo2_default() {
 kfgr_result_t<vs_aattsysinfo2_t> kfgr__vs_aattsys_create2(vs_aattsysinfo2_t info) {
   kfgr_result_t<vs_aattsysinfo2_t> r;
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  if (uint32_t st = create(info, r.value)) return r.value = {}, fail_code(r, st), r;
-  if (uint32_t cv = tx.commit()) return r.value = {}, fail_code(r, kfgr_dbv_error_map(cv)), r;
+  if (!tx_usable(tx)) return aa_systems_fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  if (uint32_t st = create(info, r.value)) return r.value = {}, aa_systems_fail_code(r, st), r;
+  if (uint32_t cv = tx.commit()) return r.value = {}, aa_systems_fail_code(r, kfgr_dbv_error_map(cv)), r;
   return r;
 }
 
 kfgr_result_t<vs_aattsysinfo2_t> kfgr__vs_aattsysinfo2_get(vs_aattid_t id) {
   kfgr_result_t<vs_aattsysinfo2_t> r;
-  if (uint32_t st = info_read(id_of(id), r.value)) r.value = {}, fail_code(r, st);
+  if (uint32_t st = info_read(id_of(id), r.value)) r.value = {}, aa_systems_fail_code(r, st);
   return r;
 }
 
 kfgr_result_t<vs_aattsysinfo2_t> kfgr__vs_aattsysinfo2_set(vs_aattsysinfo2_t info) {
   kfgr_result_t<vs_aattsysinfo2_t> r;
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  if (uint32_t st = set(info, r.value)) return r.value = {}, fail_code(r, st), r;
-  if (uint32_t cv = tx.commit()) return r.value = {}, fail_code(r, kfgr_dbv_error_map(cv)), r;
+  if (!tx_usable(tx)) return aa_systems_fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  if (uint32_t st = set(info, r.value)) return r.value = {}, aa_systems_fail_code(r, st), r;
+  if (uint32_t cv = tx.commit()) return r.value = {}, aa_systems_fail_code(r, kfgr_dbv_error_map(cv)), r;
   return r;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_aattsys_delete(vs_aattid_t aid) {
   kfgr_result_t<vs_bool_t> r;
   uint32_t id = id_of(aid);
-  uint8_t sys[kSys], owner[kOwner], bg[kModule];
+  uint8_t sys[kSys], owner[kOwner], bg[kAaSystemsModule];
   if (read_system(id, sys, owner) || module_get(get_u32(sys, DBX__A06701_AATT_ID_OFFSET), bg) != DBV_OK)
-    return fail_code(r, 11), r;
+    return aa_systems_fail_code(r, 11), r;
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
+  if (!tx_usable(tx)) return aa_systems_fail_code(r, kfgr_dbv_error_map(tx.begin_result())), r;
   dbv_client_t* c = kfgr::client();
-  if (dbv067__01_disc_aa_sys_sas(&id, c) != DBV_OK) return fail_code(r, 11), r;
+  if (dbv067__01_disc_aa_sys_sas(&id, c) != DBV_OK) return aa_systems_fail_code(r, 11), r;
   const uint16_t address =
       static_cast<uint16_t>(bg[DBX__A01201_RAHMENNR_OFFSET] | bg[DBX__A01201_EINBAUPLATZ_OFFSET] << 8);
   kfgr_result_t<vs_bool_t> removed = kfgr_voice_sas_delete(address, get_u32(owner, 4 + DBX__A06001_ID_OFFSET));
-  if (!removed.ok) return fail_code(r, removed.errorinfo.code), r;
-  if (dbv067__01_del_aa_system(&id, c) != DBV_OK) return fail_code(r, 11), r;
-  if (uint32_t cv = tx.commit()) return fail_code(r, kfgr_dbv_error_map(cv)), r;
+  if (!removed.ok) return aa_systems_fail_code(r, removed.errorinfo.code), r;
+  if (dbv067__01_del_aa_system(&id, c) != DBV_OK) return aa_systems_fail_code(r, 11), r;
+  if (uint32_t cv = tx.commit()) return aa_systems_fail_code(r, kfgr_dbv_error_map(cv)), r;
   r.value = vs_bool_true;
   return r;
 }
@@ -284,7 +284,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_aattsyssearch_begin(vs_id_t bgid) {
   auto list = std::make_unique<RecordList>();
   if (uint32_t st = record_list_fill(*list, dbv067__01_fgt_aa_system, dbv067__01_get_aa_system, kSys,
                                      DBX__A06701_AA_SYSTEM_NAME_OFFSET, 17, id_of(bgid)))
-    return fail_code(r, st), r;
+    return aa_systems_fail_code(r, st), r;
   r.value = cookie_open(list.release(), Search::Systems);
   return r;
 }
@@ -293,7 +293,7 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattsysinfo2_t>> kfgr__vs_aattsyssearch_next2(v
   static vs_aattsysinfo2_t page[kPage];
   kfgr_result_t<kfgr_aattpage_t<vs_aattsysinfo2_t>> r;
   auto* list = static_cast<RecordList*>(cookie_find(cookie, Search::Systems));
-  if (!list) return fail_code(r, kBadCookie), r;
+  if (!list) return aa_systems_fail_code(r, kBadCookie), r;
   uint32_t count = 0;
   const uint32_t want = std::min(n, kPage);
   while (count < want && list->pos < list->records.size()) {
@@ -301,7 +301,7 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattsysinfo2_t>> kfgr__vs_aattsyssearch_next2(v
     uint32_t id = get_u32(sys.data(), DBX__A06701_ID_OFFSET);
     uint8_t owner[kOwner];
     if (dbv067__01_get_aa_sys_ass_sas(&id, owner, kfgr::client()) != DBV_OK || get_u32(owner, 0) == 0) continue;
-    page[count++] = to_info(sys.data(), owner);
+    page[count++] = aa_systems_to_info(sys.data(), owner);
   }
   r.value = {cookie, count, page};
   return r;
@@ -309,7 +309,7 @@ kfgr_result_t<kfgr_aattpage_t<vs_aattsysinfo2_t>> kfgr__vs_aattsyssearch_next2(v
 
 kfgr_result_t<vs_bool_t> kfgr__vs_aattsyssearch_end(vs_cookie_t cookie) {
   kfgr_result_t<vs_bool_t> r;
-  if (!cookie_close(cookie, Search::Systems)) return fail_code(r, kBadCookie), r;
+  if (!cookie_close(cookie, Search::Systems)) return aa_systems_fail_code(r, kBadCookie), r;
   r.value = vs_bool_true;
   return r;
 }
@@ -324,7 +324,7 @@ kfgr_result_t<vs_aattsearchinfolistinfo_t> kfgr__vs_aattsearch_next(vs_cookie_t 
   static vs_aattinfo_t page[kPage];
   kfgr_result_t<vs_aattsearchinfolistinfo_t> r;
   auto* state = static_cast<Overview*>(cookie_find(cookie, Search::Overview));
-  if (!state) return fail_code(r, kBadCookie), r;
+  if (!state) return aa_systems_fail_code(r, kBadCookie), r;
   r.value.cookie = cookie;
   r.value.aattinfolist.vs_aattinfolist_t_val = page;
   // Module addresses of the control sections, from the start or after the last module returned.
@@ -335,7 +335,7 @@ kfgr_result_t<vs_aattsearchinfolistinfo_t> kfgr__vs_aattsearch_next(vs_cookie_t 
   // No further address ends the enumeration; a download that fails is a failure, not an end.
   const uint32_t v = dbv020__01_dld_stab_ext_ports(after, list, kBatch, state->first ? 0 : 1, kfgr::client());
   if (v == DBV_NOT_FOUND) return r;
-  if (v != DBV_OK) return fail_code(r, 11), r;
+  if (v != DBV_OK) return aa_systems_fail_code(r, 11), r;
   const uint32_t delivered = std::min<uint32_t>(get_u32(list, 4), kBatch);
   uint32_t count = 0;
   const uint32_t want = std::min(n, kPage);
@@ -345,7 +345,7 @@ kfgr_result_t<vs_aattsearchinfolistinfo_t> kfgr__vs_aattsearch_next(vs_cookie_t 
     state->first = false;
     state->frame = re[0];
     state->slot = re[1];
-    uint8_t bg[kModule];
+    uint8_t bg[kAaSystemsModule];
     if (dbv012__01_get_baugruppe(re, bg, kfgr::client()) != DBV_OK || bg[45] == 1) continue;
     page[count++] = {id_from(get_u32(bg, DBX__A01201_ID_OFFSET)), re[0], re[1], 0, 0};
   }
@@ -356,15 +356,15 @@ kfgr_result_t<vs_aattsearchinfolistinfo_t> kfgr__vs_aattsearch_next(vs_cookie_t 
 
 kfgr_result_t<vs_bool_t> kfgr__vs_aattsearch_end(vs_cookie_t cookie) {
   kfgr_result_t<vs_bool_t> r;
-  if (!cookie_close(cookie, Search::Overview)) return fail_code(r, kBadCookie), r;
+  if (!cookie_close(cookie, Search::Overview)) return aa_systems_fail_code(r, kBadCookie), r;
   r.value = vs_bool_true;
   return r;
 }
 
 kfgr_result_t<vs_aattinfo_t> kfgr__vs_aattinfo_get(vs_id_t bgid) {
   kfgr_result_t<vs_aattinfo_t> r;
-  uint8_t bg[kModule];
-  if (module_get(id_of(bgid), bg) != DBV_OK) return fail_code(r, 11), r;
+  uint8_t bg[kAaSystemsModule];
+  if (module_get(id_of(bgid), bg) != DBV_OK) return aa_systems_fail_code(r, 11), r;
   r.value = {id_from(0), bg[DBX__A01201_RAHMENNR_OFFSET], bg[DBX__A01201_EINBAUPLATZ_OFFSET], 0, 0};
   return r;
 }

@@ -181,13 +181,13 @@ kfgr_result_t<kfgr_none_t> live_forwarding_set(const char number[4], uint16_t ki
   return kfgr_aktlmumltg_ziel_set(req);
 }
 
-kfgr_result_t<vs_acdgrpinfo2_t> g_get;
-kfgr_result_t<vs_acdgrpinfo2_t> g_create;
-kfgr_result_t<vs_acdgrpinfo2_t> g_set;
-kfgr_result_t<vs_acdgrpinfo2_t> g_default;
+kfgr_result_t<vs_acdgrpinfo2_t> g_acd_groups_get;
+kfgr_result_t<vs_acdgrpinfo2_t> g_acd_groups_create;
+kfgr_result_t<vs_acdgrpinfo2_t> g_acd_groups_set;
+kfgr_result_t<vs_acdgrpinfo2_t> g_acd_groups_default;
 
 // Fills a record from the stored group.
-uint32_t info_read(uint32_t gid, vs_acdgrpinfo2_t& info) {
+uint32_t acd_groups_info_read(uint32_t gid, vs_acdgrpinfo2_t& info) {
   info = {};
   Group g;
   if (uint32_t st = group_read(gid, g)) return st;
@@ -241,7 +241,7 @@ uint32_t check(uint32_t mode, const vs_acdgrpinfo2_t& in, uint32_t* status) {
   *status = 0;
   vs_acdgrpinfo2_t stored{};
   if (mode == 2) {
-    if (info_read(id_of(in.grpid), stored)) return *status = 12, 0;
+    if (acd_groups_info_read(id_of(in.grpid), stored)) return *status = 12, 0;
   }
   uint32_t mask = 0;
   const bool nz_set = !text_empty(in.rufumlnz.zielrnr);
@@ -332,17 +332,17 @@ kfgr_result_t<uint32_t> kfgr__vs_acdgrpinfo2_check(uint32_t mode, vs_acdgrpinfo2
 }
 
 kfgr_result_t<vs_acdgrpinfo2_t> kfgr__vs_acdgrpinfo2_get(vs_id_t id) {
-  g_get = {};
-  if (uint32_t st = info_read(id_of(id), g_get.value)) {
-    g_get.value = {};
-    kfgr_status_set_error(g_get, st);
+  g_acd_groups_get = {};
+  if (uint32_t st = acd_groups_info_read(id_of(id), g_acd_groups_get.value)) {
+    g_acd_groups_get.value = {};
+    kfgr_status_set_error(g_acd_groups_get, st);
   }
-  return g_get;
+  return g_acd_groups_get;
 }
 
 kfgr_result_t<vs_acdgrpinfo2_t> kfgr__vs_acdgrp_create2(vs_acdgrpinfo2_t info) {
-  g_create = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_create, code), g_create; };
+  g_acd_groups_create = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_acd_groups_create, code), g_acd_groups_create; };
   uint32_t status = 0;
   if (check(1, info, &status) || status) return fail(12);
   std::vector<uint8_t> records;
@@ -399,16 +399,16 @@ kfgr_result_t<vs_acdgrpinfo2_t> kfgr__vs_acdgrp_create2(vs_acdgrpinfo2_t info) {
   info.grpid = id_from(gid);
   info.agentanz = 0;
   info.queuefill = 0;
-  g_create.value = info;
-  return g_create;
+  g_acd_groups_create.value = info;
+  return g_acd_groups_create;
 }
 
 kfgr_result_t<vs_acdgrpinfo2_t> kfgr__vs_acdgrpinfo2_set(vs_acdgrpinfo2_t info) {
-  g_set = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_set, code), g_set; };
+  g_acd_groups_set = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_acd_groups_set, code), g_acd_groups_set; };
   const uint32_t gid = id_of(info.grpid);
   vs_acdgrpinfo2_t stored;
-  if (info_read(gid, stored)) return fail(12);
+  if (acd_groups_info_read(gid, stored)) return fail(12);
   uint32_t status = 0;
   if (check(2, info, &status) || status) return fail(12);
   Group g;
@@ -469,8 +469,8 @@ kfgr_result_t<vs_acdgrpinfo2_t> kfgr__vs_acdgrpinfo2_set(vs_acdgrpinfo2_t info) 
     return fail(11);
   info.begrtext = forwardings_write(index, info, true);
   if (uint32_t v = tx.commit()) return fail(kfgr_dbv_error_map(v));
-  g_set.value = info;
-  return g_set;
+  g_acd_groups_set.value = info;
+  return g_acd_groups_set;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_acdgrp_delete(vs_id_t grpid) {
@@ -478,7 +478,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_acdgrp_delete(vs_id_t grpid) {
   auto fail = [&r](uint32_t code) { return kfgr_status_set_error(r, code), r; };
   const uint32_t gid = id_of(grpid);
   vs_acdgrpinfo2_t info;
-  if (uint32_t st = info_read(gid, info)) return fail(st);
+  if (uint32_t st = acd_groups_info_read(gid, info)) return fail(st);
   Group g;
   if (uint32_t st = group_read(gid, g)) return fail(st);
   {
@@ -515,13 +515,13 @@ kfgr_result_t<vs_bool_t> kfgr__vs_acdgrp_delete(vs_id_t grpid) {
 }
 
 kfgr_result_t<vs_acdgrpinfo2_t> kfgr__vs_acdgrpinfo2_default() {
-  g_default = {};
+  g_acd_groups_default = {};
   const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
   char start[5] = {};
   if (image) std::memcpy(start, image->bytes + kfgr_image::kStartNumber, 4);
   kfgr_result_t<kfgr_rnr_text_t> free = kfgr_rnr_find_free_all(start);
-  if (!free.ok) return kfgr_status_set_error(g_default, 11), g_default;
-  vs_acdgrpinfo2_t& d = g_default.value;
+  if (!free.ok) return kfgr_status_set_error(g_acd_groups_default, 11), g_acd_groups_default;
+  vs_acdgrpinfo2_t& d = g_acd_groups_default.value;
   std::memcpy(d.name.acdgrpname, free.value.text, text_len(free.value.text, 4));
   std::memcpy(d.grprnr.tlnrnr, free.value.text, text_len(free.value.text, 4));
   d.agentsuchver = VS_ACDAGENTSUCHVER_NWZEIT;
@@ -533,16 +533,16 @@ kfgr_result_t<vs_acdgrpinfo2_t> kfgr__vs_acdgrpinfo2_default() {
   d.autoheraus = VS_ACDGRPAUTOHERAUS_NEIN;
   d.wrzeitagent = kDefaultForwardTime;
   d.wrzeitws = kDefaultForwardTime;
-  return g_default;
+  return g_acd_groups_default;
 }
 
 // ---- search --------------------------------------------------------------------------------
 
 namespace {
-uint8_t g_begin_cookie[12];
-uint8_t g_next_cookie[16];
-vs_acdgrpinfo2_t g_found[10];
-kfgr_result_t<vs_acdgrpsearchinfo2listinfo_t> g_next;
+uint8_t g_acd_groups_begin_cookie[12];
+uint8_t g_acd_groups_next_cookie[16];
+vs_acdgrpinfo2_t g_acd_groups_found[10];
+kfgr_result_t<vs_acdgrpsearchinfo2listinfo_t> g_acd_groups_next;
 
 bool user_exists(uint32_t uid) {
   uint8_t u[kUser];
@@ -555,17 +555,17 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_acdgrpsearch_begin(vs_acdgrpsearchfilter_t f
   const uint32_t kind = filter.acdgrpsearch;
   if (kind > VS_ACDGRPSEARCH_USER || (kind != VS_ACDGRPSEARCH_ALL && !user_exists(id_of(filter.id))))
     return kfgr_status_set_error(r, 12), r;
-  put_u32(g_begin_cookie, 0, 1);
-  put_u32(g_begin_cookie, 4, kind);
-  put_u32(g_begin_cookie, 8, kind == VS_ACDGRPSEARCH_ALL ? 0 : id_of(filter.id));
-  r.value.cookie.cookie_len = sizeof g_begin_cookie;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_begin_cookie);
+  put_u32(g_acd_groups_begin_cookie, 0, 1);
+  put_u32(g_acd_groups_begin_cookie, 4, kind);
+  put_u32(g_acd_groups_begin_cookie, 8, kind == VS_ACDGRPSEARCH_ALL ? 0 : id_of(filter.id));
+  r.value.cookie.cookie_len = sizeof g_acd_groups_begin_cookie;
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_acd_groups_begin_cookie);
   return r;
 }
 
 kfgr_result_t<vs_acdgrpsearchinfo2listinfo_t> kfgr__vs_acdgrpsearch_next2(vs_acdgrpsearch_next2_arg_t arg) {
-  g_next = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_next, code), g_next; };
+  g_acd_groups_next = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_acd_groups_next, code), g_acd_groups_next; };
   uint8_t state[16] = {};
   const vs_cookie_t& cookie = arg.cookie;
   if (!cookie.cookie.cookie_val || cookie.cookie.cookie_len < 12 || cookie.cookie.cookie_len > 16) return fail(12);
@@ -607,20 +607,20 @@ kfgr_result_t<vs_acdgrpsearchinfo2listinfo_t> kfgr__vs_acdgrpsearch_next2(vs_acd
         put_u32(key, 4, uid);
         if (dbv242__01_get_ben_grp_ref(key, ref, kfgr::client()) != DBV_OK) continue;
       }
-      if (info_read(gid, g_found[taken]) == 0) ++taken;
+      if (acd_groups_info_read(gid, g_acd_groups_found[taken]) == 0) ++taken;
     }
     if (got < 10) break;
   }
-  put_u32(g_next_cookie, 0, 0);
-  put_u32(g_next_cookie, 4, kind);
-  put_u32(g_next_cookie, 8, uid);
-  put_u32(g_next_cookie, 12, last);
-  g_next.value.cookie.cookie.cookie_len = sizeof g_next_cookie;
-  g_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_next_cookie);
-  g_next.value.n = taken;
-  g_next.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_len = taken;
-  g_next.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_val = g_found;
-  return g_next;
+  put_u32(g_acd_groups_next_cookie, 0, 0);
+  put_u32(g_acd_groups_next_cookie, 4, kind);
+  put_u32(g_acd_groups_next_cookie, 8, uid);
+  put_u32(g_acd_groups_next_cookie, 12, last);
+  g_acd_groups_next.value.cookie.cookie.cookie_len = sizeof g_acd_groups_next_cookie;
+  g_acd_groups_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_acd_groups_next_cookie);
+  g_acd_groups_next.value.n = taken;
+  g_acd_groups_next.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_len = taken;
+  g_acd_groups_next.value.acdgrpinfo2list.vs_acdgrpinfo2list_t_val = g_acd_groups_found;
+  return g_acd_groups_next;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_acdgrpsearch_end(vs_cookie_t) {

@@ -81,7 +81,7 @@ uint32_t group_by_number(const char* number, uint8_t sas[kSas]) {
 }
 
 // The numbering-plan answer for a new application number: 0 free, else the status.
-uint32_t number_free(const char* number) {
+uint32_t appl_sas_number_free(const char* number) {
   kfgr_rnp_check_t plan{};
   return kfgr_rnp_status(kfgr_rnp_check(plan, number, 1, 3));
 }
@@ -104,7 +104,7 @@ uint32_t appl_if_set(const kfgr_appl_if_t& in, uint32_t* id) {
     // The old number's interface moves to the new number, its terminals along (a hunt group of
     // another kind under the old number is not the interface's and stays).
     if (r != 0) return 11;
-    if (uint32_t st = number_free(number.text)) return st;
+    if (uint32_t st = appl_sas_number_free(number.text)) return st;
     *id = get_u32(sas, DBX__A06001_ID_OFFSET);
     if (sas_renumber(*id, old, number, true)) return 11;
     std::vector<SasMember> members;
@@ -116,7 +116,7 @@ uint32_t appl_if_set(const kfgr_appl_if_t& in, uint32_t* id) {
       if (kfgr_eg_attr_set_all(DBX__C04001_REAC, k5, DBX__A04001_RNR, text, kfgr::client(), 5) != 0) return 11;
     }
   } else {
-    if (uint32_t st = number_free(number.text)) return st;
+    if (uint32_t st = appl_sas_number_free(number.text)) return st;
     SasNew s;
     s.number = number;
     s.type = kInterfaceSasType;

@@ -22,10 +22,10 @@ constexpr size_t kText = DBX__A21201_MAKRO_DATEN_LENGTH;  // 255 characters and 
 constexpr uint16_t kLastListed = 1199;
 constexpr uint32_t kBatch = 100;
 
-bool valid_number(uint16_t nr) { return nr <= 199 || (nr >= 1000 && nr <= 1199); }
+bool macros_valid_number(uint16_t nr) { return nr <= 199 || (nr >= 1000 && nr <= 1199); }
 uint8_t kind_of(uint16_t nr) { return nr < 1000 ? 1 : 2; }
 
-uint32_t read(uint16_t nr, uint8_t rec[kRec]) { return dbv212__01_get_ci_makro(&nr, rec, kfgr::client()); }
+uint32_t macros_read(uint16_t nr, uint8_t rec[kRec]) { return dbv212__01_get_ci_makro(&nr, rec, kfgr::client()); }
 
 vs_appmakro2_t to_info(const uint8_t rec[kRec]) {
   vs_appmakro2_t m{};
@@ -35,7 +35,7 @@ vs_appmakro2_t to_info(const uint8_t rec[kRec]) {
 }
 
 // Every macro numbered up to 1199 (at most 1200), in ascending order.
-vs_appmakro2_t g_list[kLastListed + 1];
+vs_appmakro2_t g_macros_list[kLastListed + 1];
 
 // Fills g_list from the database. The view result (0 also for none).
 uint32_t list_read(uint32_t* count) {
@@ -57,7 +57,7 @@ uint32_t list_read(uint32_t* count) {
       const uint8_t* rec = block + 12 + i * kRec;
       after = platform::get_u16(rec, DBX__A21201_MAKRO_NR_OFFSET);
       if (after > kLastListed) return DBV_OK;
-      g_list[(*count)++] = to_info(rec);
+      g_macros_list[(*count)++] = to_info(rec);
     }
     if (got < kBatch) return DBV_OK;
   }
@@ -70,7 +70,7 @@ kfgr_result_t<vs_appmakro2list_t> kfgr__vs_appmakro2list_get() {
   uint32_t count = 0;
   if (list_read(&count) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   r.value.vs_appmakro2list_t_len = count;
-  r.value.vs_appmakro2list_t_val = g_list;
+  r.value.vs_appmakro2list_t_val = g_macros_list;
   return r;
 }
 
@@ -79,9 +79,9 @@ kfgr_result_t<vs_appmakro2_t> kfgr__vs_appmakro2_create(vs_appmakro2_t appmakro2
   // No count limit: every valid number may hold a macro, and the list shows them all, so the
   // creation needs no list read (which made creating n macros cost n list reads).
   const uint16_t nr = static_cast<uint16_t>(appmakro2.nr);
-  if (appmakro2.nr > 0xFFFF || !valid_number(nr)) return kfgr_status_set_error(r, kBadInput), r;
+  if (appmakro2.nr > 0xFFFF || !macros_valid_number(nr)) return kfgr_status_set_error(r, kBadInput), r;
   uint8_t rec[kRec] = {};
-  if (read(nr, rec) == DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  if (macros_read(nr, rec) == DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   std::memset(rec, 0, kRec);
   platform::put_u16(rec, DBX__A21201_MAKRO_NR_OFFSET, nr);
   kfgr_strcopy_cleared(reinterpret_cast<char*>(rec + DBX__A21201_MAKRO_DATEN_OFFSET), appmakro2.makro, kText - 1,
@@ -95,7 +95,7 @@ kfgr_result_t<vs_appmakro2_t> kfgr__vs_appmakro2_create(vs_appmakro2_t appmakro2
 kfgr_result_t<vs_appmakro2_t> kfgr__vs_appmakro2_get(vs_appmakro2_t appmakro2) {
   kfgr_result_t<vs_appmakro2_t> r;
   uint8_t rec[kRec];
-  if (appmakro2.nr > 0xFFFF || read(static_cast<uint16_t>(appmakro2.nr), rec) != DBV_OK)
+  if (appmakro2.nr > 0xFFFF || macros_read(static_cast<uint16_t>(appmakro2.nr), rec) != DBV_OK)
     return kfgr_status_set_error(r, kViewFailed), r;
   r.value = to_info(rec);
   return r;
@@ -104,9 +104,9 @@ kfgr_result_t<vs_appmakro2_t> kfgr__vs_appmakro2_get(vs_appmakro2_t appmakro2) {
 kfgr_result_t<vs_bool_t> kfgr__vs_appmakro2_set(vs_appmakro2_t appmakro2) {
   kfgr_result_t<vs_bool_t> r;
   const uint16_t nr = static_cast<uint16_t>(appmakro2.nr);
-  if (appmakro2.nr > 0xFFFF || !valid_number(nr)) return kfgr_status_set_error(r, kBadInput), r;
+  if (appmakro2.nr > 0xFFFF || !macros_valid_number(nr)) return kfgr_status_set_error(r, kBadInput), r;
   uint8_t rec[kRec];
-  if (read(nr, rec) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  if (macros_read(nr, rec) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   kfgr_strcopy_cleared(reinterpret_cast<char*>(rec + DBX__A21201_MAKRO_DATEN_OFFSET), appmakro2.makro, kText - 1,
                        sizeof appmakro2.makro);
   if (dbv212__01_set_ci_makro(&nr, rec, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
@@ -118,7 +118,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_appmakro2_delete(vs_appmakro2_t appmakro2) {
   kfgr_result_t<vs_bool_t> r;
   const uint16_t nr = static_cast<uint16_t>(appmakro2.nr);
   uint8_t rec[kRec];
-  if (appmakro2.nr > 0xFFFF || read(nr, rec) != DBV_OK) return kfgr_status_set_error(r, kMissing), r;
+  if (appmakro2.nr > 0xFFFF || macros_read(nr, rec) != DBV_OK) return kfgr_status_set_error(r, kMissing), r;
   // the macro's label goes with it, so that a later macro of the same number has none
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
@@ -179,9 +179,9 @@ kfgr_result_t<vs_appmakro3list_t> kfgr__vs_appmakro3list_get() {
   if (list_read(&count) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   for (uint32_t i = 0; i < count; ++i) {
     g_list3[i] = vs_appmakro3_t{};
-    g_list3[i].nr = g_list[i].nr;
-    std::memcpy(g_list3[i].makro.makro, g_list[i].makro, sizeof g_list3[i].makro.makro);
-    if (!read_label(g_list[i].nr, g_list3[i].bezeichnung)) return kfgr_status_set_error(r, kViewFailed), r;
+    g_list3[i].nr = g_macros_list[i].nr;
+    std::memcpy(g_list3[i].makro.makro, g_macros_list[i].makro, sizeof g_list3[i].makro.makro);
+    if (!read_label(g_macros_list[i].nr, g_list3[i].bezeichnung)) return kfgr_status_set_error(r, kViewFailed), r;
   }
   r.value.vs_appmakro3list_t_len = count;
   r.value.vs_appmakro3list_t_val = g_list3;

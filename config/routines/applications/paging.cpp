@@ -27,7 +27,7 @@ using kfgr::codes::kViewFailed;
 using platform::get_u32;
 using platform::put_u32;
 
-constexpr uint16_t kRecord = 192;
+constexpr uint16_t kPagingRecord = 192;
 constexpr size_t kEntry = 28;            // the paging application's entry
 constexpr size_t kNumber = kEntry + 10;  // its application number, 4 characters
 constexpr uint32_t kProgramError = 19;
@@ -36,10 +36,10 @@ constexpr uint32_t kParallel = 210;
 constexpr uint8_t kPagingKey = 61;
 constexpr uint32_t kSearchMax = 20;
 constexpr uint32_t kCountLimit = 1000;
-constexpr size_t kEg = DBX__R04001_ENDGERAET_SIZE;
-constexpr size_t kKey = DBX__R04101_TASTE_SIZE;
+constexpr size_t kPagingEg = DBX__R04001_ENDGERAET_SIZE;
+constexpr size_t kApplicationsPagingKey = DBX__R04101_TASTE_SIZE;
 
-using Eg = uint8_t[kEg];
+using Eg = uint8_t[kPagingEg];
 
 // Hardware types of telephones that page, as the terminal record holds them.
 bool pages_up_to(uint32_t hw, uint32_t last) {
@@ -70,7 +70,7 @@ struct PagingKey {
 uint32_t paging_key_get(const uint8_t reac[4], PagingKey& k) {
   std::memcpy(k.position, reac, 4);
   k.position[4] = kPagingKey;
-  uint8_t t[kKey];
+  uint8_t t[kApplicationsPagingKey];
   uint32_t r = dbv041__01_get_taste(k.position, t, kfgr::client());
   if (r == DBV_NOT_FOUND) return 0;
   if (r != DBV_OK) return kViewFailed;
@@ -158,7 +158,7 @@ void number_copy(vs_tlnrnr_t& out, const char* number) {
 kfgr_result_t<vs_pagingallg_t> kfgr__vs_pagingallg_get() {
   kfgr_result_t<vs_pagingallg_t> r;
   uint8_t d[KFGR_GP_DATA_SIZE];
-  if (kfgr_gp_read(kRecord, d) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  if (kfgr_gp_read(kPagingRecord, d) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   vs_pagingallg_t& v = r.value;
   v.systemtyp = VS_PAGINGTYP_MULTITONE;
   v.mitrnr = vs_bool_true;
@@ -184,7 +184,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_pagingallg_set(vs_pagingallg_t pagingallg) {
   uint8_t d[KFGR_GP_DATA_SIZE];
   uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE];
   const uint8_t system_key[2] = {1, 0};
-  if (kfgr_gp_read_for_write(kRecord, d) != DBV_OK ||
+  if (kfgr_gp_read_for_write(kPagingRecord, d) != DBV_OK ||
       dbv001__01_get_anlage_service(system_key, service, kfgr::client()) != DBV_OK)
     return fail(kViewFailed);
   char stored[5], wanted[5] = {};
@@ -209,7 +209,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_pagingallg_set(vs_pagingallg_t pagingallg) {
     }
     std::memset(d + kNumber, ' ', 4);
   }
-  if (kfgr_gp_write(kRecord, d) != DBV_OK) return fail(kViewFailed);
+  if (kfgr_gp_write(kPagingRecord, d) != DBV_OK) return fail(kViewFailed);
   if (uint32_t c = tx.commit()) return fail(kfgr_dbv_error_map(c));
   r.value = vs_bool_true;
   return r;
@@ -304,10 +304,10 @@ struct PagingSearch {
   uint32_t last = 0;
 };
 PagingSearch g_search;
-uint8_t g_begin_cookie[8];
-uint8_t g_next_cookie[8];
-vs_pgeginfo_t g_found[kSearchMax];
-kfgr_result_t<vs_pgegsearchinfo_t> g_next;
+uint8_t g_paging_begin_cookie[8];
+uint8_t g_paging_next_cookie[8];
+vs_pgeginfo_t g_paging_found[kSearchMax];
+kfgr_result_t<vs_pgegsearchinfo_t> g_paging_next;
 
 bool cookie_holds_state(const vs_cookie_t& c) {
   if (!c.cookie.cookie_val || c.cookie.cookie_len != 8 || g_search.generation == 0) return false;
@@ -349,16 +349,16 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_pgegsearch_begin(unsigned int value) {
   g_search.filter = value;
   g_search.first = true;
   g_search.last = 0;
-  put_u32(g_begin_cookie, 0, 8);
-  put_u32(g_begin_cookie, 4, g_search.generation);
-  r.value.cookie.cookie_len = sizeof g_begin_cookie;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_begin_cookie);
+  put_u32(g_paging_begin_cookie, 0, 8);
+  put_u32(g_paging_begin_cookie, 4, g_search.generation);
+  r.value.cookie.cookie_len = sizeof g_paging_begin_cookie;
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_paging_begin_cookie);
   return r;
 }
 
 kfgr_result_t<vs_pgegsearchinfo_t> kfgr__vs_pgegsearch_next(vs_cookie_t cookie, unsigned int value) {
-  g_next = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_next, code), g_next; };
+  g_paging_next = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_paging_next, code), g_paging_next; };
   if (value > kCountLimit) return fail(kBadInput);
   if (!cookie_holds_state(cookie)) return fail(kProgramError);
   const uint32_t want = value < kSearchMax ? value : kSearchMax;
@@ -381,7 +381,7 @@ kfgr_result_t<vs_pgegsearchinfo_t> kfgr__vs_pgegsearch_next(vs_cookie_t cookie, 
     for (uint32_t i = 0; i < got && i < want - n; ++i) {
       const uint8_t* e = block + 12 + i * 20;
       if (e[13] != 24 && pages(e[14])) {
-        uint32_t st = search_entry(e, g_found[n]);
+        uint32_t st = search_entry(e, g_paging_found[n]);
         if (st > 1) return fail(st);
         if (st == 0) ++n;
       }
@@ -389,11 +389,11 @@ kfgr_result_t<vs_pgegsearchinfo_t> kfgr__vs_pgegsearch_next(vs_cookie_t cookie, 
       g_search.first = false;
     }
   }
-  put_u32(g_next_cookie, 0, 12);
-  put_u32(g_next_cookie, 4, g_search.generation);
-  g_next.value.cookie.cookie.cookie_len = sizeof g_next_cookie;
-  g_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_next_cookie);
-  g_next.value.pgeginfolist.vs_pgeginfolist_t_len = n;
-  g_next.value.pgeginfolist.vs_pgeginfolist_t_val = g_found;
-  return g_next;
+  put_u32(g_paging_next_cookie, 0, 12);
+  put_u32(g_paging_next_cookie, 4, g_search.generation);
+  g_paging_next.value.cookie.cookie.cookie_len = sizeof g_paging_next_cookie;
+  g_paging_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_paging_next_cookie);
+  g_paging_next.value.pgeginfolist.vs_pgeginfolist_t_len = n;
+  g_paging_next.value.pgeginfolist.vs_pgeginfolist_t_val = g_paging_found;
+  return g_paging_next;
 }

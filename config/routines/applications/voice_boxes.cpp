@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t kMaxLength = 240;     // stored maximum message length
 constexpr uint32_t kMaxMessages = 98;    // stored maximum number of messages
 constexpr size_t kPinMax = 10, kNameMax = 17, kMailMax = 33;
-constexpr char kDefaultName[] = "Mailbox";
+constexpr char kVoiceBoxesDefaultName[] = "Mailbox";
 
 bool hunt_group_box(uint32_t type) { return type == 4 || type == 6; }
 
@@ -135,7 +135,7 @@ uint32_t forwarding_put(const char* number, uint32_t kind, uint32_t connection, 
 // immediately (kind 3), after a time (2) and when busy (1) with the connection kind 1-3 given,
 // none to the box for any other value. A forwarding of the number to another destination stays as
 // it is. Box types other than 4 need the number to lead to a port. 0 or the failing status.
-uint32_t forwardings_write(uint32_t type, const char* number, const kfgr_ivmboxrnr_t& e, const char* target) {
+uint32_t voice_boxes_forwardings_write(uint32_t type, const char* number, const kfgr_ivmboxrnr_t& e, const char* target) {
   if (type != 4) {
     kfgr_result_t<kfgr_umltg_rea_t> port = kfgr_aktlmumltg_ziel_rea_get(1, number);
     if (!port.ok) return port.errorinfo.code;
@@ -215,7 +215,7 @@ uint32_t kfgr::voice::box_forwardings_move(uint32_t sas_id, const char* old_numb
 namespace {
 
 kfgr_ivmboxrnr_t g_numbers[KFGR_IVMBOX_NUMBERS];
-kfgr_result_t<kfgr_ivmboxinfo_t> g_create, g_get, g_set, g_default;
+kfgr_result_t<kfgr_ivmboxinfo_t> g_voice_boxes_create, g_voice_boxes_get, g_voice_boxes_set, g_voice_boxes_default;
 
 uint32_t box_read(uint32_t box_id, kfgr_ivmboxinfo_t& b, kfgr_ivmboxrnr_t* numbers) {
   b = {};
@@ -346,7 +346,7 @@ uint32_t numbers_test(const kfgr_ivmboxinfo_t& b) {
   return 0;
 }
 
-uint32_t check(uint32_t mode, const kfgr_ivmboxinfo_t& b, uint32_t* status, uint32_t* failing) {
+uint32_t voice_boxes_check(uint32_t mode, const kfgr_ivmboxinfo_t& b, uint32_t* status, uint32_t* failing) {
   *status = 0;
   *failing = 0;
   uint32_t mask = 0;
@@ -393,24 +393,24 @@ kfgr_result_t<uint32_t> kfgr__vs_ivmboxinfo_check(uint32_t mode, kfgr_ivmboxinfo
   kfgr_result_t<uint32_t> r;
   if (mode != 1 && mode != 2) return kfgr_status_set_error(r, 12), r;
   uint32_t status = 0, failing = 0;
-  r.value = check(mode, info, &status, &failing);
+  r.value = voice_boxes_check(mode, info, &status, &failing);
   if (status) return kfgr_status_set_error(r, status), r;
   r.aux = failing;
   return r;
 }
 
 kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_get(uint32_t boxid) {
-  g_get = {};
-  if (uint32_t st = box_read(boxid, g_get.value, g_numbers)) {
-    g_get.value = {};
-    kfgr_status_set_error(g_get, st);
+  g_voice_boxes_get = {};
+  if (uint32_t st = box_read(boxid, g_voice_boxes_get.value, g_numbers)) {
+    g_voice_boxes_get.value = {};
+    kfgr_status_set_error(g_voice_boxes_get, st);
   }
-  return g_get;
+  return g_voice_boxes_get;
 }
 
 kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmbox_create(kfgr_ivmboxinfo_t info) {
-  g_create = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_create, code), g_create; };
+  g_voice_boxes_create = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_voice_boxes_create, code), g_voice_boxes_create; };
   const uint32_t type = info.boxtyp;
   if (type < 1 || type > 7) return fail(12);
   if (info.rnr_count > KFGR_IVMBOX_NUMBERS || (info.rnr_count && !info.rnr_list)) return fail(12);
@@ -467,15 +467,15 @@ kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmbox_create(kfgr_ivmboxinfo_t info) 
       const Number n(info.rnr_list[i].rnr, 4);
       uint32_t st = number_attach(box_id, type, n.text, first.text);
       // An ACD group's number keeps the forwardings its group gives it.
-      if (!st && type != 6) st = forwardings_write(type, n.text, info.rnr_list[i], ivm.number.text);
+      if (!st && type != 6) st = voice_boxes_forwardings_write(type, n.text, info.rnr_list[i], ivm.number.text);
       if (st && !failed) failed = st;
     }
   }
   if (failed) return fail(failed);
   if (uint32_t cv = tx.commit()) return fail(kfgr_dbv_error_map(cv));
-  g_create.value = info;
-  g_create.value.boxid = box_id;
-  return g_create;
+  g_voice_boxes_create.value = info;
+  g_voice_boxes_create.value.boxid = box_id;
+  return g_voice_boxes_create;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_ivmbox_delete(uint32_t boxid) {
@@ -523,8 +523,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_ivmbox_delete(uint32_t boxid) {
 }
 
 kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_set(kfgr_ivmboxinfo_t info) {
-  g_set = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_set, code), g_set; };
+  g_voice_boxes_set = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_voice_boxes_set, code), g_voice_boxes_set; };
   if (!choices_ok(info)) return fail(12);
   if (uint32_t st = lengths_test(info)) return fail(st);
   if (info.rnr_count > KFGR_IVMBOX_NUMBERS || (info.rnr_count && !info.rnr_list)) return fail(12);
@@ -591,17 +591,17 @@ kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_set(kfgr_ivmboxinfo_t info)
       uint8_t r[kRnr];
       if (!number_fits(info.boxtyp, info.rnr_list[i].rnr, r)) continue;
       const Number n(info.rnr_list[i].rnr, 4);
-      if (uint32_t st = forwardings_write(info.boxtyp, n.text, info.rnr_list[i], ivm.number.text)) return fail(st);
+      if (uint32_t st = voice_boxes_forwardings_write(info.boxtyp, n.text, info.rnr_list[i], ivm.number.text)) return fail(st);
     }
   }
   if (uint32_t cv = tx.commit()) return fail(kfgr_dbv_error_map(cv));
-  g_set.value = info;
-  return g_set;
+  g_voice_boxes_set.value = info;
+  return g_voice_boxes_set;
 }
 
 kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_default() {
-  g_default = {};
-  kfgr_ivmboxinfo_t& d = g_default.value;
+  g_voice_boxes_default = {};
+  kfgr_ivmboxinfo_t& d = g_voice_boxes_default.value;
   d.boxtyp = 1;
   d.boxsprache = kfgr_default_u8(kfgr_image::kLanguage);
   d.maxanznachr = 10;
@@ -639,9 +639,9 @@ kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_default() {
     d.rnr_count = 1;
     d.rnr_list = &number;
     const int room = static_cast<int>(16 - 1 - std::strlen(found.text));
-    std::snprintf(name, sizeof name, "%.*s %s", room, kDefaultName, found.text);
+    std::snprintf(name, sizeof name, "%.*s %s", room, kVoiceBoxesDefaultName, found.text);
   } else {
-    std::snprintf(name, sizeof name, "%s", kDefaultName);
+    std::snprintf(name, sizeof name, "%s", kVoiceBoxesDefaultName);
   }
   std::memcpy(d.boxname, name, std::strlen(name));
   // The first voice mail of the system serves the new box, unless the number already forwards to
@@ -673,34 +673,34 @@ kfgr_result_t<kfgr_ivmboxinfo_t> kfgr__vs_ivmboxinfo_default() {
       }
     }
   }
-  return g_default;
+  return g_voice_boxes_default;
 }
 
 // ---- search and candidate lists --------------------------------------------------------------
 
 namespace {
-uint8_t g_begin_cookie[20];
-uint8_t g_next_cookie[16];
-kfgr_ivmboxinfo_t g_found;
+uint8_t g_voice_boxes_begin_cookie[20];
+uint8_t g_voice_boxes_next_cookie[16];
+kfgr_ivmboxinfo_t g_voice_boxes_found;
 kfgr_ivmboxrnr_t g_found_numbers[KFGR_IVMBOX_NUMBERS];
-kfgr_result_t<kfgr_ivmboxsearch_result_t> g_next;
+kfgr_result_t<kfgr_ivmboxsearch_result_t> g_voice_boxes_next;
 }  // namespace
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_ivmboxsearch_begin(uint32_t kind, uint32_t uid) {
   kfgr_result_t<vs_cookie_t> r;
   if (kind > 1) return kfgr_status_set_error(r, 12), r;
-  std::memset(g_begin_cookie, 0, sizeof g_begin_cookie);
-  put_u32(g_begin_cookie, 0, 1);
-  put_u32(g_begin_cookie, 4, kind);
-  put_u32(g_begin_cookie, 8, uid);
-  r.value.cookie.cookie_len = sizeof g_begin_cookie;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_begin_cookie);
+  std::memset(g_voice_boxes_begin_cookie, 0, sizeof g_voice_boxes_begin_cookie);
+  put_u32(g_voice_boxes_begin_cookie, 0, 1);
+  put_u32(g_voice_boxes_begin_cookie, 4, kind);
+  put_u32(g_voice_boxes_begin_cookie, 8, uid);
+  r.value.cookie.cookie_len = sizeof g_voice_boxes_begin_cookie;
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_voice_boxes_begin_cookie);
   return r;
 }
 
 kfgr_result_t<kfgr_ivmboxsearch_result_t> kfgr__vs_ivmboxsearch_next(vs_cookie_t cookie, uint32_t n) {
-  g_next = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_next, code), g_next; };
+  g_voice_boxes_next = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_voice_boxes_next, code), g_voice_boxes_next; };
   uint8_t state[20] = {};
   if (!cookie.cookie.cookie_val || cookie.cookie.cookie_len < 16 || cookie.cookie.cookie_len > 20) return fail(12);
   std::memcpy(state, cookie.cookie.cookie_val, cookie.cookie.cookie_len);
@@ -720,7 +720,7 @@ kfgr_result_t<kfgr_ivmboxsearch_result_t> kfgr__vs_ivmboxsearch_next(vs_cookie_t
         member_list(dbv241__04_get_benutzer_ass_rnr, &id, kRnr, 1, numbers, &count) == DBV_OK && count) {
       uint32_t box = box_of_number(reinterpret_cast<const char*>(numbers.data() + 16 + DBX__A09201_RNR_OFFSET));
       if (box) {
-        if (uint32_t st = box_read(box, g_found, g_found_numbers)) return fail(st);
+        if (uint32_t st = box_read(box, g_voice_boxes_found, g_found_numbers)) return fail(st);
         found = 1;
         last = box;
       }
@@ -733,21 +733,21 @@ kfgr_result_t<kfgr_ivmboxsearch_result_t> kfgr__vs_ivmboxsearch_next(vs_cookie_t
     if (v != DBV_OK && v != DBV_NOT_FOUND) return fail(11);
     if (v == DBV_OK && get_u32(list, 4)) {
       last = get_u32(list, 12 + DBX__A24301_ID_OFFSET);
-      if (uint32_t st = box_read(last, g_found, g_found_numbers)) return fail(st);
+      if (uint32_t st = box_read(last, g_voice_boxes_found, g_found_numbers)) return fail(st);
       found = 1;
     }
   }
   // A listing has no use for the PIN.
-  if (found) std::memset(g_found.boxpin, 0, sizeof g_found.boxpin);
-  put_u32(g_next_cookie, 0, 0);
-  put_u32(g_next_cookie, 4, kind);
-  put_u32(g_next_cookie, 8, uid);
-  put_u32(g_next_cookie, 12, last);
-  g_next.value.cookie.cookie.cookie_len = sizeof g_next_cookie;
-  g_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_next_cookie);
-  g_next.value.count = found;
-  g_next.value.boxes = &g_found;
-  return g_next;
+  if (found) std::memset(g_voice_boxes_found.boxpin, 0, sizeof g_voice_boxes_found.boxpin);
+  put_u32(g_voice_boxes_next_cookie, 0, 0);
+  put_u32(g_voice_boxes_next_cookie, 4, kind);
+  put_u32(g_voice_boxes_next_cookie, 8, uid);
+  put_u32(g_voice_boxes_next_cookie, 12, last);
+  g_voice_boxes_next.value.cookie.cookie.cookie_len = sizeof g_voice_boxes_next_cookie;
+  g_voice_boxes_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_voice_boxes_next_cookie);
+  g_voice_boxes_next.value.count = found;
+  g_voice_boxes_next.value.boxes = &g_voice_boxes_found;
+  return g_voice_boxes_next;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_ivmboxsearch_end(vs_cookie_t) {

@@ -149,12 +149,12 @@ kfgr_result_t<vs_bool_t> kfgr_voice_sas_update(const char old_number[4], const c
 
 namespace {
 
-constexpr uint32_t kMaxMessages = 1000;
-const uint8_t kVoiceModuleTypes[] = {1, 23, 24, 35};
+constexpr uint32_t kVoiceMailMaxMessages = 1000;
+const uint8_t kVoiceMailVoiceModuleTypes[] = {1, 23, 24, 35};
 
-kfgr_result_t<vs_ivminfo2_t> g_create, g_get, g_set, g_default;
+kfgr_result_t<vs_ivminfo2_t> g_voice_mail_create, g_voice_mail_get, g_voice_mail_set, g_voice_mail_default;
 
-uint32_t info_read(uint32_t ivmid, vs_ivminfo2_t& info) {
+uint32_t voice_mail_info_read(uint32_t ivmid, vs_ivminfo2_t& info) {
   info = {};
   Ivm ivm;
   if (uint32_t st = ivm_locate(ivmid, ivm)) return st;
@@ -175,7 +175,7 @@ bool module_valid(uint8_t frame, uint8_t slot, uint8_t module[DBX__R01201_BAUGRU
   if (dbv012__01_get_baugruppe(re, module, kfgr::client()) != DBV_OK) return false;
   if (module[DBX__A01201_REDUNDANZ_OFFSET] == 1) return false;
   const uint8_t type = module[DBX__A01201_TYP_OFFSET];
-  return std::find(std::begin(kVoiceModuleTypes), std::end(kVoiceModuleTypes), type) != std::end(kVoiceModuleTypes);
+  return std::find(std::begin(kVoiceMailVoiceModuleTypes), std::end(kVoiceMailVoiceModuleTypes), type) != std::end(kVoiceMailVoiceModuleTypes);
 }
 
 // The sum of the boxes' message limits (at most 10 boxes are counted); 1 when they cannot be read.
@@ -191,13 +191,13 @@ uint32_t boxes_message_sum() {
   return sum;
 }
 
-bool number_ok(const char number[4]) {
+bool voice_mail_number_ok(const char number[4]) {
   Number n(number, 4);
   kfgr_rnp_check_t out;
   return kfgr_digits_valid(1, n.text) && kfgr_rnp_check(out, n.text, 1, 3) == 1;
 }
 
-bool name_ok(const char name[16]) { return name[0] != 0 && name[0] != ' ' && name[15] != ' '; }
+bool voice_mail_name_ok(const char name[16]) { return name[0] != 0 && name[0] != ' ' && name[15] != ' '; }
 
 // The hand-over number: an existing terminal number, or a key's number on a terminal of type 13,
 // 40 or 41. 0, 12 or 11.
@@ -214,23 +214,23 @@ uint32_t handover_test(const vs_rnr_t& abwurf) {
   return type == 13 || type == 40 || type == 41 ? 0 : 12;
 }
 
-uint32_t check(uint32_t mode, const vs_ivminfo2_t& in, uint32_t* status) {
+uint32_t voice_mail_check(uint32_t mode, const vs_ivminfo2_t& in, uint32_t* status) {
   *status = 0;
   vs_ivminfo2_t stored{};
-  if (mode == 2 && info_read(id_of(in.ivmid), stored)) return *status = 12, 0;
+  if (mode == 2 && voice_mail_info_read(id_of(in.ivmid), stored)) return *status = 12, 0;
   uint32_t mask = 0;
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
   if (in.re.r > 255 || in.re.e > 255 || !module_valid(static_cast<uint8_t>(in.re.r), static_cast<uint8_t>(in.re.e), module))
     mask |= 0x4;
   if (in.btzus != VS_BTZUS_UNPLUGGED) mask |= 0x20;
-  if (in.maxanznachr > kMaxMessages || in.maxanznachr < boxes_message_sum()) mask |= 0x8;
+  if (in.maxanznachr > kVoiceMailMaxMessages || in.maxanznachr < boxes_message_sum()) mask |= 0x8;
   if (mode == 2) {
-    if (std::strncmp(in.ivmname.ivmname, stored.ivmname.ivmname, 16) != 0 && !name_ok(in.ivmname.ivmname)) mask |= 0x1;
-    if (std::strncmp(in.ivmrnr.tlnrnr, stored.ivmrnr.tlnrnr, 4) != 0 && !number_ok(in.ivmrnr.tlnrnr)) mask |= 0x2;
+    if (std::strncmp(in.ivmname.ivmname, stored.ivmname.ivmname, 16) != 0 && !voice_mail_name_ok(in.ivmname.ivmname)) mask |= 0x1;
+    if (std::strncmp(in.ivmrnr.tlnrnr, stored.ivmrnr.tlnrnr, 4) != 0 && !voice_mail_number_ok(in.ivmrnr.tlnrnr)) mask |= 0x2;
     if (std::strncmp(in.abwurfrnr.rnr, stored.abwurfrnr.rnr, 12) == 0) return mask;
   } else {
-    if (!name_ok(in.ivmname.ivmname)) mask |= 0x1;
-    if (!number_ok(in.ivmrnr.tlnrnr)) mask |= 0x2;
+    if (!voice_mail_name_ok(in.ivmname.ivmname)) mask |= 0x1;
+    if (!voice_mail_number_ok(in.ivmrnr.tlnrnr)) mask |= 0x2;
   }
   if (!text_empty(in.abwurfrnr.rnr) && handover_test(in.abwurfrnr)) mask |= 0x10;
   return mask;
@@ -242,26 +242,26 @@ kfgr_result_t<uint32_t> kfgr__vs_ivminfo2_check(uint32_t mode, vs_ivminfo2_t inf
   kfgr_result_t<uint32_t> r;
   if (mode != 1 && mode != 2) return kfgr_status_set_error(r, 12), r;
   uint32_t status = 0;
-  r.value = check(mode, info, &status);
+  r.value = voice_mail_check(mode, info, &status);
   if (status) kfgr_status_set_error(r, status);
   return r;
 }
 
 kfgr_result_t<vs_ivminfo2_t> kfgr__vs_ivminfo2_get(vs_id_t ivmid) {
-  g_get = {};
-  if (uint32_t st = info_read(id_of(ivmid), g_get.value)) {
-    g_get.value = {};
-    kfgr_status_set_error(g_get, st);
+  g_voice_mail_get = {};
+  if (uint32_t st = voice_mail_info_read(id_of(ivmid), g_voice_mail_get.value)) {
+    g_voice_mail_get.value = {};
+    kfgr_status_set_error(g_voice_mail_get, st);
   }
-  return g_get;
+  return g_voice_mail_get;
 }
 
 kfgr_result_t<vs_ivminfo2_t> kfgr__vs_ivm2_create(vs_ivminfo2_t info) {
-  g_create = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_create, code), g_create; };
+  g_voice_mail_create = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_voice_mail_create, code), g_voice_mail_create; };
   // The module, the name and the number are checked before anything is written.
   uint32_t status = 0;
-  if (check(1, info, &status) & (0x1 | 0x2 | 0x4)) return fail(12);
+  if (voice_mail_check(1, info, &status) & (0x1 | 0x2 | 0x4)) return fail(12);
   const uint8_t frame = static_cast<uint8_t>(info.re.r), slot = static_cast<uint8_t>(info.re.e);
   dbv_client_t* c = kfgr::client();
   kfgr_transaction tx;
@@ -276,7 +276,7 @@ kfgr_result_t<vs_ivminfo2_t> kfgr__vs_ivm2_create(vs_ivminfo2_t info) {
   if (v == DBV_DUPLICATE_KEY) {
     uint8_t key[4] = {frame, slot, kAppPort, kAppTerminal}, eg[kEg], re[2] = {frame, slot}, rec[kIvm];
     if (dbv040__01_get_endgeraet(key, eg, c) == DBV_OK && dbv243__03_get_sbg_zusatz_ivm(re, rec, c) == DBV_OK)
-      return g_create;  // the voice mail is there already
+      return g_voice_mail_create;  // the voice mail is there already
   } else if (v != DBV_OK) {
     return fail(11);
   }
@@ -289,27 +289,27 @@ kfgr_result_t<vs_ivminfo2_t> kfgr__vs_ivm2_create(vs_ivminfo2_t info) {
   uint8_t rec[kIvm] = {};
   rec[DBX__A24302_RAHMENNR_OFFSET] = frame;
   rec[DBX__A24302_EINBAUPLATZ_OFFSET] = slot;
-  put_u16(rec, DBX__A24302_IVM_MMC_OFFSET, static_cast<uint16_t>(std::min(info.maxanznachr, kMaxMessages)));
+  put_u16(rec, DBX__A24302_IVM_MMC_OFFSET, static_cast<uint16_t>(std::min(info.maxanznachr, kVoiceMailMaxMessages)));
   std::memcpy(rec + DBX__A24302_IVM_FAX_OFFSET, info.abwurfrnr.rnr, 9);
   if (dbv243__02_crt_sbg_zusatz_ivm(rec, c) != DBV_OK) return fail(11);
   vs_ivminfo2_t stored;
-  if (uint32_t st = info_read(sas_id, stored)) return fail(st);
+  if (uint32_t st = voice_mail_info_read(sas_id, stored)) return fail(st);
   if (uint32_t cv = tx.commit()) return fail(kfgr_dbv_error_map(cv));
-  g_create.value = info;
-  g_create.value.ivmid = id_from(sas_id);
-  g_create.value.flashcardkap = 0;
-  g_create.value.belflashcard = 0;
-  g_create.value.btzus = VS_BTZUS_UNPLUGGED;
-  return g_create;
+  g_voice_mail_create.value = info;
+  g_voice_mail_create.value.ivmid = id_from(sas_id);
+  g_voice_mail_create.value.flashcardkap = 0;
+  g_voice_mail_create.value.belflashcard = 0;
+  g_voice_mail_create.value.btzus = VS_BTZUS_UNPLUGGED;
+  return g_voice_mail_create;
 }
 
 kfgr_result_t<vs_ivminfo2_t> kfgr__vs_ivminfo2_set(vs_ivminfo2_t info) {
-  g_set = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_set, code), g_set; };
+  g_voice_mail_set = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_voice_mail_set, code), g_voice_mail_set; };
   const uint32_t id = id_of(info.ivmid);
   vs_ivminfo2_t stored;
-  if (uint32_t st = info_read(id, stored)) return fail(st);
-  if (info.maxanznachr < 1 || info.maxanznachr > kMaxMessages) return fail(12);
+  if (uint32_t st = voice_mail_info_read(id, stored)) return fail(st);
+  if (info.maxanznachr < 1 || info.maxanznachr > kVoiceMailMaxMessages) return fail(12);
   const bool handover_changed = std::strncmp(info.abwurfrnr.rnr, stored.abwurfrnr.rnr, 12) != 0;
   if (handover_changed && !text_empty(info.abwurfrnr.rnr))
     if (uint32_t st = handover_test(info.abwurfrnr)) return fail(st);
@@ -332,12 +332,12 @@ kfgr_result_t<vs_ivminfo2_t> kfgr__vs_ivminfo2_set(vs_ivminfo2_t info) {
   uint16_t mmc = static_cast<uint16_t>(info.maxanznachr);
   if (dbv243__01_set_sbg_ivm_mmc(re, &mmc, c) != DBV_OK) return fail(11);
   if (uint32_t cv = tx.commit()) return fail(kfgr_dbv_error_map(cv));
-  g_set.value = info;
-  g_set.value.re = stored.re;
-  g_set.value.flashcardkap = stored.flashcardkap;
-  g_set.value.belflashcard = stored.belflashcard;
-  g_set.value.btzus = VS_BTZUS_UNPLUGGED;
-  return g_set;
+  g_voice_mail_set.value = info;
+  g_voice_mail_set.value.re = stored.re;
+  g_voice_mail_set.value.flashcardkap = stored.flashcardkap;
+  g_voice_mail_set.value.belflashcard = stored.belflashcard;
+  g_voice_mail_set.value.btzus = VS_BTZUS_UNPLUGGED;
+  return g_voice_mail_set;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_ivm_delete(vs_id_t ivmid) {
@@ -397,44 +397,44 @@ kfgr_result_t<kfgr_ivmbginfolist_t> kfgr__vs_ivmbginfolist_get_valid() {
 }
 
 kfgr_result_t<vs_ivminfo2_t> kfgr__vs_ivminfo2_default() {
-  g_default = {};
+  g_voice_mail_default = {};
   const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
   char start[5] = {};
   if (image) std::memcpy(start, image->bytes + kfgr_image::kStartNumber, 4);
   kfgr_result_t<kfgr_rnr_text_t> free = kfgr_rnr_find_free_all(start);
   kfgr_result_t<kfgr_ivmbginfolist_t> modules = kfgr__vs_ivmbginfolist_get_valid();
-  if (!free.ok || !modules.ok || modules.value.count == 0) return kfgr_status_set_error(g_default, 11), g_default;
-  vs_ivminfo2_t& d = g_default.value;
+  if (!free.ok || !modules.ok || modules.value.count == 0) return kfgr_status_set_error(g_voice_mail_default, 11), g_voice_mail_default;
+  vs_ivminfo2_t& d = g_voice_mail_default.value;
   std::memcpy(d.ivmrnr.tlnrnr, free.value.text, text_len(free.value.text, 4));
   d.re = {modules.value.modules[0].r, modules.value.modules[0].e};
   char name[17] = {};
   std::snprintf(name, sizeof name, "IVM %d/%d", static_cast<int>(d.re.r), static_cast<int>(d.re.e));
   std::memcpy(d.ivmname.ivmname, name, 16);
-  d.maxanznachr = kMaxMessages;
+  d.maxanznachr = kVoiceMailMaxMessages;
   d.btzus = VS_BTZUS_UNPLUGGED;
-  return g_default;
+  return g_voice_mail_default;
 }
 
 // ---- search --------------------------------------------------------------------------------
 
 namespace {
-uint8_t g_begin_cookie[1];
-uint8_t g_next_cookie[8];
-vs_ivminfo2_t g_found[10];
-kfgr_result_t<vs_ivmsearchinfolistinfo2_t> g_next;
+uint8_t g_voice_mail_begin_cookie[1];
+uint8_t g_voice_mail_next_cookie[8];
+vs_ivminfo2_t g_voice_mail_found[10];
+kfgr_result_t<vs_ivmsearchinfolistinfo2_t> g_voice_mail_next;
 }  // namespace
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_ivmsearch_begin() {
   kfgr_result_t<vs_cookie_t> r;
-  g_begin_cookie[0] = 1;
+  g_voice_mail_begin_cookie[0] = 1;
   r.value.cookie.cookie_len = 1;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_begin_cookie);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_voice_mail_begin_cookie);
   return r;
 }
 
 kfgr_result_t<vs_ivmsearchinfolistinfo2_t> kfgr__vs_ivmsearch2_next(vs_cookie_t cookie, uint32_t n) {
-  g_next = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_next, code), g_next; };
+  g_voice_mail_next = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_voice_mail_next, code), g_voice_mail_next; };
   if (!cookie.cookie.cookie_val || cookie.cookie.cookie_len < 1) return fail(12);
   bool from_start = cookie.cookie.cookie_val[0] == 1;
   uint32_t after = 0;
@@ -461,19 +461,19 @@ kfgr_result_t<vs_ivmsearchinfolistinfo2_t> kfgr__vs_ivmsearch2_next(vs_cookie_t 
       uint32_t count = 0;
       if (member_list(dbv060__07_get_sas_ass_aa_sys, &after, 92, 1, aa, &count) != DBV_OK) return fail(11);
       if (count || get_u32(aa.data(), 4)) continue;  // an auto attendant's hunt group
-      if (uint32_t st = info_read(after, g_found[taken])) return fail(st);
+      if (uint32_t st = voice_mail_info_read(after, g_voice_mail_found[taken])) return fail(st);
       ++taken;
     }
     if (got < 10) break;
   }
-  g_next_cookie[0] = 0;
-  put_u32(g_next_cookie, 4, after);
-  g_next.value.cookie.cookie.cookie_len = sizeof g_next_cookie;
-  g_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_next_cookie);
-  g_next.value.n = 0;
-  g_next.value.ivminfolist.vs_ivminfo2list_t_len = taken;
-  g_next.value.ivminfolist.vs_ivminfo2list_t_val = g_found;
-  return g_next;
+  g_voice_mail_next_cookie[0] = 0;
+  put_u32(g_voice_mail_next_cookie, 4, after);
+  g_voice_mail_next.value.cookie.cookie.cookie_len = sizeof g_voice_mail_next_cookie;
+  g_voice_mail_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_voice_mail_next_cookie);
+  g_voice_mail_next.value.n = 0;
+  g_voice_mail_next.value.ivminfolist.vs_ivminfo2list_t_len = taken;
+  g_voice_mail_next.value.ivminfolist.vs_ivminfo2list_t_val = g_voice_mail_found;
+  return g_voice_mail_next;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_ivmsearch_end(vs_cookie_t) {

@@ -24,10 +24,10 @@ using platform::get_u32;
 using platform::put_u16;
 using platform::put_u32;
 
-constexpr uint16_t kRecord = 144;
+constexpr uint16_t kWakeupRecord = 144;
 constexpr size_t kWake = DBX__R00125_ANLAGE_WECKEN_SIZE;
 constexpr char kClockDir[] = "/ide/ivm/help/v";
-constexpr uint32_t kMaxSeconds = 0xFFFFFFFFu / 1000;
+constexpr uint32_t kWakeupMaxSeconds = 0xFFFFFFFFu / 1000;
 
 using Wake = uint8_t[kWake];
 
@@ -44,15 +44,15 @@ void file_get(vs_filename_t& f, const Wake& w, size_t offset) {
 }
 
 // Copies a text cell of the default image (cut to the target, terminated).
-void image_text(char* out, size_t out_size, size_t offset, size_t width) {
+void wakeup_image_text(char* out, size_t out_size, size_t offset, size_t width) {
   std::memset(out, 0, out_size);
   const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
   if (image) kfgr_strcopy_cleared(out, reinterpret_cast<const char*>(image->bytes + offset), out_size - 1, width);
 }
 
 void directories_fill(vs_appwecken2_t& v) {
-  image_text(v.music_dir.path, sizeof v.music_dir.path, kfgr_image::kMusicDir, 256);
-  image_text(v.announce_dir.path, sizeof v.announce_dir.path, kfgr_image::kAnnounceDir, 256);
+  wakeup_image_text(v.music_dir.path, sizeof v.music_dir.path, kfgr_image::kMusicDir, 256);
+  wakeup_image_text(v.announce_dir.path, sizeof v.announce_dir.path, kfgr_image::kAnnounceDir, 256);
   std::memset(v.uhr_dir.path, 0, sizeof v.uhr_dir.path);
   std::memcpy(v.uhr_dir.path, kClockDir, sizeof kClockDir - 1);
 }
@@ -74,7 +74,7 @@ kfgr_result_t<vs_appwecken2_t> kfgr__vs_appwecken2_default() {
   v.repeat_timer = get_u32(b, kfgr_image::kWakeRepeatTimer);
   v.announce_count = b[kfgr_image::kWakeAnnounceCount];
   v.uhr_select = static_cast<vs_wecken_uhrselect_t>(b[kfgr_image::kWakeClock]);
-  image_text(v.music_awake_filename.filename, sizeof v.music_awake_filename.filename, kfgr_image::kDefaultFile, 49);
+  wakeup_image_text(v.music_awake_filename.filename, sizeof v.music_awake_filename.filename, kfgr_image::kDefaultFile, 49);
   v.announce_awake_filename = v.music_awake_filename;
   return r;
 }
@@ -83,7 +83,7 @@ kfgr_result_t<vs_appwecken2_t> kfgr__vs_appwecken2_get() {
   kfgr_result_t<vs_appwecken2_t> r;
   vs_appwecken2_t& v = r.value;
   uint8_t d[KFGR_GP_DATA_SIZE];
-  if (kfgr_gp_read(kRecord, d) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+  if (kfgr_gp_read(kWakeupRecord, d) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   v.rufpause = kfgr_gp_get_dec(d, 6, 2);
   v.rufwieder = kfgr_gp_get_dec(d, 8, 2);
   v.rufzeit = kfgr_gp_get_dec(d, 16, 3);
@@ -123,11 +123,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_appwecken2_set(vs_appwecken2_t appwecken2) {
   auto fail = [&r](uint32_t code) { return kfgr_status_set_error(r, code), r; };
   const vs_appwecken2_t& v = appwecken2;
   // Timers are stored in milliseconds: one that does not fit is refused, not wrapped.
-  if (v.start_timer > kMaxSeconds || v.repeat_timer > kMaxSeconds) return fail(kfgr::codes::kBadInput);
+  if (v.start_timer > kWakeupMaxSeconds || v.repeat_timer > kWakeupMaxSeconds) return fail(kfgr::codes::kBadInput);
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   uint8_t d[KFGR_GP_DATA_SIZE];
-  if (kfgr_gp_read_for_write(kRecord, d) != DBV_OK) return fail(kViewFailed);
+  if (kfgr_gp_read_for_write(kWakeupRecord, d) != DBV_OK) return fail(kViewFailed);
   for (size_t i = 6; i <= 21; ++i)
     if (d[i] == 0) d[i] = ' ';
   kfgr_gp_put_dec(d, 6, 2, v.rufpause);
@@ -138,7 +138,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_appwecken2_set(vs_appwecken2_t appwecken2) {
   kfgr_gp_put_dec(d, 16, 3, v.rufzeit);
   kfgr_gp_put_dec(d, 19, 3, v.gespraechszeit);
   d[22] = 0;
-  if (kfgr_gp_write(kRecord, d) != DBV_OK) return fail(kViewFailed);
+  if (kfgr_gp_write(kWakeupRecord, d) != DBV_OK) return fail(kViewFailed);
 
   Wake w = {};
   put_u16(w, DBX__A00125_ANLAGEN_KEY_OFFSET, 1);

@@ -30,7 +30,7 @@ kfgr_msgparam_t g_param;
 constexpr size_t kStdInternLabel = 3557, kInternLabel = 3781, kDpPrefix = 4005, kLineIntern = 4070,
                  kLineExtern = 4102, kLineRecall = 4134, kAttendant1 = 7697, kAttendant6 = 7692;
 
-std::string image_text(size_t offset, size_t width = 32) {
+std::string consoles_create_image_text(size_t offset, size_t width = 32) {
   const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
   if (!image) return {};
   const char* p = reinterpret_cast<const char*>(image->bytes + offset);
@@ -257,13 +257,13 @@ uint32_t index_taid(Build& b, uint32_t index) { return index < b.ids.size() ? b.
 
 uint32_t label_for(const Build& b, size_t text, char out[32]) {
   std::memset(out, 0, 32);
-  std::string l = image_text(text) + " " + b.tenant_name;
+  std::string l = consoles_create_image_text(text) + " " + b.tenant_name;
   std::memcpy(out, l.data(), l.size() < 31 ? l.size() : 31);
   return 0;
 }
 
 // The console team of the tenant: found or made (grouped consoles only). 0 or a status.
-uint32_t console_team(Build& b) {
+uint32_t consoles_create_console_team(Build& b) {
   if (b.A > 0) {
     kfgr_status_t st;
     return kfgr_firma_vtel_list_get(st, b.tenant, &b.team_id) ? 0 : 11;
@@ -370,8 +370,8 @@ uint32_t write_key(uint32_t taid, const vs_tainfo2_t& base) {
 uint32_t line_keys(Build& b) {
   const vs_vteldatinfo_t& in = *b.in;
   char c1[5], c6[5];
-  attendant(1, b.tenant, image_text(kAttendant1, 5).c_str(), c1);
-  attendant(6, b.tenant, image_text(kAttendant6, 5).c_str(), c6);
+  attendant(1, b.tenant, consoles_create_image_text(kAttendant1, 5).c_str(), c1);
+  attendant(6, b.tenant, consoles_create_image_text(kAttendant6, 5).c_str(), c6);
   if (!c1[0]) std::memcpy(c1, b.eg + DBX__A04001_ID_RNR_OFFSET, 4);
   if (!c6[0]) std::memcpy(c6, b.eg + DBX__A04001_ID_RNR_OFFSET, 4);
   const bool copies = b.grouped && b.A > 0;
@@ -513,7 +513,7 @@ void dp_pair(Build& b, uint32_t index, uint32_t partner) {
     vs_tainfo2_t info{};
     info.taid = vid(taid);
     info.typ = VS_TATYP_DP;
-    std::string label = image_text(kDpPrefix) + console_label(towards_egid);
+    std::string label = consoles_create_image_text(kDpPrefix) + console_label(towards_egid);
     std::memcpy(info.talabel.talabel, label.data(), label.size() < 31 ? label.size() : 31);
     info.gtaattr.vorzug = VS_VORZUG_KOM;
     info.gtaattr.rufameg = static_cast<vs_rufameg_t>(2);
@@ -581,7 +581,7 @@ uint32_t call_distribution(Build& b) {
 uint32_t build_console(Build& b) {
   const vs_vteldatinfo_t& in = *b.in;
   if (b.grouped)
-    if (uint32_t code = console_team(b)) return code;
+    if (uint32_t code = consoles_create_console_team(b)) return code;
   if (uint32_t code = console_groups(b)) return code;
   // The internal key moves behind the console keys when the keys start on the telephone itself.
   if (b.lay.S == 0) {
@@ -590,7 +590,7 @@ uint32_t build_console(Build& b) {
     auto first = kfgr__vs_tainfo2_get(vid(index_taid(b, 0)));
     if (first.ok && first.value.typ == VS_TATYP_I) {
       std::string label(first.value.talabel.talabel, strnlen(first.value.talabel.talabel, 32));
-      if (label.empty() || label == image_text(kStdInternLabel)) label = image_text(kInternLabel);
+      if (label.empty() || label == consoles_create_image_text(kStdInternLabel)) label = consoles_create_image_text(kInternLabel);
       char l[32] = {};
       std::memcpy(l, label.data(), label.size() < 31 ? label.size() : 31);
       if (uint32_t code = kfgr_vtel_intkey_move(index_taid(b, 0), index_taid(b, I), l)) return code;

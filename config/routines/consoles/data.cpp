@@ -335,7 +335,7 @@ kfgr_result_t<vs_vteldatsearchinfo_t> kfgr__vs_vteldatsearch_next(vs_vteldatsear
 namespace {
 
 template <class T>
-kfgr_result_t<T> fail(uint32_t code) {
+kfgr_result_t<T> data_fail(uint32_t code) {
   kfgr_result_t<T> r;
   kfgr_status_set_error(r, code);
   return r;
@@ -504,34 +504,34 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
   const uint32_t tenant = in.firmainfo.fanr;
   if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || in.vtelzuschaltung < 1 ||
       in.vtelzuschaltung > 3)
-    return fail<vs_bool_t>(12);
+    return data_fail<vs_bool_t>(12);
   uint32_t standby = 0, grouped = 0;
-  if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return fail<vs_bool_t>(code);
+  if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return data_fail<vs_bool_t>(code);
   const bool is_grouped = in.vtelartmask == VS_VTELART_GRUPPIERT;
-  if ((is_grouped && grouped == 0) || (!is_grouped && standby == 0)) return fail<vs_bool_t>(12);
+  if ((is_grouped && grouped == 0) || (!is_grouped && standby == 0)) return data_fail<vs_bool_t>(12);
   for (int64_t m : {static_cast<int64_t>(in.sassuchart_extern), static_cast<int64_t>(in.sassuchart_intern),
                     static_cast<int64_t>(in.sassuchart_wied)})
-    if (m < 1 || m > 2) return fail<vs_bool_t>(12);
+    if (m < 1 || m > 2) return data_fail<vs_bool_t>(12);
   if (grouped == 1)
     for (int64_t m : {static_cast<int64_t>(in.mehrfach_extern), static_cast<int64_t>(in.mehrfach_intern),
                       static_cast<int64_t>(in.mehrfach_wied)})
-      if (m < 0 || m > 2) return fail<vs_bool_t>(12);
+      if (m < 0 || m > 2) return data_fail<vs_bool_t>(12);
   uint32_t egid = get_u32(in.egid.id, 0);
-  if (!egid) return fail<vs_bool_t>(12);
-  if (uint32_t code = overflow_check(in)) return fail<vs_bool_t>(code);
+  if (!egid) return data_fail<vs_bool_t>(12);
+  if (uint32_t code = overflow_check(in)) return data_fail<vs_bool_t>(code);
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
   kfgr_transaction tx;
-  if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
+  if (!tx.active()) return data_fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
   uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
   if (is_grouped) {
     uint8_t wanted = in.vteltaetigkeit ? 2 : 3;
-    if (mark != wanted && kfgr_vtel_kennz_set(egid, wanted) != 0) return fail<vs_bool_t>(11);
+    if (mark != wanted && kfgr_vtel_kennz_set(egid, wanted) != 0) return data_fail<vs_bool_t>(11);
   }
   const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
   uint8_t lines[40 * 104];
   uint32_t count = 0;
-  if (!kfgr_eg_line_keys_get(reac, lines, &count)) return fail<vs_bool_t>(11);
+  if (!kfgr_eg_line_keys_get(reac, lines, &count)) return data_fail<vs_bool_t>(11);
   std::vector<uint32_t> done_groups;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* t = lines + i * 104 + 8;
@@ -547,16 +547,16 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
     if (sas_id && !seen) {
       done_groups.push_back(sas_id);
       uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
-      if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+      if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
       if (sas[DBX__A06001_SUCH_ART_OFFSET] != static_cast<uint8_t>(want_mode)) {
         sas[DBX__A06001_SUCH_ART_OFFSET] = static_cast<uint8_t>(want_mode);
         if (dbv060__01_set_sas(sas + DBX__A06001_SAS_RNR_OFFSET, sas, kfgr::client()) != DBV_OK)
-          return fail<vs_bool_t>(11);
+          return data_fail<vs_bool_t>(11);
       }
       const vs_tlnrnr_t& want_overflow = st == VS_SASTYP_VTEL_EXTERN   ? in.ueberlaufrnr_extern
                                          : st == VS_SASTYP_VTEL_WIEDER ? in.ueberlaufrnr_wied
                                                                        : in.ueberlaufrnr_intern;
-      if (uint32_t code = overflow_replace(sas_id, want_overflow)) return fail<vs_bool_t>(code);
+      if (uint32_t code = overflow_replace(sas_id, want_overflow)) return data_fail<vs_bool_t>(code);
     }
     // A multiple key takes the multiple mode of its kind of line key.
     if (typ == VS_TATYP_ME || typ == VS_TATYP_MI) {
@@ -567,10 +567,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
         vs_id_t key{};
         std::memcpy(key.id, t + DBX__A04101_ID_OFFSET, 4);
         auto info = kfgr__vs_tainfo2_get(key);
-        if (!info.ok) return fail<vs_bool_t>(info.errorinfo.code);
+        if (!info.ok) return data_fail<vs_bool_t>(info.errorinfo.code);
         info.value.gtaattr.mehrfach = want_mf;
         auto written = kfgr__vs_tainfo2_set(info.value);
-        if (!written.ok) return fail<vs_bool_t>(written.errorinfo.code);
+        if (!written.ok) return data_fail<vs_bool_t>(written.errorinfo.code);
       }
     }
     uint8_t bits = t[DBX__A04101_ZUSTAND_OFFSET] & ~0x70;
@@ -580,11 +580,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
     uint32_t taid = get_u32(t, DBX__A04101_ID_OFFSET);
     if (bits != t[DBX__A04101_ZUSTAND_OFFSET] &&
         kfgr_taste_attr_set_all(DBX__A04101_ID, &taid, DBX__A04101_ZUSTAND, &bits) != 0)
-      return fail<vs_bool_t>(11);
+      return data_fail<vs_bool_t>(11);
   }
   if (!kfgr_eg_team_firma_update(reac) || dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK)
-    return fail<vs_bool_t>(11);
-  if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
+    return data_fail<vs_bool_t>(11);
+  if (uint32_t res = tx.commit()) return data_fail<vs_bool_t>(kfgr_dbv_error_map(res));
   kfgr_result_t<vs_bool_t> r;
   r.value = vs_bool_true;
   return r;
@@ -593,32 +593,32 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_set(vs_vteldatinfo_t in) {
 kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   const uint32_t tenant = in.firmainfo.fanr;
   uint32_t egid = get_u32(in.egid.id, 0);
-  if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || !egid) return fail<vs_bool_t>(12);
+  if (tenant < 1 || tenant > 4 || in.vtelartmask < 1 || in.vtelartmask > 2 || !egid) return data_fail<vs_bool_t>(12);
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
   char number[5] = {};
   std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, 4);
-  if (kfgr_rnr_user_flag_get(number)) return fail<vs_bool_t>(360);
+  if (kfgr_rnr_user_flag_get(number)) return data_fail<vs_bool_t>(360);
   uint8_t nr = static_cast<uint8_t>(tenant);
   uint8_t firma[DBX__R07201_FIRMA_SIZE];
-  if (dbv072__01_get_firma(&nr, firma, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+  if (dbv072__01_get_firma(&nr, firma, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
   uint32_t standby = 0, grouped = 0;
-  if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return fail<vs_bool_t>(code);
+  if (uint32_t code = kfgr_vtel_count_get(tenant, &standby, &grouped)) return data_fail<vs_bool_t>(code);
   const uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
   const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
   uint8_t numbers[40];
   uint32_t count = 0;
-  if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return fail<vs_bool_t>(11);
-  if (uint32_t code = multiple_line_check(reac, numbers, count)) return fail<vs_bool_t>(code);
+  if (!kfgr_eg_taste_pos_list(reac, numbers, &count)) return data_fail<vs_bool_t>(11);
+  if (uint32_t code = multiple_line_check(reac, numbers, count)) return data_fail<vs_bool_t>(code);
   kfgr_transaction tx;
-  if (!tx.active()) return fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
+  if (!tx.active()) return data_fail<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
   // The console's number key leaves the tenant's hunt group.
   uint32_t tenant_group = 0;
   if (kfgr_firma_rnr_list_get(&tenant_group, nr)) {
     uint8_t position[5];
-    if (!kfgr_eg_first_rnr_get(reac, position)) return fail<vs_bool_t>(11);
+    if (!kfgr_eg_first_rnr_get(reac, position)) return data_fail<vs_bool_t>(11);
     // The group goes with the tenant's last console.
-    if (uint32_t code = kfgr_vtel_sasmember_set(tenant_group, position, 0)) return fail<vs_bool_t>(code);
+    if (uint32_t code = kfgr_vtel_sasmember_set(tenant_group, position, 0)) return data_fail<vs_bool_t>(code);
   }
   // The tenant's line and direct-position keys go, a direct-position key with its partner on the
   // other console; the console hunt groups are noted.
@@ -628,7 +628,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t at[5] = {reac[0], reac[1], reac[2], reac[3], numbers[i]};
     uint8_t t[DBX__R04101_TASTE_SIZE];
-    if (dbv041__01_get_taste(at, t, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+    if (dbv041__01_get_taste(at, t, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
     uint8_t typ = t[DBX__A04101_TYP_OFFSET], owner = t[DBX__A04101_ART_OFFSET];
     if (typ == VS_TATYP_I && numbers[i] != 1) internal_key = get_u32(t, DBX__A04101_ID_OFFSET);
     if ((typ < 2 || typ > 5) && typ != VS_TATYP_DP) continue;
@@ -648,9 +648,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
       uint8_t partner[DBX__R04101_TASTE_SIZE];
       if (partner_id && dbv041__01_get_taste_by_id(&partner_id, partner, kfgr::client()) == DBV_OK &&
           partner[DBX__A04101_TYP_OFFSET] == VS_TATYP_DP && line_key_clear(partner) != 0)
-        return fail<vs_bool_t>(11);
+        return data_fail<vs_bool_t>(11);
     }
-    if (line_key_clear(t) != 0) return fail<vs_bool_t>(11);
+    if (line_key_clear(t) != 0) return data_fail<vs_bool_t>(11);
   }
   // The internal key goes back to key 1.
   if (internal_key) {
@@ -658,12 +658,12 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
     a.egid = in.egid;
     a.pos = 1;
     auto target = kfgr__vs_taid_get(a);
-    if (!target.ok) return fail<vs_bool_t>(target.errorinfo.code);
+    if (!target.ok) return data_fail<vs_bool_t>(target.errorinfo.code);
     const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
     char label[32] = {};
     if (image) std::memcpy(label, image->bytes + 3557, 31);
     if (uint32_t code = kfgr_vtel_intkey_move(internal_key, get_u32(target.value.id, 0), label))
-      return fail<vs_bool_t>(code);
+      return data_fail<vs_bool_t>(code);
   }
   // Console function keys of this tenant go; with no other tenant's console keys left, so do the
   // transfer, call-list and console keys.
@@ -682,33 +682,33 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vteldat_erase(vs_vteldatinfo_t in) {
       bool shared = (e.lm == VS_TALM_UEBERGABE || e.lm == VS_TALM_ANRUFLISTE_ANZ || e.lm == VS_TALM_VTEL) && !other_tenant;
       console_only = own || shared;
     }
-    if (console_only && !kfgr_ftaste_delete(f)) return fail<vs_bool_t>(11);
+    if (console_only && !kfgr_ftaste_delete(f)) return data_fail<vs_bool_t>(11);
   }
   const bool last_grouped = mark != 4 && grouped == 1;
   if (mark == 4 || last_grouped)
     for (uint32_t g : groups)
-      if (uint32_t code = kfgr_sas_delete_if_unused(g)) return fail<vs_bool_t>(code);
+      if (uint32_t code = kfgr_sas_delete_if_unused(g)) return data_fail<vs_bool_t>(code);
   uint32_t team_id = 0;
   kfgr_status_t st;
   if (mark != 4 && kfgr_firma_vtel_list_get(st, tenant, &team_id)) {
     // Not being in the team any more is fine; a disconnect that fails is not.
     const uint32_t left = dbv040__01_disc_eg_from_team(reac, &team_id, kfgr::client());
-    if (left != DBV_OK && left != DBV_NOT_FOUND && left != DBV_NOT_CONNECTED) return fail<vs_bool_t>(11);
+    if (left != DBV_OK && left != DBV_NOT_FOUND && left != DBV_NOT_CONNECTED) return data_fail<vs_bool_t>(11);
     if (last_grouped) {
       uint8_t team_nr = static_cast<uint8_t>(250 + tenant);
-      if (dbv052__01_del_team(&team_nr, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
+      if (dbv052__01_del_team(&team_nr, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
       kfgr_freie_nummer_put(4, team_id);
     }
   }
-  if (!other_tenant && kfgr_vtel_mark_set(eg, 0) != 0) return fail<vs_bool_t>(11);
-  if (dbv040__03_disc_vtel_from_firma(&egid, &nr, kfgr::client()) != DBV_OK) return fail<vs_bool_t>(11);
-  if (!other_tenant && kfgr_vtel_kennz_set(egid, 1) != 0) return fail<vs_bool_t>(11);
+  if (!other_tenant && kfgr_vtel_mark_set(eg, 0) != 0) return data_fail<vs_bool_t>(11);
+  if (dbv040__03_disc_vtel_from_firma(&egid, &nr, kfgr::client()) != DBV_OK) return data_fail<vs_bool_t>(11);
+  if (!other_tenant && kfgr_vtel_kennz_set(egid, 1) != 0) return data_fail<vs_bool_t>(11);
   // A kept console team: its members' tenant relations follow the team again.
   if (team_id && !last_grouped)
     if (uint32_t member = other_grouped_console(nr, egid))
-      if (!kfgr_eg_team_firma_update(&member, 1)) return fail<vs_bool_t>(11);
-  if (!kfgr_serv_anfo_set({1, 4, egid})) return fail<vs_bool_t>(11);
-  if (uint32_t res = tx.commit()) return fail<vs_bool_t>(kfgr_dbv_error_map(res));
+      if (!kfgr_eg_team_firma_update(&member, 1)) return data_fail<vs_bool_t>(11);
+  if (!kfgr_serv_anfo_set({1, 4, egid})) return data_fail<vs_bool_t>(11);
+  if (uint32_t res = tx.commit()) return data_fail<vs_bool_t>(kfgr_dbv_error_map(res));
   if (!other_tenant) kfgr_rnrtab_remove(number, mark == 4 ? 4 : 5);
   kfgr_result_t<vs_bool_t> r;
   r.value = vs_bool_true;

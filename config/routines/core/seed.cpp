@@ -73,7 +73,7 @@ const FramePlan kFrames[2] = {
 
 const char* const kUserGroups[2] = {"Administratoren", "Benutzer"};
 
-uint32_t fail(uint32_t res) { return res == 0 ? static_cast<uint32_t>(DBV_ERROR) : res; }
+uint32_t seed_fail(uint32_t res) { return res == 0 ? static_cast<uint32_t>(DBV_ERROR) : res; }
 
 uint32_t take_id(uint8_t kind, uint32_t* id) {
   *id = kfgr_freie_nummer_take(kind);
@@ -349,7 +349,7 @@ uint32_t seed_build(SeedContext& s) {
   kfgr_transaction tx;
   if (!tx.active()) {
     s.failed_step = "transaction";
-    return fail(tx.begin_result());
+    return seed_fail(tx.begin_result());
   }
   for (const SeedStep& step : kSteps) {
     uint32_t made = 0;
@@ -358,13 +358,13 @@ uint32_t seed_build(SeedContext& s) {
     if (r != 0) {
       s.failed_step = step.row.what;
       s.records = 0;
-      return fail(r);
+      return seed_fail(r);
     }
   }
   if (uint32_t r = tx.commit()) {
     s.failed_step = "commit";
     s.records = 0;
-    return fail(r);
+    return seed_fail(r);
   }
   return 0;
 }

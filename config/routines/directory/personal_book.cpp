@@ -467,10 +467,16 @@ kfgr_result_t<kfgr_perstbsearch_result_t> kfgr__vs_perstbentrysearch_next(vs_coo
   if (cur.end || count == 0) return g_search;
 
   uint32_t uid = cur.filter.uid;
-  uint8_t user[kUser];
-  if (dbv241__01_get_benutzer(&uid, user, client()) != DBV_OK) return search_fail(kBadInput);
+  // An entry is stored under its user, and a user is deleted only with his entries: a walk that
+  // meets one of his entries shows that he exists. The user is read only when it meets none, or
+  // fails, so that a batch costs one read of the engine rather than two.
+  auto user_readable = [uid]() mutable {
+    uint8_t user[kUser];
+    return dbv241__01_get_benutzer(&uid, user, client()) == DBV_OK;
+  };
+  bool owner_seen = false;
 
-  // The user's entries after the cursor, one batch more than asked so that the end is seen.
+  // The user's entries after the cursor, one more than asked so that the end is seen.
   constexpr uint32_t kBatch = KFGR_PERSTB_BATCH + 1;
   static uint8_t list[12 + kBatch * kImage];
   uint8_t from[8];
@@ -486,7 +492,7 @@ kfgr_result_t<kfgr_perstbsearch_result_t> kfgr__vs_perstbentrysearch_next(vs_coo
       end = true;
       break;
     }
-    if (res != DBV_OK) return search_fail(kViewFailed);
+    if (res != DBV_OK) return search_fail(owner_seen || user_readable() ? kViewFailed : kBadInput);
     uint32_t n = std::min(get_u32(list, 4), kBatch);
     uint32_t i = 0;
     for (; i < n; ++i) {
@@ -495,6 +501,7 @@ kfgr_result_t<kfgr_perstbsearch_result_t> kfgr__vs_perstbentrysearch_next(vs_coo
         end = true;
         break;
       }
+      owner_seen = true;
       if (taken == count) break;  // one more of the user's entries: not the end
       ++looked;
       last = get_u32(image, DBX__A09102_ID_OFFSET);
@@ -504,6 +511,7 @@ kfgr_result_t<kfgr_perstbsearch_result_t> kfgr__vs_perstbentrysearch_next(vs_coo
     if (i < n || taken == count || end) break;
     put_u32(from, 4, last);
   }
+  if (!owner_seen && !user_readable()) return search_fail(kBadInput);
   // Nothing of the user's entries after the cursor: the cursor stays as it was.
   if (looked == 0 && end && taken == 0 && cur.start) return g_search;
   g_cursor.start = 0;

@@ -621,16 +621,16 @@ namespace {
 
 // The cursor of the call-handling search, carried in the cookie: {start, last id, all, phase}
 // (phase 1 terminals, 0 keys).
-struct Cursor {
+struct CallHandlingCursor {
   uint32_t start;
   uint32_t last_id;
   uint32_t all;
   uint32_t phase;
 };
-static_assert(sizeof(Cursor) == 16, "call-handling cursor");
+static_assert(sizeof(CallHandlingCursor) == 16, "call-handling cursor");
 
-Cursor g_begin_state, g_next_state;
-vs_aktlmanrufeinfo2_t g_list[10];
+CallHandlingCursor g_begin_state, g_next_state;
+vs_aktlmanrufeinfo2_t g_call_handling_list[10];
 
 bool any_on(const vs_aktlmanrufeinfo2_t& v) {
   if (v.vertretung == 1 || v.vertretungsperren == 1 || v.rufzusch == 1 || v.messageohneton == 1 || v.sasheraus == 1 ||
@@ -682,7 +682,7 @@ vs_aktlmid_t entry_subject(const uint8_t* e, uint32_t phase) {
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_aktlmanrufesearch_begin(vs_bool_t all) {
   kfgr_result_t<vs_cookie_t> r;
-  g_begin_state = Cursor{1, 0, all ? 1u : 0u, 1};
+  g_begin_state = CallHandlingCursor{1, 0, all ? 1u : 0u, 1};
   r.value.cookie.cookie_len = sizeof g_begin_state;
   r.value.cookie.cookie_val = reinterpret_cast<char*>(&g_begin_state);
   return r;
@@ -690,8 +690,8 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_aktlmanrufesearch_begin(vs_bool_t all) {
 
 kfgr_result_t<vs_aktlmanrufeinfo2listinfo_t> kfgr__vs_aktlmanrufesearch_next2(vs_cookie_t cookie, unsigned int) {
   kfgr_result_t<vs_aktlmanrufeinfo2listinfo_t> r;
-  if (cookie.cookie.cookie_len != sizeof(Cursor) || !cookie.cookie.cookie_val) return kfgr_status_set_error(r, 27), r;
-  Cursor cur;
+  if (cookie.cookie.cookie_len != sizeof(CallHandlingCursor) || !cookie.cookie.cookie_val) return kfgr_status_set_error(r, 27), r;
+  CallHandlingCursor cur;
   std::memcpy(&cur, cookie.cookie.cookie_val, sizeof cur);
   uint32_t n = 0;
   bool first_of_phase = cur.start != 0;
@@ -720,17 +720,17 @@ kfgr_result_t<vs_aktlmanrufeinfo2listinfo_t> kfgr__vs_aktlmanrufesearch_next2(vs
       if (s.type == 0) continue;
       auto info = kfgr__vs_aktlmanrufeinfo2_get(s);
       if (!info.ok || (!cur.all && !any_on(info.value))) continue;
-      g_list[n++] = info.value;
+      g_call_handling_list[n++] = info.value;
     }
     if (got < 10 && n < 10) {
       // The download is used up: the next one starts after the last id.
       continue;
     }
   }
-  g_next_state = Cursor{0, cur.last_id, cur.all, cur.phase};
+  g_next_state = CallHandlingCursor{0, cur.last_id, cur.all, cur.phase};
   r.value.cookie.cookie.cookie_len = sizeof g_next_state;
   r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_next_state);
   r.value.aktlmanrufeinfo2list.vs_aktlmanrufeinfo2list_t_len = n;
-  r.value.aktlmanrufeinfo2list.vs_aktlmanrufeinfo2list_t_val = g_list;
+  r.value.aktlmanrufeinfo2list.vs_aktlmanrufeinfo2list_t_val = g_call_handling_list;
   return r;
 }

@@ -11,7 +11,7 @@ using namespace kfgr::features;
 
 namespace {
 
-constexpr uint16_t kSystemKey = 1;
+constexpr uint16_t kFeaturesCentralSystemKey = 1;
 
 struct Bytes {
   uint8_t barring[2];
@@ -20,9 +20,9 @@ struct Bytes {
 
 uint32_t read_bytes(Bytes& b) {
   dbv_client_t* c = kfgr::client();
-  if (dbv001__14_get_anl_sperre_grp(&kSystemKey, b.barring, c) != DBV_OK) return 11;
-  if (dbv001__14_get_amtsberum_grp1(&kSystemKey, &b.switch_over[0], c) != DBV_OK) return 11;
-  if (dbv001__14_get_amtsberum_grp2(&kSystemKey, &b.switch_over[1], c) != DBV_OK) return 11;
+  if (dbv001__14_get_anl_sperre_grp(&kFeaturesCentralSystemKey, b.barring, c) != DBV_OK) return 11;
+  if (dbv001__14_get_amtsberum_grp1(&kFeaturesCentralSystemKey, &b.switch_over[0], c) != DBV_OK) return 11;
+  if (dbv001__14_get_amtsberum_grp2(&kFeaturesCentralSystemKey, &b.switch_over[1], c) != DBV_OK) return 11;
   return 0;
 }
 
@@ -51,13 +51,13 @@ kfgr_result_t<vs_bool_t> kfgr__vs_aktlmzentreinstinfo_set(vs_aktlmzentreinstinfo
   const uint8_t barring1 = in.dwspgr1 == 1 ? 1 : 0, barring2 = in.dwspgr2 == 1 ? 1 : 0;
   const uint8_t switch1 = in.schalt1 == 1 ? 0 : 1, switch2 = in.schalt2 == 1 ? 0 : 1;
   // Each byte is written only when it changes.
-  if (barring1 != b.barring[0] && dbv001__14_set_anl_sperre_grp1(&kSystemKey, &barring1, c) != DBV_OK)
+  if (barring1 != b.barring[0] && dbv001__14_set_anl_sperre_grp1(&kFeaturesCentralSystemKey, &barring1, c) != DBV_OK)
     return kfgr_status_set_error(r, 11), r;
-  if (barring2 != b.barring[1] && dbv001__14_set_anl_sperre_grp2(&kSystemKey, &barring2, c) != DBV_OK)
+  if (barring2 != b.barring[1] && dbv001__14_set_anl_sperre_grp2(&kFeaturesCentralSystemKey, &barring2, c) != DBV_OK)
     return kfgr_status_set_error(r, 11), r;
-  if (switch1 != b.switch_over[0] && dbv001__14_set_amtsberum_grp1(&kSystemKey, &switch1, c) != DBV_OK)
+  if (switch1 != b.switch_over[0] && dbv001__14_set_amtsberum_grp1(&kFeaturesCentralSystemKey, &switch1, c) != DBV_OK)
     return kfgr_status_set_error(r, 11), r;
-  if (switch2 != b.switch_over[1] && dbv001__14_set_amtsberum_grp2(&kSystemKey, &switch2, c) != DBV_OK)
+  if (switch2 != b.switch_over[1] && dbv001__14_set_amtsberum_grp2(&kFeaturesCentralSystemKey, &switch2, c) != DBV_OK)
     return kfgr_status_set_error(r, 11), r;
   if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
   r.value = static_cast<vs_bool_t>(1);

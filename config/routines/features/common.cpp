@@ -9,7 +9,7 @@
 namespace kfgr::features {
 
 namespace {
-bool in(uint32_t v, std::initializer_list<uint32_t> set) {
+bool features_common_in(uint32_t v, std::initializer_list<uint32_t> set) {
   for (uint32_t x : set)
     if (x == v) return true;
   return false;
@@ -17,9 +17,9 @@ bool in(uint32_t v, std::initializer_list<uint32_t> set) {
 }  // namespace
 
 uint32_t terminal_row(uint32_t egtyp) {
-  if (in(egtyp, {1, 7, 8, 9, 10, 11, 12, 20, 22, 25, 26, 31, 32, 39})) return 1;
+  if (features_common_in(egtyp, {1, 7, 8, 9, 10, 11, 12, 20, 22, 25, 26, 31, 32, 39})) return 1;
   if (egtyp == 2) return 2;
-  if (in(egtyp, {13, 14, 15, 16, 17, 21, 29, 34, 35, 36, 37, 38, 40, 41})) return 3;
+  if (features_common_in(egtyp, {13, 14, 15, 16, 17, 21, 29, 34, 35, 36, 37, 38, 40, 41})) return 3;
   return 0;
 }
 

@@ -169,7 +169,7 @@ constexpr Slot kSlots[] = {
     {&vs_aktlmumltginfo_t::umltgsofortfest, KFGR_UMLTG_IMMEDIATE_FIXED, 376},
 };
 
-vs_aktlmumltginfo_t g_info;
+vs_aktlmumltginfo_t g_forwarding_info;
 
 // The hunt-group types the active features serve.
 bool sas_type_served(uint8_t t) { return t == 1 || t == 7 || t == 8; }
@@ -178,8 +178,8 @@ bool sas_type_served(uint8_t t) { return t == 1 || t == 7 || t == 8; }
 
 kfgr_result_t<vs_aktlmumltginfo_t> kfgr__vs_aktlmumltginfo_get(vs_aktlmid_t in) {
   kfgr_result_t<vs_aktlmumltginfo_t> r;
-  g_info = vs_aktlmumltginfo_t{};
-  vs_aktlmumltginfo_t& v = g_info;
+  g_forwarding_info = vs_aktlmumltginfo_t{};
+  vs_aktlmumltginfo_t& v = g_forwarding_info;
   v.type = in.type;
   auto fail = [&](uint32_t code) {
     kfgr_status_set_error(r, code);
@@ -296,9 +296,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_aktlmumltginfo_set(vs_aktlmumltginfo_t in) {
 
 namespace {
 
-vs_aktlmumltginfo_t g_list[kBatch];
+vs_aktlmumltginfo_t g_forwarding_list[kBatch];
 
-bool any_on(const vs_aktlmumltginfo_t& v) {
+bool forwarding_any_on(const vs_aktlmumltginfo_t& v) {
   return v.umltgsofort.zustand == 1 || v.umltgnzeit.zustand == 1 || v.umltgbbesetzt.zustand == 1 ||
          v.umltgsofortfest.zustand == 1;
 }
@@ -310,9 +310,9 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_aktlmumltgsearch_begin(vs_bool_t all) { retu
 kfgr_result_t<vs_aktlmumltginfolistinfo_t> kfgr__vs_aktlmumltgsearch_next(vs_cookie_t cookie, unsigned int) {
   kfgr_result_t<vs_aktlmumltginfolistinfo_t> r;
   uint32_t n = 0;
-  if (uint32_t code = filtered_search_next(cookie, 2, true, kfgr__vs_aktlmumltginfo_get, any_on, g_list, n, r.value.cookie))
+  if (uint32_t code = filtered_search_next(cookie, 2, true, kfgr__vs_aktlmumltginfo_get, forwarding_any_on, g_forwarding_list, n, r.value.cookie))
     return kfgr_status_set_error(r, code), r;
   r.value.aktlmumltginfolist.vs_aktlmumltginfolist_t_len = n;
-  r.value.aktlmumltginfolist.vs_aktlmumltginfolist_t_val = g_list;
+  r.value.aktlmumltginfolist.vs_aktlmumltginfolist_t_val = g_forwarding_list;
   return r;
 }

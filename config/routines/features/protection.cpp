@@ -46,14 +46,14 @@ uint32_t eg_attr_set_all(const uint8_t port_key[4], uint32_t field, uint8_t valu
   return kfgr_eg_attr_set_all(DBX__C04001_REAC, key, field, &value, kfgr::client());
 }
 
-vs_aktlmschutzinfo_t g_info;
+vs_aktlmschutzinfo_t g_protection_info;
 
 }  // namespace
 
 kfgr_result_t<vs_aktlmschutzinfo_t> kfgr__vs_aktlmschutzinfo_get(vs_aktlmid_t in) {
   kfgr_result_t<vs_aktlmschutzinfo_t> r;
-  g_info = vs_aktlmschutzinfo_t{};
-  vs_aktlmschutzinfo_t& v = g_info;
+  g_protection_info = vs_aktlmschutzinfo_t{};
+  vs_aktlmschutzinfo_t& v = g_protection_info;
   auto fail = [&](uint32_t code) {
     kfgr_status_set_error(r, code);
     return r;
@@ -392,9 +392,9 @@ kfgr_result_t<vs_aktlmschutzinfo_t> kfgr__vs_aktlmschutzinfo_set(vs_aktlmschutzi
 
 namespace {
 
-vs_aktlmschutzinfo_t g_list[kBatch];
+vs_aktlmschutzinfo_t g_protection_list[kBatch];
 
-bool any_on(const vs_aktlmschutzinfo_t& v) {
+bool protection_any_on(const vs_aktlmschutzinfo_t& v) {
   return v.anrufschutz.state == 1 || v.anklopfschutz == 1 || v.aufschaltschutz == 1 || v.wahleinschr == 1 ||
          v.gegensprechen == 1 || v.hotline.state == 1 || v.raumueberwach == 1 || v.tlnservicepwfrei == 1 ||
          v.systemservicepwfrei == 1;
@@ -407,9 +407,9 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_aktlmschutzsearch_begin(vs_bool_t all) { ret
 kfgr_result_t<vs_aktlmschutzinfolistinfo_t> kfgr__vs_aktlmschutzsearch_next(vs_cookie_t cookie, unsigned int) {
   kfgr_result_t<vs_aktlmschutzinfolistinfo_t> r;
   uint32_t n = 0;
-  if (uint32_t code = filtered_search_next(cookie, 1, false, kfgr__vs_aktlmschutzinfo_get, any_on, g_list, n, r.value.cookie))
+  if (uint32_t code = filtered_search_next(cookie, 1, false, kfgr__vs_aktlmschutzinfo_get, protection_any_on, g_protection_list, n, r.value.cookie))
     return kfgr_status_set_error(r, code), r;
   r.value.aktlmschutzinfolist.vs_aktlmschutzinfolist_t_len = n;
-  r.value.aktlmschutzinfolist.vs_aktlmschutzinfolist_t_val = g_list;
+  r.value.aktlmschutzinfolist.vs_aktlmschutzinfolist_t_val = g_protection_list;
   return r;
 }

@@ -26,7 +26,7 @@ namespace codes = kfgr::codes;
 constexpr uint32_t kGroups = 16;
 constexpr size_t kSystem = DBX__R00114_ANLAGE_SONST_SIZE;
 constexpr size_t kRnr = DBX__R09201_RNR_SIZE;
-constexpr size_t kTrunk = DBX__R07001_BUENDEL_SIZE;
+constexpr size_t kBarringTrunk = DBX__R07001_BUENDEL_SIZE;
 constexpr uint32_t kBatchMax = 25;
 
 uint32_t system_read(uint8_t rec[kSystem]) {
@@ -56,7 +56,7 @@ uint32_t route_trunks(uint8_t route_nr, std::vector<uint32_t>& ids) {
     if (res == DBV_NOT_FOUND) break;
     if (res != DBV_OK) return codes::kViewFailed;
     uint32_t route_id = get_u32(lw, DBX__A07101_ID_OFFSET);
-    std::vector<uint8_t> list(16 + kTrunk, 0);
+    std::vector<uint8_t> list(16 + kBarringTrunk, 0);
     put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
     if (dbv071__04_get_lw_ass_bndl(&route_id, list.data(), client()) != DBV_OK) return codes::kViewFailed;
     if (get_u32(list.data(), 8) == 0) break;
@@ -70,7 +70,7 @@ uint32_t route_trunks(uint8_t route_nr, std::vector<uint32_t>& ids) {
 }
 
 uint32_t trunk_group_set(uint32_t trunk_id, uint8_t group) {
-  uint8_t b[kTrunk];
+  uint8_t b[kBarringTrunk];
   if (dbv070__01_get_buendel_by_id(&trunk_id, b, client()) != DBV_OK) return codes::kViewFailed;
   b[DBX__A07001_GRP_NR_GASPERRE_OFFSET] = group;
   return dbv070__01_set_buendel(b + DBX__A07001_BUENDEL_NR_OFFSET, b, client()) == DBV_OK ? 0 : codes::kViewFailed;
@@ -86,10 +86,10 @@ uint32_t route_of(const NumberKey& key, uint8_t* route_nr) {
 
 kfgr_result_t<vs_ggainfo_t> g_row;
 kfgr_result_t<vs_ggainfolist_t> g_matrix;
-kfgr_result_t<vs_ulist_t> g_cand;
+kfgr_result_t<vs_ulist_t> g_barring_cand;
 kfgr_result_t<vs_bool_t> g_owner;
-kfgr_result_t<vs_cookie_t> g_begin;
-kfgr_result_t<vs_ggatlninfolistinfo_t> g_next;
+kfgr_result_t<vs_cookie_t> g_barring_begin;
+kfgr_result_t<vs_ggatlninfolistinfo_t> g_barring_next;
 
 // The owner search's state: continue flag, mask, group, then the key of the last number read.
 struct SearchState {
@@ -131,11 +131,11 @@ kfgr_result_t<vs_ggainfolist_t> kfgr__vs_ggainfolist_get() {
 
 kfgr_result_t<vs_ulist_t> kfgr__vs_gganrlist_get_cand(vs_gganrlist_get_cand_arg_t) {
   static u_int values[kGroups];
-  g_cand = {};
+  g_barring_cand = {};
   for (u_int g = 0; g < kGroups; ++g) values[g] = g;
-  g_cand.value.vs_ulist_t_len = kGroups;
-  g_cand.value.vs_ulist_t_val = values;
-  return g_cand;
+  g_barring_cand.value.vs_ulist_t_len = kGroups;
+  g_barring_cand.value.vs_ulist_t_val = values;
+  return g_barring_cand;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_ggatlninfo_set(vs_ggatlninfo_t in) {
@@ -199,13 +199,13 @@ kfgr_result_t<vs_bool_t> kfgr__vs_ggatlninfo_set(vs_ggatlninfo_t in) {
 }
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_ggatlnsearch_begin(vs_ggatlnsearchfilter_t filter) {
-  g_begin = {};
+  g_barring_begin = {};
   g_state = {};
   g_state.mask = static_cast<uint8_t>(filter.ggatlnsearchmask);
   g_state.group = static_cast<uint8_t>(filter.grnr);
-  g_begin.value.cookie.cookie_len = sizeof(g_state);
-  g_begin.value.cookie.cookie_val = reinterpret_cast<char*>(&g_state);
-  return g_begin;
+  g_barring_begin.value.cookie.cookie_len = sizeof(g_state);
+  g_barring_begin.value.cookie.cookie_val = reinterpret_cast<char*>(&g_state);
+  return g_barring_begin;
 }
 
 namespace {
@@ -268,7 +268,7 @@ bool owner_entry(const uint8_t rnr[kRnr], const SearchState& st, vs_ggatlninfo_t
       if (route_of(key, &route_nr)) return false;
       if (route_trunks(route_nr, trunks)) return *failed = true, false;
       if (trunks.empty()) return false;
-      uint8_t b[kTrunk];
+      uint8_t b[kBarringTrunk];
       if (dbv070__01_get_buendel_by_id(&trunks[0], b, client()) != DBV_OK) return *failed = true, false;
       group = b[DBX__A07001_GRP_NR_GASPERRE_OFFSET];
       e.ggatlntyp.ggatlntypex = VS_GGATLNTYPEX_AMTSBEL;
@@ -291,8 +291,8 @@ bool owner_entry(const uint8_t rnr[kRnr], const SearchState& st, vs_ggatlninfo_t
 
 kfgr_result_t<vs_ggatlninfolistinfo_t> kfgr__vs_ggatlnsearch_next(vs_ggatlnsearch_next_arg_t arg) {
   static vs_ggatlninfo_t entries[kBatchMax];
-  g_next = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_next, code), g_next; };
+  g_barring_next = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_barring_next, code), g_barring_next; };
   if (arg.cookie.cookie.cookie_len != sizeof(SearchState) || !arg.cookie.cookie.cookie_val) return fail(27);
   SearchState st;
   std::memcpy(&st, arg.cookie.cookie.cookie_val, sizeof(st));
@@ -325,9 +325,9 @@ kfgr_result_t<vs_ggatlninfolistinfo_t> kfgr__vs_ggatlnsearch_next(vs_ggatlnsearc
     if (n < want) break;
   }
   g_state = st;
-  g_next.value.cookie.cookie.cookie_len = sizeof(g_state);
-  g_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_state);
-  g_next.value.ggatlninfolist.vs_ggatlninfolist_t_len = found;
-  g_next.value.ggatlninfolist.vs_ggatlninfolist_t_val = entries;
-  return g_next;
+  g_barring_next.value.cookie.cookie.cookie_len = sizeof(g_state);
+  g_barring_next.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_state);
+  g_barring_next.value.ggatlninfolist.vs_ggatlninfolist_t_len = found;
+  g_barring_next.value.ggatlninfolist.vs_ggatlninfolist_t_val = entries;
+  return g_barring_next;
 }

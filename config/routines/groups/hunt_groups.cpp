@@ -59,11 +59,11 @@ namespace {
 using kfgr::groups::plan_status;
 namespace codes = kfgr::codes;
 
-constexpr size_t kGroup = DBX__R06001_SAS_GRP_SIZE;
-constexpr size_t kRnr = DBX__R09201_RNR_SIZE;
-constexpr size_t kTvc = DBX__R08001_TLN_VERB_CFG_SIZE;
-constexpr size_t kDest = DBX__R09301_EXT_ZIEL_SIZE;
-constexpr uint32_t kMaxGroups = 250;
+constexpr size_t kHuntGroupsGroup = DBX__R06001_SAS_GRP_SIZE;
+constexpr size_t kHuntGroupsRnr = DBX__R09201_RNR_SIZE;
+constexpr size_t kHuntGroupsTvc = DBX__R08001_TLN_VERB_CFG_SIZE;
+constexpr size_t kHuntGroupsDest = DBX__R09301_EXT_ZIEL_SIZE;
+constexpr uint32_t kHuntGroupsMaxGroups = 250;
 constexpr uint16_t kFeatureWaiting = VS_LM_WARTESCHALTUNG;
 constexpr uint8_t kNumberGroups[3] = {1, 6, 7};
 
@@ -75,9 +75,9 @@ constexpr size_t kImageRingTime = 6106;  // 16 bits
 
 bool silent_type(uint32_t type) { return type == VS_SASTYP_MFREI || type == VS_SASTYP_MBESETZT; }
 
-uint32_t read_by_id(uint32_t id, uint8_t g[kGroup]) { return dbv060__04_get_sas_by_id(&id, g, client()); }
+uint32_t hunt_groups_read_by_id(uint32_t id, uint8_t g[kHuntGroupsGroup]) { return dbv060__04_get_sas_by_id(&id, g, client()); }
 
-Number stored_number(const uint8_t g[kGroup]) {
+Number hunt_groups_stored_number(const uint8_t g[kHuntGroupsGroup]) {
   return Number(reinterpret_cast<const char*>(g + DBX__A06001_SAS_RNR_OFFSET), 4);
 }
 
@@ -113,7 +113,7 @@ struct MemberList {
 uint32_t count_groups(uint32_t* count) {
   *count = 0;
   constexpr int32_t kBatch = 50;
-  static uint8_t list[16 + kBatch * kGroup];
+  static uint8_t list[16 + kBatch * kHuntGroupsGroup];
   uint32_t after = 0;
   for (int32_t mode = 0;; mode = 1) {
     std::memset(list, 0, 16);
@@ -124,13 +124,13 @@ uint32_t count_groups(uint32_t* count) {
     uint32_t n = get_u32(list, 8);
     *count += n;
     if (n == 0) return 0;
-    after = get_u32(list, 16 + (n - 1) * kGroup);
+    after = get_u32(list, 16 + (n - 1) * kHuntGroupsGroup);
     if (n < static_cast<uint32_t>(kBatch)) return 0;
   }
 }
 
 // The number must be free for digit-evaluation groups 1, 6 and 7 (purpose 3).
-uint32_t number_free(const Number& number) {
+uint32_t hunt_groups_number_free(const Number& number) {
   for (uint8_t group : kNumberGroups) {
     kfgr_rnp_check_t check;
     uint32_t answer = kfgr_rnp_check(check, number.text, group, 3);
@@ -149,9 +149,9 @@ struct Destination {
   uint8_t trunk_code = 0;
 };
 
-uint8_t owner_of(const kfgr_rnp_check_t& check) { return check.record[DBX__A09201_RNR_BEW_ERG_OFFSET]; }
+uint8_t hunt_groups_owner_of(const kfgr_rnp_check_t& check) { return check.record[DBX__A09201_RNR_BEW_ERG_OFFSET]; }
 
-bool in(uint8_t v, std::initializer_list<uint8_t> set) {
+bool hunt_groups_in(uint8_t v, std::initializer_list<uint8_t> set) {
   for (uint8_t s : set)
     if (s == v) return true;
   return false;
@@ -169,8 +169,8 @@ uint32_t destination_check(uint32_t kind, const char digits[25], Destination& d)
     std::memcpy(first, d.text, strnlen(d.text, 8));
     uint32_t answer = kfgr_rnp_check(check, first, 1, 0);
     if (answer > 4) return codes::kViewFailed;
-    if (answer != 2 || !in(owner_of(check), {1, 2, 3, 7, 9, 11, 12, 13})) return codes::kBadInput;
-    d.owner = owner_of(check);
+    if (answer != 2 || !hunt_groups_in(hunt_groups_owner_of(check), {1, 2, 3, 7, 9, 11, 12, 13})) return codes::kBadInput;
+    d.owner = hunt_groups_owner_of(check);
     return 0;
   }
   kfgr_rnr_split_t split;
@@ -180,8 +180,8 @@ uint32_t destination_check(uint32_t kind, const char digits[25], Destination& d)
     std::memcpy(lead, split.lead, strnlen(split.lead, 4));
     uint32_t answer = kfgr_rnp_check(check, lead, 1, 0);
     if (answer > 4) return codes::kViewFailed;
-    if (answer != 2 || !in(owner_of(check), {4, 5})) return codes::kBadInput;
-    d.owner = owner_of(check);
+    if (answer != 2 || !hunt_groups_in(hunt_groups_owner_of(check), {4, 5})) return codes::kBadInput;
+    d.owner = hunt_groups_owner_of(check);
     d.trunk_code = 1;
     return 0;
   }
@@ -192,7 +192,7 @@ uint32_t destination_check(uint32_t kind, const char digits[25], Destination& d)
     std::memcpy(prefix, split.rest, len);
     uint32_t answer = kfgr_rnp_check(check, prefix, 1, 0);
     if (answer > 4) return codes::kViewFailed;
-    if (answer == 2 && owner_of(check) == 10) {
+    if (answer == 2 && hunt_groups_owner_of(check) == 10) {
       d.owner = 10;
       return 0;
     }
@@ -202,7 +202,7 @@ uint32_t destination_check(uint32_t kind, const char digits[25], Destination& d)
 
 // Creates the relation {group, kind} with its destination type and links it to the group.
 uint32_t relation_create(uint32_t group_id, uint8_t kind, uint8_t dest_type, uint8_t key[8]) {
-  uint8_t image[kTvc] = {};
+  uint8_t image[kHuntGroupsTvc] = {};
   put_u32(image, DBX__A08001_QUELL_ID_OFFSET, group_id);
   image[DBX__A08001_LM_VERB_ART_OFFSET] = kind;
   image[DBX__A08001_DIENST_OFFSET] = 1;
@@ -222,7 +222,7 @@ uint32_t new_external(const char* digits, uint8_t mode, uint32_t* id) {
   std::memcpy(req.digits, digits, strnlen(digits, 24));
   req.kind = 1;
   req.create = mode;
-  uint8_t out[kDest] = {};
+  uint8_t out[kHuntGroupsDest] = {};
   uint32_t res = kfgr_extziel_create(req, out);
   if (res != 0 && res != 4) return codes::kBadInput;
   *id = get_u32(out, DBX__A09301_ID_OFFSET);
@@ -241,7 +241,7 @@ uint32_t kfgr_sas_umleitziel_set(const char digits[25], uint32_t group_id, uint8
   std::memcpy(text, digits, strnlen(digits, 24));
   if (owner < 1 || owner > 13 || owner == 6 || owner == 8) return codes::kBadInput;
   uint8_t key[8];
-  if (in(owner, {1, 2, 3, 7, 11, 12, 13})) {
+  if (hunt_groups_in(owner, {1, 2, 3, 7, 11, 12, 13})) {
     Number number(text, 9);
     for (uint8_t kind : {1, 2}) {
       if (uint32_t st = relation_create(group_id, kind, 4, key)) return st;
@@ -257,7 +257,7 @@ uint32_t kfgr_sas_umleitziel_set(const char digits[25], uint32_t group_id, uint8
     if (uint32_t st = link_external(key, dest_id)) return st;
   } else if (owner != 10) {
     // The external destination the number itself leads to: found word at 0, its record at 4.
-    uint8_t out[4 + kDest + 4] = {};
+    uint8_t out[4 + kHuntGroupsDest + 4] = {};
     uint32_t res = dbv092__06_get_rnr_ass_ext_ziel(NumberKey(1, Number(text, 9)).bytes, out, client());
     if (res != DBV_OK && res != DBV_NOT_FOUND) return codes::kViewFailed;
     if (res != DBV_OK || !get_u32(out, 0)) return codes::kMissing;
@@ -277,14 +277,14 @@ struct StoredDestination {
 };
 
 // The relations of the group (whole records), at most 64.
-uint32_t relations_of(uint32_t group_id, MemberList& list) {
+uint32_t hunt_groups_relations_of(uint32_t group_id, MemberList& list) {
   return list.take(dbv060__07_get_sas_ass_tvc(&group_id, list.block.data(), client()));
 }
 
 uint32_t destination_read(uint32_t group_id, StoredDestination& d) {
   d = {};
-  MemberList rel(kTvc, 64);
-  if (relations_of(group_id, rel) != DBV_OK) return codes::kViewFailed;
+  MemberList rel(kHuntGroupsTvc, 64);
+  if (hunt_groups_relations_of(group_id, rel) != DBV_OK) return codes::kViewFailed;
   for (uint32_t i = 0; i < rel.count; ++i) {
     const uint8_t* t = rel.at(i);
     uint8_t key[8] = {};
@@ -292,8 +292,8 @@ uint32_t destination_read(uint32_t group_id, StoredDestination& d) {
     uint8_t kind = t[DBX__A08001_LM_VERB_ART_OFFSET];
     // Sources and destinations: numbers (found words at 0 and 28), external destinations (56 and
     // 100), each record behind its word.
-    uint8_t owners[104 + kDest] = {};
-    bool number_kind = in(kind, {1, 2, 12, 14, 15}), external_kind = in(kind, {3, 4, 13, 16, 17});
+    uint8_t owners[104 + kHuntGroupsDest] = {};
+    bool number_kind = hunt_groups_in(kind, {1, 2, 12, 14, 15}), external_kind = hunt_groups_in(kind, {3, 4, 13, 16, 17});
     if (!number_kind && !external_kind) continue;
     if (dbv080__02_get_tvc_ass_div1(key, owners, client()) != DBV_OK) return codes::kViewFailed;
     if (number_kind) {
@@ -326,12 +326,12 @@ uint32_t destination_read(uint32_t group_id, StoredDestination& d) {
 
 // Deletes the group's destination relations (kinds 1-4, 12 and 13) with what they lead to.
 uint32_t destination_delete(uint32_t group_id) {
-  MemberList rel(kTvc, 64);
-  if (relations_of(group_id, rel) != DBV_OK) return codes::kViewFailed;
+  MemberList rel(kHuntGroupsTvc, 64);
+  if (hunt_groups_relations_of(group_id, rel) != DBV_OK) return codes::kViewFailed;
   for (uint32_t i = 0; i < rel.count; ++i) {
     const uint8_t* t = rel.at(i);
     uint8_t kind = t[DBX__A08001_LM_VERB_ART_OFFSET];
-    if (!in(kind, {1, 2, 3, 4, 12, 13})) continue;
+    if (!hunt_groups_in(kind, {1, 2, 3, 4, 12, 13})) continue;
     kfgr_tvc_key_t key{group_id, static_cast<uint32_t>(kind) | static_cast<uint32_t>(t[5]) << 8};
     if (!kfgr_tvc_delete(key)) return codes::kViewFailed;
   }
@@ -348,8 +348,8 @@ uint32_t name_call(kfgr_result_t<vs_bool_t> (*call)(vs_tbeinfo_t), const Number&
   return call(e).ok ? 0 : 4;
 }
 
-kfgr_result_t<vs_sasinfo2_t> g_create, g_get, g_default;
-kfgr_result_t<vs_bool_t> g_set, g_delete;
+kfgr_result_t<vs_sasinfo2_t> g_hunt_groups_create, g_hunt_groups_get, g_hunt_groups_default;
+kfgr_result_t<vs_bool_t> g_hunt_groups_set, g_delete;
 kfgr_result_t<vs_sasidlist_t> g_idlist;
 kfgr_result_t<vs_sasdepinfo_t> g_depinfo;
 
@@ -357,7 +357,7 @@ uint32_t create_records(const vs_sasinfo2_t& in, const Number& number, const Des
   uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
   if (!id) return codes::kViewFailed;
   *new_id = id;
-  uint8_t g[kGroup] = {};
+  uint8_t g[kHuntGroupsGroup] = {};
   put_u32(g, DBX__A06001_ID_OFFSET, id);
   put_u16(g, DBX__A06001_BELEGT_REF_OFFSET, static_cast<uint16_t>(id));
   put_u16(g, DBX__A06001_MINRUFZEIT_OFFSET, silent_type(in.sastyp) ? 0 : static_cast<uint8_t>(in.saszeitgeber));
@@ -372,7 +372,7 @@ uint32_t create_records(const vs_sasinfo2_t& in, const Number& number, const Des
   for (uint8_t group : kNumberGroups) {
     uint32_t rnr_id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
     if (!rnr_id) return codes::kViewFailed;
-    uint8_t rnr[kRnr] = {};
+    uint8_t rnr[kHuntGroupsRnr] = {};
     put_u32(rnr, DBX__A09201_ID_OFFSET, rnr_id);
     std::memcpy(rnr + DBX__A09201_RNR_OFFSET, number.text, number.size());
     rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = group;
@@ -405,16 +405,16 @@ uint32_t create_records(const vs_sasinfo2_t& in, const Number& number, const Des
 }  // namespace
 
 kfgr_result_t<vs_sasinfo2_t> kfgr__vs_sas2_create(vs_sasinfo2_t in) {
-  g_create = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_create, code), g_create; };
+  g_hunt_groups_create = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_hunt_groups_create, code), g_hunt_groups_create; };
   const Number number(in.sasrnr.tlnrnr, 4);
   if (!kfgr_digits_valid(1, number.text) && !kfgr_digits_valid(4, number.text)) return fail(codes::kBadInput);
   if (in.sastyp < 1 || in.sastyp > 10) return fail(codes::kBadInput);
   if (!kinds_valid(in.sastyp, in.sasart, in.suchart)) return fail(codes::kBadInput);
   uint32_t count = 0;
   if (uint32_t st = count_groups(&count)) return fail(st);
-  if (count >= kMaxGroups) return fail(codes::kMaximum);
-  if (uint32_t st = number_free(number)) return fail(st);
+  if (count >= kHuntGroupsMaxGroups) return fail(codes::kMaximum);
+  if (uint32_t st = hunt_groups_number_free(number)) return fail(st);
   Destination dest;
   char digits[25] = {};
   std::memcpy(digits, in.umleitziel.zielrnr, strnlen(in.umleitziel.zielrnr, 24));
@@ -431,21 +431,21 @@ kfgr_result_t<vs_sasinfo2_t> kfgr__vs_sas2_create(vs_sasinfo2_t in) {
   std::memcpy(slot, number.text, number.size());
   kfgr_rnrtab_add(slot, 1);
 
-  g_create.value = in;
-  put_u32(reinterpret_cast<uint8_t*>(g_create.value.sasid.id), 0, id);
-  g_create.value.saszeitgeber = silent_type(in.sastyp) ? 0 : (in.saszeitgeber & 0xFFu);
-  return g_create;
+  g_hunt_groups_create.value = in;
+  put_u32(reinterpret_cast<uint8_t*>(g_hunt_groups_create.value.sasid.id), 0, id);
+  g_hunt_groups_create.value.saszeitgeber = silent_type(in.sastyp) ? 0 : (in.saszeitgeber & 0xFFu);
+  return g_hunt_groups_create;
 }
 
 kfgr_result_t<vs_sasinfo2_t> kfgr__vs_sasinfo2_get(vs_id_t sasid) {
-  g_get = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_get, code), g_get; };
+  g_hunt_groups_get = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_hunt_groups_get, code), g_hunt_groups_get; };
   uint32_t id = get_u32(reinterpret_cast<const uint8_t*>(sasid.id), 0);
-  uint8_t g[kGroup];
-  if (read_by_id(id, g) != DBV_OK) return fail(16);
-  vs_sasinfo2_t& v = g_get.value;
+  uint8_t g[kHuntGroupsGroup];
+  if (hunt_groups_read_by_id(id, g) != DBV_OK) return fail(16);
+  vs_sasinfo2_t& v = g_hunt_groups_get.value;
   v.sasid = sasid;
-  const Number number = stored_number(g);
+  const Number number = hunt_groups_stored_number(g);
   std::memcpy(v.sasrnr.tlnrnr, number.text, number.size() < 4 ? number.size() : 4);
   v.sastyp = static_cast<vs_sastyp_t>(g[DBX__A06001_SAS_TYP_OFFSET]);
   v.sasart = static_cast<vs_sasart_t>(g[DBX__A06001_WARTESCHALTG_OFFSET]);
@@ -459,17 +459,17 @@ kfgr_result_t<vs_sasinfo2_t> kfgr__vs_sasinfo2_get(vs_id_t sasid) {
   if (uint32_t st = destination_read(id, d)) return fail(st);
   std::memcpy(v.umleitziel.zielrnr, d.text, 24);
   v.zielrnrtyp = static_cast<vs_zielrnrtyp_t>(d.external ? 2 : 1);
-  return g_get;
+  return g_hunt_groups_get;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_sasinfo2_set(vs_sasinfo2_t in) {
-  g_set = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_set, code), g_set; };
+  g_hunt_groups_set = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_hunt_groups_set, code), g_hunt_groups_set; };
   uint32_t id = get_u32(reinterpret_cast<const uint8_t*>(in.sasid.id), 0);
-  uint8_t g[kGroup];
-  if (read_by_id(id, g) != DBV_OK) return fail(16);
+  uint8_t g[kHuntGroupsGroup];
+  if (hunt_groups_read_by_id(id, g) != DBV_OK) return fail(16);
   auto old_read = kfgr__vs_sasinfo2_get(in.sasid);
-  if (!old_read.ok) return kfgr_status_set_error(g_set, old_read.errorinfo.code), g_set;
+  if (!old_read.ok) return kfgr_status_set_error(g_hunt_groups_set, old_read.errorinfo.code), g_hunt_groups_set;
   const vs_sasinfo2_t old = old_read.value;
   const uint32_t old_type = g[DBX__A06001_SAS_TYP_OFFSET];
 
@@ -480,13 +480,13 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sasinfo2_set(vs_sasinfo2_t in) {
   const bool type_switch = new_type != old_type;
   if (type_switch && !(silent_type(old_type) && silent_type(new_type))) return fail(codes::kBadInput);
   if (in.sasart > 2 || in.suchart > 2) return fail(codes::kBadInput);
-  const Number stored = stored_number(g);
+  const Number stored = hunt_groups_stored_number(g);
   const Number given(in.sasrnr.tlnrnr, 4);
   // An empty number keeps the stored one.
   const bool renumber = !given.empty() && !(given == stored);
   if (renumber) {
     if (!kfgr_digits_valid(1, given.text)) return fail(codes::kBadInput);
-    if (uint32_t st = number_free(given)) return fail(st);
+    if (uint32_t st = hunt_groups_number_free(given)) return fail(st);
   }
   const Number number = renumber ? given : stored;
   char digits[25] = {};
@@ -500,12 +500,12 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sasinfo2_set(vs_sasinfo2_t in) {
   auto write = [&]() -> uint32_t {
     if (renumber) {
       // Every number record of the group moves; links (name, relations) stay on the records.
-      MemberList numbers(kRnr, 16);
+      MemberList numbers(kHuntGroupsRnr, 16);
       if (numbers.take(dbv060__02_get_sas_ass_rnr(&id, numbers.block.data(), client())) != DBV_OK)
         return codes::kViewFailed;
       for (uint32_t i = 0; i < numbers.count; ++i) {
-        uint8_t rnr[kRnr];
-        std::memcpy(rnr, numbers.at(i), kRnr);
+        uint8_t rnr[kHuntGroupsRnr];
+        std::memcpy(rnr, numbers.at(i), kHuntGroupsRnr);
         const Number digits_of(reinterpret_cast<const char*>(rnr + DBX__A09201_RNR_OFFSET), 9);
         if (!(digits_of == stored)) continue;
         NumberKey key(rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET], stored);
@@ -561,24 +561,24 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sasinfo2_set(vs_sasinfo2_t in) {
     std::memcpy(slot, given.text, given.size());
     kfgr_rnrtab_add(slot, 1);
   }
-  g_set.value = vs_bool_true;
-  return g_set;
+  g_hunt_groups_set.value = vs_bool_true;
+  return g_hunt_groups_set;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_sas_delete(vs_id_t sasid) {
   g_delete = {};
   auto fail = [](uint32_t code) { return kfgr_status_set_error(g_delete, code), g_delete; };
   uint32_t id = get_u32(reinterpret_cast<const uint8_t*>(sasid.id), 0);
-  uint8_t g[kGroup];
-  uint32_t res = read_by_id(id, g);
+  uint8_t g[kHuntGroupsGroup];
+  uint32_t res = hunt_groups_read_by_id(id, g);
   if (res == DBV_NOT_FOUND) return g_delete.value = vs_bool_true, g_delete;
   if (res != DBV_OK) return fail(codes::kViewFailed);
 
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   auto remove = [&]() -> uint32_t {
-    MemberList rel(kTvc, 64);
-    if (relations_of(id, rel) != DBV_OK) return codes::kViewFailed;
+    MemberList rel(kHuntGroupsTvc, 64);
+    if (hunt_groups_relations_of(id, rel) != DBV_OK) return codes::kViewFailed;
     for (uint32_t i = 0; i < rel.count; ++i) {
       const uint8_t* t = rel.at(i);
       kfgr_tvc_key_t key{id, static_cast<uint32_t>(t[4]) | static_cast<uint32_t>(t[5]) << 8};
@@ -590,7 +590,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sas_delete(vs_id_t sasid) {
       return codes::kViewFailed;
     for (uint32_t i = 0; i < vav.count; ++i)
       if (dbv076__01_del_vav(vav.at(i), client()) != DBV_OK) return codes::kViewFailed;
-    MemberList numbers(kRnr, 16);
+    MemberList numbers(kHuntGroupsRnr, 16);
     if (numbers.take(dbv060__02_get_sas_ass_rnr(&id, numbers.block.data(), client())) != DBV_OK || numbers.more)
       return codes::kViewFailed;
     for (uint32_t i = 0; i < numbers.count; ++i) {
@@ -623,13 +623,13 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sas_delete(vs_id_t sasid) {
 }
 
 kfgr_result_t<vs_sasidlist_t> kfgr__vs_sasidlist_get(vs_sastyp_t type) {
-  static vs_id_t ids[kMaxGroups];
+  static vs_id_t ids[kHuntGroupsMaxGroups];
   g_idlist = {};
   g_idlist.value.vs_sasidlist_t_val = ids;
   constexpr int32_t kBatch = 50;
-  static uint8_t list[16 + kBatch * kGroup];
+  static uint8_t list[16 + kBatch * kHuntGroupsGroup];
   uint32_t after = 0, n_ids = 0;
-  for (int32_t mode = 0; n_ids < kMaxGroups; mode = 1) {
+  for (int32_t mode = 0; n_ids < kHuntGroupsMaxGroups; mode = 1) {
     std::memset(list, 0, 16);
     put_u16(list, 0, sizeof(list));
     // A download error gives an empty list, as a system without groups would.
@@ -638,8 +638,8 @@ kfgr_result_t<vs_sasidlist_t> kfgr__vs_sasidlist_get(vs_sastyp_t type) {
       break;
     }
     uint32_t n = get_u32(list, 8);
-    for (uint32_t i = 0; i < n && n_ids < kMaxGroups; ++i) {
-      const uint8_t* g = list + 16 + i * kGroup;
+    for (uint32_t i = 0; i < n && n_ids < kHuntGroupsMaxGroups; ++i) {
+      const uint8_t* g = list + 16 + i * kHuntGroupsGroup;
       after = get_u32(g, DBX__A06001_ID_OFFSET);
       char first = static_cast<char>(g[DBX__A06001_SAS_RNR_OFFSET]);
       if (type != 0 && g[DBX__A06001_SAS_TYP_OFFSET] != type) continue;
@@ -655,12 +655,12 @@ kfgr_result_t<vs_sasidlist_t> kfgr__vs_sasidlist_get(vs_sastyp_t type) {
 }
 
 kfgr_result_t<vs_sasinfo2_t> kfgr__vs_sasinfo2_default(vs_sastyp_t type) {
-  g_default = {};
+  g_hunt_groups_default = {};
   char start[5] = {};
   for (size_t i = 0; i < 4; ++i) start[i] = static_cast<char>(kfgr_default_u8(kImageStartNumber + i));
   auto free_number = kfgr_rnr_find_free_all(start);
-  if (!free_number.ok) return kfgr_status_set_error(g_default, codes::kViewFailed), g_default;
-  vs_sasinfo2_t& v = g_default.value;
+  if (!free_number.ok) return kfgr_status_set_error(g_hunt_groups_default, codes::kViewFailed), g_hunt_groups_default;
+  vs_sasinfo2_t& v = g_hunt_groups_default.value;
   std::memcpy(v.sasrnr.tlnrnr, free_number.value.text, strnlen(free_number.value.text, 4));
   v.sastyp = type >= 1 && type <= 8 ? type : VS_SASTYP_TLN;
   if (silent_type(v.sastyp)) {
@@ -671,7 +671,7 @@ kfgr_result_t<vs_sasinfo2_t> kfgr__vs_sasinfo2_default(vs_sastyp_t type) {
     v.saszeitgeber = kfgr_default_u16(kImageRingTime);
   }
   v.suchart = static_cast<vs_sassuchart_t>(kfgr_default_u8(kImageSearch));
-  return g_default;
+  return g_hunt_groups_default;
 }
 
 kfgr_result_t<vs_sasdepinfo_t> kfgr__vs_sasdepinfo_get(vs_id_t sasid) {
@@ -685,9 +685,9 @@ kfgr_result_t<vs_sasdepinfo_t> kfgr__vs_sasdepinfo_get(vs_id_t sasid) {
   v.zrnrlist.vs_rnrlist_t_val = own_numbers;
   v.rufumlist.vs_rnrlist_t_val = forwarders;
   uint32_t id = get_u32(reinterpret_cast<const uint8_t*>(sasid.id), 0);
-  uint8_t g[kGroup];
-  if (read_by_id(id, g) != DBV_OK) return fail(16);
-  const Number number = stored_number(g);
+  uint8_t g[kHuntGroupsGroup];
+  if (hunt_groups_read_by_id(id, g) != DBV_OK) return fail(16);
+  const Number number = hunt_groups_stored_number(g);
 
   // Call variants in which call-distribution entries lead to the group.
   uint32_t n_var = 0;
@@ -700,7 +700,7 @@ kfgr_result_t<vs_sasdepinfo_t> kfgr__vs_sasdepinfo_get(vs_id_t sasid) {
   v.anvarlist.vs_anvarlist_t_len = n_var;
 
   // The group's own number records with its number.
-  MemberList numbers(kRnr, 8);
+  MemberList numbers(kHuntGroupsRnr, 8);
   if (numbers.take(dbv060__02_get_sas_ass_rnr(&id, numbers.block.data(), client())) != DBV_OK)
     return fail(codes::kViewFailed);
   uint32_t n_own = 0;
@@ -715,20 +715,20 @@ kfgr_result_t<vs_sasdepinfo_t> kfgr__vs_sasdepinfo_get(vs_id_t sasid) {
   // Subscribers, keys and groups that forward to the group's number.
   uint32_t n_fw = 0;
   for (uint8_t kind = 1; kind <= 4 && n_fw < 200; ++kind) {
-    MemberList rel(kTvc, 200);
+    MemberList rel(kHuntGroupsTvc, 200);
     uint32_t res = dbv092__08_get_rnr_ass_tvc_div1(NumberKey(1, number).bytes, &kind, rel.block.data(), client());
     if (res == DBV_NOT_FOUND) continue;
     if (res != DBV_OK) return fail(codes::kViewFailed);
     // Head order B: delivered at 4, items from 16.
     uint32_t count = get_u32(rel.block.data(), 4);
     for (uint32_t i = 0; i < count && n_fw < 200; ++i) {
-      uint32_t source = get_u32(rel.block.data(), 16 + i * kTvc + DBX__A08001_QUELL_ID_OFFSET);
+      uint32_t source = get_u32(rel.block.data(), 16 + i * kHuntGroupsTvc + DBX__A08001_QUELL_ID_OFFSET);
       Number found;
-      uint8_t other[kGroup];
+      uint8_t other[kHuntGroupsGroup];
       uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
       uint8_t taste[DBX__R04101_TASTE_SIZE];
-      if (read_by_id(source, other) == DBV_OK) {
-        found = stored_number(other);
+      if (hunt_groups_read_by_id(source, other) == DBV_OK) {
+        found = hunt_groups_stored_number(other);
       } else if (dbv040__01_get_endgeraet_by_id(&source, eg, client()) == DBV_OK) {
         found = Number(reinterpret_cast<const char*>(eg + DBX__A04001_RNR_OFFSET), 4);
       } else if (dbv041__01_get_taste_by_id(&source, taste, client()) == DBV_OK) {

@@ -23,7 +23,7 @@ namespace {
 
 namespace codes = kfgr::codes;
 
-constexpr size_t kGroup = DBX__R06001_SAS_GRP_SIZE;
+constexpr size_t kHuntMembersGroup = DBX__R06001_SAS_GRP_SIZE;
 constexpr size_t kMembership = DBX__R06101_SAS_TLN_SIZE;
 // A group holds at most 40 members: positions 1 to 40 (the list's 41 slots count from 0).
 constexpr uint32_t kMaxMembers = 40;
@@ -60,7 +60,7 @@ struct MemberBlock {
   }
 };
 
-uint32_t read_group(uint32_t id, uint8_t g[kGroup]) { return dbv060__04_get_sas_by_id(&id, g, client()); }
+uint32_t read_group(uint32_t id, uint8_t g[kHuntMembersGroup]) { return dbv060__04_get_sas_by_id(&id, g, client()); }
 
 // Every member of the group with its whole membership record, in position order: 0, or a status.
 uint32_t members_read(uint32_t group_id, std::vector<Member>& out) {
@@ -111,7 +111,7 @@ uint32_t membership_delete(uint32_t group_id, uint8_t position) {
   return dbv061__01_del_sas_tln(key, client());
 }
 
-uint32_t membership_create(const uint8_t g[kGroup], const Member& m) {
+uint32_t membership_create(const uint8_t g[kHuntMembersGroup], const Member& m) {
   const uint8_t* number = g + DBX__A06001_SAS_RNR_OFFSET;
   return m.kind == 1 ? dbv060__01_conn_sas_to_endg(m.record, number, m.key, client())
                      : dbv060__02_conn_sas_to_taste(m.record, number, m.key, client());
@@ -124,7 +124,7 @@ kfgr_result_t<uint32_t> kfgr_sas_tln_pos_update(const kfgr_sas_member_t& member,
   kfgr_result_t<uint32_t> r;
   auto fail = [&r](uint32_t code) { return kfgr_status_set_error(r, code), r; };
   if (old_pos > kMaxMembers || new_pos > kMaxMembers || (old_pos == 0 && new_pos == 0)) return fail(codes::kBadInput);
-  uint8_t g[kGroup];
+  uint8_t g[kHuntMembersGroup];
   uint32_t res = read_group(group_id, g);
   if (res != DBV_OK) return fail(res == DBV_NOT_FOUND ? 16 : codes::kViewFailed);
   std::vector<Member> now;
@@ -178,14 +178,14 @@ kfgr_result_t<uint32_t> kfgr_sas_tln_pos_update(const kfgr_sas_member_t& member,
 
 namespace {
 
-kfgr_result_t<vs_sastlninfo_t> g_default, g_set;
+kfgr_result_t<vs_sastlninfo_t> g_hunt_members_default, g_hunt_members_set;
 kfgr_result_t<vs_bool_t> g_erase;
-kfgr_result_t<vs_sastlninfolist_t> g_list;
+kfgr_result_t<vs_sastlninfolist_t> g_hunt_members_list;
 
-bool in(uint32_t v, std::initializer_list<uint32_t> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
+bool hunt_members_in(uint32_t v, std::initializer_list<uint32_t> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
 // What the member number leads to.
-struct Owner {
+struct HuntMembersOwner {
   uint8_t kind = 0;  // 1 terminal number, 2 key number
   uint8_t key[5] = {};          // the terminal's port key, or the key's position
   uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
@@ -193,7 +193,7 @@ struct Owner {
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
 };
 
-uint32_t owner_find(const Number& number, Owner& o) {
+uint32_t owner_find(const Number& number, HuntMembersOwner& o) {
   uint8_t rnr[DBX__R09201_RNR_SIZE];
   uint8_t group = 0;
   for (uint8_t g : {1, 2, 3, 4}) {
@@ -228,27 +228,27 @@ uint32_t owner_find(const Number& number, Owner& o) {
 
 // Whether the owning key is free of console groups: key type 1, or its first hunt-group
 // membership is not in a group of type 3, 5 or 6. 0 passes, 12 refused, 11.
-uint32_t console_key_rule(const Owner& o) {
+uint32_t console_key_rule(const HuntMembersOwner& o) {
   if (!o.has_key) return codes::kBadInput;
   if (o.taste[DBX__A04101_TYP_OFFSET] == 1) return 0;
   uint8_t entries[250 * kMembership];
   uint32_t count = 0;
   if (!kfgr_taste_sastln_list(o.taste + DBX__A04101_RAHMENNR_OFFSET, entries, &count)) return codes::kViewFailed;
   if (count == 0) return 0;
-  uint8_t g[kGroup];
+  uint8_t g[kHuntMembersGroup];
   if (read_group(get_u32(entries, 0), g) != DBV_OK) return codes::kViewFailed;
-  return in(g[DBX__A06001_SAS_TYP_OFFSET], {3, 5, 6}) ? codes::kBadInput : 0;
+  return hunt_members_in(g[DBX__A06001_SAS_TYP_OFFSET], {3, 5, 6}) ? codes::kBadInput : 0;
 }
 
 // Which terminals and keys may join a group of type T. 0, or the status.
-uint32_t eligible(uint32_t type, const Number& number, const Owner& o) {
+uint32_t eligible(uint32_t type, const Number& number, const HuntMembersOwner& o) {
   const uint32_t v = o.eg[DBX__A04001_TYP_OFFSET];
   const uint32_t mark = o.eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
-  const bool plain = mark == 0 || mark == 1, console = in(mark, {2, 3, 4});
+  const bool plain = mark == 0 || mark == 1, console = hunt_members_in(mark, {2, 3, 4});
   const uint32_t key_type = o.has_key ? o.taste[DBX__A04101_TYP_OFFSET] : 0;
   switch (type) {
     case 1:
-      if (in(v, {1, 2, 9, 10, 11, 12, 13, 20, 22, 24, 25, 26, 29, 31, 32, 39, 40, 41}) && plain) return 0;
+      if (hunt_members_in(v, {1, 2, 9, 10, 11, 12, 13, 20, 22, 24, 25, 26, 29, 31, 32, 39, 40, 41}) && plain) return 0;
       if (v == 2) return codes::kBadInput;
       return console ? console_key_rule(o) : codes::kBadInput;
     case 2: return v == 6 ? 0 : codes::kBadInput;
@@ -269,7 +269,7 @@ uint32_t eligible(uint32_t type, const Number& number, const Owner& o) {
         if (res != DBV_OK && res != DBV_NOT_FOUND) return codes::kViewFailed;
         if (res == DBV_OK && get_u32(mfs, 0)) return 140;
       }
-      if (in(v, {1, 9, 10, 11, 12, 13, 20, 24, 25, 26, 31, 32, 39, 40, 41}) && plain) return 0;
+      if (hunt_members_in(v, {1, 9, 10, 11, 12, 13, 20, 24, 25, 26, 31, 32, 39, 40, 41}) && plain) return 0;
       if (v == 2) return type == 10 && plain ? 0 : codes::kBadInput;
       return console ? console_key_rule(o) : codes::kBadInput;
     }
@@ -278,8 +278,8 @@ uint32_t eligible(uint32_t type, const Number& number, const Owner& o) {
 }
 
 // Analogue and trunk-side terminals cannot serve call-distribution entries of kinds 6 and 7.
-uint32_t call_kind_rule(uint32_t group_id, const Owner& o) {
-  if (!in(o.eg[DBX__A04001_TYP_OFFSET], {13, 22, 40, 41})) return 0;
+uint32_t call_kind_rule(uint32_t group_id, const HuntMembersOwner& o) {
+  if (!hunt_members_in(o.eg[DBX__A04001_TYP_OFFSET], {13, 22, 40, 41})) return 0;
   for (uint8_t variant = 0; variant <= 9; ++variant) {
     constexpr size_t kVav = DBX__R07601_VTEL_ANRUFVERT_SIZE;
     std::vector<uint8_t> list(16 + 64 * kVav, 0);
@@ -290,7 +290,7 @@ uint32_t call_kind_rule(uint32_t group_id, const Owner& o) {
     if (get_u32(list.data(), 4)) return 19;
     uint32_t count = get_u32(list.data(), 8);
     for (uint32_t i = 0; i < count; ++i)
-      if (in(list[16 + i * kVav + DBX__A07601_ANRUF_ART_OFFSET], {6, 7})) return 168;
+      if (hunt_members_in(list[16 + i * kVav + DBX__A07601_ANRUF_ART_OFFSET], {6, 7})) return 168;
   }
   return 0;
 }
@@ -365,7 +365,7 @@ bool type_of_terminal(const uint8_t key[4], vs_sastlntyp_t& out, bool handset_as
   return true;
 }
 
-void name_of(const Number& number, char out[16]) {
+void hunt_members_name_of(const Number& number, char out[16]) {
   char name[17];
   kfgr::groups::number_name(number, name);
   std::memcpy(out, name, 16);
@@ -374,37 +374,37 @@ void name_of(const Number& number, char out[16]) {
 }  // namespace
 
 kfgr_result_t<vs_sastlninfo_t> kfgr__vs_sastlninfo_default(vs_id_t sasid) {
-  g_default = {};
+  g_hunt_members_default = {};
   uint32_t id = get_u32(reinterpret_cast<const uint8_t*>(sasid.id), 0);
-  vs_sastlninfo_t& v = g_default.value;
+  vs_sastlninfo_t& v = g_hunt_members_default.value;
   v.sasid = sasid;
   v.pos = 1;
   if (id) {
-    uint8_t g[kGroup];
-    if (read_group(id, g) != DBV_OK) return kfgr_status_set_error(g_default, 16), g_default;
+    uint8_t g[kHuntMembersGroup];
+    if (read_group(id, g) != DBV_OK) return kfgr_status_set_error(g_hunt_members_default, 16), g_hunt_members_default;
     MemberBlock b;
-    if (b.read(id) != DBV_OK) return kfgr_status_set_error(g_default, codes::kViewFailed), g_default;
-    if (b.more) return kfgr_status_set_error(g_default, 19), g_default;
+    if (b.read(id) != DBV_OK) return kfgr_status_set_error(g_hunt_members_default, codes::kViewFailed), g_hunt_members_default;
+    if (b.more) return kfgr_status_set_error(g_hunt_members_default, 19), g_hunt_members_default;
     v.pos = ((b.keys + b.terminals) % 256) + 1;
   }
   uint32_t right = 0;
   for (size_t i = 0; i < 4; ++i) right |= static_cast<uint32_t>(kfgr_default_u8(kImageSwitchOutRight + i)) << (8 * i);
   v.hs = right ? vs_bool_true : vs_bool_false;
-  return g_default;
+  return g_hunt_members_default;
 }
 
 kfgr_result_t<vs_sastlninfo_t> kfgr__vs_sastlninfo_set(vs_sastlninfo_t in) {
-  g_set = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_set, code), g_set; };
+  g_hunt_members_set = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_hunt_members_set, code), g_hunt_members_set; };
   uint32_t id = get_u32(reinterpret_cast<const uint8_t*>(in.sasid.id), 0);
-  uint8_t g[kGroup];
+  uint8_t g[kHuntMembersGroup];
   if (read_group(id, g) != DBV_OK) return fail(16);
   const uint32_t type = g[DBX__A06001_SAS_TYP_OFFSET];
   // Positions beyond the 40 a group holds are refused, not written past the member list.
   if (in.pos == 0 || in.pos > kMaxMembers || in.oldpos > kMaxMembers) return fail(codes::kBadInput);
   const Number number(in.tlnrnr.tlnrnr, 4);
   if (number.empty()) return fail(codes::kBadInput);
-  Owner o;
+  HuntMembersOwner o;
   if (uint32_t st = owner_find(number, o)) return fail(st);
   if (uint32_t st = call_kind_rule(id, o)) return fail(st);
   if (uint32_t st = eligible(type, number, o)) return fail(st);
@@ -416,9 +416,9 @@ kfgr_result_t<vs_sastlninfo_t> kfgr__vs_sastlninfo_set(vs_sastlninfo_t in) {
   std::memcpy(m.key, o.key, 5);
   auto stored = kfgr_sas_tln_pos_update(m, id, in.oldpos, in.pos);
   if (!stored.ok) return fail(stored.errorinfo.code);
-  g_set.value = in;
-  g_set.value.pos = g_set.value.oldpos = stored.value;
-  return g_set;
+  g_hunt_members_set.value = in;
+  g_hunt_members_set.value.pos = g_hunt_members_set.value.oldpos = stored.value;
+  return g_hunt_members_set;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_sastlninfo_erase(vs_sastlninfo_t in) {
@@ -433,18 +433,18 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sastlninfo_erase(vs_sastlninfo_t in) {
 
 kfgr_result_t<vs_sastlninfolist_t> kfgr__vs_sastlninfolist_get(vs_id_t sasid) {
   static vs_sastlninfo_t slots[kMaxMembers + 1];
-  g_list = {};
+  g_hunt_members_list = {};
   auto fail = [](uint32_t code) {
-    kfgr_status_set_error(g_list, code);
-    g_list.value = {};
-    return g_list;
+    kfgr_status_set_error(g_hunt_members_list, code);
+    g_hunt_members_list.value = {};
+    return g_hunt_members_list;
   };
   for (vs_sastlninfo_t& s : slots) {
     s = {};
     s.sasid = sasid;
   }
   uint32_t id = get_u32(reinterpret_cast<const uint8_t*>(sasid.id), 0);
-  uint8_t g[kGroup];
+  uint8_t g[kHuntMembersGroup];
   if (read_group(id, g) != DBV_OK) return fail(codes::kViewFailed);
   MemberBlock b;
   if (b.read(id) != DBV_OK) return fail(codes::kViewFailed);
@@ -471,7 +471,7 @@ kfgr_result_t<vs_sastlninfolist_t> kfgr__vs_sastlninfolist_get(vs_id_t sasid) {
     if (res != 0 && res != 2) return fail(codes::kViewFailed);
     const Number number(key_number.number, 4);
     std::memcpy(s->tlnrnr.tlnrnr, number.text, number.size() < 4 ? number.size() : 4);
-    name_of(number, s->tlnname.tlnname);
+    hunt_members_name_of(number, s->tlnname.tlnname);
     const uint8_t key_type = item[11];
     if (key_type == 1) {
       // A handset behind a key counts as the terminal without hardware type.
@@ -479,7 +479,7 @@ kfgr_result_t<vs_sastlninfolist_t> kfgr__vs_sastlninfolist_get(vs_id_t sasid) {
       if (!type_of_terminal(position, t, true)) return fail(codes::kViewFailed);
       s->sastlntyp = t;
     } else {
-      s->sastlntyp = in(key_type, {2, 3, 4, 5, 6, 7, 8, 12}) ? VS_SASTLNTYP_TASTE : VS_SASTLNTYP_NONE;
+      s->sastlntyp = hunt_members_in(key_type, {2, 3, 4, 5, 6, 7, 8, 12}) ? VS_SASTLNTYP_TASTE : VS_SASTLNTYP_NONE;
     }
   }
   for (uint32_t i = 0; i < b.terminals; ++i) {
@@ -490,12 +490,12 @@ kfgr_result_t<vs_sastlninfolist_t> kfgr__vs_sastlninfolist_get(vs_id_t sasid) {
     if (dbv040__01_get_endgeraet(item + 4, eg, client()) != DBV_OK) return fail(codes::kViewFailed);
     const Number number(reinterpret_cast<const char*>(eg + DBX__A04001_RNR_OFFSET), 4);
     std::memcpy(s->tlnrnr.tlnrnr, number.text, number.size() < 4 ? number.size() : 4);
-    name_of(number, s->tlnname.tlnname);
+    hunt_members_name_of(number, s->tlnname.tlnname);
     vs_sastlntyp_t t;
     if (!type_of_terminal(item + 4, t, false)) return fail(codes::kViewFailed);
     s->sastlntyp = t;
   }
-  g_list.value.vs_sastlninfolist_t_len = b.keys + b.terminals;
-  g_list.value.vs_sastlninfolist_t_val = &slots[1];
-  return g_list;
+  g_hunt_members_list.value.vs_sastlninfolist_t_len = b.keys + b.terminals;
+  g_hunt_members_list.value.vs_sastlninfolist_t_val = &slots[1];
+  return g_hunt_members_list;
 }

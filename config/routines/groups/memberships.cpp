@@ -11,19 +11,19 @@
 
 namespace {
 
-constexpr uint32_t kMaxMemberships = 250;
-constexpr size_t kMembership = DBX__R06101_SAS_TLN_SIZE;
+constexpr uint32_t kMembershipsMaxMemberships = 250;
+constexpr size_t kMembershipsMembership = DBX__R06101_SAS_TLN_SIZE;
 
 // Copies the membership records of a member list (order A) to `entries`.
 template <class View>
 uint32_t sastln_list(View view, const uint8_t* key, uint8_t* entries, uint32_t* count) {
   *count = 0;
-  static uint8_t list[16 + kMaxMemberships * kMembership];
+  static uint8_t list[16 + kMembershipsMaxMemberships * kMembershipsMembership];
   std::memset(list, 0, 16);
   platform::put_u16(list, 0, sizeof(list));
   if (view(key, list, kfgr::client()) != DBV_OK) return 0;
   *count = platform::get_u32(list, 8);
-  std::memcpy(entries, list + 16, *count * kMembership);
+  std::memcpy(entries, list + 16, *count * kMembershipsMembership);
   return 1;
 }
 
@@ -164,7 +164,7 @@ uint32_t kfgr_firma_rnr_list_get(uint32_t* group_id, uint8_t tenant) {
 }
 
 namespace {
-bool key_of(uint32_t egid, uint8_t key[4]) {
+bool memberships_key_of(uint32_t egid, uint8_t key[4]) {
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet_by_id(&egid, eg, kfgr::client()) != DBV_OK) return false;
   std::memcpy(key, eg + DBX__A04001_RAHMENNR_OFFSET, 4);
@@ -174,17 +174,17 @@ bool key_of(uint32_t egid, uint8_t key[4]) {
 
 uint32_t kfgr_eg_firma_get(uint32_t egid) {
   uint8_t key[4];
-  return key_of(egid, key) ? kfgr_eg_firma_get(key) : 0;
+  return memberships_key_of(egid, key) ? kfgr_eg_firma_get(key) : 0;
 }
 
 uint32_t kfgr_eg_line_keys_get(uint32_t egid, uint8_t* entries, uint32_t* count) {
   uint8_t key[4];
   *count = 0;
-  return key_of(egid, key) ? kfgr_eg_line_keys_get(key, entries, count) : 0;
+  return memberships_key_of(egid, key) ? kfgr_eg_line_keys_get(key, entries, count) : 0;
 }
 
 uint32_t kfgr_eg_taste_pos_list(uint32_t egid, uint8_t* numbers, uint32_t* count) {
   uint8_t key[4];
   *count = 0;
-  return key_of(egid, key) ? kfgr_eg_taste_pos_list(key, numbers, count) : 0;
+  return memberships_key_of(egid, key) ? kfgr_eg_taste_pos_list(key, numbers, count) : 0;
 }

@@ -24,26 +24,26 @@ namespace {
 namespace codes = kfgr::codes;
 
 constexpr size_t kPgrp = DBX__R06201_PICKUP_GRP_SIZE;
-constexpr uint32_t kMaxGroups = 99;
-constexpr uint32_t kMaxMembers = 40;
+constexpr uint32_t kPickupMaxGroups = 99;
+constexpr uint32_t kPickupMaxMembers = 40;
 constexpr uint16_t kFeatureFromCall = VS_LM_PICKUP_AUS_GESPRAECH_OHNE_BTON;
 constexpr uint32_t kReadRights = 0x80;
 
-uint32_t id_of(const vs_id_t& id) { return get_u32(reinterpret_cast<const uint8_t*>(id.id), 0); }
+uint32_t pickup_id_of(const vs_id_t& id) { return get_u32(reinterpret_cast<const uint8_t*>(id.id), 0); }
 vs_id_t to_id(uint32_t v) {
   vs_id_t id{};
   put_u32(reinterpret_cast<uint8_t*>(id.id), 0, v);
   return id;
 }
 
-uint32_t read_group(uint32_t id, uint8_t rec[kPgrp]) { return dbv062__02_get_pgrp_by_id(&id, rec, client()); }
+uint32_t pickup_read_group(uint32_t id, uint8_t rec[kPgrp]) { return dbv062__02_get_pgrp_by_id(&id, rec, client()); }
 
 // The group's members in one block: terminals (13 bytes: port key, type, hardware type, the
 // two rights, number) counted at 4/8 from the offset at 12, keys (10 bytes: position, number)
 // counted at 16/20 from the offset at 24.
 struct Members {
   static constexpr size_t kTerminal = 13, kKey = 10;
-  std::vector<uint8_t> block = std::vector<uint8_t>(28 + (kMaxMembers + 1) * kTerminal, 0);
+  std::vector<uint8_t> block = std::vector<uint8_t>(28 + (kPickupMaxMembers + 1) * kTerminal, 0);
   uint32_t terminals = 0, keys = 0;
   bool more = false;
   uint32_t read(uint32_t group_id) {
@@ -61,7 +61,7 @@ struct Members {
 };
 
 // The owner of a member number: its terminal (and, for a key number, the key).
-struct Owner {
+struct PickupOwner {
   bool is_key = false;
   uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
@@ -71,7 +71,7 @@ struct Owner {
 };
 
 // The number must belong to a terminal (1) or a key (2). 0, 12, or 11.
-uint32_t owner_find(const Number& number, Owner& o) {
+uint32_t pickup_owner_find(const Number& number, PickupOwner& o) {
   kfgr_rnp_check_t check;
   uint32_t answer = kfgr_rnp_check(check, number.text, 1, 0);
   if (answer > 4) return codes::kViewFailed;
@@ -91,7 +91,7 @@ uint32_t owner_find(const Number& number, Owner& o) {
 }
 
 // The pick-up group the member belongs to: 0 with *group (0 none), or 11.
-uint32_t group_of(const Owner& o, uint32_t* group) {
+uint32_t group_of(const PickupOwner& o, uint32_t* group) {
   *group = 0;
   uint8_t out[4 + kPgrp + 4] = {};
   uint32_t res = o.is_key ? kfgr_taste_pgrp_get(o.key_id(), out, client())
@@ -105,13 +105,13 @@ uint32_t group_of(const Owner& o, uint32_t* group) {
   return 0;
 }
 
-uint32_t unlink(const Owner& o) {
+uint32_t unlink(const PickupOwner& o) {
   uint32_t id = o.eg_id();
   uint32_t res = o.is_key ? kfgr_taste_pgrp_disc(o.key_id(), client()) : dbv040__04_disc_eg_from_pgrp(&id, client());
   return res == DBV_OK ? 0 : codes::kViewFailed;
 }
 
-uint32_t link(const Owner& o, uint32_t group_id) {
+uint32_t link(const PickupOwner& o, uint32_t group_id) {
   uint32_t id = o.eg_id();
   uint32_t res = o.is_key ? kfgr_taste_pgrp_conn(o.key_id(), group_id, client())
                           : dbv040__04_conn_eg_to_pgrp(&id, &group_id, client());
@@ -119,7 +119,7 @@ uint32_t link(const Owner& o, uint32_t group_id) {
 }
 
 // Writes rights bits 0 and 1 on every part of the member's terminal.
-uint32_t rights_write(const Owner& o, uint32_t mask) {
+uint32_t rights_write(const PickupOwner& o, uint32_t mask) {
   uint8_t key[5] = {};
   std::memcpy(key, o.port_key(), 4);
   uint8_t as_destination = mask & 1 ? 1 : 0, from_call = mask & 2 ? 1 : 0;
@@ -133,18 +133,18 @@ uint32_t rights_of(const uint8_t eg[DBX__R04001_ENDGERAET_SIZE]) {
   return (eg[DBX__A04001_BER_PICKUP_ZIEL_OFFSET] == 1 ? 1u : 0u) | (eg[DBX__A04001_BER_PICKUP_GESPR_OFFSET] == 1 ? 2u : 0u);
 }
 
-kfgr_result_t<vs_pikinfo_t> g_create, g_default, g_get;
-kfgr_result_t<vs_bool_t> g_delete, g_set, g_erase;
-kfgr_result_t<vs_pikidlist_t> g_idlist;
+kfgr_result_t<vs_pikinfo_t> g_pickup_create, g_pickup_default, g_pickup_get;
+kfgr_result_t<vs_bool_t> g_pickup_delete, g_pickup_set, g_pickup_erase;
+kfgr_result_t<vs_pikidlist_t> g_pickup_idlist;
 kfgr_result_t<vs_piktlninfo_t> g_tln_default, g_tln_set;
-kfgr_result_t<vs_piktlninfolist_t> g_list;
+kfgr_result_t<vs_piktlninfolist_t> g_pickup_list;
 
 }  // namespace
 
 kfgr_result_t<vs_pikinfo_t> kfgr__vs_pik_create(vs_pikinfo_t in) {
-  g_create = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_create, code), g_create; };
-  if (in.piknr < 1 || in.piknr > kMaxGroups) return fail(codes::kBadInput);
+  g_pickup_create = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_pickup_create, code), g_pickup_create; };
+  if (in.piknr < 1 || in.piknr > kPickupMaxGroups) return fail(codes::kBadInput);
   uint8_t number = static_cast<uint8_t>(in.piknr);
   uint8_t rec[kPgrp] = {};
   uint32_t res = dbv062__01_get_pickup_grp(&number, rec, client());
@@ -161,17 +161,17 @@ kfgr_result_t<vs_pikinfo_t> kfgr__vs_pik_create(vs_pikinfo_t in) {
   if (dbv062__01_crt_pickup_grp(rec, client()) != DBV_OK) return fail(codes::kViewFailed);
   if (kfgr::groups::feature_switch(kFeatureFromCall, from_call)) return fail(codes::kViewFailed);
   if (tx.commit() != DBV_OK) return fail(codes::kViewFailed);
-  g_create.value = {to_id(id), in.piknr, from_call ? 1u : 0u};
-  return g_create;
+  g_pickup_create.value = {to_id(id), in.piknr, from_call ? 1u : 0u};
+  return g_pickup_create;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_pik_delete(vs_id_t pikid) {
-  g_delete = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_delete, code), g_delete; };
-  uint32_t id = id_of(pikid);
+  g_pickup_delete = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_pickup_delete, code), g_pickup_delete; };
+  uint32_t id = pickup_id_of(pikid);
   uint8_t rec[kPgrp];
-  uint32_t res = read_group(id, rec);
-  if (res == DBV_NOT_FOUND) return g_delete.value = vs_bool_true, g_delete;
+  uint32_t res = pickup_read_group(id, rec);
+  if (res == DBV_NOT_FOUND) return g_pickup_delete.value = vs_bool_true, g_pickup_delete;
   if (res != DBV_OK) return fail(codes::kViewFailed);
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
@@ -180,18 +180,18 @@ kfgr_result_t<vs_bool_t> kfgr__vs_pik_delete(vs_id_t pikid) {
   if (!kfgr_later_name_remove(KFGR_GENERIC_PICKUP_NAME, id)) return fail(codes::kViewFailed);
   kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id);
   if (tx.commit() != DBV_OK) return fail(codes::kViewFailed);
-  g_delete.value = vs_bool_true;
-  return g_delete;
+  g_pickup_delete.value = vs_bool_true;
+  return g_pickup_delete;
 }
 
 kfgr_result_t<vs_pikidlist_t> kfgr__vs_pikidlist_get() {
-  static vs_id_t ids[kMaxGroups];
-  g_idlist = {};
-  g_idlist.value.vs_pikidlist_t_val = ids;
+  static vs_id_t ids[kPickupMaxGroups];
+  g_pickup_idlist = {};
+  g_pickup_idlist.value.vs_pikidlist_t_val = ids;
   constexpr int32_t kBatch = 10;
   uint8_t list[12 + kBatch * kPgrp];
   uint32_t after = 0, n_ids = 0;
-  for (int32_t mode = 0; n_ids < kMaxGroups; mode = 1) {
+  for (int32_t mode = 0; n_ids < kPickupMaxGroups; mode = 1) {
     std::memset(list, 0, sizeof(list));
     put_u16(list, 0, sizeof(list));
     // A download error gives an empty list.
@@ -200,55 +200,55 @@ kfgr_result_t<vs_pikidlist_t> kfgr__vs_pikidlist_get() {
       break;
     }
     uint32_t n = get_u32(list, 4);
-    for (uint32_t i = 0; i < n && n_ids < kMaxGroups; ++i) {
+    for (uint32_t i = 0; i < n && n_ids < kPickupMaxGroups; ++i) {
       after = get_u32(list, 12 + i * kPgrp + DBX__A06201_PGRP_ID_OFFSET);
       ids[n_ids++] = to_id(after);
     }
     if (n < static_cast<uint32_t>(kBatch)) break;
   }
-  g_idlist.value.vs_pikidlist_t_len = n_ids;
-  return g_idlist;
+  g_pickup_idlist.value.vs_pikidlist_t_len = n_ids;
+  return g_pickup_idlist;
 }
 
 kfgr_result_t<vs_pikinfo_t> kfgr__vs_pikinfo_default() {
-  g_default = {};
+  g_pickup_default = {};
   uint8_t rec[kPgrp];
-  for (uint8_t n = 1; n <= kMaxGroups; ++n) {
+  for (uint8_t n = 1; n <= kPickupMaxGroups; ++n) {
     uint32_t res = dbv062__01_get_pickup_grp(&n, rec, client());
     if (res == DBV_NOT_FOUND) {
-      g_default.value.piknr = n;
+      g_pickup_default.value.piknr = n;
       break;
     }
-    if (res != DBV_OK) return kfgr_status_set_error(g_default, codes::kViewFailed), g_default;
+    if (res != DBV_OK) return kfgr_status_set_error(g_pickup_default, codes::kViewFailed), g_pickup_default;
   }
-  return g_default;
+  return g_pickup_default;
 }
 
 kfgr_result_t<vs_pikinfo_t> kfgr__vs_pikinfo_get(vs_id_t pikid) {
-  g_get = {};
+  g_pickup_get = {};
   uint8_t rec[kPgrp];
-  if (read_group(id_of(pikid), rec) != DBV_OK) return kfgr_status_set_error(g_get, 16), g_get;
+  if (pickup_read_group(pickup_id_of(pikid), rec) != DBV_OK) return kfgr_status_set_error(g_pickup_get, 16), g_pickup_get;
   uint32_t on = kfgr::groups::feature_state(kFeatureFromCall);
-  if (on > 1) return kfgr_status_set_error(g_get, codes::kViewFailed), g_get;
-  g_get.value = {pikid, rec[DBX__A06201_PICKUP_GRPNR_OFFSET], on};
-  return g_get;
+  if (on > 1) return kfgr_status_set_error(g_pickup_get, codes::kViewFailed), g_pickup_get;
+  g_pickup_get.value = {pikid, rec[DBX__A06201_PICKUP_GRPNR_OFFSET], on};
+  return g_pickup_get;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_pikinfo_set(vs_pikinfo_t in) {
-  g_set = {};
+  g_pickup_set = {};
   uint8_t rec[kPgrp];
-  if (read_group(id_of(in.pikid), rec) != DBV_OK) return kfgr_status_set_error(g_set, 16), g_set;
+  if (pickup_read_group(pickup_id_of(in.pikid), rec) != DBV_OK) return kfgr_status_set_error(g_pickup_set, 16), g_pickup_set;
   // Only the system-wide option is written; the group number stays.
   if (kfgr::groups::feature_switch(kFeatureFromCall, in.pikinfoex & 1))
-    return kfgr_status_set_error(g_set, codes::kViewFailed), g_set;
-  g_set.value = vs_bool_true;
-  return g_set;
+    return kfgr_status_set_error(g_pickup_set, codes::kViewFailed), g_pickup_set;
+  g_pickup_set.value = vs_bool_true;
+  return g_pickup_set;
 }
 
 kfgr_result_t<vs_piktlninfo_t> kfgr__vs_piktlninfo_default(vs_id_t pikid) {
   g_tln_default = {};
   uint8_t rec[kPgrp];
-  if (id_of(pikid) && read_group(id_of(pikid), rec) != DBV_OK)
+  if (pickup_id_of(pikid) && pickup_read_group(pickup_id_of(pikid), rec) != DBV_OK)
     return kfgr_status_set_error(g_tln_default, 16), g_tln_default;
   g_tln_default.value.pikid = pikid;
   return g_tln_default;
@@ -257,13 +257,13 @@ kfgr_result_t<vs_piktlninfo_t> kfgr__vs_piktlninfo_default(vs_id_t pikid) {
 kfgr_result_t<vs_piktlninfo_t> kfgr__vs_piktlninfo_set(vs_piktlninfo_t in) {
   g_tln_set = {};
   auto fail = [](uint32_t code) { return kfgr_status_set_error(g_tln_set, code), g_tln_set; };
-  uint32_t group_id = id_of(in.pikid);
+  uint32_t group_id = pickup_id_of(in.pikid);
   uint8_t rec[kPgrp];
-  if (read_group(group_id, rec) != DBV_OK) return fail(16);
+  if (pickup_read_group(group_id, rec) != DBV_OK) return fail(16);
   const Number number(in.tlnrnr.tlnrnr, 4);
-  Owner o;
+  PickupOwner o;
   if (number.empty()) return fail(codes::kBadInput);
-  if (uint32_t st = owner_find(number, o)) return fail(st);
+  if (uint32_t st = pickup_owner_find(number, o)) return fail(st);
   Members members;
   uint32_t res = members.read(group_id);
   if (res != DBV_OK) return fail(codes::kViewFailed);
@@ -276,7 +276,7 @@ kfgr_result_t<vs_piktlninfo_t> kfgr__vs_piktlninfo_set(vs_piktlninfo_t in) {
   uint32_t current = 0;
   if (uint32_t st = group_of(o, &current)) return fail(st);
   // A member already in this group is not counted twice.
-  if (current != group_id && members.terminals + members.keys >= kMaxMembers) return fail(codes::kMaximum);
+  if (current != group_id && members.terminals + members.keys >= kPickupMaxMembers) return fail(codes::kMaximum);
 
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
@@ -296,15 +296,15 @@ kfgr_result_t<vs_piktlninfo_t> kfgr__vs_piktlninfo_set(vs_piktlninfo_t in) {
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_piktlninfo_erase(vs_piktlninfo_t in) {
-  g_erase = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_erase, code), g_erase; };
-  uint32_t group_id = id_of(in.pikid);
+  g_pickup_erase = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_pickup_erase, code), g_pickup_erase; };
+  uint32_t group_id = pickup_id_of(in.pikid);
   uint8_t rec[kPgrp];
-  if (read_group(group_id, rec) != DBV_OK) return fail(16);
+  if (pickup_read_group(group_id, rec) != DBV_OK) return fail(16);
   const Number number(in.tlnrnr.tlnrnr, 4);
-  Owner o;
+  PickupOwner o;
   if (number.empty()) return fail(codes::kBadInput);
-  if (uint32_t st = owner_find(number, o)) return fail(st);
+  if (uint32_t st = pickup_owner_find(number, o)) return fail(st);
   uint32_t current = 0;
   if (uint32_t st = group_of(o, &current)) return fail(st);
   if (current != group_id) return fail(codes::kBadInput);
@@ -313,29 +313,29 @@ kfgr_result_t<vs_bool_t> kfgr__vs_piktlninfo_erase(vs_piktlninfo_t in) {
   if (uint32_t st = unlink(o)) return fail(st);
   if (uint32_t st = rights_write(o, in.piktlnbermask)) return fail(st);
   if (tx.commit() != DBV_OK) return fail(codes::kViewFailed);
-  g_erase.value = vs_bool_true;
-  return g_erase;
+  g_pickup_erase.value = vs_bool_true;
+  return g_pickup_erase;
 }
 
 kfgr_result_t<vs_piktlninfolist_t> kfgr__vs_piktlninfolist_get(vs_id_t pikid) {
-  static vs_piktlninfo_t slots[kMaxMembers + 1];
-  g_list = {};
+  static vs_piktlninfo_t slots[kPickupMaxMembers + 1];
+  g_pickup_list = {};
   auto fail = [](uint32_t code) {
-    kfgr_status_set_error(g_list, code);
-    g_list.value = {};
-    return g_list;
+    kfgr_status_set_error(g_pickup_list, code);
+    g_pickup_list.value = {};
+    return g_pickup_list;
   };
   for (vs_piktlninfo_t& s : slots) {
     s = {};
     s.pikid = pikid;
   }
-  uint32_t group_id = id_of(pikid);
+  uint32_t group_id = pickup_id_of(pikid);
   uint8_t rec[kPgrp];
-  if (read_group(group_id, rec) != DBV_OK) return fail(16);
+  if (pickup_read_group(group_id, rec) != DBV_OK) return fail(16);
   Members members;
   if (members.read(group_id) != DBV_OK) return fail(codes::kViewFailed);
   // The list holds the members a group may have; more would not fit its slots.
-  if (members.more || members.terminals + members.keys > kMaxMembers + 1) return fail(codes::kViewFailed);
+  if (members.more || members.terminals + members.keys > kPickupMaxMembers + 1) return fail(codes::kViewFailed);
   uint32_t n = 0;
   auto fill = [&](vs_piktlninfo_t& s, const char* number_field, const uint8_t port_key[4]) -> bool {
     const Number number(number_field, 4);
@@ -369,7 +369,7 @@ kfgr_result_t<vs_piktlninfolist_t> kfgr__vs_piktlninfolist_get(vs_id_t pikid) {
         type == 2 ? VS_PIKTLNTYPEX_IX_TASTE : type == 4 ? VS_PIKTLNTYPEX_EX_TASTE : VS_PIKTLNTYPEX_NONE;
     ++n;
   }
-  g_list.value.vs_piktlninfolist_t_len = n;
-  g_list.value.vs_piktlninfolist_t_val = slots;
-  return g_list;
+  g_pickup_list.value.vs_piktlninfolist_t_len = n;
+  g_pickup_list.value.vs_piktlninfolist_t_val = slots;
+  return g_pickup_list;
 }

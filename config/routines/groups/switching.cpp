@@ -12,13 +12,13 @@ namespace {
 
 using platform::get_u32;
 
-constexpr size_t kMembership = 12;  // {group id, position, switched out, authorisation}
-constexpr size_t kMaxMemberships = 250;
+constexpr size_t kSwitchingMembership = 12;  // {group id, position, switched out, authorisation}
+constexpr size_t kSwitchingMaxMemberships = 250;
 
 // Writes the all-switched-out flag on every listed membership.
 bool write_overall(const std::vector<uint8_t>& list, uint32_t count, uint8_t value) {
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* e = list.data() + kMembership * i;
+    const uint8_t* e = list.data() + kSwitchingMembership * i;
     uint8_t key[8] = {};
     std::memcpy(key, e, 5);
     if (dbv061__02_set_ueberall_heraus(key, &value, kfgr::client()) != DBV_OK) return false;
@@ -37,14 +37,14 @@ uint32_t kfgr_eg_sastln_count(const kfgr_sastln_state_t& state) {
   uint8_t eg[8] = {}, taste[12] = {};
   if (dbv061__03_get_eg_reac(key, eg, client) != DBV_OK) return 0;
   if (dbv061__02_get_taste_react(key, taste, client) != DBV_OK) return 0;
-  std::vector<uint8_t> eg_list(kMembership * kMaxMemberships), taste_list(kMembership * kMaxMemberships);
+  std::vector<uint8_t> eg_list(kSwitchingMembership * kSwitchingMaxMemberships), taste_list(kSwitchingMembership * kSwitchingMaxMemberships);
   uint32_t eg_count = 0, taste_count = 0;
   if (get_u32(eg, 0) && !kfgr_eg_sastln_list(eg + 4, eg_list.data(), &eg_count)) return 0;
   if (get_u32(taste, 0) && !kfgr_taste_sastln_list(taste + 4, taste_list.data(), &taste_count)) return 0;
   bool all_out = eg_count + taste_count > 0;
   auto scan = [&](const std::vector<uint8_t>& list, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-      const uint8_t* e = list.data() + kMembership * i;
+      const uint8_t* e = list.data() + kSwitchingMembership * i;
       // The membership just switched counts with its new value.
       bool self = get_u32(e, 0) == state.group_id && e[4] == state.position;
       uint8_t out = self ? state.switched_out : e[5];

@@ -8,12 +8,12 @@ using namespace kfgr::hw;
 namespace {
 
 constexpr uint32_t kPortsFull = 31;
-constexpr uint32_t kNoApproval = 166;
-constexpr uint32_t kSearchCap = 10;
+constexpr uint32_t kHardwareDectNoApproval = 166;
+constexpr uint32_t kHardwareDectSearchCap = 10;
 
 vs_fpinfo_t g_fp_list[1];
-vs_fpinfo_t g_fp_search[kSearchCap];
-uint8_t g_cookie[3];
+vs_fpinfo_t g_fp_search[kHardwareDectSearchCap];
+uint8_t g_hardware_dect_cookie[3];
 
 uint32_t autolaenge(uint32_t type) { return type == 10 || type == 20 || type == 26 || type == 27 ? 1 : 0; }
 
@@ -264,7 +264,7 @@ kfgr_result_t<vs_fpinfo_t> kfgr__vs_fpinfo_set(vs_fpinfo_t info) {
     return r;
   }
   if (info.status.btzus == VS_BTZUS_NICHT_GESPERRT && kfgr_anlage_dect_kind_get() != 1) {
-    kfgr_status_set_error(r, kNoApproval);
+    kfgr_status_set_error(r, kHardwareDectNoApproval);
     return r;
   }
   kfgr_transaction tx;
@@ -341,21 +341,21 @@ kfgr_result_t<vs_fpinfolist_t> kfgr__vs_fpinfolist_get(vs_id_t bgid, unsigned in
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_fpsearch_begin() {
   kfgr_result_t<vs_cookie_t> r;
-  g_cookie[0] = 1;
+  g_hardware_dect_cookie[0] = 1;
   r.value.cookie.cookie_len = 1;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_hardware_dect_cookie);
   return r;
 }
 
 kfgr_result_t<vs_fpsearchinfo_t> kfgr__vs_fpsearch_next(vs_cookie_t cookie, unsigned int count) {
   kfgr_result_t<vs_fpsearchinfo_t> r;
   r.value.fpinfolist.vs_fpinfolist_t_val = g_fp_search;
-  count = std::min(count, kSearchCap);
+  count = std::min(count, kHardwareDectSearchCap);
   const auto* c = reinterpret_cast<const uint8_t*>(cookie.cookie.cookie_val);
   uint32_t len = c ? cookie.cookie.cookie_len : 0;
   bool start = len >= 1 && c[0] == 1;
   uint8_t after = !start && len >= 3 ? c[2] : 0;
-  uint8_t list[12 + kSearchCap * DBX__R02201_FIXED_PART_SIZE] = {};
+  uint8_t list[12 + kHardwareDectSearchCap * DBX__R02201_FIXED_PART_SIZE] = {};
   put_u16(list, 0, static_cast<uint16_t>(12 + count * DBX__R02201_FIXED_PART_SIZE));
   bool any = count > 0 && (start || len >= 3) &&
              dbv022__02_dld_get_all_fp(&after, list, static_cast<int32_t>(count), start ? 0 : 1, client()) == DBV_OK;
@@ -371,11 +371,11 @@ kfgr_result_t<vs_fpsearchinfo_t> kfgr__vs_fpsearch_next(vs_cookie_t cookie, unsi
   }
   r.value.fpinfolist.vs_fpinfolist_t_len = n;
   if (n == 0) return r;  // empty cookie: the search is over
-  g_cookie[0] = 0;
-  g_cookie[1] = 0;
-  g_cookie[2] = static_cast<uint8_t>(g_fp_search[n - 1].fpnr);
+  g_hardware_dect_cookie[0] = 0;
+  g_hardware_dect_cookie[1] = 0;
+  g_hardware_dect_cookie[2] = static_cast<uint8_t>(g_fp_search[n - 1].fpnr);
   r.value.cookie.cookie.cookie_len = 3;
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_hardware_dect_cookie);
   return r;
 }
 

@@ -8,14 +8,14 @@ using namespace kfgr::hw;
 
 namespace {
 
-constexpr uint32_t kNotImplemented = 35;
-constexpr uint32_t kProgramError = 19;
+constexpr uint32_t kLocksNotImplemented = 35;
+constexpr uint32_t kLocksProgramError = 19;
 constexpr uint32_t kBeginCookie = 28;
 constexpr uint32_t kNextCookie = 20;
 constexpr uint32_t kStepsDone = 20;
 
-uint8_t g_begin_cookie[kBeginCookie];
-uint8_t g_next_cookie[kNextCookie];
+uint8_t g_locks_begin_cookie[kBeginCookie];
+uint8_t g_locks_next_cookie[kNextCookie];
 vs_lockinfo_t g_done[1];
 
 // The mark on an object; the base-station port comes as frame * 65536 + slot * 256 + port.
@@ -71,7 +71,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_lock_begin(vs_lock_begin_arg_t arg) {
   kfgr_result_t<vs_cookie_t> r;
   if (arg.lockinfolist.vs_lockinfolist_t_len != 1 || !arg.lockinfolist.vs_lockinfolist_t_val ||
       arg.btzus == VS_BTZUS_NICHT_GESPERRT) {
-    kfgr_status_set_error(r, kNotImplemented);
+    kfgr_status_set_error(r, kLocksNotImplemented);
     return r;
   }
   const vs_lockinfo_t& e = arg.lockinfolist.vs_lockinfolist_t_val[0];
@@ -81,7 +81,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_lock_begin(vs_lock_begin_arg_t arg) {
     return r;
   }
   if (obj <= 9) {
-    kfgr_status_set_error(r, kNotImplemented);
+    kfgr_status_set_error(r, kLocksNotImplemented);
     return r;
   }
   if (!object_exists(obj, id)) {
@@ -89,9 +89,9 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_lock_begin(vs_lock_begin_arg_t arg) {
     return r;
   }
   const uint32_t words[7] = {1, 0, static_cast<uint32_t>(arg.btzus), obj, id, static_cast<uint32_t>(e.type), 0};
-  for (int i = 0; i < 7; ++i) put_u32(g_begin_cookie, static_cast<size_t>(i) * 4, words[i]);
+  for (int i = 0; i < 7; ++i) put_u32(g_locks_begin_cookie, static_cast<size_t>(i) * 4, words[i]);
   r.value.cookie.cookie_len = kBeginCookie;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_begin_cookie);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_locks_begin_cookie);
   return r;
 }
 
@@ -139,7 +139,7 @@ kfgr_result_t<vs_lockinfolistinfo_t> kfgr__vs_lock_next(vs_lock_next_arg_t arg) 
     // Head order B: delivered at 4, not delivered at 8.
     uint32_t n = res == DBV_OK ? std::min<uint32_t>(get_u32(list, 4), 5) : 0;
     if (res == DBV_OK && get_u32(list, 8) != 0) {
-      kfgr_status_set_error(r, kProgramError);
+      kfgr_status_set_error(r, kLocksProgramError);
       return r;
     }
     kfgr_transaction tx;
@@ -164,13 +164,13 @@ kfgr_result_t<vs_lockinfolistinfo_t> kfgr__vs_lock_next(vs_lock_next_arg_t arg) 
     done = all_out || steps >= kStepsDone;
     steps += 4;
   } else {
-    kfgr_status_set_error(r, kNotImplemented);
+    kfgr_status_set_error(r, kLocksNotImplemented);
     return r;
   }
   const uint32_t words[5] = {0, steps, obj, id, type};
-  for (int i = 0; i < 5; ++i) put_u32(g_next_cookie, static_cast<size_t>(i) * 4, words[i]);
+  for (int i = 0; i < 5; ++i) put_u32(g_locks_next_cookie, static_cast<size_t>(i) * 4, words[i]);
   r.value.cookie.cookie.cookie_len = kNextCookie;
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_next_cookie);
+  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_locks_next_cookie);
   r.value.lockinfolist.vs_lockinfolist_t_val = g_done;
   if (done) {
     g_done[0] = {static_cast<vs_lockobj_t>(obj), make_id(id), VS_LOCKTYPE_USUAL};

@@ -9,7 +9,7 @@ using namespace kfgr::hw;
 
 namespace {
 
-vs_bgtyp_t g_types[16];
+vs_bgtyp_t g_module_candidates_types[16];
 uint32_t g_slots[19];
 vs_bg_t g_modules[114];
 vs_bg_t g_cand_modules[114];
@@ -88,7 +88,7 @@ bool port_has_terminal(uint8_t frame, uint8_t slot, uint8_t port) {
 }
 
 // The port has external lines connected (false also when that cannot be read).
-bool port_lines(uint8_t frame, uint8_t slot, uint8_t port, bool* failed) {
+bool module_candidates_port_lines(uint8_t frame, uint8_t slot, uint8_t port, bool* failed) {
   uint8_t block[28 + 32 * 4] = {};
   put_u16(block, 0, sizeof(block));
   uint8_t key[3] = {frame, slot, port};
@@ -169,8 +169,8 @@ kfgr_result_t<vs_bgtyplist_t> kfgr__vs_bgtyplist_get_cand(vs_id_t raid, unsigned
     kfgr_status_set_error(r, kViewFailed);
     return r;
   }
-  r.value.vs_bgtyplist_t_len = kfgr_bgtyp_candidates(f, slot, g_types);
-  r.value.vs_bgtyplist_t_val = g_types;
+  r.value.vs_bgtyplist_t_len = kfgr_bgtyp_candidates(f, slot, g_module_candidates_types);
+  r.value.vs_bgtyplist_t_val = g_module_candidates_types;
   return r;
 }
 
@@ -279,7 +279,7 @@ kfgr_result_t<vs_whatsitlist_t> kfgr__vs_bgitemtyplist_get_cand(vs_id_t bgid, un
       uint8_t pt = image[DBX__A01301_TYP_OFFSET];
       if (pt == 8 || pt == 10 || pt == 21) break;
       bool failed = false;
-      if (port_lines(fr, slot, p, &failed) || failed) break;
+      if (module_candidates_port_lines(fr, slot, p, &failed) || failed) break;
       add(VS_WHATSIT_EG);
       if (port_has_terminal(fr, slot, p)) break;
       if (type == 7 || type == 9 || type == 31 || type == 36) {

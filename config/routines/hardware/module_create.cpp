@@ -20,21 +20,30 @@ struct CreationRow {
   uint8_t port_type;  // 0xFF: by module type (see port_type_of)
   bool layer2;
 };
-constexpr CreationRow kRows[] = {
-    {{2, 0, 0}, {4, 1, 4}, 4, 1, false},      {{3, 25, 0}, {8, 1, 4}, 8, 1, false},
-    {{4, 11, 0}, {16, 1, 4}, 16, 1, false},   {{5, 33, 0}, {4, 1, 2}, 4, 2, false},
-    {{6, 0, 0}, {2, 1, 2}, 2, 2, false},      {{34, 37, 0}, {8, 1, 2}, 8, 2, false},
-    {{7, 0, 0}, {4, 18, 4}, 4, 4, true},      {{9, 31, 36}, {8, 18, 6}, 8, 0xFF, true},
-    {{8, 0, 0}, {4, 18, 5}, 4, 5, true},      {{18, 26, 0}, {8, 18, 5}, 8, 5, true},
-    {{10, 0, 0}, {16, 18, 5}, 16, 5, true},   {{20, 0, 0}, {16, 18, 21}, 16, 5, true},
-    {{27, 0, 0}, {8, 18, 21}, 8, 5, true},    {{12, 0, 0}, {4, 2, 2}, 4, 3, true},
-    {{14, 30, 0}, {1, 30, 2}, 1, 6, true},    {{15, 0, 0}, {2, 30, 2}, 2, 6, true},
-    {{16, 0, 0}, {4, 30, 2}, 4, 6, true},     {{21, 28, 29}, {0, 0, 0}, 1, 24, false},
+constexpr CreationRow kModuleCreateRows[] = {
+    {{2, 0, 0}, {4, 1, 4}, 4, 1, false},
+    {{3, 25, 0}, {8, 1, 4}, 8, 1, false},
+    {{4, 11, 0}, {16, 1, 4}, 16, 1, false},
+    {{5, 33, 0}, {4, 1, 2}, 4, 2, false},
+    {{6, 0, 0}, {2, 1, 2}, 2, 2, false},
+    {{34, 37, 0}, {8, 1, 2}, 8, 2, false},
+    {{7, 0, 0}, {4, 18, 4}, 4, 4, true},
+    {{9, 31, 36}, {8, 18, 6}, 8, 0xFF, true},
+    {{8, 0, 0}, {4, 18, 5}, 4, 5, true},
+    {{18, 26, 0}, {8, 18, 5}, 8, 5, true},
+    {{10, 0, 0}, {16, 18, 5}, 16, 5, true},
+    {{20, 0, 0}, {16, 18, 21}, 16, 5, true},
+    {{27, 0, 0}, {8, 18, 21}, 8, 5, true},
+    {{12, 0, 0}, {4, 2, 2}, 4, 3, true},
+    {{14, 30, 0}, {1, 30, 2}, 1, 6, true},
+    {{15, 0, 0}, {2, 30, 2}, 2, 6, true},
+    {{16, 0, 0}, {4, 30, 2}, 4, 6, true},
+    {{21, 28, 29}, {0, 0, 0}, 1, 24, false},
 };
 
 const CreationRow* row_of(uint32_t type) {
   if (type == 0) return nullptr;
-  for (const CreationRow& row : kRows)
+  for (const CreationRow& row : kModuleCreateRows)
     for (uint8_t t : row.types)
       if (t == type) return &row;
   return nullptr;

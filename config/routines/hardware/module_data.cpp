@@ -23,14 +23,14 @@ bool is_handset(uint8_t t) {
   return (t >= 9 && t <= 12) || (t >= 25 && t <= 27) || (t >= 30 && t <= 33) || t == 39;
 }
 
-void ip_text(vs_ipaddr_t& out, const uint8_t* bytes) {
+void module_data_ip_text(vs_ipaddr_t& out, const uint8_t* bytes) {
   kfgr_convert_status_t to_text{1, 0};
   char text[16] = {};
   out = vs_ipaddr_t{};
   if (kfgr_ipaddr_convert(to_text, text, const_cast<uint8_t*>(bytes))) std::memcpy(out.ipaddr, text, sizeof(text));
 }
 
-bool ip_bytes(const vs_ipaddr_t& in, uint8_t* bytes) {
+bool module_data_ip_bytes(const vs_ipaddr_t& in, uint8_t* bytes) {
   kfgr_convert_status_t to_bytes{0, 0};
   char text[16];
   std::memcpy(text, in.ipaddr, sizeof(text));
@@ -56,7 +56,7 @@ uint32_t controller(uint32_t id, uint8_t* m) {
 }
 
 // MAC address text of the controller's MAC table entry of a type (empty without one).
-void mac_text(uint32_t module_id, uint8_t type, vs_macaddr_t& out) {
+void module_data_mac_text(uint32_t module_id, uint8_t type, vs_macaddr_t& out) {
   out = vs_macaddr_t{};
   uint8_t objref[8] = {};
   put_u32(objref, 0, module_id);
@@ -162,8 +162,8 @@ kfgr_result_t<vs_sbginfo3_t> kfgr__vs_sbginfo3_get(vs_id_t bgid) {
   v.anzapp = appl[DBX__A00120_ANZ_CSTA_SAS_APPL_OFFSET];
   uint8_t dkey[2] = {fr, slot}, dns[DBX__R00123_ANLAGE_DNS_SIZE];
   if (dbv001__23_get_anlage_dns(dkey, dns, client()) == DBV_OK) {
-    ip_text(v.dnsinfo2.ipaddr, dns + DBX__A00123_IP_ADDR_OFFSET);
-    ip_text(v.dnsinfo2.ipaddr_alt, dns + DBX__A00123_IP_ADDR_ALT_OFFSET);
+    module_data_ip_text(v.dnsinfo2.ipaddr, dns + DBX__A00123_IP_ADDR_OFFSET);
+    module_data_ip_text(v.dnsinfo2.ipaddr_alt, dns + DBX__A00123_IP_ADDR_ALT_OFFSET);
     std::memcpy(v.dnsinfo2.longdomainname.longdomainname, dns + DBX__A00123_DOMAIN_NAME_OFFSET, 256);
   }
   bool main = fr == 1 && (type == 24 ? slot == 1 : slot == 17);
@@ -176,10 +176,12 @@ kfgr_result_t<vs_sbginfo3_t> kfgr__vs_sbginfo3_get(vs_id_t bgid) {
     v.sbgcap = 2;
   } else {
     vs_voipinfo_t& vi = v.sbgipinfo2.voipinfo;
-    mac_text(id_of(bgid), type == 1 ? 4 : type == 24 ? 10 : 5, vi.mac);
-    ip_text(vi.ipaddr, voip + DBX__A03408_IPA_CONTROL_OFFSET);
-    ip_text(vi.netmask, voip + DBX__A03408_IP_NETZ_MASKE_OFFSET);
-    ip_text(vi.defgw, voip + DBX__A03408_IP_DEFAULT_GW_OFFSET);
+    module_data_mac_text(id_of(bgid), type == 1 ? 4 : type == 24 ? 10
+                                                                 : 5,
+                         vi.mac);
+    module_data_ip_text(vi.ipaddr, voip + DBX__A03408_IPA_CONTROL_OFFSET);
+    module_data_ip_text(vi.netmask, voip + DBX__A03408_IP_NETZ_MASKE_OFFSET);
+    module_data_ip_text(vi.defgw, voip + DBX__A03408_IP_DEFAULT_GW_OFFSET);
     v.sbgipinfo2.netquality = static_cast<vs_netquality_t>(get_u16(voip, DBX__A03408_VOIP_DELAY_OFFSET));
     uint8_t codec = voip[DBX__A03408_VOIP_CODEC_OFFSET];
     if (codec >= 1 && codec <= 4) {
@@ -194,8 +196,8 @@ kfgr_result_t<vs_sbginfo3_t> kfgr__vs_sbginfo3_get(vs_id_t bgid) {
     v.sbgflags |= 0x1;
     if (type == 23) {
       v.flags |= 0x100;
-      mac_text(id_of(bgid), 6, v.macaddr_appl);
-      ip_text(v.ipaddr_appl, voip + DBX__A03408_IPA_APPLICATION_OFFSET);
+      module_data_mac_text(id_of(bgid), 6, v.macaddr_appl);
+      module_data_ip_text(v.ipaddr_appl, voip + DBX__A03408_IPA_APPLICATION_OFFSET);
     }
   }
   r.value = v;
@@ -233,13 +235,16 @@ kfgr_result_t<vs_sbginfo3_t> kfgr__vs_sbginfo3_set(vs_sbginfo3_t info) {
   std::memcpy(appl, voip + DBX__A03408_IPA_APPLICATION_OFFSET, 4);
   bool zero_mask = std::strncmp(reinterpret_cast<const char*>(vi.netmask.ipaddr), "0.0.0.0", 16) == 0;
   uint32_t code = 0;
-  if ((type == 23 && !ip_bytes(info.ipaddr_appl, appl)) || !ip_bytes(vi.ipaddr, control)) code = kInvalidIp;
-  else if (!zero_mask && !ip_bytes(vi.netmask, mask)) code = kInvalidNetmask;
-  else if (!ip_bytes(vi.defgw, gw)) code = kInvalidGateway;
+  if ((type == 23 && !module_data_ip_bytes(info.ipaddr_appl, appl)) || !module_data_ip_bytes(vi.ipaddr, control))
+    code = kInvalidIp;
+  else if (!zero_mask && !module_data_ip_bytes(vi.netmask, mask))
+    code = kInvalidNetmask;
+  else if (!module_data_ip_bytes(vi.defgw, gw))
+    code = kInvalidGateway;
   uint8_t dns1[4] = {}, dns2[4] = {};
   const vs_dnsinfo2_t& dns = info.dnsinfo2;
   bool dns_given = dns.ipaddr.ipaddr[0] || dns.ipaddr_alt.ipaddr[0] || dns.longdomainname.longdomainname[0];
-  if (!code && dns_given && (!ip_bytes(dns.ipaddr, dns1) || !ip_bytes(dns.ipaddr_alt, dns2))) code = kInvalidIp;
+  if (!code && dns_given && (!module_data_ip_bytes(dns.ipaddr, dns1) || !module_data_ip_bytes(dns.ipaddr_alt, dns2))) code = kInvalidIp;
   if (code) {
     kfgr_status_set_error(r, code);
     return r;

@@ -15,7 +15,7 @@ constexpr uint32_t kQsigAndH323 = 317;
 constexpr uint32_t kH323First = 316;
 constexpr uint32_t kQsigFirst = 315;
 
-uint32_t give_back(uint32_t id) {
+uint32_t module_delete_give_back(uint32_t id) {
   return kfgr_freie_nummer_put(id < 65536 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id);
 }
 
@@ -107,19 +107,19 @@ struct Deleter {
           if (t == 3 || t == 14 || t == 15) {
             uint32_t ext = get_u32(e, DBX__A30601_OBJECT_ID_OFFSET);
             if (!tolerate_missing(dbv313__01_del_ip_obj_ext(&ext, client()))) return false;
-            if (ext && !give_back(ext)) return fail(kViewFailed);
+            if (ext && !module_delete_give_back(ext)) return fail(kViewFailed);
           }
           if (t == 3 || t == 14 || t == 15 || t == 4 || t == 5 || t == 6 || t == 10) {
             if (!tolerate_missing(dbv306__01_del_mac_trans_tab(e + DBX__A30601_MAC_ADDRESS_OFFSET, client())))
               return false;
-            if (!give_back(get_u32(e, DBX__A30601_ID_OFFSET))) return fail(kViewFailed);
+            if (!module_delete_give_back(get_u32(e, DBX__A30601_ID_OFFSET))) return fail(kViewFailed);
             ++removed;
           }
         }
         if (more == 0 || removed == 0) break;
       }
       // Entries of other objects still under the server refuse its deletion (5): reported.
-      if (dbv307__01_del_ip_server(&server, client()) != DBV_OK || !give_back(server)) return fail(kViewFailed);
+      if (dbv307__01_del_ip_server(&server, client()) != DBV_OK || !module_delete_give_back(server)) return fail(kViewFailed);
     }
     uint8_t key[2] = {frame, slot};
     uint32_t tftp_id = 0, dhcp_id = 0;
@@ -129,7 +129,7 @@ struct Deleter {
         !tolerate_missing(dbv308__01_del_dhcp_server(key, client())) ||
         !tolerate_missing(dbv034__08_del_sbg_zusatz_voip(key, client())))
       return false;
-    if ((tftp_id && !give_back(tftp_id)) || (dhcp_id && !give_back(dhcp_id))) return fail(kViewFailed);
+    if ((tftp_id && !module_delete_give_back(tftp_id)) || (dhcp_id && !module_delete_give_back(dhcp_id))) return fail(kViewFailed);
     return true;
   }
 
@@ -145,7 +145,7 @@ struct Deleter {
     uint32_t res = dbv306__04_get_mactt_by_objref(objref, entry, client());
     if (res == DBV_NOT_FOUND) return true;
     if (res != DBV_OK || dbv306__01_del_mac_trans_tab(entry + DBX__A30601_MAC_ADDRESS_OFFSET, client()) != DBV_OK ||
-        !give_back(get_u32(entry, DBX__A30601_ID_OFFSET)))
+        !module_delete_give_back(get_u32(entry, DBX__A30601_ID_OFFSET)))
       return fail(kViewFailed);
     return true;
   }
@@ -251,7 +251,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_bg_delete(vs_id_t bgid) {
   if (is_controller(type) && (!del.tolerate_missing(dbv012__02_del_all_sbg_member(key, client())) ||
                               !del.tolerate_missing(dbv012__03_del_all_hdlc_kanal(key, client()))))
     return r;
-  if (dbv012__01_del_baugruppe(key, client()) != DBV_OK || !give_back(id) || tx.commit() != DBV_OK) {
+  if (dbv012__01_del_baugruppe(key, client()) != DBV_OK || !module_delete_give_back(id) || tx.commit() != DBV_OK) {
     kfgr_status_set_error(r, kViewFailed);
     return r;
   }

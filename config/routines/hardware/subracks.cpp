@@ -16,14 +16,14 @@ using platform::put_u16;
 
 constexpr size_t kStabSize = DBX__R02001_STEUERABSCHNITT_SIZE;
 
-bool read_stab(uint8_t frame, uint8_t cls, uint8_t* stab) {
+bool subracks_read_stab(uint8_t frame, uint8_t cls, uint8_t* stab) {
   uint8_t key[2] = {frame, cls};
   return dbv020__01_get_stab(key, stab, kfgr::client()) == DBV_OK;
 }
 
 bool stab_exists(uint8_t frame, uint8_t cls) {
   uint8_t stab[kStabSize];
-  return read_stab(frame, cls, stab);
+  return subracks_read_stab(frame, cls, stab);
 }
 
 // Type of the module in the slot the subrack class names (0 when there is none).
@@ -37,10 +37,10 @@ uint8_t controller_type(uint8_t frame, uint8_t cls) {
 // The serving subrack of a slot, read; false when there is none.
 bool serving_stab(uint8_t frame, uint8_t slot, uint8_t* cls, uint8_t* stab) {
   *cls = static_cast<uint8_t>(kfgr_rahmen_kind_get(slot, frame));
-  return *cls != 0 && read_stab(frame, *cls, stab);
+  return *cls != 0 && subracks_read_stab(frame, *cls, stab);
 }
 
-bool read_system(uint8_t* sonst) {
+bool subracks_read_system(uint8_t* sonst) {
   uint16_t key = 1;
   return dbv001__14_get_anlage_sonst(&key, sonst, kfgr::client()) == DBV_OK;
 }
@@ -73,7 +73,7 @@ uint32_t kfgr_rahmen_kind_get(uint8_t slot, uint8_t frame_nr) {
     for (uint8_t cls = 17; cls <= 19; ++cls) {
       uint8_t stab[kStabSize];
       // Bit n-1 of the slot mask stands for slot n.
-      if (slot >= 1 && slot <= 32 && read_stab(frame_nr, cls, stab) &&
+      if (slot >= 1 && slot <= 32 && subracks_read_stab(frame_nr, cls, stab) &&
           (get_u32(stab, DBX__A02001_BG_MAP_OFFSET) >> (slot - 1) & 1u))
         return cls;
     }
@@ -86,7 +86,7 @@ uint32_t kfgr_rahmen_kind_get(uint8_t slot, uint8_t frame_nr) {
 
 uint32_t kfgr_stab_capacity_check(uint8_t frame, uint8_t slot, uint8_t kind) {
   uint8_t cls, stab[kStabSize], sonst[DBX__R00114_ANLAGE_SONST_SIZE];
-  if ((kind != 1 && kind != 2) || !serving_stab(frame, slot, &cls, stab) || !read_system(sonst)) return 0;
+  if ((kind != 1 && kind != 2) || !serving_stab(frame, slot, &cls, stab) || !subracks_read_system(sonst)) return 0;
   uint8_t ctl = controller_type(frame, cls);
   uint32_t ports = get_u16(stab, DBX__A02001_PP_PORTS_IST_OFFSET);
   if (kind == 1) {
@@ -104,7 +104,7 @@ uint32_t kfgr_stab_capacity_check(uint8_t frame, uint8_t slot, uint8_t kind) {
 uint32_t kfgr_stab_item_count_inc(uint8_t frame, uint8_t slot, uint8_t kind) {
   if (!kfgr_stab_capacity_check(frame, slot, kind)) return 0;
   uint8_t cls, stab[kStabSize], sonst[DBX__R00114_ANLAGE_SONST_SIZE];
-  if (!serving_stab(frame, slot, &cls, stab) || !read_system(sonst)) return 0;
+  if (!serving_stab(frame, slot, &cls, stab) || !subracks_read_system(sonst)) return 0;
   uint16_t items = get_u16(sonst, DBX__A00114_PP_PORTS_IST_OFFSET);
   uint16_t dect = get_u16(sonst, DBX__A00114_FP_PORTS_IST_OFFSET);
   uint16_t pp = get_u16(stab, DBX__A02001_PP_PORTS_IST_OFFSET);
@@ -121,7 +121,7 @@ uint32_t kfgr_stab_item_count_inc(uint8_t frame, uint8_t slot, uint8_t kind) {
   if (!write_stab_counts(frame, cls, stab)) return 0;
   if (!write_system_counts(items, dect)) {
     uint8_t old[kStabSize];
-    if (read_stab(frame, cls, old)) {
+    if (subracks_read_stab(frame, cls, old)) {
       put_u16(old, DBX__A02001_PP_PORTS_IST_OFFSET, static_cast<uint16_t>(pp - (kind == 1 ? 1 : 2)));
       if (kind == 2)
         put_u16(old, DBX__A02001_FP_PORTS_IST_OFFSET, static_cast<uint16_t>(get_u16(old, DBX__A02001_FP_PORTS_IST_OFFSET) - 1));
@@ -134,7 +134,7 @@ uint32_t kfgr_stab_item_count_inc(uint8_t frame, uint8_t slot, uint8_t kind) {
 
 uint32_t kfgr_stab_item_count_dec(uint8_t frame, uint8_t slot, uint8_t kind) {
   uint8_t cls, stab[kStabSize], sonst[DBX__R00114_ANLAGE_SONST_SIZE];
-  if ((kind != 1 && kind != 2) || !serving_stab(frame, slot, &cls, stab) || !read_system(sonst)) return 0;
+  if ((kind != 1 && kind != 2) || !serving_stab(frame, slot, &cls, stab) || !subracks_read_system(sonst)) return 0;
   auto down = [](uint16_t v, uint16_t by) { return static_cast<uint16_t>(v > by ? v - by : 0); };
   uint16_t items = get_u16(sonst, DBX__A00114_PP_PORTS_IST_OFFSET);
   uint16_t dect = get_u16(sonst, DBX__A00114_FP_PORTS_IST_OFFSET);

@@ -106,14 +106,14 @@ uint32_t definition_record(const Definition& d, vs_codecdefinfo_t& out) {
 }
 
 vs_codecdefinfo_t g_definitions[kDefinitionCount];
-uint8_t g_cookie[8];
+uint8_t g_codec_tables_cookie[8];
 
 vs_cookie_t cookie_at(uint32_t kind, uint32_t next) {
-  put_u32(g_cookie, 0, kind);
-  put_u32(g_cookie, 4, next);
+  put_u32(g_codec_tables_cookie, 0, kind);
+  put_u32(g_codec_tables_cookie, 4, next);
   vs_cookie_t c{};
-  c.cookie.cookie_len = sizeof g_cookie;
-  c.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  c.cookie.cookie_len = sizeof g_codec_tables_cookie;
+  c.cookie.cookie_val = reinterpret_cast<char*>(g_codec_tables_cookie);
   return c;
 }
 
@@ -159,7 +159,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_codecsearch_begin(unsigned int kind) {
 kfgr_result_t<vs_codecsearchinfo_t> kfgr__vs_codecsearch_next(vs_cookie_t cookie, unsigned int count) {
   kfgr_result_t<vs_codecsearchinfo_t> r;
   r.value.codecdefinfolist.vs_codecdefinfolist_t_val = g_definitions;
-  if (cookie.cookie.cookie_len != sizeof g_cookie || !cookie.cookie.cookie_val) return kfgr_status_set_error(r, kBadInput), r;
+  if (cookie.cookie.cookie_len != sizeof g_codec_tables_cookie || !cookie.cookie.cookie_val) return kfgr_status_set_error(r, kBadInput), r;
   const auto* b = reinterpret_cast<const uint8_t*>(cookie.cookie.cookie_val);
   const uint32_t kind = get_u32(b, 0);
   uint32_t next = get_u32(b, 4);

@@ -26,33 +26,33 @@ constexpr uint32_t kAllModulesTaken = 313;
 constexpr uint8_t kPortTypeH323 = 20;
 constexpr uint8_t kH323Protocol = VS_PROTOKOLL_PTN_QSIG;
 constexpr uint16_t kFirstUdpPort = 8200;
-constexpr uint32_t kListMax = 10;
+constexpr uint32_t kH323DomainsListMax = 10;
 constexpr size_t kModuleRedundancy = 45;
 constexpr size_t kNameWidth = sizeof(vs_h323domname_t::h323domname);  // 64, no terminator
 constexpr size_t kPrefixWidth = DBX__A30201_BELEGUNGS_KZ_LENGTH;
 
-uint32_t read_by_id(uint32_t id, uint8_t* d) { return dbv302__03_get_h323_doms_by_id(&id, d, client()); }
+uint32_t h323_domains_read_by_id(uint32_t id, uint8_t* d) { return dbv302__03_get_h323_doms_by_id(&id, d, client()); }
 const uint8_t* position(const uint8_t* d) { return d + DBX__A30201_RAHMENNR_OFFSET; }
 
 // Every domain record in domain-number order, calling f(record) for each; stops when f returns
 // false. The view result of a failing download.
 template <class F>
 uint32_t for_each_domain(F f) {
-  std::vector<uint8_t> list(sizeof(dbv_list_t) + kListMax * kDomainSize);
+  std::vector<uint8_t> list(sizeof(dbv_list_t) + kH323DomainsListMax * kDomainSize);
   uint8_t after = 0;
   for (int mode = 0;; mode = 1) {
     std::fill(list.begin(), list.end(), 0);
     put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
-    uint32_t res = dbv302__02_dld_h323_domain_serv(&after, list.data(), kListMax, mode, client());
+    uint32_t res = dbv302__02_dld_h323_domain_serv(&after, list.data(), kH323DomainsListMax, mode, client());
     if (res == DBV_NOT_FOUND) return DBV_OK;
     if (res != DBV_OK) return res;
-    uint32_t n = std::min<uint32_t>(get_u32(list.data(), 4), kListMax);
+    uint32_t n = std::min<uint32_t>(get_u32(list.data(), 4), kH323DomainsListMax);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* d = list.data() + sizeof(dbv_list_t) + i * kDomainSize;
       after = d[DBX__A30201_DOM_NR_OFFSET];
       if (!f(d)) return DBV_OK;
     }
-    if (n < kListMax) return DBV_OK;
+    if (n < kH323DomainsListMax) return DBV_OK;
   }
 }
 
@@ -110,7 +110,7 @@ uint32_t name_prefix_check(const vs_h323domname_t& name, const Code& prefix, uin
   if (answer == 1) return 0;
   if (answer < 2 || answer > 4) return kPrefixUnchecked;
   uint8_t d[kDomainSize];
-  if (id == 0 || read_by_id(id, d) != DBV_OK) {
+  if (id == 0 || h323_domains_read_by_id(id, d) != DBV_OK) {
     if (id) return kNoDomain;
     return answer == 2 ? kPrefixExists : answer == 3 ? kPrefixShort : kPrefixLong;
   }
@@ -282,7 +282,7 @@ uint32_t create_steps(vs_h323dominfo_t& in, const Target& at, uint8_t* dom_nr) {
 uint32_t read_domain(uint32_t id, vs_h323dominfo_t& v) {
   v = vs_h323dominfo_t{};
   uint8_t d[kDomainSize];
-  uint32_t res = read_by_id(id, d);
+  uint32_t res = h323_domains_read_by_id(id, d);
   if (res != DBV_OK) return res == DBV_NOT_FOUND ? kMissing : kViewFailed;
   v.h323domid = make_id(id);
   v.domnr = d[DBX__A30201_DOM_NR_OFFSET];
@@ -400,10 +400,10 @@ uint32_t delete_steps(uint32_t id, const uint8_t* d) {
   return 0;
 }
 
-vs_h323dominfo_t g_created, g_info, g_default;
+vs_h323dominfo_t g_h323_domains_created, g_h323_domains_info, g_h323_domains_default;
 vs_h323dominfocheck_t g_check;
-vs_h323dominfo_t g_list[kListMax];
-uint8_t g_cookie[16];
+vs_h323dominfo_t g_h323_domains_list[kH323DomainsListMax];
+uint8_t g_h323_domains_cookie[16];
 
 }  // namespace
 
@@ -496,8 +496,8 @@ kfgr_result_t<vs_h323dominfo_t> kfgr__vs_h323dom_create(vs_h323dominfo_t in) {
   }
   out.domnr = dom_nr;
   out.status.btzus = static_cast<vs_btzus_t>(kfgr_btzus_map(0, 0));
-  g_created = out;
-  r.value = g_created;
+  g_h323_domains_created = out;
+  r.value = g_h323_domains_created;
   return r;
 }
 
@@ -508,8 +508,8 @@ kfgr_result_t<vs_h323dominfo_t> kfgr__vs_h323dominfo_get(vs_id_t id) {
     kfgr_status_set_error(r, st);
     return r;
   }
-  g_info = v;
-  r.value = g_info;
+  g_h323_domains_info = v;
+  r.value = g_h323_domains_info;
   return r;
 }
 
@@ -519,7 +519,7 @@ kfgr_result_t<vs_h323dominfo_t> kfgr__vs_h323dominfo_set(vs_h323dominfo_t in) {
   vs_h323dominfo_t now;
   uint8_t d[kDomainSize];
   uint32_t st = read_domain(id, now);
-  if (!st && read_by_id(id, d) != DBV_OK) st = kViewFailed;
+  if (!st && h323_domains_read_by_id(id, d) != DBV_OK) st = kViewFailed;
   if (st) {
     kfgr_status_set_error(r, st);
     return r;
@@ -549,7 +549,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_h323dom_delete(vs_id_t id_in) {
   kfgr_result_t<vs_bool_t> r;
   uint32_t id = id_of(id_in);
   uint8_t d[kDomainSize];
-  if (read_by_id(id, d) != DBV_OK) {
+  if (h323_domains_read_by_id(id, d) != DBV_OK) {
     kfgr_status_set_error(r, kObjectGone);
     return r;
   }
@@ -631,35 +631,35 @@ kfgr_result_t<vs_h323dominfo_t> kfgr__vs_h323dominfo_default(vs_h323dominfo_defa
   v.ipbndlinfo.konfig = VS_KONFIG_PTP;
   v.ipbndlinfo.amtsber = VS_AMTSBER_STUFE7;
   v.ipbndlinfo.fvlayer = VS_FVLAYER_XXM;
-  g_default = v;
-  r.value = g_default;
+  g_h323_domains_default = v;
+  r.value = g_h323_domains_default;
   return r;
 }
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_h323domsearch_begin(vs_h323domsearchfilter_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  r.value = kfgr::ip::search_cookie_begin(g_cookie, sizeof(g_cookie), filter.h323domsearch, id_of(filter.bgid));
+  r.value = kfgr::ip::search_cookie_begin(g_h323_domains_cookie, sizeof(g_h323_domains_cookie), filter.h323domsearch, id_of(filter.bgid));
   return r;
 }
 
 kfgr_result_t<vs_h323domsearchinfolistinfo_t> kfgr__vs_h323domsearch_next(vs_h323domsearch_next_arg_t arg) {
   kfgr_result_t<vs_h323domsearchinfolistinfo_t> r;
   kfgr::ip::SearchCursor cur;
-  if (!kfgr::ip::search_cookie_read(arg.cookie, sizeof(g_cookie), cur, true)) {
+  if (!kfgr::ip::search_cookie_read(arg.cookie, sizeof(g_h323_domains_cookie), cur, true)) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
   bool first = cur.first;
   uint32_t kind = cur.kind, bgid = cur.scope;
   uint8_t after = first ? 0 : cur.after[0];
-  uint32_t want = std::min<uint32_t>(arg.n, kListMax);
+  uint32_t want = std::min<uint32_t>(arg.n, kH323DomainsListMax);
   // With a module given, only the domain on that module is listed.
   if (kind == VS_H323DOMSEARCH_SBG) {
     uint8_t m[kModuleSize];
     if (dbv012__01_get_baugruppe_by_id(&bgid, m, client()) != DBV_OK) want = 0;
   }
   uint32_t delivered = 0;
-  std::vector<uint8_t> list(sizeof(dbv_list_t) + kListMax * kDomainSize);
+  std::vector<uint8_t> list(sizeof(dbv_list_t) + kH323DomainsListMax * kDomainSize);
   bool more = want > 0;
   while (more && delivered < want) {
     std::fill(list.begin(), list.end(), 0);
@@ -676,16 +676,16 @@ kfgr_result_t<vs_h323domsearchinfolistinfo_t> kfgr__vs_h323domsearch_next(vs_h32
       vs_h323dominfo_t v;
       if (read_domain(get_u32(d, DBX__A30201_ID_OFFSET), v) != 0) continue;  // only domains read whole
       if (kind == VS_H323DOMSEARCH_SBG && id_of(v.bg.bgid) != bgid) continue;
-      g_list[delivered++] = v;
+      g_h323_domains_list[delivered++] = v;
     }
     more = n == batch;
   }
   cur.first = first;
   std::memset(cur.after, 0, sizeof(cur.after));
   cur.after[0] = after;
-  r.value.cookie = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
+  r.value.cookie = kfgr::ip::search_cookie_write(g_h323_domains_cookie, sizeof(g_h323_domains_cookie), cur);
   r.value.n = delivered;
   r.value.h323dominfolist.vs_h323dominfolist_t_len = delivered;
-  r.value.h323dominfolist.vs_h323dominfolist_t_val = g_list;
+  r.value.h323dominfolist.vs_h323dominfolist_t_val = g_h323_domains_list;
   return r;
 }

@@ -9,8 +9,8 @@ namespace {
 
 constexpr uint32_t kBadMac = 148;
 constexpr uint32_t kNoSubscriber = 293;
-constexpr uint32_t kNotDeleted = 311;
-constexpr uint32_t kListMax = 10;
+constexpr uint32_t kH323SubscribersNotDeleted = 311;
+constexpr uint32_t kH323SubscribersListMax = 10;
 constexpr size_t kCookieSize = 28;
 constexpr size_t kKeyWidth = DBX__A30501_RNR_LENGTH;  // 13
 constexpr int32_t kMinutesMax = 0x7fffffff / 60;       // time to live in seconds fits 32 bits
@@ -25,7 +25,7 @@ uint32_t entry_domain(uint32_t entry_id, uint8_t* d) {
   return 0;
 }
 
-bool mac_bytes(const vs_macaddr_t& text, uint8_t out[6]) {
+bool h323_subscribers_mac_bytes(const vs_macaddr_t& text, uint8_t out[6]) {
   kfgr_convert_status_t cs{0, 0};
   vs_macaddr_t copy = text;
   return kfgr_macaddr_convert(cs, copy, out) != 0;
@@ -77,8 +77,8 @@ uint32_t read_subscriber(uint32_t id, vs_h323tlninfo_t& v) {
   return 0;
 }
 
-uint32_t create_steps(const vs_h323tlninfo_t& in, const uint8_t* d, uint32_t minutes, uint32_t* id,
-                      uint8_t* service_mark) {
+uint32_t h323_subscribers_create_steps(const vs_h323tlninfo_t& in, const uint8_t* d, uint32_t minutes, uint32_t* id,
+                                       uint8_t* service_mark) {
   uint8_t block[4 + kEntrySize] = {};
   block[0] = d[DBX__A30201_RAHMENNR_OFFSET];
   block[1] = d[DBX__A30201_EINBAUPLATZ_OFFSET];
@@ -91,7 +91,7 @@ uint32_t create_steps(const vs_h323tlninfo_t& in, const uint8_t* d, uint32_t min
   std::memcpy(e + DBX__A30501_RNR_OFFSET, prefix, len);
   std::memcpy(e + DBX__A30501_RNR_OFFSET + len, own.text, std::strlen(own.text));
   e[DBX__A30501_BEL_KZ_LAENGE_OFFSET] = static_cast<uint8_t>(len);
-  if (!mac_bytes(in.tlnkey, e + DBX__A30501_MAC_ADDRESS_OFFSET)) return kBadMac;
+  if (!h323_subscribers_mac_bytes(in.tlnkey, e + DBX__A30501_MAC_ADDRESS_OFFSET)) return kBadMac;
   if (kfgr_freie_nummer_take(KFGR_IDKIND_LONG, id) != 0 || *id == 0) return kViewFailed;
   put_u32(e, DBX__A30501_ID_OFFSET, *id);
   *service_mark = in.status.btzus == VS_BTZUS_GESPERRT ? 1 : 0;
@@ -100,7 +100,7 @@ uint32_t create_steps(const vs_h323tlninfo_t& in, const uint8_t* d, uint32_t min
   return dbv305__01_crt_gk_trans_tab(block, client()) == DBV_OK ? 0 : kViewFailed;
 }
 
-uint32_t change_steps(const vs_h323tlninfo_t& in, const uint8_t* d, const uint8_t* e, uint32_t minutes) {
+uint32_t h323_subscribers_change_steps(const vs_h323tlninfo_t& in, const uint8_t* d, const uint8_t* e, uint32_t minutes) {
   uint8_t stored_mac[6], current_rnr[kKeyWidth];
   std::memcpy(stored_mac, e + DBX__A30501_MAC_ADDRESS_OFFSET, 6);
   std::memcpy(current_rnr, e + DBX__A30501_RNR_OFFSET, kKeyWidth);
@@ -122,7 +122,7 @@ uint32_t change_steps(const vs_h323tlninfo_t& in, const uint8_t* d, const uint8_
     if (dbv305__03_set_gtt_time2live(stored_mac, &seconds, client()) != DBV_OK) return kViewFailed;
   }
   uint8_t mac[6];
-  if (!mac_bytes(in.tlnkey, mac)) return kBadMac;
+  if (!h323_subscribers_mac_bytes(in.tlnkey, mac)) return kBadMac;
   if (std::memcmp(mac, stored_mac, 6) != 0 &&
       dbv305__05_set_gtt_mac_by_rnr(current_rnr, mac, client()) != DBV_OK)
     return kViewFailed;
@@ -133,10 +133,10 @@ uint32_t change_steps(const vs_h323tlninfo_t& in, const uint8_t* d, const uint8_
   return 0;
 }
 
-vs_h323tlninfo_t g_created, g_info, g_default;
-vs_h323tlninfocheck_t g_check;
-vs_h323tlninfo_t g_list[kListMax];
-uint8_t g_cookie[kCookieSize];
+vs_h323tlninfo_t g_h323_subscribers_created, g_h323_subscribers_info, g_h323_subscribers_default;
+vs_h323tlninfocheck_t g_h323_subscribers_check;
+vs_h323tlninfo_t g_h323_subscribers_list[kH323SubscribersListMax];
+uint8_t g_h323_subscribers_cookie[kCookieSize];
 
 }  // namespace
 
@@ -145,16 +145,16 @@ kfgr_result_t<vs_h323tlninfocheck_t> kfgr__vs_h323tlninfo_check(vs_h323tlninfo_c
   const vs_h323tlninfo_t& in = arg.h323tlninfo;
   uint32_t st = kfgr_h323tln_rnr_check(Code(in.tlnrnr.tlnrnr).text, in.tlnkey, id_of(in.h323tlnid),
                                        id_of(in.h323dominfo.h323domid), 2);
-  g_check = vs_h323tlninfocheck_t{};
+  g_h323_subscribers_check = vs_h323tlninfocheck_t{};
   if (st == kBadMac || st == kNoSubscriber || st == 301) {
-    g_check.h323checkerrorcode = 8;
+    g_h323_subscribers_check.h323checkerrorcode = 8;
   } else if (st >= 302 && st <= 305) {
-    g_check.h323checkerrorcode = 4;
+    g_h323_subscribers_check.h323checkerrorcode = 4;
   } else if (st) {
     kfgr_status_set_error(r, st);
     return r;
   }
-  r.value = g_check;
+  r.value = g_h323_subscribers_check;
   return r;
 }
 
@@ -180,18 +180,18 @@ kfgr_result_t<vs_h323tlninfo_t> kfgr__vs_h323tln_create(vs_h323tlninfo_t in) {
   }
   uint32_t id = 0;
   uint8_t mark = 0;
-  st = create_steps(in, d, minutes, &id, &mark);
+  st = h323_subscribers_create_steps(in, d, minutes, &id, &mark);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
     tx.abort();
     kfgr_status_set_error(r, st);
     return r;
   }
-  g_created = in;
-  g_created.h323tlnid = make_id(id);
-  g_created.ttlwert = minutes ? static_cast<int32_t>(minutes) : 1;
-  g_created.status.btzus = static_cast<vs_btzus_t>(kfgr_btzus_map(mark, 0));
-  r.value = g_created;
+  g_h323_subscribers_created = in;
+  g_h323_subscribers_created.h323tlnid = make_id(id);
+  g_h323_subscribers_created.ttlwert = minutes ? static_cast<int32_t>(minutes) : 1;
+  g_h323_subscribers_created.status.btzus = static_cast<vs_btzus_t>(kfgr_btzus_map(mark, 0));
+  r.value = g_h323_subscribers_created;
   return r;
 }
 
@@ -202,8 +202,8 @@ kfgr_result_t<vs_h323tlninfo_t> kfgr__vs_h323tlninfo_get(vs_id_t id) {
     kfgr_status_set_error(r, st);
     return r;
   }
-  g_info = v;
-  r.value = g_info;
+  g_h323_subscribers_info = v;
+  r.value = g_h323_subscribers_info;
   return r;
 }
 
@@ -237,7 +237,7 @@ kfgr_result_t<vs_h323tlninfo_t> kfgr__vs_h323tlninfo_set(vs_h323tlninfo_t in) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
-  st = change_steps(in, d, e, minutes);
+  st = h323_subscribers_change_steps(in, d, e, minutes);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
     tx.abort();
@@ -256,7 +256,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_h323tln_delete(vs_id_t id) {
   }
   uint32_t key = id_of(id);
   if (dbv305__02_del_gktt_by_id(&key, client()) != DBV_OK) {
-    kfgr_status_set_error(r, kNotDeleted);
+    kfgr_status_set_error(r, kH323SubscribersNotDeleted);
     return r;
   }
   r.value = vs_bool_true;
@@ -326,8 +326,8 @@ kfgr_result_t<vs_h323tlninfo_t> kfgr__vs_h323tlninfo_default(vs_h323tlninfo_defa
     }
   }
   std::memcpy(v.tlnrnr.tlnrnr, number.text, strnlen(number.text, 4));
-  g_default = v;
-  r.value = g_default;
+  g_h323_subscribers_default = v;
+  r.value = g_h323_subscribers_default;
   return r;
 }
 
@@ -336,14 +336,14 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_h323tlnsearch_begin(vs_h323tlnsearchfilter_t
   kfgr::ip::SearchCursor cur;
   cur.kind = filter.h323tlnsearch;
   cur.scope = id_of(filter.h323domid);
-  r.value = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
+  r.value = kfgr::ip::search_cookie_write(g_h323_subscribers_cookie, sizeof(g_h323_subscribers_cookie), cur);
   return r;
 }
 
 kfgr_result_t<vs_h323tlnsearchinfolistinfo_t> kfgr__vs_h323tlnsearch_next(vs_h323tlnsearch_next_arg_t arg) {
   kfgr_result_t<vs_h323tlnsearchinfolistinfo_t> r;
   kfgr::ip::SearchCursor cur;
-  if (!kfgr::ip::search_cookie_read(arg.cookie, sizeof(g_cookie), cur)) {
+  if (!kfgr::ip::search_cookie_read(arg.cookie, sizeof(g_h323_subscribers_cookie), cur)) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
@@ -351,7 +351,7 @@ kfgr_result_t<vs_h323tlnsearchinfolistinfo_t> kfgr__vs_h323tlnsearch_next(vs_h32
   uint32_t kind = cur.kind, domain_id = cur.scope;
   uint8_t after[kKeyWidth];
   std::memcpy(after, cur.after, kKeyWidth);
-  uint32_t want = std::min<uint32_t>(arg.n, kListMax);
+  uint32_t want = std::min<uint32_t>(arg.n, kH323SubscribersListMax);
   bool by_domain = kind == VS_H323TLNSEARCH_DOMAIN;
 
   vs_h323dominfo_t domain{};
@@ -372,7 +372,7 @@ kfgr_result_t<vs_h323tlnsearchinfolistinfo_t> kfgr__vs_h323tlnsearch_next(vs_h32
   uint32_t delivered = 0, domain_of_cache = 0;
   vs_h323dominfo_t cached{};
   bool ended = want == 0;
-  std::vector<uint8_t> list(sizeof(dbv_list_t) + kListMax * kEntrySize);
+  std::vector<uint8_t> list(sizeof(dbv_list_t) + kH323SubscribersListMax * kEntrySize);
   while (!ended && delivered < want) {
     uint32_t batch = want - delivered;
     std::fill(list.begin(), list.end(), 0);
@@ -389,7 +389,7 @@ kfgr_result_t<vs_h323tlnsearchinfolistinfo_t> kfgr__vs_h323tlnsearch_next(vs_h32
     for (uint32_t i = 0; i < n && !ended; ++i) {
       const uint8_t* e = list.data() + sizeof(dbv_list_t) + i * kEntrySize;
       const char* rnr = reinterpret_cast<const char*>(e + DBX__A30501_RNR_OFFSET);
-      vs_h323tlninfo_t& v = g_list[delivered];
+      vs_h323tlninfo_t& v = g_h323_subscribers_list[delivered];
       if (by_domain) {
         if (std::strncmp(rnr, prefix.text, std::strlen(prefix.text)) != 0) {
           ended = true;  // the domain's numbers are behind us
@@ -423,10 +423,10 @@ kfgr_result_t<vs_h323tlnsearchinfolistinfo_t> kfgr__vs_h323tlnsearch_next(vs_h32
   }
   cur.first = false;
   std::memcpy(cur.after, after, kKeyWidth);
-  r.value.cookie = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
+  r.value.cookie = kfgr::ip::search_cookie_write(g_h323_subscribers_cookie, sizeof(g_h323_subscribers_cookie), cur);
   r.value.n = delivered;
   r.value.h323tlninfolist.vs_h323tlninfolist_t_len = delivered;
-  r.value.h323tlninfolist.vs_h323tlninfolist_t_val = g_list;
+  r.value.h323tlninfolist.vs_h323tlninfolist_t_val = g_h323_subscribers_list;
   return r;
 }
 

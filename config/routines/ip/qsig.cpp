@@ -9,18 +9,18 @@ using namespace kfgr::ip;
 
 namespace {
 
-constexpr uint32_t kChannels = 5;
+constexpr uint32_t kQsigChannels = 5;
 constexpr uint32_t kNoMemory = 30;
 constexpr uint32_t kNoSuperior = 16;
-constexpr uint32_t kNoFreeId = 174;
+constexpr uint32_t kQsigNoFreeId = 174;
 constexpr uint32_t kTooShort = 108;
 constexpr uint32_t kOverDialling = 107;
-constexpr uint32_t kNotDeleted = 226;
+constexpr uint32_t kQsigNotDeleted = 226;
 constexpr uint32_t kBadAddress = 284;
 constexpr uint8_t kPortTypeQsig = 19;
-constexpr size_t kNameWidth = sizeof(vs_qsigipname_t::qsigipname);  // 24 characters, no terminator
-constexpr uint32_t kListMax = 10;
-constexpr size_t kModuleRedundancy = 45;
+constexpr size_t kQsigNameWidth = sizeof(vs_qsigipname_t::qsigipname);  // 24 characters, no terminator
+constexpr uint32_t kQsigListMax = 10;
+constexpr size_t kQsigModuleRedundancy = 45;
 
 uint8_t layer3_of(vs_fvlayer_t f) { return f == VS_FVLAYER_XXM ? 1 : 2; }
 
@@ -58,7 +58,7 @@ void port_fill(uint8_t* rec, const vs_ipbndlinfo_t& b, const char euro[28]) {
 void trunk_fill(uint8_t* t, const vs_qsigipinfo2_t& in, const char euro[28]) {
   const vs_ipbndlinfo_t& b = in.ipbndlinfo;
   std::memset(t + DBX__A07001_ANSCHLUSS_RNR_OFFSET, 0, 28);
-  std::memcpy(t + DBX__A07001_ANSCHLUSS_RNR_OFFSET, in.name.qsigipname, strnlen(in.name.qsigipname, kNameWidth));
+  std::memcpy(t + DBX__A07001_ANSCHLUSS_RNR_OFFSET, in.name.qsigipname, strnlen(in.name.qsigipname, kQsigNameWidth));
   std::memcpy(t + DBX__A07001_EURO_RNR_OFFSET, euro, 28);
   put_u32(t, DBX__A07001_IP_KEEP_ALIVE_OFFSET, b.betriebsart == VS_BETRIEBSART_NICHT_DAUERAKTIV ? 0 : b.keepalive);
   t[DBX__A07001_BER_AMT_OFFSET] = static_cast<uint8_t>(b.amtsber);
@@ -134,7 +134,7 @@ uint32_t channel_create(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot,
   c.slot = slot;
   c.trunk_group_nr = trunk_nr;
   c.last_k = 255;
-  c.none = kNoFreeId;
+  c.none = kQsigNoFreeId;
   c.port_type = kPortTypeQsig;
   c.layer_12 = static_cast<uint8_t>(b.betriebsart);
   c.prot_std = static_cast<uint8_t>(b.protokoll);
@@ -159,8 +159,8 @@ uint32_t channel_create(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot,
   return ip_channel_create(c);
 }
 
-uint32_t create_steps(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot, const uint8_t partner[4],
-                      Created& out) {
+uint32_t qsig_create_steps(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot, const uint8_t partner[4],
+                           Created& out) {
   const vs_ipbndlinfo_t& ib = in.ipbndlinfo;
   vs_bndlinfo2_t b{};
   b.xltgtyp = ib.xltgtyp;
@@ -168,8 +168,8 @@ uint32_t create_steps(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot, c
   b.vkr = ib.vkr;
   b.bndlnr = ib.bndlnr;
   b.fvlayer = ib.fvlayer;
-  static_assert(sizeof(b.gegenanlage) >= kNameWidth, "partner name fits the location");
-  std::memcpy(&b.gegenanlage, in.name.qsigipname, strnlen(in.name.qsigipname, kNameWidth));
+  static_assert(sizeof(b.gegenanlage) >= kQsigNameWidth, "partner name fits the location");
+  std::memcpy(&b.gegenanlage, in.name.qsigipname, strnlen(in.name.qsigipname, kQsigNameWidth));
   b.anzbelkz = 1;
   b.arrbelkz[0] = in.belkzinfo_default.belkz;
   b.reserve2 = ib.reserve1;
@@ -194,7 +194,7 @@ uint32_t create_steps(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot, c
 
   uint8_t local[4] = {};
   if (!addr_bytes(in.bg_ipaddr, local)) return kProgramError;
-  for (uint32_t k = 0; k < kChannels; ++k)
+  for (uint32_t k = 0; k < kQsigChannels; ++k)
     if (uint32_t st = channel_create(in, frame, slot, k, local, partner, euro, out.nr)) return st;
   if (read_trunk(out.nr, t) != DBV_OK) return kViewFailed;
   if (!kfgr_route_chain_ip_update(out.id, settings_of(in, partner))) return kProgramError;
@@ -203,7 +203,7 @@ uint32_t create_steps(const vs_qsigipinfo2_t& in, uint8_t frame, uint8_t slot, c
 
 uint32_t channels_remove(uint32_t trunk_id) {
   uint32_t st = ip_channels_remove(trunk_id);
-  return st == kChannelNotRemoved ? kNotDeleted : st;
+  return st == kChannelNotRemoved ? kQsigNotDeleted : st;
 }
 
 // Operating state of the channels' ports, in list order.
@@ -235,7 +235,7 @@ uint32_t read_connection(uint32_t id, vs_qsigipinfo2_t& v) {
   char text[29] = {};
   std::memcpy(text, t + DBX__A07001_ANSCHLUSS_RNR_OFFSET, 28);
   intrnr_split(bi.intrnr, text);
-  std::memcpy(v.name.qsigipname, text, strnlen(text, kNameWidth));
+  std::memcpy(v.name.qsigipname, text, strnlen(text, kQsigNameWidth));
   std::memcpy(text, t + DBX__A07001_EURO_RNR_OFFSET, 28);
   intrnr_split(bi.eurornr, text);
   bi.protokoll = static_cast<vs_protokoll_t>(t[DBX__A07001_PROT_STANDARD_OFFSET]);
@@ -306,7 +306,7 @@ uint32_t read_connection(uint32_t id, vs_qsigipinfo2_t& v) {
   return 0;
 }
 
-uint32_t change_steps(const vs_qsigipinfo2_t& in, uint32_t id, const uint8_t partner[4]) {
+uint32_t qsig_change_steps(const vs_qsigipinfo2_t& in, uint32_t id, const uint8_t partner[4]) {
   std::vector<uint8_t> list;
   uint32_t count = 0;
   if (uint32_t st = channels_list(id, list, &count)) return st == kMissing ? kViewFailed : st;
@@ -368,10 +368,10 @@ void forget_code(const vs_tlnrnr_t& code, bool known) {
   if (!known) kfgr_rnrtab_remove(code.tlnrnr, 3);
 }
 
-vs_qsigipinfo2_t g_default, g_info, g_stored;
-vs_qsigipinfo_t g_bw;
-vs_qsigipinfo_t g_list[kListMax];
-uint8_t g_state[8];  // {first, last trunk-group number looked at}
+vs_qsigipinfo2_t g_qsig_default, g_qsig_info, g_stored;
+vs_qsigipinfo_t g_qsig_bw;
+vs_qsigipinfo_t g_qsig_list[kQsigListMax];
+uint8_t g_qsig_state[8];  // {first, last trunk-group number looked at}
 
 // Bandwidth of n connections in kbit/s, by the one rule of every VoIP bandwidth.
 uint32_t qsigip_bandwidth(uint32_t codec, uint32_t packet, uint32_t n) {
@@ -392,7 +392,7 @@ kfgr_result_t<vs_qsigipinfo2_t> kfgr__vs_qsigip_create2(vs_qsigipinfo2_t in) {
   uint8_t frame = m[DBX__A01201_RAHMENNR_OFFSET], slot = m[DBX__A01201_EINBAUPLATZ_OFFSET];
   uint32_t free_ports = 0;
   uint32_t st = ip_free_port_count(frame, slot, &free_ports);
-  if (!st && free_ports < kChannels) st = kNoFreeId;
+  if (!st && free_ports < kQsigChannels) st = kQsigNoFreeId;
   uint8_t partner[4] = {};
   if (!st) st = input_check(in, partner);
   if (!st) st = seizure_check(in.belkzinfo_default.belkz);
@@ -409,7 +409,7 @@ kfgr_result_t<vs_qsigipinfo2_t> kfgr__vs_qsigip_create2(vs_qsigipinfo2_t in) {
   }
   bool code_known = kfgr_rnrtab_contains(in.belkzinfo_default.belkz.tlnrnr, 3);
   Created c;
-  st = create_steps(in, frame, slot, partner, c);
+  st = qsig_create_steps(in, frame, slot, partner, c);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
     tx.abort();
@@ -442,7 +442,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_qsigip_delete(vs_id_t id_in) {
   uint32_t st = channels_remove(id);
   if (!st) {
     auto d = kfgr__vs_bndl_delete(id_in);
-    if (!d.ok) st = kNotDeleted;
+    if (!d.ok) st = kQsigNotDeleted;
   }
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
@@ -456,11 +456,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_qsigip_delete(vs_id_t id_in) {
 
 kfgr_result_t<vs_qsigipinfo2_t> kfgr__vs_qsigipinfo2_get(vs_id_t id) {
   kfgr_result_t<vs_qsigipinfo2_t> r;
-  if (uint32_t st = read_connection(id_of(id), g_info)) {
+  if (uint32_t st = read_connection(id_of(id), g_qsig_info)) {
     kfgr_status_set_error(r, st);
     return r;
   }
-  r.value = g_info;
+  r.value = g_qsig_info;
   return r;
 }
 
@@ -482,7 +482,7 @@ kfgr_result_t<vs_qsigipinfo2_t> kfgr__vs_qsigipinfo2_set(vs_qsigipinfo2_t in) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
-  uint32_t st = change_steps(in, id, partner);
+  uint32_t st = qsig_change_steps(in, id, partner);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
     tx.abort();
@@ -498,19 +498,19 @@ kfgr_result_t<vs_qsigipinfo2_t> kfgr__vs_qsigipinfo2_set(vs_qsigipinfo2_t in) {
 
 kfgr_result_t<vs_qsigipinfo_t> kfgr__vs_qsigipbw_get(vs_qsigipinfo_t in) {
   kfgr_result_t<vs_qsigipinfo_t> r;
-  g_bw = vs_qsigipinfo_t{};
+  g_qsig_bw = vs_qsigipinfo_t{};
   uint32_t packet = in.packetsize > 0 ? static_cast<uint32_t>(in.packetsize) : 0;
   if (in.guetekontext == 1) {
-    g_bw.bandbreite = kfgr_voip_bandwidth_calc(in.voipcodec, packet, in.maxipconn, 1);
-    g_bw.maxipconn = in.maxipconn;
+    g_qsig_bw.bandbreite = kfgr_voip_bandwidth_calc(in.voipcodec, packet, in.maxipconn, 1);
+    g_qsig_bw.maxipconn = in.maxipconn;
   } else if (in.guetekontext == 2) {
-    g_bw.maxipconn = kfgr_voip_bandwidth_calc(in.voipcodec, packet, in.bandbreite, 2);
-    g_bw.bandbreite = in.bandbreite;
+    g_qsig_bw.maxipconn = kfgr_voip_bandwidth_calc(in.voipcodec, packet, in.bandbreite, 2);
+    g_qsig_bw.bandbreite = in.bandbreite;
   } else {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
-  r.value = g_bw;
+  r.value = g_qsig_bw;
   return r;
 }
 
@@ -525,7 +525,7 @@ kfgr_result_t<vs_qsigipinfo2_t> kfgr__vs_qsigipinfo2_default(vs_qsigipinfo2_defa
     vs_bg_t e = bgs.value.vs_bglist_t_val[0];
     uint8_t key[2] = {static_cast<uint8_t>(e.r), static_cast<uint8_t>(e.e)};
     uint8_t m[kModuleSize];
-    if (dbv012__01_get_baugruppe(key, m, client()) != DBV_OK || m[kModuleRedundancy] != 0) continue;
+    if (dbv012__01_get_baugruppe(key, m, client()) != DBV_OK || m[kQsigModuleRedundancy] != 0) continue;
     v.bg = e;
     found = true;
     break;
@@ -576,8 +576,8 @@ kfgr_result_t<vs_qsigipinfo2_t> kfgr__vs_qsigipinfo2_default(vs_qsigipinfo2_defa
   std::memcpy(v.belkzinfo_default.belkz.tlnrnr, number.value.text, strnlen(number.value.text, 4));
   v.codecinfo = codec_factory(VS_CODECCONTEXT_QSIGIP);
   v.codecinfo.oblig = VS_TRISTATE_OFF;
-  g_default = v;
-  r.value = g_default;
+  g_qsig_default = v;
+  r.value = g_qsig_default;
   return r;
 }
 
@@ -587,25 +587,25 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_qsigipsearch_begin(vs_qsigipsearchfilter_t f
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
-  std::memset(g_state, 0, sizeof(g_state));
-  put_u32(g_state, 0, 1);
-  r.value.cookie.cookie_len = sizeof(g_state);
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_state);
+  std::memset(g_qsig_state, 0, sizeof(g_qsig_state));
+  put_u32(g_qsig_state, 0, 1);
+  r.value.cookie.cookie_len = sizeof(g_qsig_state);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_qsig_state);
   return r;
 }
 
 kfgr_result_t<vs_qsigipsearchinfolistinfo_t> kfgr__vs_qsigipsearch_next(vs_qsigipsearch_next_arg_t arg) {
   kfgr_result_t<vs_qsigipsearchinfolistinfo_t> r;
   const char* c = arg.cookie.cookie.cookie_val;
-  if (!c || arg.cookie.cookie.cookie_len != sizeof(g_state)) {
+  if (!c || arg.cookie.cookie.cookie_len != sizeof(g_qsig_state)) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
-  uint8_t state[sizeof(g_state)];
+  uint8_t state[sizeof(g_qsig_state)];
   std::memcpy(state, c, sizeof(state));
   bool first = get_u32(state, 0) != 0;
   uint8_t after = state[4];
-  uint32_t want = std::min<uint32_t>(arg.n ? arg.n : kListMax, kListMax);
+  uint32_t want = std::min<uint32_t>(arg.n ? arg.n : kQsigListMax, kQsigListMax);
   uint32_t delivered = 0;
   bool done = false;
   std::vector<uint8_t> list(sizeof(dbv_list_t) + 10 * kTrunkSize);
@@ -628,18 +628,18 @@ kfgr_result_t<vs_qsigipsearchinfolistinfo_t> kfgr__vs_qsigipsearch_next(vs_qsigi
       if (t_type(t) != VS_XLTGTYP_QSIGIP) continue;
       vs_qsigipinfo2_t v;
       if (read_connection(t_id(t), v) != 0) continue;  // only connections that read completely
-      std::memcpy(&g_list[delivered++], &v, sizeof(vs_qsigipinfo_t));
+      std::memcpy(&g_qsig_list[delivered++], &v, sizeof(vs_qsigipinfo_t));
     }
     if (n == 0) break;
   }
-  std::memset(g_state, 0, sizeof(g_state));
-  put_u32(g_state, 0, first ? 1 : 0);
-  g_state[4] = after;
-  r.value.cookie.cookie.cookie_len = sizeof(g_state);
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_state);
+  std::memset(g_qsig_state, 0, sizeof(g_qsig_state));
+  put_u32(g_qsig_state, 0, first ? 1 : 0);
+  g_qsig_state[4] = after;
+  r.value.cookie.cookie.cookie_len = sizeof(g_qsig_state);
+  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_qsig_state);
   r.value.n = delivered;
   r.value.qsigipinfolist.vs_qsigipinfolist_t_len = delivered;
-  r.value.qsigipinfolist.vs_qsigipinfolist_t_val = g_list;
+  r.value.qsigipinfolist.vs_qsigipinfolist_t_val = g_qsig_list;
   return r;
 }
 

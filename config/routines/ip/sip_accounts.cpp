@@ -39,7 +39,7 @@ void rule_key(uint8_t key[kRuleKeySize], uint32_t provider_id, const char* numbe
 }
 
 // Counts the accounts of the system (at most 100); a failed download counts as full.
-uint32_t account_count(bool failure_is_full) {
+uint32_t sip_accounts_account_count(bool failure_is_full) {
   std::vector<uint8_t> list(sizeof(dbv_list_t) + kAccountsMax * kAccountSize);
   put_u16(list.data(), 0, static_cast<uint16_t>(std::min<size_t>(list.size(), 0x7FFF)));
   uint32_t id = 0;
@@ -113,12 +113,12 @@ bool rule_number_valid(const char* s) {
   return true;
 }
 
-Checked check(uint32_t context, const vs_sipaccountinfo_t& in, uint8_t* provider_out = nullptr) {
+Checked sip_accounts_check(uint32_t context, const vs_sipaccountinfo_t& in, uint8_t* provider_out = nullptr) {
   Checked c;
   bool change = context == VS_SIPACCOUNTINFOCHECKCONTEXT_CHANGE;
   bool is_new = context == VS_SIPACCOUNTINFOCHECKCONTEXT_NEW;
   uint32_t own = change ? id_of(in.id) : 0;
-  if (!change && account_count(true) >= kAccountsMax) {
+  if (!change && sip_accounts_account_count(true) >= kAccountsMax) {
     c.status = kMaximum;
     return c;
   }
@@ -212,17 +212,17 @@ uint32_t rules_delete(uint32_t account_id, uint32_t provider_id) {
   return 0;
 }
 
-uint32_t status_of(uint32_t res) { return res == DBV_NOT_FOUND ? kMissing : kViewFailed; }
+uint32_t sip_accounts_status_of(uint32_t res) { return res == DBV_NOT_FOUND ? kMissing : kViewFailed; }
 
-vs_sipaccountinfo_t g_info, g_default, g_created, g_set;
-vs_sipaccountinfo_t g_list[10];
-uint8_t g_cookie[20];
+vs_sipaccountinfo_t g_sip_accounts_info, g_sip_accounts_default, g_sip_accounts_created, g_sip_accounts_set;
+vs_sipaccountinfo_t g_sip_accounts_list[10];
+uint8_t g_sip_accounts_cookie[20];
 
 }  // namespace
 
 kfgr_result_t<vs_sipaccountinfocheck_t> kfgr__vs_sipaccountinfo_check(vs_sipaccountinfo_check_arg_t arg) {
   kfgr_result_t<vs_sipaccountinfocheck_t> r;
-  Checked c = check(arg.context, arg.sipaccountinfo);
+  Checked c = sip_accounts_check(arg.context, arg.sipaccountinfo);
   if (c.status) {
     kfgr_status_set_error(r, c.status);
     return r;
@@ -235,7 +235,7 @@ kfgr_result_t<vs_sipaccountinfocheck_t> kfgr__vs_sipaccountinfo_check(vs_sipacco
 kfgr_result_t<vs_sipaccountinfo_t> kfgr__vs_sipaccount_create(vs_sipaccountinfo_t in) {
   kfgr_result_t<vs_sipaccountinfo_t> r;
   uint8_t p[kProviderSize];
-  Checked c = check(VS_SIPACCOUNTINFOCHECKCONTEXT_NEW, in, p);
+  Checked c = sip_accounts_check(VS_SIPACCOUNTINFOCHECKCONTEXT_NEW, in, p);
   if (c.status || c.code) {
     kfgr_status_set_error_at(r, c.status ? c.status : kBadInput, static_cast<uint8_t>(c.index));
     return r;
@@ -262,9 +262,9 @@ kfgr_result_t<vs_sipaccountinfo_t> kfgr__vs_sipaccount_create(vs_sipaccountinfo_
     kfgr_status_set_error(r, st);
     return r;
   }
-  g_created = in;
-  g_created.id = make_id(id);
-  r.value = g_created;
+  g_sip_accounts_created = in;
+  g_sip_accounts_created.id = make_id(id);
+  r.value = g_sip_accounts_created;
   return r;
 }
 
@@ -274,16 +274,16 @@ kfgr_result_t<vs_sipaccountinfo_t> kfgr__vs_sipaccountinfo_default(vs_id_t provi
   uint8_t p[kProviderSize];
   uint32_t res = dbv380__01_get_sip_provider(&pid, p, client());
   if (res != DBV_OK) {
-    kfgr_status_set_error(r, status_of(res));
+    kfgr_status_set_error(r, sip_accounts_status_of(res));
     return r;
   }
   vs_sipaccountinfo_t v{};
   std::snprintf(v.accountname.sipaccountname, sizeof(v.accountname.sipaccountname), "SIP-Account %u",
-                account_count(false) + 1);
+                sip_accounts_account_count(false) + 1);
   v.providerid = provider;
   v.active = vs_bool_true;
-  g_default = v;
-  r.value = g_default;
+  g_sip_accounts_default = v;
+  r.value = g_sip_accounts_default;
   return r;
 }
 
@@ -295,7 +295,7 @@ kfgr_result_t<vs_sipaccountinfo_t> kfgr__vs_sipaccountinfo_get(vs_id_t id_in) {
   uint32_t pid = res == DBV_OK ? get_u32(a, DBX__A38101_PROVIDER_ID_OFFSET) : 0;
   if (res == DBV_OK) res = dbv380__01_get_sip_provider(&pid, p, client());
   if (res != DBV_OK) {
-    kfgr_status_set_error(r, status_of(res));
+    kfgr_status_set_error(r, sip_accounts_status_of(res));
     return r;
   }
   vs_sipaccountinfo_t v{};
@@ -327,15 +327,15 @@ kfgr_result_t<vs_sipaccountinfo_t> kfgr__vs_sipaccountinfo_get(vs_id_t id_in) {
     const uint8_t* d = a + DBX__A38101_RNR_LISTE_OFFSET + 9 * i;
     if (d[0]) text_get(v.arrdurchwahl[n++].tlnrnr, 8, d, 9);
   }
-  g_info = v;
-  r.value = g_info;
+  g_sip_accounts_info = v;
+  r.value = g_sip_accounts_info;
   return r;
 }
 
 kfgr_result_t<vs_sipaccountinfo_t> kfgr__vs_sipaccountinfo_set(vs_sipaccountinfo_t in) {
   kfgr_result_t<vs_sipaccountinfo_t> r;
   uint8_t p[kProviderSize];
-  Checked c = check(VS_SIPACCOUNTINFOCHECKCONTEXT_CHANGE, in, p);
+  Checked c = sip_accounts_check(VS_SIPACCOUNTINFOCHECKCONTEXT_CHANGE, in, p);
   if (c.status || c.code) {
     kfgr_status_set_error_at(r, c.status ? c.status : kBadInput, static_cast<uint8_t>(c.index));
     return r;
@@ -344,7 +344,7 @@ kfgr_result_t<vs_sipaccountinfo_t> kfgr__vs_sipaccountinfo_set(vs_sipaccountinfo
   uint8_t a[kAccountSize];
   uint32_t res = dbv381__01_get_sip_account(&id, a, client());
   if (res != DBV_OK) {
-    kfgr_status_set_error(r, status_of(res));
+    kfgr_status_set_error(r, sip_accounts_status_of(res));
     return r;
   }
   // The account stays with the provider it was created for.
@@ -367,8 +367,8 @@ kfgr_result_t<vs_sipaccountinfo_t> kfgr__vs_sipaccountinfo_set(vs_sipaccountinfo
     kfgr_status_set_error(r, st);
     return r;
   }
-  g_set = in;
-  r.value = g_set;
+  g_sip_accounts_set = in;
+  r.value = g_sip_accounts_set;
   return r;
 }
 
@@ -378,7 +378,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sipaccount_delete(vs_id_t id_in) {
   uint8_t a[kAccountSize], p[kProviderSize];
   uint32_t res = dbv381__01_get_sip_account(&id, a, client());
   if (res != DBV_OK) {
-    kfgr_status_set_error(r, status_of(res));
+    kfgr_status_set_error(r, sip_accounts_status_of(res));
     return r;
   }
   uint32_t pid = get_u32(a, DBX__A38101_PROVIDER_ID_OFFSET);
@@ -410,14 +410,14 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_sipaccountsearch_begin(vs_sipaccountsearchfi
   kfgr::ip::SearchCursor cur;
   cur.kind = filter.sipaccountsearch;
   cur.scope = id_of(filter.sipproviderid);
-  r.value = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
+  r.value = kfgr::ip::search_cookie_write(g_sip_accounts_cookie, sizeof(g_sip_accounts_cookie), cur);
   return r;
 }
 
 kfgr_result_t<vs_sipaccountsearchinfolistinfo_t> kfgr__vs_sipaccountsearch_next(vs_cookie_t cookie, unsigned int n) {
   kfgr_result_t<vs_sipaccountsearchinfolistinfo_t> r;
   kfgr::ip::SearchCursor cur;
-  if (!kfgr::ip::search_cookie_read(cookie, sizeof(g_cookie), cur)) {
+  if (!kfgr::ip::search_cookie_read(cookie, sizeof(g_sip_accounts_cookie), cur)) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
@@ -456,9 +456,9 @@ kfgr_result_t<vs_sipaccountsearchinfolistinfo_t> kfgr__vs_sipaccountsearch_next(
       std::memcpy(after + 4, a + DBX__A38101_ID_OFFSET, 4);
       auto got_one = kfgr__vs_sipaccountinfo_get(make_id(get_u32(a, DBX__A38101_ID_OFFSET)));
       if (!got_one.ok) continue;
-      g_list[delivered] = got_one.value;
+      g_sip_accounts_list[delivered] = got_one.value;
       // Lists never carry the password.
-      std::memset(g_list[delivered].password.sipaccountpassword, 0, sizeof(g_list[delivered].password));
+      std::memset(g_sip_accounts_list[delivered].password.sipaccountpassword, 0, sizeof(g_sip_accounts_list[delivered].password));
       ++delivered;
     }
     if (got < want) break;
@@ -466,10 +466,10 @@ kfgr_result_t<vs_sipaccountsearchinfolistinfo_t> kfgr__vs_sipaccountsearch_next(
   cur.first = false;
   std::memset(cur.after, 0, sizeof(cur.after));
   std::memcpy(cur.after, after, 8);
-  r.value.cookie = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
+  r.value.cookie = kfgr::ip::search_cookie_write(g_sip_accounts_cookie, sizeof(g_sip_accounts_cookie), cur);
   r.value.n = delivered;
   r.value.sipaccountinfolist.vs_sipaccountinfolist_t_len = delivered;
-  r.value.sipaccountinfolist.vs_sipaccountinfolist_t_val = g_list;
+  r.value.sipaccountinfolist.vs_sipaccountinfolist_t_val = g_sip_accounts_list;
   return r;
 }
 

@@ -10,8 +10,8 @@ using namespace kfgr::ip;
 namespace {
 
 constexpr uint32_t kProvidersMax = 10;
-constexpr uint32_t kChannels = 5;
-constexpr uint32_t kObjectGone = 214;
+constexpr uint32_t kSipProvidersChannels = 5;
+constexpr uint32_t kSipProvidersObjectGone = 214;
 constexpr uint32_t kNoConnections = 442;
 constexpr uint32_t kNoFreeConnections = 443;
 constexpr uint32_t kNoFreeNumber = 444;
@@ -31,7 +31,7 @@ constexpr uint32_t kCodeAccessCode = 0x4000;
 constexpr uint32_t kCodeTenant = 0x10000;
 constexpr uint32_t kCodeProxyPort = 0x20000;
 
-struct Checked {
+struct SipProvidersChecked {
   uint32_t status = 0;  // a status ends the routine
   uint32_t code = 0;    // else the check code (0 valid)
 };
@@ -105,8 +105,8 @@ uint32_t access_code_check(const char* code, bool change, uint32_t trunk_id) {
   }
 }
 
-Checked check(uint32_t context, const vs_sipproviderinfo_t& in) {
-  Checked c;
+SipProvidersChecked sip_providers_check(uint32_t context, const vs_sipproviderinfo_t& in) {
+  SipProvidersChecked c;
   bool change = context == VS_SIPPROVIDERINFOCHECKCONTEXT_CHANGE;
   if (context != VS_SIPPROVIDERINFOCHECKCONTEXT_NEW && !change) {
     c.status = kBadInput;
@@ -262,7 +262,7 @@ uint32_t channels_create(uint8_t frame, uint8_t slot, uint8_t trunk_nr, const ch
   char local[16] = "127.0.0.1";
   uint8_t addr[4];
   if (!kfgr_ipaddr_convert(cs, local, addr)) return kConvertFailed;
-  for (uint32_t n = 1; n <= kChannels; ++n) {
+  for (uint32_t n = 1; n <= kSipProvidersChannels; ++n) {
     std::memset(c.trunk, 0, sizeof(c.trunk));
     std::memcpy(c.trunk + DBX__A30001_IP_ADDRESS_OFFSET, addr, 4);
     std::memcpy(c.trunk + DBX__A30001_PARTNER_IP_ADDR_OFFSET, addr, 4);
@@ -281,7 +281,7 @@ uint32_t channels_create(uint8_t frame, uint8_t slot, uint8_t trunk_nr, const ch
   return 0;
 }
 
-void record_fill(uint8_t* p, const vs_sipproviderinfo_t& in, uint32_t id) {
+void sip_providers_record_fill(uint8_t* p, const vs_sipproviderinfo_t& in, uint32_t id) {
   std::memset(p, 0, kProviderSize);
   put_u32(p, DBX__A38001_ID_OFFSET, id);
   p[DBX__A38001_ACCOUNT_SELECTION_OFFSET] = static_cast<uint8_t>(in.selection);
@@ -296,7 +296,7 @@ void record_fill(uint8_t* p, const vs_sipproviderinfo_t& in, uint32_t id) {
   p[DBX__A38001_STUN_REQ_SWITCH_OFFSET] = static_cast<uint8_t>(in.stunrequest);
 }
 
-uint32_t create_steps(vs_sipproviderinfo_t& in, uint8_t frame, uint8_t slot) {
+uint32_t sip_providers_create_steps(vs_sipproviderinfo_t& in, uint8_t frame, uint8_t slot) {
   vs_bndlinfo2_t b{};
   b.xltgtyp = VS_XLTGTYP_SIP;
   b.antyp = VS_ANTYP_FV;
@@ -350,7 +350,7 @@ uint32_t create_steps(vs_sipproviderinfo_t& in, uint8_t frame, uint8_t slot) {
   in.bndlinfo.bndlid = in.id;
   in.bndlinfo.bndlnr = nr;
   uint8_t p[kProviderSize];
-  record_fill(p, in, trunk_id);
+  sip_providers_record_fill(p, in, trunk_id);
   return dbv380__01_crt_sip_provider(p, client()) == DBV_OK ? 0 : kViewFailed;
 }
 
@@ -378,15 +378,15 @@ uint32_t accounts_delete(uint32_t provider_id) {
   return 0;
 }
 
-vs_sipproviderinfo_t g_info, g_default, g_created;
-vs_sipproviderinfo_t g_list[10];
-uint8_t g_cookie[16];
+vs_sipproviderinfo_t g_sip_providers_info, g_sip_providers_default, g_sip_providers_created;
+vs_sipproviderinfo_t g_sip_providers_list[10];
+uint8_t g_sip_providers_cookie[16];
 
 }  // namespace
 
 kfgr_result_t<vs_sipproviderinfocheck_t> kfgr__vs_sipproviderinfo_check(vs_sipproviderinfo_check_arg_t arg) {
   kfgr_result_t<vs_sipproviderinfocheck_t> r;
-  Checked c = check(arg.context, arg.sipproviderinfo);
+  SipProvidersChecked c = sip_providers_check(arg.context, arg.sipproviderinfo);
   if (c.status) {
     kfgr_status_set_error(r, c.status);
     return r;
@@ -404,11 +404,11 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipprovider_create(vs_sipproviderin
     return r;
   }
   uint8_t frame = m[DBX__A01201_RAHMENNR_OFFSET], slot = m[DBX__A01201_EINBAUPLATZ_OFFSET];
-  Checked c = check(VS_SIPPROVIDERINFOCHECKCONTEXT_NEW, in);
+  SipProvidersChecked c = sip_providers_check(VS_SIPPROVIDERINFOCHECKCONTEXT_NEW, in);
   uint32_t st = c.status ? c.status : code_status(c.code, false);
   uint32_t ports = 0;
   if (!st) st = ip_free_port_count(frame, slot, &ports);
-  if (!st && ports < kChannels) st = kNoConnections;
+  if (!st && ports < kSipProvidersChannels) st = kNoConnections;
   if (st) {
     kfgr_status_set_error(r, st);
     return r;
@@ -419,7 +419,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipprovider_create(vs_sipproviderin
     return r;
   }
   bool code_known = kfgr_rnrtab_contains(in.arrbelkz[0].tlnrnr, 3);
-  st = create_steps(in, frame, slot);
+  st = sip_providers_create_steps(in, frame, slot);
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {
     tx.abort();
@@ -427,8 +427,8 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipprovider_create(vs_sipproviderin
     kfgr_status_set_error(r, st);
     return r;
   }
-  g_created = in;
-  r.value = g_created;
+  g_sip_providers_created = in;
+  r.value = g_sip_providers_created;
   return r;
 }
 
@@ -522,8 +522,8 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_get(vs_id_t id_in) 
   uint8_t nr = t_nr(t);
   if (member_list(dbv070__07_get_bndl_ass_firma_id, &nr, 4, 8, tenants, &n) == DBV_OK && n)
     v.faid_default = make_id(get_u32(member_at(tenants, 4, 0), 0));
-  g_info = v;
-  r.value = g_info;
+  g_sip_providers_info = v;
+  r.value = g_sip_providers_info;
   return r;
 }
 
@@ -535,7 +535,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_set(vs_sipprovideri
     kfgr_status_set_error(r, kMissing);
     return r;
   }
-  Checked c = check(VS_SIPPROVIDERINFOCHECKCONTEXT_CHANGE, in);
+  SipProvidersChecked c = sip_providers_check(VS_SIPPROVIDERINFOCHECKCONTEXT_CHANGE, in);
   if (uint32_t st = c.status ? c.status : code_status(c.code, true)) {
     kfgr_status_set_error(r, st);
     return r;
@@ -546,7 +546,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_set(vs_sipprovideri
     kfgr_status_set_error(r, res == DBV_NOT_FOUND ? kMissing : kViewFailed);
     return r;
   }
-  record_fill(now, in, id);
+  sip_providers_record_fill(now, in, id);
   now[DBX__A38001_ACCOUNT_SELECTION_OFFSET] = old[DBX__A38001_ACCOUNT_SELECTION_OFFSET];
   struct Field {
     size_t offset, width;
@@ -590,7 +590,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sipprovider_delete(vs_id_t id_in) {
   uint32_t id = id_of(id_in);
   uint8_t p[kProviderSize];
   if (dbv380__01_get_sip_provider(&id, p, client()) != DBV_OK) {
-    kfgr_status_set_error(r, kObjectGone);
+    kfgr_status_set_error(r, kSipProvidersObjectGone);
     return r;
   }
   kfgr_transaction tx;
@@ -635,7 +635,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_default() {
       uint8_t m[kModuleSize];
       uint32_t ports = 0;
       if (dbv012__01_get_baugruppe_by_id(&bgid, m, client()) != DBV_OK || m[kModuleByte45] != 0 ||
-          ip_free_port_count(static_cast<uint8_t>(e.r), static_cast<uint8_t>(e.e), &ports) || ports < kChannels)
+          ip_free_port_count(static_cast<uint8_t>(e.r), static_cast<uint8_t>(e.e), &ports) || ports < kSipProvidersChannels)
         continue;
       found = true;
       v.bg = e;
@@ -682,21 +682,21 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_default() {
   v.bndlinfo.konfig = VS_KONFIG_PTP;
   v.bndlinfo.amtsber = VS_AMTSBER_STUFE7;
   v.bndlinfo.fvlayer = VS_FVLAYER_XXM;
-  g_default = v;
-  r.value = g_default;
+  g_sip_providers_default = v;
+  r.value = g_sip_providers_default;
   return r;
 }
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_sipprovidersearch_begin(vs_sipprovidersearchfilter_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  r.value = kfgr::ip::search_cookie_begin(g_cookie, sizeof(g_cookie), filter.sipprovidersearch, id_of(filter.bgid));
+  r.value = kfgr::ip::search_cookie_begin(g_sip_providers_cookie, sizeof(g_sip_providers_cookie), filter.sipprovidersearch, id_of(filter.bgid));
   return r;
 }
 
 kfgr_result_t<vs_sipprovidersearchinfolistinfo_t> kfgr__vs_sipprovidersearch_next(vs_cookie_t cookie, unsigned int n) {
   kfgr_result_t<vs_sipprovidersearchinfolistinfo_t> r;
   kfgr::ip::SearchCursor cur;
-  if (!kfgr::ip::search_cookie_read(cookie, sizeof(g_cookie), cur, true)) {
+  if (!kfgr::ip::search_cookie_read(cookie, sizeof(g_sip_providers_cookie), cur, true)) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
@@ -720,15 +720,15 @@ kfgr_result_t<vs_sipprovidersearchinfolistinfo_t> kfgr__vs_sipprovidersearch_nex
       auto p = kfgr__vs_sipproviderinfo_get(make_id(pid));
       if (!p.ok) continue;
       if (kind == VS_SIPPROVIDERSEARCH_SBG && id_of(p.value.bg.bgid) != bgid) continue;
-      g_list[delivered++] = p.value;
+      g_sip_providers_list[delivered++] = p.value;
     }
     if (got < n) break;
   }
   cur.first = false;
   put_u32(cur.after, 0, after);
-  r.value.cookie = kfgr::ip::search_cookie_write(g_cookie, sizeof(g_cookie), cur);
+  r.value.cookie = kfgr::ip::search_cookie_write(g_sip_providers_cookie, sizeof(g_sip_providers_cookie), cur);
   r.value.n = delivered;
   r.value.sipproviderinfolist.vs_sipproviderinfolist_t_len = delivered;
-  r.value.sipproviderinfolist.vs_sipproviderinfolist_t_val = g_list;
+  r.value.sipproviderinfolist.vs_sipproviderinfolist_t_val = g_sip_providers_list;
   return r;
 }

@@ -18,9 +18,9 @@ using namespace kfgr::keys;
 
 namespace {
 
-constexpr size_t kEg = DBX__R04001_ENDGERAET_SIZE;
+constexpr size_t kAuthorisationsEg = DBX__R04001_ENDGERAET_SIZE;
 
-bool in(uint32_t v, std::initializer_list<uint32_t> set) {
+bool authorisations_in(uint32_t v, std::initializer_list<uint32_t> set) {
   for (uint32_t x : set)
     if (x == v) return true;
   return false;
@@ -28,7 +28,7 @@ bool in(uint32_t v, std::initializer_list<uint32_t> set) {
 
 // The first key of type 1 among one terminal's keys: 1 with its record, 0 when there is none or
 // the keys cannot be read.
-uint32_t own_key_of(const uint8_t eg[kEg], uint8_t t[DBX__R04101_TASTE_SIZE]) {
+uint32_t own_key_of(const uint8_t eg[kAuthorisationsEg], uint8_t t[DBX__R04101_TASTE_SIZE]) {
   dbv_client_t* c = kfgr::client();
   std::vector<uint8_t> block(476, 0);
   platform::put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
@@ -44,12 +44,12 @@ uint32_t own_key_of(const uint8_t eg[kEg], uint8_t t[DBX__R04101_TASTE_SIZE]) {
 
 // The subscriber's own-number key: the terminal's own, or for a member of a parallel connection
 // that joined without keys of its own, the key of the connection's number on another member.
-uint32_t own_key(const uint8_t eg[kEg], uint8_t t[DBX__R04101_TASTE_SIZE]) {
+uint32_t own_key(const uint8_t eg[kAuthorisationsEg], uint8_t t[DBX__R04101_TASTE_SIZE]) {
   if (own_key_of(eg, t)) return 1;
   const uint32_t start = get_u32(eg, DBX__A04001_ID_OFFSET);
   uint32_t next = get_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET);
   for (int i = 0; i < 6 && next != 0 && next != start; ++i) {
-    uint8_t member[kEg];
+    uint8_t member[kAuthorisationsEg];
     if (dbv040__01_get_endgeraet_by_id(&next, member, kfgr::client()) != DBV_OK) return 0;
     if (std::memcmp(member + DBX__A04001_RNR_OFFSET, eg + DBX__A04001_RNR_OFFSET, 4) == 0 && own_key_of(member, t))
       return 1;
@@ -92,14 +92,14 @@ const KeyBer kKeyBers[] = {
 
 // Forbidden authorisations by terminal type; `all` for the types that have none.
 bool forbidden(uint32_t type, uint32_t ber) {
-  if (in(type, {0, 3, 4, 5, 18, 19, 34, 35, 36, 37, 38})) return true;
-  if (type == 2) return in(ber, {0, 16, 36});
-  if (in(type, {13, 15, 16, 17, 29, 40, 41})) return in(ber, {0, 6});
-  if (in(type, {14, 21})) return ber == 0;
-  if (type == 20) return in(ber, {0, 12, 17, 18, 36});
+  if (authorisations_in(type, {0, 3, 4, 5, 18, 19, 34, 35, 36, 37, 38})) return true;
+  if (type == 2) return authorisations_in(ber, {0, 16, 36});
+  if (authorisations_in(type, {13, 15, 16, 17, 29, 40, 41})) return authorisations_in(ber, {0, 6});
+  if (authorisations_in(type, {14, 21})) return ber == 0;
+  if (type == 20) return authorisations_in(ber, {0, 12, 17, 18, 36});
   if (type == 1 || (type >= 6 && type <= 12) || (type >= 22 && type <= 28) || (type >= 30 && type <= 33) ||
       type == 39)
-    return in(ber, {0, 36});
+    return authorisations_in(ber, {0, 36});
   return false;
 }
 
@@ -114,7 +114,7 @@ uint32_t feature_on(uint32_t feature) {
   return dbv005__01_crt_lm(rec, kfgr::client()) == DBV_OK ? 0 : 11;
 }
 
-vs_berinfo2_t g_list[56];
+vs_berinfo2_t g_authorisations_list[56];
 
 // Where a terminal's hotline relation hangs: an MSN terminal itself, else its own-number key (the
 // main-set key of a parallel set).
@@ -127,8 +127,8 @@ HotlineSource hotline_source(const uint8_t* eg, const uint8_t* key) {
 
 kfgr_result_t<vs_berinfo2list_t> kfgr__vs_berinfo2list_get(vs_id_t id) {
   kfgr_result_t<vs_berinfo2list_t> r;
-  std::memset(g_list, 0, sizeof g_list);
-  uint8_t eg[kEg];
+  std::memset(g_authorisations_list, 0, sizeof g_authorisations_list);
+  uint8_t eg[kAuthorisationsEg];
   if (terminal_by_id(id_of(id), eg) != DBV_OK) return kfgr_status_set_error(r, 11), r;
   const uint32_t type = eg[DBX__A04001_TYP_OFFSET];
   const bool own_bytes = type == 2 || type == 18;
@@ -137,7 +137,7 @@ kfgr_result_t<vs_berinfo2list_t> kfgr__vs_berinfo2list_get(vs_id_t id) {
   if (!own_bytes && !has_key) return kfgr_status_set_error(r, 11), r;
   uint32_t n = 0;
   auto add = [&](uint32_t ber, uint32_t enabled) -> vs_berinfo2_t& {
-    vs_berinfo2_t& e = g_list[n++];
+    vs_berinfo2_t& e = g_authorisations_list[n++];
     e.ber = static_cast<vs_ber_t>(ber);
     e.state = static_cast<vs_berstate_t>(enabled ? 1 : 0);
     return e;
@@ -169,17 +169,17 @@ kfgr_result_t<vs_berinfo2list_t> kfgr__vs_berinfo2list_get(vs_id_t id) {
               strnlen(reinterpret_cast<const char*>(eg + DBX__A04001_USER_PASSWORD_OFFSET), 4));
   from(22, 133), from(52, 143), from(53, 144), from(54, 145), from(55, 146), from(56, 147);
   for (uint32_t i = 0; i < n; ++i)
-    if (static_cast<uint32_t>(g_list[i].ber) <= 56 && forbidden(type, g_list[i].ber))
-      g_list[i].state = static_cast<vs_berstate_t>(2);
+    if (static_cast<uint32_t>(g_authorisations_list[i].ber) <= 56 && forbidden(type, g_authorisations_list[i].ber))
+      g_authorisations_list[i].state = static_cast<vs_berstate_t>(2);
   r.value.vs_berinfo2list_t_len = n;
-  r.value.vs_berinfo2list_t_val = g_list;
+  r.value.vs_berinfo2list_t_val = g_authorisations_list;
   return r;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_berinfo2list_set(vs_berinfo2list_set_arg_t arg) {
   kfgr_result_t<vs_bool_t> r;
   dbv_client_t* c = kfgr::client();
-  uint8_t eg[kEg];
+  uint8_t eg[kAuthorisationsEg];
   if (terminal_by_id(id_of(arg.egid), eg) != DBV_OK) return kfgr_status_set_error(r, 11), r;
   const uint32_t type = eg[DBX__A04001_TYP_OFFSET];
   if (type == 18) return kfgr_status_set_error(r, 12), r;
@@ -220,7 +220,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_berinfo2list_set(vs_berinfo2list_set_arg_t arg
     uint32_t feature = 0;
     if (const ByteBer* b = byte_ber(ber)) {
       feature = b->feature;
-      const bool skip = (ber == 6 && in(type, {13, 15, 16, 17, 29, 40, 41})) || (ber == 12 && type == 20) ||
+      const bool skip = (ber == 6 && authorisations_in(type, {13, 15, 16, 17, 29, 40, 41})) || (ber == 12 && type == 20) ||
                         (ber == 17 && type == 20);
       if (!skip) eg[b->byte] = state;
       if (ber == 3 && type != 2) eg[159] = on && e.uparam == 1 ? 1 : 0;

@@ -27,7 +27,7 @@ using namespace kfgr::keys;
 
 namespace {
 
-bool one_of(uint32_t v, std::initializer_list<uint32_t> set) {
+bool clear_one_of(uint32_t v, std::initializer_list<uint32_t> set) {
   for (uint32_t x : set)
     if (x == v) return true;
   return false;
@@ -169,7 +169,7 @@ uint32_t numbers_remove(const uint8_t* t) {
 
 // Empties a function key: its program and label go, the record stays with its id and an empty
 // program.
-uint32_t fkey_empty(uint32_t id) {
+uint32_t clear_fkey_empty(uint32_t id) {
   dbv_client_t* c = kfgr::client();
   uint8_t f[DBX__R04401_F_TASTE_SIZE];
   uint32_t v = dbv044__02_get_f_taste_by_id(&id, f, c);
@@ -180,11 +180,11 @@ uint32_t fkey_empty(uint32_t id) {
   return dbv044__01_crt_f_taste(f, c) == DBV_OK ? 0 : 11;
 }
 
-uint32_t key_clear(uint32_t id, uint32_t numbers, uint32_t replace) {
+uint32_t clear_key_clear(uint32_t id, uint32_t numbers, uint32_t replace) {
   dbv_client_t* c = kfgr::client();
   uint8_t t[DBX__R04101_TASTE_SIZE];
   uint32_t v = dbv041__01_get_taste_by_id(&id, t, c);
-  if (v == DBV_NOT_FOUND) return fkey_empty(id);
+  if (v == DBV_NOT_FOUND) return clear_fkey_empty(id);
   if (v != DBV_OK) return 11;
   uint8_t pos[5];
   std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 5);
@@ -192,7 +192,7 @@ uint32_t key_clear(uint32_t id, uint32_t numbers, uint32_t replace) {
   std::vector<uint32_t> mirrors;
   if (uint32_t e = mirror_ids(id, mirrors)) return e;
   for (uint32_t m : mirrors)
-    if (uint32_t e = key_clear(m, 0, replace)) return e;
+    if (uint32_t e = clear_key_clear(m, 0, replace)) return e;
   if (uint32_t e = relations_remove(id)) return e;
   if (uint32_t e = variants_remove(id)) return e;
   if (uint32_t e = groups_leave(pos, id)) return e;
@@ -216,7 +216,7 @@ uint32_t key_clear(uint32_t id, uint32_t numbers, uint32_t replace) {
   if (v != DBV_OK) return 11;
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet(pos, eg, c) != DBV_OK) return 11;
-  if (one_of(eg[DBX__A04001_TYP_OFFSET], {6, 23})) {
+  if (clear_one_of(eg[DBX__A04001_TYP_OFFSET], {6, 23})) {
     // These terminals carry no function keys: the position stays empty.
     kfgr_freie_nummer_put(KFGR_IDKIND_SHORT, id);
     return 0;
@@ -237,7 +237,7 @@ kfgr_result_t<kfgr_none_t> kfgr_taste_clear(uint32_t id, uint32_t numbers, uint3
   kfgr_transaction tx;
   if (!tx.active() && tx.begin_result() != 6)
     return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  if (uint32_t e = key_clear(id, numbers, replace)) return kfgr_status_set_error(r, e), r;
+  if (uint32_t e = clear_key_clear(id, numbers, replace)) return kfgr_status_set_error(r, e), r;
   if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
   return r;
 }
@@ -291,13 +291,13 @@ namespace {
 
 // Terminals whose keys follow the same key-number rule share a layout class; 0 for none.
 uint32_t layout_class(uint32_t hw) {
-  if (one_of(hw, {1, 2, 3})) return hw;
-  if (one_of(hw, {7, 10})) return 7;
-  if (one_of(hw, {4, 22, 23, 26})) return 4;
-  if (one_of(hw, {5, 11})) return 5;
-  if (one_of(hw, {6, 9, 12, 17, 18, 21})) return 6;
-  if (one_of(hw, {24, 27})) return 24;
-  if (one_of(hw, {25, 28})) return 25;
+  if (clear_one_of(hw, {1, 2, 3})) return hw;
+  if (clear_one_of(hw, {7, 10})) return 7;
+  if (clear_one_of(hw, {4, 22, 23, 26})) return 4;
+  if (clear_one_of(hw, {5, 11})) return 5;
+  if (clear_one_of(hw, {6, 9, 12, 17, 18, 21})) return 6;
+  if (clear_one_of(hw, {24, 27})) return 24;
+  if (clear_one_of(hw, {25, 28})) return 25;
   return 0;
 }
 
@@ -309,7 +309,7 @@ uint32_t kfgr_taste_typ_allowed(uint32_t joiner_type, uint32_t team_kind, uint32
   (void)target_type;
   uint32_t r = 0;
   const uint32_t target_class = layout_class(target_hw);
-  if (team_kind == 4 && !one_of(joiner_hw, {6, 9, 25, 28})) {
+  if (team_kind == 4 && !clear_one_of(joiner_hw, {6, 9, 25, 28})) {
     r = 86;
   } else if (target_class == 0 || (team_kind != 0 && target_class == 7)) {
     // A target without keys, or a handset that is in a team already.

@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kTvc = DBX__R08001_TLN_VERB_CFG_SIZE;
 constexpr size_t kDest = DBX__R09301_EXT_ZIEL_SIZE;
 
-bool in(uint32_t v, std::initializer_list<uint32_t> set) {
+bool hotline_in(uint32_t v, std::initializer_list<uint32_t> set) {
   for (uint32_t x : set)
     if (x == v) return true;
   return false;
@@ -71,7 +71,7 @@ uint32_t hotline_check(const char destination[25], uint8_t speed_group, Hotline&
     if (answer > 4) return 11;
     if (answer == 2) {
       h.owner = check.record[DBX__A09201_RNR_BEW_ERG_OFFSET];
-      if (in(h.owner, {1, 2, 3, 7, 11, 12, 13})) return 0;
+      if (hotline_in(h.owner, {1, 2, 3, 7, 11, 12, 13})) return 0;
       if (h.owner == 9) {
         // A speed-dial number belongs to a speed-dial group: the subscriber's own.
         if (check.record[DBX__A09201_RNR_KURZW_GRP_OFFSET] != speed_group) return 169;

@@ -22,7 +22,7 @@ using namespace kfgr::keys;
 namespace {
 
 // Zero-padded 9-character number key of up to 4 characters.
-void number9(char out[9], const char in[4]) {
+void key_write_number9(char out[9], const char in[4]) {
   std::memset(out, 0, 9);
   std::memcpy(out, in, strnlen(in, 4));
 }
@@ -31,7 +31,7 @@ void number9(char out[9], const char in[4]) {
 uint32_t numbers_create(const char komrnr[4], uint8_t group, const uint8_t pos[5]) {
   dbv_client_t* c = kfgr::client();
   char k[9];
-  number9(k, komrnr);
+  key_write_number9(k, komrnr);
   uint8_t owner[12] = {};
   if (dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(group, k).bytes, owner, c) == DBV_OK && get_u32(owner, 0))
     return 0;
@@ -92,7 +92,7 @@ uint32_t group_join(const vs_tainfo2_t& info, const uint8_t* master, const uint8
   return dbv041__01_conn_taste_to_mfs(pos, &group, c) == DBV_OK ? 0 : 11;
 }
 
-bool one_of(uint32_t v, std::initializer_list<uint32_t> set) {
+bool key_write_one_of(uint32_t v, std::initializer_list<uint32_t> set) {
   for (uint32_t x : set)
     if (x == v) return true;
   return false;
@@ -109,16 +109,16 @@ uint32_t mfs_master_check(const uint8_t* master) {
     uint8_t sas[DBX__R06001_SAS_GRP_SIZE];
     uint32_t v = dbv060__04_get_sas_by_id(&group, sas, kfgr::client());
     if (v != DBV_OK && v != DBV_NOT_FOUND) return 11;
-    if (v == DBV_OK && one_of(sas[DBX__A06001_SAS_TYP_OFFSET], {7, 8})) return 294;
+    if (v == DBV_OK && key_write_one_of(sas[DBX__A06001_SAS_TYP_OFFSET], {7, 8})) return 294;
   }
   return 0;
 }
 
 // The key that carries a number of group 1 (found 0 when none).
-uint32_t number_key(const char number[4], uint8_t* key, bool* found) {
+uint32_t key_write_number_key(const char number[4], uint8_t* key, bool* found) {
   *found = false;
   char k[9];
-  number9(k, number);
+  key_write_number9(k, number);
   uint8_t owner[12] = {};
   uint32_t v = dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, k).bytes, owner, kfgr::client());
   if (v == DBV_NOT_FOUND || (v == DBV_OK && !get_u32(owner, 0))) return 0;
@@ -135,8 +135,8 @@ uint32_t number_change(const uint8_t* t, const char old_number[5], const char ne
   kfgr_result_t<kfgr_none_t> a = kfgr_rnr_assign(old_number, new_number, 2, clip[0] ? clip : nullptr);
   if (!a.ok) return 12;
   char from[9], to[9];
-  number9(from, old_number);
-  number9(to, new_number);
+  key_write_number9(from, old_number);
+  key_write_number9(to, new_number);
   for (uint8_t g : {uint8_t(6), uint8_t(7)}) {
     const kfgr::rec::RnrKey key(g, from);
     uint8_t owner[12] = {};
@@ -163,7 +163,7 @@ uint32_t number_change(const uint8_t* t, const char old_number[5], const char ne
 
 // What a destination key's number leads to: the key that carries it and the terminal it belongs
 // to, with their seizure references (the key's is the new key's own when no key carries it).
-struct Destination {
+struct KeyWriteDestination {
   bool key_found;
   bool eg_found;
   uint16_t key_seizure;
@@ -173,7 +173,7 @@ struct Destination {
 // With system feature 23 a destination key seizes with the destination terminal, without it with
 // the key that carries the number. A destination key whose number has a key but no readable
 // terminal keeps the key's reference. 0, or 12 when the feature cannot be read.
-uint32_t feature23_seizure(const Destination& d, uint16_t& seizure) {
+uint32_t feature23_seizure(const KeyWriteDestination& d, uint16_t& seizure) {
   uint16_t feature = 23;
   uint8_t lm[DBX__R00501_LM_SIZE];
   const uint32_t v = dbv005__01_get_lm(&feature, lm, kfgr::client());
@@ -185,10 +185,10 @@ uint32_t feature23_seizure(const Destination& d, uint16_t& seizure) {
 
 // The seizure reference of a DS key: a trunk group's (its number or the trunk group of its
 // route), the destination terminal's for a key on an MSN terminal, else by the feature-23 rule.
-uint32_t ds_seizure(const char geh[5], uint32_t own_type, Destination d, uint16_t& seizure) {
+uint32_t ds_seizure(const char geh[5], uint32_t own_type, KeyWriteDestination d, uint16_t& seizure) {
   dbv_client_t* c = kfgr::client();
   char k[9];
-  number9(k, geh);
+  key_write_number9(k, geh);
   const kfgr::rec::RnrKey key(1, k);
   uint8_t rnr[DBX__R09201_RNR_SIZE];
   const uint32_t v = geh[0] ? dbv092__01_get_rnr(key.bytes, rnr, c) : static_cast<uint32_t>(DBV_NOT_FOUND);
@@ -309,7 +309,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   if (type == 4) {
     // The outgoing number names a trunk group or a trunk line.
     char k[9];
-    number9(k, gehrnr);
+    key_write_number9(k, gehrnr);
     uint8_t bndl[4 + 164] = {}, lw[4 + 12] = {};
     const kfgr::rec::RnrKey key(1, k);
     trunk_number = (dbv092__03_get_rnr_ass_bndl(key.bytes, bndl, c) == DBV_OK && get_u32(bndl, 0)) ||
@@ -321,7 +321,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   uint8_t master[DBX__R04101_TASTE_SIZE] = {};
   if (type == 3 || type == 5) {
     char k[9];
-    number9(k, komrnr);
+    key_write_number9(k, komrnr);
     uint8_t owner[12] = {};
     uint32_t v = dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, k).bytes, owner, c);
     if (v == DBV_NOT_FOUND || (v == DBV_OK && !get_u32(owner, 0))) return 12;
@@ -345,10 +345,10 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   if (type >= 6 && type <= 8) {
     // A destination that leads outside the system is no destination of such a key.
     char k[9];
-    number9(k, gehrnr);
+    key_write_number9(k, gehrnr);
     uint8_t rnr[DBX__R09201_RNR_SIZE];
     if (dbv092__01_get_rnr(kfgr::rec::RnrKey(1, k).bytes, rnr, c) == DBV_OK &&
-        one_of(rnr[DBX__A09201_RNR_BEW_ERG_OFFSET], {0, 3, 8, 9, 10}))
+        key_write_one_of(rnr[DBX__A09201_RNR_BEW_ERG_OFFSET], {0, 3, 8, 9, 10}))
       return 272;
     std::memset(t + DBX__A04101_PROG_RNR_OFFSET, 0, DBX__A04101_PROG_RNR_LENGTH);
     std::memcpy(t + DBX__A04101_PROG_RNR_OFFSET, geh, 4);
@@ -363,7 +363,7 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
       dest_eg_found = true;
       dest_eg_seizure = platform::get_u16(dest, DBX__A04001_BELEGT_REF_OFFSET);
     }
-    if (uint32_t e = number_key(geh, dest_key, &dest_found)) return e;
+    if (uint32_t e = key_write_number_key(geh, dest_key, &dest_found)) return e;
     if (dest_found) {
       // The terminal of the key that carries the number is the destination terminal.
       uint8_t owner_eg[DBX__R04001_ENDGERAET_SIZE];
@@ -396,9 +396,8 @@ uint32_t taste_store(const vs_tainfo2_t& info, uint8_t* t, bool create, bool che
   }
   if (type == 7 && dest_found) std::memcpy(t + DBX__A04101_RUF_REF_OFFSET, dest_key + DBX__A04101_RUF_REF_OFFSET, 2);
   if (type == 6 || type == 7) {
-    Destination d{dest_found, dest_eg_found, dest_found ? platform::get_u16(dest_key, DBX__A04101_BEL_REF_OFFSET)
-                                                        : static_cast<uint16_t>(id),
-                  dest_eg_seizure};
+    KeyWriteDestination d{dest_found, dest_eg_found, dest_found ? platform::get_u16(dest_key, DBX__A04101_BEL_REF_OFFSET) : static_cast<uint16_t>(id),
+                          dest_eg_seizure};
     const uint32_t own_type = eg[DBX__A04001_TYP_OFFSET];
     uint16_t seizure = platform::get_u16(t, DBX__A04101_BEL_REF_OFFSET);
     if (uint32_t e = type == 6 ? ds_seizure(geh, own_type, d, seizure)

@@ -125,7 +125,7 @@ kfgr_result_t<vs_id_t> kfgr__vs_taid_get(vs_taid_get_arg_t arg) {
 
 namespace {
 
-constexpr uint32_t kListMax = 214;
+constexpr uint32_t kKeysListMax = 214;
 constexpr uint32_t kSipListMax = 252;  // one key per position of the largest SIP key layout
 vs_id_t g_taids[kSipListMax];
 
@@ -157,7 +157,7 @@ kfgr_result_t<vs_taidlist_t> taid_list(vs_id_t egid, bool check) {
   uint32_t n = 0;
   auto walk = [&](size_t count_at, size_t offset_at, bool function_keys) {
     uint32_t count = get_u32(block.data(), count_at), offset = get_u32(block.data(), offset_at);
-    for (uint32_t i = 0; i < count && n < kListMax && offset + i < block.size(); ++i) {
+    for (uint32_t i = 0; i < count && n < kKeysListMax && offset + i < block.size(); ++i) {
       uint8_t nr = block[offset + i];
       uint8_t pos[5];
       position_of(eg, nr, pos);
@@ -326,8 +326,8 @@ kfgr_result_t<vs_tainfo2_t> kfgr__vs_tainfo2_get(vs_id_t id) {
 }
 
 namespace {
-vs_tatyp_t g_types[8];
-bool in(uint32_t v, std::initializer_list<uint32_t> set) {
+vs_tatyp_t g_keys_types[8];
+bool keys_in(uint32_t v, std::initializer_list<uint32_t> set) {
   for (uint32_t x : set)
     if (x == v) return true;
   return false;
@@ -342,20 +342,20 @@ kfgr_result_t<vs_tatyplist_t> kfgr__vs_tatyplist_get_cand(vs_tatyplist_get_cand_
   const uint32_t hw = eg[DBX__A04001_HW_EG_TYP_OFFSET], option = option_word(eg), n = arg.pos;
   if (n > 255) return kfgr_status_set_error(r, 12), r;
   bool fkey_position = false;
-  if (in(hw, {1, 2, 3, 7, 10})) {
+  if (keys_in(hw, {1, 2, 3, 7, 10})) {
     if (!kfgr_ftaste_pos_valid(hw, n, option)) return kfgr_status_set_error(r, 12), r;
-  } else if (in(hw, {4, 5, 6, 9, 11, 12, 17, 18, 21, 22, 23, 24, 25, 26, 27, 28})) {
+  } else if (keys_in(hw, {4, 5, 6, 9, 11, 12, 17, 18, 21, 22, 23, 24, 25, 26, 27, 28})) {
     if (!kfgr_ftaste_pos_valid(hw, n, option)) return kfgr_status_set_error(r, 12), r;
     fkey_position = true;
-  } else if (in(hw, {8, 13, 14, 19})) {
+  } else if (keys_in(hw, {8, 13, 14, 19})) {
     return kfgr_status_set_error(r, 12), r;
   }
   uint32_t count = 0;
-  auto add = [&](uint32_t t) { g_types[count++] = static_cast<vs_tatyp_t>(t); };
+  auto add = [&](uint32_t t) { g_keys_types[count++] = static_cast<vs_tatyp_t>(t); };
   const uint32_t low = n & 0x3F;
   bool fkey_only = (fkey_position && (n & 0xC0)) ||
-                   (in(hw, {24, 27}) && (option & 0x2000) && (in(low, {0, 4, 10}) || low >= 61)) ||
-                   (in(hw, {25, 28}) && (option & 0x2000) && (in(low, {0, 10}) || low >= 61));
+                   (keys_in(hw, {24, 27}) && (option & 0x2000) && (keys_in(low, {0, 4, 10}) || low >= 61)) ||
+                   (keys_in(hw, {25, 28}) && (option & 0x2000) && (keys_in(low, {0, 10}) || low >= 61));
   if (fkey_only) {
     add(9);
   } else {
@@ -367,21 +367,21 @@ kfgr_result_t<vs_tatyplist_t> kfgr__vs_tatyplist_get_cand(vs_tatyplist_get_cand_
       if (fkey_position && t[DBX__A04101_TYP_OFFSET] != 1) add(9);
     } else {
       const uint32_t type = eg[DBX__A04001_TYP_OFFSET];
-      if (in(type, {1, 9, 20, 24, 25, 26, 31, 32, 39})) {
+      if (keys_in(type, {1, 9, 20, 24, 25, 26, 31, 32, 39})) {
         for (uint32_t k : {2, 3, 4, 5, 6, 7}) add(k);
         if (fkey_position) add(9);
       } else if (type == 6) {
         add(2), add(4);
-      } else if (in(type, {7, 8, 10, 11, 12, 15, 16, 17, 27, 30, 33})) {
+      } else if (keys_in(type, {7, 8, 10, 11, 12, 15, 16, 17, 27, 30, 33})) {
         add(1), add(9);
-      } else if (in(type, {13, 29, 40, 41})) {
+      } else if (keys_in(type, {13, 29, 40, 41})) {
         for (uint32_t k : {2, 3, 4, 5}) add(k);
-      } else if (in(type, {22, 23})) {
+      } else if (keys_in(type, {22, 23})) {
         add(4), add(9);
       }
     }
   }
   r.value.vs_tatyplist_t_len = count;
-  r.value.vs_tatyplist_t_val = g_types;
+  r.value.vs_tatyplist_t_val = g_keys_types;
   return r;
 }

@@ -17,7 +17,7 @@ namespace {
 
 kfgr_talabelinfo_t g_labels[64];
 
-bool in(uint32_t v, std::initializer_list<uint32_t> set) {
+bool labels_in(uint32_t v, std::initializer_list<uint32_t> set) {
   for (uint32_t x : set)
     if (x == v) return true;
   return false;
@@ -25,8 +25,8 @@ bool in(uint32_t v, std::initializer_list<uint32_t> set) {
 
 // Module, column and row of the place-th key of a level.
 void coordinates(kfgr_talabelinfo_t& rec, uint32_t hw, uint32_t option, uint32_t level, uint32_t place, uint8_t nr) {
-  const bool modules36 = in(hw, {24, 27}) || (in(hw, {25, 28}) && (option & 0x2000));
-  if (level == 0 && !in(hw, {12, 17, 18, 21})) {
+  const bool modules36 = labels_in(hw, {24, 27}) || (labels_in(hw, {25, 28}) && (option & 0x2000));
+  if (level == 0 && !labels_in(hw, {12, 17, 18, 21})) {
     rec.row = place;
     return;
   }
@@ -35,10 +35,10 @@ void coordinates(kfgr_talabelinfo_t& rec, uint32_t hw, uint32_t option, uint32_t
     rec.module = 1;
     rec.column = place < 29 ? 0 : 1;
     rec.row = place - 29 * rec.column + 1;
-  } else if (in(hw, {6, 9})) {
+  } else if (labels_in(hw, {6, 9})) {
     rec.column = place / 10;
     rec.row = place - 10 * rec.column + 1;
-  } else if (in(hw, {12, 17, 18, 21})) {
+  } else if (labels_in(hw, {12, 17, 18, 21})) {
     rec.module = 0;
     rec.row = nr;
   } else if (modules36) {
@@ -60,11 +60,11 @@ kfgr_result_t<kfgr_talabelinfolist_t> kfgr__vs_talabelinfolist_get(vs_id_t egid,
   if (terminal_by_id(id_of(egid), eg) != DBV_OK) return kfgr_status_set_error(r, 20), r;
   const uint32_t hw = eg[DBX__A04001_HW_EG_TYP_OFFSET], option = option_word(eg);
   const bool levels_ok = level == 0 || (hw == 3 && level == 1) ||
-                         (in(hw, {6, 9, 12, 17, 18, 21, 24, 25, 27, 28}) && level <= 3);
+                         (labels_in(hw, {6, 9, 12, 17, 18, 21, 24, 25, 27, 28}) && level <= 3);
   if (!levels_ok || (level > 0 && !(option & (0x100u << level)))) return r;
   kfgr_tasten_layout_t layout = kfgr_tasten_level_get(hw, option, level);
   // Handsets and single-key terminals have no label strip.
-  if (in(hw, {7, 10, 15, 16, 20})) layout.count = 0;
+  if (labels_in(hw, {7, 10, 15, 16, 20})) layout.count = 0;
   uint8_t numbers[256];
   std::memcpy(numbers, layout.numbers, layout.count);
   for (uint32_t place = 0; place < layout.count && place < 64; ++place) {

@@ -31,25 +31,25 @@ kfgr_result_t<vs_bool_t> kfgr__vs_mfsinfo_set(vs_mfsinfo_t mfsinfo) {
 // a caller are checked before use, so a forged cookie can only restart or end a search.
 namespace {
 
-constexpr uint32_t kBatchMax = 10;
-constexpr size_t kGroup = DBX__R06401_MEHRFACH_SCHALTG_SIZE;
+constexpr uint32_t kMultipleLineBatchMax = 10;
+constexpr size_t kMultipleLineGroup = DBX__R06401_MEHRFACH_SCHALTG_SIZE;
 
-struct SearchState {
+struct MultipleLineSearchState {
   uint32_t first;
   char number[8];
   uint32_t resume_kind;
   uint32_t mask;
   uint32_t id;
 };
-static_assert(sizeof(SearchState) == 24, "search cookie");
+static_assert(sizeof(MultipleLineSearchState) == 24, "search cookie");
 
-SearchState g_state;
-vs_mfsinfo_t g_records[kBatchMax];
-std::vector<vs_mfsta_t> g_members[kBatchMax];
+MultipleLineSearchState g_multiple_line_state;
+vs_mfsinfo_t g_multiple_line_records[kMultipleLineBatchMax];
+std::vector<vs_mfsta_t> g_members[kMultipleLineBatchMax];
 
-vs_cookie_t cookie_of(SearchState& s) {
+vs_cookie_t cookie_of(MultipleLineSearchState& s) {
   vs_cookie_t c{};
-  c.cookie.cookie_len = sizeof(SearchState);
+  c.cookie.cookie_len = sizeof(MultipleLineSearchState);
   c.cookie.cookie_val = reinterpret_cast<char*>(&s);
   return c;
 }
@@ -117,7 +117,7 @@ void master_fill(const uint8_t* group, vs_mfsinfo_t& r) {
 // Builds the records of one group from kind `from` on while the batch has room. True when the
 // batch filled up before every kind of the group was handed out (s then names the kind to resume
 // with).
-bool group_records(const uint8_t* group, uint32_t from, uint32_t n, uint32_t& built, SearchState& s, uint32_t& err) {
+bool group_records(const uint8_t* group, uint32_t from, uint32_t n, uint32_t& built, MultipleLineSearchState& s, uint32_t& err) {
   std::memset(s.number, 0, sizeof s.number);
   std::memcpy(s.number, group + DBX__A06401_MFS_RNR_OFFSET, 5);
   s.resume_kind = 0;
@@ -130,7 +130,7 @@ bool group_records(const uint8_t* group, uint32_t from, uint32_t n, uint32_t& bu
       s.resume_kind = kind;
       return true;
     }
-    vs_mfsinfo_t& r = g_records[built];
+    vs_mfsinfo_t& r = g_multiple_line_records[built];
     r = {};
     master_fill(group, r);
     r.teamtyp = static_cast<vs_teamtyp_t>(kind);
@@ -148,61 +148,61 @@ bool group_records(const uint8_t* group, uint32_t from, uint32_t n, uint32_t& bu
 kfgr_result_t<vs_cookie_t> kfgr__vs_mfssearch_begin(vs_mfssearchfilter_t filter) {
   kfgr_result_t<vs_cookie_t> r;
   if (filter.mfssearchmask == 0) return kfgr_status_set_error(r, 12), r;
-  g_state = {};
-  g_state.first = 1;
-  g_state.mask = filter.mfssearchmask;
-  g_state.id = id_of(filter.mfsid);
-  r.value = cookie_of(g_state);
+  g_multiple_line_state = {};
+  g_multiple_line_state.first = 1;
+  g_multiple_line_state.mask = filter.mfssearchmask;
+  g_multiple_line_state.id = id_of(filter.mfsid);
+  r.value = cookie_of(g_multiple_line_state);
   return r;
 }
 
 kfgr_result_t<vs_mfssearchinfolistinfo_t> kfgr__vs_mfssearch_next(vs_mfssearch_next_arg_t arg) {
   kfgr_result_t<vs_mfssearchinfolistinfo_t> r;
   for (auto& m : g_members) m.clear();
-  SearchState s{};
-  if (arg.cookie.cookie.cookie_len != sizeof(SearchState) || !arg.cookie.cookie.cookie_val)
+  MultipleLineSearchState s{};
+  if (arg.cookie.cookie.cookie_len != sizeof(MultipleLineSearchState) || !arg.cookie.cookie.cookie_val)
     return kfgr_status_set_error(r, 27), r;
   std::memcpy(&s, arg.cookie.cookie.cookie_val, sizeof s);
   if (s.mask == 0 || s.resume_kind > 4) return kfgr_status_set_error(r, 27), r;
-  const uint32_t n = std::min(arg.n, kBatchMax);
+  const uint32_t n = std::min(arg.n, kMultipleLineBatchMax);
   dbv_client_t* c = kfgr::client();
   uint32_t built = 0, err = 0;
   bool full = false;
   if (!s.first && s.resume_kind) {
     // The batch before ended inside this group.
-    uint8_t group[kGroup];
+    uint8_t group[kMultipleLineGroup];
     if (dbv064__01_get_mfs(s.number, group, c) == DBV_OK) full = group_records(group, s.resume_kind, n, built, s, err);
     else s.resume_kind = 0;
   }
-  std::vector<uint8_t> list(12 + kGroup * kBatchMax, 0);
+  std::vector<uint8_t> list(12 + kMultipleLineGroup * kMultipleLineBatchMax, 0);
   while (!full && !err && built < n) {
     std::memset(list.data(), 0, 12);
     platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
-    uint32_t v = dbv064__01_dld_mfs(s.number, list.data(), static_cast<int32_t>(kBatchMax), s.first ? 0 : 1, c);
+    uint32_t v = dbv064__01_dld_mfs(s.number, list.data(), static_cast<int32_t>(kMultipleLineBatchMax), s.first ? 0 : 1, c);
     s.first = 0;
     if (v != DBV_OK) break;
     const uint32_t delivered = get_u32(list.data(), 4), at = get_u32(list.data(), 8);
     // A group is started only with room in the batch: the state then still names the group
     // before it, and the next batch begins with it.
-    for (uint32_t i = 0; i < delivered && !full && !err && at + kGroup * (i + 1) <= list.size(); ++i) {
+    for (uint32_t i = 0; i < delivered && !full && !err && at + kMultipleLineGroup * (i + 1) <= list.size(); ++i) {
       if (built == n) {
         full = true;
         break;
       }
-      full = group_records(list.data() + at + kGroup * i, 0, n, built, s, err);
+      full = group_records(list.data() + at + kMultipleLineGroup * i, 0, n, built, s, err);
     }
-    if (delivered < kBatchMax) break;
+    if (delivered < kMultipleLineBatchMax) break;
   }
   if (err) {
     for (auto& m : g_members) m.clear();
     return kfgr_status_set_error(r, err), r;
   }
   s.first = 0;
-  g_state = s;
-  r.value.cookie = cookie_of(g_state);
+  g_multiple_line_state = s;
+  r.value.cookie = cookie_of(g_multiple_line_state);
   r.value.n = built;
   r.value.mfsinfolist.vs_mfsinfolist_t_len = built;
-  r.value.mfsinfolist.vs_mfsinfolist_t_val = g_records;
+  r.value.mfsinfolist.vs_mfsinfolist_t_val = g_multiple_line_records;
   return r;
 }
 

@@ -36,7 +36,7 @@ uint32_t server_ids(DownloadView view, uint32_t* out, uint32_t room, uint32_t* c
 
 // Name text of a stored 33-character name: the first 32 characters.
 template <size_t N>
-void name_of(char (&out)[N], const uint8_t* stored) {
+void dhcp_name_of(char (&out)[N], const uint8_t* stored) {
   std::memset(out, 0, N);
   std::memcpy(out, stored, strnlen(reinterpret_cast<const char*>(stored), N));
 }
@@ -142,7 +142,7 @@ kfgr_result_t<vs_dhcpinfo_t> kfgr__vs_dhcpinfo_get(vs_id_t id) {
     return r;
   }
   r.value.dhcpid = id;
-  name_of(r.value.name.dhcpname, rec + DBX__A30801_DHCP_NAME_OFFSET);
+  dhcp_name_of(r.value.name.dhcpname, rec + DBX__A30801_DHCP_NAME_OFFSET);
   r.value.aktiv = rec[DBX__A30801_CONFIG_STAT_OFFSET] ? VS_TRISTATE_ON : VS_TRISTATE_OFF;
   return r;
 }
@@ -156,7 +156,7 @@ kfgr_result_t<vs_tftpinfo_t> kfgr__vs_tftpinfo_get(vs_id_t id) {
     return r;
   }
   r.value.tftpid = id;
-  name_of(r.value.name.tftpname, rec + DBX__A30901_TFTP_NAME_OFFSET);
+  dhcp_name_of(r.value.name.tftpname, rec + DBX__A30901_TFTP_NAME_OFFSET);
   r.value.aktiv = rec[DBX__A30901_CONFIG_STAT_OFFSET] ? VS_TRISTATE_ON : VS_TRISTATE_OFF;
   r.value.maxptrans = rec[DBX__A30901_MAX_PAR_TRANS_OFFSET];
   uint8_t voip[DBX__R03408_SBG_ZUSATZ_VOIP_SIZE];

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kDuplicate = 69;
 constexpr uint32_t kNoVoip = 152;
 constexpr uint32_t kLinked = 154;
-constexpr uint32_t kSearchCap = 16;
+constexpr uint32_t kNetcompSearchCap = 16;
 constexpr int32_t kMaxTtl = static_cast<int32_t>(0xFFFFFFFFu / 60);  // minutes that fit in seconds
 
 using Server = uint8_t[DBX__R30701_IP_SERVER_SIZE];
@@ -153,16 +153,16 @@ uint32_t linked_entries(uint32_t id, std::vector<uint8_t>& entries, uint32_t* co
   return DBV_OK;
 }
 
-kfgr_result_t<vs_ncinfo3_t> g_info;
+kfgr_result_t<vs_ncinfo3_t> g_netcomp_info;
 
-kfgr_result_t<vs_ncinfo3_t>& fail(uint32_t code) {
-  g_info = {};
-  kfgr_status_set_error(g_info, code);
-  return g_info;
+kfgr_result_t<vs_ncinfo3_t>& netcomp_fail(uint32_t code) {
+  g_netcomp_info = {};
+  kfgr_status_set_error(g_netcomp_info, code);
+  return g_netcomp_info;
 }
 
 // Search state: what next needs, carried whole by the cookie.
-struct SearchState {
+struct NetcompSearchState {
   uint8_t first;
   uint8_t discr;
   uint8_t frame;
@@ -171,49 +171,49 @@ struct SearchState {
   uint32_t last_key;
   uint8_t spare[8];
 };
-static_assert(sizeof(SearchState) == 20, "cookie size");
+static_assert(sizeof(NetcompSearchState) == 20, "cookie size");
 
-SearchState g_cookie;
-vs_ncinfo2_t g_found[kSearchCap];
+NetcompSearchState g_netcomp_cookie;
+vs_ncinfo2_t g_netcomp_found[kNetcompSearchCap];
 
 }  // namespace
 
 kfgr_result_t<vs_ncinfo3_t> kfgr__vs_ncinfo3_get(vs_id_t id) {
-  g_info = {};
-  if (uint32_t code = read_info(id_of(id), g_info.value)) return fail(code);
-  return g_info;
+  g_netcomp_info = {};
+  if (uint32_t code = read_info(id_of(id), g_netcomp_info.value)) return netcomp_fail(code);
+  return g_netcomp_info;
 }
 
 kfgr_result_t<vs_ncinfo3_t> kfgr__vs_nc_create3(vs_ncinfo3_t in) {
   if (id_of(in.ncid) != 0 || in.codecinfo_intern.context != VS_CODECCONTEXT_NC_INT ||
       in.codecinfo_extern.context != VS_CODECCONTEXT_NC_EXT)
-    return fail(kBadInput);
+    return netcomp_fail(kBadInput);
   Server s = {};
   s[DBX__A30701_RAHMENNR_OFFSET] = static_cast<uint8_t>(in.sbg.r);
   s[DBX__A30701_EINBAUPLATZ_OFFSET] = static_cast<uint8_t>(in.sbg.e);
-  if (in.sbg.r > 0xFF || in.sbg.e > 0xFF) return fail(kBadInput);
-  if (uint32_t code = fill_record(s, in)) return fail(code);
+  if (in.sbg.r > 0xFF || in.sbg.e > 0xFF) return netcomp_fail(kBadInput);
+  if (uint32_t code = fill_record(s, in)) return netcomp_fail(code);
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
+  if (!tx_usable(tx)) return netcomp_fail(kfgr_dbv_error_map(tx.begin_result()));
   if (uint32_t dhcp_id = id_of(in.dhcpid)) {
     Module m;
-    if (dhcp_module(dhcp_id, m) != DBV_OK) return fail(kBadInput);
+    if (dhcp_module(dhcp_id, m) != DBV_OK) return netcomp_fail(kBadInput);
     put_u32(s, DBX__A30701_BOOTP_ID_OFFSET, get_u32(m, DBX__A01201_ID_OFFSET));
   }
   uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
-  if (!id) return fail(kViewFailed);
+  if (!id) return netcomp_fail(kViewFailed);
   put_u32(s, DBX__A30701_ID_OFFSET, id);
   uint32_t res = dbv307__01_crt_ip_server(s, client());
   if (res != DBV_OK) {
     if (!tx.active()) kfgr_freie_nummer_put(KFGR_IDKIND_LONG, id);
-    return fail(res == DBV_DUPLICATE_KEY ? kDuplicate : kViewFailed);
+    return netcomp_fail(res == DBV_DUPLICATE_KEY ? kDuplicate : kViewFailed);
   }
   vs_ncinfo3_t out;
-  if (uint32_t code = read_info(id, out)) return fail(code);
-  if (tx.commit() != DBV_OK) return fail(kViewFailed);
-  g_info = {};
-  g_info.value = out;
-  return g_info;
+  if (uint32_t code = read_info(id, out)) return netcomp_fail(code);
+  if (tx.commit() != DBV_OK) return netcomp_fail(kViewFailed);
+  g_netcomp_info = {};
+  g_netcomp_info.value = out;
+  return g_netcomp_info;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_nc_delete(vs_id_t ncid) {
@@ -243,14 +243,14 @@ kfgr_result_t<vs_bool_t> kfgr__vs_nc_delete(vs_id_t ncid) {
 }
 
 kfgr_result_t<vs_ncinfo3_t> kfgr__vs_ncinfo3_default() {
-  g_info = {};
-  vs_ncinfo3_t& v = g_info.value;
+  g_netcomp_info = {};
+  vs_ncinfo3_t& v = g_netcomp_info.value;
   Module m;
   uint32_t res = read_module(1, 17, m);
   if (res == DBV_NOT_FOUND) res = read_module(1, 1, m);
-  if (res != DBV_OK) return fail(res == DBV_NOT_FOUND ? kMissing : kViewFailed);
+  if (res != DBV_OK) return netcomp_fail(res == DBV_NOT_FOUND ? kMissing : kViewFailed);
   auto sbg = kfgr__vs_sbginfo3_get(make_id(get_u32(m, DBX__A01201_ID_OFFSET)));
-  if (!sbg.ok) return fail(sbg.errorinfo.code);
+  if (!sbg.ok) return netcomp_fail(sbg.errorinfo.code);
   v.netmask = sbg.value.sbgipinfo2.voipinfo.netmask;
   v.defgw = sbg.value.sbgipinfo2.voipinfo.defgw;
   v.dns1 = sbg.value.dnsinfo2.ipaddr;
@@ -268,14 +268,14 @@ kfgr_result_t<vs_ncinfo3_t> kfgr__vs_ncinfo3_default() {
     if (!a->ipaddr[0]) std::memcpy(a->ipaddr, "0.0.0.0", 8);
   uint32_t first_tftp[1];
   v.tftpid = make_id(tftp_ids(first_tftp, 1) ? first_tftp[0] : 0);
-  return g_info;
+  return g_netcomp_info;
 }
 
 kfgr_result_t<vs_ncinfo3_t> kfgr__vs_ncinfo3_set(vs_ncinfo3_t in) {
   uint32_t id = id_of(in.ncid);
-  if (!id) return fail(kBadInput);
+  if (!id) return netcomp_fail(kBadInput);
   Server stored, s;
-  if (uint32_t res = read_server(id, stored)) return fail(res == DBV_NOT_FOUND ? kBadInput : kViewFailed);
+  if (uint32_t res = read_server(id, stored)) return netcomp_fail(res == DBV_NOT_FOUND ? kBadInput : kViewFailed);
   std::memcpy(s, stored, sizeof(s));
   bool changed = false;
   uint32_t old_module = get_u32(stored, DBX__A30701_BOOTP_ID_OFFSET), new_module = 0;
@@ -283,43 +283,43 @@ kfgr_result_t<vs_ncinfo3_t> kfgr__vs_ncinfo3_set(vs_ncinfo3_t in) {
     Module m;
     if (dhcp_module(dhcp_id, m) != DBV_OK || m[DBX__A01201_RAHMENNR_OFFSET] != stored[DBX__A30701_RAHMENNR_OFFSET] ||
         m[DBX__A01201_EINBAUPLATZ_OFFSET] != stored[DBX__A30701_EINBAUPLATZ_OFFSET])
-      return fail(kBadInput);
+      return netcomp_fail(kBadInput);
     new_module = get_u32(m, DBX__A01201_ID_OFFSET);
   }
   changed = (old_module == 0) != (new_module == 0);
   put_u32(s, DBX__A30701_BOOTP_ID_OFFSET, new_module);
-  if (uint32_t code = fill_record(s, in)) return fail(code);
+  if (uint32_t code = fill_record(s, in)) return netcomp_fail(code);
   for (size_t offset : {DBX__A30701_IP_NETZ_MASKE_OFFSET, DBX__A30701_IP_DEFAULT_GW_OFFSET, DBX__A30701_IP_TFTP_SERVER_OFFSET})
     changed = changed || std::memcmp(s + offset, stored + offset, 4) != 0;
 
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
-  if (dbv307__01_set_ip_server(&id, s, client()) != DBV_OK) return fail(kViewFailed);
+  if (!tx_usable(tx)) return netcomp_fail(kfgr_dbv_error_map(tx.begin_result()));
+  if (dbv307__01_set_ip_server(&id, s, client()) != DBV_OK) return netcomp_fail(kViewFailed);
   // The Ethernet modules of a changed segment must restart to take the new addresses.
   if (changed) {
     std::vector<uint8_t> entries;
     uint32_t linked = 0;
-    if (linked_entries(id, entries, &linked) != DBV_OK) return fail(kViewFailed);
+    if (linked_entries(id, entries, &linked) != DBV_OK) return netcomp_fail(kViewFailed);
     for (uint32_t i = 0; i < linked; ++i) {
       const uint8_t* e = entries.data() + static_cast<size_t>(i) * DBX__R30601_MAC_TRANS_TAB_SIZE;
       if (e[DBX__A30601_TYPE_OFFSET] != VS_IPHWTYP_WS_ETH1_1) continue;
       Module m;
-      if (read_module_by_id(get_u32(e, DBX__A30601_OBJECT_ID_OFFSET), m) != DBV_OK) return fail(kViewFailed);
+      if (read_module_by_id(get_u32(e, DBX__A30601_OBJECT_ID_OFFSET), m) != DBV_OK) return netcomp_fail(kViewFailed);
       uint8_t reset = 1;
-      if (dbv012__06_set_reset_anfo(m + DBX__A01201_RAHMENNR_OFFSET, &reset, client()) != DBV_OK) return fail(kViewFailed);
+      if (dbv012__06_set_reset_anfo(m + DBX__A01201_RAHMENNR_OFFSET, &reset, client()) != DBV_OK) return netcomp_fail(kViewFailed);
     }
   }
   vs_ncinfo3_t out;
-  if (uint32_t code = read_info(id, out)) return fail(code);
-  if (tx.commit() != DBV_OK) return fail(kViewFailed);
-  g_info = {};
-  g_info.value = out;
-  return g_info;
+  if (uint32_t code = read_info(id, out)) return netcomp_fail(code);
+  if (tx.commit() != DBV_OK) return netcomp_fail(kViewFailed);
+  g_netcomp_info = {};
+  g_netcomp_info.value = out;
+  return g_netcomp_info;
 }
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_ncsearch_begin2(vs_ncsearchfilter2_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  SearchState st{};
+  NetcompSearchState st{};
   st.first = 1;
   st.discr = static_cast<uint8_t>(filter.discr);
   st.id = id_of(filter.id);
@@ -353,22 +353,22 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_ncsearch_begin2(vs_ncsearchfilter2_t filter)
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
-  g_cookie = st;
-  r.value.cookie.cookie_len = sizeof(g_cookie);
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(&g_cookie);
+  g_netcomp_cookie = st;
+  r.value.cookie.cookie_len = sizeof(g_netcomp_cookie);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(&g_netcomp_cookie);
   return r;
 }
 
 kfgr_result_t<vs_ncsearchinfo2listinfo_t> kfgr__vs_ncsearch_next2(vs_ncsearch_next2_arg_t arg) {
   kfgr_result_t<vs_ncsearchinfo2listinfo_t> r;
   if (arg.cookie.cookie.cookie_len == 0) return r;  // the search has ended
-  if (arg.cookie.cookie.cookie_len != sizeof(SearchState) || !arg.cookie.cookie.cookie_val) {
+  if (arg.cookie.cookie.cookie_len != sizeof(NetcompSearchState) || !arg.cookie.cookie.cookie_val) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }
-  SearchState st;
+  NetcompSearchState st;
   std::memcpy(&st, arg.cookie.cookie.cookie_val, sizeof(st));
-  const uint32_t wanted = std::min<uint32_t>(arg.n, kSearchCap);
+  const uint32_t wanted = std::min<uint32_t>(arg.n, kNetcompSearchCap);
   uint32_t found = 0;
   bool end = false;
   while (found < wanted && !end) {
@@ -399,7 +399,7 @@ kfgr_result_t<vs_ncsearchinfo2listinfo_t> kfgr__vs_ncsearch_next2(vs_ncsearch_ne
       Module m;
       const bool on_module = read_module(frame, slot, m) == DBV_OK;
       if (on_module ? m[DBX__A01201_REDUNDANZ_OFFSET] == 1 : st.discr != VS_NCSF2DISCR_NONE) continue;
-      vs_ncinfo2_t& v = g_found[found];
+      vs_ncinfo2_t& v = g_netcomp_found[found];
       v = vs_ncinfo2_t{};
       common_fields(s, v);
       if (on_module) {
@@ -419,13 +419,13 @@ kfgr_result_t<vs_ncsearchinfo2listinfo_t> kfgr__vs_ncsearch_next2(vs_ncsearch_ne
       ++found;
     }
   }
-  g_cookie = st;
+  g_netcomp_cookie = st;
   r.value.n = found;
   r.value.ncinfo2list.vs_ncinfo2list_t_len = found;
-  r.value.ncinfo2list.vs_ncinfo2list_t_val = g_found;
+  r.value.ncinfo2list.vs_ncinfo2list_t_val = g_netcomp_found;
   if (found || !end) {
-    r.value.cookie.cookie.cookie_len = sizeof(g_cookie);
-    r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_cookie);
+    r.value.cookie.cookie.cookie_len = sizeof(g_netcomp_cookie);
+    r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_netcomp_cookie);
   }
   return r;
 }

@@ -7,7 +7,7 @@ using namespace kfgr::net;
 
 namespace {
 
-constexpr uint32_t kNotImplemented = 35;
+constexpr uint32_t kSysparamsNotImplemented = 35;
 constexpr uint32_t kLastFixed = 166;
 // The longest Q.SIG-over-IP connection name: the width of the name field, which the Q.SIG
 // routines store in full (no terminator).
@@ -19,7 +19,7 @@ struct LimitRow {
 };
 
 // Fixed limits by value; a parameter of 1..166 not listed has the value 1.
-constexpr LimitRow kRows[] = {
+constexpr LimitRow kSysparamsRows[] = {
     {0, {23, 55, 59, 93, 97, 101, 109, 119, 121, 132}},
     {2, {18, 92, 96, 108}},
     {3, {8, 29, 100, 116}},
@@ -77,7 +77,7 @@ const std::array<uint32_t, kLastFixed + 1>& fixed_limits() {
   static const std::array<uint32_t, kLastFixed + 1> table = [] {
     std::array<uint32_t, kLastFixed + 1> t{};
     t.fill(1);
-    for (const LimitRow& row : kRows)
+    for (const LimitRow& row : kSysparamsRows)
       for (uint16_t p : row.params)
         if (p) t[p] = row.value;
     return t;
@@ -177,7 +177,7 @@ kfgr_result_t<unsigned int> kfgr__vs_sysparamex_get(vs_sysparamex_get_arg_t arg)
       r.value = fixed_limits()[arg.sysparam];
       break;
     case 122: r.value = qsig_max_connections(id_of(arg.bgid)); break;
-    default: kfgr_status_set_error(r, kNotImplemented); break;
+    default: kfgr_status_set_error(r, kSysparamsNotImplemented); break;
   }
   return r;
 }

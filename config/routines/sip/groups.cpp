@@ -43,7 +43,7 @@ bool domain_valid(const char* s, size_t width, size_t min_len) {
 }
 
 // The check of a group record in a context (1 new, 2 change): the bits of its invalid fields.
-uint32_t check(uint32_t context, const vs_sipusergroupinfo_t& in, int* flags) {
+uint32_t sip_groups_check(uint32_t context, const vs_sipusergroupinfo_t& in, int* flags) {
   *flags = 0;
   if (context != 1 && context != 2) return kBadInput;
   const uint32_t own = context == 2 ? id_of(in.id) : 0;
@@ -123,8 +123,8 @@ uint32_t group_used(uint32_t gid, bool* used) {
   }
 }
 
-vs_sipusergroupinfo_t g_list[kCap];
-uint8_t g_cookie[8];
+vs_sipusergroupinfo_t g_sip_groups_list[kCap];
+uint8_t g_sip_groups_cookie[8];
 
 }  // namespace
 
@@ -164,7 +164,7 @@ kfgr_result_t<vs_sipusergroupinfo_t> kfgr__vs_sipusergroupinfo_default() {
 kfgr_result_t<vs_sipusergroupcheck_t> kfgr__vs_sipusergroupinfo_check(vs_sipusergroupinfo_check_arg_t arg) {
   kfgr_result_t<vs_sipusergroupcheck_t> r;
   int flags = 0;
-  if (uint32_t st = check(arg.context, arg.sipusergroupinfo, &flags)) return kfgr_status_set_error(r, st), r;
+  if (uint32_t st = sip_groups_check(arg.context, arg.sipusergroupinfo, &flags)) return kfgr_status_set_error(r, st), r;
   r.value.checkflags = flags;
   return r;
 }
@@ -172,7 +172,7 @@ kfgr_result_t<vs_sipusergroupcheck_t> kfgr__vs_sipusergroupinfo_check(vs_sipuser
 kfgr_result_t<vs_sipusergroupinfo_t> kfgr__vs_sipusergroup_create(vs_sipusergroupinfo_t in) {
   kfgr_result_t<vs_sipusergroupinfo_t> r;
   int flags = 0;
-  if (uint32_t st = check(1, in, &flags)) return kfgr_status_set_error(r, st), r;
+  if (uint32_t st = sip_groups_check(1, in, &flags)) return kfgr_status_set_error(r, st), r;
   if (flags) return kfgr_status_set_error_at(r, kBadInput, first_bit(flags)), r;
   if (uint32_t st = module_fill(in.bg)) return kfgr_status_set_error(r, st), r;
   kfgr_transaction tx;
@@ -200,7 +200,7 @@ kfgr_result_t<vs_sipusergroupinfo_t> kfgr__vs_sipusergroupinfo_set(vs_sipusergro
   const uint32_t res = id ? group_read(id, old) : static_cast<uint32_t>(DBV_NOT_FOUND);
   if (res != DBV_OK) return kfgr_status_set_error(r, status_of(res)), r;
   int flags = 0;
-  if (uint32_t st = check(2, in, &flags)) return kfgr_status_set_error(r, st), r;
+  if (uint32_t st = sip_groups_check(2, in, &flags)) return kfgr_status_set_error(r, st), r;
   if (flags) return kfgr_status_set_error_at(r, kBadInput, first_bit(flags)), r;
   if (uint32_t st = module_fill(in.bg)) return kfgr_status_set_error(r, st), r;
   kfgr_transaction tx;
@@ -229,32 +229,32 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sipusergroup_delete(vs_id_t id) {
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_sipusergroupsearch_begin() {
   kfgr_result_t<vs_cookie_t> r;
-  put_u32(g_cookie, 0, 1);
-  put_u32(g_cookie, 4, 0);
-  r.value.cookie.cookie_len = sizeof g_cookie;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  put_u32(g_sip_groups_cookie, 0, 1);
+  put_u32(g_sip_groups_cookie, 4, 0);
+  r.value.cookie.cookie_len = sizeof g_sip_groups_cookie;
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_sip_groups_cookie);
   return r;
 }
 
 kfgr_result_t<vs_sipusergroupsearchinfolistinfo_t> kfgr__vs_sipusergroupsearch_next(vs_cookie_t cookie, unsigned int count) {
   kfgr_result_t<vs_sipusergroupsearchinfolistinfo_t> r;
-  r.value.sipusergroupinfolist.vs_sipusergroupinfolist_t_val = g_list;
-  if (cookie.cookie.cookie_len != sizeof g_cookie || !cookie.cookie.cookie_val) return kfgr_status_set_error(r, kBadInput), r;
+  r.value.sipusergroupinfolist.vs_sipusergroupinfolist_t_val = g_sip_groups_list;
+  if (cookie.cookie.cookie_len != sizeof g_sip_groups_cookie || !cookie.cookie.cookie_val) return kfgr_status_set_error(r, kBadInput), r;
   uint32_t after = get_u32(reinterpret_cast<const uint8_t*>(cookie.cookie.cookie_val), 4);
   std::vector<uint32_t> ids;
   if (ids_after(kUserGroup, after, std::min<uint32_t>(count, kCap), ids) != DBV_OK)
     return kfgr_status_set_error(r, kViewFailed), r;
   uint32_t n = 0;
   for (uint32_t id : ids) {
-    if (group_read(id, g_list[n]) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+    if (group_read(id, g_sip_groups_list[n]) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
     after = id;
     ++n;
   }
-  put_u32(g_cookie, 0, 1);
-  put_u32(g_cookie, 4, after);
+  put_u32(g_sip_groups_cookie, 0, 1);
+  put_u32(g_sip_groups_cookie, 4, after);
   r.value.sipusergroupinfolist.vs_sipusergroupinfolist_t_len = n;
-  r.value.cookie.cookie.cookie_len = sizeof g_cookie;
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  r.value.cookie.cookie.cookie_len = sizeof g_sip_groups_cookie;
+  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_sip_groups_cookie);
   return r;
 }
 

@@ -22,10 +22,10 @@ constexpr int kBadPassword = 0x04;
 constexpr int kBadSipId = 0x08;
 constexpr int kSipIdTaken = 0x10;
 constexpr int kBadMaxCalls = 0x20;
-constexpr int kBadNumber = 0x40;
+constexpr int kSipUsersBadNumber = 0x40;
 constexpr int kBadGroup = 0x80;
 
-constexpr uint32_t kCap = 10;
+constexpr uint32_t kSipUsersCap = 10;
 constexpr uint32_t kFilterAll = 1;
 constexpr uint32_t kFilterGroup = 2;
 constexpr uint32_t kFilterPhone = 4;
@@ -107,7 +107,7 @@ uint32_t number_refusal(const vs_sipuserinfo_t& in, uint32_t own) {
 }
 
 // The check of a user record in a context (1 new, 2 change): the bits of its invalid fields.
-uint32_t check(uint32_t context, const vs_sipuserinfo_t& in, int* flags) {
+uint32_t sip_users_check(uint32_t context, const vs_sipuserinfo_t& in, int* flags) {
   *flags = 0;
   if (context != 1 && context != 2) return kBadInput;
   const uint32_t own = context == 2 ? id_of(in.id) : 0;
@@ -123,11 +123,11 @@ uint32_t check(uint32_t context, const vs_sipuserinfo_t& in, int* flags) {
     if (taken) *flags |= kSipIdTaken;
   }
   if (!number_valid(in.rnr.tlnrnr)) {
-    *flags |= kBadNumber;
+    *flags |= kSipUsersBadNumber;
   } else {
     const uint32_t st = number_refusal(in, own);
     if (st == kViewFailed) return st;
-    if (st) *flags |= kBadNumber;
+    if (st) *flags |= kSipUsersBadNumber;
   }
   vs_sipusergroupinfo_t g;
   if (id_of(in.usergroupid)) {
@@ -139,7 +139,7 @@ uint32_t check(uint32_t context, const vs_sipuserinfo_t& in, int* flags) {
 }
 
 // The lowest set bit's index, for the error's field index.
-uint8_t first_bit(int flags) {
+uint8_t sip_users_first_bit(int flags) {
   for (uint8_t i = 0; i < 32; ++i)
     if (flags & (1 << i)) return i;
   return 0;
@@ -156,7 +156,7 @@ vs_sipuserinfo_t stored_part(const vs_sipuserinfo_t& in, uint32_t id) {
 }
 
 // The tenant new SIP users belong to: tenant 1.
-uint32_t first_tenant() {
+uint32_t sip_users_first_tenant() {
   uint8_t nr = 1, firma[DBX__R07201_FIRMA_SIZE];
   if (dbv072__01_get_firma(&nr, firma, client()) != DBV_OK) return 0;
   return get_u32(firma, DBX__A07201_ID_OFFSET);
@@ -172,15 +172,15 @@ void terminal_fields(const vs_sipuserinfo_t& in, vs_eginfo2_t& e) {
   else if (in.lockstate == VS_BTZUS_NICHT_GESPERRT) e.status.btzus = VS_BTZUS_NICHT_GESPERRT;
 }
 
-vs_sipuserinfo_t g_list[kCap];
-uint8_t g_cookie[12];
+vs_sipuserinfo_t g_sip_users_list[kSipUsersCap];
+uint8_t g_sip_users_cookie[12];
 
-struct Cursor {
+struct SipUsersCursor {
   uint32_t kind = 0, scope = 0, after = 0;
 };
 
-bool cursor_read(const vs_cookie_t& c, Cursor& cur) {
-  if (c.cookie.cookie_len != sizeof g_cookie || !c.cookie.cookie_val) return false;
+bool cursor_read(const vs_cookie_t& c, SipUsersCursor& cur) {
+  if (c.cookie.cookie_len != sizeof g_sip_users_cookie || !c.cookie.cookie_val) return false;
   const auto* b = reinterpret_cast<const uint8_t*>(c.cookie.cookie_val);
   cur.kind = get_u32(b, 0);
   cur.scope = get_u32(b, 4);
@@ -188,18 +188,18 @@ bool cursor_read(const vs_cookie_t& c, Cursor& cur) {
   return true;
 }
 
-vs_cookie_t cursor_write(const Cursor& cur) {
-  put_u32(g_cookie, 0, cur.kind);
-  put_u32(g_cookie, 4, cur.scope);
-  put_u32(g_cookie, 8, cur.after);
+vs_cookie_t cursor_write(const SipUsersCursor& cur) {
+  put_u32(g_sip_users_cookie, 0, cur.kind);
+  put_u32(g_sip_users_cookie, 4, cur.scope);
+  put_u32(g_sip_users_cookie, 8, cur.after);
   vs_cookie_t c{};
-  c.cookie.cookie_len = sizeof g_cookie;
-  c.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  c.cookie.cookie_len = sizeof g_sip_users_cookie;
+  c.cookie.cookie_val = reinterpret_cast<char*>(g_sip_users_cookie);
   return c;
 }
 
 // A user as a search list shows it: without its password.
-void listed(vs_sipuserinfo_t& u) { std::memset(u.password.name, 0, sizeof u.password.name); }
+void sip_users_listed(vs_sipuserinfo_t& u) { std::memset(u.password.name, 0, sizeof u.password.name); }
 
 }  // namespace
 
@@ -225,7 +225,7 @@ kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_default() {
 kfgr_result_t<vs_sipusercheck_t> kfgr__vs_sipuserinfo_check(vs_sipuserinfo_check_arg_t arg) {
   kfgr_result_t<vs_sipusercheck_t> r;
   int flags = 0;
-  if (uint32_t st = check(arg.context, arg.sipuserinfo, &flags)) return kfgr_status_set_error(r, st), r;
+  if (uint32_t st = sip_users_check(arg.context, arg.sipuserinfo, &flags)) return kfgr_status_set_error(r, st), r;
   r.value.checkflags = flags;
   return r;
 }
@@ -240,10 +240,10 @@ kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_get(vs_id_t id) {
 kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuser_create(vs_sipuserinfo_t in) {
   kfgr_result_t<vs_sipuserinfo_t> r;
   int flags = 0;
-  if (uint32_t st = check(1, in, &flags)) return kfgr_status_set_error(r, st), r;
-  if (flags == kBadNumber && number_valid(in.rnr.tlnrnr))
+  if (uint32_t st = sip_users_check(1, in, &flags)) return kfgr_status_set_error(r, st), r;
+  if (flags == kSipUsersBadNumber && number_valid(in.rnr.tlnrnr))
     return kfgr_status_set_error(r, number_refusal(in, 0)), r;  // a taken number says so
-  if (flags) return kfgr_status_set_error_at(r, kBadInput, first_bit(flags)), r;
+  if (flags) return kfgr_status_set_error_at(r, kBadInput, sip_users_first_bit(flags)), r;
   // The controlling module: the user group's, else the record's own.
   vs_id_t bgid = in.bgid;
   vs_sipusergroupinfo_t g;
@@ -266,7 +266,7 @@ kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuser_create(vs_sipuserinfo_t in) {
   e.bgid = bgid;
   e.annr = annr;
   e.egtyp = static_cast<vs_egtyp_t>(kSipUserType);
-  e.faid = make_id(first_tenant());
+  e.faid = make_id(sip_users_first_tenant());
   terminal_fields(in, e);
   auto made = kfgr__vs_eg_create2(e);
   if (!made.ok) return static_cast<kfgr_status_t&>(r) = made, r;
@@ -291,12 +291,12 @@ kfgr_result_t<vs_sipuserinfo_t> kfgr__vs_sipuserinfo_set(vs_sipuserinfo_t in) {
   if (!id) return kfgr_status_set_error(r, kMissing), r;
   if (uint32_t st = read_user(id, old, &stored)) return kfgr_status_set_error(r, st), r;
   int flags = 0;
-  if (uint32_t st = check(2, in, &flags)) return kfgr_status_set_error(r, st), r;
+  if (uint32_t st = sip_users_check(2, in, &flags)) return kfgr_status_set_error(r, st), r;
   // A new number must be free, as for a new user: a SIP user never shares another subscriber's
   // number in parallel.
-  if (flags == kBadNumber && number_valid(in.rnr.tlnrnr))
+  if (flags == kSipUsersBadNumber && number_valid(in.rnr.tlnrnr))
     return kfgr_status_set_error(r, number_refusal(in, id)), r;
-  if (flags) return kfgr_status_set_error_at(r, kBadInput, first_bit(flags)), r;
+  if (flags) return kfgr_status_set_error_at(r, kBadInput, sip_users_first_bit(flags)), r;
 
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
@@ -340,7 +340,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t
   kfgr_result_t<vs_cookie_t> r;
   if (filter.kind != kFilterAll && filter.kind != kFilterGroup && filter.kind != kFilterPhone)
     return kfgr_status_set_error(r, kBadInput), r;
-  Cursor cur;
+  SipUsersCursor cur;
   cur.kind = filter.kind;
   cur.scope = id_of(filter.id);
   r.value = cursor_write(cur);
@@ -349,10 +349,10 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t
 
 kfgr_result_t<vs_sipusersearchinfolistinfo_t> kfgr__vs_sipusersearch_next(vs_cookie_t cookie, unsigned int count) {
   kfgr_result_t<vs_sipusersearchinfolistinfo_t> r;
-  r.value.sipuserinfolist.vs_sipuserinfolist_t_val = g_list;
-  Cursor cur;
+  r.value.sipuserinfolist.vs_sipuserinfolist_t_val = g_sip_users_list;
+  SipUsersCursor cur;
   if (!cursor_read(cookie, cur)) return kfgr_status_set_error(r, kBadInput), r;
-  const uint32_t wanted = std::min<uint32_t>(count, kCap);
+  const uint32_t wanted = std::min<uint32_t>(count, kSipUsersCap);
   uint32_t n = 0;
   if (cur.kind == kFilterPhone) {
     // The users on the lines of one IP telephone, line by line; `after` counts the lines done.
@@ -361,8 +361,8 @@ kfgr_result_t<vs_sipusersearchinfolistinfo_t> kfgr__vs_sipusersearch_next(vs_coo
     for (; cur.after < KFGR_SIPPHONE_LINES && n < wanted; ++cur.after) {
       const uint32_t uid = id_of(phone.value.lines[cur.after].sipuserid);
       if (!uid) continue;
-      vs_sipuserinfo_t& u = g_list[n];
-      if (read_user(uid, u, nullptr) == 0) listed(u), ++n;
+      vs_sipuserinfo_t& u = g_sip_users_list[n];
+      if (read_user(uid, u, nullptr) == 0) sip_users_listed(u), ++n;
     }
   } else {
     std::vector<uint32_t> ids;
@@ -370,10 +370,10 @@ kfgr_result_t<vs_sipusersearchinfolistinfo_t> kfgr__vs_sipusersearch_next(vs_coo
       if (ids_after(kSipUser, cur.after, wanted - n, ids) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
       for (uint32_t id : ids) {
         cur.after = id;
-        vs_sipuserinfo_t& u = g_list[n];
+        vs_sipuserinfo_t& u = g_sip_users_list[n];
         if (read_user(id, u, nullptr)) continue;  // a SIP part whose terminal is gone
         if (cur.kind == kFilterGroup && id_of(u.usergroupid) != cur.scope) continue;
-        listed(u);
+        sip_users_listed(u);
         ++n;
       }
       if (ids.empty()) break;

@@ -32,7 +32,7 @@ using platform::get_u32;
 using platform::put_u32;
 
 constexpr uint32_t kInterfaces = 9;
-constexpr uint16_t kFirstRecord = 111;
+constexpr uint16_t kInterfacesFirstRecord = 111;
 constexpr size_t kCompared = 83;
 constexpr uint32_t kTerminalTypeRefused = 221;
 constexpr size_t kV24Size = DBX__R03201_SBG_INETV24_SIZE;
@@ -40,31 +40,31 @@ constexpr size_t kEgSize = DBX__R04001_ENDGERAET_SIZE;
 
 using Text = uint8_t[KFGR_GP_DATA_SIZE];
 
-uint16_t record_of(uint32_t ifid) { return static_cast<uint16_t>(kFirstRecord + ifid); }
+uint16_t record_of(uint32_t ifid) { return static_cast<uint16_t>(kInterfacesFirstRecord + ifid); }
 
 // ---- codes of single positions ----
 
-struct Code {
+struct InterfacesCode {
   char c;
   uint32_t value;
 };
 template <size_t N>
-uint32_t decode(const Code (&table)[N], uint8_t c, uint32_t otherwise) {
-  for (const Code& e : table)
+uint32_t decode(const InterfacesCode (&table)[N], uint8_t c, uint32_t otherwise) {
+  for (const InterfacesCode& e : table)
     if (e.c == static_cast<char>(c)) return e.value;
   return otherwise;
 }
 template <size_t N>
-char encode(const Code (&table)[N], uint32_t value, char otherwise) {
-  for (const Code& e : table)
+char encode(const InterfacesCode (&table)[N], uint32_t value, char otherwise) {
+  for (const InterfacesCode& e : table)
     if (e.value == value) return e.c;
   return otherwise;
 }
 
-constexpr Code kArt[] = {{'C', VS_IFART_COMPUTER}, {'D', VS_IFART_DRUCKER}, {'N', VS_IFART_OHNE}};
-constexpr Code kBetrieb[] = {{'H', 2}, {'R', 3}, {'K', 4}, {'N', 1}};
-constexpr Code kAusgabe[] = {{'*', 1}, {'J', 2}, {'N', 3}};
-constexpr Code kUntAmt[] = {{'*', 4}, {'J', 3}, {'T', 2}, {'N', 1}};
+constexpr InterfacesCode kArt[] = {{'C', VS_IFART_COMPUTER}, {'D', VS_IFART_DRUCKER}, {'N', VS_IFART_OHNE}};
+constexpr InterfacesCode kBetrieb[] = {{'H', 2}, {'R', 3}, {'K', 4}, {'N', 1}};
+constexpr InterfacesCode kAusgabe[] = {{'*', 1}, {'J', 2}, {'N', 3}};
+constexpr InterfacesCode kUntAmt[] = {{'*', 4}, {'J', 3}, {'T', 2}, {'N', 1}};
 
 uint32_t curve_of(uint8_t c) {
   if (c == '*') return 1;
@@ -263,8 +263,10 @@ vs_ifpar3_t defaults(uint32_t ifid, vs_iftyp_t typ, vs_ifart_t art) {
   v.einzelzaehlung = v.summenzaehlung = v.monatsreport = static_cast<vs_ifbetrieb_t>(1);
   v.appfirma = 1;
   auto code = kfgr_bndl_rnr_defaults_get(0);
-  std::memcpy(v.belegung.tlnrnr, code.ok && code.value.found ? code.value.number : "0",
-              strnlen(code.ok && code.value.found ? code.value.number : "0", 4));
+  if (code.ok && code.value.found)
+    std::memcpy(v.belegung.tlnrnr, code.value.number, strnlen(code.value.number, 4));
+  else
+    v.belegung.tlnrnr[0] = '0';
   v.typ = typ;
   if (typ == VS_IFTYP_ETHERNET) {
     v.art = VS_IFART_COMPUTER;
@@ -285,7 +287,7 @@ vs_ifpar3_t defaults(uint32_t ifid, vs_iftyp_t typ, vs_ifart_t art) {
   return v;
 }
 
-bool module_exists(uint32_t frame, uint32_t slot) {
+bool interfaces_module_exists(uint32_t frame, uint32_t slot) {
   uint8_t f = static_cast<uint8_t>(frame), rahmen[DBX__R01001_RAHMEN_SIZE], bg[DBX__R01201_BAUGRUPPE_SIZE];
   uint8_t key[2] = {static_cast<uint8_t>(frame), static_cast<uint8_t>(slot)};
   return frame <= 0xFF && slot <= 0xFF && dbv010__01_get_rahmen(&f, rahmen, kfgr::client()) == DBV_OK &&
@@ -304,7 +306,7 @@ uint32_t validate(const vs_ifpar3_t& v) {
     }
     case VS_IFTYP_V24_1:
     case VS_IFTYP_V24_2:
-      return module_exists(v.ra, v.eb) ? 0 : kBadInput;
+      return interfaces_module_exists(v.ra, v.eb) ? 0 : kBadInput;
     default:
       return 0;
   }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kViewFailed = 11;
+constexpr uint32_t kInterfacesLaterViewFailed = 11;
 static_assert(sizeof(vs_ifname_t::ifname) <= sizeof(vs_genericinfo_t::parts), "a name fits the parts");
 
 bool read_name(uint32_t ifid, vs_ifname_t& name) {
@@ -46,7 +46,7 @@ kfgr_result_t<vs_ifparlist4_t> kfgr__vs_ifparlist4_get() {
   const u_int count = std::min<u_int>(l.value.vs_ifparlist3_t_len, sizeof list / sizeof list[0]);
   for (u_int i = 0; i < count; ++i) {
     list[i].ifpar3 = l.value.vs_ifparlist3_t_val[i];
-    if (!read_name(list[i].ifpar3.ifid, list[i].ifname)) return kfgr_status_set_error(r, kViewFailed), r;
+    if (!read_name(list[i].ifpar3.ifid, list[i].ifname)) return kfgr_status_set_error(r, kInterfacesLaterViewFailed), r;
   }
   r.value.vs_ifparlist4_t_len = count;
   r.value.vs_ifparlist4_t_val = list;
@@ -58,7 +58,7 @@ kfgr_result_t<vs_ifpar4_t> kfgr__vs_ifpar4_get(vs_ifpar4_t ifpar4) {
   if (!g.ok) return failed<vs_ifpar4_t>(g);
   kfgr_result_t<vs_ifpar4_t> r;
   r.value.ifpar3 = g.value;
-  if (!read_name(g.value.ifid, r.value.ifname)) return kfgr_status_set_error(r, kViewFailed), r;
+  if (!read_name(g.value.ifid, r.value.ifname)) return kfgr_status_set_error(r, kInterfacesLaterViewFailed), r;
   return r;
 }
 
@@ -76,7 +76,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_ifpar4_set(vs_ifpar4_t ifpar4) {
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   auto set = kfgr__vs_ifpar3_set(ifpar4.ifpar3);
   if (!set.ok) return set;
-  if (!write_name(ifpar4.ifpar3.ifid, ifpar4.ifname)) return kfgr_status_set_error(r, kViewFailed), r;
+  if (!write_name(ifpar4.ifpar3.ifid, ifpar4.ifname)) return kfgr_status_set_error(r, kInterfacesLaterViewFailed), r;
   if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
   r.value = vs_bool_true;
   return r;
@@ -88,7 +88,7 @@ kfgr_result_t<vs_ifpar4_t> kfgr__vs_ifpar4_create(vs_ifpar4_t ifpar4) {
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   auto made = kfgr__vs_ifpar3_create(ifpar4.ifpar3);
   if (!made.ok) return failed<vs_ifpar4_t>(made);
-  if (!write_name(made.value.ifid, ifpar4.ifname)) return kfgr_status_set_error(r, kViewFailed), r;
+  if (!write_name(made.value.ifid, ifpar4.ifname)) return kfgr_status_set_error(r, kInterfacesLaterViewFailed), r;
   if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
   r.value.ifpar3 = made.value;
   r.value.ifname = ifpar4.ifname;
@@ -106,7 +106,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_ifpar4_delete(vs_ifpar4_t ifpar4) {
   probe.ifid = ifpar4.ifpar3.ifid;
   auto left = kfgr__vs_ifpar3_get(probe);
   if (left.ok && left.value.applikationen == 0 && !write_name(probe.ifid, vs_ifname_t{}))
-    return kfgr_status_set_error(r, kViewFailed), r;
+    return kfgr_status_set_error(r, kInterfacesLaterViewFailed), r;
   if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;
   r.value = vs_bool_true;
   return r;

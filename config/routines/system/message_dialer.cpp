@@ -24,11 +24,11 @@ constexpr size_t kErrlog = DBX__R00122_MD_ERRLOG_SIZE;
 constexpr size_t kImageBase = 10400;
 constexpr size_t kImageErrlog = kImageBase + 560;
 static_assert(kImageErrlog + kErrlog <= sizeof(kfgr_default_image_t::bytes), "default image cells");
-constexpr uint16_t kSystemKey = 1;
+constexpr uint16_t kMessageDialerSystemKey = 1;
 
 // Text field of a record: the text up to its terminator, cut to the field's width.
 template <size_t N>
-void put_text(uint8_t* rec, size_t offset, size_t width, const char (&text)[N]) {
+void message_dialer_put_text(uint8_t* rec, size_t offset, size_t width, const char (&text)[N]) {
   std::memset(rec + offset, 0, width);
   std::memcpy(rec + offset, text, strnlen(text, N < width ? N : width));
 }
@@ -40,7 +40,7 @@ void get_text(char (&text)[N], const uint8_t* rec, size_t offset, size_t width) 
 }
 bool empty(const vs_mdmailsrv_t& s) { return s.str[0] == '\0'; }
 
-const uint8_t* image_at(size_t offset) {
+const uint8_t* message_dialer_image_at(size_t offset) {
   const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
   return image ? image->bytes + offset : nullptr;
 }
@@ -48,27 +48,27 @@ const uint8_t* image_at(size_t offset) {
 // The record image of a message-dialer record; a password left empty keeps the one in `keep`.
 void md_encode(const vs_mdinfo_t& v, const uint8_t* keep, uint8_t rec[kBase]) {
   std::memset(rec, 0, kBase);
-  put_u16(rec, DBX__A00121_ANLAGEN_KEY_OFFSET, kSystemKey);
+  put_u16(rec, DBX__A00121_ANLAGEN_KEY_OFFSET, kMessageDialerSystemKey);
   put_u32(rec, DBX__A00121_STANDBY_TIME_OFFSET, static_cast<uint32_t>(v.standby_time));
   put_u32(rec, DBX__A00121_WAITING_TIME_OFFSET, static_cast<uint32_t>(v.waiting_time));
   put_u32(rec, DBX__A00121_MAX_ANZ_QUEUED_OFFSET, v.max_anz_queued);
-  put_text(rec, DBX__A00121_EINWAHL_RNR_OFFSET, DBX__A00121_EINWAHL_RNR_LENGTH, v.einwahl_rnr.extrnr);
-  put_text(rec, DBX__A00121_MAIL_TO_OFFSET, DBX__A00121_MAIL_TO_LENGTH, v.mail_to.str);
-  put_text(rec, DBX__A00121_MAIL_CC_OFFSET, DBX__A00121_MAIL_CC_LENGTH, v.mail_cc.str);
-  put_text(rec, DBX__A00121_MAIL_SUBJECT_OFFSET, DBX__A00121_MAIL_SUBJECT_LENGTH, v.mail_subject.str);
-  put_text(rec, DBX__A00121_MAIL_BODY_OFFSET, DBX__A00121_MAIL_BODY_LENGTH, v.mail_body.str);
-  put_text(rec, DBX__A00121_MAIL_FROM_OFFSET, DBX__A00121_MAIL_FROM_LENGTH, v.mail_from.str);
-  put_text(rec, DBX__A00121_MAIL_SRV_POP3IMAP_OFFSET, DBX__A00121_MAIL_SRV_POP3IMAP_LENGTH, v.mail_srv_pop3imap.str);
-  put_text(rec, DBX__A00121_MAIL_SRV_USER_OFFSET, DBX__A00121_MAIL_SRV_USER_LENGTH, v.mail_srv_user.str);
-  put_text(rec, DBX__A00121_MAIL_SRV_SMTP_OFFSET, DBX__A00121_MAIL_SRV_SMTP_LENGTH, v.mail_srv_smtp.str);
-  put_text(rec, DBX__A00121_PPP_AUTH_USER_OFFSET, DBX__A00121_PPP_AUTH_USER_LENGTH, v.ppp_auth_user.str);
+  message_dialer_put_text(rec, DBX__A00121_EINWAHL_RNR_OFFSET, DBX__A00121_EINWAHL_RNR_LENGTH, v.einwahl_rnr.extrnr);
+  message_dialer_put_text(rec, DBX__A00121_MAIL_TO_OFFSET, DBX__A00121_MAIL_TO_LENGTH, v.mail_to.str);
+  message_dialer_put_text(rec, DBX__A00121_MAIL_CC_OFFSET, DBX__A00121_MAIL_CC_LENGTH, v.mail_cc.str);
+  message_dialer_put_text(rec, DBX__A00121_MAIL_SUBJECT_OFFSET, DBX__A00121_MAIL_SUBJECT_LENGTH, v.mail_subject.str);
+  message_dialer_put_text(rec, DBX__A00121_MAIL_BODY_OFFSET, DBX__A00121_MAIL_BODY_LENGTH, v.mail_body.str);
+  message_dialer_put_text(rec, DBX__A00121_MAIL_FROM_OFFSET, DBX__A00121_MAIL_FROM_LENGTH, v.mail_from.str);
+  message_dialer_put_text(rec, DBX__A00121_MAIL_SRV_POP3IMAP_OFFSET, DBX__A00121_MAIL_SRV_POP3IMAP_LENGTH, v.mail_srv_pop3imap.str);
+  message_dialer_put_text(rec, DBX__A00121_MAIL_SRV_USER_OFFSET, DBX__A00121_MAIL_SRV_USER_LENGTH, v.mail_srv_user.str);
+  message_dialer_put_text(rec, DBX__A00121_MAIL_SRV_SMTP_OFFSET, DBX__A00121_MAIL_SRV_SMTP_LENGTH, v.mail_srv_smtp.str);
+  message_dialer_put_text(rec, DBX__A00121_PPP_AUTH_USER_OFFSET, DBX__A00121_PPP_AUTH_USER_LENGTH, v.ppp_auth_user.str);
   if (!empty(v.mail_srv_password))
-    put_text(rec, DBX__A00121_MAIL_SRV_PASSWORD_OFFSET, DBX__A00121_MAIL_SRV_PASSWORD_LENGTH, v.mail_srv_password.str);
+    message_dialer_put_text(rec, DBX__A00121_MAIL_SRV_PASSWORD_OFFSET, DBX__A00121_MAIL_SRV_PASSWORD_LENGTH, v.mail_srv_password.str);
   else if (keep)
     std::memcpy(rec + DBX__A00121_MAIL_SRV_PASSWORD_OFFSET, keep + DBX__A00121_MAIL_SRV_PASSWORD_OFFSET,
                 DBX__A00121_MAIL_SRV_PASSWORD_LENGTH);
   if (!empty(v.ppp_auth_password))
-    put_text(rec, DBX__A00121_PPP_AUTH_PASSWORD_OFFSET, DBX__A00121_PPP_AUTH_PASSWORD_LENGTH, v.ppp_auth_password.str);
+    message_dialer_put_text(rec, DBX__A00121_PPP_AUTH_PASSWORD_OFFSET, DBX__A00121_PPP_AUTH_PASSWORD_LENGTH, v.ppp_auth_password.str);
   else if (keep)
     std::memcpy(rec + DBX__A00121_PPP_AUTH_PASSWORD_OFFSET, keep + DBX__A00121_PPP_AUTH_PASSWORD_OFFSET,
                 DBX__A00121_PPP_AUTH_PASSWORD_LENGTH);
@@ -99,13 +99,13 @@ void md_decode(const uint8_t* rec, vs_mdinfo_t& v) {
 
 void errlog_encode(const vs_mderrloginfo_t& v, uint8_t rec[kErrlog]) {
   std::memset(rec, 0, kErrlog);
-  put_u16(rec, DBX__A00122_ANLAGEN_KEY_OFFSET, kSystemKey);
+  put_u16(rec, DBX__A00122_ANLAGEN_KEY_OFFSET, kMessageDialerSystemKey);
   put_u16(rec, DBX__A00122_LIMIT_OFFSET, static_cast<uint16_t>(v.limit > 0xFFFF ? 0xFFFF : v.limit));
-  put_text(rec, DBX__A00122_FILTER_OFFSET, DBX__A00122_FILTER_LENGTH, v.filter.txt);
-  put_text(rec, DBX__A00122_MAIL_TO_OFFSET, DBX__A00122_MAIL_TO_LENGTH, v.mail_to.str);
-  put_text(rec, DBX__A00122_MAIL_CC_OFFSET, DBX__A00122_MAIL_CC_LENGTH, v.mail_cc.str);
-  put_text(rec, DBX__A00122_MAIL_SUBJECT_OFFSET, DBX__A00122_MAIL_SUBJECT_LENGTH, v.mail_subject.str);
-  put_text(rec, DBX__A00122_MAIL_BODY_OFFSET, DBX__A00122_MAIL_BODY_LENGTH, v.mail_body.str);
+  message_dialer_put_text(rec, DBX__A00122_FILTER_OFFSET, DBX__A00122_FILTER_LENGTH, v.filter.txt);
+  message_dialer_put_text(rec, DBX__A00122_MAIL_TO_OFFSET, DBX__A00122_MAIL_TO_LENGTH, v.mail_to.str);
+  message_dialer_put_text(rec, DBX__A00122_MAIL_CC_OFFSET, DBX__A00122_MAIL_CC_LENGTH, v.mail_cc.str);
+  message_dialer_put_text(rec, DBX__A00122_MAIL_SUBJECT_OFFSET, DBX__A00122_MAIL_SUBJECT_LENGTH, v.mail_subject.str);
+  message_dialer_put_text(rec, DBX__A00122_MAIL_BODY_OFFSET, DBX__A00122_MAIL_BODY_LENGTH, v.mail_body.str);
   rec[DBX__A00122_ACTIVE_OFFSET] = v.active == vs_bool_true ? 1 : 0;
 }
 
@@ -128,13 +128,13 @@ uint32_t read_code(uint32_t res) { return res == DBV_OK ? 0 : res == DBV_NOT_FOU
 
 kfgr_result_t<vs_mdinfo_t> kfgr__vs_md_create(vs_mdinfo_t mdinfo) {
   kfgr_result_t<vs_mdinfo_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kMessageDialerSystemKey;
   uint8_t rec[kBase];
   uint32_t res = dbv001__21_get_md_base(&key, rec, kfgr::client());
   if (res == DBV_OK) return kfgr_status_set_error(r, kExists), r;
   if (res != DBV_NOT_FOUND) return kfgr_status_set_error(r, kViewFailed), r;
   if (mdinfo.server_access > 2) return kfgr_status_set_error(r, kBadInput), r;
-  md_encode(mdinfo, image_at(kImageBase), rec);
+  md_encode(mdinfo, message_dialer_image_at(kImageBase), rec);
   if (dbv001__21_crt_md_base(rec, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   md_decode(rec, r.value);
   r.value.id = mdinfo.id;
@@ -143,7 +143,7 @@ kfgr_result_t<vs_mdinfo_t> kfgr__vs_md_create(vs_mdinfo_t mdinfo) {
 
 kfgr_result_t<vs_mdinfo_t> kfgr__vs_mdinfo_get(vs_id_t) {
   kfgr_result_t<vs_mdinfo_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kMessageDialerSystemKey;
   uint8_t rec[kBase];
   if (uint32_t code = read_code(dbv001__21_get_md_base(&key, rec, kfgr::client())))
     return kfgr_status_set_error(r, code), r;
@@ -153,7 +153,7 @@ kfgr_result_t<vs_mdinfo_t> kfgr__vs_mdinfo_get(vs_id_t) {
 
 kfgr_result_t<vs_mdinfo_t> kfgr__vs_mdinfo_set(vs_mdinfo_t mdinfo) {
   kfgr_result_t<vs_mdinfo_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kMessageDialerSystemKey;
   uint8_t stored[kBase], rec[kBase];
   if (uint32_t code = read_code(dbv001__21_get_md_base(&key, stored, kfgr::client())))
     return kfgr_status_set_error(r, code), r;
@@ -166,15 +166,15 @@ kfgr_result_t<vs_mdinfo_t> kfgr__vs_mdinfo_set(vs_mdinfo_t mdinfo) {
 kfgr_result_t<vs_mdinfo_t> kfgr__vs_mdinfo_default() {
   kfgr_result_t<vs_mdinfo_t> r;
   uint8_t rec[kBase] = {};
-  if (const uint8_t* image = image_at(kImageBase)) std::memcpy(rec, image, kBase);
+  if (const uint8_t* image = message_dialer_image_at(kImageBase)) std::memcpy(rec, image, kBase);
   md_decode(rec, r.value);
-  r.value.anlagen_key = kSystemKey;
+  r.value.anlagen_key = kMessageDialerSystemKey;
   return r;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_md_delete(vs_id_t) {
   kfgr_result_t<vs_bool_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kMessageDialerSystemKey;
   if (uint32_t code = read_code(dbv001__21_del_md_base(&key, kfgr::client()))) return kfgr_status_set_error(r, code), r;
   r.value = vs_bool_true;
   return r;
@@ -182,7 +182,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_md_delete(vs_id_t) {
 
 kfgr_result_t<vs_mderrloginfo_t> kfgr__vs_mderrlog_create(vs_mderrloginfo_t mderrloginfo) {
   kfgr_result_t<vs_mderrloginfo_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kMessageDialerSystemKey;
   uint8_t rec[kErrlog];
   uint32_t res = dbv001__22_get_md_errlog(&key, rec, kfgr::client());
   if (res == DBV_OK) return kfgr_status_set_error(r, kExists), r;
@@ -190,13 +190,13 @@ kfgr_result_t<vs_mderrloginfo_t> kfgr__vs_mderrlog_create(vs_mderrloginfo_t mder
   errlog_encode(mderrloginfo, rec);
   if (dbv001__22_crt_md_errlog(rec, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   r.value = mderrloginfo;
-  r.value.anlagen_key = kSystemKey;
+  r.value.anlagen_key = kMessageDialerSystemKey;
   return r;
 }
 
 kfgr_result_t<vs_mderrloginfo_t> kfgr__vs_mderrloginfo_get(vs_id_t) {
   kfgr_result_t<vs_mderrloginfo_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kMessageDialerSystemKey;
   uint8_t rec[kErrlog];
   if (uint32_t code = read_code(dbv001__22_get_md_errlog(&key, rec, kfgr::client())))
     return kfgr_status_set_error(r, code), r;
@@ -206,7 +206,7 @@ kfgr_result_t<vs_mderrloginfo_t> kfgr__vs_mderrloginfo_get(vs_id_t) {
 
 kfgr_result_t<vs_mderrloginfo_t> kfgr__vs_mderrloginfo_set(vs_mderrloginfo_t mderrloginfo) {
   kfgr_result_t<vs_mderrloginfo_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kMessageDialerSystemKey;
   uint8_t rec[kErrlog];
   if (uint32_t code = read_code(dbv001__22_get_md_errlog(&key, rec, kfgr::client())))
     return kfgr_status_set_error(r, code), r;
@@ -218,15 +218,15 @@ kfgr_result_t<vs_mderrloginfo_t> kfgr__vs_mderrloginfo_set(vs_mderrloginfo_t mde
 kfgr_result_t<vs_mderrloginfo_t> kfgr__vs_mderrloginfo_default() {
   kfgr_result_t<vs_mderrloginfo_t> r;
   uint8_t rec[kErrlog] = {};
-  if (const uint8_t* image = image_at(kImageErrlog)) std::memcpy(rec, image, kErrlog);
+  if (const uint8_t* image = message_dialer_image_at(kImageErrlog)) std::memcpy(rec, image, kErrlog);
   errlog_decode(rec, r.value);
-  r.value.anlagen_key = kSystemKey;
+  r.value.anlagen_key = kMessageDialerSystemKey;
   return r;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_mderrlog_delete(vs_id_t) {
   kfgr_result_t<vs_bool_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kMessageDialerSystemKey;
   if (uint32_t code = read_code(dbv001__22_del_md_errlog(&key, kfgr::client())))
     return kfgr_status_set_error(r, code), r;
   r.value = vs_bool_true;

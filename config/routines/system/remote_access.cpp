@@ -38,7 +38,7 @@ uint32_t read_clients(std::vector<uint8_t>& block, uint32_t room, uint32_t& tota
   return res;
 }
 
-bool convert(const char (&text)[16], uint8_t bytes[4], uint32_t& code) {
+bool system_remote_access_convert(const char (&text)[16], uint8_t bytes[4], uint32_t& code) {
   kfgr_convert_status_t st{0, 0};
   char copy[16];
   std::memcpy(copy, text, 16);
@@ -47,7 +47,7 @@ bool convert(const char (&text)[16], uint8_t bytes[4], uint32_t& code) {
   return false;
 }
 
-vs_rsaipadrinfo_t to_info(const uint8_t* rec) {
+vs_rsaipadrinfo_t system_remote_access_to_info(const uint8_t* rec) {
   vs_rsaipadrinfo_t v{};
   v.id = get_u32(rec, DBX__A31501_ID_OFFSET);
   kfgr_convert_status_t st{1, 0};
@@ -74,7 +74,7 @@ kfgr_result_t<vs_rsaipadrinfo_t> kfgr__vs_rsaipadr_create(vs_rsaipadrinfo_t info
   if (total > kMaxClients) return kfgr_status_set_error(r, kMaximum), r;
   uint8_t address[4];
   uint32_t code = 0;
-  if (!convert(info.ipaddr, address, code)) return kfgr_status_set_error(r, code), r;
+  if (!system_remote_access_convert(info.ipaddr, address, code)) return kfgr_status_set_error(r, code), r;
   auto used = kfgr_rsa_ip_check(address);
   if (!used.ok) return kfgr_status_set_error(r, kViewFailed), r;
   if (used.value) return kfgr_status_set_error(r, kBadInput), r;
@@ -114,7 +114,7 @@ kfgr_result_t<uint32_t> kfgr__vs_rsaipadrinfo_check(kfgr_rsaipadrcheck_t check) 
   kfgr_result_t<uint32_t> r;
   uint8_t address[4];
   uint32_t code = 0;
-  if (!convert(check.info.ipaddr, address, code)) return r.value = 0x40, r;
+  if (!system_remote_access_convert(check.info.ipaddr, address, code)) return r.value = 0x40, r;
   if (check.kind == 1) {
     std::vector<uint8_t> block;
     uint32_t total = 0;
@@ -143,7 +143,7 @@ kfgr_result_t<vs_rsaipadrinfo_t> kfgr__vs_rsaipadrinfo_get(uint32_t id) {
   kfgr_result_t<vs_rsaipadrinfo_t> r;
   uint8_t rec[kClientSize];
   if (dbv315__01_get_rsa_client(&id, rec, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kMissing), r;
-  r.value = to_info(rec);
+  r.value = system_remote_access_to_info(rec);
   return r;
 }
 
@@ -154,7 +154,7 @@ kfgr_result_t<vs_rsaipadrinfo_t> kfgr__vs_rsaipadrinfo_set(vs_rsaipadrinfo_t inf
   if (dbv315__01_get_rsa_client(&info.id, rec, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kMissing), r;
   uint8_t address[4];
   uint32_t code = 0;
-  if (!convert(info.ipaddr, address, code)) return kfgr_status_set_error(r, code), r;
+  if (!system_remote_access_convert(info.ipaddr, address, code)) return kfgr_status_set_error(r, code), r;
   if (std::memcmp(rec + DBX__A31501_IP_ADDR_OFFSET, address, 4) != 0) {
     auto used = kfgr_rsa_ip_check(address);
     if (!used.ok) return kfgr_status_set_error(r, kViewFailed), r;
@@ -192,7 +192,7 @@ kfgr_result_t<kfgr_rsaipadrsearch_t> kfgr__vs_rsaipadrsearch_next(vs_cookie_t co
   if (read_clients(block, kMaxClients + 1, total) == DBV_OK) {
     uint32_t delivered = get_u32(block.data(), kCounters + 4);
     while (r.value.count < n && position < delivered)
-      g_page[r.value.count++] = to_info(block.data() + kFirstClient + position++ * kClientSize);
+      g_page[r.value.count++] = system_remote_access_to_info(block.data() + kFirstClient + position++ * kClientSize);
   }
   g_position = position == 0 ? kFirstCall : position;
   r.value.cookie.cookie.cookie_len = 4;

@@ -21,7 +21,7 @@ using namespace ::kfgr::codes;
 using platform::get_u32;
 using platform::put_u32;
 
-constexpr uint16_t kSystemKey = 1;
+constexpr uint16_t kServiceSystemKey = 1;
 constexpr uint16_t kFeatureServiceNumberCheck = 85;
 constexpr int kMaxTimeout = 5940;
 
@@ -32,15 +32,15 @@ struct Stored {
 };
 
 uint32_t read_fernvw(uint8_t* rec) {
-  uint16_t key = kSystemKey;
+  uint16_t key = kServiceSystemKey;
   return dbv001__18_get_anlage_fernvw(&key, rec, kfgr::client());
 }
 uint32_t read_service(uint8_t* rec) {
-  uint16_t key = kSystemKey;
+  uint16_t key = kServiceSystemKey;
   return dbv001__01_get_anlage_service(&key, rec, kfgr::client());
 }
 uint32_t read_rsa(uint8_t* rec) {
-  uint16_t key = kSystemKey;
+  uint16_t key = kServiceSystemKey;
   return dbv314__01_get_rsa(&key, rec, kfgr::client());
 }
 
@@ -57,7 +57,7 @@ void stored_number(const uint8_t* fernvw, char out[5]) {
   std::memcpy(out, fernvw + DBX__A00118_FVW_SERVICE_RNR_OFFSET, 4);
 }
 
-bool same_number(const char* a, const char* b) { return std::strncmp(a, b, 4) == 0; }
+bool service_same_number(const char* a, const char* b) { return std::strncmp(a, b, 4) == 0; }
 
 // The service equipment of a new service number: the application hunt group with its service
 // terminal, and on the terminal's keys 2 to 7 one number each, counted up from "c000", every one
@@ -156,7 +156,7 @@ kfgr_result_t<uint32_t> kfgr__vs_serviceparameter2_check(uint32_t kind, vs_servi
       mask |= 0x01;
     } else if (!terminal) {
       if (kfgr_rnp_check(plan, number, 1, 1) != 1) mask |= 0x01;
-    } else if (!same_number(number, old)) {
+    } else if (!service_same_number(number, old)) {
       switch (kfgr_rnp_check(plan, number, 1, 1)) {
         case 1: break;
         case 2: mask |= 0x03; break;
@@ -203,7 +203,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_serviceparameter2_set(vs_serviceparameter2_t i
     kfgr_rnp_check_t plan{};
     if (uint32_t st = kfgr_rnp_status(kfgr_rnp_check(plan, number, 1, 1))) return kfgr_status_set_error(r, st), r;
     if (service_equipment_create(number) != 0) return kfgr_status_set_error(r, kViewFailed), r;
-  } else if (terminal && number[0] != '\0' && !same_number(number, old)) {
+  } else if (terminal && number[0] != '\0' && !service_same_number(number, old)) {
     if (uint32_t st = service_number_move(old, number, eg)) return kfgr_status_set_error(r, st), r;
   } else if (terminal && number[0] == '\0') {
     vs_id_t id{};
@@ -225,7 +225,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_serviceparameter2_set(vs_serviceparameter2_t i
   std::memset(fernvw + DBX__A00118_FVW_SERVICE_RNR_OFFSET, 0, DBX__A00118_FVW_SERVICE_RNR_LENGTH);
   std::memcpy(fernvw + DBX__A00118_FVW_SERVICE_RNR_OFFSET, number, 4);
   fernvw[DBX__A00118_FVW_FREIGABE_FRV_OFFSET] = static_cast<uint8_t>(info.betriebsarttele);
-  uint16_t key = kSystemKey;
+  uint16_t key = kServiceSystemKey;
   if (dbv001__18_set_anlage_fernvw(&key, fernvw, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
 
   uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE];

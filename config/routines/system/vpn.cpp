@@ -22,10 +22,10 @@ using namespace ::kfgr::codes;
 using platform::get_u32;
 using platform::put_u32;
 
-constexpr uint16_t kSystemKey = 1;
+constexpr uint16_t kVpnSystemKey = 1;
 constexpr uint32_t kMaxDestinations = 50;
 constexpr uint8_t kVpnResult = 10;
-constexpr uint8_t kKinds[3] = {1, 7, 6};
+constexpr uint8_t kVpnKinds[3] = {1, 7, 6};
 // Telephone-book statuses.
 constexpr uint32_t kBookFailed = 3, kNoId = 7, kNumberConflict = 8, kDeleteFailed = 10;
 constexpr uint32_t kMaskName = 0x2, kMaskBelkz = 0x80, kMaskGroup = 0x1000;
@@ -33,7 +33,7 @@ constexpr uint32_t kMaskName = 0x2, kMaskBelkz = 0x80, kMaskGroup = 0x1000;
 std::string field(const char* text, size_t n) { return std::string(text, strnlen(text, n)); }
 
 // One VPN destination as the book holds it.
-struct Destination {
+struct VpnDestination {
   std::string number;  // VPN id and dialled digits
   size_t id_digits = 0;
   std::string digits;  // external destination, extension digit included
@@ -43,7 +43,7 @@ struct Destination {
 };
 
 // Up to `wanted` destinations of kind 1 after `after` (exact: the one with that number).
-uint32_t book_search(const std::string& after, uint32_t wanted, std::vector<Destination>& out) {
+uint32_t book_search(const std::string& after, uint32_t wanted, std::vector<VpnDestination>& out) {
   uint8_t in[24] = {};
   put_u32(in, 0, wanted);
   std::memcpy(in + 4, after.data(), std::min<size_t>(after.size(), 9));
@@ -58,7 +58,7 @@ uint32_t book_search(const std::string& after, uint32_t wanted, std::vector<Dest
     const uint8_t* en = a.data() + UF5_ENTRIES + i * UF5_ENTRY;
     const uint8_t* rnr = en + UF5_E_RNR;
     if (rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] != kVpnResult) continue;
-    Destination d;
+    VpnDestination d;
     uint32_t flags = get_u32(en, UF5_E_FLAGS);
     d.number = field(reinterpret_cast<const char*>(rnr + DBX__A09201_RNR_OFFSET), 9);
     d.id_digits = std::min<size_t>(rnr[DBX__A09201_ANZ_VPN_DIGITS_OFFSET], d.number.size());
@@ -74,7 +74,7 @@ uint32_t book_search(const std::string& after, uint32_t wanted, std::vector<Dest
   return 0;
 }
 
-vs_vpnzielinfo_t to_info(const Destination& d) {
+vs_vpnzielinfo_t vpn_to_info(const VpnDestination& d) {
   vs_vpnzielinfo_t v{};
   std::memcpy(v.vpnid.tlnrnr, d.number.data(), std::min<size_t>(d.id_digits, 4));
   std::string rest = d.number.substr(d.id_digits);
@@ -92,8 +92,8 @@ std::string vpn_number(const vs_tlnrnr_t& id, const vs_tlnrnr_t& dialled) {
 }
 
 // The destination of a VPN number: 0, 3 when the book cannot be asked, 8 when there is none.
-uint32_t find(const std::string& number, Destination& d) {
-  std::vector<Destination> found;
+uint32_t find(const std::string& number, VpnDestination& d) {
+  std::vector<VpnDestination> found;
   if (book_search(number, 1, found)) return kBookFailed;
   if (found.empty() || found[0].number != number) return kNumberConflict;
   d = found[0];
@@ -141,7 +141,7 @@ uint32_t create_kind(const vs_vpnzielinfo_t& v, const std::string& number, uint8
   return kfgr_name_entry_set(e);
 }
 
-uint32_t delete_destination(const Destination& d) {
+uint32_t delete_destination(const VpnDestination& d) {
   for (uint8_t kind : {uint8_t{7}, uint8_t{6}, uint8_t{1}}) {
     char digits[9] = {};
     std::memcpy(digits, d.number.data(), std::min<size_t>(d.number.size(), 9));
@@ -161,7 +161,7 @@ uint32_t delete_destination(const Destination& d) {
 }
 
 template <class R>
-bool begin(kfgr_transaction& tx, R& r) {
+bool vpn_begin(kfgr_transaction& tx, R& r) {
   if (tx.active()) return true;
   kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
   return false;
@@ -171,7 +171,7 @@ bool begin(kfgr_transaction& tx, R& r) {
 
 kfgr_result_t<vs_vpninfo_t> kfgr__vs_vpn_get() {
   kfgr_result_t<vs_vpninfo_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kVpnSystemKey;
   uint8_t rec[DBX__R00115_ANLAGE_VPN_SIZE];
   if (dbv001__15_get_anlage_vpn(&key, rec, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   std::memcpy(r.value.vpnid.tlnrnr, rec + DBX__A00115_VPN_PINX_NR_OFFSET, 4);
@@ -181,7 +181,7 @@ kfgr_result_t<vs_vpninfo_t> kfgr__vs_vpn_get() {
 
 kfgr_result_t<vs_bool_t> kfgr__vs_vpn_set(vs_vpninfo_t vpninfo) {
   kfgr_result_t<vs_bool_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kVpnSystemKey;
   uint8_t rec[DBX__R00115_ANLAGE_VPN_SIZE];
   if (dbv001__15_get_anlage_vpn(&key, rec, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   std::memset(rec + DBX__A00115_VPN_PINX_NR_OFFSET, 0, DBX__A00115_VPN_PINX_NR_LENGTH);
@@ -196,7 +196,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vpn_set(vs_vpninfo_t vpninfo) {
 
 kfgr_result_t<vs_bool_t> kfgr__vs_vpn_delete() {
   kfgr_result_t<vs_bool_t> r;
-  uint16_t key = kSystemKey;
+  uint16_t key = kVpnSystemKey;
   uint8_t rec[DBX__R00115_ANLAGE_VPN_SIZE];
   if (dbv001__15_get_anlage_vpn(&key, rec, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   std::memset(rec + DBX__A00115_VPN_PINX_NR_OFFSET, 0, DBX__A00115_VPN_PINX_NR_LENGTH);
@@ -212,7 +212,7 @@ kfgr_result_t<vs_vpnzielinfolist_t> kfgr__vs_vpnzielinfolist_get() {
   kfgr_result_t<vs_vpnzielinfolist_t> r;
   std::memset(list, 0, sizeof(list));
   r.value.vs_vpnzielinfolist_t_val = list;
-  std::vector<Destination> found;
+  std::vector<VpnDestination> found;
   std::string after;
   while (found.size() < kMaxDestinations) {
     size_t before = found.size();
@@ -221,8 +221,8 @@ kfgr_result_t<vs_vpnzielinfolist_t> kfgr__vs_vpnzielinfolist_get() {
     after = found.back().number;
   }
   uint32_t count = 0;
-  for (const Destination& d : found)
-    if (count < kMaxDestinations) list[count++] = to_info(d);
+  for (const VpnDestination& d : found)
+    if (count < kMaxDestinations) list[count++] = vpn_to_info(d);
   r.value.vs_vpnzielinfolist_t_len = count;
   return r;
 }
@@ -233,8 +233,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vpnziel_create(vs_vpnzielinfo_t vpnzielinfo) {
   if (uint32_t st = check_belkz(vpnzielinfo)) return kfgr_status_set_error(r, st), r;
   std::string number = vpn_number(vpnzielinfo.vpnid, vpnzielinfo.vpnwahl);
   kfgr_transaction tx;
-  if (!begin(tx, r)) return r;
-  for (uint8_t kind : kKinds)
+  if (!vpn_begin(tx, r)) return r;
+  for (uint8_t kind : kVpnKinds)
     if (uint32_t st = create_kind(vpnzielinfo, number, kind)) return kfgr_status_set_error(r, st), r;
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kBookFailed), r;
   r.value = vs_bool_true;
@@ -245,16 +245,16 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vpnziel_set(vs_vpnzielinfo_t vpnzielinfo) {
   kfgr_result_t<vs_bool_t> r;
   if (uint32_t st = check_belkz(vpnzielinfo)) return kfgr_status_set_error(r, st), r;
   std::string number = vpn_number(vpnzielinfo.vpnid, vpnzielinfo.vpnwahl);
-  Destination d;
+  VpnDestination d;
   if (uint32_t st = find(number, d)) return kfgr_status_set_error(r, st), r;
   kfgr_transaction tx;
-  if (!begin(tx, r)) return r;
+  if (!vpn_begin(tx, r)) return r;
   kfgr_extziel_key_t key{};
   std::memcpy(key.digits, d.digits.data(), std::min<size_t>(d.digits.size(), 24));
   std::memcpy(key.belkz, d.belkz.data(), std::min<size_t>(d.belkz.size(), 4));
   vs_tbeinfo_t e = entry_of(vpnzielinfo, number, 1);
   if (uint32_t st = kfgr_extziel_set(e, key)) return kfgr_status_set_error(r, st), r;
-  for (uint8_t kind : kKinds) {
+  for (uint8_t kind : kVpnKinds) {
     char digits[9] = {};
     std::memcpy(digits, number.data(), number.size());
     kfgr::rec::RnrKey rk(kind, digits);
@@ -270,10 +270,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_vpnziel_set(vs_vpnzielinfo_t vpnzielinfo) {
 
 kfgr_result_t<vs_bool_t> kfgr__vs_vpnziel_delete(vs_vpnzielidwahl_t vpnzielidwahl) {
   kfgr_result_t<vs_bool_t> r;
-  Destination d;
+  VpnDestination d;
   if (uint32_t st = find(vpn_number(vpnzielidwahl.vpnid, vpnzielidwahl.vpnwahl), d)) return kfgr_status_set_error(r, st), r;
   kfgr_transaction tx;
-  if (!begin(tx, r)) return r;
+  if (!vpn_begin(tx, r)) return r;
   if (uint32_t st = delete_destination(d)) return kfgr_status_set_error(r, st), r;
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kDeleteFailed), r;
   r.value = vs_bool_true;

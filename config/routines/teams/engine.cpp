@@ -103,7 +103,7 @@ uint32_t first_position(const Run& run, uint32_t egid) {
 
 // The handler's key searches: each placed key becomes a record (commit mode) with the found
 // key's identity.
-struct Layout {
+struct EngineLayout {
   Run& run;
   const vs_eginfo2_t& m;
   std::vector<Placed>& out;
@@ -150,7 +150,7 @@ uint32_t intern_taste_set(Run& run, const vs_eginfo2_t& m, uint32_t wanted);
 // Direct and internal keys of a manager/secretary team.
 uint32_t layout_chefsek(Run& run, size_t index, std::vector<Placed>& out, uint32_t& cap) {
   const vs_eginfo2_t& m = run.egs[index];
-  Layout l{run, m, out, Search{}};
+  EngineLayout l{run, m, out, Search{}};
   const vs_eginfo2_t& j = joiner(run);
   const uint32_t* jp = req_pos(run);
   char label[32];
@@ -228,7 +228,7 @@ uint32_t layout_chefsek(Run& run, size_t index, std::vector<Placed>& out, uint32
 
 // Number keys of the joining terminal (broker, row and console teams): n searches, each from
 // first + i + s; records only when the team has numbers.
-uint32_t number_keys(Layout& l, uint32_t first, bool console) {
+uint32_t number_keys(EngineLayout& l, uint32_t first, bool console) {
   Run& run = l.run;
   const vs_eginfo2_t& j = joiner(run);
   const bool line = req_pos(run)[0] == 1;
@@ -250,7 +250,7 @@ uint32_t number_keys(Layout& l, uint32_t first, bool console) {
 
 // Direct keys of the joiner to every existing member from `first` + k + s, and one direct key
 // to the joiner on an existing member from `start`.
-uint32_t direct_keys(Layout& l, uint32_t first, vs_tatyp_t type) {
+uint32_t direct_keys(EngineLayout& l, uint32_t first, vs_tatyp_t type) {
   Run& run = l.run;
   const vs_eginfo2_t& j = joiner(run);
   char label[32];
@@ -266,7 +266,7 @@ uint32_t direct_keys(Layout& l, uint32_t first, vs_tatyp_t type) {
   return 0;
 }
 
-uint32_t direct_key_to_joiner(Layout& l, uint32_t start, vs_tatyp_t type) {
+uint32_t direct_key_to_joiner(EngineLayout& l, uint32_t start, vs_tatyp_t type) {
   const vs_eginfo2_t& j = joiner(l.run);
   char label[32];
   Placed p;
@@ -280,7 +280,7 @@ uint32_t direct_key_to_joiner(Layout& l, uint32_t start, vs_tatyp_t type) {
 }
 
 uint32_t layout_makler(Run& run, size_t index, std::vector<Placed>& out, uint32_t& cap) {
-  Layout l{run, run.egs[index], out, Search{}};
+  EngineLayout l{run, run.egs[index], out, Search{}};
   if (index == run.e) {
     if (!run.trial)
       if (uint32_t e = intern_taste_set(run, l.m, 1)) return e;
@@ -291,7 +291,7 @@ uint32_t layout_makler(Run& run, size_t index, std::vector<Placed>& out, uint32_
 }
 
 uint32_t layout_top(Run& run, size_t index, std::vector<Placed>& out, uint32_t& cap) {
-  Layout l{run, run.egs[index], out, Search{}};
+  EngineLayout l{run, run.egs[index], out, Search{}};
   if (index == run.e) {
     if (!run.trial)
       if (uint32_t e = intern_taste_set(run, l.m, 1)) return e;
@@ -304,7 +304,7 @@ uint32_t layout_top(Run& run, size_t index, std::vector<Placed>& out, uint32_t& 
 }
 
 uint32_t layout_reihe(Run& run, size_t index, std::vector<Placed>& out, uint32_t& cap) {
-  Layout l{run, run.egs[index], out, Search{}};
+  EngineLayout l{run, run.egs[index], out, Search{}};
   if (index == run.e) {
     if (!run.trial)
       if (uint32_t e = intern_taste_set(run, l.m, 1)) return e;
@@ -318,7 +318,7 @@ uint32_t layout_reihe(Run& run, size_t index, std::vector<Placed>& out, uint32_t
 }
 
 uint32_t layout_console(Run& run, size_t index, std::vector<Placed>& out, uint32_t& cap) {
-  Layout l{run, run.egs[index], out, Search{}};
+  EngineLayout l{run, run.egs[index], out, Search{}};
   if (index == run.e) {
     if (!run.trial)
       if (uint32_t e = intern_taste_set(run, l.m, 6)) return e;

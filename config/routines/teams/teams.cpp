@@ -392,18 +392,18 @@ struct SearchCursor {
 };
 static_assert(sizeof(SearchCursor) == 16, "team search cursor");
 
-SearchCursor g_cursor;
-uint8_t g_cookie[16];
-vs_teaminfo_t g_found[20];
+SearchCursor g_teams_cursor;
+uint8_t g_teams_cookie[16];
+vs_teaminfo_t g_teams_found[20];
 
-vs_cookie_t cookie_of(const SearchCursor& c) {
-  put_u32(g_cookie, 0, c.start);
-  put_u32(g_cookie, 4, c.last_id);
-  put_u32(g_cookie, 8, c.mask);
-  put_u32(g_cookie, 12, c.type);
+vs_cookie_t teams_cookie_of(const SearchCursor& c) {
+  put_u32(g_teams_cookie, 0, c.start);
+  put_u32(g_teams_cookie, 4, c.last_id);
+  put_u32(g_teams_cookie, 8, c.mask);
+  put_u32(g_teams_cookie, 12, c.type);
   vs_cookie_t cookie{};
-  cookie.cookie.cookie_len = sizeof(g_cookie);
-  cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  cookie.cookie.cookie_len = sizeof(g_teams_cookie);
+  cookie.cookie.cookie_val = reinterpret_cast<char*>(g_teams_cookie);
   return cookie;
 }
 
@@ -414,8 +414,8 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_teamsearch_begin(vs_teamsearchfilter_t filte
   const uint32_t type = static_cast<uint32_t>(filter.teamtyp);
   if (filter.teamsearchmask > 1 || (filter.teamsearchmask == 1 && (type < 1 || type > 4)))
     return kfgr_status_set_error(r, codes::kBadInput), r;
-  g_cursor = SearchCursor{1, 0, filter.teamsearchmask, type};
-  r.value = cookie_of(g_cursor);
+  g_teams_cursor = SearchCursor{1, 0, filter.teamsearchmask, type};
+  r.value = teams_cookie_of(g_teams_cursor);
   return r;
 }
 
@@ -428,7 +428,7 @@ kfgr_result_t<vs_teamsearchinfolistinfo_t> kfgr__vs_teamsearch_next(vs_teamsearc
   SearchCursor cur{get_u32(bytes, 0), get_u32(bytes, 4), get_u32(bytes, 8), get_u32(bytes, 12)};
   const uint32_t low = cur.type & 0xFF;
   if (cur.mask > 1 || (cur.mask == 1 && (low < 1 || low > 5) && cur.type >= 8)) return kfgr_status_set_error(r, 27), r;
-  g_cursor = cur;
+  g_teams_cursor = cur;
   dbv_client_t* c = kfgr::client();
   uint8_t key = 0;
   int32_t mode = 0;
@@ -462,11 +462,11 @@ kfgr_result_t<vs_teamsearchinfolistinfo_t> kfgr__vs_teamsearch_next(vs_teamsearc
   for (size_t i = 0; i < ids.size(); ++i) {
     kfgr_result_t<vs_teaminfo_t> info = kfgr__vs_teaminfo_get(make_id(ids[i]));
     if (!info.ok) return kfgr_status_set_error(r, info.errorinfo.code), r;
-    g_found[i] = info.value;
+    g_teams_found[i] = info.value;
   }
-  g_cursor = SearchCursor{0, ids.empty() ? 0 : ids.back(), cur.mask, cur.type};
-  r.value.cookie = cookie_of(g_cursor);
+  g_teams_cursor = SearchCursor{0, ids.empty() ? 0 : ids.back(), cur.mask, cur.type};
+  r.value.cookie = teams_cookie_of(g_teams_cursor);
   r.value.teaminfolist.vs_teaminfolist_t_len = static_cast<uint32_t>(ids.size());
-  r.value.teaminfolist.vs_teaminfolist_t_val = g_found;
+  r.value.teaminfolist.vs_teaminfolist_t_val = g_teams_found;
   return r;
 }

@@ -20,20 +20,20 @@ constexpr uint32_t kRelation = 21;
 constexpr uint32_t kServers = 20;
 constexpr uint32_t kKeytelIct = 23;  // terminal type of the connection's terminal
 constexpr uint32_t kIctPort = 6;
-const uint8_t kSystemKey[2] = {1, 0};
+const uint8_t kCiNetworkSystemKey[2] = {1, 0};
 
 using Client = uint8_t[DBX__R22101_CI_NET_CLIENT_SIZE];
-using Server = uint8_t[DBX__R22001_CI_NET_SERVER_SIZE];
-using Terminal = uint8_t[DBX__R04001_ENDGERAET_SIZE];
+using CiNetworkServer = uint8_t[DBX__R22001_CI_NET_SERVER_SIZE];
+using CiNetworkTerminal = uint8_t[DBX__R04001_ENDGERAET_SIZE];
 
 bool isdn(uint32_t channel) { return channel == VS_CINET_CHANELTYPE_CHB || channel == VS_CINET_CHANELTYPE_CHD; }
 
 // Status of a failed sub-routine: its own code, or 11 when it gave none.
-uint32_t code_of(const kfgr_status_t& s) { return s.errorinfo.code ? s.errorinfo.code : kViewFailed; }
+uint32_t ci_network_code_of(const kfgr_status_t& s) { return s.errorinfo.code ? s.errorinfo.code : kViewFailed; }
 
 // Creates the connection terminal with `number` on the system module; its position (frame, slot,
 // port, part) into `key`. 0 or a status code.
-uint32_t terminal_create(const char number[4], uint8_t key[4]) {
+uint32_t ci_network_terminal_create(const char number[4], uint8_t key[4]) {
   uint8_t module_key[2] = {1, static_cast<uint8_t>(kfgr_system_slot_get())};
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE] = {};
   uint8_t firma[DBX__R07201_FIRMA_SIZE] = {}, tenant = 1;
@@ -48,10 +48,10 @@ uint32_t terminal_create(const char number[4], uint8_t key[4]) {
   eg.egtyp = static_cast<vs_egtyp_t>(kKeytelIct);
   std::memcpy(eg.faid.id, firma + DBX__A07201_ID_OFFSET, 4);
   auto made = kfgr__vs_eg_create2(eg);
-  if (!made.ok) return code_of(made);
+  if (!made.ok) return ci_network_code_of(made);
   uint32_t id = platform::get_u32(made.value.egid.id, 0);
   if (!kfgr_serv_anfo_set({0, 4, id})) return kViewFailed;
-  Terminal t = {};
+  CiNetworkTerminal t = {};
   if (dbv040__01_get_endgeraet_by_id(&id, t, kfgr::client()) != DBV_OK) return kViewFailed;
   std::memcpy(key, t + DBX__A04001_RAHMENNR_OFFSET, 4);
   return 0;
@@ -59,7 +59,7 @@ uint32_t terminal_create(const char number[4], uint8_t key[4]) {
 
 // Deletes the terminal at a stored position. 0, or a status code when it cannot be read or deleted.
 uint32_t terminal_delete(const uint8_t* key, bool missing_is_failure = true) {
-  Terminal t = {};
+  CiNetworkTerminal t = {};
   const uint32_t found = dbv040__01_get_endgeraet(key, t, kfgr::client());
   if (found == DBV_NOT_FOUND && !missing_is_failure) return 0;
   if (found != DBV_OK) return kRelation;
@@ -76,7 +76,7 @@ bool number_empty(const char* number, size_t size) { return strnlen(number, size
 kfgr_result_t<vs_cinetclient_t> kfgr__vs_cinetclient_get() {
   kfgr_result_t<vs_cinetclient_t> r;
   Client c = {};
-  if (dbv221__01_get_ci_net_client(kSystemKey, c, kfgr::client()) != DBV_OK) return r;
+  if (dbv221__01_get_ci_net_client(kCiNetworkSystemKey, c, kfgr::client()) != DBV_OK) return r;
   r.value.server_channeltype = static_cast<vs_cinetchanneltype_t>(c[DBX__A22101_CHANNEL_TYPE_OFFSET]);
   std::memcpy(r.value.client_rnr.tlnrnr, c + DBX__A22101_ADDR_NUMBER_OFFSET, 4);
   r.value.client_port = platform::get_u16(c, DBX__A22101_IP_PORT_OFFSET);
@@ -95,7 +95,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_cinetclient_set(vs_cinetclient_t cinetclient) 
   kfgr_transaction tx;
   if (!tx.active()) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   Client old = {};
-  bool stored = dbv221__01_get_ci_net_client(kSystemKey, old, kfgr::client()) == DBV_OK;
+  bool stored = dbv221__01_get_ci_net_client(kCiNetworkSystemKey, old, kfgr::client()) == DBV_OK;
   bool same_number = false;
   if (stored) {
     const char* old_number = reinterpret_cast<const char*>(old + DBX__A22101_ADDR_NUMBER_OFFSET);
@@ -105,7 +105,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_cinetclient_set(vs_cinetclient_t cinetclient) 
     if (old_isdn && old_has_number && !same_number) {
       if (uint32_t code = terminal_delete(old + DBX__A22101_ICT_RAHMENNR_OFFSET)) return kfgr_status_set_error(r, code), r;
     }
-    if (dbv221__01_del_ci_net_client(kSystemKey, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+    if (dbv221__01_del_ci_net_client(kCiNetworkSystemKey, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   }
   Client c = {};
   c[DBX__A22101_ANLAGEN_KEY_OFFSET] = 1;
@@ -119,7 +119,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_cinetclient_set(vs_cinetclient_t cinetclient) 
       std::memcpy(c + DBX__A22101_ADDR_NUMBER_OFFSET, number, 4);
       if (same_number) {
         std::memcpy(c + DBX__A22101_ICT_RAHMENNR_OFFSET, old + DBX__A22101_ICT_RAHMENNR_OFFSET, 5);
-      } else if (uint32_t code = terminal_create(number, c + DBX__A22101_ICT_RAHMENNR_OFFSET)) {
+      } else if (uint32_t code = ci_network_terminal_create(number, c + DBX__A22101_ICT_RAHMENNR_OFFSET)) {
         return kfgr_status_set_error(r, code), r;
       }
     }
@@ -153,11 +153,11 @@ kfgr_result_t<vs_cinetserver_t> kfgr__vs_cinetserver_create(vs_cinetserver_t cin
   if (channel < 1 || channel > VS_CINET_CHANELTYPE_IP) return kfgr_status_set_error(r, kBadInput), r;
   uint32_t id = 0;
   for (uint32_t n = 1; n <= kServers && id == 0; ++n) {
-    Server s = {};
+    CiNetworkServer s = {};
     if (dbv220__01_get_ci_net_server(&n, s, kfgr::client()) == DBV_NOT_FOUND) id = n;
   }
   if (id == 0) return kfgr_status_set_error(r, kMaximum), r;
-  Server s = {};
+  CiNetworkServer s = {};
   platform::put_u32(s, DBX__A22001_ID_OFFSET, id);
   s[DBX__A22001_CHANNEL_TYPE_OFFSET] = static_cast<uint8_t>(channel);
 
@@ -173,10 +173,10 @@ kfgr_result_t<vs_cinetserver_t> kfgr__vs_cinetserver_create(vs_cinetserver_t cin
     platform::put_u16(s, DBX__A22001_IP_PORT_CLIENT_OFFSET, static_cast<uint16_t>(cinetserver.client_port));
   } else {
     auto free_number = kfgr_rnr_find_free2("c000", 1);
-    if (!free_number.ok) return kfgr_status_set_error(r, code_of(free_number)), r;
+    if (!free_number.ok) return kfgr_status_set_error(r, ci_network_code_of(free_number)), r;
     char number[4] = {};
     std::memcpy(number, free_number.value.text, 4);
-    if (uint32_t code = terminal_create(number, s + DBX__A22001_ICT_RAHMENNR_OFFSET)) return kfgr_status_set_error(r, code), r;
+    if (uint32_t code = ci_network_terminal_create(number, s + DBX__A22001_ICT_RAHMENNR_OFFSET)) return kfgr_status_set_error(r, code), r;
     kfgr_copy_cleared(s + DBX__A22001_ADDR_NUMBER_OFFSET, cinetserver.client_rnr.extrnr, DBX__A22001_ADDR_NUMBER_LENGTH,
                       sizeof(cinetserver.client_rnr.extrnr));
     if (channel == VS_CINET_CHANELTYPE_CHB)
@@ -201,7 +201,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_cinetserver_delete(vs_cinetserver_t cinetserve
   kfgr_result_t<vs_bool_t> r;
   uint32_t id = cinetserver.client_id;
   if (id < 1 || id > kServers) return kfgr_status_set_error(r, kBadInput), r;
-  Server s = {};
+  CiNetworkServer s = {};
   if (dbv220__01_get_ci_net_server(&id, s, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   kfgr_transaction tx;
   if (!tx.active()) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
@@ -219,7 +219,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_cinetserver_set(vs_cinetserver_t cinetserver) 
   kfgr_result_t<vs_bool_t> r;
   uint32_t id = cinetserver.client_id;
   if (id < 1 || id > kServers) return kfgr_status_set_error(r, kBadInput), r;
-  Server s = {};
+  CiNetworkServer s = {};
   if (dbv220__01_get_ci_net_server(&id, s, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   uint8_t filter[24];
   for (uint32_t i = 0; i < 24; ++i) filter[i] = static_cast<uint8_t>(cinetserver.filter.fbyte[i]);
@@ -235,7 +235,7 @@ kfgr_result_t<vs_cinetserverlist_t> kfgr__vs_cinetserverlist_get() {
   kfgr_result_t<vs_cinetserverlist_t> r;
   uint32_t count = 0;
   for (uint32_t id = 1; id <= kServers; ++id) {
-    Server s = {};
+    CiNetworkServer s = {};
     if (dbv220__01_get_ci_net_server(&id, s, kfgr::client()) != DBV_OK) continue;
     vs_cinetserver_t& e = list[count++];
     e = {};

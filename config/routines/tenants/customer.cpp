@@ -13,7 +13,7 @@
 namespace {
 
 using namespace ::kfgr::codes;
-const uint8_t kSystemKey[2] = {1, 0};
+const uint8_t kCustomerSystemKey[2] = {1, 0};
 
 using Service = uint8_t[DBX__R00101_ANLAGE_SERVICE_SIZE];
 using Customer = uint8_t[DBX__R00113_ANLAGE_KUNDE_SIZE];
@@ -21,8 +21,8 @@ using Customer = uint8_t[DBX__R00113_ANLAGE_KUNDE_SIZE];
 bool read_both(Service& service, Customer& customer) {
   std::memset(service, 0, sizeof(service));
   std::memset(customer, 0, sizeof(customer));
-  return dbv001__01_get_anlage_service(kSystemKey, service, kfgr::client()) == DBV_OK &&
-         dbv001__13_get_anlage_kunde(kSystemKey, customer, kfgr::client()) == DBV_OK;
+  return dbv001__01_get_anlage_service(kCustomerSystemKey, service, kfgr::client()) == DBV_OK &&
+         dbv001__13_get_anlage_kunde(kCustomerSystemKey, customer, kfgr::client()) == DBV_OK;
 }
 
 // Interface field <-> record field, each copied cleared up to the smaller size.
@@ -76,8 +76,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_customerinfo_set(vs_customerinfo_t customerinf
   kfgr_transaction tx;
   if (!tx.active()) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   uint8_t firma[KFGR_FIRMA_SIZE];
-  if (dbv001__13_set_anlage_kunde(kSystemKey, c, kfgr::client()) != DBV_OK ||
-      dbv001__01_set_anlage_service(kSystemKey, s, kfgr::client()) != DBV_OK || kfgr_firma_read(1, firma) != DBV_OK)
+  if (dbv001__13_set_anlage_kunde(kCustomerSystemKey, c, kfgr::client()) != DBV_OK ||
+      dbv001__01_set_anlage_service(kCustomerSystemKey, s, kfgr::client()) != DBV_OK || kfgr_firma_read(1, firma) != DBV_OK)
     return kfgr_status_set_error(r, kViewFailed), r;
   kfgr_copy_cleared(firma + DBX__A07201_NAME_OFFSET, v.name, DBX__A07201_NAME_LENGTH - 1, sizeof(v.name));
   firma[DBX__A07201_NAME_OFFSET + DBX__A07201_NAME_LENGTH - 1] = 0;

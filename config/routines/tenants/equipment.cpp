@@ -15,21 +15,21 @@ namespace {
 using platform::get_u32;
 
 using namespace ::kfgr::codes;
-constexpr uint32_t kProgramError = 19;
-constexpr uint32_t kRelation = 21;
+constexpr uint32_t kEquipmentProgramError = 19;
+constexpr uint32_t kEquipmentRelation = 21;
 constexpr uint32_t kNoKey = 66;
 constexpr uint32_t kLinkFailed = 159;
 constexpr uint32_t kUnlinkFailed = 160;
-constexpr uint32_t kBatch = 10;
-constexpr size_t kRnr = DBX__R09201_RNR_SIZE;
-constexpr size_t kTrunk = DBX__R07001_BUENDEL_SIZE;
+constexpr uint32_t kEquipmentBatch = 10;
+constexpr size_t kEquipmentRnr = DBX__R09201_RNR_SIZE;
+constexpr size_t kEquipmentTrunk = DBX__R07001_BUENDEL_SIZE;
 
-using Terminal = uint8_t[DBX__R04001_ENDGERAET_SIZE];
-using Firma = uint8_t[DBX__R07201_FIRMA_SIZE];
+using EquipmentTerminal = uint8_t[DBX__R04001_ENDGERAET_SIZE];
+using EquipmentFirma = uint8_t[DBX__R07201_FIRMA_SIZE];
 
 // Search cursor, handed out as the cookie: start flag, tenant filter, phase (0 numbers, 1 trunk
 // groups, 2 finished), key of the last number, number of the last trunk group.
-struct Cursor {
+struct EquipmentCursor {
   uint32_t start;
   uint32_t tenant;
   uint32_t phase;
@@ -37,10 +37,10 @@ struct Cursor {
   uint8_t trunk;
   uint8_t spare;
 };
-static_assert(sizeof(Cursor) == 24, "search cursor");
-Cursor g_begin, g_next;
+static_assert(sizeof(EquipmentCursor) == 24, "search cursor");
+EquipmentCursor g_equipment_begin, g_equipment_next;
 
-vs_id_t make_id(uint32_t v) {
+vs_id_t equipment_make_id(uint32_t v) {
   vs_id_t id{};
   std::memcpy(id.id, &v, 4);
   return id;
@@ -49,13 +49,13 @@ vs_id_t make_id(uint32_t v) {
 // Tenant id and number of a terminal; number 0 when its tenant cannot be read.
 void tenant_of_terminal(uint32_t egid, vs_firmainfo_t& out) {
   uint32_t faid = kfgr_eg_firma_get(egid);
-  out.faid = make_id(faid);
-  Firma f = {};
+  out.faid = equipment_make_id(faid);
+  EquipmentFirma f = {};
   out.fanr = faid && dbv072__01_get_firma_by_id(&faid, f, kfgr::client()) == DBV_OK ? f[DBX__A07201_FIRMEN_NR_OFFSET] : 0;
 }
 
 // The terminal fields of an entry. 1 listed, 0 a type that is not listed, -1 failure.
-int eg_fill(const Terminal& eg, vs_firmequipinfo_t& e) {
+int eg_fill(const EquipmentTerminal& eg, vs_firmequipinfo_t& e) {
   uint32_t type = eg[DBX__A04001_TYP_OFFSET];
   static const uint8_t kWithHw[] = {1, 9, 10, 11, 12, 20, 25, 26, 27, 30, 31, 32, 33, 39};
   static const uint8_t kWithoutHw[] = {2, 13, 22, 24, 29, 40, 41};
@@ -83,7 +83,7 @@ int eg_fill(const Terminal& eg, vs_firmequipinfo_t& e) {
     e.rnp_typ = static_cast<vs_rnptype_t>(3);
     e.vtel_art = console == 4 ? VS_VTELART_ERSATZ : VS_VTELART_GRUPPIERT;
   }
-  e.rnr_id = make_id(get_u32(eg, DBX__A04001_ID_OFFSET));
+  e.rnr_id = equipment_make_id(get_u32(eg, DBX__A04001_ID_OFFSET));
   tenant_of_terminal(get_u32(eg, DBX__A04001_ID_OFFSET), e.firmainfo);
   return 1;
 }
@@ -97,7 +97,7 @@ int number_entry(const uint8_t* rnr, vs_firmequipinfo_t& e) {
   if (rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] != 1 || rnr[DBX__A09201_RNR_TYP_OFFSET] != 1) return 0;
   if (type != 1 && type != 2 && type != 3 && type != 7 && type != 11 && type != 12 && type != 13) return 0;
   e = {};
-  e.rnr_id = make_id(get_u32(rnr, DBX__A09201_ID_OFFSET));
+  e.rnr_id = equipment_make_id(get_u32(rnr, DBX__A09201_ID_OFFSET));
   std::memcpy(e.rnr.tlnrnr, rnr + DBX__A09201_RNR_OFFSET, 4);
   uint8_t key[10];
   key[0] = rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
@@ -105,7 +105,7 @@ int number_entry(const uint8_t* rnr, vs_firmequipinfo_t& e) {
   uint8_t owner[16] = {};
   switch (type) {
     case 1: {
-      Terminal eg = {};
+      EquipmentTerminal eg = {};
       if (dbv092__04_get_rnr_ass_eg(key, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0) &&
           dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) == DBV_OK)
         return eg_fill(eg, e);
@@ -115,10 +115,10 @@ int number_entry(const uint8_t* rnr, vs_firmequipinfo_t& e) {
       uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
       if (dbv092__05_get_rnr_ass_taste(key, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0) &&
           dbv041__01_get_taste(owner + 4, taste, kfgr::client()) == DBV_OK) {
-        e.rnr_id = make_id(get_u32(taste, DBX__A04101_ID_OFFSET));
+        e.rnr_id = equipment_make_id(get_u32(taste, DBX__A04101_ID_OFFSET));
         // A key with the terminal's own number (a system telephone's) stands for its terminal;
         // the key's position starts with the terminal's port key.
-        Terminal eg = {};
+        EquipmentTerminal eg = {};
         if (taste[DBX__A04101_TYP_OFFSET] == 1 && dbv040__01_get_endgeraet(owner + 4, eg, kfgr::client()) == DBV_OK)
           return eg_fill(eg, e);
       }
@@ -127,11 +127,11 @@ int number_entry(const uint8_t* rnr, vs_firmequipinfo_t& e) {
     case 3:
       return 1;  // listed without tenant
     default: {
-      Firma f = {};
+      EquipmentFirma f = {};
       uint8_t block[4 + DBX__R07201_FIRMA_SIZE] = {};
       if (dbv092__16_get_rnr_ass_firma(key, block, kfgr::client()) == DBV_OK && get_u32(block, 0)) {
         std::memcpy(f, block + 4, sizeof(f));
-        e.firmainfo.faid = make_id(get_u32(f, DBX__A07201_ID_OFFSET));
+        e.firmainfo.faid = equipment_make_id(get_u32(f, DBX__A07201_ID_OFFSET));
         e.firmainfo.fanr = f[DBX__A07201_FIRMEN_NR_OFFSET];
         e.rnp_typ = static_cast<vs_rnptype_t>(15);
       }
@@ -159,7 +159,7 @@ bool trunk_entry(const uint8_t* t, vs_firmequipinfo_t& e) {
     return false;
   }
   uint32_t id = get_u32(t, DBX__A07001_ID_OFFSET);
-  e.bndl_id = make_id(id);
+  e.bndl_id = equipment_make_id(id);
   e.bndl_nr = t[DBX__A07001_BUENDEL_NR_OFFSET];
   auto lowest = kfgr_bndl_rnr_lowest_get(id, 0);
   if (lowest.ok) std::memcpy(e.rnr.tlnrnr, lowest.value.number, 4);
@@ -170,9 +170,9 @@ bool trunk_entry(const uint8_t* t, vs_firmequipinfo_t& e) {
     uint32_t n = get_u32(list, 8);
     for (uint32_t i = 0; i < n && i < 5; ++i) {
       uint32_t faid = get_u32(list, sizeof(dbv_member_list_t) + 4 * i);
-      Firma f = {};
+      EquipmentFirma f = {};
       if (dbv072__01_get_firma_by_id(&faid, f, kfgr::client()) != DBV_OK) continue;
-      e.firmainfo.faid = make_id(faid);
+      e.firmainfo.faid = equipment_make_id(faid);
       e.firmainfo.fanr = f[DBX__A07201_FIRMEN_NR_OFFSET];
       break;
     }
@@ -181,9 +181,9 @@ bool trunk_entry(const uint8_t* t, vs_firmequipinfo_t& e) {
 }
 
 // Moves one terminal (every part of its parallel chain) to tenant `tenant`.
-uint32_t move_terminal(const Terminal& first, uint8_t tenant) {
+uint32_t move_terminal(const EquipmentTerminal& first, uint8_t tenant) {
   uint32_t first_id = get_u32(first, DBX__A04001_ID_OFFSET);
-  Terminal part;
+  EquipmentTerminal part;
   std::memcpy(part, first, sizeof(part));
   for (int i = 0; i < 5; ++i) {
     const uint8_t* reac = part + DBX__A04001_RAHMENNR_OFFSET;
@@ -202,32 +202,32 @@ uint32_t move_terminal(const Terminal& first, uint8_t tenant) {
 kfgr_result_t<vs_cookie_t> kfgr__vs_firmequipsearch_begin(unsigned int value) {
   kfgr_result_t<vs_cookie_t> r;
   if (value > 4) return kfgr_status_set_error(r, kBadInput), r;
-  g_begin = {};
-  g_begin.start = 1;
-  g_begin.tenant = value;
-  r.value.cookie.cookie_len = sizeof(Cursor);
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(&g_begin);
+  g_equipment_begin = {};
+  g_equipment_begin.start = 1;
+  g_equipment_begin.tenant = value;
+  r.value.cookie.cookie_len = sizeof(EquipmentCursor);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(&g_equipment_begin);
   return r;
 }
 
 kfgr_result_t<vs_firmequipsearchinfo_t> kfgr__vs_firmequipsearch_next(vs_firmequipsearch_next_arg_t arg) {
-  static vs_firmequipinfo_t list[kBatch];
+  static vs_firmequipinfo_t list[kEquipmentBatch];
   kfgr_result_t<vs_firmequipsearchinfo_t> r;
   std::memset(list, 0, sizeof(list));
   r.value.firmequipinfolist.vs_firmequipinfolist_t_val = list;
-  if (!arg.cookie.cookie.cookie_val || arg.cookie.cookie.cookie_len != sizeof(Cursor))
-    return kfgr_status_set_error(r, kProgramError), r;
-  Cursor c;
+  if (!arg.cookie.cookie.cookie_val || arg.cookie.cookie.cookie_len != sizeof(EquipmentCursor))
+    return kfgr_status_set_error(r, kEquipmentProgramError), r;
+  EquipmentCursor c;
   std::memcpy(&c, arg.cookie.cookie.cookie_val, sizeof(c));
-  uint32_t want = arg.anz > kBatch ? kBatch : arg.anz;
+  uint32_t want = arg.anz > kEquipmentBatch ? kEquipmentBatch : arg.anz;
   uint32_t n = 0;
   bool trunk_from_first = c.start != 0;
   if (c.phase == 0) {
-    std::vector<uint8_t> block(sizeof(dbv_list_t) + kBatch * kRnr);
+    std::vector<uint8_t> block(sizeof(dbv_list_t) + kEquipmentBatch * kEquipmentRnr);
     while (n < want) {
       std::memset(block.data(), 0, sizeof(dbv_list_t));
       platform::put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
-      uint32_t res = dbv092__01_dld_get_all_rnr(c.rnr_key, block.data(), static_cast<int32_t>(kBatch), c.start ? 0 : 1,
+      uint32_t res = dbv092__01_dld_get_all_rnr(c.rnr_key, block.data(), static_cast<int32_t>(kEquipmentBatch), c.start ? 0 : 1,
                                                 kfgr::client());
       uint32_t got = res == DBV_OK ? get_u32(block.data(), 4) : 0;
       if (got == 0) {
@@ -236,8 +236,8 @@ kfgr_result_t<vs_firmequipsearchinfo_t> kfgr__vs_firmequipsearch_next(vs_firmequ
         break;
       }
       c.start = 0;
-      for (uint32_t i = 0; i < got && i < kBatch && n < want; ++i) {
-        const uint8_t* rec = block.data() + sizeof(dbv_list_t) + i * kRnr;
+      for (uint32_t i = 0; i < got && i < kEquipmentBatch && n < want; ++i) {
+        const uint8_t* rec = block.data() + sizeof(dbv_list_t) + i * kEquipmentRnr;
         c.rnr_key[0] = rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
         std::memcpy(c.rnr_key + 1, rec + DBX__A09201_RNR_OFFSET, 9);
         vs_firmequipinfo_t e{};
@@ -249,11 +249,11 @@ kfgr_result_t<vs_firmequipsearchinfo_t> kfgr__vs_firmequipsearch_next(vs_firmequ
     }
   }
   if (c.phase == 1 && n < want) {
-    std::vector<uint8_t> block(sizeof(dbv_list_t) + kBatch * kTrunk);
+    std::vector<uint8_t> block(sizeof(dbv_list_t) + kEquipmentBatch * kEquipmentTrunk);
     while (n < want) {
       std::memset(block.data(), 0, sizeof(dbv_list_t));
       platform::put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
-      uint32_t res = dbv070__01_dld_get_all_bndl(&c.trunk, block.data(), static_cast<int32_t>(kBatch),
+      uint32_t res = dbv070__01_dld_get_all_bndl(&c.trunk, block.data(), static_cast<int32_t>(kEquipmentBatch),
                                                  trunk_from_first ? 0 : 1, kfgr::client());
       uint32_t got = res == DBV_OK ? get_u32(block.data(), 4) : 0;
       if (got == 0) {
@@ -261,8 +261,8 @@ kfgr_result_t<vs_firmequipsearchinfo_t> kfgr__vs_firmequipsearch_next(vs_firmequ
         break;
       }
       trunk_from_first = false;
-      for (uint32_t i = 0; i < got && i < kBatch && n < want; ++i) {
-        const uint8_t* rec = block.data() + sizeof(dbv_list_t) + i * kTrunk;
+      for (uint32_t i = 0; i < got && i < kEquipmentBatch && n < want; ++i) {
+        const uint8_t* rec = block.data() + sizeof(dbv_list_t) + i * kEquipmentTrunk;
         c.trunk = rec[DBX__A07001_BUENDEL_NR_OFFSET];
         vs_firmequipinfo_t e{};
         if (!trunk_entry(rec, e) || (c.tenant && e.firmainfo.fanr != c.tenant)) continue;
@@ -271,9 +271,9 @@ kfgr_result_t<vs_firmequipsearchinfo_t> kfgr__vs_firmequipsearch_next(vs_firmequ
     }
   }
   c.start = 0;
-  g_next = c;
-  r.value.cookie.cookie.cookie_len = sizeof(Cursor);
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_next);
+  g_equipment_next = c;
+  r.value.cookie.cookie.cookie_len = sizeof(EquipmentCursor);
+  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_equipment_next);
   r.value.firmequipinfolist.vs_firmequipinfolist_t_len = n;
   return r;
 }
@@ -290,7 +290,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_firmequip_set(vs_firmequipinfo_t firmequipinfo
   if (!tx.active()) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
 
   if (bndl_id) {
-    uint8_t t[kTrunk] = {};
+    uint8_t t[kEquipmentTrunk] = {};
     if (dbv070__01_get_buendel_by_id(&bndl_id, t, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kNoKey), r;
     uint8_t nr = t[DBX__A07001_BUENDEL_NR_OFFSET];
     uint8_t list[sizeof(dbv_member_list_t) + 5 * 4] = {};
@@ -301,7 +301,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_firmequip_set(vs_firmequipinfo_t firmequipinfo
     uint32_t links = get_u32(list, 8), unlinked = 0;
     for (uint32_t i = 0; i < links && i < 5; ++i) {
       uint32_t faid = get_u32(list, sizeof(dbv_member_list_t) + 4 * i);
-      Firma f = {};
+      EquipmentFirma f = {};
       if (dbv072__01_get_firma_by_id(&faid, f, kfgr::client()) != DBV_OK || f[DBX__A07201_FIRMEN_NR_OFFSET] == tenant)
         continue;
       uint8_t old = f[DBX__A07201_FIRMEN_NR_OFFSET];
@@ -311,14 +311,14 @@ kfgr_result_t<vs_bool_t> kfgr__vs_firmequip_set(vs_firmequipinfo_t firmequipinfo
     if ((links == 0 || unlinked > 0) && dbv070__01_conn_buendel_to_fa(&nr, &tenant, kfgr::client()) != DBV_OK)
       return kfgr_status_set_error(r, kLinkFailed), r;
   } else {
-    Terminal eg = {};
+    EquipmentTerminal eg = {};
     if (dbv040__01_get_endgeraet_by_id(&rnr_id, eg, kfgr::client()) == DBV_OK) {
       vs_firmainfo_t now{};
       tenant_of_terminal(rnr_id, now);
       if (now.fanr != 0 && now.fanr != tenant)
         if (uint32_t code = move_terminal(eg, tenant)) return kfgr_status_set_error(r, code), r;
     } else {
-      uint8_t rnr[kRnr] = {};
+      uint8_t rnr[kEquipmentRnr] = {};
       if (dbv092__11_get_rnr_by_id(&rnr_id, rnr, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kNoKey), r;
       uint8_t type = rnr[DBX__A09201_RNR_BEW_ERG_OFFSET];  // what owns the number
       if (type != 7 && type != 11 && type != 12 && type != 13) return kfgr_status_set_error(r, kNoKey), r;
@@ -326,9 +326,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_firmequip_set(vs_firmequipinfo_t firmequipinfo
       key[0] = rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
       std::memcpy(key + 1, rnr + DBX__A09201_RNR_OFFSET, 9);
       uint8_t block[4 + DBX__R07201_FIRMA_SIZE] = {};
-      if (dbv092__16_get_rnr_ass_firma(key, block, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kRelation), r;
+      if (dbv092__16_get_rnr_ass_firma(key, block, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kEquipmentRelation), r;
       if (!get_u32(block, 0) || block[4 + DBX__A07201_FIRMEN_NR_OFFSET] != tenant) {
-        Firma to = {};
+        EquipmentFirma to = {};
         if (dbv072__01_get_firma(&tenant, to, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kNoKey), r;
         if (get_u32(block, 0) && dbv092__06_disc_rnr_fr_firma(&rnr_id, kfgr::client()) != DBV_OK)
           return kfgr_status_set_error(r, kUnlinkFailed), r;

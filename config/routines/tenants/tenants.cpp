@@ -23,7 +23,7 @@ constexpr uint16_t kSeparation = 88, kDistribution = 89, kDialIn = 96, kRouteSel
 
 using Firma = uint8_t[KFGR_FIRMA_SIZE];
 
-vs_id_t id_of(const uint8_t* firma) {
+vs_id_t tenants_tenants_id_of(const uint8_t* firma) {
   vs_id_t id{};
   std::memcpy(id.id, firma + DBX__A07201_ID_OFFSET, 4);
   return id;
@@ -45,7 +45,7 @@ kfgr_result_t<vs_faidlist_t> kfgr__vs_faidlist_get() {
   uint32_t count = 0;
   for (uint8_t t = 1; t <= 4; ++t) {
     Firma f;
-    if (kfgr_firma_read(t, f) == DBV_OK) ids[count++] = id_of(f);
+    if (kfgr_firma_read(t, f) == DBV_OK) ids[count++] = tenants_tenants_id_of(f);
     if (t == 1 && count == 1) {
       uint32_t on = 0;
       if (kfgr_lm_get(kSeparation, &on) != DBV_OK || !on) break;
@@ -78,7 +78,7 @@ kfgr_result_t<vs_firm3_t> kfgr__vs_firm3_get() {
     Firma f;
     if (kfgr_firma_read(t, f) != DBV_OK) continue;
     vs_firminfo3_t& e = v.firms.firmarr[n++];
-    e.firm_id = id_of(f);
+    e.firm_id = tenants_tenants_id_of(f);
     kfgr_copy_cleared(e.name, f + DBX__A07201_NAME_OFFSET, sizeof(e.name), DBX__A07201_NAME_LENGTH);
     e.name[sizeof(e.name) - 1] = 0;
     e.variante = f[DBX__A07201_AKT_VTEL_ANRUVAR_OFFSET];
@@ -134,7 +134,7 @@ kfgr_result_t<vs_firmainfo_t> kfgr__vs_firmainfo_get(vs_id_t id) {
   kfgr_result_t<vs_firmainfo_t> r;
   Firma f = {};
   if (dbv072__01_get_firma_by_id(id.id, f, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
-  r.value.faid = id_of(f);
+  r.value.faid = tenants_tenants_id_of(f);
   r.value.fanr = f[DBX__A07201_FIRMEN_NR_OFFSET];
   return r;
 }

@@ -15,7 +15,7 @@ namespace {
 using platform::get_u32;
 
 using namespace ::kfgr::codes;
-constexpr uint32_t kProgramError = 19;
+constexpr uint32_t kVariantsProgramError = 19;
 constexpr uint32_t kTypeMismatch = 168;
 constexpr uint32_t kAcdNumber = 366;
 constexpr uint32_t kVariants = 10;
@@ -23,10 +23,10 @@ constexpr uint8_t kVariantMark = 0x10;
 
 // Destination block of an entry: found flag and record of terminal, key and hunt group, and the
 // destination kind.
-constexpr size_t kDivTerminalFound = 0, kDivTerminal = 4, kDivKeyFound = 184, kDivKey = 188, kDivSasFound = 284,
-                 kDivSas = 288, kDivKind = 652, kDivSize = 656;
+constexpr size_t kDivTerminalFound = 0, kDivTerminal = 4, kVariantsDivKeyFound = 184, kVariantsDivKey = 188, kDivSasFound = 284,
+                 kDivSas = 288, kDivKind = 652, kVariantsDivSize = 656;
 
-using Firma = uint8_t[DBX__R07201_FIRMA_SIZE];
+using VariantsFirma = uint8_t[DBX__R07201_FIRMA_SIZE];
 
 struct VavKey {
   uint8_t bytes[DBX__C07601_VTEL_LENGTH] = {};
@@ -58,7 +58,7 @@ struct Context {
 
 // Reads the tenant and trunk group of a request. 0 or the status for a missing tenant/trunk.
 uint32_t context_get(Context& c, const vs_id_t& firma, const vs_id_t& bndl, uint32_t anrufart, uint32_t missing) {
-  Firma f = {};
+  VariantsFirma f = {};
   if (dbv072__01_get_firma_by_id(firma.id, f, kfgr::client()) != DBV_OK) return missing;
   c.tenant_id = get_u32(f, DBX__A07201_ID_OFFSET);
   c.tenant = f[DBX__A07201_FIRMEN_NR_OFFSET];
@@ -74,13 +74,13 @@ uint32_t context_get(Context& c, const vs_id_t& firma, const vs_id_t& bndl, uint
   return 0;
 }
 
-void number_copy(vs_tlnrnr_t& out, const uint8_t* number) {
+void variants_number_copy(vs_tlnrnr_t& out, const uint8_t* number) {
   std::memset(out.tlnrnr, 0, sizeof(out.tlnrnr));
   for (size_t i = 0; i < 4 && number[i] && number[i] != ' '; ++i) out.tlnrnr[i] = static_cast<char>(number[i]);
 }
 
 // The internal number (digit-evaluation group 1) linked to the key at a position.
-bool key_number(const uint8_t position[5], char number[9]) {
+bool variants_key_number(const uint8_t position[5], char number[9]) {
   // The key at 4, the count of its numbers delivered at 104, the numbers from 112 on.
   constexpr size_t kFirst = 112, kMax = 8;
   uint8_t block[kFirst + kMax * DBX__R09201_RNR_SIZE] = {};
@@ -107,12 +107,12 @@ uint32_t taste_mark_set(uint32_t key_id, bool on) {
 }
 
 // Owner of an internal number: 1 terminal, 2 key, 3 hunt group with its id; 0 none.
-struct Owner {
+struct VariantsOwner {
   uint32_t kind = 0;
   uint32_t id = 0;
   uint8_t record[DBX__R04001_ENDGERAET_SIZE] = {};
 };
-uint32_t owner_get(const char number[4], Owner& o) {
+uint32_t owner_get(const char number[4], VariantsOwner& o) {
   char k[9] = {};
   for (size_t i = 0; i < 4 && number[i]; ++i) k[i] = number[i];
   uint8_t key[10] = {1};
@@ -142,7 +142,7 @@ uint32_t owner_get(const char number[4], Owner& o) {
 
 // Checks a new internal-number destination against the call type.
 uint32_t rnr_check(const char number[4], uint8_t code) {
-  Owner o;
+  VariantsOwner o;
   owner_get(number, o);
   bool charge_or_diagnosis = code == 6 || code == 7;
   switch (o.kind) {
@@ -169,9 +169,9 @@ bool key_shared(const Context& c, uint8_t variant, uint32_t key_id) {
   for (uint8_t code = 1; code <= 7; ++code) {
     if (code == c.code || code == 6 || code == 7) continue;
     VavKey k = vav_key(c.tenant_id, c.trunk, variant, code);
-    uint8_t div[kDivSize] = {};
-    if (dbv076__02_get_vav_ass_div(k.bytes, div, kfgr::client()) == DBV_OK && get_u32(div, kDivKeyFound) &&
-        get_u32(div, kDivKey + DBX__A04101_ID_OFFSET) == key_id)
+    uint8_t div[kVariantsDivSize] = {};
+    if (dbv076__02_get_vav_ass_div(k.bytes, div, kfgr::client()) == DBV_OK && get_u32(div, kVariantsDivKeyFound) &&
+        get_u32(div, kVariantsDivKey + DBX__A04101_ID_OFFSET) == key_id)
       return true;
   }
   return false;
@@ -179,7 +179,7 @@ bool key_shared(const Context& c, uint8_t variant, uint32_t key_id) {
 
 // Makes the entry of variant v for an internal number. 0 or a status.
 uint32_t vav_create(const Context& c, uint8_t v, const char number[4]) {
-  Owner o;
+  VariantsOwner o;
   owner_get(number, o);
   if (o.kind == 0) return kBadInput;
   VavKey k = vav_key(c.tenant_id, c.trunk, v, c.code);
@@ -209,7 +209,7 @@ uint32_t vav_create(const Context& c, uint8_t v, const char number[4]) {
 kfgr_result_t<vs_variantennamelist_t> kfgr__vs_variantennamelist_get(vs_id_t id) {
   static vs_variantenname_t names[kVariants];
   kfgr_result_t<vs_variantennamelist_t> r;
-  Firma f = {};
+  VariantsFirma f = {};
   if (dbv072__01_get_firma_by_id(id.id, f, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   uint8_t tenant = f[DBX__A07201_FIRMEN_NR_OFFSET];
   if (!kfgr_fanr_valid(tenant)) return kfgr_status_set_error(r, kBadInput), r;
@@ -230,7 +230,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_variantennamelist_set(vs_variantennamelist_set
   const vs_variantennamelist_t& list = arg.variantennamelist;
   if (list.vs_variantennamelist_t_len != kVariants || !list.vs_variantennamelist_t_val)
     return kfgr_status_set_error(r, kBadInput), r;
-  Firma f = {};
+  VariantsFirma f = {};
   if (dbv072__01_get_firma_by_id(arg.firma.id, f, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   uint8_t tenant = f[DBX__A07201_FIRMEN_NR_OFFSET];
   if (!kfgr_fanr_valid(tenant)) return kfgr_status_set_error(r, kBadInput), r;
@@ -265,7 +265,7 @@ kfgr_result_t<vs_anrufvarziellist_t> kfgr__vs_varianten_get(vs_varianten_get_arg
     e.zielart = VS_ANRUFVARZIELART_AUSL;
     if (c.code == 0) continue;
     VavKey k = vav_key(c.tenant_id, c.trunk, v, c.code);
-    static uint8_t div[kDivSize];
+    static uint8_t div[kVariantsDivSize];
     std::memset(div, 0, sizeof(div));
     uint32_t res = dbv076__02_get_vav_ass_div(k.bytes, div, kfgr::client());
     if (res == DBV_NOT_FOUND) continue;
@@ -273,17 +273,17 @@ kfgr_result_t<vs_anrufvarziellist_t> kfgr__vs_varianten_get(vs_varianten_get_arg
     e.zielart = VS_ANRUFVARZIELART_NONE;
     switch (div[kDivKind]) {
       case 1: {  // a key: its own number
-        if (!get_u32(div, kDivKeyFound)) break;
+        if (!get_u32(div, kVariantsDivKeyFound)) break;
         char number[9];
-        if (!key_number(div + kDivKey + DBX__A04101_RAHMENNR_OFFSET, number)) break;
+        if (!variants_key_number(div + kVariantsDivKey + DBX__A04101_RAHMENNR_OFFSET, number)) break;
         e.zielart = VS_ANRUFVARZIELART_INTERN;
-        number_copy(e.tlnrnr, reinterpret_cast<const uint8_t*>(number));
+        variants_number_copy(e.tlnrnr, reinterpret_cast<const uint8_t*>(number));
         break;
       }
       case 2:  // a hunt group
         if (!get_u32(div, kDivSasFound)) break;
         e.zielart = VS_ANRUFVARZIELART_INTERN;
-        number_copy(e.tlnrnr, div + kDivSas + DBX__A06001_SAS_RNR_OFFSET);
+        variants_number_copy(e.tlnrnr, div + kDivSas + DBX__A06001_SAS_RNR_OFFSET);
         break;
       case 3:  // a terminal; an entry whose terminal is gone is removed
         if (!get_u32(div, kDivTerminalFound)) {
@@ -292,7 +292,7 @@ kfgr_result_t<vs_anrufvarziellist_t> kfgr__vs_varianten_get(vs_varianten_get_arg
           break;
         }
         e.zielart = VS_ANRUFVARZIELART_INTERN;
-        number_copy(e.tlnrnr, div + kDivTerminal + DBX__A04001_RNR_OFFSET);
+        variants_number_copy(e.tlnrnr, div + kDivTerminal + DBX__A04001_RNR_OFFSET);
         break;
       default:
         break;
@@ -313,7 +313,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_varianten_set(vs_varianten_set_arg_t arg) {
   vs_varianten_get_arg_t get{arg.firma, arg.bndlid, arg.anrufart};
   auto stored_list = kfgr__vs_varianten_get(get);
   if (!stored_list.ok) return kfgr_status_set_error(r, stored_list.errorinfo.code), r;
-  if (stored_list.value.vs_anrufvarziellist_t_len != kVariants) return kfgr_status_set_error(r, kProgramError), r;
+  if (stored_list.value.vs_anrufvarziellist_t_len != kVariants) return kfgr_status_set_error(r, kVariantsProgramError), r;
   vs_anrufvarziel_t stored[kVariants];
   std::memcpy(stored, stored_list.value.vs_anrufvarziellist_t_val, sizeof(stored));
 
@@ -349,11 +349,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_varianten_set(vs_varianten_set_arg_t arg) {
     const vs_anrufvarziel_t& n = wanted.vs_anrufvarziellist_t_val[v];
     if (action[v] == 2 || action[v] == 3) {
       VavKey k = vav_key(c.tenant_id, c.trunk, v, c.code);
-      uint8_t div[kDivSize] = {};
+      uint8_t div[kVariantsDivSize] = {};
       if (stored[v].zielart != VS_ANRUFVARZIELART_AUSL && v == c.active &&
           dbv076__02_get_vav_ass_div(k.bytes, div, kfgr::client()) == DBV_OK && div[kDivKind] == 1 &&
-          get_u32(div, kDivKeyFound)) {
-        uint32_t key_id = get_u32(div, kDivKey + DBX__A04101_ID_OFFSET);
+          get_u32(div, kVariantsDivKeyFound)) {
+        uint32_t key_id = get_u32(div, kVariantsDivKey + DBX__A04101_ID_OFFSET);
         if (!key_shared(c, v, key_id) && taste_mark_set(key_id, false) != 0)
           return kfgr_status_set_error(r, kViewFailed), r;
       }

@@ -19,7 +19,7 @@ using namespace kfgr::eg;
 // The stored ports of a controller module that carry DECT handsets.
 constexpr uint8_t kHandsetPortFirst = 132, kHandsetPortLast = 147;
 
-bool in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
+bool terminals_create_in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
 
 uint8_t img8(size_t off) { return kfgr_default_u8(off); }
 uint32_t img32(size_t off) {
@@ -76,9 +76,9 @@ uint8_t analog_variant(uint32_t type) {
 }
 
 uint8_t ip_kind(uint32_t hw) {
-  if (in(hw, {15, 31, 32, 33, 39, 40, 41})) return 2;
-  if (in(hw, {16, 22, 26, 29, 30, 37, 38})) return 1;
-  if (in(hw, {20, 34, 35, 36, 42, 43, 44})) return 3;
+  if (terminals_create_in(hw, {15, 31, 32, 33, 39, 40, 41})) return 2;
+  if (terminals_create_in(hw, {16, 22, 26, 29, 30, 37, 38})) return 1;
+  if (terminals_create_in(hw, {20, 34, 35, 36, 42, 43, 44})) return 3;
   return 0;
 }
 
@@ -109,8 +109,8 @@ void build_record(uint8_t* eg, uint32_t id, const char number[5], const char cli
   if (differs) eg[153] = b5212;
   if (type == 8) eg[53] = eg[60] = eg[133] = eg[163] = 1;
   if (is_analog(type)) eg[74] = 0;
-  eg[82] = in(type, {6, 8, 15, 18, 22, 23, 27, 28, 30, 33, 35, 36, 37, 38}) ? 1 : 0;
-  if (type == 20 && in(hw, {15, 16, 20})) eg[110] = 1;
+  eg[82] = terminals_create_in(type, {6, 8, 15, 18, 22, 23, 27, 28, 30, 33, 35, 36, 37, 38}) ? 1 : 0;
+  if (type == 20 && terminals_create_in(hw, {15, 16, 20})) eg[110] = 1;
   if (type == 29) eg[147] = 1;
   eg[DBX__A04001_HW_EG_TYP_OFFSET] = stored_hw(type, hw);
   eg[131] = 0;
@@ -316,7 +316,7 @@ uint32_t place_and_store(Creation& c) {
         std::memcpy(c.ipei, gen, 13);
       }
       part[DBX__A04902_PORT_NR_OFFSET] = static_cast<uint8_t>(c.part_nr);
-      part[DBX__A04902_PORT_TYPE_OFFSET] = in(c.type, {27, 30, 33}) ? 2 : 1;
+      part[DBX__A04902_PORT_TYPE_OFFSET] = terminals_create_in(c.type, {27, 30, 33}) ? 2 : 1;
       part[DBX__A04902_PORT_ANZAHL_OFFSET] = static_cast<uint8_t>(c.parts);
       part[DBX__A04902_WILDCARD_OFFSET] = c.ipei_given ? 0 : 1;
       // The identity of a handset port may be in use once only.
@@ -386,7 +386,7 @@ uint32_t place_and_store(Creation& c) {
     if (!kfgr_mactt_create(s, c.in.voipinfo)) {
       uint32_t code = s.errorinfo.code;
       if (code == 11) return 11;
-      if (in(code, {12, 18, 23, 66, 148, 149, 150, 151, 161, 162, 163, 164})) return 12;
+      if (terminals_create_in(code, {12, 18, 23, 66, 148, 149, 150, 151, 161, 162, 163, 164})) return 12;
       return 19;
     }
   }
@@ -427,8 +427,8 @@ uint32_t dependants_create(Creation& c) {
   }
   // The other keys of the hardware type's layout: function keys with an empty program (DECT
   // types take the hardware type of their handset).
-  const uint32_t layout_hw = in(c.type, {9, 25, 26, 27, 30, 31, 32, 33, 39}) ? stored_hw(c.type, c.hw) : c.hw;
-  if (layout_hw >= 7 && layout_hw <= 28 && !in(layout_hw, {8, 13, 14, 19, 22, 23, 24, 25, 26})) {
+  const uint32_t layout_hw = terminals_create_in(c.type, {9, 25, 26, 27, 30, 31, 32, 33, 39}) ? stored_hw(c.type, c.hw) : c.hw;
+  if (layout_hw >= 7 && layout_hw <= 28 && !terminals_create_in(layout_hw, {8, 13, 14, 19, 22, 23, 24, 25, 26})) {
     const kfgr_tasten_layout_t layout = kfgr_tasten_layout_get(layout_hw, 0);
     const std::vector<uint8_t> numbers(layout.numbers, layout.numbers + layout.count);  // a shared table
     for (uint8_t n : numbers) {
@@ -442,13 +442,13 @@ uint32_t dependants_create(Creation& c) {
   if (!is_virtual(c.type)) {
     if (!kfgr_serv_anfo_set({1, 4, c.id})) return 11;
   }
-  if (!is_virtual(c.type) && !in(c.type, {27, 30, 33})) kfgr_rnrtab_add_terminal(c.number, static_cast<uint8_t>(c.type), stored_hw(c.type, c.hw));
+  if (!is_virtual(c.type) && !terminals_create_in(c.type, {27, 30, 33})) kfgr_rnrtab_add_terminal(c.number, static_cast<uint8_t>(c.type), stored_hw(c.type, c.hw));
   return 0;
 }
 
-kfgr_result_t<vs_eginfo2_t> g_create;
+kfgr_result_t<vs_eginfo2_t> g_terminals_create_create;
 
-uint32_t create(vs_eginfo2_t input, vs_eginfo2_t& out) {
+uint32_t terminals_create_create(vs_eginfo2_t input, vs_eginfo2_t& out) {
   Creation c{};
   c.in = input;
   number_text(c.number, input.rnr.tlnrnr);
@@ -472,9 +472,10 @@ uint32_t create(vs_eginfo2_t input, vs_eginfo2_t& out) {
   c.port_kind = port[kPortKind];
 
   if (type == 18) return 35;  // handled by the music path of the caller
-  if (in(type, {1, 2, 9, 10, 11, 12, 13, 15, 22, 25, 26, 27, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41}))
+  if (terminals_create_in(type, {1, 2, 9, 10, 11, 12, 13, 15, 22, 25, 26, 27, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41}))
     c.number_kind = 1;
-  else if (in(type, {6, 8, 23})) c.number_kind = 4;
+  else if (terminals_create_in(type, {6, 8, 23}))
+    c.number_kind = 4;
   else if (type == 28) c.number_kind = 0;
   else if (type == 20) {
     if (!is_controller(c.module_type) || c.port_kind != 18) return 12;
@@ -513,7 +514,7 @@ uint32_t create(vs_eginfo2_t input, vs_eginfo2_t& out) {
   // The output describes the (voice) terminal.
   out = input;
   put_u32(out.egid.id, 0, c.id);
-  out.eid = in(type, {2, 13, 15, 18, 29, 34, 35, 36, 37, 38, 40, 41}) ? 0 : c.index - 3u;
+  out.eid = terminals_create_in(type, {2, 13, 15, 18, 29, 34, 35, 36, 37, 38, 40, 41}) ? 0 : c.index - 3u;
   out.status.btzus = static_cast<vs_btzus_t>(kfgr_btzus_map(0, 0));
   out.status.vtzus = static_cast<vs_vtzus_t>(0xFFFFFFFFu);
   out.rea.r = c.port_key[0];
@@ -625,22 +626,22 @@ uint32_t dect_port_find(uint32_t only, uint32_t parts, uint32_t& module_id, uint
 }  // namespace
 
 kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_create2(vs_eginfo2_t info) {
-  g_create = {};
+  g_terminals_create_create = {};
   if (info.egtyp == 18) {
     // Music on hold: the record and its port, nothing else.
     uint32_t module_id = id_of(info.bgid);
     uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
     if (dbv012__01_get_baugruppe_by_id(&module_id, module, kfgr::client()) != DBV_OK)
-      return kfgr_status_set_error(g_create, 16), g_create;
+      return kfgr_status_set_error(g_terminals_create_create, 16), g_terminals_create_create;
     uint8_t key[4] = {module[DBX__A01201_RAHMENNR_OFFSET], module[DBX__A01201_EINBAUPLATZ_OFFSET],
                       static_cast<uint8_t>(info.annr), 0};
     uint8_t port[DBX__R01301_ANSCHLUSS_SIZE];
     if (info.annr > 255 || dbv013__01_get_anschluss(key, port, kfgr::client()) != DBV_OK)
-      return kfgr_status_set_error(g_create, 16), g_create;
+      return kfgr_status_set_error(g_terminals_create_create, 16), g_terminals_create_create;
     kfgr_transaction tx;
-    if (!tx_usable(tx)) return kfgr_status_set_error(g_create, kfgr_dbv_error_map(tx.begin_result())), g_create;
+    if (!tx_usable(tx)) return kfgr_status_set_error(g_terminals_create_create, kfgr_dbv_error_map(tx.begin_result())), g_terminals_create_create;
     uint32_t id = kfgr_freie_nummer_take(KFGR_IDKIND_SHORT);
-    if (!id) return kfgr_status_set_error(g_create, 11), g_create;
+    if (!id) return kfgr_status_set_error(g_terminals_create_create, 11), g_terminals_create_create;
     port[kPortKind] = 15;
     port[DBX__A01301_SPERR_ANFO_GRUND_OFFSET] = 0;
     uint8_t eg[kEg] = {};
@@ -652,16 +653,16 @@ kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_create2(vs_eginfo2_t info) {
     std::memcpy(eg + kKeyAt, key, 4);
     if (dbv013__01_set_anschluss(key, port, kfgr::client()) != DBV_OK ||
         dbv040__01_crt_endgeraet(eg, kfgr::client()) != DBV_OK || tx.commit() != DBV_OK)
-      return kfgr_status_set_error(g_create, 11), g_create;
-    g_create.value = info;
-    put_u32(g_create.value.egid.id, 0, id);
-    g_create.value.status.btzus = VS_BTZUS_NICHT_GESPERRT;
-    return g_create;
+      return kfgr_status_set_error(g_terminals_create_create, 11), g_terminals_create_create;
+    g_terminals_create_create.value = info;
+    put_u32(g_terminals_create_create.value.egid.id, 0, id);
+    g_terminals_create_create.value.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+    return g_terminals_create_create;
   }
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return kfgr_status_set_error(g_create, kfgr_dbv_error_map(tx.begin_result())), g_create;
+  if (!tx_usable(tx)) return kfgr_status_set_error(g_terminals_create_create, kfgr_dbv_error_map(tx.begin_result())), g_terminals_create_create;
   vs_eginfo2_t out{};
-  uint32_t st = create(info, out);
+  uint32_t st = terminals_create_create(info, out);
   if (st == 0 && tx.commit() != DBV_OK) st = 11;
   if (st) {
     tx.abort();
@@ -670,10 +671,10 @@ kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_create2(vs_eginfo2_t info) {
     number_text(number, info.rnr.tlnrnr);
     kfgr::eg::rnrtab_forget(number);
     kfgr_eg_counters_forget();
-    return kfgr_status_set_error(g_create, st), g_create;
+    return kfgr_status_set_error(g_terminals_create_create, st), g_terminals_create_create;
   }
-  g_create.value = out;
-  return g_create;
+  g_terminals_create_create.value = out;
+  return g_terminals_create_create;
 }
 
 kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_default2(vs_id_t bgid, uint32_t annr, vs_egtyp_t egtyp) {
@@ -718,7 +719,7 @@ kfgr_result_t<vs_eginfo2_t> kfgr__vs_eg_default2(vs_id_t bgid, uint32_t annr, vs
   if (is_dect(type) && (!module_read || !is_controller(module[DBX__A01201_TYP_OFFSET]) || annr == 0)) {
     const uint32_t only = module_read && is_controller(module[DBX__A01201_TYP_OFFSET]) ? module_id : 0;
     uint8_t stored_port = 0;
-    if (uint32_t st = dect_port_find(only, in(type, {27, 30, 33}) ? 2 : 1, module_id, stored_port))
+    if (uint32_t st = dect_port_find(only, terminals_create_in(type, {27, 30, 33}) ? 2 : 1, module_id, stored_port))
       return kfgr_status_set_error(r, st), r;
     if (dbv012__01_get_baugruppe_by_id(&module_id, module, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 16), r;
     bgid = make_id(module_id);

@@ -14,7 +14,7 @@ constexpr size_t kIdent = 12;  // length indicator, then five bytes of identity 
 
 char hex(uint32_t v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10); }
 
-bool read_system(uint8_t* sonst, uint8_t* dect) {
+bool terminals_dect_read_system(uint8_t* sonst, uint8_t* dect) {
   uint16_t key = 1;
   return dbv001__14_get_anlage_sonst(&key, sonst, kfgr::client()) == DBV_OK &&
          dbv001__03_get_anlage_dect(&key, dect, kfgr::client()) == DBV_OK;
@@ -50,7 +50,7 @@ int32_t radio_ports() { return kfgr_port_kind_count(21); }
 uint32_t dect_get(vs_dectinfo2_t& d) {
   d = {};
   uint8_t sonst[DBX__R00114_ANLAGE_SONST_SIZE], dect[DBX__R00103_ANLAGE_DECT_SIZE];
-  if (!read_system(sonst, dect)) return 11;
+  if (!terminals_dect_read_system(sonst, dect)) return 11;
   static const uint8_t zero[6] = {};
   if (std::memcmp(dect + kIdent, zero, 6) == 0) return 115;
   const uint8_t* id = dect + kIdent;

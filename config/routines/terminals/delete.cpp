@@ -13,9 +13,9 @@ using platform::get_u16;
 using platform::get_u32;
 using namespace kfgr::eg;
 
-bool in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
+bool terminals_delete_in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
 
-void give_back(uint32_t id) { kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id); }
+void terminals_delete_give_back(uint32_t id) { kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id); }
 
 // Deletes the numbers {group 1, 6, 7} of a number text where they exist, with the name of the
 // number. 0, or a status code.
@@ -79,7 +79,7 @@ uint32_t keys_hand_over(const uint8_t* leaving, const uint8_t* to, const char* o
   KeyList keys;
   if (uint32_t st = key_list(leaving + kKeyAt, keys)) return st;
   for (auto [key_id, key_type] : keys.keys) {
-    if (!in(key_type, {1, 2, 4, 10})) continue;
+    if (!terminals_delete_in(key_type, {1, 2, 4, 10})) continue;
     uint8_t t[DBX__R04101_TASTE_SIZE];
     if (dbv000__02_gen_get_one_rec(DBX__A04101_ID, &key_id, 4, t, sizeof(t), c) != DBV_OK) return 11;
     if (only_number && strncmp(reinterpret_cast<const char*>(t + DBX__A04101_TASTEN_RNR_OFFSET), only_number, 4) != 0)
@@ -230,7 +230,7 @@ uint32_t multiple_line_leave(const uint8_t key[4]) {
   };
   std::vector<Lone> lone;
   for (auto [key_id, key_type] : keys.keys) {
-    if (!in(key_type, {1, 2, 4})) continue;
+    if (!terminals_delete_in(key_type, {1, 2, 4})) continue;
     uint8_t t[DBX__R04101_TASTE_SIZE];
     if (dbv000__02_gen_get_one_rec(DBX__A04101_ID, &key_id, 4, t, sizeof(t), c) != DBV_OK) return 11;
     const uint8_t* pos = t + DBX__A04101_RAHMENNR_OFFSET;
@@ -257,7 +257,7 @@ uint32_t multiple_line_leave(const uint8_t key[4]) {
   for (const Lone& l : lone) {
     if (dbv041__01_disc_taste_from_mfs(l.pos, c) != DBV_OK) return 11;
     if (dbv064__01_del_mfs(l.mfs + DBX__A06401_MFS_RNR_OFFSET, c) != DBV_OK) return 11;
-    give_back(get_u32(l.mfs, DBX__A06401_ID_OFFSET));
+    terminals_delete_give_back(get_u32(l.mfs, DBX__A06401_ID_OFFSET));
   }
   return 0;
 }
@@ -323,9 +323,9 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
     uint8_t pos[5];
     std::memcpy(pos, t + DBX__A04101_RAHMENNR_OFFSET, 4);
     pos[4] = t[DBX__A04101_TASTEN_NR_OFFSET];
-    if (in(key_type, {1, 2, 4, 10}))
+    if (terminals_delete_in(key_type, {1, 2, 4, 10}))
       if (uint32_t st = hunt_groups_leave(dbv041__09_get_taste_ass_sastln, pos)) return st;
-    if (pos[4] != 0 && !shared_number && in(key_type, {1, 2, 4, 10})) {
+    if (pos[4] != 0 && !shared_number && terminals_delete_in(key_type, {1, 2, 4, 10})) {
       char key_number[5] = {};
       std::memcpy(key_number, t + DBX__A04101_TASTEN_RNR_OFFSET, 4);
       if (uint32_t st = numbers_delete(key_number)) return st;
@@ -334,7 +334,7 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
     uint32_t r = dbv041__01_del_taste(pos, c);
     if (r == 5) return 105;
     if (r != DBV_OK) return 11;
-    give_back(key_id);
+    terminals_delete_give_back(key_id);
   }
   // Function keys without a key: read by id, deleted by their position.
   for (uint32_t fkey : keys.fkeys) {
@@ -345,7 +345,7 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
     r = dbv044__02_del_f_taste_forced(f + DBX__A04401_RAHMENNR_OFFSET, c);
     if (r == 5) return 105;
     if (r != DBV_OK && r != DBV_NOT_FOUND) return 11;
-    if (r == DBV_OK) give_back(fkey);
+    if (r == DBV_OK) terminals_delete_give_back(fkey);
   }
   if (uint32_t st = messages_delete(key)) return st;
   if (uint32_t r = dbv056__01_del_notiz(key, c); r != DBV_OK && r != DBV_NOT_FOUND) return 11;
@@ -389,7 +389,7 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
   uint32_t r = dbv040__01_del_endgeraet(key, c);
   if (r == 5) return 110;
   if (r != DBV_OK) return 11;
-  give_back(id);
+  terminals_delete_give_back(id);
   if ((type == 1 || type == 20) && !keep_hardware) {
     // The attached equipment goes with the terminal; a terminal without any is fine.
     const uint32_t gone = dbv046__01_del_beistellung(key, c);
@@ -414,9 +414,9 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
   if (type == 1 || type == 20 || is_dect(type)) {
     kfgr_eg_port_count_adjust(frame, slot, 0);
     kfgr_eg_count_adjust(frame, slot, 0);
-  } else if (in(type, {6, 23, 28, 29})) {
+  } else if (terminals_delete_in(type, {6, 23, 28, 29})) {
     kfgr_eg_count_adjust(frame, slot, 0);
-  } else if (in(type, {13, 15, 16, 17, 40, 41})) {
+  } else if (terminals_delete_in(type, {13, 15, 16, 17, 40, 41})) {
     kfgr_eg_count_adjust(frame, slot, 0);
     if (kind != 5) kfgr_eg_port_count_adjust(frame, slot, 0);
   } else if (type == 2 && kind != 5) {
@@ -426,7 +426,7 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
     if (!kfgr_stab_item_count_dec(frame, slot, 1)) return 11;
   } else if (type == 22) {
     kfgr_eg_total_adjust(0);
-  } else if (!in(type, {6, 18, 23, 24, 28, 29}) && !(is_analog(type) && kind == 5) && type != 2) {
+  } else if (!terminals_delete_in(type, {6, 18, 23, 24, 28, 29}) && !(is_analog(type) && kind == 5) && type != 2) {
     uint32_t counted = 0;
     for (int32_t i = 0; i < on_port; ++i)
       if (kind != 5 || entries[i][4] == 1) ++counted;
@@ -510,7 +510,7 @@ uint32_t remove_terminal(uint32_t id, uint8_t* eg, bool* two_part, uint8_t ipei_
   }
   *two_part = false;
   uint32_t dect_kind = kfgr_anlage_dect_kind_get();
-  if ((dect_kind == 0 || dect_kind == 2) && in(type, {10, 11, 25, 26, 27, 30, 31, 32, 33, 39})) {
+  if ((dect_kind == 0 || dect_kind == 2) && terminals_delete_in(type, {10, 11, 25, 26, 27, 30, 31, 32, 33, 39})) {
     uint8_t sub[kEg + 4 + 90] = {};
     if (dbv040__01_get_endg_untertyp(key, sub, c) != DBV_OK) return 11;
     const uint8_t* d = sub + kEg + 4;
@@ -577,7 +577,7 @@ uint32_t delete_terminal(uint32_t id) {
     port[kPortKind] = 1;
     if (dbv013__01_set_anschluss(key, port, c) != DBV_OK) return 11;
     if (dbv040__01_del_endgeraet(key, c) != DBV_OK) return 11;
-    give_back(id);
+    terminals_delete_give_back(id);
     // A tenant whose music on hold came from this port falls back to the internal source.
     for (uint32_t tenant = 1; tenant <= 4; ++tenant) {
       auto moh = kfgr__vs_musiconhold2_get(tenant);

@@ -65,13 +65,13 @@ bool offers(const vs_egtyplist_t& l, uint32_t type) {
   return false;
 }
 
-std::vector<vs_egbginfo_t> g_list;
+std::vector<vs_egbginfo_t> g_module_lists_list;
 
 }  // namespace
 
 kfgr_result_t<vs_egbglist_t> kfgr__vs_egbglist_get_cand(vs_egbglist_get_cand_arg_t arg) {
   kfgr_result_t<vs_egbglist_t> r;
-  g_list.clear();
+  g_module_lists_list.clear();
   r.value.vs_egbglist_t_val = nullptr;
   if (arg.kontext != kContextCreate || arg.egtyp == VS_EGTYP_NONE) return kfgr_status_set_error(r, kfgr::codes::kBadInput), r;
   std::vector<Module> all;
@@ -91,11 +91,11 @@ kfgr_result_t<vs_egbglist_t> kfgr__vs_egbglist_get_cand(vs_egbglist_get_cand_arg
       e.r = m.frame;
       e.e = m.slot;
       e.bgtyp = static_cast<vs_bgtyp_t>(m.type);
-      g_list.push_back(e);
+      g_module_lists_list.push_back(e);
       break;
     }
   }
-  r.value.vs_egbglist_t_len = static_cast<u_int>(g_list.size());
-  r.value.vs_egbglist_t_val = g_list.data();
+  r.value.vs_egbglist_t_len = static_cast<u_int>(g_module_lists_list.size());
+  r.value.vs_egbglist_t_val = g_module_lists_list.data();
   return r;
 }

@@ -13,8 +13,8 @@ using platform::get_u32;
 using platform::put_u32;
 using namespace kfgr::eg;
 
-bool in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
-void give_back(uint32_t id) { kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id); }
+bool parallel_in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
+void parallel_give_back(uint32_t id) { kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id); }
 
 bool has_key(const uint8_t key[4], uint8_t nr) {
   uint8_t pos[5] = {key[0], key[1], key[2], key[3], nr};
@@ -23,7 +23,7 @@ bool has_key(const uint8_t key[4], uint8_t nr) {
 }
 
 // 1 when the number's voice box counts the number as its own, 0 when not, -1 on a view failure.
-int voice_box_number(const char number[5]) {
+int parallel_voice_box_number(const char number[5]) {
   char k9[9];
   number9(k9, number, 4);
   const kfgr::rec::RnrKey key(1, k9);
@@ -50,7 +50,7 @@ uint32_t ring_read(const uint8_t* first, uint8_t (*records)[kEg]) {
   return n;
 }
 
-uint32_t set_link(const uint8_t* record, uint32_t next) {
+uint32_t parallel_set_link(const uint8_t* record, uint32_t next) {
   return dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, record + kKeyAt, DBX__A04001_PARALLEL_EG_ID, &next,
                                     kfgr::client()) == DBV_OK ? 0 : 11;
 }
@@ -111,7 +111,7 @@ uint32_t drop_own_number(const uint8_t* joiner) {
       }
     }
     if (dbv041__01_del_taste(pos, c) != DBV_OK) return 11;
-    give_back(get_u32(t, DBX__A04101_ID_OFFSET));
+    parallel_give_back(get_u32(t, DBX__A04101_ID_OFFSET));
   }
   rnrtab_forget(number);
   return 0;
@@ -140,7 +140,7 @@ uint32_t parallel_join(uint32_t key_id, uint32_t joiner_id) {
 
   // Suitability.
   if (has_key(target + kKeyAt, 61) || has_key(joiner + kKeyAt, 61)) return 142;
-  int box = voice_box_number(jnumber);
+  int box = parallel_voice_box_number(jnumber);
   if (box < 0) return 11;
   if (box) return 142;
   uint8_t numbers[40];
@@ -223,7 +223,7 @@ uint32_t parallel_join(uint32_t key_id, uint32_t joiner_id) {
   joiner[DBX__A04001_PAR_EG_INDEX_OFFSET] = static_cast<uint8_t>('0' + part);
   put_u32(joiner, DBX__A04001_PARALLEL_EG_ID_OFFSET, get_u32(next, DBX__A04001_ID_OFFSET));
   if (dbv040__01_set_endgeraet(joiner + kKeyAt, joiner, c) != DBV_OK) return 11;
-  if (set_link(prev, joiner_id)) return 11;
+  if (parallel_set_link(prev, joiner_id)) return 11;
   uint32_t tenant = kfgr_eg_firma_get(target + kKeyAt);
   uint32_t jt = kfgr_eg_firma_get(joiner + kKeyAt);
   if (tenant && tenant != jt) {
@@ -280,7 +280,7 @@ uint32_t parallel_leave(uint32_t id, const char number[5]) {
   // The ring closes around the member.
   const uint32_t link = next == prev ? 0 : next;
   uint8_t p[kEg];
-  if (read_by_id(prev, p) != DBV_OK || set_link(p, link)) return 11;
+  if (read_by_id(prev, p) != DBV_OK || parallel_set_link(p, link)) return 11;
   if (read_by_id(id, eg) != DBV_OK) return 11;
   put_u32(eg, DBX__A04001_PARALLEL_EG_ID_OFFSET, 0);
   eg[DBX__A04001_PAR_EG_INDEX_OFFSET] = '0';
@@ -328,7 +328,7 @@ kfgr_result_t<uint32_t> kfgr__vs_eg_parallelable(vs_eg_parallelable_arg_t arg) {
   char snumber[5] = {};
   std::memcpy(snumber, slave + DBX__A04001_RNR_OFFSET, 4);
   if (kfgr_rnr_user_flag_get(snumber)) return kfgr_status_set_error(r, 358), r;
-  int box = voice_box_number(snumber);
+  int box = parallel_voice_box_number(snumber);
   if (box < 0) return kfgr_status_set_error(r, 11), r;
   if (box) return kfgr_status_set_error(r, 142), r;
   if (has_key(slave + kKeyAt, 61)) return kfgr_status_set_error(r, 142), r;
@@ -337,24 +337,25 @@ kfgr_result_t<uint32_t> kfgr__vs_eg_parallelable(vs_eg_parallelable_arg_t arg) {
   if (mark == 2 || mark == 3) mask = 2048;
   uint8_t mt = master[DBX__A04001_TYP_OFFSET], mh = master[DBX__A04001_HW_EG_TYP_OFFSET];
   uint8_t st = slave[DBX__A04001_TYP_OFFSET], sh = slave[DBX__A04001_HW_EG_TYP_OFFSET];
-  bool bad_slave = in(st, {24, 27, 30, 33});
-  if (in(mt, {1, 20, 24, 26, 31, 32, 39})) {
+  bool bad_slave = parallel_in(st, {24, 27, 30, 33});
+  if (parallel_in(mt, {1, 20, 24, 26, 31, 32, 39})) {
     if (mh == 0) {
       mask = 4096;
     } else if (mh >= 1 && mh <= 3) {
       if (bad_slave) return kfgr_status_set_error(r, 12), r;
-      if (in(st, {1, 20, 26, 31, 32, 39})) {
+      if (parallel_in(st, {1, 20, 26, 31, 32, 39})) {
         if (sh == 0) mask = 8192;
-        else if (in(sh, {4, 5, 6, 9, 11, 22, 23, 24, 25, 26, 27, 28})) mask = 512;
+        else if (parallel_in(sh, {4, 5, 6, 9, 11, 22, 23, 24, 25, 26, 27, 28}))
+          mask = 512;
       }
-    } else if (in(mh, {4, 5, 6, 9, 11, 22})) {
+    } else if (parallel_in(mh, {4, 5, 6, 9, 11, 22})) {
       if (bad_slave) return kfgr_status_set_error(r, 12), r;
       if (st == 1 || st == 20) {
         if (sh == 0) mask = 8192;
         else if (sh >= 1 && sh <= 3) mask = 1024;
       }
-    } else if (in(mh, {12, 17, 18, 21})) {
-      if (!in(st, {9, 10, 11, 12, 26, 31, 32, 39})) mask = 8192;
+    } else if (parallel_in(mh, {12, 17, 18, 21})) {
+      if (!parallel_in(st, {9, 10, 11, 12, 26, 31, 32, 39})) mask = 8192;
     } else if (mh >= 23 && mh <= 28) {
       if (bad_slave) return kfgr_status_set_error(r, 12), r;
       if (st == 1 || st == 20) {
@@ -455,15 +456,16 @@ kfgr_result_t<uint32_t> kfgr__vs_tlnhwappl_get2(vs_tlnhwappl_get2_arg_t arg) {
   uint32_t mask;
   if (h == 0) {
     if (arg.egtyp == 2) mask = 341;
-    else if (in(arg.egtyp, {13, 40, 41})) mask = start | 0x15;
+    else if (parallel_in(arg.egtyp, {13, 40, 41}))
+      mask = start | 0x15;
     else mask = start | 0x135;
-  } else if (in(h, {9, 27, 28})) {
+  } else if (parallel_in(h, {9, 27, 28})) {
     mask = start | 0x135;
-  } else if (in(h, {3, 6, 24, 25, 26}) || h > 28) {
+  } else if (parallel_in(h, {3, 6, 24, 25, 26}) || h > 28) {
     mask = start | 0x175;
-  } else if (in(h, {7, 8, 10, 12, 17, 18, 21})) {
+  } else if (parallel_in(h, {7, 8, 10, 12, 17, 18, 21})) {
     mask = start | 0x115;
-  } else if (in(h, {13, 14, 19})) {
+  } else if (parallel_in(h, {13, 14, 19})) {
     mask = 277;
   } else {
     mask = start | 0x35;

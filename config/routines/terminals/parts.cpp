@@ -13,8 +13,8 @@
 namespace {
 
 using platform::get_u32;
-constexpr size_t kEg = DBX__R04001_ENDGERAET_SIZE;
-constexpr size_t kKey = DBX__A04001_RAHMENNR_OFFSET;  // the 4 key bytes
+constexpr size_t kPartsEg = DBX__R04001_ENDGERAET_SIZE;
+constexpr size_t kPartsKey = DBX__A04001_RAHMENNR_OFFSET;  // the 4 key bytes
 
 // Summary layout.
 constexpr size_t S_KEY = 0, S_ID = 4, S_PAR_ID = 8, S_INDEX = 12, S_TYP = 13, S_HW = 14, S_OPTION = 16,
@@ -27,8 +27,8 @@ static_assert(S_MARKS + sizeof(kMarkBytes) <= 48, "summary size");
 // Walks the ring from a record; calls f(record) for each record, at most six.
 template <class F>
 uint32_t walk_ring(const uint8_t* first, F f) {
-  uint8_t rec[kEg];
-  std::memcpy(rec, first, kEg);
+  uint8_t rec[kPartsEg];
+  std::memcpy(rec, first, kPartsEg);
   uint32_t start = get_u32(first, DBX__A04001_ID_OFFSET);
   uint32_t visited = 0;
   for (;;) {
@@ -47,12 +47,12 @@ void kfgr_noop() {}
 
 uint32_t kfgr_eg_parts_get(kfgr_eg_part_table_t& parts, dbv_client_t*) {
   for (int i = 1; i < 6; ++i) std::memset(parts[i], 0, 5);
-  uint8_t rec[kEg];
+  uint8_t rec[kPartsEg];
   if (dbv040__01_get_endgeraet(parts[0], rec, kfgr::client()) != DBV_OK) return 0;
   uint32_t found = 0;
   walk_ring(rec, [&](const uint8_t* r) {
     uint8_t code = r[DBX__A04001_PAR_EG_INDEX_OFFSET];
-    if (code >= '0' && code <= '5') std::memcpy(parts[code - '0'], r + kKey, 4);
+    if (code >= '0' && code <= '5') std::memcpy(parts[code - '0'], r + kPartsKey, 4);
     ++found;
     return true;
   });
@@ -61,7 +61,7 @@ uint32_t kfgr_eg_parts_get(kfgr_eg_part_table_t& parts, dbv_client_t*) {
 
 uint32_t kfgr_eg_parts_read(const uint8_t key[4], uint8_t part, uint8_t (*summaries)[48], dbv_client_t*) {
   uint8_t k[4] = {key[0], key[1], key[2], part};
-  uint8_t rec[kEg];
+  uint8_t rec[kPartsEg];
   if (dbv040__01_get_endgeraet(k, rec, kfgr::client()) != DBV_OK) return 0;
   return walk_ring(rec, [&](const uint8_t* r) {
     uint8_t code = r[DBX__A04001_PAR_EG_INDEX_OFFSET];
@@ -80,7 +80,7 @@ uint32_t kfgr_eg_master_id_get(uint8_t key[4]) {
 
 void kfgr_endg_summary_get(uint8_t s[48], const uint8_t rec[180]) {
   std::memset(s, 0, 48);
-  std::memcpy(s + S_KEY, rec + kKey, 4);
+  std::memcpy(s + S_KEY, rec + kPartsKey, 4);
   std::memcpy(s + S_ID, rec + DBX__A04001_ID_OFFSET, 4);
   std::memcpy(s + S_PAR_ID, rec + DBX__A04001_PARALLEL_EG_ID_OFFSET, 4);
   s[S_INDEX] = rec[DBX__A04001_PAR_EG_INDEX_OFFSET];
@@ -92,7 +92,7 @@ void kfgr_endg_summary_get(uint8_t s[48], const uint8_t rec[180]) {
 }
 
 void kfgr_endg_summary_put(uint8_t rec[180], const uint8_t s[48], uint32_t flag) {
-  std::memcpy(rec + kKey, s + S_KEY, 4);
+  std::memcpy(rec + kPartsKey, s + S_KEY, 4);
   std::memcpy(rec + DBX__A04001_ID_OFFSET, s + S_ID, 4);
   std::memcpy(rec + DBX__A04001_PARALLEL_EG_ID_OFFSET, s + S_PAR_ID, 4);
   rec[DBX__A04001_PAR_EG_INDEX_OFFSET] = s[S_INDEX];
@@ -113,18 +113,18 @@ uint32_t kfgr_endg_chain_update(const uint8_t key[4], const uint8_t record[180])
   uint32_t start = get_u32(record, DBX__A04001_ID_OFFSET);
   uint32_t next = get_u32(record, DBX__A04001_PARALLEL_EG_ID_OFFSET);
   for (int i = 1; i < 6 && next != 0 && next != start; ++i) {
-    uint8_t part[kEg];
+    uint8_t part[kPartsEg];
     if (uint32_t r = dbv040__01_get_endgeraet_by_id(&next, part, kfgr::client())) return r;
-    uint8_t merged[kEg];
-    std::memcpy(merged, record, kEg);
+    uint8_t merged[kPartsEg];
+    std::memcpy(merged, record, kPartsEg);
     // Each part keeps who it is: id, ring link, part code, type, number and position.
     for (auto [at, n] : {std::pair<size_t, size_t>{DBX__A04001_ID_OFFSET, 8},
                          {DBX__A04001_PAR_EG_INDEX_OFFSET, 1},
                          {DBX__A04001_TYP_OFFSET, 1},
                          {DBX__A04001_HW_EG_TYP_OFFSET, 1},
-                         {kKey, 4}})
+                         {kPartsKey, 4}})
       std::memcpy(merged + at, part + at, n);
-    if (uint32_t r = dbv040__01_set_endgeraet(part + kKey, merged, kfgr::client())) return r;
+    if (uint32_t r = dbv040__01_set_endgeraet(part + kPartsKey, merged, kfgr::client())) return r;
     next = get_u32(part, DBX__A04001_PARALLEL_EG_ID_OFFSET);
   }
   return 0;
@@ -158,7 +158,7 @@ uint32_t kfgr_eg_taste_pos_list(const uint8_t key[4], uint8_t* numbers, uint32_t
 }
 
 uint32_t kfgr_eg_first_rnr_get(const uint8_t key[4], uint8_t position[5]) {
-  uint8_t rec[kEg];
+  uint8_t rec[kPartsEg];
   if (dbv040__01_get_endgeraet(key, rec, kfgr::client()) != DBV_OK) return 0;
   char number[9] = {};
   std::memcpy(number, rec + DBX__A04001_RNR_OFFSET, strnlen(reinterpret_cast<char*>(rec + DBX__A04001_RNR_OFFSET), 5));

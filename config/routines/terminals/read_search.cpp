@@ -20,10 +20,10 @@ using platform::get_u32;
 constexpr uint32_t kSearchBatch = 20;
 constexpr uint32_t kStatusInvalidCookie = 27;
 
-uint32_t id_of(const vs_id_t& id) { return get_u32(id.id, 0); }
+uint32_t read_search_id_of(const vs_id_t& id) { return get_u32(id.id, 0); }
 void put_id(vs_id_t& id, uint32_t value) { platform::put_u32(id.id, 0, value); }
 
-bool is_controller(uint8_t module_type) {
+bool read_search_is_controller(uint8_t module_type) {
   return module_type == 1 || module_type == 23 || module_type == 24 || module_type == 35;
 }
 
@@ -57,7 +57,7 @@ uint32_t hardware_type(uint8_t h, uint8_t k, int32_t* ip_hw) {
 }
 
 // Number key text of a stored 5-character number: 9 characters, zero-filled.
-void number_key(char out[9], const uint8_t* stored, size_t width) {
+void read_search_number_key(char out[9], const uint8_t* stored, size_t width) {
   std::memset(out, 0, 9);
   std::memcpy(out, stored, strnlen(reinterpret_cast<const char*>(stored), width));
 }
@@ -65,9 +65,9 @@ void number_key(char out[9], const uint8_t* stored, size_t width) {
 kfgr_result_t<vs_eginfo2_t> g_read;
 
 // The user name of terminal record `eg`: the name of its own number (left alone when it has none).
-void user_name_of(const uint8_t* eg, vs_tlnname_t& out) {
+void read_search_user_name_of(const uint8_t* eg, vs_tlnname_t& out) {
   char number[9];
-  number_key(number, eg + DBX__A04001_RNR_OFFSET, 5);
+  read_search_number_key(number, eg + DBX__A04001_RNR_OFFSET, 5);
   // Found word at 0, the name's record at 4.
   uint8_t name[4 + DBX__R09101_TBUCH_SIZE];
   if (dbv091__01_get_name_ass_rnr(kfgr::rec::RnrKey(1, number).bytes, name, kfgr::client()) == DBV_OK &&
@@ -84,7 +84,7 @@ uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
   if (dbv012__01_get_baugruppe(key, module, kfgr::client()) != DBV_OK) return 11;
   uint8_t type = eg[DBX__A04001_TYP_OFFSET];
   uint8_t port = key[2];
-  uint32_t annr = is_controller(module[DBX__A01201_TYP_OFFSET]) ? kfgr_egtyphw_map(type, port) : port;
+  uint32_t annr = read_search_is_controller(module[DBX__A01201_TYP_OFFSET]) ? kfgr_egtyphw_map(type, port) : port;
 
   put_id(e.egid, get_u32(eg, DBX__A04001_ID_OFFSET));
   put_id(e.bgid, get_u32(module, DBX__A01201_ID_OFFSET));
@@ -97,7 +97,7 @@ uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
     return 0;
   }
 
-  user_name_of(eg, e.username);
+  read_search_user_name_of(eg, e.username);
 
   uint32_t tenant = kfgr_eg_firma_get(key);
 
@@ -191,7 +191,7 @@ uint32_t read_terminal(uint32_t egid, vs_eginfo2_t& e) {
 
 // ---- search cursors ----------------------------------------------------------------------
 
-struct Cursor {
+struct ReadSearchCursor {
   uint32_t first;
   uint32_t mask;
   int32_t teamtlntyp;
@@ -200,40 +200,40 @@ struct Cursor {
   uint32_t handle;   // the block's checked handle, as the cookie carries it
 };
 
-Cursor g_all_begin, g_all_next, g_team_begin, g_team_next;
-uint8_t g_cookie_bytes[4];
+ReadSearchCursor g_all_begin, g_all_next, g_team_begin, g_team_next;
+uint8_t g_read_search_cookie_bytes[4];
 vs_eginfo2_t g_batch[kSearchBatch];
 
-Cursor* cursor_block(Cursor& c) {
+ReadSearchCursor* cursor_block(ReadSearchCursor& c) {
   if (!c.handle) c.handle = platform::handle_register(&c, sizeof(c), platform::HandleKind::SearchCursor);
   return &c;
 }
 
-vs_cookie_t make_cookie(Cursor& c) {
+vs_cookie_t make_cookie(ReadSearchCursor& c) {
   cursor_block(c);
-  platform::put_u32(g_cookie_bytes, 0, c.handle);
+  platform::put_u32(g_read_search_cookie_bytes, 0, c.handle);
   vs_cookie_t cookie{};
-  cookie.cookie.cookie_len = sizeof(g_cookie_bytes);
-  cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie_bytes);
+  cookie.cookie.cookie_len = sizeof(g_read_search_cookie_bytes);
+  cookie.cookie.cookie_val = reinterpret_cast<char*>(g_read_search_cookie_bytes);
   return cookie;
 }
 
 // The cursor block a cookie names, or null when it names no live terminal search.
-Cursor* resolve_cookie(const vs_cookie_t& cookie) {
+ReadSearchCursor* resolve_cookie(const vs_cookie_t& cookie) {
   if (cookie.cookie.cookie_len != 4 || !cookie.cookie.cookie_val) return nullptr;
   uint32_t h = get_u32(cookie.cookie.cookie_val, 0);
   void* p = platform::handle_resolve(h, platform::HandleKind::SearchCursor);
-  for (Cursor* c : {&g_all_begin, &g_all_next, &g_team_begin, &g_team_next})
+  for (ReadSearchCursor* c : {&g_all_begin, &g_all_next, &g_team_begin, &g_team_next})
     if (p == c && c->handle == h) return c;
   return nullptr;
 }
 
-kfgr_result_t<vs_egsearchinfo2listinfo_t> g_next;
+kfgr_result_t<vs_egsearchinfo2listinfo_t> g_read_search_next;
 
-uint32_t next_all(Cursor& from, uint32_t batch, uint32_t& placed) {
-  Cursor& next = *cursor_block(g_all_next);
+uint32_t next_all(ReadSearchCursor& from, uint32_t batch, uint32_t& placed) {
+  ReadSearchCursor& next = *cursor_block(g_all_next);
   uint32_t after = from.first ? 0 : from.last_id;
-  next = Cursor{0, from.mask, from.teamtlntyp, from.teamid, after, next.handle};
+  next = ReadSearchCursor{0, from.mask, from.teamtlntyp, from.teamid, after, next.handle};
   placed = 0;
   if (batch == 0) return 0;
   static uint8_t list[12 + kSearchBatch * 8];
@@ -266,8 +266,8 @@ uint32_t next_all(Cursor& from, uint32_t batch, uint32_t& placed) {
 uint32_t g_team_ids[30];
 uint32_t g_team_count;
 
-uint32_t next_team(Cursor& from, uint32_t batch, uint32_t& placed) {
-  Cursor& next = *cursor_block(g_team_next);
+uint32_t next_team(ReadSearchCursor& from, uint32_t batch, uint32_t& placed) {
+  ReadSearchCursor& next = *cursor_block(g_team_next);
   placed = 0;
   if (from.first) {
     g_team_count = 0;
@@ -287,7 +287,7 @@ uint32_t next_team(Cursor& from, uint32_t batch, uint32_t& placed) {
     }
   }
   uint32_t pos = from.first ? 0 : from.last_id;
-  next = Cursor{0, from.mask, from.teamtlntyp, from.teamid, pos, next.handle};
+  next = ReadSearchCursor{0, from.mask, from.teamtlntyp, from.teamid, pos, next.handle};
   while (placed < batch && pos < g_team_count) {
     uint32_t id = g_team_ids[pos];
     uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
@@ -307,19 +307,19 @@ uint32_t next_team(Cursor& from, uint32_t batch, uint32_t& placed) {
 namespace kfgr {
 void eg_reset() {
   g_team_count = 0;
-  for (Cursor* c : {&g_all_begin, &g_all_next, &g_team_begin, &g_team_next}) {
+  for (ReadSearchCursor* c : {&g_all_begin, &g_all_next, &g_team_begin, &g_team_next}) {
     if (c->handle) platform::handle_release(c->handle);
-    *c = Cursor{};
+    *c = ReadSearchCursor{};
   }
 }
 }  // namespace kfgr
 
 namespace {
 // The user name of the terminal at `key` (a terminal's or key's position) into r.
-void owner_user_name(const uint8_t* key, kfgr_result_t<vs_tlnname_t>& r) {
+void read_search_owner_user_name(const uint8_t* key, kfgr_result_t<vs_tlnname_t>& r) {
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
   if (dbv040__01_get_endgeraet(key, eg, kfgr::client()) != DBV_OK) return static_cast<void>(kfgr_status_set_error(r, 11));
-  if (eg[DBX__A04001_TYP_OFFSET] != 18) user_name_of(eg, r.value);  // music on hold has no user
+  if (eg[DBX__A04001_TYP_OFFSET] != 18) read_search_user_name_of(eg, r.value);  // music on hold has no user
 }
 }  // namespace
 
@@ -328,7 +328,7 @@ kfgr_result_t<vs_tlnname_t> kfgr_rnr_username_get(const char* number) {
   uint8_t key[4];
   uint32_t found = 0;
   if (!kfgr_rnr_owner_get(1, number, key, &found)) return kfgr_status_set_error(r, 11), r;
-  if (found) owner_user_name(key, r);
+  if (found) read_search_owner_user_name(key, r);
   return r;
 }
 
@@ -341,13 +341,13 @@ kfgr_result_t<vs_tlnname_t> kfgr_rnr_username_get(const char* number, uint8_t ki
   uint8_t owner[12] = {};
   if (dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, digits).bytes, owner, kfgr::client()) != DBV_OK)
     return kfgr_status_set_error(r, 11), r;
-  if (get_u32(owner, 0)) owner_user_name(owner + 4, r);
+  if (get_u32(owner, 0)) read_search_owner_user_name(owner + 4, r);
   return r;
 }
 
 kfgr_result_t<vs_eginfo2_t> kfgr__vs_eginfo2_get(vs_id_t egid) {
   g_read = {};
-  if (uint32_t st = read_terminal(id_of(egid), g_read.value)) kfgr_status_set_error(g_read, st);
+  if (uint32_t st = read_terminal(read_search_id_of(egid), g_read.value)) kfgr_status_set_error(g_read, st);
   return g_read;
 }
 
@@ -398,12 +398,12 @@ kfgr_result_t<vs_eginfo2list_t> kfgr__vs_eginfo2list_get(vs_id_t bgid, uint32_t 
   static vs_eginfo2_t items[68];
   kfgr_result_t<vs_eginfo2list_t> r;
   r.value.vs_eginfo2list_t_val = items;
-  uint32_t module_id = id_of(bgid);
+  uint32_t module_id = read_search_id_of(bgid);
   uint8_t module[DBX__R01201_BAUGRUPPE_SIZE];
   if (dbv012__01_get_baugruppe_by_id(&module_id, module, kfgr::client()) != DBV_OK)
     return kfgr_status_set_error(r, 16), r;
   uint8_t port = static_cast<uint8_t>(annr);
-  if (is_controller(module[DBX__A01201_TYP_OFFSET])) {
+  if (read_search_is_controller(module[DBX__A01201_TYP_OFFSET])) {
     if (annr <= 4) return r;
     port = kfgr_egtyp_map(port);
   }
@@ -427,30 +427,30 @@ kfgr_result_t<vs_eginfo2list_t> kfgr__vs_eginfo2list_get(vs_id_t bgid, uint32_t 
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_egsearch_begin(vs_egsearchfilter_t filter) {
   kfgr_result_t<vs_cookie_t> r;
-  Cursor& c = filter.egsearchmask == 0 ? g_all_begin : g_team_begin;
+  ReadSearchCursor& c = filter.egsearchmask == 0 ? g_all_begin : g_team_begin;
   cursor_block(c);
-  c = Cursor{1, filter.egsearchmask, static_cast<int32_t>(filter.teamtlntyp), id_of(filter.teamid), 0, c.handle};
+  c = ReadSearchCursor{1, filter.egsearchmask, static_cast<int32_t>(filter.teamtlntyp), read_search_id_of(filter.teamid), 0, c.handle};
   r.value = make_cookie(c);
   return r;
 }
 
 kfgr_result_t<vs_egsearchinfo2listinfo_t> kfgr__vs_egsearch_next2(vs_egsearch_next2_arg_t arg) {
-  g_next = {};
+  g_read_search_next = {};
   std::memset(g_batch, 0, sizeof(g_batch));
-  g_next.value.eginfo2list.vs_eginfo2list_t_val = g_batch;
-  Cursor* from = resolve_cookie(arg.cookie);
-  if (!from) return kfgr_status_set_error(g_next, kStatusInvalidCookie), g_next;
-  if (arg.n > 1000) return kfgr_status_set_error(g_next, 12), g_next;
+  g_read_search_next.value.eginfo2list.vs_eginfo2list_t_val = g_batch;
+  ReadSearchCursor* from = resolve_cookie(arg.cookie);
+  if (!from) return kfgr_status_set_error(g_read_search_next, kStatusInvalidCookie), g_read_search_next;
+  if (arg.n > 1000) return kfgr_status_set_error(g_read_search_next, 12), g_read_search_next;
   uint32_t batch = std::min<uint32_t>(arg.n, kSearchBatch);
   uint32_t placed = 0;
   if (from->mask == 0) {
-    if (uint32_t st = next_all(*from, batch, placed)) return kfgr_status_set_error(g_next, st), g_next;
-    g_next.value.cookie = make_cookie(g_all_next);
+    if (uint32_t st = next_all(*from, batch, placed)) return kfgr_status_set_error(g_read_search_next, st), g_read_search_next;
+    g_read_search_next.value.cookie = make_cookie(g_all_next);
   } else {
-    if (from->mask != 1 && from->mask != 2) return kfgr_status_set_error(g_next, 12), g_next;
-    if (uint32_t st = next_team(*from, batch, placed)) return kfgr_status_set_error(g_next, st), g_next;
-    g_next.value.cookie = make_cookie(g_team_next);
+    if (from->mask != 1 && from->mask != 2) return kfgr_status_set_error(g_read_search_next, 12), g_read_search_next;
+    if (uint32_t st = next_team(*from, batch, placed)) return kfgr_status_set_error(g_read_search_next, st), g_read_search_next;
+    g_read_search_next.value.cookie = make_cookie(g_team_next);
   }
-  g_next.value.eginfo2list.vs_eginfo2list_t_len = placed;
-  return g_next;
+  g_read_search_next.value.eginfo2list.vs_eginfo2list_t_len = placed;
+  return g_read_search_next;
 }

@@ -258,7 +258,7 @@ uint32_t other_groups_move(const char onum[5], const char nnum[5]) {
 }
 
 // Writes the record fields of the interface record (steps after the number change).
-uint32_t write(const vs_eginfo2_t& nw, const vs_eginfo2_t& old) {
+uint32_t record_write_write(const vs_eginfo2_t& nw, const vs_eginfo2_t& old) {
   const uint32_t id = id_of(nw.egid);
   uint8_t eg[kEg];
   uint32_t r = read_by_id(id, eg);
@@ -435,7 +435,7 @@ kfgr_result_t<vs_eginfo2_t> kfgr__vs_eginfo2_set(vs_eginfo2_t info) {
   if (!info.rnr.tlnrnr[0]) return kfgr_status_set_error(r, 12), r;
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-  uint32_t st = write(info, old);
+  uint32_t st = record_write_write(info, old);
   if (st == 0 && tx.commit() != DBV_OK) st = 11;
   if (st) {
     tx.abort();

@@ -9,7 +9,7 @@ namespace {
 using platform::get_u32;
 using namespace kfgr::eg;
 
-bool in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
+bool terminals_settings_in(uint32_t v, std::initializer_list<uint32_t> s) { return std::find(s.begin(), s.end(), v) != s.end(); }
 bool hw_headset_nibble(uint8_t hw) { return hw >= 23 && hw <= 28; }
 
 // Field codes of the generic attribute views and the record bytes they name.
@@ -18,13 +18,11 @@ constexpr uint32_t F_HANDAPP = 63068, F_LAUTSPR = 63067, F_TONRUF = 63064, F_HEA
                    F_PROGSP = 63075, F_BLOCK = 63081, F_TEAM = 63078, F_ANRUFVAR = 63114, F_MFV = 63080,
                    F_V24MODE = 63084, F_BAUD = 63002, F_PARITY = 63087, F_DATA = 63086, F_STOP = 63085;
 
-struct Baud {
+struct TerminalsSettingsBaud {
   vs_baudrate_t code;
   uint32_t rate;
 };
-constexpr Baud kBauds[] = {{VS_BAUD_1200, 1200},   {VS_BAUD_2400, 2400},     {VS_BAUD_4800, 4800},
-                           {VS_BAUD_9600, 9600},   {VS_BAUD_19200, 19200},   {VS_BAUD_38400, 38400},
-                           {VS_BAUD_115200, 115200}, {VS_BAUD_300, 300},    {VS_BAUD_600, 600}};
+constexpr TerminalsSettingsBaud kBauds[] = {{VS_BAUD_1200, 1200}, {VS_BAUD_2400, 2400}, {VS_BAUD_4800, 4800}, {VS_BAUD_9600, 9600}, {VS_BAUD_19200, 19200}, {VS_BAUD_38400, 38400}, {VS_BAUD_115200, 115200}, {VS_BAUD_300, 300}, {VS_BAUD_600, 600}};
 
 uint32_t settings_flags(uint8_t type, uint8_t hw) {
   if (type == 1 || type == 20) {
@@ -44,7 +42,7 @@ uint32_t settings_flags(uint8_t type, uint8_t hw) {
 // single melody 0 when the settings allow a melody, else none. -1 when unreadable.
 int32_t melody_candidates(uint32_t egid, uint8_t* eg) {
   uint8_t hw = eg[DBX__A04001_HW_EG_TYP_OFFSET];
-  if (in(hw, {4, 5, 6, 9, 11, 22, 23, 24, 25, 26, 27, 28})) return 13;
+  if (terminals_settings_in(hw, {4, 5, 6, 9, 11, 22, 23, 24, 25, 26, 27, 28})) return 13;
   (void)egid;
   return settings_flags(eg[DBX__A04001_TYP_OFFSET], hw) & 0x20 ? 1 : 0;
 }
@@ -87,7 +85,7 @@ kfgr_result_t<vs_egeinst5_t> kfgr__vs_egeinst5_get(vs_id_t egid) {
   s.v24einst.v24mode = mode == 2 ? VS_V24MODE_TAPI : mode == 1 ? VS_V24MODE_DRUCKER : VS_V24MODE_OFF;
   uint32_t rate = get_u32(eg, DBX__A04001_BAUD_RATE_OFFSET);
   s.v24einst.baudrate = VS_BAUD_NONE;
-  for (const Baud& b : kBauds)
+  for (const TerminalsSettingsBaud& b : kBauds)
     if (b.rate == rate) s.v24einst.baudrate = b.code;
   s.v24einst.parity = eg[121] == 2 ? VS_PARITY_EVEN : eg[121] == 1 ? VS_PARITY_ODD : VS_PARITY_NOPARITY;
   s.v24einst.databits = eg[120] == 0 ? VS_DATABITS_7 : eg[120] == 1 ? VS_DATABITS_8 : VS_DATABITS_NONE;
@@ -156,7 +154,7 @@ kfgr_result_t<vs_egeinst5_t> kfgr__vs_egeinst5_set(vs_egeinst5_t s) {
     if (v.v24mode == VS_V24MODE_TAPI) put(0x20000, F_V24MODE, 2);
     if (v.v24mode == VS_V24MODE_DRUCKER) put(0x20000, F_V24MODE, 1);
     uint32_t rate = 0;
-    for (const Baud& b : kBauds)
+    for (const TerminalsSettingsBaud& b : kBauds)
       if (b.code == v.baudrate) rate = b.rate;
     if (!st && dbv040__01_gen_set_eg_attr(DBX__C04001_REAC, key, F_BAUD, &rate, kfgr::client()) != DBV_OK) st = 25;
     put(0x20000, F_PARITY, v.parity == VS_PARITY_EVEN ? 2 : v.parity == VS_PARITY_ODD ? 1 : 0);
@@ -208,9 +206,12 @@ kfgr_result_t<uint32_t> kfgr__vs_egadapter_get_cand(vs_egtyphw_t egtyphw) {
   uint32_t h = egtyphw;
   if (h == 3) r.value = 0x200;
   else if (h == 6 || h == 9) r.value = 0x1E00;
-  else if (in(h, {12, 17, 18, 21})) r.value = 0xE00;
-  else if (in(h, {24, 27, 37, 40, 43})) r.value = 0x2E00;
-  else if (in(h, {25, 28, 38, 41, 44})) r.value = 0x3E00;
+  else if (terminals_settings_in(h, {12, 17, 18, 21}))
+    r.value = 0xE00;
+  else if (terminals_settings_in(h, {24, 27, 37, 40, 43}))
+    r.value = 0x2E00;
+  else if (terminals_settings_in(h, {25, 28, 38, 41, 44}))
+    r.value = 0x3E00;
   return r;
 }
 

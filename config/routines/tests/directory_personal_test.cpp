@@ -428,6 +428,29 @@ TEST_F(PersonalBook, DeletingAUserTakesItsEntriesAlong) {
   EXPECT_EQ(records(c, DBX__R09102_TB_ENTRY), 1);
 }
 
+// A search keeps answering for its user only: his deletion between two batches, or a filter
+// that passes none of his entries, tells a missing user (12) from an empty result.
+TEST_F(PersonalBook, SearchNoticesItsUserGoneBetweenBatches) {
+  for (int i = 0; i < 3; ++i) create(entry(anna_, "Anna"));
+  create(entry(bert_, "Bert"));
+  kfgr_perstbfilter_t all{anna_, 0, {}, {}};
+  auto page = kfgr__vs_perstbentrysearch_next(kfgr__vs_perstbentrysearch_begin(all).value, 2);
+  ASSERT_EQ(page.value.count, 2u);
+  std::vector<char> cookie(page.value.cookie.cookie.cookie_val,
+                           page.value.cookie.cookie.cookie_val + page.value.cookie.cookie.cookie_len);
+  vs_cookie_t c{};
+  c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+  c.cookie.cookie_val = cookie.data();
+  kfgr_perstbfilter_t none{anna_, 2, {}, {}};
+  put(none.name, "zz");
+  EXPECT_EQ(kfgr__vs_perstbentrysearch_next(kfgr__vs_perstbentrysearch_begin(none).value, 5).ok, 1u);
+  ASSERT_EQ(code(kfgr__vs_user_delete2(admin_, anna_)), 0u);
+  EXPECT_EQ(code(kfgr__vs_perstbentrysearch_next(c, 2)), 12u);
+  EXPECT_EQ(code(kfgr__vs_perstbentrysearch_next(kfgr__vs_perstbentrysearch_begin(none).value, 5)), 12u);
+  // The next user's entries are not taken for his.
+  EXPECT_EQ(code(kfgr__vs_perstbentrysearch_next(kfgr__vs_perstbentrysearch_begin(all).value, 5)), 12u);
+}
+
 }  // namespace
 
 // An entry for a user without a readable record (never made, or deleted) is refused, and nothing

@@ -18,7 +18,7 @@ namespace {
 
 using Renumber = TerminalsDatabase;
 
-vs_eginfo2_t with_ip(vs_eginfo2_t e, const char* mac_no, const char* ip, uint32_t server) {
+vs_eginfo2_t renumber_with_ip(vs_eginfo2_t e, const char* mac_no, const char* ip, uint32_t server) {
   std::memcpy(e.voipinfo.mac.oui, "00-1A-E8", 8);
   std::memcpy(e.voipinfo.mac.no, mac_no, std::strlen(mac_no));
   std::memcpy(e.voipinfo.ipaddr.ipaddr, ip, std::strlen(ip));
@@ -26,7 +26,7 @@ vs_eginfo2_t with_ip(vs_eginfo2_t e, const char* mac_no, const char* ip, uint32_
   return e;
 }
 
-std::string text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
+std::string renumber_text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
 
 // What a technician reads of one terminal: its number, caller identity, name and types, and
 // whether its settings and rights read, with the rights themselves.
@@ -43,9 +43,9 @@ Seen seen(const vs_id_t& id) {
   auto e = kfgr__vs_eginfo2_get(id);
   s.record = e.ok == 1;
   if (s.record) {
-    s.number = text(e.value.rnr.tlnrnr, 4);
-    s.clip = text(e.value.clip.tlnrnr, 4);
-    s.name = text(e.value.username.tlnname, 16);
+    s.number = renumber_text(e.value.rnr.tlnrnr, 4);
+    s.clip = renumber_text(e.value.clip.tlnrnr, 4);
+    s.name = renumber_text(e.value.username.tlnname, 16);
     s.type = e.value.egtyp;
     s.hardware = e.value.egtyphw;
   }
@@ -55,7 +55,7 @@ Seen seen(const vs_id_t& id) {
   if (s.rights)
     for (uint32_t i = 0; i < b.value.vs_berinfo2list_t_len; ++i) {
       const vs_berinfo2_t& x = b.value.vs_berinfo2list_t_val[i];
-      s.bers.emplace_back(x.ber, x.state, x.uparam, text(x.rnrparam1.zielrnr, 24));
+      s.bers.emplace_back(x.ber, x.state, x.uparam, renumber_text(x.rnrparam1.zielrnr, 24));
     }
   return s;
 }
@@ -66,7 +66,7 @@ std::ostream& operator<<(std::ostream& o, const Seen& s) {
            << " rights " << s.bers.size() << "}";
 }
 
-vs_tlnrnr_t number(const char* t) {
+vs_tlnrnr_t renumber_number(const char* t) {
   vs_tlnrnr_t n{};
   std::memcpy(n.tlnrnr, t, std::strlen(t));
   return n;
@@ -84,7 +84,7 @@ class RenumberTable : public Renumber {
     vs_eginfo2_t isdn = info(digital_id_, 3, 2, "104");
     isdn.protokoll = static_cast<vs_protokoll_t>(1);
     add("isdn", isdn);
-    add("ip", with_ip(info(controller_id_, 25, 20, "105", 9), "00-00-05", "10.0.0.55", server_id_));
+    add("ip", renumber_with_ip(info(controller_id_, 25, 20, "105", 9), "00-00-05", "10.0.0.55", server_id_));
     add("dect", info(controller_id_, 9, 26, "106"));
   }
   void add(const char* name, vs_eginfo2_t in) {
@@ -115,8 +115,8 @@ class RenumberTable : public Renumber {
   uint32_t renumber(const std::string& who, const char* to) {
     vs_eginfo2_t e = kfgr__vs_eginfo2_get(ids_.at(who)).value;
     const bool clip_follows = std::memcmp(e.clip.tlnrnr, e.rnr.tlnrnr, 4) == 0;
-    e.rnr = number(to);
-    if (clip_follows) e.clip = number(to);
+    e.rnr = renumber_number(to);
+    if (clip_follows) e.clip = renumber_number(to);
     auto w = kfgr__vs_eginfo2_set(e);
     return w.ok ? 0 : w.errorinfo.code;
   }
@@ -156,7 +156,7 @@ TEST_F(RenumberTable, ANumberChangeMovesOnlyTheTerminalAsked) {
         if (s.partner) {
           // The name is the shared number's.
           EXPECT_EQ(now.name, before[s.partner].name);
-          auto members = kfgr__vs_pareginfolist_find(number(s.to));
+          auto members = kfgr__vs_pareginfolist_find(renumber_number(s.to));
           ASSERT_EQ(members.ok, 1u);
           std::set<uint32_t> in;
           for (uint32_t i = 0; i < members.value.vs_eginfo2list_t_len; ++i)
@@ -164,8 +164,8 @@ TEST_F(RenumberTable, ANumberChangeMovesOnlyTheTerminalAsked) {
           EXPECT_TRUE(in.count(id_of(ids_[s.who])) && in.count(id_of(ids_[s.partner])));
         } else {
           EXPECT_EQ(now.name, was.name);
-          EXPECT_EQ(kfgr__vs_eginfo2_find(number(s.to)).ok, 1u);
-          auto members = kfgr__vs_pareginfolist_find(number(s.to));
+          EXPECT_EQ(kfgr__vs_eginfo2_find(renumber_number(s.to)).ok, 1u);
+          auto members = kfgr__vs_pareginfolist_find(renumber_number(s.to));
           ASSERT_EQ(members.ok, 1u);
           EXPECT_EQ(members.value.vs_eginfo2list_t_len, 1u);
         }

@@ -10,13 +10,13 @@
 namespace {
 
 template <size_t N>
-void put(char (&field)[N], const std::string& text) {
+void web_users_put(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
   std::memcpy(field, text.data(), std::min(N, text.size()));
 }
 
 template <size_t N>
-std::string text(const char (&field)[N]) {
+std::string web_users_text(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
@@ -30,11 +30,11 @@ class WebUsers : public TerminalsDatabase {
   }
   kfgr_web_userinfo_t user(const std::string& login) {
     kfgr_web_userinfo_t u{};
-    put(u.loginname, login);
-    put(u.pwcrypted, "900150983cd24fb0d6963f7d28e17f72");
-    put(u.firstname, "Fiona");
-    put(u.lastname, "Lastname-Sixteen");  // fills its field: not terminated
-    put(u.email, "fiona@example.org");
+    web_users_put(u.loginname, login);
+    web_users_put(u.pwcrypted, "900150983cd24fb0d6963f7d28e17f72");
+    web_users_put(u.firstname, "Fiona");
+    web_users_put(u.lastname, "Lastname-Sixteen");  // fills its field: not terminated
+    web_users_put(u.email, "fiona@example.org");
     u.language = 2;
     u.gid = admins_;
     u.password_locked = 1;
@@ -52,9 +52,9 @@ TEST_F(WebUsers, UserRecordRoundTripsThroughTheUserRoutines) {
 
   auto got = kfgr__vs_userinfo3_get(uid);
   ASSERT_EQ(got.ok, 1u);
-  EXPECT_EQ(text(got.value.loginname), "fiona");
-  EXPECT_EQ(text(got.value.pwcrypted), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(text(got.value.lastname), "Lastname-Sixteen");
+  EXPECT_EQ(web_users_text(got.value.loginname), "fiona");
+  EXPECT_EQ(web_users_text(got.value.pwcrypted), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(web_users_text(got.value.lastname), "Lastname-Sixteen");
   EXPECT_EQ(got.value.language, 2);
   EXPECT_EQ(got.value.gid, admins_);
   EXPECT_EQ(got.value.password_locked, 1u);
@@ -62,13 +62,13 @@ TEST_F(WebUsers, UserRecordRoundTripsThroughTheUserRoutines) {
 
   // An empty digest on a write keeps the stored one.
   kfgr_web_userinfo_t change = got.value;
-  put(change.pwcrypted, "");
-  put(change.firstname, "Fee");
+  web_users_put(change.pwcrypted, "");
+  web_users_put(change.firstname, "Fee");
   auto set = kfgr__vs_userinfo3_set2(uid, change);
   ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
   got = kfgr__vs_userinfo3_get(uid);
-  EXPECT_EQ(text(got.value.firstname), "Fee");
-  EXPECT_EQ(text(got.value.pwcrypted), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(web_users_text(got.value.firstname), "Fee");
+  EXPECT_EQ(web_users_text(got.value.pwcrypted), "900150983cd24fb0d6963f7d28e17f72");
 
   // A listing carries no digest.
   auto begin = kfgr__vs_usersearch_begin();
@@ -76,7 +76,7 @@ TEST_F(WebUsers, UserRecordRoundTripsThroughTheUserRoutines) {
   ASSERT_EQ(next.ok, 1u);
   ASSERT_EQ(next.value.count, 1u);
   EXPECT_EQ(next.value.users[0].uid, uid);
-  EXPECT_EQ(text(next.value.users[0].pwcrypted), "");
+  EXPECT_EQ(web_users_text(next.value.users[0].pwcrypted), "");
 
   EXPECT_EQ(kfgr__vs_userinfo3_get(uid + 1000).ok, 0u);
 }
@@ -85,7 +85,7 @@ TEST_F(WebUsers, GroupRecordRoundTripsAndChecks) {
   auto group = kfgr__vs_usergrpinfo3_default(admins_);
   ASSERT_EQ(group.ok, 1u);
   kfgr_web_usergrpinfo_t g = group.value;
-  put(g.gruppen_name, "Callcenter");
+  web_users_put(g.gruppen_name, "Callcenter");
   g.gid = 0;
   g.kind = 1;
   g.konf_allg = 2;
@@ -96,7 +96,7 @@ TEST_F(WebUsers, GroupRecordRoundTripsAndChecks) {
 
   auto got = kfgr__vs_usergrpinfo3_get(created.value.gid);
   ASSERT_EQ(got.ok, 1u);
-  EXPECT_EQ(text(got.value.gruppen_name), "Callcenter");
+  EXPECT_EQ(web_users_text(got.value.gruppen_name), "Callcenter");
   EXPECT_EQ(got.value.konf_rsa, 3);
   EXPECT_EQ(got.value.konf_ztb, 2);
 

@@ -15,7 +15,7 @@ namespace {
 
 using namespace ::kfgr::codes;
 constexpr uint32_t kMaxTasks = 50;
-constexpr int32_t kBatch = 10;
+constexpr int32_t kTimedTasksBatch = 10;
 constexpr size_t kTask = DBX__R00601_ZEITAUFTRAG_SIZE;
 
 // Key image of a task: type, group, direction, interval number.
@@ -30,7 +30,7 @@ TaskKey key_of_record(const uint8_t* rec) {
 
 // The key of a task by its type (the interface fields that make it up); false for a type
 // outside 1-5 or a trunk-permission task with another direction than up or down.
-bool key_of(const vs_ztrginfo_t& t, TaskKey& key) {
+bool timed_tasks_key_of(const vs_ztrginfo_t& t, TaskKey& key) {
   std::memset(&key, 0, sizeof(key));
   key.bytes[0] = static_cast<uint8_t>(t.ztrgtyp);
   switch (t.ztrgtyp) {
@@ -57,7 +57,7 @@ bool key_of(const vs_ztrginfo_t& t, TaskKey& key) {
 }
 
 // One task record as the interface shows it; false for an unknown task type.
-bool convert(const uint8_t* rec, vs_ztrginfo_t& t) {
+bool timed_tasks_convert(const uint8_t* rec, vs_ztrginfo_t& t) {
   t = {};
   uint32_t type = rec[DBX__A00601_ZA_AUFTRAG_OFFSET];
   uint16_t minutes = 0;
@@ -102,7 +102,7 @@ constexpr Feature kFeatures[] = {{5, 0x1}, {6, 0x2}, {60, 0x4}};
 kfgr_result_t<vs_ztrginfo_t> kfgr__vs_ztrginfo_set(vs_ztrginfo_t ztrginfo) {
   kfgr_result_t<vs_ztrginfo_t> r;
   TaskKey key;
-  if (!key_of(ztrginfo, key)) return kfgr_status_set_error(r, kBadInput), r;
+  if (!timed_tasks_key_of(ztrginfo, key)) return kfgr_status_set_error(r, kBadInput), r;
   uint8_t rec[kTask] = {};
   if (dbv006__01_get_zeitauftrag(key.bytes, rec, kfgr::client()) != DBV_OK)
     return kfgr_status_set_error(r, kViewFailed), r;
@@ -128,7 +128,7 @@ kfgr_result_t<vs_ztrginfolist_t> kfgr__vs_ztrginfolist_get(vs_ztrgtyp_t ztrgtyp)
   kfgr_result_t<vs_ztrginfolist_t> r;
   std::memset(list, 0, sizeof(list));
   r.value.vs_ztrginfolist_t_val = list;
-  std::vector<uint8_t> block(sizeof(dbv_list_t) + kBatch * kTask);
+  std::vector<uint8_t> block(sizeof(dbv_list_t) + kTimedTasksBatch * kTask);
   TaskKey after{};
   bool first = true;
   uint32_t count = 0;
@@ -137,19 +137,19 @@ kfgr_result_t<vs_ztrginfolist_t> kfgr__vs_ztrginfolist_get(vs_ztrgtyp_t ztrgtyp)
     int16_t size = static_cast<int16_t>(block.size());
     std::memcpy(block.data(), &size, 2);
     // A failed download ends the list; what was collected before it is kept.
-    if (dbv006__01_dld_zeitauftrag(after.bytes, block.data(), kBatch, first ? 0 : 1, kfgr::client()) != DBV_OK) break;
+    if (dbv006__01_dld_zeitauftrag(after.bytes, block.data(), kTimedTasksBatch, first ? 0 : 1, kfgr::client()) != DBV_OK) break;
     first = false;
     uint32_t got = 0;
     std::memcpy(&got, block.data() + 4, 4);
     if (got == 0) break;
-    for (uint32_t i = 0; i < got && i < static_cast<uint32_t>(kBatch) && count < kMaxTasks; ++i) {
+    for (uint32_t i = 0; i < got && i < static_cast<uint32_t>(kTimedTasksBatch) && count < kMaxTasks; ++i) {
       const uint8_t* rec = block.data() + sizeof(dbv_list_t) + i * kTask;
       after = key_of_record(rec);
       if (ztrgtyp != 0 && rec[DBX__A00601_ZA_AUFTRAG_OFFSET] != static_cast<uint32_t>(ztrgtyp)) continue;
-      if (!convert(rec, list[count])) return kfgr_status_set_error(r, kBadInput), r;
+      if (!timed_tasks_convert(rec, list[count])) return kfgr_status_set_error(r, kBadInput), r;
       ++count;
     }
-    if (got < static_cast<uint32_t>(kBatch)) break;
+    if (got < static_cast<uint32_t>(kTimedTasksBatch)) break;
   }
   r.value.vs_ztrginfolist_t_len = count;
   return r;
@@ -184,7 +184,7 @@ namespace {
 
 uint32_t moment_object(const vs_ztrginfo_t& t, bool* ok) {
   TaskKey key;
-  *ok = key_of(t, key);
+  *ok = timed_tasks_key_of(t, key);
   uint32_t id = 0;
   for (size_t i = 0; i < sizeof key.bytes && i < 4; ++i) id |= static_cast<uint32_t>(key.bytes[i]) << (8 * i);
   return id;

@@ -11,13 +11,13 @@ using namespace ::kfgr::routing;
 
 namespace {
 
-constexpr uint32_t kMaxEntries = 1320;
+constexpr uint32_t kArsMaxEntries = 1320;
 constexpr uint32_t kMaxListed = 110;
 constexpr uint32_t kRules = 3;
-constexpr uint32_t kRelationError = 21;
-constexpr uint32_t kSuperiorMissing = 16;
+constexpr uint32_t kArsRelationError = 21;
+constexpr uint32_t kArsSuperiorMissing = 16;
 constexpr uint32_t kInvalidId = 81;
-constexpr uint32_t kNotDeletable = 204;
+constexpr uint32_t kArsNotDeletable = 204;
 constexpr uint16_t kFeatureArs = 74;
 
 // Digit-evaluation groups of area numbers: internal, exchange, tie line.
@@ -43,12 +43,12 @@ bool dial_chars(const char* text, size_t n) {
   return true;
 }
 
-std::string field(const char* text, size_t n) { return std::string(text, strnlen(text, n)); }
+std::string ars_field(const char* text, size_t n) { return std::string(text, strnlen(text, n)); }
 
 // Rule text and seizure-digit count of a modification kind; false for a kind outside 1-6.
 bool rule_text(const vs_arsruleinfo_t& rule, std::string& text, uint8_t& digits) {
-  std::string code = field(rule.rulebelkz.tlnrnr, sizeof(rule.rulebelkz.tlnrnr));
-  std::string number = field(rule.rulernr.tbedialnr, sizeof(rule.rulernr.tbedialnr));
+  std::string code = ars_field(rule.rulebelkz.tlnrnr, sizeof(rule.rulebelkz.tlnrnr));
+  std::string number = ars_field(rule.rulernr.tbedialnr, sizeof(rule.rulernr.tbedialnr));
   digits = 0;
   switch (rule.rulemodiart) {
     case VS_ARSRULEMODIART_AUSTAUSCH: text = code + number; digits = static_cast<uint8_t>(code.size()); break;
@@ -80,7 +80,7 @@ uint32_t rule_write(const vs_arsruleinfo_t& rule) {
 }
 
 // The three rules of a new area: transparent first, release for the others.
-uint32_t rules_create(uint32_t area) {
+uint32_t ars_rules_create(uint32_t area) {
   for (uint32_t prio = 1; prio <= kRules; ++prio) {
     uint32_t id = 0;
     if (kfgr_freie_nummer_take(KFGR_IDKIND_LONG, &id) != 0) return kMaximum;
@@ -90,7 +90,7 @@ uint32_t rules_create(uint32_t area) {
     rec[DBX__A10201_ARS_STUFE_OFFSET] = kLevelArs;
     rec[DBX__A10201_ARS_FOLGE_STUFE_OFFSET] = kLevelArs;
     if (dbv102__01_crt_ars_regel(rec, kfgr::client()) != DBV_OK) return kViewFailed;
-    if (dbv102__02_conn_aregel_to_averk(&id, &area, kfgr::client()) != DBV_OK) return kSuperiorMissing;
+    if (dbv102__02_conn_aregel_to_averk(&id, &area, kfgr::client()) != DBV_OK) return kArsSuperiorMissing;
     vs_arsruleinfo_t rule{};
     rule.ruleid = make_id(id);
     rule.rulemodiart = prio == 1 ? VS_ARSRULEMODIART_TRANSPARENT : VS_ARSRULEMODIART_RELEASE;
@@ -101,8 +101,8 @@ uint32_t rules_create(uint32_t area) {
 
 // One entry per tenant and group the request asks for; the new ids go into `out`.
 uint32_t entries_create(uint32_t area, const vs_arsarearnrinfo2_t& in, vs_arsarearnrinfo2_t& out) {
-  std::string code = field(in.areabelkz.tlnrnr, sizeof(in.areabelkz.tlnrnr));
-  std::string number = (code + field(in.arearnr.tbedialnr, sizeof(in.arearnr.tbedialnr))).substr(0, 24);
+  std::string code = ars_field(in.areabelkz.tlnrnr, sizeof(in.areabelkz.tlnrnr));
+  std::string number = (code + ars_field(in.arearnr.tbedialnr, sizeof(in.arearnr.tbedialnr))).substr(0, 24);
   for (uint32_t t = 0; t < 4; ++t) {
     for (uint8_t group : {kGroupInternal, kGroupExchange, kGroupTie}) {
       if (!asked(in, group, t)) continue;
@@ -116,7 +116,7 @@ uint32_t entries_create(uint32_t area, const vs_arsarearnrinfo2_t& in, vs_arsare
       rec[DBX__A10101_ARS_STUFE_OFFSET] = kLevelArs;
       rec[DBX__A10101_ARS_ZUSATZ_OFFSET] = static_cast<uint8_t>(t);
       if (dbv101__01_crt_ars_eintrag(rec, kfgr::client()) != DBV_OK) return kExists;
-      if (dbv101__01_conn_aeintr_to_averk(&id, &area, kfgr::client()) != DBV_OK) return kSuperiorMissing;
+      if (dbv101__01_conn_aeintr_to_averk(&id, &area, kfgr::client()) != DBV_OK) return kArsSuperiorMissing;
       *element(out, group, t) = make_id(id);
     }
   }
@@ -129,7 +129,7 @@ uint32_t area_numbers(uint32_t area, std::vector<vs_arsarearnrinfo2_t>& out) {
   uint8_t a[kAreaSize];
   if (dbv104__01_get_ars_verk_bereich(&area, a, kfgr::client()) != DBV_OK) return 0;
   std::vector<uint32_t> ids;
-  if (member_ids(dbv104__03_get_vb_ass_eintrag, area, ids) != DBV_OK) return kRelationError;
+  if (member_ids(dbv104__03_get_vb_ass_eintrag, area, ids) != DBV_OK) return kArsRelationError;
   for (uint32_t id : ids) {
     uint8_t e[kEntrySize];
     if (dbv101__01_get_ars_eintrag(&id, e, kfgr::client()) != DBV_OK) return kViewFailed;
@@ -175,7 +175,7 @@ bool entries_delete(vs_arsarearnrinfo2_t& info) {
   return ok;
 }
 
-bool rules_delete(uint32_t area) {
+bool ars_rules_delete(uint32_t area) {
   std::vector<uint32_t> ids;
   if (member_ids(dbv104__02_get_vb_ass_regel, area, ids) != DBV_OK) return false;
   for (uint32_t id : ids) {
@@ -214,14 +214,14 @@ kfgr_result_t<vs_arsarearnrinfo2_t> kfgr__vs_arsarearnr2_create(vs_arsarearnrinf
     std::vector<uint32_t> ids;
     uint32_t res = member_ids(dbv104__03_get_vb_ass_eintrag, area, ids);
     if (res != DBV_OK) return kfgr_status_set_error(r, res == DBV_NOT_FOUND ? kMissing : kViewFailed), r;
-    if (ids.size() >= kMaxEntries) return kfgr_status_set_error(r, kMaximum), r;
-    std::string wanted = field(info.areabelkz.tlnrnr, 4) + field(info.arearnr.tbedialnr, 25);
+    if (ids.size() >= kArsMaxEntries) return kfgr_status_set_error(r, kMaximum), r;
+    std::string wanted = ars_field(info.areabelkz.tlnrnr, 4) + ars_field(info.arearnr.tbedialnr, 25);
     for (uint32_t id : ids) {
       uint8_t e[kEntrySize];
       if (dbv101__01_get_ars_eintrag(&id, e, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
       uint32_t tenant = e[DBX__A10101_ARS_ZUSATZ_OFFSET];
       if (tenant < 4 && asked(info, e[DBX__A10101_ZIFF_BEW_GRP_OFFSET], tenant) &&
-          field(reinterpret_cast<const char*>(e + DBX__A10101_ARS_RNR_OFFSET), 25) == wanted.substr(0, 24))
+          ars_field(reinterpret_cast<const char*>(e + DBX__A10101_ARS_RNR_OFFSET), 25) == wanted.substr(0, 24))
         return kfgr_status_set_error(r, kExists), r;
     }
     if (uint32_t code = entries_create(area, info, out)) return kfgr_status_set_error(r, code), r;
@@ -232,7 +232,7 @@ kfgr_result_t<vs_arsarearnrinfo2_t> kfgr__vs_arsarearnr2_create(vs_arsarearnrinf
     std::memcpy(a + DBX__A10401_BEREICHSNAME_OFFSET, info.areaname.tlnname, strnlen(info.areaname.tlnname, 16));
     a[DBX__A10401_ARS_STUFE_OFFSET] = kLevelArs;
     if (dbv104__01_crt_ars_verk_bereich(a, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
-    if (uint32_t code = rules_create(area)) return kfgr_status_set_error(r, code), r;
+    if (uint32_t code = ars_rules_create(area)) return kfgr_status_set_error(r, code), r;
     if (uint32_t code = entries_create(area, info, out)) return kfgr_status_set_error(r, code), r;
     if (kfgr_lm_switch(kFeatureArs, 1) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
     out.areaid = make_id(area);
@@ -279,8 +279,8 @@ kfgr_result_t<vs_bool_t> kfgr__vs_arsareaid_delete(vs_id_t id) {
     if (res == DBV_OK) id_put(e);
     else if (res != DBV_NOT_FOUND) return kfgr_status_set_error(r, kViewFailed), r;
   }
-  if (!rules_delete(area)) return kfgr_status_set_error(r, kViewFailed), r;
-  if (dbv104__01_del_ars_verk_bereich(&area, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kNotDeletable), r;
+  if (!ars_rules_delete(area)) return kfgr_status_set_error(r, kViewFailed), r;
+  if (dbv104__01_del_ars_verk_bereich(&area, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kArsNotDeletable), r;
   id_put(area);
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   r.value = vs_bool_true;
@@ -324,7 +324,7 @@ kfgr_result_t<vs_arsruleinfolist_t> kfgr__vs_arsruleinfolist_get(vs_id_t id) {
     rule.ruleid = make_id(get_u32(rec, DBX__A10201_ID_OFFSET));
     rule.ruleprio = get_u32(rec, DBX__A10201_ARS_PRIORITAET_OFFSET);
     std::memcpy(rule.rulename.tlnname, rec + DBX__A10201_WEGNAME_OFFSET, 16);
-    std::string text = field(reinterpret_cast<const char*>(rec + DBX__A10201_REGEL_OFFSET), 32);
+    std::string text = ars_field(reinterpret_cast<const char*>(rec + DBX__A10201_REGEL_OFFSET), 32);
     size_t digits = rec[DBX__A10201_ANZAHL_BEL_ZIFF_OFFSET];
     auto split = [&](size_t from) {
       std::string rest = from < text.size() ? text.substr(from) : std::string();

@@ -7,8 +7,8 @@ using namespace kfgr::trunk;
 
 namespace {
 
-constexpr uint8_t kTenant1 = 1;
-vs_bndlinfo2_t g_created;
+constexpr uint8_t kTrunksCreateTenant1 = 1;
+vs_bndlinfo2_t g_trunks_create_created;
 // Whether this call put its new code into the number table (taken out again on failure).
 bool g_code_added = false;
 
@@ -214,11 +214,11 @@ uint32_t record_create(const vs_bndlinfo2_t& in, uint8_t* nr, uint32_t* id) {
   t[kNonIp2IpOffset] = in.nonip2ip != VS_TRISTATE_OFF ? 1 : 0;
   if (dbv070__01_crt_buendel(t, client()) != DBV_OK) return kViewFailed;
 
-  g_created = in;
-  g_created.bndlid = make_id(*id);
-  g_created.vkr = in.vkr;
-  g_created.bndlnr = *nr;
-  g_created.anzxltg = 0;
+  g_trunks_create_created = in;
+  g_trunks_create_created.bndlid = make_id(*id);
+  g_trunks_create_created.vkr = in.vkr;
+  g_trunks_create_created.bndlnr = *nr;
+  g_trunks_create_created.anzxltg = 0;
 
   if (first && appl_eg_create() != 0) {
     // The application terminal is a convenience of the first trunk group; its failure does not
@@ -228,11 +228,11 @@ uint32_t record_create(const vs_bndlinfo2_t& in, uint8_t* nr, uint32_t* id) {
 }
 
 uint32_t link_tenant(uint8_t nr) {
-  uint8_t tenant = kTenant1;
+  uint8_t tenant = kTrunksCreateTenant1;
   return dbv070__01_conn_buendel_to_fa(&nr, &tenant, client());
 }
 uint32_t link_route_tenant(uint8_t route) {
-  uint8_t tenant = kTenant1;
+  uint8_t tenant = kTrunksCreateTenant1;
   return dbv071__01_conn_lw_to_fa(&route, &tenant, client());
 }
 
@@ -401,6 +401,6 @@ kfgr_result_t<vs_bndlinfo2_t> kfgr__vs_bndl_create2(vs_bndlinfo2_t in) {
     kfgr_status_set_error(r, st);
     return r;
   }
-  r.value = g_created;
+  r.value = g_trunks_create_created;
   return r;
 }

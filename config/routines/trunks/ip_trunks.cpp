@@ -10,7 +10,7 @@ constexpr uint32_t kNotImplemented = 35;
 constexpr uint32_t kIpTrunksMax = 5;
 constexpr size_t kIpTrunkSize = DBX__R30001_IP_TRUNK_SIZE;
 
-vs_ipbndlinfo_t g_default, g_info;
+vs_ipbndlinfo_t g_ip_trunks_default, g_ip_trunks_info;
 
 }  // namespace
 
@@ -88,8 +88,8 @@ uint32_t kfgr_route_chain_ip_update(uint32_t trunk_id, const kfgr_ip_trunk_setti
 
 kfgr_result_t<vs_ipbndlinfo_t> kfgr__vs_ipbndlinfo_default(vs_xltgtyp_t) {
   kfgr_result_t<vs_ipbndlinfo_t> r;
-  kfgr_ipbndlinfo_default_fill(g_default);
-  r.value = g_default;
+  kfgr_ipbndlinfo_default_fill(g_ip_trunks_default);
+  r.value = g_ip_trunks_default;
   return r;
 }
 
@@ -100,8 +100,8 @@ kfgr_result_t<vs_ipbndlinfo_t> kfgr__vs_ipbndlinfo_get(vs_id_t id) {
     kfgr_status_set_error(r, kMissing);
     return r;
   }
-  g_info = q.value.ipbndlinfo;
-  r.value = g_info;
+  g_ip_trunks_info = q.value.ipbndlinfo;
+  r.value = g_ip_trunks_info;
   return r;
 }
 

@@ -10,16 +10,16 @@ using namespace ::kfgr::routing;
 
 namespace {
 
-constexpr uint32_t kMaxNumbers = 110;
+constexpr uint32_t kLcrMaxNumbers = 110;
 constexpr uint32_t kMaxTimeEntries = 45;
 constexpr uint32_t kMaxProviders = 20;
 constexpr uint32_t kMaxHolidays = 20;
-constexpr uint8_t kGroup = 1;
+constexpr uint8_t kLcrGroup = 1;
 constexpr size_t kHolidaySize = DBX__R00301_FEIERTAG_SIZE;
 
-std::string field(const char* text, size_t n) { return std::string(text, strnlen(text, n)); }
+std::string lcr_field(const char* text, size_t n) { return std::string(text, strnlen(text, n)); }
 
-bool digits_only(const std::string& s) {
+bool lcr_digits_only(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -28,17 +28,17 @@ struct EntryKey {
   uint8_t bytes[DBX__C10101_ROUTING_RNR_LENGTH] = {};
   explicit EntryKey(const std::string& number) {
     std::memcpy(bytes, number.data(), std::min<size_t>(number.size(), 24));
-    bytes[25] = kGroup;
+    bytes[25] = kLcrGroup;
   }
 };
 
-uint32_t entry_create(uint32_t area, const std::string& number) {
+uint32_t lcr_entry_create(uint32_t area, const std::string& number) {
   uint32_t id = 0;
   if (kfgr_freie_nummer_take(KFGR_IDKIND_LONG, &id) != 0) return kViewFailed;
   uint8_t rec[kEntrySize] = {};
   put_u32(rec, DBX__A10101_ID_OFFSET, id);
   std::memcpy(rec + DBX__A10101_ARS_RNR_OFFSET, number.data(), std::min<size_t>(number.size(), 24));
-  rec[DBX__A10101_ZIFF_BEW_GRP_OFFSET] = kGroup;
+  rec[DBX__A10101_ZIFF_BEW_GRP_OFFSET] = kLcrGroup;
   rec[DBX__A10101_ARS_STUFE_OFFSET] = kLevelLcr;
   if (dbv101__01_crt_ars_eintrag(rec, kfgr::client()) != DBV_OK) return kViewFailed;
   if (dbv101__01_conn_aeintr_to_averk(&id, &area, kfgr::client()) != DBV_OK) return kViewFailed;
@@ -54,7 +54,7 @@ uint32_t area_entries(uint32_t area, std::vector<std::string>& numbers) {
     uint8_t e[kEntrySize];
     if (uint32_t res = dbv101__01_get_ars_eintrag(&id, e, kfgr::client())) return res;
     if (e[DBX__A10101_ARS_STUFE_OFFSET] == kLevelLcr)
-      numbers.push_back(field(reinterpret_cast<const char*>(e + DBX__A10101_ARS_RNR_OFFSET), 25));
+      numbers.push_back(lcr_field(reinterpret_cast<const char*>(e + DBX__A10101_ARS_RNR_OFFSET), 25));
   }
   return DBV_OK;
 }
@@ -150,8 +150,8 @@ kfgr_result_t<vs_lcrareaidinfolist_t> kfgr__vs_lcrareaidinfolist_get() {
 
 kfgr_result_t<vs_lcrarearnrinfo_t> kfgr__vs_lcrarearnr_create(vs_lcrarearnrinfo_t info) {
   kfgr_result_t<vs_lcrarearnrinfo_t> r;
-  std::string number = field(info.lcrarearnr.tbedialnr, sizeof(info.lcrarearnr.tbedialnr));
-  if (!digits_only(number) || number.size() > 24) return kfgr_status_set_error(r, kBadInput), r;
+  std::string number = lcr_field(info.lcrarearnr.tbedialnr, sizeof(info.lcrarearnr.tbedialnr));
+  if (!lcr_digits_only(number) || number.size() > 24) return kfgr_status_set_error(r, kBadInput), r;
   uint32_t area = id_of(info.lcrareaid);
   if (area == 0 && area_count() >= kMaxAreas) return kfgr_status_set_error(r, kMaximum), r;
   kfgr_transaction tx;
@@ -160,7 +160,7 @@ kfgr_result_t<vs_lcrarearnrinfo_t> kfgr__vs_lcrarearnr_create(vs_lcrarearnrinfo_
     std::vector<uint32_t> ids;
     uint32_t res = member_ids(dbv104__03_get_vb_ass_eintrag, area, ids);
     if (res != DBV_OK) return kfgr_status_set_error(r, res == DBV_NOT_FOUND ? kMissing : kViewFailed), r;
-    if (ids.size() >= kMaxNumbers) return kfgr_status_set_error(r, kMaximum), r;
+    if (ids.size() >= kLcrMaxNumbers) return kfgr_status_set_error(r, kMaximum), r;
     std::vector<std::string> numbers;
     if (area_entries(area, numbers) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
     if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) return kfgr_status_set_error(r, kExists), r;
@@ -183,7 +183,7 @@ kfgr_result_t<vs_lcrarearnrinfo_t> kfgr__vs_lcrarearnr_create(vs_lcrarearnrinfo_
         dbv102__02_conn_aregel_to_averk(&rule, &area, kfgr::client()) != DBV_OK)
       return kfgr_status_set_error(r, kViewFailed), r;
   }
-  if (uint32_t code = entry_create(area, number)) return kfgr_status_set_error(r, code), r;
+  if (uint32_t code = lcr_entry_create(area, number)) return kfgr_status_set_error(r, code), r;
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   r.value = info;
   return r;
@@ -191,7 +191,7 @@ kfgr_result_t<vs_lcrarearnrinfo_t> kfgr__vs_lcrarearnr_create(vs_lcrarearnrinfo_
 
 kfgr_result_t<vs_bool_t> kfgr__vs_lcrarearnr_delete(vs_lcrarearnrinfo_t info) {
   kfgr_result_t<vs_bool_t> r;
-  std::string number = field(info.lcrarearnr.tbedialnr, sizeof(info.lcrarearnr.tbedialnr));
+  std::string number = lcr_field(info.lcrarearnr.tbedialnr, sizeof(info.lcrarearnr.tbedialnr));
   EntryKey key(number);
   uint32_t area = id_of(info.lcrareaid);
   kfgr_transaction tx;
@@ -236,7 +236,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_lcrarearnr_delete(vs_lcrarearnrinfo_t info) {
 }
 
 kfgr_result_t<vs_lcrarearnrinfolist_t> kfgr__vs_lcrarearnrinfolist_get(vs_id_t id) {
-  static vs_lcrarearnrinfo_t list[kMaxNumbers];
+  static vs_lcrarearnrinfo_t list[kLcrMaxNumbers];
   kfgr_result_t<vs_lcrarearnrinfolist_t> r;
   std::memset(list, 0, sizeof(list));
   r.value.vs_lcrarearnrinfolist_t_val = list;
@@ -247,7 +247,7 @@ kfgr_result_t<vs_lcrarearnrinfolist_t> kfgr__vs_lcrarearnrinfolist_get(vs_id_t i
   std::vector<std::string> numbers;
   if (area_entries(area, numbers) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   uint32_t count = 0;
-  for (auto it = numbers.rbegin(); it != numbers.rend() && count < kMaxNumbers; ++it, ++count) {
+  for (auto it = numbers.rbegin(); it != numbers.rend() && count < kLcrMaxNumbers; ++it, ++count) {
     std::memcpy(list[count].lcrarearnr.tbedialnr, it->data(), it->size());
     list[count].lcrareaid = id;
     std::memcpy(list[count].lcrareaname.tlnname, a + DBX__A10401_BEREICHSNAME_OFFSET, 16);
@@ -320,9 +320,9 @@ kfgr_result_t<vs_lcrprovinfo_t> kfgr__vs_lcrprov_create(vs_lcrprovinfo_t info) {
   uint32_t res = download_all(dbv103__01_dld_ars_provider, kProviderSize, kMaxProviders + 1, recs);
   if (res != DBV_OK && res != DBV_NOT_FOUND) return kfgr_status_set_error(r, kViewFailed), r;
   if (recs.size() / kProviderSize >= kMaxProviders) return kfgr_status_set_error(r, kMaximum), r;
-  std::string name = field(info.provname.lcrprovname, 24);
+  std::string name = lcr_field(info.provname.lcrprovname, 24);
   for (size_t off = 0; off < recs.size(); off += kProviderSize)
-    if (field(reinterpret_cast<const char*>(recs.data() + off + DBX__A10301_PROVIDER_NAME_OFFSET), 25) == name)
+    if (lcr_field(reinterpret_cast<const char*>(recs.data() + off + DBX__A10301_PROVIDER_NAME_OFFSET), 25) == name)
       return kfgr_status_set_error(r, kViewFailed), r;
   kfgr_transaction tx;
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
@@ -331,7 +331,7 @@ kfgr_result_t<vs_lcrprovinfo_t> kfgr__vs_lcrprov_create(vs_lcrprovinfo_t info) {
   uint8_t rec[kProviderSize] = {};
   put_u32(rec, DBX__A10301_ID_OFFSET, id);
   std::memcpy(rec + DBX__A10301_PROVIDER_NAME_OFFSET, name.data(), name.size());
-  std::string prefix = field(info.provrnr.tbedialnr, 24);
+  std::string prefix = lcr_field(info.provrnr.tbedialnr, 24);
   std::memcpy(rec + DBX__A10301_RNR_OFFSET, prefix.data(), prefix.size());
   rec[DBX__A10301_ARS_STUFE_OFFSET] = kLevelLcr;
   if (dbv103__01_crt_ars_provider(rec, kfgr::client()) != DBV_OK || tx.commit() != DBV_OK)

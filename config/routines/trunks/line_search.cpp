@@ -9,36 +9,36 @@ using namespace kfgr::trunk::line;
 
 namespace {
 
-constexpr uint32_t kBatchMax = 240;
+constexpr uint32_t kLineSearchBatchMax = 240;
 constexpr uint32_t kTrunkLinesMax = 240;
 
 // The cursor the cookie carries: {start flag, kind, four words of filter or position}.
-struct Cursor {
+struct LineSearchCursor {
   uint32_t start, kind, w[4];
 };
 constexpr uint32_t kCursorSize = 24;
 
-uint8_t g_begin[kCursorSize];
-uint8_t g_next[kCursorSize];
-vs_xltginfo_t g_found[kBatchMax];
+uint8_t g_line_search_begin[kCursorSize];
+uint8_t g_line_search_next[kCursorSize];
+vs_xltginfo_t g_line_search_found[kLineSearchBatchMax];
 // The line keys of the trunk group being searched, read on the search's first call.
 uint8_t g_trunk_lines[kTrunkLinesMax][4];
 uint32_t g_trunk_line_count = 0;
-vs_xltgtyp_t g_cand[13];
+vs_xltgtyp_t g_line_search_cand[13];
 
-void put_cursor(uint8_t* out, const Cursor& c) {
+void put_cursor(uint8_t* out, const LineSearchCursor& c) {
   put_u32(out, 0, c.start);
   put_u32(out, 4, c.kind);
   for (int i = 0; i < 4; ++i) put_u32(out, 8 + 4 * i, c.w[i]);
 }
-Cursor get_cursor(const uint8_t* in) {
-  Cursor c{get_u32(in, 0), get_u32(in, 4), {}};
+LineSearchCursor get_cursor(const uint8_t* in) {
+  LineSearchCursor c{get_u32(in, 0), get_u32(in, 4), {}};
   for (int i = 0; i < 4; ++i) c.w[i] = get_u32(in, 8 + 4 * i);
   return c;
 }
 
 template <class T>
-kfgr_result_t<T> failed(uint32_t code) {
+kfgr_result_t<T> line_search_failed(uint32_t code) {
   kfgr_result_t<T> r;
   kfgr_status_set_error(r, code);
   return r;
@@ -68,7 +68,7 @@ vs_xltginfo_t free_record(uint32_t module_id, uint8_t fr, uint8_t slot, uint8_t 
 // Fills one record per B channel of a download batch: the trunk group by the channel's link, the
 // module read again only when frame or slot change. The number of records (0 past the last
 // line); a failing download is reported in *st, not taken for the end of the lines.
-uint32_t all_lines(Cursor& c, uint32_t n, uint32_t* st) {
+uint32_t all_lines(LineSearchCursor& c, uint32_t n, uint32_t* st) {
   std::vector<uint8_t> list(12 + static_cast<size_t>(DBX__R02401_EXTLTG_BKANAL_SIZE) * n);
   put_u16(list.data(), 0, static_cast<uint16_t>(std::min<size_t>(list.size(), 0x7fff)));
   uint8_t after[4];
@@ -85,7 +85,7 @@ uint32_t all_lines(Cursor& c, uint32_t n, uint32_t* st) {
   for (uint32_t i = 0; i < got; ++i) {
     const uint8_t* l = list.data() + 12 + static_cast<size_t>(DBX__R02401_EXTLTG_BKANAL_SIZE) * i;
     const uint8_t* reac = reac_of(l);
-    vs_xltginfo_t& v = g_found[i];
+    vs_xltginfo_t& v = g_line_search_found[i];
     v = vs_xltginfo_t{};
     v.xltgid = make_id(get_u32(l, DBX__A02401_ID_OFFSET));
     v.xltgtyp = static_cast<vs_xltgtyp_t>(l[DBX__A02401_LTG_KANAL_TYP_OFFSET]);
@@ -112,7 +112,7 @@ uint32_t all_lines(Cursor& c, uint32_t n, uint32_t* st) {
 
 // The free channels of every port that can carry lines, from the saved position
 // {frame, slot, port, channel} (all 0 at the start). The records found, or a status in *st.
-uint32_t unused_channels(Cursor& c, uint32_t n, uint32_t* st) {
+uint32_t unused_channels(LineSearchCursor& c, uint32_t n, uint32_t* st) {
   uint32_t got = 0;
   uint32_t fr0 = c.w[0] ? c.w[0] : 1, slot0 = c.w[1] ? c.w[1] : 1;
   for (uint32_t fr = fr0; fr <= 6; ++fr) {
@@ -152,7 +152,7 @@ uint32_t unused_channels(Cursor& c, uint32_t n, uint32_t* st) {
             c.w[0] = fr, c.w[1] = slot, c.w[2] = port, c.w[3] = ch;
             return got;
           }
-          g_found[got++] = free_record(m_id(m), key[0], key[1], key[2], ch);
+          g_line_search_found[got++] = free_record(m_id(m), key[0], key[1], key[2], ch);
         }
       }
     }
@@ -166,12 +166,12 @@ uint32_t unused_channels(Cursor& c, uint32_t n, uint32_t* st) {
 kfgr_result_t<vs_cookie_t> kfgr__vs_xltgsearch_begin(vs_xltgsearchfilter_t f) {
   using R = vs_cookie_t;
   uint32_t kind = f.xltgsearch;
-  if (kind > VS_XLTGSEARCH_AN_UNUSED) return failed<R>(kBadInput);
+  if (kind > VS_XLTGSEARCH_AN_UNUSED) return line_search_failed<R>(kBadInput);
   if (kind == VS_XLTGSEARCH_BNDL) {
     Trunk t;
     uint32_t res = read_trunk_by_id(id_of(f.bndlid), t);
-    if (res == DBV_NOT_FOUND) return failed<R>(kMissing);
-    if (res != DBV_OK) return failed<R>(kViewFailed);
+    if (res == DBV_NOT_FOUND) return line_search_failed<R>(kMissing);
+    if (res != DBV_OK) return line_search_failed<R>(kViewFailed);
   }
   if (kind == VS_XLTGSEARCH_AN_UNUSED) {
     Module m;
@@ -180,13 +180,13 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_xltgsearch_begin(vs_xltgsearchfilter_t f) {
     uint8_t key[3] = {m[DBX__A01201_RAHMENNR_OFFSET], m[DBX__A01201_EINBAUPLATZ_OFFSET],
                       static_cast<uint8_t>(f.annr)};
     if (res == DBV_OK) res = f.annr > 255 ? static_cast<uint32_t>(DBV_NOT_FOUND) : read_port(key, p);
-    if (res == DBV_NOT_FOUND) return failed<R>(kMissing);
-    if (res != DBV_OK) return failed<R>(kViewFailed);
+    if (res == DBV_NOT_FOUND) return line_search_failed<R>(kMissing);
+    if (res != DBV_OK) return line_search_failed<R>(kViewFailed);
   }
-  put_cursor(g_begin, {1, kind, {id_of(f.bndlid), static_cast<uint32_t>(f.xltgtyp), id_of(f.bgid), f.annr}});
+  put_cursor(g_line_search_begin, {1, kind, {id_of(f.bndlid), static_cast<uint32_t>(f.xltgtyp), id_of(f.bgid), f.annr}});
   kfgr_result_t<R> r;
   r.value.cookie.cookie_len = kCursorSize;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_begin);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_line_search_begin);
   return r;
 }
 
@@ -194,32 +194,32 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_xltgsearch_begin(vs_xltgsearchfilter_t f) {
 kfgr_result_t<vs_xltgsearchinfolistinfo_t> kfgr__vs_xltgsearch_next(vs_xltgsearch_next_arg_t arg) {
   using R = vs_xltgsearchinfolistinfo_t;
   const char* in = arg.cookie.cookie.cookie_val;
-  if (!in || arg.cookie.cookie.cookie_len != kCursorSize) return failed<R>(kBadInput);
+  if (!in || arg.cookie.cookie.cookie_len != kCursorSize) return line_search_failed<R>(kBadInput);
   uint8_t copy[kCursorSize];
   std::memcpy(copy, in, kCursorSize);
-  Cursor c = get_cursor(copy);
-  if (c.kind > VS_XLTGSEARCH_AN_UNUSED) return failed<R>(kBadInput);
-  uint32_t n = std::min<uint32_t>(arg.n, kBatchMax);
+  LineSearchCursor c = get_cursor(copy);
+  if (c.kind > VS_XLTGSEARCH_AN_UNUSED) return line_search_failed<R>(kBadInput);
+  uint32_t n = std::min<uint32_t>(arg.n, kLineSearchBatchMax);
   uint32_t got = 0;
   switch (c.kind) {
     case VS_XLTGSEARCH_ALL: {
       if (c.start) c.w[0] = 0;
       uint32_t st = 0;
       if (n) got = all_lines(c, n, &st);
-      if (st) return failed<R>(st);
+      if (st) return line_search_failed<R>(st);
       break;
     }
     case VS_XLTGSEARCH_BNDL: {
       if (c.start) {
         Trunk t;
         uint32_t res = read_trunk_by_id(c.w[0], t);
-        if (res == DBV_NOT_FOUND) return failed<R>(kMissing);
-        if (res != DBV_OK) return failed<R>(kViewFailed);
+        if (res == DBV_NOT_FOUND) return line_search_failed<R>(kMissing);
+        if (res != DBV_OK) return line_search_failed<R>(kViewFailed);
         uint8_t nr = t_nr(t);
         std::vector<uint8_t> list;
         uint32_t count = 0;
         if (member_list(dbv070__08_get_bndl_ass_ltg1, &nr, 4, kTrunkLinesMax, list, &count) != DBV_OK)
-          return failed<R>(kViewFailed);
+          return line_search_failed<R>(kViewFailed);
         for (uint32_t i = 0; i < count; ++i) std::memcpy(g_trunk_lines[i], member_at(list, 4, i), 4);
         g_trunk_line_count = count;
         c.w[1] = 0;
@@ -227,10 +227,10 @@ kfgr_result_t<vs_xltgsearchinfolistinfo_t> kfgr__vs_xltgsearch_next(vs_xltgsearc
       uint32_t at = std::min(c.w[1], g_trunk_line_count);
       for (; got < n && at < g_trunk_line_count; ++at) {
         Line l;
-        if (read_line(g_trunk_lines[at], l) != DBV_OK) return failed<R>(kViewFailed);
+        if (read_line(g_trunk_lines[at], l) != DBV_OK) return line_search_failed<R>(kViewFailed);
         auto one = kfgr__vs_xltginfo_get(make_id(get_u32(l, DBX__A02401_ID_OFFSET)));
-        if (!one.ok) return failed<R>(kViewFailed);
-        g_found[got++] = one.value;
+        if (!one.ok) return line_search_failed<R>(kViewFailed);
+        g_line_search_found[got++] = one.value;
       }
       c.w[1] = at;
       break;
@@ -239,7 +239,7 @@ kfgr_result_t<vs_xltgsearchinfolistinfo_t> kfgr__vs_xltgsearch_next(vs_xltgsearc
       if (c.start) std::memset(c.w, 0, sizeof(c.w));
       uint32_t st = 0;
       if (n) got = unused_channels(c, n, &st);
-      if (st) return failed<R>(st);
+      if (st) return line_search_failed<R>(st);
       break;
     }
     case VS_XLTGSEARCH_AN_UNUSED: {
@@ -251,18 +251,18 @@ kfgr_result_t<vs_xltgsearchinfolistinfo_t> kfgr__vs_xltgsearch_next(vs_xltgsearc
       uint8_t key[3] = {m[DBX__A01201_RAHMENNR_OFFSET], m[DBX__A01201_EINBAUPLATZ_OFFSET],
                         static_cast<uint8_t>(c.w[1])};
       if (res == DBV_OK) res = c.w[1] > 255 ? static_cast<uint32_t>(DBV_NOT_FOUND) : read_port(key, p);
-      if (res == DBV_NOT_FOUND) return failed<R>(kMissing);
-      if (res != DBV_OK) return failed<R>(kViewFailed);
+      if (res == DBV_NOT_FOUND) return line_search_failed<R>(kMissing);
+      if (res != DBV_OK) return line_search_failed<R>(kViewFailed);
       uint32_t channels = port_channels(p[DBX__A01301_TYP_OFFSET], m_type(m));
-      if (!channels) return failed<R>(kRelationError);
+      if (!channels) return line_search_failed<R>(kRelationError);
       uint32_t ch = std::max<uint32_t>(c.w[2], 1);
       for (; ch <= channels && got < n; ++ch) {
         uint8_t reac[4] = {key[0], key[1], key[2], static_cast<uint8_t>(ch)};
         Line l;
         res = read_line(reac, l);
         if (res == DBV_OK) continue;
-        if (res != DBV_NOT_FOUND) return failed<R>(kViewFailed);
-        g_found[got++] = free_record(m_id(m), key[0], key[1], key[2], ch);
+        if (res != DBV_NOT_FOUND) return line_search_failed<R>(kViewFailed);
+        g_line_search_found[got++] = free_record(m_id(m), key[0], key[1], key[2], ch);
       }
       c.w[2] = ch;
       break;
@@ -270,13 +270,13 @@ kfgr_result_t<vs_xltgsearchinfolistinfo_t> kfgr__vs_xltgsearch_next(vs_xltgsearc
     default: break;
   }
   c.start = 0;
-  put_cursor(g_next, c);
+  put_cursor(g_line_search_next, c);
   kfgr_result_t<R> r;
   r.value.cookie.cookie.cookie_len = kCursorSize;
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_next);
+  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_line_search_next);
   r.value.n = got;
   r.value.xltginfolist.vs_xltginfolist_t_len = got;
-  r.value.xltginfolist.vs_xltginfolist_t_val = g_found;
+  r.value.xltginfolist.vs_xltginfolist_t_val = g_line_search_found;
   return r;
 }
 
@@ -308,7 +308,7 @@ kfgr_result_t<vs_xltgtypinfo_t> kfgr__vs_xltgtypinfo_get(vs_xltgtyp_t type) {
     put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
     uint32_t res = dbv013__01_dld_anschluss(after, list.data(), kBatch, mode, client());
     if (res == DBV_NOT_FOUND) break;
-    if (res != DBV_OK) return failed<R>(kViewFailed);
+    if (res != DBV_OK) return line_search_failed<R>(kViewFailed);
     uint32_t got = std::min<uint32_t>(get_u32(list.data(), 4), kBatch);
     for (uint32_t i = 0; i < got; ++i) {
       const uint8_t* p = list.data() + 12 + static_cast<size_t>(DBX__R01301_ANSCHLUSS_SIZE) * i;
@@ -316,7 +316,7 @@ kfgr_result_t<vs_xltgtypinfo_t> kfgr__vs_xltgtypinfo_get(vs_xltgtyp_t type) {
       if (!antyp_match(type, p[DBX__A01301_TYP_OFFSET])) continue;
       std::vector<uint8_t> lines;
       uint32_t count = 0;
-      if (port_lines(after, lines, &count) != DBV_OK) return failed<R>(kViewFailed);
+      if (port_lines(after, lines, &count) != DBV_OK) return line_search_failed<R>(kViewFailed);
       ++r.value.anzan;
       r.value.anzbk += count;
     }
@@ -327,10 +327,10 @@ kfgr_result_t<vs_xltgtypinfo_t> kfgr__vs_xltgtypinfo_get(vs_xltgtyp_t type) {
 
 kfgr_result_t<vs_xltgtyplist_t> kfgr__vs_xltgtyplist_get_cand(vs_xltgtyplist_get_cand_arg_t arg) {
   using R = vs_xltgtyplist_t;
-  std::memset(g_cand, 0, sizeof(g_cand));
+  std::memset(g_line_search_cand, 0, sizeof(g_line_search_cand));
   uint32_t n = 0;
-  auto add = [&](vs_xltgtyp_t t) { g_cand[n++] = t; };
-  auto extra = [&] { g_cand[n] = VS_XLTGTYP_SV; };
+  auto add = [&](vs_xltgtyp_t t) { g_line_search_cand[n++] = t; };
+  auto extra = [&] { g_line_search_cand[n] = VS_XLTGTYP_SV; };
   uint32_t bg = arg.bgtyp;
   switch (arg.mask) {
     case 1: {
@@ -340,8 +340,8 @@ kfgr_result_t<vs_xltgtyplist_t> kfgr__vs_xltgtyplist_get_cand(vs_xltgtyplist_get
       uint8_t key[3] = {m[DBX__A01201_RAHMENNR_OFFSET], m[DBX__A01201_EINBAUPLATZ_OFFSET],
                         static_cast<uint8_t>(arg.annr)};
       if (res == DBV_OK) res = arg.annr > 255 ? static_cast<uint32_t>(DBV_NOT_FOUND) : read_port(key, p);
-      if (res == DBV_NOT_FOUND) return failed<R>(kMissing);
-      if (res != DBV_OK) return failed<R>(kViewFailed);
+      if (res == DBV_NOT_FOUND) return line_search_failed<R>(kMissing);
+      if (res != DBV_OK) return line_search_failed<R>(kViewFailed);
       uint8_t mt = m_type(m), pt = p[DBX__A01301_TYP_OFFSET];
       auto exists = [&](uint8_t ch, Line l) {
         uint8_t reac[4] = {key[0], key[1], key[2], ch};
@@ -411,10 +411,10 @@ kfgr_result_t<vs_xltgtyplist_t> kfgr__vs_xltgtyplist_get_cand(vs_xltgtyplist_get
       }
       break;
     }
-    default: return failed<R>(kBadInput);
+    default: return line_search_failed<R>(kBadInput);
   }
   kfgr_result_t<R> r;
   r.value.vs_xltgtyplist_t_len = n;
-  r.value.vs_xltgtyplist_t_val = g_cand;
+  r.value.vs_xltgtyplist_t_val = g_line_search_cand;
   return r;
 }

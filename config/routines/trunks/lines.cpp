@@ -28,8 +28,8 @@ uint32_t line_trunk(const uint8_t reac[4], uint8_t* trunk, bool* linked) {
 
 namespace {
 
-vs_xltginfo_t g_created, g_default, g_info, g_set;
-vs_xltginfo_t g_list[30];
+vs_xltginfo_t g_lines_created, g_lines_default, g_lines_info, g_lines_set;
+vs_xltginfo_t g_lines_list[30];
 
 // Port type a line type gives its port; 0xFF leaves it unchanged.
 uint8_t port_type_for(uint32_t type, Kind kind) {
@@ -81,7 +81,7 @@ void port_from_trunk(uint8_t* p, const uint8_t* t) {
 }
 
 // State of one line creation.
-struct Creation {
+struct LinesCreation {
   uint32_t type;          // line type after the mixed-module mapping
   uint8_t base;
   uint8_t frame, slot, port;
@@ -95,7 +95,7 @@ struct Creation {
 };
 
 // One B channel (ordinal c) of a new line: 0, 1 port capacity exhausted, 2 database failure.
-uint32_t bkanal_create(Creation& cr, uint32_t c) {
+uint32_t bkanal_create(LinesCreation& cr, uint32_t c) {
   uint8_t key[3] = {cr.frame, cr.slot, cr.port};
   Port p;
   L2 l2 = {};
@@ -359,7 +359,7 @@ uint32_t info_of(const uint8_t* l, vs_xltginfo_t& v) {
 }
 
 template <class T>
-kfgr_result_t<T> failed(uint32_t code) {
+kfgr_result_t<T> lines_failed(uint32_t code) {
   kfgr_result_t<T> r;
   kfgr_status_set_error(r, code);
   return r;
@@ -370,11 +370,11 @@ kfgr_result_t<T> failed(uint32_t code) {
 kfgr_result_t<vs_xltginfo_t> kfgr__vs_xltg_create(vs_xltginfo_t in) {
   using R = vs_xltginfo_t;
   Module m;
-  Creation cr{};
+  LinesCreation cr{};
   uint32_t res = read_module_by_id(id_of(in.bgid), m);
   if (res == DBV_OK) res = read_trunk_by_id(id_of(in.bndlid), cr.trunk);
-  if (res == DBV_NOT_FOUND) return failed<R>(kNoSuperior);
-  if (res != DBV_OK) return failed<R>(kViewFailed);
+  if (res == DBV_NOT_FOUND) return lines_failed<R>(kNoSuperior);
+  if (res != DBV_OK) return lines_failed<R>(kViewFailed);
   cr.module_type = m_type(m);
   cr.cap = capacity(cr.module_type);
   cr.frame = m[DBX__A01201_RAHMENNR_OFFSET];
@@ -382,9 +382,9 @@ kfgr_result_t<vs_xltginfo_t> kfgr__vs_xltg_create(vs_xltginfo_t in) {
   cr.type = in.xltgtyp;
   if (is_mixed_s0(cr.module_type) && cr.type == VS_XLTGTYP_S0FV) cr.type = VS_XLTGTYP_S0FV_M;
   cr.base = base_type(cr.type);
-  if (t_type(cr.trunk) != cr.base) return failed<R>(kMismatch);
+  if (t_type(cr.trunk) != cr.base) return lines_failed<R>(kMismatch);
   // A port the module does not have is refused as such before its candidate types are asked.
-  if (in.annr < 1 || in.annr > cr.cap.ports) return failed<R>(kBadInput);
+  if (in.annr < 1 || in.annr > cr.cap.ports) return lines_failed<R>(kBadInput);
   cr.port = static_cast<uint8_t>(in.annr);
 
   vs_xltgtyplist_get_cand_arg_t ask{};
@@ -399,62 +399,62 @@ kfgr_result_t<vs_xltginfo_t> kfgr__vs_xltg_create(vs_xltginfo_t in) {
     for (u_int i = 0; i < n; ++i) accepted = accepted || static_cast<uint32_t>(list[i]) == cr.type;
     if (!accepted && cr.type == VS_XLTGTYP_SV && n < 13 && list[n] == VS_XLTGTYP_SV) accepted = true;
   }
-  if (!accepted) return failed<R>(kMismatch);
+  if (!accepted) return lines_failed<R>(kMismatch);
 
   uint8_t nr = t_nr(cr.trunk);
   std::vector<uint8_t> first;
   uint32_t count = 0;
-  if (member_list(dbv070__06_get_bndl_ass_ltg, &nr, 5, 1, first, &count) != DBV_OK) return failed<R>(kBadInput);
+  if (member_list(dbv070__06_get_bndl_ass_ltg, &nr, 5, 1, first, &count) != DBV_OK) return lines_failed<R>(kBadInput);
   uint8_t k = 0, relation = 0;
   cr.crc = 1;
   cr.trunk_had_lines = count != 0;
   if (count) {
-    if (!first_bg_info(nr, &k, &relation)) return failed<R>(kViewFailed);
+    if (!first_bg_info(nr, &k, &relation)) return lines_failed<R>(kViewFailed);
     Port fp;
     const uint8_t* key = member_at(first, 5, 0) + 1;
     cr.crc = read_port(key, fp) == DBV_OK && fp[DBX__A01301_L1_CRC4_CHECK_OFFSET] != 0 ? 1 : 0;
   }
-  if (!module_fits(cr.module_type, k, cr.type)) return failed<R>(kMismatch);
+  if (!module_fits(cr.module_type, k, cr.type)) return lines_failed<R>(kMismatch);
 
   cr.knr = in.knr;
   switch (cr.type) {
     case VS_XLTGTYP_S2MAS: case VS_XLTGTYP_S2MFV: case VS_XLTGTYP_SV:
-      if (cr.knr == 0 || cr.knr > cr.cap.channel_limit) return failed<R>(kBadInput);
+      if (cr.knr == 0 || cr.knr > cr.cap.channel_limit) return lines_failed<R>(kBadInput);
       break;
     default: cr.knr = 1; break;
   }
   Line existing;
   uint8_t at[4] = {cr.frame, cr.slot, cr.port, static_cast<uint8_t>(cr.knr)};
   res = read_line(at, existing);
-  if (res != DBV_OK && res != DBV_NOT_FOUND) return failed<R>(kViewFailed);
-  if (res == DBV_OK && cr.type == VS_XLTGTYP_S2MAS) return failed<R>(kExists);
+  if (res != DBV_OK && res != DBV_NOT_FOUND) return lines_failed<R>(kViewFailed);
+  if (res == DBV_OK && cr.type == VS_XLTGTYP_S2MAS) return lines_failed<R>(kExists);
 
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return failed<R>(kfgr_dbv_error_map(tx.begin_result()));
+  if (!tx_usable(tx)) return lines_failed<R>(kfgr_dbv_error_map(tx.begin_result()));
   for (uint32_t c = 1; c <= cr.cap.channels; ++c) {
     uint32_t st = bkanal_create(cr, c);
-    if (st == 1) return failed<R>(kNoPorts);
-    if (st) return failed<R>(kViewFailed);
+    if (st == 1) return lines_failed<R>(kNoPorts);
+    if (st) return lines_failed<R>(kViewFailed);
   }
   uint8_t reac[4] = {cr.frame, cr.slot, cr.port, static_cast<uint8_t>(cr.cap.kind == Kind::s2m ? cr.knr : 1)};
-  if (!bndl_connect(reac, nr)) return failed<R>(kViewFailed);
+  if (!bndl_connect(reac, nr)) return lines_failed<R>(kViewFailed);
   if (cr.cap.kind == Kind::s0) {
     reac[3] = 2;
-    if (!bndl_connect(reac, nr)) return failed<R>(kViewFailed);
+    if (!bndl_connect(reac, nr)) return lines_failed<R>(kViewFailed);
   }
-  if (tx.commit() != DBV_OK) return failed<R>(kViewFailed);
+  if (tx.commit() != DBV_OK) return lines_failed<R>(kViewFailed);
 
   kfgr_result_t<R> r;
-  g_created = R{};
-  g_created.xltgid = make_id(cr.first_id);
-  g_created.bgid = in.bgid;
-  g_created.annr = in.annr;
-  g_created.knr = cr.knr;
-  g_created.xltgtyp = static_cast<vs_xltgtyp_t>(cr.base);
-  g_created.bndlid = in.bndlid;
-  g_created.rea = {cr.frame, cr.slot, cr.port};
-  g_created.status = {VS_BTZUS_FREIGABE, static_cast<vs_vtzus_t>(0)};
-  r.value = g_created;
+  g_lines_created = R{};
+  g_lines_created.xltgid = make_id(cr.first_id);
+  g_lines_created.bgid = in.bgid;
+  g_lines_created.annr = in.annr;
+  g_lines_created.knr = cr.knr;
+  g_lines_created.xltgtyp = static_cast<vs_xltgtyp_t>(cr.base);
+  g_lines_created.bndlid = in.bndlid;
+  g_lines_created.rea = {cr.frame, cr.slot, cr.port};
+  g_lines_created.status = {VS_BTZUS_FREIGABE, static_cast<vs_vtzus_t>(0)};
+  r.value = g_lines_created;
   return r;
 }
 
@@ -464,11 +464,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_xltg_delete(vs_id_t id) {
   Line l;
   uint32_t res = read_line_by_id(id_of(id), l);
   if (res == DBV_NOT_FOUND) return r;
-  if (res != DBV_OK) return failed<vs_bool_t>(kViewFailed);
+  if (res != DBV_OK) return lines_failed<vs_bool_t>(kViewFailed);
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return failed<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
-  if (uint32_t st = xltg_remove(l)) return failed<vs_bool_t>(st);
-  if (tx.commit() != DBV_OK) return failed<vs_bool_t>(kViewFailed);
+  if (!tx_usable(tx)) return lines_failed<vs_bool_t>(kfgr_dbv_error_map(tx.begin_result()));
+  if (uint32_t st = xltg_remove(l)) return lines_failed<vs_bool_t>(st);
+  if (tx.commit() != DBV_OK) return lines_failed<vs_bool_t>(kViewFailed);
   return r;
 }
 
@@ -502,7 +502,7 @@ bool first_line_fits(uint8_t trunk_nr, uint32_t type, uint32_t requested) {
 kfgr_result_t<vs_xltginfo_t> kfgr__vs_xltginfo_default(vs_id_t bgid, unsigned int annr, vs_xltgtyp_t type) {
   using R = vs_xltginfo_t;
   Module m;
-  if (read_module_by_id(id_of(bgid), m) != DBV_OK) return failed<R>(kNoSuperior);
+  if (read_module_by_id(id_of(bgid), m) != DBV_OK) return lines_failed<R>(kNoSuperior);
   uint8_t fr = m[DBX__A01201_RAHMENNR_OFFSET], slot = m[DBX__A01201_EINBAUPLATZ_OFFSET];
   uint32_t knr = 1, bndlid = 0;
   if (type == VS_XLTGTYP_S2MAS || type == VS_XLTGTYP_S2MFV) {
@@ -515,12 +515,12 @@ kfgr_result_t<vs_xltginfo_t> kfgr__vs_xltginfo_default(vs_id_t bgid, unsigned in
         knr = c;
         break;
       }
-      if (res != DBV_OK) return failed<R>(kViewFailed);
+      if (res != DBV_OK) return lines_failed<R>(kViewFailed);
       Trunk t;
       bool linked = false;
       if (line_trunk(reac, t, &linked) == DBV_OK && linked) bndlid = t_id(t);
     }
-    if (!knr) return failed<R>(kNoSuperior);
+    if (!knr) return lines_failed<R>(kNoSuperior);
   } else if (type == VS_XLTGTYP_SV || type == VS_XLTGTYP_QSIGIP || type == VS_XLTGTYP_H323 ||
              type == VS_XLTGTYP_H323_T || type < 1 || type > 12) {
     knr = 0;
@@ -537,15 +537,15 @@ kfgr_result_t<vs_xltginfo_t> kfgr__vs_xltginfo_default(vs_id_t bgid, unsigned in
     }
   }
   kfgr_result_t<R> r;
-  g_default = R{};
-  g_default.bgid = bgid;
-  g_default.annr = annr;
-  g_default.knr = knr;
-  g_default.xltgtyp = type;
-  g_default.bndlid = make_id(bndlid);
-  g_default.rea = {fr, slot, annr};
-  g_default.status = {VS_BTZUS_NONE, static_cast<vs_vtzus_t>(0)};
-  r.value = g_default;
+  g_lines_default = R{};
+  g_lines_default.bgid = bgid;
+  g_lines_default.annr = annr;
+  g_lines_default.knr = knr;
+  g_lines_default.xltgtyp = type;
+  g_lines_default.bndlid = make_id(bndlid);
+  g_lines_default.rea = {fr, slot, annr};
+  g_lines_default.status = {VS_BTZUS_NONE, static_cast<vs_vtzus_t>(0)};
+  r.value = g_lines_default;
   return r;
 }
 
@@ -553,11 +553,11 @@ kfgr_result_t<vs_xltginfo_t> kfgr__vs_xltginfo_get(vs_id_t id) {
   using R = vs_xltginfo_t;
   Line l;
   uint32_t res = read_line_by_id(id_of(id), l);
-  if (res == DBV_NOT_FOUND) return failed<R>(kMissing);
-  if (res != DBV_OK) return failed<R>(kViewFailed);
-  if (uint32_t st = info_of(l, g_info)) return failed<R>(st);
+  if (res == DBV_NOT_FOUND) return lines_failed<R>(kMissing);
+  if (res != DBV_OK) return lines_failed<R>(kViewFailed);
+  if (uint32_t st = info_of(l, g_lines_info)) return lines_failed<R>(st);
   kfgr_result_t<R> r;
-  r.value = g_info;
+  r.value = g_lines_info;
   return r;
 }
 
@@ -682,14 +682,14 @@ uint32_t xltg_set(const vs_xltginfo_t& in) {
 kfgr_result_t<vs_xltginfo_t> kfgr__vs_xltginfo_set(vs_xltginfo_t in) {
   using R = vs_xltginfo_t;
   kfgr_transaction tx;
-  if (!tx_usable(tx)) return failed<R>(kfgr_dbv_error_map(tx.begin_result()));
-  if (uint32_t st = xltg_set(in)) return failed<R>(st);
-  if (tx.commit() != DBV_OK) return failed<R>(kViewFailed);
+  if (!tx_usable(tx)) return lines_failed<R>(kfgr_dbv_error_map(tx.begin_result()));
+  if (uint32_t st = xltg_set(in)) return lines_failed<R>(st);
+  if (tx.commit() != DBV_OK) return lines_failed<R>(kViewFailed);
   auto got = kfgr__vs_xltginfo_get(in.xltgid);
   if (!got.ok) return got;
-  g_set = got.value;
+  g_lines_set = got.value;
   kfgr_result_t<R> r;
-  r.value = g_set;
+  r.value = g_lines_set;
   return r;
 }
 
@@ -697,13 +697,13 @@ kfgr_result_t<vs_xltginfolist_t> kfgr__vs_xltginfolist_get(vs_id_t bgid, unsigne
   using R = vs_xltginfolist_t;
   Module m;
   uint32_t res = read_module_by_id(id_of(bgid), m);
-  if (res == DBV_NOT_FOUND) return failed<R>(kNoSuperior);
-  if (res != DBV_OK) return failed<R>(kViewFailed);
+  if (res == DBV_NOT_FOUND) return lines_failed<R>(kNoSuperior);
+  if (res != DBV_OK) return lines_failed<R>(kViewFailed);
   vs_xltgtyplist_get_cand_arg_t ask{};
   ask.mask = 2;
   ask.bgtyp = static_cast<vs_bgtyp_t>(m_type(m));
   auto cand = kfgr__vs_xltgtyplist_get_cand(ask);
-  if (!cand.ok || cand.value.vs_xltgtyplist_t_len == 0) return failed<R>(kNotExecuted);
+  if (!cand.ok || cand.value.vs_xltgtyplist_t_len == 0) return lines_failed<R>(kNotExecuted);
   uint8_t key[3] = {m[DBX__A01201_RAHMENNR_OFFSET], m[DBX__A01201_EINBAUPLATZ_OFFSET], static_cast<uint8_t>(annr)};
   std::vector<uint8_t> list;
   uint32_t n = 0;
@@ -711,12 +711,12 @@ kfgr_result_t<vs_xltginfolist_t> kfgr__vs_xltginfolist_get(vs_id_t bgid, unsigne
   uint32_t filled = 0;
   for (uint32_t i = 0; i < n; ++i) {
     Line l;
-    if (read_line(member_at(list, 4, i), l) != DBV_OK) return failed<R>(kViewFailed);
-    if (uint32_t st = info_of(l, g_list[filled])) return failed<R>(st);
+    if (read_line(member_at(list, 4, i), l) != DBV_OK) return lines_failed<R>(kViewFailed);
+    if (uint32_t st = info_of(l, g_lines_list[filled])) return lines_failed<R>(st);
     ++filled;
   }
   kfgr_result_t<R> r;
   r.value.vs_xltginfolist_t_len = filled;
-  r.value.vs_xltginfolist_t_val = g_list;
+  r.value.vs_xltginfolist_t_val = g_lines_list;
   return r;
 }

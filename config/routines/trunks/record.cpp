@@ -8,7 +8,7 @@ using namespace kfgr::trunk;
 namespace {
 
 constexpr uint32_t kIdListMax = 100;
-vs_bndlinfo2_t g_info;
+vs_bndlinfo2_t g_record_info;
 vs_id_t g_ids[kIdListMax];
 
 uint32_t effective_type(uint32_t type) { return (type == 11 || type == 12) ? 3 : type; }
@@ -166,7 +166,7 @@ bool belkz_default_get(uint32_t type, char code[10], char rcode[10]) {
     seen_as_code = seen_as_code || erg == 4 || erg == 5;
     if (have && std::find(compat, compat + n, effective_type(t_type(t))) != compat + n) {
       std::memset(code, 0, 10);
-      std::memcpy(code, dflt, strnlen(dflt, 9));
+      std::memcpy(code, dflt, std::min<size_t>(std::strlen(dflt), 9));
       rbelkz_first(t_id(t), code, rcode);
       return true;
     }
@@ -204,7 +204,7 @@ bool belkz_default_get(uint32_t type, char code[10], char rcode[10]) {
     return true;
   }
   std::memset(code, 0, 10);
-  std::memcpy(code, dflt, strnlen(dflt, 9));
+  std::memcpy(code, dflt, std::min<size_t>(std::strlen(dflt), 9));
   std::memcpy(rcode, code, 10);
   return true;
 }
@@ -219,7 +219,7 @@ kfgr_result_t<vs_bndlinfo2_t> kfgr__vs_bndlinfo2_get(vs_id_t id) {
     kfgr_status_set_error(r, res == DBV_NOT_FOUND ? kMissing : kViewFailed);
     return r;
   }
-  vs_bndlinfo2_t& v = g_info;
+  vs_bndlinfo2_t& v = g_record_info;
   v = vs_bndlinfo2_t{};
   uint8_t type = t_type(t);
   v.bndlid = id;
@@ -298,7 +298,7 @@ kfgr_result_t<vs_bndlinfo2_t> kfgr__vs_bndlinfo2_get(vs_id_t id) {
 kfgr_result_t<vs_bndlinfo2_t> kfgr__vs_bndlinfo2_default(vs_xltgtyp_t in) {
   kfgr_result_t<vs_bndlinfo2_t> r;
   uint32_t type = effective_type(in);
-  vs_bndlinfo2_t& v = g_info;
+  vs_bndlinfo2_t& v = g_record_info;
   v = vs_bndlinfo2_t{};
   v.xltgtyp = static_cast<vs_xltgtyp_t>(type);
   v.antyp = (type == 1 || type == 2 || type == 4) ? VS_ANTYP_AS

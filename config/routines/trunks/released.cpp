@@ -13,34 +13,34 @@ using namespace ::kfgr::trunk;
 namespace {
 
 constexpr size_t kRecSize = DBX__R09401_WAHLKONTROLLE_SIZE;
-constexpr uint32_t kMaxListed = 100;
-constexpr int32_t kBatch = 10;
+constexpr uint32_t kReleasedMaxListed = 100;
+constexpr int32_t kReleasedBatch = 10;
 constexpr uint16_t kFeatureTenantSeparation = 88, kFeaturePerTenantDistribution = 89;
 
 // Record key {trunk-group id, number (25), group} in the views' 32-byte key block.
-struct Key {
+struct ReleasedKey {
   uint8_t bytes[DBX__C09401_RNR_LENGTH] = {};
-  Key(uint32_t trunk, const std::string& number, uint8_t group) {
+  ReleasedKey(uint32_t trunk, const std::string& number, uint8_t group) {
     put_u32(bytes, 0, trunk);
     std::memcpy(bytes + 4, number.data(), std::min<size_t>(number.size(), 24));
     bytes[29] = group;
   }
-  explicit Key(const uint8_t* rec) { std::memcpy(bytes, rec, 30); }
+  explicit ReleasedKey(const uint8_t* rec) { std::memcpy(bytes, rec, 30); }
 };
 
-std::string number_of(const vs_extrnr_t& n) { return std::string(n.extrnr, strnlen(n.extrnr, 24)); }
-std::string number_of(const uint8_t* rec) {
+std::string released_number_of(const vs_extrnr_t& n) { return std::string(n.extrnr, strnlen(n.extrnr, 24)); }
+std::string released_number_of(const uint8_t* rec) {
   return std::string(reinterpret_cast<const char*>(rec + DBX__A09401_RNR_OFFSET), strnlen(reinterpret_cast<const char*>(rec + DBX__A09401_RNR_OFFSET), 24));
 }
 
-bool exists(const Key& key) {
+bool exists(const ReleasedKey& key) {
   uint8_t rec[kRecSize];
   return dbv094__01_get_wahlkontrolle(key.bytes, rec, kfgr::client()) == DBV_OK;
 }
 
-uint32_t create(uint32_t trunk, const std::string& number, uint8_t group, uint8_t level) {
+uint32_t released_create(uint32_t trunk, const std::string& number, uint8_t group, uint8_t level) {
   uint8_t rec[kRecSize] = {};
-  std::memcpy(rec, Key(trunk, number, group).bytes, 30);
+  std::memcpy(rec, ReleasedKey(trunk, number, group).bytes, 30);
   rec[DBX__A09401_BERECHTIGUNG_OFFSET] = level;
   rec[DBX__A09401_RNR_KONTROLLE_OFFSET] = 1;
   return dbv094__01_crt_wahlkontrolle(rec, kfgr::client());
@@ -50,17 +50,17 @@ uint32_t create(uint32_t trunk, const std::string& number, uint8_t group, uint8_
 // result.
 uint32_t download(std::vector<uint8_t>& recs) {
   recs.clear();
-  std::vector<uint8_t> block(sizeof(dbv_list_t) + kBatch * kRecSize);
+  std::vector<uint8_t> block(sizeof(dbv_list_t) + kReleasedBatch * kRecSize);
   uint8_t after[DBX__C09401_RNR_LENGTH] = {};
   for (bool first = true;; first = false) {
     std::memset(block.data(), 0, sizeof(dbv_list_t));
     put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
-    uint32_t res = dbv094__01_dld_wahlkontrolle(after, block.data(), kBatch, first ? 0 : 1, kfgr::client());
+    uint32_t res = dbv094__01_dld_wahlkontrolle(after, block.data(), kReleasedBatch, first ? 0 : 1, kfgr::client());
     if (res == DBV_NOT_FOUND) return first ? res : static_cast<uint32_t>(DBV_OK);
     if (res != DBV_OK) return res;
     uint32_t got = get_u32(block.data(), 4);
     recs.insert(recs.end(), block.begin() + 12, block.begin() + 12 + got * kRecSize);
-    if (got < static_cast<uint32_t>(kBatch)) return DBV_OK;
+    if (got < static_cast<uint32_t>(kReleasedBatch)) return DBV_OK;
     std::memcpy(after, block.data() + 12 + (got - 1) * kRecSize, 30);
   }
 }
@@ -68,24 +68,24 @@ uint32_t download(std::vector<uint8_t>& recs) {
 // A record {trunk group, number, group, level} for every trunk group. True when there is no
 // trunk group or at least one record was made.
 bool spread(const std::string& number, uint8_t group, uint8_t level) {
-  std::vector<uint8_t> block(sizeof(dbv_list_t) + kBatch * kTrunkSize);
+  std::vector<uint8_t> block(sizeof(dbv_list_t) + kReleasedBatch * kTrunkSize);
   uint8_t after = 0;
   bool any_trunk = false, made = false;
   for (bool first = true;; first = false) {
     std::memset(block.data(), 0, sizeof(dbv_list_t));
     put_u16(block.data(), 0, static_cast<uint16_t>(block.size()));
-    uint32_t res = dbv070__01_dld_get_all_bndl(&after, block.data(), kBatch, first ? 0 : 1, kfgr::client());
+    uint32_t res = dbv070__01_dld_get_all_bndl(&after, block.data(), kReleasedBatch, first ? 0 : 1, kfgr::client());
     if (res == DBV_NOT_FOUND) break;
     if (res != DBV_OK) return false;
     uint32_t got = get_u32(block.data(), 4);
     for (uint32_t i = 0; i < got; ++i) {
       const uint8_t* t = block.data() + 12 + i * kTrunkSize;
       any_trunk = true;
-      const uint32_t res = create(t_id(t), number, group, level);
+      const uint32_t res = released_create(t_id(t), number, group, level);
       if (res != DBV_OK && res != DBV_DUPLICATE_KEY) return false;  // a failed write fails it all
       made = true;
     }
-    if (got < static_cast<uint32_t>(kBatch)) break;
+    if (got < static_cast<uint32_t>(kReleasedBatch)) break;
     after = t_nr(block.data() + 12 + (got - 1) * kTrunkSize);
   }
   return !any_trunk || made;
@@ -112,7 +112,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_wkfreigziff_append(vs_wkfreiginfo_t info) {
   uint32_t count = info.extrnrlist.vs_extrnrlist_t_len;
   if (count != 0 && !info.extrnrlist.vs_extrnrlist_t_val) return kfgr_status_set_error(r, kBadInput), r;
   std::vector<std::string> numbers;
-  for (uint32_t i = 0; i < count; ++i) numbers.push_back(number_of(info.extrnrlist.vs_extrnrlist_t_val[i]));
+  for (uint32_t i = 0; i < count; ++i) numbers.push_back(released_number_of(info.extrnrlist.vs_extrnrlist_t_val[i]));
   uint32_t trunk = id_of(info.buendel);
   uint8_t group = static_cast<uint8_t>(info.zifbwgrp);
 
@@ -127,19 +127,19 @@ kfgr_result_t<vs_bool_t> kfgr__vs_wkfreigziff_append(vs_wkfreiginfo_t info) {
     for (size_t off = 0; off < recs.size(); off += kRecSize) {
       const uint8_t* rec = recs.data() + off;
       if (get_u32(rec, DBX__A09401_BUENDEL_ID_OFFSET) == 0) continue;
-      if (std::find(numbers.begin(), numbers.end(), number_of(rec)) == numbers.end()) continue;
-      res = dbv094__01_del_wahlkontrolle(Key(rec).bytes, kfgr::client());
+      if (std::find(numbers.begin(), numbers.end(), released_number_of(rec)) == numbers.end()) continue;
+      res = dbv094__01_del_wahlkontrolle(ReleasedKey(rec).bytes, kfgr::client());
       if (res != DBV_OK && res != DBV_NOT_FOUND) return kfgr_status_set_error(r, kViewFailed), r;
     }
   }
   uint32_t done = 0;
   for (const std::string& n : numbers) {
-    if (exists(Key(0, n, group)) || exists(Key(trunk, n, group))) {
+    if (exists(ReleasedKey(0, n, group)) || exists(ReleasedKey(trunk, n, group))) {
       ++done;
       continue;
     }
     // A failed write fails the whole call: nothing of it stays.
-    const uint32_t res = create(trunk, n, group, static_cast<uint8_t>(info.stufe));
+    const uint32_t res = released_create(trunk, n, group, static_cast<uint8_t>(info.stufe));
     if (res != DBV_OK && res != DBV_DUPLICATE_KEY) return kfgr_status_set_error(r, kViewFailed), r;
     ++done;
   }
@@ -156,10 +156,10 @@ kfgr_result_t<vs_bool_t> kfgr__vs_wkfreigziff_delete(vs_wkfreiginfo_t info) {
   if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
   uint32_t done = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    std::string n = number_of(info.extrnrlist.vs_extrnrlist_t_val[i]);
+    std::string n = released_number_of(info.extrnrlist.vs_extrnrlist_t_val[i]);
     bool counted = false;
     uint8_t general[kRecSize];
-    Key general_key(0, n, group);
+    ReleasedKey general_key(0, n, group);
     if (trunk != 0 && dbv094__01_get_wahlkontrolle(general_key.bytes, general, kfgr::client()) == DBV_OK &&
         general[DBX__A09401_BERECHTIGUNG_OFFSET] == static_cast<uint8_t>(info.stufe)) {
       // Withdrawing a general release from one trunk group: every trunk group gets a record of
@@ -174,7 +174,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_wkfreigziff_delete(vs_wkfreiginfo_t info) {
         return kfgr_status_set_error(r, kViewFailed), r;  // a failed write fails the whole call
       }
     }
-    uint32_t res = dbv094__01_del_wahlkontrolle(Key(trunk, n, group).bytes, kfgr::client());
+    uint32_t res = dbv094__01_del_wahlkontrolle(ReleasedKey(trunk, n, group).bytes, kfgr::client());
     if (res == DBV_OK || res == DBV_NOT_FOUND) counted = true;
     else return kfgr_status_set_error(r, kViewFailed), r;
     if (counted) ++done;
@@ -183,7 +183,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_wkfreigziff_delete(vs_wkfreiginfo_t info) {
 }
 
 kfgr_result_t<vs_wklist_t> kfgr__vs_wkfreigzifflist_get(vs_wkfreigzifflist_get_arg_t arg) {
-  static vs_extrnr_t list[kMaxListed];
+  static vs_extrnr_t list[kReleasedMaxListed];
   kfgr_result_t<vs_wklist_t> r;
   std::memset(list, 0, sizeof(list));
   r.value.vs_wklist_t_val = list;
@@ -193,7 +193,7 @@ kfgr_result_t<vs_wklist_t> kfgr__vs_wkfreigzifflist_get(vs_wkfreigzifflist_get_a
   // A download that fails part way is reported, not passed off as a shorter list.
   if (res != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   uint32_t trunk = id_of(arg.bndlid), count = 0;
-  for (size_t off = 0; off < recs.size() && count < kMaxListed; off += kRecSize) {
+  for (size_t off = 0; off < recs.size() && count < kReleasedMaxListed; off += kRecSize) {
     const uint8_t* rec = recs.data() + off;
     uint32_t owner = get_u32(rec, DBX__A09401_BUENDEL_ID_OFFSET);
     if (rec[DBX__A09401_BERECHTIGUNG_OFFSET] != static_cast<uint8_t>(arg.berstufe) ||

@@ -9,8 +9,8 @@ using namespace kfgr::trunk;
 namespace {
 
 constexpr uint32_t kMergeMax = 8;
-vs_rbelkzinfo_t g_list[kMergeMax];
-vs_rbelkzinfo_t g_default;
+vs_rbelkzinfo_t g_reverse_list[kMergeMax];
+vs_rbelkzinfo_t g_reverse_default;
 
 unsigned int& tenant_field(vs_rbelkzinfo_t& e, uint8_t tenant) {
   switch (tenant) {
@@ -40,15 +40,15 @@ uint32_t rbelkz_merge(uint32_t trunk_id, uint32_t* entries, bool not_found_is_mi
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* key = member_at(list, 7, i);
     uint32_t at = 0;
-    while (at < *entries && std::memcmp(g_list[at].rbelkz.tlnrnr, key, 4) != 0) ++at;
+    while (at < *entries && std::memcmp(g_reverse_list[at].rbelkz.tlnrnr, key, 4) != 0) ++at;
     if (at == *entries) {
       if (*entries == kMergeMax) return kMaximum;
-      g_list[at] = vs_rbelkzinfo_t{};
-      g_list[at].bndlid = make_id(trunk_id);
-      std::memcpy(g_list[at].rbelkz.tlnrnr, key, 4);
+      g_reverse_list[at] = vs_rbelkzinfo_t{};
+      g_reverse_list[at].bndlid = make_id(trunk_id);
+      std::memcpy(g_reverse_list[at].rbelkz.tlnrnr, key, 4);
       ++*entries;
     }
-    unsigned int& field = tenant_field(g_list[at], key[5]);
+    unsigned int& field = tenant_field(g_reverse_list[at], key[5]);
     uint8_t kind = key[6];
     if (field == 0) field = kind;
     else if (field != kind) field = 4;
@@ -56,7 +56,7 @@ uint32_t rbelkz_merge(uint32_t trunk_id, uint32_t* entries, bool not_found_is_mi
   return 0;
 }
 
-const vs_rbelkzinfo_t* rbelkz_merged() { return g_list; }
+const vs_rbelkzinfo_t* rbelkz_merged() { return g_reverse_list; }
 
 }  // namespace kfgr::trunk
 
@@ -68,20 +68,20 @@ kfgr_result_t<vs_rbelkzinfolist_t> kfgr__vs_rbelkzinfolist_get(vs_id_t id) {
     return r;
   }
   r.value.vs_rbelkzinfolist_t_len = n;
-  r.value.vs_rbelkzinfolist_t_val = g_list;
+  r.value.vs_rbelkzinfolist_t_val = g_reverse_list;
   return r;
 }
 
 kfgr_result_t<vs_rbelkzinfo_t> kfgr__vs_rbelkzinfo_default(vs_xltgtyp_t type) {
   kfgr_result_t<vs_rbelkzinfo_t> r;
-  g_default = vs_rbelkzinfo_t{};
+  g_reverse_default = vs_rbelkzinfo_t{};
   // A backward-seizure code must rest on an access code of its own trunk group: the proposal is
   // the access code that the access-code default proposes for the new group (a code of another
   // group, which a new one cannot take, would make the creation dialogs refuse their defaults).
   auto number = kfgr_default_rnr_free_get();
-  if (number.ok) std::memcpy(g_default.rbelkz.tlnrnr, number.value.text, strnlen(number.value.text, 4));
-  g_default.vbfirma1 = (type == VS_XLTGTYP_S0FV || type == VS_XLTGTYP_S2MFV) ? 4 : 2;
-  r.value = g_default;
+  if (number.ok) std::memcpy(g_reverse_default.rbelkz.tlnrnr, number.value.text, strnlen(number.value.text, 4));
+  g_reverse_default.vbfirma1 = (type == VS_XLTGTYP_S0FV || type == VS_XLTGTYP_S2MFV) ? 4 : 2;
+  r.value = g_reverse_default;
   return r;
 }
 

@@ -8,7 +8,7 @@ using namespace kfgr::trunk;
 
 namespace {
 
-constexpr uint32_t kSearchMax = 10;
+constexpr uint32_t kSeizureSearchMax = 10;
 constexpr uint32_t kCandMax = 120;
 constexpr uint32_t kCodesMax = 512;
 constexpr uint32_t kTypFlag = 0x40;
@@ -20,11 +20,11 @@ struct CodeEntry {
   uint32_t mask;    // interface mask: 0x01-0x08 groups 1-4, 0x10 group 6, 0x20 group 7, 0x40 rnr_typ 5
 };
 
-vs_belkzinfo_t g_list[kCodesMax];
-vs_belkzinfo_t g_default;
-vs_belkzallinfo_t g_found[kSearchMax];
-uint8_t g_cookie[12];
-vs_tlnrnr_t g_cand[kCandMax];
+vs_belkzinfo_t g_seizure_list[kCodesMax];
+vs_belkzinfo_t g_seizure_default;
+vs_belkzallinfo_t g_seizure_found[kSeizureSearchMax];
+uint8_t g_seizure_cookie[12];
+vs_tlnrnr_t g_seizure_cand[kCandMax];
 
 uint32_t group_bit(uint8_t group) {
   switch (group) {
@@ -122,7 +122,7 @@ uint32_t change(uint8_t selection, uint32_t owner, const char* code, uint32_t ma
   return 0;
 }
 
-kfgr_result_t<vs_bool_t> set(const vs_belkzinfo_t& in) {
+kfgr_result_t<vs_bool_t> seizure_set(const vs_belkzinfo_t& in) {
   kfgr_result_t<vs_bool_t> r;
   Trunk t;
   uint32_t res = read_trunk_by_id(id_of(in.bndlid), t);
@@ -204,7 +204,7 @@ kfgr_result_t<vs_belkzinfolist_t> kfgr__vs_belkzinfolist_get(vs_id_t id) {
   }
   uint32_t n = 0;
   for (const CodeEntry& c : codes) {
-    vs_belkzinfo_t& e = g_list[n++];
+    vs_belkzinfo_t& e = g_seizure_list[n++];
     e = vs_belkzinfo_t{};
     e.bndlid = id;
     std::memcpy(e.belkz.tlnrnr, c.code, strnlen(c.code, 4));
@@ -212,7 +212,7 @@ kfgr_result_t<vs_belkzinfolist_t> kfgr__vs_belkzinfolist_get(vs_id_t id) {
     e.wahlbewmask = c.mask;
   }
   r.value.vs_belkzinfolist_t_len = n;
-  r.value.vs_belkzinfolist_t_val = g_list;
+  r.value.vs_belkzinfolist_t_val = g_seizure_list;
   return r;
 }
 
@@ -223,8 +223,8 @@ kfgr_result_t<vs_belkzinfo_t> kfgr__vs_belkzinfo_default(vs_xltgtyp_t type) {
     kfgr_status_set_error(r, kViewFailed);
     return r;
   }
-  g_default = vs_belkzinfo_t{};
-  std::memcpy(g_default.belkz.tlnrnr, number.value.text, strnlen(number.value.text, 4));
+  g_seizure_default = vs_belkzinfo_t{};
+  std::memcpy(g_seizure_default.belkz.tlnrnr, number.value.text, strnlen(number.value.text, 4));
   bool found = false;
   for (uint8_t group = 1; group <= 7; ++group) {
     RnrKey key(group, number.value.text);
@@ -233,36 +233,39 @@ kfgr_result_t<vs_belkzinfo_t> kfgr__vs_belkzinfo_default(vs_xltgtyp_t type) {
     uint8_t erg = rec[DBX__A09201_RNR_BEW_ERG_OFFSET];
     if (erg != 4 && erg != 5) continue;
     found = true;
-    g_default.wahlbewmask |= group_bit(group) | (rec[DBX__A09201_RNR_TYP_OFFSET] == 5 ? kTypFlag : 0);
-    g_default.belegungsart = static_cast<vs_belegungsart_t>(rec[DBX__A09201_RNR_ZUSATZ_OFFSET]);
+    g_seizure_default.wahlbewmask |= group_bit(group) | (rec[DBX__A09201_RNR_TYP_OFFSET] == 5 ? kTypFlag : 0);
+    g_seizure_default.belegungsart = static_cast<vs_belegungsart_t>(rec[DBX__A09201_RNR_ZUSATZ_OFFSET]);
   }
   if (!found) {
     switch (type) {
-      case 1: case 2: case 4: case 9: g_default.belegungsart = VS_BELART_NONE; break;
-      case VS_XLTGTYP_QSIGIP: g_default.belegungsart = VS_BELART_MIT_NACHWAHL_ALLGEMEIN; break;
-      case VS_XLTGTYP_H323: g_default.belegungsart = VS_BELART_MIT_NACHWAHL_INTERN; break;
-      case VS_XLTGTYP_SIP: g_default.belegungsart = VS_BELART_OHNE_NACHWAHL_ALLGEMEIN; break;
-      default: g_default.belegungsart = static_cast<vs_belegungsart_t>(defaults::kSeizureKind); break;
+      case 1:
+      case 2:
+      case 4:
+      case 9: g_seizure_default.belegungsart = VS_BELART_NONE; break;
+      case VS_XLTGTYP_QSIGIP: g_seizure_default.belegungsart = VS_BELART_MIT_NACHWAHL_ALLGEMEIN; break;
+      case VS_XLTGTYP_H323: g_seizure_default.belegungsart = VS_BELART_MIT_NACHWAHL_INTERN; break;
+      case VS_XLTGTYP_SIP: g_seizure_default.belegungsart = VS_BELART_OHNE_NACHWAHL_ALLGEMEIN; break;
+      default: g_seizure_default.belegungsart = static_cast<vs_belegungsart_t>(defaults::kSeizureKind); break;
     }
-    g_default.wahlbewmask = kfgr_default_wahlbewmask(4);
+    g_seizure_default.wahlbewmask = kfgr_default_wahlbewmask(4);
   }
-  r.value = g_default;
+  r.value = g_seizure_default;
   return r;
 }
 
-kfgr_result_t<vs_bool_t> kfgr__vs_belkzinfo_set(vs_belkzinfo_t info) { return set(info); }
+kfgr_result_t<vs_bool_t> kfgr__vs_belkzinfo_set(vs_belkzinfo_t info) { return seizure_set(info); }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_belkzinfo_unset(vs_belkzinfo_t info) {
   info.wahlbewmask = 0;
-  return set(info);
+  return seizure_set(info);
 }
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_belkzallsearch_begin() {
   kfgr_result_t<vs_cookie_t> r;
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 0, 1);
-  r.value.cookie.cookie_len = sizeof(g_cookie);
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  std::memset(g_seizure_cookie, 0, sizeof(g_seizure_cookie));
+  put_u32(g_seizure_cookie, 0, 1);
+  r.value.cookie.cookie_len = sizeof(g_seizure_cookie);
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(g_seizure_cookie);
   return r;
 }
 
@@ -271,7 +274,7 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_belkzallsearch_begin() {
 kfgr_result_t<vs_belkzallsearchinfolistinfo_t> kfgr__vs_belkzallsearch_next(vs_belkzallsearch_next_arg_t arg) {
   kfgr_result_t<vs_belkzallsearchinfolistinfo_t> r;
   const char* c = arg.cookie.cookie.cookie_val;
-  if (!c || arg.cookie.cookie.cookie_len != sizeof(g_cookie)) {
+  if (!c || arg.cookie.cookie.cookie_len != sizeof(g_seizure_cookie)) {
     kfgr_status_set_error(r, kProgramError);
     return r;
   }
@@ -280,7 +283,7 @@ kfgr_result_t<vs_belkzallsearchinfolistinfo_t> kfgr__vs_belkzallsearch_next(vs_b
   bool started = get_u32(cursor, 0) != 1;
   uint8_t reached = started ? cursor[4] : 0;
   uint32_t index = started ? std::min<uint32_t>(get_u32(cursor, 8), kCodesMax) : 0;
-  uint32_t want = std::min<uint32_t>(arg.n ? arg.n : 1, kSearchMax);
+  uint32_t want = std::min<uint32_t>(arg.n ? arg.n : 1, kSeizureSearchMax);
   std::vector<uint8_t> all;
   uint32_t count = 0;
   uint32_t res = all_trunks(all, &count);
@@ -310,7 +313,7 @@ kfgr_result_t<vs_belkzallsearchinfolistinfo_t> kfgr__vs_belkzallsearch_next(vs_b
         next_index = k;
         break;
       }
-      vs_belkzallinfo_t& e = g_found[n++];
+      vs_belkzallinfo_t& e = g_seizure_found[n++];
       e = vs_belkzallinfo_t{};
       e.bndlid = make_id(t_id(t));
       std::memcpy(e.belkz.tlnrnr, codes[k].code, strnlen(codes[k].code, 4));
@@ -323,17 +326,17 @@ kfgr_result_t<vs_belkzallsearchinfolistinfo_t> kfgr__vs_belkzallsearch_next(vs_b
     r.value.cookie.cookie.cookie_len = 0;
     r.value.cookie.cookie.cookie_val = nullptr;
     r.value.belkzallinfolist.vs_belkzallinfolist_t_len = 0;
-    r.value.belkzallinfolist.vs_belkzallinfolist_t_val = g_found;
+    r.value.belkzallinfolist.vs_belkzallinfolist_t_val = g_seizure_found;
     return r;
   }
-  std::memset(g_cookie, 0, sizeof(g_cookie));
-  put_u32(g_cookie, 0, 2);
-  g_cookie[4] = next_reached;
-  put_u32(g_cookie, 8, more ? next_index : 0);
-  r.value.cookie.cookie.cookie_len = sizeof(g_cookie);
-  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_cookie);
+  std::memset(g_seizure_cookie, 0, sizeof(g_seizure_cookie));
+  put_u32(g_seizure_cookie, 0, 2);
+  g_seizure_cookie[4] = next_reached;
+  put_u32(g_seizure_cookie, 8, more ? next_index : 0);
+  r.value.cookie.cookie.cookie_len = sizeof(g_seizure_cookie);
+  r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_seizure_cookie);
   r.value.belkzallinfolist.vs_belkzallinfolist_t_len = n;
-  r.value.belkzallinfolist.vs_belkzallinfolist_t_val = g_found;
+  r.value.belkzallinfolist.vs_belkzallinfolist_t_val = g_seizure_found;
   return r;
 }
 
@@ -381,11 +384,11 @@ kfgr_result_t<vs_tlnrnrlist_t> kfgr__vs_belkzlist_get_cand(vs_belkzlist_get_cand
       return r;
     }
     if (codes.empty()) continue;
-    g_cand[n] = vs_tlnrnr_t{};
-    std::memcpy(g_cand[n].tlnrnr, codes[0].code, strnlen(codes[0].code, 4));
+    g_seizure_cand[n] = vs_tlnrnr_t{};
+    std::memcpy(g_seizure_cand[n].tlnrnr, codes[0].code, strnlen(codes[0].code, 4));
     ++n;
   }
   r.value.vs_tlnrnrlist_t_len = n;
-  r.value.vs_tlnrnrlist_t_val = g_cand;
+  r.value.vs_tlnrnrlist_t_val = g_seizure_cand;
   return r;
 }

@@ -1,6 +1,8 @@
 // Trunk-group settings that live partly on the trunk group and partly on its ports and lines:
 // analogue exchange settings, ISDN settings and the software switches. A write reaches every
 // trunk group, port and line that shares the trunk group's ports, in one transaction.
+#include <algorithm>
+
 #include "trunk.h"
 
 using namespace kfgr::trunk;
@@ -17,20 +19,20 @@ using Port = uint8_t[DBX__R01301_ANSCHLUSS_SIZE];
 using Line = uint8_t[DBX__R02401_EXTLTG_BKANAL_SIZE];
 using L2 = uint8_t[DBX__R02101_L2_SERVICES_SIZE];
 
-void key_of(uint32_t packed, uint8_t* key, size_t n) { std::memcpy(key, &packed, n); }
+void trunks_settings_key_of(uint32_t packed, uint8_t* key, size_t n) { std::memcpy(key, &packed, n); }
 
-uint32_t read_port(uint32_t packed, uint8_t* port) {
+uint32_t trunks_settings_read_port(uint32_t packed, uint8_t* port) {
   uint8_t key[3];
-  key_of(packed, key, 3);
+  trunks_settings_key_of(packed, key, 3);
   return dbv013__01_get_anschluss(key, port, client());
 }
-uint32_t write_port(uint32_t packed, const uint8_t* port) {
+uint32_t trunks_settings_write_port(uint32_t packed, const uint8_t* port) {
   uint8_t key[3];
-  key_of(packed, key, 3);
+  trunks_settings_key_of(packed, key, 3);
   return dbv013__01_set_anschluss(key, port, client());
 }
 uint32_t l2_key(uint32_t packed, uint8_t key[4]) {
-  key_of(packed, key, 3);
+  trunks_settings_key_of(packed, key, 3);
   key[3] = kL2ServiceId;
   return 0;
 }
@@ -176,14 +178,17 @@ kfgr_result_t<vs_bool_t> kfgr__vs_hkzbndlinfoex_set(vs_hkzbndlinfoex_t in) {
   }
   for (size_t i = 0; !st && i < c.ports.size(); ++i) {
     Port p;
-    if (read_port(c.ports[i], p) != DBV_OK) { st = kViewFailed; break; }
+    if (trunks_settings_read_port(c.ports[i], p) != DBV_OK) {
+      st = kViewFailed;
+      break;
+    }
     p[DBX__A01301_ERKENNE_HOERTON_OFFSET] = hterk;
     p[DBX__A01301_ANALOG_WAHLVERF_OFFSET] = mfv;
-    if (write_port(c.ports[i], p) != DBV_OK) st = kViewFailed;
+    if (trunks_settings_write_port(c.ports[i], p) != DBV_OK) st = kViewFailed;
   }
   for (size_t i = 0; !st && i < c.lines.size(); ++i) {
     uint8_t key[4];
-    key_of(c.lines[i], key, 4);
+    trunks_settings_key_of(c.lines[i], key, 4);
     Line l;
     if (dbv024__01_get_extltg_bkanal(key, l, client()) != DBV_OK) { st = kViewFailed; break; }
     l[DBX__A02401_PEGEL_VARIANTE_OFFSET] = static_cast<uint8_t>(in.pegelvar);
@@ -219,7 +224,7 @@ kfgr_result_t<vs_sxxbndlinfoex3_t> kfgr__vs_sxxbndlinfoex3_default(vs_xltgtyp_t 
   }
   vs_sxxbndlinfoex3_t& v = g_sxx;
   v = vs_sxxbndlinfoex3_t{};
-  std::memcpy(v.eurornr.natrnr.rnr.rnr, defaults::kNumber, strnlen(defaults::kNumber, 12));
+  std::memcpy(v.eurornr.natrnr.rnr.rnr, defaults::kNumber, std::min<size_t>(std::strlen(defaults::kNumber), 12));
   bool exchange = type == 1 || type == 2 || type == 4 || type == 9;
   v.protokoll = static_cast<vs_protokoll_t>(exchange ? defaults::kProtocol : defaults::kTieProtocol);
   v.protokollex = static_cast<vs_protokollex_t>(defaults::kProtocolEx);
@@ -356,7 +361,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sxxbndlinfoex3_set(vs_sxxbndlinfoex3_t in) {
     uint8_t key[4];
     l2_key(c.ports[i], key);
     L2 l2rec;
-    if (read_port(c.ports[i], p) != DBV_OK || dbv021__01_get_l2_services(key, l2rec, client()) != DBV_OK) {
+    if (trunks_settings_read_port(c.ports[i], p) != DBV_OK || dbv021__01_get_l2_services(key, l2rec, client()) != DBV_OK) {
       st = kViewFailed;
       break;
     }
@@ -376,12 +381,12 @@ kfgr_result_t<vs_bool_t> kfgr__vs_sxxbndlinfoex3_set(vs_sxxbndlinfoex3_t in) {
     l2rec[DBX__A02101_PERM_ACTIVE_OFFSET] = perm;
     l2rec[DBX__A02101_SELF_ACTIVATION_OFFSET] = perm;
     l2rec[DBX__A02101_STATE_MSG_OFFSET] = perm;
-    if (write_port(c.ports[i], p) != DBV_OK || dbv021__01_set_l2_services(key, l2rec, client()) != DBV_OK)
+    if (trunks_settings_write_port(c.ports[i], p) != DBV_OK || dbv021__01_set_l2_services(key, l2rec, client()) != DBV_OK)
       st = kViewFailed;
   }
   for (size_t i = 0; !st && i < c.lines.size(); ++i) {
     uint8_t key[4];
-    key_of(c.lines[i], key, 4);
+    trunks_settings_key_of(c.lines[i], key, 4);
     Line l;
     if (dbv024__01_get_extltg_bkanal(key, l, client()) != DBV_OK) { st = kViewFailed; break; }
     if (std::memcmp(l + DBX__A02401_LAYER1_OFFSET, layers, 3) == 0) continue;
@@ -454,9 +459,12 @@ kfgr_result_t<vs_swschalter3_t> kfgr__vs_swschalter3_set(vs_id_t id, vs_swschalt
     }
     for (size_t i = 0; !st && i < c.ports.size(); ++i) {
       Port p;
-      if (read_port(c.ports[i], p) != DBV_OK) { st = kViewFailed; break; }
+      if (trunks_settings_read_port(c.ports[i], p) != DBV_OK) {
+        st = kViewFailed;
+        break;
+      }
       put_text(p + DBX__A01301_SW_SCHALTER_OFFSET);
-      if (write_port(c.ports[i], p) != DBV_OK) st = kViewFailed;
+      if (trunks_settings_write_port(c.ports[i], p) != DBV_OK) st = kViewFailed;
     }
   } else if (!st && (art == 4 || art == 7)) {
     uint32_t tid = t_id(t);
@@ -467,9 +475,9 @@ kfgr_result_t<vs_swschalter3_t> kfgr__vs_swschalter3_set(vs_id_t id, vs_swschalt
       uint32_t packed = 0;
       std::memcpy(&packed, member_at(list, 3, i), 3);
       Port p;
-      if (read_port(packed, p) != DBV_OK) continue;
+      if (trunks_settings_read_port(packed, p) != DBV_OK) continue;
       put_text(p + DBX__A01301_SW_SCHALTER_OFFSET);
-      if (write_port(packed, p) != DBV_OK) st = kViewFailed;
+      if (trunks_settings_write_port(packed, p) != DBV_OK) st = kViewFailed;
     }
   } else if (!st) {
     // The trunk group's own text stays written; the kind has no ports to carry it.

@@ -94,7 +94,7 @@ struct RnrKey {
   RnrKey() = default;
   RnrKey(uint8_t group, const char* number) {
     bytes[0] = group;
-    std::memcpy(bytes + 1, number, strnlen(number, 9));
+    for (size_t i = 0; i < 9 && number[i] != '\0'; ++i) bytes[1 + i] = static_cast<uint8_t>(number[i]);
   }
   uint8_t group() const { return bytes[0]; }
   const char* number() const { return reinterpret_cast<const char*>(bytes + 1); }

@@ -7,11 +7,11 @@ using namespace kfgr::trunk;
 
 namespace {
 
-constexpr uint8_t kTenant1 = 1;
+constexpr uint8_t kWriteTenant1 = 1;
 
-using Port = uint8_t[DBX__R01301_ANSCHLUSS_SIZE];
-using Line = uint8_t[DBX__R02401_EXTLTG_BKANAL_SIZE];
-using L2 = uint8_t[DBX__R02101_L2_SERVICES_SIZE];
+using WritePort = uint8_t[DBX__R01301_ANSCHLUSS_SIZE];
+using WriteLine = uint8_t[DBX__R02401_EXTLTG_BKANAL_SIZE];
+using WriteL2 = uint8_t[DBX__R02101_L2_SERVICES_SIZE];
 
 bool has_route(uint32_t trunk_id, uint32_t* status) {
   std::vector<uint8_t> list;
@@ -169,8 +169,8 @@ uint32_t write_ports(const vs_bndlinfo2_t& in, const Collected& c, const uint8_t
     uint8_t key[4];
     std::memcpy(key, &packed, 3);
     key[3] = kL2ServiceId;
-    Port p;
-    L2 l2;
+    WritePort p;
+    WriteL2 l2;
     if (dbv013__01_get_anschluss(key, p, client()) != DBV_OK) return kViewFailed;
     uint8_t type = p[DBX__A01301_TYP_OFFSET];
     if (type != 2 && dbv021__01_get_l2_services(key, l2, client()) != DBV_OK) return kViewFailed;
@@ -214,7 +214,7 @@ uint32_t write_lines(const vs_bndlinfo2_t& in, const Collected& c, const uint8_t
   for (uint32_t reac : c.lines) {
     uint8_t key[4];
     std::memcpy(key, &reac, 4);
-    Line l;
+    WriteLine l;
     if (dbv024__01_get_extltg_bkanal(key, l, client()) != DBV_OK) return kViewFailed;
     uint8_t type = l[DBX__A02401_LTG_KANAL_TYP_OFFSET];
     if (type != VS_XLTGTYP_ASH) {
@@ -265,7 +265,7 @@ uint32_t chain_start(uint8_t trunk_nr, uint8_t* route) {
   uint32_t id = 0;
   if (uint32_t res = route_for_trunk(trunk_nr, route, &id)) return res;
   if (uint32_t res = bndl_belkz_to_lw(t_id(t), id)) return res;
-  uint8_t tenant = kTenant1;
+  uint8_t tenant = kWriteTenant1;
   return dbv071__01_conn_lw_to_fa(route, &tenant, client());
 }
 

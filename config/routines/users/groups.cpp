@@ -20,8 +20,8 @@ using platform::get_u32;
 using platform::put_u16;
 using platform::put_u32;
 
-constexpr size_t kGroup = DBX__R24001_BENUTZER_GRUPPE_SIZE;
-constexpr size_t kName = DBX__A24001_GRUPPEN_NAME_OFFSET;
+constexpr size_t kUsersGroupsGroup = DBX__R24001_BENUTZER_GRUPPE_SIZE;
+constexpr size_t kUsersGroupsName = DBX__A24001_GRUPPEN_NAME_OFFSET;
 constexpr size_t kKind = DBX__A24001_GRP_KENNZ_OFFSET;
 constexpr size_t kMaxBook = DBX__A24001_MAX_PERS_TBUCH_OFFSET;
 
@@ -51,7 +51,7 @@ const Field kFields[] = {
     {&kfgr_usergrpinfo2_t::konf_rsa, DBX__A24001_KONF_RSA_OFFSET, 1, 4, dbv240__16_set_konf_rsa},
 };
 
-bool kind_visible(const uint8_t g[kGroup]) { return g[kKind] == 1 || g[kKind] == 3; }
+bool kind_visible(const uint8_t g[kUsersGroupsGroup]) { return g[kKind] == 1 || g[kKind] == 3; }
 
 void vdl_default(kfgr_usergrpinfo2_t& info) {
   if (info.konf_vdl == 0) info.konf_vdl = info.konf_allg == 1 ? 1 : 2;
@@ -67,33 +67,33 @@ bool ranges_ok(const kfgr_usergrpinfo2_t& info, bool create) {
   return true;
 }
 
-void to_record(const kfgr_usergrpinfo2_t& info, uint8_t g[kGroup]) {
+void users_groups_to_record(const kfgr_usergrpinfo2_t& info, uint8_t g[kUsersGroupsGroup]) {
   put_u32(g, 0, info.gid);
-  kfgr_copy_bounded(g + kName, info.gruppen_name, 16, 16);
+  kfgr_copy_bounded(g + kUsersGroupsName, info.gruppen_name, 16, 16);
   g[kKind] = static_cast<uint8_t>(info.kind);
   for (const Field& f : kFields) g[f.offset] = static_cast<uint8_t>(info.*f.member);
   put_u16(g, kMaxBook, static_cast<uint16_t>(info.max_pers_tbuch));
 }
 
-void from_record(const uint8_t g[kGroup], kfgr_usergrpinfo2_t& info) {
+void users_groups_from_record(const uint8_t g[kUsersGroupsGroup], kfgr_usergrpinfo2_t& info) {
   info = {};
   info.gid = get_u32(g, 0);
-  kfgr_copy_bounded(info.gruppen_name, g + kName, 16, 16);
+  kfgr_copy_bounded(info.gruppen_name, g + kUsersGroupsName, 16, 16);
   info.kind = static_cast<int8_t>(g[kKind]);
   for (const Field& f : kFields) info.*f.member = static_cast<int8_t>(g[f.offset]);
   info.max_pers_tbuch = get_u16(g, kMaxBook);
 }
 
 // Reads a visible group: 0, 16 not found, 12 another application's group.
-uint32_t group_read(uint32_t gid, uint8_t g[kGroup]) {
+uint32_t users_groups_group_read(uint32_t gid, uint8_t g[kUsersGroupsGroup]) {
   if (dbv240__01_get_benutzer_gruppe(&gid, g, client()) != DBV_OK) return 16;
   return kind_visible(g) ? 0 : 12;
 }
 
 // Whether another visible group has the name: 0 free, 351 taken, 11 download failure. Every
 // group is compared, not only the first ten.
-uint32_t name_taken(const char name[16], uint32_t own_gid) {
-  static uint8_t list[12 + 40 * kGroup];
+uint32_t users_groups_name_taken(const char name[16], uint32_t own_gid) {
+  static uint8_t list[12 + 40 * kUsersGroupsGroup];
   uint32_t after = 0;
   for (int mode = 0;; mode = 1) {
     std::memset(list, 0, 12);
@@ -103,9 +103,9 @@ uint32_t name_taken(const char name[16], uint32_t own_gid) {
     if (res != DBV_OK) return 11;
     uint32_t n = get_u32(list, 4);
     for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t* g = list + 12 + i * kGroup;
+      const uint8_t* g = list + 12 + i * kUsersGroupsGroup;
       after = get_u32(g, 0);
-      if (after != own_gid && kind_visible(g) && std::strncmp(reinterpret_cast<const char*>(g + kName), name, 16) == 0)
+      if (after != own_gid && kind_visible(g) && std::strncmp(reinterpret_cast<const char*>(g + kUsersGroupsName), name, 16) == 0)
         return 351;
     }
     if (n < 40) return 0;
@@ -131,7 +131,7 @@ uint32_t group_user_count(uint32_t gid, uint32_t* count) {
 
 // Refuses (401) taking full user-management rights from a group whose users are the last full
 // administrators.
-uint32_t last_admin_group_check(const uint8_t stored[kGroup]) {
+uint32_t last_admin_group_check(const uint8_t stored[kUsersGroupsGroup]) {
   if (stored[DBX__A24001_KONF_ALLG_OFFSET] != 1) return 0;
   uint32_t here = 0;
   if (group_user_count(get_u32(stored, 0), &here)) return 11;
@@ -141,30 +141,30 @@ uint32_t last_admin_group_check(const uint8_t stored[kGroup]) {
   return static_cast<uint32_t>(all) <= here ? 401 : 0;
 }
 
-kfgr_result_t<kfgr_usergrpinfo2_t> g_create, g_get, g_set, g_default;
+kfgr_result_t<kfgr_usergrpinfo2_t> g_users_groups_create, g_users_groups_get, g_users_groups_set, g_users_groups_default;
 
 }  // namespace
 
 kfgr_result_t<kfgr_usergrpinfo2_t> kfgr__vs_usergrpinfo2_get(uint32_t gid) {
-  g_get = {};
-  uint8_t g[kGroup];
-  if (uint32_t st = group_read(gid, g)) return kfgr_status_set_error(g_get, st), g_get;
-  from_record(g, g_get.value);
-  return g_get;
+  g_users_groups_get = {};
+  uint8_t g[kUsersGroupsGroup];
+  if (uint32_t st = users_groups_group_read(gid, g)) return kfgr_status_set_error(g_users_groups_get, st), g_users_groups_get;
+  users_groups_from_record(g, g_users_groups_get.value);
+  return g_users_groups_get;
 }
 
 kfgr_result_t<kfgr_usergrpinfo2_t> kfgr__vs_usergrpinfo2_default(uint32_t template_gid) {
-  g_default = kfgr__vs_usergrpinfo2_get(template_gid);
-  if (g_default.ok) std::memset(g_default.value.gruppen_name, 0, sizeof(g_default.value.gruppen_name));
-  return g_default;
+  g_users_groups_default = kfgr__vs_usergrpinfo2_get(template_gid);
+  if (g_users_groups_default.ok) std::memset(g_users_groups_default.value.gruppen_name, 0, sizeof(g_users_groups_default.value.gruppen_name));
+  return g_users_groups_default;
 }
 
 kfgr_result_t<kfgr_usergrpinfo2_t> kfgr__vs_usergrp2_create(kfgr_usergrpinfo2_t info) {
-  g_create = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_create, code), g_create; };
+  g_users_groups_create = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_users_groups_create, code), g_users_groups_create; };
   vdl_default(info);
   if (info.gruppen_name[0] == 0 || info.kind != 1 || !ranges_ok(info, true)) return fail(12);
-  if (uint32_t st = name_taken(info.gruppen_name, 0)) return fail(st);
+  if (uint32_t st = users_groups_name_taken(info.gruppen_name, 0)) return fail(st);
   uint8_t key = 1;
   uint8_t firma[DBX__R07201_FIRMA_SIZE];
   if (dbv072__01_get_firma(&key, firma, client()) != DBV_OK) return fail(11);
@@ -174,28 +174,28 @@ kfgr_result_t<kfgr_usergrpinfo2_t> kfgr__vs_usergrp2_create(kfgr_usergrpinfo2_t 
   uint32_t gid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
   if (!gid) return fail(11);
   info.gid = gid;
-  uint8_t g[kGroup] = {};
-  to_record(info, g);
+  uint8_t g[kUsersGroupsGroup] = {};
+  users_groups_to_record(info, g);
   std::memcpy(g + DBX__A24001_FIRMEN_ID_OFFSET, firma, 4);
   if (dbv240__01_crt_benutzer_gruppe(g, client()) != DBV_OK) return fail(11);
   if (tx.commit() != DBV_OK) return fail(11);
-  g_create.value = info;
-  return g_create;
+  g_users_groups_create.value = info;
+  return g_users_groups_create;
 }
 
 kfgr_result_t<kfgr_usergrpinfo2_t> kfgr__vs_usergrpinfo2_set(kfgr_usergrpinfo2_t info) {
-  g_set = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_set, code), g_set; };
-  uint8_t stored[kGroup];
-  if (group_read(info.gid, stored) != 0) return fail(12);
+  g_users_groups_set = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_users_groups_set, code), g_users_groups_set; };
+  uint8_t stored[kUsersGroupsGroup];
+  if (users_groups_group_read(info.gid, stored) != 0) return fail(12);
   if (stored[kKind] == 3) return fail(349);
   // Everything is checked before the first write, so a refused change leaves the group as it was.
   uint16_t max = 0;
   if (system_book_max(&max)) return fail(11);
   if (info.max_pers_tbuch > max) return fail(12);
-  const bool rename = info.gruppen_name[0] != 0 && std::strncmp(info.gruppen_name, reinterpret_cast<char*>(stored + kName), 16) != 0;
+  const bool rename = info.gruppen_name[0] != 0 && std::strncmp(info.gruppen_name, reinterpret_cast<char*>(stored + kUsersGroupsName), 16) != 0;
   if (rename)
-    if (uint32_t st = name_taken(info.gruppen_name, info.gid)) return fail(st);
+    if (uint32_t st = users_groups_name_taken(info.gruppen_name, info.gid)) return fail(st);
   vdl_default(info);
   if (!ranges_ok(info, false)) return fail(12);
   if (info.konf_allg != 1)
@@ -216,8 +216,8 @@ kfgr_result_t<kfgr_usergrpinfo2_t> kfgr__vs_usergrpinfo2_set(kfgr_usergrpinfo2_t
   uint16_t book = static_cast<uint16_t>(info.max_pers_tbuch);
   if (book != get_u16(stored, kMaxBook) && dbv240__17_set_max_pers_tbuch(&gid, &book, client()) != DBV_OK) return fail(11);
   if (tx.commit() != DBV_OK) return fail(11);
-  g_set.value = info;
-  return g_set;
+  g_users_groups_set.value = info;
+  return g_users_groups_set;
 }
 
 kfgr_result_t<uint32_t> kfgr__vs_usergrpinfo_check3(uint32_t acting_uid, uint32_t mode, kfgr_usergrpinfo2_t info) {
@@ -232,25 +232,25 @@ kfgr_result_t<uint32_t> kfgr__vs_usergrpinfo_check3(uint32_t acting_uid, uint32_
     if (rule == KFGR_USER_ACTION_ZLT_GROUP || rule == KFGR_USER_ACTION_NO_RIGHT) mask |= 4;
     return true;
   };
-  uint8_t g[kGroup] = {};
+  uint8_t g[kUsersGroupsGroup] = {};
   if (mode == 2) {
-    uint8_t stored[kGroup];
-    if (group_read(info.gid, stored) != 0) return kfgr_status_set_error(r, 12), r;
+    uint8_t stored[kUsersGroupsGroup];
+    if (users_groups_group_read(info.gid, stored) != 0) return kfgr_status_set_error(r, 12), r;
     // Both the stored rights and the new ones must be within the acting user's reach.
     if (!rule_bits(kfgr_user_group_grant_allowed(stored, acting_uid))) return kfgr_status_set_error(r, 12), r;
-    to_record(info, g);
+    users_groups_to_record(info, g);
     if (!rule_bits(kfgr_user_group_grant_allowed(g, acting_uid))) return kfgr_status_set_error(r, 12), r;
-    if (std::strncmp(info.gruppen_name, reinterpret_cast<char*>(stored + kName), 16) == 0) {
+    if (std::strncmp(info.gruppen_name, reinterpret_cast<char*>(stored + kUsersGroupsName), 16) == 0) {
       r.value = mask;
       return r;
     }
   } else {
     info.gid = 0;
-    to_record(info, g);
+    users_groups_to_record(info, g);
     if (!rule_bits(kfgr_user_group_grant_allowed(g, acting_uid))) return kfgr_status_set_error(r, 12), r;
   }
   const char* name = info.gruppen_name;
-  if (name[0] == 0 || name[0] == ' ' || name[15] == ' ' || name_taken(name, info.gid) != 0) mask |= 1;
+  if (name[0] == 0 || name[0] == ' ' || name[15] == ' ' || users_groups_name_taken(name, info.gid) != 0) mask |= 1;
   r.value = mask;
   return r;
 }
@@ -258,7 +258,7 @@ kfgr_result_t<uint32_t> kfgr__vs_usergrpinfo_check3(uint32_t acting_uid, uint32_
 kfgr_result_t<vs_bool_t> kfgr__vs_usergrp_delete(uint32_t gid) {
   kfgr_result_t<vs_bool_t> r;
   r.value = vs_bool_true;
-  uint8_t g[kGroup];
+  uint8_t g[kUsersGroupsGroup];
   uint32_t res = dbv240__01_get_benutzer_gruppe(&gid, g, client());
   if (res == DBV_NOT_FOUND) return r;
   if (res != DBV_OK) return kfgr_status_set_error(r, 11), r;
@@ -318,10 +318,10 @@ kfgr_result_t<vs_sessionperminfo_t> kfgr__vs_sessionperminfo_get(uint32_t uid, v
   kfgr_result_t<vs_sessionperminfo_t> r;
   put_u32(r.value.uid.id, 0, uid);
   r.value.apptyp = apptyp;
-  uint8_t rec[kGroup];
+  uint8_t rec[kUsersGroupsGroup];
   if (kfgr_user_group_read(uid, rec) != 0) return r;
   kfgr_usergrpinfo2_t g;
-  from_record(rec, g);
+  users_groups_from_record(rec, g);
   uint32_t p1 = 0, p2 = 0;
   switch (static_cast<uint32_t>(apptyp)) {
     case 9: p1 = map_value(g.konf_ivm, {{1, 1}, {2, 6267904}, {4, 0xFFFFFE}, {5, 0xFFFFF8}}); break;
@@ -457,7 +457,7 @@ kfgr_result_t<kfgr_usergrpsearch_result_t> kfgr__vs_usergrpsearch2_next(vs_cooki
   if (filter == 1) {
     uint8_t user[DBX__R24101_BENUTZER_SIZE];
     if (dbv241__01_get_benutzer(&uid, user, client()) != DBV_OK) return fail(12);
-    uint8_t own[kGroup];
+    uint8_t own[kUsersGroupsGroup];
     if (kfgr_user_group_read(uid, own) != 0) return fail(11);
     vis.own_gid = get_u32(own, 0);
     const kfgr_default_image_t* img = kfgr_g1__get_fsptr(2);
@@ -471,7 +471,7 @@ kfgr_result_t<kfgr_usergrpsearch_result_t> kfgr__vs_usergrpsearch2_next(vs_cooki
   if (count > 10) count = 10;
   std::memset(g_grp_list, 0, sizeof(g_grp_list));
   uint32_t found = 0;
-  static uint8_t list[12 + 10 * kGroup];
+  static uint8_t list[12 + 10 * kUsersGroupsGroup];
   while (found < count) {
     std::memset(list, 0, 12);
     put_u16(list, 0, sizeof(list));
@@ -482,11 +482,11 @@ kfgr_result_t<kfgr_usergrpsearch_result_t> kfgr__vs_usergrpsearch2_next(vs_cooki
     from_start = false;
     uint32_t i = 0;
     for (; i < n && found < count; ++i) {
-      const uint8_t* g = list + 12 + i * kGroup;
+      const uint8_t* g = list + 12 + i * kUsersGroupsGroup;
       after = get_u32(g, 0);
       if (!kind_visible(g)) continue;
       kfgr_usergrpinfo2_t info;
-      from_record(g, info);
+      users_groups_from_record(g, info);
       if (filter != 1 || vis.shows(info)) g_grp_list[found++] = info;
     }
     if (n < 10) break;

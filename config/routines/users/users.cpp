@@ -21,7 +21,7 @@ using platform::get_u32;
 using platform::put_u32;
 
 constexpr size_t kUser = DBX__R24101_BENUTZER_SIZE;        // 72
-constexpr size_t kGroup = DBX__R24001_BENUTZER_GRUPPE_SIZE;  // 44
+constexpr size_t kUsersUsersGroup = DBX__R24001_BENUTZER_GRUPPE_SIZE;  // 44
 constexpr size_t kData = DBX__R24401_BENUTZER_DATEN_SIZE;    // 109
 constexpr size_t kUserFrnr = 4, kUserName = 10, kUserPw = 27, kUserLogin = 59, kUserLang = 68, kUserProp = 69;
 constexpr size_t kDataEmail = 0, kDataDept = 33, kDataFirst = 42;
@@ -33,7 +33,7 @@ struct LoginKey {
   explicit LoginKey(const char name[8]) { std::memcpy(bytes, name, strnlen(name, 8)); }
 };
 
-bool text_empty(const char* t) { return t[0] == 0; }
+bool users_users_text_empty(const char* t) { return t[0] == 0; }
 
 const char* pnp_name(int i) {
   const kfgr_default_image_t* img = kfgr_g1__get_fsptr(2);
@@ -48,8 +48,8 @@ bool is_pnp(const char login[8], int i, bool whole) {
   return std::strncmp(name, login, 8) == 0;
 }
 
-uint32_t group_get(uint32_t gid, uint8_t g[kGroup]) { return dbv240__01_get_benutzer_gruppe(&gid, g, client()); }
-bool group_kind_ok(const uint8_t g[kGroup]) {
+uint32_t group_get(uint32_t gid, uint8_t g[kUsersUsersGroup]) { return dbv240__01_get_benutzer_gruppe(&gid, g, client()); }
+bool group_kind_ok(const uint8_t g[kUsersUsersGroup]) {
   return g[DBX__A24001_GRP_KENNZ_OFFSET] == 1 || g[DBX__A24001_GRP_KENNZ_OFFSET] == 3;
 }
 
@@ -59,7 +59,7 @@ uint32_t rule_status(uint32_t rule) {
 }
 
 // Checks a user's call number for create and write: 0, or 335, 18, 348, 11.
-uint32_t rnr_check(const char rnr[4], uint32_t own_uid) {
+uint32_t users_users_rnr_check(const char rnr[4], uint32_t own_uid) {
   char number[9] = {};
   std::memcpy(number, rnr, strnlen(rnr, 4));
   kfgr::rec::RnrKey key(1, number);
@@ -104,7 +104,7 @@ uint32_t rnr_link(const char rnr[4], uint32_t uid) {
 // The system phone book's name of the user's number follows the user's name: 0, or 11 when
 // the entry could not be written.
 uint32_t book_name_update(const char rnr[4], const char lastname[16]) {
-  if (text_empty(rnr) || text_empty(lastname)) return 0;
+  if (users_users_text_empty(rnr) || users_users_text_empty(lastname)) return 0;
   char number[9] = {}, name[17] = {};
   std::memcpy(number, rnr, strnlen(rnr, 4));
   std::memcpy(name, lastname, strnlen(lastname, 16));
@@ -141,7 +141,7 @@ uint32_t ref_count(uint32_t uid, uint32_t* count) {
 // Reads a user; status code (0 done).
 uint32_t user_read(uint32_t uid, kfgr_userinfo2_t& u) {
   u = {};
-  uint8_t g[kGroup];
+  uint8_t g[kUsersUsersGroup];
   uint32_t st = kfgr_user_group_read(uid, g);
   if (st == 1) return 12;
   if (st) return st;
@@ -176,11 +176,11 @@ uint32_t user_read(uint32_t uid, kfgr_userinfo2_t& u) {
   return 0;
 }
 
-uint8_t group_allg(const uint8_t g[kGroup]) { return g[DBX__A24001_KONF_ALLG_OFFSET]; }
+uint8_t group_allg(const uint8_t g[kUsersUsersGroup]) { return g[DBX__A24001_KONF_ALLG_OFFSET]; }
 
 // Refuses (401) a change that leaves no user with full user-management rights: the user `uid`
 // stops being one (deleted, or moved to a group without them).
-uint32_t last_admin_check(const uint8_t old_group[kGroup], const uint8_t* new_group) {
+uint32_t last_admin_check(const uint8_t old_group[kUsersUsersGroup], const uint8_t* new_group) {
   if (group_allg(old_group) != 1) return 0;
   if (new_group && group_allg(new_group) == 1) return 0;
   int32_t admins = kfgr_full_admin_count();
@@ -195,8 +195,8 @@ bool no_users_yet() {
   return res == DBV_NOT_FOUND || (res == DBV_OK && get_u32(list, 4) == 0);
 }
 
-kfgr_result_t<kfgr_userinfo2_t> g_get, g_create, g_set, g_default;
-kfgr_result_t<vs_bool_t> g_delete;
+kfgr_result_t<kfgr_userinfo2_t> g_users_users_get, g_users_users_create, g_users_users_set, g_users_users_default;
+kfgr_result_t<vs_bool_t> g_users_users_delete;
 
 }  // namespace
 
@@ -221,7 +221,7 @@ uint32_t kfgr_user_group_read(uint32_t uid, uint8_t group_record[44]) {
   for (uint32_t i = 0; i < count && 16 + (i + 1) * kEntry <= sizeof(list); ++i) {
     const uint8_t* g = list + 16 + i * kEntry + 16;
     if (group_kind_ok(g)) {
-      std::memcpy(group_record, g, kGroup);
+      std::memcpy(group_record, g, kUsersUsersGroup);
       return 0;
     }
   }
@@ -230,7 +230,7 @@ uint32_t kfgr_user_group_read(uint32_t uid, uint8_t group_record[44]) {
 
 uint32_t kfgr_user_action_allowed(uint32_t target_gid, uint32_t acting_uid) {
   if (acting_uid == 0) return KFGR_USER_ACTION_NO_RIGHT;
-  uint8_t acting[kGroup], target[kGroup];
+  uint8_t acting[kUsersUsersGroup], target[kUsersUsersGroup];
   if (kfgr_user_group_read(acting_uid, acting) != 0) return KFGR_USER_ACTION_UNREADABLE;
   if (group_get(target_gid, target) != DBV_OK) return KFGR_USER_ACTION_UNREADABLE;
   uint32_t rank = manager_rank(acting);
@@ -241,7 +241,7 @@ uint32_t kfgr_user_action_allowed(uint32_t target_gid, uint32_t acting_uid) {
 
 uint32_t kfgr_user_group_grant_allowed(const uint8_t group_record[44], uint32_t acting_uid) {
   if (acting_uid == 0) return KFGR_USER_ACTION_NO_RIGHT;
-  uint8_t acting[kGroup];
+  uint8_t acting[kUsersUsersGroup];
   if (kfgr_user_group_read(acting_uid, acting) != 0) return KFGR_USER_ACTION_UNREADABLE;
   uint32_t rank = manager_rank(acting);
   if (rank == 2) return KFGR_USER_ACTION_ALLOWED;
@@ -252,7 +252,7 @@ uint32_t kfgr_user_group_grant_allowed(const uint8_t group_record[44], uint32_t 
 }
 
 int32_t kfgr_full_admin_count() {
-  static uint8_t list[12 + 40 * kGroup];
+  static uint8_t list[12 + 40 * kUsersUsersGroup];
   int32_t admins = 0;
   uint32_t after = 0;
   for (int mode = 0;; mode = 1) {
@@ -264,7 +264,7 @@ int32_t kfgr_full_admin_count() {
     uint32_t count = get_u32(list, 4);
     if (count == 0) return admins;
     for (uint32_t i = 0; i < count; ++i) {
-      const uint8_t* g = list + 12 + i * kGroup;
+      const uint8_t* g = list + 12 + i * kUsersUsersGroup;
       after = get_u32(g, 0);
       if (!group_kind_ok(g) || group_allg(g) != 1) continue;
       uint8_t refs[16 + 250 * 16] = {};
@@ -314,7 +314,7 @@ uint32_t kfgr_user_delete_records(uint32_t uid) {
   }
   char rnr[4];
   if (uint32_t st = user_first_rnr(uid, rnr)) return st;
-  if (!text_empty(rnr)) {
+  if (!users_users_text_empty(rnr)) {
     char number[9] = {};
     std::memcpy(number, rnr, strnlen(rnr, 4));
     kfgr::rec::RnrKey key(1, number);
@@ -336,31 +336,31 @@ kfgr_result_t<uint32_t> kfgr__vs_uid_get(const char loginname[8]) {
 }
 
 kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_userinfo2_default2() {
-  g_default = {};
-  g_default.value.language = static_cast<int8_t>(kfgr_default_u8(3004));
-  return g_default;
+  g_users_users_default = {};
+  g_users_users_default.value.language = static_cast<int8_t>(kfgr_default_u8(3004));
+  return g_users_users_default;
 }
 
 kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_userinfo2_get(uint32_t uid) {
-  g_get = {};
-  if (uint32_t st = user_read(uid, g_get.value)) {
-    g_get.value = {};
-    kfgr_status_set_error(g_get, st);
+  g_users_users_get = {};
+  if (uint32_t st = user_read(uid, g_users_users_get.value)) {
+    g_users_users_get.value = {};
+    kfgr_status_set_error(g_users_users_get, st);
   }
-  return g_get;
+  return g_users_users_get;
 }
 
 kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_user_create2(uint32_t acting_uid, kfgr_userinfo2_t info) {
-  g_create = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_create, code), g_create; };
-  uint8_t g[kGroup];
+  g_users_users_create = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_users_users_create, code), g_users_users_create; };
+  uint8_t g[kUsersUsersGroup];
   if (group_get(info.gid, g) != DBV_OK || !group_kind_ok(g)) return fail(12);
-  if (text_empty(info.loginname)) return fail(12);
+  if (users_users_text_empty(info.loginname)) return fail(12);
   LoginKey lk(info.loginname);
   uint32_t other = 0;
   if (dbv241__08_get_ben_id_by_lname(lk.bytes, &other, client()) == DBV_OK) return fail(12);
-  if (!text_empty(info.rnr))
-    if (uint32_t st = rnr_check(info.rnr, 0)) return fail(st);
+  if (!users_users_text_empty(info.rnr))
+    if (uint32_t st = users_users_rnr_check(info.rnr, 0)) return fail(st);
   // Acting user 0 has no rights, except to make the very first user of an empty system.
   if (acting_uid != 0 || !no_users_yet())
     if (uint32_t st = rule_status(kfgr_user_action_allowed(info.gid, acting_uid))) return fail(st);
@@ -372,7 +372,7 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_user_create2(uint32_t acting_uid, kfgr_
   if (!uid) return fail(11);
   uint8_t rec[kUser] = {};
   put_u32(rec, 0, uid);
-  if (!text_empty(info.rnr)) put_u32(rec, kUserFrnr, rnr_record_id(info.rnr));
+  if (!users_users_text_empty(info.rnr)) put_u32(rec, kUserFrnr, rnr_record_id(info.rnr));
   kfgr_copy_bounded(rec + kUserName, info.lastname, 16, 16);
   kfgr_copy_bounded(rec + kUserPw, info.pwcrypted, 32, 32);
   kfgr_copy_bounded(rec + kUserLogin, info.loginname, 8, 8);
@@ -386,24 +386,24 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_user_create2(uint32_t acting_uid, kfgr_
   put_u32(ref, 0, info.gid);
   put_u32(ref, 4, uid);
   bool ok = dbv241__01_crt_benutzer(rec, client()) == DBV_OK && dbv244__01_crt_benutzer_daten(data, &uid, client()) == DBV_OK &&
-            (text_empty(info.rnr) || rnr_link(info.rnr, uid) == DBV_OK) &&
+            (users_users_text_empty(info.rnr) || rnr_link(info.rnr, uid) == DBV_OK) &&
             dbv241__01_conn_benutzer_gruppe(ref, client()) == DBV_OK;
   if (!ok || tx.commit() != DBV_OK) {
     tx.abort();
     kfgr_freie_nummer_put(KFGR_IDKIND_LONG, uid);
     return fail(11);
   }
-  g_create.value = info;
-  g_create.value.uid = uid;
-  return g_create;
+  g_users_users_create.value = info;
+  g_users_users_create.value.uid = uid;
+  return g_users_users_create;
 }
 
 kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_userinfo2_set2(uint32_t acting_uid, kfgr_userinfo2_t info) {
-  g_set = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_set, code), g_set; };
+  g_users_users_set = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_users_users_set, code), g_users_users_set; };
   kfgr_userinfo2_t old;
   if (user_read(info.uid, old) != 0) return fail(12);
-  uint8_t new_group[kGroup], old_group[kGroup];
+  uint8_t new_group[kUsersUsersGroup], old_group[kUsersUsersGroup];
   if (group_get(info.gid, new_group) != DBV_OK) return fail(12);
   if (group_get(old.gid, old_group) != DBV_OK) return fail(11);
   const bool group_changed = info.gid != old.gid;
@@ -417,15 +417,15 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_userinfo2_set2(uint32_t acting_uid, kfg
       if (uint32_t st = rule_status(kfgr_user_action_allowed(info.gid, acting_uid))) return fail(st);
   }
   if (old.pnp && (std::strncmp(info.loginname, old.loginname, 8) != 0 || group_changed)) return fail(12);
-  const bool login_changed = !text_empty(info.loginname) && std::strncmp(info.loginname, old.loginname, 8) != 0;
+  const bool login_changed = !users_users_text_empty(info.loginname) && std::strncmp(info.loginname, old.loginname, 8) != 0;
   if (login_changed) {
     LoginKey lk(info.loginname);
     uint32_t other = 0;
     if (dbv241__08_get_ben_id_by_lname(lk.bytes, &other, client()) == DBV_OK && other != info.uid) return fail(12);
   }
   const bool rnr_changed = std::strncmp(info.rnr, old.rnr, 4) != 0;
-  if (rnr_changed && !text_empty(info.rnr))
-    if (uint32_t st = rnr_check(info.rnr, info.uid)) return fail(st);
+  if (rnr_changed && !users_users_text_empty(info.rnr))
+    if (uint32_t st = users_users_rnr_check(info.rnr, info.uid)) return fail(st);
   uint32_t refs = 0;
   if (uint32_t st = ref_count(info.uid, &refs)) return fail(st);
   if (rnr_changed && (refs > 1 || old.pnp)) return fail(350);
@@ -440,7 +440,7 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_userinfo2_set2(uint32_t acting_uid, kfg
       LoginKey lk(info.loginname);
       if (dbv241__06_set_ben_loginname(&uid, lk.bytes, client()) != DBV_OK) return 11;
     }
-    if (!text_empty(info.pwcrypted) && std::memcmp(info.pwcrypted, old.pwcrypted, 32) != 0) {
+    if (!users_users_text_empty(info.pwcrypted) && std::memcmp(info.pwcrypted, old.pwcrypted, 32) != 0) {
       if (dbv241__03_set_ben_passwort(&uid, info.pwcrypted, client()) != DBV_OK) return 11;
     }
     if (info.language != 0 && info.language != old.language) {
@@ -463,13 +463,13 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_userinfo2_set2(uint32_t acting_uid, kfg
     uint8_t prop = static_cast<uint8_t>((rec[kUserProp] & ~1u) | (info.eigenschaft == 1 ? 1 : 0));
     if (dbv241__09_set_ben_eigenschaft(&uid, &prop, client()) != DBV_OK) return 11;
     if (rnr_changed) {
-      if (!text_empty(old.rnr)) {
+      if (!users_users_text_empty(old.rnr)) {
         char number[9] = {};
         std::memcpy(number, old.rnr, strnlen(old.rnr, 4));
         kfgr::rec::RnrKey key(1, number);
         if (dbv092__12_disc_rnr_from_benutzer(key.bytes, client()) != DBV_OK) return 11;
       }
-      uint32_t rid = text_empty(info.rnr) ? 0 : rnr_record_id(info.rnr);
+      uint32_t rid = users_users_text_empty(info.rnr) ? 0 : rnr_record_id(info.rnr);
       if (rid && rnr_link(info.rnr, uid) != DBV_OK) return 11;
       if (dbv241__07_set_ben_frnr_id(&uid, &rid, client()) != DBV_OK) return 11;
     }
@@ -481,7 +481,7 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_userinfo2_set2(uint32_t acting_uid, kfg
       put_u32(ref, 4, uid);
       if (dbv241__01_conn_benutzer_gruppe(ref, client()) != DBV_OK) return 11;
     }
-    if (!text_empty(info.lastname)) {
+    if (!users_users_text_empty(info.lastname)) {
       if (book_name_update(info.rnr, info.lastname)) return 11;
       uint8_t name[17] = {};
       std::memcpy(name, info.lastname, strnlen(info.lastname, 16));
@@ -491,32 +491,32 @@ kfgr_result_t<kfgr_userinfo2_t> kfgr__vs_userinfo2_set2(uint32_t acting_uid, kfg
   };
   if (uint32_t st = write()) return fail(st);
   if (tx.commit() != DBV_OK) return fail(11);
-  g_set.value = info;
-  return g_set;
+  g_users_users_set.value = info;
+  return g_users_users_set;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_user_delete2(uint32_t acting_uid, uint32_t uid) {
-  g_delete = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_delete, code), g_delete; };
+  g_users_users_delete = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_users_users_delete, code), g_users_users_delete; };
   kfgr_userinfo2_t old;
   if (user_read(uid, old) != 0) return fail(12);
   if (uint32_t st = rule_status(kfgr_user_action_allowed(old.gid, acting_uid))) return fail(st);
-  uint8_t g[kGroup];
+  uint8_t g[kUsersUsersGroup];
   if (group_get(old.gid, g) != DBV_OK) return fail(11);
   if (uint32_t st = last_admin_check(g, nullptr)) return fail(st);
   kfgr_transaction tx;
   if (!tx_usable(tx)) return fail(kfgr_dbv_error_map(tx.begin_result()));
   if (uint32_t st = kfgr_user_delete_records(uid)) return fail(st);
   if (tx.commit() != DBV_OK) return fail(11);
-  g_delete.value = vs_bool_true;
-  return g_delete;
+  g_users_users_delete.value = vs_bool_true;
+  return g_users_users_delete;
 }
 
 namespace {
 uint8_t g_search_begin[4];
 uint8_t g_search_cursor[8];
 kfgr_userinfo2_t g_search_users[10];
-kfgr_result_t<kfgr_usersearch_result_t> g_search;
+kfgr_result_t<kfgr_usersearch_result_t> g_users_users_search;
 }  // namespace
 
 kfgr_result_t<vs_cookie_t> kfgr__vs_usersearch_begin() {
@@ -528,8 +528,8 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_usersearch_begin() {
 }
 
 kfgr_result_t<kfgr_usersearch_result_t> kfgr__vs_usersearch_next(vs_cookie_t cookie, uint32_t count) {
-  g_search = {};
-  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_search, code), g_search; };
+  g_users_users_search = {};
+  auto fail = [](uint32_t code) { return kfgr_status_set_error(g_users_users_search, code), g_users_users_search; };
   uint8_t state[8] = {};
   if (!cookie.cookie.cookie_val || cookie.cookie.cookie_len < 4) return fail(12);
   std::memcpy(state, cookie.cookie.cookie_val, cookie.cookie.cookie_len >= 8 ? 8 : 4);
@@ -562,11 +562,11 @@ kfgr_result_t<kfgr_usersearch_result_t> kfgr__vs_usersearch_next(vs_cookie_t coo
   }
   put_u32(g_search_cursor, 0, 0);
   put_u32(g_search_cursor, 4, after);
-  g_search.value.cookie.cookie.cookie_len = 8;
-  g_search.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_search_cursor);
-  g_search.value.count = found;
-  g_search.value.users = g_search_users;
-  return g_search;
+  g_users_users_search.value.cookie.cookie.cookie_len = 8;
+  g_users_users_search.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(g_search_cursor);
+  g_users_users_search.value.count = found;
+  g_users_users_search.value.users = g_search_users;
+  return g_users_users_search;
 }
 
 kfgr_result_t<vs_bool_t> kfgr__vs_usersearch_end(vs_cookie_t) {
@@ -616,7 +616,7 @@ bool free_login(const char* number, char login[8]) {
 
 // Gives number N (its record read) to group G: moves its user there (move flag 1) or makes a
 // user for it with an empty password, which cannot log in until one is set.
-uint32_t rnr_assign(const uint8_t rnr_rec[DBX__R09201_RNR_SIZE], uint32_t gid, const uint8_t group[kGroup], uint32_t move) {
+uint32_t rnr_assign(const uint8_t rnr_rec[DBX__R09201_RNR_SIZE], uint32_t gid, const uint8_t group[kUsersUsersGroup], uint32_t move) {
   uint32_t rid = get_u32(rnr_rec, DBX__A09201_ID_OFFSET);
   char number[10] = {};
   std::memcpy(number, rnr_rec + DBX__A09201_RNR_OFFSET, 9);
@@ -625,7 +625,7 @@ uint32_t rnr_assign(const uint8_t rnr_rec[DBX__R09201_RNR_SIZE], uint32_t gid, c
   if (res == DBV_OK) {
     if (move != 1) return 0;
     uint32_t uid = get_u32(holder, 0);
-    uint8_t old[kGroup];
+    uint8_t old[kUsersUsersGroup];
     uint32_t st = kfgr_user_group_read(uid, old);
     if (st == 1) return 12;
     if (st) return 11;
@@ -669,7 +669,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_userrange_set(const char first[4], const char 
   kfgr_result_t<vs_bool_t> r;
   r.value = vs_bool_true;
   auto fail = [&r](uint32_t code) { return kfgr_status_set_error(r, code), r; };
-  uint8_t g[kGroup];
+  uint8_t g[kUsersUsersGroup];
   if (group_get(gid, g) != DBV_OK) return fail(16);
   if (!group_kind_ok(g)) return fail(12);
   size_t first_len = strnlen(first, 4), last_len = strnlen(last, 4);

@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kPhone = DBX__R38601_IP_PHONE_SIZE;
 constexpr size_t kGeneric = DBX__R38701_GENERIC_SIZE;
 constexpr uint32_t kNoTerminal = 20;
-constexpr uint32_t kCap = 10;
+constexpr uint32_t kTerminalsCap = 10;
 using Phone = uint8_t[kPhone];
 
 bool sip_model(uint32_t t) {
@@ -28,22 +28,22 @@ uint32_t read_phone(uint32_t id, uint8_t* rec) { return dbv386__01_get_ip_phone(
 // The telephone records when the table holds few of them (it holds one per device with settings
 // of its own and per SIP telephone), read by key-order downloads: a batch of devices then looks
 // each one's settings up here instead of a point read per device that mostly finds nothing.
-struct FewPhones {
-  static constexpr uint32_t kMost = 3 * kCap;
+struct TerminalsFewPhones {
+  static constexpr uint32_t kMost = 3 * kTerminalsCap;
   std::vector<uint8_t> records;  // whole records, kPhone bytes each
   bool whole = false;            // the table is all here
 
   void load() {
-    std::vector<uint8_t> list(12 + kCap * kPhone);
+    std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
     for (uint32_t after = 0, first = 1;; first = 0) {
       std::fill(list.begin(), list.end(), 0);
       put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
-      const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kCap, first ? 0 : 1, client());
+      const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kTerminalsCap, first ? 0 : 1, client());
       if (res == DBV_NOT_FOUND) break;
       if (res != DBV_OK) return;
-      const uint32_t n = std::min(get_u32(list.data(), 4), kCap);
+      const uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
       records.insert(records.end(), list.begin() + 12, list.begin() + 12 + n * kPhone);
-      if (n < kCap) break;
+      if (n < kTerminalsCap) break;
       if (records.size() / kPhone >= kMost) return;  // many: each device reads its own
       after = get_u32(list.data(), 12 + (n - 1) * kPhone + DBX__A38601_ID_OFFSET);
     }
@@ -130,8 +130,8 @@ uint32_t own_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
 // The record of a telephone: 0, 20 when there is none, 11 when a view failed. `known`, when
 // given, is the device's MAC-table record as a search has just read it, not read again;
 // `phones`, when it holds the whole table, answers for the telephone record.
-uint32_t read_info(uint32_t id, vs_iphwinfo4_t& v, const vs_iphwinfo3_t* known = nullptr,
-                   const FewPhones* phones = nullptr) {
+uint32_t terminals_read_info(uint32_t id, vs_iphwinfo4_t& v, const vs_iphwinfo3_t* known = nullptr,
+                   const TerminalsFewPhones* phones = nullptr) {
   v = vs_iphwinfo4_t{};
   if (id == 0) return kNoTerminal;
   Phone rec;
@@ -222,7 +222,7 @@ uint32_t store(const vs_iphwinfo4_t& in, uint32_t* id_out) {
 }
 
 // Search state, carried whole by the cookie.
-struct SearchState {
+struct TerminalsSearchState {
   uint8_t kind;
   uint8_t phase;  // 0 the MAC table, 1 the SIP telephones
   uint8_t first;  // the next download starts at the beginning
@@ -231,10 +231,10 @@ struct SearchState {
   uint32_t last_id;
   uint8_t inner[16];  // the MAC-table search's cookie
 };
-static_assert(sizeof(SearchState) == 28, "cookie size");
+static_assert(sizeof(TerminalsSearchState) == 28, "cookie size");
 
-SearchState g_cookie;
-vs_iphwinfo4_t g_found[kCap];
+TerminalsSearchState g_terminals_cookie;
+vs_iphwinfo4_t g_terminals_found[kTerminalsCap];
 const uint32_t kLanguages[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 bool has_line(const vs_iphwinfo4_t& v, uint32_t refid) {
@@ -246,38 +246,38 @@ bool has_line(const vs_iphwinfo4_t& v, uint32_t refid) {
 // Telephone records after the cookie's last id into g_found (up to `wanted`): 0 or 11; *end
 // when there are no more. Kinds 0 and 2 take the SIP telephones (2 the templates only), kind 3
 // every record with the line.
-uint32_t next_records(SearchState& st, uint32_t wanted, uint32_t* found, bool* end) {
-  std::vector<uint8_t> list(12 + kCap * kPhone);
+uint32_t next_records(TerminalsSearchState& st, uint32_t wanted, uint32_t* found, bool* end) {
+  std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
   while (*found < wanted) {
     std::fill(list.begin(), list.end(), 0);
     put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
     uint32_t after = st.last_id;
-    uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kCap, st.first ? 0 : 1, client());
+    uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kTerminalsCap, st.first ? 0 : 1, client());
     st.first = 0;
     if (res == DBV_NOT_FOUND) break;
     if (res != DBV_OK) return kViewFailed;
-    uint32_t n = std::min(get_u32(list.data(), 4), kCap);
+    uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
     for (uint32_t i = 0; i < n && *found < wanted; ++i) {
       const uint8_t* rec = list.data() + 12 + i * kPhone;
       uint32_t id = get_u32(rec, DBX__A38601_ID_OFFSET);
       st.last_id = id;
       if (st.kind != 3 && !rec[DBX__A38601_OWN_OFFSET]) continue;
       vs_iphwinfo4_t v;
-      uint32_t code = read_info(id, v);
+      uint32_t code = terminals_read_info(id, v);
       if (code == kNoTerminal) continue;  // settings of a removed device
       if (code) return code;
       if (st.kind == 3 && !has_line(v, st.refid)) continue;
       if (st.kind == 2 && v.istemplate != 1) continue;
-      g_found[(*found)++] = v;
+      g_terminals_found[(*found)++] = v;
     }
-    if (n < kCap) break;
+    if (n < kTerminalsCap) break;
   }
   *end = *found < wanted;
   return 0;
 }
 
 // Devices of the MAC table through their own search: 0 or the status; *end when it has ended.
-uint32_t next_devices(SearchState& st, uint32_t wanted, uint32_t* found, bool* end) {
+uint32_t next_devices(TerminalsSearchState& st, uint32_t wanted, uint32_t* found, bool* end) {
   *end = false;
   while (*found < wanted) {
     vs_iphwsearch_next3_arg_t arg{};
@@ -286,14 +286,14 @@ uint32_t next_devices(SearchState& st, uint32_t wanted, uint32_t* found, bool* e
     arg.n = wanted - *found;
     auto r = kfgr__vs_iphwsearch_next3(arg);
     if (!r.ok) return r.errorinfo.code ? r.errorinfo.code : kViewFailed;
-    FewPhones phones;
+    TerminalsFewPhones phones;
     if (r.value.n > 1) phones.load();
     for (uint32_t i = 0; i < r.value.n; ++i) {
       const vs_iphwinfo3_t& device = r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i];
       vs_iphwinfo4_t v;
-      if (read_info(id_of(device.iphwid), v, &device, &phones)) set_iphwinfo3(v, device);
+      if (terminals_read_info(id_of(device.iphwid), v, &device, &phones)) set_iphwinfo3(v, device);
       if (st.kind == 2 && v.istemplate != 1) continue;
-      g_found[(*found)++] = v;
+      g_terminals_found[(*found)++] = v;
     }
     if (r.value.cookie.cookie.cookie_len != sizeof st.inner || r.value.n == 0) {
       *end = true;
@@ -308,14 +308,14 @@ uint32_t next_devices(SearchState& st, uint32_t wanted, uint32_t* found, bool* e
 
 uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id) {
   if (sipuser_id == 0) return 0;
-  std::vector<uint8_t> list(12 + kCap * kPhone);
+  std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
   for (uint32_t after = 0, first = 1;; first = 0) {
     std::fill(list.begin(), list.end(), 0);
     put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
-    const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kCap, first ? 0 : 1, client());
+    const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kTerminalsCap, first ? 0 : 1, client());
     if (res == DBV_NOT_FOUND) return 0;
     if (res != DBV_OK) return kViewFailed;
-    const uint32_t n = std::min(get_u32(list.data(), 4), kCap);
+    const uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
     for (uint32_t i = 0; i < n; ++i) {
       uint8_t* rec = list.data() + 12 + i * kPhone;
       after = get_u32(rec, DBX__A38601_ID_OFFSET);
@@ -327,13 +327,13 @@ uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id) {
       }
       if (named && dbv386__01_set_ip_phone(&after, rec, client()) != DBV_OK) return kViewFailed;
     }
-    if (n < kCap) return 0;
+    if (n < kTerminalsCap) return 0;
   }
 }
 
 kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(uint32_t iphwid) {
   kfgr_result_t<vs_iphwinfo4_t> r;
-  if (uint32_t code = read_info(iphwid, r.value)) {
+  if (uint32_t code = terminals_read_info(iphwid, r.value)) {
     r.value = vs_iphwinfo4_t{};
     kfgr_status_set_error(r, code);
   }
@@ -348,7 +348,7 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_set(vs_iphwinfo4_t info) {
   uint32_t id = 0;
   if (uint32_t code = store(info, &id)) return kfgr_status_set_error(r, code), r;
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
-  if (uint32_t code = read_info(id, r.value)) kfgr_status_set_error(r, code);
+  if (uint32_t code = terminals_read_info(id, r.value)) kfgr_status_set_error(r, code);
   return r;
 }
 
@@ -357,31 +357,31 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_iphwsearch_begin2(vs_iphwsearchfilter2_t fil
   // Masks 0 and 1 list every telephone, 2 the templates, 3 those with a line of SIP user refid.
   if (filter.mask > 3) return kfgr_status_set_error(r, kBadInput), r;
   if (filter.mask == 1) filter.mask = 0;
-  g_cookie = SearchState{};
-  g_cookie.kind = static_cast<uint8_t>(filter.mask);
-  g_cookie.refid = id_of(filter.refid);
-  g_cookie.first = 1;
-  g_cookie.phase = filter.mask == 3 ? 1 : 0;
+  g_terminals_cookie = TerminalsSearchState{};
+  g_terminals_cookie.kind = static_cast<uint8_t>(filter.mask);
+  g_terminals_cookie.refid = id_of(filter.refid);
+  g_terminals_cookie.first = 1;
+  g_terminals_cookie.phase = filter.mask == 3 ? 1 : 0;
   if (filter.mask != 3) {
     auto inner = kfgr__vs_iphwsearch_begin(VS_IPHWSEARCHMASK_ALL);
-    if (!inner.ok || inner.value.cookie.cookie_len != sizeof g_cookie.inner)
+    if (!inner.ok || inner.value.cookie.cookie_len != sizeof g_terminals_cookie.inner)
       return kfgr_status_set_error(r, kViewFailed), r;
-    std::memcpy(g_cookie.inner, inner.value.cookie.cookie_val, sizeof g_cookie.inner);
+    std::memcpy(g_terminals_cookie.inner, inner.value.cookie.cookie_val, sizeof g_terminals_cookie.inner);
   }
-  r.value.cookie.cookie_len = sizeof g_cookie;
-  r.value.cookie.cookie_val = reinterpret_cast<char*>(&g_cookie);
+  r.value.cookie.cookie_len = sizeof g_terminals_cookie;
+  r.value.cookie.cookie_val = reinterpret_cast<char*>(&g_terminals_cookie);
   return r;
 }
 
 kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr_iphwsearch_next4_batch(vs_cookie_t cookie, uint32_t count) {
   kfgr_result_t<vs_iphwsearchinfo4list_t> r;
-  r.value.devices = g_found;
+  r.value.devices = g_terminals_found;
   if (cookie.cookie.cookie_len == 0) return r;  // the search has ended
-  if (cookie.cookie.cookie_len != sizeof(SearchState) || !cookie.cookie.cookie_val)
+  if (cookie.cookie.cookie_len != sizeof(TerminalsSearchState) || !cookie.cookie.cookie_val)
     return kfgr_status_set_error(r, kBadInput), r;
-  SearchState st;
+  TerminalsSearchState st;
   std::memcpy(&st, cookie.cookie.cookie_val, sizeof st);
-  const uint32_t wanted = std::min(count, kCap);
+  const uint32_t wanted = std::min(count, kTerminalsCap);
   uint32_t found = 0;
   bool end = false;
   if (st.phase == 0) {
@@ -390,11 +390,11 @@ kfgr_result_t<vs_iphwsearchinfo4list_t> kfgr_iphwsearch_next4_batch(vs_cookie_t 
   }
   if (st.phase == 1 && found < wanted)
     if (uint32_t code = next_records(st, wanted, &found, &end)) return kfgr_status_set_error(r, code), r;
-  g_cookie = st;
+  g_terminals_cookie = st;
   r.value.count = found;
   if (!end || found) {
-    r.value.cookie.cookie.cookie_len = sizeof g_cookie;
-    r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_cookie);
+    r.value.cookie.cookie.cookie_len = sizeof g_terminals_cookie;
+    r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_terminals_cookie);
   }
   return r;
 }
@@ -425,7 +425,7 @@ kfgr_result_t<vs_genericinfo_t> kfgr__vs_genericinfo_set(vs_genericinfo_t info) 
   if (!info.kind || !info.objid) return kfgr_status_set_error(r, kBadInput), r;
   if (info.kind == KFGR_GENERIC_PICTURE_DIR) {
     vs_iphwinfo4_t phone;
-    if (read_info(info.objid, phone)) return kfgr_status_set_error(r, kBadInput), r;
+    if (terminals_read_info(info.objid, phone)) return kfgr_status_set_error(r, kBadInput), r;
   }
   uint8_t key[8], rec[kGeneric] = {};
   put_u32(key, 0, info.kind);
@@ -514,7 +514,7 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_default(vs_iphwtyp_t type, vs_i
   kfgr_result_t<vs_iphwinfo4_t> r;
   if (id_of(templ) != 0) {
     vs_iphwinfo4_t t;
-    if (uint32_t code = read_info(id_of(templ), t)) return kfgr_status_set_error(r, code), r;
+    if (uint32_t code = terminals_read_info(id_of(templ), t)) return kfgr_status_set_error(r, code), r;
     vs_iphwinfo4_t& v = r.value;
     v.voipinfo.hwtyp = static_cast<uint32_t>(type) ? type : t.voipinfo.hwtyp;
     v.language = t.language;
@@ -562,6 +562,6 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphw_create4(vs_iphwinfo4_t info) {
   uint32_t id = 0;
   if (uint32_t code = store(wanted, &id)) return kfgr_status_set_error(r, code), r;
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
-  if (uint32_t code = read_info(id, r.value)) kfgr_status_set_error(r, code);
+  if (uint32_t code = terminals_read_info(id, r.value)) kfgr_status_set_error(r, code);
   return r;
 }

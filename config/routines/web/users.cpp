@@ -60,7 +60,7 @@ kfgr_web_usergrpinfo_t from_group(const kfgr_usergrpinfo2_t& g) {
 // The answer of a routine of the other record kind: the status as it is, the value converted
 // when it is good.
 template <class Out, class In, class Convert>
-kfgr_result_t<Out> convert(const kfgr_result_t<In>& in, Convert c) {
+kfgr_result_t<Out> web_users_convert(const kfgr_result_t<In>& in, Convert c) {
   kfgr_result_t<Out> out;
   static_cast<kfgr_status_t&>(out) = in;
   if (in.ok) out.value = c(in.value);
@@ -73,19 +73,19 @@ kfgr_web_usergrpinfo_t g_groups[10];
 }  // namespace
 
 kfgr_result_t<kfgr_web_userinfo_t> kfgr__vs_userinfo3_get(uint32_t uid) {
-  return convert<kfgr_web_userinfo_t>(kfgr__vs_userinfo2_get(uid), from_user);
+  return web_users_convert<kfgr_web_userinfo_t>(kfgr__vs_userinfo2_get(uid), from_user);
 }
 
 kfgr_result_t<kfgr_web_userinfo_t> kfgr__vs_userinfo3_set2(uint32_t acting_uid, kfgr_web_userinfo_t info) {
-  return convert<kfgr_web_userinfo_t>(kfgr__vs_userinfo2_set2(acting_uid, to_user(info)), from_user);
+  return web_users_convert<kfgr_web_userinfo_t>(kfgr__vs_userinfo2_set2(acting_uid, to_user(info)), from_user);
 }
 
 kfgr_result_t<kfgr_web_userinfo_t> kfgr__vs_userinfo3_default2() {
-  return convert<kfgr_web_userinfo_t>(kfgr__vs_userinfo2_default2(), from_user);
+  return web_users_convert<kfgr_web_userinfo_t>(kfgr__vs_userinfo2_default2(), from_user);
 }
 
 kfgr_result_t<kfgr_web_userinfo_t> kfgr__vs_user_create3(uint32_t acting_uid, kfgr_web_userinfo_t info) {
-  return convert<kfgr_web_userinfo_t>(kfgr__vs_user_create2(acting_uid, to_user(info)), from_user);
+  return web_users_convert<kfgr_web_userinfo_t>(kfgr__vs_user_create2(acting_uid, to_user(info)), from_user);
 }
 
 kfgr_result_t<kfgr_web_usersearch_result_t> kfgr__vs_usersearch2_next(vs_cookie_t cookie, uint32_t count) {
@@ -101,19 +101,19 @@ kfgr_result_t<kfgr_web_usersearch_result_t> kfgr__vs_usersearch2_next(vs_cookie_
 }
 
 kfgr_result_t<kfgr_web_usergrpinfo_t> kfgr__vs_usergrp3_create(kfgr_web_usergrpinfo_t info) {
-  return convert<kfgr_web_usergrpinfo_t>(kfgr__vs_usergrp2_create(to_group(info)), from_group);
+  return web_users_convert<kfgr_web_usergrpinfo_t>(kfgr__vs_usergrp2_create(to_group(info)), from_group);
 }
 
 kfgr_result_t<kfgr_web_usergrpinfo_t> kfgr__vs_usergrpinfo3_get(uint32_t gid) {
-  return convert<kfgr_web_usergrpinfo_t>(kfgr__vs_usergrpinfo2_get(gid), from_group);
+  return web_users_convert<kfgr_web_usergrpinfo_t>(kfgr__vs_usergrpinfo2_get(gid), from_group);
 }
 
 kfgr_result_t<kfgr_web_usergrpinfo_t> kfgr__vs_usergrpinfo3_set(kfgr_web_usergrpinfo_t info) {
-  return convert<kfgr_web_usergrpinfo_t>(kfgr__vs_usergrpinfo2_set(to_group(info)), from_group);
+  return web_users_convert<kfgr_web_usergrpinfo_t>(kfgr__vs_usergrpinfo2_set(to_group(info)), from_group);
 }
 
 kfgr_result_t<kfgr_web_usergrpinfo_t> kfgr__vs_usergrpinfo3_default(uint32_t template_gid) {
-  return convert<kfgr_web_usergrpinfo_t>(kfgr__vs_usergrpinfo2_default(template_gid), from_group);
+  return web_users_convert<kfgr_web_usergrpinfo_t>(kfgr__vs_usergrpinfo2_default(template_gid), from_group);
 }
 
 kfgr_result_t<uint32_t> kfgr__vs_usergrpinfo_check4(uint32_t acting_uid, uint32_t mode, kfgr_web_usergrpinfo_t info) {

@@ -263,5 +263,80 @@ TEST_F(OplistTest, KeyRangeEqualKeysAndFilteredMembers) {
   EXPECT_EQ(b.count(), 0u);
 }
 
+// The whole answer message of framed command 10 sent as a request message (`message` set) or
+// through the entry point that takes the client block and entry as they are.
+std::vector<uint8_t> whole_answer(const std::vector<uint8_t>& entry, bool message) {
+  dbv_client_t c{};
+  c.database_number = 1;
+  c.state_write = 1;
+  uint8_t* a = nullptr;
+  if (message) {
+    auto* m = static_cast<uint8_t*>(std::malloc(RECSTORE_MESSAGE_HEAD + entry.size()));
+    platform::put_u32(m, 0, RECSTORE_CMD_OPLIST);
+    std::memcpy(m + 4, &c, sizeof c);
+    std::memcpy(m + RECSTORE_MESSAGE_HEAD, entry.data(), entry.size());
+    a = static_cast<uint8_t*>(recstore__win32_interface(m));
+  } else {
+    a = static_cast<uint8_t*>(
+        recstore__framed_request(RECSTORE_CMD_OPLIST, &c, entry.data(), static_cast<uint32_t>(entry.size())));
+  }
+  if (!a) return {};
+  const size_t length = platform::get_u16(a, RECSTORE_MESSAGE_HEAD + 4);
+  std::vector<uint8_t> whole(a, a + RECSTORE_MESSAGE_HEAD + std::max<size_t>(length, 20) + RECSTORE_ANSWER_SLACK);
+  std::free(a);
+  return whole;
+}
+
+// Without the request message the engine answers byte for byte what it answers to the message:
+// reads found and not found, a scan, a failed write, an unknown and a malformed entry.
+TEST_F(OplistTest, RequestWithoutMessageAnswersAsTheMessage) {
+  netdb::Address board = add_board(1, 4, "b1");
+  netdb::Address port = add_port(1, 2, 99);
+  connect(board, BOARD_PORT, port);
+  add_board(2, 5, "b2");
+
+  auto read_port = [](uint16_t board_nr, uint16_t port_nr) {
+    Entry e(RECSTORE_OP_READ, 44);
+    e.h32(16, PORT_REA).h16(20, 4);
+    Bytes body;
+    body.raw(rea(board_nr, port_nr)).raw(action(2, PORT_SIZE).b).u16(1);
+    body.u32(BOARD_PORT).u32(0).raw(action(2, BOARD_SIZE).b).u16(0);
+    return e.body(body).done();
+  };
+  Entry create(RECSTORE_OP_CREATE, 52);  // of a record type the database does not have
+  create.h32(8, DBV_ERROR).h32(28, 999).h16(32, PORT_SIZE);
+  create.body(Bytes().zeros(PORT_SIZE).u16(0));
+  Entry unknown(99, 20);
+  std::vector<uint8_t> short_entry = read_port(1, 2);
+  platform::put_u16(short_entry.data(), 4, 30);  // shorter than its header
+
+  const struct {
+    const char* name;
+    std::vector<uint8_t> entry;
+    bool ok;
+  } cases[] = {
+      {"read", read_port(1, 2), true},
+      {"not found", read_port(9, 9), false},
+      {"scan", board_list(0, 10), true},
+      {"failed write", create.done(), false},
+      {"unknown op", unknown.done(), false},
+      {"malformed", short_entry, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> by_message = whole_answer(c.entry, true);
+    ASSERT_FALSE(by_message.empty());
+    EXPECT_EQ(platform::get_u32(by_message.data(), RECSTORE_MESSAGE_HEAD + 8) == DBV_OK, c.ok);
+    EXPECT_EQ(whole_answer(c.entry, false), by_message);
+  }
+  // An entry longer than what is handed over is not read past its end: no answer.
+  std::vector<uint8_t> cut = read_port(1, 2);
+  EXPECT_EQ(recstore__framed_request(RECSTORE_CMD_OPLIST, nullptr, cut.data(), 10), nullptr);
+  dbv_client_t c{};
+  c.database_number = 1;
+  EXPECT_EQ(recstore__framed_request(RECSTORE_CMD_OPLIST, &c, cut.data(), static_cast<uint32_t>(cut.size() - 1)),
+            nullptr);
+}
+
 }  // namespace
 }  // namespace oplist_test

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using platform::HandleKind;
 
 TEST(Handles, ResolveChecksKindAndLifetime) {
@@ -24,4 +28,34 @@ TEST(Handles, ResolveChecksKindAndLifetime) {
   EXPECT_NE(hc, ha);
   platform::handle_release(hb);
   platform::handle_release(hc);
+}
+
+// A handle another thread resolved just before names nothing once it is released here: no
+// thread keeps an object whose handle is gone.
+TEST(Handles, ReleaseReachesEveryThreadsLastLookup) {
+  int a = 1;
+  uint32_t h = platform::handle_register(&a, sizeof a, HandleKind::RequestBuffer);
+  void* before = nullptr;
+  void* after = &a;
+  std::mutex m;
+  std::condition_variable cv;
+  int stage = 0;
+  std::thread other([&] {
+    before = platform::handle_resolve(h, HandleKind::RequestBuffer);
+    std::unique_lock<std::mutex> lock(m);
+    stage = 1;
+    cv.notify_all();
+    cv.wait(lock, [&] { return stage == 2; });
+    after = platform::handle_resolve(h, HandleKind::RequestBuffer);
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return stage == 1; });
+    platform::handle_release(h);
+    stage = 2;
+    cv.notify_all();
+  }
+  other.join();
+  EXPECT_EQ(before, &a);
+  EXPECT_EQ(after, nullptr);
 }

@@ -2,6 +2,8 @@
 // keys with a descending text part, walked in key order and read back from the key.
 #include <climits>
 
+#include "../key_codec.h"
+
 #include "fixture.h"
 
 namespace netdb::test {
@@ -116,6 +118,46 @@ TEST_F(KeyOrder, DescendingTextPartSortsDownwardsAndReadsBackAsStored) {
     ASSERT_EQ(t.key_read(KV_NAME_PRIO, &read), S_OKAY);
     EXPECT_EQ(std::string(read.name, strnlen(read.name, sizeof read.name)), r.name) << r.num;
     EXPECT_EQ(read.prio, r.prio) << r.num;
+  }
+}
+
+// The encoding itself, component kind by kind, as stored keys hold it (files written before
+// must keep being found): integers big-endian with the sign bit flipped, descending parts
+// inverted; and the stack form refuses what does not fit.
+TEST(KeyCodec, ComponentsEncodeAsStored) {
+  using detail::Component;
+  auto comp = [](uint16_t length, uint8_t element, bool integer, bool descending, uint16_t offset = 0) {
+    Component c;
+    c.length = length;
+    c.element = element;
+    c.integer = integer;
+    c.descending = descending;
+    c.value_offset = offset;
+    return c;
+  };
+  const uint8_t value[] = {0x01, 0x02, 0x03, 0x84, 0x05, 0x06, 0x07, 0x88};
+  const struct {
+    const char* name;
+    std::vector<Component> comps;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {"int32", {comp(4, 4, true, false)}, {0x04, 0x03, 0x02, 0x01}},
+      {"two int32", {comp(8, 4, true, false)}, {0x04, 0x03, 0x02, 0x01, 0x08, 0x07, 0x06, 0x05}},
+      {"int32 descending", {comp(4, 4, true, true)}, {0xFB, 0xFC, 0xFD, 0xFE}},
+      {"int16 pair", {comp(4, 2, true, false)}, {0x82, 0x01, 0x04, 0x03}},
+      {"int64", {comp(8, 8, true, false)}, {0x08, 0x07, 0x06, 0x05, 0x84, 0x03, 0x02, 0x01}},
+      {"bytes", {comp(3, 1, false, false)}, {0x01, 0x02, 0x03}},
+      {"bytes descending", {comp(2, 1, false, true)}, {0xFE, 0xFD}},
+      {"compound", {comp(2, 1, false, true), comp(2, 2, true, false, 2)}, {0xFE, 0xFD, 0x04, 0x03}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string as_string = detail::encode_key(c.comps, value, false);
+    EXPECT_EQ(std::vector<uint8_t>(as_string.begin(), as_string.end()), c.expected);
+    uint8_t out[16] = {};
+    ASSERT_EQ(detail::encode_key_to(c.comps, value, false, out, sizeof out), c.expected.size());
+    EXPECT_EQ(std::vector<uint8_t>(out, out + c.expected.size()), c.expected);
+    EXPECT_EQ(detail::encode_key_to(c.comps, value, false, out, c.expected.size() - 1), 0u);
   }
 }
 

@@ -683,31 +683,6 @@ ui::IconRef row_icon(ui::ListControl& list, int row) {
 
 namespace {
 
-// The pictures of one list's rows, made once per image: the rows that show the same image share
-// one QIcon (and its pixmap) and one file name.
-class SharedRowIcons {
- public:
-  struct Icon {
-    QIcon icon;    // null: nothing drawn
-    QString name;  // the file name of the icon drawn; empty when none is drawn
-  };
-  const Icon& of(const ui::IconRef& ref) {
-    static const Icon none;
-    if (ref.id == 0) return none;
-    auto [at, added] = made_.try_emplace(std::make_tuple(static_cast<const void*>(ref.module.module), ref.id, ref.size));
-    if (added) {
-      if (const QPixmap picture = icon_pixmap(ref); !picture.isNull()) {
-        at->second.icon = QIcon(picture);
-        at->second.name = QString::fromStdString(icon_name(ref));
-      }
-    }
-    return at->second;
-  }
-
- private:
-  std::map<std::tuple<const void*, int, int>, Icon> made_;
-};
-
 int packed_look(const ui::CellLook& look) {
   return (look.bold ? kLookBold : 0) | (look.italic ? kLookItalic : 0) | (look.rule ? kLookRule : 0);
 }
@@ -734,9 +709,9 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
   struct Row {
     std::vector<std::string> texts;  // as the list answered; made Qt strings only for new items
     int check = -1;
-    const SharedRowIcons::Icon* icon = nullptr;
+    const RowIconCache::Icon* icon = nullptr;
   };
-  SharedRowIcons shared_icons;
+  RowIconCache shared_icons;
   auto read_row = [&](int r, Row& row) {
     row.texts.resize(static_cast<size_t>(columns));
     for (int col = 0; col < columns; ++col) row.texts[static_cast<size_t>(col)] = list.item_text(r, col);
@@ -819,21 +794,22 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
   return !same;
 }
 
-void widen_columns(QTreeWidget* t, int room) {
+void widen_columns(QTreeView* t, int room) {
   if (t->isHeaderHidden()) return;
   int x = 0;
-  for (int col = 0; col < t->columnCount(); ++col) {
+  const QAbstractItemModel* model = t->model();
+  for (int col = 0; col < model->columnCount(); ++col) {
     const int now = t->columnWidth(col);
-    const QString head = t->headerItem()->text(col);
+    const QString head = model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
     int need = t->header()->fontMetrics().horizontalAdvance(head) +
                2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin) + (head.isEmpty() ? 0 : 8);
     // The rows in view and a screen further: enough for what a person reads first, and quick
     // on long lists.
     QStyleOptionViewItem option;
     option.initFrom(t);
-    const int rows = std::min(t->topLevelItemCount(), 200);
+    const int rows = std::min(model->rowCount(), kWidenedRows);
     for (int r = 0; r < rows; ++r)
-      need = std::max(need, t->itemDelegate()->sizeHint(option, t->model()->index(r, col)).width() + 4);
+      need = std::max(need, t->itemDelegate()->sizeHint(option, model->index(r, col)).width() + 4);
     if (need > now) t->setColumnWidth(col, std::min(need, std::max(now, room - x)));
     x += t->columnWidth(col);
   }

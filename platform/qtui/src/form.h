@@ -1,6 +1,7 @@
 // Private to qtui: the widgets that draw one model window.
 #pragma once
 
+#include <QImage>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QWidget>
@@ -19,10 +20,9 @@ class PropertyPage;
 
 namespace platform::qtui {
 
-// The quality the pictures of windows are written with as PNG: zlib's fastest level, as the
-// pictures are flat colours and text (lossless at every level; level 1 writes them in about a
-// third of the default's time and no larger).
-constexpr int kPicturePngQuality = 80;
+// Writes the picture of a window as a PNG file (lossless, quickly: see picture_png.cpp); false
+// when it cannot be written.
+bool write_picture_png(const QImage& picture, const std::string& path);
 
 // A report cell that the owner's custom draw made a rule: drawn as a line at half height, no text.
 constexpr int kRuleRole = Qt::UserRole + 1;
@@ -88,9 +88,10 @@ QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page
 // Brings a report list's widget up to the model (`icons`, when given, names a row's icon in
 // place of its image, id 0: its image); true when the rows were made again.
 bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::IconRef>* icons);
-// Widens each column whose header or shown rows need more room than it has, no further than the
-// right edge of `room` pixels.
-void widen_columns(QTreeWidget* t, int room);
+// Widens each column whose header or first kWidenedRows rows need more room than it has, no
+// further than the right edge of `room` pixels.
+constexpr int kWidenedRows = 200;
+void widen_columns(QTreeView* t, int room);
 
 // Whether the control's text needs more room than its widget has.
 bool text_clipped(const ui::Control& c, QWidget* w);

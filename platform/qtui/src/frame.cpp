@@ -30,6 +30,7 @@
 #include "form.h"
 #include "frame_access.h"
 #include "icons.h"
+#include "list_model.h"
 #include "progress_window.h"
 #include "qtui/qt_host.h"
 #include "screenshot_pictures.h"
@@ -68,13 +69,11 @@ void append_json_chars(std::string& out, std::string_view s) {
 }
 
 void append_json_text(std::string& out, std::string_view text) {
-  append_json_chars(out, platform::ui::utf8_valid(text));  // JSON is UTF-8, whatever a folder handed in
-}
-
-// A Qt string is UTF-8 as it comes out.
-void append_json_text(std::string& out, const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  append_json_chars(out, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  // JSON is UTF-8, whatever a folder handed in; plain ASCII (most cells) is taken as it is.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    append_json_chars(out, text);
+  else
+    append_json_chars(out, platform::ui::utf8_valid(text));
 }
 
 // The look a row's first cell is drawn with, as the description names it.
@@ -223,9 +222,12 @@ struct Frame::Impl {
   MainWindow window;
   QToolBar* toolbar = nullptr;
   QTreeWidget* tree = nullptr;
-  QTreeWidget* list = nullptr;
+  QTreeView* list = nullptr;
+  ListRowsModel* rows = nullptr;  // the list's rows as the view asks for them
   FrameContent shown;
-  ui::ListControl* list_shown = nullptr;  // the model list the widget's rows show
+  ui::ListControl* list_shown = nullptr;  // the model list the view shows
+  // The cells of the first rows as the columns were last widened for (texts and looks).
+  std::vector<std::string> widened_for;
   bool filling = false;
   const ScreenshotHost* modals = nullptr;
 
@@ -269,6 +271,44 @@ struct Frame::Impl {
         });
       }
     }
+  }
+
+  // The selection of the list's rows in the view: set only where it differs.
+  void sync_selection(ui::ListControl& l) {
+    QItemSelection want;
+    const int last_column = rows->columnCount() - 1;
+    for (int r = l.next_selected(-1); r >= 0 && r < rows->rowCount();) {
+      int end = r, next = l.next_selected(r);
+      while (next == end + 1 && next < rows->rowCount()) end = next, next = l.next_selected(next);
+      want.select(rows->index(r, 0), rows->index(end, last_column));
+      r = next;
+    }
+    QItemSelectionModel* selection = list->selectionModel();
+    auto row_spans = [](const QItemSelection& s) {
+      std::vector<std::pair<int, int>> spans;
+      for (const QItemSelectionRange& range : s) spans.emplace_back(range.top(), range.bottom());
+      std::sort(spans.begin(), spans.end());
+      return spans;
+    };
+    if (row_spans(selection->selection()) == row_spans(want)) return;
+    {
+      const QSignalBlocker quiet(selection);
+      selection->select(want, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    list->viewport()->update();
+  }
+
+  // What the widening of the columns reads: the texts and looks of the rows it measures.
+  std::vector<std::string> widening_basis(ui::ListControl& l, int columns) const {
+    std::vector<std::string> basis;
+    const int measured = std::min(rows->rowCount(), kWidenedRows);
+    basis.reserve(static_cast<size_t>(measured * columns));
+    for (int r = 0; r < measured; ++r)
+      for (int c = 0; c < columns; ++c) {
+        const QModelIndex at = rows->index(r, c);
+        basis.push_back(std::to_string(at.data(kLookRole).toInt()) + ':' + l.item_text(r, c));
+      }
+    return basis;
   }
 
   void fill() {
@@ -315,29 +355,43 @@ struct Frame::Impl {
     QTreeWidgetItemIterator it(tree);
     for (index = 0; *it; ++it, ++index) (*it)->setExpanded(shown.tree[static_cast<size_t>(index)].expanded);
 
-    // The rows stay the same widgets while the list shows the same rows (a click's selection
-    // must not make them again under a double click that is under way).
+    // The rows stay in the list: the view asks for the ones it draws. A fill of the list shown
+    // already keeps the view's rows, selection and scroll position (a click's selection must
+    // not make them again under a double click that is under way).
     if (ui::ListControl* l = shown.list) {
-      QStringList heads;
-      for (int c = 0; c < l->column_count(); ++c) heads << QString::fromStdString(l->column(c).text);
-      bool fresh = l != list_shown || list->columnCount() != std::max<int>(1, static_cast<int>(heads.size()));
-      for (int c = 0; !fresh && c < static_cast<int>(heads.size()); ++c) fresh = list->headerItem()->text(c) != heads[c];
+      const int columns = std::max(1, l->column_count());
+      bool fresh = l != list_shown || rows->columnCount() != columns;
+      for (int c = 0; !fresh && c < l->column_count(); ++c)
+        fresh = rows->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() != QString::fromStdString(l->column(c).text);
       list_shown = l;
+      ListRowsModel::Source source{l, {}, {}};
+      if (shown.row_icon) source.row_icon = shown.row_icon;
+      // (A view window without a handle, as a test's, is taken as alive.)
+      if (shown.view && shown.view->handle() != 0) {
+        source.alive = [handle = shown.view->handle(), id = shown.list_id, l] {
+          const ui::Window* w = ui::Window::from_handle(handle);
+          const ui::Control* c = w ? w->find(id) : nullptr;
+          return c && c->list.get() == l;
+        };
+      }
+      rows->show(std::move(source), list->font());
       if (fresh) {
-        list->clear();
         list->setHeaderHidden(false);
-        list->setColumnCount(std::max<int>(1, static_cast<int>(heads.size())));
-        list->setHeaderLabels(heads);
         for (int c = 0; c < l->column_count(); ++c) list->setColumnWidth(c, l->column(c).width);
       }
-      const bool rebuilt = sync_list(*l, list, &shown.row_icons);
-      // A column starts at the folder's width and is widened where a shown row would be cut.
-      if (fresh || rebuilt)
+      // A list in list or icon view without columns shows no header.
+      if (l->column_count() == 0 && l->style.view != ui::ListViewType::Report) list->setHeaderHidden(true);
+      sync_selection(*l);
+      // A column starts at the folder's width and is widened where a row in view (or a screen
+      // further) would be cut: again only when those rows drew differently.
+      std::vector<std::string> basis = widening_basis(*l, columns);
+      if (fresh || basis != widened_for)
         widen_columns(list, list->isVisible() ? list->viewport()->width() : window.width() * 3 / 4);
+      widened_for = std::move(basis);
     } else {
       list_shown = nullptr;
-      list->clear();
-      list->setColumnCount(0);
+      widened_for.clear();
+      rows->clear();
     }
     window.statusBar()->showMessage(QString::fromStdString(shown.status));
     filling = false;
@@ -357,10 +411,26 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   auto* split = new QSplitter(&d.window);
   d.tree = new QTreeWidget(split);
   d.tree->setHeaderHidden(true);
-  d.list = new QTreeWidget(split);
+  d.list = new QTreeView(split);
+  d.rows = new ListRowsModel(d.list);
+  d.list->setModel(d.rows);
   d.list->setRootIsDecorated(false);
   d.list->setUniformRowHeights(true);
   d.list->setItemDelegate(new RuleDelegate(d.list));
+  // A click on a row's check box goes to the list; the next fill draws its answer.
+  d.rows->on_check = [this](int row) {
+    impl_->later([this, row] {
+      ui::ListControl* list = impl_->rows->live();
+      if (list && list == impl_->shown.list && row < list->count()) list->click_check(row);
+    });
+  };
+  // A click on a column's header is the list's column click (the view sorts by it).
+  QObject::connect(d.list->header(), &QHeaderView::sectionClicked, &d.window, [this](int column) {
+    impl_->later([this, column] {
+      ui::ListControl* list = impl_->shown.list;
+      if (list && column >= 0 && column < list->column_count()) list->column_click(column);
+    });
+  });
   split->setSizes({width / 4, width - width / 4});
   d.window.setCentralWidget(split);
   d.window.resize(width, height);
@@ -385,9 +455,9 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
       if (impl_->events.tree_collapse) impl_->events.tree_collapse(row);
     });
   });
-  QObject::connect(d.list, &QTreeWidget::itemSelectionChanged, &d.window, [this] {
+  QObject::connect(d.list->selectionModel(), &QItemSelectionModel::selectionChanged, &d.window, [this] {
     if (impl_->filling) return;
-    const int row = impl_->list->selectedItems().isEmpty() ? -1 : impl_->list->currentIndex().row();
+    const int row = impl_->list->selectionModel()->hasSelection() ? impl_->list->currentIndex().row() : -1;
     impl_->later([this, row] {
       ui::ListControl* list = impl_->shown.list;
       if (!list) return;
@@ -408,7 +478,7 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   });
   // A click on the empty space below the rows selects nothing, as in the view's model.
   d.list->viewport()->installEventFilter(new ClickFilter(d.list, [this](const QPoint& at) {
-    if (!impl_->list->itemAt(at)) impl_->list->clearSelection();
+    if (!impl_->list->indexAt(at).isValid()) impl_->list->clearSelection();
   }));
   d.list->installEventFilter(new KeyFilter(d.list, [this](unsigned vk, unsigned mods) {
     impl_->later([this, vk, mods] {
@@ -436,14 +506,14 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   d.list->viewport()->setAcceptDrops(true);
   d.list->viewport()->installEventFilter(new DropFilter(d.list));
   d.list->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(d.list, &QTreeWidget::customContextMenuRequested, &d.window, [this](const QPoint& at) {
+  QObject::connect(d.list, &QTreeView::customContextMenuRequested, &d.window, [this](const QPoint& at) {
     const QPoint screen = impl_->list->viewport()->mapToGlobal(at);
     impl_->later([this, screen] {
       if (impl_->shown.view) impl_->shown.view->context_menu(impl_->shown.list_id, ui::Point{screen.x(), screen.y()});
     });
   });
-  QObject::connect(d.list, &QTreeWidget::itemDoubleClicked, &d.window, [this](QTreeWidgetItem* item, int) {
-    const int row = impl_->list->indexOfTopLevelItem(item);
+  QObject::connect(d.list, &QTreeView::doubleClicked, &d.window, [this](const QModelIndex& index) {
+    const int row = index.row();
     impl_->later([this, row] {
       if (!impl_->shown.list || row < 0 || row >= impl_->shown.list->count()) return;
       if (impl_->events.list_double_click)
@@ -466,6 +536,8 @@ void Frame::dispose(std::unique_ptr<Frame> frame) {
   Frame* f = frame.release();
   f->impl_->window.disposed = true;
   f->impl_->shown = FrameContent{};
+  f->impl_->list_shown = nullptr;
+  f->impl_->rows->clear();
   f->impl_->window.close();
   disposed_frames().push_back(f);
   QTimer::singleShot(0, QApplication::instance(), [f] {
@@ -510,12 +582,12 @@ bool Frame::save_png(const std::string& path) {
       painter.drawRect(QRectF(at, drawn));
     }
   }
-  return pixmap.save(QString::fromStdString(path), "PNG", kPicturePngQuality);
+  return write_picture_png(pixmap.toImage(), path);
 }
 
 QMainWindow* FrameAccess::window(Frame& frame) { return &frame.impl_->window; }
 QTreeWidget* FrameAccess::tree(Frame& frame) { return frame.impl_->tree; }
-QTreeWidget* FrameAccess::list(Frame& frame) { return frame.impl_->list; }
+QTreeView* FrameAccess::list(Frame& frame) { return frame.impl_->list; }
 
 std::string Frame::to_json() {
   const FrameContent& c = impl_->shown;
@@ -556,32 +628,7 @@ std::string Frame::to_json() {
   out += "],\"rows\":[";
   const int row_count = c.list ? c.list->count() : 0;
   const int column_count = c.list ? c.list->column_count() : 0;
-  // The rows as the last fill drew them while the list shows this list's rows (a picture's fill
-  // has just made them): the cells are not asked of the folder again.
-  QTreeWidget* const drawn = impl_->list;
-  if (c.list && impl_->list_shown == c.list && drawn->topLevelItemCount() == row_count) {
-    for (int r = 0; r < row_count; ++r) {
-      const QTreeWidgetItem* it = drawn->topLevelItem(r);
-      out += r ? ",[" : "[";
-      for (int i = 0; i < column_count; ++i) {
-        if (i) out += ',';
-        append_json_text(out, it->text(i));
-      }
-      out += ']';
-    }
-    out += "],\"row_icons\":[";
-    for (int r = 0; r < row_count; ++r) {
-      if (r) out += ',';
-      append_json_text(out, drawn->topLevelItem(r)->data(0, kIconRole).toString());
-    }
-    out += "],\"row_marks\":[";
-    for (int r = 0; r < row_count; ++r) {
-      const int marks = drawn->topLevelItem(r)->data(0, kLookRole).toInt();
-      out += r ? ",\"" : "\"";
-      out += mark_name((marks & kLookRule) != 0, (marks & kLookBold) != 0, (marks & kLookItalic) != 0);
-      out += '"';
-    }
-  } else {
+  {
     const auto looks = c.list ? c.list->row_looks(column_count) : std::vector<std::vector<ui::CellLook>>();
     for (int r = 0; r < row_count; ++r) {
       out += r ? ",[" : "[";
@@ -593,9 +640,9 @@ std::string Frame::to_json() {
     }
     out += "],\"row_icons\":[";
     for (int r = 0; r < row_count; ++r) {
-      const auto at = static_cast<size_t>(r);
       if (r) out += ',';
-      append_json_text(out, icon_name(at < c.row_icons.size() && c.row_icons[at].id != 0 ? c.row_icons[at] : row_icon(*c.list, r)));
+      const ui::IconRef own = c.row_icon ? c.row_icon(r) : ui::IconRef{};
+      append_json_text(out, icon_name(own.id != 0 ? own : row_icon(*c.list, r)));
     }
     // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
     out += "],\"row_marks\":[";

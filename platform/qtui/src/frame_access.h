@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "qtui/frame.h"
@@ -11,7 +12,7 @@ namespace platform::qtui {
 struct FrameAccess {
   static QMainWindow* window(Frame& frame);
   static QTreeWidget* tree(Frame& frame);
-  static QTreeWidget* list(Frame& frame);
+  static QTreeView* list(Frame& frame);
 };
 
 }  // namespace platform::qtui

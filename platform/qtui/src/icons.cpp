@@ -52,4 +52,17 @@ std::string icon_name(const ui::IconRef& icon) {
   return r && r->file ? r->file : "";
 }
 
+const RowIconCache::Icon& RowIconCache::of(const ui::IconRef& ref) {
+  static const Icon none;
+  if (ref.id == 0) return none;
+  auto [at, added] = made_.try_emplace(std::make_tuple(static_cast<const void*>(ref.module.module), ref.id, ref.size));
+  if (added) {
+    if (const QPixmap picture = icon_pixmap(ref); !picture.isNull()) {
+      at->second.icon = QIcon(picture);
+      at->second.name = QString::fromStdString(icon_name(ref));
+    }
+  }
+  return at->second;
+}
+
 }  // namespace platform::qtui

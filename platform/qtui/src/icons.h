@@ -1,8 +1,12 @@
 // Private to qtui: the pictures of icon resources, as the modules embed them.
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
+#include <QString>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "ui/list_control.h"
 #include "ui/resources.h"
@@ -25,5 +29,20 @@ std::string icon_name(const ui::IconRef& icon);
 // The icon of a list row: its image in the list's small image list, at that list's size; id 0
 // when the row has none.
 ui::IconRef row_icon(ui::ListControl& list, int row);
+
+// The pictures of one list's rows, made once per image: the rows that show the same image share
+// one QIcon (and its pixmap) and one file name.
+class RowIconCache {
+ public:
+  struct Icon {
+    QIcon icon;    // null: nothing drawn
+    QString name;  // the file name of the icon drawn; empty when none is drawn
+  };
+  const Icon& of(const ui::IconRef& ref);
+  void clear() { made_.clear(); }
+
+ private:
+  std::map<std::tuple<const void*, int, int>, Icon> made_;
+};
 
 }  // namespace platform::qtui

@@ -469,7 +469,7 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
   shot.blank = true;
   for (int y = 0; y < picture.height() && shot.blank; ++y)
     for (int x = 0; x < picture.width() && shot.blank; ++x) shot.blank = picture.pixel(x, y) == picture.pixel(0, 0);
-  if (!png_path.empty() && !picture.save(QString::fromStdString(png_path), "PNG", kPicturePngQuality))
+  if (!png_path.empty() && !write_picture_png(picture, png_path))
     throw std::runtime_error("cannot write " + png_path);
   dialog.hide();
   return shot;

@@ -40,10 +40,24 @@ std::string plain(const QString& text) {
   return t.toStdString();
 }
 
-QTreeWidgetItem* list_item(QTreeWidget* list, const std::string& text) {
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    if (list->topLevelItem(i)->text(0).toStdString() == text) return list->topLevelItem(i);
-  return nullptr;
+// The text of a list cell as drawn.
+std::string cell_text(const QTreeView* list, int row, int column) {
+  return list->model()->index(row, column).data(Qt::DisplayRole).toString().toStdString();
+}
+
+// The list row whose first column is `text`; -1 when none is.
+int list_row(const QTreeView* list, const std::string& text) {
+  for (int r = 0; r < list->model()->rowCount(); ++r)
+    if (cell_text(list, r, 0) == text) return r;
+  return -1;
+}
+
+// Where a person clicks a list row: the middle of the row across its columns, scrolled into view.
+QPoint middle_of(QTreeView* list, int row) {
+  const QAbstractItemModel* model = list->model();
+  const QModelIndex first = model->index(row, 0);
+  list->scrollTo(first);
+  return list->visualRect(first).united(list->visualRect(model->index(row, model->columnCount() - 1))).center();
 }
 
 QTreeWidgetItem* tree_item(QTreeWidget* tree, const std::string& text) {
@@ -75,9 +89,9 @@ std::string FrameDriver::status() const {
 }
 
 std::vector<std::string> FrameDriver::list_rows() const {
-  QTreeWidget* list = FrameAccess::list(*frame_);
+  QTreeView* list = FrameAccess::list(*frame_);
   std::vector<std::string> out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) out.push_back(list->topLevelItem(i)->text(0).toStdString());
+  for (int r = 0; r < list->model()->rowCount(); ++r) out.push_back(cell_text(list, r, 0));
   return out;
 }
 
@@ -92,27 +106,27 @@ std::vector<std::string> FrameDriver::tree_rows() const {
 }
 
 std::vector<std::string> FrameDriver::cut_cells() const {
-  QTreeWidget* list = FrameAccess::list(*frame_);
+  QTreeView* list = FrameAccess::list(*frame_);
   std::vector<std::string> out;
   const int room = list->viewport()->width();
   QStyleOptionViewItem option;
   option.initFrom(list);
-  for (int c = 0; c < list->columnCount(); ++c) {
+  for (int c = 0; c < list->model()->columnCount(); ++c) {
     const int right = list->header()->sectionViewportPosition(c) + list->columnWidth(c);
     if (right >= room) continue;  // the column reaches the window's edge
-    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
       const QModelIndex index = list->model()->index(r, c);
       if (list->itemDelegate()->sizeHint(option, index).width() > list->columnWidth(c))
-        out.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + list->topLevelItem(r)->text(c).toStdString());
+        out.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + cell_text(list, r, c));
     }
   }
   return out;
 }
 
 std::vector<int> FrameDriver::column_widths() const {
-  QTreeWidget* list = FrameAccess::list(*frame_);
+  QTreeView* list = FrameAccess::list(*frame_);
   std::vector<int> out;
-  for (int c = 0; c < list->columnCount(); ++c) out.push_back(list->columnWidth(c));
+  for (int c = 0; c < list->model()->columnCount(); ++c) out.push_back(list->columnWidth(c));
   return out;
 }
 
@@ -145,14 +159,16 @@ std::string FrameDriver::tree_current() const {
 }
 
 std::vector<std::string> FrameDriver::list_row_cells(const std::string& text, std::vector<std::string>* headers) const {
-  QTreeWidget* list = FrameAccess::list(*frame_);
+  QTreeView* list = FrameAccess::list(*frame_);
+  const QAbstractItemModel* model = list->model();
   std::vector<std::string> out;
   if (headers) {
     headers->clear();
-    for (int c = 0; c < list->columnCount(); ++c) headers->push_back(list->headerItem()->text(c).toStdString());
+    for (int c = 0; c < model->columnCount(); ++c)
+      headers->push_back(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
   }
-  if (QTreeWidgetItem* item = list_item(list, text))
-    for (int c = 0; c < list->columnCount(); ++c) out.push_back(item->text(c).toStdString());
+  if (const int row = list_row(list, text); row >= 0)
+    for (int c = 0; c < model->columnCount(); ++c) out.push_back(cell_text(list, row, c));
   return out;
 }
 
@@ -182,11 +198,11 @@ std::vector<std::string> FrameDriver::toolbar_buttons() const {
 }
 
 bool FrameDriver::click_list_row(const std::string& text) {
-  QTreeWidget* list = FrameAccess::list(*frame_);
-  QTreeWidgetItem* item = list_item(list, text);
-  if (!item) return false;
+  QTreeView* list = FrameAccess::list(*frame_);
+  const int row = list_row(list, text);
+  if (row < 0) return false;
   list->setFocus();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle_of(list, item));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle_of(list, row));
   settle();
   return true;
 }
@@ -202,14 +218,14 @@ unsigned long next_stamp() {
 }  // namespace
 
 bool FrameDriver::double_click_list_row(const std::string& text) {
-  QTreeWidget* list = FrameAccess::list(*frame_);
-  QTreeWidgetItem* item = list_item(list, text);
-  if (!item) return false;
+  QTreeView* list = FrameAccess::list(*frame_);
+  const int row = list_row(list, text);
+  if (row < 0) return false;
   list->setFocus();
   // As an X server delivers it: press and release, the event loop runs (the first click's
   // selection is handled and drawn), and 80 ms after the first the second press, which the
   // window system turns into a double click, and its release.
-  const QPoint at = middle_of(list, item);
+  const QPoint at = middle_of(list, row);
   QWindow* window = list->window()->windowHandle();
   const QPointF local = list->viewport()->mapTo(list->window(), at);
   const QPointF global = list->viewport()->mapToGlobal(at);
@@ -268,7 +284,7 @@ bool FrameDriver::toggle_tree_row(const std::string& text) {
 }
 
 void FrameDriver::press_enter(bool in_tree) {
-  QTreeWidget* widget = in_tree ? FrameAccess::tree(*frame_) : FrameAccess::list(*frame_);
+  QTreeView* widget = in_tree ? static_cast<QTreeView*>(FrameAccess::tree(*frame_)) : FrameAccess::list(*frame_);
   widget->setFocus();
   QTest::keyClick(widget, Qt::Key_Return);
   settle();
@@ -283,7 +299,7 @@ void FrameDriver::press_key(const std::string& key) {
               {"Delete", Qt::Key_Delete, {}},          {"F2", Qt::Key_F2, {}},
               {"F5", Qt::Key_F5, {}},                  {"Backspace", Qt::Key_Backspace, {}},
               {"Alt+Left", Qt::Key_Left, Qt::AltModifier}, {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}};
-  QTreeWidget* list = FrameAccess::list(*frame_);
+  QTreeView* list = FrameAccess::list(*frame_);
   list->setFocus();
   for (const auto& k : keys)
     if (key == k.name) {
@@ -295,12 +311,12 @@ void FrameDriver::press_key(const std::string& key) {
 }
 
 bool FrameDriver::context_menu(const std::string& text, const std::string& entry) {
-  QTreeWidget* list = FrameAccess::list(*frame_);
+  QTreeView* list = FrameAccess::list(*frame_);
   QPoint at(list->viewport()->width() / 2, list->viewport()->height() - 4);  // below the rows
   if (!text.empty()) {
-    QTreeWidgetItem* item = list_item(list, text);
-    if (!item) return false;
-    at = middle_of(list, item);
+    const int row = list_row(list, text);
+    if (row < 0) return false;
+    at = middle_of(list, row);
   }
   list->setFocus();
   // The right button selects the row under it; the context-menu event follows, as a person's

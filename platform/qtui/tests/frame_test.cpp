@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "form.h"
 #include "gallery_res.h"
 #include "platform/paths.h"
 #include "frvtop_res.h"
@@ -38,7 +40,14 @@ struct View : ui::Window {
   std::vector<ui::Point> context_menus;
   int bold_row = -1;  // a row its custom draw makes bold
   View() : Window("View") {}
+  int cells_asked = 0;  // texts the list asked for (rows whose texts are callbacks)
   intptr_t on_notify(int, const ui::NotifyBase& block) override {
+    if (block.code == ui::LVN_GETDISPINFOA) {
+      auto& cell = const_cast<ui::NotifyDispInfo&>(dynamic_cast<const ui::NotifyDispInfo&>(block));
+      ++cells_asked;
+      cell.text = "row " + std::to_string(cell.item) + "/" + std::to_string(cell.subitem);
+      return 0;
+    }
     codes.push_back(block.code);
     if (block.code != ui::NM_CUSTOMDRAW || bold_row < 0) return 0;
     auto& draw = const_cast<ui::NotifyCustomDraw&>(dynamic_cast<const ui::NotifyCustomDraw&>(block));
@@ -113,11 +122,17 @@ class FrameTest : public ::testing::Test {
       if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == QStringLiteral("Demo Folder")) return m;
     return nullptr;
   }
-  static QTreeWidget* pane(QMainWindow* w, bool tree) {
-    for (auto* t : w->findChildren<QTreeWidget*>())
-      if (t->isHeaderHidden() == tree) return t;
+  static QTreeWidget* tree_pane(QMainWindow* w) { return w->findChild<QTreeWidget*>(); }
+  // The list pane: the item view over the list's rows.
+  static QTreeView* list_pane(QMainWindow* w) {
+    for (auto* t : w->findChildren<QTreeView*>())
+      if (!qobject_cast<QTreeWidget*>(t)) return t;
     return nullptr;
   }
+  static QString cell(QTreeView* rows, int row, int column) {
+    return rows->model()->index(row, column).data(Qt::DisplayRole).toString();
+  }
+  static bool bold(QTreeView* rows, int row) { return rows->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold(); }
 };
 
 TEST_F(FrameTest, DrawsItsContentAndTurnsClicksIntoEventsAfterwards) {
@@ -148,13 +163,13 @@ TEST_F(FrameTest, DrawsItsContentAndTurnsClicksIntoEventsAfterwards) {
   EXPECT_EQ(commands, (std::vector<unsigned>{0xA012, 14}));
 
   // Tree rows by their pre-order index; the list's clicks go to the view's list control.
-  QTreeWidget* tree = pane(window, true);
-  QTreeWidget* rows = pane(window, false);
+  QTreeWidget* tree = tree_pane(window);
+  QTreeView* rows = list_pane(window);
   ASSERT_TRUE(tree && rows);
   emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
   emit tree->itemCollapsed(tree->topLevelItem(0));
   emit tree->itemExpanded(tree->topLevelItem(0));
-  emit rows->itemDoubleClicked(rows->topLevelItem(1), 0);
+  emit rows->doubleClicked(rows->model()->index(1, 0));
   emit rows->customContextMenuRequested(QPoint(5, 5));
   const int before = contents;
   QApplication::processEvents();
@@ -318,32 +333,129 @@ TEST_F(FrameTest, TreeAndListRowsDrawTheirModulesIcons) {
   QApplication::processEvents();
 }
 
-// A fill of a list that shows its rows already keeps their items; a new text or look makes them
-// again, and the description tells what the rows draw.
-TEST_F(FrameTest, AFillKeepsTheRowsOfAnUnchangedListAndRemakesChangedOnes) {
+// A fill of a list that shows its rows already keeps the view's rows (its selection and scroll
+// stay); a new text or look is drawn, and the description tells what the rows draw.
+TEST_F(FrameTest, AFillKeepsTheRowsOfAnUnchangedListAndDrawsChangedOnes) {
   auto frame = make_frame();
-  QTreeWidget* rows = pane(main_window(), false);
+  QTreeView* rows = list_pane(main_window());
   ASSERT_NE(rows, nullptr);
-  ASSERT_EQ(rows->topLevelItemCount(), 2);
-  const QTreeWidgetItem* first = rows->topLevelItem(0);
+  ASSERT_EQ(rows->model()->rowCount(), 2);
+  int resets = 0;
+  QObject::connect(rows->model(), &QAbstractItemModel::modelReset, rows, [&resets] { ++resets; });
   frame->refresh();
-  EXPECT_EQ(rows->topLevelItem(0), first);
+  EXPECT_EQ(resets, 0);
 
   list->set_item_text(1, 1, "2");
   frame->refresh();
-  EXPECT_EQ(rows->topLevelItem(1)->text(1), QStringLiteral("2"));
+  EXPECT_EQ(cell(rows, 1, 1), QStringLiteral("2"));
   view.bold_row = 0;
   frame->refresh();
-  EXPECT_TRUE(rows->topLevelItem(0)->font(0).bold());
-  EXPECT_FALSE(rows->topLevelItem(1)->font(0).bold());
+  EXPECT_TRUE(bold(rows, 0));
+  EXPECT_FALSE(bold(rows, 1));
   const std::string json = frame->to_json();
   EXPECT_NE(json.find("\"rows\":[[\"Alpha\",\"1\"],[\"Archive\",\"2\"]]"), std::string::npos) << json;
   EXPECT_NE(json.find("\"row_marks\":[\"bold\",\"\"]"), std::string::npos) << json;
   view.bold_row = -1;
   frame->refresh();
-  EXPECT_FALSE(rows->topLevelItem(0)->font(0).bold());
+  EXPECT_FALSE(bold(rows, 0));
+  EXPECT_EQ(resets, 0);
+
+  // A row that goes leaves the columns as wide as they were.
+  rows->setColumnWidth(0, 150);
+  list->delete_item(0);
+  frame->refresh();
+  ASSERT_EQ(rows->model()->rowCount(), 1);
+  EXPECT_EQ(cell(rows, 0, 0), QStringLiteral("Archive"));
+  EXPECT_EQ(rows->columnWidth(0), 150);
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
+}
+
+// A long list's rows stay in the list: the view reads the rows it draws (and the widening of the
+// columns a screenful more), not every row, on the open and on every fill after it; the
+// description still lists every row.
+TEST_F(FrameTest, AFillReadsOnlyTheRowsItDraws) {
+  for (int r = 0; r < 5000; ++r) {
+    ui::ListRow row;
+    row.text_callback = true;
+    list->insert_item(list->count(), row);
+  }
+  auto frame = make_frame();
+  frame->show();
+  frame->refresh();
+  QApplication::processEvents();
+  // Each fill of an item per row read all 10,004 cells; the widening reads 2 * kWidenedRows.
+  static_assert(qtui::kWidenedRows <= 200);
+  EXPECT_LT(view.cells_asked, 3000) << view.cells_asked;
+  const int before = view.cells_asked;
+  frame->refresh();
+  EXPECT_LT(view.cells_asked - before, 1000) << view.cells_asked - before;
+  const std::string json = frame->to_json();
+  EXPECT_NE(json.find("[\"row 5001/0\",\"row 5001/1\"]]"), std::string::npos);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A person's clicks on a row's check box and on a column's header reach the list; the list's
+// selection is the view's; a list that has gone is not read by a view that draws before the
+// next fill.
+TEST_F(FrameTest, ChecksHeaderClicksAndSelectionGoThroughTheList) {
+  list->style.check_boxes = true;
+  list->set_check(1, true);
+  list->select_only(1);
+  auto frame = make_frame();
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_NE(rows, nullptr);
+  QAbstractItemModel* model = rows->model();
+  EXPECT_EQ(model->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_FALSE(model->index(0, 1).data(Qt::CheckStateRole).isValid());
+  EXPECT_TRUE(rows->selectionModel()->isRowSelected(1, {}));
+  EXPECT_FALSE(rows->selectionModel()->isRowSelected(0, {}));
+
+  EXPECT_TRUE(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_FALSE(list->checked(0));  // once the click's event has ended
+  QApplication::processEvents();
+  EXPECT_TRUE(list->checked(0));
+  EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+  view.codes.clear();
+  emit rows->header()->sectionClicked(1);
+  QApplication::processEvents();
+  EXPECT_NE(std::find(view.codes.begin(), view.codes.end(), ui::LVN_COLUMNCLICK), view.codes.end());
+
+  list->select_only(0);
+  frame->refresh();
+  EXPECT_TRUE(rows->selectionModel()->isRowSelected(0, {}));
+  EXPECT_FALSE(rows->selectionModel()->isRowSelected(1, {}));
+
+  view.remove(1);
+  list = nullptr;
+  EXPECT_FALSE(model->index(0, 0).data(Qt::DisplayRole).isValid());
+  rows->viewport()->grab();  // draws without reading the list that went
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A picture written as PNG reads back pixel for pixel, with and without an alpha channel; a
+// folder that cannot be written to gives false.
+TEST(FrameImages, PicturesWrittenAsPngReadBackTheSame) {
+  const std::string dir = platform::make_temp_dir("picture-png");
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+    QImage picture(37, 23, format);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        picture.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) % 256, format == QImage::Format_ARGB32 ? (x + y) % 2 * 255 : 255));
+    const std::string path = dir + "/picture.png";
+    ASSERT_TRUE(qtui::write_picture_png(picture, path));
+    const QImage back(QString::fromStdString(path));
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.hasAlphaChannel(), picture.hasAlphaChannel());
+    EXPECT_EQ(back.convertToFormat(format), picture);
+  }
+  EXPECT_FALSE(qtui::write_picture_png(QImage(4, 4, QImage::Format_RGB32), dir + "/no/such/folder.png"));
+  EXPECT_FALSE(qtui::write_picture_png(QImage(), dir + "/empty.png"));
+  platform::remove_tree(dir);
 }
 
 TEST(FrameImages, BundledStripNames) {

@@ -24,8 +24,6 @@ namespace ui = platform::ui;
 using com::HRESULT;
 using com::S_FALSE;
 using com::S_OK;
-using frvactive::Answer;
-using frvactive::Check;
 using frvactive::Guard;
 using namespace telvo;
 
@@ -60,17 +58,15 @@ struct AnrufeInfoInit {
       frvtools::TelvoSession session(0, ITelvo8::iid);
       com::ComPtr<ITelvo10> v10;
       if (com::SUCCEEDED(frvtools::TelvoFor<ITelvo10>(session.telvo(), &v10))) {
-        Answer<vs_aktlmanrufeinfo2_t> answer;
-        Check(v10->aktlmanrufeinfo2_get(key, answer.out()));
-        if (!answer.value) throw com::ComError(com::E_UNEXPECTED);
-        read = *answer.value;
+        frvtools::TaskBlock<vs_aktlmanrufeinfo2_t> answer;
+        frvtools::check_call(v10->aktlmanrufeinfo2_get(key, answer.out()));
+        read = answer.get();
       } else {
         auto v8 = session.as<ITelvo8>();
-        Answer<vs_aktlmanrufeinfo_t> answer;
-        Check(v8->aktlmanrufeinfo_get(key, answer.out()));
-        if (!answer.value) throw com::ComError(com::E_UNEXPECTED);
+        frvtools::TaskBlock<vs_aktlmanrufeinfo_t> answer;
+        frvtools::check_call(v8->aktlmanrufeinfo_get(key, answer.out()));
         read = vs_aktlmanrufeinfo2_t{};
-        std::memcpy(static_cast<void*>(&read), answer.value, sizeof *answer.value);
+        std::memcpy(static_cast<void*>(&read), &answer.get(), sizeof answer.get());
         read.pickupdisplay = {VS_VERBINDUNGSART_NONE, VS_TRISTATE_INDETERMINATE};
         read.pickupakustik = {VS_VERBINDUNGSART_NONE, VS_TRISTATE_INDETERMINATE};
         read.ee_oad = VS_TRISTATE_INDETERMINATE;
@@ -87,14 +83,14 @@ struct AnrufeInfoApply {
       return Guard([&] {
         frvtools::TelvoSession session(0, ITelvo8::iid);
         com::ComPtr<ITelvo10> v10;
-        Answer<vs_bool_t> answer;
+        frvtools::TaskBlock<vs_bool_t> answer;
         if (com::SUCCEEDED(frvtools::TelvoFor<ITelvo10>(session.telvo(), &v10))) {
           vs_aktlmanrufeinfo2_t record = edited;
-          Check(v10->aktlmanrufeinfo2_set(&record, answer.out()));
+          frvtools::check_call(v10->aktlmanrufeinfo2_set(&record, answer.out()));
         } else {
           vs_aktlmanrufeinfo_t record;
           std::memcpy(&record, &edited, sizeof record);
-          Check(session.as<ITelvo8>()->aktlmanrufeinfo_set(&record, answer.out()));
+          frvtools::check_call(session.as<ITelvo8>()->aktlmanrufeinfo_set(&record, answer.out()));
         }
         session.end();
         return true;
@@ -113,13 +109,13 @@ struct SasInit {
       frvtools::TelvoSession session;
       com::ComPtr<ITelvo8> v8;
       if (version >= 8 && com::SUCCEEDED(frvtools::TelvoFor<ITelvo8>(session.telvo(), &v8))) {
-        Answer<vs_aktlmsaslist_t> answer;
+        frvtools::TaskBlock<vs_aktlmsaslist_t> answer;
         const HRESULT hr = v8->aktlmsaslist_get(key, answer.out());
-        if (answer.value) {
-          for (u_int i = 0; i < answer.value->vs_aktlmsaslist_t_len; ++i) read.push_back(answer.value->vs_aktlmsaslist_t_val[i]);
-          com::CoTaskMemFree(answer.value->vs_aktlmsaslist_t_val);
+        if (answer) {
+          for (u_int i = 0; i < answer->vs_aktlmsaslist_t_len; ++i) read.push_back(answer->vs_aktlmsaslist_t_val[i]);
+          com::CoTaskMemFree(answer->vs_aktlmsaslist_t_val);
         }
-        Check(hr);
+        frvtools::check_call(hr);
       }
       session.end();
       return true;
@@ -140,8 +136,8 @@ struct SasApply {
                                 [&](const vs_aktlmsasinfo_t& r) { return std::memcmp(&r.sasid, &m.sasid, sizeof m.sasid) == 0; });
         if (was == read.end() || was->hs_zust == m.hs_zust) continue;
         vs_aktlmanrufesasinfo_t change{key->react, key->rnr, m};
-        Answer<vs_bool_t> answer;
-        Check(v8->aktlmanrufesas_set(&change, answer.out()));
+        frvtools::TaskBlock<vs_bool_t> answer;
+        frvtools::check_call(v8->aktlmanrufesas_set(&change, answer.out()));
       }
       session.end();
       return true;

@@ -19,8 +19,6 @@ namespace ui = platform::ui;
 using com::HRESULT;
 using com::S_FALSE;
 using com::S_OK;
-using frvactive::Answer;
-using frvactive::Check;
 using frvactive::Guard;
 using namespace telvo;
 
@@ -38,10 +36,9 @@ struct UmltgInfoInit {
       frvtools::TelvoSession session;
       com::ComPtr<ITelvo8> v8;
       if (version >= 8 && com::SUCCEEDED(frvtools::TelvoFor<ITelvo8>(session.telvo(), &v8))) {
-        Answer<vs_aktlmumltginfo_t> answer;
-        Check(v8->aktlmumltginfo_get(key, answer.out()));
-        if (!answer.value) throw com::ComError(com::E_UNEXPECTED);
-        read = *answer.value;
+        frvtools::TaskBlock<vs_aktlmumltginfo_t> answer;
+        frvtools::check_call(v8->aktlmumltginfo_get(key, answer.out()));
+        read = answer.get();
       }
       session.end();
       return true;
@@ -60,10 +57,10 @@ struct UmltgInfoApply {
         com::ComPtr<ITelvo8> v8;
         if (version < 8 || com::FAILED(frvtools::TelvoFor<ITelvo8>(session.telvo(), &v8))) return true;
         vs_aktlmumltginfo_t record = edited;
-        Answer<vs_bool_t> answer;
-        Check(v8->aktlmumltginfo_set(&record, answer.out()));
+        frvtools::TaskBlock<vs_bool_t> answer;
+        frvtools::check_call(v8->aktlmumltginfo_set(&record, answer.out()));
         session.end();
-        if (!answer.value) {
+        if (!answer) {
           std::string text = Load(IDS_NOT_CONFIRMED);
           const std::string number = frvtools::record_text(edited.rnr.tlnrnr);
           if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, number);

@@ -18,8 +18,6 @@ namespace ui = platform::ui;
 using com::HRESULT;
 using com::S_FALSE;
 using com::S_OK;
-using frvactive::Answer;
-using frvactive::Check;
 using frvactive::Guard;
 using namespace telvo;
 
@@ -38,16 +36,14 @@ struct SchutzInfoInit {
       com::ComPtr<ITelvo15> v15;
       com::ComPtr<ITelvo8> v8;
       if (com::SUCCEEDED(frvtools::TelvoFor<ITelvo15>(session.telvo(), &v15))) {
-        Answer<vs_aktlmschutzinfoX_t> answer;
-        Check(v15->aktlmschutzinfoX_get(key, answer.out()));
-        if (!answer.value) throw com::ComError(com::E_UNEXPECTED);
-        read = *answer.value;
+        frvtools::TaskBlock<vs_aktlmschutzinfoX_t> answer;
+        frvtools::check_call(v15->aktlmschutzinfoX_get(key, answer.out()));
+        read = answer.get();
       } else if (com::SUCCEEDED(frvtools::TelvoFor<ITelvo8>(session.telvo(), &v8))) {
-        Answer<vs_aktlmschutzinfo_t> answer;
-        Check(v8->aktlmschutzinfo_get(key, answer.out()));
-        if (!answer.value) throw com::ComError(com::E_UNEXPECTED);
+        frvtools::TaskBlock<vs_aktlmschutzinfo_t> answer;
+        frvtools::check_call(v8->aktlmschutzinfo_get(key, answer.out()));
         read = vs_aktlmschutzinfoX_t{};
-        read.aktlmschutzinfo = *answer.value;
+        read.aktlmschutzinfo = answer.get();
         read.mitschneiden = VS_TRISTATE_INDETERMINATE;
       }
       session.end();
@@ -66,12 +62,12 @@ struct SchutzInfoApply {
         com::ComPtr<ITelvo8> v8;
         if (com::SUCCEEDED(frvtools::TelvoFor<ITelvo15>(session.telvo(), &v15))) {
           vs_aktlmschutzinfoX_t record = edited;
-          Answer<vs_bool_t> answer;
-          Check(v15->aktlmschutzinfoX_set(&record, answer.out()));
+          frvtools::TaskBlock<vs_bool_t> answer;
+          frvtools::check_call(v15->aktlmschutzinfoX_set(&record, answer.out()));
         } else if (com::SUCCEEDED(frvtools::TelvoFor<ITelvo8>(session.telvo(), &v8))) {
           vs_aktlmschutzinfo_t record = edited.aktlmschutzinfo;
-          Answer<vs_aktlmschutzinfo_t> answer;
-          Check(v8->aktlmschutzinfo_set(&record, answer.out()));
+          frvtools::TaskBlock<vs_aktlmschutzinfo_t> answer;
+          frvtools::check_call(v8->aktlmschutzinfo_set(&record, answer.out()));
         }
         session.end();
         return true;

@@ -71,29 +71,12 @@ std::string format(int id, const std::string& text) {
   return out;
 }
 
-// One call on interface I of the current system in a session of its own; throws ComError.
-template <class I, class Body>
-void WithServer(Body&& body) {
-  ui::WaitCursor wait;
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session(0, I::iid);
-    auto server = session.as<I>();
-    body(server.get());
-    session.end();
-  });
-}
-
 template <class List, class T>
 std::vector<T> take_list(List* list, u_int List::*len, T* List::*val) {
   Ferovan::CAutoCoTaskMemFreeVarArray<List> free(list);
   std::vector<T> out;
   if (list && list->*val) out.assign(list->*val, list->*val + list->*len);
   return out;
-}
-
-void report(ui::Handle owner, const com::ComError& e) {
-  platform::trace(channel(), 1, "%s", e.what());
-  FrvReportError(owner, e);
 }
 
 std::string kind_text(vs_arsrulemodiart_t kind) {
@@ -264,7 +247,7 @@ class CArsSheet final : public ui::PropertySheet {
 void CArsSheet::ReadAccessCodes() {
   access_codes.clear();
   try {
-    WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
+    frvtools::with_session_waiting<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
       Ferovan::SearchRange<vs_belkzallsearchinfolistinfo_t> search(
           [&](vs_cookie_t** out) { return t->belkzallsearch_begin(out); },
           [t](vs_cookie_t* cursor, vs_belkzallsearchinfolistinfo_t** out) {
@@ -289,7 +272,7 @@ void CArsSheet::ReadAccessCodes() {
       frvtools::check_call(search.finish());
     });
   } catch (const com::ComError& e) {
-    report(0, e);
+    frvtools::report_failure(channel(), 0, e);
   }
 }
 
@@ -298,13 +281,13 @@ void CArsSheet::ReadSettings() {
   try {
     v = frvtools::telvo_version();
   } catch (const com::ComError& e) {
-    report(0, e);
+    frvtools::report_failure(channel(), 0, e);
   }
   version = v;
   max_number_length = 25;
   firm_mode = false;
   try {
-    WithServer<telvo::ITelvo>([&](telvo::ITelvo* t) {
+    frvtools::with_session_waiting<telvo::ITelvo>([&](telvo::ITelvo* t) {
       unsigned* length = nullptr;
       const HRESULT hr = t->sysparam_get(VS_SYSPARAM_MAX_ZIELRNR_LEN, &length);
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(length);
@@ -324,7 +307,7 @@ void CArsSheet::ReadSettings() {
       }
     });
   } catch (const com::ComError& e) {
-    report(0, e);
+    frvtools::report_failure(channel(), 0, e);
   }
 }
 
@@ -334,7 +317,7 @@ void CArsSheet::ReadAreaNumbers() {
   try {
     vs_id_t id = area.lcrareaid;
     if (version >= 6) {
-      WithServer<telvo::ITelvo6>([&](telvo::ITelvo6* t) {
+      frvtools::with_session_waiting<telvo::ITelvo6>([&](telvo::ITelvo6* t) {
         vs_arsarearnrinfo2list_t* list = nullptr;
         const HRESULT hr = t->arsarearnrinfo2list_get(&id, &list);
         auto rows = take_list(list, &vs_arsarearnrinfo2list_t::vs_arsarearnrinfo2list_t_len,
@@ -344,7 +327,7 @@ void CArsSheet::ReadAreaNumbers() {
           for (const Row& row : SplitRecord(record)) PutRow(row);
       });
     } else {
-      WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
+      frvtools::with_session_waiting<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
         vs_arsarearnrinfolist_t* list = nullptr;
         const HRESULT hr = t->arsarearnrinfolist_get(&id, &list);
         auto records = take_list(list, &vs_arsarearnrinfolist_t::vs_arsarearnrinfolist_t_len,
@@ -354,7 +337,7 @@ void CArsSheet::ReadAreaNumbers() {
       });
     }
   } catch (const com::ComError& e) {
-    report(handle(), e);
+    frvtools::report_failure(channel(), handle(), e);
   }
 }
 
@@ -364,7 +347,7 @@ void CArsSheet::ReadRules() {
   rules_read = true;
   try {
     vs_id_t id = area.lcrareaid;
-    WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
+    frvtools::with_session_waiting<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
       vs_arsruleinfolist_t* list = nullptr;
       const HRESULT hr = t->arsruleinfolist_get(&id, &list);
       auto rules = take_list(list, &vs_arsruleinfolist_t::vs_arsruleinfolist_t_len,
@@ -376,7 +359,7 @@ void CArsSheet::ReadRules() {
       }
     });
   } catch (const com::ComError& e) {
-    report(handle(), e);
+    frvtools::report_failure(channel(), handle(), e);
   }
 }
 
@@ -393,7 +376,7 @@ bool CArsSheet::SaveChanges() {
     }
     try {
       if (version >= 6) {
-        WithServer<telvo::ITelvo6>([&](telvo::ITelvo6* t) {
+        frvtools::with_session_waiting<telvo::ITelvo6>([&](telvo::ITelvo6* t) {
           Row copy = row;
           vs_bool_t* done = nullptr;
           const HRESULT hr = t->arsarearnr2_delete(&copy, &done);
@@ -401,7 +384,7 @@ bool CArsSheet::SaveChanges() {
           frvtools::check_call(hr);
         });
       } else {
-        WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
+        frvtools::with_session_waiting<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
           vs_id_t id = ToAreaNumberRecord(row).arearnrid;
           vs_bool_t* done = nullptr;
           const HRESULT hr = t->arsarearnr_delete(&id, &done);
@@ -411,7 +394,7 @@ bool CArsSheet::SaveChanges() {
       }
       it = stored_rows.erase(it);
     } catch (const com::ComError& e) {
-      report(handle(), e);
+      frvtools::report_failure(channel(), handle(), e);
       ok = false;
       ++it;
     }
@@ -430,7 +413,7 @@ bool CArsSheet::SaveChanges() {
     try {
       Row created{};
       if (version >= 6) {
-        WithServer<telvo::ITelvo6>([&](telvo::ITelvo6* t) {
+        frvtools::with_session_waiting<telvo::ITelvo6>([&](telvo::ITelvo6* t) {
           Row* out = nullptr;
           const HRESULT hr = t->arsarearnr2_create(&row, &out);
           if (com::FAILED(hr)) com::CoTaskMemFree(out);
@@ -438,7 +421,7 @@ bool CArsSheet::SaveChanges() {
           created = frvtools::take_block(out);
         });
       } else {
-        WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
+        frvtools::with_session_waiting<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
           vs_arsarearnrinfo_t record = ToAreaNumberRecord(row);
           vs_arsarearnrinfo_t* out = nullptr;
           const HRESULT hr = t->arsarearnr_create(&record, &out);
@@ -455,7 +438,7 @@ bool CArsSheet::SaveChanges() {
       it->second = created;
       ++it;
     } catch (const com::ComError& e) {
-      report(handle(), e);
+      frvtools::report_failure(channel(), handle(), e);
       ok = false;
       it = edited_rows.erase(it);
     }
@@ -464,7 +447,7 @@ bool CArsSheet::SaveChanges() {
   if (stored_rules.empty() && !NewArea()) {
     try {
       vs_id_t id = area.lcrareaid;
-      WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
+      frvtools::with_session_waiting<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
         vs_arsruleinfolist_t* list = nullptr;
         const HRESULT hr = t->arsruleinfolist_get(&id, &list);
         auto rules = take_list(list, &vs_arsruleinfolist_t::vs_arsruleinfolist_t_len,
@@ -478,7 +461,7 @@ bool CArsSheet::SaveChanges() {
         }
       });
     } catch (const com::ComError& e) {
-      report(handle(), e);
+      frvtools::report_failure(channel(), handle(), e);
       ok = false;
     }
   }
@@ -490,7 +473,7 @@ bool CArsSheet::SaveChanges() {
     a.ruleid = b.ruleid = vs_id_t{};
     if (std::memcmp(&a, &b, sizeof a) == 0) continue;
     try {
-      WithServer<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
+      frvtools::with_session_waiting<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
         vs_arsruleinfo_t copy = rule;
         copy.ruleid = stored->second.ruleid;
         vs_bool_t* done = nullptr;
@@ -501,7 +484,7 @@ bool CArsSheet::SaveChanges() {
       });
       stored->second = rule;
     } catch (const com::ComError& e) {
-      report(handle(), e);
+      frvtools::report_failure(channel(), handle(), e);
       ok = false;
       rule = stored->second;
     }

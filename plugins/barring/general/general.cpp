@@ -34,17 +34,10 @@ platform::TraceChannel channel() {
 
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 
-template <class T>
-using Answer = Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree>;
-
 vs_lminfo_t ReadFeature(telvo::ITelvo* t, int lm) {
   vs_lm_t feature = static_cast<vs_lm_t>(lm);
   vs_lminfo_t* out = nullptr;
-  const HRESULT hr = t->lminfo_get(&feature, &out);
-  Answer<vs_lminfo_t> guard(out);
-  frvtools::check_call(hr);
-  if (!out) throw com::ComError(com::E_UNEXPECTED);
-  return *out;
+  return frvtools::take_block(t->lminfo_get(&feature, &out), out, com::E_UNEXPECTED);
 }
 
 std::string TextOf(char* (*f)(char*, size_t, vs_amtsber_t), int value) {
@@ -90,10 +83,8 @@ class CWkVermPage final : public ui::PropertyPage {
       frvtools::as_com_error([&] {
         frvtools::TelvoSession session;
         if (auto t6 = session.as<telvo::ITelvo6>()) {
-          vs_wkvermamtsberinfo_t* out = nullptr;
-          const HRESULT hr = t6->wkvermamtsberinfo_get(tenant_, &out);
-          Answer<vs_wkvermamtsberinfo_t> guard(out);
-          frvtools::check_call(hr);
+          frvtools::TaskBlock<vs_wkvermamtsberinfo_t> out;
+          frvtools::check_call(t6->wkvermamtsberinfo_get(tenant_, out.out()));
           if (out) record_ = *out;
           readable_ = true;
         }
@@ -137,10 +128,8 @@ class CWkVermPage final : public ui::PropertyPage {
         frvtools::TelvoSession session;
         auto t6 = session.as<telvo::ITelvo6>();
         if (!t6) return;
-        vs_bool_t* ok = nullptr;
-        const HRESULT hr = t6->wkvermamtsberinfo_set(&now, &ok);
-        Answer<vs_bool_t> guard(ok);
-        frvtools::check_call(hr);
+        frvtools::TaskBlock<vs_bool_t> ok;
+        frvtools::check_call(t6->wkvermamtsberinfo_set(&now, ok.out()));
         session.end();
         record_ = now;
         wrote_ = true;
@@ -234,10 +223,8 @@ class CWkLmPage final : public ui::PropertyPage {
           if (on == (records_[i].enabled == vs_bool_true)) continue;
           vs_lminfo_t record = records_[i];
           record.enabled = on ? vs_bool_true : vs_bool_false;
-          vs_bool_t* ok = nullptr;
-          const HRESULT hr = session.telvo()->lminfo_set(&record, &ok);
-          Answer<vs_bool_t> guard(ok);
-          frvtools::check_call(hr);
+          frvtools::TaskBlock<vs_bool_t> ok;
+          frvtools::check_call(session.telvo()->lminfo_set(&record, ok.out()));
           records_[i] = record;
           wrote_ = true;
         }

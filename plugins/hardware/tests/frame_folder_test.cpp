@@ -195,7 +195,7 @@ TEST_F(FrameFolderTest, AFreeSlotOffersNewWithTheTypesSortedAndCreatesTheChosenO
   EXPECT_EQ(created.bgtyp, static_cast<vs_bgtyp_t>(4));
   vs_bginfo3_t cached{};
   EXPECT_EQ(LoadModuleRecord(id_of(11), 1, cached), S_OK);
-  EXPECT_EQ(IdKey(cached.bgid), 77u);
+  EXPECT_EQ(frvtools::id_value(cached.bgid), 77u);
 }
 
 // Two modules of different types and states locked together: every module keeps its own type,

@@ -118,7 +118,7 @@ TEST_F(ModuleCreateTest, ATrunkGroupMadeForAFailedLineIsRemovedAgain) {
   });
   std::vector<uint32_t> removed;
   server_->on<&ITelvo::bndl_delete>([&](vs_id_t id, vs_bool_t** out) {
-    removed.push_back(IdKey(id));
+    removed.push_back(frvtools::id_value(id));
     *out = task_copy(vs_bool_true);
     return S_OK;
   });
@@ -136,7 +136,7 @@ TEST_F(ModuleCreateTest, ATrunkGroupMadeForAFailedLineIsRemovedAgain) {
   refuse = false;
   EXPECT_EQ(NewExternalLines(ports(), VS_XLTGTYP_S0AS, false), S_OK);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(IdKey(lines[0].bndlid), 512u) << "the line is put into its new group";
+  EXPECT_EQ(frvtools::id_value(lines[0].bndlid), 512u) << "the line is put into its new group";
   EXPECT_EQ(removed.size(), 1u);
   EXPECT_EQ(announced.size(), 1u);
 }
@@ -169,7 +169,7 @@ TEST_F(ModuleCreateTest, EachNewHandsetAsksForItsIpeiAndACancelSkipsOnlyItsPort)
   ASSERT_EQ(announced.size(), 1u);
   CBaugruppenItem row;
   EXPECT_EQ(GetModuleItem(key_, announced[0], row), S_OK) << "the new row is held by the container";
-  EXPECT_EQ(IdKey(row.records.terminal.egid), 102u);
+  EXPECT_EQ(frvtools::id_value(row.records.terminal.egid), 102u);
 }
 
 // An IP system telephone on two ports: "New IP Terminal" is shown once per port with the proposed
@@ -208,11 +208,11 @@ TEST_F(ModuleCreateTest, EachNewIpTelephoneAsksForItsAddressesAndACancelSkipsOnl
   EXPECT_EQ(static_cast<unsigned>(made[0].voipinfo.hwtyp), 2u);
   EXPECT_EQ(static_cast<unsigned>(made[0].egtyphw), 9u);
   EXPECT_EQ(std::string(made[0].voipinfo.mac.oui, 8) + std::string(made[0].voipinfo.mac.no, 8), "00-1A-2B3C-4D-5E");
-  EXPECT_EQ(IdKey(made[0].voipinfo.ncid), 2u);
+  EXPECT_EQ(frvtools::id_value(made[0].voipinfo.ncid), 2u);
   ASSERT_EQ(announced.size(), 1u);
   CBaugruppenItem row;
   ASSERT_EQ(GetModuleItem(key_, announced[0], row), S_OK);
-  EXPECT_EQ(IdKey(row.records.terminal.egid), 102u);
+  EXPECT_EQ(frvtools::id_value(row.records.terminal.egid), 102u);
   EXPECT_EQ(std::string(row.records.terminal.voipinfo.mac.oui, 8), "00-1A-2B");
 }
 
@@ -253,7 +253,7 @@ TEST_F(ModuleCreateTest, TheLineWizardGetsThePortsAndItsLinesBecomeRows) {
   ASSERT_EQ(announced.size(), 2u);
   CBaugruppenItem row;
   ASSERT_EQ(GetModuleItem(key_, announced[1], row), S_OK);
-  EXPECT_EQ(IdKey(row.records.line.xltgid), 402u);
+  EXPECT_EQ(frvtools::id_value(row.records.line.xltgid), 402u);
 }
 
 // A fixed part and a radio-part port per port; a server without ITelvo12 makes the older radio-part
@@ -295,7 +295,7 @@ TEST_F(ModuleCreateTest, FixedPartsAndRadioPartPortsOnAnOlderServer) {
   CBaugruppenItem row;
   ASSERT_EQ(GetModuleItem(key_, announced[3], row), S_OK);
   EXPECT_EQ(row.kind, static_cast<uint32_t>(kKindRadioPartPort));
-  EXPECT_EQ(IdKey(row.records.radio_part_port.rpportid), 302u);
+  EXPECT_EQ(frvtools::id_value(row.records.radio_part_port.rpportid), 302u);
   EXPECT_EQ(row.records.radio_part_port.flags, 0x81u);
   EXPECT_EQ(row.records.radio_part_port.reflectflags, 0u);
 }

@@ -130,7 +130,7 @@ class ModuleFolderTest : public FrameTest {
       return S_OK;
     });
     server_->on<&ITelvo::bndlinfo_get>([this](vs_id_t id, vs_bndlinfo_t** out) {
-      auto it = groups.find(IdKey(id));
+      auto it = groups.find(frvtools::id_value(id));
       if (it == groups.end()) return E_FAIL;
       *out = task_copy(it->second);
       return S_OK;
@@ -582,7 +582,7 @@ TEST_F(ModuleFolderTest, ImportRunsTheWizardForTheModule) {
   FakeClassRegistration registered(FakeFrvIpHwImpWiz::clsid, wizard->unknown());
   uint32_t module_id = 0;
   wizard->on<&Ferovan::IFrvIpHwImpWiz::DoModal>([&](Ferovan::HWND, vs_id_t id) {
-    module_id = IdKey(id);
+    module_id = frvtools::id_value(id);
     return S_FALSE;  // cancelled
   });
   EXPECT_EQ(items().size(), 5u);
@@ -668,12 +668,12 @@ TEST_F(ModuleFolderTest, OpenHandsTheTerminalsToTheSubscriberDialogAndReadsThemA
   int32_t mode = -1;
   HRESULT answer = S_OK;
   dialog->on<&Ferovan::IFrvTlnDialog::ShowModal>([&](Ferovan::HWND, uint32_t n, const vs_id_t* ids, int32_t kind) {
-    for (uint32_t i = 0; i < n; ++i) passed.push_back(IdKey(ids[i]));
+    for (uint32_t i = 0; i < n; ++i) passed.push_back(frvtools::id_value(ids[i]));
     mode = kind;
     return answer;
   });
   server_->on<&ITelvo3::eginfo2_get>([this](vs_id_t id, vs_eginfo2_t** out) {
-    vs_eginfo2_t e = terminal(IdKey(id), 31, 1, "12");
+    vs_eginfo2_t e = terminal(frvtools::id_value(id), 31, 1, "12");
     std::memcpy(e.username.tlnname, "Renamed", 7);
     *out = task_copy(e);
     return S_OK;
@@ -707,11 +707,11 @@ TEST_F(ModuleFolderTest, DeleteAsksByWhatIsSelectedAndDeletesAfterYes) {
   open_module(3);
   std::vector<uint32_t> deleted;
   server_->on<&ITelvo::eg_delete>([&](vs_id_t id) {
-    deleted.push_back(IdKey(id));
+    deleted.push_back(frvtools::id_value(id));
     return S_OK;
   });
   server_->on<&ITelvo::fp_delete>([&](vs_id_t id) {
-    deleted.push_back(IdKey(id));
+    deleted.push_back(frvtools::id_value(id));
     return S_OK;
   });
   host.expect_message("Do you really want to delete the terminal 12?", ui::IDNO);
@@ -777,7 +777,7 @@ TEST_F(ModuleFolderTest, ANewS0LineListsBothOfItsRecordsAtOnce) {
   serve(10);
   open_module(3);
   server_->on<&ITelvo::xltginfo_default>([](vs_id_t bgid, unsigned port, vs_xltgtyp_t type, vs_xltginfo_t** out) {
-    *out = task_copy(line(0, IdKey(bgid), port, 0, 512, type));
+    *out = task_copy(line(0, frvtools::id_value(bgid), port, 0, 512, type));
     return S_OK;
   });
   server_->on<&ITelvo::xltg_create>([this](vs_xltginfo_t* in, vs_xltginfo_t** out) {
@@ -904,7 +904,7 @@ TEST_F(PortSheetTest, UntouchedMixedFieldsReachNoTerminal) {
   EXPECT_EQ(host.pending(), 0u);
   ASSERT_EQ(written.size(), 1u) << "the unlocked terminal is left as it was";
   const vs_eginfo2_t& w = written[0];
-  EXPECT_EQ(IdKey(w.egid), 101u);
+  EXPECT_EQ(frvtools::id_value(w.egid), 101u);
   EXPECT_EQ(w.status.btzus, VS_BTZUS_NICHT_GESPERRT);
   EXPECT_EQ(text_of(w.rnr.tlnrnr, 4), "12");
   EXPECT_EQ(text_of(w.username.tlnname, 16), "Hall");
@@ -930,7 +930,7 @@ TEST_F(PortSheetTest, ATypedIdCallNumberGoesToEveryTerminalAndTheTypeNoteFollows
   for (const vs_eginfo2_t& w : written) {
     EXPECT_EQ(text_of(w.clip.tlnrnr, 4), "55");
     EXPECT_EQ(w.egtyp, VS_EGTYP_ANALOG);
-    EXPECT_EQ(text_of(w.username.tlnname, 16), IdKey(w.egid) == 101 ? "Hall" : "Desk");
+    EXPECT_EQ(text_of(w.username.tlnname, 16), frvtools::id_value(w.egid) == 101 ? "Hall" : "Desk");
   }
   EXPECT_EQ(cell(find("Terminal 13").list(), 3), "Analogue") << "the row shows what was written";
 }
@@ -1037,7 +1037,7 @@ TEST_F(PortSheetTest, LinesAndRadioPartPortsAreWrittenWithTheirSetMethods) {
   });
   EXPECT_EQ(properties({"Line 1", "Line 2"}), S_OK);
   ASSERT_EQ(line_writes.size(), 1u);
-  EXPECT_EQ(IdKey(line_writes[0].xltgid), 402u);
+  EXPECT_EQ(frvtools::id_value(line_writes[0].xltgid), 402u);
   EXPECT_EQ(line_writes[0].status.btzus, VS_BTZUS_GESPERRT);
   host.expect_sheet("Properties of RPP 1/3/1", [&](ui::PropertySheet& sheet) {
     sheet.page(0).click(144);
@@ -1092,15 +1092,15 @@ TEST_F(PortSheetTest, TheGroupPageMovesTheLinesIntoTheChosenTrunkGroup) {
   EXPECT_EQ(properties({"Line 1", "Line 2"}), S_OK);
   EXPECT_EQ(host.pending(), 0u) << "no error box";
   ASSERT_EQ(line_writes.size(), 1u);
-  EXPECT_EQ(IdKey(line_writes[0].xltgid), 402u);
-  EXPECT_EQ(IdKey(line_writes[0].bndlid), 503u);
+  EXPECT_EQ(frvtools::id_value(line_writes[0].xltgid), 402u);
+  EXPECT_EQ(frvtools::id_value(line_writes[0].bndlid), 503u);
   EXPECT_EQ(cell(find("Line 2").list(), 5), "7") << "the row shows its trunk group";
 
   auto dialog = make_fake<FakeFrvBndlDialog>();
   FakeClassRegistration registered(FakeFrvBndlDialog::clsid, dialog->unknown());
   uint32_t edited = 0;
   dialog->on<&Ferovan::IFrvBndlDialog::SetBndlId>([&](vs_id_t id) {
-    edited = IdKey(id);
+    edited = frvtools::id_value(id);
     return S_OK;
   });
   dialog->answer<&Ferovan::IFrvDialog::DoModal>(S_FALSE);

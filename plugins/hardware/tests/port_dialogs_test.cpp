@@ -210,8 +210,8 @@ TEST_F(PortDialogTest, TerminalsAreShownWrittenAndHandedBack) {
   uint32_t count = 0;
   ASSERT_EQ(dialog->GetEgInfo5(&back, &count), S_OK);
   ASSERT_EQ(count, 2u);
-  EXPECT_EQ(IdKey(back[0].egid), 101u);
-  EXPECT_EQ(IdKey(back[1].egid), 102u);
+  EXPECT_EQ(frvtools::id_value(back[0].egid), 101u);
+  EXPECT_EQ(frvtools::id_value(back[1].egid), 102u);
   EXPECT_EQ(back[0].status.btzus, VS_BTZUS_NICHT_GESPERRT);
   EXPECT_EQ(back[1].eid, 77u) << "the record the service answered";
   com::CoTaskMemFree(back);
@@ -305,9 +305,9 @@ TEST_F(PortDialogTest, EverySetLayoutWithEveryGetLayout) {
     ASSERT_EQ(dialog->GetEgInfo4(&r4, &n4), S_OK);
     ASSERT_EQ(dialog->GetEgInfo3(&r3, &n3), S_OK);
     ASSERT_EQ(n5 + n4 + n3, 3u);
-    EXPECT_EQ(IdKey(r5->egid), 101u);
-    EXPECT_EQ(IdKey(r4->egid), 101u);
-    EXPECT_EQ(IdKey(r3->egid), 101u);
+    EXPECT_EQ(frvtools::id_value(r5->egid), 101u);
+    EXPECT_EQ(frvtools::id_value(r4->egid), 101u);
+    EXPECT_EQ(frvtools::id_value(r3->egid), 101u);
     EXPECT_STREQ(r5->eginfoip.ipaddr.ipaddr, "10.1.2.3");
     if (c.oldest) {
       EXPECT_EQ(r5->flags, 0xFBFFu);

@@ -219,10 +219,10 @@ TEST_F(PortPagesTest, ALaterInterfaceListsTheTelephonesConnectionsAndFixesAnUnli
   });
   ASSERT_EQ(filters.size(), 1u);
   EXPECT_EQ(filters[0].discr, VS_NCSF2DISCR_EGID);
-  EXPECT_EQ(IdKey(filters[0].id), 1101u);
+  EXPECT_EQ(frvtools::id_value(filters[0].id), 1101u);
   EXPECT_EQ(old_searches, 0);
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(IdKey(written[0].voipinfo.ncid), 1u);
+  EXPECT_EQ(frvtools::id_value(written[0].voipinfo.ncid), 1u);
 }
 
 // Interface 4: every connection of the system by the older search, the address editable and
@@ -241,7 +241,7 @@ TEST_F(PortPagesTest, AnEarlyInterfaceEditsTheAddress) {
   EXPECT_TRUE(filters.empty());
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(text_of(written[0].voipinfo.ipaddr), "192.168.7.9");
-  EXPECT_EQ(IdKey(written[0].voipinfo.ncid), 2u);
+  EXPECT_EQ(frvtools::id_value(written[0].voipinfo.ncid), 2u);
 }
 
 // Two telephones with different addresses and connections: the address starts blank and the
@@ -259,9 +259,9 @@ TEST_F(PortPagesTest, SeveralTelephonesKeepTheirOwnAddressAndConnection) {
          EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
          ASSERT_EQ(written.size(), 2u);
          for (const vs_eginfo2_t& w : written) {
-           const bool first = IdKey(w.egid) == 101;
+           const bool first = frvtools::id_value(w.egid) == 101;
            EXPECT_EQ(text_of(w.voipinfo.ipaddr), first ? "10.0.0.5" : "10.0.0.6");
-           EXPECT_EQ(IdKey(w.voipinfo.ncid), first ? 1u : 2u);
+           EXPECT_EQ(frvtools::id_value(w.voipinfo.ncid), first ? 1u : 2u);
            EXPECT_EQ(text_of(w.voipinfo.mac), "|");
          }
          written.clear();
@@ -270,8 +270,8 @@ TEST_F(PortPagesTest, SeveralTelephonesKeepTheirOwnAddressAndConnection) {
          EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
        });
   ASSERT_EQ(written.size(), 1u) << "the telephone already on the connection is not written";
-  EXPECT_EQ(IdKey(written[0].egid), 101u);
-  EXPECT_EQ(IdKey(written[0].voipinfo.ncid), 2u);
+  EXPECT_EQ(frvtools::id_value(written[0].egid), 101u);
+  EXPECT_EQ(frvtools::id_value(written[0].voipinfo.ncid), 2u);
   EXPECT_EQ(text_of(written[0].voipinfo.ipaddr), "10.0.0.5");
 }
 
@@ -292,7 +292,7 @@ TEST_F(PortPagesTest, AFailingSearchLeavesTheConnection) {
       },
       "No network connections today.");
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(IdKey(written[0].voipinfo.ncid), 1u);
+  EXPECT_EQ(frvtools::id_value(written[0].voipinfo.ncid), 1u);
 }
 
 // The ID call number follows the call number: any text before interface 6; from 6 on only a
@@ -443,14 +443,14 @@ TEST_F(NewIpTerminalTest, WhatOkHandsBackByInterfaceVersion) {
     } else {
       ASSERT_EQ(filters.size(), 1u);
       EXPECT_EQ(filters[0].discr, VS_NCSF2DISCR_SBGID);
-      EXPECT_EQ(IdKey(filters[0].id), 31u);
+      EXPECT_EQ(frvtools::id_value(filters[0].id), 31u);
     }
     EXPECT_EQ(std::string(dialog.rnr.tlnrnr, strnlen(dialog.rnr.tlnrnr, 4)), "14");
     EXPECT_EQ(text_of(dialog.voipinfo.mac), "00-0A-0B|0C-0D-0E");
     EXPECT_EQ(text_of(dialog.voipinfo.ipaddr), c.address);
     EXPECT_EQ(text_of(dialog.voipinfo.netmask), "255.255.255.0");
-    EXPECT_EQ(IdKey(dialog.voipinfo.ncid), 2u);
-    EXPECT_EQ(IdKey(dialog.voipinfo.refid), 900u);
+    EXPECT_EQ(frvtools::id_value(dialog.voipinfo.ncid), 2u);
+    EXPECT_EQ(frvtools::id_value(dialog.voipinfo.refid), 900u);
     EXPECT_EQ(static_cast<unsigned>(dialog.voipinfo.hwtyp), 1u);
     EXPECT_EQ(static_cast<unsigned>(dialog.egtyphw), 11u);
   }
@@ -527,7 +527,7 @@ TEST_F(NewIpTerminalTest, UnknownTypeBadMacAddressAndNoConnections) {
             ui::IDOK);
   EXPECT_EQ(static_cast<unsigned>(dialog.voipinfo.hwtyp), 0u);
   EXPECT_EQ(static_cast<unsigned>(dialog.egtyphw), 3u);
-  EXPECT_EQ(IdKey(dialog.voipinfo.ncid), 77u);
+  EXPECT_EQ(frvtools::id_value(dialog.voipinfo.ncid), 77u);
   EXPECT_EQ(text_of(dialog.voipinfo.mac), "00-0A-95|9D-68-16");
 }
 
@@ -637,7 +637,7 @@ TEST_F(NewIpTerminalTest, ATypeListTheServerRefusesIsReported) {
                 }),
             ui::IDOK);
   EXPECT_EQ(std::string(dialog.rnr.tlnrnr, strnlen(dialog.rnr.tlnrnr, 4)), "14");
-  EXPECT_EQ(IdKey(dialog.voipinfo.ncid), 77u);
+  EXPECT_EQ(frvtools::id_value(dialog.voipinfo.ncid), 77u);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class OnlinePorts : public HardwareTest {
     server_->on<&ITelvo::bndlinfo_get>([](vs_id_t id, vs_bndlinfo_t** out) {
       vs_bndlinfo_t g{};
       g.bndlid = id;
-      g.bndlnr = frvhardware::IdKey(id) - 500;
+      g.bndlnr = frvtools::id_value(id) - 500;
       g.anzxltg = 2;
       g.anzbelkz = 1;
       std::memcpy(g.arrbelkz[0].tlnrnr, "0", 1);

@@ -53,12 +53,10 @@ std::optional<vs_rnrinfo_t> ReadNumber(const vs_tlnrnr_t& number) {
     frvtools::TelvoSession session(0, telvo::ITelvo4::iid);
     auto t4 = session.as<telvo::ITelvo4>();
     vs_tlnrnr_t asked = number;
-    vs_rnrinfo_t* out = nullptr;
-    const HRESULT hr = t4->rnrinfo_get(&asked, &out);
+    frvtools::TaskBlock<vs_rnrinfo_t> out;
+    frvtools::check_call(t4->rnrinfo_get(&asked, out.out()));
     std::optional<vs_rnrinfo_t> got;
-    if (com::SUCCEEDED(hr) && out) got = *out;
-    com::CoTaskMemFree(out);
-    frvtools::check_call(hr);
+    if (out) got = *out;
     session.end();
     return got;
   } catch (const com::ComError& e) {
@@ -132,10 +130,8 @@ class CMfsAllgPage final : public ui::PropertyPage {
       while (!removed_.empty()) {
         frvtools::TelvoSession session;
         vs_id_t id = removed_.begin()->second;
-        vs_bool_t* done = nullptr;
-        const HRESULT hr = session.telvo()->tainfo_unset(&id, &done);
-        com::CoTaskMemFree(done);
-        frvtools::check_call(hr);
+        frvtools::TaskBlock<vs_bool_t> done;
+        frvtools::check_call(session.telvo()->tainfo_unset(&id, done.out()));
         session.end();
         removed_.erase(removed_.begin());
         wrote = true;
@@ -146,10 +142,8 @@ class CMfsAllgPage final : public ui::PropertyPage {
         vs_mfsinfo_t record = info_;
         record.mehrfachtalist.vs_mfstalist_t_len = static_cast<u_int>(keys_.size());
         record.mehrfachtalist.vs_mfstalist_t_val = keys_.empty() ? nullptr : keys_.data();
-        vs_bool_t* done = nullptr;
-        const HRESULT hr = t4->mfsinfo_set(&record, &done);
-        com::CoTaskMemFree(done);
-        frvtools::check_call(hr);
+        frvtools::TaskBlock<vs_bool_t> done;
+        frvtools::check_call(t4->mfsinfo_set(&record, done.out()));
         session.end();
         written_kind_ = info_.mfstyp;
         wrote = true;
@@ -171,7 +165,7 @@ class CMfsAllgPage final : public ui::PropertyPage {
   void ReadTerminals() {
     ui::WaitCursor wait;
     for (const vs_mfsta_t& key : keys_)
-      if (auto r = ReadNumber(key.egrnr)) terminals_[IdValue(key.taid)] = Terminal{key.taid, *r};
+      if (auto r = ReadNumber(key.egrnr)) terminals_[frvtools::id_value(key.taid)] = Terminal{key.taid, *r};
   }
   void FillList() {
     ui::ListControl& list = *ctl(IDC_KEYS).list;
@@ -200,11 +194,6 @@ class CMfsAllgPage final : public ui::PropertyPage {
     FillList();
     // Removing every row still leaves the removals to write on OK.
     set_modified(list.count() > 0);
-  }
-  static uint32_t IdValue(const vs_id_t& id) {
-    uint32_t v;
-    std::memcpy(&v, id.id, 4);
-    return v;
   }
 
   vs_mfsinfo_t info_;

@@ -318,10 +318,8 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
       frvtools::TelvoSession session;
       for (const vs_mfsta_t& key : group.keys) {
         vs_id_t id = key.taid;
-        vs_bool_t* done = nullptr;
-        const HRESULT hr = session.telvo()->tainfo_unset(&id, &done);
-        com::CoTaskMemFree(done);
-        frvtools::check_call(hr);
+        frvtools::TaskBlock<vs_bool_t> done;
+        frvtools::check_call(session.telvo()->tainfo_unset(&id, done.out()));
         Notify(static_cast<int32_t>(shell::SHCNE_DELETE), item.list());
       }
       session.end();

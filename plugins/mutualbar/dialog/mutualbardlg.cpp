@@ -13,6 +13,7 @@
 #include "frvtools/converters.h"
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/com/runtime.h"
 #include "ui/host.h"
@@ -36,16 +37,6 @@ namespace {
 
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 
-// One service call in a session of its own; throws the ComError of the call.
-template <class F>
-void WithServer(F&& f) {
-  frvtools::as_com_error([&] {
-    frvtools::TelvoSession session;
-    f(session.telvo());
-    session.end();
-  });
-}
-
 bool SameMember(const vs_ggatlninfo_t& a, const vs_ggatlninfo_t& b) {
   return std::memcmp(a.tlnrnr.tlnrnr, b.tlnrnr.tlnrnr, sizeof a.tlnrnr.tlnrnr) == 0 && a.zifbewgrp == b.zifbewgrp;
 }
@@ -64,7 +55,7 @@ void HeaderCell(ui::Grid& grid, int col, const std::string& text) {
 bool CGGADlgData::InitGroups() {
   try {
     std::vector<vs_ggainfo_t> out;
-    WithServer([&](telvo::ITelvo* t) {
+    frvtools::with_session<telvo::ITelvo>([&](telvo::ITelvo* t) {
       vs_ggainfolist_t* list = nullptr;
       const HRESULT hr = t->ggainfolist_get(&list);
       Ferovan::CAutoCoTaskMemFreeVarArray<vs_ggainfolist_t> guard(list);
@@ -84,7 +75,7 @@ bool CGGADlgData::InitGroups() {
 bool CGGADlgData::InitMembers() {
   try {
     std::vector<vs_ggatlninfo_t> out;
-    WithServer([&](telvo::ITelvo* t) {
+    frvtools::with_session<telvo::ITelvo>([&](telvo::ITelvo* t) {
       vs_ggatlnsearchfilter_t filter{0, 0};
       Ferovan::SearchRange<vs_ggatlninfolistinfo_t> search(
           [&](vs_cookie_t** cookie) { return t->ggatlnsearch_begin(&filter, cookie); },
@@ -116,7 +107,7 @@ bool CGGADlgData::Apply() {
     if (edited == groups.end() || edited->ggamask == read.ggamask) continue;
     try {
       vs_ggainfo_t record = *edited;
-      WithServer([&](telvo::ITelvo* t) {
+      frvtools::with_session<telvo::ITelvo>([&](telvo::ITelvo* t) {
         vs_ggainfo_t* answer = nullptr;
         const HRESULT hr = t->ggainfo_set(&record, &answer);
         com::CoTaskMemFree(answer);
@@ -133,7 +124,7 @@ bool CGGADlgData::Apply() {
     if (edited == members.end() || edited->grnr == read.grnr) continue;
     try {
       vs_ggatlninfo_t record = *edited;
-      WithServer([&](telvo::ITelvo* t) {
+      frvtools::with_session<telvo::ITelvo>([&](telvo::ITelvo* t) {
         vs_bool_t* answer = nullptr;
         const HRESULT hr = t->ggatlninfo_set(&record, &answer);
         com::CoTaskMemFree(answer);

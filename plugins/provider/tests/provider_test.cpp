@@ -991,6 +991,7 @@ class SipDialogTest : public ProviderTest {
         frvtools::testing::set_thread_error(u"bandwidth read refused");
         return com::E_FAIL;
       }
+      if (answer_no_limit) return S_OK;
       BandwidthLimit l = BandwidthLimit::From(*in);
       if (l.bandbreite == 0 && l.bwlimit == 0) l = stored_limit;
       l.minsipconn = l.bandbreite / 200;
@@ -1017,6 +1018,7 @@ class SipDialogTest : public ProviderTest {
   std::vector<vs_sipbwinfo_t> written_bw;
   std::vector<BandwidthLimit> written_limit;
   bool fail_limit_read = false;
+  bool answer_no_limit = false;
 };
 
 TEST_F(SipDialogTest, TheCalculatorComputesWhatIsNotGivenAndWritesNoRestrictionAsContextFour) {
@@ -1066,13 +1068,23 @@ TEST_F(SipDialogTest, TheLimiterWritesOnceAndAFailedReadIsShownWithoutWritingZer
   EXPECT_EQ(written_limit[0].bwtieline, 1u);
   EXPECT_EQ(written_limit[0].maxsipconn, 20u);
 
-  fail_limit_read = true;
+  // A refused read, and one that succeeds without a record (never read through), are shown and
+  // write nothing.
   written_limit.clear();
-  host.expect_message("bandwidth read refused", ui::IDOK);
-  EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
-              EXPECT_EQ(sheet.page(0).text(IDC_LIM_BANDWIDTH), "");
-              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
-            }),
-            S_OK);
-  EXPECT_TRUE(written_limit.empty());
+  const struct {
+    bool refused, empty;
+    const char* message;
+  } reads[] = {{true, false, "bandwidth read refused"}, {false, true, ""}};
+  for (const auto& read : reads) {
+    SCOPED_TRACE(read.message);
+    fail_limit_read = read.refused;
+    answer_no_limit = read.empty;
+    host.expect_message(read.message, ui::IDOK);
+    EXPECT_EQ(show([&](ui::PropertySheet& sheet) {
+                EXPECT_EQ(sheet.page(0).text(IDC_LIM_BANDWIDTH), "");
+                EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+              }),
+              S_OK);
+    EXPECT_TRUE(written_limit.empty());
+  }
 }

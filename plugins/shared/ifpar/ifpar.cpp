@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ferovan/guards.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 
@@ -71,13 +72,9 @@ R Narrow(const Record& r) {
   return out;
 }
 
-template <class T>
-using Answer = Ferovan::CAutoDestroy<T*, Ferovan::CCoTaskMemFree>;
-
 template <class R>
-Record Widened(const Answer<R>& answer) {
-  if (!answer.value) throw com::ComError(com::E_UNEXPECTED);
-  return Widen(answer.value, sizeof(R));
+Record Widened(const frvtools::TaskBlock<R>& answer) {
+  return Widen(&answer.get(), sizeof(R));
 }
 
 std::string Bounded(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
@@ -136,8 +133,8 @@ Record Get(ITelvo* server, com::ULONG version, const Record& in) {
     using R = decltype(road);
     auto p = InterfaceOf<R>(server);
     typename R::Rec sent = Narrow<typename R::Rec>(in);
-    Answer<typename R::Rec> answer(nullptr);
-    check_call((p.get()->*R::get)(&sent, &answer.value));
+    frvtools::TaskBlock<typename R::Rec> answer;
+    check_call((p.get()->*R::get)(&sent, answer.out()));
     return Widened(answer);
   });
 }
@@ -147,8 +144,8 @@ void Set(ITelvo* server, com::ULONG version, const Record& in) {
     using R = decltype(road);
     auto p = InterfaceOf<R>(server);
     typename R::Rec sent = Narrow<typename R::Rec>(in);
-    Answer<vs_bool_t> status(nullptr);
-    check_call((p.get()->*R::set)(&sent, &status.value));
+    frvtools::TaskBlock<vs_bool_t> status;
+    check_call((p.get()->*R::set)(&sent, status.out()));
   });
 }
 
@@ -157,8 +154,8 @@ Record Create(ITelvo* server, com::ULONG version, const Record& in) {
     using R = decltype(road);
     auto p = InterfaceOf<R>(server);
     typename R::Rec sent = Narrow<typename R::Rec>(in);
-    Answer<typename R::Rec> answer(nullptr);
-    check_call((p.get()->*R::create)(&sent, &answer.value));
+    frvtools::TaskBlock<typename R::Rec> answer;
+    check_call((p.get()->*R::create)(&sent, answer.out()));
     return Widened(answer);
   });
 }
@@ -171,8 +168,8 @@ void Delete(ITelvo* server, com::ULONG version, uint32_t ifid, uint32_t bits) {
     using R = decltype(road);
     auto p = InterfaceOf<R>(server);
     typename R::Rec sent = Narrow<typename R::Rec>(r);
-    Answer<vs_bool_t> status(nullptr);
-    check_call((p.get()->*R::remove)(&sent, &status.value));
+    frvtools::TaskBlock<vs_bool_t> status;
+    check_call((p.get()->*R::remove)(&sent, status.out()));
   });
 }
 
@@ -184,8 +181,8 @@ Record Default(ITelvo* server, com::ULONG version, uint32_t art, uint32_t typ) {
     using R = decltype(road);
     auto p = InterfaceOf<R>(server);
     typename R::Rec sent = Narrow<typename R::Rec>(r);
-    Answer<typename R::Rec> answer(nullptr);
-    check_call((p.get()->*R::defaults)(&sent, &answer.value));
+    frvtools::TaskBlock<typename R::Rec> answer;
+    check_call((p.get()->*R::defaults)(&sent, answer.out()));
     return Widened(answer);
   });
 }

@@ -150,7 +150,9 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
   HRESULT BindToObject(sh::LPCITEMIDLIST, sh::IBindCtx*, REFIID, void**) override { return com::E_NOTIMPL; }
   HRESULT BindToStorage(sh::LPCITEMIDLIST, sh::IBindCtx*, REFIID, void**) override { return com::E_NOTIMPL; }
   HRESULT CompareIDs(sh::LPARAM, sh::LPCITEMIDLIST a, sh::LPCITEMIDLIST b) override {
-    const int order = item_name(a).compare(item_name(b));
+    ++compares;
+    const int order = compare_chars ? item_name(a).compare(0, compare_chars, item_name(b), 0, compare_chars)
+                                    : item_name(a).compare(item_name(b));
     return static_cast<HRESULT>(0x00010000u | static_cast<uint16_t>(order < 0 ? -1 : order > 0 ? 1 : 0));
   }
   HRESULT CreateViewObject(sh::HWND, REFIID, void** ppv) override {
@@ -237,6 +239,8 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
   }
 
   std::vector<std::string> names = {"beta", "alpha", "gamma"};
+  size_t compare_chars = 0;  // CompareIDs compares the names' first characters only (0: whole names)
+  int compares = 0;          // the CompareIDs calls so far
   int columns = 3;
   ULONG attributes = sh::SFGAO_CANRENAME | sh::SFGAO_CANDELETE;
   int invalidations = 0;

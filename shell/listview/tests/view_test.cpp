@@ -121,6 +121,47 @@ TEST_F(ViewTest, RowsSortByTheShortInTheLowWordOfCompareIDs) {
   view->DestroyViewWindow();
 }
 
+// The rows come in order as a stable sort puts them (equal rows keep the enumeration's order),
+// and a list that comes nearly in order, or in reverse, costs about one comparison per row.
+TEST_F(ViewTest, TheFillSortsStablyWithFewComparisonsForListsNearlyInOrder) {
+  struct Case {
+    std::vector<std::string> names;
+    size_t chars;  // compared characters (0: whole names)
+    std::vector<std::string> sorted;
+  } cases[] = {
+      {{"b1", "a1", "b2", "a2", "a3", "c1", "b3"}, 1, {"a1", "a2", "a3", "b1", "b2", "b3", "c1"}},
+      {{"e", "d", "c", "b", "a"}, 0, {"a", "b", "c", "d", "e"}},
+      // Equal rows in a falling run are no reversed run: they keep their order.
+      {{"b2", "b1", "a1"}, 1, {"a1", "b2", "b1"}},
+      {{"c", "a", "b", "b", "a"}, 0, {"a", "a", "b", "b", "c"}},
+      {{"only"}, 0, {"only"}},
+      {{}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    folder_->names = c.names;
+    folder_->compare_chars = c.chars;
+    auto view = open(folder_.get(), browser_.get());
+    EXPECT_EQ(rows(*view.get()), c.sorted) << ::testing::PrintToString(c.names);
+    view->DestroyViewWindow();
+  }
+  // 200 rows in order but for one out of place, and 200 in reverse.
+  folder_->compare_chars = 0;
+  std::vector<std::string> near, reverse;
+  for (int i = 0; i < 200; ++i) near.push_back("r" + std::to_string(1000 + i));
+  std::swap(near[50], near[51]);
+  for (int i = 199; i >= 0; --i) reverse.push_back("r" + std::to_string(1000 + i));
+  for (const auto& names : {near, reverse}) {
+    folder_->names = names;
+    folder_->compares = 0;
+    auto view = open(folder_.get(), browser_.get());
+    const std::vector<std::string> shown = rows(*view.get());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.size(), 200u);
+    EXPECT_LT(folder_->compares, 2 * 200 + 20);  // a full sort asks about 1,500
+    view->DestroyViewWindow();
+  }
+}
+
 TEST_F(ViewTest, ClickingAColumnTwiceSortsBothWaysWithItsHeaderMark) {
   auto view = open(folder_.get(), browser_.get());
   ui::ListControl& list = *view->list();

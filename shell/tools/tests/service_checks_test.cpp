@@ -6,11 +6,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "frvtools/feature_tables.h"
 #include "frvtools/key_positions.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/system.h"
 #include "frvtools/test_support.h"
@@ -126,6 +128,111 @@ TEST_F(ServiceTest, VersionDependentTables) {
   frvtools::testing::reset_current_systems();
   EXPECT_TRUE(FrvIsImportantLM(music));
   EXPECT_THROW(FrvIsQzKeyWoHw(VS_EGTYPHW_QZ36, 46, 0x200), com::ComError);
+}
+
+TEST_F(ServiceTest, SessionsAroundOneInterface) {
+  auto telvo = make_current(1, 4, 0);  // interface version 10
+  EXPECT_EQ(frvtools::telvo_version(), 10u);
+
+  // The waiting form shows the wait cursor for the call only, and answers what the body answers.
+  const int answered = frvtools::with_session_waiting<ITelvo10>([&](ITelvo10* server) {
+    EXPECT_NE(server, nullptr);
+    EXPECT_EQ(host.wait_cursor_depth(), 1);
+    return 7;
+  });
+  EXPECT_EQ(answered, 7);
+  EXPECT_EQ(host.wait_cursor_depth(), 0);
+  EXPECT_EQ(telvo->count("CloseSession"), 1u);
+
+  // An HRESULT thrown by the body comes out as a ComError, the cursor restored.
+  try {
+    frvtools::with_session_waiting<ITelvo>([](ITelvo*) { throw kBroken; });
+    ADD_FAILURE() << "the body's failure was swallowed";
+  } catch (const com::ComError& e) {
+    EXPECT_EQ(e.error(), kBroken);
+  }
+  EXPECT_EQ(host.wait_cursor_depth(), 0);
+
+  // A server without the interface is refused before a session is opened.
+  const size_t opened = telvo->count("OpenSession2");
+  bool ran = false;
+  EXPECT_THROW(frvtools::with_session<ITelvo15>([&](ITelvo15*) { ran = true; }), com::ComError);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(telvo->count("OpenSession2"), opened);
+
+  // Without a current system the version is thrown, or the fallback answered.
+  frvtools::testing::reset_current_systems();
+  EXPECT_THROW(frvtools::telvo_version(), com::ComError);
+  EXPECT_EQ(frvtools::telvo_version_or(3), 3u);
+}
+
+TEST_F(ServiceTest, ReportedBodiesAndRequiredInterfaces) {
+  make_current(1, 4, 0);
+  const platform::TraceChannel channel = platform::trace_register("frvtools-tests");
+  // Every way a service call fails is shown once and answers false.
+  const std::function<void()> failures[] = {
+      [] { throw com::ComError(kBroken); },
+      [] { throw kBroken; },
+      [] { throw std::bad_alloc(); },
+  };
+  for (const auto& body : failures) {
+    const size_t shown = host.transcript().size();
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(frvtools::reported(channel, 0, body));
+    EXPECT_EQ(host.transcript().size(), shown + 1);
+  }
+  EXPECT_EQ(host.transcript().back().text, "Not enough memory resources are available to complete this operation.");
+  // A body that went through, or answered for itself, shows nothing.
+  const size_t shown = host.transcript().size();
+  EXPECT_TRUE(frvtools::reported(channel, 0, [] {}));
+  EXPECT_FALSE(frvtools::reported(channel, 0, [] { return false; }));
+  EXPECT_EQ(host.transcript().size(), shown);
+
+  frvtools::TelvoSession session;
+  EXPECT_TRUE(frvtools::need_interface<ITelvo10>(session));
+  try {
+    frvtools::need_interface<ITelvo15>(session);
+    ADD_FAILURE() << "a missing interface was answered";
+  } catch (const com::ComError& e) {
+    EXPECT_EQ(e.error(), com::E_NOINTERFACE);
+  }
+}
+
+// The holder of a block the server answered in task memory (leaks show in the sanitizer build).
+TEST(TaskBlock, HoldsOneAnsweredBlock) {
+  frvtools::TaskBlock<vs_id_t> block;
+  EXPECT_FALSE(block);
+  try {
+    (void)block.get();
+    ADD_FAILURE() << "a missing record was read";
+  } catch (const com::ComError& e) {
+    EXPECT_EQ(e.error(), com::E_UNEXPECTED);
+  }
+
+  *block.out() = task_copy(frvtools::id_of(0x01020304));
+  EXPECT_EQ(frvtools::id_value(block.get()), 0x01020304u);
+  // Lending the answer parameter again frees what was held: a call that answers nothing
+  // leaves nothing behind.
+  EXPECT_EQ(*block.out(), nullptr);
+  EXPECT_FALSE(block);
+
+  *block.out() = task_copy(frvtools::id_of(5));
+  frvtools::TaskBlock<vs_id_t> moved = std::move(block);
+  EXPECT_FALSE(block);
+  EXPECT_EQ(frvtools::id_value(*moved), 5u);
+
+  // Taking a copy: the call's failure wins over its block, a success without one is refused.
+  vs_id_t* out = task_copy(frvtools::id_of(9));
+  EXPECT_THROW(frvtools::take_block(kBroken, out), com::ComError);
+  out = nullptr;
+  try {
+    frvtools::take_block(S_OK, out, com::E_UNEXPECTED);
+    ADD_FAILURE() << "a missing record was taken";
+  } catch (const com::ComError& e) {
+    EXPECT_EQ(e.error(), com::E_UNEXPECTED);
+  }
+  out = task_copy(frvtools::id_of(11));
+  EXPECT_TRUE(frvtools::same_id(frvtools::take_block(S_OK, out), frvtools::id_of(11)));
 }
 
 vs_qsigipinfo_t qsigip(unsigned mode, int codec, int packet, unsigned channels, unsigned kbits) {

@@ -22,6 +22,10 @@ TEST(Escaping, EachContextNeutralisesItsSpecialCharacters) {
     EXPECT_EQ(js.find(bad), std::string::npos) << bad;
   }
   EXPECT_EQ(web::js_escape("a'b"), "a\\x27b");
+  // In place, as the copying form escapes it, every special character at its longest.
+  char room[sizeof "x'\"" * web::kHtmlEscapeGrowth];
+  for (const std::string& text : {attack, std::string("\"\"\""), std::string(), std::string("plain")})
+    EXPECT_EQ(std::string(room, web::html_escape_to(room, text.substr(0, 3))), web::html_escape(text.substr(0, 3)));
   EXPECT_EQ(web::url_component("a b/&<=\xe9~"), "a%20b%2F%26%3C%3D%E9~");
 }
 
@@ -194,6 +198,45 @@ TEST(Writer, EscapesWhatItIsGivenAndAddsTheFormToken) {
   EXPECT_EQ(script->body(), "alert('it\\x27s \\x3C/script\\x3E');\n");
   web::list_write_cells(*script, "", {{"<b>", "", "/um?x=1&y=2", 10}}, false);
   EXPECT_NE(script->body().find("HREF='/um?x=1&amp;y=2'>&lt;b&gt;</A>"), std::string::npos);
+}
+
+// The rows of a long list are written as list_write_cells writes each row, also where they
+// reach the answer in several pieces; the links come escaped already.
+TEST(Writer, TextRowsAreTheCellRowsOfAList) {
+  struct Case {
+    const char* what;
+    std::string colour, text, link;
+  };
+  const Case cases[] = {
+      {"text", "EEEEEE", "Name", ""},
+      {"linked text", "FFFFFF", "Name", "/um/users/tbechange.html?userid=7&tbeid=12"},
+      {"escaped", "a'b", "<b>&\"it's\"</b>", "/x?a='1'&b=<2>"},
+      {"no text, a link", "EEEEEE", "", "/x?a=1"},
+      {"no colour", "", "0301 12345", ""},
+      {"long", "EEEEEE", std::string(300, '&'), std::string(200, '\'')},
+  };
+  auto cells = httpkit::make_test_request("GET", "/x");
+  auto texts = httpkit::make_test_request("GET", "/x");
+  {
+    web::ListTextRows rows(*texts);
+    for (int round = 0; round < 40; ++round)
+      for (const Case& c : cases) {
+        web::list_write_cells(*cells, c.colour, {{c.text, "", c.link, 0}, {"", "", "", 0}, {c.text, "", "", 0}}, false);
+        const std::string link = web::html_escape(c.link);
+        rows.row(c.colour, {{c.text, link}, {{}, {}}, {c.text, {}}});
+      }
+    // More than one piece has gone to the answer before the writer ends.
+    EXPECT_GT(texts->body().size(), 0u);
+  }
+  EXPECT_GT(texts->body().size(), 64u * 1024);
+  EXPECT_EQ(texts->body(), cells->body());
+  for (const Case& c : cases) {
+    auto one = httpkit::make_test_request("GET", "/x");
+    auto other = httpkit::make_test_request("GET", "/x");
+    web::list_write_cells(*one, c.colour, {{c.text, "", c.link, 0}}, false);
+    web::ListTextRows(*other).row(c.colour, {{c.text, web::html_escape(c.link)}});
+    EXPECT_EQ(other->body(), one->body()) << c.what;
+  }
 }
 
 TEST(Writer, ButtonsComeInTheBarsOrder) {

@@ -40,20 +40,27 @@ class PhonebookPages : public webtest::WebPagesTest {
     ASSERT_NO_FATAL_FAILURE(start_program("pb"));
     char admin_name[8] = {'a', 'd', 'm', 'i', 'n'};
     admin_ = session_of(kfgr__vs_uid_get(admin_name).value);
+    const uint32_t group = own_data_group("Own", 4);
+    ASSERT_NE(group, 0u);
+    bob_ = session_of(make_user("bob", group));
+    alice_ = session_of(make_user("alice", group));
+    ASSERT_NO_FATAL_FAILURE(serve());
+  }
+
+  // A group at the own-data level whose members keep at most `most` entries; 0 when refused.
+  uint32_t own_data_group(const char* name, uint16_t most) {
     kfgr_web_usergrpinfo_t g{};
-    std::memcpy(g.gruppen_name, "Own", 3);
+    std::memcpy(g.gruppen_name, name, std::strlen(name));
     g.kind = 1;
     g.konf_allg = 3;
     g.konf_ivm = g.konf_acd = g.konf_acdstat = 2;
     g.konf_md = g.konf_email = g.konf_wml = g.konf_qos = g.konf_ipr = g.konf_aa = g.konf_ztb = 2;
     g.konf_zlt = 3;
     g.konf_vexa = g.konf_qixo = g.konf_rsa = 2;
-    g.max_pers_tbuch = 4;
+    g.max_pers_tbuch = most;
     auto group = kfgr__vs_usergrp3_create(g);
-    ASSERT_TRUE(group.ok) << group.errorinfo.code;
-    bob_ = session_of(make_user("bob", group.value.gid));
-    alice_ = session_of(make_user("alice", group.value.gid));
-    ASSERT_NO_FATAL_FAILURE(serve());
+    EXPECT_TRUE(group.ok) << group.errorinfo.code;
+    return group.ok ? group.value.gid : 0;
   }
 
   uint32_t make_user(const char* login, uint32_t gid) {
@@ -403,6 +410,46 @@ TEST_F(PhonebookPages, FormsAndButtonsByLevel) {
                 .status,
             403);
   EXPECT_EQ(book_of(bob_.uid).size(), 1u);
+}
+
+// A book longer than the routine's batches is listed whole, in the order stored: a row per
+// number, the names and the change link on an entry's first row only, the stripes running on
+// from one batch to the next.
+TEST_F(PhonebookPages, TheListShowsALongBookWhole) {
+  const Login dora = session_of(with_db([&] { return make_user("dora", own_data_group("Many", 50)); }));
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 45; ++i) {
+    const std::string name = "N" + std::to_string(100 + i);
+    ids.push_back(add_entry(dora.uid, name.c_str(), "G", "100", i % 3 ? "" : "200"));
+  }
+  auto page = get(dora, "/um/users/tbview.html?" + userid(dora));
+  ASSERT_EQ(page.status, 200);
+  std::vector<std::string> rows;
+  const std::string start = "<TR BGCOLOR='";
+  for (size_t at = page.body.find(start, page.body.find("<TR class='header'>")); at != std::string::npos;) {
+    const size_t next = page.body.find(start, at + 1);
+    rows.push_back(page.body.substr(at + start.size(), next == std::string::npos ? next : next - at - start.size()));
+    at = next;
+  }
+  ASSERT_EQ(rows.size(), 45u + 15u);
+  size_t row = 0;
+  for (int i = 0; i < 45; ++i) {
+    SCOPED_TRACE(i);
+    const std::string link = "&amp;tbeid=" + std::to_string(ids[i]) + "&amp;";
+    EXPECT_EQ(rows[row].rfind(row % 2 ? "EEEEEE'" : "FFFFFF'", 0), 0u) << rows[row];
+    EXPECT_NE(rows[row].find(link), std::string::npos) << rows[row];
+    EXPECT_NE(rows[row].find(">N" + std::to_string(100 + i) + "</A>"), std::string::npos) << rows[row];
+    EXPECT_NE(rows[row].find(">100&nbsp;"), std::string::npos);
+    ++row;
+    if (i % 3) continue;
+    EXPECT_EQ(rows[row].rfind(row % 2 ? "EEEEEE'>\n<TD><P>&nbsp;</P></TD>\n<TD><P>&nbsp;</P></TD>\n"
+                                      : "FFFFFF'>\n<TD><P>&nbsp;</P></TD>\n<TD><P>&nbsp;</P></TD>\n",
+                              0),
+              0u)
+        << rows[row];
+    EXPECT_NE(rows[row].find(">200&nbsp;"), std::string::npos);
+    ++row;
+  }
 }
 
 // The import form names its book once: in its action's query, with no field of the same name

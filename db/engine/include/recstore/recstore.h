@@ -16,6 +16,13 @@ extern "C" {
  * handler or the request is malformed. */
 void* recstore__win32_interface(void* message);
 
+/* The same as recstore__win32_interface for a request of command `command` from `client` with
+ * `length` payload bytes, without the request message: the caller keeps client and payload.
+ * Answers exactly what the framed request would (the answer message carries the client block
+ * back), for a payload whose entry is no longer than `length`; null otherwise, as for a
+ * malformed request. */
+void* recstore__framed_request(uint32_t command, const dbv_client_t* client, const void* payload, uint32_t length);
+
 /* Runs an operation list for a direct client (client kind 3, an engine user function). The
  * client block must carry the connection handle the engine gave the user function; a handle that
  * names no connection record gets null. Writes the answer length through `length` as 32 bits.

@@ -247,6 +247,8 @@ class Task {
   int field_index(int field, int* index) const;          // S_INVFIELD
   int record_entry(int index, RecordEntry* entry) const;
   int field_entry(int index, FieldEntry* entry) const;
+  // The length of a field by its number; -1 when the database is closed or names no such field.
+  int field_length(int field) const;
 
  private:
   struct Impl;

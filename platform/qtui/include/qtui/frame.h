@@ -38,8 +38,9 @@ struct FrameContent {
   ui::ListControl* list = nullptr;  // the view pane's list; null: an empty pane
   ui::Window* view = nullptr;       // the window holding the list (right clicks go there)
   int list_id = 0;
-  // A row's own icon in place of its image in the list (id 0: its image), by row.
-  std::vector<ui::IconRef> row_icons;
+  // A row's own icon in place of its image in the list (unset or id 0: its image), asked for
+  // the rows drawn and described.
+  std::function<ui::IconRef(int row)> row_icon;
   std::string status;
 };
 

@@ -195,6 +195,9 @@ class ListControl {
   bool select_only(int index);
   // Sorts rows by `less` over their item data (stable).
   void sort(const std::function<bool(const ListRow&, const ListRow&)>& less);
+  // Puts the rows in the order `order` gives (row `order[k]` becomes row k); false (nothing
+  // moved) unless it is a permutation of the rows.
+  bool reorder(const std::vector<int>& order);
   // Width of `text` in the list's font, through the host's measure.
   int string_width(std::string_view text) const;
   // Runs the custom-draw stage for (item, subitem) and returns the owner's block and answer.

@@ -3,6 +3,7 @@
 
 #include "ferovan/dialog_classes.h"
 #include "platform/com/runtime.h"
+#include "platform/trace.h"
 #include "ui/resources.h"
 
 namespace frvsubscriber {
@@ -10,6 +11,8 @@ namespace frvsubscriber {
 using Ferovan::CLSID_TlnDialog;  // the dialog-class table's
 
 const platform::ui::ModuleResources& module_resources();
+// The trace channel "frvsubscriber" the service failures are traced on.
+platform::TraceChannel trace_channel();
 
 // Strings.
 inline constexpr int IDS_SUBSCRIBER = 122;           // the sheet's title

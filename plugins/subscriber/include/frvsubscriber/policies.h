@@ -26,9 +26,20 @@
 #include <vector>
 
 #include "ferovan/bindings.h"
+#include "ferovan/guards.h"
 #include "frvtools/service_calls.h"
 
 namespace frvsubscriber {
+
+// A counted list the server answered, held with its element block; the call's failure is
+// thrown, and a success without a list as E_POINTER. `out` is read after the call has run.
+template <class List>
+struct OwnedList : Ferovan::CAutoCoTaskMemFreeVarArray<List> {
+  OwnedList(platform::com::HRESULT hr, List*& out) : Ferovan::CAutoCoTaskMemFreeVarArray<List>(out) {
+    frvtools::check_call(hr);
+    if (!out) throw platform::com::ComError(platform::com::E_POINTER);
+  }
+};
 
 // Terminal ids ordered by their four bytes in memory order, compared as unsigned bytes.
 struct IdLess {
@@ -118,8 +129,5 @@ using ZwRnrBinding =
 // Frees every feature block the key binding's two copies hold (each block once) and clears the
 // copies' pointers; used before a forced re-read and when the binding goes.
 void ReleaseKeyFeatures(TaInfoBinding& binding);
-
-// The interface version of the current system (FrvGetTelvoVersion); throws its COM error.
-unsigned CurrentTelvoVersion();
 
 }  // namespace frvsubscriber

@@ -7,7 +7,10 @@
 
 #include <map>
 #include <memory>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "qtui/frame.h"
@@ -45,10 +48,17 @@ class Frames {
   // they were read in and each row's item.
   struct RowIcons {
     std::vector<uint8_t> folder;
-    std::map<std::vector<uint8_t>, platform::ui::IconRef> by_item;
+    // By the item's bytes (looked up without a copy of them).
+    struct Hash {
+      using is_transparent = void;
+      size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    };
+    std::unordered_map<std::string, platform::ui::IconRef, Hash, std::equal_to<>> by_item;
   };
   std::map<Browser*, RowIcons> row_icons_;
-  std::vector<platform::ui::IconRef> row_icons_of(Browser* b, platform::ui::ListControl& list);
+  // The own icon of the list's row `row` in the folder `b` shows (id 0: none), asked of the
+  // folder once per row.
+  platform::ui::IconRef row_icon_of(Browser* b, platform::ui::ListControl& list, int row);
   bool show_new_ = false;
 };
 

@@ -189,10 +189,10 @@ class RowFolder
     if (!out) return platform::com::E_POINTER;
     return Traced("GetListViewItem", [&]() -> HRESULT {
       const Item it(item);
-      std::string text = self().column_text(it, out->iSubItem);
       if (out->mask & LVIF_IMAGE) out->iImage = self().image_index(it);  // rows: -1, no image
+      // The text is made only when asked for (a row's icon asks for the image alone).
       if ((out->mask & LVIF_TEXT) && out->cchTextMax > 0)
-        CopyTextTo(text, out->pszText, static_cast<size_t>(out->cchTextMax));
+        CopyTextTo(self().column_text(it, out->iSubItem), out->pszText, static_cast<size_t>(out->cchTextMax));
       return platform::com::S_OK;
     });
   }

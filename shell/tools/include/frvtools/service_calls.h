@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
 
 #include <telvoidl/telvo.h>
 #include <telvoidl/telvo_interfaces.h>
@@ -14,8 +16,10 @@
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_session.h"
+#include "frvtools/telvo_for.h"
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
+#include "ui/host.h"
 #include "ui/types.h"
 
 namespace frvtools {
@@ -41,6 +45,22 @@ decltype(auto) with_session(Body&& body, platform::com::DWORD timeout = 0) {
   });
 }
 
+// The session's interface I; a server without it is thrown as FrvComError(E_NOINTERFACE) with an
+// error object naming I.
+template <class I>
+platform::com::ComPtr<I> need_interface(const TelvoSession& session) {
+  platform::com::ComPtr<I> p;
+  check_call(TelvoFor<I>(session.telvo(), &p));
+  return p;
+}
+
+// with_session under the wait cursor, for a call the person waits on in a dialog.
+template <class I, class Body>
+decltype(auto) with_session_waiting(Body&& body) {
+  platform::ui::WaitCursor wait;
+  return with_session<I>(body);
+}
+
 // ---- reporting
 
 // The one catch body at the user-facing edge: the failure traced on `channel` at level 1 and
@@ -52,9 +72,9 @@ inline platform::com::HRESULT report_failure(platform::TraceChannel channel, pla
   return error.error();
 }
 
-// Runs `body` (an HRESULT thrown as an integer counts as a ComError); a failure is reported as
-// report_failure does. True when the body went through (or what a bool body answered), false
-// after a failure.
+// Runs `body` (an HRESULT thrown as an integer counts as a ComError, memory running out as
+// E_OUTOFMEMORY); a failure is reported as report_failure does. True when the body went through
+// (or what a bool body answered), false after a failure.
 template <class Body>
 bool reported(platform::TraceChannel channel, platform::ui::Handle owner, Body&& body) {
   try {
@@ -66,6 +86,9 @@ bool reported(platform::TraceChannel channel, platform::ui::Handle owner, Body&&
     }
   } catch (const platform::com::ComError& e) {
     report_failure(channel, owner, e);
+    return false;
+  } catch (const std::bad_alloc&) {
+    report_failure(channel, owner, platform::com::ComError(platform::com::E_OUTOFMEMORY));
     return false;
   }
 }
@@ -97,13 +120,46 @@ inline platform::com::ULONG telvo_version_or(platform::com::ULONG fallback) {
 
 // ---- task-memory answers
 
-// Owns a block of task memory the server handed out; frees it on every path.
+// Owns a block of task memory the server handed out; frees it on every path. `out()` is the
+// answer parameter of a call (a block held before is freed first); `get()` is the record, where
+// a server that answered success without one gave an unexpected answer (or `if_null`).
 template <class T>
-using TaskBlock = std::unique_ptr<T, void (*)(void*)>;
+class TaskBlock {
+ public:
+  TaskBlock() = default;
+  explicit TaskBlock(T* block) : block_(block) {}
+  TaskBlock(TaskBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  TaskBlock& operator=(TaskBlock&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.block_, nullptr));
+    return *this;
+  }
+  ~TaskBlock() { platform::com::CoTaskMemFree(block_); }
+
+  T** out() {
+    reset();
+    return &block_;
+  }
+  const T& get(platform::com::HRESULT if_null = platform::com::E_UNEXPECTED) const {
+    if (!block_) throw platform::com::ComError(if_null);
+    return *block_;
+  }
+  // The block itself, null when the server answered none.
+  T* ptr() const { return block_; }
+  T* operator->() const { return block_; }
+  T& operator*() const { return *block_; }
+  explicit operator bool() const { return block_ != nullptr; }
+  void reset(T* block = nullptr) {
+    platform::com::CoTaskMemFree(block_);
+    block_ = block;
+  }
+
+ private:
+  T* block_ = nullptr;
+};
 
 template <class T>
 TaskBlock<T> own_block(T* block) {
-  return TaskBlock<T>(block, platform::com::CoTaskMemFree);
+  return TaskBlock<T>(block);
 }
 
 // A copy of the record `block` the server answered; the block is freed. A null block is thrown

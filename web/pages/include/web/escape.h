@@ -12,6 +12,11 @@ namespace web {
 std::string html_escape(std::string_view text);
 // Appends `text` escaped as html_escape() does.
 void html_escape_into(std::string& out, std::string_view text);
+// The longest a byte becomes in html_escape().
+inline constexpr size_t kHtmlEscapeGrowth = 6;
+// Writes `text` escaped as html_escape() does at `out`, which has room for kHtmlEscapeGrowth
+// bytes per byte of text, and gives the end of what it wrote.
+char* html_escape_to(char* out, std::string_view text);
 // The inside of a JavaScript string literal (single or double quoted, in a script block or in
 // an event attribute): every byte other than letters, digits, blank and _ . , - / : = ? % #
 // becomes \xHH, so no quote, backslash, '<' or '&' survives.

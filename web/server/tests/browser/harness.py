@@ -65,6 +65,21 @@ def wait_for(session, frame, selector, seconds=60):
     return False
 
 
+def wait_for_script(session, frame, expression, seconds=60):
+    """Whether `expression` is true in `frame` of the top page within `seconds` (a frame's
+    scripts may still be loading after its first elements show)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            session.frame(None)
+            session.frame(frame)
+            if session.script('return !!(%s);' % expression):
+                return True
+        except webdriver.WebDriverError:
+            pass
+    return False
+
+
 def script_errors(session):
     """The script errors the browser reported since the last look (a page whose script fails, or
     is printed as text instead of run, shows up here or in the next step)."""

@@ -10,7 +10,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Browser, check, click_and_wait, failures, wait_for  # noqa: E402
+from harness import Browser, check, click_and_wait, failures, wait_for, wait_for_script  # noqa: E402
 
 ZUZO, WEB_ROOT = sys.argv[1:3]
 PASSWORD = 'Sprache-fr4nce'
@@ -87,7 +87,7 @@ def choose_language(session, url, code):
                    "  if (s.options[i].value == arguments[0]) s.selectedIndex = i;", str(code))
     session.click(session.find("input[name='ButtonAccept']"))
     session.go(url)
-    wait_for(session, 'FrameTop', 'a')
+    wait_for_script(session, 'FrameTop', "typeof FunctionLogout === 'function'")
     session.script('window.confirm = function() { return true; }; FunctionLogout();')
     check(wait_for(session, 'FrameBase', "input[name='user']"), 'logged out')
 

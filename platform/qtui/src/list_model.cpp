@@ -1,0 +1,140 @@
+// A report list control as a table model: texts, icons, check boxes and the looks the owner's
+// custom draw gives a cell, read when the view asks for them.
+#include "list_model.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include "form.h"
+
+namespace platform::qtui {
+
+namespace {
+
+QColor list_colour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+int look_bits(const ui::CellLook& look) {
+  return (look.bold ? kLookBold : 0) | (look.italic ? kLookItalic : 0) | (look.rule ? kLookRule : 0);
+}
+
+}  // namespace
+
+bool ListRowsModel::show(Source source, const QFont& font) {
+  QStringList heads;
+  int columns = 0, rows = 0;
+  if (source.list) {
+    for (int c = 0; c < source.list->column_count(); ++c) heads << QString::fromStdString(source.list->column(c).text);
+    columns = std::max<int>(1, static_cast<int>(heads.size()));
+    rows = source.list->count();
+  }
+  const bool fresh = source.list != source_.list || heads != heads_ || columns != columns_ || rows != rows_;
+  for (int m = 1; m < 4; ++m) {
+    marked_[m] = font;
+    marked_[m].setBold((m & kLookBold) != 0);
+    marked_[m].setItalic((m & kLookItalic) != 0);
+  }
+  if (fresh) {
+    beginResetModel();
+    if (source.list != source_.list) icons_.clear();
+    source_ = std::move(source);
+    heads_ = std::move(heads);
+    columns_ = columns, rows_ = rows;
+    looks_.clear();
+    endResetModel();
+    return true;
+  }
+  source_ = std::move(source);
+  looks_.clear();
+  // The same rows, perhaps with other texts or looks: the view draws the ones in view again.
+  if (rows_ > 0 && columns_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
+  return false;
+}
+
+void ListRowsModel::clear() {
+  beginResetModel();
+  source_ = Source{};
+  heads_.clear();
+  columns_ = rows_ = 0;
+  looks_.clear();
+  icons_.clear();
+  endResetModel();
+}
+
+ui::ListControl* ListRowsModel::live() const {
+  if (!source_.list || (source_.alive && !source_.alive())) return nullptr;
+  return source_.list;
+}
+
+const ListRowsModel::RowLook* ListRowsModel::look_of(int row) const {
+  ui::ListControl* list = live();
+  if (!list || row < 0 || row >= list->count()) return nullptr;
+  auto [at, added] = looks_.try_emplace(row);
+  if (added) {
+    RowLook& look = at->second;
+    look.cells.reserve(static_cast<size_t>(columns_));
+    for (int c = 0; c < columns_; ++c) look.cells.push_back(list->cell_look(row, c));
+    const ui::IconRef own = source_.row_icon ? source_.row_icon(row) : ui::IconRef{};
+    look.icon = &icons_.of(own.id != 0 ? own : row_icon(*list, row));
+  }
+  return &at->second;
+}
+
+QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.column() >= columns_) return {};
+  const RowLook* row = look_of(index.row());
+  if (!row) return {};
+  const int col = index.column();
+  const ui::CellLook& look = row->cells[static_cast<size_t>(col)];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      if (look.rule) return {};
+      return QString::fromStdString(live()->item_text(index.row(), col));
+    case Qt::DecorationRole:
+      if (col == 0 && !row->icon->icon.isNull()) return row->icon->icon;
+      return {};
+    case Qt::CheckStateRole:
+      if (col == 0 && live()->style.check_boxes) return live()->checked(index.row()) ? Qt::Checked : Qt::Unchecked;
+      return {};
+    case Qt::FontRole:
+      if (!look.rule && (look.bold || look.italic)) return marked_[look_bits(look) & (kLookBold | kLookItalic)];
+      return {};
+    case Qt::ForegroundRole:
+      if (!look.rule && look.text_colour != ui::CLR_DEFAULT) return QBrush(list_colour(look.text_colour));
+      return {};
+    case Qt::BackgroundRole:
+      if (!look.rule && look.back_colour != ui::CLR_DEFAULT) return QBrush(list_colour(look.back_colour));
+      return {};
+    case kRuleRole:
+      if (look.rule) return true;
+      return {};
+    case kIconRole:
+      if (col == 0 && !row->icon->icon.isNull()) return row->icon->name;
+      return {};
+    case kLookRole:
+      if (const int bits = look_bits(look)) return bits;
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant ListRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns_) return {};
+  // A list without columns shows one unnamed column, numbered as an item view numbers it.
+  return section < heads_.size() ? heads_[section] : QString::number(section + 1);
+}
+
+Qt::ItemFlags ListRowsModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+         Qt::ItemIsDropEnabled;
+}
+
+bool ListRowsModel::setData(const QModelIndex& index, const QVariant&, int role) {
+  if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0 || !on_check) return false;
+  on_check(index.row());
+  return true;
+}
+
+}  // namespace platform::qtui
