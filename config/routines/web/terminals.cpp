@@ -131,7 +131,7 @@ uint32_t own_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
 // given, is the device's MAC-table record as a search has just read it, not read again;
 // `phones`, when it holds the whole table, answers for the telephone record.
 uint32_t terminals_read_info(uint32_t id, vs_iphwinfo4_t& v, const vs_iphwinfo3_t* known = nullptr,
-                   const TerminalsFewPhones* phones = nullptr) {
+                             const TerminalsFewPhones* phones = nullptr) {
   v = vs_iphwinfo4_t{};
   if (id == 0) return kNoTerminal;
   Phone rec;
