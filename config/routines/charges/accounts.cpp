@@ -1,4 +1,6 @@
 // Charge accounts (up to 4,000 account records) and the four standard accounts per PIN type.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -78,16 +80,93 @@ void build(const vs_gebkto_t& k, Account& rec) {
   rec[DBX__A20501_NACHVERBUNDEN_OFFSET] = static_cast<uint8_t>(k.nachverbuchen);
 }
 
-vs_gebkto_t convert(const Account& rec) {
+// The number part of a group-1 number key: the text, zero-filled, in the key's byte order.
+using AccountsPlanNumber = std::array<uint8_t, DBX__A09201_RNR_LENGTH>;
+
+AccountsPlanNumber accounts_plan_number_of(const vs_ktonr_t& number) {
+  AccountsPlanNumber n{};
+  std::memcpy(n.data(), number.ktonr, strnlen(number.ktonr, std::min(n.size(), sizeof number.ktonr)));
+  return n;
+}
+
+// A number of the plan with its record's owner kind.
+struct AccountsPlanEntry {
+  AccountsPlanNumber number;
+  uint8_t kind;
+  bool operator<(const AccountsPlanEntry& o) const { return number < o.number; }
+};
+
+// Which of a batch's account numbers stand in the numbering plan (group 1), learnt from a few
+// key-order downloads of number records: an account whose number the plan lacks (most of them)
+// then costs no read of its own, where a point read of a missing number is the dearest read of
+// all. `wanted` is sorted and distinct; the numbers found go into `present` in the same order.
+uint32_t accounts_plan_numbers_present(const std::vector<AccountsPlanNumber>& wanted, std::vector<AccountsPlanEntry>& present) {
+  constexpr int32_t kWindow = 32;
+  constexpr size_t kRec = DBX__R09201_RNR_SIZE;
+  std::vector<uint8_t> list(12 + kWindow * kRec);
+  // Every group-1 number from the last download's start up to `seen` is known.
+  AccountsPlanNumber seen{};
+  bool known = false, to_end = false;
+  for (const AccountsPlanNumber& n : wanted) {
+    if (to_end || (known && n <= seen)) continue;
+    // The download lists the keys after its start key: start at the greatest key below n.
+    uint8_t start[DBX__C09201_RNR_LENGTH];
+    std::memset(start, 0, sizeof start);
+    start[0] = 1;
+    std::memcpy(start + 1, n.data(), n.size());
+    size_t last = n.size();
+    while (last > 0 && start[last] == 0) --last;
+    if (last == 0) continue;  // an empty number is in no plan
+    --start[last];
+    std::memset(start + last + 1, 0xff, sizeof start - last - 1);
+    std::fill(list.begin(), list.end(), 0);
+    platform::put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    uint32_t res = dbv092__01_dld_get_all_rnr(start, list.data(), kWindow, 1, kfgr::client());
+    if (res == DBV_NOT_FOUND) {
+      to_end = true;
+      continue;
+    }
+    if (res != DBV_OK) return res;
+    const uint32_t got = std::min<uint32_t>(get_u32(list.data(), 4), kWindow);
+    to_end = got < static_cast<uint32_t>(kWindow);
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint8_t* rec = list.data() + 12 + i * kRec;
+      if (rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] != 1) {
+        to_end = true;
+        break;
+      }
+      std::memcpy(seen.data(), rec + DBX__A09201_RNR_OFFSET, seen.size());
+      present.push_back({seen, rec[DBX__A09201_RNR_BEW_ERG_OFFSET]});
+    }
+    known = true;
+  }
+  return DBV_OK;
+}
+
+// The name of the terminal that owns an account's number (left empty when none does); `plan`,
+// when given, holds the batch's numbers that exist with their owner kinds, so a number outside
+// it needs no lookup and a key's number is looked up on its key alone.
+void accounts_owner_name_of(vs_gebkto_t& k, const std::vector<AccountsPlanEntry>* plan) {
+  if (strnlen(k.ktonr.ktonr, 7) > 4) return;
+  if (!plan) {
+    auto name = kfgr_rnr_username_get(k.ktonr.ktonr);
+    if (name.ok) k.egname = name.value;
+    return;
+  }
+  const AccountsPlanEntry wanted{accounts_plan_number_of(k.ktonr), 0};
+  const auto at = std::lower_bound(plan->begin(), plan->end(), wanted);
+  if (at == plan->end() || at->number != wanted.number) return;
+  auto name = kfgr_rnr_username_get(k.ktonr.ktonr, at->kind);
+  if (name.ok) k.egname = name.value;
+}
+
+vs_gebkto_t convert(const Account& rec, const std::vector<AccountsPlanEntry>* plan = nullptr) {
   vs_gebkto_t k{};
   uint32_t kto = get_u32(rec, DBX__A20501_KONTO_NR_OFFSET);
   k.ktoid = kto;
   kfgr_digits_unpack(kto, k.ktonr.ktonr);
   kfgr_digits_unpack(get_u32(rec, DBX__A20501_KST_NR_OFFSET), k.kstnr.kstnr);
-  if (strnlen(k.ktonr.ktonr, 7) <= 4) {
-    auto name = kfgr_rnr_username_get(k.ktonr.ktonr);
-    if (name.ok) k.egname = name.value;
-  }
+  accounts_owner_name_of(k, plan);
   k.kurvennr = static_cast<vs_kurve_t>(rec[DBX__A20501_ZUSCHLAGSKURVE_OFFSET] + 2);
   k.format = static_cast<vs_ezformat_t>(rec[DBX__A20501_TICKET_FORMAT_OFFSET] + 2);
   k.sprache = static_cast<vs_language_t>(rec[DBX__A20501_TICKET_SPRACHE_OFFSET]);
@@ -259,13 +338,27 @@ kfgr_result_t<vs_gebktosearchlistinfo_t> kfgr__vs_gebktosearch_next(vs_cookie_t 
     r.value.cookie.cookie.cookie_val = nullptr;
     return r;
   }
+  got = std::min(got, want);
+  // The batch's short numbers, looked up in the plan together.
+  std::vector<AccountsPlanNumber> wanted;
+  std::vector<AccountsPlanEntry> plan;
+  for (uint32_t i = 0; i < got; ++i) {
+    vs_ktonr_t number{};
+    kfgr_digits_unpack(get_u32(block.data() + sizeof(dbv_list_t) + i * kAccount, DBX__A20501_KONTO_NR_OFFSET),
+                       number.ktonr);
+    if (strnlen(number.ktonr, 7) <= 4) wanted.push_back(accounts_plan_number_of(number));
+  }
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  // Should the downloads fail, each number is looked up on its own, as a single read does.
+  const bool planned = accounts_plan_numbers_present(wanted, plan) == DBV_OK;
   uint32_t n = 0;
-  for (uint32_t i = 0; i < got && i < want; ++i) {
+  for (uint32_t i = 0; i < got; ++i) {
     const uint8_t* rec = block.data() + sizeof(dbv_list_t) + i * kAccount;
     g_cursor = {0, get_u32(rec, DBX__A20501_KONTO_NR_OFFSET), get_u32(rec, DBX__A20501_KST_NR_OFFSET)};
     Account a;
     std::memcpy(a, rec, kAccount);
-    list[n++] = convert(a);
+    list[n++] = convert(a, planned ? &plan : nullptr);
   }
   r.value.cookie.cookie.cookie_len = sizeof(g_cursor);
   r.value.cookie.cookie.cookie_val = reinterpret_cast<char*>(&g_cursor);

@@ -293,8 +293,14 @@ bool build(const uint8_t* rnr, Build& b) {
       uint8_t owner[12] = {};
       if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0)) break;
       std::memcpy(b.key_position, owner + 4, 5);
+      // A main number's key comes with the key's numbers in one read (the key's record at 4).
+      KeyNumbers numbers;
+      const bool with_numbers = rtyp == 1 && numbers.read(b.key_position) == DBV_OK;
       uint8_t t[DBX__R04101_TASTE_SIZE];
-      if (dbv041__01_get_taste(b.key_position, t, kfgr::client()) != DBV_OK) break;
+      if (with_numbers)
+        std::memcpy(t, numbers.block.data() + 4, sizeof t);
+      else if (dbv041__01_get_taste(b.key_position, t, kfgr::client()) != DBV_OK)
+        break;
       std::memcpy(b.e.identifier.id, t + DBX__A04101_ID_OFFSET, 4);
       b.e.rea = {b.key_position[0], b.key_position[1], b.key_position[2]};
       b.e.cri = b.key_position[3];
@@ -302,10 +308,7 @@ bool build(const uint8_t* rnr, Build& b) {
       std::memcpy(b.key_clp, t + DBX__A04101_ID_RNR_OFFSET, 4);
       uint8_t bt = t[DBX__A04101_BT_ZUSTAND_OFFSET], busy = t[DBX__A04101_VT_BEL_ZUST_OFFSET];
       b.key_state = bt == 0 ? 3u : bt == 1 ? (busy == 0 ? 1u : busy == 1 ? 2u : 0u) : 0u;
-      if (rtyp == 1) {
-        KeyNumbers numbers;
-        if (numbers.read(b.key_position) == DBV_OK) collect_seconds(b, numbers, group);
-      }
+      if (with_numbers) collect_seconds(b, numbers, group);
       // The terminal of the key's port, and with it the terminal's own number (the record's
       // number field: one read for both).
       if (dbv040__01_get_endgeraet(b.key_position, b.eg, kfgr::client()) == DBV_OK) {

@@ -314,15 +314,34 @@ void eg_reset() {
 }
 }  // namespace kfgr
 
+namespace {
+// The user name of the terminal at `key` (a terminal's or key's position) into r.
+void read_search_owner_user_name(const uint8_t* key, kfgr_result_t<vs_tlnname_t>& r) {
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+  if (dbv040__01_get_endgeraet(key, eg, kfgr::client()) != DBV_OK) return static_cast<void>(kfgr_status_set_error(r, 11));
+  if (eg[DBX__A04001_TYP_OFFSET] != 18) read_search_user_name_of(eg, r.value);  // music on hold has no user
+}
+}  // namespace
+
 kfgr_result_t<vs_tlnname_t> kfgr_rnr_username_get(const char* number) {
   kfgr_result_t<vs_tlnname_t> r;
   uint8_t key[4];
   uint32_t found = 0;
   if (!kfgr_rnr_owner_get(1, number, key, &found)) return kfgr_status_set_error(r, 11), r;
-  if (!found) return r;
-  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-  if (dbv040__01_get_endgeraet(key, eg, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, 11), r;
-  if (eg[DBX__A04001_TYP_OFFSET] != 18) read_search_user_name_of(eg, r.value);  // music on hold has no user
+  if (found) read_search_owner_user_name(key, r);
+  return r;
+}
+
+kfgr_result_t<vs_tlnname_t> kfgr_rnr_username_get(const char* number, uint8_t kind) {
+  if (kind != 2) return kfgr_rnr_username_get(number);
+  kfgr_result_t<vs_tlnname_t> r;
+  char digits[9] = {};
+  std::memcpy(digits, number, strnlen(number, 8));
+  // Found word at 0, the key's position at 4 (it begins with its terminal's).
+  uint8_t owner[12] = {};
+  if (dbv092__05_get_rnr_ass_taste(kfgr::rec::RnrKey(1, digits).bytes, owner, kfgr::client()) != DBV_OK)
+    return kfgr_status_set_error(r, 11), r;
+  if (get_u32(owner, 0)) read_search_owner_user_name(owner + 4, r);
   return r;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kfgr/transaction.h"
 #include "terminals_fixture.h"
@@ -520,4 +521,60 @@ TEST_F(Create, UserNameOfANumberIsTheTerminalRecordsName) {
   auto search = kfgr__vs_gebktosearch_next(kfgr__vs_gebktosearch_begin().value, 20);
   ASSERT_EQ(search.value.gebktolist.vs_gebktolist_t_len, 1u);
   EXPECT_STREQ(search.value.gebktolist.vs_gebktolist_t_val[0].egname.tlnname, "Anna");
+}
+
+// A search batch names each account's owner as the account's own read does, the batch's numbers
+// looked up in the plan together: numbers of several lengths that sort between one another
+// ("2" < "20" < "201" < "2010" < "202" < "225" < "2250"), numbers of terminals, numbers the plan lacks, numbers
+// too long to have an owner; in batches of several sizes, so that each number once begins one.
+TEST_F(Create, AccountSearchNamesOwnersAsEachAccountsReadDoes) {
+  auto account_text = [](const vs_gebkto_t& k) {
+    auto f = [](const char* b, size_t n) { return std::string(b, strnlen(b, n)) + "|"; };
+    return std::to_string(k.ktoid) + "|" + f(k.ktonr.ktonr, sizeof k.ktonr.ktonr) +
+           f(k.kstnr.kstnr, sizeof k.kstnr.kstnr) + f(k.egname.tlnname, sizeof k.egname.tlnname) +
+           std::to_string(k.kurvennr) + std::to_string(k.format) + std::to_string(k.sprache) +
+           std::to_string(k.gehend) + std::to_string(k.kommend) + std::to_string(k.untbilliggsp) +
+           std::to_string(k.untalnrdienst) + std::to_string(k.untalnrprivat) + std::to_string(k.zeitzaehlung) +
+           std::to_string(k.nachverbuchen);
+  };
+  struct Owned {
+    bool analog;
+    uint32_t annr;
+    const char* number;
+    const char* name;
+  } owned[] = {{false, 1, "201", "Anna"}, {false, 2, "202", ""}, {false, 3, "204", "Dora"}, {false, 4, "2250", "Long"}, {true, 1, "219", "Last"}};
+  for (const Owned& o : owned) {
+    vs_eginfo2_t in = o.analog ? info(analog_id_, o.annr, 13, o.number, 0) : info(digital_id_, o.annr, 1, o.number, 6);
+    std::memcpy(in.username.tlnname, o.name, std::strlen(o.name));
+    ASSERT_EQ(kfgr__vs_eg_create2(in).ok, 1u) << o.number;
+  }
+  std::vector<std::string> numbers = {"2", "20", "2010", "2250", "2251", "2099", "9999", "12345", "123456", "1", "3"};
+  for (int n = 180; n < 260; ++n) numbers.push_back(std::to_string(n));
+  for (const std::string& number : numbers) {
+    vs_gebkto_t a{};
+    std::memcpy(a.ktonr.ktonr, number.data(), number.size());
+    std::memcpy(a.kstnr.kstnr, "7", 1);
+    a.kurvennr = static_cast<vs_kurve_t>(2);
+    a.format = static_cast<vs_ezformat_t>(2);
+    ASSERT_EQ(kfgr__vs_gebkto_create(a).ok, 1u) << number;
+  }
+  for (unsigned batch_size : {20u, 7u, 1u}) {
+    SCOPED_TRACE(batch_size);
+    size_t listed = 0, named = 0;
+    auto next = kfgr__vs_gebktosearch_next(kfgr__vs_gebktosearch_begin().value, batch_size);
+    for (int batch = 0; batch < 200 && next.ok && next.value.n; ++batch) {
+      for (uint32_t i = 0; i < next.value.n; ++i) {
+        const vs_gebkto_t& row = next.value.gebktolist.vs_gebktolist_t_val[i];
+        auto own = kfgr__vs_gebkto_get(row);
+        ASSERT_EQ(own.ok, 1u) << row.ktonr.ktonr;
+        EXPECT_EQ(account_text(row), account_text(own.value));
+        ++listed;
+        named += row.egname.tlnname[0] != 0;
+      }
+      next = kfgr__vs_gebktosearch_next(next.value.cookie, batch_size);
+    }
+    ASSERT_TRUE(next.ok);
+    EXPECT_EQ(listed, numbers.size());
+    EXPECT_EQ(named, 4u);  // 201, 204, 219, 2250; 202 has no name
+  }
 }

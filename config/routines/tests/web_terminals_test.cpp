@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kfgr/web_keys.h"
 #include "kfgr/web_terminals.h"
@@ -288,3 +290,87 @@ TEST_F(WebTerminals, LanguagesOfSipModelsOnly) {
 }
 
 }  // namespace
+
+// Every telephone's search row is what the device's own read gives, whether the telephone table
+// is read whole for a batch (few records) or each device's settings are read alone (many):
+// devices with settings of their own and without, a terminal device and IP objects, in batches
+// of several sizes.
+TEST_F(WebTerminals, SearchListsEachDeviceAsItsOwnReadDoes) {
+  auto row_text = [](const vs_iphwinfo4_t& v) {
+    auto f = [](const char* b, size_t n) { return std::string(b, strnlen(b, n)) + "|"; };
+    const vs_voipinfo_t& vi = v.voipinfo;
+    std::string t = std::to_string(id_of(v.iphwid)) + "|" + f(v.name.iphwname, sizeof v.name.iphwname) +
+                    f(v.rnr.tlnrnr, sizeof v.rnr.tlnrnr) + f(vi.mac.oui, 8) + f(vi.mac.no, 8) +
+                    f(vi.ipaddr.ipaddr, sizeof vi.ipaddr.ipaddr) + f(vi.netmask.ipaddr, sizeof vi.netmask.ipaddr) +
+                    f(vi.defgw.ipaddr, sizeof vi.defgw.ipaddr) + std::to_string(vi.hwtyp) + "|" +
+                    std::to_string(id_of(vi.ncid)) + "|" + std::to_string(id_of(vi.refid)) + "|" +
+                    f(v.ipaddr.ipaddr, sizeof v.ipaddr.ipaddr) + f(v.ident.ident, sizeof v.ident.ident);
+    for (int x : {static_cast<int>(v.statipaddr), static_cast<int>(v.language), v.toneset, v.ringtone, v.time24,
+                  v.dateformat, v.timezone, v.dstoffset, v.istemplate, v.keymodule, static_cast<int>(v.linecount),
+                  static_cast<int>(v.phoneweb)})
+      t += std::to_string(x) + ",";
+    for (const vs_iphwline_t& l : v.lines) t += std::to_string(id_of(l.sipuserid)) + ":" + std::to_string(l.ringtone) + ",";
+    return t;
+  };
+  auto listed = [&](uint32_t batch) {
+    std::vector<vs_iphwinfo4_t> rows;
+    auto begin = kfgr__vs_iphwsearch_begin2({0, 0, kfgr_id_make(0)});
+    EXPECT_EQ(begin.ok, 1u);
+    std::string cookie(begin.value.cookie.cookie_val, begin.value.cookie.cookie_len);
+    for (int guard = 0; guard < 200; ++guard) {
+      vs_cookie_t c{};
+      c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+      c.cookie.cookie_val = cookie.data();
+      auto next = kfgr_iphwsearch_next4_batch(c, batch);
+      EXPECT_EQ(next.ok, 1u);
+      rows.insert(rows.end(), next.value.devices, next.value.devices + next.value.count);
+      if (next.value.count == 0) break;
+      cookie.assign(next.value.cookie.cookie.cookie_val ? next.value.cookie.cookie.cookie_val : "",
+                    next.value.cookie.cookie.cookie_len);
+    }
+    return rows;
+  };
+  auto compare = [&](size_t expected) {
+    for (uint32_t batch : {10u, 3u, 1u}) {
+      SCOPED_TRACE(batch);
+      const auto rows = listed(batch);
+      EXPECT_EQ(rows.size(), expected);
+      for (const vs_iphwinfo4_t& row : rows) {
+        auto own = kfgr__vs_iphwinfo4_get(id_of(row.iphwid));
+        ASSERT_EQ(own.ok, 1u) << id_of(row.iphwid);
+        EXPECT_EQ(row_text(row), row_text(own.value));
+      }
+    }
+  };
+  auto terminal = kfgr__vs_iphwinfo3_default(static_cast<vs_iphwtyp_t>(16));
+  auto object = kfgr__vs_iphwinfo3_default(static_cast<vs_iphwtyp_t>(3));
+  ASSERT_EQ(terminal.ok, 1u);
+  ASSERT_EQ(object.ok, 1u);
+  std::vector<uint32_t> devices;
+  for (int i = 0; i < 8; ++i) {
+    vs_iphwinfo3_t d = i == 0 ? terminal.value : object.value;
+    std::snprintf(d.name.iphwname, sizeof d.name.iphwname, "Device %d", i);
+    char mac[9];
+    std::snprintf(mac, sizeof mac, "00-00-%02d", 20 + (i * 5) % 8);  // MAC order is not creation order
+    std::memcpy(d.voipinfo.mac.no, mac, 8);
+    if (i != 0) std::memcpy(d.voipinfo.mac.oui, "0A-0B-0C", 8);
+    std::snprintf(d.ipaddr.ipaddr, sizeof d.ipaddr.ipaddr, "10.0.0.%d", 20 + i);
+    auto made = kfgr__vs_iphw_create3(d);
+    ASSERT_EQ(made.ok, 1u) << i << ": " << made.errorinfo.code;
+    devices.push_back(id_of(made.value.iphwid));
+  }
+  // Settings of their own for every other device.
+  for (size_t i = 0; i < devices.size(); i += 2) {
+    vs_iphwinfo4_t p = kfgr__vs_iphwinfo4_get(devices[i]).value;
+    p.language = static_cast<vs_language_t>(1);
+    p.ringtone = 4;
+    p.lines[2].sipuserid = kfgr_id_make(bob_);
+    auto set = kfgr__vs_iphwinfo4_set(p);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  }
+  create(sip_phone(42, alice_));
+  compare(devices.size() + 1);
+  // More telephone records than a batch reads whole.
+  for (int i = 0; i < 32; ++i) create(sip_phone(39, i % 2 ? alice_ : bob_));
+  compare(devices.size() + 33);
+}

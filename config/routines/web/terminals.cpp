@@ -25,6 +25,38 @@ bool sip_model(uint32_t t) {
 
 uint32_t read_phone(uint32_t id, uint8_t* rec) { return dbv386__01_get_ip_phone(&id, rec, client()); }
 
+// The telephone records when the table holds few of them (it holds one per device with settings
+// of its own and per SIP telephone), read by key-order downloads: a batch of devices then looks
+// each one's settings up here instead of a point read per device that mostly finds nothing.
+struct TerminalsFewPhones {
+  static constexpr uint32_t kMost = 3 * kTerminalsCap;
+  std::vector<uint8_t> records;  // whole records, kPhone bytes each
+  bool whole = false;            // the table is all here
+
+  void load() {
+    std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
+    for (uint32_t after = 0, first = 1;; first = 0) {
+      std::fill(list.begin(), list.end(), 0);
+      put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+      const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kTerminalsCap, first ? 0 : 1, client());
+      if (res == DBV_NOT_FOUND) break;
+      if (res != DBV_OK) return;
+      const uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
+      records.insert(records.end(), list.begin() + 12, list.begin() + 12 + n * kPhone);
+      if (n < kTerminalsCap) break;
+      if (records.size() / kPhone >= kMost) return;  // many: each device reads its own
+      after = get_u32(list.data(), 12 + (n - 1) * kPhone + DBX__A38601_ID_OFFSET);
+    }
+    whole = true;
+  }
+  // A point read's answer from the records held: DBV_OK with `rec` filled, or DBV_NOT_FOUND.
+  uint32_t read(uint32_t id, uint8_t* rec) const {
+    for (size_t at = 0; at < records.size(); at += kPhone)
+      if (get_u32(records.data() + at, DBX__A38601_ID_OFFSET) == id) return std::memcpy(rec, records.data() + at, kPhone), DBV_OK;
+    return DBV_NOT_FOUND;
+  }
+};
+
 // Settings of a device that has none stored yet.
 void default_settings(vs_iphwinfo4_t& v) {
   v.toneset = 2;
@@ -96,12 +128,14 @@ uint32_t own_to(const vs_iphwinfo4_t& v, uint8_t* rec) {
 }
 
 // The record of a telephone: 0, 20 when there is none, 11 when a view failed. `known`, when
-// given, is the device's MAC-table record as a search has just read it, not read again.
-uint32_t terminals_read_info(uint32_t id, vs_iphwinfo4_t& v, const vs_iphwinfo3_t* known = nullptr) {
+// given, is the device's MAC-table record as a search has just read it, not read again;
+// `phones`, when it holds the whole table, answers for the telephone record.
+uint32_t terminals_read_info(uint32_t id, vs_iphwinfo4_t& v, const vs_iphwinfo3_t* known = nullptr,
+                             const TerminalsFewPhones* phones = nullptr) {
   v = vs_iphwinfo4_t{};
   if (id == 0) return kNoTerminal;
   Phone rec;
-  uint32_t res = read_phone(id, rec);
+  uint32_t res = phones && phones->whole ? phones->read(id, rec) : read_phone(id, rec);
   if (res != DBV_OK && res != DBV_NOT_FOUND) return kViewFailed;
   if (res == DBV_OK && rec[DBX__A38601_OWN_OFFSET]) {
     own_from(rec, v);
@@ -252,10 +286,12 @@ uint32_t next_devices(TerminalsSearchState& st, uint32_t wanted, uint32_t* found
     arg.n = wanted - *found;
     auto r = kfgr__vs_iphwsearch_next3(arg);
     if (!r.ok) return r.errorinfo.code ? r.errorinfo.code : kViewFailed;
+    TerminalsFewPhones phones;
+    if (r.value.n > 1) phones.load();
     for (uint32_t i = 0; i < r.value.n; ++i) {
       const vs_iphwinfo3_t& device = r.value.iphwinfo3list.vs_iphwinfo3list_t_val[i];
       vs_iphwinfo4_t v;
-      if (terminals_read_info(id_of(device.iphwid), v, &device)) set_iphwinfo3(v, device);
+      if (terminals_read_info(id_of(device.iphwid), v, &device, &phones)) set_iphwinfo3(v, device);
       if (st.kind == 2 && v.istemplate != 1) continue;
       g_terminals_found[(*found)++] = v;
     }

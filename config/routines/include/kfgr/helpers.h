@@ -289,6 +289,9 @@ kfgr_result_t<kfgr_rnr_eginfo_t> kfgr_rnr_eginfo_get(const char* number);
 // The user name of that terminal alone (its eginfo username), without the rest of its record:
 // empty when no terminal owns the number.
 kfgr_result_t<vs_tlnname_t> kfgr_rnr_username_get(const char* number);
+// The same for a number whose record's owner kind is known: a key's number (kind 2) is looked up
+// on its key alone, any other as above.
+kfgr_result_t<vs_tlnname_t> kfgr_rnr_username_get(const char* number, uint8_t kind);
 // The first number at or after `start` that is free in `group`, or ok 0 with 14.
 kfgr_result_t<kfgr_rnr_text_t> kfgr_rnr_find_free2(const char* start, uint32_t group);
 // Splits digits into a leading trunk seizure code (up to 8) and the rest (up to 24).
