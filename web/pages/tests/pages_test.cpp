@@ -225,7 +225,7 @@ TEST(Writer, TextRowsAreTheCellRowsOfAList) {
         const std::string link = web::html_escape(c.link);
         rows.row(c.colour, {{c.text, link}, {{}, {}}, {c.text, {}}});
       }
-    // More than one piece has gone to the answer before the writer ends.
+    // The rows are in the answer as they are made.
     EXPECT_GT(texts->body().size(), 0u);
   }
   EXPECT_GT(texts->body().size(), 64u * 1024);
