@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include "httpkit/server.h"
@@ -106,13 +107,70 @@ bool Request::in_body(const std::string& name) const {
 }
 
 void Request::write(const char* format, ...) {
+  // Most writes are short: formatted on the stack, with a second pass only for a longer text.
+  char local[512];
   va_list args;
   va_start(args, format);
-  body_ += vformat(format, args);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(local, sizeof local, format, copy);
+  va_end(copy);
+  if (n > 0 && static_cast<size_t>(n) < sizeof local) {
+    body_.append(local, static_cast<size_t>(n));
+  } else if (n > 0) {
+    const std::string text = vformat(format, args);
+    body_.append(text.data(), text.size());
+  }
   va_end(args);
 }
 
 void Request::write_block(const void* bytes, size_t count) { body_.append(static_cast<const char*>(bytes), count); }
+
+// The answer's pieces.
+
+void AnswerBody::append(const char* bytes, size_t count) {
+  if (count == 0) return;
+  if (!pieces_.empty()) {
+    Piece& tail = pieces_.back();
+    const size_t now = std::min(tail.capacity - tail.size, count);
+    if (now) std::memcpy(tail.data.get() + tail.size, bytes, now);
+    tail.size += now;
+    size_ += now;
+    bytes += now;
+    count -= now;
+    if (count == 0) return;
+  }
+  std::memcpy(space(count), bytes, count);
+  commit(count);
+}
+
+char* AnswerBody::space(size_t most) {
+  if (pieces_.empty() || pieces_.back().capacity - pieces_.back().size < most) add_piece(most);
+  Piece& tail = pieces_.back();
+  return tail.data.get() + tail.size;
+}
+
+void AnswerBody::add_piece(size_t most) {
+  // Each piece twice the one before up to the largest size, or larger when one write asks for it.
+  size_t capacity = pieces_.empty() ? kFirstPiece : std::min(kLargestPiece, pieces_.back().capacity * 2);
+  capacity = std::max(capacity, most);
+  // An empty piece at the end (the first, after clear()) is replaced rather than kept.
+  if (!pieces_.empty() && pieces_.back().size == 0) pieces_.pop_back();
+  pieces_.push_back(Piece{std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+}
+
+void AnswerBody::clear() {
+  if (pieces_.size() > 1) pieces_.resize(1);
+  if (!pieces_.empty()) pieces_.front().size = 0;
+  size_ = 0;
+}
+
+std::string AnswerBody::joined() const {
+  std::string out;
+  out.reserve(size_);
+  for (const Piece& piece : pieces_) out.append(piece.data.get(), piece.size);
+  return out;
+}
 
 void Request::set_header(const std::string& name, const std::string& value) {
   for (auto& [key, old] : headers_out_) {

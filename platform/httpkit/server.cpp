@@ -497,10 +497,21 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
     response = MHD_create_response_from_fd(request.file_size_, request.file_fd_);
     if (response) request.file_fd_ = -1;  // the library closes it
   } else {
-    // The body is handed over, not copied (a page may be some hundred kilobytes).
-    auto* body = new std::string(std::move(request.body_));
-    response = MHD_create_response_from_buffer_with_free_callback_cls(
-        body->size(), body->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, body);
+    // The body's pieces are handed over as they are, not copied nor joined (a page may be some
+    // hundred kilobytes); the library frees them with the response.
+    auto* body = new AnswerBody(std::move(request.body_));
+    const auto free_body = [](void* cls) { delete static_cast<AnswerBody*>(cls); };
+    std::vector<MHD_IoVec> parts;
+    for (const AnswerBody::Piece& piece : body->pieces())
+      if (piece.size) parts.push_back(MHD_IoVec{piece.data.get(), piece.size});
+    if (parts.size() > 1) {
+      response = MHD_create_response_from_iovec(parts.data(), static_cast<unsigned>(parts.size()), free_body, body);
+    } else {
+      static char nothing[1];
+      void* bytes = parts.empty() ? nothing : const_cast<void*>(parts.front().iov_base);
+      response = MHD_create_response_from_buffer_with_free_callback_cls(parts.empty() ? 0 : parts.front().iov_len,
+                                                                        bytes, free_body, body);
+    }
     if (!response) delete body;
   }
   if (!response) return false;

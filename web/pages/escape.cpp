@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace web {
@@ -52,19 +53,38 @@ void html_escape_into(std::string& out, std::string_view text) {
   out.append(text.data() + from, text.size() - from);
 }
 
+namespace {
+
+// True when one of the eight bytes of `word` is a byte html_escape() replaces.
+bool word_has_special(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  // A byte of x is zero exactly when this has its high bit set (and some byte is zero when it is not 0).
+  const auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  return (zero_byte(word ^ (kOnes * '&')) | zero_byte(word ^ (kOnes * '<')) | zero_byte(word ^ (kOnes * '>')) |
+          zero_byte(word ^ (kOnes * '"')) | zero_byte(word ^ (kOnes * '\''))) != 0;
+}
+
+}  // namespace
+
 char* html_escape_to(char* out, std::string_view text) {
-  // Most texts hold no special character: the run before the first one is found by a look-up
-  // a byte and copied whole.
-  static constexpr auto kPlain = [] {
-    std::array<bool, 256> plain{};
-    for (size_t c = 0; c < plain.size(); ++c) plain[c] = kHtmlEntities.of[c].empty();
-    return plain;
-  }();
-  size_t run = 0;
-  while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
-  if (run) std::memcpy(out, text.data(), run);
-  out += run;
-  for (char c : text.substr(run)) {
+  // Most texts hold no special character: eight bytes at a time are tested with a few word
+  // operations and copied, the bytes of a word that holds one through the table.
+  const char* in = text.data();
+  size_t left = text.size();
+  while (left) {
+    if (left >= 8) {
+      uint64_t word;
+      std::memcpy(&word, in, 8);
+      if (!word_has_special(word)) {
+        std::memcpy(out, &word, 8);
+        in += 8;
+        out += 8;
+        left -= 8;
+        continue;
+      }
+    }
+    const char c = *in++;
+    --left;
     const std::string_view entity = kHtmlEntities.of[static_cast<unsigned char>(c)];
     if (entity.empty()) {
       *out++ = c;

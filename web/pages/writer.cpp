@@ -501,18 +501,12 @@ void list_write_cells(httpkit::Request& request, const std::string& colour, cons
 }
 
 void ListTextRows::row(std::string_view colour, std::initializer_list<ListText> cells) {
-  // Rows go to the answer in pieces of about this size.
-  constexpr size_t kPiece = 16 * 1024;
   constexpr size_t kCellMost = kLinkCellStart.size() + kLinkCellText.size() + kLinkCellEnd.size();
   static_assert(kCellMost >= kTextCellStart.size() + kTextCellEnd.size() && kCellMost >= kEmptyCell.size());
   if (colour.empty()) colour = kRowColour;
   size_t most = kRowStart.size() + kRowStartEnd.size() + kRowEnd.size() + colour.size() * kHtmlEscapeGrowth;
   for (const ListText& c : cells) most += kCellMost + c.escaped_link.size() + c.text.size() * kHtmlEscapeGrowth;
-  if (buffer_.size() - used_ < most) {
-    flush();
-    if (buffer_.size() < most) buffer_.resize(std::max(most, kPiece));
-  }
-  char* const begin = buffer_.data() + used_;
+  char* const begin = request_.write_space(most);
   char* out = put_piece(begin, kRowStart);
   out = html_escape_to(out, colour);
   out = put_piece(out, kRowStartEnd);
@@ -532,12 +526,7 @@ void ListTextRows::row(std::string_view colour, std::initializer_list<ListText> 
     }
   }
   out = put_piece(out, kRowEnd);
-  used_ += static_cast<size_t>(out - begin);
-}
-
-void ListTextRows::flush() {
-  if (used_) request_.write_block(buffer_.data(), used_);
-  used_ = 0;
+  request_.wrote(static_cast<size_t>(out - begin));
 }
 
 }  // namespace web

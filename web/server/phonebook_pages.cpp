@@ -299,7 +299,6 @@ void write_book_list(httpkit::Request& request, const Book& book) {
         first = false;
       }
     }
-    rows.flush();
     request.write("</TABLE>\n<BR>\n");
     if (found == 0) request.write("<P>%s</P>\n", html_escape(page_text(L, search.empty() ? 731 : 737)).c_str());
   }

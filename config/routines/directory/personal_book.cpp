@@ -81,16 +81,22 @@ const uint8_t* slot_text(const uint8_t* image, uint32_t slot) {
   return image + DBX__A09102_ZIEL_RNR_OFFSET + slot * KFGR_PERSTB_TEXT;
 }
 
-kfgr_perstbentry_t decode(const uint8_t* image) {
-  kfgr_perstbentry_t e{};
-  e.id = get_u32(image, DBX__A09102_ID_OFFSET);
-  e.uid = get_u32(image, DBX__A09102_BENUTZER_ID_OFFSET);
-  std::memcpy(e.firstname, image + DBX__A09102_VORNAME_OFFSET, KFGR_PERSTB_NAME - 1);
-  std::memcpy(e.secondname, image + DBX__A09102_NACHNAME_OFFSET, KFGR_PERSTB_NAME - 1);
+// The entry of a stored image, written in place (a search fills its batch without a copy).
+void decode_into(const uint8_t* image, kfgr_perstbentry_t* e) {
+  std::memset(e, 0, sizeof *e);
+  e->id = get_u32(image, DBX__A09102_ID_OFFSET);
+  e->uid = get_u32(image, DBX__A09102_BENUTZER_ID_OFFSET);
+  std::memcpy(e->firstname, image + DBX__A09102_VORNAME_OFFSET, KFGR_PERSTB_NAME - 1);
+  std::memcpy(e->secondname, image + DBX__A09102_NACHNAME_OFFSET, KFGR_PERSTB_NAME - 1);
   for (uint32_t i = 0; i < KFGR_PERSTB_SLOTS; ++i) {
-    e.dest[i].type = image[DBX__A09102_ZIEL_TYP_OFFSET + i];
-    std::memcpy(e.dest[i].text, slot_text(image, i), KFGR_PERSTB_TEXT - 1);
+    e->dest[i].type = image[DBX__A09102_ZIEL_TYP_OFFSET + i];
+    std::memcpy(e->dest[i].text, slot_text(image, i), KFGR_PERSTB_TEXT - 1);
   }
+}
+
+kfgr_perstbentry_t decode(const uint8_t* image) {
+  kfgr_perstbentry_t e;
+  decode_into(image, &e);
   return e;
 }
 
@@ -452,7 +458,13 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_perstbentrysearch_begin(kfgr_perstbfilter_t 
 
 kfgr_result_t<kfgr_perstbsearch_result_t> kfgr__vs_perstbentrysearch_next(vs_cookie_t cookie, uint32_t count) {
   g_search = {};
-  std::memset(g_found, 0, sizeof(g_found));
+  // The batch is filled in place; what it does not fill is cleared before the answer leaves.
+  struct ClearRest {
+    const uint32_t* filled;
+    ~ClearRest() { std::memset(g_found + *filled, 0, sizeof(g_found) - *filled * sizeof(g_found[0])); }
+  };
+  uint32_t taken = 0;
+  const ClearRest clear_rest{&taken};
   // The cursor lives in the cookie's bytes: take only what a cursor of this search can hold.
   if (!cookie.cookie.cookie_val || cookie.cookie.cookie_len != sizeof(kfgr_perstbcursor_t)) return search_fail(kBadCookie);
   kfgr_perstbcursor_t cur;
@@ -482,7 +494,7 @@ kfgr_result_t<kfgr_perstbsearch_result_t> kfgr__vs_perstbentrysearch_next(vs_coo
   uint8_t from[8];
   put_u32(from, 0, uid);
   put_u32(from, 4, cur.start ? 0 : cur.last_id);
-  uint32_t taken = 0, looked = 0, last = cur.last_id;
+  uint32_t looked = 0, last = cur.last_id;
   bool end = false;
   while (!end) {
     std::memset(list, 0, 12);
@@ -505,7 +517,7 @@ kfgr_result_t<kfgr_perstbsearch_result_t> kfgr__vs_perstbentrysearch_next(vs_coo
       if (taken == count) break;  // one more of the user's entries: not the end
       ++looked;
       last = get_u32(image, DBX__A09102_ID_OFFSET);
-      if (matches(cur.filter, image)) g_found[taken++] = decode(image);
+      if (matches(cur.filter, image)) decode_into(image, &g_found[taken++]);
     }
     if (i == n && n < kBatch) end = true;
     if (i < n || taken == count || end) break;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "httpkit/server.h"
 
 using httpkit::HandlerChain;
@@ -73,6 +75,50 @@ TEST(Request, WriteKeepsLongOutputAndErrorsAreEscaped) {
   request->error(400, "bad <script>'%s'&", "x");
   EXPECT_NE(request->body().find("bad &lt;script&gt;&#39;x&#39;&amp;"), std::string::npos);
   EXPECT_EQ(request->status(), 400);
+}
+
+// Writes of every size across the pieces' boundaries, in place or copied, give the bytes in
+// order; a cleared body starts again and an error page replaces a long body whole.
+TEST(Request, BodyPiecesKeepEveryByteInOrder) {
+  using httpkit::AnswerBody;
+  struct Case {
+    const char* what;
+    std::vector<size_t> writes;  // sizes; a size with the top bit set is written in place
+  };
+  constexpr size_t kInPlace = size_t(1) << 62;
+  const Case cases[] = {
+      {"small writes past several pieces", std::vector<size_t>(40000, 7)},
+      {"one write as large as many pieces", {10, 5 * AnswerBody::kLargestPiece + 3, 10}},
+      {"exactly the first piece, then one byte", {AnswerBody::kFirstPiece, 1}},
+      {"in place, larger than the room left", {AnswerBody::kFirstPiece - 5, kInPlace | 100, 3, kInPlace | 200000}},
+      {"empty writes", {0, 0, kInPlace | 0, 5}},
+  };
+  for (const Case& c : cases) {
+    auto request = httpkit::make_test_request("GET", "/");
+    std::string expected;
+    char next = 'a';
+    for (size_t w : c.writes) {
+      const size_t n = w & ~kInPlace;
+      std::string bytes;
+      for (size_t i = 0; i < n; ++i) bytes.push_back(next = next == 'z' ? 'a' : static_cast<char>(next + 1));
+      if (w & kInPlace) {
+        char* at = request->write_space(n + 16);  // asks for more than it writes, as a row does
+        std::copy(bytes.begin(), bytes.end(), at);
+        request->wrote(n);
+      } else {
+        request->write_block(bytes.data(), bytes.size());
+      }
+      expected += bytes;
+    }
+    EXPECT_EQ(request->body_size(), expected.size()) << c.what;
+    EXPECT_TRUE(request->body() == expected) << c.what;
+  }
+  auto request = httpkit::make_test_request("GET", "/");
+  const std::string long_text(300000, 'x');
+  request->write_block(long_text.data(), long_text.size());
+  request->error(500, "broken");
+  EXPECT_EQ(request->body().find('x'), std::string::npos);
+  EXPECT_NE(request->body().find("broken"), std::string::npos);
 }
 
 TEST(Request, RedirectStaysOnThisServer) {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -116,6 +117,49 @@ TEST_F(ServerTest, AnswersPagesWithFixedHeadersAndWholeBodies) {
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.body, "");
   EXPECT_EQ(httptest::request(port_, "GET", "/nothing").status, 404);
+}
+
+// A page of many pieces (and one of none) reaches the client whole, twice on one kept-alive
+// connection, and HEAD gives its length without the body.
+TEST_F(ServerTest, LongPagesArriveWholeOnAKeptAliveConnection) {
+  std::string page;
+  for (int i = 0; page.size() < 3 * 1024 * 1024; ++i) page += "<TR><TD>" + std::to_string(i) + "</TD></TR>\n";
+  server_.chain().define("/long", [&page](Request& r, const std::string&) {
+    for (size_t at = 0; at < page.size(); at += 1000) {
+      const size_t n = std::min<size_t>(1000, page.size() - at);
+      if (at % 2000) {
+        r.write_block(page.data() + at, n);
+      } else {
+        std::copy_n(page.data() + at, n, r.write_space(n));
+        r.wrote(n);
+      }
+    }
+    r.done(200);
+    return 1;
+  });
+  server_.chain().define("/empty", [](Request& r, const std::string&) {
+    r.done(200);
+    return 1;
+  });
+  start();
+  int fd = httptest::connect_to(port_);
+  ASSERT_GE(fd, 0);
+  const std::string ask = "GET /long HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(::write(fd, ask.data(), ask.size()), static_cast<ssize_t>(ask.size()));
+    Response got = httptest::read_one(fd);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.headers["content-length"], std::to_string(page.size()));
+    EXPECT_TRUE(got.body == page) << "round " << round << ": " << got.body.size() << " of " << page.size();
+  }
+  ::close(fd);
+  Response head = httptest::request(port_, "HEAD", "/long");
+  EXPECT_EQ(head.headers["content-length"], std::to_string(page.size()));
+  EXPECT_EQ(head.body, "");
+  Response empty = httptest::request(port_, "GET", "/empty");
+  EXPECT_EQ(empty.status, 200);
+  EXPECT_EQ(empty.headers["content-length"], "0");
+  EXPECT_EQ(empty.body, "");
 }
 
 TEST_F(ServerTest, RefusesBadMethodHostAndTargetsBeforeTheChain) {

@@ -26,6 +26,23 @@ TEST(Escaping, EachContextNeutralisesItsSpecialCharacters) {
   char room[sizeof "x'\"" * web::kHtmlEscapeGrowth];
   for (const std::string& text : {attack, std::string("\"\"\""), std::string(), std::string("plain")})
     EXPECT_EQ(std::string(room, web::html_escape_to(room, text.substr(0, 3))), web::html_escape(text.substr(0, 3)));
+  // Texts longer than a word: each special character at every place of the first words, and
+  // every byte value (the high ones included) in one text.
+  std::string every;
+  for (int c = 1; c < 256; ++c) every.push_back(static_cast<char>(c));
+  std::vector<std::string> texts = {every, std::string(17, '&')};
+  for (char special : std::string("&<>\"'"))
+    for (size_t at = 0; at < 24; ++at) {
+      std::string text =
+          "\xe9"
+          "abcdefghijklmnopqrstuvwxyz";
+      text[at] = special;
+      texts.push_back(text);
+    }
+  for (const std::string& text : texts) {
+    std::vector<char> wide(text.size() * web::kHtmlEscapeGrowth);
+    EXPECT_EQ(std::string(wide.data(), web::html_escape_to(wide.data(), text)), web::html_escape(text)) << text;
+  }
   EXPECT_EQ(web::url_component("a b/&<=\xe9~"), "a%20b%2F%26%3C%3D%E9~");
 }
 
@@ -225,7 +242,7 @@ TEST(Writer, TextRowsAreTheCellRowsOfAList) {
         const std::string link = web::html_escape(c.link);
         rows.row(c.colour, {{c.text, link}, {{}, {}}, {c.text, {}}});
       }
-    // More than one piece has gone to the answer before the writer ends.
+    // The rows are in the answer as they are made.
     EXPECT_GT(texts->body().size(), 0u);
   }
   EXPECT_GT(texts->body().size(), 64u * 1024);

@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "httpkit/answer_body.h"
 #include "httpkit/query.h"
 #include "httpkit/scheduler.h"
 
@@ -88,6 +89,10 @@ class Request {
   // Appends formatted text to the answer's body; nothing is cut.
   void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void write_block(const void* bytes, size_t count);
+  // Room for `most` bytes at the end of the body, to be written in place and then counted with
+  // wrote(); valid until the body next changes.
+  char* write_space(size_t most) { return body_.space(most); }
+  void wrote(size_t count) { body_.commit(count); }
   // Sets a response header (replacing one of that name). Content-Type defaults to text/html.
   void set_header(const std::string& name, const std::string& value);
   // Answers 302 with a relative Location (an absolute URL is reduced to its path) and ends.
@@ -101,8 +106,9 @@ class Request {
   void send_file(int fd, uint64_t size, const std::string& content_type);
   bool is_done() const { return done_; }
   int status() const { return status_; }
-  // The body written so far (for tests and traces).
-  const std::string& body() const { return body_; }
+  // The body written so far, joined into one string (for tests and traces: it copies).
+  const std::string& body() const { return joined_ = body_.joined(); }
+  size_t body_size() const { return body_.size(); }
 
   // One pointer for the program's per-request state; the kit neither owns nor reads it.
   void set_context(void* context) { context_ = context; }
@@ -123,7 +129,8 @@ class Request {
   Variables vars_;
   std::vector<std::pair<std::string, std::string>> headers_in_;  // for requests made in tests
   std::vector<std::pair<std::string, std::string>> headers_out_;
-  std::string body_;
+  AnswerBody body_;
+  mutable std::string joined_;  // body()'s copy
   int status_ = 0;
   bool done_ = false;
   int file_fd_ = -1;

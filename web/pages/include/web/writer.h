@@ -134,27 +134,22 @@ struct ListCell {
 void list_write_cells(httpkit::Request& request, const std::string& colour, const std::vector<ListCell>& cells,
                       bool header);
 // Data rows of texts, some with a link, each as list_write_cells writes it, for lists of
-// thousands of rows: the rows are made in place in one buffer and reach the answer in pieces,
-// at the latest by flush() or when the writer ends. A link is given escaped for an
-// attribute (a list's links differ in an id only, so the caller escapes their common parts once).
+// thousands of rows: each row is made in place at the end of the answer's body. A link is given
+// escaped for an attribute (a list's links differ in an id only, so the caller escapes their
+// common parts once).
 struct ListText {
   std::string_view text, escaped_link;
 };
 class ListTextRows {
  public:
   explicit ListTextRows(httpkit::Request& request) : request_(request) {}
-  ~ListTextRows() { flush(); }
   ListTextRows(const ListTextRows&) = delete;
   ListTextRows& operator=(const ListTextRows&) = delete;
 
   void row(std::string_view colour, std::initializer_list<ListText> cells);
-  // Hands the rows made so far to the answer.
-  void flush();
 
  private:
   httpkit::Request& request_;
-  std::string buffer_;
-  size_t used_ = 0;
 };
 
 }  // namespace web
