@@ -379,7 +379,8 @@ int filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_co
 }  // namespace
 
 uint8_t* recstore__op_read(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, conn, [&](Answer& out) { return read(entry, size, out, conn); }, kSmallReadAnswer);
+  return read_answer(
+      entry, answer_length, conn, [&](Answer& out) { return read(entry, size, out, conn); }, kSmallReadAnswer);
 }
 
 uint8_t* recstore__op_key_range(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
