@@ -2,8 +2,9 @@
 //
 // Handlers read their entry through a bounded Reader (never beyond the entry's length) and build
 // their answer through an Answer (never beyond its buffer). A step that fails throws an OpFailure
-// carrying its code: 1 to 5 are result words, anything else a detail code answered with result
-// 13. The interpreter turns the code into the answer header.
+// carrying its code (the reads' key lookups, which miss often, return it instead): 1 to 5 are
+// result words, anything else a detail code answered with result 13. The interpreter turns the
+// code into the answer header.
 #pragma once
 
 #include <cstddef>
