@@ -7,6 +7,8 @@
 //             record and its three key entries inserted in one SQLite transaction;
 //   Read      one record found by its id through the read view, against one prepared statement
 //             that finds the key entry and reads the record's address and image;
+//   Missing   the same read of an id no record holds (answered as not found), against the same
+//             statement finding no row;
 //   Download  every record in id order through the download view (as many calls as the list
 //             holds records), against one prepared statement walking the id key with the
 //             addresses and images.
@@ -289,6 +291,37 @@ void read_raw(benchmark::State& state, int n) {
   r.run(r.commit);
 }
 
+// Ids no record holds (the creates count up from the fill's last id): spread as the read ids are.
+int32_t missing_id(int32_t id) { return -id; }
+
+void read_missing_views(benchmark::State& state, int n) {
+  World& w = world(n);
+  int32_t id = 0;
+  UserImage out;
+  for (auto _ : state) {
+    id = next_read_id(id, n);
+    int32_t key = missing_id(id);
+    check(dbv241__01_get_benutzer(&key, out.bytes, &w.client) == DBV_NOT_FOUND, "missing read found a record");
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void read_missing_raw(benchmark::State& state, int n) {
+  World& w = world(n);
+  Raw& r = *w.raw;
+  int32_t id = 0;
+  r.run(r.begin);
+  for (auto _ : state) {
+    id = next_read_id(id, n);
+    std::string k = int_key(missing_id(id));
+    sqlite3_bind_int(r.find, 1, r.id_field);
+    sqlite3_bind_blob(r.find, 2, k.data(), 4, SQLITE_STATIC);
+    check(sqlite3_step(r.find) == SQLITE_DONE, "raw missing read found a row");
+    sqlite3_reset(r.find);
+  }
+  r.run(r.commit);
+}
+
 void download_views(benchmark::State& state, int n) {
   World& w = world(n);
   std::vector<uint8_t> list(kListBytes);
@@ -430,6 +463,7 @@ int main(int argc, char** argv) {
   };
   const Op ops[] = {{"Create", create_views, create_raw},
                     {"Read", read_views, read_raw},
+                    {"Missing", read_missing_views, read_missing_raw},
                     {"Download", download_views, download_raw}};
   for (int n : sizes)
     for (const Op& op : ops) {

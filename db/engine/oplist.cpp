@@ -121,10 +121,14 @@ int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* 
   return task->key_find(static_cast<int>(field), key);
 }
 
-void recstore__find_key(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, int not_found_code) {
+int recstore__find_key_code(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, int not_found_code) {
   int s = recstore__key_find_status(task, field, key, length);
-  if (s == netdb::S_NOTFOUND) op_fail(not_found_code);
-  if (s != netdb::S_OKAY) op_fail(library_code(s));
+  if (s == netdb::S_OKAY) return 0;
+  return s == netdb::S_NOTFOUND ? not_found_code : library_code(s);
+}
+
+void recstore__find_key(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, int not_found_code) {
+  if (int code = recstore__find_key_code(task, field, key, length, not_found_code)) op_fail(code);
 }
 
 netdb::Address recstore__current_address(netdb::Task* task, int fail_code) {

@@ -2,8 +2,9 @@
 //
 // Handlers read their entry through a bounded Reader (never beyond the entry's length) and build
 // their answer through an Answer (never beyond its buffer). A step that fails throws an OpFailure
-// carrying its code: 1 to 5 are result words, anything else a detail code answered with result
-// 13. The interpreter turns the code into the answer header.
+// carrying its code (the reads' key lookups, which miss often, return it instead): 1 to 5 are
+// result words, anything else a detail code answered with result 13. The interpreter turns the
+// code into the answer header.
 #pragma once
 
 #include <cstddef>
@@ -166,6 +167,10 @@ int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* 
 // Finds the record whose key field equals the key (shorter keys are padded with zeros to the
 // field's length); not found gives `not_found_code`, another status 2000 + status.
 void recstore__find_key(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, int not_found_code);
+// recstore__find_key answering its failure instead of throwing it: 0 when found, else the code.
+// Reads take it: a folder looking up owners that mostly do not exist misses on most reads, and a
+// throw costs twice the lookup.
+int recstore__find_key_code(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, int not_found_code);
 // The current record's address; failure gives `fail_code`.
 netdb::Address recstore__current_address(netdb::Task* task, int fail_code);
 // Makes `address` current; failure gives `fail_code`.

@@ -95,8 +95,10 @@ size_t owner_steps_size(const std::vector<OwnerStep>& steps) {
 constexpr size_t kSmallReadAnswer = 1024;
 
 // Runs `body` on a fresh answer of up to 50,000 bytes (`initial` of them allocated at first) that
-// starts with room for the header. On success the header carries result 0 and the answer's
-// length; on failure the answer is the header alone with the failure's code (and a count of 0).
+// starts with room for the header. The body answers its failure by returning its code (a key
+// that is not there, before anything is answered) or by throwing it. On success the header
+// carries result 0 and the answer's length; on failure the answer is the header alone with the
+// failure's code (and a count of 0).
 template <typename Body>
 uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, recstore_connection* conn, Body body,
                      size_t initial = RECSTORE_ANSWER_LARGE) {
@@ -111,7 +113,7 @@ uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, recstore_con
   int code = 0;
   try {
     out.put(nullptr, kReadHeader);
-    body(out);
+    code = body(out);
   } catch (const OpFailure& failure) {
     code = failure.code;
   }
@@ -125,7 +127,7 @@ uint8_t* read_answer(const uint8_t* entry, uint32_t* answer_length, recstore_con
   return buffer.release();
 }
 
-void read(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
+int read(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
   netdb::Task* task = conn->task;
   EntryReader in(entry, size, kReadHeader);
   uint16_t key_length = get_u16(entry, 20);
@@ -135,7 +137,7 @@ void read(const uint8_t* entry, size_t size, Answer& out, recstore_connection* c
   std::vector<OwnerStep> owner_steps = read_owner_steps(in);
   std::vector<MemberStep> member_steps = read_member_steps(in);
 
-  recstore__find_key(task, get_u32(entry, 16), key, key_length, DBV_NOT_FOUND);
+  if (int code = recstore__find_key_code(task, get_u32(entry, 16), key, key_length, DBV_NOT_FOUND)) return code;
   netdb::Address record = recstore__current_address(task, 1027);
   out.put(block.head, 8);
   recstore__read_data(block, specs, out, conn, 1028);
@@ -184,6 +186,7 @@ void read(const uint8_t* entry, size_t size, Answer& out, recstore_connection* c
   }
   // Member steps that found no room are not answered; the count says how many are.
   put_u16(out.data() + count_at, 0, answered);
+  return 0;
 }
 
 // Ops 11 and 12: records in key order from the current key position while their key is not
@@ -216,7 +219,7 @@ void scan_keys(const uint8_t* entry, bool equal, const uint8_t* limit, size_t ke
   put_u16(out.data(), 28, count);
 }
 
-void key_range(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
+int key_range(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
   netdb::Task* task = conn->task;
   EntryReader in(entry, size, kReadHeader);
   uint32_t field = get_u32(entry, 16);
@@ -231,16 +234,18 @@ void key_range(const uint8_t* entry, size_t size, Answer& out, recstore_connecti
   if (s == netdb::S_NOTFOUND) s = task->key_next(static_cast<int>(field));
   if (s != netdb::S_OKAY && s != netdb::S_EOS) op_fail(library_code(s));
   scan_keys(entry, false, upper, key_length, block, specs, s == netdb::S_OKAY, out, conn);
+  return 0;
 }
 
-void equal_keys(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
+int equal_keys(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
   EntryReader in(entry, size, kReadHeader);
   uint16_t key_length = get_u16(entry, 20);
   const uint8_t* key = in.bytes(key_length);
   ActionBlock block = read_action_block(in);
   std::vector<FieldSpec> specs = read_specs(in, block);
-  recstore__find_key(conn->task, get_u32(entry, 16), key, key_length, DBV_NOT_FOUND);
+  if (int code = recstore__find_key_code(conn->task, get_u32(entry, 16), key, key_length, DBV_NOT_FOUND)) return code;
   scan_keys(entry, true, key, key_length, block, specs, true, out, conn);
+  return 0;
 }
 
 // Where a download's images go: room reserved in the answer for them, each image in `n` bytes
@@ -263,7 +268,7 @@ void put_image(void* context, const void* image, size_t size) {
   std::memset(at + size, 0, n - size);
 }
 
-void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
+int key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
   netdb::Task* task = conn->task;
   EntryReader in(entry, size, kReadHeader);
   uint32_t field = get_u32(entry, 16);
@@ -333,9 +338,10 @@ void key_list(const uint8_t* entry, size_t size, Answer& out, recstore_connectio
     if (s != netdb::S_OKAY) op_fail(library_code(s));
   }
   put_u16(out.data(), 28, count);
+  return 0;
 }
 
-void filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
+int filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_connection* conn) {
   netdb::Task* task = conn->task;
   EntryReader in(entry, size, kReadHeader);
   uint16_t key_length = get_u16(entry, 20);
@@ -348,7 +354,7 @@ void filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_c
   ActionBlock block = read_action_block(in);
   std::vector<FieldSpec> specs = read_specs(in, block);
 
-  recstore__find_key(task, get_u32(entry, 16), key, key_length, DBV_NOT_FOUND);
+  if (int code = recstore__find_key_code(task, get_u32(entry, 16), key, key_length, DBV_NOT_FOUND)) return code;
   out.put(block.head, 8);
   size_t room = kScanRoom - out.size();
   size_t record_size = recstore__action_size(block, specs);
@@ -367,27 +373,29 @@ void filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_c
   }
   if (s < 0) op_fail(library_code(s));
   put_u16(out.data(), 28, count);
+  return 0;
 }
 
 }  // namespace
 
 uint8_t* recstore__op_read(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, conn, [&](Answer& out) { read(entry, size, out, conn); }, kSmallReadAnswer);
+  return read_answer(
+      entry, answer_length, conn, [&](Answer& out) { return read(entry, size, out, conn); }, kSmallReadAnswer);
 }
 
 uint8_t* recstore__op_key_range(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, conn, [&](Answer& out) { key_range(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { return key_range(entry, size, out, conn); });
 }
 
 uint8_t* recstore__op_equal_keys(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, conn, [&](Answer& out) { equal_keys(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { return equal_keys(entry, size, out, conn); });
 }
 
 uint8_t* recstore__op_key_list(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
-  return read_answer(entry, answer_length, conn, [&](Answer& out) { key_list(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { return key_list(entry, size, out, conn); });
 }
 
 uint8_t* recstore__op_filtered_members(const uint8_t* entry, size_t size, uint32_t* answer_length,
                                        recstore_connection* conn) {
-  return read_answer(entry, answer_length, conn, [&](Answer& out) { filtered_members(entry, size, out, conn); });
+  return read_answer(entry, answer_length, conn, [&](Answer& out) { return filtered_members(entry, size, out, conn); });
 }

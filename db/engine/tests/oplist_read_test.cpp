@@ -263,6 +263,56 @@ TEST_F(OplistTest, KeyRangeEqualKeysAndFilteredMembers) {
   EXPECT_EQ(b.count(), 0u);
 }
 
+// A lookup that fails answers the request's header alone: its length 44, the result and detail of
+// the failure, the rest echoed (and a count of 0 but for op 7), whether the key is missing, its
+// field unknown, a step after the lookup fails, or the entry is cut before its key is looked up.
+TEST_F(OplistTest, FailedLookupsAnswerTheHeaderAlone) {
+  netdb::Address board = add_board(10, 5, "b1");
+  connect(board, BOARD_PORT, add_port(10, 1, 3));
+  auto read_port = [](uint32_t field, uint16_t board_nr, uint32_t kind) {
+    Entry e(RECSTORE_OP_READ, 44);
+    e.h32(16, field).h16(20, 4).h16(28, 0x5A5A).h32(36, 0xA5A5A5A5);
+    return e.body(Bytes().raw(rea(board_nr, 1)).raw(action(kind, 0).b).u16(0).u16(0)).done();
+  };
+  auto equal = [](uint16_t kind) {
+    Entry e(RECSTORE_OP_EQUAL_KEYS, 44);
+    e.h32(16, BOARD_KIND).h16(20, 2).h32(24, 1).h16(28, 0x5A5A).h32(36, 0xA5A5A5A5);
+    return e.body(Bytes().raw(key16(kind)).raw(action(1, 1).b).raw(fspec(BOARD_NR, 2).b)).done();
+  };
+  auto filtered = [](uint16_t board_nr) {
+    Entry e(RECSTORE_OP_FILTERED_MEMBERS, 44);
+    e.h32(16, BOARD_NR).h16(20, 2).h32(24, 1).h16(28, 0x5A5A).h32(32, BOARD_PORT).h32(36, PORT_INFO).h16(40, 4);
+    return e.body(Bytes().raw(key16(board_nr)).u32(3).raw(action(1, 1).b).raw(fspec(PORT_PORT, 2).b)).done();
+  };
+  Entry cut(RECSTORE_OP_READ, 44);  // one field asked for, its descriptor missing
+  cut.h32(16, PORT_REA).h16(20, 4).h16(28, 0x5A5A).body(Bytes().raw(rea(9, 1)).raw(action(1, 1).b));
+
+  const struct {
+    const char* name;
+    std::vector<uint8_t> entry;
+    uint32_t result;
+    uint16_t detail;
+  } cases[] = {
+      {"read of a missing key", read_port(PORT_REA, 9, 3), DBV_NOT_FOUND, 0},
+      {"read by an unknown field", read_port(999, 10, 3), DBV_ERROR, 2000 + netdb::S_INVFIELD},
+      {"read failing after the lookup", read_port(PORT_REA, 10, 9), DBV_ERROR, 1028},
+      {"read cut before its lookup", cut.done(), DBV_ERROR, 900},
+      {"equal keys of a missing key", equal(7), DBV_NOT_FOUND, 0},
+      {"filtered members of a missing owner", filtered(9), DBV_NOT_FOUND, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> expected(c.entry.begin(), c.entry.begin() + 44);
+    platform::put_u16(expected.data(), 4, 44);
+    platform::put_u32(expected.data(), 8, c.result);
+    platform::put_u16(expected.data(), 12, c.detail);
+    if (platform::get_u32(expected.data(), 0) != RECSTORE_OP_READ) platform::put_u16(expected.data(), 28, 0);
+    EXPECT_EQ(framed(c.entry).b, expected);
+    dbv_client_t client = direct_client();
+    EXPECT_EQ(direct(c.entry, client).b, expected);
+  }
+}
+
 // The whole answer message of framed command 10 sent as a request message (`message` set) or
 // through the entry point that takes the client block and entry as they are.
 std::vector<uint8_t> whole_answer(const std::vector<uint8_t>& entry, bool message) {
