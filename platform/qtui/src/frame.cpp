@@ -311,6 +311,13 @@ struct Frame::Impl {
     return basis;
   }
 
+  // The list shown, while it still exists (a view may act between the list's end and the next
+  // fill); null otherwise.
+  ui::ListControl* live_list() const {
+    ui::ListControl* l = rows->live();
+    return l && l == shown.list ? l : nullptr;
+  }
+
   void fill() {
     shown = content();
     filling = true;
@@ -420,14 +427,13 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   // A click on a row's check box goes to the list; the next fill draws its answer.
   d.rows->on_check = [this](int row) {
     impl_->later([this, row] {
-      ui::ListControl* list = impl_->rows->live();
-      if (list && list == impl_->shown.list && row < list->count()) list->click_check(row);
+      if (ui::ListControl* list = impl_->live_list(); list && row < list->count()) list->click_check(row);
     });
   };
   // A click on a column's header is the list's column click (the view sorts by it).
   QObject::connect(d.list->header(), &QHeaderView::sectionClicked, &d.window, [this](int column) {
     impl_->later([this, column] {
-      ui::ListControl* list = impl_->shown.list;
+      ui::ListControl* list = impl_->live_list();
       if (list && column >= 0 && column < list->column_count()) list->column_click(column);
     });
   });
@@ -459,7 +465,7 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
     if (impl_->filling) return;
     const int row = impl_->list->selectionModel()->hasSelection() ? impl_->list->currentIndex().row() : -1;
     impl_->later([this, row] {
-      ui::ListControl* list = impl_->shown.list;
+      ui::ListControl* list = impl_->live_list();
       if (!list) return;
       if (row < 0)
         list->select_only(-1);  // nothing selected: the view's commands act on the folder itself
@@ -470,7 +476,7 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   // A width the user gives a column goes to the model's column, which the view keeps in its
   // view state; the last column stretches with the window and keeps its own.
   QObject::connect(d.list->header(), &QHeaderView::sectionResized, &d.window, [this](int column, int, int width) {
-    ui::ListControl* list = impl_->shown.list;
+    ui::ListControl* list = impl_->live_list();
     QHeaderView* header = impl_->list->header();
     if (impl_->filling || !list || column < 0 || column >= list->column_count()) return;
     if (header->stretchLastSection() && column == header->count() - 1) return;
@@ -515,11 +521,12 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   QObject::connect(d.list, &QTreeView::doubleClicked, &d.window, [this](const QModelIndex& index) {
     const int row = index.row();
     impl_->later([this, row] {
-      if (!impl_->shown.list || row < 0 || row >= impl_->shown.list->count()) return;
+      ui::ListControl* list = impl_->live_list();
+      if (!list || row < 0 || row >= list->count()) return;
       if (impl_->events.list_double_click)
         impl_->events.list_double_click(row);
       else
-        impl_->shown.list->double_click(row);
+        list->double_click(row);
     });
   });
   d.fill();
