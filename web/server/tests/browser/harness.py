@@ -147,15 +147,17 @@ def accept_and_wait(session, button='ButtonAccept'):
     return click_and_wait(session, session.find("input[name='%s']" % button))
 
 
-def click_and_wait(session, element):
-    """Clicks `element` of the working frame and waits for the next page in that frame."""
+def click_and_wait(session, element, frame='FrameBase'):
+    """Clicks `element` of the working frame and waits for the next page in that frame (`frame`
+    of the top page; None: the top page itself)."""
     session.script("window.__old = true;")
     session.click(element)
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         try:
             session.frame(None)
-            session.frame('FrameBase')
+            if frame:
+                session.frame(frame)
             if session.script("return window.__old === undefined && document.readyState == 'complete';"):
                 return True
         except webdriver.WebDriverError:

@@ -85,7 +85,9 @@ def choose_language(session, url, code):
     session.script("var s = document.getElementsByName('uilang2')[0];"
                    "for (var i = 0; i < s.options.length; ++i)"
                    "  if (s.options[i].value == arguments[0]) s.selectedIndex = i;", str(code))
-    session.click(session.find("input[name='ButtonAccept']"))
+    # The form's answer comes before the next page is asked for (else it may replace that page).
+    check(click_and_wait(session, session.find("input[name='ButtonAccept']"), frame=None),
+          'the language %d is accepted' % code)
     session.go(url)
     wait_for_script(session, 'FrameTop', "typeof FunctionLogout === 'function'")
     session.script('window.confirm = function() { return true; }; FunctionLogout();')
