@@ -330,12 +330,7 @@ class CPinCodeParFolder final : public PinFolder<CPinCodeParFolder, ParameterCon
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kPropertiesVerbs; }
   // Below interface version 5 the disconnect column is not offered.
   static std::span<const FolderColumn> columns() {
-    com::ULONG version = 0;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) {
-      platform::trace(trace_channel(), 1, "FrvGetTelvoVersion failed");
-      version = 0;
-    }
-    return std::span<const FolderColumn>(kParameterColumns).first(version >= 5 ? 6 : 5);
+    return std::span<const FolderColumn>(kParameterColumns).first(frvtools::telvo_version() >= 5 ? 6 : 5);
   }
 
   ParameterRow row_of(LPCITEMIDLIST item) { return GetContainer().row(KeyOf(item, kParameterTag)); }

@@ -10,6 +10,7 @@
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "ui/host.h"
 #include "ui/list_control.h"
@@ -175,11 +176,7 @@ class LmSheet final : public ui::PropertySheet {
     shared_.list = &list;
     shared_.important = important;
     shared_.trunk_only = trunk_only;
-    com::ULONG version = 1;
-    if (const HRESULT hr = FrvGetTelvoVersion(&version); com::FAILED(hr)) {
-      FrvReportError(0, com::ComError(hr));
-      version = 1;
-    }
+    const com::ULONG version = frvtools::telvo_version();
     shared_.version = static_cast<unsigned>(version);
     const int pages = trunk_only ? 2 : version > 4 ? 6 : 5;
     for (int p = 0; p < pages; ++p) {

@@ -14,6 +14,7 @@
 #include "frvtools/feature_tables.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
@@ -114,8 +115,7 @@ HRESULT AlmContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LP
   platform::trace(trace_channel(), 4, "CAlmPidlContainer::GetPidls()");
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
   ui::WaitCursor wait;
-  com::ULONG version = 0;
-  if (const HRESULT hr = FrvGetTelvoVersion(&version); com::FAILED(hr)) FrvReportError(window, com::ComError(hr));
+  const com::ULONG version = frvtools::telvo_version();
   std::vector<vs_lminfo_t>& features = FeatureList();
   features.clear();
   try {

@@ -67,7 +67,7 @@ class OptionsPage final : public ui::PropertyPage, public CFrvManageSystem {
     list.style.single_sel = true;
     list.style.check_boxes = true;
     try {
-      frvtools::as_com_error([&] { check_call(FrvGetTelvoVersion(&version_)); });
+      version_ = frvtools::telvo_version();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
       if (sheet()) sheet()->end_sheet(ui::IDCANCEL);
@@ -174,9 +174,7 @@ class AdtSheet final : public com::ComObject<AdtSheet, shell::IShellPropSheetExt
   // The "Advanced" page from interface version 4 on; E_FAIL (no page) below.
   HRESULT AddPages(const shell::AddPropSheetPageProc& add, shell::LPARAM) override {
     auto call = EnterCall();
-    com::ULONG version = 0;
-    if (const HRESULT hr = FrvGetTelvoVersion(&version); com::FAILED(hr)) return hr;
-    if (version < 4) return com::E_FAIL;
+    if (frvtools::telvo_version() < 4) return com::E_FAIL;
     ui::ModuleScope scope(module_resources());
     ui::PageHandle page = ui::make_page_handle(MakeOptionsPage(), [] {});
     if (!add || !add(page)) return com::E_FAIL;

@@ -22,6 +22,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo13.h"
 #include "frvtools/zip_transfer.h"
@@ -303,9 +304,7 @@ class NetPropertySheet final : public com::ComObject<NetPropertySheet, shell::IS
   // The "Codecs" page from interface version 13 on; E_NOTIMPL (no page) below.
   HRESULT AddPages(const shell::AddPropSheetPageProc& add, shell::LPARAM) override {
     auto call = EnterCall();
-    com::ULONG version = 0;
-    if (const HRESULT hr = FrvGetTelvoVersion(&version); com::FAILED(hr)) return hr;
-    if (version < 13) return com::E_NOTIMPL;
+    if (frvtools::telvo_version() < 13) return com::E_NOTIMPL;
     ui::ModuleScope scope(module_resources());
     ui::PageHandle page = ui::make_page_handle(std::make_unique<CodecDefinitionsPage>(), [] {});
     if (!add || !add(page)) return com::E_FAIL;

@@ -24,6 +24,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "frvtools/webconfig.h"
@@ -134,8 +135,7 @@ class CIphwPidlContainer : public CPidlContainer {
       frvtools::TelvoSession session;
       auto t3 = session.as<telvo::ITelvo3>();
       if (!t3) throw com::ComError(com::E_NOINTERFACE);
-      com::ULONG version = 0;
-      check_call(FrvGetTelvoVersion(&version));
+      const com::ULONG version = frvtools::telvo_version();
       const auto end = [&](vs_cookie_t* cursor) {
         vs_bool_t* done = nullptr;
         const HRESULT hr = t3->iphwsearch_end(*cursor, &done);
@@ -330,15 +330,8 @@ const Ferovan::FolderColumn kColumns3[] = {
     {IDS_INTERNAL_IP, 0, 105}, {IDS_NETMASK, 0, 100},    {IDS_GATEWAY, 0, 100},   {IDS_CONNECTION, 0, 100}};
 constexpr int kIcons[] = {IDI_IP_HARDWARE, IDI_IP_HARDWARE_OPEN};
 
-com::ULONG CurrentVersion() {
-  com::ULONG version = 0;
-  const HRESULT hr = FrvGetTelvoVersion(&version);
-  if (com::FAILED(hr)) throw com::ComError(hr);
-  return version;
-}
-
 std::span<const Ferovan::FolderColumn> CurrentColumns() {
-  const com::ULONG version = CurrentVersion();
+  const com::ULONG version = frvtools::telvo_version();
   if (version >= 11) return kColumns11;
   if (version >= 5) return kColumns5;
   return kColumns3;
@@ -384,7 +377,7 @@ class CIphwContextMenu final : public Ferovan::CItemMenu<CIphwContextMenu> {
     try {
       int id = IDM_IPHW_ITEM;
       std::optional<uint32_t> phone;  // the type of the first telephone selected
-      if (CurrentVersion() >= 10) {
+      if (frvtools::telvo_version() >= 10) {
         bool other = false;
         for (const auto& item : Items()) {
           const uint32_t type = Container().GetInfoOrZero(item.list()).voipinfo.hwtyp;
@@ -426,7 +419,7 @@ class CIphwBackgroundMenu final : public Ferovan::CItemMenu<CIphwBackgroundMenu>
     ui::ModuleScope module(module_resources());
     com::ULONG version = 0;
     try {
-      version = CurrentVersion();
+      version = frvtools::telvo_version();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
       return E_FAIL;

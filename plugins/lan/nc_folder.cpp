@@ -23,6 +23,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "lan.h"
@@ -246,10 +247,7 @@ const Ferovan::FolderColumn kOldColumns[] = {{IDS_CONNECTION, 0, 100}, {IDS_DNS1
 constexpr int kIcons[] = {IDI_CONNECTIONS, IDI_CONNECTION};
 
 std::span<const Ferovan::FolderColumn> CurrentColumns() {
-  com::ULONG version = 0;
-  const HRESULT hr = FrvGetTelvoVersion(&version);
-  if (com::FAILED(hr)) throw com::ComError(hr);
-  if (version >= 5) return kColumns;
+  if (frvtools::telvo_version() >= 5) return kColumns;
   return kOldColumns;
 }
 

@@ -22,6 +22,7 @@
 #include "frvtools/permissions.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "lan.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -193,8 +194,7 @@ class CNetContextMenu final : public Ferovan::CItemMenu<CNetContextMenu> {
                            uint32_t flags) override {
     auto call = EnterCall();
     platform::ui::ModuleScope module(module_resources());
-    com::ULONG version = 1;
-    if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
+    const com::ULONG version = frvtools::telvo_version();
     const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, platform::ui::ResourceRef{&module_resources()},
                                              IDM_ROOT_ITEM, first, Ferovan::kMenuCommandBase);
     if (com::FAILED(hr)) return hr;
@@ -226,9 +226,7 @@ class CNetContextMenu final : public Ferovan::CItemMenu<CNetContextMenu> {
       if (!item.IsRegistered()) return E_FAIL;
       const CLSID clsid = item.Clsid();
       if (clsid == kH323Root) {
-        com::ULONG version = 1;
-        if (com::FAILED(FrvGetTelvoVersion(&version))) version = 1;
-        if (version < 8) return S_OK;
+        if (frvtools::telvo_version() < 8) return S_OK;
         return Show<Ferovan::IFrvH323Dialog>(Ferovan::CLSID_H323Dialog, invoking);
       }
       if (clsid == kSipRoot) return Show<Ferovan::IFrvSIPDialog>(Ferovan::CLSID_SIPDialog, invoking);

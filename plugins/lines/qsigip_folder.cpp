@@ -468,9 +468,7 @@ HRESULT CQsigipContextMenu::Properties(HWND invoking) {
   } catch (const CPidlContainer::e_unknown_pidl&) {
     return E_FAIL;
   }
-  com::ULONG version = 0;
-  hr = FrvGetTelvoVersion(&version);
-  if (com::FAILED(hr)) return hr;
+  const com::ULONG version = frvtools::telvo_version();
   hr = version < 8 ? dialog->SetData2(records.data(), lists.data(), static_cast<uint32_t>(records.size()))
                    : dialog->SetIds(ids.data(), static_cast<int32_t>(ids.size()));
   if (com::FAILED(hr)) return hr;

@@ -65,9 +65,7 @@ void distribute_table(vs_codecinfo2_t (&out)[10], const vs_codecinfo2_t (&common
 // The record family of the current system: its version, lowered to 10 when a server of version
 // 11 or later does not answer ITelvo11 (the controls follow the record family).
 unsigned Family(frvtools::TelvoSession& session) {
-  com::ULONG version = 0;
-  const HRESULT hr = FrvGetTelvoVersion(&version);
-  if (com::FAILED(hr)) throw com::ComError(hr);
+  const com::ULONG version = frvtools::telvo_version();
   if (version >= 11 && !session.as<telvo::ITelvo11>()) return 10;
   return version;
 }

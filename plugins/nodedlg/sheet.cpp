@@ -16,6 +16,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo13.h"
@@ -439,8 +440,7 @@ CNcSheet::CNcSheet() : PropertySheet([] {
                           ui::ModuleScope scope(module_resources());
                           return ui::load_string(IDS_CAPTION);
                         }()) {
-  com::ULONG v = 0;
-  if (com::SUCCEEDED(FrvGetTelvoVersion(&v))) version_ = v;
+  version_ = frvtools::telvo_version();
   pages_ = {std::make_shared<GeneralPage>(*this), std::make_shared<DnsPage>(*this), std::make_shared<IpPage>(*this)};
   if (version_ >= 8) {
     pages_.push_back(std::make_shared<CodecPage>(*this, 0));
@@ -461,8 +461,7 @@ vs_bg_t CNcSheet::module_of(const vs_id_t& bgid) const {
 void CNcSheet::Load(const std::vector<vs_id_t>& ids) {
   ui::ModuleScope scope(module_resources());
   try {
-    com::ULONG v = 0;
-    if (com::SUCCEEDED(FrvGetTelvoVersion(&v))) version_ = v;
+    version_ = frvtools::telvo_version();
     frvtools::TelvoSession session(0, telvo::ITelvo3::iid);
     auto t3 = session.as<telvo::ITelvo3>();
     vs_dhcpinfo_t external_dhcp{};

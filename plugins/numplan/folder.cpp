@@ -22,6 +22,7 @@
 #include "records.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "cell_texts.h"
 #include "numplan.h"
@@ -171,8 +172,7 @@ HRESULT CRpAllPidlContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::ve
       }
     frvtools::check_call(search.finish());
     TextContext tenants;
-    com::ULONG version = 0;
-    frvtools::as_com_error([&] { return com::check(FrvGetTelvoVersion(&version)); });
+    const com::ULONG version = frvtools::telvo_version();
     if (version >= 3) ReadTenants(session, tenants);
     session.end();
     fill.Finish();
@@ -311,7 +311,7 @@ class CRpAllContextMenu final : public Ferovan::CItemMenu<CRpAllContextMenu> {
     lock_ = delete_ = digits_ = properties_ = true;
     version_ = 0;
     try {
-      frvtools::as_com_error([&] { return com::check(FrvGetTelvoVersion(&version_)); });
+      version_ = frvtools::telvo_version();
     } catch (const com::ComError&) {
       open_ = lock_ = delete_ = digits_ = properties_ = false;
       return;

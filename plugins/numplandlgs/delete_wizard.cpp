@@ -11,6 +11,7 @@
 #include "frvnumplandlgs/numplandlgs.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/telvo13.h"
 #include "platform/com/runtime.h"
@@ -230,8 +231,7 @@ bool DeleteData::Load() {
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
   }
-  com::ULONG version = 0;
-  if (com::FAILED(FrvGetTelvoVersion(&version)) || version < 4) return true;
+  if (frvtools::telvo_version() < 4) return true;
   ui::WaitCursor wait;
   vs_tlnrnr_t own{};
   PutNumber(own, number);

@@ -8,6 +8,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
@@ -233,12 +234,7 @@ bool CQsigipWizAllgPage::on_command(int id, unsigned code) {
       const int sel = cur_sel(IDC_MODULE);
       if (sel < 0 || modules_.size() < 2) return true;
       const VoipModule& m = modules_[static_cast<size_t>(sel)];
-      com::ULONG v = 1;
-      if (const com::HRESULT hr = FrvGetTelvoVersion(&v); com::FAILED(hr)) {
-        FrvReportError(0, com::ComError(hr));
-        v = 1;
-      }
-      if (v >= 6 && m.bg.typ == VS_BGTYP_WCX_IPONLY) Message(handle(), IDS_IPONLY, IDS_IPONLY_CAPTION, ui::MB_OK);
+      if (frvtools::telvo_version() >= 6 && m.bg.typ == VS_BGTYP_WCX_IPONLY) Message(handle(), IDS_IPONLY, IDS_IPONLY_CAPTION, ui::MB_OK);
       loading_ = true;
       FillPorts(IDC_PORT, 2, m.bg.bgid);
       SelectFirstPort();

@@ -118,11 +118,9 @@ class CQsigipWizard final : public com::ComObject<CQsigipWizard, Ferovan::IFrvQs
 
 CQsigipWizSheet::CQsigipWizSheet() : WizardSheet(Str(IDS_CAPTION), Ferovan::FailedFinish::EndWizard) {
   set_wizard_pictures(Module(), IDB_WATERMARK, IDB_HEADER);
-  com::ULONG v = 0;
-  const HRESULT hr = FrvGetTelvoVersion(&v);
-  version_ = com::SUCCEEDED(hr) ? v : 0;
+  version_ = frvtools::telvo_version();
   // Systems before release 3.0 (interface version 5) have no Q.SIG over IP.
-  bool read = com::SUCCEEDED(hr) && version_ >= 5;
+  bool read = version_ >= 5;
   if (read) {
     try {
       ReadDefaults();

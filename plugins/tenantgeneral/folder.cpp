@@ -104,7 +104,7 @@ class CFaAlgPidlContainer : public CPidlContainer {
     platform::trace(trace_channel(), 4, "CFaAlgPidlContainer::GetPidls()");
     ULONG version = 0;
     try {
-      frvtools::as_com_error([&] { FrvGetTelvoVersion(&version); });
+      version = frvtools::telvo_version();
       record_ = ReadSeparationList(version);
     } catch (const com::ComError& e) {
       return frvtools::report_failure(trace_channel(), 0, e);

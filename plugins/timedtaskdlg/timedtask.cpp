@@ -850,8 +850,7 @@ HRESULT CZtrgDialog::DoModal(Ferovan::HWND owner) {
   if (!data_) {
     data_ = std::make_unique<ZtrgData>();
     ui::WaitCursor wait;
-    com::ULONG version = 0;
-    if (FrvGetTelvoVersion(&version) == S_OK && version) data_->version = version;
+    if (const com::ULONG version = frvtools::telvo_version()) data_->version = version;
     t_read_moments = false;
     data_->tasks.Init(VS_ZTRGTYP_NONE, true);  // all types; a failure has been shown
     data_->moments = t_read_moments;

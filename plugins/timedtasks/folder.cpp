@@ -181,7 +181,7 @@ class CZtrgFolder final : public Ferovan::RowFolder<CZtrgFolder, ZtrgItem, CZtrg
     const uint32_t kind = row_of(items[0].list()).kind;
     com::ULONG version = 0;
     try {
-      frvtools::as_com_error([&] { FrvGetTelvoVersion(&version); });
+      version = frvtools::telvo_version();
     } catch (const com::ComError& e) {
       FrvReportError(0, e);  // shown; the row then offers no command
       return std::nullopt;

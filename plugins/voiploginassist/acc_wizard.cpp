@@ -151,10 +151,9 @@ class GeneralPage final : public WizPage {
       for (int id : {IDC_USER_LABEL, IDC_USER, IDC_PASSWORD_LABEL, IDC_PASSWORD, IDC_PASSWORD2_LABEL, IDC_PASSWORD2})
         enable(id, false);
     size_t limit = 32;
-    com::ULONG version = 0;
+    const com::ULONG version = frvtools::telvo_version();
     unsigned value = 0;
-    if (com::SUCCEEDED(FrvGetTelvoVersion(&version)) &&
-        com::SUCCEEDED(FrvGetTelvoSysParam(static_cast<vs_sysparam_t>(version < 15 ? 199 : 210), &value)) && value > 0)
+    if (com::SUCCEEDED(FrvGetTelvoSysParam(static_cast<vs_sysparam_t>(version < 15 ? 199 : 210), &value)) && value > 0)
       limit = std::min<size_t>(value, 64);
     limit_text(IDC_USER, limit);
     return true;

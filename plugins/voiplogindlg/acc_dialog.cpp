@@ -13,6 +13,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo13.h"
@@ -232,13 +233,11 @@ class GeneralPage final : public AccPage {
     // The user name's room: system parameter 199 below version 15, 210 from it; 32 when unknown.
     size_t limit = 32;
     try {
-      com::ULONG version = 0;
-      if (com::SUCCEEDED(FrvGetTelvoVersion(&version))) {
-        unsigned value = 0;
-        if (com::SUCCEEDED(FrvGetTelvoSysParam(static_cast<vs_sysparam_t>(version < 15 ? 199 : 210), &value)) &&
-            value > 0)
-          limit = std::min<size_t>(value, 64);
-      }
+      const com::ULONG version = frvtools::telvo_version();
+      unsigned value = 0;
+      if (com::SUCCEEDED(FrvGetTelvoSysParam(static_cast<vs_sysparam_t>(version < 15 ? 199 : 210), &value)) &&
+          value > 0)
+        limit = std::min<size_t>(value, 64);
     } catch (const com::ComError&) {
     }
     limit_text(IDC_USER, limit);

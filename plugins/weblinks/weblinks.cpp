@@ -22,6 +22,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
@@ -366,8 +367,7 @@ class CUrlPidlContainer : public CPidlContainer {
     links_.clear();
     com::ULONG version = 0;
     try {
-      HRESULT hr = FrvGetTelvoVersion(&version);
-      if (com::FAILED(hr)) return hr;
+      version = frvtools::telvo_version();
     } catch (const ComError& e) {
       return e.error();  // a failed version query fails the fill without a message
     }
@@ -482,9 +482,7 @@ class CUrlContextMenu final : public Ferovan::CItemMenu<CUrlContextMenu> {
   HRESULT OnCommand(shell::HWND invoking, unsigned command) {
     if (command != ID_OPEN) return com::E_INVALIDARG;
     try {
-      com::ULONG version = 0;
-      FrvGetTelvoVersion(&version);
-      if (version >= 8 && FrvIsOffline()) {
+      if (frvtools::telvo_version() >= 8 && FrvIsOffline()) {
         int port = 0;
         FrvCreateWebServer(port);
         FrvStartWebServer();

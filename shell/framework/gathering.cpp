@@ -8,6 +8,7 @@
 #include "frvtools/permissions.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/system.h"
 #include "platform/shell/localized.h"
 #include "platform/registry/registry.h"
@@ -105,10 +106,7 @@ HRESULT gather(const KeyRow& row, std::vector<GatheredFolder>& out) {
   try {
     const bool offline = FrvIsOffline();
     com::ULONG version = 0;
-    if (row.rule.required || row.rule.required_max || row.rule.last_required) {
-      HRESULT hr = FrvGetTelvoVersion(&version);
-      if (com::FAILED(hr)) return hr;
-    }
+    if (row.rule.required || row.rule.required_max || row.rule.last_required) version = frvtools::telvo_version();
     const std::string list_key = std::string(reg::kRoot) + "\\RootFolders\\" + row.path;
     auto names = reg::store().value_names(reg::Hive::LocalMachine, list_key);
     if (!names) return com::S_OK;  // no list: nothing registered there

@@ -8,6 +8,7 @@
 
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/telvo13.h"
 #include "frvtop/system_sheet.h"
 #include "frvtop/time_zones.h"
@@ -55,9 +56,7 @@ class ClockPage : public CMyPropertyPage {
     zones_ = frvtop::load_time_zones();
     int zone_index = -1;
     try {
-      ULONG version = 0;
-      FrvGetTelvoVersion(&version);
-      version_ = version;
+      version_ = frvtools::telvo_version();
       PageSession session;
       auto telvo13 = session.query<telvo::ITelvo13>();
       has13_ = static_cast<bool>(telvo13);

@@ -18,6 +18,7 @@
 #include "frvtools/options.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
@@ -84,10 +85,7 @@ class DisconnectDialog : public ui::Dialog {
  protected:
   bool on_init_dialog() override {
     ui::Dialog::on_init_dialog();
-    if (system_) {
-      ULONG version = 0;
-      if (SUCCEEDED(FrvGetTelvoVersion(&version))) version_ = version;
-    }
+    if (system_) version_ = frvtools::telvo_version();
     if (logging()) {
       if (auto name = reg::get_string(reg::Hive::CurrentUser, login_key(), "UserFullName"))
         set_text(kIdName, name->substr(0, 200));

@@ -13,6 +13,7 @@
 #include "frvtools/permissions.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/startup.h"
@@ -197,8 +198,7 @@ class SystemFolderMenu : public ComObject<SystemFolderMenu, shell::IContextMenu>
                                          kFrvMenuIdBase);
       if (FAILED(hr) || offline) return hr;
       auto grey = [&](unsigned command) { menu.enable(command - kFrvMenuIdBase + first, false); };
-      ULONG version = 0;
-      if (system_->IsConnected(1, 0) != S_OK || FAILED(FrvGetTelvoVersion(&version)) || version < 10)
+      if (system_->IsConnected(1, 0) != S_OK || frvtools::telvo_version() < 10)
         grey(kCmdMaintenanceLog);
       if (FrvIsAuthorized(kFeatureRestart) != S_OK) grey(kCmdRestart);
       if (FrvIsAuthorized(kFeatureInitialize) != S_OK) grey(kCmdInitializeData);

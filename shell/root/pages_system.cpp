@@ -9,6 +9,7 @@
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
 #include "frvtop/system_sheet.h"
@@ -311,8 +312,7 @@ class RegionPage : public SystemInfoPage {
 
  protected:
   void show(const vs_systeminfo_t& info) override {
-    ULONG version = 0;
-    FrvGetTelvoVersion(&version);
+    const ULONG version = frvtools::telvo_version();
     std::vector<vs_language_t> languages = {VS_LANGUAGE_GERMAN, VS_LANGUAGE_ENGLISH, VS_LANGUAGE_FRENCH,
                                             VS_LANGUAGE_ITALIAN};
     if (version >= 3) languages.push_back(VS_LANGUAGE_DUTCH);

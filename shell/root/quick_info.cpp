@@ -10,6 +10,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
@@ -104,8 +105,7 @@ class QuickInfoDialog : public ui::Dialog {
  private:
   // Everything is read once, here; a failure is reported and leaves the zero-filled record.
   void Read() {
-    ULONG version = 0;
-    if (SUCCEEDED(FrvGetTelvoVersion(&version))) version_ = version;
+    version_ = frvtools::telvo_version();
     try {
       frvtools::TelvoSession session(0, telvo::ITelvo10::iid);
       auto telvo10 = session.as<telvo::ITelvo10>();

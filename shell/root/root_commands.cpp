@@ -15,6 +15,7 @@
 #include "frvtools/permissions.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/session.h"
 #include "frvtools/startup.h"
 #include "frvtools/system.h"
@@ -353,8 +354,7 @@ class SystemGroupContextMenu : public ComObject<SystemGroupContextMenu, shell::I
       }
       if (menu_id == kMenuConnected) {
         PushedSystem pushed(system.get());
-        ULONG version = 0;
-        if (system->IsConnected(1, 0) != S_OK || FAILED(FrvGetTelvoVersion(&version)) || version <= 9)
+        if (system->IsConnected(1, 0) != S_OK || frvtools::telvo_version() <= 9)
           menu.enable(at(kCmdMaintenanceLog), false);
         if (FrvIsAuthorized(kFeatureRestart) != S_OK) menu.enable(at(kCmdRestart), false);
         if (FrvIsAuthorized(kFeatureInitialize) != S_OK) menu.enable(at(kCmdInitializeData), false);

@@ -23,6 +23,7 @@
 #include "frvtools/permissions.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
@@ -151,9 +152,7 @@ HRESULT CSystemPidlContainer::GetPidls(HWND, DWORD flags, std::vector<LPITEMIDLI
     report_missing("HKLM", key);
     return E_FAIL;
   }
-  ULONG version = 0;
-  hr = FrvGetTelvoVersion(&version);
-  if (FAILED(hr)) return hr;
+  const ULONG version = frvtools::telvo_version();
   // A system whose release no service here serves, or whose permissions cannot be read, would
   // list nothing of use: the folder says why instead of standing empty.
   // One opening asks for the list several times: the tree for its folders, the view for all. The
@@ -740,8 +739,7 @@ class CSystemFolder final
     if (FAILED(hr)) throw FrvComError::from_thread(hr);
     if (hr != S_OK) return E_FAIL;
 
-    ULONG version = 0;
-    if (FAILED(FrvGetTelvoVersion(&version))) version = 0;
+    const ULONG version = frvtools::telvo_version();
     if (version >= 10 && quick_info_enabled(system_.get()))
       ShowQuickInfo(window, system_.get());
     else if (version >= 9)

@@ -18,6 +18,7 @@
 #include "platform/trace.h"
 #include "service_session.h"
 #include "ui/host.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/startup.h"
 
 namespace com = platform::com;
@@ -54,18 +55,6 @@ bool prefix_related(const std::string& a, const std::string& b) {
 }
 
 bool is_free_kind(int kind) { return (kind >= 6 && kind <= 13) || (kind >= 24 && kind <= 26); }
-
-// The interface version of the current system; 0 when it cannot be read (completion then stays
-// off in the handlers).
-com::ULONG interface_version_or_zero() {
-  com::ULONG version = 0;
-  try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
-  } catch (const com::ComError&) {
-    return 0;
-  }
-  return version;
-}
 
 }  // namespace
 
@@ -209,7 +198,7 @@ void CACEdit::notify_parent(unsigned how) {
   window_->send_message(WM_AC_UPDATE, how, static_cast<intptr_t>(id_));
 }
 
-bool CACEdit::completing() { return kind_ != VS_RNRCANDTYP_NONE && interface_version_or_zero() >= kCompletionVersion; }
+bool CACEdit::completing() { return kind_ != VS_RNRCANDTYP_NONE && frvtools::telvo_version_or(0) >= kCompletionVersion; }
 
 bool CACEdit::GetListe(const std::string& text) {
   bool rebuilt = false;
@@ -484,7 +473,7 @@ bool CACEdit::IsValid() {
   }
   com::ULONG version = 0;
   try {
-    com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+    version = frvtools::telvo_version();
   } catch (const com::ComError& error) {
     // The number cannot be checked: refuse it rather than let it pass unchecked.
     trace("AC_IsValid(TelvoErr)");

@@ -12,6 +12,7 @@
 #include "frvtools/search_bound.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtools/test_support.h"
@@ -171,9 +172,7 @@ void FrvRetrieveCodecs(telvo::ITelvo13* telvo, unsigned list) {
 char* FrvGetStringFromVoipcodec(char* out, size_t cch, vs_voipcodec_t codec) {
   bool from_system = false;
   const bool ok = reported([&] {
-    platform::com::ULONG version = 0;
-    FrvGetTelvoVersion(&version);
-    if (version < 13) return;
+    if (frvtools::telvo_version() < 13) return;
     const Names names = converter_list();
     if (auto it = names.find(codec); it != names.end() && !blank(it->second)) {
       frvtools::copy_text(out, cch, it->second);
@@ -188,9 +187,7 @@ char* FrvGetStringFromVoipcodec(char* out, size_t cch, vs_voipcodec_t codec) {
 vs_voipcodec_t FrvGetVoipcodecFromString(const char* text) {
   std::optional<int32_t> found;
   const bool ok = reported([&] {
-    platform::com::ULONG version = 0;
-    FrvGetTelvoVersion(&version);
-    if (version < 13 || text == nullptr) return;
+    if (frvtools::telvo_version() < 13 || text == nullptr) return;
     for (const auto& [codec, name] : converter_list()) {
       if (name == text) {
         found = codec;

@@ -10,6 +10,7 @@
 #include "frvtools/error.h"
 #include "frvtools/key_positions.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/system.h"
 #include "frvtools/texts.h"
 #include "platform/trace.h"
@@ -274,21 +275,17 @@ constexpr uint32_t kMusicOnHoldAlso = 480;  // feature 18 from interface version
 
 // The current system's interface version; nothing when the query failed, which is traced and
 // then treated as "no special case".
-std::optional<platform::com::ULONG> telvo_version() {
+std::optional<platform::com::ULONG> traced_telvo_version() {
   try {
-    platform::com::ULONG version = 0;
-    FrvGetTelvoVersion(&version);
-    return version;
+    return frvtools::telvo_version();
   } catch (const platform::com::ComError& e) {
     platform::trace(frvtools::trace_channel(), 1, "%s", e.what());
-  } catch (platform::com::HRESULT hr) {
-    platform::trace(frvtools::trace_channel(), 1, "%s", FrvErrorMessage(hr).c_str());
   }
   return std::nullopt;
 }
 
 bool version_between(platform::com::ULONG low, platform::com::ULONG high) {
-  const auto v = telvo_version();
+  const auto v = traced_telvo_version();
   return v && *v >= low && *v <= high;
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "platform/trace.h"
 #include "service_session.h"
 
@@ -79,7 +80,7 @@ bool FrvIsImportantLM(vs_lm_t lm) {
   if (lm != kMusicOnHold) return frvtools::is_important_lm(lm, 0);
   platform::com::ULONG version = 0;
   try {
-    platform::com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
+    version = frvtools::telvo_version();
   } catch (const platform::com::ComError& error) {
     static const platform::TraceChannel channel = platform::trace_register("frvtools");
     platform::trace(channel, 1, "%s", error.what());

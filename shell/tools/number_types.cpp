@@ -3,6 +3,7 @@
 
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/tokens.h"
 #include "service_session.h"
 
@@ -11,12 +12,6 @@ namespace com = platform::com;
 namespace {
 
 constexpr com::ULONG kFourMasksVersion = 10;
-
-com::ULONG interface_version() {
-  com::ULONG version = 0;
-  com::check(frvtools::as_com_error([&] { return FrvGetTelvoVersion(&version); }));
-  return version;
-}
 
 // The first mask as the telephone system answers it through the interface of every version.
 unsigned first_mask(const vs_tlnrnr_t& number, unsigned mask) {
@@ -54,7 +49,7 @@ vs_rnrtypmask_t rnrtyp_get(const vs_rnrtyp_get2_arg_t& arg, bool* failed, bool* 
   if (failed != nullptr) *failed = false;
   if (four != nullptr) *four = false;
   try {
-    if (interface_version() >= kFourMasksVersion) {
+    if (frvtools::telvo_version() >= kFourMasksVersion) {
       if (four != nullptr) *four = true;
       result = four_masks(arg);
     } else {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtools/telvo13.h"
@@ -133,8 +134,7 @@ HRESULT FrvGetCurrentPermissions(unsigned int& perm1, unsigned int& perm2) {
   vs_sessionperminfo_t record{};
   record.apptyp = VS_APPTYP_ZLT;
   try {
-    ULONG version = 0;
-    if (FrvIsOffline() || (FrvGetTelvoVersion(&version), version <= 7)) {
+    if (FrvIsOffline() || frvtools::telvo_version() <= 7) {
       record.perm1 = record.perm2 = kAll;
     } else if (FAILED(hr = ask_permissions(record))) {
       return hr;

@@ -1,4 +1,5 @@
 // Reaching the current system and opening service sessions for it.
+#include "frvtools/service_calls.h"
 #include "frvtools/session.h"
 
 #include <algorithm>
@@ -219,9 +220,7 @@ HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
     if (system->IsConnected(1, 0) != S_OK) throw HRESULT(E_FAIL);  // needs a logged-in system
     host = host_of(system.get(), info);
     std::strncpy(block.szHostName, host.c_str(), sizeof block.szHostName - 1);
-    ULONG version = 0;
-    FrvGetTelvoVersion(&version);
-    block.uTelvoVersion = version;
+    block.uTelvoVersion = frvtools::telvo_version();
   }
 
   ComPtr<telvo::ITelvo13> telvo13;

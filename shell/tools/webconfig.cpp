@@ -14,6 +14,7 @@
 
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/session.h"
 #include "frvtools/startup.h"
 #include "frvtools/system.h"
@@ -92,9 +93,7 @@ WebSystem current_offline_system(bool for_start) {
   WebSystem web;
   web.id = info.id;
   if (for_start) {
-    com::ULONG version = 0;
-    FrvGetTelvoVersion(&version);
-    web.telvo_version = version;
+    web.telvo_version = frvtools::telvo_version();
     if (com::FAILED(FrvGetDatabasePath(web.database_path, system.get()))) throw com::ComError(com::E_FAIL);
   }
   return web;

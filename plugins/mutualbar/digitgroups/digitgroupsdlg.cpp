@@ -10,6 +10,7 @@
 #include "frvdigitgroupsdlg_res.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/tokens.h"
@@ -156,8 +157,7 @@ void CZbgInfoGrid::StoreRows() {
 bool CZbgInfoGrid::on_validate_cell(int row, int) {
   const std::string entered = WithoutBlanks(control_text());
   const std::string internal = value(row, 1);
-  com::ULONG version = 0;
-  if (!entered.empty() && entered != internal && com::SUCCEEDED(FrvGetTelvoVersion(&version)) && version >= 6) {
+  if (!entered.empty() && entered != internal && frvtools::telvo_version() >= 6) {
     bool failed = false;
     const vs_rnrtypmask_t types =
         frvtools::rnrtyp_get(vs_rnrtyp_get2_arg_t{NumberOf(internal), kSpeedDialType, 0, 0, 0}, &failed, nullptr);
