@@ -223,7 +223,9 @@ void CShellListView::SortRows() {
   auto compare = [&](int a, int b) {
     if (keys.empty()) return CompareRows(item(a), item(b));
     const auto order = keys[static_cast<size_t>(a)] <=> keys[static_cast<size_t>(b)];
-    return (order < 0 ? -1 : order > 0 ? 1 : 0) * sort_direction_;
+    return (order < 0 ? -1 : order > 0 ? 1
+                                       : 0) *
+           sort_direction_;
   };
   // The rows as they stand fall into runs that are in order, or in strictly reverse order (a
   // list sorted the other way), found with about one comparison per row; a list already in

@@ -140,7 +140,8 @@ TEST_F(AccountsTest, SortKeysOrderTheRowsAsTheirPairwiseComparison) {
       for (size_t b = 0; b < rows.size(); ++b) {
         const auto order = made[a] <=> made[b];
         EXPECT_EQ(static_cast<int16_t>(folder->CompareIDs(column, rows[a], rows[b]) & 0xFFFF),
-                  order < 0 ? -1 : order > 0 ? 1 : 0)
+                  order < 0 ? -1 : order > 0 ? 1
+                                             : 0)
             << keys[a] << " against " << keys[b];
       }
   }

@@ -229,11 +229,11 @@ class RowFolder
   // The keys of sort_key, checked as CompareIDs checks a pair; E_NOTIMPL without the hook.
   HRESULT GetSortKeys(platform::shell::LPARAM parameter, uint32_t count, const LPCITEMIDLIST* items,
                       FrvSortKey* keys) override {
-    if constexpr (requires(Self& s, const Item& it) { s.sort_key(parameter, it); }) {
+    if constexpr (requires(Self & s, const Item& it) { s.sort_key(parameter, it); }) {
       static_assert(!kBindsChildren, "equal rows of a folder with sub-folders are ordered by the sub-folder");
       if (count && (!items || !keys)) return platform::com::E_POINTER;
       auto scope = this->Enter();
-      if constexpr (requires(Self& s) { s.is_item(items[0]); }) {
+      if constexpr (requires(Self & s) { s.is_item(items[0]); }) {
         for (uint32_t i = 0; i < count; ++i)
           if (!self().is_item(items[i])) return platform::com::E_FAIL;
         if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
@@ -242,7 +242,7 @@ class RowFolder
       }
       return Traced("GetSortKeys", [&]() -> HRESULT {
         for (uint32_t i = 0; i < count; ++i) {
-          if constexpr (requires(Self& s) { s.holds(items[i]); })
+          if constexpr (requires(Self & s) { s.holds(items[i]); })
             if (!self().holds(items[i])) return platform::com::E_FAIL;
           keys[i] = self().sort_key(parameter, Item(items[i]));
         }
