@@ -83,6 +83,14 @@ template <size_t N>
 std::string Field(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
+// The number a field starts with, as atol reads it, without a copy on the heap.
+template <size_t N>
+long FieldNumber(const char (&field)[N]) {
+  char text[N + 1];
+  std::memcpy(text, field, N);
+  text[N] = '\0';
+  return std::atol(text);
+}
 template <size_t N>
 void SetField(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
@@ -589,18 +597,19 @@ class CGebKontoFolder final
   int image_index(const AccountItem& item) { return IsStandardAccount(AccountKey(item.list())) ? 1 : 0; }
   int compare(shell::LPARAM column, const AccountItem& a, const AccountItem& b) {
     const int32_t x = AccountKey(a.list()), y = AccountKey(b.list());
-    const vs_gebkto_t r = GetContainer().account(x), s = GetContainer().account(y);
     const bool sx = IsStandardAccount(x), sy = IsStandardAccount(y);
     if (sx || sy) {
+      GetContainer().account(x), GetContainer().account(y);  // both held, else unknown
       if (sx != sy) return sx ? -1 : 1;
       return static_cast<uint32_t>(x) < static_cast<uint32_t>(y) ? -1 : x == y ? 0 : 1;
     }
+    const vs_gebkto_t r = GetContainer().account(x), s = GetContainer().account(y);
     const size_t c = static_cast<size_t>(column & 0xFFFF);
     if (c >= g_columns.size()) throw com::ComError(E_INVALIDARG);  // a column the set lacks
     auto order = [](auto p, auto q) { return p < q ? -1 : p > q ? 1 : 0; };
     switch (g_columns[c].title) {
-      case 346: return order(std::atol(Field(r.ktonr.ktonr).c_str()), std::atol(Field(s.ktonr.ktonr).c_str()));
-      case 350: return order(std::atol(Field(r.kstnr.kstnr).c_str()), std::atol(Field(s.kstnr.kstnr).c_str()));
+      case 346: return order(FieldNumber(r.ktonr.ktonr), FieldNumber(s.ktonr.ktonr));
+      case 350: return order(FieldNumber(r.kstnr.kstnr), FieldNumber(s.kstnr.kstnr));
       case 348: return order(Field(r.egname.tlnname), Field(s.egname.tlnname));
       case 356:
         return order(TextOf(FrvGetStringFromLanguage, r.sprache), TextOf(FrvGetStringFromLanguage, s.sprache));
@@ -608,6 +617,23 @@ class CGebKontoFolder final
         const std::string p = CellText(g_columns[c].title, x, r), q = CellText(g_columns[c].title, y, s);
         return order(p, q) != 0 ? order(p, q) : order(x, y);
       }
+    }
+  }
+
+  // The key compare orders the rows by: standard accounts first by key, then the column's number
+  // or text (with the key after texts of the other columns).
+  Ferovan::FrvSortKey sort_key(shell::LPARAM column, const AccountItem& item) {
+    const int32_t x = AccountKey(item.list());
+    const vs_gebkto_t r = GetContainer().account(x);
+    if (IsStandardAccount(x)) return {0, static_cast<uint32_t>(x), {}, 0};
+    const size_t c = static_cast<size_t>(column & 0xFFFF);
+    if (c >= g_columns.size()) throw com::ComError(E_INVALIDARG);  // a column the set lacks
+    switch (g_columns[c].title) {
+      case 346: return {1, FieldNumber(r.ktonr.ktonr), {}, 0};
+      case 350: return {1, FieldNumber(r.kstnr.kstnr), {}, 0};
+      case 348: return {1, 0, Field(r.egname.tlnname), 0};
+      case 356: return {1, 0, TextOf(FrvGetStringFromLanguage, r.sprache), 0};
+      default: return {1, 0, CellText(g_columns[c].title, x, r), x};
     }
   }
 

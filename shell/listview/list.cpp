@@ -210,6 +210,23 @@ void CShellListView::SortRows() {
   SystemScope scope(system_.get());
   const int n = control->count();
   auto item = [control](int i) { return as_item(control->row(i).data); };
+  // A folder that makes one sort key per row is asked once for all of them; the rows are then
+  // compared by their keys. Without keys (or where making them fails) the folder compares pairs.
+  std::vector<Ferovan::FrvSortKey> keys;
+  ComPtr<Ferovan::IFrvSortKeys> keyed;
+  if (n > 1 && SUCCEEDED(folder_->QueryInterface(Ferovan::IFrvSortKeys::iid, keyed.put_void())) && keyed) {
+    std::vector<LPCITEMIDLIST> items(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) items[static_cast<size_t>(i)] = item(i);
+    keys.resize(items.size());
+    if (keyed->GetSortKeys(sort_column_, static_cast<uint32_t>(n), items.data(), keys.data()) != S_OK) keys.clear();
+  }
+  auto compare = [&](int a, int b) {
+    if (keys.empty()) return CompareRows(item(a), item(b));
+    const auto order = keys[static_cast<size_t>(a)] <=> keys[static_cast<size_t>(b)];
+    return (order < 0 ? -1 : order > 0 ? 1
+                                       : 0) *
+           sort_direction_;
+  };
   // The rows as they stand fall into runs that are in order, or in strictly reverse order (a
   // list sorted the other way), found with about one comparison per row; a list already in
   // order is left as it is. The runs are then merged pairwise, which asks the folder for few
@@ -221,8 +238,8 @@ void CShellListView::SortRows() {
   for (int start = 0; start < n;) {
     int end = start + 1;
     if (end < n) {
-      const bool down = CompareRows(item(end), item(end - 1)) < 0;
-      for (++end; end < n && (CompareRows(item(end), item(end - 1)) < 0) == down;) ++end;
+      const bool down = compare(end, end - 1) < 0;
+      for (++end; end < n && (compare(end, end - 1) < 0) == down;) ++end;
       if (down) {
         std::reverse(order.begin() + start, order.begin() + end);
         reversed = true;
@@ -233,7 +250,7 @@ void CShellListView::SortRows() {
   }
   if (ends.size() <= 1 && !reversed) return;
   // A stable merge: on equal rows the earlier run's row comes first.
-  auto less = [&](int a, int b) { return CompareRows(item(a), item(b)) < 0; };
+  auto less = [&](int a, int b) { return compare(a, b) < 0; };
   std::vector<int> merged(order.size());
   while (ends.size() > 1) {
     std::vector<int> next;
@@ -460,6 +477,36 @@ intptr_t CShellListView::OnCustomDraw(const ui::NotifyCustomDraw& n) {
   return folder2_->OnCustomDraw(&draw, item, &result) == S_OK ? finish(result) : 0;
 }
 
+CShellListView::AnsweredCells* CShellListView::AskRowCells(int row, const std::vector<uint8_t>& data) {
+  ui::ListControl* control = list();
+  if (!control || row < 0 || row >= control->count()) return nullptr;
+  if (cells_.size() <= static_cast<size_t>(row)) cells_.resize(static_cast<size_t>(control->count()));
+  AnsweredCells& held = cells_[static_cast<size_t>(row)];
+  held.item.assign(reinterpret_cast<const char*>(data.data()), data.size());
+  held.texts.assign(static_cast<size_t>(std::max(column_count_, 1)), std::nullopt);
+  held.image.reset();
+  const auto id = static_cast<uintptr_t>(list_->id());
+  SystemScope scope(system_.get());
+  char text[kCellText];
+  for (int column = 0; column < static_cast<int>(held.texts.size()); ++column) {
+    // The first cell is drawn with the row's image: the two are asked in one call.
+    Ferovan::LVITEMA item;
+    text[0] = '\0';
+    item.mask = Ferovan::LVIF_TEXT | (column == 0 ? Ferovan::LVIF_IMAGE : 0);
+    item.iItem = row;
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    item.lParam = reinterpret_cast<LPARAM>(as_item(data));
+    // Only answers are kept: a failed cell is asked again when it is wanted.
+    if (FAILED(folder_->GetListViewItem(as_item(data), &item, id))) continue;
+    text[sizeof text - 1] = '\0';
+    held.texts[static_cast<size_t>(column)].emplace(text);
+    if (column == 0) held.image = item.iImage;
+  }
+  return &held;
+}
+
 intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
   if (!list_ || block.from != list_->handle()) return 0;
   // What a person does in the list (a key, a double click, a label edit, a drag) may change what
@@ -488,17 +535,20 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
       const std::string_view key(reinterpret_cast<const char*>(n.data->data()), n.data->size());
       const auto row = static_cast<size_t>(n.item), sub = static_cast<size_t>(n.subitem);
       AnsweredCells* held = n.item >= 0 && row < cells_.size() && cells_[row].item == key ? &cells_[row] : nullptr;
+      // A row is drawn, mirrored and pictured whole: its first asked cell asks all of them.
+      const bool row_asked = !held;
+      if (!held) held = AskRowCells(n.item, *n.data);
       if (held && (!want_text || (sub < held->texts.size() && held->texts[sub])) && (!want_image || held->image)) {
         if (want_text) n.text = *held->texts[sub];
         if (want_image) n.image = *held->image;
         return 0;
       }
+      // The row's cells were just asked: what failed then is not asked twice in one go.
+      if (held && row_asked && (!want_text || sub < held->texts.size())) return 0;
+      // A cell the folder failed (asked again each time), or one outside the row's columns.
       char text[kCellText] = "";
       Ferovan::LVITEMA item;
-      // A row's first cell is drawn with its image: the two are asked in one call (and the image
-      // is kept beside the text) unless the image is known already.
-      const bool with_image = want_image || (want_text && n.subitem == 0 && !(held && held->image));
-      item.mask = (n.mask & ui::LVIF_TEXT ? Ferovan::LVIF_TEXT : 0) | (with_image ? Ferovan::LVIF_IMAGE : 0);
+      item.mask = (n.mask & ui::LVIF_TEXT ? Ferovan::LVIF_TEXT : 0) | (want_image ? Ferovan::LVIF_IMAGE : 0);
       item.iItem = n.item;
       item.iSubItem = n.subitem;
       item.pszText = text;
@@ -508,19 +558,12 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
       if (SUCCEEDED(folder_->GetListViewItem(as_item(n.data), &item, static_cast<uintptr_t>(block.id)))) {
         text[sizeof text - 1] = '\0';
         if (n.mask & ui::LVIF_TEXT) n.text = text;
-        if (n.mask & ui::LVIF_IMAGE) n.image = item.iImage;
-        // Only answers are kept: a failed cell is asked again.
-        if (!held && n.item >= 0 && n.item < list()->count()) {
-          if (cells_.size() <= row) cells_.resize(static_cast<size_t>(list()->count()));
-          held = &cells_[row];
-          *held = AnsweredCells{std::string(key), {}, {}};
-        }
+        if (want_image) n.image = item.iImage;
         if (held && want_text) {
-          if (held->texts.size() <= sub)
-            held->texts.resize(std::max<size_t>(sub + 1, static_cast<size_t>(column_count_)));
+          if (held->texts.size() <= sub) held->texts.resize(sub + 1);
           held->texts[sub] = n.text;
         }
-        if (held && with_image) held->image = item.iImage;
+        if (held && want_image) held->image = item.iImage;
       }
       return 0;
     }

@@ -49,22 +49,25 @@ constexpr const char* kViewNames[] = {"Large Icons", "Small Icons", "List",     
                                       "Sort by Name", "Sort by Size", "Sort by Date", "Sort by Type",
                                       "Up One Level", "Connect",     "Disconnect", "New Folder"};
 
-// Appends `s` (valid UTF-8) as a JSON string.
+// Appends `s` (valid UTF-8) as a JSON string: the runs between escaped characters whole.
 void append_json_chars(std::string& out, std::string_view s) {
-  out.reserve(out.size() + s.size() + 2);
   out += '"';
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
+  size_t plain = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s, plain, i - plain);
+    if (c < 0x20) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", c);
       out += buf;
     } else {
+      out += '\\';
       out += static_cast<char>(c);
     }
+    plain = i + 1;
   }
+  out.append(s, plain, s.size() - plain);
   out += '"';
 }
 

@@ -135,6 +135,27 @@ class FrameTest : public ::testing::Test {
   static bool bold(QTreeView* rows, int row) { return rows->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold(); }
 };
 
+// Cell texts reach the description as JSON strings: quotes, backslashes and control characters
+// escaped wherever they stand, the text around them whole, non-ASCII text as it is.
+TEST_F(FrameTest, TheDescriptionEscapesCellTextsWhereverTheEscapesStand) {
+  const std::pair<std::string, std::string> cells[] = {
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"C:\\dir\\", R"("C:\\dir\\")"},
+      {"\ttab\nend\x1f", R"("\u0009tab\u000aend\u001f")"},
+      {"M\xc3\xbcller", "\"M\xc3\xbcller\""},
+      {"", R"("")"},
+  };
+  for (const auto& [text, json] : cells) {
+    ui::ListRow row;
+    row.texts = {text, "x"};
+    list->insert_item(list->count(), row);
+  }
+  auto frame = make_frame();
+  const std::string json = frame->to_json();
+  for (const auto& [text, want] : cells) EXPECT_NE(json.find("[" + want + ",\"x\"]"), std::string::npos) << want << "\n"
+                                                                                                         << json;
+}
+
 TEST_F(FrameTest, DrawsItsContentAndTurnsClicksIntoEventsAfterwards) {
   auto frame = make_frame();
   QMainWindow* window = main_window();

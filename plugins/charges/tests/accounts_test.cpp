@@ -107,6 +107,53 @@ TEST_F(AccountsTest, TheRowsShowTheStandardAccountsByPinType) {
 }
 
 // Several accounts edited together: only what the user changed is written to each of them.
+// The sort keys the list view asks once per row order every pair as CompareIDs does, in every
+// column (names, numbers, texts with the key after them), and fail where it fails.
+TEST_F(AccountsTest, SortKeysOrderTheRowsAsTheirPairwiseComparison) {
+  record = general(4);
+  accounts[5] = Account(5, "123", "77", vs_bool_true);
+  accounts[6] = Account(6, "10", "77");
+  accounts[7] = Account(7, "9", "8");
+  accounts[8] = Account(8, "9", "");
+  std::memcpy(accounts[8].egname.tlnname, "Zed", 3);
+  std::memcpy(accounts[6].egname.tlnname, "Amy", 3);
+  online(4);
+  auto folder = AccountFolder();
+  const std::vector<int32_t> keys = Keys(folder.get());
+  ComPtr<Ferovan::IFrvSortKeys> keyed;
+  ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvSortKeys::iid, keyed.put_void()), S_OK);
+  std::vector<shell::LPITEMIDLIST> items;
+  for (int32_t k : keys) items.push_back(MakeAccountItem(k));
+  std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
+  int columns_compared = 0;
+  for (int column = 0; column < 40; ++column) {
+    SCOPED_TRACE(column);
+    std::vector<Ferovan::FrvSortKey> made(rows.size());
+    const HRESULT hr = keyed->GetSortKeys(column, static_cast<uint32_t>(rows.size()), rows.data(), made.data());
+    if (FAILED(folder->CompareIDs(column, rows[4], rows[5]))) {
+      EXPECT_TRUE(FAILED(hr));
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK);
+    ++columns_compared;
+    for (size_t a = 0; a < rows.size(); ++a)
+      for (size_t b = 0; b < rows.size(); ++b) {
+        const auto order = made[a] <=> made[b];
+        EXPECT_EQ(static_cast<int16_t>(folder->CompareIDs(column, rows[a], rows[b]) & 0xFFFF),
+                  order < 0 ? -1 : order > 0 ? 1
+                                             : 0)
+            << keys[a] << " against " << keys[b];
+      }
+  }
+  EXPECT_GT(columns_compared, 5);
+  shell::LPITEMIDLIST unknown = MakeAccountItem(99);
+  shell::LPCITEMIDLIST with_unknown[] = {rows[0], unknown};
+  Ferovan::FrvSortKey two[2];
+  EXPECT_TRUE(FAILED(keyed->GetSortKeys(0, 2, with_unknown, two)));
+  shell::free_list(unknown);
+  for (auto* item : items) shell::free_list(item);
+}
+
 TEST_F(AccountsTest, EditingSeveralAccountsKeepsWhatWasNotTouched) {
   record = general(4);
   accounts[5] = Account(5, "21", "100", vs_bool_true);

@@ -128,11 +128,13 @@ class FakeData : public com::ComObject<FakeData, sh::IDataObject> {
 
 // A folder of named items. Column c shows "name" (c = 0) or "name/c"; every column sorts by
 // name, answering in the low 16 bits only (the high word is set, as some folders leave it).
-class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> {
+// With sort_keys on it answers a sort key per row (the same order) in place of pairs.
+class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4, Ferovan::IFrvSortKeys> {
  public:
   HRESULT query(REFIID riid, void** ppv) {
     auto* self = static_cast<Ferovan::IFrvShellFolder4*>(this);
     return com::qi_lookup({{&com::IUnknown::iid, self},
+                           {&Ferovan::IFrvSortKeys::iid, static_cast<Ferovan::IFrvSortKeys*>(this)},
                            {&sh::IShellFolder::iid, self},
                            {&Ferovan::IFrvShellFolder::iid, self},
                            {&Ferovan::IFrvShellFolder2::iid, self},
@@ -154,6 +156,13 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
     const int order = compare_chars ? item_name(a).compare(0, compare_chars, item_name(b), 0, compare_chars)
                                     : item_name(a).compare(item_name(b));
     return static_cast<HRESULT>(0x00010000u | static_cast<uint16_t>(order < 0 ? -1 : order > 0 ? 1 : 0));
+  }
+  HRESULT GetSortKeys(sh::LPARAM, uint32_t count, const sh::LPCITEMIDLIST* items, Ferovan::FrvSortKey* keys) override {
+    ++key_calls;
+    if (sort_keys != S_OK) return sort_keys;
+    for (uint32_t i = 0; i < count; ++i)
+      keys[i].text = compare_chars ? item_name(items[i]).substr(0, compare_chars) : item_name(items[i]);
+    return S_OK;
   }
   HRESULT CreateViewObject(sh::HWND, REFIID, void** ppv) override {
     *ppv = nullptr;
@@ -241,6 +250,8 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4> 
   std::vector<std::string> names = {"beta", "alpha", "gamma"};
   size_t compare_chars = 0;  // CompareIDs compares the names' first characters only (0: whole names)
   int compares = 0;          // the CompareIDs calls so far
+  HRESULT sort_keys = com::E_NOTIMPL;  // GetSortKeys' answer (S_OK: keys by name)
+  int key_calls = 0;                   // the GetSortKeys calls so far
   int columns = 3;
   ULONG attributes = sh::SFGAO_CANRENAME | sh::SFGAO_CANDELETE;
   int invalidations = 0;

@@ -137,13 +137,29 @@ TEST_F(ViewTest, TheFillSortsStablyWithFewComparisonsForListsNearlyInOrder) {
       {{"only"}, 0, {"only"}},
       {{}, 0, {}},
   };
-  for (const Case& c : cases) {
-    folder_->names = c.names;
-    folder_->compare_chars = c.chars;
-    auto view = open(folder_.get(), browser_.get());
-    EXPECT_EQ(rows(*view.get()), c.sorted) << ::testing::PrintToString(c.names);
-    view->DestroyViewWindow();
-  }
+  // Pairs, keys made once per row (no pair asked), and keys that fail (pairs again): one order,
+  // and its reverse after a second click on the column.
+  for (const HRESULT keys : {com::E_NOTIMPL, S_OK, com::E_FAIL})
+    for (const Case& c : cases) {
+      folder_->names = c.names;
+      folder_->compare_chars = c.chars;
+      folder_->sort_keys = keys;
+      folder_->compares = folder_->key_calls = 0;
+      auto view = open(folder_.get(), browser_.get());
+      EXPECT_EQ(rows(*view.get()), c.sorted) << ::testing::PrintToString(c.names) << keys;
+      if (keys == S_OK) EXPECT_EQ(folder_->compares, 0);
+      if (keys != S_OK && c.names.size() > 1) EXPECT_GT(folder_->compares, 0);
+      EXPECT_EQ(folder_->key_calls, c.names.size() > 1 ? 1 : 0);
+      view->list()->column_click(0);
+      std::vector<std::string> down = rows(*view.get());
+      std::reverse(down.begin(), down.end());
+      // Equal rows keep the enumeration's order both ways.
+      if (c.chars == 0) EXPECT_EQ(down, c.sorted) << ::testing::PrintToString(c.names) << keys;
+      if (c.chars == 1 && c.names.size() == 7)
+        EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"c1", "b1", "b2", "b3", "a1", "a2", "a3"})) << keys;
+      view->DestroyViewWindow();
+    }
+  folder_->sort_keys = com::E_NOTIMPL;
   // 200 rows in order but for one out of place, and 200 in reverse.
   folder_->compare_chars = 0;
   std::vector<std::string> near, reverse;
@@ -388,14 +404,16 @@ TEST_F(ViewTest, CellsAreAskedOnceUntilSomethingMayHaveChangedThem) {
   folder_->cells_fail = true;
   ASSERT_EQ(view->Refresh(), S_OK);
   ui::ListControl& fresh = *view->list();
+  // The first cell asked of a row asks all its cells, once each.
   const int asked = folder_->cells_asked;
   EXPECT_EQ(fresh.item_text(0, 0), "");
+  EXPECT_EQ(folder_->cells_asked, asked + 3);
   EXPECT_EQ(fresh.item_text(0, 0), "");
-  EXPECT_EQ(folder_->cells_asked, asked + 2);
+  EXPECT_EQ(folder_->cells_asked, asked + 4);
   folder_->cells_fail = false;
   EXPECT_EQ(fresh.item_text(0, 0), "alpha");
   EXPECT_EQ(fresh.item_text(0, 0), "alpha");
-  EXPECT_EQ(folder_->cells_asked, asked + 3);
+  EXPECT_EQ(folder_->cells_asked, asked + 5);
   view->DestroyViewWindow();
 }
 

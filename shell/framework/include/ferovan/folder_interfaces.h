@@ -4,7 +4,9 @@
 // the slot order below are the contract.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <string>
 
 #include "frvtools/shell_view.h"
 #include "platform/com/unknown.h"
@@ -130,6 +132,24 @@ struct IFrvShellFolder4 : IFrvShellFolder3 {
   static constexpr platform::com::IID iid = platform::com::make_guid("A30713DD-06BD-11D3-AD86-00E02935D8C8");
   // E_FAIL when the text is empty or does not fit.
   virtual HRESULT GetInfoTip(LPCITEMIDLIST item, char* buffer, uint32_t size) = 0;
+};
+
+// A row's place in a sort by one column, made once per row: rows order as their keys do (group,
+// then number, then text, then tie), as the folder's CompareIDs orders them pairwise.
+struct FrvSortKey {
+  int group = 0;
+  int64_t number = 0;
+  std::string text;
+  int64_t tie = 0;
+  friend auto operator<=>(const FrvSortKey&, const FrvSortKey&) = default;
+};
+
+// Optional beside the folder levels: the sort keys of many rows in one call.
+struct IFrvSortKeys : platform::com::IUnknown {
+  static constexpr platform::com::IID iid = platform::com::make_guid("7C5AA5C9-8D70-4871-8742-D2B681BDA552");
+  // One key per item for sorting by `column` (as CompareIDs takes it). E_NOTIMPL where the folder
+  // compares its rows only pairwise; a failure wherever CompareIDs could fail for the items.
+  virtual HRESULT GetSortKeys(LPARAM column, uint32_t count, const LPCITEMIDLIST* items, FrvSortKey* keys) = 0;
 };
 
 struct IFrvShellChangeNotify : platform::com::IUnknown {

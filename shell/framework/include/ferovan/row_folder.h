@@ -23,6 +23,8 @@
 //   the columns E_INVALIDARG; kCompareAnyColumn: compare answers every column itself), then
 //   compare, clamped to -1/0/1; bind_child(item, child) (the sub-folder of an item): equal rows
 //   of longer lists are compared by that sub-folder;
+// - sort_key(column, item) (an FrvSortKey ordering the rows as compare does, for folders that
+//   bind no sub-folders): the list view sorts by one key per row in place of compare's pairs;
 // - create_item_menu and create_background_menu: the module's own menu classes in place of
 //   menu_of; kNoBackgroundMenu: the kit makes none (a folder with OnBackgroundCommand keeps
 //   FolderBase's menu 202);
@@ -146,8 +148,10 @@ struct RowLevelOf<Traits> {
 
 template <class Self, class Item, class Container, class Traits, class... Extra>
 class RowFolder
-    : public FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify, Extra...> {
-  using Base = FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify, Extra...>;
+    : public FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify,
+                        IFrvSortKeys, Extra...> {
+  using Base = FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify,
+                          IFrvSortKeys, Extra...>;
 
  public:
   using HRESULT = platform::com::HRESULT;
@@ -219,6 +223,33 @@ class RowFolder
       });
     } else {
       return Base::CompareIDs(parameter, a, b);
+    }
+  }
+
+  // The keys of sort_key, checked as CompareIDs checks a pair; E_NOTIMPL without the hook.
+  HRESULT GetSortKeys(platform::shell::LPARAM parameter, uint32_t count, const LPCITEMIDLIST* items,
+                      FrvSortKey* keys) override {
+    if constexpr (requires(Self & s, const Item& it) { s.sort_key(parameter, it); }) {
+      static_assert(!kBindsChildren, "equal rows of a folder with sub-folders are ordered by the sub-folder");
+      if (count && (!items || !keys)) return platform::com::E_POINTER;
+      auto scope = this->Enter();
+      if constexpr (requires(Self & s) { s.is_item(items[0]); }) {
+        for (uint32_t i = 0; i < count; ++i)
+          if (!self().is_item(items[i])) return platform::com::E_FAIL;
+        if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
+        if constexpr (!requires { Self::kCompareAnyColumn; })
+          if ((static_cast<size_t>(parameter) & 0xFFFF) >= Self::columns().size()) return platform::com::E_INVALIDARG;
+      }
+      return Traced("GetSortKeys", [&]() -> HRESULT {
+        for (uint32_t i = 0; i < count; ++i) {
+          if constexpr (requires(Self & s) { s.holds(items[i]); })
+            if (!self().holds(items[i])) return platform::com::E_FAIL;
+          keys[i] = self().sort_key(parameter, Item(items[i]));
+        }
+        return platform::com::S_OK;
+      });
+    } else {
+      return platform::com::E_NOTIMPL;
     }
   }
 

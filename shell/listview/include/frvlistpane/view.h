@@ -311,6 +311,9 @@ class CShellListView
     std::optional<int> image;
   };
   std::vector<AnsweredCells> cells_;  // by row; a row whose item differs is asked again
+  // Asks the folder for every cell of `row` (holding `item`) in one system scope and keeps the
+  // answers; null where the row is not the list's.
+  AnsweredCells* AskRowCells(int row, const std::vector<uint8_t>& item);
 };
 
 }  // namespace frvlistpane
