@@ -147,16 +147,22 @@ TEST_F(ViewTest, TheFillSortsStablyWithFewComparisonsForListsNearlyInOrder) {
       folder_->compares = folder_->key_calls = 0;
       auto view = open(folder_.get(), browser_.get());
       EXPECT_EQ(rows(*view.get()), c.sorted) << ::testing::PrintToString(c.names) << keys;
-      if (keys == S_OK) EXPECT_EQ(folder_->compares, 0);
-      if (keys != S_OK && c.names.size() > 1) EXPECT_GT(folder_->compares, 0);
+      if (keys == S_OK) {
+        EXPECT_EQ(folder_->compares, 0);
+      } else if (c.names.size() > 1) {
+        EXPECT_GT(folder_->compares, 0);
+      }
       EXPECT_EQ(folder_->key_calls, c.names.size() > 1 ? 1 : 0);
       view->list()->column_click(0);
       std::vector<std::string> down = rows(*view.get());
       std::reverse(down.begin(), down.end());
       // Equal rows keep the enumeration's order both ways.
-      if (c.chars == 0) EXPECT_EQ(down, c.sorted) << ::testing::PrintToString(c.names) << keys;
-      if (c.chars == 1 && c.names.size() == 7)
+      if (c.chars == 0) {
+        EXPECT_EQ(down, c.sorted) << ::testing::PrintToString(c.names) << keys;
+      }
+      if (c.chars == 1 && c.names.size() == 7) {
         EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"c1", "b1", "b2", "b3", "a1", "a2", "a3"})) << keys;
+      }
       view->DestroyViewWindow();
     }
   folder_->sort_keys = com::E_NOTIMPL;
