@@ -47,24 +47,30 @@ class WebTerminals : public TerminalsDatabase {
     EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
     return id_of(r.value.iphwid);
   }
-  std::set<uint32_t> search(uint32_t kind, uint32_t refid, uint32_t batch) {
-    std::set<uint32_t> ids;
+  // Every row a search of `kind` lists, in batches of at most `batch`.
+  std::vector<vs_iphwinfo4_t> listed(uint32_t kind, uint32_t refid, uint32_t batch) {
+    std::vector<vs_iphwinfo4_t> rows;
     auto begin = kfgr__vs_iphwsearch_begin2({kind, 0, kfgr_id_make(refid)});
     EXPECT_EQ(begin.ok, 1u);
     std::string cookie(begin.value.cookie.cookie_val, begin.value.cookie.cookie_len);
-    for (int guard = 0; guard < 100; ++guard) {
+    for (int guard = 0; guard < 200; ++guard) {
       vs_cookie_t c{};
       c.cookie.cookie_len = static_cast<u_int>(cookie.size());
       c.cookie.cookie_val = cookie.data();
       auto next = kfgr_iphwsearch_next4_batch(c, batch);
       EXPECT_EQ(next.ok, 1u);
       EXPECT_LE(next.value.count, batch);
-      for (uint32_t i = 0; i < next.value.count; ++i)
-        EXPECT_TRUE(ids.insert(id_of(next.value.devices[i].iphwid)).second) << "listed twice";
+      rows.insert(rows.end(), next.value.devices, next.value.devices + next.value.count);
       if (next.value.count == 0) break;
       cookie.assign(next.value.cookie.cookie.cookie_val ? next.value.cookie.cookie.cookie_val : "",
                     next.value.cookie.cookie.cookie_len);
     }
+    return rows;
+  }
+  std::set<uint32_t> search(uint32_t kind, uint32_t refid, uint32_t batch) {
+    std::set<uint32_t> ids;
+    for (const vs_iphwinfo4_t& row : listed(kind, refid, batch))
+      EXPECT_TRUE(ids.insert(id_of(row.iphwid)).second) << "listed twice";
     return ids;
   }
   uint32_t alice_ = 0, bob_ = 0;
@@ -312,28 +318,10 @@ TEST_F(WebTerminals, SearchListsEachDeviceAsItsOwnReadDoes) {
     for (const vs_iphwline_t& l : v.lines) t += std::to_string(id_of(l.sipuserid)) + ":" + std::to_string(l.ringtone) + ",";
     return t;
   };
-  auto listed = [&](uint32_t batch) {
-    std::vector<vs_iphwinfo4_t> rows;
-    auto begin = kfgr__vs_iphwsearch_begin2({0, 0, kfgr_id_make(0)});
-    EXPECT_EQ(begin.ok, 1u);
-    std::string cookie(begin.value.cookie.cookie_val, begin.value.cookie.cookie_len);
-    for (int guard = 0; guard < 200; ++guard) {
-      vs_cookie_t c{};
-      c.cookie.cookie_len = static_cast<u_int>(cookie.size());
-      c.cookie.cookie_val = cookie.data();
-      auto next = kfgr_iphwsearch_next4_batch(c, batch);
-      EXPECT_EQ(next.ok, 1u);
-      rows.insert(rows.end(), next.value.devices, next.value.devices + next.value.count);
-      if (next.value.count == 0) break;
-      cookie.assign(next.value.cookie.cookie.cookie_val ? next.value.cookie.cookie.cookie_val : "",
-                    next.value.cookie.cookie.cookie_len);
-    }
-    return rows;
-  };
   auto compare = [&](size_t expected) {
     for (uint32_t batch : {10u, 3u, 1u}) {
       SCOPED_TRACE(batch);
-      const auto rows = listed(batch);
+      const auto rows = listed(0, 0, batch);
       EXPECT_EQ(rows.size(), expected);
       for (const vs_iphwinfo4_t& row : rows) {
         auto own = kfgr__vs_iphwinfo4_get(id_of(row.iphwid));
