@@ -94,8 +94,26 @@ def login(session, url, user, password):
     session.go(url + 'login.html')
     session.type(session.find("input[name='user']"), user)
     session.type(session.find("input[name='password']"), password)
+    session.script("window.__old = true;")
     session.click(session.find("input[name='ButtonOK']"))
-    return wait_for(session, 'FrameBase', "img[name^='ImageConfig']")
+    # The answer is the summary (in the frame set's base frame) or the login form again, at the
+    # top or in the base frame; a refused login is known as soon as the form is back.
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        try:
+            session.frame(None)
+            if not session.script("return window.__old === undefined && document.readyState == 'complete';"):
+                continue
+            if session.script("return !!document.querySelector(\"input[name='password']\");"):
+                return False
+            session.frame('FrameBase')
+            if session.script("return !!document.querySelector(\"img[name^='ImageConfig']\");"):
+                return True
+            if session.script("return !!document.querySelector(\"input[name='password']\");"):
+                return False
+        except webdriver.WebDriverError:
+            pass
+    return False
 
 
 def open_in_base(session, url, path, frameset='um'):
