@@ -260,67 +260,53 @@ void create_raw(benchmark::State& state, int n) {
   }
 }
 
-void read_views(benchmark::State& state, int n) {
-  World& w = world(n);
-  int32_t id = 0;
-  UserImage out;
-  for (auto _ : state) {
-    id = next_read_id(id, n);
-    check(dbv241__01_get_benutzer(&id, out.bytes, &w.client) == 0, "read view failed");
-    benchmark::DoNotOptimize(out);
-  }
-}
-
-void read_raw(benchmark::State& state, int n) {
-  World& w = world(n);
-  Raw& r = *w.raw;
-  int32_t id = 0;
-  UserImage out;
-  r.run(r.begin);
-  for (auto _ : state) {
-    id = next_read_id(id, n);
-    std::string k = int_key(id);
-    sqlite3_bind_int(r.find, 1, r.id_field);
-    sqlite3_bind_blob(r.find, 2, k.data(), 4, SQLITE_STATIC);
-    check(sqlite3_step(r.find) == SQLITE_ROW, "raw read failed");
-    benchmark::DoNotOptimize(sqlite3_column_int64(r.find, 0));
-    std::memcpy(out.bytes, sqlite3_column_blob(r.find, 1), kImage);
-    sqlite3_reset(r.find);
-    benchmark::DoNotOptimize(out);
-  }
-  r.run(r.commit);
-}
-
 // Ids no record holds (the creates count up from the fill's last id): spread as the read ids are.
 int32_t missing_id(int32_t id) { return -id; }
 
-void read_missing_views(benchmark::State& state, int n) {
+// Point reads by key through the views, of records that are there or (`missing`) of ids no
+// record holds.
+void views_point_reads(benchmark::State& state, int n, bool missing) {
   World& w = world(n);
   int32_t id = 0;
   UserImage out;
   for (auto _ : state) {
     id = next_read_id(id, n);
-    int32_t key = missing_id(id);
-    check(dbv241__01_get_benutzer(&key, out.bytes, &w.client) == DBV_NOT_FOUND, "missing read found a record");
+    int32_t key = missing ? missing_id(id) : id;
+    check(dbv241__01_get_benutzer(&key, out.bytes, &w.client) == (missing ? DBV_NOT_FOUND : 0),
+          missing ? "missing read found a record" : "read view failed");
     benchmark::DoNotOptimize(out);
   }
 }
 
-void read_missing_raw(benchmark::State& state, int n) {
+// The same reads in raw SQLite with the engine's statement and columns.
+void raw_point_reads(benchmark::State& state, int n, bool missing) {
   World& w = world(n);
   Raw& r = *w.raw;
   int32_t id = 0;
+  UserImage out;
   r.run(r.begin);
   for (auto _ : state) {
     id = next_read_id(id, n);
-    std::string k = int_key(missing_id(id));
+    std::string k = int_key(missing ? missing_id(id) : id);
     sqlite3_bind_int(r.find, 1, r.id_field);
     sqlite3_bind_blob(r.find, 2, k.data(), 4, SQLITE_STATIC);
-    check(sqlite3_step(r.find) == SQLITE_DONE, "raw missing read found a row");
+    if (missing) {
+      check(sqlite3_step(r.find) == SQLITE_DONE, "raw missing read found a row");
+    } else {
+      check(sqlite3_step(r.find) == SQLITE_ROW, "raw read failed");
+      benchmark::DoNotOptimize(sqlite3_column_int64(r.find, 0));
+      std::memcpy(out.bytes, sqlite3_column_blob(r.find, 1), kImage);
+    }
     sqlite3_reset(r.find);
+    benchmark::DoNotOptimize(out);
   }
   r.run(r.commit);
 }
+
+void read_views(benchmark::State& state, int n) { views_point_reads(state, n, false); }
+void read_raw(benchmark::State& state, int n) { raw_point_reads(state, n, false); }
+void read_missing_views(benchmark::State& state, int n) { views_point_reads(state, n, true); }
+void read_missing_raw(benchmark::State& state, int n) { raw_point_reads(state, n, true); }
 
 void download_views(benchmark::State& state, int n) {
   World& w = world(n);
