@@ -167,7 +167,7 @@ TEST(NumplanCompare, SortKeysOrderAsThePairwiseCompare) {
     for (const Entry& a : entries)
       for (const Entry& b : entries) {
         const auto order = *OrderKey(title, a) <=> *OrderKey(title, b);
-        EXPECT_EQ(order < 0 ? -1 : order > 0 ? 1 : 0, CompareEntries(title, a, b))
+        EXPECT_EQ(int(order > 0) - int(order < 0), CompareEntries(title, a, b))
             << Stored(a.record.rnr.kw) << " / " << Stored(b.record.rnr.kw);
       }
   }
