@@ -575,8 +575,7 @@ bool build(const uint8_t* rnr, Build& b) {
   if (b.key_entry && (b.key_type == VS_TATYP_IX || b.key_type == VS_TATYP_EX))
     copy_digits(b.e.clp.tlnrnr, 4, reinterpret_cast<const uint8_t*>(b.key_clp), 4);
   char name[17];
-  if (plan_name_of(key, o, name)) std::memcpy(b.e.name.tlnname, name, 16);
-  else std::memcpy(b.e.name.tlnname, b.first_name, 16);
+  std::memcpy(b.e.name.tlnname, plan_name_of(key, o, name) ? name : b.first_name, 16);
   if (b.have_eg) b.e.rea.a = kfgr_egtyphw_map(b.eg[DBX__A04001_TYP_OFFSET], static_cast<uint8_t>(b.e.rea.a));
   uint32_t state = b.key_entry ? b.key_state : b.state;
   if (b.state == VS_RNPSTATESPERRANFORDERUNG) state = b.state;
