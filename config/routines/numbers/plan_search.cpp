@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "numbers.h"
-#include "recstore/user_functions.h"
 
 using namespace kfgr::num;
 
@@ -135,39 +134,6 @@ uint32_t read_terminal(const uint8_t position[5], uint8_t eg[DBX__R04001_ENDGERA
   read.result = dbv040__01_get_endgeraet(position, read.eg, kfgr::client());
   if (read.result == DBV_OK) std::memcpy(eg, read.eg, sizeof read.eg);
   return read.result;
-}
-
-// A page's number as the engine's number analysis answers it in one call: the record as listed,
-// its owner's record and its telephone-book name, in place of the owner read, the owner's own
-// read and the name read. `known` is false outside a page and wherever the analysis does not
-// answer with the number and its owner; the number is then read the usual way.
-struct PlanNumberOwner {
-  bool known = false;
-  const uint8_t* owner = nullptr;  // the owner's record (a key, a terminal, ...)
-  char name[17] = {};
-};
-
-void analyse_owner(const uint8_t* rnr, PlanNumberOwner& o) {
-  if (!g_plan_reads.active) return;
-  uint8_t in[1 + 25] = {};
-  in[0] = rnr[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET];
-  const auto* digits = reinterpret_cast<const char*>(rnr + DBX__A09201_RNR_OFFSET);
-  std::memcpy(in + 1, digits, strnlen(digits, DBX__A09201_RNR_LENGTH));
-  thread_local uint8_t out[RECSTORE_UF_OUTPUT_ROOM];
-  uint32_t length = sizeof in;
-  if (dbv__user_function(kfgr::client(), RECSTORE_UF_ANALYSE_NUMBER, in, out, &length) != DBV_OK ||
-      length < UF0_SIZE || get_u32(out, UF0_STATUS) != 2 || std::memcmp(out + UF0_RNR, rnr, DBX__R09201_RNR_SIZE) != 0)
-    return;
-  o.known = true;
-  o.owner = out + UF0_OWNER;
-  std::memcpy(o.name, out + UF0_TB_NAME, 16);
-}
-
-// The telephone-book name of the number (17 characters, terminated): true when it has one.
-bool plan_name_of(const kfgr::rec::RnrKey& key, const PlanNumberOwner& o, char out[17]) {
-  if (!o.known) return name_of(key.bytes, out);
-  std::memcpy(out, o.name, 17);
-  return out[0] != 0;
 }
 
 uint32_t read_board_interface(uint8_t frame, uint8_t slot);
@@ -415,26 +381,15 @@ bool build(const uint8_t* rnr, Build& b) {
   b.mask = kind_bits(kind, &type);
   if (!b.mask) return false;
   b.e.type = as<vs_rnptype_t>(type);
-  PlanNumberOwner o;
-  analyse_owner(rnr, o);
   switch (kind) {
     case 2: {
       b.key_entry = true;
+      uint8_t owner[12] = {};
+      if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0)) break;
+      std::memcpy(b.key_position, owner + 4, 5);
       const KeyNumbers* numbers = nullptr;
       uint8_t t[DBX__R04101_TASTE_SIZE];
-      static_assert(DBX__A04101_TASTEN_NR_OFFSET == DBX__A04101_RAHMENNR_OFFSET + 4, "the key's position");
-      if (o.known) {
-        std::memcpy(b.key_position, o.owner + DBX__A04101_RAHMENNR_OFFSET, 5);
-      } else {
-        uint8_t owner[12] = {};
-        if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0)) break;
-        std::memcpy(b.key_position, owner + 4, 5);
-      }
-      // The key's record came with the analysis; a main number still reads the key's numbers.
-      if (o.known && rtyp != 1)
-        std::memcpy(t, o.owner, sizeof t);
-      else if (read_key(b.key_position, rtyp == 1, t, &numbers) != DBV_OK)
-        break;
+      if (read_key(b.key_position, rtyp == 1, t, &numbers) != DBV_OK) break;
       std::memcpy(b.e.identifier.id, t + DBX__A04101_ID_OFFSET, 4);
       b.e.rea = {b.key_position[0], b.key_position[1], b.key_position[2]};
       b.e.cri = b.key_position[3];
@@ -481,7 +436,7 @@ bool build(const uint8_t* rnr, Build& b) {
       break;
     }
     case 4: {
-      plan_name_of(key, o, b.first_name);
+      name_of(key.bytes, b.first_name);
       uint8_t owner[4 + DBX__R07001_BUENDEL_SIZE] = {};
       if (dbv092__03_get_rnr_ass_bndl(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0)) break;
       trunk_number(b, owner + 4, group);
@@ -526,14 +481,11 @@ bool build(const uint8_t* rnr, Build& b) {
   vs_id_t keep_id = b.e.identifier;
   if (kind == 1) {
     uint8_t owner[12] = {};
-    if (o.known) {
-      std::memcpy(b.eg, o.owner, sizeof b.eg);
+    if (dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0) &&
+        dbv040__01_get_endgeraet(owner + 4, b.eg, kfgr::client()) == DBV_OK) {
       b.have_eg = true;
-    } else if (dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0) &&
-               dbv040__01_get_endgeraet(owner + 4, b.eg, kfgr::client()) == DBV_OK) {
-      b.have_eg = true;
+      describe(b.eg, b.e, b.mask, b.state);
     }
-    if (b.have_eg) describe(b.eg, b.e, b.mask, b.state);
   } else if (kind == 2) {
     if (b.have_eg) {
       describe(b.eg, b.e, b.mask, b.state);
@@ -575,7 +527,8 @@ bool build(const uint8_t* rnr, Build& b) {
   if (b.key_entry && (b.key_type == VS_TATYP_IX || b.key_type == VS_TATYP_EX))
     copy_digits(b.e.clp.tlnrnr, 4, reinterpret_cast<const uint8_t*>(b.key_clp), 4);
   char name[17];
-  std::memcpy(b.e.name.tlnname, plan_name_of(key, o, name) ? name : b.first_name, 16);
+  if (name_of(key.bytes, name)) std::memcpy(b.e.name.tlnname, name, 16);
+  else std::memcpy(b.e.name.tlnname, b.first_name, 16);
   if (b.have_eg) b.e.rea.a = kfgr_egtyphw_map(b.eg[DBX__A04001_TYP_OFFSET], static_cast<uint8_t>(b.e.rea.a));
   uint32_t state = b.key_entry ? b.key_state : b.state;
   if (b.state == VS_RNPSTATESPERRANFORDERUNG) state = b.state;
