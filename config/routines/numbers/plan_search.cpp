@@ -38,7 +38,7 @@ PlanBoardMemo g_plan_boards;
 
 // The keys and terminals read during one page, for the same reason: a key's record (with its
 // numbers once a main number asked for them) by position, a terminal by port. A main number and
-// its second numbers usually share a page, and the keys of one terminal do.
+// second numbers with digits next to it fall in one page, and so may the keys of one terminal.
 struct PlanKeyRead {
   uint8_t position[5];
   uint32_t key_result;      // the key's own read
