@@ -166,6 +166,12 @@ int ImageIndex(const vs_rnpinfo_t& r) {
   }
 }
 
+bool TypeTextKept(const Entry& e, const TextContext& ctx) {
+  if (!e.text.empty()) return true;
+  if (e.record.type == VS_RNPAMTSRNR) return !ctx.expanded;
+  return e.record.type != VS_RNPZWEITRNR;
+}
+
 std::string TypeText(Entry& e, const TextContext& ctx, bool* changed_out) {
   bool changed = false;
   const vs_rnpinfo_t& r = e.record;

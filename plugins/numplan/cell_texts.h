@@ -52,5 +52,7 @@ std::string CellText(int title, const Entry& e, const std::string& type_text, co
 // the function answers true so that the caller stores the entry back. Service failures are
 // reported and the text is built from what is at hand.
 std::string TypeText(Entry& e, const TextContext& ctx, bool* changed = nullptr);
+// True when TypeText reads nothing from the service and changes nothing in `e`.
+bool TypeTextKept(const Entry& e, const TextContext& ctx);
 
 }  // namespace frvnumplan

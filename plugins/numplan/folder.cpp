@@ -95,6 +95,29 @@ class CRpAllPidlContainer : public CPidlContainer {
     if (!e) throw e_unknown_pidl();
     return *e;
   }
+  // The text of a cell read from the cached entry in place, with no copy of it; nullopt while
+  // the cell still needs the service (a trunk number's line type, a type text built once).
+  std::optional<std::string> HeldCellText(LPCITEMIDLIST item, int title) {
+    std::lock_guard hold(lock_);
+    Entry& e = Held(item);
+    if (NeedsLineType(e) || (title == IDS_COL_TYPE && !TypeTextKept(e, context_))) return std::nullopt;
+    // The type text of a kept entry is only read: TypeText changes nothing here.
+    return CellText(title, e, title == IDS_COL_TYPE ? TypeText(e, context_) : std::string(), context_);
+  }
+  std::optional<int> HeldImageIndex(LPCITEMIDLIST item) {
+    std::lock_guard hold(lock_);
+    const Entry& e = Held(item);
+    if (NeedsLineType(e)) return std::nullopt;
+    return ImageIndex(e.record);
+  }
+  int Compare(int title, LPCITEMIDLIST a, LPCITEMIDLIST b) {
+    std::lock_guard hold(lock_);
+    return CompareEntries(title, Held(a), Held(b));
+  }
+  std::optional<EntryOrderKey> SortKey(int title, LPCITEMIDLIST item) {
+    std::lock_guard hold(lock_);
+    return OrderKey(title, Held(item));
+  }
   std::optional<Entry> FindByRnrId(const vs_id_t& id) const {
     std::lock_guard hold(lock_);
     const Entry* e = cache_.FindByRnrId(id);
@@ -139,6 +162,18 @@ class CRpAllPidlContainer : public CPidlContainer {
   }
 
  private:
+  // Under the lock.
+  Entry& Held(LPCITEMIDLIST item) {
+    const auto key = ItemKey(item);
+    Entry* e = key ? cache_.Find(*key) : nullptr;
+    if (!e) throw e_unknown_pidl();
+    return *e;
+  }
+  // A trunk number whose line type the longer texts show and which is not read yet.
+  bool NeedsLineType(const Entry& e) const {
+    return context_.expanded && e.record.type == VS_RNPAMTSRNR && e.record.cri == 0;
+  }
+
   PlanCache cache_;
   TextContext context_;
 };
@@ -642,6 +677,7 @@ class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, C
 
   // The type text of trunk and second numbers is built once and kept in the cache.
   std::string column_text(const CRpAllPidl& item, int column) {
+    if (auto text = GetContainer().HeldCellText(item.list(), kColumns[column].title)) return std::move(*text);
     Entry e = GetContainer().Find(item.list());
     const TextContext ctx = GetContainer().Context();
     const int title = kColumns[column].title;
@@ -657,6 +693,7 @@ class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, C
   }
   // A trunk number's icon shows its line type, read while the longer texts are on.
   int image_index(const CRpAllPidl& item) {
+    if (auto index = GetContainer().HeldImageIndex(item.list())) return *index;
     Entry e = GetContainer().Find(item.list());
     if (GetContainer().Context().expanded && FetchLineType(e)) GetContainer().Update(e);
     return ImageIndex(e.record);
@@ -666,7 +703,13 @@ class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, C
     return AnnounceFolderChange();
   }
   int compare(shell::LPARAM lparam, const CRpAllPidl& a, const CRpAllPidl& b) {
-    return CompareEntries(kColumns[lparam & 0xFFFF].title, GetContainer().Find(a.list()), GetContainer().Find(b.list()));
+    return GetContainer().Compare(kColumns[lparam & 0xFFFF].title, a.list(), b.list());
+  }
+  // The rows' keys of a sort, made once per row; the port column is compared pairwise.
+  Ferovan::FrvSortKey sort_key(shell::LPARAM lparam, const CRpAllPidl& item) {
+    auto key = GetContainer().SortKey(kColumns[lparam & 0xFFFF].title, item.list());
+    if (!key) throw com::ComError(E_NOTIMPL);
+    return {key->group, key->number, std::move(key->text), key->tie};
   }
   bool is_item(LPCITEMIDLIST item) { return IsPlanItem(item); }
   // The cells as the folder base reads them: the text only where it is asked for, as a name

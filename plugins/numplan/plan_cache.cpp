@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace frvnumplan {
 
@@ -88,6 +90,10 @@ const Entry* PlanCache::Find(const EntryKey& key) const {
   auto it = entries_.find(key);
   return it == entries_.end() ? nullptr : &it->second;
 }
+Entry* PlanCache::Find(const EntryKey& key) {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &it->second;
+}
 const Entry* PlanCache::FindByRnrId(const vs_id_t& id) const {
   if (!filling_) {
     const Entry* e = Find(KeyBytes(id));
@@ -104,7 +110,7 @@ void PlanCache::StoreFilled(const EntryKey& key, Entry e) {
     if (held != by_rnrid_.end()) held->second.erase(key);
   }
   by_rnrid_[KeyBytes(e.record.rnrid)].insert(key);
-  entries_[key] = std::move(e);
+  entries_.insert_or_assign(key, std::move(e));
 }
 
 void PlanCache::Add(const vs_rnpinfo_t& r) {
@@ -175,24 +181,30 @@ void PlanCache::Finish() {
   filling_ = false;
   by_rnrid_.clear();
   Pair();
-  std::map<EntryKey, Entry> filed;
-  for (auto& [key, e] : entries_) {
-    vs_rnpinfo_t& r = e.record;
+  // Each entry's node moves under its record id as it stands; of two with one record id the
+  // later one in the old order stays.
+  Entries filed;
+  while (!entries_.empty()) {
+    auto node = entries_.extract(entries_.begin());
+    vs_rnpinfo_t& r = node.mapped().record;
     if (r.ziffbewertgrp == kProcedure) r.nwrnr = r.rnr, r.nwrnrid = r.rnrid;
     if (r.ziffbewertgrp == kTrunk) r.amtrnr = r.rnr, r.amtrnrid = r.rnrid;
     if (r.ziffbewertgrp == kTieLine) r.fvrnr = r.rnr, r.fvrnrid = r.rnrid;
-    filed[KeyBytes(r.rnrid)] = std::move(e);
+    node.key() = KeyBytes(r.rnrid);
+    auto placed = filed.insert(std::move(node));
+    if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
   }
   entries_ = std::move(filed);
 }
 
 void PlanCache::Pair() {
   // The trunk and tie-line candidates of each object, in key order.
-  std::map<std::string, std::vector<Entry*>> candidates;
+  std::unordered_map<std::string, std::vector<Entry*>> candidates;
   for (auto& [key, b] : entries_)
     if (b.record.ziffbewertgrp != kInternal)
       if (auto match = MatchKey(b.record)) candidates[*match].push_back(&b);
-  std::set<EntryKey> consumed;
+  std::unordered_set<uint32_t> consumed;
+  auto word = [](const vs_id_t& id) { return EntryKeyLess::Word(KeyBytes(id)); };
   for (auto& [akey, a] : entries_) {
     vs_rnpinfo_t& ar = a.record;
     if (ar.ziffbewertgrp != kInternal) continue;
@@ -203,7 +215,7 @@ void PlanCache::Pair() {
     for (Entry* b : found->second) {
       if (!Empty(ar.amtrnr.kw) && !Empty(ar.fvrnr.kw)) break;
       const vs_rnpinfo_t& br = b->record;
-      if (consumed.count(KeyBytes(br.rnrid))) continue;
+      if (consumed.count(word(br.rnrid))) continue;
       if (br.ziffbewertgrp == kTrunk && Empty(ar.amtrnr.kw)) {
         ar.amtrnr = br.rnr, ar.amtrnrid = br.rnrid;
       } else if (br.ziffbewertgrp == kTieLine && Empty(ar.fvrnr.kw)) {
@@ -212,12 +224,12 @@ void PlanCache::Pair() {
       } else {
         continue;
       }
-      consumed.insert(KeyBytes(br.rnrid));
+      consumed.insert(word(br.rnrid));
     }
   }
   // Consumed numbers are filed under their record ids (own numbers) before Finish re-files.
   for (auto it = entries_.begin(); it != entries_.end();)
-    it = consumed.count(KeyBytes(it->second.record.rnrid)) ? entries_.erase(it) : std::next(it);
+    it = consumed.count(word(it->second.record.rnrid)) ? entries_.erase(it) : std::next(it);
 }
 
 void PlanCache::RemoveRnr(const vs_id_t& x) {
@@ -319,6 +331,28 @@ int CompareEntries(int title, const Entry& ea, const Entry& eb) {
     case 129: return CompareText(NumberText(a.fvrnr.kw), NumberText(b.fvrnr.kw));
     case 128: return CompareText(NumberText(a.nwrnr.kw), NumberText(b.nwrnr.kw));
     default: return 0;
+  }
+}
+
+std::optional<EntryOrderKey> OrderKey(int title, const Entry& e) {
+  const vs_rnpinfo_t& r = e.record;
+  auto number = [](long long n) { return EntryOrderKey{0, n, {}, 0}; };
+  auto text = [](std::string t) { return EntryOrderKey{0, 0, std::move(t), 0}; };
+  switch (title) {
+    case 101: return EntryOrderKey{0, 0, NumberText(r.rnr.kw), r.parid};
+    case 121: return number(r.parid);
+    case 102: return text(NumberText(r.clp.tlnrnr));
+    case 103: return number(OwnsEid(r.type) ? r.cri : 0);
+    case 104: return text(Lower(Stored(r.name.tlnname)));
+    // Entries without a type text (which sort first) by their type, the others by the text.
+    case 105: return e.text.empty() ? EntryOrderKey{0, r.type, {}, 0} : EntryOrderKey{1, 0, Lower(e.text), 0};
+    case 106: return number(r.interf);
+    case 107: return std::nullopt;
+    case 108: return number(r.state);
+    case 127: return text(NumberText(r.amtrnr.kw));
+    case 129: return text(NumberText(r.fvrnr.kw));
+    case 128: return text(NumberText(r.nwrnr.kw));
+    default: return EntryOrderKey{};
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,13 @@ namespace frvnumplan {
 
 // The 4 bytes an entry is filed under; the map orders them as memory, first byte first.
 using EntryKey = std::array<uint8_t, 4>;
+// That order on the bytes read as one big-endian word (a memcmp per comparison costs a call).
+struct EntryKeyLess {
+  static uint32_t Word(const EntryKey& k) {
+    return uint32_t{k[0]} << 24 | uint32_t{k[1]} << 16 | uint32_t{k[2]} << 8 | k[3];
+  }
+  bool operator()(const EntryKey& a, const EntryKey& b) const { return Word(a) < Word(b); }
+};
 EntryKey KeyBytes(const vs_id_t& id);
 // rnrid for a number of its own or a second number, else the owning object's identifier.
 EntryKey KeyOf(const vs_rnpinfo_t& r);
@@ -42,8 +50,10 @@ class PlanCache {
   // entry under its own record id.
   void Finish();
 
-  const std::map<EntryKey, Entry>& entries() const { return entries_; }
+  using Entries = std::map<EntryKey, Entry, EntryKeyLess>;
+  const Entries& entries() const { return entries_; }
   const Entry* Find(const EntryKey& key) const;
+  Entry* Find(const EntryKey& key);
   const Entry* FindByRnrId(const vs_id_t& id) const;
   void Update(const Entry& e) { entries_[KeyBytes(e.record.rnrid)] = e; }
   bool Remove(const EntryKey& key) { return entries_.erase(key) > 0; }
@@ -57,11 +67,11 @@ class PlanCache {
   void Merge(Entry& e);
   void Pair();
   void StoreFilled(const EntryKey& key, Entry e);
-  std::map<EntryKey, Entry> entries_;
+  Entries entries_;
   // While a fill runs entries are filed under their object and the record ids are looked up
   // here (record id -> the keys of the entries holding it); once filled every entry is filed
   // under its own record id.
-  std::map<EntryKey, std::set<EntryKey>> by_rnrid_;
+  std::map<EntryKey, std::set<EntryKey, EntryKeyLess>, EntryKeyLess> by_rnrid_;
   bool filling_ = false;
 };
 
@@ -79,6 +89,18 @@ std::string Stored(const char (&field)[N]) {
 // The order of two entries under the list column with title string `title`: -1, 0 or 1, never
 // a raw difference (a difference of 65536 would read as equal in the list's low word).
 int CompareEntries(int title, const Entry& a, const Entry& b);
+
+// One entry's place under the column with title string `title`, made once: entries order as
+// their keys do (group, number, text, tie) exactly as CompareEntries orders them pairwise.
+// Nullopt for the port column, whose order of two entries depends on both of them.
+struct EntryOrderKey {
+  int group = 0;
+  int64_t number = 0;
+  std::string text;
+  int64_t tie = 0;
+  friend auto operator<=>(const EntryOrderKey&, const EntryOrderKey&) = default;
+};
+std::optional<EntryOrderKey> OrderKey(int title, const Entry& e);
 
 // Export of the plan: the separator is ";" where the decimal point is ",", else ",".
 char ListSeparator(char decimal_point);

@@ -91,6 +91,90 @@ TEST_F(Plan, BadRequestsAreRefused) {
   EXPECT_EQ(kfgr__vs_rnpsearch_next({none, 3}).ok, 0u);
 }
 
+// Every field of an entry, its second numbers included, as one line.
+std::string entry_text(const vs_rnpinfo_t& e) {
+  auto f = [](const char* b, size_t n) { return std::string(b, strnlen(b, n)) + "|"; };
+  auto u = [](uint32_t v) { return std::to_string(v) + "|"; };
+  auto i = [&](const vs_id_t& d) { return u(platform::get_u32(d.id, 0)); };
+  const vs_rnpinfostruct_t& s = e.infostruct;
+  std::string t = f(e.rnr.kw, 7) + u(e.ziffbewertgrp) + u(e.parid) + i(e.rnrid) + u(e.rufart) +
+                  f(e.clp.tlnrnr, 4) + u(e.cri) + i(e.identifier) + f(e.name.tlnname, 16) + u(e.type) +
+                  f(e.infornr.lkz.lkz, 4) + f(e.infornr.natrnr.onkz.onkz, 8) + f(e.infornr.natrnr.rnr.rnr, 12) +
+                  u(e.infoparid) + i(e.infornrid) + u(s.rnpinfostructcontent) + u(s.ktel) + u(s.cstaapp) +
+                  u(s.proz) + u(s.sastyp) + u(s.rnrtype) + u(s.vteltyp) + u(s.kwgrp) + u(e.interf) + u(e.rea.r) +
+                  u(e.rea.e) + u(e.rea.a) + u(e.morefsa) + u(e.state) + i(e.intrnrid) + f(e.amtrnr.kw, 7) +
+                  i(e.amtrnrid) + f(e.fvrnr.kw, 7) + i(e.fvrnrid) + f(e.nwrnr.kw, 7) + i(e.nwrnrid) + "seconds";
+  for (uint32_t k = 0; k < e.zweitrnrlist.vs_tlnrnrlist_t_len; ++k)
+    t += " " + f(e.zweitrnrlist.vs_tlnrnrlist_t_val[k].tlnrnr, 4);
+  return t;
+}
+
+// The search reads a page's keys and terminals once for all its numbers: a key's main number and
+// its second numbers, which stand next to each other, and the numbers of every group. Each entry
+// must still read as the number's own read gives it, in pages of any size.
+TEST_F(Plan, SearchListsEachNumberAsItsOwnReadDoes) {
+  for (uint32_t port = 1; port <= 3; ++port) system_phone(port, std::to_string(200 + port).c_str());
+  msn_phone(4, "214");
+  // Second and special numbers on the key of 201, right behind its main number.
+  uint8_t main_key[10] = {1, '2', '0', '1'}, owner[12] = {};
+  ASSERT_EQ(dbv092__05_get_rnr_ass_taste(main_key, owner, client()), 0u);
+  ASSERT_NE(platform::get_u32(owner, 0), 0u);
+  for (auto [digits, type] : {std::pair{"2010", 2}, std::pair{"2011", 3}}) {
+    raw_number(1, digits, 2, static_cast<uint8_t>(type));
+    uint8_t key[10] = {1};
+    std::memcpy(key + 1, digits, 4);
+    ASSERT_EQ(dbv092__01_conn_rnr_to_taste(key, owner + 4, client()), 0u);
+  }
+  // A telephone-book name on 203.
+  uint8_t tb[DBX__R09101_TBUCH_SIZE] = {};
+  uint32_t tid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+  platform::put_u32(tb, DBX__A09101_ID_OFFSET, tid);
+  std::memcpy(tb + DBX__A09101_TB_NAME_OFFSET, "Anna", 4);
+  tb[DBX__A09101_TB_NAMETYP_OFFSET] = 2;
+  ASSERT_EQ(dbv091__01_crt_name(tb, client()), 0u);
+  uint8_t named[10] = {1, '2', '0', '3'};
+  ASSERT_EQ(dbv091__01_conn_name_to_rnr(named, &tid, client()), 0u);
+  raw_number(1, "0995", 6);
+
+  for (uint32_t n : {20u, 3u}) {
+    SCOPED_TRACE(n);
+    auto begin = kfgr__vs_rnpsearch_begin(0xffffff);
+    ASSERT_EQ(begin.ok, 1u);
+    std::vector<char> store;
+    vs_cookie_t cookie = copy_cookie(begin.value, store);
+    std::vector<std::string> listed, own;
+    size_t seconds = 0, names = 0;
+    for (int page = 0; page < 100; ++page) {
+      auto next = kfgr__vs_rnpsearch_next({cookie, n});
+      ASSERT_EQ(next.ok, 1u);
+      const vs_rnpinfolist_t& list = next.value.rnpinfolist;
+      // The own reads come after the page: they share its result arrays.
+      std::vector<std::string> page_texts;
+      std::vector<vs_id_t> ids;
+      for (uint32_t k = 0; k < list.vs_rnpinfolist_t_len; ++k) {
+        const vs_rnpinfo_t& e = list.vs_rnpinfolist_t_val[k];
+        seconds += e.zweitrnrlist.vs_tlnrnrlist_t_len;
+        names += e.name.tlnname[0] != 0;
+        page_texts.push_back(entry_text(e));
+        ids.push_back(e.rnrid);
+      }
+      const uint32_t got = list.vs_rnpinfolist_t_len;
+      cookie = copy_cookie(next.value.cookie, store);
+      for (size_t k = 0; k < ids.size(); ++k) {
+        auto r = kfgr__vs_rnpinfo_get(ids[k]);
+        if (!r.ok) continue;  // procedure codes have no read of their own
+        listed.push_back(page_texts[k]);
+        own.push_back(entry_text(r.value));
+      }
+      if (got < n) break;
+    }
+    ASSERT_GE(listed.size(), 14u) << listed.size();
+    EXPECT_EQ(listed, own);
+    EXPECT_EQ(seconds, 2u);  // 201 lists 2010 and 2011
+    EXPECT_EQ(names, 1u);
+  }
+}
+
 TEST_F(Plan, ReadingOneEntryGivesThatNumber) {
   uint32_t hundred = raw_number(1, "100", 6);
   raw_number(1, "0995", 6);  // sorts between "099" and "100"

@@ -141,6 +141,38 @@ TEST(NumplanCompare, EveryColumnAnswersMinusOneZeroOrOne) {
   EXPECT_EQ(CompareEntries(101, a, b), -1);
 }
 
+// The list sorts by one key per row: every pair of a varied set of entries orders by its keys as
+// CompareEntries orders it, in every column but the port column, which has no key.
+TEST(NumplanCompare, SortKeysOrderAsThePairwiseCompare) {
+  std::vector<Entry> entries(8);
+  const char* numbers[] = {"1*", "10", "1#", "2", "", "10", "09", "1"};
+  const char* names[] = {"Bob", "alice", "", "bob", "Zed", "", "ALICE", "z"};
+  const char* texts[] = {"", "", "Key on 20", "key on 20", "", "MSN", "", "a"};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    vs_rnpinfo_t& r = entries[i].record;
+    r = Rec(numbers[i], 1, uint32_t(i + 1), uint32_t(i + 1), unsigned(i % 4), uint32_t(i % 3) * 65536);
+    Put(r.name.tlnname, names[i]);
+    Put(r.clp.tlnrnr, numbers[(i + 3) % 8]);
+    Put(r.amtrnr.kw, numbers[(i + 1) % 8]);
+    Put(r.fvrnr.kw, numbers[(i + 2) % 8]);
+    Put(r.nwrnr.kw, numbers[(i + 5) % 8]);
+    r.cri = uint8_t(i * 37);
+    r.interf = static_cast<vs_rnpif_t>(i % 3);
+    r.state = static_cast<vs_rnpstate_t>(i % 2);
+    entries[i].text = texts[i];
+  }
+  EXPECT_FALSE(OrderKey(107, entries[0]));
+  for (int title : {101, 121, 102, 103, 104, 105, 106, 108, 127, 129, 128, 999}) {
+    SCOPED_TRACE(title);
+    for (const Entry& a : entries)
+      for (const Entry& b : entries) {
+        const auto order = *OrderKey(title, a) <=> *OrderKey(title, b);
+        EXPECT_EQ(int(order > 0) - int(order < 0), CompareEntries(title, a, b))
+            << Stored(a.record.rnr.kw) << " / " << Stored(b.record.rnr.kw);
+      }
+  }
+}
+
 ExportTexts Texts() {
   return {"ZLT numbering plan",
           {"Internal no.", "Par.", "ID no.", "EID", "Name", "Type", "Reference call no.", "Interface", "F/S/A(/C)", "State",
