@@ -36,105 +36,11 @@ struct PlanBoardMemo {
 };
 PlanBoardMemo g_plan_boards;
 
-// The keys and terminals read during one page, for the same reason: a key's record (with its
-// numbers once a main number asked for them) by position, a terminal by port. A main number and
-// second numbers with digits next to it fall in one page, and so may the keys of one terminal.
-struct PlanKeyRead {
-  uint8_t position[5];
-  uint32_t key_result;      // the key's own read
-  bool numbers_read;        // `numbers` holds the key's numbers (and the key's record at 4)
-  uint32_t numbers_result;  // their read, when done
-  KeyNumbers numbers;
-  uint8_t key[DBX__R04101_TASTE_SIZE];
-};
-struct PlanTerminalRead {
-  uint8_t port[4];
-  uint32_t result;
-  uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
-};
-// The reads stay allocated from page to page (a key's number block is large); `keys` and
-// `terminals` count those of the current page. A page that passes over many records (a narrow
-// filter) keeps the first ones only, so that a look-up stays short.
-constexpr size_t kPageReads = 32;
-struct PlanReadMemo {
-  bool active = false;
-  size_t keys = 0, terminals = 0;
-  std::vector<PlanKeyRead> key_reads;
-  std::vector<PlanTerminalRead> terminal_reads;
-};
-PlanReadMemo g_plan_reads;
-
-// Keeps the board, key and terminal memos for the scope of one page.
+// Keeps the board memo for the scope of one page.
 struct PlanBoardPage {
-  PlanBoardPage() {
-    g_plan_boards = {true, 0, {}};
-    g_plan_reads.active = true;
-    g_plan_reads.keys = g_plan_reads.terminals = 0;
-  }
-  ~PlanBoardPage() {
-    g_plan_boards.active = false;
-    g_plan_reads.active = false;
-  }
+  PlanBoardPage() { g_plan_boards = {true, 0, {}}; }
+  ~PlanBoardPage() { g_plan_boards.active = false; }
 };
-
-// The key at `position`, with its numbers when `with_numbers`: its record into `t` and the key's
-// numbers (nullptr unless asked for and read). The result is the key's read.
-uint32_t read_key(const uint8_t position[5], bool with_numbers, uint8_t t[DBX__R04101_TASTE_SIZE],
-                  const KeyNumbers** numbers_out) {
-  *numbers_out = nullptr;
-  PlanReadMemo& m = g_plan_reads;
-  PlanKeyRead* k = nullptr;
-  if (m.active) {
-    for (size_t i = 0; i < m.keys && !k; ++i)
-      if (std::memcmp(m.key_reads[i].position, position, 5) == 0) k = &m.key_reads[i];
-  }
-  thread_local PlanKeyRead single;  // outside a page: read afresh every time
-  if (!k) {
-    const bool keep = m.active && m.keys < kPageReads;
-    if (keep && m.keys == m.key_reads.size()) m.key_reads.emplace_back();
-    k = keep ? &m.key_reads[m.keys++] : &single;
-    std::memcpy(k->position, position, 5);
-    k->numbers_read = false;
-    k->key_result = DBV_NOT_FOUND;
-    k->numbers_result = DBV_NOT_FOUND;
-    if (!with_numbers) k->key_result = dbv041__01_get_taste(position, k->key, kfgr::client());
-  }
-  if (with_numbers && !k->numbers_read) {
-    // A main number's key comes with the key's numbers in one read (the key's record at 4).
-    k->numbers_read = true;
-    put_u16(k->numbers.block.data(), 0, static_cast<uint16_t>(k->numbers.block.size()));
-    k->numbers_result = k->numbers.read(position);
-    if (k->numbers_result == DBV_OK) {
-      std::memcpy(k->key, k->numbers.block.data() + 4, sizeof k->key);
-      k->key_result = DBV_OK;
-    } else if (k->key_result != DBV_OK) {
-      k->key_result = dbv041__01_get_taste(position, k->key, kfgr::client());
-    }
-  }
-  if (with_numbers && k->numbers_result == DBV_OK) *numbers_out = &k->numbers;
-  if (k->key_result == DBV_OK) std::memcpy(t, k->key, sizeof k->key);
-  return k->key_result;
-}
-
-// The terminal on the port of a key position (its first four bytes).
-uint32_t read_terminal(const uint8_t position[5], uint8_t eg[DBX__R04001_ENDGERAET_SIZE]) {
-  PlanReadMemo& m = g_plan_reads;
-  if (!m.active) return dbv040__01_get_endgeraet(position, eg, kfgr::client());
-  for (size_t i = 0; i < m.terminals; ++i) {
-    const PlanTerminalRead& held = m.terminal_reads[i];
-    if (std::memcmp(held.port, position, 4) == 0) {
-      if (held.result == DBV_OK) std::memcpy(eg, held.eg, sizeof held.eg);
-      return held.result;
-    }
-  }
-  if (m.terminals == kPageReads) return dbv040__01_get_endgeraet(position, eg, kfgr::client());
-  if (m.terminals == m.terminal_reads.size()) m.terminal_reads.emplace_back();
-  PlanTerminalRead& read = m.terminal_reads[m.terminals++];
-  std::memcpy(read.port, position, 4);
-  read.result = dbv040__01_get_endgeraet(position, read.eg, kfgr::client());
-  if (read.result == DBV_OK) std::memcpy(eg, read.eg, sizeof read.eg);
-  return read.result;
-}
 
 uint32_t read_board_interface(uint8_t frame, uint8_t slot);
 
@@ -387,9 +293,14 @@ bool build(const uint8_t* rnr, Build& b) {
       uint8_t owner[12] = {};
       if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0)) break;
       std::memcpy(b.key_position, owner + 4, 5);
-      const KeyNumbers* numbers = nullptr;
+      // A main number's key comes with the key's numbers in one read (the key's record at 4).
+      KeyNumbers numbers;
+      const bool with_numbers = rtyp == 1 && numbers.read(b.key_position) == DBV_OK;
       uint8_t t[DBX__R04101_TASTE_SIZE];
-      if (read_key(b.key_position, rtyp == 1, t, &numbers) != DBV_OK) break;
+      if (with_numbers)
+        std::memcpy(t, numbers.block.data() + 4, sizeof t);
+      else if (dbv041__01_get_taste(b.key_position, t, kfgr::client()) != DBV_OK)
+        break;
       std::memcpy(b.e.identifier.id, t + DBX__A04101_ID_OFFSET, 4);
       b.e.rea = {b.key_position[0], b.key_position[1], b.key_position[2]};
       b.e.cri = b.key_position[3];
@@ -397,10 +308,10 @@ bool build(const uint8_t* rnr, Build& b) {
       std::memcpy(b.key_clp, t + DBX__A04101_ID_RNR_OFFSET, 4);
       uint8_t bt = t[DBX__A04101_BT_ZUSTAND_OFFSET], busy = t[DBX__A04101_VT_BEL_ZUST_OFFSET];
       b.key_state = bt == 0 ? 3u : bt == 1 ? (busy == 0 ? 1u : busy == 1 ? 2u : 0u) : 0u;
-      if (numbers) collect_seconds(b, *numbers, group);
+      if (with_numbers) collect_seconds(b, numbers, group);
       // The terminal of the key's port, and with it the terminal's own number (the record's
       // number field: one read for both).
-      if (read_terminal(b.key_position, b.eg) == DBV_OK) {
+      if (dbv040__01_get_endgeraet(b.key_position, b.eg, kfgr::client()) == DBV_OK) {
         b.have_eg = true;
         copy_digits(b.e.infornr.natrnr.rnr.rnr, 4, b.eg + DBX__A04001_RNR_OFFSET, 4);
       }
