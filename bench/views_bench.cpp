@@ -54,6 +54,10 @@ bool g_smoke = false;
 std::string g_root;
 long g_peak_kib = 0;
 
+// Checks in the timed loops take their text as it stands: no string is made unless one fails.
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(what);
+}
 void check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what);
 }

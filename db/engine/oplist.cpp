@@ -77,9 +77,9 @@ uint8_t* recstore__alloc_answer(int kind) {
 void recstore__answer_header(uint8_t* answer, const uint8_t* entry, size_t header_size, uint32_t length, int code) {
   std::memcpy(answer, entry, header_size);
   platform::put_u16(answer, 4, static_cast<uint16_t>(length));
-  bool result_word = code >= 0 && code <= DBV_TRANSACTION_REFUSED;
-  platform::put_u32(answer, 8, result_word ? static_cast<uint32_t>(code) : static_cast<uint32_t>(DBV_ERROR));
-  platform::put_u16(answer, 12, result_word ? 0 : static_cast<uint16_t>(code));
+  const uint32_t result = recstore__result_word(code);
+  platform::put_u32(answer, 8, result);
+  platform::put_u16(answer, 12, result == DBV_ERROR ? static_cast<uint16_t>(code) : 0);
 }
 
 // --- Shared steps ------------------------------------------------------------------------------

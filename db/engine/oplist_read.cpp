@@ -378,6 +378,22 @@ int filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_co
 
 }  // namespace
 
+int recstore__read_image_code(recstore_connection* conn, uint32_t field, const uint8_t* key, size_t key_length,
+                              uint8_t* out, size_t n) {
+  netdb::Task* task = conn->task;
+  if (!task || !task->is_open()) return library_code(netdb::S_NOTOPEN);
+  if (int code = recstore__find_key_code(task, field, key, key_length, DBV_NOT_FOUND)) return code;
+  netdb::Address record = 0;
+  if (task->current_address(&record) != netdb::S_OKAY || record == 0) return 1027;
+  const void* image = nullptr;
+  size_t size = 0;
+  if (task->peek_record(&image, &size) != netdb::S_OKAY) return 1005;
+  // The answer's header, action block, image and both step counts must fit into one answer.
+  if (kReadHeader + 8 + n + 4 > RECSTORE_ANSWER_LARGE) return RECSTORE_DETAIL_ANSWER_FULL;
+  recstore__copy_image(image, size, out, n);
+  return 0;
+}
+
 uint8_t* recstore__op_read(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
   return read_answer(
       entry, answer_length, conn, [&](Answer& out) { return read(entry, size, out, conn); }, kSmallReadAnswer);

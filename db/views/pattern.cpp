@@ -262,6 +262,9 @@ uint32_t view_read(const ViewRow& s, const void* key, void* out, dbv_client_t* c
   b.action(RECSTORE_ACTION_RECORD, s.image);
   b.u16(0);
   b.u16(0);
+  // The most common read of all: the engine answers it without the entry when it can.
+  uint32_t result = DBV_OK;
+  if (b.sendable() && read_image_by_key(client, s.key_field, key, s.key_width, out, s.image, &result)) return result;
   Answer a = b.send();
   AnswerReader r(a);
   if (r.result() != DBV_OK) return r.result();

@@ -64,6 +64,9 @@ class EntryBuilder {
   void fspec(uint32_t field, uint16_t length) { action(field, length); }
   void spec_value(uint32_t field, uint16_t length, const void* value);
 
+  // True when send would pass the entry to the engine: a request buffer, and every byte fitted.
+  bool sendable() const { return buffer_ && !overflow_; }
+
   // Sends the entry as command 10. The result of the returned answer is 11 when the client block
   // names no request buffer and 13 when the entry did not fit into it (nothing is sent then).
   Answer send();
