@@ -106,6 +106,8 @@ int field_write_code(int status) {
 }  // namespace
 
 int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, bool seek) {
+  // A field the dictionary does not know, or no open database, is an unknown field.
+  if (!seek) return task && task->is_open() ? task->key_find(static_cast<int>(field), key, length) : netdb::S_INVFIELD;
   int field_length = recstore__field_length(task, static_cast<int>(field));
   if (field_length < 0) return netdb::S_INVFIELD;
   // A key that holds the whole value is read in place; a shorter one is padded with zeros.

@@ -382,7 +382,9 @@ int recstore__read_image_code(recstore_connection* conn, uint32_t field, const u
                               uint8_t* out, size_t n) {
   netdb::Task* task = conn->task;
   if (!task || !task->is_open()) return library_code(netdb::S_NOTOPEN);
-  if (int code = recstore__find_key_code(task, field, key, key_length, DBV_NOT_FOUND)) return code;
+  // recstore__find_key_code's find, on a database known to be open.
+  if (int s = task->key_find(static_cast<int>(field), key, key_length))
+    return s == netdb::S_NOTFOUND ? DBV_NOT_FOUND : library_code(s);
   netdb::Address record = 0;
   if (task->current_address(&record) != netdb::S_OKAY || record == 0) return 1027;
   const void* image = nullptr;

@@ -427,6 +427,22 @@ TEST_F(NetdbTest, IntegerAndTextKeysSortByValue) {
   std::vector<std::string> got;
   for (auto& v : key_values<Name>(OWNER_NAME)) got.emplace_back(v.data());
   EXPECT_EQ(got, (std::vector<std::string>{"B", "a", "ab", "b", "zz", "\xE4rger"}));
+
+  // A find by a value of some length: shorter than the field is padded with zeros, bytes beyond
+  // the field are not read.
+  char name[20];
+  EXPECT_EQ(t.key_find(OWNER_NAME, "a", 1), S_OKAY);
+  ASSERT_EQ(t.read_field(OWNER_NAME, name), S_OKAY);
+  EXPECT_STREQ(name, "a");
+  char longer[40] = "zz";
+  std::memset(longer + 20, 'x', 20);
+  EXPECT_EQ(t.key_find(OWNER_NAME, longer, sizeof longer), S_OKAY);
+  EXPECT_EQ(t.key_find(OWNER_NAME, "abc", 3), S_NOTFOUND);
+  EXPECT_EQ(t.key_next(OWNER_NAME), S_OKAY);  // the position stays between its neighbours
+  ASSERT_EQ(t.read_field(OWNER_NAME, name), S_OKAY);
+  EXPECT_STREQ(name, "b");
+  EXPECT_EQ(t.key_find(OWNER_NAME, nullptr, 0), S_NOTFOUND);  // the empty name
+  EXPECT_EQ(t.key_find(NOTE_VAL, "x", 1), S_NOTKEY);
 }
 
 TEST_F(NetdbTest, CompoundKeysOrderComponentByComponent) {
