@@ -213,8 +213,9 @@ inline void recstore__read_image(netdb::Task* task, size_t n, Answer& answer) {
   recstore__copy_image(image, size, answer.reserve(n), n);
 }
 // What a read (op 7) of the record whose key field `field` equals `key` answers with one record
-// action of `n` bytes and neither owner nor member steps, without the answer: its code (0, or
-// what the answer's header would carry), and on 0 the record's image in the `n` bytes at `out`.
+// action of `n` bytes and neither owner nor member steps, without the answer: its code (0, or a
+// code that gives the answer's result word), and on 0 the record's image in the `n` bytes at
+// `out`.
 int recstore__read_image_code(recstore_connection* conn, uint32_t field, const uint8_t* key, size_t key_length,
                               uint8_t* out, size_t n);
 // Writes the values of `data` into the current record, reporting every change (kinds 1, 2, 3;

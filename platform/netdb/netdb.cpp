@@ -2311,6 +2311,21 @@ int Task::key_find(int field, const void* value, size_t length) {
   return impl_->key_find(field, value, length);
 }
 
+int Task::key_find_image(int field, const void* value, size_t length, const void** image, size_t* image_length) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (!image || !image_length) return S_BADARG;
+  *image = nullptr;
+  *image_length = 0;
+  if (int st = m.key_find(field, value, length)) return st;
+  // What peek_record does for the record found.
+  if (m.current && (m.cached(m.current) || m.fetch(m.current) == S_OKAY)) {
+    *image = m.image_p;
+    *image_length = m.image_n;
+  }
+  return S_OKAY;
+}
+
 int Task::key_seek(int field, const void* value) {
   if (!impl_->db) return S_NOTOPEN;
   return impl_->key_seek(field, value);
