@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ bool g_smoke = false;
 std::string g_root;
 long g_peak_kib = 0;
 
+// Checks in the timed loops take their text as it stands: no string is made unless one fails.
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(what);
+}
 void check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what);
 }
@@ -398,14 +403,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-        std::string name = r.benchmark_name();
-        name = name.substr(0, name.find("/iterations:"));
-        times_[name] = r.GetAdjustedRealTime();
-        cpu_[name] = r.GetAdjustedCPUTime();
-        units_[name] = benchmark::GetTimeUnitString(r.time_unit);
-      }
+    // With repetitions (--benchmark_repetitions) the pairs compare the repetitions' medians.
+    for (const Run& r : runs) {
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.error_occurred || (r.run_type != Run::RT_Iteration && !median)) continue;
+      std::string name = r.run_name.str();
+      name = name.substr(0, name.find("/iterations:"));
+      if (!median && medians_.count(name)) continue;
+      if (median) medians_.insert(name);
+      times_[name] = r.GetAdjustedRealTime();
+      cpu_[name] = r.GetAdjustedCPUTime();
+      units_[name] = benchmark::GetTimeUnitString(r.time_unit);
+    }
   }
   void print_summary(const std::vector<std::string>& pairs) const {
     // Real time is what a user waits; CPU time shows the work when the machine is busy.
@@ -431,6 +440,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
   std::map<std::string, double> cpu_;
   std::map<std::string, std::string> units_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <new>
 
 #include "handlers.h"
 #include "notify.h"
@@ -18,14 +19,19 @@ constexpr uint32_t kUserFunctionHead = 12;
 // Bytes a malloc'd block really holds; bounds every read of a request's payload.
 size_t block_size(const void* block) { return malloc_usable_size(const_cast<void*>(block)); }
 
+// The client block as an answer carries it back: the state-write flag moved from byte 32 to 33.
+void move_state_write(dbv_client_t& client) {
+  client.previous_state_write = client.state_write;
+  client.state_write = 0;
+}
+
 // Writes the head of a framed answer (command, client copy with the state-write flag moved from
 // byte 32 to 33) and zeroes the 64 spare bytes after its `length` answer bytes.
 void frame_head(uint8_t* message, uint32_t command, dbv_client_t client, uint32_t length) {
   std::memset(message, 0, RECSTORE_MESSAGE_HEAD);
   std::memset(message + RECSTORE_MESSAGE_HEAD + length, 0, RECSTORE_ANSWER_SLACK);
   platform::put_u32(message, 0, command);
-  client.previous_state_write = client.state_write;
-  client.state_write = 0;
+  move_state_write(client);
   std::memcpy(message + 4, &client, sizeof client);
 }
 
@@ -145,6 +151,26 @@ extern "C" void* recstore__framed_request(uint32_t command, const dbv_client_t* 
     return nullptr;
   dbv_client_t copy = *client;
   return answer_framed(command, copy, bytes, length);
+}
+
+extern "C" uint32_t recstore__read_image_by_key(dbv_client_t* client, uint32_t key_field, const void* key,
+                                                uint16_t key_length, void* out, uint16_t image_length) {
+  if (!client) return DBV_NO_ANSWER;
+  if (!out || (!key && key_length)) return DBV_ERROR;
+  // As dispatch and answer_framed do for an operation list: no connection, no answer.
+  recstore_connection* conn = recstore__connection(client->database_number);
+  if (!conn) return DBV_NO_ANSWER;
+  int code;
+  try {
+    code = recstore__read_image_code(conn, key_field, static_cast<const uint8_t*>(key), key_length,
+                                     static_cast<uint8_t*>(out), image_length);
+  } catch (const std::bad_alloc&) {
+    return DBV_NO_ANSWER;
+  }
+  client->connection = conn->handle;
+  client->client_kind = DBV_CLIENT_KIND_FRAMED;
+  move_state_write(*client);
+  return recstore__result_word(code);
 }
 
 extern "C" void* recstore__user_function_access(void* oplist, dbv_client_t* client, uint32_t* length) {

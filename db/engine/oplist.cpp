@@ -77,9 +77,9 @@ uint8_t* recstore__alloc_answer(int kind) {
 void recstore__answer_header(uint8_t* answer, const uint8_t* entry, size_t header_size, uint32_t length, int code) {
   std::memcpy(answer, entry, header_size);
   platform::put_u16(answer, 4, static_cast<uint16_t>(length));
-  bool result_word = code >= 0 && code <= DBV_TRANSACTION_REFUSED;
-  platform::put_u32(answer, 8, result_word ? static_cast<uint32_t>(code) : static_cast<uint32_t>(DBV_ERROR));
-  platform::put_u16(answer, 12, result_word ? 0 : static_cast<uint16_t>(code));
+  const uint32_t result = recstore__result_word(code);
+  platform::put_u32(answer, 8, result);
+  platform::put_u16(answer, 12, result == DBV_ERROR ? static_cast<uint16_t>(code) : 0);
 }
 
 // --- Shared steps ------------------------------------------------------------------------------
@@ -106,6 +106,8 @@ int field_write_code(int status) {
 }  // namespace
 
 int recstore__key_find_status(netdb::Task* task, uint32_t field, const uint8_t* key, size_t length, bool seek) {
+  // A field the dictionary does not know, or no open database, is an unknown field.
+  if (!seek) return task && task->is_open() ? task->key_find(static_cast<int>(field), key, length) : netdb::S_INVFIELD;
   int field_length = recstore__field_length(task, static_cast<int>(field));
   if (field_length < 0) return netdb::S_INVFIELD;
   // A key that holds the whole value is read in place; a shorter one is padded with zeros.

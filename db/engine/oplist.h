@@ -33,6 +33,10 @@ struct OpFailure {
 };
 [[noreturn]] inline void op_fail(int code) { throw OpFailure{code}; }
 inline int library_code(int status) { return 2000 + status; }
+// The result word an answer carries for `code`: 1 to 5 as they are, any other failure 13.
+inline uint32_t recstore__result_word(int code) {
+  return code >= 0 && code <= DBV_TRANSACTION_REFUSED ? static_cast<uint32_t>(code) : static_cast<uint32_t>(DBV_ERROR);
+}
 
 // Bounded reader over one entry; running past its end fails with RECSTORE_DETAIL_MALFORMED.
 class EntryReader {
@@ -189,14 +193,9 @@ size_t recstore__action_size(const ActionBlock& block, const std::vector<FieldSp
 // `bad_kind_code`). Field values take their descriptor's length (cut or zero-padded).
 void recstore__read_data(const ActionBlock& block, const std::vector<FieldSpec>& specs, Answer& answer,
                          recstore_connection* conn, int bad_kind_code);
-// Kind 2 of recstore__read_data: the current record's image in `n` bytes. The image goes straight
-// from where the library keeps it into the answer; bytes beyond the image are zeros, and an
-// image longer than `n` is cut. Inline, as a download does this once per record.
-inline void recstore__read_image(netdb::Task* task, size_t n, Answer& answer) {
-  const void* image = nullptr;
-  size_t size = 0;
-  if (task->peek_record(&image, &size) != netdb::S_OKAY) op_fail(1005);
-  uint8_t* at = answer.reserve(n);
+// The current record's image (`size` bytes at `image`) in the `n` bytes at `at`: cut, or
+// zero-padded.
+inline void recstore__copy_image(const void* image, size_t size, uint8_t* at, size_t n) {
   if (size >= n) {
     if (n) std::memcpy(at, image, n);
     return;
@@ -204,6 +203,21 @@ inline void recstore__read_image(netdb::Task* task, size_t n, Answer& answer) {
   if (size) std::memcpy(at, image, size);
   std::memset(at + size, 0, n - size);
 }
+// Kind 2 of recstore__read_data: the current record's image in `n` bytes. The image goes straight
+// from where the library keeps it into the answer; bytes beyond the image are zeros, and an
+// image longer than `n` is cut. Inline, as a download does this once per record.
+inline void recstore__read_image(netdb::Task* task, size_t n, Answer& answer) {
+  const void* image = nullptr;
+  size_t size = 0;
+  if (task->peek_record(&image, &size) != netdb::S_OKAY) op_fail(1005);
+  recstore__copy_image(image, size, answer.reserve(n), n);
+}
+// What a read (op 7) of the record whose key field `field` equals `key` answers with one record
+// action of `n` bytes and neither owner nor member steps, without the answer: its code (0, or a
+// code that gives the answer's result word), and on 0 the record's image in the `n` bytes at
+// `out`.
+int recstore__read_image_code(recstore_connection* conn, uint32_t field, const uint8_t* key, size_t key_length,
+                              uint8_t* out, size_t n);
 // Writes the values of `data` into the current record, reporting every change (kinds 1, 2, 3;
 // another kind gives `bad_kind_code`). A value shorter than its field replaces only its first
 // bytes; a longer one is cut to the field.

@@ -378,6 +378,23 @@ int filtered_members(const uint8_t* entry, size_t size, Answer& out, recstore_co
 
 }  // namespace
 
+int recstore__read_image_code(recstore_connection* conn, uint32_t field, const uint8_t* key, size_t key_length,
+                              uint8_t* out, size_t n) {
+  netdb::Task* task = conn->task;
+  if (!task) return library_code(netdb::S_NOTOPEN);
+  // recstore__find_key_code's find (a closed database answers as the interpreter's check of it
+  // does), and the record's image as recstore__read_image takes it.
+  const void* image = nullptr;
+  size_t size = 0;
+  if (int s = task->key_find_image(static_cast<int>(field), key, key_length, &image, &size))
+    return s == netdb::S_NOTFOUND ? DBV_NOT_FOUND : library_code(s);
+  if (!image) return 1005;
+  // The answer's header, action block, image and both step counts must fit into one answer.
+  if (kReadHeader + 8 + n + 4 > RECSTORE_ANSWER_LARGE) return RECSTORE_DETAIL_ANSWER_FULL;
+  recstore__copy_image(image, size, out, n);
+  return 0;
+}
+
 uint8_t* recstore__op_read(const uint8_t* entry, size_t size, uint32_t* answer_length, recstore_connection* conn) {
   return read_answer(
       entry, answer_length, conn, [&](Answer& out) { return read(entry, size, out, conn); }, kSmallReadAnswer);

@@ -257,6 +257,13 @@ uint32_t view_create(const ViewRow& s, const void* image, dbv_client_t* client) 
 uint32_t view_read(const ViewRow& s, const void* key, void* out, dbv_client_t* client) {
   DBV_REQUIRE_CLIENT(client);
   if (!out) return DBV_ERROR;
+  // The most common read of all: when the entry below would be sent, the engine answers it
+  // without the entry if it can. Key, record action and the two step counts follow the header.
+  uint32_t result = DBV_OK;
+  if ((key || !s.key_width) && entry_would_send(client, RECSTORE_OP_READ, s.key_width + 8u + 4u)) {
+    mark_view(client, s.family, s.operation, s.state_write);
+    if (read_image_by_key(client, s.key_field, key, s.key_width, out, s.image, &result)) return result;
+  }
   EntryBuilder b(client, s.family, s.operation, s.state_write, RECSTORE_OP_READ);
   start_read(b, s.key_field, s.key_width, key);
   b.action(RECSTORE_ACTION_RECORD, s.image);

@@ -6,15 +6,28 @@
 
 namespace dbv {
 
+namespace {
+
+// What one entry may fill of a request buffer of `capacity` bytes: at most 65,535 (its length
+// word).
+size_t entry_room(size_t capacity) { return capacity < 0xFFFFu ? capacity : 0xFFFFu; }
+
+}  // namespace
+
+bool entry_would_send(const dbv_client_t* client, uint32_t op, size_t body) {
+  size_t capacity = 0;
+  if (!request_buffer(client, &capacity)) return false;
+  const size_t header = recstore_op_header_size(op);
+  return header <= entry_room(capacity) && body <= entry_room(capacity) - header;
+}
+
 EntryBuilder::EntryBuilder(dbv_client_t* client, uint16_t family, uint16_t operation, uint8_t state_write,
                            uint32_t op)
     : client_(client) {
-  client->view_family = family;
-  client->view_operation = operation;
-  client->state_write = state_write;
+  mark_view(client, family, operation, state_write);
   buffer_ = request_buffer(client, &capacity_);
   if (!buffer_) capacity_ = 0;
-  room_ = capacity_ < 0xFFFFu ? capacity_ : 0xFFFFu;
+  room_ = entry_room(capacity_);
   header_size_ = recstore_op_header_size(op);
   length_ = header_size_;
   if (!buffer_ || length_ > room_) overflow_ = true;

@@ -14,6 +14,19 @@ namespace dbv {
 // Largest header of an operation entry (op 6).
 constexpr size_t kMaxHeader = 52;
 
+// Marks `client` as sent by the view `family`/`operation` (and whether it writes operating-state
+// fields), as every entry the view sends does.
+inline void mark_view(dbv_client_t* client, uint16_t family, uint16_t operation, uint8_t state_write) {
+  client->view_family = family;
+  client->view_operation = operation;
+  client->state_write = state_write;
+}
+
+// True when an entry of operation `op` with `body` bytes behind its header would be sent for
+// `client`: its request buffer is there and holds it (what EntryBuilder checks, without the
+// entry).
+bool entry_would_send(const dbv_client_t* client, uint32_t op, size_t body);
+
 // Builds one entry: the header is kept aside and copied to the start of the request buffer when
 // the entry is sent, so that its length word covers every appended byte. Appends that would run
 // past the buffer are dropped and mark the entry as overflowed; such an entry is never sent.

@@ -87,6 +87,13 @@ Answer transmit(dbv_client_t* client, uint32_t command, const void* payload, siz
   return transmit_framed(client, command, payload, length);
 }
 
+bool read_image_by_key(dbv_client_t* client, uint32_t key_field, const void* key, uint16_t key_width, void* out,
+                       uint16_t image, uint32_t* result) {
+  if (client->client_kind == DBV_CLIENT_KIND_DIRECT || engine.framed != recstore__win32_interface) return false;
+  *result = recstore__read_image_by_key(client, key_field, key, key_width, out, image);
+  return true;
+}
+
 Answer transmit_framed(dbv_client_t* client, uint32_t command, const void* payload, size_t length) {
   auto* message = static_cast<uint8_t*>(std::malloc(RECSTORE_MESSAGE_HEAD + length));
   if (!message) return no_answer();

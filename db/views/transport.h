@@ -52,6 +52,14 @@ Answer transmit(dbv_client_t* client, uint32_t command, const void* payload, siz
 // commands travel only framed).
 Answer transmit_framed(dbv_client_t* client, uint32_t command, const void* payload, size_t length);
 
+// A read of the record's whole image (`image` bytes into `out`) found by `key_width` bytes of key
+// field `key_field`, for an entry that send would pass on: the engine answers it without the
+// operation list when the client is framed and the engine is the engine's own. True then, with
+// the view's result in `*result` (out written only when it is 0) and the client block as the
+// answer would leave it; false when the entry must be sent.
+bool read_image_by_key(dbv_client_t* client, uint32_t key_field, const void* key, uint16_t key_width, void* out,
+                       uint16_t image, uint32_t* result);
+
 // The engine's two entry points as the views call them. Tests swap in a stand-in engine.
 struct EngineEntryPoints {
   void* (*framed)(void* message);

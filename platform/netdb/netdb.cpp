@@ -1386,11 +1386,28 @@ struct Task::Impl {
     }
   }
 
-  int key_find(int field, const void* value) {
-    int k;
-    if (int st = key_of(field, &k)) return st;
+  // `length`: the bytes at `value`; fewer than the field's are padded with zeros.
+  int key_find(int field, const void* value, size_t length = SIZE_MAX) {
+    int f;
+    if (int st = field_of(field, &f)) return st;
+    const int k = tab->fields[static_cast<size_t>(f)].key;
+    if (k < 0) return S_NOTKEY;
+    const size_t need = dict->fields[static_cast<size_t>(f)].length;
+    uint8_t padded_small[64];
+    std::vector<uint8_t> padded_long;
+    if (length < need) {
+      uint8_t* padded = padded_small;
+      if (need > sizeof padded_small) {
+        padded_long.assign(need, 0);
+        padded = padded_long.data();
+      } else {
+        std::memset(padded_small, 0, need);
+      }
+      if (length) std::memcpy(padded, value, length);
+      value = padded;
+    }
     if (!value) return S_BADARG;
-    const KeyInfo& ki = tab->keys[k];
+    const KeyInfo& ki = tab->keys[static_cast<size_t>(k)];
     // Short keys (all but a few) are encoded on the stack; the key position takes a copy.
     uint8_t small[64];
     std::string long_kval;
@@ -1410,9 +1427,14 @@ struct Task::Impl {
     kp.valid = true;
     kp.kval_pending = false;
     key_cursor[k].generation = 0;
+    // The position keeps the value; a find of the same key as the last one (the usual case)
+    // writes it over the old one in place.
+    if (kp.kval.size() == kval_n)
+      std::memcpy(kp.kval.data(), kval, kval_n);
+    else
+      kp.kval.assign(reinterpret_cast<const char*>(kval), kval_n);
     if (rc == SQLITE_ROW) {  // the first record with this value
       kp.on_entry = true;
-      kp.kval.assign(reinterpret_cast<const char*>(kval), kval_n);
       kp.addr = static_cast<Address>(q.integer(0));
       current = kp.addr;
       // The row's image in one column call (take_image's three).
@@ -1425,7 +1447,6 @@ struct Task::Impl {
       return S_OKAY;
     }
     kp.on_entry = false;  // between the neighbours: next continues at the first greater value
-    kp.kval.assign(reinterpret_cast<const char*>(kval), kval_n);
     kp.addr = 0;
     return S_NOTFOUND;
   }
@@ -2283,6 +2304,26 @@ int Task::set_current_member(int set, Address address) {
 int Task::key_find(int field, const void* value) {
   if (!impl_->db) return S_NOTOPEN;
   return impl_->key_find(field, value);
+}
+
+int Task::key_find(int field, const void* value, size_t length) {
+  if (!impl_->db) return S_NOTOPEN;
+  return impl_->key_find(field, value, length);
+}
+
+int Task::key_find_image(int field, const void* value, size_t length, const void** image, size_t* image_length) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  if (!image || !image_length) return S_BADARG;
+  *image = nullptr;
+  *image_length = 0;
+  if (int st = m.key_find(field, value, length)) return st;
+  // What peek_record does for the record found.
+  if (m.current && (m.cached(m.current) || m.fetch(m.current) == S_OKAY)) {
+    *image = m.image_p;
+    *image_length = m.image_n;
+  }
+  return S_OKAY;
 }
 
 int Task::key_seek(int field, const void* value) {

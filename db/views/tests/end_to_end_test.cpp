@@ -7,13 +7,18 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database_fixture.h"
 #include "dbv/recaccess.h"
+#include "dbx_schema.h"
 #include "descriptors.h"
 #include "instance.h"
+#include "pattern.h"
 #include "platform/bytes.h"
 #include "platform/handles.h"
+#include "recstore/recstore.h"
+#include "transport.h"
 
 namespace {
 
@@ -278,6 +283,101 @@ TEST_F(EndToEnd, DirectClientsOpenAndEndExplicitTransactions) {
 
   platform::handle_release(c.direct_request_buffer);
   std::free(direct);
+}
+
+// The engine answers a read of a record's whole image by key without the operation list; a
+// stand-in engine that passes every message on makes the views send the list instead. Both must
+// answer alike: the result, the caller's block (bytes behind the image included) and the client
+// block, for records that are there and not, short keys, cut and padded images, and clients the
+// engine cannot serve.
+int g_forwarded = 0;
+void* forward_to_engine(void* message) {
+  ++g_forwarded;
+  return recstore__win32_interface(message);
+}
+
+struct ReadAnswer {
+  uint32_t result;
+  std::vector<uint8_t> out;
+  dbv_client_t client;
+};
+
+ReadAnswer read_by_key(const dbv::ViewRow& row, const void* key, const dbv_client_t& client, bool by_list) {
+  dbv::EngineEntryPoints previous{};
+  if (by_list) previous = dbv::set_engine_for_tests({forward_to_engine, nullptr});
+  ReadAnswer a{0, std::vector<uint8_t>(row.image + 8u, 0xEE), client};
+  a.result = dbv::view_read(row, key, a.out.data(), &a.client);
+  if (by_list) dbv::set_engine_for_tests(previous);
+  return a;
+}
+
+TEST_F(EndToEnd, ReadsByKeyAnswerAsTheirOperationListDoes) {
+  for (uint32_t id : {5u, 7u}) {
+    std::array<uint8_t, 72> u{};
+    platform::put_u32(u.data(), 0, id);
+    platform::put_u32(u.data(), 4, 900 + id);
+    std::memcpy(u.data() + 59, id == 5 ? "anna" : "bert", 4);
+    ASSERT_EQ(dbv241__01_crt_benutzer(u.data(), &client_), 0u);
+  }
+  const dbv::ViewRow by_id = {241, 3, 1, DBX__R24101_BENUTZER, 72, DBX__A24101_ID, 4, nullptr, 0, 0, 0, nullptr, 0,
+                              nullptr, 0, 1};
+  dbv::ViewRow cut = by_id, padded = by_id, by_login = by_id, unknown_field = by_id;
+  cut.image = 60;
+  padded.image = 100;
+  by_login.key_field = DBX__A24101_LOGINNAME;
+  by_login.key_width = 4;  // shorter than the field: padded with zeros
+  unknown_field.key_field = 999999;
+  dbv_client_t no_database = client_, forged_buffer = client_;
+  no_database.database_number = 2;
+  forged_buffer.request_buffer = 0x7654321;
+
+  const uint32_t five = 5, six = 6;
+  struct Case {
+    const char* what;
+    const dbv::ViewRow& row;
+    const void* key;
+    const dbv_client_t& client;
+  } cases[] = {
+      {"found", by_id, &five, client_},
+      {"missing", by_id, &six, client_},
+      {"cut image", cut, &five, client_},
+      {"padded image", padded, &five, client_},
+      {"short key", by_login, "bert", client_},
+      {"short key missing", by_login, "carl", client_},
+      {"unknown field", unknown_field, &five, client_},
+      {"no such database", by_id, &five, no_database},
+      {"no request buffer", by_id, &five, forged_buffer},
+      {"no key", by_id, nullptr, client_},
+  };
+  auto compare = [&](const char* stage) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(stage) + ": " + c.what);
+      g_forwarded = 0;
+      ReadAnswer fast = read_by_key(c.row, c.key, c.client, false);
+      EXPECT_EQ(g_forwarded, 0);
+      ReadAnswer listed = read_by_key(c.row, c.key, c.client, true);
+      EXPECT_EQ(fast.result, listed.result);
+      EXPECT_EQ(fast.out, listed.out);
+      EXPECT_EQ(std::memcmp(&fast.client, &listed.client, sizeof fast.client), 0);
+    }
+  };
+  EXPECT_EQ(read_by_key(by_id, &five, client_, false).result, 0u);
+  EXPECT_EQ(read_by_key(by_id, &six, client_, false).result, 1u);
+  EXPECT_EQ(read_by_key(by_login, "bert", client_, false).result, 0u);
+  compare("open");
+
+  // Inside an explicit transaction a record written in it is read as well.
+  ASSERT_EQ(dbv__start_transaction(&client_), 0u);
+  std::array<uint8_t, 72> six_image{};
+  platform::put_u32(six_image.data(), 0, 6);
+  ASSERT_EQ(dbv241__01_crt_benutzer(six_image.data(), &client_), 0u);
+  compare("in a transaction");
+  EXPECT_EQ(read_by_key(by_id, &six, client_, false).result, 0u);
+  ASSERT_EQ(dbv__abort_transaction(&client_), 0u);
+
+  dbv__win32_recstore_close();
+  EXPECT_EQ(read_by_key(by_id, &five, client_, false).result, DBV_ERROR);
+  compare("closed");
 }
 
 }  // namespace

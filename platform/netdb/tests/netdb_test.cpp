@@ -256,11 +256,14 @@ TEST_F(TempDb, EveryOperationNeedsAnOpenDatabase) {
   int i;
   RecordEntry re;
   FieldEntry fe;
+  const void* image = nullptr;
+  size_t image_length = 0;
   const int results[] = {
       t.initialize(), t.begin_transaction(), t.commit_transaction(), t.abort_transaction(),
       t.current_address(&a), t.current_type(&i), t.make_current(1), t.current_owner(ITEMS_LAST, &a),
       t.set_current_owner(ITEMS_LAST, 1), t.current_member(ITEMS_LAST, &a),
-      t.set_current_member(ITEMS_LAST, 1), t.key_find(OWNER_ID, buf), t.key_first(OWNER_ID),
+      t.set_current_member(ITEMS_LAST, 1), t.key_find(OWNER_ID, buf), t.key_find(OWNER_ID, buf, 4),
+      t.key_find_image(OWNER_ID, buf, 4, &image, &image_length), t.key_first(OWNER_ID),
       t.key_last(OWNER_ID), t.key_next(OWNER_ID), t.key_prev(OWNER_ID), t.key_read(OWNER_ID, buf),
       t.set_owner_from_current(ITEMS_LAST), t.first_member(ITEMS_LAST), t.next_member(ITEMS_LAST),
       t.last_member(ITEMS_LAST), t.prev_member(ITEMS_LAST), t.find_owner(ITEMS_LAST),
@@ -427,6 +430,36 @@ TEST_F(NetdbTest, IntegerAndTextKeysSortByValue) {
   std::vector<std::string> got;
   for (auto& v : key_values<Name>(OWNER_NAME)) got.emplace_back(v.data());
   EXPECT_EQ(got, (std::vector<std::string>{"B", "a", "ab", "b", "zz", "\xE4rger"}));
+
+  // A find by a value of some length: shorter than the field is padded with zeros, bytes beyond
+  // the field are not read.
+  char name[20];
+  EXPECT_EQ(t.key_find(OWNER_NAME, "a", 1), S_OKAY);
+  ASSERT_EQ(t.read_field(OWNER_NAME, name), S_OKAY);
+  EXPECT_STREQ(name, "a");
+  char longer[40] = "zz";
+  std::memset(longer + 20, 'x', 20);
+  EXPECT_EQ(t.key_find(OWNER_NAME, longer, sizeof longer), S_OKAY);
+  EXPECT_EQ(t.key_find(OWNER_NAME, "abc", 3), S_NOTFOUND);
+  EXPECT_EQ(t.key_next(OWNER_NAME), S_OKAY);  // the position stays between its neighbours
+  ASSERT_EQ(t.read_field(OWNER_NAME, name), S_OKAY);
+  EXPECT_STREQ(name, "b");
+  EXPECT_EQ(t.key_find(OWNER_NAME, nullptr, 0), S_NOTFOUND);  // the empty name
+  EXPECT_EQ(t.key_find(NOTE_VAL, "x", 1), S_NOTKEY);
+
+  // The same find handing out the found record's image, as peek_record does.
+  const void* image = nullptr;
+  size_t image_length = 0;
+  ASSERT_EQ(t.key_find_image(OWNER_NAME, "zz", 2, &image, &image_length), S_OKAY);
+  OwnerImage whole{};
+  ASSERT_EQ(t.read_record(&whole), S_OKAY);
+  ASSERT_EQ(image_length, sizeof whole);
+  EXPECT_EQ(std::memcmp(image, &whole, sizeof whole), 0);
+  EXPECT_STREQ(whole.name, "zz");
+  EXPECT_EQ(t.key_find_image(OWNER_NAME, "abc", 3, &image, &image_length), S_NOTFOUND);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(image_length, 0u);
+  EXPECT_EQ(t.key_find_image(OWNER_NAME, "a", 1, nullptr, &image_length), S_BADARG);
 }
 
 TEST_F(NetdbTest, CompoundKeysOrderComponentByComponent) {

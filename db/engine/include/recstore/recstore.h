@@ -23,6 +23,15 @@ void* recstore__win32_interface(void* message);
  * malformed request. */
 void* recstore__framed_request(uint32_t command, const dbv_client_t* client, const void* payload, uint32_t length);
 
+/* The framed read of one record's whole image found by key (an operation list of one read,
+ * op 7, of key field `key_field` with `key_length` key bytes, a record action of `image_length`
+ * bytes and neither owner nor member steps), without the list and its answer message: returns
+ * the answer's result word and copies the image into `out` (`image_length` bytes) only when that
+ * is 0. `client` is left as the answer message would carry it back, and untouched when the
+ * engine would answer nothing (result 11). */
+uint32_t recstore__read_image_by_key(dbv_client_t* client, uint32_t key_field, const void* key, uint16_t key_length,
+                                     void* out, uint16_t image_length);
+
 /* Runs an operation list for a direct client (client kind 3, an engine user function). The
  * client block must carry the connection handle the engine gave the user function; a handle that
  * names no connection record gets null. Writes the answer length through `length` as 32 bits.

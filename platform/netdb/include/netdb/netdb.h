@@ -149,6 +149,12 @@ class Task {
   // S_NOTFOUND leaves the key position between the neighbouring values, so that key_next and
   // key_prev continue from there.
   int key_find(int field, const void* value);
+  // As key_find for `length` bytes of value: a shorter value is padded with zeros to the
+  // field's length, the bytes of a longer one beyond it are not read.
+  int key_find(int field, const void* value, size_t length);
+  // key_find(field, value, length), and when it finds the record, that record's image as
+  // peek_record gives it in *image and *image_length (null and 0 when it cannot be read).
+  int key_find_image(int field, const void* value, size_t length, const void** image, size_t* image_length);
   // Places the key position at `value` of a unique key, as key_find does, but reads nothing and
   // leaves the current record: key_next then gives the first value above it, key_prev the last
   // below. S_BADARG for a key that allows duplicates.
