@@ -163,6 +163,24 @@ struct PhonebookSearch {
   }
 };
 
+// Reads the destination that owns the telephone-book entry `name`, on which the walk of the name
+// key stands, into `dest`; false when it has none or it cannot be read. The destination comes
+// from a statement that follows the walk; where that cannot tell, from a lookup of its own.
+bool read_destination(Task* t, Address name, bool forward, uint8_t (&dest)[RECSTORE_UF_EXT_ZIEL]) {
+  Address owner = 0;
+  const void* image = nullptr;
+  size_t length = 0;
+  int s = t->key_walk_owner(DBX__C09101_TBUCH, DBX__S09303_EXT_ZIEL_TO_TBUCH, forward, &owner, &image, &length);
+  if (s == netdb::S_OKAY) {
+    size_t n = std::min(length, sizeof dest);
+    std::memcpy(dest, image, n);
+    std::memset(dest + n, 0, sizeof dest - n);
+    return true;
+  }
+  if (s == netdb::S_EOS) return false;
+  return uf::read_owner(t, name, DBX__S09303_EXT_ZIEL_TO_TBUCH, dest, sizeof dest) == netdb::S_OKAY;
+}
+
 // Where a search that filled its batch left the name key's walk: on the last entry it listed,
 // reached from the one listed before it (`after`, its name and id) by a step that passed only
 // entries it did not list. A search under the same arguments that continues after `after`, with
@@ -299,7 +317,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
     bool dropped = false;
     if (type & (1 | 8)) {
       uint8_t dest[RECSTORE_UF_EXT_ZIEL] = {};
-      if (uf::read_owner(t, name, DBX__S09303_EXT_ZIEL_TO_TBUCH, dest, sizeof dest) == netdb::S_OKAY) {
+      if (read_destination(t, name, forward, dest)) {
         out.put(e + UF2_E_EXT_ZIEL, dest, sizeof dest);
         bool accepted = type != 1 || passes(dest[DBX__A09301_GRUPPE_OFFSET], filter, search.mask != 11);
         if (accepted) flags |= 2;

@@ -250,6 +250,16 @@ class Task {
   // The length of a field by its number; -1 when the database is closed or names no such field.
   int field_length(int field) const;
 
+  // --- The owner of a key walk's entry ---------------------------------------------------------
+  // The owner in `set` of the entry at the key position of the unique key `field`, for a caller
+  // that walks the key (`upward` or not) and reads each entry's owner: a statement of its own
+  // follows the walk in key order, so that the next entry's owner is a step away, not a lookup.
+  // Changes no currency and no position. S_OKAY with the owner's address and image (valid until
+  // the next call on the task); S_EOS when the entry has no owner in the set; S_NOKEYPOS without
+  // a key position on an entry; any other status: the caller reads the owner the usual way
+  // (find_owner_to_read), which tells why it cannot be read.
+  int key_walk_owner(int field, int set, bool upward, Address* owner, const void** image, size_t* length);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
