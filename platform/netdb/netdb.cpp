@@ -2831,4 +2831,28 @@ int Task::Impl::follow_owner(int k, int s, bool upward, Address* owner, const vo
   return S_OKAY;
 }
 
+int Task::members_with_owners(int set, OwnerSink take, void* context) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  int s;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!take) return S_BADARG;
+  m.ensure_read();
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(m.db,
+                              "SELECT m.member,m.owner,o.image FROM mem m LEFT JOIN rec o ON o.addr=m.owner"
+                              " WHERE m.setno=?1 ORDER BY m.member",
+                              -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(st, 1, s);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      sqlite3_value* v = sqlite3_column_value(st, 2);
+      take(context, static_cast<Address>(sqlite3_column_int64(st, 0)), static_cast<Address>(sqlite3_column_int64(st, 1)),
+           sqlite3_value_blob(v), static_cast<size_t>(sqlite3_value_bytes(v)));
+    }
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? S_OKAY : m.sql_error(rc, "read owners");
+}
+
 }  // namespace netdb

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <iterator>
@@ -644,7 +645,7 @@ TEST_F(NetdbTest, WalkImagesTakesRecordsAndStepsAsKeyMovesDo) {
   EXPECT_EQ(t.key_walk_images(OWNER_ID, true, 1, nullptr, &log, &taken), S_BADARG);
 }
 
-// key_walk_owner answers for each entry what find_owner_to_read and a read of the owner answer,
+// key_walk_owner (and members_with_owners) answer for each entry what find_owner_to_read and a read of the owner answer,
 // however the walk moves between the calls: entry by entry, over gaps short and long, both ways,
 // after a find and across writes; entries without owner and owners gone included.
 TEST_F(NetdbTest, OwnerOfTheWalksEntryIsTheOwnerAFindReads) {
@@ -713,6 +714,26 @@ TEST_F(NetdbTest, OwnerOfTheWalksEntryIsTheOwnerAFindReads) {
   walk(true, 2);
   walk(false, 1);
   EXPECT_GT(compared, 250);
+
+  // All members with their owners in one go: in address order, each as a find reads it.
+  std::vector<std::pair<Address, std::string>> all;
+  auto take = [](void* context, Address member, Address owner, const void* image, size_t length) {
+    auto* into = static_cast<std::vector<std::pair<Address, std::string>>*>(context);
+    EXPECT_NE(owner, 0u);
+    into->emplace_back(member, std::string(static_cast<const char*>(image), length));
+  };
+  ASSERT_EQ(t.members_with_owners(ITEMS_LAST, take, &all), S_OKAY);
+  std::vector<std::pair<Address, std::string>> expected;
+  for (int s = t.key_first(ITEM_NUM); s == S_OKAY; s = t.key_next(ITEM_NUM)) {
+    Address member = current();
+    std::string image = plain(member);
+    if (!image.empty()) expected.emplace_back(member, image);
+    ASSERT_EQ(t.make_current(member), S_OKAY);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(t.members_with_owners(29999, take, &all), S_INVSET);
+  EXPECT_EQ(t.members_with_owners(ITEMS_LAST, nullptr, &all), S_BADARG);
 
   // Calls it refuses.
   Address owner = 0;

@@ -259,6 +259,13 @@ class Task {
   // a key position on an entry; any other status: the caller reads the owner the usual way
   // (find_owner_to_read), which tells why it cannot be read.
   int key_walk_owner(int field, int set, bool upward, Address* owner, const void** image, size_t* length);
+  // Receives a member of a set with its owner and the owner's image (null when the owner's
+  // record is missing; valid only during the call).
+  using OwnerSink = void (*)(void* context, Address member, Address owner, const void* image, size_t length);
+  // Every member of `set`, in the order of the members' addresses, handed to `take` with its
+  // owner, read in one statement: for a caller that goes on to read the owners of most members.
+  // Changes no currency and no position.
+  int members_with_owners(int set, OwnerSink take, void* context);
 
  private:
   struct Impl;
