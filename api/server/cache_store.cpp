@@ -73,7 +73,15 @@ void CacheStore::AddTlnName(const char* name) {
 }
 
 void CacheStore::AddNameLocked(const char* name, bool mark_changed) {
-  if (names_.insert(name_of(name)).second && mark_changed) changed_ = true;
+  std::string text = name_of(name);
+  // A book's search hands its names over in order: a name after the last one held goes in at
+  // the end, without a search down the tree.
+  bool added = true;
+  if (names_.empty() || NameLess{}(*names_.rbegin(), text))
+    names_.emplace_hint(names_.end(), std::move(text));
+  else
+    added = names_.insert(std::move(text)).second;
+  if (added && mark_changed) changed_ = true;
   if (observer_ && mark_changed) observer_('n', 0);
 }
 

@@ -80,6 +80,13 @@ void ReleaseHooks() {
 }
 
 void NotifyHooks(TELVOEVENTTYPE type, const char* call_name, bool offline, ITelvo10* object, uint32_t session_count) {
+  std::vector<ComPtr<ITelvoHook>> snapshot;  // a hook may change the list while it runs
+  {
+    Hooks& h = hooks();
+    std::lock_guard g(h.mu);
+    snapshot = h.list;
+  }
+  if (snapshot.empty()) return;  // the usual case: no event to make
   TELVOEVENT ev{};
   ev.eventtype = type;
   if (call_name) {
@@ -89,12 +96,6 @@ void NotifyHooks(TELVOEVENTTYPE type, const char* call_name, bool offline, ITelv
   ev.bOffline = offline ? 1 : 0;
   ev.punkTelvo = object;
   ev.dwSessionID = session_count;
-  std::vector<ComPtr<ITelvoHook>> snapshot;  // a hook may change the list while it runs
-  {
-    Hooks& h = hooks();
-    std::lock_guard g(h.mu);
-    snapshot = h.list;
-  }
   for (auto& hook : snapshot) hook->OnTelvoEvent(&ev);
 }
 

@@ -163,6 +163,82 @@ struct PhonebookSearch {
   }
 };
 
+// The destination of every telephone-book entry, read in one go for a caller that pages through
+// the book: after a few batches in a row that each went on from where the one before left the
+// walk, with nothing written meanwhile. Dropped by any other search and at the end of the book.
+struct PhonebookOwners {
+  static constexpr uint32_t kResumedBeforeLoad = 3;
+  struct Owned {
+    Address name = 0;
+    bool readable = false;  // false: an owner whose record is missing or of a wrong length
+    uint8_t dest[RECSTORE_UF_EXT_ZIEL] = {};
+  };
+  const Task* task = nullptr;
+  uint32_t resumed = 0;
+  bool held = false;
+  size_t owner_size = 0;
+  std::vector<Owned> owned;  // by the entry's address
+
+  void drop() {
+    task = nullptr;
+    resumed = 0;
+    held = false;
+    std::vector<Owned>().swap(owned);
+  }
+  static void take(void* context, Address member, Address, const void* image, size_t length) {
+    auto* self = static_cast<PhonebookOwners*>(context);
+    Owned& o = self->owned.emplace_back();
+    o.name = member;
+    o.readable = image && length == self->owner_size;
+    if (o.readable) std::memcpy(o.dest, image, std::min(length, sizeof o.dest));
+  }
+  // Counts a batch that resumed the walk of task `t`, reading the destinations once enough did.
+  void resumed_on(Task* t) {
+    if (task != t) drop();
+    task = t;
+    if (++resumed < kResumedBeforeLoad || held) return;
+    owner_size = uf::record_size(t, DBX__R09301_EXT_ZIEL);
+    owned.clear();
+    held = t->members_with_owners(DBX__S09303_EXT_ZIEL_TO_TBUCH, take, this) == netdb::S_OKAY && owner_size > 0;
+    if (!held) std::vector<Owned>().swap(owned);
+  }
+  // The destination of entry `name` when it is held: its record, or nullptr without one.
+  const Owned* find(Address name) const {
+    auto it = std::lower_bound(owned.begin(), owned.end(), name, [](const Owned& o, Address a) { return o.name < a; });
+    return it != owned.end() && it->name == name ? &*it : nullptr;
+  }
+};
+thread_local PhonebookOwners t_phonebook_owners;
+
+// Reads the destination that owns the telephone-book entry `name`, on which the walk of the name
+// key stands, into `dest`; false when it has none or it cannot be read. The destination comes
+// from the destinations read in one go, or from a statement that follows the walk; where they
+// cannot tell, from a lookup of its own.
+bool read_destination(Task* t, Address name, bool forward, uint8_t (&dest)[RECSTORE_UF_EXT_ZIEL]) {
+  const PhonebookOwners& held = t_phonebook_owners;
+  if (held.held && held.task == t) {
+    const PhonebookOwners::Owned* o = held.find(name);
+    if (!o) return false;
+    if (o->readable) {
+      std::memcpy(dest, o->dest, sizeof dest);
+      return true;
+    }
+    return uf::read_owner(t, name, DBX__S09303_EXT_ZIEL_TO_TBUCH, dest, sizeof dest) == netdb::S_OKAY;
+  }
+  Address owner = 0;
+  const void* image = nullptr;
+  size_t length = 0;
+  int s = t->key_walk_owner(DBX__C09101_TBUCH, DBX__S09303_EXT_ZIEL_TO_TBUCH, forward, &owner, &image, &length);
+  if (s == netdb::S_OKAY) {
+    size_t n = std::min(length, sizeof dest);
+    std::memcpy(dest, image, n);
+    std::memset(dest + n, 0, sizeof dest - n);
+    return true;
+  }
+  if (s == netdb::S_EOS) return false;
+  return uf::read_owner(t, name, DBX__S09303_EXT_ZIEL_TO_TBUCH, dest, sizeof dest) == netdb::S_OKAY;
+}
+
 // Where a search that filled its batch left the name key's walk: on the last entry it listed,
 // reached from the one listed before it (`after`, its name and id) by a step that passed only
 // entries it did not list. A search under the same arguments that continues after `after`, with
@@ -261,7 +337,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
   bool forward = id == 0 || in.u32(28) == 1;
   uint8_t filter = in.u8(32), group = in.u8(33);
 
-  bool found = false;
+  bool found = false, resumed = false;
   if (id == 0) {
     int s = t->key_find(DBX__C09101_TBUCH, key);
     if (s == netdb::S_OKAY)
@@ -276,6 +352,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
         r.resumes(t, key)) {
       std::memcpy(search.at, r.on, kTbKey);
       found = true;
+      resumed = true;
     } else {
       int s = t->key_find(DBX__C09101_TBUCH, key);
       bool on_entry = s == netdb::S_OKAY;
@@ -284,6 +361,10 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
     }
   }
   t_phonebook_resume.task = nullptr;
+  if (resumed)
+    t_phonebook_owners.resumed_on(t);
+  else
+    t_phonebook_owners.drop();
 
   uint32_t count = 0;
   uint8_t listed_before[kTbKey] = {};  // the key of the entry listed last
@@ -299,7 +380,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
     bool dropped = false;
     if (type & (1 | 8)) {
       uint8_t dest[RECSTORE_UF_EXT_ZIEL] = {};
-      if (uf::read_owner(t, name, DBX__S09303_EXT_ZIEL_TO_TBUCH, dest, sizeof dest) == netdb::S_OKAY) {
+      if (read_destination(t, name, forward, dest)) {
         out.put(e + UF2_E_EXT_ZIEL, dest, sizeof dest);
         bool accepted = type != 1 || passes(dest[DBX__A09301_GRUPPE_OFFSET], filter, search.mask != 11);
         if (accepted) flags |= 2;
@@ -347,6 +428,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
   // A slot filled but not counted is cleared, so nothing behind the count looks like an entry.
   if (count < UF2_MAX_ENTRIES) out.zero(UF2_ENTRIES + count * UF2_ENTRY, UF2_ENTRY);
   out.u32(UF2_COUNT, count);
+  if (count < wanted) t_phonebook_owners.drop();  // the book's end: no batch goes on from here
 }
 
 void recstore__uf_create_numbers(dbv_client_t* client, const uint8_t* arguments, size_t argument_size, uint8_t* output,

@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "key_codec.h"
@@ -456,6 +457,10 @@ struct Task::Impl {
   std::vector<Cursor> key_cursor;  // per key index
   std::vector<Cursor> set_cursor;  // per set
   std::vector<Cursor*> running;    // cursors whose statement is in progress
+  // key_walk_owner: the walk that follows a key's walk with each entry's owner in a set.
+  Cursor owner_follow;
+  int owner_follow_key = -1, owner_follow_set = -1;
+  int follow_owner(int k, int s, bool upward, Address* owner, const void** image, size_t* length);
   std::vector<int> pending_keys;   // keys whose position's value is pending
   std::vector<SetCurrency> set_cur;
   std::vector<KeyPosition> key_pos;  // per key index
@@ -1928,6 +1933,9 @@ bool Task::Impl::take_kept_connection(const std::string& path) {
 }
 
 void Task::Impl::close_db() {
+  // The owner follower's statements are not kept with the connection; `running` is cleared below.
+  for (sqlite3_stmt* s : owner_follow.prepared) sqlite3_finalize(s);
+  owner_follow = Cursor{};
   keep_connection();
   for (sqlite3_stmt*& s : stmts) {
     sqlite3_finalize(s);
@@ -2772,6 +2780,120 @@ int check_database(const std::string& dictionary_dir, const std::string& data_di
   status = task.check_integrity(damaged);
   task.close();
   return status;
+}
+
+// --- The owner of a key walk's entry ---------------------------------------------------------
+
+namespace {
+// Each entry of a unique key in key order from a value on, with its owner in a set and the
+// owner's image (NULL without one).
+const char* const kOwnerFollowSql[2] = {
+    "SELECT k.addr,k.kval,m.owner,o.image FROM ukey k LEFT JOIN mem m ON m.setno=?2 AND m.member=k.addr"
+    " LEFT JOIN rec o ON o.addr=m.owner WHERE k.field=?1 AND k.kval>=?3 ORDER BY k.kval",
+    "SELECT k.addr,k.kval,m.owner,o.image FROM ukey k LEFT JOIN mem m ON m.setno=?2 AND m.member=k.addr"
+    " LEFT JOIN rec o ON o.addr=m.owner WHERE k.field=?1 AND k.kval<=?3 ORDER BY k.kval DESC",
+};
+// Entries a key walk may pass over between two owner reads before the follower starts anew.
+constexpr int kOwnerFollowSteps = 16;
+}  // namespace
+
+int Task::key_walk_owner(int field, int set, bool upward, Address* owner, const void** image, size_t* length) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  int k, s;
+  if (int st = m.key_of(field, &k)) return st;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!owner || !image || !length || !m.tab->keys[static_cast<size_t>(k)].unique) return S_BADARG;
+  const KeyPosition& kp = m.key_pos[static_cast<size_t>(k)];
+  if (!kp.valid || !kp.on_entry || kp.addr == 0) return S_NOKEYPOS;
+  if (int st = m.is_member_type(s, Impl::type_of(kp.addr))) return st;
+  if (int st = m.key_settled(k)) return st;
+  return m.follow_owner(k, s, upward, owner, image, length);
+}
+
+// The follower's statement stands on the key position's entry when it comes here again in the
+// same direction with nothing written: a step or a few. Otherwise it starts at the entry's value.
+int Task::Impl::follow_owner(int k, int s, bool upward, Address* owner, const void** image, size_t* length) {
+  Cursor& c = owner_follow;
+  const KeyPosition& kp = key_pos[static_cast<size_t>(k)];
+  const Move direction = upward ? NEXT : PREV;
+  bool on_entry = false;
+  if (c.stmt && c.generation == generation && c.direction == direction && owner_follow_key == k &&
+      owner_follow_set == s) {
+    on_entry = c.anchor == kp.addr;
+    for (int i = 0; !on_entry && !c.ended && i < kOwnerFollowSteps; ++i) {
+      int rc = sqlite3_step(c.stmt);
+      if (rc != SQLITE_ROW) {
+        c.ended = true;
+        break;
+      }
+      c.anchor = static_cast<Address>(sqlite3_column_int64(c.stmt, 0));
+      on_entry = c.anchor == kp.addr;
+      const void* p = sqlite3_column_blob(c.stmt, 1);
+      const std::string_view value(p ? static_cast<const char*>(p) : "",
+                                   static_cast<size_t>(sqlite3_column_bytes(c.stmt, 1)));
+      const int order = value.compare(kp.kval);
+      if (!on_entry && (upward ? order > 0 : order < 0)) break;  // passed it: the entry moved
+    }
+  }
+  if (!on_entry) {
+    ensure_read();
+    sqlite3_stmt*& st = c.prepared[upward ? 0 : 1];
+    if (!st && sqlite3_prepare_v3(db, kOwnerFollowSql[upward ? 0 : 1], -1, SQLITE_PREPARE_PERSISTENT, &st,
+                                  nullptr) != SQLITE_OK)
+      st = nullptr;
+    if (!st) return report(S_IOERROR, std::string("read owner: ") + sqlite3_errmsg(db));
+    start(c, st);
+    sqlite3_bind_int64(st, 1, tab->keys[static_cast<size_t>(k)].field);
+    sqlite3_bind_int64(st, 2, s);
+    sqlite3_bind_blob(st, 3, kp.kval.data(), static_cast<int>(kp.kval.size()), SQLITE_TRANSIENT);
+    c.direction = direction;
+    c.generation = generation;
+    owner_follow_key = k;
+    owner_follow_set = s;
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      c.generation = 0;
+      return sql_error(rc, "read owner");
+    }
+    c.ended = rc == SQLITE_DONE;
+    c.anchor = c.ended ? 0 : static_cast<Address>(sqlite3_column_int64(st, 0));
+    if (c.anchor != kp.addr) return S_NOTFOUND;
+  }
+  if (sqlite3_column_type(c.stmt, 2) == SQLITE_NULL) return S_EOS;
+  const Address a = static_cast<Address>(sqlite3_column_int64(c.stmt, 2));
+  sqlite3_value* v = sqlite3_column_value(c.stmt, 3);
+  const void* p = sqlite3_value_blob(v);
+  const int n = sqlite3_value_bytes(v);
+  if (!p || n != tab->records[static_cast<size_t>(type_of(a))].image_length) return S_INVADDR;
+  *owner = a;
+  *image = p;
+  *length = static_cast<size_t>(n);
+  return S_OKAY;
+}
+
+int Task::members_with_owners(int set, OwnerSink take, void* context) {
+  Impl& m = *impl_;
+  if (!m.db) return S_NOTOPEN;
+  int s;
+  if (int st = m.set_of(set, &s)) return st;
+  if (!take) return S_BADARG;
+  m.ensure_read();
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(m.db,
+                              "SELECT m.member,m.owner,o.image FROM mem m LEFT JOIN rec o ON o.addr=m.owner"
+                              " WHERE m.setno=?1 ORDER BY m.member",
+                              -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(st, 1, s);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      sqlite3_value* v = sqlite3_column_value(st, 2);
+      take(context, static_cast<Address>(sqlite3_column_int64(st, 0)), static_cast<Address>(sqlite3_column_int64(st, 1)),
+           sqlite3_value_blob(v), static_cast<size_t>(sqlite3_value_bytes(v)));
+    }
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? S_OKAY : m.sql_error(rc, "read owners");
 }
 
 }  // namespace netdb

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "directory.h"
 #include "entry_page.h"
@@ -46,7 +47,12 @@ std::string TextOf(F f, V value) {
 }
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
-int CompareText(const std::string& a, const std::string& b) { return Sign(a.compare(b)); }
+int CompareText(std::string_view a, std::string_view b) { return Sign(a.compare(b)); }
+// A text field up to its end, without a copy.
+template <size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+  return {field, strnlen(field, N)};
+}
 
 }  // namespace
 
@@ -79,10 +85,35 @@ HRESULT BookContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
   return S_OK;
 }
 
+const BookContainer::Cached& BookContainer::held(uint16_t key) const {
+  if (!filled_ || key >= entries_.size()) throw NotHeld();
+  return entries_[key];
+}
+
 vs_tbeinfo_t BookContainer::record(uint16_t key) const {
   std::lock_guard hold(lock_);
-  if (!filled_ || key >= entries_.size()) throw NotHeld();
-  return entries_[key].record;
+  return held(key).record;
+}
+
+std::string BookContainer::column_text(uint16_t key, int column) {
+  std::lock_guard hold(lock_);
+  const vs_tbeinfo_t& e = held(key).record;
+  std::string text = ColumnText(e, column);
+  if (column == 5) entries_[key].options = text;
+  return text;
+}
+
+bool BookContainer::internal_icon(uint16_t key) const {
+  std::lock_guard hold(lock_);
+  const vs_tbeinfo_t& e = held(key).record;
+  return Internal(e) || e.tbetype == VS_TBETYPE_ALPHA;
+}
+
+int BookContainer::compare(uint16_t a, uint16_t b, int column) const {
+  std::lock_guard hold(lock_);
+  const Cached& x = held(a);
+  const Cached& y = held(b);
+  return CompareEntries(x.record, y.record, column, x.options, y.options);
 }
 
 void BookContainer::SetOptions(uint16_t key, const std::string& text) {
@@ -92,8 +123,7 @@ void BookContainer::SetOptions(uint16_t key, const std::string& text) {
 
 std::string BookContainer::options(uint16_t key) const {
   std::lock_guard hold(lock_);
-  if (!filled_ || key >= entries_.size()) throw NotHeld();
-  return entries_[key].options;
+  return held(key).options;
 }
 
 std::vector<vs_tbeinfo_t> BookContainer::records() const {
@@ -149,14 +179,14 @@ std::string ColumnText(const vs_tbeinfo_t& e, int column) {
 int CompareEntries(const vs_tbeinfo_t& a, const vs_tbeinfo_t& b, int column, const std::string& options_a,
                    const std::string& options_b) {
   switch (column) {
-    case 0: return CompareText(Name(a), Name(b));
+    case 0: return CompareText(FieldText(a.tbename.tbename), FieldText(b.tbename.tbename));
     case 1:
       // Internal entries after all others; among them, and among the others, by the code bytes.
       if (Internal(a) != Internal(b)) return Internal(a) ? 1 : -1;
       return Sign(std::memcmp(a.tbebelkz.tlnrnr, b.tbebelkz.tlnrnr, sizeof a.tbebelkz.tlnrnr));
-    case 2: return CompareText(Number(a), Number(b));
+    case 2: return CompareText(FieldText(a.tbedialnr.tbedialnr), FieldText(b.tbedialnr.tbedialnr));
     case 3: return a.tbekwgrp < b.tbekwgrp ? -1 : a.tbekwgrp > b.tbekwgrp ? 1 : 0;
-    case 4: return CompareText(SpeedDial(a), SpeedDial(b));
+    case 4: return CompareText(FieldText(a.tbekw.kw), FieldText(b.tbekw.kw));
     case 5: return CompareText(options_a, options_b);
     default: return 0;
   }
@@ -214,17 +244,8 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kVerbs; }
 
   vs_tbeinfo_t record_of(LPCITEMIDLIST item) { return GetContainer().record(KeyOf(item)); }
-  std::string column_text(const BookItem& item, int column) {
-    const uint16_t key = KeyOf(item.list());
-    const vs_tbeinfo_t e = GetContainer().record(key);
-    std::string text = ColumnText(e, column);
-    if (column == 5) GetContainer().SetOptions(key, text);
-    return text;
-  }
-  int image_index(const BookItem& item) {
-    const vs_tbeinfo_t e = record_of(item.list());
-    return Internal(e) || e.tbetype == VS_TBETYPE_ALPHA ? 2 : 3;
-  }
+  std::string column_text(const BookItem& item, int column) { return GetContainer().column_text(KeyOf(item.list()), column); }
+  int image_index(const BookItem& item) { return GetContainer().internal_icon(KeyOf(item.list())) ? 2 : 3; }
   int compare(shell::LPARAM, const BookItem&, const BookItem&) { return 0; }
   HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
     auto scope = Enter();
@@ -233,10 +254,7 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
     if (column >= 6) return E_INVALIDARG;
     int order = 0;
     const HRESULT hr = Traced("CompareIDs", [&]() -> HRESULT {
-      BookContainer& c = GetContainer();
-      const uint16_t ka = KeyOf(a), kb = KeyOf(b);
-      order = CompareEntries(c.record(ka), c.record(kb), column, column == 5 ? c.options(ka) : std::string{},
-                             column == 5 ? c.options(kb) : std::string{});
+      order = GetContainer().compare(KeyOf(a), KeyOf(b), column);
       return S_OK;
     });
     if (com::FAILED(hr)) return hr;

@@ -36,12 +36,20 @@ class BookContainer final : public Ferovan::CPidlContainer {
   std::string options(uint16_t key) const;  // throws NotHeld
   // Every cached record in key order.
   std::vector<vs_tbeinfo_t> records() const;
+  // A row's column text (ColumnText) made where the record is held; the options text is kept
+  // as SetOptions keeps it. Throws NotHeld.
+  std::string column_text(uint16_t key, int column);
+  // Whether a row shows the internal entry's icon. Throws NotHeld.
+  bool internal_icon(uint16_t key) const;
+  // How two rows sort by `column` (CompareEntries with their options texts). Throws NotHeld.
+  int compare(uint16_t a, uint16_t b, int column) const;
 
  private:
   struct Cached {
     vs_tbeinfo_t record{};
     std::string options;
   };
+  const Cached& held(uint16_t key) const;  // under lock_; throws NotHeld
   // By key: the keys are handed out in order from 0 as the entries are read.
   std::vector<Cached> entries_;
 };

@@ -1,5 +1,6 @@
 #include "service.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -44,7 +45,7 @@ void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
     arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
     // A server that answers the same entries again would keep the search going for ever: a
     // continuation point met twice ends it.
-    std::set<std::string> seen;
+    std::set<std::pair<uint32_t, std::array<char, sizeof arg.tbename.tbename>>> seen;
     for (;;) {
       frvtools::TaskBlock<vs_tbenamelist_t> list;
       check_call(session.telvo()->tbesearchbyname(&arg, list.out()));
@@ -55,8 +56,11 @@ void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
       if (LastOfSearch(last)) break;
       arg.tbeid = last.tbeid;
       arg.tbename = last.tbename;
-      const std::string point(reinterpret_cast<const char*>(&last.tbeid), sizeof last.tbeid);
-      if (!seen.insert(point + std::string(last.tbename.tbename, strnlen(last.tbename.tbename, 17))).second) break;
+      // The point as the server compares it: the id and the name up to its end.
+      std::pair<uint32_t, std::array<char, sizeof arg.tbename.tbename>> point{};
+      std::memcpy(&point.first, &last.tbeid, sizeof point.first);
+      std::memcpy(point.second.data(), last.tbename.tbename, strnlen(last.tbename.tbename, point.second.size()));
+      if (!seen.insert(point).second) break;
     }
   }
   vs_tbesearchbykw_arg_t arg{};

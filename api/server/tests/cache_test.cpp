@@ -224,6 +224,15 @@ TEST_F(Cache, EdgeCases) {
          }
          EXPECT_EQ(saved_stream(), stream_bytes(2, 16, {"Adam", "Bea"}));
        }},
+      {"names in order, again, out of order and behind the last keep one sorted set",
+       [](Cache&) {
+         for (const char* n : {"Bea", "Cleo", "Cleo", "Dora", "Adam", "Cleo", "Dora", "Eva", "Bea", "Dorax"})
+           cache_store().AddTlnName(n);
+         EXPECT_EQ(cache_store().TlnNames(), (std::vector<std::string>{"Adam", "Bea", "Cleo", "Dora", "Dorax", "Eva"}));
+         EXPECT_EQ(cache_store().SaveTlnNames(), S_OK);
+         for (const char* n : {"Eva", "Adam"}) cache_store().AddTlnName(n);
+         EXPECT_EQ(cache_store().SaveTlnNames(), E_UNEXPECTED);  // names held already change nothing
+       }},
       {"an explicit shutdown saves; nothing new, nothing written",
        [](Cache&) {
          ShutdownModule();

@@ -1,4 +1,5 @@
 // User functions on call numbers and the telephone book, called through the views.
+#include <algorithm>
 #include "handlers.h"
 #include "uf_fixture.h"
 
@@ -177,6 +178,132 @@ TEST_F(Phonebook, BatchesAfterTheLastListedEntryMatchAFreshSearch) {
   ASSERT_EQ(task_->make_current(bb), 0);
   ASSERT_EQ(task_->disconnect_and_delete(), 0);
   EXPECT_EQ(names(search(3, "Bauer", 2, 2, 1)), (std::vector<std::string>{"Berg", "Zoll"}));
+}
+
+// A book of entries of types 1 and 8 with and without a destination (group 0 or 5), with and
+// without a number, and a run of type-4 names longer than the destination's walk steps over.
+class PhonebookDestinations : public UserFunctionTest {
+ protected:
+  struct Entry {
+    std::string name;
+    uint8_t type;
+    Address address;
+    Address dest;  // 0: none
+    bool number;
+    uint8_t dest_group;
+  };
+  void SetUp() override {
+    UserFunctionTest::SetUp();
+    uint32_t id = 10;
+    auto add_entry = [&](const std::string& name, uint8_t type, int dest_group, bool number) {
+      Entry e{name, type, add_name(id, name.c_str(), type), 0, number, uint8_t(dest_group < 0 ? 0 : dest_group)};
+      if (dest_group >= 0) {
+        Bytes d;
+        d.u32(DBX__A09301_ID_OFFSET, id).u8(DBX__A09301_GRUPPE_OFFSET, e.dest_group);
+        d.str(DBX__A09301_ZIEL_RNR_OFFSET, name.c_str());
+        e.dest = add(DBX__R09301_EXT_ZIEL, d);
+        connect(e.dest, DBX__S09303_EXT_ZIEL_TO_TBUCH, e.address);
+      }
+      if (number) connect(e.address, DBX__S09101_TBUCH_TO_RNR, add_number(id, 1, std::to_string(id).c_str(), 1));
+      ++id;
+      book_.push_back(e);
+    };
+    for (int i = 0; i < 30; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "N%02d", i);
+      switch (i % 5) {
+        case 0: add_entry(name, 8, 0, false); break;
+        case 1: add_entry(name, 8, -1, false); break;  // no destination: not listed
+        case 2: add_entry(name, 1, 5, false); break;   // listed where the filter lets group 5 pass
+        case 3: add_entry(name, 1, -1, true); break;
+        default: add_entry(name, 1, 0, true); break;
+      }
+      if (i == 14)
+        for (int j = 0; j < 20; ++j) add_entry("N14_" + std::to_string(10 + j), 4, -1, true);
+    }
+    std::sort(book_.begin(), book_.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  }
+
+  // The flags an entry is listed with under `filter` (0: not listed), as the book defines them.
+  static uint32_t flags_of(const Entry& e, uint8_t filter) {
+    uint32_t f = e.number ? 1 : 0;
+    if (e.dest && (e.type != 1 || filter == 254 || e.dest_group == 0 || e.dest_group == filter)) f |= 2;
+    return f;
+  }
+
+  // Pages through the whole book as the routine does: `batch` entries listed from `batch`+1
+  // asked, the next search after the last one listed; `write` writes between the searches.
+  // Backward from the book's last entry, which is then not listed.
+  std::vector<std::vector<uint8_t>> page(uint32_t batch, uint8_t mask, uint8_t filter, bool forward, bool write) {
+    std::vector<std::vector<uint8_t>> got;
+    std::string after = forward ? "" : book_.back().name;
+    uint32_t after_id = forward ? 0 : id_of(book_.back());
+    for (int round = 0; round < 200; ++round) {
+      if (write && round > 0) {
+        ++writes_;
+        add_number(5000 + writes_, 3, std::to_string(5000 + writes_).c_str());
+      }
+      Bytes in(34);
+      in.u32(0, batch + 1).str(4, after.c_str()).u8(21, mask).u32(24, after_id).u32(28, forward ? 1 : 0);
+      Out out = call(RECSTORE_UF_SEARCH_PHONEBOOK, in.u8(32, filter).u8(33, 1));
+      uint32_t n = out.u32(UF2_COUNT);
+      for (uint32_t i = 0; i < n && i < batch; ++i) got.push_back(out.bytes(UF2_ENTRIES + i * UF2_ENTRY, UF2_ENTRY));
+      if (n <= batch) return got;
+      size_t last = UF2_ENTRIES + (batch - 1) * UF2_ENTRY + UF2_E_TBUCH;
+      after = out.str(last + DBX__A09101_TB_NAME_OFFSET, 16);
+      after_id = out.u32(last + DBX__A09101_ID_OFFSET);
+    }
+    ADD_FAILURE() << "the paging did not end";
+    return got;
+  }
+
+  uint32_t id_of(const Entry& e) {
+    std::vector<uint8_t> tb = image(e.address);
+    return uint32_t(tb[DBX__A09101_ID_OFFSET]) | uint32_t(tb[DBX__A09101_ID_OFFSET + 1]) << 8;
+  }
+
+  std::vector<Entry> book_;
+  uint32_t writes_ = 0;
+};
+
+// Every entry's answer against the destination a lookup of its owner reads, for batch sizes
+// that put the batch boundaries everywhere, both directions, masks with and without type 4,
+// filters that let group 5 through or not, continuing the walk or after a write each time.
+TEST_F(PhonebookDestinations, EachListedEntryHasTheDestinationItsOwnerLookupReads) {
+  for (uint8_t mask : {9, 13})
+    for (uint8_t filter : {0, 5, 254})
+      for (bool forward : {true, false}) {
+        std::vector<std::vector<uint8_t>> expected;
+        std::vector<Entry> order = book_;
+        if (!forward) {
+          order.pop_back();
+          std::reverse(order.begin(), order.end());
+        }
+        for (const Entry& e : order) {
+          uint32_t flags = flags_of(e, filter);
+          if (!(e.type & mask) || flags == 0) continue;
+          std::vector<uint8_t> entry(UF2_ENTRY, 0);
+          auto put = [&](size_t at, const std::vector<uint8_t>& v) { std::copy(v.begin(), v.end(), entry.begin() + long(at)); };
+          put(UF2_E_TBUCH, image(e.address));
+          // The destination as the owner's lookup reads it; the number behind the name.
+          if (Address d = owner(e.address, DBX__S09303_EXT_ZIEL_TO_TBUCH)) put(UF2_E_EXT_ZIEL, image(d));
+          std::vector<Address> numbers = members(e.address, DBX__S09101_TBUCH_TO_RNR);
+          if (!numbers.empty()) put(UF2_E_RNR, image(numbers.front()));
+          entry[UF2_E_FLAGS] = uint8_t(flags);
+          expected.push_back(entry);
+        }
+        ASSERT_GT(expected.size(), 10u);
+        for (uint32_t batch : {1u, 2u, 5u})
+          for (bool write : {false, true}) {
+            std::vector<std::vector<uint8_t>> got = page(batch, mask, filter, forward, write);
+            size_t same = 0;
+            while (same < got.size() && same < expected.size() && got[same] == expected[same]) ++same;
+            EXPECT_TRUE(same == got.size() && same == expected.size())
+                << "mask " << int(mask) << " filter " << int(filter) << " forward " << forward << " batch " << batch
+                << " write " << write << ": " << got.size() << " entries for " << expected.size() << ", the same up to "
+                << same;
+          }
+      }
 }
 
 // --- 3, 4, 8 -------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <iterator>
@@ -675,6 +676,110 @@ TEST_F(NetdbTest, WalkImagesTakesRecordsAndStepsAsKeyMovesDo) {
   EXPECT_EQ(t.key_walk_images(NOTE_VAL, true, 1, ImageLog::take, &log, &taken), S_NOTKEY);
   EXPECT_EQ(taken, 0u);
   EXPECT_EQ(t.key_walk_images(OWNER_ID, true, 1, nullptr, &log, &taken), S_BADARG);
+}
+
+// key_walk_owner (and members_with_owners) answer for each entry what find_owner_to_read and a read of the owner answer,
+// however the walk moves between the calls: entry by entry, over gaps short and long, both ways,
+// after a find and across writes; entries without owner and owners gone included.
+TEST_F(NetdbTest, OwnerOfTheWalksEntryIsTheOwnerAFindReads) {
+  std::vector<Address> owners;
+  for (int32_t id : {1, 2, 3}) owners.push_back(create_owner(id, "own"));
+  // Created out of key order, so that addresses do not follow the key; every fourth has no owner.
+  for (int i = 0; i < 60; ++i) {
+    const int16_t num = static_cast<int16_t>((i * 37) % 60 + 1);
+    Address item = create_item(num);
+    if (num % 4 != 0) connect(ITEMS_LAST, owners[static_cast<size_t>(num % 4 - 1)], item);
+  }
+  auto plain = [&](Address member) {
+    std::string image;
+    if (t.make_current(member) != S_OKAY || t.find_owner_to_read(ITEMS_LAST) != S_OKAY) return image;
+    const void* p = nullptr;
+    size_t n = 0;
+    if (t.peek_record(&p, &n) == S_OKAY) image.assign(static_cast<const char*>(p), n);
+    return image;
+  };
+  int compared = 0;
+  auto check = [&](bool upward) {
+    Address member = current(), owner = 0;
+    const void* p = nullptr;
+    size_t n = 0;
+    int s = t.key_walk_owner(ITEM_NUM, ITEMS_LAST, upward, &owner, &p, &n);
+    std::string fast = s == S_OKAY ? std::string(static_cast<const char*>(p), n) : std::string();
+    ASSERT_TRUE(s == S_OKAY || s == S_EOS) << s;
+    EXPECT_EQ(fast, plain(member)) << "entry " << member;
+    ASSERT_EQ(t.make_current(member), S_OKAY);
+    ++compared;
+  };
+  auto walk = [&](bool upward, int every) {
+    int i = 0;
+    for (int s = upward ? t.key_first(ITEM_NUM) : t.key_last(ITEM_NUM); s == S_OKAY;
+         s = upward ? t.key_next(ITEM_NUM) : t.key_prev(ITEM_NUM))
+      if (i++ % every == 0) check(upward);
+  };
+  for (bool upward : {true, false})
+    for (int every : {1, 3, 17, 25}) walk(upward, every);
+  // The same entry twice, then a find elsewhere, behind and ahead, and on from there.
+  int16_t num = 30;
+  ASSERT_EQ(t.key_find(ITEM_NUM, &num), S_OKAY);
+  check(true);
+  check(true);
+  num = 10;
+  ASSERT_EQ(t.key_find(ITEM_NUM, &num), S_OKAY);
+  check(true);
+  ASSERT_EQ(t.key_next(ITEM_NUM), S_OKAY);
+  check(true);
+  num = 50;
+  ASSERT_EQ(t.key_find(ITEM_NUM, &num), S_OKAY);
+  check(false);
+  ASSERT_EQ(t.key_prev(ITEM_NUM), S_OKAY);
+  check(false);
+  // Writes during the walk: an owner goes (its members stay, without owner), an entry moves.
+  ASSERT_EQ(t.key_first(ITEM_NUM), S_OKAY);
+  check(true);
+  ASSERT_EQ(t.make_current(owners[1]), S_OKAY);
+  ASSERT_EQ(t.disconnect_and_delete(), S_OKAY);
+  walk(true, 1);
+  num = 5;
+  ASSERT_EQ(t.key_find(ITEM_NUM, &num), S_OKAY);
+  check(true);
+  int16_t moved = 61;
+  ASSERT_EQ(t.write_field(ITEM_NUM, &moved), S_OKAY);
+  walk(true, 2);
+  walk(false, 1);
+  EXPECT_GT(compared, 250);
+
+  // All members with their owners in one go: in address order, each as a find reads it.
+  std::vector<std::pair<Address, std::string>> all;
+  auto take = [](void* context, Address member, Address owner, const void* image, size_t length) {
+    auto* into = static_cast<std::vector<std::pair<Address, std::string>>*>(context);
+    EXPECT_NE(owner, 0u);
+    into->emplace_back(member, std::string(static_cast<const char*>(image), length));
+  };
+  ASSERT_EQ(t.members_with_owners(ITEMS_LAST, take, &all), S_OKAY);
+  std::vector<std::pair<Address, std::string>> expected;
+  for (int s = t.key_first(ITEM_NUM); s == S_OKAY; s = t.key_next(ITEM_NUM)) {
+    Address member = current();
+    std::string image = plain(member);
+    if (!image.empty()) expected.emplace_back(member, image);
+    ASSERT_EQ(t.make_current(member), S_OKAY);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(t.members_with_owners(29999, take, &all), S_INVSET);
+  EXPECT_EQ(t.members_with_owners(ITEMS_LAST, nullptr, &all), S_BADARG);
+
+  // Calls it refuses.
+  Address owner = 0;
+  const void* p = nullptr;
+  size_t n = 0;
+  EXPECT_EQ(t.key_walk_owner(ITEM_PRIO, ITEMS_LAST, true, &owner, &p, &n), S_BADARG);  // duplicates
+  EXPECT_EQ(t.key_walk_owner(NOTE_TEXT, ITEMS_LAST, true, &owner, &p, &n), S_NOTKEY);
+  EXPECT_EQ(t.key_walk_owner(ITEM_NUM, 29999, true, &owner, &p, &n), S_INVSET);
+  ASSERT_EQ(t.key_first(OWNER_ID), S_OKAY);
+  EXPECT_EQ(t.key_walk_owner(OWNER_ID, ITEMS_LAST, true, &owner, &p, &n), S_NOTMEMTYPE);
+  num = 99;
+  ASSERT_EQ(t.key_find(ITEM_NUM, &num), S_NOTFOUND);
+  EXPECT_EQ(t.key_walk_owner(ITEM_NUM, ITEMS_LAST, true, &owner, &p, &n), S_NOKEYPOS);
 }
 
 TEST_F(NetdbTest, DuplicateKeysWalkEveryRecord) {

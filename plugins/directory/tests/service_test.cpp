@@ -263,6 +263,31 @@ TEST_F(DirectoryServiceTest, RowTextsAndTheirOrder) {
   EXPECT_EQ(CompareEntries(external, internal, 1), -1);
   EXPECT_EQ(CompareEntries(vpn, external, 1), -1);
   EXPECT_EQ(CompareEntries(internal, text, 2), -1);
+  // Names, numbers and speed-dial numbers compare as their texts up to the field's end: a
+  // prefix first, bytes unsigned, the whole field when it has no terminator.
+  auto named = [](const char* name, const char* number, const char* kw) {
+    vs_tbeinfo_t e = Row(VS_TBETYPE_EXTERN, number, 0x006E);
+    std::memcpy(e.tbename.tbename, name, std::min(std::strlen(name), sizeof e.tbename.tbename));
+    std::memcpy(e.tbekw.kw, kw, std::min(std::strlen(kw), sizeof e.tbekw.kw));
+    return e;
+  };
+  const struct {
+    vs_tbeinfo_t a, b;
+    int column, order;
+  } orders[] = {
+      {named("Abel", "1", ""), named("Abelx", "1", ""), 0, -1},
+      {named("Abel", "1", ""), named("Abel", "2", ""), 0, 0},
+      {named("\xC4rger", "1", ""), named("Zoll", "1", ""), 0, 1},
+      {named("ABCDEFGHIJKLMNOPQ", "1", ""), named("ABCDEFGHIJKLMNOP", "1", ""), 0, 1},
+      {named("A", "0301", ""), named("A", "03012", ""), 2, -1},
+      {named("A", "9", ""), named("A", "10", ""), 2, 1},
+      {named("A", "1", "12"), named("A", "1", "12"), 4, 0},
+      {named("A", "1", "2"), named("A", "1", "12"), 4, 1},
+  };
+  for (const auto& o : orders) {
+    EXPECT_EQ(CompareEntries(o.a, o.b, o.column), o.order) << o.a.tbename.tbename << " " << o.column;
+    EXPECT_EQ(CompareEntries(o.b, o.a, o.column), -o.order) << o.a.tbename.tbename << " " << o.column;
+  }
 }
 
 TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFailure) {

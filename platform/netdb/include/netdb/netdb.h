@@ -256,6 +256,23 @@ class Task {
   // The length of a field by its number; -1 when the database is closed or names no such field.
   int field_length(int field) const;
 
+  // --- The owner of a key walk's entry ---------------------------------------------------------
+  // The owner in `set` of the entry at the key position of the unique key `field`, for a caller
+  // that walks the key (`upward` or not) and reads each entry's owner: a statement of its own
+  // follows the walk in key order, so that the next entry's owner is a step away, not a lookup.
+  // Changes no currency and no position. S_OKAY with the owner's address and image (valid until
+  // the next call on the task); S_EOS when the entry has no owner in the set; S_NOKEYPOS without
+  // a key position on an entry; any other status: the caller reads the owner the usual way
+  // (find_owner_to_read), which tells why it cannot be read.
+  int key_walk_owner(int field, int set, bool upward, Address* owner, const void** image, size_t* length);
+  // Receives a member of a set with its owner and the owner's image (null when the owner's
+  // record is missing; valid only during the call).
+  using OwnerSink = void (*)(void* context, Address member, Address owner, const void* image, size_t length);
+  // Every member of `set`, in the order of the members' addresses, handed to `take` with its
+  // owner, read in one statement: for a caller that goes on to read the owners of most members.
+  // Changes no currency and no position.
+  int members_with_owners(int set, OwnerSink take, void* context);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
