@@ -721,7 +721,11 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
                                     : row_icon(list, r));
   };
   // The looks as one paint of the whole list asks them (not the list's stages per cell).
-  const std::vector<std::vector<ui::CellLook>> looks = list.row_looks(columns);
+  list.cache_hint(0, list.count() - 1);
+  const std::vector<ui::CellLook> looks = list.row_looks(columns);
+  auto look_at = [&](int r, int col) -> const ui::CellLook& {
+    return looks[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(col)];
+  };
   // A list that shows its rows already (a picture's fill after the open's) is compared row by
   // row through one scratch row: nothing is kept or made for it.
   Row row;
@@ -733,7 +737,7 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
       same = false;
     if (it->data(0, kIconRole).toString() != row.icon->name) same = false;
     for (int col = 0; same && col < columns; ++col) {
-      const ui::CellLook& want = looks[static_cast<size_t>(r)][static_cast<size_t>(col)];
+      const ui::CellLook& want = look_at(r, col);
       const QString shown = it->text(col);
       same = it->data(col, kLookRole).toInt() == packed_look(want) &&
              (want.rule ? shown.isEmpty() : QAnyStringView::equal(shown, QUtf8StringView(row.texts[static_cast<size_t>(col)])));
@@ -758,7 +762,7 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
       read_row(r, row);
       auto* it = new QTreeWidgetItem;
       for (int col = 0; col < columns; ++col) {
-        const ui::CellLook& look = looks[static_cast<size_t>(r)][static_cast<size_t>(col)];
+        const ui::CellLook& look = look_at(r, col);
         if (const int packed = packed_look(look)) it->setData(col, kLookRole, packed);
         if (look.rule) {
           it->setData(col, kRuleRole, true);

@@ -256,10 +256,10 @@ TEST_F(ControlsTest, CustomDrawGivesBoldItalicAndRuleCells) {
     return cells(n);
   };
   const auto looks = list.row_looks(2);
-  ASSERT_EQ(looks.size(), 4u);
+  ASSERT_EQ(looks.size(), 8u);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 2; ++c) {
-      const ui::CellLook one = list.cell_look(r, c), all = looks[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      const ui::CellLook one = list.cell_look(r, c), all = looks[static_cast<size_t>(r * 2 + c)];
       EXPECT_EQ(std::tuple(all.bold, all.italic, all.rule), std::tuple(one.bold, one.italic, one.rule)) << r << "," << c;
     }
   stages.clear();
@@ -270,7 +270,7 @@ TEST_F(ControlsTest, CustomDrawGivesBoldItalicAndRuleCells) {
   // An owner that asks for no item drawing is never asked about cells.
   owner.draw = [](const ui::NotifyCustomDraw&) -> intptr_t { return ui::CDRF_DODEFAULT; };
   EXPECT_FALSE(list.cell_look(0, 0).bold);
-  EXPECT_FALSE(list.row_looks(2)[3][1].italic);
+  EXPECT_FALSE(list.row_looks(2)[3 * 2 + 1].italic);
 }
 
 // A worker thread that touches a grid, a list or a tree (not only a window) trips the thread

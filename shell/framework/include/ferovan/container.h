@@ -133,8 +133,15 @@ template <class Container>
 Container& GetSystemContainer(const platform::com::GUID& system) {
   static std::mutex map_lock;
   static std::map<platform::com::GUID, Container, GuidBytesLess> map;
+  // A folder asks for the same container once per row: each thread keeps the last one it
+  // found (the map's entries stay where they are while the library is loaded).
+  thread_local Container* last = nullptr;
+  thread_local platform::com::GUID last_system{};
+  if (last && std::memcmp(&last_system, &system, sizeof system) == 0) return *last;
   std::lock_guard<std::mutex> hold(map_lock);
-  return map.try_emplace(system).first->second;
+  last = &map.try_emplace(system).first->second;
+  last_system = system;
+  return *last;
 }
 
 // The container of type `Container` for the current system; the all-zero id (a container of
