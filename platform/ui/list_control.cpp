@@ -141,7 +141,7 @@ std::string_view ListControl::item_text_view(int item, int subitem) {
     return text_scratch_;
   }
   return subitem >= 0 && subitem < static_cast<int>(r.texts.size()) ? std::string_view(r.texts[static_cast<size_t>(subitem)])
-                                                                     : std::string_view();
+                                                                    : std::string_view();
 }
 
 void ListControl::cache_hint(int from, int to) {

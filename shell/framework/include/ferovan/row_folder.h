@@ -220,9 +220,12 @@ class RowFolder
         cell.cchTextMax = static_cast<int32_t>(text_max);
         cell.lParam = reinterpret_cast<platform::shell::LPARAM>(items[i]);
         HRESULT hr;
-        if constexpr (requires { Self::kCellsAsBase; }) hr = this->ListViewItemBody(items[i], &cell);
-        else if constexpr (kOwnItem) hr = self().GetListViewItem(items[i], &cell, control);
-        else hr = RowItemBody(items[i], &cell);
+        if constexpr (requires { Self::kCellsAsBase; })
+          hr = this->ListViewItemBody(items[i], &cell);
+        else if constexpr (kOwnItem)
+          hr = self().GetListViewItem(items[i], &cell, control);
+        else
+          hr = RowItemBody(items[i], &cell);
         if (platform::com::FAILED(hr)) continue;
         buffer[text_max - 1] = '\0';
         sink->cell(i, column, std::string_view(buffer.c_str()));
