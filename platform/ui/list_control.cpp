@@ -289,6 +289,17 @@ CellLook ListControl::cell_look(int item, int subitem) {
   return one.front();
 }
 
+std::vector<CellLook> ListControl::cell_looks(int item, int columns) {
+  columns = std::max(columns, 0);
+  NotifyCustomDraw pre;
+  if (!(custom_draw(CDDS_PREPAINT, -1, 0, pre) & CDRF_NOTIFYITEMDRAW))
+    return std::vector<CellLook>(static_cast<size_t>(columns));
+  std::vector<CellLook> looks;
+  looks.reserve(static_cast<size_t>(columns));
+  row_cell_looks(item, 0, columns, looks);
+  return looks;
+}
+
 std::vector<CellLook> ListControl::row_looks(int columns) {
   columns = std::max(columns, 0);
   std::vector<CellLook> looks;

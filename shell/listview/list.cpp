@@ -504,6 +504,11 @@ void CShellListView::AskRows(int from, int to) {
   // The rows not held yet, each with room for its cells.
   std::vector<int> rows;
   std::vector<LPCITEMIDLIST> items;
+  const auto wanted = static_cast<size_t>(to - from + 1);
+  rows.reserve(wanted);
+  items.reserve(wanted);
+  if (const size_t need = answered_cells_.size() + wanted * columns; need > answered_cells_.capacity())
+    answered_cells_.reserve(std::max(need, 2 * answered_cells_.capacity()));
   for (int r = from; r <= to; ++r) {
     const std::vector<uint8_t>& data = control->row(r).data;
     if (HeldRow(r, data)) continue;

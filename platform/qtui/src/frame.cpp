@@ -230,7 +230,7 @@ struct Frame::Impl {
   FrameContent shown;
   ui::ListControl* list_shown = nullptr;  // the model list the view shows
   // The cells of the first rows as the columns were last widened for (texts and looks).
-  std::vector<std::string> widened_for;
+  std::string widened_for;
   bool filling = false;
   const ScreenshotHost* modals = nullptr;
 
@@ -301,15 +301,21 @@ struct Frame::Impl {
     list->viewport()->update();
   }
 
-  // What the widening of the columns reads: the texts and looks of the rows it measures.
-  std::vector<std::string> widening_basis(ui::ListControl& l, int columns) const {
-    std::vector<std::string> basis;
+  // What the widening of the columns reads: the texts and looks of the rows it measures, each
+  // cell as its look, its text's length and its text.
+  std::string widening_basis(ui::ListControl& l, int columns) const {
+    std::string basis;
     const int measured = std::min(rows->rowCount(), kWidenedRows);
-    basis.reserve(static_cast<size_t>(measured * columns));
+    l.cache_hint(0, measured - 1);
     for (int r = 0; r < measured; ++r)
       for (int c = 0; c < columns; ++c) {
         const QModelIndex at = rows->index(r, c);
-        basis.push_back(std::to_string(at.data(kLookRole).toInt()) + ':' + l.item_text(r, c));
+        const std::string_view text = l.item_text_view(r, c);
+        basis += std::to_string(at.data(kLookRole).toInt());
+        basis += ':';
+        basis += std::to_string(text.size());
+        basis += ':';
+        basis += text;
       }
     return basis;
   }
@@ -394,7 +400,7 @@ struct Frame::Impl {
       sync_selection(*l);
       // A column starts at the folder's width and is widened where a row in view (or a screen
       // further) would be cut: again only when those rows drew differently.
-      std::vector<std::string> basis = widening_basis(*l, columns);
+      std::string basis = widening_basis(*l, columns);
       if (fresh || basis != widened_for)
         widen_columns(list, list->isVisible() ? list->viewport()->width() : window.width() * 3 / 4);
       widened_for = std::move(basis);

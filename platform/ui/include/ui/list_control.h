@@ -220,6 +220,9 @@ class ListControl {
   // Runs the custom-draw stages a painter runs for cell (item, subitem): pre-paint, item
   // pre-paint and, when asked for, sub-item pre-paint; returns the look the owner chose.
   CellLook cell_look(int item, int subitem);
+  // The looks of the cells 0..columns-1 of row `item`, as cell_look gives each, asked with one
+  // pre-paint and one item pre-paint stage for the row.
+  std::vector<CellLook> cell_looks(int item, int columns);
   // The looks of the cells 0..columns-1 of every row, as one paint of the whole list asks them:
   // the pre-paint stage once, the item pre-paint once per row, the sub-item stage per cell.
   // Row r's cell c is at r * columns + c.
