@@ -812,8 +812,25 @@ void widen_columns(QTreeView* t, int room) {
     QStyleOptionViewItem option;
     option.initFrom(t);
     const int rows = std::min(model->rowCount(), kWidenedRows);
-    for (int r = 0; r < rows; ++r)
-      need = std::max(need, t->itemDelegate()->sizeHint(option, model->index(r, col)).width() + 4);
+    // Cells that show the same (text, font, check box and icon) are as wide as each other: each
+    // is measured once. A cell with a size or an icon of its own is always measured.
+    std::set<QString> measured;
+    for (int r = 0; r < rows; ++r) {
+      const QModelIndex at = model->index(r, col);
+      const QVariant icon = at.data(Qt::DecorationRole), icon_name = at.data(kIconRole);
+      if (!at.data(Qt::SizeHintRole).isValid() && (!icon.isValid() || icon_name.isValid())) {
+        const QVariant font = at.data(Qt::FontRole);
+        QString key = at.data(Qt::DisplayRole).toString();
+        key += QChar(0);
+        key += QString::number(at.data(Qt::CheckStateRole).isValid() ? at.data(Qt::CheckStateRole).toInt() : -1);
+        key += QChar(0);
+        key += font.isValid() ? font.value<QFont>().key() : QString();
+        key += QChar(0);
+        key += icon.isValid() ? icon_name.toString() : QString();
+        if (!measured.insert(std::move(key)).second) continue;
+      }
+      need = std::max(need, t->itemDelegate()->sizeHint(option, at).width() + 4);
+    }
     if (need > now) t->setColumnWidth(col, std::min(need, std::max(now, room - x)));
     x += t->columnWidth(col);
   }
