@@ -487,9 +487,9 @@ CShellListView::AnsweredRow* CShellListView::HeldRow(int row, const std::vector<
 }
 
 void CShellListView::KeepText(AnsweredCell& cell, std::string_view text) {
-  cell.at = answered_bytes_.size();
-  cell.size = text.size();
-  cell.answered = true;
+  cell.at = static_cast<uint32_t>(answered_bytes_.size());
+  cell.size = static_cast<uint32_t>(text.size()) & 0x7FFFFFFFu;
+  cell.answered = 1;
   answered_bytes_.append(text);
 }
 
@@ -500,7 +500,7 @@ void CShellListView::AskRows(int from, int to) {
   to = std::min(to, control->count() - 1);
   if (from > to) return;
   if (answered_.size() < static_cast<size_t>(control->count())) answered_.resize(static_cast<size_t>(control->count()));
-  const size_t columns = static_cast<size_t>(std::max(column_count_, 1));
+  const size_t columns = static_cast<size_t>(std::clamp(column_count_, 1, 0xFFFF));
   // The rows not held yet, each with room for its cells.
   std::vector<int> rows;
   std::vector<LPCITEMIDLIST> items;
@@ -509,16 +509,19 @@ void CShellListView::AskRows(int from, int to) {
   items.reserve(wanted);
   if (const size_t need = answered_cells_.size() + wanted * columns; need > answered_cells_.capacity())
     answered_cells_.reserve(std::max(need, 2 * answered_cells_.capacity()));
+  // Room for the items and a short text per cell.
+  if (const size_t need = answered_bytes_.size() + wanted * (32 + 16 * columns); need > answered_bytes_.capacity())
+    answered_bytes_.reserve(std::max(need, 2 * answered_bytes_.capacity()));
   for (int r = from; r <= to; ++r) {
     const std::vector<uint8_t>& data = control->row(r).data;
     if (HeldRow(r, data)) continue;
     AnsweredRow& held = answered_[static_cast<size_t>(r)];
-    held.item_at = answered_bytes_.size();
-    held.item_size = data.size();
+    held.item_at = static_cast<uint32_t>(answered_bytes_.size());
+    held.item_size = static_cast<uint32_t>(data.size());
     answered_bytes_.append(reinterpret_cast<const char*>(data.data()), data.size());
-    held.first_cell = answered_cells_.size();
-    held.cells = columns;
-    held.image.reset();
+    held.first_cell = static_cast<uint32_t>(answered_cells_.size());
+    held.cells = static_cast<uint16_t>(columns);
+    held.has_image = false;
     held.held = true;
     answered_cells_.resize(answered_cells_.size() + columns);
     rows.push_back(r);
@@ -537,7 +540,9 @@ void CShellListView::AskRows(int from, int to) {
       view.KeepText(view.answered_cells_[row(k).first_cell + static_cast<size_t>(column)], text);
     }
     void image(uint32_t k, int image) override {
-      if (k < rows.size()) row(k).image = image;
+      if (k >= rows.size()) return;
+      row(k).image = image;
+      row(k).has_image = true;
     }
   } sink(*this, rows);
   if (row_cells_ && SUCCEEDED(row_cells_->GetRowCells(static_cast<uint32_t>(items.size()), items.data(),
@@ -598,9 +603,9 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
       }
       const auto sub = static_cast<size_t>(n.subitem);
       AnsweredCell* cell = held && want_text && sub < held->cells ? &answered_cells_[held->first_cell + sub] : nullptr;
-      if (held && (!want_text || (cell && cell->answered)) && (!want_image || held->image)) {
+      if (held && (!want_text || (cell && cell->answered)) && (!want_image || held->has_image)) {
         if (want_text) n.kept = HeldText(*cell);
-        if (want_image) n.image = *held->image;
+        if (want_image) n.image = held->image;
         return 0;
       }
       // The row's cells were just asked: what failed then is not asked twice in one go.
@@ -620,7 +625,7 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
         if (n.mask & ui::LVIF_TEXT) n.text = text;
         if (want_image) n.image = item.iImage;
         if (cell) KeepText(*cell, n.text);
-        if (held && want_image) held->image = item.iImage;
+        if (held && want_image) held->image = item.iImage, held->has_image = true;
       }
       return 0;
     }

@@ -312,14 +312,17 @@ class CShellListView
   // The answers of one row: its item's bytes and its cells' texts lie in answered_bytes_, its
   // cells in answered_cells_ (a row asked again is put anew at the end).
   struct AnsweredRow {
-    size_t item_at = 0, item_size = 0;
-    size_t first_cell = 0, cells = 0;  // in answered_cells_
-    std::optional<int> image;
+    uint32_t item_at = 0, item_size = 0;  // in answered_bytes_
+    uint32_t first_cell = 0;              // in answered_cells_
+    uint16_t cells = 0;
+    int32_t image = 0;
+    bool has_image = false;
     bool held = false;
   };
   struct AnsweredCell {
-    size_t at = 0, size = 0;
-    bool answered = false;  // only answers are kept: a failed cell is asked again when wanted
+    uint32_t at = 0;
+    uint32_t size : 31 = 0;
+    uint32_t answered : 1 = 0;  // only answers are kept: a failed cell is asked again when wanted
   };
   std::vector<AnsweredRow> answered_;  // by row; a row whose item differs is asked again
   std::vector<AnsweredCell> answered_cells_;
