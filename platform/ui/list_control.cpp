@@ -111,19 +111,49 @@ void ListControl::delete_all() {
   rows_.clear();
 }
 
+void ListControl::ask_text(ListRow& r, int item, int subitem, NotifyDispInfo& n) {
+  n.item = item;
+  n.subitem = subitem;
+  n.mask = LVIF_TEXT;
+  n.data = &r.data;
+  notify(LVN_GETDISPINFOA, n);
+}
+
 std::string ListControl::item_text(int item, int subitem) {
   check_gui_thread("a list");
   ListRow& r = checked_row(item);
   if (r.text_callback) {
     NotifyDispInfo n;
-    n.item = item;
-    n.subitem = subitem;
-    n.mask = LVIF_TEXT;
-    n.data = &r.data;
-    notify(LVN_GETDISPINFOA, n);
-    return n.text;
+    ask_text(r, item, subitem, n);
+    return n.kept ? std::string(*n.kept) : std::move(n.text);
   }
   return subitem >= 0 && subitem < static_cast<int>(r.texts.size()) ? r.texts[static_cast<size_t>(subitem)] : std::string();
+}
+
+std::string_view ListControl::item_text_view(int item, int subitem) {
+  check_gui_thread("a list");
+  ListRow& r = checked_row(item);
+  if (r.text_callback) {
+    NotifyDispInfo n;
+    ask_text(r, item, subitem, n);
+    if (n.kept) return *n.kept;
+    text_scratch_ = std::move(n.text);
+    return text_scratch_;
+  }
+  return subitem >= 0 && subitem < static_cast<int>(r.texts.size()) ? std::string_view(r.texts[static_cast<size_t>(subitem)])
+                                                                    : std::string_view();
+}
+
+void ListControl::cache_hint(int from, int to) {
+  check_gui_thread("a list");
+  from = std::max(from, 0);
+  to = std::min(to, count() - 1);
+  if (from > to) return;
+  if (std::none_of(rows_.begin() + from, rows_.begin() + to + 1, [](const ListRow& r) { return r.text_callback; })) return;
+  NotifyCacheHint n;
+  n.from = from;
+  n.to = to;
+  notify(LVN_ODCACHEHINT, n);
 }
 
 bool ListControl::set_item_text(int item, int subitem, std::string text) {
@@ -259,18 +289,25 @@ CellLook ListControl::cell_look(int item, int subitem) {
   return one.front();
 }
 
-std::vector<std::vector<CellLook>> ListControl::row_looks(int columns) {
-  std::vector<std::vector<CellLook>> looks(static_cast<size_t>(count()));
+std::vector<CellLook> ListControl::cell_looks(int item, int columns) {
+  columns = std::max(columns, 0);
+  NotifyCustomDraw pre;
+  if (!(custom_draw(CDDS_PREPAINT, -1, 0, pre) & CDRF_NOTIFYITEMDRAW))
+    return std::vector<CellLook>(static_cast<size_t>(columns));
+  std::vector<CellLook> looks;
+  looks.reserve(static_cast<size_t>(columns));
+  row_cell_looks(item, 0, columns, looks);
+  return looks;
+}
+
+std::vector<CellLook> ListControl::row_looks(int columns) {
+  columns = std::max(columns, 0);
+  std::vector<CellLook> looks;
   NotifyCustomDraw pre;
   const bool per_item = custom_draw(CDDS_PREPAINT, -1, 0, pre) & CDRF_NOTIFYITEMDRAW;
-  for (int r = 0; r < count(); ++r) {
-    auto& row = looks[static_cast<size_t>(r)];
-    row.reserve(static_cast<size_t>(columns));
-    if (per_item)
-      row_cell_looks(r, 0, columns, row);
-    else
-      row.assign(static_cast<size_t>(columns), CellLook{});
-  }
+  if (!per_item) return std::vector<CellLook>(static_cast<size_t>(count()) * static_cast<size_t>(columns));
+  looks.reserve(static_cast<size_t>(count()) * static_cast<size_t>(columns));
+  for (int r = 0; r < count(); ++r) row_cell_looks(r, 0, columns, looks);
   return looks;
 }
 

@@ -712,6 +712,7 @@ class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, C
     return {key->group, key->number, std::move(key->text), key->tie};
   }
   bool is_item(LPCITEMIDLIST item) { return IsPlanItem(item); }
+  static constexpr bool kCellsAsBase = true;  // many rows' cells are asked as GetListViewItem asks them
   // The cells as the folder base reads them: the text only where it is asked for, as a name
   // may need the number's line type from the system.
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override {

@@ -175,6 +175,8 @@ platform::ui::IconRef Frames::row_icon_of(Browser* b, platform::ui::ListControl&
   auto& known = row_icons_[b].by_item;
   const std::string_view key(reinterpret_cast<const char*>(item.data()), item.size());
   if (auto at = known.find(key); at != known.end()) return at->second;
+  // A picture asks every row: room for all of them at once.
+  if (known.empty()) known.reserve(static_cast<size_t>(list.count()));
   // A sub-folder shows the icon its tree row shows.
   platform::ui::IconRef icon;
   LPCITEMIDLIST child = reinterpret_cast<LPCITEMIDLIST>(item.data());

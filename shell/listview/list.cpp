@@ -477,34 +477,95 @@ intptr_t CShellListView::OnCustomDraw(const ui::NotifyCustomDraw& n) {
   return folder2_->OnCustomDraw(&draw, item, &result) == S_OK ? finish(result) : 0;
 }
 
-CShellListView::AnsweredCells* CShellListView::AskRowCells(int row, const std::vector<uint8_t>& data) {
+CShellListView::AnsweredRow* CShellListView::HeldRow(int row, const std::vector<uint8_t>& item) {
+  if (row < 0 || static_cast<size_t>(row) >= answered_.size()) return nullptr;
+  AnsweredRow& held = answered_[static_cast<size_t>(row)];
+  if (!held.held || held.item_size != item.size() ||
+      std::memcmp(answered_bytes_.data() + held.item_at, item.data(), item.size()) != 0)
+    return nullptr;
+  return &held;
+}
+
+void CShellListView::KeepText(AnsweredCell& cell, std::string_view text) {
+  cell.at = static_cast<uint32_t>(answered_bytes_.size());
+  cell.size = static_cast<uint32_t>(text.size()) & 0x7FFFFFFFu;
+  cell.answered = 1;
+  answered_bytes_.append(text);
+}
+
+void CShellListView::AskRows(int from, int to) {
   ui::ListControl* control = list();
-  if (!control || row < 0 || row >= control->count()) return nullptr;
-  if (cells_.size() <= static_cast<size_t>(row)) cells_.resize(static_cast<size_t>(control->count()));
-  AnsweredCells& held = cells_[static_cast<size_t>(row)];
-  held.item.assign(reinterpret_cast<const char*>(data.data()), data.size());
-  held.texts.assign(static_cast<size_t>(std::max(column_count_, 1)), std::nullopt);
-  held.image.reset();
+  if (!control || !folder_) return;
+  from = std::max(from, 0);
+  to = std::min(to, control->count() - 1);
+  if (from > to) return;
+  if (answered_.size() < static_cast<size_t>(control->count())) answered_.resize(static_cast<size_t>(control->count()));
+  const size_t columns = static_cast<size_t>(std::clamp(column_count_, 1, 0xFFFF));
+  // The rows not held yet, each with room for its cells.
+  std::vector<int> rows;
+  std::vector<LPCITEMIDLIST> items;
+  const auto wanted = static_cast<size_t>(to - from + 1);
+  rows.reserve(wanted);
+  items.reserve(wanted);
+  if (const size_t need = answered_cells_.size() + wanted * columns; need > answered_cells_.capacity())
+    answered_cells_.reserve(std::max(need, 2 * answered_cells_.capacity()));
+  // Room for the items and a short text per cell.
+  if (const size_t need = answered_bytes_.size() + wanted * (32 + 16 * columns); need > answered_bytes_.capacity())
+    answered_bytes_.reserve(std::max(need, 2 * answered_bytes_.capacity()));
+  for (int r = from; r <= to; ++r) {
+    const std::vector<uint8_t>& data = control->row(r).data;
+    if (HeldRow(r, data)) continue;
+    AnsweredRow& held = answered_[static_cast<size_t>(r)];
+    held.item_at = static_cast<uint32_t>(answered_bytes_.size());
+    held.item_size = static_cast<uint32_t>(data.size());
+    answered_bytes_.append(reinterpret_cast<const char*>(data.data()), data.size());
+    held.first_cell = static_cast<uint32_t>(answered_cells_.size());
+    held.cells = static_cast<uint16_t>(columns);
+    held.has_image = false;
+    held.held = true;
+    answered_cells_.resize(answered_cells_.size() + columns);
+    rows.push_back(r);
+    items.push_back(as_item(data));
+  }
+  if (rows.empty()) return;
   const auto id = static_cast<uintptr_t>(list_->id());
   SystemScope scope(system_.get());
+  struct Sink final : Ferovan::FrvRowCellSink {
+    CShellListView& view;
+    const std::vector<int>& rows;
+    Sink(CShellListView& v, const std::vector<int>& r) : view(v), rows(r) {}
+    AnsweredRow& row(uint32_t k) { return view.answered_[static_cast<size_t>(rows[k])]; }
+    void cell(uint32_t k, int column, std::string_view text) override {
+      if (k >= rows.size() || column < 0 || static_cast<size_t>(column) >= row(k).cells) return;
+      view.KeepText(view.answered_cells_[row(k).first_cell + static_cast<size_t>(column)], text);
+    }
+    void image(uint32_t k, int image) override {
+      if (k >= rows.size()) return;
+      row(k).image = image;
+      row(k).has_image = true;
+    }
+  } sink(*this, rows);
+  if (row_cells_ && SUCCEEDED(row_cells_->GetRowCells(static_cast<uint32_t>(items.size()), items.data(),
+                                                      static_cast<int>(columns), kCellText, id, &sink)))
+    return;
   char text[kCellText];
-  for (int column = 0; column < static_cast<int>(held.texts.size()); ++column) {
-    // The first cell is drawn with the row's image: the two are asked in one call.
-    Ferovan::LVITEMA item;
-    text[0] = '\0';
-    item.mask = Ferovan::LVIF_TEXT | (column == 0 ? Ferovan::LVIF_IMAGE : 0);
-    item.iItem = row;
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    item.lParam = reinterpret_cast<LPARAM>(as_item(data));
-    // Only answers are kept: a failed cell is asked again when it is wanted.
-    if (FAILED(folder_->GetListViewItem(as_item(data), &item, id))) continue;
-    text[sizeof text - 1] = '\0';
-    held.texts[static_cast<size_t>(column)].emplace(text);
-    if (column == 0) held.image = item.iImage;
-  }
-  return &held;
+  for (size_t k = 0; k < rows.size(); ++k)
+    for (size_t column = 0; column < columns; ++column) {
+      // The first cell is drawn with the row's image: the two are asked in one call.
+      Ferovan::LVITEMA item;
+      text[0] = '\0';
+      item.mask = Ferovan::LVIF_TEXT | (column == 0 ? Ferovan::LVIF_IMAGE : 0);
+      item.iItem = rows[k];
+      item.iSubItem = static_cast<int>(column);
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      item.lParam = reinterpret_cast<LPARAM>(items[k]);
+      // Only answers are kept: a failed cell is asked again when it is wanted.
+      if (FAILED(folder_->GetListViewItem(items[k], &item, id))) continue;
+      text[sizeof text - 1] = '\0';
+      sink.cell(static_cast<uint32_t>(k), static_cast<int>(column), text);
+      if (column == 0) sink.image(static_cast<uint32_t>(k), item.iImage);
+    }
 }
 
 intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
@@ -513,6 +574,7 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
   // a row shows; asking for cells, focus, selection and sorting do not.
   switch (block.code) {
     case ui::LVN_GETDISPINFOA:
+    case ui::LVN_ODCACHEHINT:
     case ui::NM_CUSTOMDRAW:
     case ui::LVN_GETINFOTIPA:
     case ui::NM_SETFOCUS:
@@ -532,19 +594,22 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
       auto& n = const_cast<ui::NotifyDispInfo&>(dynamic_cast<const ui::NotifyDispInfo&>(block));
       if (!folder_ || !n.data) return 0;
       const bool want_text = (n.mask & ui::LVIF_TEXT) && n.subitem >= 0, want_image = n.mask & ui::LVIF_IMAGE;
-      const std::string_view key(reinterpret_cast<const char*>(n.data->data()), n.data->size());
-      const auto row = static_cast<size_t>(n.item), sub = static_cast<size_t>(n.subitem);
-      AnsweredCells* held = n.item >= 0 && row < cells_.size() && cells_[row].item == key ? &cells_[row] : nullptr;
+      AnsweredRow* held = HeldRow(n.item, *n.data);
       // A row is drawn, mirrored and pictured whole: its first asked cell asks all of them.
       const bool row_asked = !held;
-      if (!held) held = AskRowCells(n.item, *n.data);
-      if (held && (!want_text || (sub < held->texts.size() && held->texts[sub])) && (!want_image || held->image)) {
-        if (want_text) n.text = *held->texts[sub];
-        if (want_image) n.image = *held->image;
+      if (!held) {
+        AskRows(n.item, n.item);
+        held = HeldRow(n.item, *n.data);
+      }
+      const auto sub = static_cast<size_t>(n.subitem);
+      AnsweredCell* cell = held && want_text && sub < held->cells ? &answered_cells_[held->first_cell + sub] : nullptr;
+      if (held && (!want_text || (cell && cell->answered)) && (!want_image || held->has_image)) {
+        if (want_text) n.kept = HeldText(*cell);
+        if (want_image) n.image = held->image;
         return 0;
       }
       // The row's cells were just asked: what failed then is not asked twice in one go.
-      if (held && row_asked && (!want_text || sub < held->texts.size())) return 0;
+      if (held && row_asked && (!want_text || sub < held->cells)) return 0;
       // A cell the folder failed (asked again each time), or one outside the row's columns.
       char text[kCellText] = "";
       Ferovan::LVITEMA item;
@@ -559,12 +624,14 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
         text[sizeof text - 1] = '\0';
         if (n.mask & ui::LVIF_TEXT) n.text = text;
         if (want_image) n.image = item.iImage;
-        if (held && want_text) {
-          if (held->texts.size() <= sub) held->texts.resize(sub + 1);
-          held->texts[sub] = n.text;
-        }
-        if (held && want_image) held->image = item.iImage;
+        if (cell) KeepText(*cell, n.text);
+        if (held && want_image) held->image = item.iImage, held->has_image = true;
       }
+      return 0;
+    }
+    case ui::LVN_ODCACHEHINT: {
+      const auto& n = dynamic_cast<const ui::NotifyCacheHint&>(block);
+      AskRows(n.from, n.to);
       return 0;
     }
     case ui::LVN_DELETEITEM:

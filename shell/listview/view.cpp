@@ -423,6 +423,7 @@ HRESULT CShellListView::Initialize(sh::IShellFolder* folder, LPCITEMIDLIST list)
     folder_->QueryInterface(Ferovan::IFrvShellFolder2::iid, folder2_.put_void());
     folder_->QueryInterface(Ferovan::IFrvShellFolder3::iid, folder3_.put_void());
     folder_->QueryInterface(Ferovan::IFrvShellFolder4::iid, folder4_.put_void());
+    folder_->QueryInterface(Ferovan::IFrvRowCells::iid, row_cells_.put_void());
   }
   return hr;
 }
@@ -518,6 +519,7 @@ HRESULT CShellListView::GetIDList(sh::LPITEMIDLIST* pidl) {
 // ---- helpers
 
 void CShellListView::ReleaseFolder() {
+  row_cells_.reset();
   folder4_.reset();
   folder3_.reset();
   folder2_.reset();

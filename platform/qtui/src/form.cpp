@@ -721,7 +721,11 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
                                     : row_icon(list, r));
   };
   // The looks as one paint of the whole list asks them (not the list's stages per cell).
-  const std::vector<std::vector<ui::CellLook>> looks = list.row_looks(columns);
+  list.cache_hint(0, list.count() - 1);
+  const std::vector<ui::CellLook> looks = list.row_looks(columns);
+  auto look_at = [&](int r, int col) -> const ui::CellLook& {
+    return looks[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(col)];
+  };
   // A list that shows its rows already (a picture's fill after the open's) is compared row by
   // row through one scratch row: nothing is kept or made for it.
   Row row;
@@ -733,7 +737,7 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
       same = false;
     if (it->data(0, kIconRole).toString() != row.icon->name) same = false;
     for (int col = 0; same && col < columns; ++col) {
-      const ui::CellLook& want = looks[static_cast<size_t>(r)][static_cast<size_t>(col)];
+      const ui::CellLook& want = look_at(r, col);
       const QString shown = it->text(col);
       same = it->data(col, kLookRole).toInt() == packed_look(want) &&
              (want.rule ? shown.isEmpty() : QAnyStringView::equal(shown, QUtf8StringView(row.texts[static_cast<size_t>(col)])));
@@ -758,7 +762,7 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
       read_row(r, row);
       auto* it = new QTreeWidgetItem;
       for (int col = 0; col < columns; ++col) {
-        const ui::CellLook& look = looks[static_cast<size_t>(r)][static_cast<size_t>(col)];
+        const ui::CellLook& look = look_at(r, col);
         if (const int packed = packed_look(look)) it->setData(col, kLookRole, packed);
         if (look.rule) {
           it->setData(col, kRuleRole, true);
@@ -808,8 +812,25 @@ void widen_columns(QTreeView* t, int room) {
     QStyleOptionViewItem option;
     option.initFrom(t);
     const int rows = std::min(model->rowCount(), kWidenedRows);
-    for (int r = 0; r < rows; ++r)
-      need = std::max(need, t->itemDelegate()->sizeHint(option, model->index(r, col)).width() + 4);
+    // Cells that show the same (text, font, check box and icon) are as wide as each other: each
+    // is measured once. A cell with a size or an icon of its own is always measured.
+    std::set<QString> measured;
+    for (int r = 0; r < rows; ++r) {
+      const QModelIndex at = model->index(r, col);
+      const QVariant icon = at.data(Qt::DecorationRole), icon_name = at.data(kIconRole);
+      if (!at.data(Qt::SizeHintRole).isValid() && (!icon.isValid() || icon_name.isValid())) {
+        const QVariant font = at.data(Qt::FontRole);
+        QString key = at.data(Qt::DisplayRole).toString();
+        key += QChar(0);
+        key += QString::number(at.data(Qt::CheckStateRole).isValid() ? at.data(Qt::CheckStateRole).toInt() : -1);
+        key += QChar(0);
+        key += font.isValid() ? font.value<QFont>().key() : QString();
+        key += QChar(0);
+        key += icon.isValid() ? icon_name.toString() : QString();
+        if (!measured.insert(std::move(key)).second) continue;
+      }
+      need = std::max(need, t->itemDelegate()->sizeHint(option, at).width() + 4);
+    }
     if (need > now) t->setColumnWidth(col, std::min(need, std::max(now, room - x)));
     x += t->columnWidth(col);
   }

@@ -230,7 +230,7 @@ struct Frame::Impl {
   FrameContent shown;
   ui::ListControl* list_shown = nullptr;  // the model list the view shows
   // The cells of the first rows as the columns were last widened for (texts and looks).
-  std::vector<std::string> widened_for;
+  std::string widened_for;
   bool filling = false;
   const ScreenshotHost* modals = nullptr;
 
@@ -301,15 +301,21 @@ struct Frame::Impl {
     list->viewport()->update();
   }
 
-  // What the widening of the columns reads: the texts and looks of the rows it measures.
-  std::vector<std::string> widening_basis(ui::ListControl& l, int columns) const {
-    std::vector<std::string> basis;
+  // What the widening of the columns reads: the texts and looks of the rows it measures, each
+  // cell as its look, its text's length and its text.
+  std::string widening_basis(ui::ListControl& l, int columns) const {
+    std::string basis;
     const int measured = std::min(rows->rowCount(), kWidenedRows);
-    basis.reserve(static_cast<size_t>(measured * columns));
+    l.cache_hint(0, measured - 1);
     for (int r = 0; r < measured; ++r)
       for (int c = 0; c < columns; ++c) {
         const QModelIndex at = rows->index(r, c);
-        basis.push_back(std::to_string(at.data(kLookRole).toInt()) + ':' + l.item_text(r, c));
+        const std::string_view text = l.item_text_view(r, c);
+        basis += std::to_string(at.data(kLookRole).toInt());
+        basis += ':';
+        basis += std::to_string(text.size());
+        basis += ':';
+        basis += text;
       }
     return basis;
   }
@@ -394,7 +400,7 @@ struct Frame::Impl {
       sync_selection(*l);
       // A column starts at the folder's width and is widened where a row in view (or a screen
       // further) would be cut: again only when those rows drew differently.
-      std::vector<std::string> basis = widening_basis(*l, columns);
+      std::string basis = widening_basis(*l, columns);
       if (fresh || basis != widened_for)
         widen_columns(list, list->isVisible() ? list->viewport()->width() : window.width() * 3 / 4);
       widened_for = std::move(basis);
@@ -639,25 +645,37 @@ std::string Frame::to_json() {
   const int row_count = c.list ? c.list->count() : 0;
   const int column_count = c.list ? c.list->column_count() : 0;
   {
-    const auto looks = c.list ? c.list->row_looks(column_count) : std::vector<std::vector<ui::CellLook>>();
+    // The rows are read whole, in one go where the list's owner answers many rows at once.
+    if (c.list) c.list->cache_hint(0, row_count - 1);
+    const auto looks = c.list ? c.list->row_looks(column_count) : std::vector<ui::CellLook>();
+    auto look_at = [&](int r, int i) -> const ui::CellLook& {
+      return looks[static_cast<size_t>(r) * static_cast<size_t>(column_count) + static_cast<size_t>(i)];
+    };
     for (int r = 0; r < row_count; ++r) {
       out += r ? ",[" : "[";
       for (int i = 0; i < column_count; ++i) {
         if (i) out += ',';
-        append_json_text(out, looks[static_cast<size_t>(r)][static_cast<size_t>(i)].rule ? std::string() : c.list->item_text(r, i));
+        append_json_text(out, look_at(r, i).rule ? std::string_view() : c.list->item_text_view(r, i));
       }
       out += ']';
     }
     out += "],\"row_icons\":[";
+    // Many rows share few icons: each icon's name is looked up once.
+    std::vector<std::pair<ui::IconRef, std::string>> names;
+    auto name_of = [&](const ui::IconRef& icon) -> const std::string& {
+      for (const auto& [ref, name] : names)
+        if (ref == icon) return name;
+      return names.emplace_back(icon, icon_name(icon)).second;
+    };
     for (int r = 0; r < row_count; ++r) {
       if (r) out += ',';
       const ui::IconRef own = c.row_icon ? c.row_icon(r) : ui::IconRef{};
-      append_json_text(out, icon_name(own.id != 0 ? own : row_icon(*c.list, r)));
+      append_json_text(out, name_of(own.id != 0 ? own : row_icon(*c.list, r)));
     }
     // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
     out += "],\"row_marks\":[";
     for (int r = 0; r < row_count; ++r) {
-      const ui::CellLook look = column_count > 0 ? looks[static_cast<size_t>(r)][0] : c.list->cell_look(r, 0);
+      const ui::CellLook look = column_count > 0 ? look_at(r, 0) : c.list->cell_look(r, 0);
       out += r ? ",\"" : "\"";
       out += mark_name(look.rule, look.bold, look.italic);
       out += '"';

@@ -71,8 +71,7 @@ const ListRowsModel::RowLook* ListRowsModel::look_of(int row) const {
   auto [at, added] = looks_.try_emplace(row);
   if (added) {
     RowLook& look = at->second;
-    look.cells.reserve(static_cast<size_t>(columns_));
-    for (int c = 0; c < columns_; ++c) look.cells.push_back(list->cell_look(row, c));
+    look.cells = list->cell_looks(row, columns_);
     const ui::IconRef own = source_.row_icon ? source_.row_icon(row) : ui::IconRef{};
     look.icon = &icons_.of(own.id != 0 ? own : row_icon(*list, row));
   }

@@ -224,6 +224,27 @@ TEST_F(ControlsTest, ListCheckBoxesRaiseItemChangedWithStateImages) {
   EXPECT_EQ(owner.list_events[2].code, ui::NM_CLICK);
 }
 
+// The owner hears of a whole read only for rows it answers itself, cut to the rows there are;
+// a text it keeps is read without a copy, and one it hands over reads the same.
+TEST_F(ControlsTest, AWholeReadIsHintedForCallbackRowsAndReadsTheOwnersTexts) {
+  ui::ListControl& list = *owner.add(70, ui::Kind::ListView).list;
+  list.insert_column(0, {"Name"});
+  list.insert_item(0, ui::ListRow{{1}, {"stored"}});
+  list.cache_hint(0, 5);
+  EXPECT_TRUE(owner.log.empty()) << "no row asks its owner";
+  EXPECT_EQ(list.item_text_view(0, 0), "stored");
+  EXPECT_EQ(list.item_text_view(0, 3), "");
+  ui::ListRow asked{{2}, {}};
+  asked.text_callback = true;
+  list.insert_item(1, asked);
+  list.cache_hint(-1, 9);
+  list.cache_hint(2, 1);
+  EXPECT_EQ(owner.log, (std::vector<std::string>{"notify 70:" + std::to_string(ui::LVN_ODCACHEHINT)}));
+  owner.answers[ui::LVN_GETDISPINFOA] = 0;
+  EXPECT_EQ(list.item_text(1, 0), "");
+  EXPECT_EQ(list.item_text_view(1, 0), "");
+}
+
 TEST_F(ControlsTest, CustomDrawGivesBoldItalicAndRuleCells) {
   ui::ListControl& list = *owner.add(60, ui::Kind::ListView).list;
   list.insert_column(0, {"Name"});
@@ -256,12 +277,18 @@ TEST_F(ControlsTest, CustomDrawGivesBoldItalicAndRuleCells) {
     return cells(n);
   };
   const auto looks = list.row_looks(2);
-  ASSERT_EQ(looks.size(), 4u);
+  ASSERT_EQ(looks.size(), 8u);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 2; ++c) {
-      const ui::CellLook one = list.cell_look(r, c), all = looks[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      const ui::CellLook one = list.cell_look(r, c), all = looks[static_cast<size_t>(r * 2 + c)];
       EXPECT_EQ(std::tuple(all.bold, all.italic, all.rule), std::tuple(one.bold, one.italic, one.rule)) << r << "," << c;
     }
+  // One row's looks read as its cells' looks, with one item stage for the row.
+  stages.clear();
+  const auto row = list.cell_looks(3, 2);
+  ASSERT_EQ(row.size(), 2u);
+  EXPECT_TRUE(row[1].italic && !row[1].bold);
+  EXPECT_EQ(stages[ui::CDDS_ITEMPREPAINT], 1);
   stages.clear();
   list.row_looks(2);
   EXPECT_EQ(stages[ui::CDDS_PREPAINT], 1);
@@ -270,7 +297,7 @@ TEST_F(ControlsTest, CustomDrawGivesBoldItalicAndRuleCells) {
   // An owner that asks for no item drawing is never asked about cells.
   owner.draw = [](const ui::NotifyCustomDraw&) -> intptr_t { return ui::CDRF_DODEFAULT; };
   EXPECT_FALSE(list.cell_look(0, 0).bold);
-  EXPECT_FALSE(list.row_looks(2)[3][1].italic);
+  EXPECT_FALSE(list.row_looks(2)[3 * 2 + 1].italic);
 }
 
 // A worker thread that touches a grid, a list or a tree (not only a window) trips the thread

@@ -1,4 +1,5 @@
 // The charge account folder and its sheet as a user works them, over a FakeTelvo.
+#include <map>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -151,6 +152,47 @@ TEST_F(AccountsTest, SortKeysOrderTheRowsAsTheirPairwiseComparison) {
   Ferovan::FrvSortKey two[2];
   EXPECT_TRUE(FAILED(keyed->GetSortKeys(0, 2, with_unknown, two)));
   shell::free_list(unknown);
+  for (auto* item : items) shell::free_list(item);
+}
+
+// The cells of many rows in one call read as each cell asked alone; an unknown account's
+// cells are not put, and the others' still are.
+TEST_F(AccountsTest, RowCellsInOneCallReadAsTheCellsOneByOne) {
+  record = general(4);
+  accounts[5] = Account(5, "123", "77", vs_bool_true);
+  accounts[6] = Account(6, "10", "77");
+  online(4);
+  auto folder = AccountFolder();
+  std::vector<int32_t> keys = Keys(folder.get());
+  keys.insert(keys.begin() + 1, 99);
+  std::vector<shell::LPITEMIDLIST> items;
+  for (int32_t k : keys) items.push_back(MakeAccountItem(k));
+  std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
+  ComPtr<Ferovan::IFrvRowCells> many;
+  ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvRowCells::iid, many.put_void()), S_OK);
+  struct Sink final : Ferovan::FrvRowCellSink {
+    std::map<std::pair<uint32_t, int>, std::string> cells;
+    void cell(uint32_t row, int column, std::string_view text) override { cells[{row, column}] = text; }
+    void image(uint32_t, int) override {}
+  } sink;
+  ComPtr<Ferovan::IFrvShellFolder> frv;
+  ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void()), S_OK);
+  int kColumns = 0;
+  char title[64];
+  for (Ferovan::LVCOLUMNA column{.pszText = title, .cchTextMax = sizeof title}; frv->GetListViewColumn(kColumns, &column) == S_OK;)
+    ++kColumns;
+  ASSERT_GT(kColumns, 5);
+  ASSERT_EQ(many->GetRowCells(static_cast<uint32_t>(rows.size()), rows.data(), kColumns, 128, 0, &sink), S_OK);
+  for (uint32_t r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < kColumns; ++c) {
+      const auto put = sink.cells.find({r, c});
+      if (keys[r] == 99) {
+        EXPECT_EQ(put, sink.cells.end()) << c;
+        continue;
+      }
+      ASSERT_NE(put, sink.cells.end()) << keys[r] << "," << c;
+      EXPECT_EQ(put->second, Cell(folder.get(), keys[r], c)) << keys[r] << "," << c;
+    }
   for (auto* item : items) shell::free_list(item);
 }
 

@@ -129,12 +129,15 @@ class FakeData : public com::ComObject<FakeData, sh::IDataObject> {
 // A folder of named items. Column c shows "name" (c = 0) or "name/c"; every column sorts by
 // name, answering in the low 16 bits only (the high word is set, as some folders leave it).
 // With sort_keys on it answers a sort key per row (the same order) in place of pairs.
-class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4, Ferovan::IFrvSortKeys> {
+// With row_cells on it answers many rows' cells in one call (GetListViewItem's answers).
+class FakeFolder
+    : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4, Ferovan::IFrvSortKeys, Ferovan::IFrvRowCells> {
  public:
   HRESULT query(REFIID riid, void** ppv) {
     auto* self = static_cast<Ferovan::IFrvShellFolder4*>(this);
     return com::qi_lookup({{&com::IUnknown::iid, self},
                            {&Ferovan::IFrvSortKeys::iid, static_cast<Ferovan::IFrvSortKeys*>(this)},
+                           {&Ferovan::IFrvRowCells::iid, static_cast<Ferovan::IFrvRowCells*>(this)},
                            {&sh::IShellFolder::iid, self},
                            {&Ferovan::IFrvShellFolder::iid, self},
                            {&Ferovan::IFrvShellFolder2::iid, self},
@@ -192,9 +195,27 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4, 
     std::snprintf(out->pszText, static_cast<size_t>(out->cchTextMax), "Column %d", column);
     return S_OK;
   }
+  HRESULT GetRowCells(uint32_t count, const sh::LPCITEMIDLIST* items, int columns, uint32_t text_max, uintptr_t control,
+                      Ferovan::FrvRowCellSink* sink) override {
+    ++row_calls;
+    if (row_cells != S_OK) return row_cells;
+    std::string text(text_max, '\0');
+    for (uint32_t i = 0; i < count; ++i)
+      for (int c = 0; c < columns; ++c) {
+        Ferovan::LVITEMA cell;
+        cell.mask = Ferovan::LVIF_TEXT | (c == 0 ? Ferovan::LVIF_IMAGE : 0);
+        cell.iSubItem = c;
+        cell.pszText = text.data();
+        cell.cchTextMax = static_cast<int32_t>(text_max);
+        if (com::FAILED(GetListViewItem(items[i], &cell, control))) continue;
+        sink->cell(i, c, text.c_str());
+        if (c == 0) sink->image(i, cell.iImage);
+      }
+    return S_OK;
+  }
   HRESULT GetListViewItem(sh::LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t) override {
     ++cells_asked;
-    if (cells_fail) return com::E_FAIL;
+    if (cells_fail || (!failing.empty() && item_name(item) == failing)) return com::E_FAIL;
     std::string text = item_name(item) + cell_suffix;
     if (out->iSubItem) text += "/" + std::to_string(out->iSubItem);
     std::snprintf(out->pszText, static_cast<size_t>(out->cchTextMax), "%s", text.c_str());
@@ -258,6 +279,9 @@ class FakeFolder : public com::ComObject<FakeFolder, Ferovan::IFrvShellFolder4, 
   std::string cell_suffix;  // appended to every cell's text
   int cells_asked = 0;      // GetListViewItem calls
   bool cells_fail = false;  // GetListViewItem fails
+  std::string failing;      // the item whose cells GetListViewItem fails
+  HRESULT row_cells = com::E_NOTIMPL;  // GetRowCells' answer (S_OK: the cells)
+  int row_calls = 0;                   // the GetRowCells calls so far
   // Custom-draw answers: OnCustomDraw (with its result), sub-item and item colours.
   HRESULT draw_answer = com::E_NOTIMPL, sub_colors = com::E_NOTIMPL, item_colors = com::E_NOTIMPL;
   intptr_t draw_result = 0;

@@ -423,6 +423,41 @@ TEST_F(ViewTest, CellsAreAskedOnceUntilSomethingMayHaveChangedThem) {
   view->DestroyViewWindow();
 }
 
+// A whole read of the list (a picture's description) tells the view first: the rows' cells are
+// asked in one go, through the folder's call for many rows where it has one, and read as the
+// texts asked one by one read. A failed cell is asked again when it is read.
+TEST_F(ViewTest, AWholeReadAsksTheRowsInOneGoAndReadsTheSameTexts) {
+  for (const HRESULT many : {S_OK, com::E_NOTIMPL}) {
+    SCOPED_TRACE(many);
+    folder_->row_cells = many;
+    folder_->failing = "beta";
+    auto view = open(folder_.get(), browser_.get());
+    ui::ListControl& list = *view->list();
+    folder_->cells_asked = folder_->row_calls = 0;
+    list.cache_hint(-5, 99);  // cut to the rows there are
+    EXPECT_EQ(folder_->row_calls, 1);
+    EXPECT_EQ(folder_->cells_asked, 9);
+    std::vector<std::string> read;
+    for (int r = 0; r < list.count(); ++r)
+      for (int c = 0; c < list.column_count(); ++c) read.emplace_back(list.item_text_view(r, c));
+    EXPECT_EQ(read, (std::vector<std::string>{"alpha", "alpha/1", "alpha/2", "", "", "", "gamma", "gamma/1", "gamma/2"}));
+    // Only beta's three failed cells were asked again.
+    EXPECT_EQ(folder_->cells_asked, 12);
+    folder_->failing.clear();
+    EXPECT_EQ(list.item_text(1, 2), "beta/2");
+    EXPECT_EQ(list.item_text_view(1, 2), "beta/2");
+    EXPECT_EQ(folder_->cells_asked, 13);
+    // Rows held already are not asked again; a changed list is.
+    list.cache_hint(0, 2);
+    EXPECT_EQ(folder_->row_calls, 1);
+    FrvSHChangeNotify(static_cast<int32_t>(sh::SHCNE_UPDATEITEM), sh::SHCNF_IDLIST, child("beta").data(), nullptr);
+    list.cache_hint(1, 1);
+    EXPECT_EQ(folder_->row_calls, 2);
+    EXPECT_EQ(list.item_text_view(1, 0), "beta");
+    view->DestroyViewWindow();
+  }
+}
+
 // A folder list below the root's item for a system (flag word 0) or a group (flag bit 0 set).
 std::vector<uint8_t> list_below(uint16_t flags, const com::GUID& id) {
   std::vector<uint8_t> b = {24, 0, 'Z', 'L', 'T', 1, static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)};

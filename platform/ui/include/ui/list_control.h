@@ -115,13 +115,22 @@ struct NotifyListView : NotifyBase {
   const std::vector<uint8_t>* data = nullptr;
 };
 
-// LVN_GETDISPINFOA: the owner fills text and image for what `mask` asks.
+// LVN_GETDISPINFOA: the owner fills text and image for what `mask` asks. In place of `text` the
+// owner may point `kept` at a text of its own that stays as it is until the list or its rows
+// change (no copy is made for a caller that only reads it).
 struct NotifyDispInfo : NotifyBase {
   int item = 0, subitem = 0;
   unsigned mask = 0;
   const std::vector<uint8_t>* data = nullptr;
   std::string text;
+  std::optional<std::string_view> kept;
   int image = 0;
+};
+
+// LVN_ODCACHEHINT: rows `from` to `to` (both included) are about to be read whole; the owner
+// may answer their cells in one go and keep them.
+struct NotifyCacheHint : NotifyBase {
+  int from = 0, to = -1;
 };
 
 // LVN_BEGINLABELEDITA / LVN_ENDLABELEDITA (text empty on cancel); LVN_GETINFOTIPA (text out).
@@ -184,6 +193,12 @@ class ListControl {
   const ListRow& row(int index) const { return rows_.at(static_cast<size_t>(index)); }
   // Text of (item, column): stored, or asked from the owner.
   std::string item_text(int item, int subitem = 0);
+  // The same text as a view, valid until the next call into the list or a change of its rows
+  // or of their owner: no copy where the list or the owner keeps the text.
+  std::string_view item_text_view(int item, int subitem = 0);
+  // Tells the owner that rows `from` to `to` are about to be read whole (LVN_ODCACHEHINT), when
+  // any of them asks the owner for its texts.
+  void cache_hint(int from, int to);
   bool set_item_text(int item, int subitem, std::string text);
   int item_image(int item);
   // Changes the bits of `mask`; raises LVN_ITEMCHANGED when they change.
@@ -205,9 +220,13 @@ class ListControl {
   // Runs the custom-draw stages a painter runs for cell (item, subitem): pre-paint, item
   // pre-paint and, when asked for, sub-item pre-paint; returns the look the owner chose.
   CellLook cell_look(int item, int subitem);
+  // The looks of the cells 0..columns-1 of row `item`, as cell_look gives each, asked with one
+  // pre-paint and one item pre-paint stage for the row.
+  std::vector<CellLook> cell_looks(int item, int columns);
   // The looks of the cells 0..columns-1 of every row, as one paint of the whole list asks them:
   // the pre-paint stage once, the item pre-paint once per row, the sub-item stage per cell.
-  std::vector<std::vector<CellLook>> row_looks(int columns);
+  // Row r's cell c is at r * columns + c.
+  std::vector<CellLook> row_looks(int columns);
 
   // Check boxes (style.check_boxes): a row's check state and its programmatic change, which
   // raises LVN_ITEMCHANGED with the old and new state image as the platform does.
@@ -235,8 +254,11 @@ class ListControl {
   void row_cell_looks(int item, int first_subitem, int columns, std::vector<CellLook>& out);
   intptr_t notify(int code, NotifyBase& block);
   void change_state(int index, unsigned state, unsigned mask);
+  // Asks the owner for (item, subitem)'s text; `n` holds the answer.
+  void ask_text(ListRow& r, int item, int subitem, NotifyDispInfo& n);
 
   Control& control_;
+  std::string text_scratch_;  // item_text_view's copy of a text the owner did not keep
   std::vector<ListColumn> columns_;
   std::vector<int> order_;
   std::vector<ListRow> rows_;

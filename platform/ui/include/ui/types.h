@@ -94,6 +94,7 @@ inline constexpr int LVN_BEGINLABELEDITA = -105;
 inline constexpr int LVN_ENDLABELEDITA = -106;
 inline constexpr int LVN_COLUMNCLICK = -108;
 inline constexpr int LVN_BEGINDRAG = -109;
+inline constexpr int LVN_ODCACHEHINT = -113;
 inline constexpr int LVN_GETDISPINFOA = -150;
 inline constexpr int LVN_KEYDOWN = -155;
 inline constexpr int LVN_GETINFOTIPA = -157;

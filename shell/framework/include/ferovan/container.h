@@ -3,6 +3,7 @@
 // shell; and the per-system map that gives every system its own container.
 #pragma once
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -133,8 +134,17 @@ template <class Container>
 Container& GetSystemContainer(const platform::com::GUID& system) {
   static std::mutex map_lock;
   static std::map<platform::com::GUID, Container, GuidBytesLess> map;
+  // A folder asks for the same container once per row: the entry found last is kept (the map's
+  // entries stay where they are, their keys unchanged, while the library is loaded).
+  using Entry = typename std::map<platform::com::GUID, Container, GuidBytesLess>::value_type;
+  static std::atomic<Entry*> last{nullptr};
+  if (Entry* seen = last.load(std::memory_order_acquire);
+      seen && std::memcmp(&seen->first, &system, sizeof system) == 0)
+    return seen->second;
   std::lock_guard<std::mutex> hold(map_lock);
-  return map.try_emplace(system).first->second;
+  Entry& found = *map.try_emplace(system).first;
+  last.store(&found, std::memory_order_release);
+  return found.second;
 }
 
 // The container of type `Container` for the current system; the all-zero id (a container of

@@ -235,6 +235,10 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
   }
   HRESULT GetListViewItem(LPCITEMIDLIST item, LVITEMA* out, uintptr_t) override {
     auto scope = Enter();
+    return ListViewItemBody(item, out);
+  }
+  // GetListViewItem's answer inside the caller's entry scope.
+  HRESULT ListViewItemBody(LPCITEMIDLIST item, LVITEMA* out) {
     if (!out) return platform::com::E_POINTER;
     return Guarded([&] {
       const Item it(item);

@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frvtools/shell_view.h"
 #include "platform/com/unknown.h"
@@ -150,6 +151,26 @@ struct IFrvSortKeys : platform::com::IUnknown {
   // One key per item for sorting by `column` (as CompareIDs takes it). E_NOTIMPL where the folder
   // compares its rows only pairwise; a failure wherever CompareIDs could fail for the items.
   virtual HRESULT GetSortKeys(LPARAM column, uint32_t count, const LPCITEMIDLIST* items, FrvSortKey* keys) = 0;
+};
+
+// Where IFrvRowCells::GetRowCells puts its answers; `row` is the item's place in the call, and
+// `text` stays valid only during the call of `cell`.
+struct FrvRowCellSink {
+  virtual void cell(uint32_t row, int column, std::string_view text) = 0;
+  virtual void image(uint32_t row, int image) = 0;
+
+ protected:
+  ~FrvRowCellSink() = default;
+};
+
+// Optional beside the folder levels: the cells of many rows in one call.
+struct IFrvRowCells : platform::com::IUnknown {
+  static constexpr platform::com::IID iid = platform::com::make_guid("2B7E0C61-5D3A-4F0E-9A7C-3E61C0D4B815");
+  // For each item, columns 0 to `columns` - 1: the text GetListViewItem answers for the cell
+  // (cut to `text_max` - 1 bytes), and with column 0 the item's image. A cell GetListViewItem
+  // fails is not put. `control` is passed on as GetListViewItem takes it.
+  virtual HRESULT GetRowCells(uint32_t count, const LPCITEMIDLIST* items, int columns, uint32_t text_max,
+                              uintptr_t control, FrvRowCellSink* sink) = 0;
 };
 
 struct IFrvShellChangeNotify : platform::com::IUnknown {

@@ -33,6 +33,8 @@
 //   make (E_NOTIMPL with item icons, else E_NOINTERFACE); other_object(owner, count, items, riid,
 //   ppv) in its place makes the folder's further objects (a data object) itself;
 // - kPlainNames: an item's display name is its name alone whatever the flags;
+// - kCellsAsBase: the folder's GetListViewItem is the folder base's (no items prepared, the text
+//   made only where asked for), and GetRowCells answers as it does;
 // - kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG) items `holds` denies;
 //   kEnsureWithOwner: GetUIObjectOf loads the items over its window; ensure_items(window) in place
 //   of kEnsureItems where the items are not the folder container's;
@@ -46,6 +48,8 @@
 #include <concepts>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,9 +153,9 @@ struct RowLevelOf<Traits> {
 template <class Self, class Item, class Container, class Traits, class... Extra>
 class RowFolder
     : public FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify,
-                        IFrvSortKeys, Extra...> {
+                        IFrvSortKeys, IFrvRowCells, Extra...> {
   using Base = FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify,
-                          IFrvSortKeys, Extra...>;
+                          IFrvSortKeys, IFrvRowCells, Extra...>;
 
  public:
   using HRESULT = platform::com::HRESULT;
@@ -190,6 +194,48 @@ class RowFolder
   HRESULT GetListViewItem(LPCITEMIDLIST item, LVITEMA* out, uintptr_t) override {
     auto scope = this->Enter();
     if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
+    return RowItemBody(item, out);
+  }
+
+  // The cells of many rows in one entry scope, each as GetListViewItem answers it: the kit's
+  // body (kCellsAsBase: the folder base's), or a folder's own GetListViewItem cell by cell.
+  HRESULT GetRowCells(uint32_t count, const LPCITEMIDLIST* items, int columns, uint32_t text_max, uintptr_t control,
+                      FrvRowCellSink* sink) override {
+    if (count && (!items || !sink)) return platform::com::E_POINTER;
+    if (text_max == 0) return platform::com::E_INVALIDARG;
+    auto scope = this->Enter();
+    constexpr bool kOwnItem =
+        !std::is_same_v<decltype(&Self::GetListViewItem), decltype(&RowFolder::GetListViewItem)>;
+    if constexpr (!kOwnItem)
+      if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
+    std::string buffer(text_max, '\0');
+    for (uint32_t i = 0; i < count; ++i)
+      for (int column = 0; column < columns; ++column) {
+        LVITEMA cell;
+        buffer[0] = '\0';
+        cell.mask = LVIF_TEXT | (column == 0 ? LVIF_IMAGE : 0);
+        cell.iItem = static_cast<int32_t>(i);
+        cell.iSubItem = column;
+        cell.pszText = buffer.data();
+        cell.cchTextMax = static_cast<int32_t>(text_max);
+        cell.lParam = reinterpret_cast<platform::shell::LPARAM>(items[i]);
+        HRESULT hr;
+        if constexpr (requires { Self::kCellsAsBase; })
+          hr = this->ListViewItemBody(items[i], &cell);
+        else if constexpr (kOwnItem)
+          hr = self().GetListViewItem(items[i], &cell, control);
+        else
+          hr = RowItemBody(items[i], &cell);
+        if (platform::com::FAILED(hr)) continue;
+        buffer[text_max - 1] = '\0';
+        sink->cell(i, column, std::string_view(buffer.c_str()));
+        if (column == 0) sink->image(i, cell.iImage);
+      }
+    return platform::com::S_OK;
+  }
+
+  // GetListViewItem's answer inside the caller's entry scope, the items prepared.
+  HRESULT RowItemBody(LPCITEMIDLIST item, LVITEMA* out) {
     if (!out) return platform::com::E_POINTER;
     return Traced("GetListViewItem", [&]() -> HRESULT {
       const Item it(item);

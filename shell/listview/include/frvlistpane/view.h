@@ -268,7 +268,11 @@ class CShellListView
   void SortRows();
   // The cells the folder answered, kept until anything may have changed them (a change
   // notification, a command, a refill): a list is drawn, mirrored and pictured from one answer.
-  void ForgetCells() { cells_.clear(); }
+  void ForgetCells() {
+    answered_.clear();
+    answered_cells_.clear();
+    answered_bytes_.clear();
+  }
   int CompareRows(LPCITEMIDLIST a, LPCITEMIDLIST b);
   int FindRow(LPCITEMIDLIST absolute);
   void BuildToolbar();
@@ -305,15 +309,34 @@ class CShellListView
   int column_count_ = 0;
   int sort_column_ = 0;
   int sort_direction_ = 1;
-  struct AnsweredCells {
-    std::string item;                               // the row's item bytes the answers are for
-    std::vector<std::optional<std::string>> texts;  // by column
-    std::optional<int> image;
+  // The answers of one row: its item's bytes and its cells' texts lie in answered_bytes_, its
+  // cells in answered_cells_ (a row asked again is put anew at the end).
+  struct AnsweredRow {
+    uint32_t item_at = 0, item_size = 0;  // in answered_bytes_
+    uint32_t first_cell = 0;              // in answered_cells_
+    uint16_t cells = 0;
+    int32_t image = 0;
+    bool has_image = false;
+    bool held = false;
   };
-  std::vector<AnsweredCells> cells_;  // by row; a row whose item differs is asked again
-  // Asks the folder for every cell of `row` (holding `item`) in one system scope and keeps the
-  // answers; null where the row is not the list's.
-  AnsweredCells* AskRowCells(int row, const std::vector<uint8_t>& item);
+  struct AnsweredCell {
+    uint32_t at = 0;
+    uint32_t size : 31 = 0;
+    uint32_t answered : 1 = 0;  // only answers are kept: a failed cell is asked again when wanted
+  };
+  std::vector<AnsweredRow> answered_;  // by row; a row whose item differs is asked again
+  std::vector<AnsweredCell> answered_cells_;
+  std::string answered_bytes_;
+  platform::com::ComPtr<Ferovan::IFrvRowCells> row_cells_;  // the folder's cells of many rows
+  // The row's answers while they are for `item`; null otherwise.
+  AnsweredRow* HeldRow(int row, const std::vector<uint8_t>& item);
+  std::string_view HeldText(const AnsweredCell& cell) const {
+    return std::string_view(answered_bytes_).substr(cell.at, cell.size);
+  }
+  void KeepText(AnsweredCell& cell, std::string_view text);
+  // Asks the folder for every cell of the rows `from` to `to` not held yet, in one system scope
+  // (and one call where the folder answers many rows at once), and keeps the answers.
+  void AskRows(int from, int to);
 };
 
 }  // namespace frvlistpane
