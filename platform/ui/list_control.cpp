@@ -119,16 +119,7 @@ void ListControl::ask_text(ListRow& r, int item, int subitem, NotifyDispInfo& n)
   notify(LVN_GETDISPINFOA, n);
 }
 
-std::string ListControl::item_text(int item, int subitem) {
-  check_gui_thread("a list");
-  ListRow& r = checked_row(item);
-  if (r.text_callback) {
-    NotifyDispInfo n;
-    ask_text(r, item, subitem, n);
-    return n.kept ? std::string(*n.kept) : std::move(n.text);
-  }
-  return subitem >= 0 && subitem < static_cast<int>(r.texts.size()) ? r.texts[static_cast<size_t>(subitem)] : std::string();
-}
+std::string ListControl::item_text(int item, int subitem) { return std::string(item_text_view(item, subitem)); }
 
 std::string_view ListControl::item_text_view(int item, int subitem) {
   check_gui_thread("a list");

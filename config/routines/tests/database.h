@@ -10,8 +10,10 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "kfgr/general_data.h"
+#include "kfgr/helpers.h"
 #include "kfgr/kfgr.h"
 #include "kfgr/test_support.h"
+#include "platform/bytes.h"
 #include "platform/paths.h"
 #include "recstore/test_support.h"
 
@@ -50,6 +52,21 @@ class RoutinesDatabase : public ::testing::Test {
     if (dbv211__01_crt_allg_gp_daten(rec, client()) != 0) {
       ASSERT_EQ(kfgr_gp_write(number, rec + DBX__A21101_DATEN_OFFSET), 0u);
     }
+  }
+
+  // A telephone-book name (a name of type 2) given to the number `digits` of digit group `group`;
+  // the name's id.
+  uint32_t name_number(uint8_t group, const char* digits, const char* name) {
+    uint8_t tb[DBX__R09101_TBUCH_SIZE] = {};
+    uint32_t tid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
+    platform::put_u32(tb, DBX__A09101_ID_OFFSET, tid);
+    std::memcpy(tb + DBX__A09101_TB_NAME_OFFSET, name, std::strlen(name));
+    tb[DBX__A09101_TB_NAMETYP_OFFSET] = 2;
+    EXPECT_EQ(dbv091__01_crt_name(tb, client()), 0u);
+    uint8_t key[10] = {group};
+    std::memcpy(key + 1, digits, std::strlen(digits));
+    EXPECT_EQ(dbv091__01_conn_name_to_rnr(key, &tid, client()), 0u);
+    return tid;
   }
 
   std::string dir_;

@@ -548,14 +548,7 @@ TEST_F(Helpers2, H323SubscriberNumbersAndMacsOfADomain) {
 
 TEST_F(Helpers2, NameOfANumberInItsGroupOrAnyGroup) {
   add_number(1, "130", 1);
-  uint8_t tb[DBX__R09101_TBUCH_SIZE] = {};
-  uint32_t tid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
-  put_u32(tb, DBX__A09101_ID_OFFSET, tid);
-  std::memcpy(tb + DBX__A09101_TB_NAME_OFFSET, "Anna", 4);
-  tb[DBX__A09101_TB_NAMETYP_OFFSET] = 2;
-  ASSERT_EQ(dbv091__01_crt_name(tb, client()), 0u);
-  uint8_t key[10] = {1, '1', '3', '0'};
-  ASSERT_EQ(dbv091__01_conn_name_to_rnr(key, &tid, client()), 0u);
+  const uint32_t tid = name_number(1, "130", "Anna");
   add_number(1, "131", 1);
 
   struct Case {

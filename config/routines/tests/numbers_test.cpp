@@ -126,14 +126,7 @@ TEST_F(Plan, SearchListsEachNumberAsItsOwnReadDoes) {
     ASSERT_EQ(dbv092__01_conn_rnr_to_taste(key, owner + 4, client()), 0u);
   }
   // A telephone-book name on 203.
-  uint8_t tb[DBX__R09101_TBUCH_SIZE] = {};
-  uint32_t tid = kfgr_freie_nummer_take(KFGR_IDKIND_LONG);
-  platform::put_u32(tb, DBX__A09101_ID_OFFSET, tid);
-  std::memcpy(tb + DBX__A09101_TB_NAME_OFFSET, "Anna", 4);
-  tb[DBX__A09101_TB_NAMETYP_OFFSET] = 2;
-  ASSERT_EQ(dbv091__01_crt_name(tb, client()), 0u);
-  uint8_t named[10] = {1, '2', '0', '3'};
-  ASSERT_EQ(dbv091__01_conn_name_to_rnr(named, &tid, client()), 0u);
+  name_number(1, "203", "Anna");
   raw_number(1, "0995", 6);
 
   for (uint32_t n : {20u, 3u}) {
