@@ -147,6 +147,52 @@ void ListControl::cache_hint(int from, int to) {
   notify(LVN_ODCACHEHINT, n);
 }
 
+const std::vector<std::string_view>& ListControl::item_texts(int from, int to, int columns) {
+  check_gui_thread("a list");
+  texts_.clear();
+  from = std::max(from, 0);
+  to = std::min(to, count() - 1);
+  if (from > to || columns <= 0) return texts_;
+  const size_t rows = static_cast<size_t>(to - from + 1), width = static_cast<size_t>(columns);
+  const auto first = rows_.begin() + from, last = rows_.begin() + to + 1;
+  const bool asks = std::any_of(first, last, [](const ListRow& r) { return r.text_callback; });
+  // The owner's kept texts, pointed at anew after any text it was asked for on its own: such an
+  // answer may move what the owner keeps.
+  auto ask_kept = [&] {
+    kept_texts_.assign(rows * width, std::nullopt);
+    NotifyCacheHint n;
+    n.from = from;
+    n.to = to;
+    n.columns = columns;
+    n.kept = &kept_texts_;
+    notify(LVN_ODCACHEHINT, n);
+  };
+  if (asks) ask_kept();
+  texts_.resize(rows * width);
+  copied_texts_.clear();
+  std::vector<size_t> copied;  // cells whose texts were copied, by their index
+  for (size_t k = 0; k < rows * width; ++k) {
+    const int r = from + static_cast<int>(k / width), c = static_cast<int>(k % width);
+    const ListRow& row = rows_[static_cast<size_t>(r)];
+    if (!row.text_callback) {
+      texts_[k] = c < static_cast<int>(row.texts.size()) ? std::string_view(row.texts[static_cast<size_t>(c)])
+                                                         : std::string_view();
+    } else if (!kept_texts_[k]) {
+      copied_texts_.emplace_back(item_text_view(r, c));
+      copied.push_back(k);
+    }
+  }
+  if (asks && !copied.empty()) ask_kept();
+  for (size_t k = 0, j = 0; k < rows * width; ++k) {
+    if (!rows_[static_cast<size_t>(from) + k / width].text_callback) continue;
+    if (j < copied.size() && copied[j] == k)
+      texts_[k] = copied_texts_[j++];
+    else if (kept_texts_[k])
+      texts_[k] = *kept_texts_[k];
+  }
+  return texts_;
+}
+
 bool ListControl::set_item_text(int item, int subitem, std::string text) {
   check_gui_thread("a list");
   if (item < 0 || item >= count() || subitem < 0 || subitem >= std::max(1, column_count())) return false;

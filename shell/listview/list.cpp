@@ -493,6 +493,21 @@ void CShellListView::KeepText(AnsweredCell& cell, std::string_view text) {
   answered_bytes_.append(text);
 }
 
+void CShellListView::KeptTexts(const ui::NotifyCacheHint& n) {
+  ui::ListControl* control = list();
+  if (!control || n.columns <= 0) return;
+  const int from = std::max(n.from, 0), to = std::min(n.to, control->count() - 1);
+  const auto columns = static_cast<size_t>(n.columns);
+  for (int r = from; r <= to; ++r) {
+    const AnsweredRow* held = HeldRow(r, control->row(r).data);
+    if (!held) continue;
+    const size_t at = static_cast<size_t>(r - n.from) * columns;
+    for (size_t c = 0; c < columns && c < held->cells && at + c < n.kept->size(); ++c)
+      if (const AnsweredCell& cell = answered_cells_[held->first_cell + c]; cell.answered)
+        (*n.kept)[at + c] = HeldText(cell);
+  }
+}
+
 void CShellListView::AskRows(int from, int to) {
   ui::ListControl* control = list();
   if (!control || !folder_) return;
@@ -632,6 +647,7 @@ intptr_t CShellListView::OnNotify(int, const ui::NotifyBase& block) {
     case ui::LVN_ODCACHEHINT: {
       const auto& n = dynamic_cast<const ui::NotifyCacheHint&>(block);
       AskRows(n.from, n.to);
+      if (n.kept) KeptTexts(n);
       return 0;
     }
     case ui::LVN_DELETEITEM:

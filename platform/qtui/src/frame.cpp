@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -72,11 +73,27 @@ void append_json_chars(std::string& out, std::string_view s) {
 }
 
 void append_json_text(std::string& out, std::string_view text) {
-  // JSON is UTF-8, whatever a folder handed in; plain ASCII (most cells) is taken as it is.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+  // JSON is UTF-8, whatever a folder handed in. Plain printable ASCII without quotes or
+  // backslashes (most cells) is taken whole; ASCII with such characters is escaped as it is.
+  bool plain = true;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      append_json_chars(out, platform::ui::utf8_valid(text));
+      return;
+    }
+    plain = plain && c >= 0x20 && c != '"' && c != '\\';
+  }
+  if (!plain) {
     append_json_chars(out, text);
-  else
-    append_json_chars(out, platform::ui::utf8_valid(text));
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + text.size() + 2);
+  char* p = out.data() + at;
+  *p = '"';
+  if (!text.empty()) std::memcpy(p + 1, text.data(), text.size());
+  p[text.size() + 1] = '"';
 }
 
 // The look a row's first cell is drawn with, as the description names it.
@@ -651,11 +668,15 @@ std::string Frame::to_json() {
     auto look_at = [&](int r, int i) -> const ui::CellLook& {
       return looks[static_cast<size_t>(r) * static_cast<size_t>(column_count) + static_cast<size_t>(i)];
     };
+    static const std::vector<std::string_view> kNoTexts;
+    const std::vector<std::string_view>& texts = c.list ? c.list->item_texts(0, row_count - 1, column_count) : kNoTexts;
+    out.reserve(out.size() + texts.size() * 16 + static_cast<size_t>(row_count) * 32);
     for (int r = 0; r < row_count; ++r) {
       out += r ? ",[" : "[";
       for (int i = 0; i < column_count; ++i) {
         if (i) out += ',';
-        append_json_text(out, look_at(r, i).rule ? std::string_view() : c.list->item_text_view(r, i));
+        const size_t k = static_cast<size_t>(r) * static_cast<size_t>(column_count) + static_cast<size_t>(i);
+        append_json_text(out, look_at(r, i).rule ? std::string_view() : texts[k]);
       }
       out += ']';
     }

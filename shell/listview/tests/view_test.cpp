@@ -458,6 +458,40 @@ TEST_F(ViewTest, AWholeReadAsksTheRowsInOneGoAndReadsTheSameTexts) {
   }
 }
 
+// The texts of many rows read at once are the texts read cell by cell, with the same questions
+// to the folder: one for the rows, and a failed cell asked again on its own.
+TEST_F(ViewTest, TextsReadAtOnceAreTheCellsReadOneByOne) {
+  for (const HRESULT many : {S_OK, com::E_NOTIMPL}) {
+    SCOPED_TRACE(many);
+    folder_->row_cells = many;
+    std::vector<std::string> by_cell, at_once;
+    int asked_by_cell = 0, asked_at_once = 0;
+    for (const bool together : {false, true}) {
+      folder_->failing = "beta";
+      auto view = open(folder_.get(), browser_.get());
+      ui::ListControl& list = *view->list();
+      folder_->cells_asked = folder_->row_calls = 0;
+      if (together) {
+        for (std::string_view text : list.item_texts(-2, 99, 4)) at_once.emplace_back(text);
+        EXPECT_EQ(folder_->row_calls, 1);
+        asked_at_once = folder_->cells_asked;
+      } else {
+        list.cache_hint(0, list.count() - 1);
+        for (int r = 0; r < list.count(); ++r)
+          for (int c = 0; c < 4; ++c) by_cell.emplace_back(list.item_text_view(r, c));
+        asked_by_cell = folder_->cells_asked;
+      }
+      view->DestroyViewWindow();
+    }
+    EXPECT_EQ(at_once, by_cell);
+    EXPECT_EQ(at_once.size(), 12u);
+    EXPECT_EQ(at_once[4], "") << "beta's cells fail";
+    EXPECT_EQ(at_once[8], "gamma");
+    EXPECT_EQ(asked_at_once, asked_by_cell);
+  }
+  folder_->failing.clear();
+}
+
 // A folder list below the root's item for a system (flag word 0) or a group (flag bit 0 set).
 std::vector<uint8_t> list_below(uint16_t flags, const com::GUID& id) {
   std::vector<uint8_t> b = {24, 0, 'Z', 'L', 'T', 1, static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)};

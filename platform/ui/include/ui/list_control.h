@@ -128,9 +128,13 @@ struct NotifyDispInfo : NotifyBase {
 };
 
 // LVN_ODCACHEHINT: rows `from` to `to` (both included) are about to be read whole; the owner
-// may answer their cells in one go and keep them.
+// may answer their cells in one go and keep them. With `kept`, the owner also points
+// (*kept)[(row - from) * columns + column] at each text of columns 0..columns-1 it keeps, as
+// NotifyDispInfo's `kept` would (a cell left empty is asked on its own).
 struct NotifyCacheHint : NotifyBase {
   int from = 0, to = -1;
+  int columns = 0;
+  std::vector<std::optional<std::string_view>>* kept = nullptr;
 };
 
 // LVN_BEGINLABELEDITA / LVN_ENDLABELEDITA (text empty on cancel); LVN_GETINFOTIPA (text out).
@@ -199,6 +203,10 @@ class ListControl {
   // Tells the owner that rows `from` to `to` are about to be read whole (LVN_ODCACHEHINT), when
   // any of them asks the owner for its texts.
   void cache_hint(int from, int to);
+  // The texts of columns 0..columns-1 of rows `from` to `to`, each as item_text_view gives it,
+  // row r's cell c at (r - from) * columns + c: an owner that keeps its texts answers them all
+  // with one hint. Valid until the next call into the list or a change of its rows or owner.
+  const std::vector<std::string_view>& item_texts(int from, int to, int columns);
   bool set_item_text(int item, int subitem, std::string text);
   int item_image(int item);
   // Changes the bits of `mask`; raises LVN_ITEMCHANGED when they change.
@@ -259,6 +267,10 @@ class ListControl {
 
   Control& control_;
   std::string text_scratch_;  // item_text_view's copy of a text the owner did not keep
+  // item_texts' answer, the owner's kept texts and copies of the texts it did not keep.
+  std::vector<std::string_view> texts_;
+  std::vector<std::optional<std::string_view>> kept_texts_;
+  std::vector<std::string> copied_texts_;
   std::vector<ListColumn> columns_;
   std::vector<int> order_;
   std::vector<ListRow> rows_;

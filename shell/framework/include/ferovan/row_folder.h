@@ -35,6 +35,9 @@
 // - kPlainNames: an item's display name is its name alone whatever the flags;
 // - kCellsAsBase: the folder's GetListViewItem is the folder base's (no items prepared, the text
 //   made only where asked for), and GetRowCells answers as it does;
+// - row_cells(item, columns, cell): the texts of a row's columns 0..columns-1 in one call, each
+//   as column_text gives it (cell(column, text) per column); GetRowCells asks it once per row in
+//   place of column_text per cell, with the row's image from image_index;
 // - kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG) items `holds` denies;
 //   kEnsureWithOwner: GetUIObjectOf loads the items over its window; ensure_items(window) in place
 //   of kEnsureItems where the items are not the folder container's;
@@ -208,6 +211,25 @@ class RowFolder
         !std::is_same_v<decltype(&Self::GetListViewItem), decltype(&RowFolder::GetListViewItem)>;
     if constexpr (!kOwnItem)
       if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
+    if constexpr (!requires { Self::kCellsAsBase; } && !kOwnItem && kRowCells) {
+      // A cell's text as GetListViewItem's buffer holds it: cut to the room and at a zero.
+      auto cut = [text_max](std::string_view text) {
+        text = text.substr(0, text_max - 1);
+        return text.substr(0, text.find('\0'));
+      };
+      for (uint32_t i = 0; i < count; ++i)
+        Traced("GetListViewItem", [&]() -> HRESULT {
+          const Item it(items[i]);
+          const int image = self().image_index(it);
+          self().row_cells(it, columns, [&](int column, std::string_view text) {
+            if (column < 0 || column >= columns) return;
+            sink->cell(i, column, cut(text));
+            if (column == 0) sink->image(i, image);
+          });
+          return platform::com::S_OK;
+        });
+      return platform::com::S_OK;
+    }
     std::string buffer(text_max, '\0');
     for (uint32_t i = 0; i < count; ++i)
       for (int column = 0; column < columns; ++column) {
@@ -473,6 +495,11 @@ class RowFolder
 
  protected:
   Self& self() { return static_cast<Self&>(*this); }
+
+  // Whether the folder answers a row's texts in one call (row_cells).
+  static constexpr bool kRowCells = requires(Self & s, const Item& it, void (*cell)(int, std::string_view)) {
+    s.row_cells(it, 0, cell);
+  };
 
   // Whether the folder's items open sub-folders the folder binds itself (bind_child).
   static constexpr bool kBindsChildren =

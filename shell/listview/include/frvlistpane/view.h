@@ -337,6 +337,8 @@ class CShellListView
   // Asks the folder for every cell of the rows `from` to `to` not held yet, in one system scope
   // (and one call where the folder answers many rows at once), and keeps the answers.
   void AskRows(int from, int to);
+  // Points the hint's kept texts at the held answers of its rows.
+  void KeptTexts(const platform::ui::NotifyCacheHint& n);
 };
 
 }  // namespace frvlistpane
