@@ -1,6 +1,7 @@
 #include "folder.h"
 
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -103,6 +104,25 @@ std::string BookContainer::column_text(uint16_t key, int column) {
   return text;
 }
 
+void BookContainer::row_cells(uint16_t key, int columns, const std::function<void(int, std::string_view)>& cell) {
+  std::lock_guard hold(lock_);
+  const vs_tbeinfo_t& e = held(key).record;
+  for (int column = 0; column < columns; ++column) {
+    // The name, the plain number and the speed-dial code are the record's fields as they stand.
+    if (column == 0) {
+      cell(0, (e.tbemask & 0x0004) ? FieldText(e.tbename.tbename) : std::string_view());
+    } else if (column == 2 && !((e.tbemask & 0x0008) && Internal(e) && e.tbeegtypsw)) {
+      cell(2, (e.tbemask & 0x0008) ? FieldText(e.tbedialnr.tbedialnr) : std::string_view());
+    } else if (column == 4) {
+      cell(4, (e.tbemask & 0x0020) ? FieldText(e.tbekw.kw) : std::string_view());
+    } else {
+      const std::string text = ColumnText(e, column);
+      if (column == 5) entries_[key].options = text;
+      cell(column, text);
+    }
+  }
+}
+
 bool BookContainer::internal_icon(uint16_t key) const {
   std::lock_guard hold(lock_);
   const vs_tbeinfo_t& e = held(key).record;
@@ -139,17 +159,16 @@ BookContainer& CurrentBookContainer() { return Ferovan::GetCurrentSystemContaine
 // ---- rows
 
 std::string OptionsText(const vs_tbeinfo_t& e) {
-  std::vector<std::string> parts;
-  if ((e.tbemask & 0x0200) && e.tbeprot == VS_TBEPROT_GRUNDBER) parts.push_back(TextOf(FrvGetStringFromTbeProt, e.tbeprot));
-  if ((e.tbemask & 0x0400) && e.tbetalk == VS_TBETALK_PRIVAT) parts.push_back(TextOf(FrvGetStringFromTbeTalk, e.tbetalk));
-  if (e.tbetype == VS_TBETYPE_TEXT) parts.push_back(ui::load_string(IDS_NO_DIAL_BY_NAME));
-  if (e.tbetype == VS_TBETYPE_OTHER) parts.push_back(ui::load_string(IDS_NETWORKED));
   std::string text;
-  for (const std::string& p : parts) {
-    if (p.empty()) continue;
+  auto add = [&](const std::string& part) {
+    if (part.empty()) return;
     if (!text.empty()) text += ", ";
-    text += p;
-  }
+    text += part;
+  };
+  if ((e.tbemask & 0x0200) && e.tbeprot == VS_TBEPROT_GRUNDBER) add(TextOf(FrvGetStringFromTbeProt, e.tbeprot));
+  if ((e.tbemask & 0x0400) && e.tbetalk == VS_TBETALK_PRIVAT) add(TextOf(FrvGetStringFromTbeTalk, e.tbetalk));
+  if (e.tbetype == VS_TBETYPE_TEXT) add(ui::load_string(IDS_NO_DIAL_BY_NAME));
+  if (e.tbetype == VS_TBETYPE_OTHER) add(ui::load_string(IDS_NETWORKED));
   return text;
 }
 
@@ -245,6 +264,11 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
 
   vs_tbeinfo_t record_of(LPCITEMIDLIST item) { return GetContainer().record(KeyOf(item)); }
   std::string column_text(const BookItem& item, int column) { return GetContainer().column_text(KeyOf(item.list()), column); }
+  template <class Cell>
+  void row_cells(const BookItem& item, int columns, Cell&& cell) {
+    // A reference to the caller's function: no copy of it per row.
+    GetContainer().row_cells(KeyOf(item.list()), columns, std::ref(cell));
+  }
   int image_index(const BookItem& item) { return GetContainer().internal_icon(KeyOf(item.list())) ? 2 : 3; }
   int compare(shell::LPARAM, const BookItem&, const BookItem&) { return 0; }
   HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {

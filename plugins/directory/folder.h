@@ -5,9 +5,11 @@
 #include <telvoidl/telvo.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ferovan/container.h"
@@ -39,6 +41,9 @@ class BookContainer final : public Ferovan::CPidlContainer {
   // A row's column text (ColumnText) made where the record is held; the options text is kept
   // as SetOptions keeps it. Throws NotHeld.
   std::string column_text(uint16_t key, int column);
+  // The texts of columns 0..columns-1 of a row, each as column_text gives it, in one call (the
+  // record's own fields without a copy). Throws NotHeld.
+  void row_cells(uint16_t key, int columns, const std::function<void(int, std::string_view)>& cell);
   // Whether a row shows the internal entry's icon. Throws NotHeld.
   bool internal_icon(uint16_t key) const;
   // How two rows sort by `column` (CompareEntries with their options texts). Throws NotHeld.

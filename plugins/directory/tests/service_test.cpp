@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -380,6 +381,78 @@ TEST_F(DirectoryServiceTest, OneOpenReadsTheBookOnceUntilARefresh) {
   EXPECT_EQ(rows(all), 7u);  // the book as it is now (the speed-dial search answers no more)
   EXPECT_EQ(name_args.size(), 4u);
   EXPECT_EQ(kw_args.size(), 2u);
+}
+
+// The cells of many rows in one call read as each cell asked alone, the image with the first;
+// another folder's item gets none.
+TEST_F(DirectoryServiceTest, RowCellsInOneCallReadAsTheCellsOneByOne) {
+  vs_tbeinfo_t external = Row(VS_TBETYPE_EXTERN, "0301", 0x00EE, 254);
+  std::memcpy(external.tbename.tbename, "ABCDEFGHIJKLMNOPQ", 17);  // the whole field, no terminator
+  std::memcpy(external.tbebelkz.tlnrnr, "0000", 4);
+  std::memcpy(external.tbekw.kw, "1234567", 7);
+  external.tbemask |= 0x0600;
+  external.tbeprot = VS_TBEPROT_GRUNDBER;
+  external.tbetalk = VS_TBETALK_PRIVAT;
+  vs_tbeinfo_t internal = Row(VS_TBETYPE_INTERN, "12", 0x004E, 7);
+  internal.tbeegtypsw = static_cast<vs_egtyp_t>(1);
+  vs_tbeinfo_t bare = Row(VS_TBETYPE_EXTERN, "15", 0x0002);  // no name, number or code shown
+  std::memcpy(bare.tbename.tbename, "hidden", 6);
+  batches = {{external, internal, Row(VS_TBETYPE_TEXT, "13", 0x004E, 255), Row(VS_TBETYPE_OTHER, "14", 0x004E, 3),
+              Row(VS_TBETYPE_ALPHA, "16", 0x000E)},
+             {bare}};
+  batches[1].back().tbespecial = 1;
+  ComPtr<shell::IShellFolder> folder;
+  ASSERT_EQ(CreateBookFolder(nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+  ComPtr<shell::IPersistFolder> persist;
+  folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+  const uint8_t root[2] = {0, 0};
+  ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(root)), S_OK);
+  ComPtr<shell::IEnumIDList> list;
+  ASSERT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
+  std::vector<shell::LPITEMIDLIST> items;
+  shell::LPITEMIDLIST item = nullptr;
+  platform::com::ULONG fetched = 0;
+  while (list->Next(1, &item, &fetched) == S_OK && fetched == 1) items.push_back(item);
+  ASSERT_EQ(items.size(), 7u);  // six by name, one by speed-dial
+  items.insert(items.begin() + 2, Ferovan::MakeTaggedItem("xyz", uint16_t{1}));
+  const std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
+  ComPtr<Ferovan::IFrvRowCells> many;
+  ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvRowCells::iid, many.put_void()), S_OK);
+  ComPtr<Ferovan::IFrvShellFolder> frv;
+  ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void()), S_OK);
+  struct Sink final : Ferovan::FrvRowCellSink {
+    std::map<std::pair<uint32_t, int>, std::string> cells;
+    std::map<uint32_t, int> images;
+    void cell(uint32_t row, int column, std::string_view text) override { cells[{row, column}] = text; }
+    void image(uint32_t row, int image) override { images[row] = image; }
+  };
+  constexpr int kColumns = 7;  // one past the folder's six
+  for (const uint32_t room : {128u, 4u}) {
+    SCOPED_TRACE(room);
+    Sink sink;
+    ASSERT_EQ(many->GetRowCells(static_cast<uint32_t>(rows.size()), rows.data(), kColumns, room, 0, &sink), S_OK);
+    for (uint32_t r = 0; r < rows.size(); ++r)
+      for (int c = 0; c < kColumns; ++c) {
+        std::vector<char> text(room, 'x');
+        Ferovan::LVITEMA one;
+        one.mask = Ferovan::LVIF_TEXT | Ferovan::LVIF_IMAGE;
+        one.iSubItem = c;
+        one.pszText = text.data();
+        one.cchTextMax = static_cast<int32_t>(room);
+        const HRESULT hr = frv->GetListViewItem(rows[r], &one, 0);
+        const auto put = sink.cells.find({r, c});
+        if (FAILED(hr)) {
+          EXPECT_EQ(put, sink.cells.end()) << r << "," << c;
+          continue;
+        }
+        ASSERT_NE(put, sink.cells.end()) << r << "," << c;
+        EXPECT_EQ(put->second, std::string(text.data())) << r << "," << c;
+        if (c == 0) EXPECT_EQ(sink.images.at(r), one.iImage) << r;
+      }
+    EXPECT_EQ(sink.cells.count({2, 0}), 0u) << "another folder's item";
+    EXPECT_EQ(sink.cells.size(), 7u * kColumns);
+  }
+  for (auto* p : items) shell::free_list(p);
 }
 
 }  // namespace
