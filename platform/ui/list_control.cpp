@@ -154,42 +154,45 @@ const std::vector<std::string_view>& ListControl::item_texts(int from, int to, i
   to = std::min(to, count() - 1);
   if (from > to || columns <= 0) return texts_;
   const size_t rows = static_cast<size_t>(to - from + 1), width = static_cast<size_t>(columns);
+  // A cell the owner does not point at keeps this text, which no answer can be.
+  static constexpr char kUnanswered[] = "";
+  const std::string_view unanswered(kUnanswered, 0);
+  auto is_unanswered = [&](std::string_view text) { return text.data() == kUnanswered; };
   const auto first = rows_.begin() + from, last = rows_.begin() + to + 1;
   const bool asks = std::any_of(first, last, [](const ListRow& r) { return r.text_callback; });
-  // The owner's kept texts, pointed at anew after any text it was asked for on its own: such an
-  // answer may move what the owner keeps.
   auto ask_kept = [&] {
-    kept_texts_.assign(rows * width, std::nullopt);
     NotifyCacheHint n;
     n.from = from;
     n.to = to;
     n.columns = columns;
-    n.kept = &kept_texts_;
+    n.kept = &texts_;
     notify(LVN_ODCACHEHINT, n);
   };
+  texts_.assign(rows * width, unanswered);
   if (asks) ask_kept();
-  texts_.resize(rows * width);
   copied_texts_.clear();
-  std::vector<size_t> copied;  // cells whose texts were copied, by their index
+  std::vector<size_t> copied;  // the cells whose texts were asked on their own
   for (size_t k = 0; k < rows * width; ++k) {
     const int r = from + static_cast<int>(k / width), c = static_cast<int>(k % width);
     const ListRow& row = rows_[static_cast<size_t>(r)];
     if (!row.text_callback) {
       texts_[k] = c < static_cast<int>(row.texts.size()) ? std::string_view(row.texts[static_cast<size_t>(c)])
                                                          : std::string_view();
-    } else if (!kept_texts_[k]) {
+    } else if (is_unanswered(texts_[k])) {
       copied_texts_.emplace_back(item_text_view(r, c));
       copied.push_back(k);
     }
   }
-  if (asks && !copied.empty()) ask_kept();
-  for (size_t k = 0, j = 0; k < rows * width; ++k) {
-    if (!rows_[static_cast<size_t>(from) + k / width].text_callback) continue;
-    if (j < copied.size() && copied[j] == k)
-      texts_[k] = copied_texts_[j++];
-    else if (kept_texts_[k])
-      texts_[k] = *kept_texts_[k];
+  if (copied.empty()) return texts_;
+  // An answer asked on its own may move what the owner keeps: its texts are pointed at anew,
+  // and the rows' own texts and the copies put back over whatever the owner pointed at.
+  ask_kept();
+  for (size_t k = 0; k < rows * width; ++k) {
+    const ListRow& row = rows_[static_cast<size_t>(from) + k / width];
+    const size_t c = k % width;
+    if (!row.text_callback) texts_[k] = c < row.texts.size() ? std::string_view(row.texts[c]) : std::string_view();
   }
+  for (size_t j = 0; j < copied.size(); ++j) texts_[copied[j]] = copied_texts_[j];
   return texts_;
 }
 

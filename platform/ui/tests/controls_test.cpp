@@ -243,6 +243,14 @@ TEST_F(ControlsTest, AWholeReadIsHintedForCallbackRowsAndReadsTheOwnersTexts) {
   owner.answers[ui::LVN_GETDISPINFOA] = 0;
   EXPECT_EQ(list.item_text(1, 0), "");
   EXPECT_EQ(list.item_text_view(1, 0), "");
+  // Read at once: the stored texts as they are, the owner's cells it points at none of asked
+  // one by one, then the hint again.
+  owner.log.clear();
+  EXPECT_EQ(list.item_texts(-3, 7, 2), (std::vector<std::string_view>{"stored", "", "", ""}));
+  const std::string hint = "notify 70:" + std::to_string(ui::LVN_ODCACHEHINT),
+                    cell = "notify 70:" + std::to_string(ui::LVN_GETDISPINFOA);
+  EXPECT_EQ(owner.log, (std::vector<std::string>{hint, cell, cell, hint}));
+  EXPECT_TRUE(list.item_texts(1, 0, 2).empty());
 }
 
 TEST_F(ControlsTest, CustomDrawGivesBoldItalicAndRuleCells) {

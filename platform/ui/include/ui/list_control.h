@@ -130,11 +130,11 @@ struct NotifyDispInfo : NotifyBase {
 // LVN_ODCACHEHINT: rows `from` to `to` (both included) are about to be read whole; the owner
 // may answer their cells in one go and keep them. With `kept`, the owner also points
 // (*kept)[(row - from) * columns + column] at each text of columns 0..columns-1 it keeps, as
-// NotifyDispInfo's `kept` would (a cell left empty is asked on its own).
+// NotifyDispInfo's `kept` would; a cell it leaves as it stands is asked on its own.
 struct NotifyCacheHint : NotifyBase {
   int from = 0, to = -1;
   int columns = 0;
-  std::vector<std::optional<std::string_view>>* kept = nullptr;
+  std::vector<std::string_view>* kept = nullptr;
 };
 
 // LVN_BEGINLABELEDITA / LVN_ENDLABELEDITA (text empty on cancel); LVN_GETINFOTIPA (text out).
@@ -267,9 +267,8 @@ class ListControl {
 
   Control& control_;
   std::string text_scratch_;  // item_text_view's copy of a text the owner did not keep
-  // item_texts' answer, the owner's kept texts and copies of the texts it did not keep.
+  // item_texts' answer and copies of the texts the owner did not keep.
   std::vector<std::string_view> texts_;
-  std::vector<std::optional<std::string_view>> kept_texts_;
   std::vector<std::string> copied_texts_;
   std::vector<ListColumn> columns_;
   std::vector<int> order_;
