@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -60,7 +62,21 @@ struct Application::Impl {
   }
 };
 
-Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
+namespace {
+
+// A desktop program fills and drops big lists (folders of thousands of rows): the memory it frees
+// stays with the process for the next fill rather than going back to the system, where every
+// page taken again costs a page fault when it is first touched. Set before Qt's own start.
+bool keep_freed_memory() {
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  return true;
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv)
+    : impl_((keep_freed_memory(), std::make_unique<Impl>(argc, argv))) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPointSize(8);
