@@ -231,7 +231,10 @@ int finish_picture_run(BrowserApp& app, Frames& frames, Browser* browser, const 
   if (qtui::Frame* frame = browser ? frames.frame_of(browser) : nullptr) {
     frame->show_modals(&host);
     const bool written = frame->save_png(png);
-    if (written) std::ofstream(png + ".json") << frame->to_json();
+    if (written) {
+      std::ofstream json(png + ".json");
+      frame->write_json(json);
+    }
     frame->show_modals(nullptr);
     if (written) {
       std::printf("%s written\n", png.c_str());

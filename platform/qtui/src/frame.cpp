@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -623,7 +624,19 @@ QTreeWidget* FrameAccess::tree(Frame& frame) { return frame.impl_->tree; }
 QTreeView* FrameAccess::list(Frame& frame) { return frame.impl_->list; }
 
 std::string Frame::to_json() {
+  std::ostringstream text;
+  write_json(text);
+  return text.str();
+}
+
+void Frame::write_json(std::ostream& to) {
   const FrameContent& c = impl_->shown;
+  // Written on in pieces: a list of many rows is not held whole a second time.
+  constexpr size_t kPiece = 1 << 16;
+  auto pass_on = [&](std::string& out) {
+    to.write(out.data(), static_cast<std::streamsize>(out.size()));
+    out.clear();
+  };
   std::string out = "{\"title\":" + json_text(c.title) + ",\"menus\":" + (c.menu ? menu_json(*c.menu) : "[]");
   out += ",\"toolbar\":[";
   bool first = true;
@@ -670,8 +683,9 @@ std::string Frame::to_json() {
     };
     static const std::vector<std::string_view> kNoTexts;
     const std::vector<std::string_view>& texts = c.list ? c.list->item_texts(0, row_count - 1, column_count) : kNoTexts;
-    out.reserve(out.size() + texts.size() * 16 + static_cast<size_t>(row_count) * 32);
+    out.reserve(out.size() + 2 * kPiece);
     for (int r = 0; r < row_count; ++r) {
+      if (out.size() > kPiece) pass_on(out);
       out += r ? ",[" : "[";
       for (int i = 0; i < column_count; ++i) {
         if (i) out += ',';
@@ -689,6 +703,7 @@ std::string Frame::to_json() {
       return names.emplace_back(icon, icon_name(icon)).second;
     };
     for (int r = 0; r < row_count; ++r) {
+      if (out.size() > kPiece) pass_on(out);
       if (r) out += ',';
       const ui::IconRef own = c.row_icon ? c.row_icon(r) : ui::IconRef{};
       append_json_text(out, name_of(own.id != 0 ? own : row_icon(*c.list, r)));
@@ -696,6 +711,7 @@ std::string Frame::to_json() {
     // The look a row's first cell is drawn with ("bold", "italic", "rule" or "").
     out += "],\"row_marks\":[";
     for (int r = 0; r < row_count; ++r) {
+      if (out.size() > kPiece) pass_on(out);
       const ui::CellLook look = column_count > 0 ? look_at(r, 0) : c.list->cell_look(r, 0);
       out += r ? ",\"" : "\"";
       out += mark_name(look.rule, look.bold, look.italic);
@@ -716,7 +732,7 @@ std::string Frame::to_json() {
     out += "]";
   }
   out += "}\n";
-  return out;
+  pass_on(out);
 }
 
 DragGesture run_drag_gesture() {

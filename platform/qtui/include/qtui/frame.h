@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ class Frame {
   // "row_icons" names the icon file of each list row ("" for none); with modals shown, also
   // "boxes": each modal's kind, caption, text, buttons and answer.
   std::string to_json();
+  // The same description written to `to`.
+  void write_json(std::ostream& to);
   // The picture and the JSON show what `host` answered (null: nothing), each modal drawn over
   // the window, the last on top. The host must outlive the frame or be set back to null.
   void show_modals(const ScreenshotHost* host);
