@@ -491,8 +491,14 @@ class CPinCodeIndivFolder final : public PinFolder<CPinCodeIndivFolder, PinConta
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kPinVerbs; }
 
   vs_apppincode_t record_of(LPCITEMIDLIST item) { return GetContainer().record(KeyOf(item, kPinTag)); }
-  std::string column_text(const PinItem& item, int column) {
+  std::string column_text(const PinItem& item, int column) { return CellText(record_of(item.list()), column); }
+  // A row's texts from one read of its record.
+  template <class Cell>
+  void row_cells(const PinItem& item, int columns, Cell&& cell) {
     const vs_apppincode_t c = record_of(item.list());
+    for (int column = 0; column < columns; ++column) cell(column, CellText(c, column));
+  }
+  std::string CellText(const vs_apppincode_t& c, int column) {
     switch (column) {
       case 0: return PinText(c);
       case 1: return TextOf(FrvGetStringFromPinTyp, c.pintyp);

@@ -9,6 +9,7 @@
 #include "accesscodes_fixture.h"
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/item_menu.h"
+#include "frvtools/testing/row_cells.h"
 #include "pages.h"
 #include "service.h"
 #include "platform/shell/constants.h"
@@ -267,6 +268,25 @@ TEST_F(AccessCodesTest, PinCodesAreReadInBatchesAndForeignItemsAreRefused) {
   indiv->QueryInterface(Ferovan::IFrvShellFolder2::iid, view.put_void());
   ComPtr<platform::com::IStream> state;
   EXPECT_EQ(view->GetViewStateStream(1, state.put()), S_OK);
+}
+
+// The codes' cells of many rows in one call read as each cell asked alone; another folder's
+// item and a code no longer held get none.
+TEST_F(AccessCodesTest, PinRowCellsInOneCallReadAsTheCellsOneByOne) {
+  codes = {code(1, "1234"), code(2, "98765", VS_PINTYP_PROJEKT, kLimitBound), code(3, "55", VS_PINTYP_PERSONAL, 0)};
+  codes[1].verarbeitung = vs_bool_false;
+  codes[2].bindung = VS_BINDUNG_KW;
+  online(14);
+  auto indiv = Sub(Root().get(), 2);
+  std::vector<shell::LPITEMIDLIST> items;
+  for (uint32_t key : Keys(indiv.get(), kAll, kPinTag)) items.push_back(MakeKeyItem(kPinTag, key));
+  ASSERT_EQ(items.size(), 3u);
+  items.push_back(MakeKeyItem(kAccountTag, 2));
+  items.push_back(MakeKeyItem(kPinTag, 999));
+  const std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
+  for (const uint32_t room : {128u, 4u})
+    EXPECT_EQ(frvtools::testing::RowCellsDiffer(indiv.get(), rows, 8, room), std::vector<std::string>()) << room;
+  for (auto* p : items) shell::free_list(p);
 }
 
 TEST_F(AccessCodesTest, AccountsAndParametersListTheirFixedRows) {

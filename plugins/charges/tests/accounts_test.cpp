@@ -7,6 +7,7 @@
 #include "accounts.h"
 #include "charges_fixture.h"
 #include "ferovan/folder_interfaces.h"
+#include "frvtools/testing/row_cells.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/desktop.h"
@@ -167,32 +168,15 @@ TEST_F(AccountsTest, RowCellsInOneCallReadAsTheCellsOneByOne) {
   keys.insert(keys.begin() + 1, 99);
   std::vector<shell::LPITEMIDLIST> items;
   for (int32_t k : keys) items.push_back(MakeAccountItem(k));
-  std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
-  ComPtr<Ferovan::IFrvRowCells> many;
-  ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvRowCells::iid, many.put_void()), S_OK);
-  struct Sink final : Ferovan::FrvRowCellSink {
-    std::map<std::pair<uint32_t, int>, std::string> cells;
-    void cell(uint32_t row, int column, std::string_view text) override { cells[{row, column}] = text; }
-    void image(uint32_t, int) override {}
-  } sink;
+  const std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
   ComPtr<Ferovan::IFrvShellFolder> frv;
   ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void()), S_OK);
-  int kColumns = 0;
+  int columns = 0;
   char title[64];
-  for (Ferovan::LVCOLUMNA column{.pszText = title, .cchTextMax = sizeof title}; frv->GetListViewColumn(kColumns, &column) == S_OK;)
-    ++kColumns;
-  ASSERT_GT(kColumns, 5);
-  ASSERT_EQ(many->GetRowCells(static_cast<uint32_t>(rows.size()), rows.data(), kColumns, 128, 0, &sink), S_OK);
-  for (uint32_t r = 0; r < rows.size(); ++r)
-    for (int c = 0; c < kColumns; ++c) {
-      const auto put = sink.cells.find({r, c});
-      if (keys[r] == 99) {
-        EXPECT_EQ(put, sink.cells.end()) << c;
-        continue;
-      }
-      ASSERT_NE(put, sink.cells.end()) << keys[r] << "," << c;
-      EXPECT_EQ(put->second, Cell(folder.get(), keys[r], c)) << keys[r] << "," << c;
-    }
+  for (Ferovan::LVCOLUMNA column{.pszText = title, .cchTextMax = sizeof title}; frv->GetListViewColumn(columns, &column) == S_OK;)
+    ++columns;
+  ASSERT_GT(columns, 5);
+  EXPECT_EQ(frvtools::testing::RowCellsDiffer(folder.get(), rows, columns, 128), std::vector<std::string>());
   for (auto* item : items) shell::free_list(item);
 }
 

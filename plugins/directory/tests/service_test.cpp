@@ -17,6 +17,7 @@
 #include "ferovan/tagged_item.h"
 #include "folder.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/row_cells.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -416,42 +417,9 @@ TEST_F(DirectoryServiceTest, RowCellsInOneCallReadAsTheCellsOneByOne) {
   ASSERT_EQ(items.size(), 7u);  // six by name, one by speed-dial
   items.insert(items.begin() + 2, Ferovan::MakeTaggedItem("xyz", uint16_t{1}));
   const std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
-  ComPtr<Ferovan::IFrvRowCells> many;
-  ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvRowCells::iid, many.put_void()), S_OK);
-  ComPtr<Ferovan::IFrvShellFolder> frv;
-  ASSERT_EQ(folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void()), S_OK);
-  struct Sink final : Ferovan::FrvRowCellSink {
-    std::map<std::pair<uint32_t, int>, std::string> cells;
-    std::map<uint32_t, int> images;
-    void cell(uint32_t row, int column, std::string_view text) override { cells[{row, column}] = text; }
-    void image(uint32_t row, int image) override { images[row] = image; }
-  };
-  constexpr int kColumns = 7;  // one past the folder's six
-  for (const uint32_t room : {128u, 4u}) {
-    SCOPED_TRACE(room);
-    Sink sink;
-    ASSERT_EQ(many->GetRowCells(static_cast<uint32_t>(rows.size()), rows.data(), kColumns, room, 0, &sink), S_OK);
-    for (uint32_t r = 0; r < rows.size(); ++r)
-      for (int c = 0; c < kColumns; ++c) {
-        std::vector<char> text(room, 'x');
-        Ferovan::LVITEMA one;
-        one.mask = Ferovan::LVIF_TEXT | Ferovan::LVIF_IMAGE;
-        one.iSubItem = c;
-        one.pszText = text.data();
-        one.cchTextMax = static_cast<int32_t>(room);
-        const HRESULT hr = frv->GetListViewItem(rows[r], &one, 0);
-        const auto put = sink.cells.find({r, c});
-        if (FAILED(hr)) {
-          EXPECT_EQ(put, sink.cells.end()) << r << "," << c;
-          continue;
-        }
-        ASSERT_NE(put, sink.cells.end()) << r << "," << c;
-        EXPECT_EQ(put->second, std::string(text.data())) << r << "," << c;
-        if (c == 0) EXPECT_EQ(sink.images.at(r), one.iImage) << r;
-      }
-    EXPECT_EQ(sink.cells.count({2, 0}), 0u) << "another folder's item";
-    EXPECT_EQ(sink.cells.size(), 7u * kColumns);
-  }
+  // Six columns and one past them, with room for every text and for a few characters only.
+  for (const uint32_t room : {128u, 4u})
+    EXPECT_EQ(frvtools::testing::RowCellsDiffer(folder.get(), rows, 7, room), std::vector<std::string>()) << room;
   for (auto* p : items) shell::free_list(p);
 }
 
