@@ -594,6 +594,14 @@ class CGebKontoFolder final
     const int32_t key = AccountKey(item.list());
     return CellText(g_columns[static_cast<size_t>(column)].title, key, GetContainer().account(key));
   }
+  // A row's texts from one read of its account.
+  template <class Cell>
+  void row_cells(const AccountItem& item, int columns, Cell&& cell) {
+    const int32_t key = AccountKey(item.list());
+    const auto account = GetContainer().account(key);
+    for (int column = 0; column < columns && static_cast<size_t>(column) < std::size(g_columns); ++column)
+      cell(column, CellText(g_columns[static_cast<size_t>(column)].title, key, account));
+  }
   int image_index(const AccountItem& item) { return IsStandardAccount(AccountKey(item.list())) ? 1 : 0; }
   int compare(shell::LPARAM column, const AccountItem& a, const AccountItem& b) {
     const int32_t x = AccountKey(a.list()), y = AccountKey(b.list());

@@ -451,8 +451,19 @@ class CIphwFolder final : public Ferovan::RowFolder<CIphwFolder, CIphwPidl, CIph
   // The text of one cell; a row whose connection the lookup cannot give leaves those cells empty.
   std::string column_text(const CIphwPidl& item, int column) {
     const IphwRecord r = GetContainer().GetInfo(item);
+    return CellText(r, LookUpConnection(r.voipinfo.ncid), CurrentColumns(), column);
+  }
+  // A row's texts from one read of its record and its connection.
+  template <class Cell>
+  void row_cells(const CIphwPidl& item, int columns, Cell&& cell) {
+    const IphwRecord r = GetContainer().GetInfo(item);
     const std::optional<vs_ncinfo3_t> nc = LookUpConnection(r.voipinfo.ncid);
     const auto set = CurrentColumns();
+    for (int column = 0; column < columns; ++column) cell(column, CellText(r, nc, set, column));
+  }
+  template <class Columns>
+  static std::string CellText(const IphwRecord& r, const std::optional<vs_ncinfo3_t>& nc, const Columns& set,
+                              int column) {
     if (column < 0 || static_cast<size_t>(column) >= set.size()) return {};
     const bool old = set.size() == std::size(kColumns3);
     switch (set[static_cast<size_t>(column)].title) {

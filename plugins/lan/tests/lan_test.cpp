@@ -17,6 +17,7 @@
 
 #include "core_fixture.h"
 #include "ferovan/dialog_classes.h"
+#include "frvtools/testing/row_cells.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/addresses.h"
 #include "frvtools/enumtexts.h"
@@ -718,6 +719,11 @@ TEST_F(IphwTest, RowsTakeMaskAndGatewayFromTheConnectionExceptForSipTelephones) 
   EXPECT_EQ(cell(f.get(), items_[3], 3), "00-11-22-33-44-55");
   EXPECT_EQ(cell(f.get(), items_[2], 3), "");
   EXPECT_EQ(cell(f.get(), items_[3], 9), "ID-4");
+  // The rows' cells in one call read the same, cut where the room ends.
+  for (const uint32_t room : {128u, 6u})
+    EXPECT_EQ(frvtools::testing::RowCellsDiffer(f.get(), {items_.begin(), items_.end()}, 11, room),
+              std::vector<std::string>())
+        << room;
   EXPECT_EQ(nc_reads, 1);
   EXPECT_EQ(f->InvalidateContent(), S_OK);
   list(f.get());
@@ -742,6 +748,7 @@ TEST_F(IphwTest, RowsTakeMaskAndGatewayFromTheConnectionExceptForSipTelephones) 
   it.pszText = text;
   it.cchTextMax = sizeof text;
   EXPECT_EQ(f->GetListViewItem(lost, &it, 0), E_FAIL);
+  EXPECT_EQ(frvtools::testing::RowCellsDiffer(f.get(), {lost}, 11, 128), std::vector<std::string>());
   EXPECT_EQ(f->CompareIDs(0, lost, lost), E_FAIL);
 }
 
