@@ -524,6 +524,22 @@ class CPinCodeIndivFolder final : public PinFolder<CPinCodeIndivFolder, PinConta
       return shell::make_compare_result(CompareColumn(column, x, y));
     });
   }
+  // One key per row, ordering the rows as CompareColumn orders a pair; the linked object's
+  // column (and a column past the folder's) is compared only pairwise.
+  Ferovan::FrvSortKey sort_key(shell::LPARAM parameter, const PinItem& item) {
+    const vs_apppincode_t c = record_of(item.list());
+    Ferovan::FrvSortKey key;
+    switch (static_cast<unsigned>(parameter) & 0xFFFF) {
+      case 0: key.number = std::atoi(FieldText(c.pinnr.pinnr).c_str()); break;
+      case 1: key.text = TextOf(FrvGetStringFromPinTyp, c.pintyp); break;
+      case 2: key.number = std::atoi(FieldText(c.ktonr.ktonr).c_str()); break;
+      case 3: key.number = static_cast<int>(c.verarbeitung); break;
+      case 4: key.text = TextOf(FrvGetStringFromPinBindung, c.bindung); break;
+      case 6: key.number = c.limite; break;
+      default: throw com::ComError(com::E_NOTIMPL);
+    }
+    return key;
+  }
   static int CompareColumn(unsigned column, const vs_apppincode_t& x, const vs_apppincode_t& y) {
     switch (column) {
       case 0: return Order(std::atoi(FieldText(x.pinnr.pinnr).c_str()), std::atoi(FieldText(y.pinnr.pinnr).c_str()));

@@ -10,6 +10,7 @@
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/item_menu.h"
 #include "frvtools/testing/row_cells.h"
+#include "frvtools/testing/sort_keys.h"
 #include "pages.h"
 #include "service.h"
 #include "platform/shell/constants.h"
@@ -286,6 +287,30 @@ TEST_F(AccessCodesTest, PinRowCellsInOneCallReadAsTheCellsOneByOne) {
   const std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
   for (const uint32_t room : {128u, 4u})
     EXPECT_EQ(frvtools::testing::RowCellsDiffer(indiv.get(), rows, 8, room), std::vector<std::string>()) << room;
+  for (auto* p : items) shell::free_list(p);
+}
+
+// The codes sort by one key per row as their pairwise comparison orders them, in every column
+// but the linked object's; an unknown code makes no keys.
+TEST_F(AccessCodesTest, PinSortKeysOrderAsThePairwiseCompare) {
+  codes = {code(1, "1234"), code(2, "98765", VS_PINTYP_PROJEKT, kLimitBound), code(3, "55", VS_PINTYP_PERSONAL, 0),
+           code(4, "0055", VS_PINTYP_PATIENT, 500), code(5, "1234", VS_PINTYP_PERSONAL, 70)};
+  codes[1].verarbeitung = vs_bool_false;
+  codes[2].bindung = VS_BINDUNG_KW;
+  frvaccesscodes::SetField(codes[3].ktonr.ktonr, "100");
+  online(14);
+  auto indiv = Sub(Root().get(), 2);
+  std::vector<shell::LPITEMIDLIST> items;
+  for (uint32_t key : Keys(indiv.get(), kAll, kPinTag)) items.push_back(MakeKeyItem(kPinTag, key));
+  ASSERT_EQ(items.size(), 5u);
+  std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
+  for (int column : {0, 1, 2, 3, 4, 6})
+    EXPECT_EQ(frvtools::testing::SortKeysDiffer(indiv.get(), rows, column), std::vector<std::string>()) << column;
+  EXPECT_EQ(frvtools::testing::SortKeysDiffer(indiv.get(), rows, 5), std::vector<std::string>{"no keys"});
+  shell::LPITEMIDLIST gone = MakeKeyItem(kPinTag, 999);
+  rows.push_back(gone);
+  EXPECT_EQ(frvtools::testing::SortKeysDiffer(indiv.get(), rows, 0), std::vector<std::string>{"no keys"});
+  shell::free_list(gone);
   for (auto* p : items) shell::free_list(p);
 }
 
