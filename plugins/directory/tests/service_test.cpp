@@ -31,6 +31,7 @@ namespace {
 
 using namespace frvtools_test;
 using namespace frvdirectory;
+namespace shell = platform::shell;
 
 vs_tbeinfo_t Named(unsigned n) {
   vs_tbeinfo_t e{};
@@ -98,6 +99,26 @@ class DirectoryServiceTest : public CoreTest {
     std::vector<unsigned> ids;
     ReadBook([&](const vs_tbeinfo_t& e) { ids.push_back(IdOf(e)); });
     return ids;
+  }
+  // A book folder at the namespace's root.
+  static ComPtr<shell::IShellFolder> BookFolder() {
+    ComPtr<shell::IShellFolder> folder;
+    EXPECT_EQ(CreateBookFolder(nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+    ComPtr<shell::IPersistFolder> persist;
+    folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+    const uint8_t root[2] = {0, 0};
+    EXPECT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(root)), S_OK);
+    return folder;
+  }
+  // The items the folder lists with non-folders, in order; the caller frees them.
+  static std::vector<shell::LPITEMIDLIST> Listed(shell::IShellFolder* folder) {
+    ComPtr<shell::IEnumIDList> list;
+    EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
+    std::vector<shell::LPITEMIDLIST> items;
+    shell::LPITEMIDLIST item = nullptr;
+    platform::com::ULONG fetched = 0;
+    while (list && list->Next(1, &item, &fetched) == S_OK && fetched == 1) items.push_back(item);
+    return items;
   }
   std::vector<vs_tbeinfo_t> Batch(unsigned from, unsigned count, bool last) {
     std::vector<vs_tbeinfo_t> b;
@@ -220,7 +241,6 @@ TEST(DirectoryDeleteKey, NamesTheEntryByItsKind) {
   }
 }
 
-namespace shell = platform::shell;
 
 vs_tbeinfo_t Row(vs_tbetype_t type, const char* number, unsigned mask, unsigned group = 0) {
   vs_tbeinfo_t e{};
@@ -231,15 +251,27 @@ vs_tbeinfo_t Row(vs_tbetype_t type, const char* number, unsigned mask, unsigned 
   return e;
 }
 
-TEST_F(DirectoryServiceTest, RowTextsAndTheirOrder) {
-  vs_tbeinfo_t external = Row(VS_TBETYPE_EXTERN, "0301", 0x00CE, 254);
-  std::memcpy(external.tbename.tbename, "ABCDEFGHIJKLMNOPQ", 17);  // the whole field, no terminator
+// An external entry with a name filling its field (no terminator), an access code, barring and
+// private calls; fields of `mask` shown.
+vs_tbeinfo_t FullExternal(uint32_t mask) {
+  vs_tbeinfo_t external = Row(VS_TBETYPE_EXTERN, "0301", mask, 254);
+  std::memcpy(external.tbename.tbename, "ABCDEFGHIJKLMNOPQ", 17);
   std::memcpy(external.tbebelkz.tlnrnr, "0000", 4);
   external.tbemask |= 0x0600;
   external.tbeprot = VS_TBEPROT_GRUNDBER;
   external.tbetalk = VS_TBETALK_PRIVAT;
+  return external;
+}
+
+// An internal entry with its terminal's type.
+vs_tbeinfo_t InternalWithTerminal() {
   vs_tbeinfo_t internal = Row(VS_TBETYPE_INTERN, "12", 0x004E, 7);
   internal.tbeegtypsw = static_cast<vs_egtyp_t>(1);
+  return internal;
+}
+
+TEST_F(DirectoryServiceTest, RowTextsAndTheirOrder) {
+  const vs_tbeinfo_t external = FullExternal(0x00CE), internal = InternalWithTerminal();
   const vs_tbeinfo_t text = Row(VS_TBETYPE_TEXT, "13", 0x004E, 255);
   const vs_tbeinfo_t vpn = Row(VS_TBETYPE_OTHER, "14", 0x004E, 255);
   struct Case {
@@ -296,23 +328,13 @@ TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFa
   batches = {{Row(VS_TBETYPE_EXTERN, "1", 0x000E), Row(VS_TBETYPE_INTERN, "2", 0x000E),
               Row(VS_TBETYPE_EXTERN, "3", 0x000E)}};
   batches[0].back().tbespecial = 1;
-  ComPtr<shell::IShellFolder> folder;
-  ASSERT_EQ(CreateBookFolder(nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
-  ComPtr<shell::IPersistFolder> persist;
-  folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-  const uint8_t empty[2] = {0, 0};
-  ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(empty)), S_OK);
+  const ComPtr<shell::IShellFolder> folder = BookFolder();
 
   ComPtr<shell::IEnumIDList> none;
   EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS, none.put()), S_OK);
   EXPECT_TRUE(name_args.empty()) << "no rows without non-folder items";
 
-  ComPtr<shell::IEnumIDList> list;
-  ASSERT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
-  std::vector<shell::LPITEMIDLIST> items;
-  shell::LPITEMIDLIST item = nullptr;
-  platform::com::ULONG fetched = 0;
-  while (list->Next(1, &item, &fetched) == S_OK && fetched == 1) items.push_back(item);
+  const std::vector<shell::LPITEMIDLIST> items = Listed(folder.get());
   ASSERT_EQ(items.size(), 4u);  // three by name, one by speed-dial
   EXPECT_EQ(ItemKey(items[3]), std::optional<uint16_t>(3));
   EXPECT_EQ(folder->CompareIDs(1, items[1], items[0]), shell::make_compare_result(1));
@@ -356,11 +378,7 @@ TEST_F(DirectoryServiceTest, TheFolderListsBothSearchesAndDeletesUntilTheFirstFa
 TEST_F(DirectoryServiceTest, OneOpenReadsTheBookOnceUntilARefresh) {
   batches = {Batch(1, 5, false), Batch(6, 3, true), Batch(1, 5, false), Batch(6, 2, true)};
   ComPtr<Ferovan::IFrvShellFolder> folder;
-  ASSERT_EQ(CreateBookFolder(nullptr, Ferovan::IFrvShellFolder::iid, folder.put_void()), S_OK);
-  ComPtr<shell::IPersistFolder> persist;
-  folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-  const uint8_t root[2] = {0, 0};
-  ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(root)), S_OK);
+  ASSERT_EQ(BookFolder()->QueryInterface(Ferovan::IFrvShellFolder::iid, folder.put_void()), S_OK);
   const auto rows = [&](platform::com::DWORD flags) {
     ComPtr<shell::IEnumIDList> list;
     EXPECT_EQ(folder->EnumObjects(0, flags, list.put()), S_OK);
@@ -387,33 +405,17 @@ TEST_F(DirectoryServiceTest, OneOpenReadsTheBookOnceUntilARefresh) {
 // The cells of many rows in one call read as each cell asked alone, the image with the first;
 // another folder's item gets none.
 TEST_F(DirectoryServiceTest, RowCellsInOneCallReadAsTheCellsOneByOne) {
-  vs_tbeinfo_t external = Row(VS_TBETYPE_EXTERN, "0301", 0x00EE, 254);
-  std::memcpy(external.tbename.tbename, "ABCDEFGHIJKLMNOPQ", 17);  // the whole field, no terminator
-  std::memcpy(external.tbebelkz.tlnrnr, "0000", 4);
+  vs_tbeinfo_t external = FullExternal(0x00EE);
   std::memcpy(external.tbekw.kw, "1234567", 7);
-  external.tbemask |= 0x0600;
-  external.tbeprot = VS_TBEPROT_GRUNDBER;
-  external.tbetalk = VS_TBETALK_PRIVAT;
-  vs_tbeinfo_t internal = Row(VS_TBETYPE_INTERN, "12", 0x004E, 7);
-  internal.tbeegtypsw = static_cast<vs_egtyp_t>(1);
+  const vs_tbeinfo_t internal = InternalWithTerminal();
   vs_tbeinfo_t bare = Row(VS_TBETYPE_EXTERN, "15", 0x0002);  // no name, number or code shown
   std::memcpy(bare.tbename.tbename, "hidden", 6);
   batches = {{external, internal, Row(VS_TBETYPE_TEXT, "13", 0x004E, 255), Row(VS_TBETYPE_OTHER, "14", 0x004E, 3),
               Row(VS_TBETYPE_ALPHA, "16", 0x000E)},
              {bare}};
   batches[1].back().tbespecial = 1;
-  ComPtr<shell::IShellFolder> folder;
-  ASSERT_EQ(CreateBookFolder(nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
-  ComPtr<shell::IPersistFolder> persist;
-  folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-  const uint8_t root[2] = {0, 0};
-  ASSERT_EQ(persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(root)), S_OK);
-  ComPtr<shell::IEnumIDList> list;
-  ASSERT_EQ(folder->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
-  std::vector<shell::LPITEMIDLIST> items;
-  shell::LPITEMIDLIST item = nullptr;
-  platform::com::ULONG fetched = 0;
-  while (list->Next(1, &item, &fetched) == S_OK && fetched == 1) items.push_back(item);
+  const ComPtr<shell::IShellFolder> folder = BookFolder();
+  std::vector<shell::LPITEMIDLIST> items = Listed(folder.get());
   ASSERT_EQ(items.size(), 7u);  // six by name, one by speed-dial
   items.insert(items.begin() + 2, Ferovan::MakeTaggedItem("xyz", uint16_t{1}));
   const std::vector<shell::LPCITEMIDLIST> rows(items.begin(), items.end());
