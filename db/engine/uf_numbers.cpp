@@ -1,5 +1,6 @@
 // User functions on call numbers and the telephone book: 0, 2, 3, 4, 5, 7, 8, 9 and 10.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -178,12 +179,19 @@ struct PhonebookOwners {
   bool held = false;
   size_t owner_size = 0;
   std::vector<Owned> owned;  // by the entry's address
+  // Where the entries' addresses are dense (one record type, sequence numbers with few gaps),
+  // slot[sequence - first] is the index in `owned` + 1 (0: none); empty otherwise, and `find`
+  // searches `owned` by address.
+  std::vector<uint32_t> slot;
+  Address first = 0;
+  static constexpr size_t kDenseSpan = 4, kDenseSlack = 1024;
 
   void drop() {
     task = nullptr;
     resumed = 0;
     held = false;
     std::vector<Owned>().swap(owned);
+    std::vector<uint32_t>().swap(slot);
   }
   static void take(void* context, Address member, Address, const void* image, size_t length) {
     auto* self = static_cast<PhonebookOwners*>(context);
@@ -200,13 +208,36 @@ struct PhonebookOwners {
     owner_size = uf::record_size(t, DBX__R09301_EXT_ZIEL);
     owned.clear();
     held = t->members_with_owners(DBX__S09303_EXT_ZIEL_TO_TBUCH, take, this) == netdb::S_OKAY && owner_size > 0;
-    if (!held) std::vector<Owned>().swap(owned);
+    if (held)
+      index();
+    else
+      std::vector<Owned>().swap(owned);
+  }
+  // Builds `slot` over `owned` (sorted by address) when the addresses span at most a few times
+  // their count: the entries are of one record type, whose sequence numbers are handed out in
+  // order and never again, so gaps are only those of deleted entries.
+  void index() {
+    std::vector<uint32_t>().swap(slot);
+    if (owned.empty() || owned.size() >= UINT32_MAX) return;
+    first = owned.front().name;
+    const Address last = owned.back().name;
+    const size_t span = size_t(last - first) + 1;
+    if (span > kDenseSpan * owned.size() + kDenseSlack) return;
+    slot.assign(span, 0);
+    // An address listed twice answers as the binary search does: with its first entry.
+    for (size_t i = owned.size(); i-- > 0;) slot[owned[i].name - first] = uint32_t(i + 1);
   }
   // The destination of entry `name` when it is held: its record, or nullptr without one.
   const Owned* find(Address name) const {
+    if (!slot.empty()) {
+      if (name < first || name - first >= slot.size()) return nullptr;
+      const uint32_t i = slot[name - first];
+      return i ? &owned[i - 1] : nullptr;
+    }
     auto it = std::lower_bound(owned.begin(), owned.end(), name, [](const Owned& o, Address a) { return o.name < a; });
     return it != owned.end() && it->name == name ? &*it : nullptr;
   }
+
 };
 thread_local PhonebookOwners t_phonebook_owners;
 
