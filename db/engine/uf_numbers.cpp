@@ -237,7 +237,6 @@ struct PhonebookOwners {
     auto it = std::lower_bound(owned.begin(), owned.end(), name, [](const Owned& o, Address a) { return o.name < a; });
     return it != owned.end() && it->name == name ? &*it : nullptr;
   }
-
 };
 thread_local PhonebookOwners t_phonebook_owners;
 
