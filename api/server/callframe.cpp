@@ -97,8 +97,16 @@ void NotifyHooks(TELVOEVENTTYPE type, const char* call_name, bool offline, ITelv
   TELVOEVENT ev{};
   ev.eventtype = type;
   if (call_name) {
-    std::u16string name = wide(call_name).substr(0, 59);
-    std::memcpy(ev.szFuncName, name.data(), name.size() * sizeof(WCHAR));
+    // The first 59 characters; a name's leading ASCII (the usual name, all of it) is its UTF-16
+    // as it stands, and only a name that leaves it within them is converted.
+    constexpr size_t kNameChars = 59;
+    size_t n = 0;
+    for (; n < kNameChars && call_name[n] && !(static_cast<unsigned char>(call_name[n]) & 0x80); ++n)
+      ev.szFuncName[n] = static_cast<WCHAR>(call_name[n]);
+    if (n < kNameChars && call_name[n]) {
+      std::u16string name = wide(call_name).substr(0, kNameChars);
+      std::memcpy(ev.szFuncName, name.data(), name.size() * sizeof(WCHAR));
+    }
   }
   ev.bOffline = offline ? 1 : 0;
   ev.punkTelvo = object;
