@@ -1,5 +1,6 @@
 #include "cache_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/com/stream.h"
@@ -38,14 +39,11 @@ void put_u32(std::vector<uint8_t>& out, uint32_t v) {
 }  // namespace
 
 bool CacheStore::NameLess::operator()(std::string_view a, std::string_view b) const {
-  // As strncmp over the first 16 characters, a text ending at its end or at a NUL.
-  for (size_t i = 0; i < kNameSize; ++i) {
-    const unsigned char ca = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-    const unsigned char cb = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-    if (ca != cb) return ca < cb;
-    if (ca == 0) return false;
-  }
-  return false;
+  // As strncmp over the first 16 characters: the names held and looked up end before any NUL,
+  // so their common length decides by its bytes, and then the shorter name comes first.
+  const size_t la = std::min(a.size(), kNameSize), lb = std::min(b.size(), kNameSize);
+  const int by_bytes = std::memcmp(a.data(), b.data(), std::min(la, lb));
+  return by_bytes != 0 ? by_bytes < 0 : la < lb;
 }
 
 void CacheStore::StoreFpInfo(const vs_fpinfo_t& rec) {

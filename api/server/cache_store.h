@@ -61,7 +61,8 @@ class CacheStore {
   void SetFeedObserver(FeedObserver observer);
 
  private:
-  // strncmp over 16 characters; texts and views alike, so that a name is looked up unmade.
+  // strncmp over 16 characters, for names without a NUL (as every name held and looked up is);
+  // texts and views alike, so that a name is looked up unmade.
   struct NameLess {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
