@@ -1,5 +1,6 @@
 #include "cache_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/com/stream.h"
@@ -30,7 +31,6 @@ auto get(Map& map, const vs_id_t& id) -> std::optional<typename Map::mapped_type
   return it->second;
 }
 
-std::string name_of(const char* name) { return std::string(name, strnlen(name, kNameSize)); }
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -38,8 +38,12 @@ void put_u32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-bool CacheStore::NameLess::operator()(const std::string& a, const std::string& b) const {
-  return std::strncmp(a.c_str(), b.c_str(), kNameSize) < 0;
+bool CacheStore::NameLess::operator()(std::string_view a, std::string_view b) const {
+  // As strncmp over the first 16 characters: the names held and looked up end before any NUL,
+  // so their common length decides by its bytes, and then the shorter name comes first.
+  const size_t la = std::min(a.size(), kNameSize), lb = std::min(b.size(), kNameSize);
+  const int by_bytes = std::memcmp(a.data(), b.data(), std::min(la, lb));
+  return by_bytes != 0 ? by_bytes < 0 : la < lb;
 }
 
 void CacheStore::StoreFpInfo(const vs_fpinfo_t& rec) {
@@ -73,14 +77,24 @@ void CacheStore::AddTlnName(const char* name) {
 }
 
 void CacheStore::AddNameLocked(const char* name, bool mark_changed) {
-  std::string text = name_of(name);
-  // A book's search hands its names over in order: a name after the last one held goes in at
-  // the end, without a search down the tree.
-  bool added = true;
-  if (names_.empty() || NameLess{}(*names_.rbegin(), text))
-    names_.emplace_hint(names_.end(), std::move(text));
-  else
-    added = names_.insert(std::move(text)).second;
+  const std::string_view text(name, strnlen(name, kNameSize));
+  const NameLess less;
+  // A book's search hands its names over in order, on every reading of the book: the place of
+  // a name is first looked for beside the name met last, then down the tree.
+  auto at = names_.end();  // the first name not before `text`
+  bool placed = false;
+  if (near_ != names_.end() && !less(text, *near_)) {
+    if (!less(*near_, text)) {
+      at = near_;
+      placed = true;
+    } else if (auto next = std::next(near_); next == names_.end() || !less(*next, text)) {
+      at = next;
+      placed = true;
+    }
+  }
+  if (!placed) at = names_.lower_bound(text);
+  const bool added = at == names_.end() || less(text, *at);
+  near_ = added ? names_.emplace_hint(at, text) : at;
   if (added && mark_changed) changed_ = true;
   if (observer_ && mark_changed) observer_('n', 0);
 }
@@ -229,6 +243,7 @@ void CacheStore::Reset() {
   eg_.clear();
   xltg_.clear();
   names_.clear();
+  near_ = names_.end();
   loaded_ = changed_ = false;
   objects_ = 0;
 }

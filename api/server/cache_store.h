@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/runtime.h"
@@ -60,8 +61,11 @@ class CacheStore {
   void SetFeedObserver(FeedObserver observer);
 
  private:
+  // strncmp over 16 characters, for names without a NUL (as every name held and looked up is);
+  // texts and views alike, so that a name is looked up unmade.
   struct NameLess {
-    bool operator()(const std::string& a, const std::string& b) const;
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
   };
   HRESULT LoadLocked();
   HRESULT SaveLocked();
@@ -73,6 +77,7 @@ class CacheStore {
   std::map<uint32_t, vs_eginfo2_t> eg_;
   std::map<uint32_t, vs_xltginfo_t> xltg_;
   std::set<std::string, NameLess> names_;
+  std::set<std::string, NameLess>::iterator near_ = names_.end();  // the name added or met last
   bool loaded_ = false;
   bool changed_ = false;
   unsigned objects_ = 0;

@@ -4,6 +4,7 @@
 
 #include <rpc/rpc.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,9 @@ struct Hooks {
   std::recursive_mutex mu;
   std::vector<ComPtr<ITelvoHook>> list;
   uint32_t objects = 0;
+  // Whether `list` holds a hook, written under `mu` wherever the list changes: a call without
+  // hooks (the usual case) learns it without the lock.
+  std::atomic<bool> any{false};
 };
 
 Hooks& hooks() {
@@ -64,6 +68,7 @@ void LoadHooks() {
     ComPtr<ITelvoHook> hook;
     if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, ITelvoHook::iid, hook.put_void()))) continue;
     h.list.push_back(std::move(hook));
+    h.any.store(true, std::memory_order_release);
   }
 }
 
@@ -74,24 +79,34 @@ void ReleaseHooks() {
   if (h.objects == 1) {
     std::vector<ComPtr<ITelvoHook>> gone;
     gone.swap(h.list);
+    h.any.store(false, std::memory_order_release);
     for (auto& hook : gone) hook.reset();  // in list order
   }
   --h.objects;
 }
 
 void NotifyHooks(TELVOEVENTTYPE type, const char* call_name, bool offline, ITelvo10* object, uint32_t session_count) {
+  Hooks& h = hooks();
+  if (!h.any.load(std::memory_order_acquire)) return;  // the usual case: no event to make
   std::vector<ComPtr<ITelvoHook>> snapshot;  // a hook may change the list while it runs
   {
-    Hooks& h = hooks();
     std::lock_guard g(h.mu);
     snapshot = h.list;
   }
-  if (snapshot.empty()) return;  // the usual case: no event to make
+  if (snapshot.empty()) return;
   TELVOEVENT ev{};
   ev.eventtype = type;
   if (call_name) {
-    std::u16string name = wide(call_name).substr(0, 59);
-    std::memcpy(ev.szFuncName, name.data(), name.size() * sizeof(WCHAR));
+    // The first 59 characters; a name's leading ASCII (the usual name, all of it) is its UTF-16
+    // as it stands, and only a name that leaves it within them is converted.
+    constexpr size_t kNameChars = 59;
+    size_t n = 0;
+    for (; n < kNameChars && call_name[n] && !(static_cast<unsigned char>(call_name[n]) & 0x80); ++n)
+      ev.szFuncName[n] = static_cast<WCHAR>(call_name[n]);
+    if (n < kNameChars && call_name[n]) {
+      std::u16string name = wide(call_name).substr(0, kNameChars);
+      std::memcpy(ev.szFuncName, name.data(), name.size() * sizeof(WCHAR));
+    }
   }
   ev.bOffline = offline ? 1 : 0;
   ev.punkTelvo = object;
@@ -266,6 +281,7 @@ void reset_telvo_state() {
   std::lock_guard g(h.mu);
   std::vector<ComPtr<ITelvoHook>> gone;
   gone.swap(h.list);
+  h.any.store(false, std::memory_order_release);
   gone.clear();
   h.objects = 0;
   cache_store().Reset();

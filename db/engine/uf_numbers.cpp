@@ -1,5 +1,6 @@
 // User functions on call numbers and the telephone book: 0, 2, 3, 4, 5, 7, 8, 9 and 10.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -149,19 +150,28 @@ bool passes(uint8_t group, uint8_t f, bool all_with_255) {
 struct PhonebookSearch {
   Task* t;
   uint8_t mask;
-  uint8_t at[kTbKey] = {};  // the key of the entry the walk stands on
+  uint8_t at[kTbKey] = {};  // the key of the entry the walk stands on, once read_key read it
   // Steps `forward` or backward in key order from the current key position to the next name
   // whose type shares a bit with the mask; its record becomes current. False at the key's end.
+  // The type is the record's own (the key's last component is read from it); the key itself is
+  // worked out only where a caller asks for it (read_key).
   bool step_to_match(bool forward) {
     for (;;) {
       int s = forward ? t->key_next(DBX__C09101_TBUCH) : t->key_prev(DBX__C09101_TBUCH);
       if (s != netdb::S_OKAY) return false;
-      std::memset(at, 0, sizeof at);
-      if (t->key_read(DBX__C09101_TBUCH, at) != netdb::S_OKAY) return false;
-      if (at[kTbKeyType] & mask) return true;
+      const void* image = nullptr;
+      size_t length = 0;
+      if (t->peek_record(&image, &length) != netdb::S_OKAY || length <= DBX__A09101_TB_NAMETYP_OFFSET) return false;
+      if (static_cast<const uint8_t*>(image)[DBX__A09101_TB_NAMETYP_OFFSET] & mask) return true;
     }
   }
+  // Reads the key of the entry the walk stands on into `at`; false when it cannot be read.
+  bool read_key() {
+    std::memset(at, 0, sizeof at);
+    return t->key_read(DBX__C09101_TBUCH, at) == netdb::S_OKAY;
+  }
 };
+static_assert(DBX__A09101_TB_NAMETYP_LENGTH == 1, "the type is one byte, as in the key");
 
 // The destination of every telephone-book entry, read in one go for a caller that pages through
 // the book: after a few batches in a row that each went on from where the one before left the
@@ -178,12 +188,19 @@ struct PhonebookOwners {
   bool held = false;
   size_t owner_size = 0;
   std::vector<Owned> owned;  // by the entry's address
+  // Where the entries' addresses are dense (one record type, sequence numbers with few gaps),
+  // slot[sequence - first] is the index in `owned` + 1 (0: none); empty otherwise, and `find`
+  // searches `owned` by address.
+  std::vector<uint32_t> slot;
+  Address first = 0;
+  static constexpr size_t kDenseSpan = 4, kDenseSlack = 1024;
 
   void drop() {
     task = nullptr;
     resumed = 0;
     held = false;
     std::vector<Owned>().swap(owned);
+    std::vector<uint32_t>().swap(slot);
   }
   static void take(void* context, Address member, Address, const void* image, size_t length) {
     auto* self = static_cast<PhonebookOwners*>(context);
@@ -200,10 +217,32 @@ struct PhonebookOwners {
     owner_size = uf::record_size(t, DBX__R09301_EXT_ZIEL);
     owned.clear();
     held = t->members_with_owners(DBX__S09303_EXT_ZIEL_TO_TBUCH, take, this) == netdb::S_OKAY && owner_size > 0;
-    if (!held) std::vector<Owned>().swap(owned);
+    if (held)
+      index();
+    else
+      std::vector<Owned>().swap(owned);
+  }
+  // Builds `slot` over `owned` (sorted by address) when the addresses span at most a few times
+  // their count: the entries are of one record type, whose sequence numbers are handed out in
+  // order and never again, so gaps are only those of deleted entries.
+  void index() {
+    std::vector<uint32_t>().swap(slot);
+    if (owned.empty() || owned.size() >= UINT32_MAX) return;
+    first = owned.front().name;
+    const Address last = owned.back().name;
+    const size_t span = size_t(last - first) + 1;
+    if (span > kDenseSpan * owned.size() + kDenseSlack) return;
+    slot.assign(span, 0);
+    // An address listed twice answers as the binary search does: with its first entry.
+    for (size_t i = owned.size(); i-- > 0;) slot[owned[i].name - first] = uint32_t(i + 1);
   }
   // The destination of entry `name` when it is held: its record, or nullptr without one.
   const Owned* find(Address name) const {
+    if (!slot.empty()) {
+      if (name < first || name - first >= slot.size()) return nullptr;
+      const uint32_t i = slot[name - first];
+      return i ? &owned[i - 1] : nullptr;
+    }
     auto it = std::lower_bound(owned.begin(), owned.end(), name, [](const Owned& o, Address a) { return o.name < a; });
     return it != owned.end() && it->name == name ? &*it : nullptr;
   }
@@ -338,10 +377,12 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
   uint8_t filter = in.u8(32), group = in.u8(33);
 
   bool found = false, resumed = false;
+  bool on_key = false;  // whether search.at holds the key of the entry the walk stands on
   if (id == 0) {
     int s = t->key_find(DBX__C09101_TBUCH, key);
     if (s == netdb::S_OKAY)
-      found = t->key_read(DBX__C09101_TBUCH, search.at) == netdb::S_OKAY && (search.at[kTbKeyType] & search.mask);
+      on_key = found =
+          t->key_read(DBX__C09101_TBUCH, search.at) == netdb::S_OKAY && (search.at[kTbKeyType] & search.mask);
     if (!found && (s == netdb::S_OKAY || s == netdb::S_NOTFOUND)) found = search.step_to_match(true);
   } else {
     // Continue after the entry with this name and id: stand on it, then step once; or go on
@@ -351,7 +392,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
     if (r.mask == search.mask && r.filter == filter && r.group == group && r.forward == forward &&
         r.resumes(t, key)) {
       std::memcpy(search.at, r.on, kTbKey);
-      found = true;
+      on_key = found = true;
       resumed = true;
     } else {
       int s = t->key_find(DBX__C09101_TBUCH, key);
@@ -367,7 +408,8 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
     t_phonebook_owners.drop();
 
   uint32_t count = 0;
-  uint8_t listed_before[kTbKey] = {};  // the key of the entry listed last
+  uint8_t listed_before[kTbKey] = {};  // the key of the entry listed before the batch's last
+  bool before_read = false;            // whether listed_before holds it
   while (found && count < wanted) {
     size_t e = UF2_ENTRIES + count * UF2_ENTRY;
     out.zero(e, UF2_ENTRY);
@@ -411,7 +453,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
       if (count == wanted) {
         // The batch is full: the walk stays on this entry for a search that continues after
         // the one listed before it.
-        if (count > 1) {
+        if (count > 1 && before_read && (on_key || search.read_key())) {
           PhonebookResume& r = t_phonebook_resume;
           r = PhonebookResume{t, search.mask, filter, group, forward, {}, {}, name};
           std::memcpy(r.after, listed_before, kTbKeyType);
@@ -419,8 +461,13 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
         }
         break;
       }
-      std::memcpy(listed_before, search.at, kTbKey);
+      // Only the entry listed just before a full batch's last is named by its key.
+      if (count + 1 == wanted) {
+        before_read = on_key || search.read_key();
+        std::memcpy(listed_before, search.at, kTbKey);
+      }
     }
+    on_key = false;
     // The entry's numbers and destination are read through sets, which leave the name key's
     // position where it stands: the key walk goes on from this entry in the same statement.
     found = search.step_to_match(forward);

@@ -69,14 +69,18 @@ HRESULT BookContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<L
   if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
   try {
     ui::WaitCursor wait;
-    uint32_t next = 0;
-    ReadBook([&](const vs_tbeinfo_t& entry) {
-      if (next > 0xFFFF) return;  // keys are 16 bits wide: the rest is not listed
-      const uint16_t key = static_cast<uint16_t>(next++);
-      LPITEMIDLIST item = Ferovan::MakeTaggedItem(kTag, key);
-      if (!item) throw com::ComError(com::E_OUTOFMEMORY);
-      items.push_back(item);
-      entries_.push_back(Cached{entry, {}});
+    const Ferovan::ItemHead head = Ferovan::TagHead(kTag);
+    ReadBookBatches([&](std::span<const vs_tbeinfo_t> entries) {
+      // Room for every key at the first entry: the records are then written once, where they
+      // stay, and only the pages they fill are ever touched.
+      if (entries_.capacity() < kKeys) entries_.reserve(kKeys);
+      for (const vs_tbeinfo_t& entry : entries) {
+        if (entries_.size() == kKeys) return;  // keys are 16 bits wide: the rest is not listed
+        LPITEMIDLIST item = Ferovan::MakeTaggedItem(head, static_cast<uint16_t>(entries_.size()));
+        if (!item) throw com::ComError(com::E_OUTOFMEMORY);
+        items.push_back(item);
+        entries_.emplace_back(entry);
+      }
     });
   } catch (const com::ComError& e) {
     entries_.clear();

@@ -51,9 +51,11 @@ class BookContainer final : public Ferovan::CPidlContainer {
 
  private:
   struct Cached {
-    vs_tbeinfo_t record{};
+    explicit Cached(const vs_tbeinfo_t& r) : record(r) {}
+    vs_tbeinfo_t record;
     std::string options;
   };
+  static constexpr size_t kKeys = 0x10000;  // the 16-bit keys
   const Cached& held(uint16_t key) const;  // under lock_; throws NotHeld
   // By key: the keys are handed out in order from 0 as the entries are read.
   std::vector<Cached> entries_;

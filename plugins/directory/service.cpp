@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ferovan/guards.h"
 #include "frvtools/error.h"
@@ -24,6 +26,42 @@ constexpr unsigned kBatch = 5;
 
 bool LastOfSearch(const vs_tbeinfo_t& e) { return e.tbespecial == 1; }
 
+// The continuation points a search has met, to end it at the first one met twice. A server that
+// answers in order hands out points increasing by `InOrder`, which cannot repeat: they are only
+// listed; the first point out of order puts them into a set, which looks up the rest.
+template <class Point, class InOrder = std::less<Point>>
+class PointsMet {
+ public:
+  // True when `p` was not met before; it is met from now on.
+  bool add(const Point& p) {
+    if (in_order_) {
+      if (listed_.empty() || InOrder{}(listed_.back(), p)) {
+        listed_.push_back(p);
+        return true;
+      }
+      in_order_ = false;
+      met_.insert(listed_.begin(), listed_.end());
+      std::vector<Point>().swap(listed_);
+    }
+    return met_.insert(p).second;
+  }
+
+ private:
+  bool in_order_ = true;
+  std::vector<Point> listed_;
+  std::set<Point> met_;
+};
+
+// A point of the name search: the id and the name up to its end.
+using NamePoint = std::pair<uint32_t, std::array<char, sizeof vs_tbename_t{}.tbename>>;
+// The order of the name key: the name's bytes, then the id.
+struct NameKeyOrder {
+  bool operator()(const NamePoint& a, const NamePoint& b) const {
+    const int by_name = std::memcmp(a.second.data(), b.second.data(), a.second.size());
+    return by_name != 0 ? by_name < 0 : a.first < b.first;
+  }
+};
+
 // The answer's entries, bounded by the record's room.
 template <class List>
 unsigned CountOf(const List& list, unsigned count) {
@@ -33,6 +71,12 @@ unsigned CountOf(const List& list, unsigned count) {
 }  // namespace
 
 void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
+  ReadBookBatches([&](std::span<const vs_tbeinfo_t> entries) {
+    for (const vs_tbeinfo_t& e : entries) each(e);
+  });
+}
+
+void ReadBookBatches(const std::function<void(std::span<const vs_tbeinfo_t>)>& take) {
   // Both searches in one session: a session's set-up costs as much as hundreds of calls.
   frvtools::TelvoSession session(kSearchTimeout);
   {
@@ -45,38 +89,38 @@ void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
     arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
     // A server that answers the same entries again would keep the search going for ever: a
     // continuation point met twice ends it.
-    std::set<std::pair<uint32_t, std::array<char, sizeof arg.tbename.tbename>>> seen;
+    PointsMet<NamePoint, NameKeyOrder> seen;
     for (;;) {
       frvtools::TaskBlock<vs_tbenamelist_t> list;
       check_call(session.telvo()->tbesearchbyname(&arg, list.out()));
       const unsigned n = list ? CountOf(*list, list->tbenamelistcount) : 0;
       if (n == 0) break;
-      for (unsigned i = 0; i < n; ++i) each(list->tbeinfo[i]);
+      take(std::span<const vs_tbeinfo_t>(list->tbeinfo, n));
       const vs_tbeinfo_t& last = list->tbeinfo[n - 1];
       if (LastOfSearch(last)) break;
       arg.tbeid = last.tbeid;
       arg.tbename = last.tbename;
       // The point as the server compares it: the id and the name up to its end.
-      std::pair<uint32_t, std::array<char, sizeof arg.tbename.tbename>> point{};
+      NamePoint point{};
       std::memcpy(&point.first, &last.tbeid, sizeof point.first);
       std::memcpy(point.second.data(), last.tbename.tbename, strnlen(last.tbename.tbename, point.second.size()));
-      if (!seen.insert(point).second) break;
+      if (!seen.add(point)) break;
     }
   }
   vs_tbesearchbykw_arg_t arg{};
   arg.tbecount = kBatch;
-  std::set<std::string> seen;
+  PointsMet<std::string> seen;
   for (;;) {
     frvtools::TaskBlock<vs_tbeinfolist_t> list;
     check_call(session.telvo()->tbesearchbykw(&arg, list.out()));
     const unsigned n = list ? CountOf(*list, list->tbeinfolistcount) : 0;
     if (n == 0) break;
-    for (unsigned i = 0; i < n; ++i) each(list->tbeinfo[i]);
+    take(std::span<const vs_tbeinfo_t>(list->tbeinfo, n));
     const vs_tbeinfo_t& last = list->tbeinfo[n - 1];
     if (LastOfSearch(last)) break;
     arg.tbemask = 0x0020;
     arg.tbekw = last.tbekw;
-    if (!seen.insert(std::string(last.tbekw.kw, strnlen(last.tbekw.kw, 7))).second) break;
+    if (!seen.add(std::string(last.tbekw.kw, strnlen(last.tbekw.kw, 7)))) break;
   }
   session.end();
 }

@@ -6,6 +6,7 @@
 #include <telvoidl/telvo.h>
 
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "frvtools/telvo13.h"
@@ -15,6 +16,8 @@ namespace frvdirectory {
 // Calls `each` for every entry of the book: those of the name search first, then those of the
 // speed-dial search; an entry both return comes twice.
 void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each);
+// As ReadBook, the entries handed over as each answer brings them (a few at a time, in order).
+void ReadBookBatches(const std::function<void(std::span<const vs_tbeinfo_t>)>& take);
 
 // The record that names `entry` to tbeinfo_clear: type and number for internal entries (types 2
 // and 4); else type and speed-dial number when it has one; else type, number and access code.

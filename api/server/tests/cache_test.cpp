@@ -1,8 +1,11 @@
 // The cache store and the cache objects, and the copy examples that feed them.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +235,40 @@ TEST_F(Cache, EdgeCases) {
          EXPECT_EQ(cache_store().SaveTlnNames(), S_OK);
          for (const char* n : {"Eva", "Adam"}) cache_store().AddTlnName(n);
          EXPECT_EQ(cache_store().SaveTlnNames(), E_UNEXPECTED);  // names held already change nothing
+       }},
+      {"names in any order, again in order and again at random keep the set a plain sorted set keeps",
+       [](Cache&) {
+         // The reference: every name cut at 16 characters or a NUL, ordered by strncmp.
+         struct Less {
+           bool operator()(const std::string& a, const std::string& b) const {
+             return std::strncmp(a.c_str(), b.c_str(), 16) < 0;
+           }
+         };
+         std::set<std::string, Less> expected;
+         std::mt19937 random(7);
+         std::vector<std::string> names;
+         for (int i = 0; i < 400; ++i) {
+           char field[17] = {};
+           const size_t length = 1 + random() % 16;
+           for (size_t k = 0; k < length; ++k) field[k] = "AaBb\xe4\xfc\xdf Z"[random() % 9];
+           if (i % 37 == 0) field[length / 2] = 0;  // a NUL inside the field ends the name
+           names.emplace_back(field, 16);
+         }
+         std::vector<std::string> sorted = names;
+         std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+           return std::strncmp(a.data(), b.data(), 16) < 0;
+         });
+         std::vector<std::string> shuffled = names;
+         std::shuffle(shuffled.begin(), shuffled.end(), random);
+         for (const std::vector<std::string>* pass : {&names, &sorted, &shuffled, &sorted}) {
+           bool added = false;
+           for (const std::string& n : *pass) {
+             added |= expected.insert(std::string(n.data(), strnlen(n.data(), 16))).second;
+             cache_store().AddTlnName(n.data());
+           }
+           EXPECT_EQ(cache_store().TlnNames(), std::vector<std::string>(expected.begin(), expected.end()));
+           EXPECT_EQ(cache_store().SaveTlnNames(), added ? S_OK : E_UNEXPECTED);
+         }
        }},
       {"an explicit shutdown saves; nothing new, nothing written",
        [](Cache&) {

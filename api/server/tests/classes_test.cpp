@@ -181,6 +181,25 @@ TEST_F(Classes, CallNamesAreCutTo59Characters) {
   unregister_classes(kHooks, 1);
 }
 
+// The event's name is the call name's first 59 UTF-16 units, wherever its ASCII ends: a
+// character of two bytes or an invalid byte before, at and after the cut.
+TEST_F(Classes, CallNamesOutsideAsciiAreCutAsTheirUtf16) {
+  register_classes(kHooks, 1);
+  reg::store().set_value(reg::Hive::LocalMachine, std::string(reg::kRoot) + "\\TELVO\\Hooks", guid_to_string(kHookA),
+                         reg::Value::string(""));
+  auto offline = create<ITelvo10>(CLSID_Telvo10Offline);
+  for (const std::string& name : {std::string("\xc3\xa4") + std::string(80, 'n'), std::string(57, 'n') + "\xc3\xa4xyz",
+                                  std::string(58, 'n') + "\xc3\xa4xyz", std::string(59, 'n') + "\xc3\xa4",
+                                  std::string(10, 'n') + "\xff" + std::string(60, 'n'), std::string("\xe2\x82\xac")}) {
+    g_journal.clear();
+    static_cast<CTelvoOffline*>(offline.get())->NotifyHooks(TELVOEVENT_PRECALL, name.c_str());
+    ASSERT_EQ(g_journal.size(), 1u);
+    EXPECT_EQ(g_journal[0], "A 3 " + utf16_to_utf8(utf8_to_utf16(name).substr(0, 59)) + " off=1 s=0 chain") << name;
+  }
+  offline.reset();
+  unregister_classes(kHooks, 1);
+}
+
 TEST_F(Classes, DatabasePathIsStoredWhenItFits) {
   auto offline = create<ITelvoInit>(CLSID_Telvo10Offline);
   auto* obj = static_cast<CTelvoOffline*>(offline.get());

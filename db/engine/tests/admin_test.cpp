@@ -237,6 +237,49 @@ TEST_F(Admin, FileSetIsCopiedAllOrNothing) {
   EXPECT_FALSE(recstore__same_file_set(from, to, {"a", "b"}));
 }
 
+// Two files are the same when they hold the same bytes, whatever their sizes in pages: files of
+// several pages and of part of one, empty ones, a file missing or beside a journal, and files
+// the kernel reports as empty that still read bytes (compared by reading).
+TEST_F(Admin, SameFileComparesEveryByte) {
+  const std::string big(3 * 1024 * 1024 + 123, 'x');
+  std::string last_differs = big, first_differs = big;
+  last_differs.back() = 'y';
+  first_differs.front() = 'y';
+  struct Case {
+    const char* what;
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"equal pages", big, big, true},
+      {"the last byte differs", big, last_differs, false},
+      {"the first byte differs", big, first_differs, false},
+      {"one byte longer", big, big + "x", false},
+      {"a prefix", "abc", "ab", false},
+      {"equal, within a page", "abc", "abc", true},
+      {"both empty", "", "", true},
+      {"one empty", "", "a", false},
+  };
+  const std::string a = base_ + "/same-a", b = base_ + "/same-b";
+  for (const Case& c : cases) {
+    write_file(a, c.a);
+    write_file(b, c.b);
+    EXPECT_EQ(recstore__same_file(a, b), c.same) << c.what;
+    EXPECT_EQ(recstore__same_file(b, a), c.same) << c.what << ", turned round";
+  }
+  write_file(a, "abc");
+  write_file(b, "abc");
+  write_file(b + "-journal", "hot");
+  EXPECT_FALSE(recstore__same_file(a, b)) << "a journal beside one";
+  EXPECT_FALSE(recstore__same_file(b, a)) << "a journal beside one";
+  ::unlink((b + "-journal").c_str());
+  EXPECT_TRUE(recstore__same_file(a, b));
+  EXPECT_FALSE(recstore__same_file(a, base_ + "/none")) << "a missing file";
+  EXPECT_FALSE(recstore__same_file(base_ + "/none", a)) << "a missing file";
+  EXPECT_FALSE(recstore__same_file(base_, base_)) << "a directory";
+  EXPECT_TRUE(recstore__same_file("/proc/self/cmdline", "/proc/self/cmdline"));
+  EXPECT_FALSE(recstore__same_file("/proc/self/cmdline", "/proc/self/environ"));
+}
+
 TEST_F(Admin, BackupNames) {
   struct Case {
     const char* before;

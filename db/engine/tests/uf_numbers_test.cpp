@@ -306,6 +306,83 @@ TEST_F(PhonebookDestinations, EachListedEntryHasTheDestinationItsOwnerLookupRead
       }
 }
 
+// The destinations read in one go are found by the entry's address: through a table by sequence
+// number where the addresses are dense, by a search where they are not. Entries added to the
+// book above with deleted names between them (holes in the table), and, in the sparse layout,
+// one far above the rest; entries without a destination fall in the holes and outside the span.
+class PhonebookDestinationAddresses : public PhonebookDestinations, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    PhonebookDestinations::SetUp();
+    const bool sparse = GetParam();
+    uint32_t id = 500;
+    for (int i = 0; i < 24; ++i) {
+      for (int hole = 0; hole < i % 4; ++hole) {
+        ASSERT_EQ(task_->make_current(add_name(id++, "gone", 8)), 0);
+        ASSERT_EQ(task_->delete_record(), 0);
+      }
+      char name[8];
+      std::snprintf(name, sizeof name, "G%02d", i);
+      const bool far = sparse && i == 12;
+      Address at = far ? add_name_at(id, name, 8, 0x100000) : add_name(id, name, i % 3 == 1 ? 1 : 8);
+      Entry e{name, uint8_t(far || i % 3 != 1 ? 8 : 1), at, 0, false, 0};
+      if (i % 3 != 2) {  // every third without a destination
+        Bytes d;
+        d.u32(DBX__A09301_ID_OFFSET, id).str(DBX__A09301_ZIEL_RNR_OFFSET, name);
+        e.dest = add(DBX__R09301_EXT_ZIEL, d);
+        connect(e.dest, DBX__S09303_EXT_ZIEL_TO_TBUCH, e.address);
+      }
+      ++id;
+      book_.push_back(e);
+    }
+    std::sort(book_.begin(), book_.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  }
+  // A name at the sequence number `above` higher than the last one handed out.
+  Address add_name_at(uint32_t id, const char* name, uint8_t type, uint32_t above) {
+    uint32_t last = 0;
+    EXPECT_EQ(task_->last_sequence(DBX__R09101_TBUCH, &last), 0);
+    const Address any = book_.front().address;
+    Bytes b;
+    b.u32(DBX__A09101_ID_OFFSET, id).str(DBX__A09101_TB_NAME_OFFSET, name).u8(DBX__A09101_TB_NAMETYP_OFFSET, type);
+    b.grow(size_of(DBX__R09101_TBUCH));
+    const Address at = (any & 0xFF000000u) | (last + above);
+    EXPECT_EQ(task_->create_record_at(at, b.b.data()), 0);
+    return at;
+  }
+};
+
+TEST_P(PhonebookDestinationAddresses, PagingAnswersWhatTheOwnerLookupsRead) {
+  for (uint8_t filter : {0, 254})
+    for (bool forward : {true, false}) {
+      std::vector<std::vector<uint8_t>> expected;
+      std::vector<Entry> order = book_;
+      if (!forward) {
+        order.pop_back();
+        std::reverse(order.begin(), order.end());
+      }
+      for (const Entry& e : order) {
+        const uint32_t flags = flags_of(e, filter);
+        if (!(e.type & 9) || flags == 0) continue;
+        std::vector<uint8_t> entry(UF2_ENTRY, 0);
+        auto put = [&](size_t at, const std::vector<uint8_t>& v) { std::copy(v.begin(), v.end(), entry.begin() + long(at)); };
+        put(UF2_E_TBUCH, image(e.address));
+        if (Address d = owner(e.address, DBX__S09303_EXT_ZIEL_TO_TBUCH)) put(UF2_E_EXT_ZIEL, image(d));
+        std::vector<Address> numbers = members(e.address, DBX__S09101_TBUCH_TO_RNR);
+        if (!numbers.empty()) put(UF2_E_RNR, image(numbers.front()));
+        entry[UF2_E_FLAGS] = uint8_t(flags);
+        expected.push_back(entry);
+      }
+      for (uint32_t batch : {1u, 5u}) {
+        std::vector<std::vector<uint8_t>> got = page(batch, 9, filter, forward, false);
+        EXPECT_TRUE(got == expected) << "filter " << int(filter) << " forward " << forward << " batch " << batch << ": "
+                                     << got.size() << " entries for " << expected.size();
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PhonebookDestinationAddresses, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Sparse" : "DenseWithHoles"; });
+
 // --- 3, 4, 8 -------------------------------------------------------------------------------------
 
 TEST_F(Numbers, CreateInSelectedGroupsFillsOnlyTheirBlocks) {
