@@ -6,11 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
 #include <vector>
 
 #include "admin.h"
@@ -126,46 +124,6 @@ long copy_to_temporary(const std::string& source, const std::string& destination
   return n;
 }
 
-// Whether two open files hold the same bytes, read from their starts through two buffers.
-bool same_read(int fa, int fb) {
-  static thread_local std::vector<char> ba(1 << 16), bb(1 << 16);
-  for (;;) {
-    ssize_t na = ::read(fa, ba.data(), ba.size());
-    if (na <= 0) return na == 0;
-    ssize_t got = 0;
-    while (got < na) {
-      ssize_t nb = ::read(fb, bb.data() + got, static_cast<size_t>(na - got));
-      if (nb <= 0) break;
-      got += nb;
-    }
-    if (got != na || std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) != 0) return false;
-  }
-}
-
-// Whether two open files of `size` bytes each (as fstat gave it) hold the same bytes, compared
-// where the page cache holds them, without copies; nothing when they cannot be mapped (the
-// caller reads them), and for a size of 0 (empty, or a file of the kernel's that reads bytes
-// nonetheless). Only the bytes fstat gave are mapped, and the sizes are checked again once both
-// are mapped, before a byte is touched: a file that changed size meanwhile is not the same, and
-// no page beyond its end is read.
-std::optional<bool> same_mapped(int fa, int fb, size_t size) {
-  if (size == 0) return std::nullopt;
-  void* pa = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fa, 0);
-  if (pa == MAP_FAILED) return std::nullopt;
-  void* pb = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fb, 0);
-  if (pb == MAP_FAILED) {
-    ::munmap(pa, size);
-    return std::nullopt;
-  }
-  struct stat sa, sb;
-  bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && static_cast<size_t>(sa.st_size) == size &&
-              static_cast<size_t>(sb.st_size) == size;
-  if (same) same = std::memcmp(pa, pb, size) == 0;
-  ::munmap(pa, size);
-  ::munmap(pb, size);
-  return same;
-}
-
 // Removes what a killed database library may have left beside a file that was replaced: its
 // rollback journal (which would otherwise be played back into the new file).
 void remove_journals(const std::string& file) { ::unlink((file + "-journal").c_str()); }
@@ -220,9 +178,20 @@ bool recstore__same_file(const std::string& a, const std::string& b) {
   bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
               sa.st_size == sb.st_size;
   // Compared byte for byte: sizes and times cannot tell two states of a database file apart.
-  if (same) {
-    const std::optional<bool> mapped = same_mapped(fa, fb, static_cast<size_t>(sa.st_size));
-    same = mapped ? *mapped : same_read(fa, fb);
+  static thread_local std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (same) {
+    ssize_t na = ::read(fa, ba.data(), ba.size());
+    if (na <= 0) {
+      same = na == 0;
+      break;
+    }
+    ssize_t got = 0;
+    while (got < na) {
+      ssize_t nb = ::read(fb, bb.data() + got, static_cast<size_t>(na - got));
+      if (nb <= 0) break;
+      got += nb;
+    }
+    same = got == na && std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) == 0;
   }
   ::close(fa);
   ::close(fb);
