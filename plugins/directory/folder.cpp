@@ -140,6 +140,27 @@ int BookContainer::compare(uint16_t a, uint16_t b, int column) const {
   return CompareEntries(x.record, y.record, column, x.options, y.options);
 }
 
+Ferovan::FrvSortKey BookContainer::sort_key(uint16_t key, int column) const {
+  std::lock_guard hold(lock_);
+  const Cached& c = held(key);
+  const vs_tbeinfo_t& e = c.record;
+  Ferovan::FrvSortKey k;
+  switch (column) {
+    case 0: k.text = FieldText(e.tbename.tbename); break;
+    case 1:
+      // Internal entries after all others; among them, and among the others, by the code bytes.
+      k.group = Internal(e) ? 1 : 0;
+      k.text.assign(e.tbebelkz.tlnrnr, sizeof e.tbebelkz.tlnrnr);
+      break;
+    case 2: k.text = FieldText(e.tbedialnr.tbedialnr); break;
+    case 3: k.number = static_cast<int64_t>(e.tbekwgrp); break;
+    case 4: k.text = FieldText(e.tbekw.kw); break;
+    case 5: k.text = c.options; break;
+    default: break;
+  }
+  return k;
+}
+
 void BookContainer::SetOptions(uint16_t key, const std::string& text) {
   std::lock_guard hold(lock_);
   if (key < entries_.size()) entries_[key].options = text;
@@ -275,6 +296,12 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
   }
   int image_index(const BookItem& item) { return GetContainer().internal_icon(KeyOf(item.list())) ? 2 : 3; }
   int compare(shell::LPARAM, const BookItem&, const BookItem&) { return 0; }
+  // The rows' keys order them as CompareIDs does; a column past the six has none.
+  Ferovan::FrvSortKey sort_key(shell::LPARAM lparam, const BookItem& item) {
+    const int column = static_cast<int>(lparam & 0xFFFF);
+    if (column >= 6) throw com::ComError(E_INVALIDARG);
+    return GetContainer().sort_key(KeyOf(item.list()), column);
+  }
   HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
     auto scope = Enter();
     const int column = static_cast<int>(lparam & 0xFFFF);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ferovan/container.h"
+#include "ferovan/folder_interfaces.h"
 
 namespace frvdirectory {
 
@@ -48,6 +49,8 @@ class BookContainer final : public Ferovan::CPidlContainer {
   bool internal_icon(uint16_t key) const;
   // How two rows sort by `column` (CompareEntries with their options texts). Throws NotHeld.
   int compare(uint16_t a, uint16_t b, int column) const;
+  // One key per row for `column` (0 to 5), ordering the rows as compare does. Throws NotHeld.
+  Ferovan::FrvSortKey sort_key(uint16_t key, int column) const;
 
  private:
   struct Cached {

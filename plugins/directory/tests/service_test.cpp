@@ -18,6 +18,7 @@
 #include "folder.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/row_cells.h"
+#include "frvtools/testing/sort_keys.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -422,6 +423,13 @@ TEST_F(DirectoryServiceTest, RowCellsInOneCallReadAsTheCellsOneByOne) {
   // Six columns and one past them, with room for every text and for a few characters only.
   for (const uint32_t room : {128u, 4u})
     EXPECT_EQ(frvtools::testing::RowCellsDiffer(folder.get(), rows, 7, room), std::vector<std::string>()) << room;
+  // One key per row orders the rows as the pairwise comparison does, in each of the six columns
+  // (the options as the cells above left them); another folder's item makes no keys.
+  const std::vector<shell::LPCITEMIDLIST> mine = {rows[0], rows[1], rows[3], rows[4], rows[5], rows[6], rows[7]};
+  for (int column = 0; column < 6; ++column)
+    EXPECT_EQ(frvtools::testing::SortKeysDiffer(folder.get(), mine, column), std::vector<std::string>()) << column;
+  EXPECT_EQ(frvtools::testing::SortKeysDiffer(folder.get(), mine, 6), std::vector<std::string>{"no keys"});
+  EXPECT_EQ(frvtools::testing::SortKeysDiffer(folder.get(), rows, 0), std::vector<std::string>{"no keys"});
   for (auto* p : items) shell::free_list(p);
 }
 
