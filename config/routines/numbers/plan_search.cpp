@@ -1,7 +1,8 @@
 // The numbering plan as one ordered list: every call number with what owns it, page by page.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -56,7 +57,36 @@ class PlanMemo {
       const size_t used = 112 + size_t{scratch.count()} * DBX__R09201_RNR_SIZE;
       k->numbers.block.assign(scratch.block.begin(), scratch.block.begin() + std::min(used, scratch.block.size()));
       *numbers = &k->numbers;
+      for (uint32_t i = 0; i < k->numbers.count(); ++i) {
+        const uint8_t* n = k->numbers.at(i);
+        Number& kept = numbers_[rnr_key_text(rnr_key_of(n).bytes)];
+        kept.key = key_at(position);
+        std::memcpy(kept.image, n, sizeof kept.image);
+      }
     }
+    return res;
+  }
+
+  // dbv092__05_get_rnr_ass_taste of the number record `rnr` (key `key`): the answer into `owner`
+  // (12 bytes, zeroed by the caller). A number among the kept numbers of a key is a member of
+  // that key in the same set, so its answer is the one a number of the key got from the view.
+  uint32_t key_of_number(const uint8_t* rnr, const uint8_t key[10], uint8_t owner[12]) {
+    if (usable()) {
+      auto it = numbers_.find(rnr_key_text(key));
+      if (it != numbers_.end() && std::memcmp(it->second.image, rnr, sizeof it->second.image) == 0) {
+        const Key& k = keys_[it->second.key];
+        if (k.owner_kept) {
+          std::memcpy(owner, k.owner, sizeof k.owner);
+          return DBV_OK;
+        }
+      }
+    }
+    const uint32_t res = dbv092__05_get_rnr_ass_taste(key, owner, kfgr::client());
+    if (res == DBV_OK && get_u32(owner, 0))
+      if (Key* k = this->key(owner + 4); k && !k->owner_kept) {
+        k->owner_kept = true;
+        std::memcpy(k->owner, owner, sizeof k->owner);
+      }
     return res;
   }
 
@@ -104,10 +134,16 @@ class PlanMemo {
 
  private:
   struct Key {
-    bool numbers_kept = false, record_kept = false;
+    bool numbers_kept = false, record_kept = false, owner_kept = false;
     uint32_t numbers_result = 0, record_result = 0;
     KeyNumbers numbers{0};
     uint8_t record[DBX__R04101_TASTE_SIZE] = {};
+    uint8_t owner[12] = {};  // the answer of the key's numbers' owner read
+  };
+  // A number the kept numbers of a key list: the key and the number's record as listed.
+  struct Number {
+    uint64_t key = 0;
+    uint8_t image[DBX__R09201_RNR_SIZE] = {};
   };
   struct Terminal {
     uint32_t result = 0;
@@ -121,6 +157,7 @@ class PlanMemo {
     const uint64_t now = dbv__read_generation(kfgr::client());
     if (now != generation_) {
       keys_.clear();
+      numbers_.clear();
       terminals_.clear();
       boards_.clear();
       generation_ = now;
@@ -129,15 +166,14 @@ class PlanMemo {
   }
 
   // The kept reads of the key at `position`, made when missing; null when none may be kept.
-  Key* key(const uint8_t position[5]) {
-    if (!usable()) return nullptr;
-    const uint64_t at = uint64_t{get_u32(position, 0)} << 8 | position[4];
-    return &keys_[at];
-  }
+  Key* key(const uint8_t position[5]) { return usable() ? &keys_[key_at(position)] : nullptr; }
+  static uint64_t key_at(const uint8_t position[5]) { return uint64_t{get_u32(position, 0)} << 8 | position[4]; }
+  static std::string rnr_key_text(const uint8_t key[10]) { return std::string(reinterpret_cast<const char*>(key), 10); }
 
   bool serving_ = false;
   uint64_t generation_ = 0;
   std::unordered_map<uint64_t, Key> keys_;
+  std::unordered_map<std::string, Number> numbers_;  // by the number's key
   std::unordered_map<uint32_t, Terminal> terminals_;
   std::unordered_map<uint32_t, uint32_t> boards_;
 };
@@ -385,7 +421,7 @@ bool build(const uint8_t* rnr, Build& b) {
     case 2: {
       b.key_entry = true;
       uint8_t owner[12] = {};
-      if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0)) break;
+      if (g_memo.key_of_number(rnr, key.bytes, owner) != DBV_OK || !get_u32(owner, 0)) break;
       std::memcpy(b.key_position, owner + 4, 5);
       // A main number's key comes with the key's numbers in one read (the key's record at 4).
       KeyNumbers scratch;
