@@ -1657,9 +1657,18 @@ FileState inspect(const std::string& path, char kind) {
   return FileState::FOREIGN;
 }
 
+// SQLite keeps a count of the memory it holds under a process-wide mutex, taken at every
+// allocation (and a statement allocates its cursors at every run); nothing here reads the count.
+// Turned off before SQLite's first use in the process; once it is in use the call changes nothing.
+void configure_sqlite() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 // Runs `sql` on a connection of its own to the file at `path` (created when missing).
 int exec_on_file(const std::string& path, const std::string& sql, std::string* error) {
   sqlite3* c = nullptr;
+  configure_sqlite();
   int rc = sqlite3_open_v2(path.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(c, sql.c_str(), nullptr, nullptr, nullptr);
@@ -2083,6 +2092,7 @@ int Task::open(const std::string& name, const char* mode) {
   bool old_layout = false;
   const bool kept = m.take_kept_connection(first);
   if (!kept) {
+    configure_sqlite();
     int rc = sqlite3_open_v2(first.c_str(), &m.db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
