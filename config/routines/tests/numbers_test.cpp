@@ -199,7 +199,8 @@ TEST_F(Plan, KeptReadsAcrossPagesGiveEachNumberAsItsOwnReadDoes) {
   second(1, "2100", keys[0]);  // its own entry reads its key without the key's numbers
 
   // Writes to what the group-1 pages kept: a key's state, a terminal's service request, the
-  // second board's type (the interface of its terminals) and a new second number in group 6.
+  // second board's type (the interface of its terminals) and a new second number in group 6;
+  // to what the group-6 pages kept: a group-7 number moved to another key.
   int round = 0;
   auto change = [&]() {
     ++round;
@@ -216,6 +217,11 @@ TEST_F(Plan, KeptReadsAcrossPagesGiveEachNumberAsItsOwnReadDoes) {
     ASSERT_EQ(dbv012__01_set_baugruppe(re, bg, client()), 0u);
     second(6, ("69" + std::to_string(round)).c_str(), keys[3]);
   };
+  auto move = [&]() {
+    uint8_t moved[10] = {7, '2', '1', '5'};
+    ASSERT_EQ(dbv092__01_disc_rnr_from_taste(moved, client()), 0u);
+    ASSERT_EQ(dbv092__01_conn_rnr_to_taste(moved, keys[round % 2 ? 6 : 5].data(), client()), 0u);
+  };
 
   for (uint32_t n : {20u, 3u, 3u}) {
     SCOPED_TRACE(n);
@@ -224,19 +230,20 @@ TEST_F(Plan, KeptReadsAcrossPagesGiveEachNumberAsItsOwnReadDoes) {
     std::vector<char> store;
     vs_cookie_t cookie = copy_cookie(begin.value, store);
     std::vector<std::string> listed, own;
-    bool changed = false;
+    bool changed = false, moved = false;
     size_t seconds = 0;
     for (int page = 0; page < 100; ++page) {
       auto next = kfgr__vs_rnpsearch_next({cookie, n});
       ASSERT_EQ(next.ok, 1u);
       const vs_rnpinfolist_t& list = next.value.rnpinfolist;
       std::vector<vs_id_t> ids;
-      bool in_group_6 = false;
+      bool in_group_6 = false, in_group_7 = false;
       for (uint32_t k = 0; k < list.vs_rnpinfolist_t_len; ++k) {
         const vs_rnpinfo_t& e = list.vs_rnpinfolist_t_val[k];
         listed.push_back(entry_text(e));
         ids.push_back(e.rnrid);
         in_group_6 |= e.ziffbewertgrp == 6;
+        in_group_7 |= e.ziffbewertgrp == 7;
         seconds += e.zweitrnrlist.vs_tlnrnrlist_t_len;
       }
       const uint32_t got = list.vs_rnpinfolist_t_len;
@@ -245,11 +252,15 @@ TEST_F(Plan, KeptReadsAcrossPagesGiveEachNumberAsItsOwnReadDoes) {
         auto r = kfgr__vs_rnpinfo_get(id);
         own.push_back(r.ok ? entry_text(r.value) : listed[own.size()]);  // procedure codes have no own read
       }
-      // The first page in group 6 holds a group-6 number of the first key at most: the keys
-      // after it are read next from what the group-1 pages kept, unless the write drops it.
+      // The first page of a group holds its numbers of the first keys at most: the keys after
+      // them are read next from what the pages before kept, unless the write drops it.
       if (in_group_6 && !changed && n == 3) {
         change();
         changed = true;
+      }
+      if (in_group_7 && !moved && n == 3) {
+        move();
+        moved = true;
       }
       if (got < n) break;
     }
