@@ -5,6 +5,7 @@
 #include <new>
 
 #include "handlers.h"
+#include "netdb/netdb.h"
 #include "notify.h"
 #include "oplist.h"
 #include "platform/bytes.h"
@@ -171,6 +172,14 @@ extern "C" uint32_t recstore__read_image_by_key(dbv_client_t* client, uint32_t k
   client->client_kind = DBV_CLIENT_KIND_FRAMED;
   move_state_write(*client);
   return recstore__result_word(code);
+}
+
+extern "C" uint64_t recstore__read_generation(const dbv_client_t* client) {
+  if (!client) return 0;
+  recstore_connection* conn = client->client_kind == DBV_CLIENT_KIND_DIRECT
+                                  ? recstore__connection_of_handle(client->connection)
+                                  : recstore__connection(client->database_number);
+  return conn && conn->task ? conn->task->read_generation() : 0;
 }
 
 extern "C" void* recstore__user_function_access(void* oplist, dbv_client_t* client, uint32_t* length) {

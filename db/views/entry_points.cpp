@@ -146,6 +146,8 @@ extern "C" uint32_t dbv__user_function(dbv_client_t* client, uint32_t number, co
   return result;
 }
 
+extern "C" uint64_t dbv__read_generation(const dbv_client_t* client) { return dbv::read_generation(client); }
+
 extern "C" uint32_t dbv__start_transaction(dbv_client_t* client) {
   return transaction_entry(client, RECSTORE_OP_START_TRANSACTION, 14);
 }

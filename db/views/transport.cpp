@@ -94,6 +94,13 @@ bool read_image_by_key(dbv_client_t* client, uint32_t key_field, const void* key
   return true;
 }
 
+uint64_t read_generation(const dbv_client_t* client) {
+  if (!client) return 0;
+  const bool own = client->client_kind == DBV_CLIENT_KIND_DIRECT ? engine.direct == recstore__user_function_access
+                                                                 : engine.framed == recstore__win32_interface;
+  return own ? recstore__read_generation(client) : 0;
+}
+
 Answer transmit_framed(dbv_client_t* client, uint32_t command, const void* payload, size_t length) {
   auto* message = static_cast<uint8_t*>(std::malloc(RECSTORE_MESSAGE_HEAD + length));
   if (!message) return no_answer();

@@ -60,6 +60,10 @@ Answer transmit_framed(dbv_client_t* client, uint32_t command, const void* paylo
 bool read_image_by_key(dbv_client_t* client, uint32_t key_field, const void* key, uint16_t key_width, void* out,
                        uint16_t image, uint32_t* result);
 
+// The engine's read generation for `client` (recstore__read_generation): 0 while a stand-in
+// engine serves the views, whose answers the engine's state says nothing about.
+uint64_t read_generation(const dbv_client_t* client);
+
 // The engine's two entry points as the views call them. Tests swap in a stand-in engine.
 struct EngineEntryPoints {
   void* (*framed)(void* message);

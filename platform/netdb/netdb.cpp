@@ -46,6 +46,10 @@
 namespace netdb {
 namespace {
 
+// Read generations handed out in this process (Task::read_generation): one per shared read
+// transaction begun, so that no two of them, of any task, share a value.
+std::atomic<uint64_t> g_read_generations{0};
+
 // The dictionary of a task that has none open.
 const std::shared_ptr<const Dictionary>& empty_dictionary() {
   static const std::shared_ptr<const Dictionary> empty = std::make_shared<const Dictionary>();
@@ -452,6 +456,9 @@ struct Task::Impl {
   // lock and check the files again at every step; every write commits it.
   bool reading = false;
   uint64_t generation = 1;  // changes with every write and transaction boundary
+  // The read generation of the shared read transaction begun last and the generation it was
+  // begun in: it stands while that transaction is held and nothing was written since.
+  uint64_t read_generation = 0, read_generation_at = 0;
 
   Address current = 0;
   std::vector<Cursor> key_cursor;  // per key index
@@ -501,6 +508,10 @@ struct Task::Impl {
       int rc = sqlite3_step(tx[BEGIN_READ]);
       sqlite3_reset(tx[BEGIN_READ]);
       reading = rc == SQLITE_DONE;
+      if (reading) {
+        read_generation = g_read_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+        read_generation_at = generation;
+      }
     }
   }
 
@@ -1646,9 +1657,18 @@ FileState inspect(const std::string& path, char kind) {
   return FileState::FOREIGN;
 }
 
+// SQLite keeps a count of the memory it holds under a process-wide mutex, taken at every
+// allocation (and a statement allocates its cursors at every run); nothing here reads the count.
+// Turned off before SQLite's first use in the process; once it is in use the call changes nothing.
+void configure_sqlite() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 // Runs `sql` on a connection of its own to the file at `path` (created when missing).
 int exec_on_file(const std::string& path, const std::string& sql, std::string* error) {
   sqlite3* c = nullptr;
+  configure_sqlite();
   int rc = sqlite3_open_v2(path.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(c, sql.c_str(), nullptr, nullptr, nullptr);
@@ -2072,6 +2092,7 @@ int Task::open(const std::string& name, const char* mode) {
   bool old_layout = false;
   const bool kept = m.take_kept_connection(first);
   if (!kept) {
+    configure_sqlite();
     int rc = sqlite3_open_v2(first.c_str(), &m.db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -2229,6 +2250,12 @@ int Task::abort_transaction() {
 }
 
 int Task::transaction_depth() const { return impl_->depth; }
+
+uint64_t Task::read_generation() const {
+  const Impl& m = *impl_;
+  // A write begins inside the shared read transaction and changes the generation at once.
+  return m.db && m.reading && m.depth == 0 && m.read_generation_at == m.generation ? m.read_generation : 0;
+}
 
 // --- Currency --------------------------------------------------------------------------------
 

@@ -1,7 +1,9 @@
 // The numbering plan as one ordered list: every call number with what owns it, page by page.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "numbers.h"
@@ -24,36 +26,164 @@ E as(uint32_t v) {
   return static_cast<E>(v);
 }
 
-// The boards' interfaces read during one page of the search (the page reads the database and
-// writes nothing, so a board read once stands for the page; its terminals share few boards).
-struct PlanBoardMemo {
-  bool active = false;
-  uint32_t count = 0;
-  struct Board {
-    uint8_t frame, slot;
-    uint32_t interface_kind;
-  } boards[32];
-};
-PlanBoardMemo g_plan_boards;
-
-// Keeps the board memo for the scope of one page.
-struct PlanBoardPage {
-  PlanBoardPage() { g_plan_boards = {true, 0, {}}; }
-  ~PlanBoardPage() { g_plan_boards.active = false; }
-};
-
 uint32_t read_board_interface(uint8_t frame, uint8_t slot);
 
-// Interface of the board a terminal sits on.
-uint32_t board_interface(uint8_t frame, uint8_t slot) {
-  PlanBoardMemo& m = g_plan_boards;
-  if (!m.active) return read_board_interface(frame, slot);
-  for (uint32_t i = 0; i < m.count; ++i)
-    if (m.boards[i].frame == frame && m.boards[i].slot == slot) return m.boards[i].interface_kind;
-  uint32_t kind = read_board_interface(frame, slot);
-  if (m.count < std::size(m.boards)) m.boards[m.count++] = {frame, slot, kind};
-  return kind;
-}
+// Reads that repeat across the pages of one search, kept while the database cannot have
+// changed. Every terminal has its number in groups 1, 6 and 7, listed group by group, so the
+// records of one key fall pages apart and each asks again for the key with its numbers, the
+// terminal and its board. The reads are kept under the engine's read generation and dropped as
+// soon as it changes; while it is 0 nothing is kept. Only the pages of the search use it (a
+// single entry's read goes the plain way).
+class PlanMemo {
+ public:
+  // Within a page of the search.
+  void serve(bool on) { serving_ = on; }
+
+  // dbv041__01_get_taste_ass_rnr of the key at `position`: its result, and in `*numbers` the
+  // answer (the kept one, or `scratch` read now).
+  uint32_t key_numbers(const uint8_t position[5], KeyNumbers& scratch, const KeyNumbers** numbers) {
+    Key* k = key(position);
+    if (k && k->numbers_kept) {
+      *numbers = &k->numbers;
+      return k->numbers_result;
+    }
+    *numbers = &scratch;
+    const uint32_t res = scratch.read(position);
+    if (!(k = key(position))) return res;
+    k->numbers_kept = true;
+    k->numbers_result = res;
+    if (res == DBV_OK) {
+      // The head with the key's record and the delivered numbers are all a caller reads.
+      const size_t used = 112 + size_t{scratch.count()} * DBX__R09201_RNR_SIZE;
+      k->numbers.block.assign(scratch.block.begin(), scratch.block.begin() + std::min(used, scratch.block.size()));
+      *numbers = &k->numbers;
+      for (uint32_t i = 0; i < k->numbers.count(); ++i) {
+        const uint8_t* n = k->numbers.at(i);
+        Number& kept = numbers_[rnr_key_text(rnr_key_of(n).bytes)];
+        kept.key = key_at(position);
+        std::memcpy(kept.image, n, sizeof kept.image);
+      }
+    }
+    return res;
+  }
+
+  // dbv092__05_get_rnr_ass_taste of the number record `rnr` (key `key`): the answer into `owner`
+  // (12 bytes, zeroed by the caller). A number among the kept numbers of a key is a member of
+  // that key in the same set, so its answer is the one a number of the key got from the view.
+  uint32_t key_of_number(const uint8_t* rnr, const uint8_t key[10], uint8_t owner[12]) {
+    if (usable()) {
+      auto it = numbers_.find(rnr_key_text(key));
+      if (it != numbers_.end() && std::memcmp(it->second.image, rnr, sizeof it->second.image) == 0) {
+        const Key& k = keys_[it->second.key];
+        if (k.owner_kept) {
+          std::memcpy(owner, k.owner, sizeof k.owner);
+          return DBV_OK;
+        }
+      }
+    }
+    const uint32_t res = dbv092__05_get_rnr_ass_taste(key, owner, kfgr::client());
+    if (res == DBV_OK && get_u32(owner, 0))
+      if (Key* k = this->key(owner + 4); k && !k->owner_kept) {
+        k->owner_kept = true;
+        std::memcpy(k->owner, owner, sizeof k->owner);
+      }
+    return res;
+  }
+
+  // dbv041__01_get_taste: the key's record into `t` (written only when the result is 0).
+  uint32_t key_record(const uint8_t position[5], uint8_t t[DBX__R04101_TASTE_SIZE]) {
+    Key* k = key(position);
+    if (!k || !k->record_kept) {
+      const uint32_t res = dbv041__01_get_taste(position, t, kfgr::client());
+      if (!(k = key(position))) return res;
+      k->record_kept = true;
+      k->record_result = res;
+      if (res == DBV_OK) std::memcpy(k->record, t, sizeof k->record);
+      return res;
+    }
+    if (k->record_result == DBV_OK) std::memcpy(t, k->record, sizeof k->record);
+    return k->record_result;
+  }
+
+  // dbv040__01_get_endgeraet of the port `reac`: the terminal into `eg` (written only when the
+  // result is 0).
+  uint32_t terminal(const uint8_t reac[4], uint8_t eg[DBX__R04001_ENDGERAET_SIZE]) {
+    const uint32_t at = get_u32(reac, 0);
+    auto it = usable() ? terminals_.find(at) : terminals_.end();
+    if (it == terminals_.end()) {
+      const uint32_t res = dbv040__01_get_endgeraet(reac, eg, kfgr::client());
+      if (!usable()) return res;
+      it = terminals_.emplace(at, Terminal{}).first;
+      it->second.result = res;
+      if (res == DBV_OK) std::memcpy(it->second.eg, eg, sizeof it->second.eg);
+      return res;
+    }
+    if (it->second.result == DBV_OK) std::memcpy(eg, it->second.eg, sizeof it->second.eg);
+    return it->second.result;
+  }
+
+  // Interface of the board a terminal sits on.
+  uint32_t board_interface(uint8_t frame, uint8_t slot) {
+    const uint32_t at = uint32_t{frame} << 8 | slot;
+    if (usable())
+      if (auto it = boards_.find(at); it != boards_.end()) return it->second;
+    const uint32_t kind = read_board_interface(frame, slot);
+    if (usable()) boards_[at] = kind;
+    return kind;
+  }
+
+ private:
+  struct Key {
+    bool numbers_kept = false, record_kept = false, owner_kept = false;
+    uint32_t numbers_result = 0, record_result = 0;
+    KeyNumbers numbers{0};
+    uint8_t record[DBX__R04101_TASTE_SIZE] = {};
+    uint8_t owner[12] = {};  // the answer of the key's numbers' owner read
+  };
+  // A number the kept numbers of a key list: the key and the number's record as listed.
+  struct Number {
+    uint64_t key = 0;
+    uint8_t image[DBX__R09201_RNR_SIZE] = {};
+  };
+  struct Terminal {
+    uint32_t result = 0;
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
+  };
+
+  // True when reads may be kept and handed out: within a page and under a read generation;
+  // what was kept under another one is dropped first.
+  bool usable() {
+    if (!serving_) return false;
+    const uint64_t now = dbv__read_generation(kfgr::client());
+    if (now != generation_) {
+      keys_.clear();
+      numbers_.clear();
+      terminals_.clear();
+      boards_.clear();
+      generation_ = now;
+    }
+    return now != 0;
+  }
+
+  // The kept reads of the key at `position`, made when missing; null when none may be kept.
+  Key* key(const uint8_t position[5]) { return usable() ? &keys_[key_at(position)] : nullptr; }
+  static uint64_t key_at(const uint8_t position[5]) { return uint64_t{get_u32(position, 0)} << 8 | position[4]; }
+  static std::string rnr_key_text(const uint8_t key[10]) { return std::string(reinterpret_cast<const char*>(key), 10); }
+
+  bool serving_ = false;
+  uint64_t generation_ = 0;
+  std::unordered_map<uint64_t, Key> keys_;
+  std::unordered_map<std::string, Number> numbers_;  // by the number's key
+  std::unordered_map<uint32_t, Terminal> terminals_;
+  std::unordered_map<uint32_t, uint32_t> boards_;
+};
+PlanMemo g_memo;
+
+// Lets the memo serve for the scope of one page of the search.
+struct PlanPage {
+  PlanPage() { g_memo.serve(true); }
+  ~PlanPage() { g_memo.serve(false); }
+};
 
 uint32_t read_board_interface(uint8_t frame, uint8_t slot) {
   uint8_t key[2] = {frame, slot};
@@ -92,7 +222,7 @@ void describe(const uint8_t* eg, vs_rnpinfo_t& e, uint32_t& mask, uint32_t& stat
   std::memset(&e.infornr, 0, sizeof(e.infornr));
   std::memset(&e.infostruct, 0, sizeof(e.infostruct));
   const uint8_t* reac = eg + DBX__A04001_RAHMENNR_OFFSET;
-  uint32_t interf = board_interface(reac[0], reac[1]);
+  uint32_t interf = g_memo.board_interface(reac[0], reac[1]);
   std::memcpy(e.identifier.id, eg + DBX__A04001_ID_OFFSET, 4);
   const uint8_t hw = eg[DBX__A04001_HW_EG_TYP_OFFSET], typ = eg[DBX__A04001_TYP_OFFSET];
   uint8_t sub = 0;
@@ -291,15 +421,16 @@ bool build(const uint8_t* rnr, Build& b) {
     case 2: {
       b.key_entry = true;
       uint8_t owner[12] = {};
-      if (dbv092__05_get_rnr_ass_taste(key.bytes, owner, kfgr::client()) != DBV_OK || !get_u32(owner, 0)) break;
+      if (g_memo.key_of_number(rnr, key.bytes, owner) != DBV_OK || !get_u32(owner, 0)) break;
       std::memcpy(b.key_position, owner + 4, 5);
       // A main number's key comes with the key's numbers in one read (the key's record at 4).
-      KeyNumbers numbers;
-      const bool with_numbers = rtyp == 1 && numbers.read(b.key_position) == DBV_OK;
+      KeyNumbers scratch;
+      const KeyNumbers* numbers = &scratch;
+      const bool with_numbers = rtyp == 1 && g_memo.key_numbers(b.key_position, scratch, &numbers) == DBV_OK;
       uint8_t t[DBX__R04101_TASTE_SIZE];
       if (with_numbers)
-        std::memcpy(t, numbers.block.data() + 4, sizeof t);
-      else if (dbv041__01_get_taste(b.key_position, t, kfgr::client()) != DBV_OK)
+        std::memcpy(t, numbers->block.data() + 4, sizeof t);
+      else if (g_memo.key_record(b.key_position, t) != DBV_OK)
         break;
       std::memcpy(b.e.identifier.id, t + DBX__A04101_ID_OFFSET, 4);
       b.e.rea = {b.key_position[0], b.key_position[1], b.key_position[2]};
@@ -308,10 +439,10 @@ bool build(const uint8_t* rnr, Build& b) {
       std::memcpy(b.key_clp, t + DBX__A04101_ID_RNR_OFFSET, 4);
       uint8_t bt = t[DBX__A04101_BT_ZUSTAND_OFFSET], busy = t[DBX__A04101_VT_BEL_ZUST_OFFSET];
       b.key_state = bt == 0 ? 3u : bt == 1 ? (busy == 0 ? 1u : busy == 1 ? 2u : 0u) : 0u;
-      if (with_numbers) collect_seconds(b, numbers, group);
+      if (with_numbers) collect_seconds(b, *numbers, group);
       // The terminal of the key's port, and with it the terminal's own number (the record's
       // number field: one read for both).
-      if (dbv040__01_get_endgeraet(b.key_position, b.eg, kfgr::client()) == DBV_OK) {
+      if (g_memo.terminal(b.key_position, b.eg) == DBV_OK) {
         b.have_eg = true;
         copy_digits(b.e.infornr.natrnr.rnr.rnr, 4, b.eg + DBX__A04001_RNR_OFFSET, 4);
       }
@@ -393,7 +524,7 @@ bool build(const uint8_t* rnr, Build& b) {
   if (kind == 1) {
     uint8_t owner[12] = {};
     if (dbv092__04_get_rnr_ass_eg(key.bytes, owner, kfgr::client()) == DBV_OK && get_u32(owner, 0) &&
-        dbv040__01_get_endgeraet(owner + 4, b.eg, kfgr::client()) == DBV_OK) {
+        g_memo.terminal(owner + 4, b.eg) == DBV_OK) {
       b.have_eg = true;
       describe(b.eg, b.e, b.mask, b.state);
     }
@@ -621,7 +752,7 @@ kfgr_result_t<vs_rnpsearchinfolistinfo_t> kfgr__vs_rnpsearch_next(vs_rnpsearch_n
   kfgr::client();
   if (first) std::memset(pos, 0, 10);
   if (filter == 4096) return procedures(pos, arg.n);
-  PlanBoardPage boards;
+  PlanPage page;
   const uint32_t n = arg.n;
   uint32_t made = 0, carry = 0;
   if (n == 0) return result(filter, skip, pos, 0);

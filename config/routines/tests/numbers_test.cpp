@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -165,6 +166,107 @@ TEST_F(Plan, SearchListsEachNumberAsItsOwnReadDoes) {
     EXPECT_EQ(listed, own);
     EXPECT_EQ(seconds, 2u);  // 201 lists 2010 and 2011
     EXPECT_EQ(names, 1u);
+  }
+}
+
+// The search keeps the keys, terminals and boards it read for its later pages while the
+// database cannot have changed: a terminal's numbers in groups 1, 6 and 7 (each phone gets all
+// three) fall pages apart and read them again. Each entry must still read as the number's own
+// read gives it (that read keeps nothing), also after writes between two pages to what the
+// earlier pages read.
+TEST_F(Plan, KeptReadsAcrossPagesGiveEachNumberAsItsOwnReadDoes) {
+  add_module(6, 9, {1, 2, 3, 4, 5, 6, 7, 8});
+  std::vector<std::array<uint8_t, 5>> keys;
+  // A second number on a key.
+  auto second = [&](uint8_t group, const char* digits, const std::array<uint8_t, 5>& key) {
+    raw_number(group, digits, 2, 2);
+    uint8_t number[10] = {group};
+    std::memcpy(number + 1, digits, std::strlen(digits));
+    ASSERT_EQ(dbv092__01_conn_rnr_to_taste(number, key.data(), client()), 0u) << digits;
+  };
+  for (uint32_t i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(210 + i);
+    auto r = kfgr__vs_eg_create2(info(i < 4 ? digital_id_ : module_id(6), i < 4 ? i + 1 : i - 3, 1, n.c_str(), 6));
+    ASSERT_EQ(r.ok, 1u) << n << ": " << r.errorinfo.code;
+    uint8_t number[10] = {1}, owner[12] = {};
+    std::memcpy(number + 1, n.data(), n.size());
+    ASSERT_EQ(dbv092__05_get_rnr_ass_taste(number, owner, client()), 0u);
+    ASSERT_NE(platform::get_u32(owner, 0), 0u);
+    std::array<uint8_t, 5> key;
+    std::memcpy(key.data(), owner + 4, 5);
+    keys.push_back(key);
+  }
+  second(1, "2100", keys[0]);  // its own entry reads its key without the key's numbers
+
+  // Writes to what the group-1 pages kept: a key's state, a terminal's service request, the
+  // second board's type (the interface of its terminals) and a new second number in group 6;
+  // to what the group-6 pages kept: a group-7 number moved to another key.
+  int round = 0;
+  auto change = [&]() {
+    ++round;
+    uint8_t bt = static_cast<uint8_t>(round % 2);
+    ASSERT_EQ(dbv041__01_gen_set_taste_attr(DBX__C04101_REACT, keys[1].data(), DBX__A04101_BT_ZUSTAND, &bt, client()),
+              0u);
+    uint8_t eg[DBX__R04001_ENDGERAET_SIZE];
+    ASSERT_EQ(dbv040__01_get_endgeraet(keys[2].data(), eg, client()), 0u);
+    eg[DBX__A04001_SERVICE_ANFO_OFFSET] = static_cast<uint8_t>(round % 2);
+    ASSERT_EQ(dbv040__01_set_endgeraet(keys[2].data(), eg, client()), 0u);
+    uint8_t re[2] = {1, 6}, bg[DBX__R01201_BAUGRUPPE_SIZE];
+    ASSERT_EQ(dbv012__01_get_baugruppe(re, bg, client()), 0u);
+    bg[DBX__A01201_TYP_OFFSET] = round % 2 ? 8 : 9;
+    ASSERT_EQ(dbv012__01_set_baugruppe(re, bg, client()), 0u);
+    second(6, ("69" + std::to_string(round)).c_str(), keys[3]);
+  };
+  auto move = [&]() {
+    uint8_t moved[10] = {7, '2', '1', '5'};
+    ASSERT_EQ(dbv092__01_disc_rnr_from_taste(moved, client()), 0u);
+    ASSERT_EQ(dbv092__01_conn_rnr_to_taste(moved, keys[round % 2 ? 6 : 5].data(), client()), 0u);
+  };
+
+  for (uint32_t n : {20u, 3u, 3u}) {
+    SCOPED_TRACE(n);
+    auto begin = kfgr__vs_rnpsearch_begin(0xffffff);
+    ASSERT_EQ(begin.ok, 1u);
+    std::vector<char> store;
+    vs_cookie_t cookie = copy_cookie(begin.value, store);
+    std::vector<std::string> listed, own;
+    bool changed = false, moved = false;
+    size_t seconds = 0;
+    for (int page = 0; page < 100; ++page) {
+      auto next = kfgr__vs_rnpsearch_next({cookie, n});
+      ASSERT_EQ(next.ok, 1u);
+      const vs_rnpinfolist_t& list = next.value.rnpinfolist;
+      std::vector<vs_id_t> ids;
+      bool in_group_6 = false, in_group_7 = false;
+      for (uint32_t k = 0; k < list.vs_rnpinfolist_t_len; ++k) {
+        const vs_rnpinfo_t& e = list.vs_rnpinfolist_t_val[k];
+        listed.push_back(entry_text(e));
+        ids.push_back(e.rnrid);
+        in_group_6 |= e.ziffbewertgrp == 6;
+        in_group_7 |= e.ziffbewertgrp == 7;
+        seconds += e.zweitrnrlist.vs_tlnrnrlist_t_len;
+      }
+      const uint32_t got = list.vs_rnpinfolist_t_len;
+      cookie = copy_cookie(next.value.cookie, store);
+      for (const vs_id_t& id : ids) {
+        auto r = kfgr__vs_rnpinfo_get(id);
+        own.push_back(r.ok ? entry_text(r.value) : listed[own.size()]);  // procedure codes have no own read
+      }
+      // The first page of a group holds its numbers of the first keys at most: the keys after
+      // them are read next from what the pages before kept, unless the write drops it.
+      if (in_group_6 && !changed && n == 3) {
+        change();
+        changed = true;
+      }
+      if (in_group_7 && !moved && n == 3) {
+        move();
+        moved = true;
+      }
+      if (got < n) break;
+    }
+    ASSERT_GE(listed.size(), 12u * 3 + 1);
+    EXPECT_EQ(listed, own);
+    EXPECT_EQ(seconds, 1u + round);  // 210 lists 2100; the key of 213 a group-6 second number per round
   }
 }
 

@@ -285,6 +285,39 @@ TEST_F(EndToEnd, DirectClientsOpenAndEndExplicitTransactions) {
   std::free(direct);
 }
 
+// The read generation a caller keeps read answers under: it holds across reads, a write or an
+// explicit transaction ends it, a direct client on the same database sees the same one, and a
+// stand-in engine (whose answers the engine's state says nothing about) or no client gives 0.
+void* pass_on(void* message) { return recstore__win32_interface(message); }
+
+TEST_F(EndToEnd, ReadGenerationHoldsWhileOnlyReadsAreMade) {
+  uint16_t lm = 46, read = 0;
+  EXPECT_EQ(dbv005__01_get_lm(&lm, &read, &client_), 1u);
+  const uint64_t g = dbv__read_generation(&client_);
+  EXPECT_NE(g, 0u);
+  EXPECT_EQ(dbv005__01_get_lm(&lm, &read, &client_), 1u);
+  EXPECT_EQ(dbv__read_generation(&client_), g);
+
+  dbv_client_t direct{};
+  direct.client_kind = DBV_CLIENT_KIND_DIRECT;
+  direct.connection = recstore__connection(1)->handle;
+  EXPECT_EQ(dbv__read_generation(&direct), g);
+  dbv::EngineEntryPoints previous = dbv::set_engine_for_tests({pass_on, nullptr});
+  EXPECT_EQ(dbv__read_generation(&client_), 0u);
+  dbv::set_engine_for_tests(previous);
+  EXPECT_EQ(dbv__read_generation(nullptr), 0u);
+
+  ASSERT_EQ(dbv005__01_crt_lm(&lm, &client_), 0u);
+  EXPECT_EQ(dbv005__01_get_lm(&lm, &read, &client_), 0u);
+  const uint64_t after = dbv__read_generation(&client_);
+  EXPECT_NE(after, 0u);
+  EXPECT_NE(after, g);
+  EXPECT_EQ(dbv__start_transaction(&client_), 0u);
+  EXPECT_EQ(dbv005__01_get_lm(&lm, &read, &client_), 0u);
+  EXPECT_EQ(dbv__read_generation(&client_), 0u);
+  EXPECT_EQ(dbv__commit_transaction(&client_), 0u);
+}
+
 // The engine answers a read of a record's whole image by key without the operation list; a
 // stand-in engine that passes every message on makes the views send the list instead. Both must
 // answer alike: the result, the caller's block (bytes behind the image included) and the client

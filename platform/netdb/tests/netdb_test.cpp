@@ -1181,6 +1181,45 @@ TEST_F(NetdbTest, TransactionsNestAndRollBack) {
   EXPECT_EQ(key_values<int16_t>(ITEM_NUM), (std::vector<int16_t>{1, 4}));
 }
 
+// The read generation stays while reads share one read transaction with nothing written, and
+// any write, transaction or close ends it; no value comes twice, also across a reopen.
+TEST_F(NetdbTest, ReadGenerationHoldsOnlyWhileNothingCanChange) {
+  Address o = create_owner(1);
+  std::set<uint64_t> seen;
+  // A read, and the generation it runs under; it must be new and hold through a second read.
+  auto read = [&]() {
+    int32_t id = 0;
+    EXPECT_EQ(t.make_current(o), S_OKAY);
+    EXPECT_EQ(t.read_field(OWNER_ID, &id), S_OKAY);
+    uint64_t g = t.read_generation();
+    EXPECT_NE(g, 0u);
+    key_values<int16_t>(ITEM_NUM);
+    EXPECT_EQ(t.read_generation(), g);
+    EXPECT_TRUE(seen.insert(g).second) << g;
+    return g;
+  };
+  read();
+  create_item(1);
+  EXPECT_EQ(t.read_generation(), 0u);  // the write committed the read transaction
+  read();
+  ItemImage dup = item_image(1, "zzz", 0);
+  EXPECT_EQ(t.create_record(ITEM, &dup), S_DUPLICATE);  // a failed write ends it too
+  EXPECT_EQ(t.read_generation(), 0u);
+  read();
+  ASSERT_EQ(t.begin_transaction(), S_OKAY);
+  int32_t id = 0;
+  ASSERT_EQ(t.make_current(o), S_OKAY);
+  ASSERT_EQ(t.read_field(OWNER_ID, &id), S_OKAY);
+  EXPECT_EQ(t.read_generation(), 0u);  // inside a transaction its own writes may come any time
+  ASSERT_EQ(t.commit_transaction(), S_OKAY);
+  read();
+  ASSERT_EQ(t.close(), S_OKAY);
+  EXPECT_EQ(t.read_generation(), 0u);
+  open(t);
+  EXPECT_EQ(t.read_generation(), 0u);
+  read();
+}
+
 TEST_F(NetdbTest, WalksSeeWritesMadeBetweenSteps) {
   // Long walks read ahead; a write, or a move of the position, between two steps must show.
   Address o = create_owner(1);

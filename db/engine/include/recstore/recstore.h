@@ -32,6 +32,13 @@ void* recstore__framed_request(uint32_t command, const dbv_client_t* client, con
 uint32_t recstore__read_image_by_key(dbv_client_t* client, uint32_t key_field, const void* key, uint16_t key_length,
                                      void* out, uint16_t image_length);
 
+/* The read generation of the database `client` addresses (its connection handle for a direct
+ * client, its database number otherwise): nonzero, and unique in the process, while the engine
+ * holds the database's shared read transaction and nothing was written since it began; 0
+ * otherwise, and for a client that names no open database. While it keeps one nonzero value no
+ * answer of a read can differ from what the same read answered before. */
+uint64_t recstore__read_generation(const dbv_client_t* client);
+
 /* Runs an operation list for a direct client (client kind 3, an engine user function). The
  * client block must carry the connection handle the engine gave the user function; a handle that
  * names no connection record gets null. Writes the answer length through `length` as 32 bits.

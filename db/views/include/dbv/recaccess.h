@@ -34,6 +34,13 @@ uint32_t dbv__free_client(dbv_client_t* client);
 uint32_t dbv__user_function(dbv_client_t* client, uint32_t number, const void* input, void* output,
                             uint32_t* length);
 
+/* Nonzero while no answer of a read for `client` can differ from what the same read answered
+ * before under the same value: the engine holds the database's shared read transaction and
+ * nothing was written since it began. A value is never handed out again in the process, so a
+ * caller may keep read answers under it and use them while it stays the same. 0 otherwise
+ * (an explicit transaction open, no database open, a null client): nothing may be kept then. */
+uint64_t dbv__read_generation(const dbv_client_t* client);
+
 /* Transactions and lock-save (ops 1 to 5). Return the engine's result word. Framed and direct
  * clients may start an explicit transaction (the engine runs in the caller's process); a start
  * inside an open one is a savepoint of it, ended by the next commit or abort, and only the

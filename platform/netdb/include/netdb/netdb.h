@@ -128,6 +128,11 @@ class Task {
   int commit_transaction();
   int abort_transaction();
   int transaction_depth() const;
+  // Nonzero while the task holds its shared read transaction (outside explicit transactions,
+  // nothing written since it began; no other connection can commit meanwhile): a value no
+  // other read transaction of this process had or will have. 0 otherwise. What was read while
+  // it holds one value may be handed out again while it still holds that value.
+  uint64_t read_generation() const;
 
   // --- Currency ------------------------------------------------------------------------------
   int current_address(Address* address);          // S_NOCR when none
