@@ -24,14 +24,19 @@ vs_cookie_t copy_cookie(const vs_cookie_t& c, std::vector<char>& store) {
   return out;
 }
 
-// Pages through the plan with a filter and page size; every page is checked against n.
-std::vector<std::pair<int, std::string>> page_all(uint32_t filter, uint32_t n, size_t* pages = nullptr) {
-  std::vector<std::pair<int, std::string>> out;
+// A search of the plan with `filter` begun; its cookie is kept in `store`.
+vs_cookie_t begin_plan_search(uint32_t filter, std::vector<char>& store) {
   auto begin = kfgr__vs_rnpsearch_begin(filter);
   EXPECT_EQ(begin.ok, 1u);
   EXPECT_EQ(begin.value.cookie.cookie_len, 20u);
+  return copy_cookie(begin.value, store);
+}
+
+// Pages through the plan with a filter and page size; every page is checked against n.
+std::vector<std::pair<int, std::string>> page_all(uint32_t filter, uint32_t n, size_t* pages = nullptr) {
+  std::vector<std::pair<int, std::string>> out;
   std::vector<char> store;
-  vs_cookie_t cookie = copy_cookie(begin.value, store);
+  vs_cookie_t cookie = begin_plan_search(filter, store);
   for (size_t page = 0; page < 200; ++page) {
     auto next = kfgr__vs_rnpsearch_next({cookie, n});
     EXPECT_EQ(next.ok, 1u) << next.errorinfo.code;
@@ -132,10 +137,8 @@ TEST_F(Plan, SearchListsEachNumberAsItsOwnReadDoes) {
 
   for (uint32_t n : {20u, 3u}) {
     SCOPED_TRACE(n);
-    auto begin = kfgr__vs_rnpsearch_begin(0xffffff);
-    ASSERT_EQ(begin.ok, 1u);
     std::vector<char> store;
-    vs_cookie_t cookie = copy_cookie(begin.value, store);
+    vs_cookie_t cookie = begin_plan_search(0xffffff, store);
     std::vector<std::string> listed, own;
     size_t seconds = 0, names = 0;
     for (int page = 0; page < 100; ++page) {
@@ -225,10 +228,8 @@ TEST_F(Plan, KeptReadsAcrossPagesGiveEachNumberAsItsOwnReadDoes) {
 
   for (uint32_t n : {20u, 3u, 3u}) {
     SCOPED_TRACE(n);
-    auto begin = kfgr__vs_rnpsearch_begin(0xffffff);
-    ASSERT_EQ(begin.ok, 1u);
     std::vector<char> store;
-    vs_cookie_t cookie = copy_cookie(begin.value, store);
+    vs_cookie_t cookie = begin_plan_search(0xffffff, store);
     std::vector<std::string> listed, own;
     bool changed = false, moved = false;
     size_t seconds = 0;

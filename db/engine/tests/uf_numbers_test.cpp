@@ -257,6 +257,31 @@ class PhonebookDestinations : public UserFunctionTest {
     return got;
   }
 
+  // Every entry's answer as the owner lookups read it: the entries of `mask`'s types listed
+  // under `filter`, in key order or backward from the book's last entry (then not listed).
+  std::vector<std::vector<uint8_t>> expected(uint8_t mask, uint8_t filter, bool forward) {
+    std::vector<std::vector<uint8_t>> out;
+    std::vector<Entry> order = book_;
+    if (!forward) {
+      order.pop_back();
+      std::reverse(order.begin(), order.end());
+    }
+    for (const Entry& e : order) {
+      const uint32_t flags = flags_of(e, filter);
+      if (!(e.type & mask) || flags == 0) continue;
+      std::vector<uint8_t> entry(UF2_ENTRY, 0);
+      auto put = [&](size_t at, const std::vector<uint8_t>& v) { std::copy(v.begin(), v.end(), entry.begin() + long(at)); };
+      put(UF2_E_TBUCH, image(e.address));
+      // The destination as the owner's lookup reads it; the number behind the name.
+      if (Address d = owner(e.address, DBX__S09303_EXT_ZIEL_TO_TBUCH)) put(UF2_E_EXT_ZIEL, image(d));
+      std::vector<Address> numbers = members(e.address, DBX__S09101_TBUCH_TO_RNR);
+      if (!numbers.empty()) put(UF2_E_RNR, image(numbers.front()));
+      entry[UF2_E_FLAGS] = uint8_t(flags);
+      out.push_back(entry);
+    }
+    return out;
+  }
+
   uint32_t id_of(const Entry& e) {
     std::vector<uint8_t> tb = image(e.address);
     return uint32_t(tb[DBX__A09101_ID_OFFSET]) | uint32_t(tb[DBX__A09101_ID_OFFSET + 1]) << 8;
@@ -273,25 +298,7 @@ TEST_F(PhonebookDestinations, EachListedEntryHasTheDestinationItsOwnerLookupRead
   for (uint8_t mask : {9, 13})
     for (uint8_t filter : {0, 5, 254})
       for (bool forward : {true, false}) {
-        std::vector<std::vector<uint8_t>> expected;
-        std::vector<Entry> order = book_;
-        if (!forward) {
-          order.pop_back();
-          std::reverse(order.begin(), order.end());
-        }
-        for (const Entry& e : order) {
-          uint32_t flags = flags_of(e, filter);
-          if (!(e.type & mask) || flags == 0) continue;
-          std::vector<uint8_t> entry(UF2_ENTRY, 0);
-          auto put = [&](size_t at, const std::vector<uint8_t>& v) { std::copy(v.begin(), v.end(), entry.begin() + long(at)); };
-          put(UF2_E_TBUCH, image(e.address));
-          // The destination as the owner's lookup reads it; the number behind the name.
-          if (Address d = owner(e.address, DBX__S09303_EXT_ZIEL_TO_TBUCH)) put(UF2_E_EXT_ZIEL, image(d));
-          std::vector<Address> numbers = members(e.address, DBX__S09101_TBUCH_TO_RNR);
-          if (!numbers.empty()) put(UF2_E_RNR, image(numbers.front()));
-          entry[UF2_E_FLAGS] = uint8_t(flags);
-          expected.push_back(entry);
-        }
+        const std::vector<std::vector<uint8_t>> expected = this->expected(mask, filter, forward);
         ASSERT_GT(expected.size(), 10u);
         for (uint32_t batch : {1u, 2u, 5u})
           for (bool write : {false, true}) {
@@ -354,24 +361,7 @@ class PhonebookDestinationAddresses : public PhonebookDestinations, public ::tes
 TEST_P(PhonebookDestinationAddresses, PagingAnswersWhatTheOwnerLookupsRead) {
   for (uint8_t filter : {0, 254})
     for (bool forward : {true, false}) {
-      std::vector<std::vector<uint8_t>> expected;
-      std::vector<Entry> order = book_;
-      if (!forward) {
-        order.pop_back();
-        std::reverse(order.begin(), order.end());
-      }
-      for (const Entry& e : order) {
-        const uint32_t flags = flags_of(e, filter);
-        if (!(e.type & 9) || flags == 0) continue;
-        std::vector<uint8_t> entry(UF2_ENTRY, 0);
-        auto put = [&](size_t at, const std::vector<uint8_t>& v) { std::copy(v.begin(), v.end(), entry.begin() + long(at)); };
-        put(UF2_E_TBUCH, image(e.address));
-        if (Address d = owner(e.address, DBX__S09303_EXT_ZIEL_TO_TBUCH)) put(UF2_E_EXT_ZIEL, image(d));
-        std::vector<Address> numbers = members(e.address, DBX__S09101_TBUCH_TO_RNR);
-        if (!numbers.empty()) put(UF2_E_RNR, image(numbers.front()));
-        entry[UF2_E_FLAGS] = uint8_t(flags);
-        expected.push_back(entry);
-      }
+      const std::vector<std::vector<uint8_t>> expected = this->expected(9, filter, forward);
       for (uint32_t batch : {1u, 5u}) {
         std::vector<std::vector<uint8_t>> got = page(batch, 9, filter, forward, false);
         EXPECT_TRUE(got == expected) << "filter " << int(filter) << " forward " << forward << " batch " << batch << ": "
