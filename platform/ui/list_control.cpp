@@ -168,30 +168,29 @@ const std::vector<std::string_view>& ListControl::item_texts(int from, int to, i
     n.kept = &texts_;
     notify(LVN_ODCACHEHINT, n);
   };
+  // The rows' own texts, over whatever the owner pointed at.
+  auto own_texts = [&] {
+    for (size_t k = 0; k < rows * width; ++k) {
+      const ListRow& row = rows_[static_cast<size_t>(from) + k / width];
+      const size_t c = k % width;
+      if (!row.text_callback) texts_[k] = c < row.texts.size() ? std::string_view(row.texts[c]) : std::string_view();
+    }
+  };
   texts_.assign(rows * width, unanswered);
   if (asks) ask_kept();
+  own_texts();
   copied_texts_.clear();
   std::vector<size_t> copied;  // the cells whose texts were asked on their own
   for (size_t k = 0; k < rows * width; ++k) {
-    const int r = from + static_cast<int>(k / width), c = static_cast<int>(k % width);
-    const ListRow& row = rows_[static_cast<size_t>(r)];
-    if (!row.text_callback) {
-      texts_[k] = c < static_cast<int>(row.texts.size()) ? std::string_view(row.texts[static_cast<size_t>(c)])
-                                                         : std::string_view();
-    } else if (is_unanswered(texts_[k])) {
-      copied_texts_.emplace_back(item_text_view(r, c));
-      copied.push_back(k);
-    }
+    if (!rows_[static_cast<size_t>(from) + k / width].text_callback || !is_unanswered(texts_[k])) continue;
+    copied_texts_.emplace_back(item_text_view(from + static_cast<int>(k / width), static_cast<int>(k % width)));
+    copied.push_back(k);
   }
   if (copied.empty()) return texts_;
   // An answer asked on its own may move what the owner keeps: its texts are pointed at anew,
-  // and the rows' own texts and the copies put back over whatever the owner pointed at.
+  // then the rows' own texts and the copies put back.
   ask_kept();
-  for (size_t k = 0; k < rows * width; ++k) {
-    const ListRow& row = rows_[static_cast<size_t>(from) + k / width];
-    const size_t c = k % width;
-    if (!row.text_callback) texts_[k] = c < row.texts.size() ? std::string_view(row.texts[c]) : std::string_view();
-  }
+  own_texts();
   for (size_t j = 0; j < copied.size(); ++j) texts_[copied[j]] = copied_texts_[j];
   return texts_;
 }

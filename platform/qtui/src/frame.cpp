@@ -675,12 +675,12 @@ void Frame::write_json(std::ostream& to) {
   const int row_count = c.list ? c.list->count() : 0;
   const int column_count = c.list ? c.list->column_count() : 0;
   {
-    // The rows are read whole, in one go where the list's owner answers many rows at once.
-    if (c.list) c.list->cache_hint(0, row_count - 1);
     const auto looks = c.list ? c.list->row_looks(column_count) : std::vector<ui::CellLook>();
     auto look_at = [&](int r, int i) -> const ui::CellLook& {
       return looks[static_cast<size_t>(r) * static_cast<size_t>(column_count) + static_cast<size_t>(i)];
     };
+    // The rows' texts are read whole, in one go where the list's owner answers many rows at once
+    // (after the looks: the texts stay valid only until the next call into the list).
     static const std::vector<std::string_view> kNoTexts;
     const std::vector<std::string_view>& texts = c.list ? c.list->item_texts(0, row_count - 1, column_count) : kNoTexts;
     out.reserve(out.size() + 2 * kPiece);
