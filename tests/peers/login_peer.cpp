@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +244,21 @@ LoginPeerProcess::~LoginPeerProcess() {
   ::waitpid(pid_, nullptr, 0);
 }
 
-bool LoginPeerProcess::stop(bool stopped) { return pid_ > 0 && ::kill(pid_, stopped ? SIGSTOP : SIGCONT) == 0; }
+bool LoginPeerProcess::stop(bool stopped) {
+  if (pid_ <= 0 || ::kill(pid_, stopped ? SIGSTOP : SIGCONT) != 0) return false;
+  if (stopped == stopped_) return true;
+  // A stop signal only marks the process; its threads stop when each is next scheduled, and
+  // until then the serving thread may still answer. Waits until the whole process has changed.
+  int status = 0;
+  for (;;) {
+    if (::waitpid(pid_, &status, stopped ? WUNTRACED : WCONTINUED) != pid_) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (stopped ? WIFSTOPPED(status) : WIFCONTINUED(status)) break;
+  }
+  stopped_ = stopped;
+  return true;
+}
 
 }  // namespace peers

@@ -79,12 +79,13 @@ class LoginPeerProcess {
   LoginPeerProcess& operator=(const LoginPeerProcess&) = delete;
 
   uint16_t port() const { return port_; }  // 0 when the process could not be started
-  // Stops or continues the process; whether the signal was sent.
+  // Stops or continues the process and waits until it has; whether it has.
   bool stop(bool stopped);
 
  private:
   int pid_ = -1;
   uint16_t port_ = 0;
+  bool stopped_ = false;
 };
 
 }  // namespace peers
