@@ -267,8 +267,10 @@ std::string recstore__create_backup(int kind, dbm_db_version_image& v, const dbm
                                     netdb::Task& task);
 // Deletes the oldest backup of the current owner of 20005 and its files below `version_dir`.
 int recstore__delete_oldest_backup(const std::string& version_dir, netdb::Task& task);
-// Copies database a's run files into the newest backup of its running version. 0 or -1.
-int recstore__save_to_backup(int a, netdb::Task& task);
+// Copies database a's run files into the newest backup of its running version. 0 or -1; on 0
+// the backup's directory and the names of the files copied, where asked for.
+int recstore__save_to_backup(int a, netdb::Task& task, std::string* saved_dir = nullptr,
+                             std::vector<std::string>* saved_files = nullptr);
 // Restores database a's run directory `run_dir` from the newest backup of its running version,
 // unless a version is selected for a. 0, or -1 with the run files unchanged.
 int recstore__restore_from_backup(std::string* backup_dir, const std::string& run_dir, int a, netdb::Task& task);

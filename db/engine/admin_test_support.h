@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum recstore_copy_fault { RECSTORE_COPY_FAULT_NONE, RECSTORE_COPY_FAULT_READ, RECSTORE_COPY_FAULT_SHORT_WRITE };
 
@@ -12,6 +13,9 @@ void recstore__set_copy_fault_for_tests(recstore_copy_fault fault, long after_bl
 // Calls `hook` (null: none) before every block that a file copy reads, with the block's number;
 // lets a test stop a process in the middle of a copy.
 void recstore__set_copy_hook_for_tests(void (*hook)(long block));
+
+// Calls `hook` (null: none) before two files are compared byte for byte, with their paths.
+void recstore__set_compare_hook_for_tests(void (*hook)(const std::string& a, const std::string& b));
 
 // Makes the engine behave as software version `id` (0: back to its own), creating configuration
 // database versions "db" + six digits of that id.

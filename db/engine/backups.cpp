@@ -103,12 +103,17 @@ int recstore__delete_oldest_backup(const std::string& version_dir, netdb::Task& 
   return status;
 }
 
-int recstore__save_to_backup(int a, netdb::Task& task) {
+int recstore__save_to_backup(int a, netdb::Task& task, std::string* saved_dir, std::vector<std::string>* saved_files) {
   netdb::Address version = 0;
   dbm_db_version_image v{};
   dbm_db_backup_image newest{};
   if (find_running(task, a, &version, &v) != 0 || find_newest_backup(task, version, &newest) != 0) return -1;
-  return recstore__copy_file_set(recstore__run_dir(a), backup_dir(v, newest), recstore__version_files(version, task));
+  const std::string dir = backup_dir(v, newest);
+  std::vector<std::string> files = recstore__version_files(version, task);
+  if (recstore__copy_file_set(recstore__run_dir(a), dir, files) != 0) return -1;
+  if (saved_dir) *saved_dir = dir;
+  if (saved_files) *saved_files = std::move(files);
+  return 0;
 }
 
 int recstore__restore_from_backup(std::string* out, const std::string& run_dir, int a, netdb::Task& task) {

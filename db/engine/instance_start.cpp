@@ -2,6 +2,7 @@
 // closing of the served databases with their in-use markers.
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +193,64 @@ int save_old_running(int d, netdb::Task& dbm) {
   return recstore__copy_file_set(recstore__run_dir(d), dir + "/", recstore__version_files(old, dbm));
 }
 
+// Beside the run files: the states of each run file and of its copy in the newest backup when a
+// start last found the two the same byte for byte. While every listed state holds, the pairs are
+// still the same (a write gives a file a new size, time or change counter, a copy a new inode),
+// so the start of another process only looks at the files instead of reading them all again.
+constexpr const char* kComparedStamp = ".compared_with_backup";
+
+std::string stamp_path(int d) { return recstore__run_dir(d) + kComparedStamp; }
+
+// Each file's run path followed by its path in the backup directory `dir`.
+std::vector<std::string> pair_paths(const std::string& run, const std::string& dir,
+                                    const std::vector<std::string>& files) {
+  std::vector<std::string> paths;
+  paths.reserve(2 * files.size());
+  for (const std::string& name : files) {
+    paths.push_back(run + name);
+    paths.push_back(dir + name);
+  }
+  return paths;
+}
+
+std::string stamp_text(const FileStates& states) {
+  std::string out;
+  for (const auto& [path, f] : states) {
+    out += std::to_string(path.size()) + ' ' + path;
+    for (long long n : {static_cast<long long>(f.known), static_cast<long long>(f.exists),
+                        static_cast<long long>(f.journal), static_cast<long long>(f.device),
+                        static_cast<long long>(f.inode), static_cast<long long>(f.size), f.modified, f.changed,
+                        static_cast<long long>(f.counter)})
+      out += ' ' + std::to_string(n);
+    out += '\n';
+  }
+  return out;
+}
+
+// Whether the stamp at `path` lists exactly `states` (a stamp that cannot be read lists nothing).
+bool stamp_holds(const std::string& path, const FileStates& states) {
+  for (const auto& [name, f] : states)
+    if (!f.known || !f.exists || f.journal) return false;
+  const std::string want = stamp_text(states);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string have(want.size() + 1, '\0');
+  size_t got = 0;
+  for (ssize_t n; got < have.size() && (n = ::read(fd, have.data() + got, have.size() - got)) > 0;)
+    got += static_cast<size_t>(n);
+  ::close(fd);
+  return got == want.size() && have.compare(0, got, want) == 0;
+}
+
+// Replaces the stamp whole; a stamp that cannot be written is left out (the next start compares).
+void write_stamp(const std::string& path, const FileStates& states) {
+  const std::string text = stamp_text(states), temp = path + ".new";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+}
+
 // Runs the work of `action` for database d; 0, or -1 when a step failed.
 int run_action(int action, int d, netdb::Task& dbm, bool* prune) {
   recstore_connection& slot = recstore__instance(1)->connections[d];
@@ -212,8 +271,15 @@ int run_action(int action, int d, netdb::Task& dbm, bool* prune) {
       if (recstore__save_to_backup(d, dbm) != 0) return -1;
       return recstore__clear_wait(d, dbm);
     }
-    case kCopy:
-      return recstore__save_to_backup(d, dbm);
+    case kCopy: {
+      // The new backup holds the run files' bytes: noted as compared, so that the next start
+      // need not read them.
+      std::string dir;
+      std::vector<std::string> files;
+      if (recstore__save_to_backup(d, dbm, &dir, &files) != 0) return -1;
+      if (!files.empty()) write_stamp(stamp_path(d), states_of(pair_paths(recstore__run_dir(d), dir, files)));
+      return 0;
+    }
     case kSelected: {
       std::string version_dir;
       if (recstore__restore_running(d, &version_dir, dbm) != 0) return -1;
@@ -243,11 +309,17 @@ bool unchanged_since_backup(const dbm_supported_db_image& s, netdb::Address vers
   const std::vector<std::string> files = recstore__version_files(version, task);
   const std::string dir =
       recstore__version_dir(text_of(v.version).c_str(), text_of(v.db_path).c_str()) + text_of(newest.backup_path) + "/";
-  if (files.empty() || !recstore__same_file_set(recstore__run_dir(d), dir, files)) return false;
-  for (const std::string& name : files) {
-    g_compared.push_back(recstore__run_dir(d) + name);
-    g_compared.push_back(dir + name);
+  if (files.empty()) return false;
+  const std::string run = recstore__run_dir(d);
+  const std::vector<std::string> paths = pair_paths(run, dir, files);
+  const FileStates states = states_of(paths);
+  if (!stamp_holds(stamp_path(d), states)) {
+    if (!recstore__same_file_set(run, dir, files)) return false;
+    // Noted only when nothing changed while the files were read: the states are then those of
+    // the bytes compared.
+    if (unchanged(states)) write_stamp(stamp_path(d), states);
   }
+  g_compared.insert(g_compared.end(), paths.begin(), paths.end());
   return true;
 }
 

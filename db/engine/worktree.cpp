@@ -40,6 +40,7 @@ void release(Lock& lock) {
 recstore_copy_fault g_fault = RECSTORE_COPY_FAULT_NONE;
 long g_fault_block = 0;
 void (*g_copy_hook)(long block) = nullptr;
+void (*g_compare_hook)(const std::string& a, const std::string& b) = nullptr;
 
 std::string W() { return recstore__working_path(); }
 
@@ -137,6 +138,10 @@ void recstore__set_copy_fault_for_tests(recstore_copy_fault fault, long after_bl
 
 void recstore__set_copy_hook_for_tests(void (*hook)(long block)) { g_copy_hook = hook; }
 
+void recstore__set_compare_hook_for_tests(void (*hook)(const std::string& a, const std::string& b)) {
+  g_compare_hook = hook;
+}
+
 std::string recstore__make_run_path(const std::string& name, const std::string& sub) {
   return W() + "/recstore/" + name + "/" + sub + "/";
 }
@@ -174,6 +179,7 @@ bool recstore__same_file(const std::string& a, const std::string& b) {
     ::close(fa);
     return false;
   }
+  if (g_compare_hook) g_compare_hook(a, b);
   struct stat sa, sb;
   bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
               sa.st_size == sb.st_size;

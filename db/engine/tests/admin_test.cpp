@@ -1,5 +1,6 @@
 // The engine's administration: working tree, management database, versions and backups, the
 // instance start and the administration commands, driven through the message entry point.
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -528,6 +529,93 @@ TEST_F(Admin, AStartThatFoundNothingToDoIsRepeatedUntilItsFilesChange) {
     c.check();
     settle();
   }
+}
+
+// The start of another process takes the last comparison of the run files with the newest
+// backup while neither changed, without reading them; a change to either side, or a stamp that
+// does not read right, brings the comparison back.
+TEST_F(Admin, AnotherProcessReadsTheRunFilesOnlyWhenTheyOrTheBackupChanged) {
+  static std::vector<std::string> compared_paths;
+  compared_paths.clear();
+  recstore__set_compare_hook_for_tests([](const std::string& a, const std::string&) { compared_paths.push_back(a); });
+  struct Unhook {
+    ~Unhook() { recstore__set_compare_hook_for_tests(nullptr); }
+  } unhook;
+  const std::string run = run_dir();
+  auto run_files_compared = [&] {
+    return std::count_if(compared_paths.begin(), compared_paths.end(),
+                         [&](const std::string& p) { return p.rfind(run, 0) == 0; });
+  };
+  auto newest_backup = [&] {
+    std::string newest;
+    for (const auto& f : fs::directory_iterator(w_ + "/db021003/dbx"))
+      if (f.path().filename().string()[0] == 'b') newest = std::max(newest, f.path().string());
+    return newest + "/";
+  };
+  auto start_as_new_process = [&] {
+    recstore__forget_starts();
+    ASSERT_EQ(open_engine(w_), 0u);
+    EXPECT_TRUE(has_record(7));
+    ASSERT_EQ(close_engine(), 0u);
+  };
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(7), 0);
+  ASSERT_EQ(close_engine(), 0u);
+  start_as_new_process();  // backs the record up
+  std::string backup = newest_backup();
+  auto compared = run_files_compared();
+  start_as_new_process();
+  EXPECT_EQ(run_files_compared(), compared) << "unchanged files are not read again";
+  EXPECT_EQ(newest_backup(), backup);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool new_backup;  // the files differ from the backup afterwards
+  };
+  const Case cases[] = {
+      {"another writer adds a record to the run files",
+       [&] {
+         netdb::Task other;
+         other.set_dictionary_dir(run);
+         other.set_data_dir(run);
+         ASSERT_EQ(other.open("dbx", "o"), 0);
+         int32_t image[2] = {9, 0};
+         ASSERT_EQ(other.create_record(DB__R00000_NOTIFY_INSTANCE, image), 0);
+         other.close();
+       },
+       true},
+      {"a byte of the newest backup is overwritten in place",
+       [&] {
+         const std::string file = newest_backup() + "dbx.d01";
+         const int fd = ::open(file.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         const char byte = 0x5A;
+         ASSERT_EQ(::pwrite(fd, &byte, 1, static_cast<off_t>(fs::file_size(file) - 1)), 1);
+         ::close(fd);
+       },
+       true},
+      {"the stamp is cut short",
+       [&] {
+         const std::string stamp = run + ".compared_with_backup";
+         ASSERT_TRUE(exists(stamp));
+         fs::resize_file(stamp, fs::file_size(stamp) / 2);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    backup = newest_backup();
+    compared = run_files_compared();
+    c.change();
+    start_as_new_process();
+    EXPECT_GT(run_files_compared(), compared) << "the files are compared again";
+    EXPECT_EQ(newest_backup() != backup, c.new_backup);
+    compared = run_files_compared();
+    start_as_new_process();
+    EXPECT_EQ(run_files_compared(), compared) << "the new comparison is kept";
+  }
+  EXPECT_TRUE(backup_has_record(newest_backup(), 9));
 }
 
 TEST_F(Admin, ThreeOpensKeepTheTwoNewestBackupsAndTheData) {
