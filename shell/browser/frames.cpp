@@ -159,7 +159,7 @@ qtui::FrameContent Frames::content_of(Browser* b) {
         const LPCITEMIDLIST here = b->current();
         std::vector<uint8_t> folder(reinterpret_cast<const uint8_t*>(here),
                                     reinterpret_cast<const uint8_t*>(here) + shell::idlist_size(here));
-        if (RowIcons& known = row_icons_[b]; known.folder != folder) known = RowIcons{std::move(folder), {}};
+        if (RowIcons& known = row_icons_[b]; known.folder != folder) known = RowIcons{std::move(folder), {}, {}};
         c.row_icon = [this, b, list = c.list](int row) { return row_icon_of(b, *list, row); };
         break;
       }
@@ -172,18 +172,28 @@ platform::ui::IconRef Frames::row_icon_of(Browser* b, platform::ui::ListControl&
   if (!parent || row < 0 || row >= list.count()) return {};
   const std::vector<uint8_t>& item = list.row(row).data;
   if (!shell::pidl_check(item.data(), item.size())) return {};  // a row of another kind of view
-  auto& known = row_icons_[b].by_item;
-  const std::string_view key(reinterpret_cast<const char*>(item.data()), item.size());
-  if (auto at = known.find(key); at != known.end()) return at->second;
-  // A picture asks every row: room for all of them at once.
-  if (known.empty()) known.reserve(static_cast<size_t>(list.count()));
+  RowIcons& known = row_icons_[b];
+  const auto rows = static_cast<size_t>(list.count());
+  if (known.rows.size() != rows) {
+    known.rows.assign(rows, {});
+    known.items.clear();
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(item.data()), item.size());
+  if (const RowIcons::Row& at = known.rows[static_cast<size_t>(row)]; at.held) {
+    if (std::string_view(known.items).substr(at.at, at.size) == bytes) return at.icon;
+    known.rows.assign(rows, {});
+    known.items.clear();
+  }
   // A sub-folder shows the icon its tree row shows.
   platform::ui::IconRef icon;
   LPCITEMIDLIST child = reinterpret_cast<LPCITEMIDLIST>(item.data());
   shell::ULONG attributes = shell::SFGAO_FOLDER;
   if (platform::com::SUCCEEDED(parent->GetAttributesOf(1, &child, &attributes)) && (attributes & shell::SFGAO_FOLDER))
     icon = item_icons(parent, child).first;
-  return known.emplace(std::string(key), icon).first->second;
+  RowIcons::Row& at = known.rows[static_cast<size_t>(row)];
+  at = {static_cast<uint32_t>(known.items.size()), static_cast<uint32_t>(bytes.size()), true, icon};
+  known.items.append(bytes);
+  return icon;
 }
 
 TreeNode* Frames::node_at(Browser* b, int row) {

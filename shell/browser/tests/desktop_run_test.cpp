@@ -360,6 +360,30 @@ TEST_P(DesktopWindowTest, TheSystemsRowsShowTheirFoldersIconsUncut) {
     distinct.insert(icons.substr(at, icons.find('"', at + 1) - at));
   EXPECT_GE(distinct.size(), 5u) << icons;
   EXPECT_TRUE(window.cut_cells().empty()) << ::testing::PrintToString(window.cut_cells());
+
+  // The icons follow their rows when the rows change places.
+  auto icon_by_row = [&] {
+    const std::string json = desktop.frames.frame_of(browser)->to_json();
+    const std::string icons = json.substr(json.find("\"row_icons\":["));
+    std::vector<std::string> out;
+    for (size_t at = icons.find('"', 13); at != std::string::npos && at < icons.find(']');
+         at = icons.find('"', icons.find('"', at + 1) + 1))
+      out.push_back(icons.substr(at, icons.find('"', at + 1) - at));
+    return out;
+  };
+  platform::ui::ListControl* list = nullptr;
+  if (auto* view = platform::ui::Window::from_handle(browser->view_window()))
+    for (int id : view->control_ids())
+      if (view->ctl(id).list) list = view->ctl(id).list.get();
+  ASSERT_NE(list, nullptr);
+  const std::vector<std::string> before = icon_by_row();
+  ASSERT_EQ(before.size(), static_cast<size_t>(list->count()));
+  std::vector<int> order(before.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(order.size() - 1 - i);
+  ASSERT_TRUE(list->reorder(order));
+  const std::vector<std::string> after = icon_by_row();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[order[i]]) << "row " << i;
 }
 
 // A column width the user sets is kept: the folder opens with it again.

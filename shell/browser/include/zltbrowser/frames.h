@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "qtui/frame.h"
@@ -45,15 +44,18 @@ class Frames {
   std::map<Browser*, std::unique_ptr<platform::qtui::Frame>> frames_;
   std::map<Browser*, std::vector<TreeNode*>> rows_;  // the tree rows drawn, by pre-order index
   // The list rows' own icons as the tree shows them (sub-folders only), by browser: the folder
-  // they were read in and each row's item.
+  // they were read in, and by row the item the row held when it was asked (its bytes in
+  // `items`). A row that holds another item since (the rows were sorted, added or removed)
+  // has every row asked again.
   struct RowIcons {
     std::vector<uint8_t> folder;
-    // By the item's bytes (looked up without a copy of them).
-    struct Hash {
-      using is_transparent = void;
-      size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    struct Row {
+      uint32_t at = 0, size = 0;
+      bool held = false;
+      platform::ui::IconRef icon;
     };
-    std::unordered_map<std::string, platform::ui::IconRef, Hash, std::equal_to<>> by_item;
+    std::vector<Row> rows;
+    std::string items;
   };
   std::map<Browser*, RowIcons> row_icons_;
   // The own icon of the list's row `row` in the folder `b` shows (id 0: none), asked of the
