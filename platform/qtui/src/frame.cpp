@@ -83,15 +83,18 @@ void append_json_text(std::string& out, std::string_view text) {
       append_json_chars(out, platform::ui::utf8_valid(text));
       return;
     }
-    plain &= c >= 0x20 && c != '"' && c != '\\';
+    plain = plain && c >= 0x20 && c != '"' && c != '\\';
   }
   if (!plain) {
     append_json_chars(out, text);
     return;
   }
-  out += '"';
-  out.append(text);
-  out += '"';
+  const size_t at = out.size();
+  out.resize(at + text.size() + 2);
+  char* p = out.data() + at;
+  *p = '"';
+  if (!text.empty()) std::memcpy(p + 1, text.data(), text.size());
+  p[text.size() + 1] = '"';
 }
 
 // The look a row's first cell is drawn with, as the description names it.
