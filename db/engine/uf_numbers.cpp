@@ -253,8 +253,8 @@ thread_local PhonebookOwners t_phonebook_owners;
 // key stands, into `dest`; false when it has none or it cannot be read. The destination comes
 // from the destinations read in one go, or from a statement that follows the walk; where they
 // cannot tell, from a lookup of its own.
-bool read_destination(Task* t, Address name, bool forward, uint8_t (&dest)[RECSTORE_UF_EXT_ZIEL]) {
-  const PhonebookOwners& held = t_phonebook_owners;
+bool read_destination(const PhonebookOwners& held, Task* t, Address name, bool forward,
+                      uint8_t (&dest)[RECSTORE_UF_EXT_ZIEL]) {
   if (held.held && held.task == t) {
     const PhonebookOwners::Owned* o = held.find(name);
     if (!o) return false;
@@ -378,6 +378,9 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
 
   bool found = false, resumed = false;
   bool on_key = false;  // whether search.at holds the key of the entry the walk stands on
+  // This thread's kept walk and destinations, looked up once for the call.
+  PhonebookResume& resume = t_phonebook_resume;
+  PhonebookOwners& owners = t_phonebook_owners;
   if (id == 0) {
     int s = t->key_find(DBX__C09101_TBUCH, key);
     if (s == netdb::S_OKAY)
@@ -388,7 +391,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
     // Continue after the entry with this name and id: stand on it, then step once; or go on
     // from where the previous batch stopped, in the walk's own statement, when that is the same.
     platform::put_u32(key, kTbKeyId, id);
-    const PhonebookResume& r = t_phonebook_resume;
+    const PhonebookResume& r = resume;
     if (r.mask == search.mask && r.filter == filter && r.group == group && r.forward == forward &&
         r.resumes(t, key)) {
       std::memcpy(search.at, r.on, kTbKey);
@@ -401,11 +404,11 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
       if (on_entry) found = search.step_to_match(forward);
     }
   }
-  t_phonebook_resume.task = nullptr;
+  resume.task = nullptr;
   if (resumed)
-    t_phonebook_owners.resumed_on(t);
+    owners.resumed_on(t);
   else
-    t_phonebook_owners.drop();
+    owners.drop();
 
   uint32_t count = 0;
   uint8_t listed_before[kTbKey] = {};  // the key of the entry listed before the batch's last
@@ -422,7 +425,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
     bool dropped = false;
     if (type & (1 | 8)) {
       uint8_t dest[RECSTORE_UF_EXT_ZIEL] = {};
-      if (read_destination(t, name, forward, dest)) {
+      if (read_destination(owners, t, name, forward, dest)) {
         out.put(e + UF2_E_EXT_ZIEL, dest, sizeof dest);
         bool accepted = type != 1 || passes(dest[DBX__A09301_GRUPPE_OFFSET], filter, search.mask != 11);
         if (accepted) flags |= 2;
@@ -454,7 +457,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
         // The batch is full: the walk stays on this entry for a search that continues after
         // the one listed before it.
         if (count > 1 && before_read && (on_key || search.read_key())) {
-          PhonebookResume& r = t_phonebook_resume;
+          PhonebookResume& r = resume;
           r = PhonebookResume{t, search.mask, filter, group, forward, {}, {}, name};
           std::memcpy(r.after, listed_before, kTbKeyType);
           std::memcpy(r.on, search.at, kTbKey);
@@ -475,7 +478,7 @@ void recstore__uf_search_phonebook(dbv_client_t* client, const uint8_t* argument
   // A slot filled but not counted is cleared, so nothing behind the count looks like an entry.
   if (count < UF2_MAX_ENTRIES) out.zero(UF2_ENTRIES + count * UF2_ENTRY, UF2_ENTRY);
   out.u32(UF2_COUNT, count);
-  if (count < wanted) t_phonebook_owners.drop();  // the book's end: no batch goes on from here
+  if (count < wanted) owners.drop();  // the book's end: no batch goes on from here
 }
 
 void recstore__uf_create_numbers(dbv_client_t* client, const uint8_t* arguments, size_t argument_size, uint8_t* output,

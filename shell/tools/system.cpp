@@ -77,36 +77,39 @@ HRESULT FrvSetCurrentSystem(ISystem* system) {
 }
 
 HRESULT FrvPushSystem(ISystem* system, FrvSystemToken* token) {
+  std::vector<PushedSystem>& stack = t_stack;  // one look-up of the thread's stack
   if (!system) return E_POINTER;
   system->AddRef();
   FrvSystemToken t = state().next_token.fetch_add(1);
   PushedSystem entry{t, ComPtr<ISystem>::attach(system)};
   // The nearest entry holding the same system (alive through it) lends its id, if known: the
   // entries of one system learn it together.
-  for (auto it = t_stack.rbegin(); it != t_stack.rend(); ++it)
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
     if (it->system.get() == system) {
       entry.id_known = it->id_known;
       entry.id = it->id;
       break;
     }
-  t_stack.push_back(std::move(entry));
+  stack.push_back(std::move(entry));
   if (token) *token = t;
   return S_OK;
 }
 
 HRESULT FrvPopSystem() {
-  if (t_stack.empty()) return E_FAIL;
-  ComPtr<ISystem> gone = std::move(t_stack.back().system);
-  t_stack.pop_back();
+  std::vector<PushedSystem>& stack = t_stack;  // one look-up of the thread's stack
+  if (stack.empty()) return E_FAIL;
+  ComPtr<ISystem> gone = std::move(stack.back().system);
+  stack.pop_back();
   return S_OK;
 }
 
 HRESULT FrvPopSystem(FrvSystemToken token) {
-  for (auto it = t_stack.end(); it != t_stack.begin();) {
+  std::vector<PushedSystem>& stack = t_stack;  // one look-up of the thread's stack
+  for (auto it = stack.end(); it != stack.begin();) {
     --it;
     if (it->token == token) {
       ComPtr<ISystem> gone = std::move(it->system);
-      t_stack.erase(it);
+      stack.erase(it);
       return S_OK;
     }
   }
@@ -114,10 +117,11 @@ HRESULT FrvPopSystem(FrvSystemToken token) {
 }
 
 HRESULT FrvGetCurrentSystem(ISystem** out) {
+  std::vector<PushedSystem>& stack = t_stack;  // one look-up of the thread's stack
   if (!out) return E_POINTER;
   ISystem* current = nullptr;
-  if (!t_stack.empty()) {
-    current = t_stack.back().system.get();
+  if (!stack.empty()) {
+    current = stack.back().system.get();
     current->AddRef();
   } else {
     std::lock_guard g(session_lock());
@@ -140,13 +144,14 @@ ComPtr<ISystem> current_or_throw() {
 }  // namespace
 
 HRESULT FrvGetCurrentSystemId(GUID& id) {
-  if (!t_stack.empty()) {
-    PushedSystem& top = t_stack.back();
+  std::vector<PushedSystem>& stack = t_stack;  // one look-up of the thread's stack
+  if (!stack.empty()) {
+    PushedSystem& top = stack.back();
     if (!top.id_known) {
       SYSTEMINFO info{};
       if (HRESULT hr = top.system->GetSystemInfo(&info); FAILED(hr)) return hr;
       // Every entry of this system learns it, the long-lived ones (an object's own push) too.
-      for (PushedSystem& e : t_stack)
+      for (PushedSystem& e : stack)
         if (e.system.get() == top.system.get()) {
           e.id = info.id;
           e.id_known = true;
