@@ -80,14 +80,16 @@ void CacheStore::AddNameLocked(const char* name, bool mark_changed) {
   const std::string_view text(name, strnlen(name, kNameSize));
   const NameLess less;
   // A book's search hands its names over in order, on every reading of the book: the place of
-  // a name is first looked for beside the name met last, then down the tree.
+  // a name is first looked for beside the name met last (after the last name there is no walk
+  // up the tree to its successor), then down the tree.
   auto at = names_.end();  // the first name not before `text`
   bool placed = false;
   if (near_ != names_.end() && !less(text, *near_)) {
     if (!less(*near_, text)) {
       at = near_;
       placed = true;
-    } else if (auto next = std::next(near_); next == names_.end() || !less(*next, text)) {
+    } else if (auto next = near_ == std::prev(names_.end()) ? names_.end() : std::next(near_);
+               next == names_.end() || !less(*next, text)) {
       at = next;
       placed = true;
     }
