@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 #include <sstream>
@@ -73,19 +74,34 @@ void append_json_chars(std::string& out, std::string_view s) {
   out += '"';
 }
 
+// Bytes of `w` with their high bit set where a byte of `w` is below `n` (n <= 0x80, for words
+// without high bytes) or equals `b`.
+constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+constexpr uint64_t bytes_below(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & kHighs; }
+constexpr uint64_t bytes_equal(uint64_t w, uint8_t b) { return bytes_below(w ^ (kOnes * b), 1); }
+
 void append_json_text(std::string& out, std::string_view text) {
   // JSON is UTF-8, whatever a folder handed in. Plain printable ASCII without quotes or
   // backslashes (most cells) is taken whole; ASCII with such characters is escaped as it is.
-  bool plain = true;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) {
-      append_json_chars(out, platform::ui::utf8_valid(text));
-      return;
-    }
-    plain = plain && c >= 0x20 && c != '"' && c != '\\';
+  // The bytes are looked at eight at a time.
+  uint64_t high = 0, special = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    high |= w & kHighs;
+    special |= bytes_below(w, 0x20) | bytes_equal(w, '"') | bytes_equal(w, '\\');
   }
-  if (!plain) {
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    high |= c & 0x80;
+    special |= c < 0x20 || c == '"' || c == '\\';
+  }
+  if (high) {
+    append_json_chars(out, platform::ui::utf8_valid(text));
+    return;
+  }
+  if (special) {
     append_json_chars(out, text);
     return;
   }

@@ -144,6 +144,13 @@ TEST_F(FrameTest, TheDescriptionEscapesCellTextsWhereverTheEscapesStand) {
       {"\ttab\nend\x1f", R"("\u0009tab\u000aend\u001f")"},
       {"M\xc3\xbcller", "\"M\xc3\xbcller\""},
       {"", R"("")"},
+      // The same where they stand past the first eight bytes, and at their ends.
+      {"abcdefgh\"ij", R"("abcdefgh\"ij")"},
+      {"abcdefg\\", R"("abcdefg\\")"},
+      {"0123456789abcde\x01", R"("0123456789abcde\u0001")"},
+      {"0123456789abcdef", R"("0123456789abcdef")"},
+      {"abcdefghi\xc3\xa4", "\"abcdefghi\xc3\xa4\""},
+      {"~~~~~~~~!", R"("~~~~~~~~!")"},
   };
   for (const auto& [text, json] : cells) {
     ui::ListRow row;
