@@ -55,13 +55,16 @@ struct Key {
     auto it = value_index.find(lower(n));
     return it == value_index.end() ? nullptr : &values[it->second].second;
   }
-  void set(const std::string& n, const Value& v) {
+  // Whether the value changed: the same value set again changes nothing.
+  bool set(const std::string& n, const Value& v) {
     if (Value* old = find_value(n)) {
+      if (*old == v) return false;
       *old = v;
-      return;
+      return true;
     }
     value_index[lower(n)] = values.size();
     values.emplace_back(n, v);
+    return true;
   }
   bool erase(const std::string& n) {
     auto it = value_index.find(lower(n));
@@ -522,10 +525,8 @@ class FileStore : public Store {
     return r;
   }
   Status set_value(Hive h, const std::string& p, const std::string& n, const Value& v) override {
-    return hive(h).run(true, [&](Key& root) {
-      make_key(root, p)->set(n, v);
-      return true;
-    });
+    // A value set as it stands already leaves the file unwritten.
+    return hive(h).run(true, [&](Key& root) { return make_key(root, p)->set(n, v); });
   }
   Status delete_value(Hive h, const std::string& p, const std::string& n) override {
     Status r = Status::Ok;

@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -80,6 +81,35 @@ TEST(FileStore, ChangesAreSeenByASecondStoreAndSurviveReopen) {
   ASSERT_EQ(b->set_value(Hive::CurrentUser, "S\\T", "w", Value::dword(8)), Status::Ok);
   EXPECT_EQ(*a->value_names(Hive::CurrentUser, "S\\T"), (std::vector<std::string>{"v", "w"}));
   EXPECT_FALSE(a->key_exists(Hive::LocalMachine, "S"));  // hives are separate files
+  platform::remove_tree(dir);
+}
+
+// A value set as it stands already leaves the file as it is (no new file, no sync); a changed
+// value, a new one and one of another type are written.
+TEST(FileStore, AValueSetAsItStandsIsNotWrittenAgain) {
+  std::string dir = platform::make_temp_dir("regtest");
+  auto s = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  auto file_id = [&] {
+    struct stat st {};
+    return ::stat((dir + "/cu.reg").c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  ASSERT_EQ(s->set_value(Hive::CurrentUser, "View", "width", Value::dword(120)), Status::Ok);
+  const ino_t written = file_id();
+  ASSERT_NE(written, ino_t{0});
+  EXPECT_EQ(s->set_value(Hive::CurrentUser, "View", "Width", Value::dword(120)), Status::Ok);
+  EXPECT_EQ(file_id(), written) << "the same value was written again";
+  const struct {
+    const char* name;
+    Value value;
+  } changes[] = {{"width", Value::dword(121)}, {"order", Value::dword(121)}, {"order", Value::string("121")}};
+  for (const auto& c : changes) {
+    const ino_t before = file_id();
+    EXPECT_EQ(s->set_value(Hive::CurrentUser, "View", c.name, c.value), Status::Ok);
+    EXPECT_NE(file_id(), before) << c.name;
+  }
+  auto again = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  EXPECT_EQ(again->get_value(Hive::CurrentUser, "View", "width")->number, 121u);
+  EXPECT_EQ(again->get_value(Hive::CurrentUser, "View", "order")->text, "121");
   platform::remove_tree(dir);
 }
 
