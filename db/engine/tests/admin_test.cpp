@@ -119,6 +119,24 @@ class Admin : public ::testing::Test {
     return w_ + "/db021003/dbx" + name;
   }
 
+  // The newest backup directory of the served database (the highest name).
+  std::string newest_backup() const {
+    std::string newest;
+    for (const auto& f : fs::directory_iterator(w_ + "/db021003/dbx"))
+      if (f.path().filename().string()[0] == 'b') newest = std::max(newest, f.path().string());
+    return newest + "/";
+  }
+  // Another writer, outside the engine, adds record `id` to the closed engine's run files.
+  void another_writer_adds_record(int32_t id) {
+    netdb::Task other;
+    other.set_dictionary_dir(run_dir());
+    other.set_data_dir(run_dir());
+    ASSERT_EQ(other.open("dbx", "o"), 0);
+    int32_t image[2] = {id, 0};
+    ASSERT_EQ(other.create_record(DB__R00000_NOTIFY_INSTANCE, image), 0);
+    other.close();
+  }
+
   // Inspects the management database of the closed engine on a task of its own.
   template <typename F>
   void with_dbm(F f) {
@@ -456,12 +474,6 @@ TEST_F(Admin, OpenAndCloseThatChangeNothingWriteNothing) {
 // database, while none of the files it looked at changes; a change by another writer in between
 // (of the run files, the management database or the newest backup) brings the full start back.
 TEST_F(Admin, AStartThatFoundNothingToDoIsRepeatedUntilItsFilesChange) {
-  auto newest_backup = [&] {
-    std::string newest;
-    for (const auto& f : fs::directory_iterator(w_ + "/db021003/dbx"))
-      if (f.path().filename().string()[0] == 'b') newest = std::max(newest, f.path().string());
-    return newest + "/";
-  };
   auto settle = [&] {  // the first start after a write backs it up; the second finds nothing to do
     for (int i = 0; i < 2; ++i) {
       ASSERT_EQ(open_engine(w_), 0u);
@@ -483,18 +495,9 @@ TEST_F(Admin, AStartThatFoundNothingToDoIsRepeatedUntilItsFilesChange) {
     std::function<void()> change;
     std::function<void()> check;
   };
-  const std::string run = run_dir();
   const Case cases[] = {
       {"another writer adds a record to the run files",
-       [&] {
-         netdb::Task other;
-         other.set_dictionary_dir(run);
-         other.set_data_dir(run);
-         ASSERT_EQ(other.open("dbx", "o"), 0);
-         int32_t image[2] = {9, 0};
-         ASSERT_EQ(other.create_record(DB__R00000_NOTIFY_INSTANCE, image), 0);
-         other.close();
-       },
+       [&] { another_writer_adds_record(9); },
        [&] { EXPECT_TRUE(backup_has_record(newest_backup(), 9)); }},
       {"the management database notes a reinstated version",
        [&] {
@@ -546,12 +549,6 @@ TEST_F(Admin, AnotherProcessReadsTheRunFilesOnlyWhenTheyOrTheBackupChanged) {
     return std::count_if(compared_paths.begin(), compared_paths.end(),
                          [&](const std::string& p) { return p.rfind(run, 0) == 0; });
   };
-  auto newest_backup = [&] {
-    std::string newest;
-    for (const auto& f : fs::directory_iterator(w_ + "/db021003/dbx"))
-      if (f.path().filename().string()[0] == 'b') newest = std::max(newest, f.path().string());
-    return newest + "/";
-  };
   auto start_as_new_process = [&] {
     recstore__forget_starts();
     ASSERT_EQ(open_engine(w_), 0u);
@@ -575,15 +572,7 @@ TEST_F(Admin, AnotherProcessReadsTheRunFilesOnlyWhenTheyOrTheBackupChanged) {
   };
   const Case cases[] = {
       {"another writer adds a record to the run files",
-       [&] {
-         netdb::Task other;
-         other.set_dictionary_dir(run);
-         other.set_data_dir(run);
-         ASSERT_EQ(other.open("dbx", "o"), 0);
-         int32_t image[2] = {9, 0};
-         ASSERT_EQ(other.create_record(DB__R00000_NOTIFY_INSTANCE, image), 0);
-         other.close();
-       },
+       [&] { another_writer_adds_record(9); },
        true},
       {"a byte of the newest backup is overwritten in place",
        [&] {
