@@ -11,6 +11,7 @@
 #include "admin.h"
 #include "admin_test_support.h"
 #include "handlers.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -244,11 +245,7 @@ bool stamp_holds(const std::string& path, const FileStates& states) {
 
 // Replaces the stamp whole; a stamp that cannot be written is left out (the next start compares).
 void write_stamp(const std::string& path, const FileStates& states) {
-  const std::string text = stamp_text(states), temp = path + ".new";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+  (void)platform::write_file_atomically(path, stamp_text(states), 0644);
 }
 
 // Runs the work of `action` for database d; 0, or -1 when a step failed.
