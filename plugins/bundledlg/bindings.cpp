@@ -55,11 +55,6 @@ void read_list(std::vector<Elem>& out, Elem* List::*val, unsigned List::*len, F&
   frvtools::check_call(hr);
 }
 
-unsigned long version() {
-  com::ULONG v = frvtools::telvo_version();
-  return v;
-}
-
 bool same_code(const vs_tlnrnr_t& a, const vs_tlnrnr_t& b) { return std::memcmp(a.tlnrnr, b.tlnrnr, 4) == 0; }
 
 // The list write shared by access codes and backward-seizure codes. Each call that went through
@@ -263,7 +258,7 @@ bool BndlInfoApply::operator()(vs_bndlinfoX_t& read, vs_bndlinfoX_t& edited) con
 
 bool SxxBndlInfo3Init::operator()(const vs_id_t& key, vs_sxxbndlinfoex3_t& read) const {
   return frvtools::reported(trace_channel(), 0, [&] {
-    const unsigned long v = version();
+    const unsigned long v = frvtools::telvo_version();
     vs_id_t id = key;
     const bool def = frvtools::id_is_zero(id);
     if (v == 1) {
@@ -299,7 +294,7 @@ bool SxxBndlInfo3Init::operator()(const vs_id_t& key, vs_sxxbndlinfoex3_t& read)
 bool SxxBndlInfo3Apply::operator()(const vs_sxxbndlinfoex3_t& read, const vs_sxxbndlinfoex3_t& edited) const {
   if (frvtools::id_is_zero(read.bndlid) || !Ferovan::differs(read, edited)) return true;
   return frvtools::reported(trace_channel(), 0, [&] {
-    const unsigned long v = version();
+    const unsigned long v = frvtools::telvo_version();
     if (v == 1) {
       frvtools::TelvoSession session;
       vs_sxxbndlinfoex_t in = NarrowSxx1(edited);

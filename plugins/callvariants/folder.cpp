@@ -182,6 +182,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}};
 class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, OverviewContainer, Traits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureCallVariants;
+  static constexpr bool kNoItemIcon = true;
   static constexpr const char* kViewKey = "Streams";
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8004}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CAnrufvarFolder"; }
@@ -247,12 +248,6 @@ class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, O
     return r.typeText == kSeparator;
   }
   HRESULT GetDisplayNameOf(LPCITEMIDLIST, Ferovan::DWORD, shell::STRRET*) override { return com::E_NOTIMPL; }
-  HRESULT GetUIObjectOf(Ferovan::HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, com::REFIID riid,
-                        Ferovan::ULONG* reserved, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    if (riid == shell::IExtractIconA::iid) return count == 1 ? com::E_NOINTERFACE : E_INVALIDARG;
-    return RowFolder::GetUIObjectOf(owner, count, items, riid, reserved, ppv);
-  }
 };
 
 }  // namespace

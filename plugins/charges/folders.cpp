@@ -520,7 +520,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
       case 1: return {IDI_ACCOUNTS, IDI_ACCOUNTS_OPEN};
       case 2: return {IDI_OUTPUTS, IDI_OUTPUTS_OPEN};
       default:
-        platform::trace(trace_channel(), 1, "CGebZenFolder::GetUIObjectOf: unknown Image");
+        platform::trace(trace_channel(), 1, "CGebZenFolder::icons_of_kind: unknown Image");
         return no_icons();
     }
   }
@@ -597,7 +597,7 @@ class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer>
   static std::pair<int, int> icons_of_kind(int kind) {
     if (kind == 0) return {IDI_TERMINAL, IDI_TERMINAL_OPEN};
     if (kind == 1) return {IDI_CENTRAL, IDI_CENTRAL_OPEN};
-    platform::trace(trace_channel(), 1, "CGebAlgFolder::GetUIObjectOf: unknown Image");
+    platform::trace(trace_channel(), 1, "CGebAlgFolder::icons_of_kind: unknown Image");
     return no_icons();
   }
 

@@ -175,6 +175,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}};
 class CAllgDatFolder final : public Ferovan::RowFolder<CAllgDatFolder, Item, RowContainer, Traits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureGeneralData;
+  static constexpr bool kNoItemIcon = true;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CAllgDatFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() { return kColumns; }
@@ -218,12 +219,6 @@ class CAllgDatFolder final : public Ferovan::RowFolder<CAllgDatFolder, Item, Row
     return r.kind == RowKind::Separator;
   }
   HRESULT GetDisplayNameOf(LPCITEMIDLIST, Ferovan::DWORD, shell::STRRET*) override { return com::E_NOTIMPL; }
-  HRESULT GetUIObjectOf(Ferovan::HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, com::REFIID riid,
-                        Ferovan::ULONG* reserved, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    if (riid == shell::IExtractIconA::iid) return count == 1 ? com::E_NOINTERFACE : E_INVALIDARG;
-    return RowFolder::GetUIObjectOf(owner, count, items, riid, reserved, ppv);
-  }
 };
 
 }  // namespace

@@ -56,16 +56,6 @@ std::string type_text(vs_bgtyp_t type) {
 
 bool redundancy_state(vs_btzus_t s) { return s >= VS_BTZUS_RED_PASSIV_VORB && s <= VS_BTZUS_RED_AUS_VORB; }
 
-unsigned long telvo_version_or(unsigned long fallback) {
-  com::ULONG version = 0;
-  try {
-    version = frvtools::telvo_version();
-    return version;
-  } catch (const ComError&) {
-    return fallback;
-  }
-}
-
 bool online_connected() {
   try {
     return !FrvIsOffline() && FrvIsLoggedIn() == com::S_OK;
@@ -455,7 +445,7 @@ void add_interface_pages(CBaugruppenSheet& sheet) {
 }
 
 bool CBaugruppenSheet::Load() {
-  version = telvo_version_or(1);
+  version = frvtools::telvo_version_or(1);
   bool first = true;
   for (const Ferovan::CPidl& item : items_) {
     auto slot = ReadSlotItem(item.list());

@@ -33,17 +33,6 @@ namespace {
 
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
 
-uint32_t key_of(const vs_id_t& id) {
-  uint32_t k;
-  std::memcpy(&k, id.id, 4);
-  return k;
-}
-vs_id_t id_of(uintptr_t data) {
-  vs_id_t id;
-  const uint32_t k = static_cast<uint32_t>(data);
-  std::memcpy(id.id, &k, 4);
-  return id;
-}
 
 template <size_t N>
 std::string text_of(const char (&field)[N]) {
@@ -93,7 +82,7 @@ class GeneralPage final : public NcPage {
       show(IDC_MODULE, false);
       show(IDC_MODULE_LINE, false);
       show(IDC_MODULE_LABEL, false);
-    } else if (key_of(rec_.info.nc.ncid) != 0) {
+    } else if (frvtools::id_value(rec_.info.nc.ncid) != 0) {
       enable(IDC_MODULE, false);  // the linkage is chosen only for a new component
     }
   }
@@ -114,12 +103,12 @@ class GeneralPage final : public NcPage {
           char text[300];
           std::snprintf(text, sizeof text, ui::load_string(IDS_MODULE_AT).c_str(), type, static_cast<int>(bg.r),
                         static_cast<int>(bg.e));
-          ctl(IDC_MODULE).insert_string(0, text, key_of(bgid));
+          ctl(IDC_MODULE).insert_string(0, text, frvtools::id_value(bgid));
         }
         int selected = 0;
         const auto& items = ctl(IDC_MODULE).items;
         for (size_t i = 0; i < items.size(); ++i)
-          if (items[i].data == key_of(rec_.info.nc.sbg.bgid)) selected = static_cast<int>(i);
+          if (items[i].data == frvtools::id_value(rec_.info.nc.sbg.bgid)) selected = static_cast<int>(i);
         if (!items.empty()) set_cur_sel(IDC_MODULE, selected);
       }
       const bool on = rec_.info.nc.ttl != 0;
@@ -135,7 +124,7 @@ class GeneralPage final : public NcPage {
     }
     const int sel = cur_sel(IDC_MODULE);
     if (sel >= 0 && owner_.version() >= 5 && !rec_.sbg)
-      rec_.info.nc.sbg = owner_.module_of(id_of(ctl(IDC_MODULE).items[static_cast<size_t>(sel)].data));
+      rec_.info.nc.sbg = owner_.module_of(frvtools::id_of(ctl(IDC_MODULE).items[static_cast<size_t>(sel)].data));
   }
 
   // The OK step: the name and the minutes go into the page's record.
@@ -301,7 +290,7 @@ class TftpPage final : public NcPage {
     if (list_filled_) return;
     list_filled_ = true;
     for (const auto& [id, server] : owner_.tftp_servers())
-      ctl(IDC_TFTP).insert_string(0, text_of(server.name.tftpname), key_of(id));
+      ctl(IDC_TFTP).insert_string(0, text_of(server.name.tftpname), frvtools::id_value(id));
     int index = list_text_.empty() ? -1 : ctl(IDC_TFTP).find_string(list_text_);
     if (index < 0) index = 0;
     if (!ctl(IDC_TFTP).items.empty()) set_cur_sel(IDC_TFTP, index);
@@ -309,7 +298,7 @@ class TftpPage final : public NcPage {
   }
   bool on_apply() override {
     if (!update_data(true)) return false;
-    rec_.info.nc.tftpid = id_of(selected_);
+    rec_.info.nc.tftpid = frvtools::id_of(selected_);
     rec_.info.nc.tftpipadr = address_of(address_);
     return true;
   }
@@ -330,7 +319,7 @@ class TftpPage final : public NcPage {
     const uintptr_t id = sel >= 0 ? ctl(IDC_TFTP).items[static_cast<size_t>(sel)].data : 0;
     selected_ = id;
     if (id != 0) {
-      auto it = owner_.tftp_servers().find(id_of(id));
+      auto it = owner_.tftp_servers().find(frvtools::id_of(id));
       if (it != owner_.tftp_servers().end()) {
         address_ = FrvParseIPAddress(it->second.ipaddr);
         const uint32_t a = address_;
@@ -369,7 +358,7 @@ class DhcpPage final : public NcPage {
       auto it = owner_.dhcp_servers().find(rec_.info.nc.dhcpid);
       if (it != owner_.dhcp_servers().end()) list_text_ = text_of(it->second.name.dhcpname);
     }
-    selected_ = key_of(rec_.info.nc.dhcpid);
+    selected_ = frvtools::id_value(rec_.info.nc.dhcpid);
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     if (dx.saving()) {
@@ -384,14 +373,14 @@ class DhcpPage final : public NcPage {
     if (list_filled_) return;
     list_filled_ = true;
     for (const auto& [id, server] : owner_.dhcp_servers())
-      ctl(IDC_DHCP).insert_string(0, text_of(server.name.dhcpname), key_of(id));
+      ctl(IDC_DHCP).insert_string(0, text_of(server.name.dhcpname), frvtools::id_value(id));
     int index = list_text_.empty() ? -1 : ctl(IDC_DHCP).find_string(list_text_);
     if (index < 0) index = 0;
     if (!ctl(IDC_DHCP).items.empty()) set_cur_sel(IDC_DHCP, index);
   }
   bool on_apply() override {
     if (!update_data(true)) return false;
-    rec_.info.nc.dhcpid = id_of(selected_);
+    rec_.info.nc.dhcpid = frvtools::id_of(selected_);
     return true;
   }
   bool on_command(int id, unsigned code) override {
@@ -407,7 +396,7 @@ class DhcpPage final : public NcPage {
     ctl(IDC_DHCP).insert_string(0, ui::load_string(IDS_EXTERNAL), 0);
     try {
       // A component linked to no module has no module server to offer.
-      if (key_of(rec_.info.nc.sbg.bgid) != 0) {
+      if (frvtools::id_value(rec_.info.nc.sbg.bgid) != 0) {
         frvtools::TelvoSession session(0, telvo::ITelvo5::iid);
         auto t5 = session.as<telvo::ITelvo5>();
         vs_id_t* server = nullptr;
@@ -416,14 +405,14 @@ class DhcpPage final : public NcPage {
         com::CoTaskMemFree(server);
         vs_dhcpinfo_t* info = nullptr;
         check_call(t5->dhcpinfo_get(id, &info));
-        if (info) ctl(IDC_DHCP).insert_string(0, text_of(info->name.dhcpname), key_of(info->dhcpid));
+        if (info) ctl(IDC_DHCP).insert_string(0, text_of(info->name.dhcpname), frvtools::id_value(info->dhcpid));
         com::CoTaskMemFree(info);
         session.end();
       }
     } catch (const com::ComError& e) {
       FrvReportError(0, e);
     }
-    const bool own_server = key_of(rec_.info.nc.dhcpid) != 0 && ctl(IDC_DHCP).items.size() > 1;
+    const bool own_server = frvtools::id_value(rec_.info.nc.dhcpid) != 0 && ctl(IDC_DHCP).items.size() > 1;
     set_cur_sel(IDC_DHCP, own_server ? 0 : static_cast<int>(ctl(IDC_DHCP).items.size()) - 1);
   }
 
@@ -529,7 +518,7 @@ std::vector<NcInfoX> CNcSheet::StoredRecords() const {
   std::vector<NcInfoX> out;
   for (const auto& [id, binding] : components_) {
     const NcInfoX& stored = *binding->Get(false);
-    if (key_of(stored.nc.ncid) != 0) out.push_back(stored);
+    if (frvtools::id_value(stored.nc.ncid) != 0) out.push_back(stored);
   }
   return out;
 }
