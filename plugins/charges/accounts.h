@@ -10,7 +10,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/container.h"
-#include "keyed_container.h"
+#include "ferovan/keyed_container.h"
 #include "platform/com/types.h"
 #include "platform/shell/idlist.h"
 #include "ui/types.h"
@@ -32,7 +32,7 @@ int32_t AccountKey(platform::shell::LPCITEMIDLIST item);
 inline int32_t AccountKeyOf(const vs_gebkto_t& record) { return static_cast<int32_t>(record.ktoid); }
 
 class AccountContainer final
-    : public KeyedContainer<int32_t, vs_gebkto_t, &MakeAccountItem, &AccountKey, &AccountKeyOf> {
+    : public Ferovan::KeyedContainer<int32_t, vs_gebkto_t, &MakeAccountItem, &AccountKey, &AccountKeyOf> {
  public:
   platform::com::HRESULT GetPidls(platform::shell::HWND window, Ferovan::DWORD flags,
                                   std::vector<platform::shell::LPITEMIDLIST>& items) override;

@@ -163,29 +163,8 @@ LPITEMIDLIST MakeInterfaceItem(uint32_t ifid) { return Ferovan::MakeTaggedItem(k
 uint32_t InterfaceNumber(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<uint32_t>(item, kInterfaceTag); }
 
 HRESULT InterfaceContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
-  if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
-  ui::WaitCursor wait;
-  std::vector<Record> list;
-  com::ULONG version = 0;
-  try {
-    frvtools::as_com_error([&] {
-      version = frvtools::telvo_version();
-      frvtools::TelvoSession session;
-      list = frvifpar::List(session.telvo(), version);
-    });
-  } catch (const com::ComError& e) {
-    return frvtools::report_failure(trace_channel(), window, e);
-  }
-  g_interface_count = static_cast<uint32_t>(list.size());
-  records_.clear();
-  for (const Record& r : list) {
-    if (!frvifpar::HasPurpose(r, ChargePurposes(version))) continue;
-    LPITEMIDLIST item = MakeInterfaceItem(r.ifpar3.ifid);
-    if (!item) return com::E_OUTOFMEMORY;
-    items.push_back(item);
-    records_[r.ifpar3.ifid] = r;
-  }
-  return S_OK;
+  return Fill(window, flags, items, trace_channel(), g_interface_count,
+              [](Record& r, com::ULONG version) { return frvifpar::HasPurpose(r, ChargePurposes(version)); });
 }
 
 InterfaceContainer& CurrentInterfaceContainer() { return Ferovan::GetCurrentSystemContainer<InterfaceContainer>(); }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ferovan/container.h"
-#include "keyed_container.h"
 #include "ifpar.h"
+#include "interface_container.h"
 #include "platform/com/types.h"
 #include "platform/shell/idlist.h"
 #include "ui/types.h"
@@ -20,15 +20,11 @@ namespace frvcharges {
 platform::shell::LPITEMIDLIST MakeInterfaceItem(uint32_t ifid);
 uint32_t InterfaceNumber(platform::shell::LPCITEMIDLIST item);
 
-inline uint32_t InterfaceNumberOf(const frvifpar::Record& record) { return record.ifpar3.ifid; }
-
-class InterfaceContainer final
-    : public KeyedContainer<uint32_t, frvifpar::Record, &MakeInterfaceItem, &InterfaceNumber, &InterfaceNumberOf> {
+class InterfaceContainer final : public frvifpar::InterfaceContainer<&MakeInterfaceItem, &InterfaceNumber> {
  public:
+  // Lists the interfaces that carry call charges in this version.
   platform::com::HRESULT GetPidls(platform::shell::HWND window, Ferovan::DWORD flags,
                                   std::vector<platform::shell::LPITEMIDLIST>& items) override;
-  frvifpar::Record record(uint32_t ifid) const { return held(ifid); }
-  std::vector<uint32_t> numbers() const { return held_keys(); }
 };
 
 InterfaceContainer& CurrentInterfaceContainer();

@@ -127,67 +127,10 @@ LPITEMIDLIST MakeAppIfItem(uint32_t ifid) { return Ferovan::MakeTaggedItem(kAppI
 uint32_t AppIfNumber(LPCITEMIDLIST item) { return Ferovan::TaggedItemKey<uint32_t>(item, kAppIfTag); }
 
 HRESULT AppIfContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) {
-  if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
-  ui::WaitCursor wait;
-  std::vector<Record> list;
-  com::ULONG version = 0;
-  try {
-    frvtools::as_com_error([&] {
-      version = frvtools::telvo_version();
-      frvtools::TelvoSession session;
-      list = frvifpar::List(session.telvo(), version);
-      session.end();
-    });
-  } catch (const com::ComError& e) {
-    return frvtools::report_failure(trace_channel(), window, e);
-  }
-  g_interface_count = static_cast<uint32_t>(list.size());
-  for (Record r : list) {
+  return Fill(window, flags, items, trace_channel(), g_interface_count, [](Record& r, com::ULONG version) {
     if (version == 1 || version == 2) r.ifpar3.appfirma = 1;
-    LPITEMIDLIST item = MakeAppIfItem(r.ifpar3.ifid);
-    if (!item) return com::E_OUTOFMEMORY;
-    items.push_back(item);
-    records_[r.ifpar3.ifid] = r;
-  }
-  return S_OK;
-}
-
-Record AppIfContainer::record(uint32_t ifid) const {
-  std::lock_guard hold(lock_);
-  auto it = records_.find(ifid);
-  if (it == records_.end()) throw e_unknown_pidl();
-  return it->second;
-}
-
-void AppIfContainer::add(const Record& record) {
-  std::lock_guard hold(lock_);
-  const uint32_t ifid = record.ifpar3.ifid;
-  records_[ifid] = record;
-  for (LPITEMIDLIST item : items_)
-    if (AppIfNumber(item) == ifid) return;
-  if (LPITEMIDLIST item = MakeAppIfItem(ifid)) items_.push_back(item);
-}
-
-bool AppIfContainer::update(const Record& record) {
-  std::lock_guard hold(lock_);
-  auto it = records_.find(record.ifpar3.ifid);
-  if (it == records_.end()) return false;
-  it->second = record;
-  return true;
-}
-
-void AppIfContainer::remove(uint32_t ifid) {
-  LPITEMIDLIST item = MakeAppIfItem(ifid);
-  if (!item) return;
-  Remove(item);
-  shell::free_list(item);
-}
-
-std::vector<uint32_t> AppIfContainer::numbers() const {
-  std::lock_guard hold(lock_);
-  std::vector<uint32_t> out;
-  for (LPITEMIDLIST item : items_) out.push_back(AppIfNumber(item));
-  return out;
+    return true;
+  });
 }
 
 AppIfContainer& CurrentAppIfContainer() { return Ferovan::GetCurrentSystemContainer<AppIfContainer>(); }

@@ -10,6 +10,7 @@
 
 #include "ferovan/container.h"
 #include "ifpar.h"
+#include "interface_container.h"
 #include "platform/com/types.h"
 #include "platform/shell/idlist.h"
 #include "programs.h"
@@ -20,23 +21,11 @@ namespace frvprograms {
 platform::shell::LPITEMIDLIST MakeAppIfItem(uint32_t ifid);
 uint32_t AppIfNumber(platform::shell::LPCITEMIDLIST item);  // throws e_unknown_pidl for another item
 
-class AppIfContainer final : public Ferovan::CPidlContainer {
+class AppIfContainer final : public frvifpar::InterfaceContainer<&MakeAppIfItem, &AppIfNumber> {
  public:
+  // Lists every interface; before interface version 3 the records name no tenant: each is the first.
   platform::com::HRESULT GetPidls(platform::shell::HWND window, Ferovan::DWORD flags,
                                   std::vector<platform::shell::LPITEMIDLIST>& items) override;
-  // The cached record of `ifid`; throws e_unknown_pidl when there is none.
-  frvifpar::Record record(uint32_t ifid) const;
-  // Stores the record and appends its item when the list lacks it.
-  void add(const frvifpar::Record& record);
-  // Replaces the stored record of its number; false when there is none.
-  bool update(const frvifpar::Record& record);
-  // Takes the item of `ifid` out of the list; its record stays.
-  void remove(uint32_t ifid);
-  // The interface numbers of the items, in order.
-  std::vector<uint32_t> numbers() const;
-
- private:
-  std::map<uint32_t, frvifpar::Record> records_;
 };
 
 AppIfContainer& CurrentAppIfContainer();

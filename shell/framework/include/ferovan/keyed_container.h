@@ -1,5 +1,5 @@
-// The container of a charge list folder whose items carry one key each: the records the last
-// fill read, by key, beside the item list, and what was written since.
+// The container of a list folder whose items carry one key each: the records the last fill read,
+// by key, beside the item list, and what was written since.
 #pragma once
 
 #include <algorithm>
@@ -10,12 +10,12 @@
 #include "ferovan/container.h"
 #include "platform/shell/desktop.h"
 
-namespace frvcharges {
+namespace Ferovan {
 
 // `make_item(key)` builds a key's item, `item_key(item)` reads it back (throwing e_unknown_pidl
 // for another item) and `record_key(record)` is the key a record stands under.
 template <class Key, class Record, auto make_item, auto item_key, auto record_key>
-class KeyedContainer : public Ferovan::CPidlContainer {
+class KeyedContainer : public CPidlContainer {
  public:
   // The cached record of `key`; throws e_unknown_pidl when there is none.
   Record held(Key key) const {
@@ -60,4 +60,4 @@ class KeyedContainer : public Ferovan::CPidlContainer {
   std::map<Key, Record> records_;
 };
 
-}  // namespace frvcharges
+}  // namespace Ferovan
