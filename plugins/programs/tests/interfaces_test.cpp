@@ -146,6 +146,20 @@ TEST_F(InterfacesTest, DeleteWarnsOfChargeOutputAndRemovesEveryUse) {
   IfCommand(folder.get(), {4}, "delete");
 }
 
+// A refill replaces the records: an interface removed by another program since keeps none.
+TEST_F(InterfacesTest, ARefillKeepsNoRecordOfAnInterfaceRemovedMeanwhile) {
+  interfaces = {{1, Interface(1, 0x80)}, {2, Interface(2, 0x80)}};
+  online(13);
+  auto folder = InterfaceFolder();
+  EXPECT_EQ(Numbers(folder.get()), (std::vector<uint32_t>{1, 2}));
+  interfaces.erase(2);
+  CurrentAppIfContainer().Clear();
+  EXPECT_EQ(Numbers(folder.get()), std::vector<uint32_t>{1});
+  EXPECT_EQ(CurrentAppIfContainer().record(1).ifpar3.ifid, 1u);
+  EXPECT_THROW(CurrentAppIfContainer().record(2), Ferovan::CPidlContainer::e_unknown_pidl);
+  EXPECT_FALSE(CurrentAppIfContainer().update(Interface(2, 0x80))) << "no record left to update";
+}
+
 // A new interface at a place where a computer interface stands joins it: its applications are
 // added; a different application number is asked about.
 TEST_F(InterfacesTest, ANewInterfaceAtAnOccupiedPlaceIsMerged) {
