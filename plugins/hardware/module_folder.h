@@ -13,25 +13,15 @@
 #include "hardware.h"
 #include "module_items.h"
 #include "platform/shell/context_menu.h"
+#include "row_traits.h"
 
 namespace frvhardware {
 
 // The columns a module type shows (the default table for a type without one of its own).
 std::span<const Ferovan::FolderColumn> ModuleColumns(vs_bgtyp_t type);
 
-// The plug-in's row folders: their own menus, traced on the plug-in's channel.
-struct HardwareRowTraits {
-  static const platform::ui::ModuleResources& module_resources() { return frvhardware::module_resources(); }
-  static platform::TraceChannel trace_channel() { return frvhardware::trace_channel(); }
-  struct NotHeld : Ferovan::CPidlContainer::e_unknown_pidl {};
-  static constexpr unsigned kExploreCommand = 0xFFFFFFFF, kOpenCommand = 0xFFFFFFFE;  // the kit's menu is not used
-  static constexpr const char* kViewGroup = "Hardware";
-  static constexpr bool kAttributesWithoutItems = true;
-  using Level = Ferovan::IFrvShellFolder4;
-};
-
 class CBaugruppenFolder final : public Ferovan::RowFolder<CBaugruppenFolder, CBaugruppenPidl, CBaugruppenPidlContainer,
-                                                          HardwareRowTraits, platform::shell::IContextMenu> {
+                                                          ModuleRowTraits, platform::shell::IContextMenu> {
  public:
   static constexpr platform::com::CLSID kClsid{};
   static constexpr HRESULT kForeignItem = platform::com::E_INVALIDARG;

@@ -282,20 +282,27 @@ class CHardwareBackgroundMenu final : public Ferovan::CItemMenu<CHardwareBackgro
 
 // ---- folder
 
+namespace {
+
+// The absolute list of the frame folder of `frame` (the first item of a list of this folder).
+CPidl FrameFolderList(const CPidl& folder, LPCITEMIDLIST frame) {
+  CPidl absolute(folder);
+  std::vector<uint8_t> first(reinterpret_cast<const uint8_t*>(frame),
+                             reinterpret_cast<const uint8_t*>(frame) + sizeof(FrameItemBytes));
+  first.push_back(0);
+  first.push_back(0);
+  absolute.Append(reinterpret_cast<LPCITEMIDLIST>(first.data()));
+  return absolute;
+}
+
+}  // namespace
+
 std::span<const Ferovan::FolderColumn> CHardwareFolder::columns() { return kColumns; }
 std::span<const int> CHardwareFolder::icons() { return kIcons; }
+std::span<const Ferovan::MenuVerb> CHardwareFolder::item_verbs() { return kFrameVerbs; }
 
 HRESULT CHardwareFolder::create(com::IUnknown* outer, REFIID riid, void** ppv) {
   return create_instance(outer, riid, ppv);
-}
-
-HRESULT CHardwareFolder::query(REFIID riid, void** ppv) {
-  if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid)) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
-                           com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
-                          riid, ppv);
-  }
-  return Base::query(riid, ppv);
 }
 
 std::string CHardwareFolder::column_text(const CHardwarePidl& item, int column) {
@@ -341,8 +348,41 @@ int CHardwareFolder::compare(platform::shell::LPARAM column, const CHardwarePidl
   }
 }
 
+bool CHardwareFolder::is_item(LPCITEMIDLIST item) const { return ReadFrameItem(item).has_value(); }
+
+std::string CHardwareFolder::name_of(LPCITEMIDLIST item) {
+  vs_rainfo2_t record{};
+  if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(item, record))) throw CPidlContainer::e_unknown_pidl();
+  return FrameText(record.ranr);
+}
+
+Ferovan::ULONG CHardwareFolder::attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+  return requested & kFrameAttributes;
+}
+
+HRESULT CHardwareFolder::create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+  return Ferovan::CreateItemMenu<CHardwareContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv,
+                                                       this);
+}
+
+HRESULT CHardwareFolder::create_background_menu(REFIID riid, void** ppv) {
+  ComPtr<shell::IContextMenu> menu;
+  HRESULT hr = CHardwareBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
+  if (com::FAILED(hr)) return hr;
+  static_cast<CHardwareBackgroundMenu*>(menu.get())->SetFolder(AsShellFolder(), AbsoluteList().list());
+  return menu->QueryInterface(riid, ppv);
+}
+
+// Equal frames of two longer lists are compared by the frame's own folder.
+HRESULT CHardwareFolder::bind_child(LPCITEMIDLIST item, ComPtr<shell::IShellFolder>& child) {
+  vs_rainfo2_t record{};
+  if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(item, record))) return E_FAIL;
+  return CRahmenFolder::Create(record.raid, FrameFolderList(AbsoluteList(), item).list(), shell::IShellFolder::iid,
+                               child.put_void());
+}
+
 HRESULT CHardwareFolder::EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) {
-  HRESULT hr = Base::EnumObjects(owner, flags, out);
+  HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
   if (com::SUCCEEDED(hr) && !registration_.active() && !registration_attempted_) {
     auto scope = Enter();
     RegisterNotification();
@@ -365,8 +405,7 @@ void CHardwareFolder::RegisterNotification() {
 
 HRESULT CHardwareFolder::EnsureContent(HWND owner) {
   auto scope = Enter();
-  return GetContainer().EnsureItemsLoaded(
-      static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), owner);
+  return GetContainer().EnsureItemsLoaded(AsShellFolder(), owner);
 }
 
 // Binding a frame item opens its frame folder; a longer list goes on into that folder.
@@ -374,137 +413,18 @@ HRESULT CHardwareFolder::BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, R
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   auto scope = Enter();
-  auto frame = ReadFrameItem(pidl);
-  if (!frame) return E_INVALIDARG;
+  if (!is_item(pidl)) return E_INVALIDARG;
   EnsureContent(0);
-  vs_rainfo2_t record{};
-  if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(pidl, record))) return E_FAIL;
-  CPidl absolute(AbsoluteList());
-  std::vector<uint8_t> first(reinterpret_cast<const uint8_t*>(pidl), reinterpret_cast<const uint8_t*>(pidl) + sizeof(FrameItemBytes));
-  first.push_back(0);
-  first.push_back(0);
-  absolute.Append(reinterpret_cast<LPCITEMIDLIST>(first.data()));
   LPCITEMIDLIST rest = shell::next_item(pidl);
-  if (!rest) return CRahmenFolder::Create(record.raid, absolute.list(), riid, ppv);
+  if (!rest) {
+    vs_rainfo2_t record{};
+    if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(pidl, record))) return E_FAIL;
+    return CRahmenFolder::Create(record.raid, FrameFolderList(AbsoluteList(), pidl).list(), riid, ppv);
+  }
   ComPtr<shell::IShellFolder> child;
-  HRESULT hr = CRahmenFolder::Create(record.raid, absolute.list(), shell::IShellFolder::iid, child.put_void());
+  HRESULT hr = bind_child(pidl, child);
   if (com::FAILED(hr)) return hr;
   return child->BindToObject(rest, bind, riid, ppv);
-}
-
-HRESULT CHardwareFolder::CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) {
-  auto scope = Enter();
-  if (!ReadFrameItem(pidl1) || !ReadFrameItem(pidl2)) return E_INVALIDARG;
-  EnsureContent(0);
-  vs_rainfo2_t x{}, y{};
-  if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(pidl1, x)) ||
-      com::FAILED(CHardwarePidlContainer::GetFrameRecord(pidl2, y)))
-    return E_FAIL;
-  if ((column & 0xFFFF) > 5) return E_INVALIDARG;
-  int order = 0;
-  try {
-    order = compare(column, CHardwarePidl(pidl1), CHardwarePidl(pidl2));
-  } catch (const CPidlContainer::e_unknown_pidl&) {
-    return E_FAIL;
-  }
-  if (order == 0 && (column & 0xFFFF) == 0) {
-    // Equal frames: the frame itself sorts before a list that goes deeper; two deeper lists are
-    // compared by the frame's own folder.
-    LPCITEMIDLIST rest1 = shell::next_item(pidl1), rest2 = shell::next_item(pidl2);
-    if (rest1 && rest2) {
-      CPidl absolute(AbsoluteList());
-      std::vector<uint8_t> first(reinterpret_cast<const uint8_t*>(pidl1),
-                                 reinterpret_cast<const uint8_t*>(pidl1) + sizeof(FrameItemBytes));
-      first.push_back(0);
-      first.push_back(0);
-      absolute.Append(reinterpret_cast<LPCITEMIDLIST>(first.data()));
-      ComPtr<shell::IShellFolder> frame;
-      HRESULT hr = CRahmenFolder::Create(x.raid, absolute.list(), shell::IShellFolder::iid, frame.put_void());
-      return com::FAILED(hr) ? hr : frame->CompareIDs(column, rest1, rest2);
-    }
-    order = !rest1 == !rest2 ? 0 : rest1 ? 1 : -1;
-  }
-  // Answered through the clamp: the raw difference of two numbers could read as "equal" in
-  // the low 16 bits the list view sorts by.
-  return shell::make_compare_result(order);
-}
-
-HRESULT CHardwareFolder::CreateViewObject(HWND owner, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == shell::IContextMenu::iid) {
-    auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CHardwareBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), this);
-    if (com::FAILED(hr)) return hr;
-    static_cast<CHardwareBackgroundMenu*>(menu.get())
-        ->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list());
-    return menu->QueryInterface(riid, ppv);
-  }
-  return Base::CreateViewObject(owner, riid, ppv);
-}
-
-HRESULT CHardwareFolder::GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) {
-  if (!in_out || (count && !items)) return E_POINTER;
-  auto scope = Enter();
-  EnsureContent(0);
-  for (Ferovan::ULONG i = 0; i < count; ++i)
-    if (!CHardwarePidlContainer::IsFrameItem(items[i])) return E_INVALIDARG;
-  *in_out &= kFrameAttributes;
-  return S_OK;
-}
-
-HRESULT CHardwareFolder::GetUIObjectOf(HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid,
-                                       Ferovan::ULONG*, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  auto scope = Enter();
-  EnsureContent(owner);
-  for (Ferovan::ULONG i = 0; i < count; ++i)
-    if (!items || !CHardwarePidlContainer::IsFrameItem(items[i])) return E_INVALIDARG;
-  if (riid == shell::IContextMenu::iid) {
-    if (count == 0) {
-      platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-      return E_INVALIDARG;
-    }
-    return Ferovan::CreateItemMenu<CHardwareContextMenu>(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list(), count, items, riid, ppv, this);
-  }
-  if (riid == shell::IExtractIconA::iid) {
-    if (count != 1) {
-      platform::trace(trace_channel(), 1, "  cidl must be 1");
-      return E_INVALIDARG;
-    }
-    return Ferovan::CreateExtractIcon(platform::com::GUID{}, IDI_FRAME, IDI_FRAME_OPEN, riid, ppv);
-  }
-  return com::E_NOINTERFACE;
-}
-
-HRESULT CHardwareFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) {
-  if (!name) return E_POINTER;
-  auto scope = Enter();
-  EnsureContent(0);
-  vs_rainfo2_t record{};
-  if (!CHardwarePidlContainer::IsFrameItem(pidl) || com::FAILED(CHardwarePidlContainer::GetFrameRecord(pidl, record)))
-    return E_INVALIDARG;
-  std::string text;
-  if (!(flags & shell::SHGDN_INFOLDER)) {
-    // The folder's own name as its parent shows it, then a backslash.
-    ComPtr<shell::IShellFolder> parent;
-    LPCITEMIDLIST last = nullptr;
-    if (com::SUCCEEDED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(), &last)) &&
-        parent && last) {
-      shell::STRRET own;
-      char buffer[shell::MAX_PATH] = {};
-      if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own)) &&
-          com::SUCCEEDED(shell::StrRetToBufA(&own, last, buffer, sizeof buffer)))
-        text = std::string(buffer) + "\\";
-    }
-  }
-  text += FrameText(record.ranr);
-  if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
-  name->uType = shell::STRRET_CSTR;
-  std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-  return S_OK;
 }
 
 HRESULT CHardwareFolder::OnFolderCommand(HWND view, uint32_t command, platform::shell::LPARAM, bool*) {
@@ -534,14 +454,6 @@ HRESULT CHardwareFolder::GetToolbarButtons(Ferovan::TBBUTTON** buttons, uint32_t
   return S_OK;
 }
 
-HRESULT CHardwareFolder::OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST) {
-  auto scope = Enter();
-  CPidl one(AbsoluteList());
-  if (item1) one.Append(item1);
-  FrvSHChangeNotify(event, shell::SHCNF_IDLIST | shell::SHCNF_FLUSH, item1 ? one.list() : nullptr, nullptr);
-  return S_OK;
-}
-
 HRESULT CHardwareFolder::OnNotify(uint32_t code) { return HandleNotification(code, VS_NOTIFICATIONPROFILE_HWRA); }
 
 HRESULT CHardwareFolder::RunFrameWizard(HWND owner) {
@@ -550,7 +462,7 @@ HRESULT CHardwareFolder::RunFrameWizard(HWND owner) {
   if (!created) return S_OK;
   LPCITEMIDLIST item = nullptr;
   if (com::SUCCEEDED(CHardwarePidlContainer::AddFrameRecord(*created, &item)))
-    OnChange(static_cast<int32_t>(shell::SHCNE_MKDIR), item, nullptr);
+    Notify(static_cast<int32_t>(shell::SHCNE_MKDIR), item);
   return S_OK;
 }
 

@@ -12,10 +12,11 @@
 
 #include <telvoidl/telvo.h>
 
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "frvnfclient/nfclient.h"
 #include "hardware.h"
 #include "items.h"
+#include "row_traits.h"
 
 namespace frvhardware {
 
@@ -54,37 +55,42 @@ class CHardwarePidlContainer : public Ferovan::CPidlContainer {
   std::map<uint32_t, vs_rainfo2_t> records_;  // by the id value of the frame id
 };
 
-class CHardwareFolder final
-    : public Ferovan::FolderBase<CHardwareFolder, CHardwarePidl, CHardwarePidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CHardwareFolder, CHardwarePidl, CHardwarePidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
-
+class CHardwareFolder final : public Ferovan::RowFolder<CHardwareFolder, CHardwarePidl, CHardwarePidlContainer,
+                                                        HardwareRowTraits, Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr platform::com::CLSID kClsid = CLSID_OstivaConfigureHardware;
+  // Every item call loads the frames first (over its window where it has one) and refuses an
+  // item the folder does not hold; another folder's item is no frame.
+  static constexpr bool kEnsureWithOwner = true, kHeldItemsOnly = true;
+  static constexpr HRESULT kForeignItem = platform::com::E_INVALIDARG, kOtherObject = platform::com::E_NOINTERFACE;
   static const char* class_name() { return "CHardwareFolder"; }
-  static const platform::ui::ModuleResources& module_resources() { return frvhardware::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns();
   static std::span<const int> icons();
+  static std::pair<int, int> icons_of(int) { return {IDI_FRAME, IDI_FRAME_OPEN}; }
   static HRESULT create(platform::com::IUnknown* outer, platform::com::REFIID riid, void** ppv);
-
-  HRESULT query(platform::com::REFIID riid, void** ppv);
 
   // Cell texts and the comparison of one column (-1, 0, 1); throw e_unknown_pidl for an item
   // the container does not hold.
   std::string column_text(const CHardwarePidl& item, int column);
   int compare(platform::shell::LPARAM column, const CHardwarePidl& a, const CHardwarePidl& b);
+  int image_index(const CHardwarePidl&) { return 0; }
+
+  // The row folder's hooks: a frame item, held by the container; its name, attributes, menus
+  // and frame folder.
+  bool is_item(LPCITEMIDLIST item) const;
+  bool holds(LPCITEMIDLIST item) const { return CHardwarePidlContainer::IsFrameItem(item); }
+  HRESULT ensure_items(HWND owner) { return EnsureContent(owner); }
+  std::string name_of(LPCITEMIDLIST item);
+  Ferovan::ULONG attributes(LPCITEMIDLIST item, Ferovan::ULONG requested);
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid, void** ppv);
+  HRESULT create_background_menu(platform::com::REFIID riid, void** ppv);
+  HRESULT bind_child(LPCITEMIDLIST item, platform::com::ComPtr<platform::shell::IShellFolder>& child);
+  static std::span<const Ferovan::MenuVerb> item_verbs();
 
   // ---- IShellFolder
   HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) override;
   HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, platform::com::REFIID riid,
                        void** ppv) override;
-  HRESULT CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) override;
-  HRESULT CreateViewObject(HWND owner, platform::com::REFIID riid, void** ppv) override;
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override;
-  HRESULT GetUIObjectOf(HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid,
-                        Ferovan::ULONG* reserved, void** ppv) override;
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override;
 
   // ---- IFrvShellFolder
   HRESULT OnFolderCommand(HWND view, uint32_t command, platform::shell::LPARAM lparam, bool* handled) override;
@@ -92,8 +98,7 @@ class CHardwareFolder final
   HRESULT GetToolbarButtons(Ferovan::TBBUTTON** buttons, uint32_t* count, int standard_offset, int view_offset,
                             uint32_t command_base, uint32_t* offset) override;
 
-  // ---- IFrvShellChangeNotify, IFrvNotificationHandler
-  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override;
+  // ---- IFrvNotificationHandler
   HRESULT OnNotify(uint32_t code) override;
 
   // Runs the frame setup wizard; on Finish the new frame is added and announced. S_OK also when

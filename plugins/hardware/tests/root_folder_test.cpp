@@ -143,7 +143,9 @@ TEST_F(RootFolderTest, ListsTheFramesInSixColumnsAndSortsEveryColumnThroughTheCl
   // The display name outside the folder: "Frame 2".
   shell::STRRET name;
   ASSERT_EQ(folder_->GetDisplayNameOf(list[0].list(), shell::SHGDN_INFOLDER, &name), S_OK);
-  EXPECT_STREQ(name.cStr, "Frame 2");
+  char text[shell::MAX_PATH] = {};
+  ASSERT_EQ(shell::StrRetToBufA(&name, list[0].list(), text, sizeof text), S_OK);
+  EXPECT_STREQ(text, "Frame 2");
 }
 
 TEST_F(RootFolderTest, DeleteAsksOnceAndDeletesEveryFrameOnlyAfterYes) {
