@@ -488,6 +488,19 @@ bool ModalWindow::type(const std::string& label, const std::string& text) {
   return true;
 }
 
+bool ModalWindow::type_password(const std::string& text) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  for (QLineEdit* e : current_page_of(modal)->findChildren<QLineEdit*>()) {
+    if (!shown(e, modal) || !e->isEnabled() || e->echoMode() != QLineEdit::Password) continue;
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromStdString(text));
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
 namespace {
 
 QAbstractButton* sheet_button(QWidget* modal, const std::string& which) {

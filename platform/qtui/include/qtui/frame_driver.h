@@ -55,6 +55,8 @@ class ModalWindow {
   // Selects the first `count` rows of the first visible list of the current page that has that
   // many, as a person does (a click on the first, Ctrl+click on the others); false when none has.
   bool select_list_rows(int count);
+  // Types `text` over the first visible password field of the current page; false when none.
+  bool type_password(const std::string& text);
   // Types `text` over the line edit that has the focus (where a refusal put it), or else into the
   // first visible empty one of the current page; false when there is neither.
   bool type_focused(const std::string& text);
