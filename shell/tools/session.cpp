@@ -97,7 +97,8 @@ void FrvEnsureSystemConnection() {
   if (check(system->IsOfflineSystem()) == S_OK) return;
   if (check(system->IsConnected(1, 0)) == S_OK) return;
   LOGININFO login{LIF_OPTIONS | LIF_ID, 3, 1};
-  check(system->Connect(static_cast<int32_t>(FrvGetCurrentExplorerWindow()), &login, nullptr));
+  if (check(system->Connect(static_cast<int32_t>(FrvGetCurrentExplorerWindow()), &login, nullptr)) == S_FALSE)
+    throw ComError(FRV_E_LOGON_CANCELLED);
 }
 
 HRESULT FrvGetDatabasePath(std::string& path, ISystem* system) {

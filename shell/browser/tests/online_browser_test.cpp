@@ -521,4 +521,35 @@ TEST_F(OnlineWindowTest, APersonsMinutesInTheLoginDialogAndTheQuickInfoAreNotThe
   }
 }
 
+// The connection manager dies while a plug-in's folder is open: F5 offers the logon again, and
+// the person's Cancel ends it quietly, also while the cancelled logon holds further ones off.
+TEST_F(OnlineWindowTest, CancelInTheLoginDialogOfferedAfterTheManagerDiedEndsTheLogonQuietly) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  Closing closing{app, store_.get()};
+  auto window = zlt::testing::window_of(frames, browser);
+  log_on(window);
+  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
+  ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  const pid_t manager = manager_pid();
+  ASSERT_GT(manager, 0);
+  ASSERT_EQ(::kill(manager, SIGKILL), 0);
+  manager_ended();
+
+  window.answer_modal("Abbrechen");
+  window.press_key("F5");
+  EXPECT_EQ(window.modals(), (std::vector<std::string>{"Anmeldung", "Anmeldung"})) << "the logon offered, no failure";
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  window.press_key("F5");  // within the hold-off of the cancelled logon: nothing to say either
+  EXPECT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 }  // namespace
