@@ -608,6 +608,20 @@ void FrameDriver::open_menu_during_wait(const std::string& popup) {
   probe->start();
 }
 
+void FrameDriver::read_rows_during_wait() {
+  rows_during_wait_->clear();
+  QMainWindow* window = FrameAccess::window(*frame_);
+  auto* probe = new QTimer(window);
+  probe->setInterval(2);
+  QObject::connect(probe, &QTimer::timeout, window, [this, probe, out = rows_during_wait_] {
+    if (!system_wait_running()) return;
+    probe->stop();
+    probe->deleteLater();
+    *out = list_rows();
+  });
+  probe->start();
+}
+
 void FrameDriver::cancel_wait_when_told() {
   wait_box_->clear();
   QMainWindow* window = FrameAccess::window(*frame_);

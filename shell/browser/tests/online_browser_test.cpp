@@ -340,11 +340,14 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
   stop_simulator(true);
   window.answer_modal("OK");
   window.open_menu_during_wait("Ansicht");
+  window.read_rows_during_wait();
   const auto start = std::chrono::steady_clock::now();
   window.press_key("F5");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_GE(window.menu_opened_ms(), 0) << "the menu opened during the wait";
   EXPECT_LT(window.menu_opened_ms(), 1000);
+  EXPECT_EQ(modules(window.rows_during_wait()), expected)
+      << "the rows keep their text while F5 waits: " << ::testing::PrintToString(window.rows_during_wait());
   ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());  // the logon, the box
   // The program's own bound ended the wait: the box names it, not a system that cannot be reached.
   EXPECT_NE(window.modals()[1].find("Die TK-Anlage \"Branch\" (127.0.0.1) hat innerhalb von 1 s nicht geantwortet"),

@@ -162,6 +162,10 @@ class FrameDriver {
   // this call the popup was showing; -1 while no wait came or the popup did not open.
   void open_menu_during_wait(const std::string& popup);
   long menu_opened_ms() const { return *menu_opened_ms_; }
+  // While the next wait for a system runs, a person reads the list: rows_during_wait() then
+  // gives its first column as it was drawn then (empty while no wait came).
+  void read_rows_during_wait();
+  const std::vector<std::string>& rows_during_wait() const { return *rows_during_wait_; }
   // Once the box of the next wait for a system shows, a person reads it and presses its Cancel.
   // wait_box() then gives its caption and text ("caption: text"), empty while none showed.
   void cancel_wait_when_told();
@@ -185,6 +189,7 @@ class FrameDriver {
   std::vector<std::vector<std::string>> modal_buttons_;
   std::shared_ptr<long> menu_opened_ms_ = std::make_shared<long>(-1);
   std::shared_ptr<std::string> wait_box_ = std::make_shared<std::string>();
+  std::shared_ptr<std::vector<std::string>> rows_during_wait_ = std::make_shared<std::vector<std::string>>();
 };
 
 }  // namespace testing
