@@ -651,6 +651,11 @@ void FrameDriver::settle() {
   });
 }
 
+void FrameDriver::idle_tick() {
+  watching([this] { FrameAccess::idle(*frame_); });
+  settle();
+}
+
 void FrameDriver::watching(const std::function<void()>& f) {
   // Modal windows and menus run nested event loops inside the frame's handlers; the watcher
   // answers them from there.

@@ -555,4 +555,44 @@ TEST_F(OnlineWindowTest, CancelInTheLoginDialogOfferedAfterTheManagerDiedEndsThe
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// The logon a window shows ends outside it: another program logs the system off (with force,
+// as "disconnect all" does). The frame's next idle look has the status bar say so and one box
+// tell the person; the looks after it, and an event that finds the logon as it was, say nothing.
+TEST_F(OnlineWindowTest, ALogonAnotherProgramEndedIsShownDisconnectedAndToldOnce) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  Closing closing{app, store_.get()};
+  auto window = zlt::testing::window_of(frames, browser);
+  log_on(window);
+  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
+  ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  window.idle_tick();
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  EXPECT_EQ(window.modals().size(), 1u) << "a held logon is nothing to tell";
+
+  {
+    platform::ActionDeadline action(std::chrono::seconds(5));
+    ASSERT_EQ(branch.as<systems::ISystem2>()->Disconnect2(1, 1, 0, 0), S_OK);
+  }
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << "nothing told the window yet";
+  window.answer_modal("OK");
+  window.idle_tick();
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(window.modals()[1].find("Die Anmeldung an der TK-Anlage \"Branch\" besteht nicht mehr"), std::string::npos)
+      << window.modals()[1];
+  window.idle_tick();
+  window.click_list_row("Rahmen 1");
+  EXPECT_EQ(window.modals().size(), 2u) << "told once";
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Rahmen 1"}) << "the rows stay as they were";
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 }  // namespace

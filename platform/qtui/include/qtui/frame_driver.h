@@ -156,6 +156,8 @@ class FrameDriver {
 
   // Runs the events already posted (the frame's deferred handlers) until the frame has drawn.
   void settle();
+  // The frame's idle timer fires now (FrameEvents::idle), with the modals it opens answered.
+  void idle_tick();
 
   // While the next wait for a system runs (qtui/system_wait.h), a person opens the menu bar's
   // popup `popup` (and closes it again). menu_opened_ms() then tells how many milliseconds after
