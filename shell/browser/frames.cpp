@@ -70,10 +70,10 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       refresh_others(b);
     };
     // A folder a view's command or a double click could not show is said once the event ended.
-    // The logon the window shows is taken as it stands now: what the event did to it is known.
+    // The logon the window shows is taken as it stands now, as the event left it (after an
+    // action that gave up on a wait, as the next look finds it).
     events.after_event = [this, b] {
       if (auto failure = b->take_open_failure()) report(b, open_failure_text(failure->name, failure->hr));
-      // After an action that gave up on a wait, the next look takes the logon as it then is.
       platform::ActionDeadline bound(action_bound());
       if (action_given_up_)
         b->forget_logon();
