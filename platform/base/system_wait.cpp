@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/language.h"
+
 namespace platform {
 
 namespace {
@@ -11,8 +13,8 @@ std::mutex g_wait_lock;
 WaitRunner g_wait_runner;
 ActionClock g_action_clock;
 
-// The person's action on this thread: the time its waits end by.
-thread_local std::optional<std::chrono::steady_clock::time_point> t_action_end;
+// The innermost of the person's actions on this thread; each leads to the one around it.
+thread_local ActionDeadline* t_action = nullptr;
 
 }  // namespace
 
@@ -37,17 +39,47 @@ void run_wait(const std::function<void()>& job, const std::function<void()>& can
     cancel();
   });
   // A person's Cancel gives up the whole action: its further waits give up at once.
-  if (cancelled && t_action_end) t_action_end = std::min(*t_action_end, action_now());
+  if (!cancelled) return;
+  const auto now = action_now();
+  for (ActionDeadline* a = t_action; a; a = a->outer_) {
+    a->end_ = std::min(a->end_, now);
+    a->cancelled_ = true;
+  }
 }
 
-ActionDeadline::ActionDeadline(std::chrono::milliseconds bound) : previous_(t_action_end) {
-  const auto end = action_now() + bound;
-  if (!t_action_end || end < *t_action_end) t_action_end = end;
+ActionDeadline::ActionDeadline(std::chrono::milliseconds bound)
+    : outer_(t_action), bound_(bound), end_(action_now() + bound) {
+  t_action = this;
 }
 
-ActionDeadline::~ActionDeadline() { t_action_end = previous_; }
+ActionDeadline::~ActionDeadline() { t_action = outer_; }
 
-std::optional<std::chrono::steady_clock::time_point> action_end() { return t_action_end; }
+void person_answered() {
+  const auto now = action_now();
+  for (ActionDeadline* a = t_action; a; a = a->outer_)
+    if (!a->cancelled_) a->end_ = now + a->bound_;
+}
+
+const ActionDeadline* ActionDeadline::first_to_end() {
+  const ActionDeadline* first = t_action;
+  for (const ActionDeadline* a = t_action; a; a = a->outer_)
+    if (a->end_ < first->end_) first = a;
+  return first;
+}
+
+std::optional<std::chrono::steady_clock::time_point> action_end() {
+  if (!t_action) return std::nullopt;
+  return ActionDeadline::first_to_end()->end_;
+}
+
+std::optional<std::chrono::milliseconds> action_length() {
+  if (!t_action) return std::nullopt;
+  return ActionDeadline::first_to_end()->bound_;
+}
+
+bool action_cancelled() {
+  return t_action && ActionDeadline::first_to_end()->cancelled_;
+}
 
 std::chrono::steady_clock::time_point action_now() {
   ActionClock clock;
@@ -68,6 +100,15 @@ std::chrono::milliseconds action_left(std::chrono::milliseconds base,
   if (!end) return base;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - action_now());
   return std::max(std::chrono::milliseconds(1), std::clamp(left, std::chrono::milliseconds(0), base));
+}
+
+std::string duration_text(std::chrono::milliseconds bound) {
+  const long long ms = bound.count();
+  if (ms < 1000) return std::to_string(ms) + " ms";
+  const long long tenths = (ms + 50) / 100;
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10) text += (process_language() == Language::English ? "." : ",") + std::to_string(tenths % 10);
+  return text + " s";
 }
 
 bool action_spent(const std::optional<std::chrono::steady_clock::time_point>& end) {

@@ -81,14 +81,17 @@ Outcome Refuse(const std::string& text) {
 }
 
 // The texts of a wait that ended before the manager answered, in the process's language.
-std::string WaitText(bool cancelled) {
+// Why a call gave up waiting: Cancel, or the bound (`bound`, named as the person's action has it)
+// ran out, which tells nothing about whether the system is there.
+std::string WaitText(bool cancelled, std::chrono::milliseconds bound) {
   static const char* const kTexts[2][3] = {
-      {"The connection manager did not answer in time; the system is not answering.",
-       "Der Verbindungsmanager hat nicht rechtzeitig geantwortet; die TK-Anlage antwortet nicht.",
-       "Le gestionnaire de connexions n'a pas répondu à temps ; le système ne répond pas."},
+      {"The connection manager gave no answer within %1.", "Der Verbindungsmanager hat innerhalb von %1 nicht geantwortet.",
+       "Le gestionnaire de connexions n'a pas répondu dans les %1."},
       {"The wait for the connection manager was cancelled.", "Das Warten auf den Verbindungsmanager wurde abgebrochen.",
        "L'attente du gestionnaire de connexions a été annulée."}};
-  return kTexts[cancelled ? 1 : 0][static_cast<int>(platform::process_language())];
+  std::string text = kTexts[cancelled ? 1 : 0][static_cast<int>(platform::process_language())];
+  if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, platform::duration_text(bound));
+  return text;
 }
 
 enum class Folder { Missing, Own, Foreign };
@@ -118,8 +121,9 @@ bool PeerIsOwn(int fd) {
 // event a person's Cancel sets.
 class CallWait {
  public:
-  explicit CallWait(std::chrono::milliseconds bound)
-      : until_(std::chrono::steady_clock::now() + bound), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  // `named`: the bound a failure names (the whole bound of the person's action).
+  CallWait(std::chrono::milliseconds bound, std::chrono::milliseconds named)
+      : until_(std::chrono::steady_clock::now() + bound), named_(named), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~CallWait() {
     if (stop_ >= 0) ::close(stop_);
   }
@@ -135,6 +139,7 @@ class CallWait {
     return stop_ >= 0 && ::poll(&p, 1, 0) > 0;
   }
   std::chrono::steady_clock::time_point until() const { return until_; }
+  std::chrono::milliseconds named() const { return named_; }
   int LeftMs() const {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until_ - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<int64_t>(0, left.count()));
@@ -153,6 +158,7 @@ class CallWait {
 
  private:
   std::chrono::steady_clock::time_point until_;
+  std::chrono::milliseconds named_;
   int stop_;
 };
 
@@ -184,7 +190,7 @@ class Channel {
   HRESULT Call(Op op, uint32_t handle, Message& request, Message& results, bool answered = true) {
     const std::chrono::milliseconds bound =
         std::max(kManagerFloor, platform::action_left(kCallBound, platform::action_end()));
-    CallWait wait(bound);
+    CallWait wait(bound, platform::action_length().value_or(kCallBound));
     Outcome outcome;
     const auto job = [&] { outcome = Run(op, handle, request, results, answered, wait); };
     if (answered)
@@ -203,7 +209,7 @@ class Channel {
     uint32_t handle;
   };
 
-  Outcome Late(const CallWait& wait) const { return Failed(WaitText(wait.Cancelled())); }
+  Outcome Late(const CallWait& wait) const { return Failed(WaitText(wait.Cancelled(), wait.named())); }
 
   Outcome Run(Op op, uint32_t handle, Message& request, Message& results, bool answered, CallWait& wait) {
     std::unique_lock guard(mutex_, std::defer_lock);

@@ -7,6 +7,7 @@
 
 #include "frvtools/closing.h"
 #include "frvtools/error.h"
+#include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
@@ -374,6 +375,28 @@ HRESULT Browser::RemoveMenusSB(shell::HMENU shared) {
 HRESULT Browser::SetStatusTextSB(const platform::com::WCHAR* text) {
   status_ = text ? platform::com::utf16_to_utf8(text) : std::string();
   return S_OK;
+}
+
+std::optional<std::string> Browser::check_logon(bool tell) {
+  ComPtr<systems::ISystem> system;
+  systems::SYSTEMINFO info{};
+  if (!view_ || FrvGetCurrentShellView() != view_window_ || FAILED(FrvGetCurrentSystem(system.put())) || !system ||
+      FAILED(system->GetSystemInfo(&info)) || info.conntype == systems::CONNTYPE_OFFLINE) {
+    logon_seen_.reset();
+    return std::nullopt;
+  }
+  const bool held = system->IsConnected(1, 0) == S_OK;
+  const bool lost = logon_seen_ && logon_seen_->system == info.id && logon_seen_->held && !held;
+  logon_seen_ = LogonSeen{info.id, held};
+  if (!lost) return std::nullopt;
+  // The view builds its status bar as it becomes the active one.
+  ComPtr<shell::IShellView> view = view_;
+  view->UIActivate(shell::SVUIA_ACTIVATE_NOFOCUS);
+  view->UIActivate(shell::SVUIA_ACTIVATE_FOCUS);
+  if (!tell) return std::nullopt;
+  std::u16string name;
+  for (size_t i = 0; i < std::size(info.szName) && info.szName[i]; ++i) name.push_back(info.szName[i]);
+  return host_text(HostText::LogonLost, {platform::com::utf16_to_utf8(name)});
 }
 
 HRESULT Browser::EnableModelessSB(platform::com::BOOL enable) {

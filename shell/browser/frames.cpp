@@ -70,14 +70,24 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       refresh_others(b);
     };
     // A folder a view's command or a double click could not show is said once the event ended.
+    // The logon the window shows is taken as it stands now, as the event left it (after an
+    // action that gave up on a wait, as the next look finds it).
     events.after_event = [this, b] {
       if (auto failure = b->take_open_failure()) report(b, open_failure_text(failure->name, failure->hr));
+      platform::ActionDeadline bound(action_bound());
+      if (action_given_up_)
+        b->forget_logon();
+      else
+        b->check_logon(false);
     };
+    events.idle = [this, b] { look_at_logon(b); };
+    events.idle_ms = 5000;
     events.close = [b] { return b->close(false); };
     // What one action waits for a system is bounded as a whole.
-    events.action = [](const std::function<void()>& act) {
+    events.action = [this](const std::function<void()>& act) {
       platform::ActionDeadline bound(action_bound());
       act();
+      action_given_up_ = platform::action_spent(platform::action_end());
     };
     auto& frame = frames_[b] = std::make_unique<qtui::Frame>(events, [this, b] { return content_of(b); });
     if (show_new_) frame->show();
@@ -204,6 +214,13 @@ TreeNode* Frames::node_at(Browser* b, int row) {
 void Frames::report(Browser* b, const std::string& text) {
   platform::ui::message_box(b->is_open() ? b->frame().handle() : 0, text, "zltbrowser",
                             platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+}
+
+void Frames::look_at_logon(Browser* b) {
+  if (!b->is_open()) return;
+  platform::ActionDeadline bound(action_bound());
+  if (auto lost = b->check_logon(true))
+    platform::ui::message_box(b->frame().handle(), *lost, "zltbrowser", platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
 }
 
 void Frames::refresh_others(Browser* b) {

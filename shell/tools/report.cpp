@@ -110,6 +110,7 @@ HRESULT FrvReportError(ui::Handle owner, const com::ComError& error, const std::
       description = e->Description();
     }
     if (!description.empty() && FrvUnreachableAlreadyTold(description)) return error.error();
+    if (error.error() == FRV_E_LOGON_CANCELLED) return error.error();  // the person said no
     std::string text;
     // A system of an early release lacks calls of the later folders: an unserved call, or an
     // interface it does not offer, is said in words that name the release (an unserved call

@@ -18,6 +18,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "platform/paths.h"
+#include "platform/system_wait.h"
 #include "platform/trace.h"
 #include "session_state.h"
 #include "signon/interfaces.h"
@@ -96,7 +97,8 @@ void FrvEnsureSystemConnection() {
   if (check(system->IsOfflineSystem()) == S_OK) return;
   if (check(system->IsConnected(1, 0)) == S_OK) return;
   LOGININFO login{LIF_OPTIONS | LIF_ID, 3, 1};
-  check(system->Connect(static_cast<int32_t>(FrvGetCurrentExplorerWindow()), &login, nullptr));
+  if (check(system->Connect(static_cast<int32_t>(FrvGetCurrentExplorerWindow()), &login, nullptr)) == S_FALSE)
+    throw ComError(FRV_E_LOGON_CANCELLED);
 }
 
 HRESULT FrvGetDatabasePath(std::string& path, ISystem* system) {
@@ -149,16 +151,22 @@ struct Unreachable {
 struct GuidOrder {
   bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
 };
-constexpr uint32_t kIdsSystemUnreachable = 29513;
+constexpr uint32_t kIdsSystemUnreachable = 29513, kIdsSystemNoAnswerWithin = 29514;
 std::mutex g_unreachable_lock;
 std::map<GUID, Unreachable, GuidOrder> g_unreachable;
 
-// "The telephone system ... cannot be reached" with the system's name and address.
+// "The telephone system ... cannot be reached" with the system's name and address; when the
+// person's action ran out of time rather than the system refusing, "... gave no answer within
+// 30 s" (the program's own bound, which says nothing of whether the system is there).
 std::string unreachable_text(const SYSTEMINFO& info, const std::string& host) {
-  std::string text = frvtools::load_text(kIdsSystemUnreachable);
+  const auto bound = platform::action_length();
+  const bool own_bound = bound && platform::action_spent(platform::action_end()) && !platform::action_cancelled();
+  std::string text = frvtools::load_text(own_bound ? kIdsSystemNoAnswerWithin : kIdsSystemUnreachable);
   std::u16string name;
   for (size_t i = 0; i < std::size(info.szName) && info.szName[i]; ++i) name.push_back(info.szName[i]);
-  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%1", utf16_to_utf8(name)}, {"%2", host}})
+  std::vector<std::pair<std::string, std::string>> marks{{"%1", utf16_to_utf8(name)}, {"%2", host}};
+  if (own_bound) marks.emplace_back("%3", platform::duration_text(*bound));
+  for (const auto& [mark, value] : marks)
     if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
   return text;
 }

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "platform/language.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -64,6 +66,64 @@ TEST_F(SystemWaitTest, TheRunnerRunsEachWaitAndACancelSpendsTheRestOfTheAction) 
   platform::run_wait([&] { ++ran; }, [&] { ++cancelled; });
   EXPECT_EQ(cancelled, 1);
   EXPECT_TRUE(platform::action_spent(platform::action_end())) << "the person gave up the action";
+}
+
+TEST_F(SystemWaitTest, APersonsTimeInADialogIsNotTakenFromTheActionsBound) {
+  platform::ActionDeadline action(30s);
+  now_ += 25s;  // the program's own waits
+  {
+    platform::PersonWait dialog;
+    now_ += 60s;  // the person reads the dialog
+    EXPECT_TRUE(platform::action_spent(platform::action_end())) << "the bound is not stretched during the dialog";
+  }
+  EXPECT_EQ(platform::action_left(60s, platform::action_end()), 30s) << "the whole bound again after it";
+  EXPECT_EQ(platform::action_length(), 30s);
+  {
+    platform::ActionDeadline inner(5s);
+    now_ += 2s;
+    {
+      platform::PersonWait box;
+      now_ += 120s;
+    }
+    EXPECT_EQ(platform::action_left(60s, platform::action_end()), 5s) << "each action starts again, the earlier end kept";
+    EXPECT_EQ(platform::action_length(), 5s);
+  }
+  EXPECT_EQ(platform::action_left(60s, platform::action_end()), 30s);
+  now_ += 30s;
+  EXPECT_TRUE(platform::action_spent(platform::action_end()));
+  EXPECT_FALSE(platform::action_cancelled()) << "the bound ran out; nobody cancelled";
+}
+
+TEST_F(SystemWaitTest, ACancelSpendsTheWholeActionAndAPersonsAnswerDoesNotRenewIt) {
+  platform::set_wait_runner([](const std::function<void()>& job, const std::function<void()>& cancel) {
+    cancel();
+    job();
+  });
+  platform::ActionDeadline action(30s);
+  {
+    platform::ActionDeadline inner(10s);
+    platform::run_wait([] {}, [] {});
+    EXPECT_TRUE(platform::action_cancelled());
+  }
+  EXPECT_TRUE(platform::action_spent(platform::action_end())) << "the outer action is given up too";
+  { platform::PersonWait box_about_it; }
+  EXPECT_TRUE(platform::action_spent(platform::action_end())) << "what follows the Cancel does not wait again";
+  EXPECT_TRUE(platform::action_cancelled());
+}
+
+TEST_F(SystemWaitTest, ABoundIsNamedAsAPersonReadsIt) {
+  struct Case {
+    std::chrono::milliseconds bound;
+    platform::Language language;
+    const char* text;
+  };
+  for (const Case& c : {Case{30000ms, platform::Language::German, "30 s"}, Case{1500ms, platform::Language::German, "1,5 s"},
+                        Case{1500ms, platform::Language::English, "1.5 s"}, Case{1960ms, platform::Language::French, "2 s"},
+                        Case{250ms, platform::Language::English, "250 ms"}}) {
+    platform::set_process_language(c.language);
+    EXPECT_EQ(platform::duration_text(c.bound), c.text) << c.bound.count();
+  }
+  platform::set_process_language(std::nullopt);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "list_model.h"
 #include "progress_window.h"
 #include "qtui/qt_host.h"
+#include "qtui/system_wait.h"
 #include "screenshot_pictures.h"
 #include "ui/standard_texts.h"
 #include "ui/types.h"
@@ -266,6 +267,7 @@ struct Frame::Impl {
   // The cells of the first rows as the columns were last widened for (texts and looks).
   std::string widened_for;
   bool filling = false;
+  int running = 0;  // events (and idle looks) under way, nested ones counted
   const ScreenshotHost* modals = nullptr;
 
   // Runs `f` once the current Qt event has ended, then draws the new state. While a progress
@@ -281,11 +283,23 @@ struct Frame::Impl {
       });
       return;
     }
+    ++running;
     if (events.action)
       events.action(f);
     else
       f();
     if (!window.disposed && events.after_event) events.after_event();
+    --running;
+    if (!window.disposed) fill();
+  }
+  // The idle look, when nothing else has the person's attention.
+  void idle() {
+    if (window.disposed || running > 0 || !events.idle || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget() || system_wait_running() || progress_window_open())
+      return;
+    ++running;
+    events.idle();
+    --running;
     if (!window.disposed) fill();
   }
 
@@ -483,6 +497,11 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   split->setSizes({width / 4, width - width / 4});
   d.window.setCentralWidget(split);
   d.window.resize(width, height);
+  if (d.events.idle && d.events.idle_ms > 0) {
+    auto* idle = new QTimer(&d.window);
+    QObject::connect(idle, &QTimer::timeout, &d.window, [this] { impl_->idle(); });
+    idle->start(d.events.idle_ms);
+  }
 
   QObject::connect(d.tree, &QTreeWidget::itemClicked, &d.window, [this](QTreeWidgetItem* item, int) {
     const int row = item->data(0, Qt::UserRole).toInt();
@@ -638,6 +657,7 @@ bool Frame::save_png(const std::string& path) {
 QMainWindow* FrameAccess::window(Frame& frame) { return &frame.impl_->window; }
 QTreeWidget* FrameAccess::tree(Frame& frame) { return frame.impl_->tree; }
 QTreeView* FrameAccess::list(Frame& frame) { return frame.impl_->list; }
+void FrameAccess::idle(Frame& frame) { frame.impl_->idle(); }
 
 std::string Frame::to_json() {
   std::ostringstream text;

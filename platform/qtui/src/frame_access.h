@@ -13,6 +13,8 @@ struct FrameAccess {
   static QMainWindow* window(Frame& frame);
   static QTreeWidget* tree(Frame& frame);
   static QTreeView* list(Frame& frame);
+  // Runs the frame's idle look now, as its timer would.
+  static void idle(Frame& frame);
 };
 
 }  // namespace platform::qtui

@@ -6,6 +6,7 @@
 #include <QColor>
 
 #include "form.h"
+#include "qtui/system_wait.h"
 
 namespace platform::qtui {
 
@@ -36,6 +37,7 @@ bool ListRowsModel::show(Source source, const QFont& font) {
   if (fresh) {
     beginResetModel();
     if (source.list != source_.list) icons_.clear();
+    texts_.clear();
     source_ = std::move(source);
     heads_ = std::move(heads);
     columns_ = columns, rows_ = rows;
@@ -57,6 +59,7 @@ void ListRowsModel::clear() {
   columns_ = rows_ = 0;
   looks_.clear();
   icons_.clear();
+  texts_.clear();
   endResetModel();
 }
 
@@ -86,9 +89,14 @@ QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
   const ui::CellLook& look = row->cells[static_cast<size_t>(col)];
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
+    case Qt::EditRole: {
       if (look.rule) return {};
-      return QString::fromStdString(live()->item_text(index.row(), col));
+      std::vector<QString>& drawn = texts_[index.row()];
+      if (drawn.size() != static_cast<size_t>(columns_)) drawn.resize(static_cast<size_t>(columns_));
+      // The owner gives a row's texts when asked (a folder reads them); not while it waits.
+      if (!system_wait_running()) drawn[static_cast<size_t>(col)] = QString::fromStdString(live()->item_text(index.row(), col));
+      return drawn[static_cast<size_t>(col)];
+    }
     case Qt::DecorationRole:
       if (col == 0 && !row->icon->icon.isNull()) return row->icon->icon;
       return {};

@@ -60,6 +60,9 @@ class ListRowsModel : public QAbstractTableModel {
   QFont marked_[4];  // the list's font with the bold (1) and italic (2) marks
   mutable RowIconCache icons_;
   mutable std::unordered_map<int, RowLook> looks_;
+  // The texts each drawn row was last drawn with, by row and column: while a wait for a system
+  // runs the list's owner is in the middle of its work, and the rows keep these.
+  mutable std::unordered_map<int, std::vector<QString>> texts_;
 };
 
 }  // namespace platform::qtui

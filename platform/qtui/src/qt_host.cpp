@@ -26,6 +26,7 @@
 #include "printer_device.h"
 #include "progress_window.h"
 #include "screenshot_pictures.h"
+#include "platform/system_wait.h"
 #include "qtui/pdf_printer.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"
@@ -47,8 +48,10 @@ class ModelDialog : public QDialog {
   void accept() override {}
 };
 
-// Runs a user action; a refused action (disabled or hidden control) changes nothing.
+// Runs a user action; a refused action (disabled or hidden control) changes nothing. The time
+// the person took before it was theirs: the waits it starts have their action's whole bound.
 void guarded(const std::function<void()>& f) {
+  platform::person_answered();
   try {
     f();
   } catch (const std::logic_error&) {
@@ -132,6 +135,7 @@ BoxButtons fill_box(QMessageBox& box, std::string_view text, std::string_view ca
 }  // namespace
 
 int QtHost::message_box(ui::Handle, std::string_view text, std::string_view caption, unsigned mb) {
+  platform::PersonWait person;  // the action around it has its whole bound again after it
   QMessageBox box;
   const BoxButtons buttons = fill_box(box, text, caption, mb);
   const int pressed = box.exec();
@@ -142,6 +146,7 @@ int QtHost::message_box(ui::Handle, std::string_view text, std::string_view capt
 }
 
 int QtHost::run_modal(ui::Dialog& dialog) {
+  platform::PersonWait person;  // the action around it has its whole bound again after it
   dialog.create_modal(dialog.modal_owner());
   if (dialog.ended()) return dialog.end_code();
   ModelDialog qd;
@@ -344,6 +349,7 @@ std::map<ui::PropertySheet*, SheetView*>& modeless_views() {
 }  // namespace
 
 int QtHost::run_sheet(ui::PropertySheet& sheet) {
+  platform::PersonWait person;  // the action around it has its whole bound again after it
   sheet.create_sheet(sheet.modal_owner());
   SheetView view(sheet);
   if (!sheet.ended()) view.dialog().exec();
@@ -374,6 +380,7 @@ void QtHost::end_modeless(ui::PropertySheet& sheet) {
 }
 
 std::optional<std::string> QtHost::file_dialog(const ui::FileDialogRequest& request) {
+  platform::PersonWait person;  // the action around it has its whole bound again after it
   QFileDialog fd(nullptr, QString::fromStdString(request.title), QString::fromStdString(request.initial));
   fd.setOption(QFileDialog::DontUseNativeDialog);
   fd.setLabelText(QFileDialog::LookIn, text_of(ui::StandardText::LookIn));
@@ -406,6 +413,7 @@ std::unique_ptr<ui::PrintDevice> QtHost::print_dialog(ui::Handle, bool use_defau
   if (const char* file = std::getenv("OSTIVA_PRINT_TO"); file && *file) return make_pdf_printer(file);
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   if (use_default_only) return printer->isValid() ? make_printer_device(std::move(printer)) : nullptr;
+  platform::PersonWait person;
   QPrintDialog dialog(printer.get(), QApplication::activeWindow());
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
@@ -456,6 +464,7 @@ void add_popup_items(QMenu* target, const ui::Menu& menu) {
 }  // namespace
 
 unsigned QtHost::track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle, unsigned, const ui::Rect*) {
+  platform::PersonWait person;  // the action around it has its whole bound again after it
   QMenu popup;
   add_popup_items(&popup, menu);
   QAction* chosen = popup.exec(QPoint(screen.x, screen.y));

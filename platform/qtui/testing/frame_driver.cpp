@@ -488,6 +488,19 @@ bool ModalWindow::type(const std::string& label, const std::string& text) {
   return true;
 }
 
+bool ModalWindow::type_password(const std::string& text) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  for (QLineEdit* e : current_page_of(modal)->findChildren<QLineEdit*>()) {
+    if (!shown(e, modal) || !e->isEnabled() || e->echoMode() != QLineEdit::Password) continue;
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromStdString(text));
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
 namespace {
 
 QAbstractButton* sheet_button(QWidget* modal, const std::string& which) {
@@ -595,6 +608,20 @@ void FrameDriver::open_menu_during_wait(const std::string& popup) {
   probe->start();
 }
 
+void FrameDriver::read_rows_during_wait() {
+  rows_during_wait_->clear();
+  QMainWindow* window = FrameAccess::window(*frame_);
+  auto* probe = new QTimer(window);
+  probe->setInterval(2);
+  QObject::connect(probe, &QTimer::timeout, window, [this, probe, out = rows_during_wait_] {
+    if (!system_wait_running()) return;
+    probe->stop();
+    probe->deleteLater();
+    *out = list_rows();
+  });
+  probe->start();
+}
+
 void FrameDriver::cancel_wait_when_told() {
   wait_box_->clear();
   QMainWindow* window = FrameAccess::window(*frame_);
@@ -622,6 +649,11 @@ void FrameDriver::settle() {
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   });
+}
+
+void FrameDriver::idle_tick() {
+  watching([this] { FrameAccess::idle(*frame_); });
+  settle();
 }
 
 void FrameDriver::watching(const std::function<void()>& f) {

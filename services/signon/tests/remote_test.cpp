@@ -608,7 +608,7 @@ TEST_F(RemoteTest, AStoppedSystemEndsAWaitAtTheActionsBoundOrAtCancelAndTheChann
       const auto start = std::chrono::steady_clock::now();
       int32_t options = 0;
       EXPECT_EQ(c->Logout(&options), E_FAIL);
-      EXPECT_NE(error_text().find("did not answer in time"), std::string::npos) << error_text();
+      EXPECT_NE(error_text().find("gave no answer within 300 ms."), std::string::npos) << error_text();
       ConnectionDetails details{};
       EXPECT_EQ(c->GetConnectionInfo(&details), E_FAIL);
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));

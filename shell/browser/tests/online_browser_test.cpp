@@ -6,12 +6,16 @@
 // holds, and the simulator has answered procedures of the later interfaces on the way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,7 @@
 #include "browser_test_support.h"
 #include "offline_session.h"
 #include "peers/login_peer.h"
+#include "peers/rpc_peer.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
 #include "platform/language.h"
@@ -35,6 +40,7 @@
 #include "platform/registry/registry.h"
 #include "platform/system_wait.h"
 #include "systems/interfaces.h"
+#include "telvorpc/connection.h"
 #include "telvorpc/test_support.h"
 #include "ui/dialog.h"
 #include "ui/noninteractive_host.h"
@@ -217,6 +223,8 @@ class OnlineWindowTest : public OnlineBrowserTest {
     OnlineBrowserTest::SetUp();
     drawing_ = std::make_unique<ui::HostScope>(drawing_host_);
     platform::qtui::set_system_wait_box_delay(std::chrono::milliseconds(200));
+    // Actions are measured on a clock the test moves on as a person's minutes pass.
+    platform::set_action_clock([this] { return std::chrono::steady_clock::now() + std::chrono::seconds(person_.load()); });
   }
   void TearDown() override {
     if (stopped_) ::kill(simulator_.pid(), SIGCONT);
@@ -273,10 +281,34 @@ class OnlineWindowTest : public OnlineBrowserTest {
     }
   };
 
+  // A person reads what is shown for `seconds` before answering.
+  void person_reads(int seconds) { person_ += seconds; }
+  // Answers the next modal (a box, the quick info) with `button` once the person read it a minute.
+  void answer_after_a_minute(zlt::testing::WindowDriver& window, const std::string& button) {
+    window.handle_modal([this, button](platform::qtui::testing::ModalWindow& w) {
+      person_reads(60);
+      EXPECT_TRUE(w.press(button)) << w.title();
+    });
+  }
+  // The pid of the user's connection manager process, asked of its socket; -1 when none answers.
+  pid_t manager_pid() const {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/runtime/frvsignon/socket", home_.c_str());
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool asked = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(fd);
+    return asked ? peer.pid : -1;
+  }
+
   platform::qtui::QtHost drawing_host_;
   std::unique_ptr<ui::HostScope> drawing_;
   ComPtr<systems::ISystemStore2> store_;
   bool stopped_ = false;
+  std::atomic<int> person_{0};  // the seconds the person has spent reading, on the action clock
 };
 
 TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAgain) {
@@ -308,13 +340,18 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
   stop_simulator(true);
   window.answer_modal("OK");
   window.open_menu_during_wait("Ansicht");
+  window.read_rows_during_wait();
   const auto start = std::chrono::steady_clock::now();
   window.press_key("F5");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_GE(window.menu_opened_ms(), 0) << "the menu opened during the wait";
   EXPECT_LT(window.menu_opened_ms(), 1000);
+  EXPECT_EQ(modules(window.rows_during_wait()), expected)
+      << "the rows keep their text while F5 waits: " << ::testing::PrintToString(window.rows_during_wait());
   ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());  // the logon, the box
-  EXPECT_NE(window.modals()[1].find("Die TK-Anlage \"Branch\" (127.0.0.1) ist nicht erreichbar"), std::string::npos)
+  // The program's own bound ended the wait: the box names it, not a system that cannot be reached.
+  EXPECT_NE(window.modals()[1].find("Die TK-Anlage \"Branch\" (127.0.0.1) hat innerhalb von 1 s nicht geantwortet"),
+            std::string::npos)
       << window.modals()[1];
   EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
   EXPECT_EQ(window.title(), title);
@@ -430,6 +467,132 @@ TEST_F(OnlineWindowTest, AStoppedLoginPeerKeepsTheMenusOpenCancelEndsTheLogonAnd
   ASSERT_TRUE(peer.stop(false));
   platform::ActionDeadline action(std::chrono::seconds(5));
   EXPECT_EQ(branch->IsConnected(1, 0), platform::com::S_FALSE);
+}
+
+// A person who reads the login dialog and the quick info for a minute each, on the action clock,
+// still opens the system: the bound of the double click covers the program's own waits and starts
+// again after each answer, so the port mapper is asked and the system's folders are listed after
+// one logon; the same after three wrong passwords, each box read for a minute too.
+TEST_F(OnlineWindowTest, APersonsMinutesInTheLoginDialogAndTheQuickInfoAreNotTheNetworksBound) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  // A port mapper of the test's own in front of the simulator, to see that it is asked.
+  peers::PortMapperPeer mapper;
+  for (uint32_t version = 10; version <= 15; ++version)
+    mapper.set(telvorpc::kTelvoProgram, version, IPPROTO_TCP, simulator_.program());
+  ASSERT_TRUE(mapper.start());
+  telvorpc::testing::set_portmapper_ports(mapper.udp_port(), mapper.udp_port());
+  reg::store().set_value(reg::Hive::CurrentUser,
+                         std::string(reg::kRoot) + "\\SystemManager\\Systems\\{7E570001-0000-4000-8000-000000000003}",
+                         "QuickInfo", reg::Value::string("1"));
+
+  for (const int wrong : {0, 3}) {
+    SCOPED_TRACE(::testing::Message() << wrong << " wrong passwords first");
+    const size_t asked = mapper.getports().size();
+    const int logons = peer.connections();
+    BrowserApp app;
+    zlt::Frames frames(app);
+    Browser* browser = zlt::testing::open_root(app);
+    ASSERT_NE(browser, nullptr);
+    Closing closing{app, store_.get()};
+    auto window = zlt::testing::window_of(frames, browser);
+    window.handle_modal([this, wrong](platform::qtui::testing::ModalWindow& w) {
+      for (int i = 0; i <= wrong; ++i) {
+        EXPECT_TRUE(w.type("Benutzername (ab Release 3.3):", "Admin"));
+        EXPECT_TRUE(w.type_password(i < wrong ? "falsch" : "S3cr3t!"));
+        person_reads(60);
+        EXPECT_TRUE(w.press("OK"));
+      }
+    });
+    // Each "Verbindung nicht möglich", then the quick info.
+    for (int i = 0; i < wrong; ++i) answer_after_a_minute(window, "OK");
+    answer_after_a_minute(window, "OK");
+    ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
+    EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Hardware"}) << ::testing::PrintToString(window.modals());
+    EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+    ASSERT_EQ(window.modals().size(), static_cast<size_t>(wrong + 2)) << ::testing::PrintToString(window.modals());
+    EXPECT_EQ(window.modals().front(), "Anmeldung");
+    for (int i = 1; i <= wrong; ++i)
+      EXPECT_NE(window.modals()[static_cast<size_t>(i)].find("Verbindung nicht möglich"), std::string::npos)
+          << window.modals()[static_cast<size_t>(i)];
+    EXPECT_EQ(window.modals().back(), "Kurzinfo");
+    EXPECT_EQ(peer.connections() - logons, wrong + 1) << "each password tried once, then one logon";
+    EXPECT_GT(mapper.getports().size(), asked) << "the port mapper was asked";
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+}
+
+// The connection manager dies while a plug-in's folder is open: F5 offers the logon again, and
+// the person's Cancel ends it quietly, also while the cancelled logon holds further ones off.
+TEST_F(OnlineWindowTest, CancelInTheLoginDialogOfferedAfterTheManagerDiedEndsTheLogonQuietly) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  Closing closing{app, store_.get()};
+  auto window = zlt::testing::window_of(frames, browser);
+  log_on(window);
+  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
+  ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  const pid_t manager = manager_pid();
+  ASSERT_GT(manager, 0);
+  ASSERT_EQ(::kill(manager, SIGKILL), 0);
+  manager_ended();
+
+  window.answer_modal("Abbrechen");
+  window.press_key("F5");
+  EXPECT_EQ(window.modals(), (std::vector<std::string>{"Anmeldung", "Anmeldung"})) << "the logon offered, no failure";
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  window.press_key("F5");  // within the hold-off of the cancelled logon: nothing to say either
+  EXPECT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// The logon a window shows ends outside it: another program logs the system off (with force,
+// as "disconnect all" does). The frame's next idle look has the status bar say so and one box
+// tell the person; the looks after it, and an event that finds the logon as it was, say nothing.
+TEST_F(OnlineWindowTest, ALogonAnotherProgramEndedIsShownDisconnectedAndToldOnce) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  Closing closing{app, store_.get()};
+  auto window = zlt::testing::window_of(frames, browser);
+  log_on(window);
+  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
+  ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  window.idle_tick();
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  EXPECT_EQ(window.modals().size(), 1u) << "a held logon is nothing to tell";
+
+  {
+    platform::ActionDeadline action(std::chrono::seconds(5));
+    ASSERT_EQ(branch.as<systems::ISystem2>()->Disconnect2(1, 1, 0, 0), S_OK);
+  }
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << "nothing told the window yet";
+  window.answer_modal("OK");
+  window.idle_tick();
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(window.modals()[1].find("Die Anmeldung an der TK-Anlage \"Branch\" besteht nicht mehr"), std::string::npos)
+      << window.modals()[1];
+  window.idle_tick();
+  window.click_list_row("Rahmen 1");
+  EXPECT_EQ(window.modals().size(), 2u) << "told once";
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Rahmen 1"}) << "the rows stay as they were";
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -22,7 +23,8 @@ void run_wait(const std::function<void()>& job, const std::function<void()>& can
 
 // One bound for everything a person's action waits for on this thread: every wait made while
 // the object lives gets only what is left of `bound`, and no further attempt is made once it is
-// spent. Nested actions keep the earlier end.
+// spent. Nested actions keep the earlier end. The time a person takes in a dialog or box of the
+// action (a PersonWait) is not the program's: when it ends, the bound starts again.
 class ActionDeadline {
  public:
   explicit ActionDeadline(std::chrono::milliseconds bound);
@@ -31,11 +33,41 @@ class ActionDeadline {
   ActionDeadline& operator=(const ActionDeadline&) = delete;
 
  private:
-  std::optional<std::chrono::steady_clock::time_point> previous_;
+  friend void person_answered();
+  friend void run_wait(const std::function<void()>& job, const std::function<void()>& cancel);
+  friend std::optional<std::chrono::steady_clock::time_point> action_end();
+  friend std::optional<std::chrono::milliseconds> action_length();
+  friend bool action_cancelled();
+  // The action of this thread that ends first (the innermost of equal ends); null outside one.
+  static const ActionDeadline* first_to_end();
+
+  ActionDeadline* outer_;
+  std::chrono::milliseconds bound_;
+  std::chrono::steady_clock::time_point end_;
+  bool cancelled_ = false;
+};
+
+// A person has just answered (a button of a dialog, the end of a box): every action of this
+// thread has its whole bound again from now on, except one the person cancelled, which stays
+// spent (the rest of it, a box about the Cancel included, gives up at once).
+void person_answered();
+
+// A wait for a person (a modal dialog, a message box, a wizard, a property sheet) within the
+// actions of this thread: once it ends, each of them has its whole bound again (person_answered).
+class PersonWait {
+ public:
+  PersonWait() = default;
+  ~PersonWait() { person_answered(); }
+  PersonWait(const PersonWait&) = delete;
+  PersonWait& operator=(const PersonWait&) = delete;
 };
 
 // The end of this thread's action (none outside an action).
 std::optional<std::chrono::steady_clock::time_point> action_end();
+// The bound of the action whose end that is (none outside an action), for saying what ran out.
+std::optional<std::chrono::milliseconds> action_length();
+// Whether a person's Cancel spent this thread's action (rather than its bound running out).
+bool action_cancelled();
 // The clock actions are measured on: the steady clock unless a test set another.
 std::chrono::steady_clock::time_point action_now();
 using ActionClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -44,6 +76,8 @@ void set_action_clock(ActionClock now);
 // failure of its own rather than an unbounded wait); `base` itself without an end.
 std::chrono::milliseconds action_left(std::chrono::milliseconds base,
                                       const std::optional<std::chrono::steady_clock::time_point>& end);
+// A bound as a person reads it: "30 s", "1.5 s" ("1,5 s" in German and French), "250 ms".
+std::string duration_text(std::chrono::milliseconds bound);
 // Whether `end` has passed.
 bool action_spent(const std::optional<std::chrono::steady_clock::time_point>& end);
 

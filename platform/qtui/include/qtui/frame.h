@@ -63,6 +63,11 @@ struct FrameEvents {
   // Every person's action on the frame (each event above, the list's context menu) runs inside
   // it; unset, it runs as it is. The program bounds what one action may wait for here.
   std::function<void(const std::function<void()>& act)> action;
+  // Every `idle_ms` (when set and above 0) while no event runs and the person is in no modal
+  // window, menu or wait for a system: the program looks at what may have changed outside it
+  // (a logon another program ended); the frame draws again afterwards.
+  std::function<void()> idle;
+  int idle_ms = 0;
 };
 
 class ScreenshotHost;

@@ -55,6 +55,8 @@ class ModalWindow {
   // Selects the first `count` rows of the first visible list of the current page that has that
   // many, as a person does (a click on the first, Ctrl+click on the others); false when none has.
   bool select_list_rows(int count);
+  // Types `text` over the first visible password field of the current page; false when none.
+  bool type_password(const std::string& text);
   // Types `text` over the line edit that has the focus (where a refusal put it), or else into the
   // first visible empty one of the current page; false when there is neither.
   bool type_focused(const std::string& text);
@@ -154,12 +156,18 @@ class FrameDriver {
 
   // Runs the events already posted (the frame's deferred handlers) until the frame has drawn.
   void settle();
+  // The frame's idle timer fires now (FrameEvents::idle), with the modals it opens answered.
+  void idle_tick();
 
   // While the next wait for a system runs (qtui/system_wait.h), a person opens the menu bar's
   // popup `popup` (and closes it again). menu_opened_ms() then tells how many milliseconds after
   // this call the popup was showing; -1 while no wait came or the popup did not open.
   void open_menu_during_wait(const std::string& popup);
   long menu_opened_ms() const { return *menu_opened_ms_; }
+  // While the next wait for a system runs, a person reads the list: rows_during_wait() then
+  // gives its first column as it was drawn then (empty while no wait came).
+  void read_rows_during_wait();
+  const std::vector<std::string>& rows_during_wait() const { return *rows_during_wait_; }
   // Once the box of the next wait for a system shows, a person reads it and presses its Cancel.
   // wait_box() then gives its caption and text ("caption: text"), empty while none showed.
   void cancel_wait_when_told();
@@ -183,6 +191,7 @@ class FrameDriver {
   std::vector<std::vector<std::string>> modal_buttons_;
   std::shared_ptr<long> menu_opened_ms_ = std::make_shared<long>(-1);
   std::shared_ptr<std::string> wait_box_ = std::make_shared<std::string>();
+  std::shared_ptr<std::vector<std::string>> rows_during_wait_ = std::make_shared<std::vector<std::string>>();
 };
 
 }  // namespace testing

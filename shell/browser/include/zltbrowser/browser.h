@@ -137,6 +137,14 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   const platform::ui::Menu& menu_bar() const;
   const std::vector<platform::shell::TBBUTTON>& toolbar() const { return toolbar_; }
   const std::string& status_text() const { return status_; }
+  // The logon of the shown system as the connection manager holds it, looked at again. A logon
+  // this window showed as held that has ended meanwhile without the window hearing of it
+  // (another program logged the system off, the keep-alive to it was lost) has the status bar
+  // built again ("disconnected"); with `tell`, the text of the one box that says the logon was
+  // lost is given back. Nothing for an offline system or a window whose view is not the current.
+  std::optional<std::string> check_logon(bool tell);
+  // The next check takes the logon as it then is, telling nothing.
+  void forget_logon() { logon_seen_.reset(); }
   TreePane& tree() { return tree_; }
   // The folder shown (absolute list) and its view (null when the folder has none).
   LPCITEMIDLIST current() const { return reinterpret_cast<LPCITEMIDLIST>(current_.data()); }
@@ -217,6 +225,12 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   std::vector<platform::shell::TBBUTTON> toolbar_;
   int next_bitmap_ = 0;  // first image of the next custom bitmap
   std::string status_;
+  // The system whose logon was looked at last, and whether it was held then.
+  struct LogonSeen {
+    platform::com::GUID system;
+    bool held;
+  };
+  std::optional<LogonSeen> logon_seen_;
   int modal_depth_ = 0;
   bool open_ = true;
   uint32_t window_cookie_ = 0;

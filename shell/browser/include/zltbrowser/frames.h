@@ -39,6 +39,10 @@ class Frames {
   void refresh_others(Browser* browser);
   // Tells the person what failed, in a message box over the window.
   void report(Browser* browser, const std::string& text);
+  // What each frame does every few seconds while the person is in no modal window or wait:
+  // the logon its window shows is looked at again; a logon that ended outside this program has
+  // the status bar say "disconnected" and one box say that it was lost.
+  void look_at_logon(Browser* browser);
 
   BrowserApp& app_;
   std::map<Browser*, std::unique_ptr<platform::qtui::Frame>> frames_;
@@ -62,6 +66,7 @@ class Frames {
   // folder once per row.
   platform::ui::IconRef row_icon_of(Browser* b, platform::ui::ListControl& list, int row);
   bool show_new_ = false;
+  bool action_given_up_ = false;  // the last action's bound was spent (a Cancel, no answer)
 };
 
 // Steps from the folder `browser` shows into its sub-folder of each name in turn (as the tree

@@ -8,8 +8,23 @@
 namespace zlt {
 
 enum class HostText {
-  File = 1, Edit, View, Tools, Help, NewWindow, Close, Back, UpOneLevel, Refresh,
-  Desktop, CannotOpen, NoSuchFolder, WindowClosed, NotAnswering, SystemNotAnswering,
+  File = 1,
+  Edit,
+  View,
+  Tools,
+  Help,
+  NewWindow,
+  Close,
+  Back,
+  UpOneLevel,
+  Refresh,
+  Desktop,
+  CannotOpen,
+  NoSuchFolder,
+  WindowClosed,
+  NotAnswering,
+  SystemNotAnswering,
+  LogonLost,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.

@@ -16,9 +16,14 @@
 #include "systems/interfaces.h"
 #include "ui/types.h"
 
+// A logon the person declined (Cancel in the login dialog, or the hold-off that follows it):
+// nothing to tell, so FrvReportError shows no box for it (HRESULT_FROM_WIN32(ERROR_CANCELLED)).
+inline constexpr platform::com::HRESULT FRV_E_LOGON_CANCELLED = platform::com::make_hresult(0x800704C7);
+
 // Makes sure the current system can be reached: nothing for an offline or logged-in system,
 // else ISystem::Connect owned by the current explorer window with {LIF_OPTIONS | LIF_ID, 3, 1}.
-// Throws ComError: E_FAIL without a current system, and every failing result.
+// Throws ComError: E_FAIL without a current system, every failing result, and
+// FRV_E_LOGON_CANCELLED when no logon was made (S_FALSE).
 void FrvEnsureSystemConnection();
 
 // The offline database folder of `system` (null: the current system):
