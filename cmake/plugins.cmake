@@ -94,6 +94,18 @@ function(frv_add_plugin module)
     set(P_MODULE_SOURCES module.cpp)
   endif()
   set(core ${P_CORE})
+  if(FRV_PLUGIN_COPY)
+    # A copy of a plug-in, which its own test builds and checks (plugins/tests/plugin_copy_test.sh):
+    # nothing of it is registered with the other tests, the drawing tools or the desktop's run.
+    set(P_NO_CLASS_TEST ON)
+    set(P_NO_DESKTOP ON)
+    unset(P_UISHOT)
+    unset(P_BROWSER_TEST)
+    unset(P_REGISTRATION)
+    unset(P_DIALOG_REGISTRATION)
+    unset(P_SCREENSHOT)
+    set(P_KEYWORDS_MISSING_VALUES "")
+  endif()
 
   add_library(${core} STATIC ${P_SOURCES})
   set_target_properties(${core} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -117,7 +129,12 @@ function(frv_add_plugin module)
   target_link_libraries(${module} PRIVATE ${core} ${P_MODULE_LIBS} ${CMAKE_DL_LIBS})
   target_link_options(${module} PRIVATE -Wl,--no-undefined)
 
-  if(P_TEST)
+  if(P_TEST AND FRV_PLUGIN_COPY)
+    add_executable(${module}_tests ${P_TEST})
+    target_link_libraries(${module}_tests PRIVATE ${core} ${FRV_PLUGIN_TEST_LIBS} ${P_TEST_LIBS} GTest::gtest
+      GTest::gtest_main Threads::Threads)
+    target_include_directories(${module}_tests PRIVATE ${PROJECT_SOURCE_DIR}/shell/tools/tests ${P_TEST_INCLUDES})
+  elseif(P_TEST)
     project_add_test(${module}_tests LABEL ${P_LABEL} SOURCES ${P_TEST}
       LIBS ${core} ${FRV_PLUGIN_TEST_LIBS} ${P_TEST_LIBS})
     target_include_directories(${module}_tests PRIVATE ${PROJECT_SOURCE_DIR}/shell/tools/tests ${P_TEST_INCLUDES})
