@@ -27,7 +27,8 @@ inline TelvoAnswers answers_of_version(unsigned version) {
 // row of the release table), logged in, its connection at 192.168.10.20 (`user` its user id).
 // Its service is `telvo`, a FakeTelvo with the interfaces of that version (or `answers`),
 // registered as the service class of the version, whose sessions open and close; a test scripts
-// the further calls there. The registration and the current system end with it.
+// the further calls there. The registration and the current system end with it, so a test that
+// moves to another system ends this one before it makes the next.
 class OnlineSystem {
  public:
   explicit OnlineSystem(unsigned version, uint32_t user = 0)
@@ -44,6 +45,7 @@ class OnlineSystem {
     FrvSetCurrentSystem(system.get());
     telvo->answer<&ITelvo::OpenSession>(platform::com::S_OK);
     telvo->answer<&ITelvo5::OpenSession2>(platform::com::S_OK);
+    telvo->answer<&ITelvo13::OpenSession3>(platform::com::S_OK);
     telvo->answer<&ITelvo::CloseSession>(platform::com::S_OK);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), telvo->unknown());
   }
