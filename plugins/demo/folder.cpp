@@ -99,11 +99,14 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}};
 class DemoFolder final : public Ferovan::RowFolder<DemoFolder, DemoItem, TimerContainer, DemoTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_DemoTimers;
-  static constexpr bool kEnsureItems = true;  // an item call reads the timers first
   static const char* class_name() { return "CDemoFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() { return kColumns; }
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kVerbs; }
 
+  // An item call reads the timers first where they are not read yet (after a write).
+  HRESULT ensure_items(shell::HWND owner) {
+    return GetContainer().EnsureItemsLoaded(AsShellFolder(), owner, shell::SHCONTF_NONFOLDERS);
+  }
   bool is_item(LPCITEMIDLIST item) const { return Ferovan::IsTaggedItem(item, kTag, sizeof(uint32_t)); }
   std::string column_text(const DemoItem& item, int column) {
     const vs_zeitinfo_t timer = Record(item);

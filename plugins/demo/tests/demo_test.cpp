@@ -77,6 +77,7 @@ TEST_F(DemoTest, TheSheetWritesItsTwoPagesOnceAndOnlyAChange) {
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(invoke(folder.get(), {items[0]}, frvdemo::ID_PROPERTIES), S_OK);
+  EXPECT_EQ(folder_cell(folder.get(), items[0].list(), 1), "11");  // asked before the list is read again
   EXPECT_EQ(folder_rows(folder.get(), 3)[0][1], "11");
 }
 
