@@ -15,6 +15,7 @@
 #include "ferovan/pidl.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
+#include "frvtools/testing/folder_rows.h"
 #include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
@@ -124,14 +125,7 @@ class ChannelTest : public CoreTest {
   std::string cell(shell::IShellFolder* f, const Ferovan::CPidl& item, int column) {
     ComPtr<Ferovan::IFrvShellFolder> frv;
     f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[260] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item.list(), &lv, 0), S_OK);
-    return text;
+    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
   }
   ComPtr<shell::IContextMenu> menu_of(shell::IShellFolder* f, const std::vector<Ferovan::CPidl>& items) {
     ComPtr<shell::IContextMenu> menu;

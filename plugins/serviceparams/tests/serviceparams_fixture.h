@@ -14,6 +14,7 @@
 #include "ferovan/container.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/folder_rows.h"
 #include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
@@ -179,14 +180,7 @@ class ServiceParamsTest : public CoreTest {
   std::string cell(shell::IShellFolder* f, const Ferovan::CPidl& item, int column) {
     ComPtr<Ferovan::IFrvShellFolder> frv;
     f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[260] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item.list(), &lv, 0), S_OK);
-    return text;
+    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
   }
   // Each row as "item:name|contents".
   std::vector<std::string> rows(shell::IShellFolder* f) {

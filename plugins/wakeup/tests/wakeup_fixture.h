@@ -23,6 +23,7 @@
 #include "ui/resources.h"
 #include "frvtools/testing/efs_announcements.h"
 #include "frvtools/testing/efs_fake.h"
+#include "frvtools/testing/folder_rows.h"
 #include "frvtools/testing/online_system.h"
 #include "ui/scripted_host.h"
 #include "wakeup.h"
@@ -248,14 +249,7 @@ class WakeUpTest : public CoreTest {
   std::string cell(shell::IShellFolder* folder, const Ferovan::CPidl& item, int column) {
     ComPtr<Ferovan::IFrvShellFolder> frv;
     folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[260] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item.list(), &lv, 0), S_OK);
-    return text;
+    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
   }
   // Runs `command` of the menu of `items` (background when empty).
   com::HRESULT invoke(shell::IShellFolder* folder, const std::vector<Ferovan::CPidl>& items, unsigned command) {
