@@ -24,6 +24,9 @@ function(frv_class_table target module namespace label)
     COMMENT "Generating the class table of ${module}"
     VERBATIM)
   add_custom_target(${module}_classes DEPENDS ${out}/${module}_classes.h ${out}/${module}_classes.inc)
+  # The desktop's run registers every module with a class table (the root's CMakeLists.txt writes
+  # the list), but those frv_add_plugin names NO_DESKTOP.
+  set_property(GLOBAL APPEND PROPERTY FRV_CLASS_TABLE_MODULES ${module})
   add_dependencies(${target} ${module}_classes)
   target_include_directories(${target} PUBLIC ${out})
   if(label STREQUAL "")
@@ -49,7 +52,7 @@ set(FRV_PLUGIN_BROWSER_LIBS zlt_browser ferovan_items frvtools telvoidl platform
 # frv_add_plugin(<module>
 #   CORE <core library> SOURCES <sources...> [LIBS <libraries...>] [INCLUDES <dirs...>]
 #   [MODULE_SOURCES <sources...>] [MODULE_LIBS <libraries...>]
-#   [LABEL <test label>] [NAMESPACE <namespace>] [NO_CLASSES | NO_CLASS_TEST]
+#   [LABEL <test label>] [NAMESPACE <namespace>] [NO_CLASSES | NO_CLASS_TEST] [NO_DESKTOP]
 #   [TEST <sources...>] [TEST_LIBS <libraries...>] [TEST_INCLUDES <dirs...>]
 #   [UISHOT <uishot arguments...>] [UISHOT_LIBS <libraries...>] [UISHOT_INCLUDES <dirs...>]
 #   [BROWSER_TEST <sources...>] [BROWSER_MODULES <NAME target>...] [BROWSER_LIBS <libraries...>]
@@ -61,7 +64,8 @@ set(FRV_PLUGIN_BROWSER_LIBS zlt_browser ferovan_items frvtools telvoidl platform
 # SOURCES against the kit (FRV_PLUGIN_LIBS) and LIBS, with res/<module>.res.tsv as its resource
 # table and classes.tsv as its class table (namespace <module>; the registration test labelled
 # LABEL unless NO_CLASS_TEST). The loadable module <module> is MODULE_SOURCES (module.cpp) over the
-# core. Each test is labelled LABEL:
+# core; `scripts/run desktop` registers it, unless NO_DESKTOP (a model or a test fixture). Each test
+# is labelled LABEL:
 #   TEST          <module>_tests, a GoogleTest program over fakes;
 #   UISHOT        the fixture tests/uishot_fixture.cpp linked into uishot and its checks
 #                 <module>_uishot in en, de and fr, run with these arguments;
@@ -75,7 +79,7 @@ set(FRV_PLUGIN_BROWSER_LIBS zlt_browser ferovan_items frvtools telvoidl platform
 #   SCREENSHOT    the test <test name>: zltbrowser drawn offscreen with the modules registered, the
 #                 case's rows of plugins/tests/screenshots.tsv checked by plugins/tests/screenshot_test.sh.
 function(frv_add_plugin module)
-  cmake_parse_arguments(PARSE_ARGV 1 P "NO_CLASSES;NO_CLASS_TEST" "CORE;LABEL;NAMESPACE"
+  cmake_parse_arguments(PARSE_ARGV 1 P "NO_CLASSES;NO_CLASS_TEST;NO_DESKTOP" "CORE;LABEL;NAMESPACE"
     "SOURCES;LIBS;INCLUDES;MODULE_SOURCES;MODULE_LIBS;TEST;TEST_LIBS;TEST_INCLUDES;UISHOT;UISHOT_LIBS;UISHOT_INCLUDES;BROWSER_TEST;BROWSER_MODULES;BROWSER_LIBS;BROWSER_INCLUDES;REGISTRATION;DIALOG_REGISTRATION;SCREENSHOT")
   if(P_UNPARSED_ARGUMENTS OR NOT P_CORE OR NOT P_SOURCES)
     message(FATAL_ERROR "frv_add_plugin(${module}): CORE and SOURCES wanted; not understood: ${P_UNPARSED_ARGUMENTS}")
@@ -90,6 +94,18 @@ function(frv_add_plugin module)
     set(P_MODULE_SOURCES module.cpp)
   endif()
   set(core ${P_CORE})
+  if(FRV_PLUGIN_COPY)
+    # A copy of a plug-in, which its own test builds and checks (plugins/tests/plugin_copy_test.sh):
+    # nothing of it is registered with the other tests, the drawing tools or the desktop's run.
+    set(P_NO_CLASS_TEST ON)
+    set(P_NO_DESKTOP ON)
+    unset(P_UISHOT)
+    unset(P_BROWSER_TEST)
+    unset(P_REGISTRATION)
+    unset(P_DIALOG_REGISTRATION)
+    unset(P_SCREENSHOT)
+    set(P_KEYWORDS_MISSING_VALUES "")
+  endif()
 
   add_library(${core} STATIC ${P_SOURCES})
   set_target_properties(${core} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -105,11 +121,20 @@ function(frv_add_plugin module)
     endif()
   endif()
 
+  if(P_NO_DESKTOP)
+    set_property(GLOBAL APPEND PROPERTY FRV_NOT_DESKTOP_MODULES ${module})
+  endif()
+
   add_library(${module} MODULE ${P_MODULE_SOURCES})
   target_link_libraries(${module} PRIVATE ${core} ${P_MODULE_LIBS} ${CMAKE_DL_LIBS})
   target_link_options(${module} PRIVATE -Wl,--no-undefined)
 
-  if(P_TEST)
+  if(P_TEST AND FRV_PLUGIN_COPY)
+    add_executable(${module}_tests ${P_TEST})
+    target_link_libraries(${module}_tests PRIVATE ${core} ${FRV_PLUGIN_TEST_LIBS} ${P_TEST_LIBS} GTest::gtest
+      GTest::gtest_main Threads::Threads)
+    target_include_directories(${module}_tests PRIVATE ${PROJECT_SOURCE_DIR}/shell/tools/tests ${P_TEST_INCLUDES})
+  elseif(P_TEST)
     project_add_test(${module}_tests LABEL ${P_LABEL} SOURCES ${P_TEST}
       LIBS ${core} ${FRV_PLUGIN_TEST_LIBS} ${P_TEST_LIBS})
     target_include_directories(${module}_tests PRIVATE ${PROJECT_SOURCE_DIR}/shell/tools/tests ${P_TEST_INCLUDES})

@@ -38,6 +38,8 @@ install_packages() {
 # tree stays a quarter of the size full debug information makes.
 configure_and_build() {
   local dir="$1"; shift
+  # The code model the layer check reads (CMake's file API answers a query made before it runs).
+  mkdir -p "$dir/.cmake/api/v1/query" && : >"$dir/.cmake/api/v1/query/codemodel-v2"
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@"

@@ -15,6 +15,7 @@
 #include "folders.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "records.h"
 #include "ui/resources.h"
@@ -63,7 +64,7 @@ class AccessCodesTest : public CoreTest {
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
@@ -71,16 +72,9 @@ class AccessCodesTest : public CoreTest {
   // Makes an online system of interface version `version` current, served by a fake over the
   // records below.
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
-    TelvoAnswers a;
-    a.chain = version < 10 ? version : 10;
-    a.later = version > 10 ? version : 0;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version);
+    server_ = online_->telvo;
     server_->on<&ITelvo::apppinpar_get>([this](vs_apppinpar_t** out) {
       *out = task_copy(frvaccesscodes::NarrowPinParameters(pins));
       return S_OK;
@@ -248,8 +242,7 @@ class AccessCodesTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
     // Each arrangement is a system of its own: no rows of an earlier one are reused.
     frvaccesscodes::CurrentRootContainer().Clear();
     frvaccesscodes::CurrentPinContainer().Clear();
@@ -280,7 +273,7 @@ class AccessCodesTest : public CoreTest {
   std::unique_ptr<ui::ModuleScope> module_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace accesscodes_test

@@ -16,6 +16,7 @@
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/test_support.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
 #include "ui/scripted_host.h"
@@ -66,7 +67,7 @@ class AltRouteTest : public CoreTest {
   }
   void TearDown() override {
     com::unregister_class_override(kDialogClass);
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     scope_.reset();
@@ -74,14 +75,11 @@ class AltRouteTest : public CoreTest {
   }
 
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers a;
     a.chain = version < 10 ? version : 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version, a);
+    server_ = online_->telvo;
     server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t, unsigned** out) { return *out = task_copy(25u), S_OK; });
     server_->on<&ITelvo::lminfo_get>([](vs_lm_t* lm, vs_lminfo_t** out) {
       vs_lminfo_t f{};
@@ -146,8 +144,7 @@ class AltRouteTest : public CoreTest {
         }
       return *out = task_copy(vs_bool_true), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
 
   static std::vector<vs_arsruleinfo_t> templates() {
@@ -192,7 +189,7 @@ class AltRouteTest : public CoreTest {
  private:
   std::unique_ptr<ui::HostScope> scope_;
   com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
   static inline const com::ClassInfo kDialogClass{Ferovan::CLSID_ArsDialog, "", "", "", "Apartment",
                                                   &frvaltroutedlg::CArsDialog::create, nullptr};
 };

@@ -14,6 +14,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/test_support.h"
+#include "frvtools/testing/folder_rows.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -247,14 +248,7 @@ class AltRouteFolderTest : public AltRouteTest {
     return out;
   }
   std::string cell(Ferovan::IFrvShellFolder* f, shell::LPITEMIDLIST item, int column) {
-    char text[64] = {};
-    Ferovan::LVITEMA it{};
-    it.mask = Ferovan::LVIF_TEXT;
-    it.iSubItem = column;
-    it.pszText = text;
-    it.cchTextMax = sizeof text;
-    EXPECT_EQ(f->GetListViewItem(item, &it, 0), S_OK);
-    return text;
+    return frvtools::testing::folder_cell(f, item, column);
   }
   HRESULT invoke(Ferovan::IFrvShellFolder* f, shell::LPITEMIDLIST item, const char* verb) {
     com::ComPtr<shell::IContextMenu> menu;

@@ -7,6 +7,7 @@
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/pidl.h"
 #include "frvtools/testing/fake_dialogs.h"
+#include "frvtools/testing/folder_rows.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/folder.h"
@@ -148,26 +149,10 @@ class FolderTest : public CallVariantTest {
     return folder;
   }
   std::vector<Ferovan::CPidl> items(Ferovan::IFrvShellFolder2* folder) {
-    std::vector<Ferovan::CPidl> out;
-    ComPtr<shell::IEnumIDList> list;
-    if (FAILED(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS, list.put()))) return out;
-    shell::LPITEMIDLIST item = nullptr;
-    ULONG fetched = 0;
-    while (list->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      out.emplace_back().Assign(item);
-      Ferovan::ShellFree(item);
-    }
-    return out;
+    return frvtools::testing::folder_items(folder, shell::SHCONTF_NONFOLDERS);
   }
   std::string cell(Ferovan::IFrvShellFolder2* folder, const Ferovan::CPidl& item, int column) {
-    char text[256] = {};
-    Ferovan::LVITEMA c;
-    c.mask = Ferovan::LVIF_TEXT;
-    c.iSubItem = column;
-    c.pszText = text;
-    c.cchTextMax = sizeof text;
-    EXPECT_EQ(folder->GetListViewItem(item.list(), &c, 0), S_OK);
-    return text;
+    return frvtools::testing::folder_cell(folder, item.list(), column);
   }
   std::string title(Ferovan::IFrvShellFolder2* folder, int column) {
     char text[64] = {};

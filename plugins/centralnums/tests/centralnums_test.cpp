@@ -14,6 +14,7 @@
 #include "folder.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/fake_dialogs.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
 #include "platform/shell/constants.h"
@@ -67,20 +68,17 @@ class CentralNumbersTest : public CoreTest {
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
 
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers a;
     a.chain = version < 10 ? version : 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version, a);
+    server_ = online_->telvo;
     server_->on<&ITelvo3::firm_get>([this](vs_firm_t** out) { return *out = task_copy(firm), S_OK; });
     server_->on<&ITelvo::faidlist_get>([this](vs_faidlist_t** out) {
       auto* list = task_copy(vs_faidlist_t{});
@@ -97,8 +95,7 @@ class CentralNumbersTest : public CoreTest {
       for (size_t i = 0; i < have.size() && i < 8; ++i) v.info[i] = have[i];
       return *out = task_copy(v), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
     CurrentContainer().Clear();
   }
 
@@ -180,7 +177,7 @@ class CentralNumbersTest : public CoreTest {
   std::unique_ptr<ui::ModuleScope> module_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 const std::string I = "Central internal call number", E = "Emergency number", S = "Separator||";

@@ -1,35 +1,55 @@
-// The fixture with which uishot draws the demo's dialogs with their own classes: "records", the
-// property sheet of record 3 (template 300) and the two pages of the "New record" wizard (310,
-// 320; the second after a name was typed and Next pressed).
-#include "demo.h"
-#include "demo_sheets.h"
+// The fixture with which uishot draws the demo's dialogs with their own classes: "timers", the
+// two pages of timer 1's sheet (300, 310) and the steps of the wizard (320 to 350, each reached
+// through the steps before it with timer 12 chosen).
+#include "demo_fixture.h"
+#include "ui/property_sheet.h"
 #include "uishot_modules.h"
 
+namespace demo_test {
 namespace {
 
-namespace ui = platform::ui;
+class Timers : public DemoTest {
+ public:
+  Timers() {
+    use_scripted_host = false;
+    SetUp();
+  }
+  ~Timers() override { TearDown(); }
+  void TestBody() override {}
+};
 
 bool open_template(UishotOpen& open) {
-  zltdemo::DemoStore::instance().reset();
+  Timers fixture;
   switch (open.template_id) {
-    case zltdemo::IDD_GENERAL:
-      zltdemo::show_record_sheet(0, 3);
-      return true;
-    case zltdemo::IDD_WIZARD_NUMBER:
-      open.walk = [](ui::PropertySheet& wizard) {
-        wizard.page(0).type(zltdemo::IDC_WIZARD_NAME, "Zeta");
-        wizard.press(ui::SheetButton::Next);
-      };
+    case frvdemo::IDD_DEFAULT:
+      open.walk = [](ui::PropertySheet& sheet) { sheet.select_page(1); };
       [[fallthrough]];
-    case zltdemo::IDD_WIZARD_NAME:
-      zltdemo::run_new_record_wizard(0, nullptr);
+    case frvdemo::IDD_VALUE:
+      frvdemo::ShowTimerSheet(0, VS_ZEIT_ANHZEIT_BES_TON);
       return true;
+    case frvdemo::IDD_WELCOME:
+    case frvdemo::IDD_TIMER:
+    case frvdemo::IDD_WIZARD_VALUE:
+    case frvdemo::IDD_FINISH: {
+      const int steps = open.template_id == frvdemo::IDD_WELCOME ? 0 : open.template_id == frvdemo::IDD_TIMER      ? 1
+                                                                   : open.template_id == frvdemo::IDD_WIZARD_VALUE ? 2
+                                                                                                                   : 3;
+      open.walk = [steps](ui::PropertySheet& wizard) {
+        for (int i = 0; i < steps; ++i) {
+          if (i == 1) wizard.page(1).select(frvdemo::IDC_TIMER, 1);
+          wizard.press(ui::SheetButton::Next);
+        }
+      };
+      frvdemo::RunSetTimerWizard(0, fixture.stored);
+      return true;
+    }
     default:
       return false;
   }
 }
 
-[[maybe_unused]] const bool registered = uishot_register_module("zltdemo", &zltdemo::module_resources) &&
-                                         uishot_register_fixture("zltdemo", "records", open_template);
+[[maybe_unused]] const bool registered = uishot_register_module("frvdemo", &frvdemo::module_resources) &&
+                                         uishot_register_fixture("frvdemo", "timers", open_template);
 
 }  // namespace
+}  // namespace demo_test

@@ -14,6 +14,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/efs_fake.h"
 #include "frvtools/testing/efs_software.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
 #include "ui/resources.h"
@@ -89,7 +90,7 @@ class FaultlogTest : public CoreTest {
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     efs_.reset();
     server_.reset();
     if (saved_tmp_) ::setenv("TMPDIR", saved_tmp_->c_str(), 1);
@@ -100,14 +101,9 @@ class FaultlogTest : public CoreTest {
   // An online system with the running release "R6.2" and its text table, the log and the three
   // trigger calls scripted.
   void online(const std::vector<uint8_t>& log, const std::string& table) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(9, release), S_OK);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(10);
+    server_ = online_->telvo;
     server_->on<&ITelvo::errormsgseverity_get>([this](vs_errorlogsev_t** out) {
       *out = EfsFake::task_copy(trigger);
       return S_OK;
@@ -129,8 +125,7 @@ class FaultlogTest : public CoreTest {
     efs_->add_folder("/ide/var");
     if (!log.empty()) efs_->add_file("/ide/var/errorlog.dat", as_text(log));
     if (!table.empty()) efs_->add_file(std::string(kReleaseDir) + "/R6.2/ss_errornumber_en.csv", table);
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
 
   static void set_expert(bool on) {
@@ -158,7 +153,7 @@ class FaultlogTest : public CoreTest {
   ComPtr<FakeTelvo> server_;
   std::unique_ptr<EfsFake> efs_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace faultlog_test

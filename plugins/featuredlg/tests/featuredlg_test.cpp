@@ -10,6 +10,7 @@
 #include "core_fixture.h"
 #include "featuredlg.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
 #include "ui/list_control.h"
@@ -43,19 +44,16 @@ class FeatureDialogTest : public CoreTest {
   }
   void TearDown() override {
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers a;
     a.chain = version < 10 ? version : 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version, a);
+    server_ = online_->telvo;
     server_->on<&ITelvo::lminfolist_set>([this](vs_lminfolist_t* in, vs_bool_t** out) {
       writes.emplace_back(in->vs_lminfolist_t_val, in->vs_lminfolist_t_val + in->vs_lminfolist_t_len);
       if (fail_next) {
@@ -66,8 +64,7 @@ class FeatureDialogTest : public CoreTest {
       if (result == Result::None) return *out = nullptr, S_OK;
       return *out = task_copy(result == Result::True ? vs_bool_true : vs_bool_false), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
 
   // Runs the dialog on `features` and `script` on its sheet; the dialog's answer.
@@ -99,7 +96,7 @@ class FeatureDialogTest : public CoreTest {
   std::unique_ptr<ui::HostScope> scope_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 // Which page a feature is on and which rows a version and the choice show.

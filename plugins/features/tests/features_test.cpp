@@ -12,6 +12,7 @@
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/fake_dialogs.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -53,19 +54,16 @@ class FeatureFolderTest : public CoreTest {
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers a;
     a.chain = version < 10 ? version : 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version, a);
+    server_ = online_->telvo;
     server_->on<&ITelvo::lminfolist_get>([this](vs_lminfolist_t** out) {
       ++reads;
       auto* list = task_copy(vs_lminfolist_t{});
@@ -75,8 +73,7 @@ class FeatureFolderTest : public CoreTest {
       if (!features.empty()) std::memcpy(list->vs_lminfolist_t_val, features.data(), sizeof(vs_lminfo_t) * features.size());
       return *out = list, S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
     CurrentAlmContainer().Forget();
   }
   ComPtr<shell::IShellFolder> folder() {
@@ -155,7 +152,7 @@ class FeatureFolderTest : public CoreTest {
   std::unique_ptr<ui::ModuleScope> module_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 TEST_F(FeatureFolderTest, GroupsListImportantOrAllFeaturesInNumberOrder) {

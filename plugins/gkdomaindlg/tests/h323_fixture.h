@@ -14,6 +14,7 @@
 #include "ferovan/dialog_classes.h"
 #include "frvtools/error.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
@@ -69,7 +70,7 @@ class H323Test : public CoreTest {
     }
   }
   void TearDown() override {
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     scope_.reset();
@@ -104,16 +105,12 @@ class H323Test : public CoreTest {
 
   // A system of interface `version` whose server answers up to ITelvo`chain` (0: as the version).
   void system(int version, int chain = 0) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers a;
     a.chain = chain ? chain : (version < 10 ? version : 10);
     a.later = !chain && version > 10 ? version : 0;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version, a, 0x10042);
+    server_ = online_->telvo;
     server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
       unsigned v = p == VS_SYSPARAM_MAX_H323DOMNAME_LEN ? 16u : p == VS_SYSPARAM_MAX_H323TLNNAME_LEN ? 16u
                  : p == VS_SYSPARAM_MAX_H323TLNKEY_LEN  ? 17u : p == VS_SYSPARAM_MAX_H323TLN_ANZ    ? domain_limit
@@ -248,8 +245,7 @@ class H323Test : public CoreTest {
       return *out = answer, S_OK;
     });
     server_->on<&ITelvo6::h323tlnsearch_end>([](vs_cookie_t, vs_bool_t** out) { return *out = task_copy(vs_bool_true), S_OK; });
-    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
 
   bool use_scripted_host = true;  // uishot draws through its own host
@@ -278,7 +274,7 @@ class H323Test : public CoreTest {
   std::vector<vs_h323info_t> settings_writes;
   com::ComPtr<FakeTelvo> server_;
   com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
   std::unique_ptr<ui::HostScope> scope_;
 };
 

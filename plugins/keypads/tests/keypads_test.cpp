@@ -7,6 +7,7 @@
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/pidl.h"
 #include "frvtools/testing/fake_dialogs.h"
+#include "frvtools/testing/folder_rows.h"
 #include "keypad_fixture.h"
 #include "keypaddlg.h"
 #include "keypads.h"
@@ -47,27 +48,8 @@ class FolderTest : public KeypadTest {
     folder->InvalidateContent();
     reload();
   }
-  void reload() {
-    all.clear();
-    com::ComPtr<shell::IEnumIDList> list;
-    if (FAILED(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS, list.put()))) return;
-    shell::LPITEMIDLIST item = nullptr;
-    ULONG fetched = 0;
-    while (list->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      all.emplace_back().Assign(item);
-      Ferovan::ShellFree(item);
-    }
-  }
-  std::string cell(size_t row, int column) {
-    char text[256] = {};
-    Ferovan::LVITEMA c;
-    c.mask = Ferovan::LVIF_TEXT;
-    c.iSubItem = column;
-    c.pszText = text;
-    c.cchTextMax = sizeof text;
-    EXPECT_EQ(folder->GetListViewItem(all[row].list(), &c, 0), S_OK);
-    return text;
-  }
+  void reload() { all = frvtools::testing::folder_items(folder.get(), shell::SHCONTF_NONFOLDERS); }
+  std::string cell(size_t row, int column) { return frvtools::testing::folder_cell(folder.get(), all[row].list(), column); }
   int compare(int column, size_t a, size_t b) {
     return shell::compare_result(folder->CompareIDs(column, all[a].list(), all[b].list()));
   }

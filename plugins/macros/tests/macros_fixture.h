@@ -14,6 +14,7 @@
 #include "folder.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
+#include "frvtools/testing/online_system.h"
 #include "macros.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
@@ -56,7 +57,7 @@ class MacroTest : public CoreTest {
     folder.reset();
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
@@ -101,21 +102,17 @@ class MacroTest : public CoreTest {
   // An online system of interface `version` whose server answers the macro calls.
   void online(int version, bool telvo13 = false) {
     folder.reset();
-    registration_.reset();
+    online_.reset();
     system_.reset();
     server_.reset();
     frvtools::testing::reset_sysparam_cache();
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
     TelvoAnswers a;
     a.chain = version < 10 ? version : 10;
     a.later = version > 10 ? version : 0;
     a.telvo13 = telvo13;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version, a);
+    server_ = online_->telvo;
     server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
       *out = task_copy(p == VS_SYSPARAM_MAX_APPMAKRO_VAL ? max_macros : 0u);
       return S_OK;
@@ -149,8 +146,7 @@ class MacroTest : public CoreTest {
     server_->on<&ITelvo13::appmakro3_set>([this](vs_appmakro3_t* in, vs_bool_t** out) { return *out = task_copy(vs_bool_true), Set(*in); });
     server_->on<&ITelvo13::appmakro3_create>([this](vs_appmakro3_t* in, vs_appmakro3_t** out) { return *out = task_copy(*in), Create(*in); });
     server_->on<&ITelvo13::appmakro3_delete>([this](vs_appmakro3_t* in, vs_bool_t** out) { return *out = task_copy(vs_bool_true), Delete(in->nr); });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
     CurrentMacroContainer().Clear();
     ASSERT_EQ(CreateMacroFolder(nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
     ComPtr<shell::IPersistFolder> persist;
@@ -225,7 +221,7 @@ class MacroTest : public CoreTest {
   std::unique_ptr<ui::ModuleScope> module_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace macros_test

@@ -11,6 +11,7 @@
 
 #include "core_fixture.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
 #include "ui/scripted_host.h"
@@ -64,14 +65,8 @@ class MultikeysTest : public CoreTest {
     CoreTest::SetUp();
     platform::registry::testing::use_memory_store();
     if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(9, release), S_OK);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(10);
+    server_ = online_->telvo;
     server_->on<&ITelvo4::mfssearch_begin>([this](vs_mfssearchfilter_t* filter, vs_cookie_t** out) {
       masks.push_back(filter->mfssearchmask);
       *out = task_copy(cursor(0));
@@ -111,11 +106,10 @@ class MultikeysTest : public CoreTest {
       if (static_cast<int>(log.size()) == fail_at) return com::E_FAIL;
       return *out = task_copy(vs_bool_true), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
   void TearDown() override {
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     scope_.reset();
@@ -163,7 +157,7 @@ class MultikeysTest : public CoreTest {
 
   std::unique_ptr<ui::HostScope> scope_;
   com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace multikeys_test

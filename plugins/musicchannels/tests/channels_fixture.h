@@ -15,6 +15,8 @@
 #include "ferovan/pidl.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
+#include "frvtools/testing/folder_rows.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -52,14 +54,8 @@ class ChannelTest : public CoreTest {
     frvtools::testing::reset_sysparam_cache();
     if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
     module_ = std::make_unique<ui::ModuleScope>(frvmusicchannels::module_resources());
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(9, release), S_OK);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(10);
+    server_ = online_->telvo;
     server_->on<&ITelvo::musikkanallist_get>([this](vs_musikkanallist_t** out) {
       auto* list = task_copy(vs_musikkanallist_t{});
       list->vs_musikkanallist_t_len = static_cast<u_int>(channels.size());
@@ -91,15 +87,14 @@ class ChannelTest : public CoreTest {
       if (p == VS_SYSPARAM_MAX_MUSIK_KANAL_LEN && fail_maximum) return E_FAIL;
       return *out = task_copy(p == VS_SYSPARAM_MAX_MUSIK_KANAL_LEN ? maximum : 0u), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
     CurrentChannelList().Clear();
   }
   void TearDown() override {
     CurrentChannelList().Clear();
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     CoreTest::TearDown();
@@ -130,14 +125,7 @@ class ChannelTest : public CoreTest {
   std::string cell(shell::IShellFolder* f, const Ferovan::CPidl& item, int column) {
     ComPtr<Ferovan::IFrvShellFolder> frv;
     f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[260] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item.list(), &lv, 0), S_OK);
-    return text;
+    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
   }
   ComPtr<shell::IContextMenu> menu_of(shell::IShellFolder* f, const std::vector<Ferovan::CPidl>& items) {
     ComPtr<shell::IContextMenu> menu;
@@ -173,7 +161,7 @@ class ChannelTest : public CoreTest {
   std::unique_ptr<ui::ModuleScope> module_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace channels_test

@@ -17,6 +17,7 @@
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/test_support.h"
+#include "frvtools/testing/online_system.h"
 #include "mutualbar.h"
 #include "mutualbardlg.h"
 #include "platform/registry/test_support.h"
@@ -102,7 +103,7 @@ class MutualBarTest : public CoreTest {
   }
   void TearDown() override {
     com::unregister_class_override(kDialogClass);
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     scope_.reset();
@@ -110,14 +111,9 @@ class MutualBarTest : public CoreTest {
   }
 
   void online() {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(9, release), S_OK);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(10);
+    server_ = online_->telvo;
     server_->on<&ITelvo::ggainfolist_get>([this](vs_ggainfolist_t** out) {
       if (fail_reads) return com::E_FAIL;
       *out = task_list<vs_ggainfolist_t>(groups);
@@ -174,8 +170,7 @@ class MutualBarTest : public CoreTest {
       return S_OK;
     });
     server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t, unsigned int** out) { return *out = task_copy(4u), S_OK; });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
 
   com::ComPtr<Ferovan::IFrvGegeneinanderAnrufsperreDialog> barring_dialog() {
@@ -217,7 +212,7 @@ class MutualBarTest : public CoreTest {
  private:
   std::unique_ptr<ui::HostScope> scope_;
   com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
   static inline const com::ClassInfo kDialogClass{Ferovan::CLSID_FrvGegeneinanderAnrufsperreDialog, "", "", "",
                                                   "Apartment", &frvmutualbardlg::CGGADialog::create, nullptr};
 };

@@ -12,6 +12,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/test_support.h"
+#include "frvtools/testing/online_system.h"
 #include "numberlist.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
@@ -44,14 +45,8 @@ class MsnTableTest : public CoreTest {
     platform::registry::testing::use_memory_store();
     frvtools::testing::reset_options_cache();
     if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(9, release), S_OK);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(10);
+    server_ = online_->telvo;
     server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t, unsigned** out) {
       if (fail_sysparam) return com::E_FAIL;
       return *out = task_copy(maximum), S_OK;
@@ -80,11 +75,10 @@ class MsnTableTest : public CoreTest {
       table.push_back(e);
       return *out = task_copy(e), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
   void TearDown() override {
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     scope_.reset();
@@ -122,7 +116,7 @@ class MsnTableTest : public CoreTest {
  private:
   std::unique_ptr<ui::HostScope> scope_;
   com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace numberlist_test

@@ -16,6 +16,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/test_support.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "ui/resources.h"
 #include "ui/scripted_host.h"
@@ -90,7 +91,7 @@ class PeerTest : public CoreTest {
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
@@ -98,12 +99,11 @@ class PeerTest : public CoreTest {
   // An online system of interface version `version` whose server answers the interfaces of
   // `interfaces` (by default those of the same version).
   void online(int version, int interfaces = 0) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
-    server_ = make_fake<FakeTelvo>(answers_of(interfaces ? interfaces : version));
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version, answers_of(interfaces ? interfaces : version));
+    server_ = online_->telvo;
     serve();
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
 
   // The names of the write calls made so far, in order.
@@ -140,7 +140,7 @@ class PeerTest : public CoreTest {
  private:
   std::unique_ptr<ui::HostScope> scope_;
   std::unique_ptr<ui::ModuleScope> module_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
   int record_writes_ = 0;
   std::string completion_start_;
 };

@@ -11,6 +11,8 @@
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/sysparams.h"
+#include "frvtools/testing/folder_rows.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -87,14 +89,8 @@ class ProceduresTest : public CoreTest {
     frvtools::testing::reset_sysparam_cache();
     scope_ = std::make_unique<ui::HostScope>(host);
     module_ = std::make_unique<ui::ModuleScope>(module_resources());
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(9, release), S_OK);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(10);
+    server_ = online_->telvo;
     server_->on<&ITelvo2::prozlist_cand>([this](vs_prozinfolist_t** out) {
       return *out = task_list<vs_prozinfolist_t>(candidates), S_OK;
     });
@@ -139,14 +135,13 @@ class ProceduresTest : public CoreTest {
       deleted.push_back(*in);
       return *out = task_copy(vs_bool_true), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
     CurrentProzContainer().Forget();
   }
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
@@ -176,14 +171,7 @@ class ProceduresTest : public CoreTest {
   std::string cell(shell::IShellFolder* f, const Ferovan::CPidl& item, int column) {
     ComPtr<Ferovan::IFrvShellFolder> frv;
     f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[260] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item.list(), &lv, 0), S_OK);
-    return text;
+    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
   }
   // Each row's code, group cells and default as "code|internal|co|tie|post|default|count".
   std::vector<std::string> rows(shell::IShellFolder* f) {
@@ -226,7 +214,7 @@ class ProceduresTest : public CoreTest {
   std::unique_ptr<ui::ModuleScope> module_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 // ---- the table

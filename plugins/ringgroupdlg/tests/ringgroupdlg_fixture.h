@@ -13,6 +13,7 @@
 #include "core_fixture.h"
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
 #include "ui/scripted_host.h"
@@ -53,14 +54,8 @@ class RingGroupTest : public CoreTest {
     CoreTest::SetUp();
     platform::registry::testing::use_memory_store();
     if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(9, release), S_OK);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(10);
+    server_ = online_->telvo;
     server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
       auto it = params.find(p);
       return *out = task_copy(it == params.end() ? 20u : it->second), S_OK;
@@ -158,15 +153,14 @@ class RingGroupTest : public CoreTest {
     server_->on<&ITelvo4::rnrinfo_get>([](vs_tlnrnr_t*, vs_rnrinfo_t** out) {
       return *out = task_copy(vs_rnrinfo_t{}), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
     // The number fields complete from the system's candidates; these tests type whole numbers.
     CFrvOptions options;
     options.bCallNumberHelp = 0;
     FrvSetOptions(&options);
   }
   void TearDown() override {
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     scope_.reset();
@@ -210,7 +204,7 @@ class RingGroupTest : public CoreTest {
  private:
   std::unique_ptr<ui::HostScope> scope_;
   com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace ringgroupdlg_test

@@ -14,6 +14,8 @@
 #include "ferovan/container.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/folder_rows.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -62,7 +64,7 @@ class ServiceParamsTest : public CoreTest {
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
@@ -70,16 +72,9 @@ class ServiceParamsTest : public CoreTest {
   // A system at interface `version`: ITelvo8 and later answer the new record, the older ones
   // the old record.
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
-    TelvoAnswers a;
-    a.chain = version < 10 ? version : 10;
-    a.later = version > 10 ? version : 0;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version);
+    server_ = online_->telvo;
     server_->on<&ITelvo8::serviceparameter2_get>([this](vs_serviceparameter2_t** out) {
       return *out = task_copy(params), S_OK;
     });
@@ -156,8 +151,7 @@ class ServiceParamsTest : public CoreTest {
       md_exists = true;
       return *out = task_copy(md), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
     ClearRows();
   }
 
@@ -186,14 +180,7 @@ class ServiceParamsTest : public CoreTest {
   std::string cell(shell::IShellFolder* f, const Ferovan::CPidl& item, int column) {
     ComPtr<Ferovan::IFrvShellFolder> frv;
     f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[260] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item.list(), &lv, 0), S_OK);
-    return text;
+    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
   }
   // Each row as "item:name|contents".
   std::vector<std::string> rows(shell::IShellFolder* f) {
@@ -238,7 +225,7 @@ class ServiceParamsTest : public CoreTest {
   std::unique_ptr<ui::ModuleScope> module_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace serviceparams_test

@@ -12,6 +12,7 @@
 #include "core_fixture.h"
 #include "record_values.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "tenantgeneral.h"
 #include "ui/resources.h"
@@ -62,7 +63,7 @@ class TenantTest : public CoreTest {
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     CoreTest::TearDown();
@@ -71,13 +72,9 @@ class TenantTest : public CoreTest {
   // Makes an online system of interface version `version` current, served by a fake that
   // answers the interfaces `answers` (by default those of the version).
   void online(int version, std::optional<TelvoAnswers> answers = {}) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
-    server_ = make_fake<FakeTelvo>(answers.value_or(answers_of(version)));
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version, answers.value_or(answers_of(version)));
+    server_ = online_->telvo;
     server_->on<&ITelvo3::firm_get>([this](vs_firm_t** out) {
       vs_firm_t r{};
       r.lm_firmentrennung = stored.lm_firmentrennung;
@@ -146,8 +143,7 @@ class TenantTest : public CoreTest {
       if (info->lm == VS_LM_ARS) ars_enabled = info->enabled != vs_bool_false;
       return *out = task_copy(vs_bool_true), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
 
   static void narrow(const vs_firminfo3_t& from, vs_firminfo_t& to) {
@@ -173,7 +169,7 @@ class TenantTest : public CoreTest {
  private:
   std::unique_ptr<ui::HostScope> scope_;
   std::unique_ptr<ui::ModuleScope> module_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace tenant_test

@@ -12,6 +12,7 @@
 #include "ferovan/pidl.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/fake_dialogs.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -161,23 +162,16 @@ class FolderTest : public CoreTest {
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     CoreTest::TearDown();
   }
 
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
-    TelvoAnswers a;
-    a.chain = version < 10 ? version : 10;
-    a.later = version > 10 ? version : 0;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version);
+    server_ = online_->telvo;
     server_->on<&ITelvo::lminfo_get>([this](vs_lm_t* feature, vs_lminfo_t** out) {
       vs_lminfo_t info{};
       info.lm = *feature;
@@ -194,8 +188,7 @@ class FolderTest : public CoreTest {
       for (size_t i = 0; i < tasks.size(); ++i) std::memcpy(&list->vs_ztrginfo2list_t_val[i], &tasks[i], sizeof(vs_ztrginfo2_t));
       return *out = list, S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
 
   ComPtr<Ferovan::IFrvShellFolder2> make_folder() {
@@ -267,7 +260,7 @@ class FolderTest : public CoreTest {
  private:
   std::unique_ptr<ui::HostScope> scope_;
   std::unique_ptr<ui::ModuleScope> module_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 // The listed rows are the report of what the server holds; headings draw bold, separators as

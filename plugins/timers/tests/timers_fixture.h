@@ -13,6 +13,8 @@
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/pidl.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/folder_rows.h"
+#include "frvtools/testing/online_system.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -41,14 +43,8 @@ class TimerTest : public CoreTest {
     if (use_scripted_host) scope_ = std::make_unique<ui::HostScope>(host);
     module_ = std::make_unique<ui::ModuleScope>(module_resources());
     ImportantOnly() = true;
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(9, release), S_OK);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(10);
+    server_ = online_->telvo;
     server_->on<&ITelvo2::zeitinfolist_get>([this](vs_zeitinfolist_t** out) {
       auto* list = static_cast<vs_zeitinfolist_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_zeitinfolist_t)));
       list->vs_zeitinfolist_t_len = static_cast<u_int>(stored.size());
@@ -76,13 +72,12 @@ class TimerTest : public CoreTest {
       }
       return *out = task_copy(accept ? vs_bool_true : vs_bool_false), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
   }
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     server_.reset();
     system_.reset();
     CoreTest::TearDown();
@@ -99,25 +94,10 @@ class TimerTest : public CoreTest {
     return folder;
   }
   std::vector<Ferovan::CPidl> items(Ferovan::IFrvShellFolder2* folder) {
-    std::vector<Ferovan::CPidl> out;
-    ComPtr<shell::IEnumIDList> list;
-    EXPECT_EQ(folder->EnumObjects(0, shell::SHCONTF_NONFOLDERS, list.put()), S_OK);
-    shell::LPITEMIDLIST item = nullptr;
-    ULONG fetched = 0;
-    while (list && list->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      out.push_back(Ferovan::CPidl(item));  // an owned copy
-      Ferovan::ShellFree(item);
-    }
-    return out;
+    return frvtools::testing::folder_items(folder, shell::SHCONTF_NONFOLDERS);
   }
   static std::string cell(Ferovan::IFrvShellFolder2* folder, const Ferovan::CPidl& item, int column) {
-    char text[256] = {};
-    Ferovan::LVITEMA c;
-    c.mask = Ferovan::LVIF_TEXT;
-    c.iSubItem = column;
-    c.pszText = text;
-    c.cchTextMax = sizeof text;
-    return folder->GetListViewItem(item.list(), &c, 0) == S_OK ? text : "<E_FAIL>";
+    return frvtools::testing::folder_cell(folder, item.list(), column);
   }
   // A command offset as the verb of an invocation.
   static const char* offset(uintptr_t n) { return reinterpret_cast<const char*>(n); }
@@ -144,7 +124,7 @@ class TimerTest : public CoreTest {
  private:
   std::unique_ptr<ui::HostScope> scope_;
   std::unique_ptr<ui::ModuleScope> module_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace timers_test

@@ -23,6 +23,8 @@
 #include "ui/resources.h"
 #include "frvtools/testing/efs_announcements.h"
 #include "frvtools/testing/efs_fake.h"
+#include "frvtools/testing/folder_rows.h"
+#include "frvtools/testing/online_system.h"
 #include "ui/scripted_host.h"
 #include "wakeup.h"
 
@@ -76,23 +78,16 @@ class WakeUpTest : public CoreTest {
   void TearDown() override {
     module_.reset();
     scope_.reset();
-    registration_.reset();
+    online_.reset();
     efs_.reset();
     server_.reset();
     CoreTest::TearDown();
   }
 
   void online(int version) {
-    FRVOZKRELEASEINFO release{};
-    ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
-    TelvoAnswers a;
-    a.chain = version < 10 ? version : 10;
-    a.later = version > 10 ? version : 0;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+    online_.reset();  // the last system ends before the next begins
+    online_ = std::make_unique<frvtools::testing::OnlineSystem>(version);
+    server_ = online_->telvo;
     server_->on<&ITelvo5::appwecken2_get>([this](vs_appwecken2_t** out) { return *out = task_copy(settings), S_OK; });
     server_->on<&ITelvo5::appwecken2_default>([this](vs_appwecken2_t** out) { return *out = task_copy(defaults), S_OK; });
     server_->on<&ITelvo5::appwecken2_set>([this](vs_appwecken2_t* in, vs_bool_t** out) {
@@ -157,8 +152,7 @@ class WakeUpTest : public CoreTest {
     server_->on<&ITelvo6::bglist_get2>([modules](vs_bgmask2_t, vs_bglist_t** out) { return modules(out); });
     script_interfaces<&ITelvo3::ifparlist3_get, &ITelvo3::ifpar3_get, &ITelvo3::ifpar3_set, &ITelvo3::ifpar3_create,
                       &ITelvo3::ifpar3_delete, &ITelvo3::ifpar3_default, vs_ifpar3_t, vs_ifparlist3_t>();
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    system_ = online_->system;
     CurrentRootContainer().Clear();
     CurrentInterfaceContainer().Clear();
   }
@@ -255,14 +249,7 @@ class WakeUpTest : public CoreTest {
   std::string cell(shell::IShellFolder* folder, const Ferovan::CPidl& item, int column) {
     ComPtr<Ferovan::IFrvShellFolder> frv;
     folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    char text[260] = {};
-    Ferovan::LVITEMA lv{};
-    lv.mask = Ferovan::LVIF_TEXT;
-    lv.iSubItem = column;
-    lv.pszText = text;
-    lv.cchTextMax = sizeof text;
-    EXPECT_EQ(frv->GetListViewItem(item.list(), &lv, 0), S_OK);
-    return text;
+    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
   }
   // Runs `command` of the menu of `items` (background when empty).
   com::HRESULT invoke(shell::IShellFolder* folder, const std::vector<Ferovan::CPidl>& items, unsigned command) {
@@ -301,7 +288,7 @@ class WakeUpTest : public CoreTest {
   std::unique_ptr<ui::ModuleScope> module_;
   ComPtr<FakeTelvo> server_;
   ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
+  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 inline vs_appwecken2_t sample_settings() {

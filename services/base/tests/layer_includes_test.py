@@ -1,39 +1,31 @@
 #!/usr/bin/env python3
-"""The layers point down: a folder includes no header of a layer above it.
+"""The layers point down: a folder includes no header of a floor above or beside its own.
 
-Scans the #include lines of the sources below each folder of the rules and fails with
-file:line for every include of a header a rule forbids there. Usage: layer_includes_test.py ROOT
+The floors are the rows of layers.tsv. Scans the #include lines of the sources below every folder
+of the table and fails with file:line for every include of a header whose prefix belongs to a floor
+the file's floor does not stand on (a test's also those its floor's tests use).
+Usage: layer_includes_test.py ROOT
 """
 import os
 import re
 import sys
 
-# Header prefixes of the desktop side (the shell's libraries and their kits).
-DESKTOP = ("frvtools/", "ferovan/", "frvtop/", "frvlistpane/", "zltbrowser/", "frvnfclient/")
-# The framework kit and what stands on it, which frvtools sits below.
-ABOVE_FRVTOOLS = ("ferovan/", "frvtop/", "frvlistpane/", "zltbrowser/", "frvnfclient/")
-# The services, which frvbase sits below.
-SERVICES = ("systems/", "signon/")
-
-# (folder, forbidden prefixes, why, folders below it that the rule leaves out)
-RULES = [
-    ("platform", DESKTOP + SERVICES + ("frvbase/", "frvjournal/"), "the platform layers sit below everything", ()),
-    ("services", DESKTOP, "the services sit below the desktop", ()),
-    ("services/base", SERVICES, "frvbase sits below the services", ()),
-    # frvtools_testing carries the generated fakes of the framework's dialog classes.
-    ("shell/tools", ABOVE_FRVTOOLS, "frvtools sits below the framework kit", ("shell/tools/testing",)),
-]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layers  # noqa: E402
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 SOURCES = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc")
 
 
-def findings(root):
-    for folder, forbidden, why, left_out in RULES:
+def findings(root, floors=None):
+    floors = floors or layers.Floors()
+    for folder in sorted(floors.folders):
         base = os.path.join(root, folder)
         for directory, subdirs, files in os.walk(base):
             rel_dir = os.path.relpath(directory, root)
-            subdirs[:] = sorted(d for d in subdirs if os.path.join(rel_dir, d) not in left_out)
+            # A folder of a floor of its own is walked as that floor's.
+            subdirs[:] = sorted(d for d in subdirs if os.path.join(rel_dir, d).replace(os.sep, "/") not in floors.folders)
+            floor = floors.floor_of_path(rel_dir)
             for name in sorted(files):
                 if not name.endswith(SOURCES):
                     continue
@@ -41,8 +33,12 @@ def findings(root):
                 with open(path, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
                         match = INCLUDE.match(line)
-                        if match and match.group(1).startswith(forbidden):
-                            yield f"{os.path.relpath(path, root)}:{number}: includes {match.group(1)} ({why})"
+                        if not match:
+                            continue
+                        other = floors.floor_of_header(match.group(1))
+                        if other and not floors.may_use(floor, other, layers.is_test_path(os.path.relpath(path, root))):
+                            yield (f"{os.path.relpath(path, root)}:{number}: includes {match.group(1)} "
+                                   f"(floor {other}, which {floor} does not stand on)")
 
 
 def main():

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "demo.h"
+#include "ferovan/record_sheet.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -44,7 +45,7 @@ DemoStore& DemoStore::instance() {
 }
 
 void DemoStore::reset() {
-  records_ = {make_record(1, "Alpha"),    make_record(2, "Beta"),        make_record(3, "Gamma"),
+  records_ = {make_record(1, "Alpha"), make_record(2, "Beta"), make_record(3, "Gamma"),
               make_record(10, "Archive", 0, true), make_record(4, "Delta", 10), make_record(5, "Epsilon", 10)};
   failures_ = writes_ = creations_ = 0;
 }
@@ -129,25 +130,12 @@ class GeneralPage : public ui::PropertyPage {
 
 // Writes through the binding once every page has saved its data; a failed write keeps the sheet
 // open with its page modified, and the next OK or Apply offers the same change again.
-class RecordSheet : public ui::PropertySheet {
+class RecordSheet final : public Ferovan::RecordSheet<RecordBinding> {
  public:
-  RecordSheet(std::string caption, RecordBinding& binding) : PropertySheet(std::move(caption)), binding_(binding) {}
-  bool wrote() const { return wrote_; }
+  using Ferovan::RecordSheet<RecordBinding>::RecordSheet;
 
  protected:
-  bool on_applied() override {
-    const bool changed = Ferovan::differs(*binding_.Get(false), *binding_.Get(true));
-    if (!binding_.Apply()) {
-      show_error(modal_owner(), IDS_WRITE_FAILED);
-      return false;
-    }
-    wrote_ = wrote_ || changed;
-    return true;
-  }
-
- private:
-  RecordBinding& binding_;
-  bool wrote_ = false;
+  void on_write_failed() override { show_error(modal_owner(), IDS_WRITE_FAILED); }
 };
 
 // The wizard keeps what its pages collected; a record made once is never made again.
@@ -230,8 +218,7 @@ HRESULT show_record_sheet(ui::Handle owner, uint16_t number) {
   RecordSheet sheet(name_of(*binding.Get(false)), binding);
   sheet.set_prop_title(true);
   sheet.add_page(ui::make_page_handle(std::make_unique<GeneralPage>(binding), {}));
-  const int end = sheet.do_modal(owner);
-  return end == ui::IDOK || sheet.wrote() ? S_OK : S_FALSE;
+  return sheet.Show(owner);
 }
 
 HRESULT run_new_record_wizard(ui::Handle owner, uint16_t* made) {

@@ -1,5 +1,5 @@
-// The demo's records and its dialogs, the model a plug-in's dialogs follow: the records live in a
-// store as a telephone system keeps its objects; a property sheet edits one record through a
+// The fixture's records and its dialogs: the records live in a store of the process as a
+// telephone system keeps its objects; a property sheet edits one record through a
 // record binding (read once, write only what changed, keep the sheet open on a failed write) and
 // a two-page wizard creates one.
 #pragma once

@@ -1,4 +1,4 @@
-// The demo's folders: the top folder (a junction of the desktop) with its records and the
+// The fixture's folders: the top folder (a junction of the desktop) with its records and the
 // archive sub-folder, both row folders of the kit with the item menu of the module's resources.
 #include "demo.h"
 
@@ -13,14 +13,14 @@
 namespace zltdemo {
 
 namespace shell = platform::shell;
+using Ferovan::CPidlContainer;
+using Ferovan::FolderColumn;
 using platform::com::ComPtr;
 using platform::com::E_FAIL;
 using platform::com::E_INVALIDARG;
 using platform::com::E_POINTER;
 using platform::com::REFIID;
 using platform::com::S_OK;
-using Ferovan::CPidlContainer;
-using Ferovan::FolderColumn;
 
 bool is_demo_item(LPCITEMIDLIST item) {
   const auto* p = reinterpret_cast<const uint8_t*>(item);

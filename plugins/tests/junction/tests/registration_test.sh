@@ -9,7 +9,7 @@ shift 2
 for other in "$@"; do set -- "$@" --after "$other"; shift; done
 folder='CLSID\\{5A1D0001-7E57-4D00-8A00-0000000000D1}'
 archive='CLSID\\{5A1D0002-7E57-4D00-8A00-0000000000D2}'
-exec sh "$(dirname "$0")/../../../tests/registration_test.sh" "$regsvr" "$module" "$@" \
+exec sh "$(dirname "$0")/../../../../tests/registration_test.sh" "$regsvr" "$module" "$@" \
   --restored hkcr --restored hklm \
   --value hkcr "K \"$folder\"" 'V "" sz "Demo Folder"' \
   --value hkcr "K \"$folder\"" 'V "Attributes" dword 2818572288' \
