@@ -334,6 +334,12 @@ bool routines_mode() { return g_options.routines; }
 
 Variant variant() { return {g_options.country, g_options.language, g_options.base.c_str()}; }
 
+std::string database_folder() {
+  std::string folder = std::filesystem::absolute(g_options.db).lexically_normal().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 void send_garbage(SVCXPRT* xprt) { svc_sendreply(xprt, reinterpret_cast<xdrproc_t>(xdr_garbage), nullptr); }
 
 namespace {

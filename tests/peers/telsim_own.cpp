@@ -47,17 +47,13 @@ vs_timeinfo_t own_time_record() {
   return t;
 }
 
-vs_quickinfo_t own_quickinfo() {
-  vs_quickinfo_t q{};
-  q.uptime = static_cast<unsigned>(
+uint32_t own_uptime() {
+  return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - g_own_started).count());
-  q.flashcardcap = 512 * 1024;  // KB
-  q.flashcardused = 96 * 1024;
-  return q;
 }
 
 // The system's address and variant as it reports them: on the loopback network, in the country
-// and language its database was made in (a country given by its dialling code is mapped).
+// its database records (the version record's) and the language it was made in.
 vs_systeminfo_t g_own_system = [] {
   vs_systeminfo_t s{};
   std::memcpy(s.ipaddr.ipaddr, "127.0.0.1", 9);
@@ -70,12 +66,8 @@ vs_systeminfo_t own_system_record() {
   if (g_own_system_set) return g_own_system;
   vs_systeminfo_t s = g_own_system;
   const Variant v = variant();
-  static constexpr std::pair<uint32_t, vs_country_t> kDialling[] = {
-      {49, VS_COUNTRY_DEU}, {44, VS_COUNTRY_GBR}, {41, VS_COUNTRY_CHE}, {34, VS_COUNTRY_ESP}, {33, VS_COUNTRY_FRA},
-      {39, VS_COUNTRY_ITA}, {32, VS_COUNTRY_BEL}, {31, VS_COUNTRY_NLD}, {43, VS_COUNTRY_AUT}, {45, VS_COUNTRY_DNK}};
-  s.country = v.country <= VS_COUNTRY_TWN ? static_cast<vs_country_t>(v.country) : VS_COUNTRY_NONE;
-  for (const auto& [code, country] : kDialling)
-    if (v.country == code) s.country = country;
+  const auto version = kfgr__vs_versioninfo_get();
+  s.country = version.ok ? version.value.country : VS_COUNTRY_NONE;
   s.language = v.language < VS_LANGUAGE_MAX ? static_cast<vs_language_t>(v.language) : VS_LANGUAGE_NONE;
   std::memcpy(s.base_number.tlnrnr, v.base_number, std::min(std::strlen(v.base_number), sizeof s.base_number.tlnrnr));
   return s;
@@ -165,21 +157,21 @@ void own_codecfile_get_path(void*, vs_path_res_t* out) {
   std::memcpy(out->vs_path_res_t_u.value.path, kFolder, sizeof kFolder);
 }
 
-void own_codecfile_load(void*, vs_bool_res_t* out) {
+void own_quickinfo_get(void*, vs_quickinfo_res_t* out) {
   out->ok = 1;
-  out->vs_bool_res_t_u.value = vs_bool_true;
+  out->vs_quickinfo_res_t_u.value = quickinfo_records(own_uptime());
 }
 
 void own_quickinfo2_get(void*, vs_quickinfo2_res_t* out) {
   out->ok = 1;
-  out->vs_quickinfo2_res_t_u.value.quickinfo = own_quickinfo();
+  out->vs_quickinfo2_res_t_u.value.quickinfo = quickinfo_records(own_uptime());
   out->vs_quickinfo2_res_t_u.value.resettime = own_now() - out->vs_quickinfo2_res_t_u.value.quickinfo.uptime;
 }
 
 void own_quickinfo3_get(void*, vs_quickinfo3_res_t* out) {
   out->ok = 1;
   vs_quickinfo2_t& q = out->vs_quickinfo3_res_t_u.value.quickinfo2;
-  q.quickinfo = own_quickinfo();
+  q.quickinfo = quickinfo_records(own_uptime());
   q.resettime = own_now() - q.quickinfo.uptime;
 }
 
