@@ -48,6 +48,7 @@ void own_systeminfo_set(void* a, vs_systeminfo_res_t* out);
 void own_time_get(void* a, vs_uint_res_t* out);
 void own_time_set(void* a, vs_bool_res_t* out);
 void own_quickinfo_get(void* a, vs_quickinfo_res_t* out);
+void own_sysrestrictions_get(void* a, vs_uint_res_t* out);
 
 // The system's file system and what it keeps there (telsim_files.cpp): the folder "files" in
 // the simulator's database folder, its releases and backups, and the maintenance log.

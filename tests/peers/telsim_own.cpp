@@ -162,6 +162,12 @@ void own_quickinfo_get(void*, vs_quickinfo_res_t* out) {
   out->vs_quickinfo_res_t_u.value = quickinfo_records(own_uptime());
 }
 
+// The restrictions its overview gives (no read-only flash card, no redundancy mode).
+void own_sysrestrictions_get(void*, vs_uint_res_t* out) {
+  out->ok = 1;
+  out->vs_uint_res_t_u.value = quickinfo_records(own_uptime()).systemrestrictions;
+}
+
 void own_quickinfo2_get(void*, vs_quickinfo2_res_t* out) {
   out->ok = 1;
   out->vs_quickinfo2_res_t_u.value.quickinfo = quickinfo_records(own_uptime());

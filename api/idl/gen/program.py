@@ -212,7 +212,7 @@ OWN = ('userid_get', 'timeinfo_get', 'timeinfo_set', 'timeinfo_check', 'codecfil
        'fsitem_remove', 'fsitem_create', 'fsitem_exists', 'fsitemspecial_get_path', 'fsvolumeinfo_get',
        'file_open', 'file_read', 'file_write', 'file_close', 'releaseinfolist_get', 'backupinfolist_get',
        'maintenancelogsearch_begin', 'maintenancelogsearch_next', 'maintenancelogsearch_end',
-       'maintenancelog_create')
+       'maintenancelog_create', 'sysrestrictions_get')
 
 
 def in_values(p, lib):

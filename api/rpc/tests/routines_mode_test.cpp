@@ -101,8 +101,8 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
       << sim.error();
   // Every procedure of a row whose routine exists (571), the later rows over an older routine
   // or served by the simulator itself (74), the system's address, variant and clock (4), and its
-  // files, releases, backups, maintenance log and overview (21).
-  EXPECT_EQ(sim.routines(), 670u);
+  // files, releases, backups, maintenance log, overview and restrictions (22).
+  EXPECT_EQ(sim.routines(), 671u);
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
