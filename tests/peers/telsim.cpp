@@ -380,6 +380,11 @@ int main(int argc, char** argv) {
       dbv__win32_recstore_close();
       return 3;
     }
+    if (!telsim::prepare_files()) {
+      std::fprintf(stderr, "telsim: cannot make the system's folders in %s\n", telsim::files_root().c_str());
+      dbv__win32_recstore_close();
+      return 3;
+    }
   }
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};

@@ -49,6 +49,14 @@ void own_time_get(void* a, vs_uint_res_t* out);
 void own_time_set(void* a, vs_bool_res_t* out);
 void own_quickinfo_get(void* a, vs_quickinfo_res_t* out);
 void own_sysrestrictions_get(void* a, vs_uint_res_t* out);
+// The voice-mail modules through their routines; the auto attendants, of which its records hold
+// none.
+void own_ivmsearch_begin(void* a, vs_cookie_res_t* out);
+void own_ivmsearch_next2(void* a, vs_ivmsearchinfolistinfo2_res_t* out);
+void own_ivmsearch_end(void* a, vs_bool_res_t* out);
+void own_aattsearch_begin(void* a, vs_cookie_res_t* out);
+void own_aattsearch_next(void* a, vs_aattsearchinfolistinfo_res_t* out);
+void own_aattsearch_end(void* a, vs_bool_res_t* out);
 
 // The system's file system and what it keeps there (telsim_files.cpp): the folder "files" in
 // the simulator's database folder, its releases and backups, and the maintenance log.
@@ -74,8 +82,9 @@ void own_maintenancelogsearch_end(void* a, vs_bool_res_t* out);
 void own_maintenancelog_create(void* a, vs_maintenanceloginfo_res_t* out);
 // The overview from the records: the last maintenance entry, the flash card in bytes.
 vs_quickinfo_t quickinfo_records(uint32_t uptime);
-// The folder of the system's files.
+// The folder of the system's files, and its own folders made where they are missing.
 std::string files_root();
+bool prepare_files();
 // The simulator's database folder (its command line).
 std::string database_folder();
 // Sets the error arm of a procedure neither a routine nor the simulator serves (catalogue code

@@ -1,7 +1,8 @@
 // The simulator's file system: the folder "files" beside its database is the system's own file
-// system (a new simulator has none, so every listing is empty until a test puts files there).
-// Listings, item records, volume data, file access, the stored software releases and backups and
-// the maintenance log are answered from what lies there and what was stored, never made up.
+// system. A new one holds the system's own folders on its volume "ide" and no file, release or
+// backup until a test puts them there. Listings, item records, volume data, file access, the
+// stored software releases and backups and the maintenance log are answered from what lies there
+// and what was stored, never made up.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,13 +150,20 @@ vs_time_t now_seconds() { return static_cast<vs_time_t>(std::time(nullptr)); }
 
 std::string files_root() { return database_folder() + "/files"; }
 
+bool prepare_files() {
+  std::error_code ec;
+  for (const char* folder : {"ide/backup", "ide/codec", "ide/database", "ide/etc", "ide/release", "ide/var"}) {
+    fs::create_directories(fs::path(files_root()) / folder, ec);
+    if (ec) return false;
+  }
+  return true;
+}
+
 void not_served(int* ok, kfgr_errorinfo_t* error) { refuse(ok, error, 35); }
 
 void own_fsitemsearch_begin(void* a, vs_cookie_res_t* out) {
   const auto folder = local(*static_cast<vs_lpstr_t*>(a));
   std::error_code ec;
-  // The root lists the volumes: none until the simulator's folder has files.
-  if (folder && *folder == fs::path(files_root()) && !fs::exists(*folder, ec)) fs::create_directories(*folder, ec);
   if (!folder || !fs::exists(*folder, ec)) return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, kNoSuchFile);
   if (!fs::is_directory(*folder, ec)) return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, kNotADirectory);
   Search s;

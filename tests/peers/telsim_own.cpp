@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "kfgr/applications.h"
 #include "kfgr/users.h"
 #include "telsim_core.h"
 
@@ -153,7 +154,7 @@ void own_timeinfo_check(void*, vs_uint_res_t* out) {
 
 void own_codecfile_get_path(void*, vs_path_res_t* out) {
   out->ok = 1;
-  static const char kFolder[] = "/flash/codec/";
+  static const char kFolder[] = "/ide/codec/";
   std::memcpy(out->vs_path_res_t_u.value.path, kFolder, sizeof kFolder);
 }
 
@@ -179,6 +180,49 @@ void own_quickinfo3_get(void*, vs_quickinfo3_res_t* out) {
   vs_quickinfo2_t& q = out->vs_quickinfo3_res_t_u.value.quickinfo2;
   q.quickinfo = quickinfo_records(own_uptime());
   q.resettime = own_now() - q.quickinfo.uptime;
+}
+
+void own_ivmsearch_begin(void*, vs_cookie_res_t* out) {
+  from_routine(kfgr__vs_ivmsearch_begin(), out, &out->vs_cookie_res_t_u.value, &out->vs_cookie_res_t_u.errorinfo);
+}
+
+void own_ivmsearch_next2(void* a, vs_ivmsearchinfolistinfo2_res_t* out) {
+  const auto* args = static_cast<vs_ivmsearch_next2_args_t*>(a);
+  from_routine(kfgr__vs_ivmsearch2_next(args->cookie, args->anz), out, &out->vs_ivmsearchinfolistinfo2_res_t_u.value,
+               &out->vs_ivmsearchinfolistinfo2_res_t_u.errorinfo);
+}
+
+void own_ivmsearch_end(void* a, vs_bool_res_t* out) {
+  from_routine(kfgr__vs_ivmsearch_end(*static_cast<vs_cookie_t*>(a)), out, &out->vs_bool_res_t_u.value,
+               &out->vs_bool_res_t_u.errorinfo);
+}
+
+namespace {
+// An auto-attendant search: a cookie of one byte, which names the empty list of them.
+char g_attendant_cookie = 1;
+}  // namespace
+
+void own_aattsearch_begin(void*, vs_cookie_res_t* out) {
+  out->ok = 1;
+  out->vs_cookie_res_t_u.value.cookie = {1, &g_attendant_cookie};
+}
+
+void own_aattsearch_next(void* a, vs_aattsearchinfolistinfo_res_t* out) {
+  const auto* args = static_cast<vs_aattsearch_next_args_t*>(a);
+  if (args->cookie.cookie.cookie_len != 1) {  // not one of its cookies
+    kfgr_status_t r;
+    kfgr_status_set_error(r, 27);
+    out->ok = 0;
+    out->vs_aattsearchinfolistinfo_res_t_u.errorinfo = r.errorinfo;
+    return;
+  }
+  out->ok = 1;
+  out->vs_aattsearchinfolistinfo_res_t_u.value.cookie.cookie = {1, &g_attendant_cookie};
+}
+
+void own_aattsearch_end(void*, vs_bool_res_t* out) {
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
 }
 
 }  // namespace telsim

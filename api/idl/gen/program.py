@@ -212,7 +212,8 @@ OWN = ('userid_get', 'timeinfo_get', 'timeinfo_set', 'timeinfo_check', 'codecfil
        'fsitem_remove', 'fsitem_create', 'fsitem_exists', 'fsitemspecial_get_path', 'fsvolumeinfo_get',
        'file_open', 'file_read', 'file_write', 'file_close', 'releaseinfolist_get', 'backupinfolist_get',
        'maintenancelogsearch_begin', 'maintenancelogsearch_next', 'maintenancelogsearch_end',
-       'maintenancelog_create', 'sysrestrictions_get')
+       'maintenancelog_create', 'sysrestrictions_get', 'ivmsearch_begin', 'ivmsearch_next2', 'ivmsearch_end',
+       'aattsearch_begin', 'aattsearch_next', 'aattsearch_end')
 
 
 def in_values(p, lib):

@@ -101,8 +101,9 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
       << sim.error();
   // Every procedure of a row whose routine exists (571), the later rows over an older routine
   // or served by the simulator itself (74), the system's address, variant and clock (4), and its
-  // files, releases, backups, maintenance log, overview and restrictions (22).
-  EXPECT_EQ(sim.routines(), 671u);
+  // files, releases, backups, maintenance log, overview, restrictions and the voice-mail and
+  // auto-attendant searches (28).
+  EXPECT_EQ(sim.routines(), 677u);
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
@@ -287,11 +288,11 @@ void put_file(const fs::path& p, const std::string& bytes, time_t mtime) {
 
 }  // namespace
 
-// What the simulator keeps is what its folder holds: a new one lists no volume, no backup and
-// no release, has logged no maintenance and refuses to load a codec file it does not have; files
-// put into its folder are listed with their sizes in bytes and their own dates, and the flash
-// card's use counts them. A procedure nothing serves is refused, never answered with made-up
-// values.
+// What the simulator keeps is what its folder holds: a new one lists its own folders on its
+// volume and no file, no backup and no release, has logged no maintenance and refuses to load a
+// codec file it does not have; files put into its folder are listed with their sizes in bytes
+// and their own dates, and the flash card's use counts them. A procedure nothing serves is
+// refused, never answered with made-up values.
 TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) {
   peers::TelsimProcess sim;
   ASSERT_TRUE(sim.start(TELSIM_PROGRAM, {"--mode", "routines", "--db", base_ + "/sim", "--country", "49", "--language",
@@ -336,13 +337,19 @@ TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) 
     return loaded->ok ? std::string("loaded") : "refused " + std::to_string(loaded->vs_bool_res_t_u.errorinfo.code);
   };
 
-  EXPECT_EQ(listing(c, ""), std::vector<std::string>{});
+  const auto volumes = listing(c, "");
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_EQ(volumes[0].rfind("ide/ @", 0), 0u);
+  std::vector<std::string> folders;
+  for (const std::string& f : listing(c, "/ide/")) folders.push_back(f.substr(0, f.find(' ')));
+  EXPECT_EQ(folders, (std::vector<std::string>{"backup/", "codec/", "database/", "etc/", "release/", "var/"}));
+  EXPECT_EQ(listing(c, "/ide/var/"), std::vector<std::string>{});
   EXPECT_EQ(backups(), std::vector<std::string>{});
   vs_quickinfo_t q = overview();
   EXPECT_EQ(q.flashcardcap, 512u * 1024 * 1024) << "bytes";
   EXPECT_EQ(q.flashcardused, 0u);
   EXPECT_EQ(q.lastmaintenanceloginfo.date, 0xFFFFFFFFu) << "none logged";
-  EXPECT_EQ(load_codec("/flash/codec/g729.cod"), "refused 28");
+  EXPECT_EQ(load_codec("/ide/codec/g729.cod"), "refused 28");
   EXPECT_EQ(load_codec(""), "refused 28");
   {
     Answer<vs_progressinfo_res_t> progress(vs_backup_get_progressinfo_10(nullptr, c), c, xdr_vs_progressinfo_res_t);
@@ -354,21 +361,17 @@ TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) 
   const fs::path files = base_ + "/sim/files";
   put_file(files / "ide/var/errorlog.dat", std::string(1000, 'e'), 1700000000);
   put_file(files / "ide/backup/Monday/backup.ini", "[neutral]\nlabel=Monday\ndate=1700000100\n", 1700000100);
-  put_file(files / "flash/codec/g729.cod", "codec", 1700000200);
+  put_file(files / "ide/codec/g729.cod", "codec", 1700000200);
   const uintmax_t stored = 1000 + fs::file_size(files / "ide/backup/Monday/backup.ini") + 5;
 
-  const auto root = listing(c, "");
-  ASSERT_EQ(root.size(), 2u);
-  EXPECT_EQ(root[0].rfind("flash/ @", 0), 0u);
-  EXPECT_EQ(root[1].rfind("ide/ @", 0), 0u);
   EXPECT_EQ(listing(c, "/ide/var/"), std::vector<std::string>{"errorlog.dat 1000 @1700000000"});
   EXPECT_EQ(listing(c, "ide/var"), std::vector<std::string>{"errorlog.dat 1000 @1700000000"});
   EXPECT_EQ(listing(c, "/ide/var/errorlog.dat"), std::vector<std::string>{"refused 46"});
   EXPECT_EQ(listing(c, "/ide/nothing"), std::vector<std::string>{"refused 28"});
   EXPECT_EQ(listing(c, "/ide/../../"), std::vector<std::string>{"refused 28"}) << "never outside its folder";
   EXPECT_EQ(backups(), std::vector<std::string>{"Monday @1700000100 /ide/backup/Monday/"});
-  EXPECT_EQ(load_codec("/flash/codec/g729.cod"), "loaded");
-  EXPECT_EQ(load_codec("/flash/codec"), "refused 28") << "a folder is no codec file";
+  EXPECT_EQ(load_codec("/ide/codec/g729.cod"), "loaded");
+  EXPECT_EQ(load_codec("/ide/codec"), "refused 28") << "a folder is no codec file";
 
   vs_maintenanceloginfo_t entry{};
   entry.cause = VS_MAINTENANCECAUSE_GENERAL;
