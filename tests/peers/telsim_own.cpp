@@ -169,17 +169,18 @@ void own_sysrestrictions_get(void*, vs_uint_res_t* out) {
   out->vs_uint_res_t_u.value = quickinfo_records(own_uptime()).systemrestrictions;
 }
 
+// The overview with the scheduled reset: none is scheduled (0).
 void own_quickinfo2_get(void*, vs_quickinfo2_res_t* out) {
   out->ok = 1;
   out->vs_quickinfo2_res_t_u.value.quickinfo = quickinfo_records(own_uptime());
-  out->vs_quickinfo2_res_t_u.value.resettime = own_now() - out->vs_quickinfo2_res_t_u.value.quickinfo.uptime;
+  out->vs_quickinfo2_res_t_u.value.resettime = 0;
 }
 
 void own_quickinfo3_get(void*, vs_quickinfo3_res_t* out) {
   out->ok = 1;
   vs_quickinfo2_t& q = out->vs_quickinfo3_res_t_u.value.quickinfo2;
   q.quickinfo = quickinfo_records(own_uptime());
-  q.resettime = own_now() - q.quickinfo.uptime;
+  q.resettime = 0;
 }
 
 void own_ivmsearch_begin(void*, vs_cookie_res_t* out) {

@@ -231,7 +231,7 @@ TEST_F(RoutinesMode, TheSimulatorsOwnRowsAnswerAsTheSystemAndKeepWhatIsStored) {
   ASSERT_EQ(quick->ok, 1);
   const vs_quickinfo2_t& q = quick->vs_quickinfo3_res_t_u.value.quickinfo2;
   EXPECT_GT(q.quickinfo.flashcardcap, q.quickinfo.flashcardused);
-  EXPECT_LE(q.resettime, now - 86400 + 60) << "the reset lies before the system's own time";
+  EXPECT_EQ(q.resettime, 0u) << "no reset is scheduled";
   clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_quickinfo3_res_t), reinterpret_cast<char*>(quick));
 }
 
