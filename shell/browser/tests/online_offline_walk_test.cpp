@@ -384,4 +384,62 @@ TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOffl
   EXPECT_EQ(store->DisconnectAllSystems(1, 0, 0), S_OK);
 }
 
+// The files and backups the running system keeps, as a person reads them in the window: a file
+// put into the simulator's folder with its size in bytes and its own date, a backup with the
+// date its description gives.
+TEST_F(OnlineOfflineWalkTest, TheFileSystemAndBackupFoldersShowWhatTheSystemKeeps) {
+  namespace fs = std::filesystem;
+  const fs::path files = home_ + "/telsim/files";
+  auto put = [](const fs::path& p, const std::string& bytes, time_t mtime) {
+    std::ofstream(p, std::ios::binary) << bytes;
+    fs::last_write_time(p, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(mtime)));
+  };
+  put(files / "ide/var/errorlog.dat", std::string(1000, 'e'), 1700000000);  // 14 Nov 2023, 22:13:20 UTC
+  fs::create_directories(files / "ide/backup/Montag");
+  put(files / "ide/backup/Montag/backup.ini",
+      "[neutral]\nlabel=Montag\ntype=1\ncomment=vor dem Umbau\ndate=1700000100\n", 1700000100);
+
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  peers::LoginPeer peer({.password = kPassword});
+  zlt::BrowserApp app;
+  zlt::Frames frames{app};
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  platform::com::ComPtr<systems::ISystemStore2> store;
+  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                            systems::ISystemStore2::iid, store.put_void()),
+            S_OK);
+  platform::com::ComPtr<systems::ISystem> online;
+  platform::com::GUID id = platform::com::make_guid(kOnlineId);
+  ASSERT_EQ(store->GetSystem(&id, online.put()), S_OK);
+  ASSERT_EQ(online.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    EXPECT_TRUE(w.type("", "Admin"));
+    EXPECT_TRUE(w.type("", kPassword));
+    EXPECT_TRUE(w.press("OK"));
+  });
+  ASSERT_TRUE(window.double_click_list_row("Online system"));
+
+  auto cells = [&](const std::string& row) {
+    std::string line;
+    for (const std::string& cell : window.list_row_cells(row)) line += (line.empty() ? "" : " | ") + cell;
+    return line;
+  };
+  ASSERT_TRUE(window.double_click_list_row("Dateisystem"));
+  ASSERT_TRUE(window.double_click_list_row("ide"));
+  ASSERT_TRUE(window.double_click_list_row("var"));
+  EXPECT_EQ(window.list_rows(), std::vector<std::string>{"errorlog.dat"});
+  EXPECT_EQ(cells("errorlog.dat"), "errorlog.dat | 1000 Bytes | Datei | 14.11.23 22:13:20");
+  for (int up = 0; up < 3; ++up) window.press_key("Backspace");
+
+  ASSERT_TRUE(window.double_click_list_row("Datensicherung"));
+  EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Montag"});
+  const std::string backup = cells("Montag");
+  EXPECT_NE(backup.find("vor dem Umbau"), std::string::npos) << backup;
+  EXPECT_NE(backup.find("14.11.23"), std::string::npos) << backup;
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  EXPECT_EQ(store->DisconnectAllSystems(1, 0, 0), S_OK);
+}
+
 }  // namespace online_walk
