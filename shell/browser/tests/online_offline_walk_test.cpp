@@ -384,9 +384,10 @@ TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOffl
   EXPECT_EQ(store->DisconnectAllSystems(1, 0, 0), S_OK);
 }
 
-// The files and backups the running system keeps, as a person reads them in the window: a file
-// put into the simulator's folder with its size in bytes and its own date, a backup with the
-// date its description gives.
+// The files and backups the running system keeps, as a person reads them in the window: the
+// quick info after logon with the flash card in bytes and no maintenance logged, a file put into
+// the simulator's folder with its size in bytes and its own date, a backup with the date its
+// description gives.
 TEST_F(OnlineOfflineWalkTest, TheFileSystemAndBackupFoldersShowWhatTheSystemKeeps) {
   namespace fs = std::filesystem;
   const fs::path files = home_ + "/telsim/files";
@@ -414,12 +415,23 @@ TEST_F(OnlineOfflineWalkTest, TheFileSystemAndBackupFoldersShowWhatTheSystemKeep
   platform::com::GUID id = platform::com::make_guid(kOnlineId);
   ASSERT_EQ(store->GetSystem(&id, online.put()), S_OK);
   ASSERT_EQ(online.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+  reg::store().set_value(reg::Hive::CurrentUser,
+                         std::string(reg::kRoot) + "\\SystemManager\\Systems\\{" + kOnlineId + "}", "QuickInfo",
+                         reg::Value::string("1"));
+  std::vector<std::string> quick_info;
   window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
     EXPECT_TRUE(w.type("", "Admin"));
     EXPECT_TRUE(w.type("", kPassword));
     EXPECT_TRUE(w.press("OK"));
   });
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    quick_info = w.visible_texts();
+    EXPECT_TRUE(w.press("OK"));
+  });
   ASSERT_TRUE(window.double_click_list_row("Online system"));
+  // 512 MiB, of which the two files take less than one MB.
+  EXPECT_TRUE(has_row(quick_info, "536 MB von 536 MB (99%) verfügbar")) << ::testing::PrintToString(quick_info);
+  EXPECT_TRUE(has_row(quick_info, "Keine dokumentierte Wartung")) << ::testing::PrintToString(quick_info);
 
   auto cells = [&](const std::string& row) {
     std::string line;
