@@ -216,7 +216,8 @@ void own_fsiteminfo_set(void* a, vs_fsiteminfo_res_t* out) {
   const std::string name(args->fsiteminfo.name, strnlen(args->fsiteminfo.name, sizeof args->fsiteminfo.name));
   const auto parts = components(name.c_str());
   std::error_code ec;
-  if (!from || !fs::exists(*from, ec) || from->parent_path().empty())
+  // The root of the file system is no item of a folder: it is neither renamed nor changed.
+  if (!from || !fs::exists(*from, ec) || *from == fs::path(files_root()))
     return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kNoSuchFile);
   if (!parts || parts->size() != 1 || (*parts)[0] != name)
     return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kInvalidArgument);

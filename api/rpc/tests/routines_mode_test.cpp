@@ -373,6 +373,46 @@ TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) 
   EXPECT_EQ(load_codec("/ide/codec/g729.cod"), "loaded");
   EXPECT_EQ(load_codec("/ide/codec"), "refused 28") << "a folder is no codec file";
 
+  // A folder made with the name the system gives it, renamed and removed; the root is no item.
+  auto create = [&](const char* folder, const char* name, unsigned attr) {
+    vs_fsitem_create_args_t args{const_cast<char*>(folder), {}};
+    args.fsiteminfo.attr = attr;
+    std::snprintf(args.fsiteminfo.name, sizeof args.fsiteminfo.name, "%s", name);
+    Answer<vs_fsiteminfo_res_t> made(vs_fsitem_create_10(&args, c), c, xdr_vs_fsiteminfo_res_t);
+    if (!made) return std::string("no answer");
+    return made->ok ? std::string(made->vs_fsiteminfo_res_t_u.value.name)
+                    : "refused " + std::to_string(made->vs_fsiteminfo_res_t_u.errorinfo.code);
+  };
+  auto rename = [&](const char* path, const char* name) {
+    vs_fsiteminfo_set_args_t args{const_cast<char*>(path), {}};
+    args.fsiteminfo.attr = 0755;
+    std::snprintf(args.fsiteminfo.name, sizeof args.fsiteminfo.name, "%s", name);
+    Answer<vs_fsiteminfo_res_t> set(vs_fsiteminfo_set_10(&args, c), c, xdr_vs_fsiteminfo_res_t);
+    if (!set) return std::string("no answer");
+    return set->ok ? std::string(set->vs_fsiteminfo_res_t_u.value.name)
+                   : "refused " + std::to_string(set->vs_fsiteminfo_res_t_u.errorinfo.code);
+  };
+  auto remove = [&](const char* path) {
+    vs_lpstr_t arg = const_cast<char*>(path);
+    Answer<vs_bool_res_t> removed(vs_fsitem_remove_10(&arg, c), c, xdr_vs_bool_res_t);
+    if (!removed) return std::string("no answer");
+    return removed->ok ? std::string("removed")
+                       : "refused " + std::to_string(removed->vs_bool_res_t_u.errorinfo.code);
+  };
+  EXPECT_EQ(create("/ide/var", "", 0x4000), "New folder");
+  EXPECT_EQ(create("/ide/var", "", 0x4000), "New folder (2)");
+  EXPECT_EQ(create("/ide/var", "../escape", 0), "refused 56");
+  EXPECT_EQ(create("/ide/var", "errorlog.dat", 0), "refused 40");
+  EXPECT_EQ(rename("/ide/var/New folder", "logs"), "logs");
+  EXPECT_EQ(rename("/ide/var/logs", "New folder (2)"), "refused 40");
+  EXPECT_EQ(rename("/ide/var/logs", "a/b"), "refused 56");
+  EXPECT_EQ(rename("", "elsewhere"), "refused 28");
+  EXPECT_EQ(remove("/ide/var/logs"), "removed");
+  EXPECT_EQ(remove("/ide/var/New folder (2)"), "removed");
+  EXPECT_EQ(remove(""), "refused 28");
+  EXPECT_EQ(remove("/ide/var/logs"), "refused 28");
+  EXPECT_EQ(listing(c, "/ide/var/"), std::vector<std::string>{"errorlog.dat 1000 @1700000000"});
+
   vs_maintenanceloginfo_t entry{};
   entry.cause = VS_MAINTENANCECAUSE_GENERAL;
   entry.date = 1700000300;
