@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "backup_files.h"
+#include "dbv/recaccess.h"
+#include "kfgr/kfgr.h"
+#include "platform/atomic_file.h"
 #include "telsim_core.h"
 
 namespace telsim {
@@ -30,7 +33,7 @@ namespace fs = std::filesystem;
 
 // Catalogue codes of the file system's refusals.
 constexpr uint32_t kInvalidCookie = 27, kNoSuchFile = 28, kFileExists = 40, kNotADirectory = 46,
-                   kInvalidArgument = 56;
+                   kInvalidArgument = 56, kBackupNotFound = 65;
 
 // The flash card the simulator's files are kept on.
 constexpr uint32_t kFlashCardBytes = 512u * 1024u * 1024u;
@@ -419,6 +422,87 @@ void own_backupinfolist_get(void*, vs_backupinfolist_res_t* out) {
   out->ok = 1;
   out->vs_backupinfolist_res_t_u.value.vs_backupinfolist_t_len = static_cast<u_int>(backups.size());
   out->vs_backupinfolist_res_t_u.value.vs_backupinfolist_t_val = backups.data();
+}
+
+namespace {
+
+// The folder of the backup of that label: the label is its name, one that could not be a name in
+// the backup folder is refused.
+std::optional<fs::path> backup_folder(const vs_backuplabel_t& label) {
+  const std::string name(label.backuplabel, strnlen(label.backuplabel, sizeof label.backuplabel));
+  const auto parts = components(name.c_str());
+  if (!parts || parts->size() != 1 || (*parts)[0] != name) return std::nullopt;
+  return *local(kBackupDir) / name;
+}
+
+}  // namespace
+
+// A backup of the configuration: the database exported into a folder of the label's name with
+// its description, dated now; it is complete when the call returns.
+void own_backup_create(void* a, vs_backupinfo_res_t* out) {
+  const auto* args = static_cast<vs_backup_create_args_t*>(a);
+  const auto folder = backup_folder(args->backuplabel);
+  std::error_code ec;
+  if (!folder) return refuse(&out->ok, &out->vs_backupinfo_res_t_u.errorinfo, kInvalidArgument);
+  if (fs::exists(fs::symlink_status(*folder, ec)))
+    return refuse(&out->ok, &out->vs_backupinfo_res_t_u.errorinfo, kFileExists);
+  telvo::BackupIniContent c;
+  c.type = args->backuptype;
+  c.label = args->backuplabel;
+  c.comment = args->backupcomment;
+  c.creator = args->userinfo;
+  c.date = now_seconds();
+  dbv__win32_recstore_get_versions(&c.recstorever, nullptr, nullptr, nullptr);
+  const auto customer = kfgr__vs_customerinfo_get();
+  if (customer.ok) c.customer = customer.value;
+  const bool made = fs::create_directory(*folder, ec) &&
+                    dbv__win32_recstore_export(folder->c_str(), kfgr_g1__get_dbinf_ptr(2)) == 0 &&
+                    !telvo::BackupIniUnfitValue(c) &&
+                    platform::write_file_atomically((*folder / "backup.ini").string(), telvo::FormatBackupIni(c), 0644).ok();
+  if (!made) {
+    fs::remove_all(*folder, ec);  // no half-made backup is left to be listed
+    return refuse(&out->ok, &out->vs_backupinfo_res_t_u.errorinfo, 54);
+  }
+  vs_backupinfo_t& b = out->vs_backupinfo_res_t_u.value;
+  telvo::ParseBackupIniText(telvo::FormatBackupIni(c), &b);
+  const std::string directory = std::string(kBackupDir) + folder->filename().string() + "/";
+  std::memcpy(b.directory.path, directory.data(), std::min(directory.size(), sizeof b.directory.path - 1));
+  b.offline = vs_bool_false;
+  out->ok = 1;
+}
+
+void own_backup_remove(void* a, vs_bool_res_t* out) {
+  const auto folder = backup_folder(*static_cast<vs_backuplabel_t*>(a));
+  std::error_code ec;
+  if (!folder || !fs::is_directory(fs::symlink_status(*folder, ec)))
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kBackupNotFound);
+  fs::remove_all(*folder, ec);
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = ec ? vs_bool_false : vs_bool_true;
+}
+
+// The folder that receives the files of an uploaded backup of that label, made empty.
+void own_backup_prepare_upload(void* a, vs_path_res_t* out) {
+  const auto folder = backup_folder(*static_cast<vs_backuplabel_t*>(a));
+  std::error_code ec;
+  if (!folder) return refuse(&out->ok, &out->vs_path_res_t_u.errorinfo, kInvalidArgument);
+  fs::create_directories(*folder, ec);
+  if (ec) return refuse(&out->ok, &out->vs_path_res_t_u.errorinfo, 54);
+  const std::string directory = std::string(kBackupDir) + folder->filename().string() + "/";
+  std::memcpy(out->vs_path_res_t_u.value.path, directory.data(),
+              std::min(directory.size(), sizeof out->vs_path_res_t_u.value.path - 1));
+  out->ok = 1;
+}
+
+// A backup is made within its call: none is running, so the last is complete.
+void own_backup_get_progressinfo(void*, vs_progressinfo_res_t* out) {
+  out->ok = 1;
+  out->vs_progressinfo_res_t_u.value = {1, 1, 0};
+}
+
+void own_backup_cancel(void*, vs_bool_res_t* out) {
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_false;  // nothing was running
 }
 
 void own_maintenancelog_create(void* a, vs_maintenanceloginfo_res_t* out) {

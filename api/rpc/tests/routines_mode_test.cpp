@@ -101,9 +101,9 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
       << sim.error();
   // Every procedure of a row whose routine exists (571), the later rows over an older routine
   // or served by the simulator itself (74), the system's address, variant and clock (4), and its
-  // files, releases, backups, maintenance log, overview, restrictions and the voice-mail and
-  // auto-attendant searches (28).
-  EXPECT_EQ(sim.routines(), 677u);
+  // files, releases, backups (listed, made, removed, uploaded), maintenance log, overview,
+  // restrictions and the voice-mail and auto-attendant searches (33).
+  EXPECT_EQ(sim.routines(), 682u);
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
@@ -352,10 +352,11 @@ TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) 
   EXPECT_EQ(load_codec("/ide/codec/g729.cod"), "refused 28");
   EXPECT_EQ(load_codec(""), "refused 28");
   {
-    Answer<vs_progressinfo_res_t> progress(vs_backup_get_progressinfo_10(nullptr, c), c, xdr_vs_progressinfo_res_t);
-    ASSERT_TRUE(progress);
-    EXPECT_EQ(progress->ok, 0);
-    EXPECT_EQ(progress->vs_progressinfo_res_t_u.errorinfo.code, 35u) << "not implemented, not made up";
+    vs_backup_restore_args_t restore{};
+    Answer<vs_bool_res_t> restored(vs_backup_restore_10(&restore, c), c, xdr_vs_bool_res_t);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->ok, 0);
+    EXPECT_EQ(restored->vs_bool_res_t_u.errorinfo.code, 35u) << "not implemented, not made up";
   }
 
   const fs::path files = base_ + "/sim/files";
@@ -413,6 +414,48 @@ TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) 
   EXPECT_EQ(remove("/ide/var/logs"), "refused 28");
   EXPECT_EQ(listing(c, "/ide/var/"), std::vector<std::string>{"errorlog.dat 1000 @1700000000"});
 
+  // A backup made now: the database's files and its description in a folder of its label, listed
+  // with its date and complete at once; a label taken or unfit for a folder refused.
+  auto make_backup = [&](const char* label) {
+    vs_backup_create_args_t args{};
+    args.backuptype = 1;
+    std::snprintf(args.backuplabel.backuplabel, sizeof args.backuplabel.backuplabel, "%s", label);
+    std::snprintf(args.backupcomment.backupcomment, sizeof args.backupcomment.backupcomment, "before the move");
+    Answer<vs_backupinfo_res_t> made(vs_backup_create_10(&args, c), c, xdr_vs_backupinfo_res_t);
+    if (!made) return std::string("no answer");
+    return made->ok ? std::string(made->vs_backupinfo_res_t_u.value.directory.path)
+                    : "refused " + std::to_string(made->vs_backupinfo_res_t_u.errorinfo.code);
+  };
+  auto remove_backup = [&](const char* label) {
+    vs_backuplabel_t l{};
+    std::snprintf(l.backuplabel, sizeof l.backuplabel, "%s", label);
+    Answer<vs_bool_res_t> removed(vs_backup_remove_10(&l, c), c, xdr_vs_bool_res_t);
+    if (!removed) return std::string("no answer");
+    return removed->ok ? std::string("removed") : "refused " + std::to_string(removed->vs_bool_res_t_u.errorinfo.code);
+  };
+  const auto before = static_cast<unsigned>(std::time(nullptr));
+  EXPECT_EQ(make_backup("Tuesday"), "/ide/backup/Tuesday/");
+  EXPECT_EQ(make_backup("Tuesday"), "refused 40");
+  EXPECT_EQ(make_backup("a/b"), "refused 56");
+  EXPECT_EQ(make_backup(""), "refused 56");
+  EXPECT_TRUE(fs::exists(files / "ide/backup/Tuesday/backup.ini"));
+  EXPECT_GT(std::distance(fs::directory_iterator(files / "ide/backup/Tuesday"), fs::directory_iterator()), 1)
+      << "the database's files beside the description";
+  const auto kept = backups();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0], "Monday @1700000100 /ide/backup/Monday/");
+  const unsigned dated = static_cast<unsigned>(std::stoul(kept[1].substr(kept[1].find('@') + 1)));
+  EXPECT_GE(dated, before);
+  EXPECT_LE(dated, before + 60);
+  {
+    Answer<vs_progressinfo_res_t> progress(vs_backup_get_progressinfo_10(nullptr, c), c, xdr_vs_progressinfo_res_t);
+    ASSERT_TRUE(progress && progress->ok);
+    EXPECT_GE(progress->vs_progressinfo_res_t_u.value.completed, progress->vs_progressinfo_res_t_u.value.total);
+  }
+  EXPECT_EQ(remove_backup("Tuesday"), "removed");
+  EXPECT_EQ(remove_backup("Tuesday"), "refused 65");
+  EXPECT_EQ(backups(), std::vector<std::string>{"Monday @1700000100 /ide/backup/Monday/"});
+
   vs_maintenanceloginfo_t entry{};
   entry.cause = VS_MAINTENANCECAUSE_GENERAL;
   entry.date = 1700000300;
@@ -423,7 +466,7 @@ TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) 
     ASSERT_TRUE(made && made->ok);
   }
   q = overview();
-  EXPECT_EQ(q.flashcardused, stored);
+  EXPECT_EQ(q.flashcardused, stored) << "what the backup took is given back";
   EXPECT_EQ(q.lastmaintenanceloginfo.date, 1700000300u);
   EXPECT_STREQ(q.lastmaintenanceloginfo.notice, "fan replaced");
 }
