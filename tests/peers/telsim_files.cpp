@@ -1,9 +1,8 @@
 // The simulator's file system: the folder "files" beside its database is the system's own file
 // system. A new one holds the system's own folders on its volume "ide" and no file, release or
-// backup until a test puts them there. Listings, item records, volume data, file access, the
+// backup until they are put there or made. Listings, item records, volume data, file access, the
 // stored software releases and backups and the maintenance log are answered from what lies there
 // and what was stored, never made up.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
