@@ -334,6 +334,12 @@ bool routines_mode() { return g_options.routines; }
 
 Variant variant() { return {g_options.country, g_options.language, g_options.base.c_str()}; }
 
+std::string database_folder() {
+  std::string folder = std::filesystem::absolute(g_options.db).lexically_normal().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 void send_garbage(SVCXPRT* xprt) { svc_sendreply(xprt, reinterpret_cast<xdrproc_t>(xdr_garbage), nullptr); }
 
 namespace {
@@ -371,6 +377,11 @@ int main(int argc, char** argv) {
     }
     if (!kfgr__offline_init3(g_options.country, g_options.language, g_options.base.c_str(), g_options.systype)) {
       std::fprintf(stderr, "telsim: start-up of the configuration routines failed\n");
+      dbv__win32_recstore_close();
+      return 3;
+    }
+    if (!telsim::prepare_files()) {
+      std::fprintf(stderr, "telsim: cannot make the system's folders in %s\n", telsim::files_root().c_str());
       dbv__win32_recstore_close();
       return 3;
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kfgr/kfgr.h"
@@ -46,6 +47,54 @@ void own_systeminfo_get(void* a, vs_systeminfo_res_t* out);
 void own_systeminfo_set(void* a, vs_systeminfo_res_t* out);
 void own_time_get(void* a, vs_uint_res_t* out);
 void own_time_set(void* a, vs_bool_res_t* out);
+void own_quickinfo_get(void* a, vs_quickinfo_res_t* out);
+void own_sysrestrictions_get(void* a, vs_uint_res_t* out);
+// The voice-mail modules through their routines; the auto attendants, of which its records hold
+// none.
+void own_ivmsearch_begin(void* a, vs_cookie_res_t* out);
+void own_ivmsearch_next2(void* a, vs_ivmsearchinfolistinfo2_res_t* out);
+void own_ivmsearch_end(void* a, vs_bool_res_t* out);
+void own_aattsearch_begin(void* a, vs_cookie_res_t* out);
+void own_aattsearch_next(void* a, vs_aattsearchinfolistinfo_res_t* out);
+void own_aattsearch_end(void* a, vs_bool_res_t* out);
+
+// The system's file system and what it keeps there (telsim_files.cpp): the folder "files" in
+// the simulator's database folder, its releases and backups, and the maintenance log.
+void own_fsitemsearch_begin(void* a, vs_cookie_res_t* out);
+void own_fsitemsearch_next(void* a, vs_fsitemsearchinfo_res_t* out);
+void own_fsitemsearch_end(void* a, vs_bool_res_t* out);
+void own_fsiteminfo_get(void* a, vs_fsiteminfo_res_t* out);
+void own_fsiteminfo_set(void* a, vs_fsiteminfo_res_t* out);
+void own_fsitem_remove(void* a, vs_bool_res_t* out);
+void own_fsitem_create(void* a, vs_fsiteminfo_res_t* out);
+void own_fsitem_exists(void* a, vs_bool_res_t* out);
+void own_fsitemspecial_get_path(void* a, vs_path_res_t* out);
+void own_fsvolumeinfo_get(void* a, vs_fsvolumeinfo_res_t* out);
+void own_file_open(void* a, vs_cookie_res_t* out);
+void own_file_read(void* a, vs_cookiebytelist_res_t* out);
+void own_file_write(void* a, vs_cookie_res_t* out);
+void own_file_close(void* a, vs_bool_res_t* out);
+void own_releaseinfolist_get(void* a, vs_releaseinfolist_res_t* out);
+void own_backupinfolist_get(void* a, vs_backupinfolist_res_t* out);
+void own_backup_create(void* a, vs_backupinfo_res_t* out);
+void own_backup_remove(void* a, vs_bool_res_t* out);
+void own_backup_prepare_upload(void* a, vs_path_res_t* out);
+void own_backup_get_progressinfo(void* a, vs_progressinfo_res_t* out);
+void own_backup_cancel(void* a, vs_bool_res_t* out);
+void own_maintenancelogsearch_begin(void* a, vs_cookie_res_t* out);
+void own_maintenancelogsearch_next(void* a, vs_maintenancelogsearchinfo_res_t* out);
+void own_maintenancelogsearch_end(void* a, vs_bool_res_t* out);
+void own_maintenancelog_create(void* a, vs_maintenanceloginfo_res_t* out);
+// The overview from the records: the last maintenance entry, the flash card in bytes.
+vs_quickinfo_t quickinfo_records(uint32_t uptime);
+// The folder of the system's files, and its own folders made where they are missing.
+std::string files_root();
+bool prepare_files();
+// The simulator's database folder (its command line).
+std::string database_folder();
+// Sets the error arm of a procedure neither a routine nor the simulator serves (catalogue code
+// 35, the function is not implemented).
+void not_served(int* ok, kfgr_errorinfo_t* error);
 
 // The variant the simulator's database was made in (its command line).
 struct Variant {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "kfgr/applications.h"
 #include "kfgr/users.h"
 #include "telsim_core.h"
 
@@ -47,17 +48,13 @@ vs_timeinfo_t own_time_record() {
   return t;
 }
 
-vs_quickinfo_t own_quickinfo() {
-  vs_quickinfo_t q{};
-  q.uptime = static_cast<unsigned>(
+uint32_t own_uptime() {
+  return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - g_own_started).count());
-  q.flashcardcap = 512 * 1024;  // KB
-  q.flashcardused = 96 * 1024;
-  return q;
 }
 
 // The system's address and variant as it reports them: on the loopback network, in the country
-// and language its database was made in (a country given by its dialling code is mapped).
+// its database records (the version record's) and the language it was made in.
 vs_systeminfo_t g_own_system = [] {
   vs_systeminfo_t s{};
   std::memcpy(s.ipaddr.ipaddr, "127.0.0.1", 9);
@@ -70,12 +67,8 @@ vs_systeminfo_t own_system_record() {
   if (g_own_system_set) return g_own_system;
   vs_systeminfo_t s = g_own_system;
   const Variant v = variant();
-  static constexpr std::pair<uint32_t, vs_country_t> kDialling[] = {
-      {49, VS_COUNTRY_DEU}, {44, VS_COUNTRY_GBR}, {41, VS_COUNTRY_CHE}, {34, VS_COUNTRY_ESP}, {33, VS_COUNTRY_FRA},
-      {39, VS_COUNTRY_ITA}, {32, VS_COUNTRY_BEL}, {31, VS_COUNTRY_NLD}, {43, VS_COUNTRY_AUT}, {45, VS_COUNTRY_DNK}};
-  s.country = v.country <= VS_COUNTRY_TWN ? static_cast<vs_country_t>(v.country) : VS_COUNTRY_NONE;
-  for (const auto& [code, country] : kDialling)
-    if (v.country == code) s.country = country;
+  const auto version = kfgr__vs_versioninfo_get();
+  s.country = version.ok ? version.value.country : VS_COUNTRY_NONE;
   s.language = v.language < VS_LANGUAGE_MAX ? static_cast<vs_language_t>(v.language) : VS_LANGUAGE_NONE;
   std::memcpy(s.base_number.tlnrnr, v.base_number, std::min(std::strlen(v.base_number), sizeof s.base_number.tlnrnr));
   return s;
@@ -161,26 +154,76 @@ void own_timeinfo_check(void*, vs_uint_res_t* out) {
 
 void own_codecfile_get_path(void*, vs_path_res_t* out) {
   out->ok = 1;
-  static const char kFolder[] = "/flash/codec/";
+  static const char kFolder[] = "/ide/codec/";
   std::memcpy(out->vs_path_res_t_u.value.path, kFolder, sizeof kFolder);
 }
 
-void own_codecfile_load(void*, vs_bool_res_t* out) {
+void own_quickinfo_get(void*, vs_quickinfo_res_t* out) {
   out->ok = 1;
-  out->vs_bool_res_t_u.value = vs_bool_true;
+  out->vs_quickinfo_res_t_u.value = quickinfo_records(own_uptime());
 }
 
+// The restrictions its overview gives (no read-only flash card, no redundancy mode).
+void own_sysrestrictions_get(void*, vs_uint_res_t* out) {
+  out->ok = 1;
+  out->vs_uint_res_t_u.value = quickinfo_records(own_uptime()).systemrestrictions;
+}
+
+// The overview with the scheduled reset: none is scheduled (0).
 void own_quickinfo2_get(void*, vs_quickinfo2_res_t* out) {
   out->ok = 1;
-  out->vs_quickinfo2_res_t_u.value.quickinfo = own_quickinfo();
-  out->vs_quickinfo2_res_t_u.value.resettime = own_now() - out->vs_quickinfo2_res_t_u.value.quickinfo.uptime;
+  out->vs_quickinfo2_res_t_u.value.quickinfo = quickinfo_records(own_uptime());
+  out->vs_quickinfo2_res_t_u.value.resettime = 0;
 }
 
 void own_quickinfo3_get(void*, vs_quickinfo3_res_t* out) {
   out->ok = 1;
   vs_quickinfo2_t& q = out->vs_quickinfo3_res_t_u.value.quickinfo2;
-  q.quickinfo = own_quickinfo();
-  q.resettime = own_now() - q.quickinfo.uptime;
+  q.quickinfo = quickinfo_records(own_uptime());
+  q.resettime = 0;
+}
+
+void own_ivmsearch_begin(void*, vs_cookie_res_t* out) {
+  from_routine(kfgr__vs_ivmsearch_begin(), out, &out->vs_cookie_res_t_u.value, &out->vs_cookie_res_t_u.errorinfo);
+}
+
+void own_ivmsearch_next2(void* a, vs_ivmsearchinfolistinfo2_res_t* out) {
+  const auto* args = static_cast<vs_ivmsearch_next2_args_t*>(a);
+  from_routine(kfgr__vs_ivmsearch2_next(args->cookie, args->anz), out, &out->vs_ivmsearchinfolistinfo2_res_t_u.value,
+               &out->vs_ivmsearchinfolistinfo2_res_t_u.errorinfo);
+}
+
+void own_ivmsearch_end(void* a, vs_bool_res_t* out) {
+  from_routine(kfgr__vs_ivmsearch_end(*static_cast<vs_cookie_t*>(a)), out, &out->vs_bool_res_t_u.value,
+               &out->vs_bool_res_t_u.errorinfo);
+}
+
+namespace {
+// An auto-attendant search: a cookie of one byte, which names the empty list of them.
+char g_attendant_cookie = 1;
+}  // namespace
+
+void own_aattsearch_begin(void*, vs_cookie_res_t* out) {
+  out->ok = 1;
+  out->vs_cookie_res_t_u.value.cookie = {1, &g_attendant_cookie};
+}
+
+void own_aattsearch_next(void* a, vs_aattsearchinfolistinfo_res_t* out) {
+  const auto* args = static_cast<vs_aattsearch_next_args_t*>(a);
+  if (args->cookie.cookie.cookie_len != 1) {  // not one of its cookies
+    kfgr_status_t r;
+    kfgr_status_set_error(r, 27);
+    out->ok = 0;
+    out->vs_aattsearchinfolistinfo_res_t_u.errorinfo = r.errorinfo;
+    return;
+  }
+  out->ok = 1;
+  out->vs_aattsearchinfolistinfo_res_t_u.value.cookie.cookie = {1, &g_attendant_cookie};
+}
+
+void own_aattsearch_end(void*, vs_bool_res_t* out) {
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
 }
 
 }  // namespace telsim

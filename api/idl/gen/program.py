@@ -206,8 +206,15 @@ def fill_call(t, expr):
 # its address and variant, its files, its live state): the simulator's own function
 # telsim::own_<method> serves them.
 OWN = ('userid_get', 'timeinfo_get', 'timeinfo_set', 'timeinfo_check', 'codecfile_get_path',
-       'codecfile_load', 'quickinfo2_get', 'quickinfo3_get', 'systeminfo_get', 'systeminfo_set', 'time_get',
-       'time_set')
+       'codecfile_load', 'quickinfo_get', 'quickinfo2_get', 'quickinfo3_get', 'systeminfo_get', 'systeminfo_set',
+       'time_get', 'time_set',
+       'fsitemsearch_begin', 'fsitemsearch_next', 'fsitemsearch_end', 'fsiteminfo_get', 'fsiteminfo_set',
+       'fsitem_remove', 'fsitem_create', 'fsitem_exists', 'fsitemspecial_get_path', 'fsvolumeinfo_get',
+       'file_open', 'file_read', 'file_write', 'file_close', 'releaseinfolist_get', 'backupinfolist_get',
+       'maintenancelogsearch_begin', 'maintenancelogsearch_next', 'maintenancelogsearch_end',
+       'maintenancelog_create', 'sysrestrictions_get', 'ivmsearch_begin', 'ivmsearch_next2', 'ivmsearch_end',
+       'aattsearch_begin', 'aattsearch_next', 'aattsearch_end', 'backup_create', 'backup_remove',
+       'backup_prepare_upload', 'backup_get_progressinfo', 'backup_cancel')
 
 
 def in_values(p, lib):
@@ -329,7 +336,13 @@ def write_server(path, procs, lib, ifaces):
         out.append('    return telsim::serve<%s>(%d, rq, %s, argp, reinterpret_cast<xdrproc_t>(xdr_%s), &area, &owned,'
                    % (p.res, p.num, xarg, p.res))
         out.append('        [](%s* v, telvofill::Rng& r, int arm) { telvofill::fill_%s(v, r, arm); },' % (p.res, p.res))
-        out.append('        %s);' % (call or 'nullptr'))
+        # In routines mode a procedure that neither a routine nor the simulator serves is refused
+        # as a function the system does not implement, never answered with made-up values.
+        if call is None:
+            error_arm = [d for case, d in lib.unions[p.res][1] if case == 0]
+            call = ('[](void*, %s* out) { telsim::not_served(&out->ok, &out->%s_u.errorinfo); }' % (p.res, p.res)
+                    if error_arm and error_arm[0] is not None else '[](void*, %s* out) { out->ok = 0; }' % p.res)
+        out.append('        %s);' % call)
         out.append('}')
     out += ['', '}  // extern "C"', '',
             '// Procedures added after version 10, served as the offline class serves them / in all:']

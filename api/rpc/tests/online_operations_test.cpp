@@ -10,6 +10,7 @@
 #include "legacy.h"
 #include "operations_fixture.h"
 #include "peers/telsim_process.h"
+#include "platform/paths.h"
 #include "telvo_fill.h"
 #include "telvo_prog.h"
 #include "telvorpc/test_support.h"
@@ -493,6 +494,32 @@ TEST_F(OnlineOperations, StatusRowsWithATruthValueAnswerByTheSystemsTruth) {
   // The seeded answers hold both truth values, so the table tells the two apart.
   EXPECT_GT(yes, 0u);
   EXPECT_LT(yes, rows.size());
+}
+
+// A login name longer than a login name can be is refused before the system is asked, with the
+// offline class's code and text; a name that fits is the system's to answer.
+TEST_F(OnlineOperations, ALoginNameTooLongIsRefusedAsOfflineBeforeTheSystemIsAsked) {
+  const std::string db = platform::make_temp_dir("telvo-online-users");
+  ASSERT_FALSE(db.empty());
+  ITelvo10* o = open({"--mode", "routines", "--db", db + "/sim", "--country", "1", "--language", "1", "--base", "100"});
+  ComPtr<ITelvo13> later;
+  ASSERT_EQ(o->QueryInterface(ITelvo13::iid, later.put_void()), S_OK);
+  take_error();
+  vs_id_t* id = nullptr;
+  EXPECT_EQ(later->userid_get("administr", &id), E_INVALIDARG);
+  EXPECT_EQ(id, nullptr);
+  EXPECT_TRUE(hook_calls().empty());
+  ErrorObject e = take_error();
+  ASSERT_TRUE(e.present);
+  EXPECT_EQ(e.description, "userid_get: the login name is longer than 8 characters");
+  EXPECT_EQ(later->userid_get("admin", &id), S_OK);
+  EXPECT_EQ(hook_calls(), pair("vs_userid_get_10"));
+  ASSERT_NE(id, nullptr);
+  platform::com::CoTaskMemFree(id);
+  later = nullptr;
+  o_ = nullptr;
+  sim_.stop();
+  platform::remove_tree(db);
 }
 
 }  // namespace

@@ -100,8 +100,10 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
                                          "1", "--base", "100", "--systype", "1"}))
       << sim.error();
   // Every procedure of a row whose routine exists (571), the later rows over an older routine
-  // or served by the simulator itself (74), and the system's address, variant and clock (4).
-  EXPECT_EQ(sim.routines(), 649u);
+  // or served by the simulator itself (74), the system's address, variant and clock (4), and its
+  // files, releases, backups (listed, made, removed, uploaded), maintenance log, overview,
+  // restrictions and the voice-mail and auto-attendant searches (33).
+  EXPECT_EQ(sim.routines(), 682u);
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
@@ -229,6 +231,242 @@ TEST_F(RoutinesMode, TheSimulatorsOwnRowsAnswerAsTheSystemAndKeepWhatIsStored) {
   ASSERT_EQ(quick->ok, 1);
   const vs_quickinfo2_t& q = quick->vs_quickinfo3_res_t_u.value.quickinfo2;
   EXPECT_GT(q.quickinfo.flashcardcap, q.quickinfo.flashcardused);
-  EXPECT_LE(q.resettime, now - 86400 + 60) << "the reset lies before the system's own time";
+  EXPECT_EQ(q.resettime, 0u) << "no reset is scheduled";
   clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_quickinfo3_res_t), reinterpret_cast<char*>(quick));
+}
+
+namespace {
+
+// A stub's answer, released when it goes.
+template <class R>
+struct Answer {
+  Answer(R* r, CLIENT* c, bool_t (*x)(XDR*, R*)) : res(r), client(c), xdr(x) {}
+  ~Answer() {
+    if (res) clnt_freeres(client, reinterpret_cast<xdrproc_t>(xdr), reinterpret_cast<char*>(res));
+  }
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+  R* operator->() const { return res; }
+  explicit operator bool() const { return res != nullptr; }
+  R* res;
+  CLIENT* client;
+  bool_t (*xdr)(XDR*, R*);
+};
+
+// The names, kinds and sizes a folder of the simulator's file system lists, or "refused N".
+std::vector<std::string> listing(CLIENT* c, const char* path) {
+  vs_lpstr_t arg = const_cast<char*>(path);
+  Answer<vs_cookie_res_t> begun(vs_fsitemsearch_begin_10(&arg, c), c, xdr_vs_cookie_res_t);
+  if (!begun) return {"no answer"};
+  if (!begun->ok) return {"refused " + std::to_string(begun->vs_cookie_res_t_u.errorinfo.code)};
+  const vs_cookie_t& cookie = begun->vs_cookie_res_t_u.value;
+  std::vector<char> bytes(cookie.cookie.cookie_val, cookie.cookie.cookie_val + cookie.cookie.cookie_len);
+  std::vector<std::string> out;
+  for (;;) {
+    vs_fsitemsearch_next_args_t next{{{static_cast<u_int>(bytes.size()), bytes.data()}}, 4};
+    Answer<vs_fsitemsearchinfo_res_t> got(vs_fsitemsearch_next_10(&next, c), c, xdr_vs_fsitemsearchinfo_res_t);
+    if (!got || !got->ok) return {"next failed"};
+    const vs_fsiteminfolist_t& list = got->vs_fsitemsearchinfo_res_t_u.value.fsiteminfolist;
+    if (list.vs_fsiteminfolist_t_len == 0) break;
+    for (u_int i = 0; i < list.vs_fsiteminfolist_t_len; ++i) {
+      const vs_fsiteminfo_t& item = list.vs_fsiteminfolist_t_val[i];
+      out.push_back(std::string(item.name) + ((item.attr & 0x4000) ? "/" : " " + std::to_string(item.size)) + " @" +
+                    std::to_string(item.mtime));
+    }
+  }
+  vs_cookie_t end{{static_cast<u_int>(bytes.size()), bytes.data()}};
+  Answer<vs_bool_res_t> ended(vs_fsitemsearch_end_10(&end, c), c, xdr_vs_bool_res_t);
+  if (!ended || !ended->ok) out.push_back("end failed");
+  return out;
+}
+
+void put_file(const fs::path& p, const std::string& bytes, time_t mtime) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+  fs::last_write_time(p, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(mtime)));
+}
+
+}  // namespace
+
+// What the simulator keeps is what its folder holds: a new one lists its own folders on its
+// volume and no file, no backup and no release, has logged no maintenance and refuses to load a
+// codec file it does not have; files put into its folder are listed with their sizes in bytes
+// and their own dates, and the flash card's use counts them. A procedure nothing serves is
+// refused, never answered with made-up values.
+TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) {
+  peers::TelsimProcess sim;
+  ASSERT_TRUE(sim.start(TELSIM_PROGRAM, {"--mode", "routines", "--db", base_ + "/sim", "--country", "49", "--language",
+                                         "1", "--base", "10", "--systype", "1"}))
+      << sim.error();
+  rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
+  telvorpc::CRpcConnection conn;
+  ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+  CLIENT* c = conn.handle();
+
+  // The country it was made in, as its version record and its system record report it.
+  {
+    Answer<vs_versioninfo_res_t> version(vs_versioninfo_get_10(nullptr, c), c, xdr_vs_versioninfo_res_t);
+    ASSERT_TRUE(version && version->ok);
+    EXPECT_EQ(version->vs_versioninfo_res_t_u.value.country, VS_COUNTRY_DEU);
+    Answer<vs_systeminfo_res_t> system(vs_systeminfo_get_10(nullptr, c), c, xdr_vs_systeminfo_res_t);
+    ASSERT_TRUE(system && system->ok);
+    EXPECT_EQ(system->vs_systeminfo_res_t_u.value.country, VS_COUNTRY_DEU);
+  }
+
+  auto overview = [&] {
+    Answer<vs_quickinfo_res_t> q(vs_quickinfo_get_10(nullptr, c), c, xdr_vs_quickinfo_res_t);
+    EXPECT_TRUE(q && q->ok);
+    return q && q->ok ? q->vs_quickinfo_res_t_u.value : vs_quickinfo_t{};
+  };
+  auto backups = [&] {
+    Answer<vs_backupinfolist_res_t> b(vs_backupinfolist_get_10(nullptr, c), c, xdr_vs_backupinfolist_res_t);
+    std::vector<std::string> out;
+    if (!b || !b->ok) return std::vector<std::string>{"refused"};
+    const vs_backupinfolist_t& list = b->vs_backupinfolist_res_t_u.value;
+    for (u_int i = 0; i < list.vs_backupinfolist_t_len; ++i)
+      out.push_back(std::string(list.vs_backupinfolist_t_val[i].backuplabel.backuplabel, 60).c_str() + std::string(" @") +
+                    std::to_string(list.vs_backupinfolist_t_val[i].backupdate) + " " +
+                    list.vs_backupinfolist_t_val[i].directory.path);
+    return out;
+  };
+  auto load_codec = [&](const char* path) {
+    vs_codecfile_load_args_t args{};
+    std::snprintf(args.path.path, sizeof args.path.path, "%s", path);
+    Answer<vs_bool_res_t> loaded(vs_codecfile_load_10(&args, c), c, xdr_vs_bool_res_t);
+    if (!loaded) return std::string("no answer");
+    return loaded->ok ? std::string("loaded") : "refused " + std::to_string(loaded->vs_bool_res_t_u.errorinfo.code);
+  };
+
+  const auto volumes = listing(c, "");
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_EQ(volumes[0].rfind("ide/ @", 0), 0u);
+  std::vector<std::string> folders;
+  for (const std::string& f : listing(c, "/ide/")) folders.push_back(f.substr(0, f.find(' ')));
+  EXPECT_EQ(folders, (std::vector<std::string>{"backup/", "codec/", "database/", "etc/", "release/", "var/"}));
+  EXPECT_EQ(listing(c, "/ide/var/"), std::vector<std::string>{});
+  EXPECT_EQ(backups(), std::vector<std::string>{});
+  vs_quickinfo_t q = overview();
+  EXPECT_EQ(q.flashcardcap, 512u * 1024 * 1024) << "bytes";
+  EXPECT_EQ(q.flashcardused, 0u);
+  EXPECT_EQ(q.lastmaintenanceloginfo.date, 0xFFFFFFFFu) << "none logged";
+  EXPECT_EQ(load_codec("/ide/codec/g729.cod"), "refused 28");
+  EXPECT_EQ(load_codec(""), "refused 28");
+  {
+    vs_backup_restore_args_t restore{};
+    Answer<vs_bool_res_t> restored(vs_backup_restore_10(&restore, c), c, xdr_vs_bool_res_t);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->ok, 0);
+    EXPECT_EQ(restored->vs_bool_res_t_u.errorinfo.code, 35u) << "not implemented, not made up";
+  }
+
+  const fs::path files = base_ + "/sim/files";
+  put_file(files / "ide/var/errorlog.dat", std::string(1000, 'e'), 1700000000);
+  put_file(files / "ide/backup/Monday/backup.ini", "[neutral]\nlabel=Monday\ndate=1700000100\n", 1700000100);
+  put_file(files / "ide/codec/g729.cod", "codec", 1700000200);
+  const uintmax_t stored = 1000 + fs::file_size(files / "ide/backup/Monday/backup.ini") + 5;
+
+  EXPECT_EQ(listing(c, "/ide/var/"), std::vector<std::string>{"errorlog.dat 1000 @1700000000"});
+  EXPECT_EQ(listing(c, "ide/var"), std::vector<std::string>{"errorlog.dat 1000 @1700000000"});
+  EXPECT_EQ(listing(c, "/ide/var/errorlog.dat"), std::vector<std::string>{"refused 46"});
+  EXPECT_EQ(listing(c, "/ide/nothing"), std::vector<std::string>{"refused 28"});
+  EXPECT_EQ(listing(c, "/ide/../../"), std::vector<std::string>{"refused 28"}) << "never outside its folder";
+  EXPECT_EQ(backups(), std::vector<std::string>{"Monday @1700000100 /ide/backup/Monday/"});
+  EXPECT_EQ(load_codec("/ide/codec/g729.cod"), "loaded");
+  EXPECT_EQ(load_codec("/ide/codec"), "refused 28") << "a folder is no codec file";
+
+  // A folder made with the name the system gives it, renamed and removed; the root is no item.
+  auto create = [&](const char* folder, const char* name, unsigned attr) {
+    vs_fsitem_create_args_t args{const_cast<char*>(folder), {}};
+    args.fsiteminfo.attr = attr;
+    std::snprintf(args.fsiteminfo.name, sizeof args.fsiteminfo.name, "%s", name);
+    Answer<vs_fsiteminfo_res_t> made(vs_fsitem_create_10(&args, c), c, xdr_vs_fsiteminfo_res_t);
+    if (!made) return std::string("no answer");
+    return made->ok ? std::string(made->vs_fsiteminfo_res_t_u.value.name)
+                    : "refused " + std::to_string(made->vs_fsiteminfo_res_t_u.errorinfo.code);
+  };
+  auto rename = [&](const char* path, const char* name) {
+    vs_fsiteminfo_set_args_t args{const_cast<char*>(path), {}};
+    args.fsiteminfo.attr = 0755;
+    std::snprintf(args.fsiteminfo.name, sizeof args.fsiteminfo.name, "%s", name);
+    Answer<vs_fsiteminfo_res_t> set(vs_fsiteminfo_set_10(&args, c), c, xdr_vs_fsiteminfo_res_t);
+    if (!set) return std::string("no answer");
+    return set->ok ? std::string(set->vs_fsiteminfo_res_t_u.value.name)
+                   : "refused " + std::to_string(set->vs_fsiteminfo_res_t_u.errorinfo.code);
+  };
+  auto remove = [&](const char* path) {
+    vs_lpstr_t arg = const_cast<char*>(path);
+    Answer<vs_bool_res_t> removed(vs_fsitem_remove_10(&arg, c), c, xdr_vs_bool_res_t);
+    if (!removed) return std::string("no answer");
+    return removed->ok ? std::string("removed")
+                       : "refused " + std::to_string(removed->vs_bool_res_t_u.errorinfo.code);
+  };
+  EXPECT_EQ(create("/ide/var", "", 0x4000), "New folder");
+  EXPECT_EQ(create("/ide/var", "", 0x4000), "New folder (2)");
+  EXPECT_EQ(create("/ide/var", "../escape", 0), "refused 56");
+  EXPECT_EQ(create("/ide/var", "errorlog.dat", 0), "refused 40");
+  EXPECT_EQ(rename("/ide/var/New folder", "logs"), "logs");
+  EXPECT_EQ(rename("/ide/var/logs", "New folder (2)"), "refused 40");
+  EXPECT_EQ(rename("/ide/var/logs", "a/b"), "refused 56");
+  EXPECT_EQ(rename("", "elsewhere"), "refused 28");
+  EXPECT_EQ(remove("/ide/var/logs"), "removed");
+  EXPECT_EQ(remove("/ide/var/New folder (2)"), "removed");
+  EXPECT_EQ(remove(""), "refused 28");
+  EXPECT_EQ(remove("/ide/var/logs"), "refused 28");
+  EXPECT_EQ(listing(c, "/ide/var/"), std::vector<std::string>{"errorlog.dat 1000 @1700000000"});
+
+  // A backup made now: the database's files and its description in a folder of its label, listed
+  // with its date and complete at once; a label taken or unfit for a folder refused.
+  auto make_backup = [&](const char* label) {
+    vs_backup_create_args_t args{};
+    args.backuptype = 1;
+    std::snprintf(args.backuplabel.backuplabel, sizeof args.backuplabel.backuplabel, "%s", label);
+    std::snprintf(args.backupcomment.backupcomment, sizeof args.backupcomment.backupcomment, "before the move");
+    Answer<vs_backupinfo_res_t> made(vs_backup_create_10(&args, c), c, xdr_vs_backupinfo_res_t);
+    if (!made) return std::string("no answer");
+    return made->ok ? std::string(made->vs_backupinfo_res_t_u.value.directory.path)
+                    : "refused " + std::to_string(made->vs_backupinfo_res_t_u.errorinfo.code);
+  };
+  auto remove_backup = [&](const char* label) {
+    vs_backuplabel_t l{};
+    std::snprintf(l.backuplabel, sizeof l.backuplabel, "%s", label);
+    Answer<vs_bool_res_t> removed(vs_backup_remove_10(&l, c), c, xdr_vs_bool_res_t);
+    if (!removed) return std::string("no answer");
+    return removed->ok ? std::string("removed") : "refused " + std::to_string(removed->vs_bool_res_t_u.errorinfo.code);
+  };
+  const auto before = static_cast<unsigned>(std::time(nullptr));
+  EXPECT_EQ(make_backup("Tuesday"), "/ide/backup/Tuesday/");
+  EXPECT_EQ(make_backup("Tuesday"), "refused 40");
+  EXPECT_EQ(make_backup("a/b"), "refused 56");
+  EXPECT_EQ(make_backup(""), "refused 56");
+  EXPECT_TRUE(fs::exists(files / "ide/backup/Tuesday/backup.ini"));
+  EXPECT_GT(std::distance(fs::directory_iterator(files / "ide/backup/Tuesday"), fs::directory_iterator()), 1)
+      << "the database's files beside the description";
+  const auto kept = backups();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0], "Monday @1700000100 /ide/backup/Monday/");
+  const unsigned dated = static_cast<unsigned>(std::stoul(kept[1].substr(kept[1].find('@') + 1)));
+  EXPECT_GE(dated, before);
+  EXPECT_LE(dated, before + 60);
+  {
+    Answer<vs_progressinfo_res_t> progress(vs_backup_get_progressinfo_10(nullptr, c), c, xdr_vs_progressinfo_res_t);
+    ASSERT_TRUE(progress && progress->ok);
+    EXPECT_GE(progress->vs_progressinfo_res_t_u.value.completed, progress->vs_progressinfo_res_t_u.value.total);
+  }
+  EXPECT_EQ(remove_backup("Tuesday"), "removed");
+  EXPECT_EQ(remove_backup("Tuesday"), "refused 65");
+  EXPECT_EQ(backups(), std::vector<std::string>{"Monday @1700000100 /ide/backup/Monday/"});
+
+  vs_maintenanceloginfo_t entry{};
+  entry.cause = VS_MAINTENANCECAUSE_GENERAL;
+  entry.date = 1700000300;
+  std::snprintf(entry.notice, sizeof entry.notice, "fan replaced");
+  {
+    Answer<vs_maintenanceloginfo_res_t> made(vs_maintenancelog_create_10(&entry, c), c,
+                                             xdr_vs_maintenanceloginfo_res_t);
+    ASSERT_TRUE(made && made->ok);
+  }
+  q = overview();
+  EXPECT_EQ(q.flashcardused, stored) << "what the backup took is given back";
+  EXPECT_EQ(q.lastmaintenanceloginfo.date, 1700000300u);
+  EXPECT_STREQ(q.lastmaintenanceloginfo.notice, "fan replaced");
 }

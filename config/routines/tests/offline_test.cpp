@@ -180,6 +180,27 @@ TEST_F(Offline, SystemTypeTwoAndDefaultsAndBadVariants) {
   EXPECT_STREQ(free_number.value.text, "100");
 }
 
+// The country a new database is made for is the one its version record reports: given by its
+// number or by its dialling code; no country at all makes the default variant's.
+TEST_F(Offline, NewDatabaseRecordsItsCountryForTheVersionRecord) {
+  const struct {
+    uint32_t given;
+    vs_country_t recorded;
+  } cases[] = {{1, VS_COUNTRY_DEU}, {5, VS_COUNTRY_FRA}, {25, VS_COUNTRY_TWN}, {49, VS_COUNTRY_DEU}, {33, VS_COUNTRY_FRA}, {41, VS_COUNTRY_CHE}, {0, VS_COUNTRY_DEU}, {26, VS_COUNTRY_DEU}, {999, VS_COUNTRY_DEU}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(kfgr__offline_init3(c.given, 1, "10", 1), 1) << c.given;
+    const auto v = kfgr__vs_versioninfo_get();
+    ASSERT_TRUE(v.ok) << c.given;
+    EXPECT_EQ(v.value.country, c.recorded) << c.given;
+    // The next variant goes into a database of its own.
+    close();
+    reset();
+    platform::remove_tree(RoutinesDatabase::dir_);
+    RoutinesDatabase::dir_ = platform::make_temp_dir("kfgr-db");
+    open();
+  }
+}
+
 // A new database reads its settings' factory values, each inside the range its page accepts:
 // wake-up pause 1 minute, PIN codes of four digits, a pulse value of 1, a firmware URL for the
 // desk phones.

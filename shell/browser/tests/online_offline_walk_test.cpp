@@ -4,7 +4,9 @@
 // routines, logged on at the login peer by the user's connection manager, all on 127.0.0.1.
 // Every folder reachable from each system is opened by double clicks in the real window, in
 // German, and the rows each lists (every cell) are compared folder by folder. The folders
-// compared are printed; a folder whose rows only a running system has is listed with why.
+// compared are printed; the rows only a running system has are listed with why, and the folders
+// listed for online systems only (file system, backups, diagnostic memory, software, DHCP
+// leases) must hold online what a new system holds.
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,31 +54,45 @@ using platform::com::S_OK;
 constexpr char kOnlineId[] = "7E570001-0000-4000-8000-000000000062";
 constexpr char kPassword[] = "S3cr3t!";
 
-// What only a running system has: a folder of its own state (not opened; its row in the folder
-// above set aside) or the rows of a folder that show it, on both sides (rows by the start of
-// their text, by the whole of it, or the row after the one whose text starts so).
-enum class Match { Start, Whole, After };
+// What only a running system has: the rows of a folder that show it, on both sides (rows by the
+// start of their text, the row after or the row before the one whose text starts so). A row
+// whose reason begins "online only" is one the folder shows for an online system alone: it must
+// be there online and not offline.
+enum class Match {
+  Start,
+  After,
+  Before,
+};
 struct LiveOnly {
   const char* folder;
   const char* row;
   Match match;
   const char* why;
 };
-constexpr std::array<LiveOnly, 13> kLiveOnly{{
-    {"", "Dateisystem", Match::Start, "the files on the system"},
-    {"", "Datensicherung", Match::Start, "the backups kept on the system"},
-    {"", "Diagnosespeicher", Match::Start, "the system's diagnostic memory"},
-    {"", "Software", Match::Start, "the system software installed on it"},
-    {"Netzwerk", "DHCP-Zuweisungen", Match::Start, "the addresses its DHCP server has leased"},
-    {"Allgemeine Daten", "Werkseinstellung, Grundrufnummer:", Match::Start, "the variant the system reports"},
-    {"Allgemeine Daten", "Region / Sprache:", Match::Start, "the variant the system reports"},
-    {"Allgemeine Daten", "", Match::Whole, "the separator before the system's address"},
-    {"Allgemeine Daten", "TCP/IP", Match::Start, "the system's address"},
-    {"Allgemeine Daten", "IP-Adresse", Match::Start, "the system's address"},
-    {"Allgemeine Daten", "Subnetzmaske", Match::Start, "the system's address"},
-    {"Allgemeine Daten", "Standard-Gateway", Match::Start, "the system's address"},
+constexpr std::array<LiveOnly, 8> kLiveOnly{{
+    // General data: an online system's base number and region / language, and its TCP/IP
+    // group with the separator before it.
+    {"Allgemeine Daten", "Werkseinstellung, Grundrufnummer:", Match::Start, "online only: the variant it reports"},
+    {"Allgemeine Daten", "Region / Sprache:", Match::Start, "online only: the variant it reports"},
+    {"Allgemeine Daten", "TCP/IP", Match::Before, "online only: the separator before its address"},
+    {"Allgemeine Daten", "TCP/IP", Match::Start, "online only: its address"},
+    {"Allgemeine Daten", "IP-Adresse", Match::Start, "online only: its address"},
+    {"Allgemeine Daten", "Subnetzmaske", Match::Start, "online only: its address"},
+    {"Allgemeine Daten", "Standard-Gateway", Match::Start, "online only: its address"},
     {"Leistungsmerkmale > Zeitaufträge", "Systemdatum/-uhrzeit", Match::After, "the system's date and time"},
 }};
+// The folders listed for online systems only (their row in the folder above is online only):
+// opened online, where a new system's hold only the system's own folders on its volume "ide"
+// (by name), no file, backup, release, diagnostic entry or lease.
+constexpr std::array<const char*, 5> kOnlineFolders{"Dateisystem", "Datensicherung", "Diagnosespeicher", "Software",
+                                                    "Netzwerk > DHCP-Zuweisungen"};
+const std::map<std::string, std::vector<std::string>>& new_system_rows() {
+  static const std::map<std::string, std::vector<std::string>> rows{
+      {"Dateisystem", {"ide"}},
+      {"Dateisystem > ide", {"backup", "codec", "database", "etc", "release", "var"}},
+  };
+  return rows;
+}
 // Online the applications of the system's own portal, offline those of the local web
 // configurator.
 constexpr char kWebPages[] = "Webseiten";
@@ -87,22 +103,18 @@ const LiveOnly* live_row(const std::string& folder, const std::vector<std::strin
   const std::string& row = rows[index];
   for (const LiveOnly& l : kLiveOnly) {
     if (folder != l.folder) continue;
-    if ((l.match == Match::Start && row.rfind(l.row, 0) == 0) || (l.match == Match::Whole && row == l.row) ||
-        (l.match == Match::After && index > 0 && rows[index - 1].rfind(l.row, 0) == 0))
-      return &l;
+    const bool after = l.match == Match::After && index > 0 && rows[index - 1].rfind(l.row, 0) == 0;
+    const bool before = l.match == Match::Before && index + 1 < rows.size() && rows[index + 1].rfind(l.row, 0) == 0;
+    if ((l.match == Match::Start && row.rfind(l.row, 0) == 0) || after || before) return &l;
   }
   return nullptr;
 }
-// The live entry whose row is the folder `folder` (or one above it).
-const LiveOnly* live_folder(const std::string& folder) {
-  for (const LiveOnly& l : kLiveOnly) {
-    if (l.match != Match::Start) continue;
-    const std::string inside = std::string(l.folder) + (*l.folder ? " > " : "") + l.row;
-    if (folder == inside || folder.rfind(inside + " > ", 0) == 0) return &l;
-  }
+// The folder listed for online systems only that `folder` is or lies in, or null.
+const char* online_folder(const std::string& folder) {
+  for (const char* f : kOnlineFolders)
+    if (folder == f || folder.rfind(std::string(f) + " > ", 0) == 0) return f;
   return nullptr;
 }
-
 
 class OnlineOfflineWalkTest : public ::testing::Test {
  protected:
@@ -240,8 +252,6 @@ TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOffl
     const auto here = current();
     for (const std::string& sub : subs) {
       if (!has_row(rows, sub)) continue;
-      const std::string inside = path + " > " + sub;
-      if (live_folder(inside.substr(3))) continue;  // the system's own state: not compared
       if (window.double_click_list_row(sub) && current() != here) {
         walk(path + " > " + sub, out);
         window.press_key("Backspace");
@@ -305,12 +315,9 @@ TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOffl
   for (const auto& [path, rows] : offline) paths[path] |= 1;
   for (const auto& [path, rows] : on) paths[path] |= 2;
   size_t same = 0;
+  std::map<const LiveOnly*, std::array<int, 2>> matched;  // rows set aside offline, online
   for (const auto& [path, where] : paths) {
     const std::string name = path.empty() ? "" : path.substr(3);
-    if (const LiveOnly* l = live_folder(name)) {
-      live.push_back(name + ": " + l->why);
-      continue;
-    }
     if (name == kWebPages) {
       live.push_back(name + ": online the applications of the system's own portal, offline the local web "
                             "configurator's");
@@ -321,18 +328,33 @@ TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOffl
       Rows out;
       if (!(where & bit)) return out;
       const Rows& rows = side.at(path);
-      for (size_t i = 0; i < rows.size(); ++i)
-        if (const std::string& r = rows[i]; const LiveOnly* l = live_row(name, rows, i))
-          live.push_back((name.empty() ? "(system)" : name) + " row \"" + r.substr(0, r.find(" | ")) + "\" " +
-                         (bit == 1 ? "offline" : "online") + ": " + l->why);
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string& r = rows[i];
+        const std::string first = r.substr(0, r.find(" | "));
+        const LiveOnly* l = live_row(name, rows, i);
+        if (l) ++matched[l][bit - 1];
+        const std::string inside = (name.empty() ? "" : name + " > ") + first;
+        if (l || std::find(kOnlineFolders.begin(), kOnlineFolders.end(), inside) != kOnlineFolders.end())
+          live.push_back((name.empty() ? "(system)" : name) + " row \"" + first + "\" " +
+                         (bit == 1 ? "offline" : "online") + ": " + (l ? l->why : "listed for online systems only"));
         else
           out.push_back(r);
+      }
       return out;
     };
     const Rows a = compared(offline, 1), b = compared(on, 2);
+    // A folder of online systems holds online what a new system holds.
+    const bool only_online = online_folder(name) != nullptr;
+    Rows names;
+    for (const std::string& r : b) names.push_back(r.substr(0, r.find(" | ")));
+    const auto found = new_system_rows().find(name);
+    const Rows held = found == new_system_rows().end() ? Rows{} : found->second;
+    const bool alike = only_online ? where == 2 && names == held : where == 3 && a == b;
     std::printf("  %-60s %4zu / %4zu%s\n", name.empty() ? "(system)" : name.c_str(), a.size(), b.size(),
-                where != 3 ? (where == 1 ? "  offline only" : "  online only") : (a == b ? "" : "  differ"));
-    if (where == 3 && a == b) {
+                only_online  ? "  listed for online systems only"
+                : where != 3 ? (where == 1 ? "  offline only" : "  online only")
+                             : (a == b ? "" : "  differ"));
+    if (alike) {
       ++same;
       continue;
     }
@@ -341,13 +363,93 @@ TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOffl
       if (!has_row(b, r)) what += "\n    offline only: " + r;
     for (const std::string& r : b)
       if (!has_row(a, r)) what += "\n    online only: " + r;
-    if (where != 3) what += where == 1 ? " folder offline only" : " folder online only";
+    if (only_online) what += "\n    a new system holds: " + ::testing::PrintToString(held);
+    if (only_online && where != 2) what += " folder listed offline";
+    if (!only_online && where != 3) what += where == 1 ? " folder offline only" : " folder online only";
     differences.push_back(what);
   }
+  for (const LiveOnly& l : kLiveOnly) {
+    if (std::string(l.why).rfind("online only", 0) != 0) continue;
+    EXPECT_EQ(matched[&l][0], 0) << l.folder << " > " << l.row << " offline";
+    EXPECT_EQ(matched[&l][1], 1) << l.folder << " > " << l.row << " online";
+  }
+  // The region is the one the system's version record gives, its language the system record's.
+  EXPECT_TRUE(has_row(on.at(" > Allgemeine Daten"), "Region / Sprache: | Deutschland / Deutsch"))
+      << ::testing::PrintToString(on.at(" > Allgemeine Daten"));
   std::printf("%zu folders, %zu alike; set aside as the running system's own:\n", paths.size(), same);
   for (const std::string& l : live) std::printf("  %s\n", l.c_str());
   EXPECT_GT(paths.size(), 20u);
   EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  EXPECT_EQ(store->DisconnectAllSystems(1, 0, 0), S_OK);
+}
+
+// The files and backups the running system keeps, as a person reads them in the window: the
+// quick info after logon with the flash card in bytes and no maintenance logged, a file put into
+// the simulator's folder with its size in bytes and its own date, a backup with the date its
+// description gives.
+TEST_F(OnlineOfflineWalkTest, TheFileSystemAndBackupFoldersShowWhatTheSystemKeeps) {
+  namespace fs = std::filesystem;
+  const fs::path files = home_ + "/telsim/files";
+  auto put = [](const fs::path& p, const std::string& bytes, time_t mtime) {
+    std::ofstream(p, std::ios::binary) << bytes;
+    fs::last_write_time(p, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(mtime)));
+  };
+  put(files / "ide/var/errorlog.dat", std::string(1000, 'e'), 1700000000);  // 14 Nov 2023, 22:13:20 UTC
+  fs::create_directories(files / "ide/backup/Montag");
+  put(files / "ide/backup/Montag/backup.ini",
+      "[neutral]\nlabel=Montag\ntype=1\ncomment=vor dem Umbau\ndate=1700000100\n", 1700000100);
+
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  peers::LoginPeer peer({.password = kPassword});
+  zlt::BrowserApp app;
+  zlt::Frames frames{app};
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  platform::com::ComPtr<systems::ISystemStore2> store;
+  ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                            systems::ISystemStore2::iid, store.put_void()),
+            S_OK);
+  platform::com::ComPtr<systems::ISystem> online;
+  platform::com::GUID id = platform::com::make_guid(kOnlineId);
+  ASSERT_EQ(store->GetSystem(&id, online.put()), S_OK);
+  ASSERT_EQ(online.as<systems::ISystem3>()->SetPort(systems::LoginPort, peer.port()), S_OK);
+  reg::store().set_value(reg::Hive::CurrentUser,
+                         std::string(reg::kRoot) + "\\SystemManager\\Systems\\{" + kOnlineId + "}", "QuickInfo",
+                         reg::Value::string("1"));
+  std::vector<std::string> quick_info;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    EXPECT_TRUE(w.type("", "Admin"));
+    EXPECT_TRUE(w.type("", kPassword));
+    EXPECT_TRUE(w.press("OK"));
+  });
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    quick_info = w.visible_texts();
+    EXPECT_TRUE(w.press("OK"));
+  });
+  ASSERT_TRUE(window.double_click_list_row("Online system"));
+  // 512 MiB, of which the two files take less than one MB.
+  EXPECT_TRUE(has_row(quick_info, "536 MB von 536 MB (99%) verfügbar")) << ::testing::PrintToString(quick_info);
+  EXPECT_TRUE(has_row(quick_info, "Keine dokumentierte Wartung")) << ::testing::PrintToString(quick_info);
+
+  auto cells = [&](const std::string& row) {
+    std::string line;
+    for (const std::string& cell : window.list_row_cells(row)) line += (line.empty() ? "" : " | ") + cell;
+    return line;
+  };
+  ASSERT_TRUE(window.double_click_list_row("Dateisystem"));
+  ASSERT_TRUE(window.double_click_list_row("ide"));
+  ASSERT_TRUE(window.double_click_list_row("var"));
+  EXPECT_EQ(window.list_rows(), std::vector<std::string>{"errorlog.dat"});
+  EXPECT_EQ(cells("errorlog.dat"), "errorlog.dat | 1000 Bytes | Datei | 14.11.23 22:13:20");
+  for (int up = 0; up < 3; ++up) window.press_key("Backspace");
+
+  ASSERT_TRUE(window.double_click_list_row("Datensicherung"));
+  EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Montag"});
+  const std::string backup = cells("Montag");
+  EXPECT_NE(backup.find("vor dem Umbau"), std::string::npos) << backup;
+  EXPECT_NE(backup.find("14.11.23"), std::string::npos) << backup;
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   EXPECT_EQ(store->DisconnectAllSystems(1, 0, 0), S_OK);
 }

@@ -1,0 +1,569 @@
+// The simulator's file system: the folder "files" beside its database is the system's own file
+// system. A new one holds the system's own folders on its volume "ide" and no file, release or
+// backup until they are put there or made. Listings, item records, volume data, file access, the
+// stored software releases and backups and the maintenance log are answered from what lies there
+// and what was stored, never made up.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backup_files.h"
+#include "dbv/recaccess.h"
+#include "kfgr/kfgr.h"
+#include "platform/atomic_file.h"
+#include "telsim_core.h"
+
+namespace telsim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Catalogue codes of the file system's refusals.
+constexpr uint32_t kInvalidCookie = 27, kNoSuchFile = 28, kFileExists = 40, kNotADirectory = 46,
+                   kInvalidArgument = 56, kBackupNotFound = 65;
+
+// The flash card the simulator's files are kept on.
+constexpr uint32_t kFlashCardBytes = 512u * 1024u * 1024u;
+constexpr uint32_t kBlockSize = 512;
+
+// Where the system keeps its releases and its backups, as its special paths name them.
+constexpr char kReleaseDir[] = "/ide/release/";
+constexpr char kBackupDir[] = "/ide/backup/";
+
+template <class E>
+void refuse(int* ok, E* error, uint32_t code) {
+  kfgr_status_t r;
+  kfgr_status_set_error(r, code);
+  *ok = 0;
+  *error = r.errorinfo;
+}
+
+// The components of a system path ("/ide/var/x", "A:/x" or "ide/var"), or nothing when one of
+// them would leave the simulator's folder.
+std::optional<std::vector<std::string>> components(const char* path) {
+  std::vector<std::string> out;
+  std::string part;
+  const std::string text = path ? path : "";
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '/' || text[i] == '\\') {
+      if (part == "..") return std::nullopt;
+      if (!part.empty() && part != ".") out.push_back(part);
+      part.clear();
+    } else {
+      part += text[i];
+    }
+  }
+  return out;
+}
+
+std::optional<fs::path> local(const char* path) {
+  const auto parts = components(path);
+  if (!parts) return std::nullopt;
+  fs::path p = files_root();
+  for (const std::string& c : *parts) p /= c;
+  return p;
+}
+
+uint32_t clamp32(unsigned long long v) { return static_cast<uint32_t>(std::min<unsigned long long>(v, 0xFFFFFFFFu)); }
+
+// The item record of a file as the system describes it: its mode bits (0x4000 a folder), name,
+// the times it keeps and its size in bytes.
+bool item_of(const fs::path& p, const std::string& name, vs_fsiteminfo_t* out) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return false;
+  *out = vs_fsiteminfo_t{};
+  out->attr = st.st_mode;
+  std::memcpy(out->name, name.data(), std::min(name.size(), sizeof out->name - 1));
+  out->atime = clamp32(static_cast<unsigned long long>(st.st_atime));
+  out->ctime = clamp32(static_cast<unsigned long long>(st.st_ctime));
+  out->mtime = clamp32(static_cast<unsigned long long>(st.st_mtime));
+  out->size = S_ISDIR(st.st_mode) ? 0 : clamp32(static_cast<unsigned long long>(st.st_size));
+  out->uid = st.st_uid;
+  out->gid = st.st_gid;
+  out->nlinks = static_cast<uint32_t>(st.st_nlink);
+  return true;
+}
+
+// The names in a folder in byte order, without "." and "..".
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Searches under way: each cookie names one, whose items were taken when it began.
+struct Search {
+  std::vector<vs_fsiteminfo_t> items;
+  size_t next = 0;
+};
+std::map<uint32_t, Search> g_searches;
+std::map<uint32_t, std::vector<vs_maintenanceloginfo_t>::size_type> g_log_searches;
+uint32_t g_last_cookie = 0;
+char g_cookie_bytes[4];
+
+void give_cookie(uint32_t id, vs_cookie_t* out) {
+  std::memcpy(g_cookie_bytes, &id, sizeof id);
+  out->cookie.cookie_len = sizeof g_cookie_bytes;
+  out->cookie.cookie_val = g_cookie_bytes;
+}
+
+std::optional<uint32_t> cookie_id(const vs_cookie_t& c) {
+  if (c.cookie.cookie_len != 4 || !c.cookie.cookie_val) return std::nullopt;
+  uint32_t id;
+  std::memcpy(&id, c.cookie.cookie_val, sizeof id);
+  return id;
+}
+
+// Open files: the cookie names the descriptor's entry.
+std::map<uint32_t, int> g_files;
+
+// The bytes all files take on the card.
+unsigned long long bytes_used() {
+  unsigned long long used = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(files_root(), fs::directory_options::none, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->is_regular_file(ec)) used += it->file_size(ec);
+  }
+  return used;
+}
+
+// The maintenance log as stored since the start.
+std::vector<vs_maintenanceloginfo_t> g_maintenance;
+
+vs_time_t now_seconds() { return static_cast<vs_time_t>(std::time(nullptr)); }
+
+}  // namespace
+
+std::string files_root() { return database_folder() + "/files"; }
+
+bool prepare_files() {
+  std::error_code ec;
+  for (const char* folder : {"ide/backup", "ide/codec", "ide/database", "ide/etc", "ide/release", "ide/var"}) {
+    fs::create_directories(fs::path(files_root()) / folder, ec);
+    if (ec) return false;
+  }
+  return true;
+}
+
+void not_served(int* ok, kfgr_errorinfo_t* error) { refuse(ok, error, 35); }
+
+void own_fsitemsearch_begin(void* a, vs_cookie_res_t* out) {
+  const auto folder = local(*static_cast<vs_lpstr_t*>(a));
+  std::error_code ec;
+  if (!folder || !fs::exists(*folder, ec)) return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, kNoSuchFile);
+  if (!fs::is_directory(*folder, ec)) return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, kNotADirectory);
+  Search s;
+  for (const std::string& name : names_in(*folder)) {
+    vs_fsiteminfo_t item;
+    if (item_of(*folder / name, name, &item)) s.items.push_back(item);
+  }
+  g_searches[++g_last_cookie] = std::move(s);
+  out->ok = 1;
+  give_cookie(g_last_cookie, &out->vs_cookie_res_t_u.value);
+}
+
+void own_fsitemsearch_next(void* a, vs_fsitemsearchinfo_res_t* out) {
+  const auto* args = static_cast<vs_fsitemsearch_next_args_t*>(a);
+  const auto id = cookie_id(args->cookie);
+  auto it = id ? g_searches.find(*id) : g_searches.end();
+  if (it == g_searches.end()) return refuse(&out->ok, &out->vs_fsitemsearchinfo_res_t_u.errorinfo, kInvalidCookie);
+  static std::vector<vs_fsiteminfo_t> batch;
+  Search& s = it->second;
+  const size_t n = std::min<size_t>(args->anz, s.items.size() - s.next);
+  batch.assign(s.items.begin() + static_cast<long>(s.next), s.items.begin() + static_cast<long>(s.next + n));
+  s.next += n;
+  out->ok = 1;
+  vs_fsitemsearchinfo_t& v = out->vs_fsitemsearchinfo_res_t_u.value;
+  give_cookie(*id, &v.cookie);
+  v.fsiteminfolist.vs_fsiteminfolist_t_len = static_cast<u_int>(batch.size());
+  v.fsiteminfolist.vs_fsiteminfolist_t_val = batch.data();
+}
+
+void own_fsitemsearch_end(void* a, vs_bool_res_t* out) {
+  const auto id = cookie_id(*static_cast<vs_cookie_t*>(a));
+  if (!id || !g_searches.erase(*id)) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kInvalidCookie);
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
+}
+
+void own_fsiteminfo_get(void* a, vs_fsiteminfo_res_t* out) {
+  const char* path = *static_cast<vs_lpstr_t*>(a);
+  const auto p = local(path);
+  const auto parts = components(path);
+  if (!p || !item_of(*p, parts->empty() ? "" : parts->back(), &out->vs_fsiteminfo_res_t_u.value))
+    return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kNoSuchFile);
+  out->ok = 1;
+}
+
+// Renames the item to the record's name within its folder and takes its permission bits.
+void own_fsiteminfo_set(void* a, vs_fsiteminfo_res_t* out) {
+  const auto* args = static_cast<vs_fsiteminfo_set_args_t*>(a);
+  const auto from = local(args->path);
+  const std::string name(args->fsiteminfo.name, strnlen(args->fsiteminfo.name, sizeof args->fsiteminfo.name));
+  const auto parts = components(name.c_str());
+  std::error_code ec;
+  // The root of the file system is no item of a folder: it is neither renamed nor changed.
+  if (!from || !fs::exists(*from, ec) || *from == fs::path(files_root()))
+    return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kNoSuchFile);
+  if (!parts || parts->size() != 1 || (*parts)[0] != name)
+    return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kInvalidArgument);
+  const fs::path to = from->parent_path() / name;
+  if (to != *from && fs::exists(to, ec)) return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kFileExists);
+  if (to != *from) fs::rename(*from, to, ec);
+  if (!ec) ::chmod(to.c_str(), args->fsiteminfo.attr & 0777);
+  if (ec || !item_of(to, name, &out->vs_fsiteminfo_res_t_u.value))
+    return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kNoSuchFile);
+  out->ok = 1;
+}
+
+void own_fsitem_remove(void* a, vs_bool_res_t* out) {
+  const auto p = local(*static_cast<vs_lpstr_t*>(a));
+  std::error_code ec;
+  if (!p || *p == fs::path(files_root()) || !fs::exists(fs::symlink_status(*p, ec)))
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kNoSuchFile);
+  fs::remove_all(*p, ec);
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = ec ? vs_bool_false : vs_bool_true;
+}
+
+// A new file or folder in the folder: under the record's name, or with an empty name under the
+// first free "New folder" / "New file" name the system gives it.
+void own_fsitem_create(void* a, vs_fsiteminfo_res_t* out) {
+  const auto* args = static_cast<vs_fsitem_create_args_t*>(a);
+  const auto folder = local(args->path);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(*folder, ec))
+    return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kNoSuchFile);
+  const bool directory = args->fsiteminfo.attr & 0x4000;
+  std::string name(args->fsiteminfo.name, strnlen(args->fsiteminfo.name, sizeof args->fsiteminfo.name));
+  if (name.empty()) {
+    const std::string base = directory ? "New folder" : "New file";
+    name = base;
+    for (int n = 2; fs::exists(*folder / name, ec); ++n) name = base + " (" + std::to_string(n) + ")";
+  }
+  const auto parts = components(name.c_str());
+  if (!parts || parts->size() != 1 || (*parts)[0] != name)
+    return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kInvalidArgument);
+  const fs::path p = *folder / name;
+  if (fs::exists(fs::symlink_status(p, ec))) return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kFileExists);
+  bool made;
+  if (directory) {
+    made = ::mkdir(p.c_str(), 0755) == 0;
+  } else {
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    made = fd >= 0;
+    if (made) ::close(fd);
+  }
+  if (!made || !item_of(p, name, &out->vs_fsiteminfo_res_t_u.value))
+    return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kNoSuchFile);
+  out->ok = 1;
+}
+
+void own_fsitem_exists(void* a, vs_bool_res_t* out) {
+  const auto p = local(*static_cast<vs_lpstr_t*>(a));
+  std::error_code ec;
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = p && fs::exists(fs::symlink_status(*p, ec)) ? vs_bool_true : vs_bool_false;
+}
+
+void own_fsitemspecial_get_path(void* a, vs_path_res_t* out) {
+  static constexpr const char* kPaths[] = {
+      nullptr, "/ide/", "/ide/database/", "/ide/var/", "/ide/etc/",
+      "/ram/", "/ram/database/", "/ram/var/", "/ram/etc/", kReleaseDir,
+      kBackupDir, "/ide/ini.sys", "/ide/var/errorlog.dat", "/ide/database/inuse"};
+  const auto which = static_cast<uint32_t>(*static_cast<vs_fsitemspecial_t*>(a));
+  if (which == 0 || which >= std::size(kPaths))
+    return refuse(&out->ok, &out->vs_path_res_t_u.errorinfo, kInvalidArgument);
+  out->ok = 1;
+  std::memcpy(out->vs_path_res_t_u.value.path, kPaths[which], std::strlen(kPaths[which]) + 1);
+}
+
+// The volume of a path: the first folder of the simulator's files, on its flash card.
+void own_fsvolumeinfo_get(void* a, vs_fsvolumeinfo_res_t* out) {
+  const auto parts = components(*static_cast<vs_lpstr_t*>(a));
+  std::error_code ec;
+  const fs::path volume = parts && !parts->empty() ? fs::path(files_root()) / (*parts)[0] : fs::path();
+  struct stat st {};
+  if (volume.empty() || ::stat(volume.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return refuse(&out->ok, &out->vs_fsvolumeinfo_res_t_u.errorinfo, kNoSuchFile);
+  vs_fsvolumeinfo_t& v = out->vs_fsvolumeinfo_res_t_u.value;
+  v.bspdevice = vs_bool_false;
+  v.unit = 0;
+  v.loblock = 0;
+  v.hiblock = kFlashCardBytes / kBlockSize - 1;
+  v.blocksize = kBlockSize;
+  v.freeblocks = clamp32((kFlashCardBytes - std::min<unsigned long long>(bytes_used(), kFlashCardBytes)) / kBlockSize);
+  v.creationtime = clamp32(static_cast<unsigned long long>(st.st_ctime));
+  v.modificationtime = clamp32(static_cast<unsigned long long>(st.st_mtime));
+  v.access = 0x1B;  // read, write, random access, fixed, formatted
+  const std::string& name = (*parts)[0];
+  std::memcpy(v.volumename, name.data(), std::min(name.size(), sizeof v.volumename - 1));
+  static const char kDevice[] = "/dev/flash0";
+  std::memcpy(v.devicename, kDevice, sizeof kDevice);
+  out->ok = 1;
+}
+
+// Opens a file: mode 1 to read, 2 to write it anew.
+void own_file_open(void* a, vs_cookie_res_t* out) {
+  const auto* args = static_cast<vs_file_open_args_t*>(a);
+  const auto p = local(args->path);
+  if (!p || (args->mode != 1 && args->mode != 2))
+    return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, kInvalidArgument);
+  const int fd = ::open(p->c_str(), (args->mode == 1 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC) | O_CLOEXEC | O_NOFOLLOW,
+                        0644);
+  if (fd < 0) return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, kNoSuchFile);
+  g_files[++g_last_cookie] = fd;
+  out->ok = 1;
+  give_cookie(g_last_cookie, &out->vs_cookie_res_t_u.value);
+}
+
+void own_file_read(void* a, vs_cookiebytelist_res_t* out) {
+  const auto* args = static_cast<vs_file_read_args_t*>(a);
+  const auto id = cookie_id(args->cookie);
+  auto it = id ? g_files.find(*id) : g_files.end();
+  if (it == g_files.end()) return refuse(&out->ok, &out->vs_cookiebytelist_res_t_u.errorinfo, kInvalidCookie);
+  static std::vector<char> bytes;
+  bytes.assign(std::min<size_t>(args->anz, VS_MAXBYTES), 0);
+  const ssize_t got = ::read(it->second, bytes.data(), bytes.size());
+  if (got < 0) return refuse(&out->ok, &out->vs_cookiebytelist_res_t_u.errorinfo, kNoSuchFile);
+  bytes.resize(static_cast<size_t>(got));
+  out->ok = 1;
+  vs_cookiebytelist_t& v = out->vs_cookiebytelist_res_t_u.value;
+  give_cookie(*id, &v.cookie);
+  v.bytelist.vs_bytelist_t_len = static_cast<u_int>(bytes.size());
+  v.bytelist.vs_bytelist_t_val = bytes.data();
+}
+
+void own_file_write(void* a, vs_cookie_res_t* out) {
+  const auto* args = static_cast<vs_file_write_args_t*>(a);
+  const auto id = cookie_id(args->cookie);
+  auto it = id ? g_files.find(*id) : g_files.end();
+  if (it == g_files.end()) return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, kInvalidCookie);
+  const char* at = args->bytelist.vs_bytelist_t_val;
+  for (size_t left = args->bytelist.vs_bytelist_t_len; left > 0;) {
+    const ssize_t put = ::write(it->second, at, left);
+    if (put <= 0) return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, 54);  // no space left
+    at += put;
+    left -= static_cast<size_t>(put);
+  }
+  out->ok = 1;
+  give_cookie(*id, &out->vs_cookie_res_t_u.value);
+}
+
+void own_file_close(void* a, vs_bool_res_t* out) {
+  const auto id = cookie_id(*static_cast<vs_cookie_t*>(a));
+  auto it = id ? g_files.find(*id) : g_files.end();
+  if (it == g_files.end()) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kInvalidCookie);
+  const bool closed = ::close(it->second) == 0;
+  g_files.erase(it);
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = closed ? vs_bool_true : vs_bool_false;
+}
+
+// The releases kept in the release folder, one folder each: its name is the label, its time the
+// date; the newest is the one running.
+void own_releaseinfolist_get(void*, vs_releaseinfolist_res_t* out) {
+  static std::vector<vs_releaseinfo_t> releases;
+  releases.clear();
+  const fs::path folder = *local(kReleaseDir);
+  for (const std::string& name : names_in(folder)) {
+    vs_fsiteminfo_t item;
+    if (!item_of(folder / name, name, &item) || !(item.attr & 0x4000)) continue;
+    vs_releaseinfo_t r{};
+    std::memcpy(r.releaselabel.releaselabel, name.data(), std::min(name.size(), sizeof r.releaselabel.releaselabel));
+    r.releasedate = item.mtime;
+    const std::string directory = std::string(kReleaseDir) + name + "/";
+    std::memcpy(r.directory.path, directory.data(), std::min(directory.size(), sizeof r.directory.path - 1));
+    releases.push_back(r);
+  }
+  auto newest = std::max_element(releases.begin(), releases.end(),
+                                 [](const auto& x, const auto& y) { return x.releasedate < y.releasedate; });
+  if (newest != releases.end()) newest->active = vs_bool_true;
+  out->ok = 1;
+  out->vs_releaseinfolist_res_t_u.value.vs_releaseinfolist_t_len = static_cast<u_int>(releases.size());
+  out->vs_releaseinfolist_res_t_u.value.vs_releaseinfolist_t_val = releases.data();
+}
+
+// The backups kept in the backup folder: each folder whose description file can be read.
+void own_backupinfolist_get(void*, vs_backupinfolist_res_t* out) {
+  static std::vector<vs_backupinfo_t> backups;
+  backups.clear();
+  const fs::path folder = *local(kBackupDir);
+  for (const std::string& name : names_in(folder)) {
+    std::ifstream in(folder / name / "backup.ini", std::ios::binary);
+    if (!in) continue;
+    std::stringstream text;
+    text << in.rdbuf();
+    vs_backupinfo_t b{};
+    if (!telvo::ParseBackupIniText(text.str(), &b)) continue;
+    const std::string directory = std::string(kBackupDir) + name + "/";
+    std::memset(b.directory.path, 0, sizeof b.directory.path);
+    std::memcpy(b.directory.path, directory.data(), std::min(directory.size(), sizeof b.directory.path - 1));
+    b.offline = vs_bool_false;
+    backups.push_back(b);
+  }
+  out->ok = 1;
+  out->vs_backupinfolist_res_t_u.value.vs_backupinfolist_t_len = static_cast<u_int>(backups.size());
+  out->vs_backupinfolist_res_t_u.value.vs_backupinfolist_t_val = backups.data();
+}
+
+namespace {
+
+// The folder of the backup of that label: the label is its name, one that could not be a name in
+// the backup folder is refused.
+std::optional<fs::path> backup_folder(const vs_backuplabel_t& label) {
+  const std::string name(label.backuplabel, strnlen(label.backuplabel, sizeof label.backuplabel));
+  const auto parts = components(name.c_str());
+  if (!parts || parts->size() != 1 || (*parts)[0] != name) return std::nullopt;
+  return *local(kBackupDir) / name;
+}
+
+}  // namespace
+
+// A backup of the configuration: the database exported into a folder of the label's name with
+// its description, dated now; it is complete when the call returns.
+void own_backup_create(void* a, vs_backupinfo_res_t* out) {
+  const auto* args = static_cast<vs_backup_create_args_t*>(a);
+  const auto folder = backup_folder(args->backuplabel);
+  std::error_code ec;
+  if (!folder) return refuse(&out->ok, &out->vs_backupinfo_res_t_u.errorinfo, kInvalidArgument);
+  if (fs::exists(fs::symlink_status(*folder, ec)))
+    return refuse(&out->ok, &out->vs_backupinfo_res_t_u.errorinfo, kFileExists);
+  telvo::BackupIniContent c;
+  c.type = args->backuptype;
+  c.label = args->backuplabel;
+  c.comment = args->backupcomment;
+  c.creator = args->userinfo;
+  c.date = now_seconds();
+  dbv__win32_recstore_get_versions(&c.recstorever, nullptr, nullptr, nullptr);
+  const auto customer = kfgr__vs_customerinfo_get();
+  if (customer.ok) c.customer = customer.value;
+  const bool made = fs::create_directory(*folder, ec) &&
+                    dbv__win32_recstore_export(folder->c_str(), kfgr_g1__get_dbinf_ptr(2)) == 0 &&
+                    !telvo::BackupIniUnfitValue(c) &&
+                    platform::write_file_atomically((*folder / "backup.ini").string(), telvo::FormatBackupIni(c), 0644).ok();
+  if (!made) {
+    fs::remove_all(*folder, ec);  // no half-made backup is left to be listed
+    return refuse(&out->ok, &out->vs_backupinfo_res_t_u.errorinfo, 54);
+  }
+  vs_backupinfo_t& b = out->vs_backupinfo_res_t_u.value;
+  telvo::ParseBackupIniText(telvo::FormatBackupIni(c), &b);
+  const std::string directory = std::string(kBackupDir) + folder->filename().string() + "/";
+  std::memcpy(b.directory.path, directory.data(), std::min(directory.size(), sizeof b.directory.path - 1));
+  b.offline = vs_bool_false;
+  out->ok = 1;
+}
+
+void own_backup_remove(void* a, vs_bool_res_t* out) {
+  const auto folder = backup_folder(*static_cast<vs_backuplabel_t*>(a));
+  std::error_code ec;
+  if (!folder || !fs::is_directory(fs::symlink_status(*folder, ec)))
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kBackupNotFound);
+  fs::remove_all(*folder, ec);
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = ec ? vs_bool_false : vs_bool_true;
+}
+
+// The folder that receives the files of an uploaded backup of that label, made empty.
+void own_backup_prepare_upload(void* a, vs_path_res_t* out) {
+  const auto folder = backup_folder(*static_cast<vs_backuplabel_t*>(a));
+  std::error_code ec;
+  if (!folder) return refuse(&out->ok, &out->vs_path_res_t_u.errorinfo, kInvalidArgument);
+  fs::create_directories(*folder, ec);
+  if (ec) return refuse(&out->ok, &out->vs_path_res_t_u.errorinfo, 54);
+  const std::string directory = std::string(kBackupDir) + folder->filename().string() + "/";
+  std::memcpy(out->vs_path_res_t_u.value.path, directory.data(),
+              std::min(directory.size(), sizeof out->vs_path_res_t_u.value.path - 1));
+  out->ok = 1;
+}
+
+// A backup is made within its call: none is running, so the last is complete.
+void own_backup_get_progressinfo(void*, vs_progressinfo_res_t* out) {
+  out->ok = 1;
+  out->vs_progressinfo_res_t_u.value = {1, 1, 0};
+}
+
+void own_backup_cancel(void*, vs_bool_res_t* out) {
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_false;  // nothing was running
+}
+
+void own_maintenancelog_create(void* a, vs_maintenanceloginfo_res_t* out) {
+  vs_maintenanceloginfo_t entry = *static_cast<vs_maintenanceloginfo_t*>(a);
+  if (entry.date == 0 || entry.date == 0xFFFFFFFFu) entry.date = now_seconds();
+  g_maintenance.push_back(entry);
+  out->ok = 1;
+  out->vs_maintenanceloginfo_res_t_u.value = entry;
+}
+
+void own_maintenancelogsearch_begin(void*, vs_cookie_res_t* out) {
+  g_log_searches[++g_last_cookie] = 0;
+  out->ok = 1;
+  give_cookie(g_last_cookie, &out->vs_cookie_res_t_u.value);
+}
+
+void own_maintenancelogsearch_next(void* a, vs_maintenancelogsearchinfo_res_t* out) {
+  const auto* args = static_cast<vs_maintenancelogsearch_next_args_t*>(a);
+  const auto id = cookie_id(args->cookie);
+  auto it = id ? g_log_searches.find(*id) : g_log_searches.end();
+  if (it == g_log_searches.end())
+    return refuse(&out->ok, &out->vs_maintenancelogsearchinfo_res_t_u.errorinfo, kInvalidCookie);
+  const size_t n = std::min<size_t>(args->anz, g_maintenance.size() - it->second);
+  vs_maintenancelogsearchinfo_t& v = out->vs_maintenancelogsearchinfo_res_t_u.value;
+  v.maintenanceloginfolist.vs_maintenanceloginfolist_t_len = static_cast<u_int>(n);
+  v.maintenanceloginfolist.vs_maintenanceloginfolist_t_val = g_maintenance.data() + it->second;
+  it->second += n;
+  out->ok = 1;
+  give_cookie(*id, &v.cookie);
+}
+
+void own_maintenancelogsearch_end(void* a, vs_bool_res_t* out) {
+  const auto id = cookie_id(*static_cast<vs_cookie_t*>(a));
+  if (!id || !g_log_searches.erase(*id)) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kInvalidCookie);
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
+}
+
+// The overview the system keeps: the last maintenance entry stored (date 0xFFFFFFFF when none
+// is), the flash card's use and capacity in bytes.
+vs_quickinfo_t quickinfo_records(uint32_t uptime) {
+  vs_quickinfo_t q{};
+  if (g_maintenance.empty())
+    q.lastmaintenanceloginfo.date = 0xFFFFFFFFu;
+  else
+    q.lastmaintenanceloginfo = g_maintenance.back();
+  q.uptime = uptime;
+  q.flashcardcap = kFlashCardBytes;
+  q.flashcardused = clamp32(std::min<unsigned long long>(bytes_used(), kFlashCardBytes));
+  return q;
+}
+
+// A codec file is loaded from the system's file system: one that is not there is refused.
+void own_codecfile_load(void* a, vs_bool_res_t* out) {
+  const auto* args = static_cast<vs_codecfile_load_args_t*>(a);
+  const std::string path(args->path.path, strnlen(args->path.path, sizeof args->path.path));
+  const auto p = local(path.c_str());
+  struct stat st {};
+  if (path.empty() || !p || ::stat(p->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kNoSuchFile);
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
+}
+
+}  // namespace telsim
