@@ -12,6 +12,17 @@
 #include "platform/bytes.h"
 #include "seed.h"
 
+// The dialling codes of the countries the service record numbers 1 to 25 (Russia's 7 is its
+// number too).
+uint32_t kfgr_country_number(uint32_t code) {
+  static constexpr std::pair<uint32_t, uint32_t> kDialling[] = {
+      {49, 1}, {44, 2}, {41, 3}, {34, 4}, {33, 5}, {39, 6}, {32, 8}, {31, 9}, {420, 10}, {43, 11}, {45, 12}, {421, 13}, {358, 14}, {36, 15}, {48, 16}, {375, 17}, {372, 18}, {371, 19}, {370, 20}, {380, 21}, {47, 22}, {46, 24}, {886, 25}};
+  if (code >= 1 && code <= 25) return code;
+  for (const auto& [dialling, number] : kDialling)
+    if (code == dialling) return number;
+  return 0;
+}
+
 namespace kfgr {
 
 void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language, const char* base_number,
@@ -69,19 +80,6 @@ void default_image_fill(kfgr_default_image_t& image, uint32_t, uint32_t language
 }
 
 namespace {
-
-// The country a new database is made for, as the service record stores it (1 to 25): a caller
-// may name the country by its number or by its international dialling code (49 for Germany;
-// Russia's 7 is its number too); anything else is no country, and the database is made for the
-// default variant's, Germany.
-uint32_t country_of(uint32_t country) {
-  static constexpr std::pair<uint32_t, uint32_t> kDialling[] = {
-      {49, 1}, {44, 2}, {41, 3}, {34, 4}, {33, 5}, {39, 6}, {32, 8}, {31, 9}, {420, 10}, {43, 11}, {45, 12}, {421, 13}, {358, 14}, {36, 15}, {48, 16}, {375, 17}, {372, 18}, {371, 19}, {370, 20}, {380, 21}, {47, 22}, {46, 24}, {886, 25}};
-  if (country >= 1 && country <= 25) return country;
-  for (const auto& [code, number] : kDialling)
-    if (country == code) return number;
-  return 1;
-}
 
 // Language of a country variant when the caller gives none.
 uint32_t language_of(uint32_t country) {
@@ -167,7 +165,9 @@ bool build_number_tables() { return rebuild_number_tables() && add_terminal_numb
 int kfgr__offline_init3(uint32_t country, uint32_t language, const char* base_number, uint32_t system_type) {
   const char* base = base_number && base_number[0] ? base_number : "100";
   if (!kfgr::valid_base_number(base)) return 0;
-  country = kfgr::country_of(country);
+  // A country the caller names by neither number nor dialling code: the default variant's, Germany.
+  country = kfgr_country_number(country);
+  if (country == 0) country = 1;
   if (language == 0) language = kfgr::language_of(country);
   dbv_client_t* c = kfgr_g1__get_dbinf_ptr(2);
   if (!c) return 0;

@@ -144,8 +144,8 @@ kfgr_result_t<vs_versioninfo_t> kfgr__vs_versioninfo_get() {
   v.typ = static_cast<vs_anlagentyp_t>(sonst[DBX__A00114_ANL_TYP_OFFSET] == 1 ? 1 : 2);
   std::memcpy(v.serialno.serno, service + DBX__A00101_ANL_NUMMER_OFFSET, 24);
   std::memcpy(v.release, service + DBX__A00101_ANL_SW_REL_OFFSET, 24);
-  uint8_t land = service[DBX__A00101_ANL_LAND_OFFSET];
-  v.country = static_cast<vs_country_t>(land >= 1 && land <= 25 ? land : 0);
+  // Databases made before the country was stored as its number hold its dialling code (49).
+  v.country = static_cast<vs_country_t>(kfgr_country_number(service[DBX__A00101_ANL_LAND_OFFSET]));
   std::memcpy(v.macaddr.oui, "00-00-00", 8);
   std::memcpy(v.macaddr.no, "00-00-00", 8);
   uint32_t n = 0;

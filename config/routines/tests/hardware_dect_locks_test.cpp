@@ -282,6 +282,15 @@ TEST_F(Music, VersionInformation) {
   v = kfgr__vs_versioninfo_get();
   ASSERT_EQ(v.ok, 1u);
   EXPECT_EQ(v.value.details.vs_versionlist_t_len, 0u);
+  // A database that stored its country as a dialling code reports the country.
+  for (const auto& [stored, country] : {std::pair{49, VS_COUNTRY_DEU}, std::pair{33, VS_COUNTRY_FRA},
+                                        std::pair{7, static_cast<vs_country_t>(7)}, std::pair{0, VS_COUNTRY_NONE}}) {
+    service[DBX__A00101_ANL_LAND_OFFSET] = static_cast<uint8_t>(stored);
+    ASSERT_EQ(dbv001__01_set_anlage_service(&key, service, client()), 0u);
+    v = kfgr__vs_versioninfo_get();
+    ASSERT_EQ(v.ok, 1u);
+    EXPECT_EQ(v.value.country, country) << stored;
+  }
 }
 
 }  // namespace

@@ -603,3 +603,8 @@ uint32_t kfgr_route_chain_ip_update(uint32_t trunk_id, const kfgr_ip_trunk_setti
 // it, rounded down. Computed in 64 bits; a combination without a rate or another kind gives 0,
 // a result beyond 32 bits gives 0xFFFFFFFF.
 uint32_t kfgr_voip_bandwidth_calc(uint32_t codec, uint32_t packet, uint32_t value, uint32_t kind);
+
+// ---- countries -----------------------------------------------------------------------------
+// The country (1 to 25, as the service record numbers them) a value names: the number itself, or
+// the country's international dialling code (49 for Germany); 0 for anything else.
+uint32_t kfgr_country_number(uint32_t code);
