@@ -798,47 +798,6 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
   return !same;
 }
 
-void widen_columns(QTreeView* t, int room) {
-  if (t->isHeaderHidden()) return;
-  int x = 0;
-  const QAbstractItemModel* model = t->model();
-  // Cells that show the same (text, font, check box and icon) are as wide as each other, in any
-  // column: each is measured once. A cell with a size or an icon of its own is always measured.
-  std::map<QString, int> measured;
-  for (int col = 0; col < model->columnCount(); ++col) {
-    const int now = t->columnWidth(col);
-    const QString head = model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
-    int need = t->header()->fontMetrics().horizontalAdvance(head) +
-               2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin) + (head.isEmpty() ? 0 : 8);
-    // The rows in view and a screen further: enough for what a person reads first, and quick
-    // on long lists.
-    QStyleOptionViewItem option;
-    option.initFrom(t);
-    const int rows = std::min(model->rowCount(), kWidenedRows);
-    for (int r = 0; r < rows; ++r) {
-      const QModelIndex at = model->index(r, col);
-      const QVariant icon = at.data(Qt::DecorationRole), icon_name = at.data(kIconRole);
-      if (at.data(Qt::SizeHintRole).isValid() || (icon.isValid() && !icon_name.isValid())) {
-        need = std::max(need, t->itemDelegate()->sizeHint(option, at).width() + 4);
-        continue;
-      }
-      const QVariant font = at.data(Qt::FontRole);
-      QString key = at.data(Qt::DisplayRole).toString();
-      key += QChar(0);
-      key += QString::number(at.data(Qt::CheckStateRole).isValid() ? at.data(Qt::CheckStateRole).toInt() : -1);
-      key += QChar(0);
-      key += font.isValid() ? font.value<QFont>().key() : QString();
-      key += QChar(0);
-      key += icon.isValid() ? icon_name.toString() : QString();
-      auto [width, fresh] = measured.try_emplace(std::move(key), 0);
-      if (fresh) width->second = t->itemDelegate()->sizeHint(option, at).width() + 4;
-      need = std::max(need, width->second);
-    }
-    if (need > now) t->setColumnWidth(col, std::min(need, std::max(now, room - x)));
-    x += t->columnWidth(col);
-  }
-}
-
 namespace {
 
 Qt::CheckState check_of(int state_image) {
