@@ -361,7 +361,9 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       return l;
     }
     case Kind::UpDown: {
-      // Two arrow buttons stacked, as the platform's up-down control beside its buddy.
+      // Two arrow buttons stacked, as the platform's up-down control beside its buddy: no wider
+      // than a spin box's buttons and no taller than a spin box, however large the cell of a
+      // grid it sits in (a smaller rectangle of a template is kept).
       auto* box = new QWidget(parent);
       auto* col = new QVBoxLayout(box);
       col->setContentsMargins(0, 0, 0, 0);
@@ -369,12 +371,17 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       for (int delta : {1, -1}) {
         auto* b = new QToolButton(box);
         b->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         b->setAutoRepeat(true);
         QObject::connect(b, &QToolButton::clicked, b, act([id, delta](ui::Window& w) { w.spin(id, delta); }));
         col->addWidget(b);
       }
+      const QSpinBox spin;
+      const QSize most(std::max(12, box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box) + 2),
+                       std::max(12, spin.sizeHint().height()));
       box->setMinimumSize(12, 12);
+      box->setMaximumSize(most);
+      box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       return box;
     }
     case Kind::Tab: {
