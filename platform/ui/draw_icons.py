@@ -951,6 +951,8 @@ DESIGNS = {
     "features_folder": folder_with(e_list), "features_folder_open": folder_with(e_list, True),
     # web links, leases, subscribers
     "weblink": weblink, "lease": lease, "subscriber": subscriber, "subscribers": subscribers,
+    "weblink_folder": folder_with(e_globe), "weblink_folder_open": folder_with(e_globe, True),
+    "lease_folder": folder_with(lease_mark), "lease_folder_open": folder_with(lease_mark, True),
     # hardware
     "hardware": folder_with(e_chip), "hardware_open": folder_with(e_chip, True),
     "frame": frame(), "frame_open": frame(True), "frame_large": frame(large=True),
@@ -1266,6 +1268,8 @@ DESIGNS.update({
 DESIGNS.update({
     "zrnr_internal": lambda c: (e_keypad(c), e_disc(BLUE)(c)),
     "zrnr_emergency": lambda c: (e_keypad(c), e_disc(RED)(c)),
+    "zrnr_folder": folder_with(lambda c: (e_keypad(c), e_disc(BLUE)(c))),
+    "zrnr_folder_open": folder_with(lambda c: (e_keypad(c), e_disc(BLUE)(c)), True),
 })
 # the procedure codes: the folder and one code
 DESIGNS.update({
@@ -1406,6 +1410,68 @@ DESIGNS.update({
 })
 
 
+# ---- the pictures of folder classes ----------------------------------------------------------
+
+def draws_folder(name):
+    """Whether design `name` draws a folder (or, for a server's root, the server's own disc)."""
+    drawn = []
+    global folder
+    plain = folder
+
+    def spy(c, *args, **kwargs):
+        drawn.append(True)
+        return plain(c, *args, **kwargs)
+
+    folder = spy
+    try:
+        canvas = Canvas(32, 32, 32.0)
+        DESIGNS[name](canvas)
+    finally:
+        folder = plain
+    return bool(drawn) or name in SERVER_ROOTS
+
+
+# Folders drawn as the server they configure rather than as a folder.
+SERVER_ROOTS = {"sip_root", "sip_root_open", "sipi_root", "sipi_root_open"}
+
+
+def check_folder_classes(root):
+    """A class placed among a system's folders (one with a list key) names, by its icon indexes
+    (the position in id order, or minus the id), pictures of its module that show a folder.
+    Returns the number of problems printed."""
+    problems = 0
+    for base, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build"))
+        if "classes.tsv" not in files:
+            continue
+        icons = {}
+        res = os.path.join(base, "res")
+        for f in sorted(os.listdir(res)) if os.path.isdir(res) else []:
+            if f.endswith(".res.tsv"):
+                for cols in tablereader.rows(os.path.join(res, f)):
+                    if cols[0] == "ICON" and cols.value(3) and cols[3].strip():
+                        icons.setdefault(int(cols[1]), cols[3].strip())
+        order = sorted(icons)
+        table = os.path.join(base, "classes.tsv")
+        with open(table, encoding="utf-8") as f:
+            for line in f:
+                cols = line.rstrip("\n").split("\t")
+                if line.startswith("#") or len(cols) < 14 or cols[13].strip() in ("", "-"):
+                    continue
+                for what, value in (("icon", cols[5]), ("open_icon", cols[6])):
+                    if value.strip() == "-":
+                        continue
+                    index = int(value)
+                    name = icons.get(-index) if index < 0 else (icons[order[index]] if index < len(order) else None)
+                    if name is None:
+                        print("%s: %s's %s %d names no icon" % (table, cols[0], what, index))
+                        problems += 1
+                    elif name[:-4] in DESIGNS and not draws_folder(name[:-4]):
+                        print("%s: %s's %s %d is %s, which shows no folder" % (table, cols[0], what, index, name))
+                        problems += 1
+    return problems
+
+
 def main(argv):
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     check = "--check" in argv
@@ -1446,6 +1512,7 @@ def main(argv):
                 print("%s: %s looks like %s" % (table, name, other))
                 problems += 1
             seen[name] = have
+    problems += check_folder_classes(root)
     if check:
         print("%d problems" % problems)
     return 1 if problems else 0

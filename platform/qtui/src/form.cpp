@@ -361,7 +361,9 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       return l;
     }
     case Kind::UpDown: {
-      // Two arrow buttons stacked, as the platform's up-down control beside its buddy.
+      // Two arrow buttons stacked, as the platform's up-down control beside its buddy: no wider
+      // than a spin box's buttons and no taller than a spin box, however large the cell of a
+      // grid it sits in (a smaller rectangle of a template is kept).
       auto* box = new QWidget(parent);
       auto* col = new QVBoxLayout(box);
       col->setContentsMargins(0, 0, 0, 0);
@@ -369,12 +371,17 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       for (int delta : {1, -1}) {
         auto* b = new QToolButton(box);
         b->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         b->setAutoRepeat(true);
         QObject::connect(b, &QToolButton::clicked, b, act([id, delta](ui::Window& w) { w.spin(id, delta); }));
         col->addWidget(b);
       }
+      const QSpinBox spin;
+      const QSize most(std::max(12, box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box) + 2),
+                       std::max(12, spin.sizeHint().height()));
       box->setMinimumSize(12, 12);
+      box->setMaximumSize(most);
+      box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       return box;
     }
     case Kind::Tab: {
@@ -796,47 +803,6 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
     if (it->isSelected() != want) it->setSelected(want);
   }
   return !same;
-}
-
-void widen_columns(QTreeView* t, int room) {
-  if (t->isHeaderHidden()) return;
-  int x = 0;
-  const QAbstractItemModel* model = t->model();
-  // Cells that show the same (text, font, check box and icon) are as wide as each other, in any
-  // column: each is measured once. A cell with a size or an icon of its own is always measured.
-  std::map<QString, int> measured;
-  for (int col = 0; col < model->columnCount(); ++col) {
-    const int now = t->columnWidth(col);
-    const QString head = model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
-    int need = t->header()->fontMetrics().horizontalAdvance(head) +
-               2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin) + (head.isEmpty() ? 0 : 8);
-    // The rows in view and a screen further: enough for what a person reads first, and quick
-    // on long lists.
-    QStyleOptionViewItem option;
-    option.initFrom(t);
-    const int rows = std::min(model->rowCount(), kWidenedRows);
-    for (int r = 0; r < rows; ++r) {
-      const QModelIndex at = model->index(r, col);
-      const QVariant icon = at.data(Qt::DecorationRole), icon_name = at.data(kIconRole);
-      if (at.data(Qt::SizeHintRole).isValid() || (icon.isValid() && !icon_name.isValid())) {
-        need = std::max(need, t->itemDelegate()->sizeHint(option, at).width() + 4);
-        continue;
-      }
-      const QVariant font = at.data(Qt::FontRole);
-      QString key = at.data(Qt::DisplayRole).toString();
-      key += QChar(0);
-      key += QString::number(at.data(Qt::CheckStateRole).isValid() ? at.data(Qt::CheckStateRole).toInt() : -1);
-      key += QChar(0);
-      key += font.isValid() ? font.value<QFont>().key() : QString();
-      key += QChar(0);
-      key += icon.isValid() ? icon_name.toString() : QString();
-      auto [width, fresh] = measured.try_emplace(std::move(key), 0);
-      if (fresh) width->second = t->itemDelegate()->sizeHint(option, at).width() + 4;
-      need = std::max(need, width->second);
-    }
-    if (need > now) t->setColumnWidth(col, std::min(need, std::max(now, room - x)));
-    x += t->columnWidth(col);
-  }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 #include <string>
 
+#include "columns.h"
 #include "ui/list_control.h"
 #include "ui/resources.h"
 #include "ui/window.h"
@@ -88,10 +89,6 @@ QWidget* wrap_wizard_page(ui::PropertyPage& page, QWidget* parent, QWidget* page
 // Brings a report list's widget up to the model (`icons`, when given, names a row's icon in
 // place of its image, id 0: its image); true when the rows were made again.
 bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::IconRef>* icons);
-// Widens each column whose header or first kWidenedRows rows need more room than it has, no
-// further than the right edge of `room` pixels. The rows a full screen shows and as many further.
-constexpr int kWidenedRows = 100;
-void widen_columns(QTreeView* t, int room);
 
 // Whether the control's text needs more room than its widget has.
 bool text_clipped(const ui::Control& c, QWidget* w);

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
@@ -16,8 +16,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
-#include <map>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -188,23 +189,33 @@ class SheetView {
       outer->addWidget(tabs_ = new QTabWidget(&dialog_));
     forms_.resize(static_cast<size_t>(sheet.page_count()));
     built_.assign(static_cast<size_t>(sheet.page_count()), false);
-    auto* box = new QDialogButtonBox(&dialog_);
-    outer->addWidget(box);
-    auto add = [&](ui::SheetButton which, const QString& text, QDialogButtonBox::ButtonRole role) {
-      buttons_.push_back({which, box->addButton(text, role)});
+    // The buttons in the order the platform's sheets and wizards have them, at the right, all as
+    // wide as the widest: a wizard's Finish stands in Next's place when it takes over on the last
+    // page, so that a click where Next stood never goes back a page.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    outer->addLayout(row);
+    auto add = [&](ui::SheetButton which, const QString& text) {
+      auto* button = new QPushButton(text, &dialog_);
+      buttons_.push_back({which, button});
+      row->addWidget(button);
       // Named for tests, which find a button by its part whatever the language.
       static const char* const names[] = {"sheet-ok", "sheet-apply", "sheet-cancel", "sheet-back", "sheet-next", "sheet-finish"};
-      buttons_.back().button->setObjectName(QString::fromLatin1(names[static_cast<int>(which)]));
+      button->setObjectName(QString::fromLatin1(names[static_cast<int>(which)]));
     };
     if (sheet.wizard()) {
-      add(ui::SheetButton::Back, text_of(ui::StandardText::Back), QDialogButtonBox::ActionRole);
-      add(ui::SheetButton::Next, text_of(ui::StandardText::Next), QDialogButtonBox::ActionRole);
-      add(ui::SheetButton::Finish, text_of(ui::StandardText::Finish), QDialogButtonBox::AcceptRole);
+      add(ui::SheetButton::Back, text_of(ui::StandardText::Back));
+      add(ui::SheetButton::Next, text_of(ui::StandardText::Next));
+      add(ui::SheetButton::Finish, text_of(ui::StandardText::Finish));
+      add(ui::SheetButton::Cancel, text_of(ui::StandardText::Cancel));
     } else {
-      add(ui::SheetButton::Ok, text_of(ui::StandardText::Ok), QDialogButtonBox::AcceptRole);
+      add(ui::SheetButton::Ok, text_of(ui::StandardText::Ok));
+      add(ui::SheetButton::Cancel, text_of(ui::StandardText::Cancel));
+      add(ui::SheetButton::Apply, text_of(ui::StandardText::Apply));
     }
-    add(ui::SheetButton::Cancel, text_of(ui::StandardText::Cancel), QDialogButtonBox::RejectRole);
-    if (!sheet.wizard()) add(ui::SheetButton::Apply, text_of(ui::StandardText::Apply), QDialogButtonBox::ApplyRole);
+    int widest = 0;
+    for (const auto& b : buttons_) widest = std::max(widest, b.button->sizeHint().width());
+    for (const auto& b : buttons_) b.button->setMinimumWidth(widest);
 
     // A page gets its controls when it is first shown; its widgets are made then (see after()).
     // Until then its place holds the room its template needs, so that the sheet opens large
@@ -261,7 +272,9 @@ class SheetView {
       if (!page.is_created()) continue;
       if (!built_[at]) {
         // First shown: the page's own controls, as its window has them now; kept from here on.
+        // The room kept for it until now gives way to what its controls need as they are.
         const ActionRunner run = [this](const std::function<void()>& f) { this->run(f); };
+        roots_[at]->setMinimumSize(0, 0);
         forms_[at] = build_form(page, module_of(page), page.template_id(), roots_[at], run);
         built_[at] = true;
       } else {
@@ -400,9 +413,19 @@ std::optional<std::string> QtHost::file_dialog(const ui::FileDialogRequest& requ
   fd.setFileMode(request.save || !request.must_exist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.overwrite_prompt) fd.setOption(QFileDialog::DontConfirmOverwrite);
   if (!request.default_ext.empty()) fd.setDefaultSuffix(QString::fromStdString(request.default_ext));
+  // A filter's text as the dialog lists it: its patterns once, after the text unless the text
+  // already ends with them in brackets (as most programs write it) or is the patterns alone.
   QStringList filters;
-  for (const auto& [text, pattern] : request.filters)
-    filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(text), QString::fromStdString(pattern).replace(';', ' '));
+  for (const auto& [text, pattern] : request.filters) {
+    const QString shown = QString::fromStdString(text).trimmed();
+    const QString patterns = QString::fromStdString(pattern).replace(';', ' ');
+    const bool named = shown.endsWith(QStringLiteral("(%1)").arg(patterns)) ||
+                       shown.endsWith(QStringLiteral("(%1)").arg(QString::fromStdString(pattern)));
+    if (named || shown == patterns)
+      filters << shown;  // a text that is the patterns alone is both
+    else
+      filters << QStringLiteral("%1 (%2)").arg(shown, patterns).trimmed();
+  }
   fd.setNameFilters(filters);
   if (request.filter_index >= 1 && request.filter_index <= filters.size()) fd.selectNameFilter(filters[request.filter_index - 1]);
   if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return std::nullopt;

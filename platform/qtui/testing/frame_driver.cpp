@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -16,6 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPointer>
 #include <QHeaderView>
 #include <QStatusBar>
@@ -26,6 +30,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include "columns.h"
 #include "frame_access.h"
 #include "qtui/system_wait.h"
 
@@ -72,6 +77,90 @@ QPoint middle_of(QTreeWidget* widget, QTreeWidgetItem* item) {
   return widget->visualItemRect(item).center();
 }
 
+
+// A paint device that keeps the texts painted on it and draws nothing: what a delegate paints
+// into a cell, as the screen would get it.
+class TextRecorder final : public QPaintEngine {
+ public:
+  TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+  void drawRects(const QRectF*, int) override {}
+  void drawRects(const QRect*, int) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawLines(const QLine*, int) override {}
+  void drawEllipse(const QRectF&) override {}
+  void drawPoints(const QPointF*, int) override {}
+  void drawTextItem(const QPointF&, const QTextItem& item) override { text += item.text(); }
+  Type type() const override { return QPaintEngine::User; }
+  QString text;
+};
+
+class TextDevice final : public QPaintDevice {
+ public:
+  explicit TextDevice(const QWidget* like) : like_(like) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  QString take() { return std::exchange(engine_.text, QString()); }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+      case PdmHeight: return 4096;
+      case PdmWidthMM:
+      case PdmHeightMM: return 1000;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+      case PdmDepth: return 32;
+      case PdmNumColors: return 1 << 24;
+      case PdmDpiX:
+      case PdmPhysicalDpiX: return like_->logicalDpiX();
+      default: return like_->logicalDpiY();
+    }
+  }
+
+ private:
+  const QWidget* like_;
+  mutable TextRecorder engine_;
+};
+
+// The cells of `view` whose painted text is cut ("row/column: text") although the view has room
+// right of their column: what its delegate paints into the cell's rectangle, read from the
+// painting.
+std::vector<std::string> cut_cells_of(QTreeView* view) {
+  std::vector<std::string> out;
+  const QAbstractItemModel* model = view->model();
+  if (!model) return out;
+  const int room = view->viewport()->width();
+  TextDevice device(view);
+  for (int c = 0; c < model->columnCount(); ++c) {
+    if (view->isColumnHidden(c)) continue;
+    const int right = view->header()->sectionViewportPosition(c) + view->columnWidth(c);
+    if (right >= room) continue;  // the column reaches the window's edge
+    for (int r = 0; r < model->rowCount(); ++r) {
+      const QModelIndex index = model->index(r, c);
+      const QString text = index.data(Qt::DisplayRole).toString();
+      if (text.isEmpty()) continue;
+      QStyleOptionViewItem option = painted_option(view, index);
+      {
+        QPainter painter(&device);
+        view->itemDelegateForIndex(index)->paint(&painter, option, index);
+      }
+      const QString painted = device.take();
+      if (painted.contains(QChar(0x2026)) && !text.contains(QChar(0x2026)))
+        out.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + text.toStdString() + " (painted " +
+                      painted.toStdString() + ")");
+    }
+  }
+  return out;
+}
 }  // namespace
 
 FrameDriver::FrameDriver(Frame& frame) : frame_(&frame) {
@@ -105,23 +194,7 @@ std::vector<std::string> FrameDriver::tree_rows() const {
   return out;
 }
 
-std::vector<std::string> FrameDriver::cut_cells() const {
-  QTreeView* list = FrameAccess::list(*frame_);
-  std::vector<std::string> out;
-  const int room = list->viewport()->width();
-  QStyleOptionViewItem option;
-  option.initFrom(list);
-  for (int c = 0; c < list->model()->columnCount(); ++c) {
-    const int right = list->header()->sectionViewportPosition(c) + list->columnWidth(c);
-    if (right >= room) continue;  // the column reaches the window's edge
-    for (int r = 0; r < list->model()->rowCount(); ++r) {
-      const QModelIndex index = list->model()->index(r, c);
-      if (list->itemDelegate()->sizeHint(option, index).width() > list->columnWidth(c))
-        out.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + cell_text(list, r, c));
-    }
-  }
-  return out;
-}
+std::vector<std::string> FrameDriver::cut_cells() const { return cut_cells_of(FrameAccess::list(*frame_)); }
 
 std::vector<int> FrameDriver::column_widths() const {
   QTreeView* list = FrameAccess::list(*frame_);
@@ -453,6 +526,55 @@ std::vector<std::string> ModalWindow::visible_texts() const {
     if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) out.push_back(plain(l->text()));
     if (auto* b = qobject_cast<QCheckBox*>(w)) out.push_back(plain(b->text()));
     if (auto* b = qobject_cast<QRadioButton*>(w)) out.push_back(plain(b->text()));
+  }
+  return out;
+}
+
+namespace {
+
+// Whether the text of `w` (a label, check box, radio button, button or group) needs more room than
+// the widget has: a wrapped label more lines than its height holds, any other its text's width.
+bool text_cut(QWidget* w, const QString& text) {
+  const QFontMetrics fm = w->fontMetrics();
+  QStyle* st = w->style();
+  const QString shown = QString(text).remove(QLatin1Char('&'));
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    if (l->wordWrap()) return l->heightForWidth(l->width()) > l->height();
+    return l->sizeHint().width() > l->width() || fm.height() > l->height();
+  }
+  if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+    const bool check = qobject_cast<QCheckBox*>(w) != nullptr;
+    const int indicator = st->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth) +
+                          st->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing);
+    return indicator + fm.horizontalAdvance(shown) > w->width() || fm.height() > w->height();
+  }
+  if (qobject_cast<QPushButton*>(w))
+    return fm.horizontalAdvance(shown) + st->pixelMetric(QStyle::PM_ButtonMargin) +
+                   2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth) >
+               w->width() ||
+           fm.height() > w->height();
+  if (qobject_cast<QGroupBox*>(w)) return fm.horizontalAdvance(shown) + 2 * fm.averageCharWidth() > w->width();
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> ModalWindow::cut_texts() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QApplication::processEvents();  // widgets made for a page just shown are laid out
+  std::vector<std::string> out;
+  for (QWidget* w : current_page_of(modal)->findChildren<QWidget*>()) {
+    if (!shown(w, modal)) continue;
+    QString text;
+    if (auto* l = qobject_cast<QLabel*>(w))
+      text = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+      text = b->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+      text = g->title();
+    if (!text.isEmpty() && text_cut(w, text)) out.push_back(w->metaObject()->className() + (": " + plain(text)));
+    if (auto* list = qobject_cast<QTreeView*>(w))
+      for (const std::string& cell : cut_cells_of(list)) out.push_back("list " + cell);
   }
   return out;
 }

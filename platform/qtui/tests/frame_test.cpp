@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "columns.h"
 #include "form.h"
 #include "gallery_res.h"
 #include "platform/paths.h"
@@ -461,6 +463,55 @@ TEST_F(FrameTest, ChecksHeaderClicksAndSelectionGoThroughTheList) {
   list = nullptr;
   EXPECT_FALSE(model->index(0, 0).data(Qt::DisplayRole).isValid());
   rows->viewport()->grab();  // draws without reading the list that went
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// The last column stretches with the window: the width it is stretched to is no width the user
+// gave it and stays out of the list's column, which the view keeps in its view state.
+TEST_F(FrameTest, TheWidthTheLastColumnIsStretchedToIsNotStoredAsTheUsers) {
+  auto frame = make_frame();
+  QMainWindow* window = main_window();
+  ASSERT_NE(window, nullptr);
+  window->show();
+  QTreeView* rows = list_pane(window);
+  window->resize(1000, 400);
+  QApplication::processEvents();
+  window->resize(1400, 400);  // a person widens the window
+  QApplication::processEvents();
+  ASSERT_GT(rows->columnWidth(1), 300) << "the last column stretches";
+  EXPECT_EQ(list->column(1).width, 60);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A person clicks the check box of the last row; before the click's turn comes the row goes
+// (the folder was read again). The click is dropped: no row past the end is touched.
+TEST_F(FrameTest, ACheckBoxClickOnARowThatWentBeforeItsTurnIsDropped) {
+  list->style.check_boxes = true;
+  auto frame = make_frame();
+  QMainWindow* window = main_window();
+  ASSERT_NE(window, nullptr);
+  window->show();
+  QApplication::processEvents();
+  QTreeView* rows = list_pane(window);
+  const QModelIndex last = rows->model()->index(1, 0);
+  QStyleOptionViewItem option = qtui::painted_option(rows, last);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  option.checkState = Qt::Unchecked;
+  const QRect box = rows->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, rows);
+  ASSERT_TRUE(box.isValid());
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center());
+  ASSERT_TRUE(list->delete_item(1));
+  EXPECT_NO_THROW(QApplication::processEvents());
+  EXPECT_EQ(list->count(), 1);
+  EXPECT_FALSE(list->checked(0));
+  frame->refresh();
+  // The same click on the row that stays reaches the list.
+  const QRect first = rows->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, rows).translated(0, rows->visualRect(rows->model()->index(0, 0)).top() - option.rect.top());
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, first.center());
+  QApplication::processEvents();
+  EXPECT_TRUE(list->checked(0));
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

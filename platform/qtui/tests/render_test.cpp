@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +27,7 @@
 #include "platform/trace.h"
 #include "gallery_res.h"
 #include "qtshot_res.h"
+#include "qtui/frame_driver.h"
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
@@ -419,6 +422,137 @@ TEST_F(QtUi, HostRunsSheetsThroughTheirButtons) {
     press_later(QStringLiteral("Finish"));
     EXPECT_EQ(wizard.do_modal(), ui::ID_WIZFINISH);
   }
+}
+
+// A wizard's buttons stand as the platform's do: "< Back", "Next >", "Cancel"; on the last page
+// Finish takes Next's place, so a person's click where Next stood finishes the wizard instead of
+// going back a page. A sheet's read "OK", "Cancel", "Apply".
+struct StepPage : ui::PropertyPage {
+  StepPage(bool last) : PropertyPage(ui::ResourceRef{&qtshot_resources()}, 3), last_(last) {}
+  bool on_set_active() override {
+    sheet()->set_wizard_buttons(last_ ? ui::PSWIZB_BACK | ui::PSWIZB_FINISH : ui::PSWIZB_NEXT);
+    return true;
+  }
+  bool last_;
+};
+
+// The captions of the visible buttons of `w` from left to right.
+std::vector<std::string> buttons_left_to_right(QWidget* w) {
+  std::vector<QPushButton*> shown;
+  for (QPushButton* b : w->findChildren<QPushButton*>())
+    if (b->isVisible() && b->objectName().startsWith(QStringLiteral("sheet-"))) shown.push_back(b);
+  std::sort(shown.begin(), shown.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+  std::vector<std::string> out;
+  for (QPushButton* b : shown) out.push_back(b->text().toStdString());
+  return out;
+}
+
+TEST_F(QtUi, FinishTakesNextsPlaceOnTheWizardsLastPage) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(qtshot_resources());
+  ui::PropertySheet wizard("Setup", true);
+  wizard.add_page(std::make_shared<StepPage>(false));
+  wizard.add_page(std::make_shared<StepPage>(true));
+  std::vector<std::string> first, last;
+  int page_after_click = -1;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    first = buttons_left_to_right(w);
+    auto* next = w->findChild<QPushButton*>(QStringLiteral("sheet-next"));
+    const QPoint where = next->mapTo(w, next->rect().center());
+    QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
+    last = buttons_left_to_right(w);
+    // The same place again, as a person clicks twice on the button under the pointer.
+    QWidget* under = w->childAt(where);
+    ASSERT_NE(under, nullptr);
+    page_after_click = wizard.active_index();
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(w, where));
+    if (w->isVisible()) w->findChild<QPushButton*>(QStringLiteral("sheet-cancel"))->click();  // it did not finish
+  });
+  EXPECT_EQ(wizard.do_modal(), ui::ID_WIZFINISH);
+  EXPECT_EQ(page_after_click, 1);
+  EXPECT_EQ(first, (std::vector<std::string>{"< Back", "Next >", "Cancel"}));
+  EXPECT_EQ(last, (std::vector<std::string>{"< Back", "Finish", "Cancel"}));
+
+  ui::PropertySheet sheet("Options");
+  sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+  std::vector<std::string> sheet_buttons;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    sheet_buttons = buttons_left_to_right(w);
+    w->close();
+  });
+  sheet.do_modal();
+  EXPECT_EQ(sheet_buttons, (std::vector<std::string>{"OK", "Cancel", "Apply"}));
+}
+
+// A page whose texts are set as it is first shown gets the room they need: the sheet grows
+// to it then, and no text of the page is cut.
+struct LongTextPage : ui::PropertyPage {
+  LongTextPage() : PropertyPage(ui::ResourceRef{&gallery_resources()}, 103) {}
+  bool on_init_dialog() override {
+    const bool ok = PropertyPage::on_init_dialog();
+    set_text(1009, "Keep a log of every call, every connection and every change made to the system while it runs");
+    return ok;
+  }
+};
+
+TEST_F(QtUi, ASheetGrowsToTheTextsAPageWasGivenWhenFirstShown) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(gallery_resources());
+  ui::PropertySheet sheet("Server");
+  sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&gallery_resources()}, 103));
+  sheet.add_page(std::make_shared<LongTextPage>());
+  std::vector<std::string> cut{"not looked at"};
+  bool selected = false;
+  QTimer::singleShot(0, [&] {
+    qtui::testing::ModalWindow w(QApplication::activeModalWidget());
+    selected = w.select_page(1);
+    cut = w.cut_texts();
+    w.press_sheet("cancel");
+  });
+  sheet.do_modal();
+  EXPECT_TRUE(selected);
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+}
+
+// The file dialog lists each filter's patterns once, whether its text names them or not.
+TEST_F(QtUi, TheFileDialogNamesEachFiltersPatternsOnce) {
+  qtui::QtHost host;
+  ui::FileDialogRequest request;
+  request.filters = {{"Backup files (*.qyb)", "*.qyb"}, {"*.qyb", "*.qyb"}, {"Archives", "*.zip;*.bak"}};
+  std::vector<std::string> listed;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    if (auto* types = w->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+      for (int i = 0; i < types->count(); ++i) listed.push_back(types->itemText(i).toStdString());
+    w->close();
+  });
+  EXPECT_FALSE(host.file_dialog(request).has_value());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Backup files (*.qyb)", "*.qyb", "Archives (*.zip *.bak)"}));
+}
+
+// An up-down control in a grid column of its own is drawn as a spin box's arrows beside its
+// number, not stretched over the room a tall page or the grid's wider rows leave it.
+TEST_F(QtUi, AnUpDownInAGridKeepsTheSizeOfASpinBoxsArrows) {
+  ui::Window window("#32770");
+  ASSERT_TRUE(ui::build_from_template(window, ui::ResourceRef{&qtshot_resources()}, 6));
+  QWidget root;
+  qtui::Form form = qtui::build_form(window, &qtshot_resources(), 6, &root, {});
+  root.resize(600, 500);
+  root.show();
+  QApplication::processEvents();
+  QWidget* arrows = form.widgets.at(1003);
+  QWidget* number = form.widgets.at(1002);
+  EXPECT_LE(arrows->width(), 2 * root.style()->pixelMetric(QStyle::PM_ScrollBarExtent)) << arrows->width();
+  EXPECT_GE(arrows->height(), number->height() - 4) << arrows->height();
+  EXPECT_LE(arrows->height(), number->height() + 4) << arrows->height();
+  EXPECT_LT(std::abs(arrows->geometry().center().y() - number->geometry().center().y()), 4);
 }
 
 // A page gets its controls when it is first shown: the second page of a wizard and the second

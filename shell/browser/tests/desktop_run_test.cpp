@@ -479,6 +479,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         if (pages.size() > 1) w.select_page(static_cast<int>(i));
         ++table.pages;
         if (w.visible_controls() == 0) table.blank_pages.push_back(where + " page " + (i < pages.size() ? pages[i] : ""));
+        for (const std::string& cut : w.cut_texts()) table.cut.push_back(where + " page " + (i < pages.size() ? pages[i] : "") + ": " + cut);
       }
       if (!w.press_sheet("ok")) w.press("OK");
       if (w.open()) w.press_sheet("cancel");
@@ -778,7 +779,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   print("folders not opened", table.not_opened);
   print("rows whose default is no Open", table.defaults);
   print("blank pages", table.blank_pages);
-  print("cells cut with room", table.cut);
+  print("cells and texts cut", table.cut);
   print("OK wrote the database", table.writes);
   print("boxes met", table.boxes);
   print("modeless sheets", table.modeless);

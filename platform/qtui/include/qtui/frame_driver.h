@@ -38,6 +38,10 @@ class ModalWindow {
   int visible_controls() const;
   // Texts of the visible labels, check boxes and radio buttons of the current page.
   std::vector<std::string> visible_texts() const;
+  // The texts of the current page drawn cut: a label, check box, radio button, button or group
+  // whose text needs more room than it has ("label: text"), and the cells of its lists whose
+  // painted text is cut although the list has room right of their column ("list r/c: text").
+  std::vector<std::string> cut_texts() const;
   // Clicks the enabled, visible button with that caption (mnemonics ignored); false when none.
   bool press(const std::string& button);
   bool button_enabled(const std::string& button) const;
@@ -81,8 +85,8 @@ class FrameDriver {
   std::vector<std::string> list_rows() const;
   // The tree's rows in pre-order, each indented by two spaces per level ("Desktop", "  ZLT").
   std::vector<std::string> tree_rows() const;
-  // The list's cells drawn cut ("row/column: text") although the window has room right of
-  // their column.
+  // The list's cells whose painted text is cut ("row/column: text (painted ...)") although the
+  // window has room right of their column: the text the list's delegate paints into each cell.
   std::vector<std::string> cut_cells() const;
   // The list's column widths as drawn; set_column_width drags a column's edge to `width`.
   std::vector<int> column_widths() const;
