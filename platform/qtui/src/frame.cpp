@@ -347,7 +347,12 @@ struct Frame::Impl {
   void sync_label_edit(ui::ListControl* l) {
     const int row = l ? l->editing() : -1;
     if (row < 0 || row >= rows->rowCount()) {
-      if (editor) editor->deleteLater();
+      if (editor) {
+        // The keys go back to the list, on the row just renamed.
+        if (editor->hasFocus()) list->setFocus(Qt::OtherFocusReason);
+        editor->hide();
+        editor->deleteLater();
+      }
       editor = nullptr;
       editor_row = -1;
       return;
@@ -685,6 +690,8 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
     });
   });
   d.fill();
+  // The view is activated with the focus: keys go to its list from the start.
+  d.list->setFocus(Qt::OtherFocusReason);
 }
 
 Frame::~Frame() = default;
