@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,6 +170,55 @@ TEST_F(DesktopInputTest, TheLineWizardsLinePageTakesAClickAndTheWizardSetsUpTheL
   EXPECT_GT(std::count(after.begin(), after.end(), line_rows.front()), 0)
       << line_rows.front() << " in " << ::testing::PrintToString(after);
   EXPECT_GT(after.size(), before.size());
+}
+
+// The wizard's next list page waits for a click as well: on the next port's set-up the page of
+// the trunk groups, asked for an existing one (the group the first port's set-up made), enables
+// Next once its row is clicked, and the second port's line is set up in that group.
+TEST_F(DesktopInputTest, TheLineWizardsTrunkGroupPageTakesAClick) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  WindowDriver w = zlt::testing::window_of(frames, browser);
+  open_module(w);
+  if (HasFatalFailure()) return;
+  // Through the pages with what they propose; `on_page` may act on each first.
+  auto through = [&](const std::function<void(ModalWindow&)>& on_page) {
+    return [on_page](ModalWindow& m) {
+      for (int i = 0; i < 8 && m.open() && !m.sheet_button_enabled("finish"); ++i) {
+        on_page(m);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(m.press_sheet("next")) << "page " << m.current_page();
+      }
+      EXPECT_TRUE(m.press_sheet("finish"));
+    };
+  };
+  auto click_first_line = [](ModalWindow& m) {
+    const Rows rows = m.list_rows();
+    if (!rows.empty() && rows.front().find('/') != std::string::npos) ASSERT_TRUE(m.click_list_row(rows.front()));
+  };
+  w.handle_modal(through(click_first_line));
+  ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
+
+  Rows groups;
+  bool next_before = true, next_after = false;
+  w.handle_modal(through([&](ModalWindow& m) {
+    click_first_line(m);
+    if (!m.press("Leitung einem vorhandenen Bündel zuordnen")) return;
+    groups = m.list_rows();
+    ASSERT_FALSE(groups.empty());
+    next_before = m.sheet_button_enabled("next");
+    ASSERT_TRUE(m.click_list_row(groups.front()));
+    next_after = m.sheet_button_enabled("next");
+  }));
+  ASSERT_TRUE(w.context_menu("Anschluss 2", "Assistent > Amtsleitungen einrichten..."));
+  EXPECT_FALSE(groups.empty());
+  EXPECT_FALSE(next_before);
+  EXPECT_TRUE(next_after);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  const Rows lines = lines_in(database());
+  EXPECT_GT(std::count(lines.begin(), lines.end(), "1/4/2"), 0) << ::testing::PrintToString(lines);
 }
 
 // In the catalogue, on a system and on a folder, the keys do what the row's menu does: Alt+Enter
