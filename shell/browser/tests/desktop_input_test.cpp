@@ -221,6 +221,44 @@ TEST_F(DesktopInputTest, TheLineWizardsTrunkGroupPageTakesAClick) {
   EXPECT_GT(std::count(lines.begin(), lines.end(), "1/4/2"), 0) << ::testing::PrintToString(lines);
 }
 
+// A Q.SIG-IP entry made by its wizard with what it proposes: on the access-code page of its
+// sheet, Edit and Remove wait for a click on an access code's row.
+TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  WindowDriver w = zlt::testing::window_of(frames, browser);
+  ASSERT_TRUE(w.double_click_list_row("Offline system"));
+  ASSERT_TRUE(w.double_click_list_row("Extern"));
+  ASSERT_TRUE(w.double_click_list_row("Q.SIG-IP"));
+  w.handle_modal([](ModalWindow& m) {
+    for (int i = 0; i < 8 && m.open() && !m.sheet_button_enabled("finish"); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    EXPECT_TRUE(m.press_sheet("finish"));
+  });
+  ASSERT_TRUE(w.context_menu("", "Neu..."));
+  ASSERT_EQ(w.list_rows().size(), 1u) << ::testing::PrintToString(w.list_rows());
+  Rows codes;
+  bool edit_before = true, edit_after = false, remove_after = false;
+  w.handle_modal([&](ModalWindow& m) {
+    ASSERT_EQ(m.pages().size(), 4u);
+    ASSERT_TRUE(m.select_page(3));
+    codes = m.list_rows();
+    ASSERT_FALSE(codes.empty());
+    edit_before = m.button_enabled("Bearbeiten");
+    ASSERT_TRUE(m.click_list_row(codes.front()));
+    edit_after = m.button_enabled("Bearbeiten");
+    remove_after = m.button_enabled("Entfernen");
+    EXPECT_TRUE(m.press_sheet("cancel"));
+  });
+  ASSERT_TRUE(w.click_list_row(w.list_rows().front()));
+  w.press_key("Alt+Return");
+  EXPECT_FALSE(edit_before);
+  EXPECT_TRUE(edit_after);
+  EXPECT_TRUE(remove_after);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 // In the catalogue, on a system and on a folder, the keys do what the row's menu does: Alt+Enter
 // opens its properties and Delete asks before it removes (answered No: nothing goes).
 TEST_F(DesktopInputTest, TheCataloguesKeysRunTheRowsOwnCommands) {
