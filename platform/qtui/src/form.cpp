@@ -240,6 +240,11 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       QObject::connect(b, &QComboBox::activated, b, [id, act](int index) {
         act([id, index](ui::Window& w) { w.select(id, index); })();
       });
+      // What a person types into an editable one is its text (CBN_EDITUPDATE, CBN_EDITCHANGE).
+      if (QLineEdit* edit = b->lineEdit())
+        QObject::connect(edit, &QLineEdit::textEdited, b, [id, act](const QString& t) {
+          act([id, t](ui::Window& w) { w.type(id, t.toStdString()); })();
+        });
       return b;
     }
     case Kind::IpAddress: {
@@ -1021,10 +1026,16 @@ void sync_form(ui::Window& window, Form& form) {
       case Kind::DropList:
       case Kind::ComboBox: {
         auto* b = static_cast<QComboBox*>(w);
-        b->clear();
-        for (const auto& item : c->items) b->addItem(QString::fromStdString(item.text));
-        b->setCurrentIndex(c->cur_sel);
-        if (c->kind() == Kind::ComboBox && c->cur_sel < 0) b->setEditText(QString::fromStdString(c->text));
+        // Made again only when the entries changed: a person typing keeps the place of the cursor.
+        bool same = b->count() == static_cast<int>(c->items.size());
+        for (int i = 0; same && i < b->count(); ++i) same = b->itemText(i).toStdString() == c->items[static_cast<size_t>(i)].text;
+        if (!same) {
+          b->clear();
+          for (const auto& item : c->items) b->addItem(QString::fromStdString(item.text));
+        }
+        if (b->currentIndex() != c->cur_sel) b->setCurrentIndex(c->cur_sel);
+        if (c->kind() == Kind::ComboBox && c->cur_sel < 0 && b->currentText().toStdString() != c->text)
+          b->setEditText(QString::fromStdString(c->text));
         if (c->drop_rows > 0) b->setMaxVisibleItems(c->drop_rows);
         break;
       }

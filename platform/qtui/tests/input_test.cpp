@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,10 @@ class Owner : public ui::Window {
       default: break;
     }
     return 0;
+  }
+  bool on_command(int id, unsigned code) override {
+    if (code == ui::CBN_EDITCHANGE) seen.push_back("edit " + std::to_string(id) + " " + text(id));
+    return false;
   }
 };
 
@@ -112,6 +119,29 @@ TEST_F(QtUiInput, CheckBoxesAndKeysAreToldAsThePlatformTellsThem) {
   QTest::keyClick(list_widget_, Qt::Key_Delete);
   QTest::keyClick(list_widget_, Qt::Key_Tab);
   EXPECT_EQ(window_.seen, (std::vector<std::string>{"checked 0", "click 0", "key 40", "key 46"}));
+}
+
+// What a person types into an editable combo box is its text, told as the platform tells it.
+TEST_F(QtUiInput, TypingIntoAComboBoxIsItsText) {
+  ui::Window& w = window_;
+  ui::Control& combo = w.add(1003, ui::Kind::ComboBox);
+  combo.add_string("Alpha");
+  combo.add_string("Beta");
+  QWidget root;
+  qtui::Form form = qtui::build_form(window_, nullptr, 0, &root, [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(window_, form);
+  });
+  root.show();
+  auto* box = qobject_cast<QComboBox*>(form.widgets.at(1003));
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->lineEdit(), nullptr);
+  box->lineEdit()->setFocus();
+  QTest::keyClicks(box->lineEdit(), "Gam");
+  EXPECT_EQ(w.text(1003), "Gam");
+  EXPECT_EQ(w.cur_sel(1003), -1);
+  EXPECT_EQ(box->currentText(), QStringLiteral("Gam"));
+  EXPECT_EQ(window_.seen, (std::vector<std::string>{"edit 1003 G", "edit 1003 Ga", "edit 1003 Gam"}));
 }
 
 TEST_F(QtUiInput, ATreesClickIsToldWithItsItem) {
