@@ -6,6 +6,7 @@
 #include "icons.h"
 #include "input.h"
 
+#include <QAbstractScrollArea>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -686,7 +687,19 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
   bool rects = false;
   for (int id : window.control_ids()) {
     Control& c = window.ctl(id);
-    form.widgets[id] = make_widget(window, c, root, group, run);
+    QWidget* w = form.widgets[id] = make_widget(window, c, root, group, run);
+    // A right click on a control without a menu of its own is the window's WM_CONTEXTMENU for
+    // that control, as the platform hands it to the dialog; edits keep their own menu.
+    if (run && c.kind() != Kind::Edit && c.kind() != Kind::ComboBox && c.kind() != Kind::IpAddress &&
+        c.kind() != Kind::DateTime && c.kind() != Kind::Grid) {
+      auto* area = qobject_cast<QAbstractScrollArea*>(w);
+      QWidget* clicked = area ? area->viewport() : w;
+      w->setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(w, &QWidget::customContextMenuRequested, w, [&window, clicked, id, run](const QPoint& at) {
+        const QPoint screen = clicked->mapToGlobal(at);
+        run([&window, id, screen] { window.context_menu(id, ui::Point{screen.x(), screen.y()}); });
+      });
+    }
     const ui::ControlRes* r = module ? control_res(*module, tmpl, id) : nullptr;
     if (r && r->rect.width() > 0) rects = true;
   }

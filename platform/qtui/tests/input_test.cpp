@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -48,6 +49,9 @@ class Owner : public ui::Window {
       default: break;
     }
     return 0;
+  }
+  void on_context_menu(ui::Handle window, ui::Point) override {
+    seen.push_back(std::string("menu ") + (window == find(1001)->handle() ? "list" : "other"));
   }
   bool on_command(int id, unsigned code) override {
     if (code == ui::CBN_EDITCHANGE) seen.push_back("edit " + std::to_string(id) + " " + text(id));
@@ -119,6 +123,14 @@ TEST_F(QtUiInput, CheckBoxesAndKeysAreToldAsThePlatformTellsThem) {
   QTest::keyClick(list_widget_, Qt::Key_Delete);
   QTest::keyClick(list_widget_, Qt::Key_Tab);
   EXPECT_EQ(window_.seen, (std::vector<std::string>{"checked 0", "click 0", "key 40", "key 46"}));
+}
+
+// A right click on the list is the window's context menu for the list.
+TEST_F(QtUiInput, ARightClickIsTheWindowsContextMenuForTheControl) {
+  QWidget* viewport = list_widget_->viewport();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, row_middle(1), viewport->mapToGlobal(row_middle(1)));
+  QApplication::sendEvent(viewport, &menu);
+  EXPECT_EQ(window_.seen, std::vector<std::string>{"menu list"});
 }
 
 // What a person types into an editable combo box is its text, told as the platform tells it.
