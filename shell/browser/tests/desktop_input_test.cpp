@@ -196,7 +196,9 @@ TEST_F(DesktopInputTest, TheLineWizardsTrunkGroupPageTakesAClick) {
   };
   auto click_first_line = [](ModalWindow& m) {
     const Rows rows = m.list_rows();
-    if (!rows.empty() && rows.front().find('/') != std::string::npos) ASSERT_TRUE(m.click_list_row(rows.front()));
+    if (!rows.empty() && rows.front().find('/') != std::string::npos) {
+      ASSERT_TRUE(m.click_list_row(rows.front()));
+    }
   };
   w.handle_modal(through(click_first_line));
   ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
