@@ -262,7 +262,8 @@ TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
 }
 
 // In the catalogue, on a system and on a folder, the keys do what the row's menu does: Alt+Enter
-// opens its properties and Delete asks before it removes (answered No: nothing goes).
+// opens its properties and Delete asks before it removes (answered No: nothing goes), also
+// after a rename was begun and cancelled.
 TEST_F(DesktopInputTest, TheCataloguesKeysRunTheRowsOwnCommands) {
   zlt::BrowserApp app;
   zlt::Frames frames(app);
@@ -273,6 +274,10 @@ TEST_F(DesktopInputTest, TheCataloguesKeysRunTheRowsOwnCommands) {
   ASSERT_TRUE(w.edit_label("Filialen"));
   const Rows rows = w.list_rows();
   ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+  // A rename begun and cancelled leaves the keys to the rows.
+  ASSERT_TRUE(w.click_list_row("Offline system"));
+  w.press_key("F2");
+  ASSERT_TRUE(w.edit_label("Offline system", "Escape"));
   const std::string stored = catalogue();
   struct Case {
     std::string row, key, answer, modal;
