@@ -15,9 +15,10 @@ PACKAGES=(
   openssh-client
 )
 # What the tests need beyond the build: the browser tests drive headless Chromium, and the web
-# root's scripts are checked under node; the changed lines' style is checked with clang-format.
+# root's scripts are checked under node; the changed lines' style is checked with clang-format;
+# the desktop runs once under a real X server (Xvfb) driven by xdotool.
 TEST_PACKAGES=(
-  chromium chromium-driver fonts-dejavu-core nodejs clang-format
+  chromium chromium-driver fonts-dejavu-core nodejs clang-format xvfb xdotool
 )
 
 # install_packages [more packages...]: PACKAGES and the given ones that are missing.

@@ -82,6 +82,7 @@ int ListControl::insert_item(int pos, ListRow row) {
   if (pos < 0 || pos > count()) pos = count();
   if (style.check_boxes && state_image_of(row.state) == 0) row.state |= index_to_state_image_mask(1);
   rows_.insert(rows_.begin() + pos, std::move(row));
+  if (editing_ >= pos) ++editing_;
   return pos;
 }
 
@@ -92,7 +93,9 @@ bool ListControl::delete_item(int index) {
   n.item = index;
   n.data = &rows_[static_cast<size_t>(index)].data;
   notify(LVN_DELETEITEM, n);
+  if (editing_ == index) drop_edit();
   rows_.erase(rows_.begin() + index);
+  if (editing_ > index) --editing_;
   return true;
 }
 
@@ -108,6 +111,7 @@ void ListControl::delete_all() {
       notify(LVN_DELETEITEM, n);
     }
   }
+  drop_edit();
   rows_.clear();
 }
 
@@ -263,7 +267,18 @@ bool ListControl::select_only(int index) {
 }
 
 void ListControl::sort(const std::function<bool(const ListRow&, const ListRow&)>& less) {
+  drop_edit();
   std::stable_sort(rows_.begin(), rows_.end(), less);
+}
+
+void ListControl::drop_edit() {
+  if (editing_ < 0) return;
+  editing_ = -1;
+  if (ending_) return;  // the end under way tells the owner itself
+  // The edit goes with its row, as cancelled.
+  NotifyLabel n;
+  n.item = -1;
+  notify(LVN_ENDLABELEDITA, n);
 }
 
 bool ListControl::reorder(const std::vector<int>& order) {
@@ -277,6 +292,7 @@ bool ListControl::reorder(const std::vector<int>& order) {
   moved.reserve(rows_.size());
   for (int i : order) moved.push_back(std::move(rows_[static_cast<size_t>(i)]));
   rows_ = std::move(moved);
+  if (editing_ >= 0) editing_ = static_cast<int>(std::find(order.begin(), order.end(), editing_) - order.begin());
   return true;
 }
 
@@ -374,6 +390,13 @@ void ListControl::user_select(int index) {
   notify(NM_CLICK, n);
 }
 
+void ListControl::click(int index) {
+  NotifyListView n;
+  n.item = index;
+  if (index >= 0) n.data = &checked_row(index).data;
+  notify(NM_CLICK, n);
+}
+
 void ListControl::double_click(int index) {
   NotifyListView n;
   n.item = index;
@@ -393,13 +416,17 @@ void ListControl::column_click(int column) {
 }
 
 bool ListControl::begin_label_edit(int index) {
-  ListRow& r = checked_row(index);
+  checked_row(index);
   if (!style.edit_labels) return false;
+  if (editing_ >= 0 && editing_ != index) end_label_edit(editing_, std::nullopt);  // one edit at a time
+  ListRow& r = checked_row(index);
   NotifyLabel n;
   n.item = index;
   n.data = &r.data;
   n.text = item_text(index, 0);
-  return notify(LVN_BEGINLABELEDITA, n) == 0;
+  if (notify(LVN_BEGINLABELEDITA, n) != 0) return false;
+  editing_ = index;
+  return true;
 }
 
 bool ListControl::end_label_edit(int index, std::optional<std::string> text) {
@@ -408,7 +435,10 @@ bool ListControl::end_label_edit(int index, std::optional<std::string> text) {
   n.item = index;
   n.data = &r.data;
   n.text = text;
+  ending_ = true;
   const bool accepted = notify(LVN_ENDLABELEDITA, n) != 0;
+  ending_ = false;
+  if (accepted || !text) editing_ = -1;
   if (!accepted || !text) return false;
   if (!r.text_callback) set_item_text(index, 0, *text);
   return true;

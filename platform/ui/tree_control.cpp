@@ -156,6 +156,15 @@ bool TreeControl::user_expand(TreeItem item, unsigned code) {
   return true;
 }
 
+void TreeControl::click(TreeItem item) {
+  NotifyTreeView n;
+  if (item) {
+    n.item = item;
+    n.data = at(item).data;
+  }
+  notify(NM_CLICK, n);
+}
+
 void TreeControl::double_click(TreeItem item) {
   NotifyTreeView n;
   if (item) {

@@ -428,13 +428,17 @@ intptr_t CShellListView::OnBeginLabelEdit(const ui::NotifyLabel& n) {
 }
 
 intptr_t CShellListView::OnEndLabelEdit(const ui::NotifyLabel& n) {
-  label_editing_ = false;
-  if (!folder_ || !n.text || !n.data) return 0;
+  if (!folder_ || !n.text || !n.data) {
+    label_editing_ = false;
+    return 0;
+  }
   // Labels are UTF-8 in the control; the folder takes UTF-16.
   const std::u16string name = com::utf8_to_utf16(*n.text);
   SystemScope scope(system_.get());
   const HRESULT hr = folder_->SetNameOf(window_ ? window_->handle() : 0, as_item(n.data), name.c_str(),
                                         sh::SHGDN_INFOLDER, nullptr);
+  // A name the folder refused (it said why) leaves the edit open for another.
+  label_editing_ = FAILED(hr);
   return SUCCEEDED(hr) ? 1 : 0;
 }
 

@@ -26,6 +26,7 @@
 #include "frvtop/maintenance.h"
 #include "frvtop/new_system_wizard.h"
 #include "frvtop/root_commands.h"
+#include "frvtop/root_folder.h"
 #include "frvtop/root_menus.h"
 #include "frvtop_res.h"
 #include "platform/com/runtime.h"
@@ -248,7 +249,8 @@ class RootBackgroundMenu : public ComObject<RootBackgroundMenu, shell::IContextM
     check_call(store().GetSystemGroup(&gid, group.put()));
     systems::SYSTEMGROUPINFO info{};
     info.flags = systems::SGIF_NAME;
-    std::u16string name = u"New Folder";
+    // The new folder's name in the user's language, ready for the person to change.
+    const std::u16string name = platform::com::utf8_to_utf16(text(IDS_NEW_FOLDER)).substr(0, kMaxNameLength);
     std::copy(name.begin(), name.end(), info.szName);
     check_call(group->CreateSystemGroup(&info));
     check_call(store().Save());

@@ -4,7 +4,9 @@
 
 #include "grid_view.h"
 #include "icons.h"
+#include "input.h"
 
+#include <QAbstractScrollArea>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -40,6 +43,7 @@
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/trace.h"
@@ -138,6 +142,44 @@ class TabStopDelegate : public QStyledItemDelegate {
   }
 };
 
+// A dialog's list view or tree, which tells its owner of a person's clicks and keys as the
+// platform's controls do: a click once the widget has made its selection (on the row under it;
+// none below the rows), a double click in place of its second click, and each key before the
+// widget moves for it (Enter, Escape and Tab are the dialog's).
+class InputTree : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  std::function<void(QTreeWidgetItem*)> on_click, on_double_click;
+  std::function<void(unsigned vk, unsigned mods)> on_key;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) pressed_ = true, doubled_ = false;
+    QTreeWidget::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QTreeWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !std::exchange(pressed_, false)) return;
+    if (std::exchange(doubled_, false)) return;  // the second click of a double click
+    if (on_click) on_click(itemAt(event->position().toPoint()));
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = doubled_ = true;
+    if (on_double_click) on_double_click(itemAt(event->position().toPoint()));
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const unsigned vk = virtual_key(*event);
+    if (on_key && vk && vk != ui::VK_RETURN && vk != ui::VK_ESCAPE && vk != ui::VK_TAB)
+      on_key(vk, key_mods(event->modifiers()));
+    QTreeWidget::keyPressEvent(event);
+  }
+
+ private:
+  bool pressed_ = false, doubled_ = false;
+};
+
 QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGroup*& group,
                      const ActionRunner& run) {
   const int id = c.id();
@@ -199,6 +241,11 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       QObject::connect(b, &QComboBox::activated, b, [id, act](int index) {
         act([id, index](ui::Window& w) { w.select(id, index); })();
       });
+      // What a person types into an editable one is its text (CBN_EDITUPDATE, CBN_EDITCHANGE).
+      if (QLineEdit* edit = b->lineEdit())
+        QObject::connect(edit, &QLineEdit::textEdited, b, [id, act](const QString& t) {
+          act([id, t](ui::Window& w) { w.type(id, t.toStdString()); })();
+        });
       return b;
     }
     case Kind::IpAddress: {
@@ -236,7 +283,7 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       return p;
     }
     case Kind::ListView: {
-      auto* t = new QTreeWidget(parent);
+      auto* t = new InputTree(parent);
       t->setRootIsDecorated(false);
       t->setUniformRowHeights(true);
       if (c.list) {
@@ -252,11 +299,30 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
         if (column != 0 || !(item->flags() & Qt::ItemIsUserCheckable)) return;
         const int row = t->indexOfTopLevelItem(item);
         const bool on = item->checkState(0) == Qt::Checked;
+        // The state's change alone: the click that made it is told when it ends.
         act([id, row, on](ui::Window& w) {
           ui::Control& lc = w.ctl(id);
-          if (lc.list && row >= 0 && row < lc.list->count() && lc.list->checked(row) != on) lc.list->click_check(row);
+          if (lc.list && row >= 0 && row < lc.list->count() && lc.list->checked(row) != on) lc.list->set_check(row, on);
         })();
       });
+      auto row_of = [t](QTreeWidgetItem* item) { return item ? t->indexOfTopLevelItem(item) : -1; };
+      t->on_click = [id, act, row_of](QTreeWidgetItem* item) {
+        const int row = row_of(item);
+        act([id, row](ui::Window& w) {
+          ui::Control& lc = w.ctl(id);
+          if (lc.list && row < lc.list->count()) lc.list->click(row);
+        })();
+      };
+      t->on_double_click = [id, act, row_of](QTreeWidgetItem* item) {
+        const int row = row_of(item);
+        act([id, row](ui::Window& w) {
+          ui::Control& lc = w.ctl(id);
+          if (lc.list && row < lc.list->count()) lc.list->double_click(row);
+        })();
+      };
+      t->on_key = [id, act](unsigned vk, unsigned mods) {
+        act([id, vk, mods](ui::Window& w) { w.key(id, vk, mods); })();
+      };
       // The rows a person selects (click, Ctrl+click, Shift+click) are the model's selection,
       // each change an LVN_ITEMCHANGED as the owner expects it.
       QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [t, id, act] {
@@ -305,7 +371,7 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
     case Kind::Grid:
       return make_grid_view(c, parent, run);
     case Kind::Tree: {
-      auto* t = new QTreeWidget(parent);
+      auto* t = new InputTree(parent);
       t->setHeaderHidden(true);
       t->setUniformRowHeights(true);
       // Items carry their model number in the user role.
@@ -331,6 +397,13 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
         const ui::TreeItem item = item_of(it);
         act([id, item](ui::Window& w) { w.ctl(id).tree->user_expand(item, ui::TVE_COLLAPSE); })();
       });
+      t->on_click = [id, act, item_of](QTreeWidgetItem* it) {
+        const ui::TreeItem item = it ? item_of(it) : 0;
+        act([id, item](ui::Window& w) {
+          ui::TreeControl& tree = *w.ctl(id).tree;
+          if (!item || tree.exists(item)) tree.click(item);
+        })();
+      };
       QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [id, act, item_of](QTreeWidgetItem* it, int) {
         const ui::TreeItem item = item_of(it);
         act([id, item](ui::Window& w) { w.ctl(id).tree->double_click(item); })();
@@ -621,7 +694,19 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
   bool rects = false;
   for (int id : window.control_ids()) {
     Control& c = window.ctl(id);
-    form.widgets[id] = make_widget(window, c, root, group, run);
+    QWidget* w = form.widgets[id] = make_widget(window, c, root, group, run);
+    // A right click on a control without a menu of its own is the window's WM_CONTEXTMENU for
+    // that control, as the platform hands it to the dialog; edits keep their own menu.
+    if (run && c.kind() != Kind::Edit && c.kind() != Kind::ComboBox && c.kind() != Kind::IpAddress &&
+        c.kind() != Kind::DateTime && c.kind() != Kind::Grid) {
+      auto* area = qobject_cast<QAbstractScrollArea*>(w);
+      QWidget* clicked = area ? area->viewport() : w;
+      w->setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(w, &QWidget::customContextMenuRequested, w, [&window, clicked, id, run](const QPoint& at) {
+        const QPoint screen = clicked->mapToGlobal(at);
+        run([&window, id, screen] { window.context_menu(id, ui::Point{screen.x(), screen.y()}); });
+      });
+    }
     const ui::ControlRes* r = module ? control_res(*module, tmpl, id) : nullptr;
     if (r && r->rect.width() > 0) rects = true;
   }
@@ -920,10 +1005,16 @@ void sync_form(ui::Window& window, Form& form) {
       case Kind::DropList:
       case Kind::ComboBox: {
         auto* b = static_cast<QComboBox*>(w);
-        b->clear();
-        for (const auto& item : c->items) b->addItem(QString::fromStdString(item.text));
-        b->setCurrentIndex(c->cur_sel);
-        if (c->kind() == Kind::ComboBox && c->cur_sel < 0) b->setEditText(QString::fromStdString(c->text));
+        // Made again only when the entries changed: a person typing keeps the place of the cursor.
+        bool same = b->count() == static_cast<int>(c->items.size());
+        for (int i = 0; same && i < b->count(); ++i) same = b->itemText(i).toStdString() == c->items[static_cast<size_t>(i)].text;
+        if (!same) {
+          b->clear();
+          for (const auto& item : c->items) b->addItem(QString::fromStdString(item.text));
+        }
+        if (b->currentIndex() != c->cur_sel) b->setCurrentIndex(c->cur_sel);
+        if (c->kind() == Kind::ComboBox && c->cur_sel < 0 && b->currentText().toStdString() != c->text)
+          b->setEditText(QString::fromStdString(c->text));
         if (c->drop_rows > 0) b->setMaxVisibleItems(c->drop_rows);
         break;
       }

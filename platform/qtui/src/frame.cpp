@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QMainWindow>
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -33,6 +35,7 @@
 #include "form.h"
 #include "frame_access.h"
 #include "icons.h"
+#include "input.h"
 #include "list_model.h"
 #include "progress_window.h"
 #include "qtui/qt_host.h"
@@ -191,45 +194,76 @@ class KeyFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    unsigned mods = 0;
-    if (key->modifiers() & Qt::ShiftModifier) mods |= ui::FSHIFT;
-    if (key->modifiers() & Qt::ControlModifier) mods |= ui::FCONTROL;
-    if (key->modifiers() & Qt::AltModifier) mods |= ui::FALT;
-    unsigned vk = 0;
-    switch (key->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter: vk = ui::VK_RETURN; break;
-      case Qt::Key_Delete: vk = ui::VK_DELETE; break;
-      case Qt::Key_F2: vk = ui::VK_F2; break;
-      case Qt::Key_F5: vk = ui::VK_F5; break;
-      case Qt::Key_Backspace: vk = ui::VK_BACK; break;
-      case Qt::Key_Left:
-        if (mods == ui::FALT) vk = ui::VK_LEFT;
-        break;
-      case Qt::Key_A:
-        if (mods == ui::FCONTROL) vk = 'A';
-        break;
-      default: break;
-    }
-    return vk && on_key_(vk, mods);
+    const unsigned mods = key_mods(key->modifiers());
+    const unsigned vk = virtual_key(*key);
+    const bool answered = vk == ui::VK_RETURN || vk == ui::VK_DELETE || vk == ui::VK_F2 || vk == ui::VK_F5 ||
+                          vk == ui::VK_BACK || (vk == ui::VK_LEFT && mods == ui::FALT) ||
+                          (vk == 'A' && mods == ui::FCONTROL);
+    return answered && on_key_(vk, mods);
   }
 
  private:
   std::function<bool(unsigned, unsigned)> on_key_;
 };
 
-// Tells `on_press` where a mouse button went down, before the widget handles the press.
+// The editor of a row's label: Enter ends the edit with its text, Escape without one, and so
+// does a click or Tab elsewhere (with its text). Every key it is given stays here.
+class LabelEditor : public QLineEdit {
+ public:
+  LabelEditor(QWidget* parent, std::function<void(std::optional<std::string>)> on_end)
+      : QLineEdit(parent), on_end_(std::move(on_end)) {
+    setObjectName(QStringLiteral("label-editor"));
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: on_end_(text().toStdString()); break;
+      case Qt::Key_Escape: on_end_(std::nullopt); break;
+      default: QLineEdit::keyPressEvent(event);
+    }
+    event->accept();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QLineEdit::focusOutEvent(event);
+    // A box the edit shows (a refused name) takes the focus for a while; a click elsewhere ends it.
+    if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::TabFocusReason) on_end_(text().toStdString());
+  }
+
+ private:
+  std::function<void(std::optional<std::string>)> on_end_;
+};
+
+// Tells `on_mouse` of the mouse buttons that go down, come up and double-click (where, and the
+// event's type), before the widget handles them.
 class ClickFilter : public QObject {
  public:
-  ClickFilter(QObject* parent, std::function<void(const QPoint&)> on_press) : QObject(parent), on_press_(std::move(on_press)) {}
+  ClickFilter(QObject* parent, std::function<void(QEvent::Type, Qt::MouseButton, const QPoint&)> on_mouse)
+      : QObject(parent), on_mouse_(std::move(on_mouse)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress) on_press_(static_cast<QMouseEvent*>(event)->position().toPoint());
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        on_mouse_(event->type(), mouse->button(), mouse->position().toPoint());
+        break;
+      }
+      default: break;
+    }
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  std::function<void(const QPoint&)> on_press_;
+  std::function<void(QEvent::Type, Qt::MouseButton, const QPoint&)> on_mouse_;
 };
+
+// Whether the wait of a slow second click is held until a test plays it out.
+bool& label_edit_waits_held() {
+  static bool held = false;
+  return held;
+}
 
 // Frames closed but not yet deleted.
 std::vector<Frame*>& disposed_frames() {
@@ -269,6 +303,87 @@ struct Frame::Impl {
   bool filling = false;
   int running = 0;  // events (and idle looks) under way, nested ones counted
   const ScreenshotHost* modals = nullptr;
+  // A second, slow click on the one selected row opens the editor of its label once the
+  // double-click time has passed without another click.
+  QTimer slow_click;
+  int slow_row = -1;
+  bool press_on_selected = false;
+  bool slow_click_held = false;  // waiting as slow_click does, for a test to play it out
+  QPointer<LabelEditor> editor;  // open while the list's label edit is
+  int editor_row = -1;
+
+  void on_mouse(QEvent::Type type, Qt::MouseButton button, const QPoint& at) {
+    const QModelIndex index = list->indexAt(at);
+    if (type != QEvent::MouseButtonRelease) {
+      // Another click within the time makes it no slow click.
+      slow_click.stop();
+      slow_click_held = press_on_selected = false;
+    }
+    if (type == QEvent::MouseButtonDblClick || button != Qt::LeftButton) return;
+    if (type == QEvent::MouseButtonPress) {
+      // A click on the empty space below the rows selects nothing, as in the view's model.
+      if (!index.isValid()) list->clearSelection();
+      const QModelIndexList selected = list->selectionModel()->selectedRows();
+      press_on_selected = index.isValid() && selected.size() == 1 && selected.front().row() == index.row() &&
+                          list->currentIndex().row() == index.row() && !editor;
+      slow_row = index.row();
+      return;
+    }
+    if (!std::exchange(press_on_selected, false) || !index.isValid() || index.row() != slow_row) return;
+    if (label_edit_waits_held())
+      slow_click_held = true;
+    else
+      slow_click.start(QApplication::doubleClickInterval());
+  }
+  // The slow click's time has passed: the row's label edit begins.
+  void slow_click_done() {
+    const int row = slow_row;
+    later([this, row] {
+      ui::ListControl* l = live_list();
+      if (l && row >= 0 && row < l->count() && l->editing() < 0) l->begin_label_edit(row);
+    });
+  }
+
+  // The editor over the row whose label edit is open, made when the edit opens and kept (with
+  // what the person typed) while it stays open; gone when it ends.
+  void sync_label_edit(ui::ListControl* l) {
+    const int row = l ? l->editing() : -1;
+    if (row < 0 || row >= rows->rowCount()) {
+      if (editor) {
+        // The keys go back to the list, on the row just renamed.
+        if (editor->hasFocus()) list->setFocus(Qt::OtherFocusReason);
+        editor->hide();
+        editor->deleteLater();
+      }
+      editor = nullptr;
+      editor_row = -1;
+      return;
+    }
+    if (editor && editor_row == row) {
+      editor->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    if (editor) editor->deleteLater();
+    editor_row = row;
+    editor = new LabelEditor(list->viewport(), [this, row](std::optional<std::string> text) {
+      later([this, row, text = std::move(text)] {
+        ui::ListControl* l = live_list();
+        if (l && l->editing() == row) l->end_label_edit(row, text);
+      });
+    });
+    const QModelIndex cell = rows->index(row, 0);
+    list->scrollTo(cell);
+    QRect rect = list->visualRect(cell);
+    if (!cell.data(Qt::DecorationRole).isNull()) rect.setLeft(rect.left() + list->iconSize().width() + 4);
+    const QString text = QString::fromStdString(l->item_text(row, 0));
+    const int need = editor->fontMetrics().horizontalAdvance(text) + 4 * editor->fontMetrics().averageCharWidth();
+    rect.setWidth(std::min(std::max(rect.width(), need), list->viewport()->width() - rect.left()));
+    editor->setText(text);
+    editor->selectAll();
+    editor->setGeometry(rect);
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+  }
 
   // Runs `f` once the current Qt event has ended, then draws the new state. While a progress
   // window is open (a command's work is running below it), `f` waits until it has gone.
@@ -457,6 +572,7 @@ struct Frame::Impl {
       widened_for.clear();
       rows->clear();
     }
+    sync_label_edit(shown.list);
     window.statusBar()->showMessage(QString::fromStdString(shown.status));
     filling = false;
   }
@@ -545,9 +661,10 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
     list->column(column).width = width;
   });
   // A click on the empty space below the rows selects nothing, as in the view's model.
-  d.list->viewport()->installEventFilter(new ClickFilter(d.list, [this](const QPoint& at) {
-    if (!impl_->list->indexAt(at).isValid()) impl_->list->clearSelection();
-  }));
+  d.list->viewport()->installEventFilter(new ClickFilter(
+      d.list, [this](QEvent::Type type, Qt::MouseButton button, const QPoint& at) { impl_->on_mouse(type, button, at); }));
+  d.slow_click.setSingleShot(true);
+  QObject::connect(&d.slow_click, &QTimer::timeout, &d.window, [this] { impl_->slow_click_done(); });
   d.list->installEventFilter(new KeyFilter(d.list, [this](unsigned vk, unsigned mods) {
     impl_->later([this, vk, mods] {
       if (impl_->events.key) impl_->events.key(vk, mods);
@@ -592,6 +709,8 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
     });
   });
   d.fill();
+  // The view is activated with the focus: keys go to its list from the start.
+  d.list->setFocus(Qt::OtherFocusReason);
 }
 
 Frame::~Frame() = default;
@@ -658,6 +777,12 @@ QMainWindow* FrameAccess::window(Frame& frame) { return &frame.impl_->window; }
 QTreeWidget* FrameAccess::tree(Frame& frame) { return frame.impl_->tree; }
 QTreeView* FrameAccess::list(Frame& frame) { return frame.impl_->list; }
 void FrameAccess::idle(Frame& frame) { frame.impl_->idle(); }
+void FrameAccess::hold_label_edit_waits(bool held) { label_edit_waits_held() = held; }
+bool FrameAccess::play_out_label_edit_wait(Frame& frame) {
+  if (!std::exchange(frame.impl_->slow_click_held, false)) return false;
+  frame.impl_->slow_click_done();
+  return true;
+}
 
 std::string Frame::to_json() {
   std::ostringstream text;

@@ -15,6 +15,11 @@ struct FrameAccess {
   static QTreeView* list(Frame& frame);
   // Runs the frame's idle look now, as its timer would.
   static void idle(Frame& frame);
+  // A second, slow click on the selected row opens its label's editor once the double-click
+  // time has passed. Held, that time passes only when a test plays it out (true: a slow click
+  // was waiting), so that no test's pace opens an editor.
+  static void hold_label_edit_waits(bool held);
+  static bool play_out_label_edit_wait(Frame& frame);
 };
 
 }  // namespace platform::qtui

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QWindow>
 #include <QContextMenuEvent>
@@ -29,6 +31,10 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "columns.h"
 #include "frame_access.h"
@@ -169,6 +175,8 @@ FrameDriver::FrameDriver(Frame& frame) : frame_(&frame) {
   window->show();
   window->activateWindow();
   QApplication::processEvents();
+  // A slow second click waits for the double-click time only where a test plays it out.
+  FrameAccess::hold_label_edit_waits(true);
 }
 
 std::string FrameDriver::title() const { return FrameAccess::window(*frame_)->windowTitle().toStdString(); }
@@ -276,6 +284,50 @@ bool FrameDriver::click_list_row(const std::string& text) {
   if (row < 0) return false;
   list->setFocus();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle_of(list, row));
+  settle();
+  return true;
+}
+
+bool FrameDriver::slow_click_list_row(const std::string& text) {
+  QTreeView* list = FrameAccess::list(*frame_);
+  const int row = list_row(list, text);
+  if (row < 0) return false;
+  list->setFocus();
+  // QTest's clicks lie further apart than the double-click time.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle_of(list, row));
+  settle();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle_of(list, row));
+  settle();
+  FrameAccess::play_out_label_edit_wait(*frame_);
+  settle();
+  return true;
+}
+
+namespace {
+
+QLineEdit* label_editor(Frame& frame) {
+  for (QLineEdit* e : FrameAccess::list(frame)->viewport()->findChildren<QLineEdit*>())
+    if (e->objectName() == QStringLiteral("label-editor") && e->isVisible()) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> FrameDriver::label_editor_text() const {
+  QLineEdit* editor = label_editor(*frame_);
+  if (!editor) return std::nullopt;
+  return editor->text().toStdString();
+}
+
+bool FrameDriver::edit_label(const std::string& text, const std::string& key) {
+  QLineEdit* editor = label_editor(*frame_);
+  if (!editor || (key != "Return" && key != "Escape")) return false;
+  editor->setFocus();
+  watching([&] {
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QString::fromStdString(text));
+    QTest::keyClick(editor, key == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+  });
   settle();
   return true;
 }
@@ -466,6 +518,18 @@ QWidget* current_page_of(QWidget* modal) {
 
 bool shown(QWidget* w, QWidget* top) { return w->isVisibleTo(top) && w->width() > 0 && w->height() > 0; }
 
+// Where a person clicks a button: a check box or radio button on its box and text (the rest of
+// its widget takes no click), any other in its middle.
+QPoint click_point(QAbstractButton* b) {
+  const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+  if (!check && !qobject_cast<QRadioButton*>(b)) return b->rect().center();
+  QStyleOptionButton option;
+  option.initFrom(b);
+  option.text = b->text();
+  option.iconSize = b->iconSize();
+  return b->style()->subElementRect(check ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, b).center();
+}
+
 QAbstractButton* button_of(QWidget* modal, const std::string& caption) {
   for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
     if (b->isVisible() && plain(b->text()) == caption) return b;
@@ -582,7 +646,7 @@ std::vector<std::string> ModalWindow::cut_texts() const {
 bool ModalWindow::press(const std::string& button) {
   QAbstractButton* b = button_of(static_cast<QWidget*>(widget_), button);
   if (!b || !b->isEnabled()) return false;
-  b->click();
+  QTest::mouseClick(b, Qt::LeftButton, {}, click_point(b));
   QApplication::processEvents();
   return true;
 }
@@ -635,7 +699,7 @@ QAbstractButton* sheet_button(QWidget* modal, const std::string& which) {
 bool ModalWindow::press_sheet(const std::string& which) {
   QAbstractButton* b = sheet_button(static_cast<QWidget*>(widget_), which);
   if (!b || !b->isEnabled()) return false;
-  b->click();
+  QTest::mouseClick(b, Qt::LeftButton, {}, click_point(b));
   QApplication::processEvents();
   return true;
 }
@@ -677,6 +741,92 @@ bool ModalWindow::select_list_rows(int count) {
       QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
                         list->visualItemRect(item).center());
     }
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The visible, enabled lists and trees of the modal's current page.
+std::vector<QTreeWidget*> page_lists(QWidget* modal) {
+  std::vector<QTreeWidget*> out;
+  for (QTreeWidget* list : current_page_of(modal)->findChildren<QTreeWidget*>())
+    if (shown(list, modal) && list->isEnabled()) out.push_back(list);
+  return out;
+}
+
+// The list and item of the page whose first column is `text`.
+std::pair<QTreeWidget*, QTreeWidgetItem*> page_row(QWidget* modal, const std::string& text) {
+  for (QTreeWidget* list : page_lists(modal))
+    if (QTreeWidgetItem* item = tree_item(list, text)) return {list, item};
+  return {nullptr, nullptr};
+}
+
+// Where a person clicks the empty space of a list: below its last row.
+QPoint below_rows(QTreeWidget* list) {
+  const int count = list->topLevelItemCount();
+  const int y = count ? list->visualItemRect(list->topLevelItem(count - 1)).bottom() + 4 : 4;
+  return {list->viewport()->width() / 2, std::min(y, list->viewport()->height() - 2)};
+}
+
+}  // namespace
+
+std::vector<std::string> ModalWindow::list_rows() const {
+  std::vector<std::string> out;
+  for (QTreeWidget* list : page_lists(static_cast<QWidget*>(widget_)))
+    for (QTreeWidgetItemIterator it(list); *it; ++it) out.push_back((*it)->text(0).toStdString());
+  return out;
+}
+
+bool ModalWindow::click_list_row(const std::string& text, bool ctrl) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  const Qt::KeyboardModifiers mods = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+  if (text.empty()) {
+    const auto lists = page_lists(modal);
+    if (lists.empty()) return false;
+    QTest::mouseClick(lists.front()->viewport(), Qt::LeftButton, mods, below_rows(lists.front()));
+  } else {
+    auto [list, item] = page_row(modal, text);
+    if (!item) return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, middle_of(list, item));
+  }
+  QApplication::processEvents();
+  return true;
+}
+
+bool ModalWindow::double_click_list_row(const std::string& text) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QTreeWidget* list = nullptr;
+  QPoint at;
+  if (text.empty()) {
+    const auto lists = page_lists(modal);
+    if (lists.empty()) return false;
+    list = lists.front();
+    at = below_rows(list);
+  } else {
+    QTreeWidgetItem* item = nullptr;
+    std::tie(list, item) = page_row(modal, text);
+    if (!item) return false;
+    at = middle_of(list, item);
+  }
+  // The first click, then the second at the same place within the double-click time.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+  return true;
+}
+
+bool ModalWindow::press_list_key(const std::string& text, const std::string& key) {
+  auto [list, item] = page_row(static_cast<QWidget*>(widget_), text);
+  if (!list) return false;
+  static const std::pair<const char*, Qt::Key> keys[] = {
+      {"Delete", Qt::Key_Delete}, {"Insert", Qt::Key_Insert}, {"Space", Qt::Key_Space}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"F2", Qt::Key_F2}};
+  for (const auto& [name, code] : keys) {
+    if (key != name) continue;
+    list->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(list, code);
     QApplication::processEvents();
     return true;
   }

@@ -392,6 +392,51 @@ TEST(ListControlTest, RowsNotifyTheirOwner) {
   EXPECT_THROW(l.item_text(0), std::out_of_range);
 }
 
+// A label edit stays open on its row until it ends: a refused text keeps it for another try, a
+// cancel or an accepted text closes it; it follows its row past inserts and deletes before it,
+// and goes (told as cancelled) with its row or a sort.
+TEST(ListControlTest, ALabelEditStaysOpenUntilItEndsAndFollowsItsRow) {
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  ListOwner w;
+  ui::ListControl& l = *w.add(1, ui::Kind::ListView).list;
+  l.insert_column(0, {"Name", ui::LVCFMT_LEFT, 100, 0});
+  for (const char* name : {"a", "b", "c"}) l.insert_item(l.count(), ui::ListRow{{}, {name}, false, 0, 0});
+  EXPECT_FALSE(l.begin_label_edit(1)) << "labels are not editable";
+  EXPECT_EQ(l.editing(), -1);
+  l.style.edit_labels = true;
+  ASSERT_TRUE(l.begin_label_edit(1));
+  EXPECT_EQ(l.editing(), 1);
+  w.label_answer = 0;
+  EXPECT_FALSE(l.end_label_edit(1, "refused"));
+  EXPECT_EQ(l.editing(), 1);
+  l.insert_item(0, ui::ListRow{{}, {"first"}, false, 0, 0});
+  EXPECT_EQ(l.editing(), 2);
+  l.delete_item(0);
+  EXPECT_EQ(l.editing(), 1);
+  EXPECT_FALSE(l.end_label_edit(1, std::nullopt));
+  EXPECT_EQ(l.editing(), -1);
+  w.label_answer = 1;
+  ASSERT_TRUE(l.begin_label_edit(2));
+  EXPECT_TRUE(l.end_label_edit(2, "C"));
+  EXPECT_EQ(l.editing(), -1);
+  EXPECT_EQ(l.item_text(2), "C");
+
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    ASSERT_TRUE(l.begin_label_edit(1));
+    w.log.clear();
+    if (way == 0) l.delete_item(1);
+    if (way == 1) l.sort([](const ui::ListRow&, const ui::ListRow&) { return false; });
+    if (way == 2) l.delete_all();
+    EXPECT_EQ(l.editing(), -1);
+    EXPECT_NE(std::find(w.log.begin(), w.log.end(), std::to_string(ui::LVN_ENDLABELEDITA)), w.log.end())
+        << joined(w.log);
+    if (l.count() < 2) l.insert_item(0, ui::ListRow{{}, {"again"}, false, 0, 0});
+    if (l.count() < 2) l.insert_item(0, ui::ListRow{{}, {"again"}, false, 0, 0});
+  }
+}
+
 TEST(ListControlTest, ImageListReplaceAppendsAtMinusOne) {
   ui::ImageList images(16);
   EXPECT_EQ(images.replace_icon(-1, {{}, 210, 16}), 0);

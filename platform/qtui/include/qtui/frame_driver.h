@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ class ModalWindow {
   bool select_list_rows(int count);
   // Types `text` over the first visible password field of the current page; false when none.
   bool type_password(const std::string& text);
+  // The first column of the rows of the visible lists and trees of the current page, in order.
+  std::vector<std::string> list_rows() const;
+  // Clicks (with Ctrl: adds to the selection) or double-clicks the row whose first column is
+  // `text` in a visible list or tree of the current page, at the middle of the row; false when
+  // no such row is shown. An empty text is the empty space below the rows of the first list.
+  bool click_list_row(const std::string& text, bool ctrl = false);
+  bool double_click_list_row(const std::string& text);
+  // Presses a key ("Delete", "Insert", "Space", "Down") in the list that has the row `text`.
+  bool press_list_key(const std::string& text, const std::string& key);
   // Types `text` over the line edit that has the focus (where a refusal put it), or else into the
   // first visible empty one of the current page; false when there is neither.
   bool type_focused(const std::string& text);
@@ -110,6 +120,14 @@ class FrameDriver {
   // ---- What a person does. False (nothing done) when no row or entry has that text.
   bool click_list_row(const std::string& text);
   bool double_click_list_row(const std::string& text);
+  // Clicks the row and, after the double-click time, once more: the slow second click that
+  // opens the editor of a selected row's label.
+  bool slow_click_list_row(const std::string& text);
+  // The text of the label editor open on a list row; nothing when none is open.
+  std::optional<std::string> label_editor_text() const;
+  // Types `text` over the open label editor's text and presses "Return" or "Escape" there;
+  // false when no editor is open.
+  bool edit_label(const std::string& text, const std::string& key = "Return");
   bool click_tree_row(const std::string& text);
   bool double_click_tree_row(const std::string& text);
   // Clicks the expander of the tree row (it opens or closes).

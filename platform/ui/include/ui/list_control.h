@@ -243,13 +243,22 @@ class ListControl {
 
   // User actions (a drawing host or a test).
   void user_select(int index);  // LVN_ITEMCHANGED for the changes, then NM_CLICK
+  // A click that has ended, after whatever selection it made: NM_CLICK on row `index` (-1: the
+  // empty space below the rows).
+  void click(int index);
   void double_click(int index);
   void column_click(int column);  // LVN_COLUMNCLICK unless no_sort_header
-  // LVN_BEGINLABELEDITA; false when labels are not editable or the owner refused.
+  // LVN_BEGINLABELEDITA; false when labels are not editable or the owner refused. Otherwise the
+  // row's label edit is open (editing()) until it ends.
   bool begin_label_edit(int index);
   // LVN_ENDLABELEDITA with the new text (nothing: cancelled); the stored label changes when the
-  // owner answered nonzero. Returns whether it changed.
+  // owner answered nonzero. Returns whether it changed. A text the owner refused leaves the
+  // edit open, so that the person can correct it; a cancel or an accepted text closes it.
   bool end_label_edit(int index, std::optional<std::string> text);
+  // The row whose label edit is open; -1 when none is. The edit follows its row as rows are
+  // inserted and deleted before it, and ends with its row or a sort (LVN_ENDLABELEDITA without
+  // a text, item -1).
+  int editing() const { return editing_; }
   std::string info_tip(int index);  // LVN_GETINFOTIPA; empty unless info tips are on
   void begin_drag(int index);
   // A click on the row's check box: flips it (LVN_ITEMCHANGED), then NM_CLICK.
@@ -272,7 +281,12 @@ class ListControl {
   std::vector<std::string> copied_texts_;
   std::vector<ListColumn> columns_;
   std::vector<int> order_;
+  // Ends the open label edit as cancelled (LVN_ENDLABELEDITA without a text) when its row goes.
+  void drop_edit();
+
   std::vector<ListRow> rows_;
+  int editing_ = -1;
+  bool ending_ = false;  // inside end_label_edit's notification
 };
 
 }  // namespace platform::ui

@@ -77,6 +77,8 @@ class TreeControl {
   // checked, checked becomes unchecked); false when the owner kept the state.
   bool click_check(TreeItem item);
   void user_select(TreeItem item);
+  // A click that has ended, after whatever selection it made: NM_CLICK on `item` (0: none).
+  void click(TreeItem item);
   bool user_expand(TreeItem item, unsigned code);
   void double_click(TreeItem item);
 

@@ -62,6 +62,7 @@ enum RootResource : int {
   IDS_ISDN = 135,
   IDS_V24 = 136,
   IDS_NAME_TOO_LONG = 1010,
+  IDS_NEW_FOLDER = 1011,
   IDR_HELP_MENU = 222,
   IDR_TOOLS_MENU = 227,
   IDI_GROUP = 211,

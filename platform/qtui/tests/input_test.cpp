@@ -1,0 +1,167 @@
+// A person's clicks and keys on a dialog's list view and tree, through Qt's own input events on
+// the widgets, reach the owner as the platform's controls tell them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "form.h"
+#include "qtui/render.h"
+#include "ui/list_control.h"
+#include "ui/tree_control.h"
+#include "ui/types.h"
+#include "ui/window.h"
+
+namespace {
+
+namespace qtui = platform::qtui;
+namespace ui = platform::ui;
+
+// Notes the clicks, double clicks, keys and state changes its controls tell it, with their row.
+class Owner : public ui::Window {
+ public:
+  Owner() : Window("Dialog") {}
+  std::vector<std::string> seen;
+
+ protected:
+  intptr_t on_notify(int, const ui::NotifyBase& n) override {
+    std::string item;
+    if (const auto* lv = dynamic_cast<const ui::NotifyListView*>(&n)) item = std::to_string(lv->item);
+    if (const auto* tv = dynamic_cast<const ui::NotifyTreeView*>(&n)) item = "item" + std::to_string(tv->item);
+    if (const auto* key = dynamic_cast<const ui::NotifyKey*>(&n)) item = std::to_string(key->vk);
+    switch (n.code) {
+      case ui::NM_CLICK: seen.push_back("click " + item); break;
+      case ui::NM_DBLCLK: seen.push_back("double " + item); break;
+      case ui::LVN_KEYDOWN: seen.push_back("key " + item); break;
+      case ui::LVN_ITEMCHANGED: {
+        const auto& lv = dynamic_cast<const ui::NotifyListView&>(n);
+        if (ui::state_image_of(lv.new_state) != ui::state_image_of(lv.old_state)) seen.push_back("checked " + item);
+        break;
+      }
+      default: break;
+    }
+    return 0;
+  }
+  void on_context_menu(ui::Handle window, ui::Point) override {
+    seen.push_back(std::string("menu ") + (window == find(1001)->handle() ? "list" : "other"));
+  }
+  bool on_command(int id, unsigned code) override {
+    if (code == ui::CBN_EDITCHANGE) seen.push_back("edit " + std::to_string(id) + " " + text(id));
+    return false;
+  }
+};
+
+class QtUiInput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "platform_qtui_tests";
+    static char* argv[] = {name, nullptr};
+    static qtui::Application app(argc, argv);
+  }
+  void SetUp() override {
+    list_ = window_.add(1001, ui::Kind::ListView, {}, ui::kStyleCheckBoxes).list.get();
+    list_->style.check_boxes = true;
+    list_->insert_column(0, ui::ListColumn{"Name", ui::LVCFMT_LEFT, 120});
+    for (const char* name : {"Ann", "Bob", "Cid"}) list_->insert_item(list_->count(), ui::ListRow{{}, {name}});
+    tree_ = window_.add(1002, ui::Kind::Tree).tree.get();
+    office_ = tree_->insert_item(ui::TVI_ROOT, "Office");
+    root_.resize(400, 300);
+    form_ = qtui::build_form(window_, nullptr, 0, &root_, [this](const std::function<void()>& f) {
+      f();
+      qtui::sync_form(window_, form_);
+    });
+    root_.show();
+    QApplication::processEvents();
+    list_widget_ = qobject_cast<QTreeWidget*>(form_.widgets.at(1001));
+    ASSERT_NE(list_widget_, nullptr);
+  }
+  QPoint row_middle(int row) const { return list_widget_->visualItemRect(list_widget_->topLevelItem(row)).center(); }
+
+  Owner window_;
+  ui::ListControl* list_ = nullptr;
+  ui::TreeControl* tree_ = nullptr;
+  ui::TreeItem office_ = 0;
+  QWidget root_;
+  qtui::Form form_;
+  QTreeWidget* list_widget_ = nullptr;
+};
+
+// A click tells the row once its selection is made; one below the rows tells none; a double
+// click tells its first click and then the double click, not a second click.
+TEST_F(QtUiInput, AListsClicksAreToldWithTheirRow) {
+  QWidget* viewport = list_widget_->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(1));
+  EXPECT_EQ(list_->next_selected(-1), 1);
+  const QPoint below(viewport->width() / 2, viewport->height() - 4);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(2));
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, row_middle(2));
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, below);
+  EXPECT_EQ(window_.seen, (std::vector<std::string>{"click 1", "click -1", "click 2", "double 2", "click -1", "double -1"}));
+}
+
+// A click on a row's check box changes its state and is told once; Space changes it without a
+// click. Keys reach the owner before the list moves; Enter, Escape and Tab are the dialog's.
+TEST_F(QtUiInput, CheckBoxesAndKeysAreToldAsThePlatformTellsThem) {
+  const QRect row = list_widget_->visualItemRect(list_widget_->topLevelItem(0));
+  const QPoint box(row.left() + list_widget_->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 3, row.center().y());
+  QTest::mouseClick(list_widget_->viewport(), Qt::LeftButton, {}, box);
+  EXPECT_TRUE(list_->checked(0));
+  list_widget_->setFocus();
+  QTest::keyClick(list_widget_, Qt::Key_Down);
+  QTest::keyClick(list_widget_, Qt::Key_Delete);
+  QTest::keyClick(list_widget_, Qt::Key_Tab);
+  EXPECT_EQ(window_.seen, (std::vector<std::string>{"checked 0", "click 0", "key 40", "key 46"}));
+}
+
+// A right click on the list is the window's context menu for the list.
+TEST_F(QtUiInput, ARightClickIsTheWindowsContextMenuForTheControl) {
+  QWidget* viewport = list_widget_->viewport();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, row_middle(1), viewport->mapToGlobal(row_middle(1)));
+  QApplication::sendEvent(viewport, &menu);
+  EXPECT_EQ(window_.seen, std::vector<std::string>{"menu list"});
+}
+
+// What a person types into an editable combo box is its text, told as the platform tells it.
+TEST_F(QtUiInput, TypingIntoAComboBoxIsItsText) {
+  ui::Window& w = window_;
+  ui::Control& combo = w.add(1003, ui::Kind::ComboBox);
+  combo.add_string("Alpha");
+  combo.add_string("Beta");
+  QWidget root;
+  qtui::Form form = qtui::build_form(window_, nullptr, 0, &root, [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(window_, form);
+  });
+  root.show();
+  auto* box = qobject_cast<QComboBox*>(form.widgets.at(1003));
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->lineEdit(), nullptr);
+  box->lineEdit()->setFocus();
+  QTest::keyClicks(box->lineEdit(), "Gam");
+  EXPECT_EQ(w.text(1003), "Gam");
+  EXPECT_EQ(w.cur_sel(1003), -1);
+  EXPECT_EQ(box->currentText(), QStringLiteral("Gam"));
+  EXPECT_EQ(window_.seen, (std::vector<std::string>{"edit 1003 G", "edit 1003 Ga", "edit 1003 Gam"}));
+}
+
+TEST_F(QtUiInput, ATreesClickIsToldWithItsItem) {
+  auto* tree = qobject_cast<QTreeWidget*>(form_.widgets.at(1002));
+  ASSERT_NE(tree, nullptr);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+  EXPECT_EQ(tree_->selection(), office_);
+  EXPECT_EQ(window_.seen, std::vector<std::string>{"click item" + std::to_string(office_)});
+}
+
+}  // namespace
