@@ -81,6 +81,9 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
       if (kind == kUploadVoiceMail) return session_permission(session->page.uid, kCategoryVoiceMail) == kIvmActive;
       return kind == kUploadFile;
     };
+  // The static folders and the login form touch no page state (the portal answers them before it
+  // looks at the sessions): they are answered beside the pages, never behind a page's database.
+  server_.set_lock_free([](const httpkit::Request& request) { return Portal::needs_no_page_lock(request); });
   server_.set_request_end([this](httpkit::Request&) {
     portal_.end_request();
     database_.end_request();
