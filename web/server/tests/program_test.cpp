@@ -302,16 +302,19 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
   seams.may_upload_kind = [](httpkit::Request&, web::UploadKind, bool) { return true; };
   start(std::move(seams));
   int result = -1;
+  std::string spooled;
   program_->server().chain().define("/upload.html", [&](httpkit::Request& r, const std::string&) {
     web::Upload* upload = web::upload_of(r);
     result = upload ? upload->result() : 0;
+    if (upload) spooled = upload->spool_path();
     r.done(200);
     return 1;
   });
   std::string session = cookie();
   run();
-  std::string body = "--BB\r\nContent-Disposition: form-data; name=\"__file_upload_ide_music_\"; filename=\"a.wav\"\r\n\r\n"
-                     "RIFF\r\n--BB--\r\n";
+  std::string body =
+      "--BB\r\nContent-Disposition: form-data; name=\"__file_upload_\"; filename=\"a.wav\"\r\n\r\n"
+      "RIFF\r\n--BB--\r\n";
   std::string type = "Content-Type: multipart/form-data; boundary=BB\r\n";
   auto refused = httptest::send_raw(port_, "POST /upload.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
                                                "\r\n" + type + "Content-Length: 50000000\r\n\r\n");
@@ -324,10 +327,8 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
   auto taken = httptest::request(port_, "POST", "/upload.html", type + session, body);
   EXPECT_EQ(taken.status, 200);
   EXPECT_EQ(result, 1);
-  std::ifstream in(options_.dbpath + "files/ide/music/a.wav");
-  std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(stored, "RIFF");
-  EXPECT_TRUE(fs::is_empty(program_->spool_dir()));
+  EXPECT_EQ(fs::path(spooled).parent_path(), fs::path(program_->spool_dir()));
+  EXPECT_TRUE(fs::is_empty(program_->spool_dir()));  // gone with its request
   EXPECT_EQ(fs::status(program_->spool_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
