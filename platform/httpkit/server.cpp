@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -671,11 +672,14 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     std::lock_guard<std::mutex> hold(deadline_lock_);
     deadline_stop_ = false;
   }
+  // The connections are accepted by a thread of our own, as fast as they come, and handed to the
+  // library: its polling threads would take at most ten in each turn over all their connections,
+  // so that behind thousands of busy connections a new client waited seconds to be taken.
   daemon_ = MHD_start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG |
-          (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),
+          MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC | (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),
       0, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&ServerGlue::on_access), this,
-      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, pollers > 1 ? pollers : 0u, MHD_OPTION_CONNECTION_TIMEOUT,
+      MHD_OPTION_THREAD_POOL_SIZE, pollers > 1 ? pollers : 0u, MHD_OPTION_CONNECTION_TIMEOUT,
       settings.connection_timeout_s, MHD_OPTION_CONNECTION_LIMIT, limit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
       size_t(32 * 1024),
       MHD_OPTION_URI_LOG_CALLBACK, &ServerGlue::on_uri, this, MHD_OPTION_NOTIFY_COMPLETED, &ServerGlue::on_completed,
@@ -694,8 +698,37 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     for (unsigned i = 0; i < handler_target_; ++i) handlers_.emplace_back([this] { handler_loop(); });
   }
   deadline_thread_ = std::thread([this] { deadline_loop(); });
+  listen_fd_ = fd;
+  if (::pipe2(accept_stop_, O_CLOEXEC | O_NONBLOCK) != 0) accept_stop_[0] = accept_stop_[1] = -1;
+  accept_thread_ = std::thread([this] { accept_loop(); });
   platform::trace(channel(), 2, "webs: Listening for HTTP requests at address %s%s", own.c_str(), port_text.c_str());
   return static_cast<int>(port_);
+}
+
+void Server::accept_loop() {
+  pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {accept_stop_[0], POLLIN, 0}};
+  int wait_ms = -1;
+  for (;;) {
+    if (::poll(fds, accept_stop_[0] >= 0 ? 2 : 1, wait_ms) < 0 && errno != EINTR) return;
+    if (fds[1].revents) return;
+    wait_ms = -1;
+    // Every connection waiting is taken at once.
+    for (;;) {
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      const int client = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (client < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors (the connection limit stays below them, so only for a moment): the
+        // waiting connections are taken a little later.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) wait_ms = 10;
+        break;
+      }
+      // The library closes the socket when it cannot take it.
+      if (MHD_add_connection(daemon_, client, reinterpret_cast<sockaddr*>(&peer), length) != MHD_YES)
+        platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
+    }
+  }
 }
 
 int Server::run(const std::vector<int>& stop_fds) {
@@ -732,7 +765,18 @@ void Server::close() {
   }
   deadline_wake_.notify_all();
   if (deadline_thread_.joinable()) deadline_thread_.join();
-  MHD_stop_daemon(daemon_);  // closes the listening socket too
+  // No new connection is taken from here on.
+  if (accept_thread_.joinable()) {
+    if (accept_stop_[1] >= 0) (void)!::write(accept_stop_[1], "x", 1);
+    accept_thread_.join();
+  }
+  for (int& end : accept_stop_) {
+    if (end >= 0) ::close(end);
+    end = -1;
+  }
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  listen_fd_ = -1;
+  MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
   std::lock_guard<std::mutex> hold(deadline_lock_);
   deadlines_.clear();

@@ -275,6 +275,8 @@ class Server {
   void mark_request(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   void handler_loop();
+  // Takes the listening socket's connections and hands them to the library.
+  void accept_loop();
   void deadline_loop();
   // The whole-request deadline of a connection: from now, or none.
   void arm_deadline(MHD_Connection* connection);
@@ -296,6 +298,9 @@ class Server {
   unsigned port_ = 0;
   std::vector<std::string> allowed_hosts_;
   std::mutex serial_;  // the page lock (serial.h)
+  int listen_fd_ = -1;
+  int accept_stop_[2] = {-1, -1};
+  std::thread accept_thread_;
 
   // Requests waiting for a handler thread.
   std::mutex work_lock_;
