@@ -65,18 +65,23 @@ enum class Notice {
   kStale,
 };
 
-// The login form's notices, in the form's language.
+// The login form's notices, in the form's language (the pages' ISO-8859-1).
 std::string notice_text(uint32_t language, Notice notice, int64_t seconds) {
   const std::string wait = std::to_string(seconds);
   if (notice == Notice::kStale) {
     if (language == kLanguageGerman) return "Das Anmeldeformular ist abgelaufen. Bitte melden Sie sich erneut an.";
-    if (language == kLanguageFrench) return "Le formulaire de connexion a expiré. Veuillez vous reconnecter.";
+    if (language == kLanguageFrench) return "Le formulaire de connexion a expir\xe9. Veuillez vous reconnecter.";
     return "The login form has expired. Please log in again.";
   }
   if (language == kLanguageGerman)
     return "Zu viele fehlgeschlagene Anmeldungen. Bitte warten Sie " + wait + " Sekunden und versuchen Sie es erneut.";
   if (language == kLanguageFrench)
-    return "Trop de connexions échouées. Veuillez attendre " + wait + " secondes et réessayer.";
+    return "Trop de connexions \xe9"
+           "chou\xe9"
+           "es. Veuillez attendre " +
+           wait +
+           " secondes et r\xe9"
+           "essayer.";
   return "Too many failed logins. Please wait " + wait + " seconds and retry.";
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -267,11 +268,38 @@ TEST_F(ProgramTest, BusyDatabaseAnswers503) {
   start(std::move(seams));
   program_->database().set_busy_wait(std::chrono::milliseconds(20));
   add_test_family("/test/page.html");
-  std::string session = cookie();
   run();
-  auto busy = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
-  EXPECT_EQ(busy.status, 503);
-  EXPECT_NE(busy.body.find("Configuration database busy"), std::string::npos);
+  // In the session's language; before a login (a login reads the database) in the browser's.
+  struct Case {
+    uint32_t language;
+    const char* accept_language;
+    const char* text;
+  };
+  for (const Case& c : {Case{1, "", "Konfigurationsdatenbank belegt"}, Case{2, "", "Configuration database busy"},
+                        Case{3, "",
+                             "Base de donn\xe9"
+                             "es de configuration occup\xe9"
+                             "e"},
+                        Case{0, "fr-FR,fr;q=0.9",
+                             "Base de donn\xe9"
+                             "es de configuration occup\xe9"
+                             "e"},
+                        Case{0, "en", "Configuration database busy"}, Case{0, "de", "Konfigurationsdatenbank belegt"}}) {
+    httptest::Response busy;
+    if (c.language) {
+      const std::string session =
+          "Cookie: zuzo_sid=" + program_->sessions().create(1, c.language, "tester", "127.0.0.1", "/").token + "\r\n";
+      busy = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
+    } else {
+      busy = httptest::request(port_, "POST", "/summary.html",
+                               std::string("Accept-Language: ") + c.accept_language +
+                                   "\r\nContent-Type: application/x-www-form-urlencoded\r\nCookie: zuzo_pre=" +
+                                   program_->sessions().issue_challenge() + "\r\n",
+                               "user=admin&login=0123456789abcdef0123456789abcdef");
+    }
+    EXPECT_EQ(busy.status, 503) << c.text;
+    EXPECT_NE(busy.body.find(c.text), std::string::npos) << c.language << " " << c.accept_language;
+  }
 }
 
 TEST_F(ProgramTest, RootTraversalHostAndUnknownPaths) {
@@ -342,6 +370,9 @@ TEST(WebRoot, DefaultsToShareWebBesideTheProgramFolder) {
 // cut, as a client that never stops would) shut nobody out. A probe's login page and a logged-in
 // user's page are answered quickly throughout, and the memory stays bounded.
 TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
+  const size_t kIdle = 1000, kTrickling = 300;
+  // Both ends of every connection are in this process.
+  ASSERT_TRUE(httptest::raise_descriptor_limit(2 * (kIdle + kTrickling) + 256)) << "the descriptor limit cannot be raised";
   web::ProgramSeams seams;  // the real engine
   httpkit::ServerSettings settings;
   settings.connection_timeout_s = 2;  // idle and trickling connections are cut after it
@@ -367,10 +398,6 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
     EXPECT_TRUE(fd >= 0 && send_text(fd, trickle_head));
     return fd;
   };
-  const size_t kIdle = 1000, kTrickling = 300;
-  rlimit files{};  // the server raised the process's limit as far as it may
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-  if (files.rlim_cur < 2 * (kIdle + kTrickling) + 256) GTEST_SKIP() << "descriptor limit " << files.rlim_cur;
   std::vector<pollfd> watch;
   for (size_t i = 0; i < kIdle; ++i) watch.push_back({open_idle(), POLLIN | POLLRDHUP, 0});
   for (size_t i = 0; i < kTrickling; ++i) watch.push_back({open_trickling(), POLLIN | POLLRDHUP, 0});
@@ -419,6 +446,79 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   EXPECT_LT(resident_kib() - memory_before, 100 * 1024);  // (the address sanitizer keeps what is freed)
 #endif
   for (const pollfd& p : watch) ::close(p.fd);
+}
+
+// Thousands of connections, each with a backlog of requests for the login form: a new client
+// waits for at most one request of each other connection, so its login form comes within a
+// second throughout (the connections read their answers as fast as they come).
+TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
+  constexpr size_t kConnections = 4300, kQueued = 200;
+  ASSERT_TRUE(httptest::raise_descriptor_limit(2 * kConnections + 512)) << "the descriptor limit cannot be raised";
+  CountingEngine engine;
+  web::ProgramSeams seams;
+  seams.engine = engine.calls();
+  start(std::move(seams));
+  run();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  std::string backlog;
+  for (size_t i = 0; i < kQueued; ++i) backlog += "GET /login.html HTTP/1.1\r\n" + host + "\r\n";
+  const int events = ::epoll_create1(EPOLL_CLOEXEC);
+  ASSERT_GE(events, 0);
+  std::vector<int> flood;
+  for (size_t i = 0; i < kConnections; ++i) {
+    const int fd = httptest::connect_to(port_);
+    ASSERT_GE(fd, 0) << i;
+    flood.push_back(fd);
+    ASSERT_TRUE(send_text(fd, backlog)) << i;
+    epoll_event interest{EPOLLIN | EPOLLRDHUP, {}};
+    interest.data.fd = fd;
+    ASSERT_EQ(::epoll_ctl(events, EPOLL_CTL_ADD, fd, &interest), 0);
+  }
+  // The flood's clients take their answers (and see their ends) on a thread of their own.
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> received{0};
+  std::thread reading([&] {
+    std::vector<char> buffer(64 * 1024);
+    epoll_event ready[256];
+    while (!stop) {
+      const int n = ::epoll_wait(events, ready, 256, 50);
+      for (int i = 0; i < n; ++i) {
+        const ssize_t got = ::recv(ready[i].data.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got > 0)
+          received += static_cast<uint64_t>(got);
+        else if (got == 0 || errno != EAGAIN)
+          ::epoll_ctl(events, EPOLL_CTL_DEL, ready[i].data.fd, nullptr);
+      }
+    }
+  });
+  using Clock = std::chrono::steady_clock;
+  Clock::duration slowest{};
+  size_t probes = 0;
+  const auto begin = Clock::now();
+  while (Clock::now() - begin < std::chrono::seconds(3)) {
+    const auto asked = Clock::now();
+    auto form = httptest::request(port_, "GET", "/login.html");
+    slowest = std::max(slowest, Clock::now() - asked);
+    EXPECT_EQ(form.status, 200);
+    EXPECT_NE(form.body.find("NAME='login'"), std::string::npos);
+    ++probes;
+  }
+  stop = true;
+  reading.join();
+  for (int fd : flood) ::close(fd);
+  ::close(events);
+  std::printf(
+      "%zu connections with %zu queued login forms each: %zu probes, the slowest answered in %lld ms; %llu KiB "
+      "of the backlog's answers read meanwhile\n",
+      kConnections, kQueued, probes,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
+      static_cast<unsigned long long>(received.load() / 1024));
+  EXPECT_GT(probes, 3u);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  EXPECT_LT(slowest, std::chrono::seconds(3));  // the sanitizers slow every step several times
+#else
+  EXPECT_LT(slowest, std::chrono::seconds(1));
+#endif
 }
 
 // Another process holds the database while twelve users ask for pages: the busy wait counts from
