@@ -17,6 +17,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <fcntl.h>
@@ -491,18 +492,27 @@ void Server::mark_request(MHD_Connection* connection) {
 void Server::make_room(MHD_Connection* keep) {
   // One pass over the connections (a few thousand at most): the idle one unused longest, else
   // the unfinished request that started longest ago, else the connection whose answer has been
-  // waiting longest for its client to take it. A request in a handler's hands is kept.
+  // waiting longest for its client to take it. A request in a handler's hands is kept. An idle
+  // connection whose next request has arrived but not been read yet counts as one with a
+  // request (another pass, a few at most).
   Deadline* idle = nullptr;
   Deadline* slow = nullptr;
   Deadline* unsent = nullptr;
-  for (auto& [connection, deadline] : deadlines_) {
-    if (connection == keep || deadline.shut || deadline.handed || deadline.fd < 0) continue;
-    Deadline** best = &idle;
-    if (deadline.answering)
-      best = &unsent;
-    else if (deadline.in_request)
-      best = &slow;
-    if (!*best || deadline.since_us < (*best)->since_us) *best = &deadline;
+  for (int pass = 0; pass < 8; ++pass) {
+    idle = slow = unsent = nullptr;
+    for (auto& [connection, deadline] : deadlines_) {
+      if (connection == keep || deadline.shut || deadline.handed || deadline.fd < 0) continue;
+      Deadline** best = &idle;
+      if (deadline.answering)
+        best = &unsent;
+      else if (deadline.in_request)
+        best = &slow;
+      if (!*best || deadline.since_us < (*best)->since_us) *best = &deadline;
+    }
+    int waiting = 0;
+    if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
+    idle->in_request = true;
+    idle->since_us = now_us();
   }
   const char* which = "an idle";
   Deadline* victim = idle;
