@@ -253,8 +253,10 @@ int Portal::handle_login(httpkit::Request& request, Session* current) {
 
 Portal::LoginOutcome Portal::login_check(httpkit::Request& request, const std::string& user, LoginUser* found,
                                          int64_t* wait) {
-  // The challenge comes back in the pre-login cookie; the answer was made from the form's copy.
-  const std::string challenge = cookie_value(request, kPreLoginCookie);
+  // The form sends its challenge back beside the answer made from it (so that the older of two
+  // forms open in one browser is good too); without it, the browser's pre-login cookie holds it.
+  const std::string* sent = request.find_var("challenge");
+  const std::string challenge = sent ? *sent : cookie_value(request, kPreLoginCookie);
   if (sessions_.take_challenge(challenge) != SessionStore::ChallengeState::kGood) return LoginOutcome::kStale;
   const Routines& r = routines();
   bool good = false, known = false;
@@ -334,6 +336,7 @@ void Portal::login_page(httpkit::Request& request) {
   put(request, "<CENTER>\n");
   page_write_form_start(request, "FormUser", "POST", "/summary.html", "return crypt()");
   page_write_hidden(request, "login", challenge);
+  page_write_hidden(request, "challenge", challenge);
   put(request, "<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='50%'>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
   put(request, std::string("<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>") + page_text(language, 383) +
                    "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");

@@ -409,6 +409,19 @@ TEST_F(Portal, OtherClientsFormsNeitherSpoilNorLockALogin) {
   EXPECT_NE(login("admin", "S3cret-pw"), "");
 }
 
+// Two login forms open in one browser (the second replaced the first's cookie): the first one's
+// answer logs in, as it sends its own challenge back.
+TEST_F(Portal, TheOlderOfTwoFormsInOneBrowserLogsIn) {
+  auto [first, pre] = login_form();
+  auto [second, newer] = login_form(pre);
+  ASSERT_NE(first, second);
+  auto answered = httptest::request(port_, "POST", "/summary.html",
+                                    "Cookie: " + newer + "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
+                                    "user=admin&challenge=" + first + "&login=" + answer(first, "S3cret-pw"));
+  EXPECT_EQ(answered.status, 302);
+  EXPECT_EQ(answered.headers["set-cookie"].rfind("zuzo_sid=", 0), 0u);
+}
+
 TEST_F(Portal, ALoginInABrowserWithASessionLogsInTheNewUser) {
   std::string bob = login("bob", "bobs-pw");
   ASSERT_FALSE(bob.empty());

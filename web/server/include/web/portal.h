@@ -3,8 +3,8 @@
 //
 // Identity comes only from the session cookie: the handler sets the request variable "uid" to
 // the session's user id ("0x%08X"), so a "uid" sent by the client never names a session.
-// Login keeps the challenge-response form: the page's challenge (kept by the browser in the
-// pre-login cookie, used once, see sessions.h) is combined in the browser with the MD5 digest of the password; the server
+// Login keeps the challenge-response form: the page's challenge (sent back by the form, and kept
+// by the browser in the pre-login cookie as well; used once, see sessions.h) is combined in the browser with the MD5 digest of the password; the server
 // compares MD5(challenge + stored digest) in constant time. A stored digest that is not 32
 // hexadecimal characters (users made by number-range assignment have none) never logs in.
 #pragma once
