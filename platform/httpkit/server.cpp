@@ -363,6 +363,13 @@ bool Server::finish_request(Request& request, MHD_Connection* connection) {
     UploadPhase phase(*this, request);
     end_body(request, true);
   }
+  // A request that touches no page state (a static file, the login form) takes microseconds: it
+  // is answered here, in the polling thread's turn, instead of waiting for a handler thread and
+  // another turn to send the answer.
+  if (!request.refuse_status_ && !request.upload_ && lock_free_ && lock_free_(request)) {
+    run_chain(request);
+    return queue(request, connection);
+  }
   if (!request.refuse_status_) {
     std::lock_guard<std::mutex> hold(work_lock_);
     if (!stopping_) {
@@ -411,7 +418,8 @@ void Server::add_handler_if_needed() {
   handlers_.emplace_back([this] { handler_loop(); });
 }
 
-void Server::handle(Request& request) {
+void Server::run_chain(Request& request) {
+  Server* const outer_server = t_server;
   t_server = this;
   t_request = &request;
   {
@@ -431,6 +439,11 @@ void Server::handle(Request& request) {
     if (request_end_) request_end_(request);
   }
   t_request = nullptr;
+  t_server = outer_server;
+}
+
+void Server::handle(Request& request) {
+  run_chain(request);
   MHD_Connection* connection = request.connection_;
   // A suspended connection takes its answer at any time; once resumed, the library may end the
   // request at once, so the request is not touched after the resume.

@@ -4,8 +4,8 @@
 // resume it. The handlers, upload sinks and scheduled callbacks run one at a time under the page
 // lock (serial.h), so page code sees one request at a time, while the other connections are read
 // and written meanwhile; the polling threads take that lock only for an upload's steps, and the
-// requests the program names lock-free (static files, the login form) are answered beside the
-// pages. Each connection has at most one request handed over at a time, and handed requests are
+// requests the program names lock-free (static files, the login form) are answered at once on the
+// polling thread that read them, beside the pages. Each connection has at most one request handed over at a time, and handed requests are
 // answered in the order they arrived, so a new client waits for at most one request of each
 // other connection. The program's own loop waits for its stop descriptors and runs the timers.
 //
@@ -249,9 +249,9 @@ class Server {
   // its database there); for an upload also after the checks at its head, after each piece of
   // its body and when its connection ends, so that nothing held for a check outlasts it.
   void set_request_end(std::function<void(Request&)> end) { request_end_ = std::move(end); }
-  // Requests for which `lock_free` is true are answered without the page lock, beside the
-  // others: their handlers must touch no page state (the static files, a login form). Unset:
-  // every request takes it.
+  // Requests for which `lock_free` is true are answered without the page lock, on the polling
+  // thread that read them: their handlers must touch no page state and never wait (the static
+  // files, a login form). Unset: every request takes it.
   void set_lock_free(std::function<bool(const Request&)> lock_free) { lock_free_ = std::move(lock_free); }
 
   // Listens on the first port of port ... port + port_retries that can be bound on the bind
@@ -271,6 +271,10 @@ class Server {
   bool start_request(Request& request, MHD_Connection* connection);
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);
+  // Runs the chain for a request that has arrived whole, with the page lock unless it is a
+  // lock-free one, and the request end.
+  void run_chain(Request& request);
+  // A handler thread's work: the chain, then the answer queued and the connection resumed.
   void handle(Request& request);
   void mark_request(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
