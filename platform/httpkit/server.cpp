@@ -7,7 +7,9 @@
 // answer at once, so that a refused body is never read; the following calls feed the body to
 // the post processor (form fields into the variables, file parts to the upload sink); the last
 // call suspends the connection and hands the request to a handler thread, which runs the chain,
-// queues the answer and resumes the connection. The completion callback frees the Request.
+// queues the answer and resumes the connection (a lock-free request is answered in that call
+// itself). Connections are accepted by a thread of the kit and handed to the library. The
+// completion callback frees the Request.
 //
 // Every connection has a whole-request deadline beside the library's inactivity time-out: a
 // request must have arrived in full within the time-out however slowly it trickles in; an
