@@ -448,6 +448,70 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   for (const pollfd& p : watch) ::close(p.fd);
 }
 
+// Another process holds the database while twelve users ask for pages: the busy wait counts from
+// each request's arrival, however many wait before it, so every page is answered (or refused as
+// busy, in the user's language) within it; the login page and the style sheets, which need no
+// database, are answered at once throughout; once the database is free the pages come again.
+TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
+  web::ProgramSeams seams;  // the real engine
+  start(std::move(seams));
+  std::string message;
+  ASSERT_TRUE(program_->database().preflight(&message)) << message;
+  const auto bound = std::chrono::milliseconds(500);
+  program_->database().set_busy_wait(bound);
+  add_test_family("/test/page.html");
+  std::vector<std::string> users;
+  for (int i = 0; i < 12; ++i)  // German and English users
+    users.push_back("Cookie: zuzo_sid=" +
+                    program_->sessions().create(1, i % 2 ? 1 : 2, "tester", "127.0.0.1", "/").token + "\r\n");
+  run();
+  ASSERT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", users[0]).status, 200);
+
+  using Clock = std::chrono::steady_clock;
+  int release = -1;
+  const pid_t child = hold_database(&release);
+  const auto held_until = Clock::now() + std::chrono::milliseconds(2000);
+  std::mutex lock;
+  Clock::duration slowest_page{};
+  int busy = 0, other = 0;
+  std::vector<std::thread> asking;
+  for (size_t i = 0; i < users.size(); ++i)
+    asking.emplace_back([&, i] {
+      while (Clock::now() < held_until) {
+        const auto asked = Clock::now();
+        auto page = httptest::request(port_, "GET", "/test/page.html?perm=1", users[i]);
+        const auto took = Clock::now() - asked;
+        const char* expected = i % 2 ? "Konfigurationsdatenbank belegt" : "Configuration database busy";
+        std::lock_guard<std::mutex> hold(lock);
+        slowest_page = std::max(slowest_page, took);
+        if (page.status == 503 && page.body.find(expected) != std::string::npos) ++busy;
+        else ++other;
+      }
+    });
+  Clock::duration slowest_static{};
+  int static_answers = 0;
+  while (Clock::now() < held_until) {
+    for (const char* target : {"/login.html", "/css/halbrick.css"}) {
+      const auto asked = Clock::now();
+      const int status = httptest::request(port_, "GET", target).status;
+      slowest_static = std::max(slowest_static, Clock::now() - asked);
+      EXPECT_EQ(status, 200) << target;
+      ++static_answers;
+    }
+  }
+  for (auto& t : asking) t.join();
+  let_go(child, release);
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  std::printf("held database: %d busy pages (slowest %lld ms), %d static answers (slowest %lld ms)\n", busy,
+              static_cast<long long>(ms(slowest_page)), static_answers, static_cast<long long>(ms(slowest_static)));
+  EXPECT_EQ(other, 0);
+  EXPECT_GE(busy, 24);  // every user asked more than once
+  EXPECT_LT(slowest_page, bound + std::chrono::milliseconds(500));
+  EXPECT_LT(slowest_static, std::chrono::milliseconds(100));
+  for (const std::string& user : users)
+    EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", user).status, 200);
+}
+
 // Thousands of connections, each with a backlog of requests for the login form: a new client
 // waits for at most one request of each other connection, so its login form comes within a
 // second throughout (the connections read their answers as fast as they come).
@@ -520,68 +584,4 @@ TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
 #else
   EXPECT_LT(slowest, std::chrono::seconds(1));
 #endif
-}
-
-// Another process holds the database while twelve users ask for pages: the busy wait counts from
-// each request's arrival, however many wait before it, so every page is answered (or refused as
-// busy, in the user's language) within it; the login page and the style sheets, which need no
-// database, are answered at once throughout; once the database is free the pages come again.
-TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
-  web::ProgramSeams seams;  // the real engine
-  start(std::move(seams));
-  std::string message;
-  ASSERT_TRUE(program_->database().preflight(&message)) << message;
-  const auto bound = std::chrono::milliseconds(500);
-  program_->database().set_busy_wait(bound);
-  add_test_family("/test/page.html");
-  std::vector<std::string> users;
-  for (int i = 0; i < 12; ++i)  // German and English users
-    users.push_back("Cookie: zuzo_sid=" +
-                    program_->sessions().create(1, i % 2 ? 1 : 2, "tester", "127.0.0.1", "/").token + "\r\n");
-  run();
-  ASSERT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", users[0]).status, 200);
-
-  using Clock = std::chrono::steady_clock;
-  int release = -1;
-  const pid_t child = hold_database(&release);
-  const auto held_until = Clock::now() + std::chrono::milliseconds(2000);
-  std::mutex lock;
-  Clock::duration slowest_page{};
-  int busy = 0, other = 0;
-  std::vector<std::thread> asking;
-  for (size_t i = 0; i < users.size(); ++i)
-    asking.emplace_back([&, i] {
-      while (Clock::now() < held_until) {
-        const auto asked = Clock::now();
-        auto page = httptest::request(port_, "GET", "/test/page.html?perm=1", users[i]);
-        const auto took = Clock::now() - asked;
-        const char* expected = i % 2 ? "Konfigurationsdatenbank belegt" : "Configuration database busy";
-        std::lock_guard<std::mutex> hold(lock);
-        slowest_page = std::max(slowest_page, took);
-        if (page.status == 503 && page.body.find(expected) != std::string::npos) ++busy;
-        else ++other;
-      }
-    });
-  Clock::duration slowest_static{};
-  int static_answers = 0;
-  while (Clock::now() < held_until) {
-    for (const char* target : {"/login.html", "/css/halbrick.css"}) {
-      const auto asked = Clock::now();
-      const int status = httptest::request(port_, "GET", target).status;
-      slowest_static = std::max(slowest_static, Clock::now() - asked);
-      EXPECT_EQ(status, 200) << target;
-      ++static_answers;
-    }
-  }
-  for (auto& t : asking) t.join();
-  let_go(child, release);
-  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-  std::printf("held database: %d busy pages (slowest %lld ms), %d static answers (slowest %lld ms)\n", busy,
-              static_cast<long long>(ms(slowest_page)), static_answers, static_cast<long long>(ms(slowest_static)));
-  EXPECT_EQ(other, 0);
-  EXPECT_GE(busy, 24);  // every user asked more than once
-  EXPECT_LT(slowest_page, bound + std::chrono::milliseconds(500));
-  EXPECT_LT(slowest_static, std::chrono::milliseconds(100));
-  for (const std::string& user : users)
-    EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", user).status, 200);
 }
