@@ -7,7 +7,9 @@
 // answer at once, so that a refused body is never read; the following calls feed the body to
 // the post processor (form fields into the variables, file parts to the upload sink); the last
 // call suspends the connection and hands the request to a handler thread, which runs the chain,
-// queues the answer and resumes the connection. The completion callback frees the Request.
+// queues the answer and resumes the connection (a lock-free request is answered in that call
+// itself). Connections are accepted by a thread of the kit and handed to the library. The
+// completion callback frees the Request.
 //
 // Every connection has a whole-request deadline beside the library's inactivity time-out: a
 // request must have arrived in full within the time-out however slowly it trickles in; an
@@ -17,8 +19,10 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <strings.h>
 
 #include "httpkit/serial.h"
@@ -82,6 +87,25 @@ int HandlerChain::dispatch(Request& request) const {
   return 0;
 }
 
+// A step of an upload on a polling thread: the program's admission, sink and request end run
+// under the page lock, as its pages do; any other request's step takes no lock.
+class UploadPhase {
+ public:
+  UploadPhase(Server& server, Request& request) : server_(server), request_(request) {
+    if (request.upload_) hold_.emplace(server.serial_);
+  }
+  ~UploadPhase() {
+    if (hold_) server_.between_phases(request_);
+  }
+  UploadPhase(const UploadPhase&) = delete;
+  UploadPhase& operator=(const UploadPhase&) = delete;
+
+ private:
+  Server& server_;
+  Request& request_;
+  std::optional<Serialised> hold_;
+};
+
 // The library's callbacks, with its exact signatures, forwarding to the server.
 struct ServerGlue {
   static void* on_uri(void* cls, const char* uri, MHD_Connection* connection) {
@@ -112,7 +136,8 @@ struct ServerGlue {
     auto* server = static_cast<Server*>(cls);
     auto* request = static_cast<Request*>(*con_cls);
     if (!request) return MHD_NO;  // no request line was seen: cannot happen
-    Serialised hold(server->serial_);
+    // The polling threads hand requests over without the page lock: only an upload, whose sink
+    // and admission are the program's, takes it here (see UploadPhase).
     if (request->handed_off_) return request->queue_failed_ ? MHD_NO : MHD_YES;
     if (!request->started_) {
       request->started_ = true;
@@ -124,7 +149,6 @@ struct ServerGlue {
         request->upload_started_ms_ = now_ms();
         server->upload_deadline(*request);
       }
-      server->between_phases(*request);
       return kept ? MHD_YES : MHD_NO;
     }
     if (request->is_done()) {  // answered at header time: nothing more is read
@@ -132,9 +156,11 @@ struct ServerGlue {
       return MHD_YES;
     }
     if (*upload_data_size > 0) {
-      server->read_body(*request, upload_data, *upload_data_size);
+      {
+        UploadPhase phase(*server, *request);
+        server->read_body(*request, upload_data, *upload_data_size);
+      }
       if (request->upload_) server->upload_deadline(*request);
-      server->between_phases(*request);
       *upload_data_size = 0;
       return MHD_YES;
     }
@@ -188,12 +214,11 @@ struct ServerGlue {
     if (!request) return;
     auto* server = static_cast<Server*>(cls);
     {
-      Serialised hold(server->serial_);
+      UploadPhase phase(*server, *request);
       Server::end_body(*request, false);
-      server->between_phases(*request);
-      delete request;
-      *con_cls = nullptr;
     }
+    delete request;
+    *con_cls = nullptr;
     // The next request on this connection has the deadline from now.
     server->arm_deadline(connection);
   }
@@ -304,9 +329,10 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
     return true;
   }
   if (multipart) {
+    request.upload_ = true;
+    UploadPhase phase(*this, request);
     if (!upload_.may_upload || !upload_.may_upload(request)) return refuse(403, "Forbidden");
     if (upload_.open_sink) request.sink_ = upload_.open_sink(request);
-    request.upload_ = true;
   }
   request.post_ = MHD_create_post_processor(connection, kPieceSize, &ServerGlue::on_post, &request);
   if (!request.post_) return refuse(400, "Bad request");
@@ -335,7 +361,17 @@ void Server::read_body(Request& request, const char* data, size_t size) {
 }
 
 bool Server::finish_request(Request& request, MHD_Connection* connection) {
-  end_body(request, true);
+  {
+    UploadPhase phase(*this, request);
+    end_body(request, true);
+  }
+  // A request that touches no page state (a static file, the login form) takes microseconds: it
+  // is answered here, in the polling thread's turn, instead of waiting for a handler thread and
+  // another turn to send the answer.
+  if (!request.refuse_status_ && !request.upload_ && lock_free_ && lock_free_(request)) {
+    run_chain(request);
+    return queue(request, connection);
+  }
   if (!request.refuse_status_) {
     std::lock_guard<std::mutex> hold(work_lock_);
     if (!stopping_) {
@@ -349,9 +385,11 @@ bool Server::finish_request(Request& request, MHD_Connection* connection) {
       return true;
     }
   }
-  if (request.refuse_status_) request.error(request.refuse_status_, "%s", request.refuse_message_.c_str());
-  else request.error(503, "The server is stopping");
-  if (request_end_) request_end_(request);
+  if (request.refuse_status_) {
+    request.error(request.refuse_status_, "%s", request.refuse_message_.c_str());
+  } else {
+    request.error(503, "The server is stopping");
+  }
   return queue(request, connection);
 }
 
@@ -382,11 +420,15 @@ void Server::add_handler_if_needed() {
   handlers_.emplace_back([this] { handler_loop(); });
 }
 
-void Server::handle(Request& request) {
+void Server::run_chain(Request& request) {
+  Server* const outer_server = t_server;
   t_server = this;
   t_request = &request;
   {
-    Serialised hold(serial_);
+    // Requests that touch no page state (static files, the login form) are answered beside
+    // the pages, not after them.
+    std::optional<Serialised> hold;
+    if (!lock_free_ || !lock_free_(request)) hold.emplace(serial_);
     // Nothing may unwind into the library: a handler that throws answers 500.
     try {
       chain_.dispatch(request);
@@ -399,10 +441,16 @@ void Server::handle(Request& request) {
     if (request_end_) request_end_(request);
   }
   t_request = nullptr;
+  t_server = outer_server;
+}
+
+void Server::handle(Request& request) {
+  run_chain(request);
   MHD_Connection* connection = request.connection_;
   // A suspended connection takes its answer at any time; once resumed, the library may end the
   // request at once, so the request is not touched after the resume.
   request.queue_failed_ = !queue(request, connection);
+  answer_queued(connection);
   MHD_resume_connection(connection);
 }
 
@@ -429,7 +477,7 @@ void Server::arm_deadline(MHD_Connection* connection) {
   Deadline& deadline = found->second;
   deadline.since_us = now_us();  // idle from now until the next request line
   deadline.due_ms = now_ms() + deadline_ms_;
-  deadline.in_request = deadline.answering = false;
+  deadline.in_request = deadline.answering = deadline.handed = false;
 }
 
 void Server::disarm_deadline(MHD_Connection* connection) {
@@ -437,7 +485,15 @@ void Server::disarm_deadline(MHD_Connection* connection) {
   auto found = deadlines_.find(connection);
   if (found == deadlines_.end()) return;
   found->second.due_ms = 0;
-  found->second.answering = true;
+  found->second.answering = found->second.handed = true;
+  found->second.since_us = now_us();
+}
+
+void Server::answer_queued(MHD_Connection* connection) {
+  // Still suspended here, so the connection is the one that was handed over.
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found != deadlines_.end()) found->second.handed = false;
 }
 
 void Server::mark_request(MHD_Connection* connection) {
@@ -450,20 +506,38 @@ void Server::mark_request(MHD_Connection* connection) {
 
 void Server::make_room(MHD_Connection* keep) {
   // One pass over the connections (a few thousand at most): the idle one unused longest, else
-  // the unfinished request that started longest ago. Requests being answered are kept.
+  // the unfinished request that started longest ago, else the connection whose answer has been
+  // waiting longest for its client to take it. A request in a handler's hands is kept. An idle
+  // connection whose next request has arrived but not been read yet counts as one with a
+  // request (another pass, a few at most).
   Deadline* idle = nullptr;
   Deadline* slow = nullptr;
-  for (auto& [connection, deadline] : deadlines_) {
-    if (connection == keep || deadline.shut || deadline.answering || deadline.fd < 0) continue;
-    Deadline*& best = deadline.in_request ? slow : idle;
-    if (!best || deadline.since_us < best->since_us) best = &deadline;
+  Deadline* unsent = nullptr;
+  for (int pass = 0; pass < 8; ++pass) {
+    idle = slow = unsent = nullptr;
+    for (auto& [connection, deadline] : deadlines_) {
+      if (connection == keep || deadline.shut || deadline.handed || deadline.fd < 0) continue;
+      Deadline** best = &idle;
+      if (deadline.answering)
+        best = &unsent;
+      else if (deadline.in_request)
+        best = &slow;
+      if (!*best || deadline.since_us < (*best)->since_us) *best = &deadline;
+    }
+    int waiting = 0;
+    if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
+    idle->in_request = true;
+    idle->since_us = now_us();
   }
-  Deadline* victim = idle ? idle : slow;
+  const char* which = "an idle";
+  Deadline* victim = idle;
+  if (!victim) victim = slow, which = "a slow";
+  if (!victim) victim = unsent, which = "an unread";
   if (!victim) return;
   ::shutdown(victim->fd, SHUT_RDWR);
   victim->shut = true;
   --open_connections_;
-  platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", idle ? "an idle" : "a slow");
+  platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", which);
 }
 
 void Server::upload_deadline(const Request& request) {
@@ -607,6 +681,13 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   const unsigned per_poller = limit / pollers > headroom * 2 ? limit / pollers - headroom : std::max(1u, limit / pollers / 2);
   connection_limit_ = std::max(1u, std::min(settings.max_connections, per_poller));
   open_connections_ = 0;
+  // The hosts a request may name are known before the first connection is taken: the socket
+  // accepts connections from listen() on, and the library's threads read the list at once.
+  const std::string port_text = ":" + std::to_string(port_);
+  allowed_hosts_ = {"127.0.0.1" + port_text, "localhost" + port_text, "[::1]" + port_text};
+  const std::string own = address.ss_family == AF_INET6 ? "[" + lower(bind) + "]" : bind;
+  if (own + port_text != allowed_hosts_[0] && own + port_text != allowed_hosts_[2])
+    allowed_hosts_.push_back(own + port_text);
   deadline_ms_ = int64_t(settings.request_deadline_s ? settings.request_deadline_s : settings.connection_timeout_s) * 1000;
   {
     std::lock_guard<std::mutex> hold(work_lock_);
@@ -616,11 +697,14 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     std::lock_guard<std::mutex> hold(deadline_lock_);
     deadline_stop_ = false;
   }
+  // The connections are accepted by a thread of our own, as fast as they come, and handed to the
+  // library: its polling threads would take at most ten in each turn over all their connections,
+  // so that behind thousands of busy connections a new client waited seconds to be taken.
   daemon_ = MHD_start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG |
-          (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),
+          MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC | (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),
       0, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&ServerGlue::on_access), this,
-      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, pollers > 1 ? pollers : 0u, MHD_OPTION_CONNECTION_TIMEOUT,
+      MHD_OPTION_THREAD_POOL_SIZE, pollers > 1 ? pollers : 0u, MHD_OPTION_CONNECTION_TIMEOUT,
       settings.connection_timeout_s, MHD_OPTION_CONNECTION_LIMIT, limit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
       size_t(32 * 1024),
       MHD_OPTION_URI_LOG_CALLBACK, &ServerGlue::on_uri, this, MHD_OPTION_NOTIFY_COMPLETED, &ServerGlue::on_completed,
@@ -639,13 +723,37 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     for (unsigned i = 0; i < handler_target_; ++i) handlers_.emplace_back([this] { handler_loop(); });
   }
   deadline_thread_ = std::thread([this] { deadline_loop(); });
-  std::string port_text = ":" + std::to_string(port_);
-  allowed_hosts_ = {"127.0.0.1" + port_text, "localhost" + port_text, "[::1]" + port_text};
-  std::string own = address.ss_family == AF_INET6 ? "[" + lower(bind) + "]" : bind;
-  if (own + port_text != allowed_hosts_[0] && own + port_text != allowed_hosts_[2])
-    allowed_hosts_.push_back(own + port_text);
+  listen_fd_ = fd;
+  if (::pipe2(accept_stop_, O_CLOEXEC | O_NONBLOCK) != 0) accept_stop_[0] = accept_stop_[1] = -1;
+  accept_thread_ = std::thread([this] { accept_loop(); });
   platform::trace(channel(), 2, "webs: Listening for HTTP requests at address %s%s", own.c_str(), port_text.c_str());
   return static_cast<int>(port_);
+}
+
+void Server::accept_loop() {
+  pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {accept_stop_[0], POLLIN, 0}};
+  int wait_ms = -1;
+  for (;;) {
+    if (::poll(fds, accept_stop_[0] >= 0 ? 2 : 1, wait_ms) < 0 && errno != EINTR) return;
+    if (fds[1].revents) return;
+    wait_ms = -1;
+    // Every connection waiting is taken at once.
+    for (;;) {
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      const int client = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (client < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors (the connection limit stays below them, so only for a moment): the
+        // waiting connections are taken a little later.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) wait_ms = 10;
+        break;
+      }
+      // The library closes the socket when it cannot take it.
+      if (MHD_add_connection(daemon_, client, reinterpret_cast<sockaddr*>(&peer), length) != MHD_YES)
+        platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
+    }
+  }
 }
 
 int Server::run(const std::vector<int>& stop_fds) {
@@ -682,7 +790,18 @@ void Server::close() {
   }
   deadline_wake_.notify_all();
   if (deadline_thread_.joinable()) deadline_thread_.join();
-  MHD_stop_daemon(daemon_);  // closes the listening socket too
+  // No new connection is taken from here on.
+  if (accept_thread_.joinable()) {
+    if (accept_stop_[1] >= 0) (void)!::write(accept_stop_[1], "x", 1);
+    accept_thread_.join();
+  }
+  for (int& end : accept_stop_) {
+    if (end >= 0) ::close(end);
+    end = -1;
+  }
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  listen_fd_ = -1;
+  MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
   std::lock_guard<std::mutex> hold(deadline_lock_);
   deadlines_.clear();

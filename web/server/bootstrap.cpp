@@ -9,7 +9,9 @@
 #include "kfgr/helpers.h"
 #include "kfgr/users.h"
 #include "kfgr/web_later.h"
+#include "platform/language.h"
 #include "web/portal.h"
+#include "web/texts.h"
 
 namespace web {
 
@@ -25,6 +27,15 @@ std::string generate_password(size_t length) {
     out += kAlphabet[byte % kSize];
   }
   return out;
+}
+
+uint32_t page_language(platform::Language language) {
+  switch (language) {
+    case platform::Language::German: return kLanguageGerman;
+    case platform::Language::French: return kLanguageFrench;
+    case platform::Language::English: break;
+  }
+  return kLanguageEnglish;
 }
 
 BootstrapResult bootstrap_administrator(RequestDatabase& database, const std::string& login, const std::string& password,
@@ -63,7 +74,8 @@ BootstrapResult bootstrap_administrator(RequestDatabase& database, const std::st
   std::string digest = md5_hex(secret);
   std::memcpy(user.pwcrypted, digest.data(), sizeof user.pwcrypted);
   std::memcpy(user.lastname, "Administrator", 13);
-  user.language = 2;
+  // The language the user who starts the configurator works in, as the desktop chooses it.
+  user.language = static_cast<int32_t>(page_language(platform::process_language()));
   auto created = kfgr__vs_user_create3(0, user);
   if (!created.ok) {
     *message = "cannot create the administrator " + login + " (error " + std::to_string(created.errorinfo.code) + ")";

@@ -57,6 +57,34 @@ std::string help_folder(uint32_t language) {
   return language < 13 ? kFolders[language] : "";
 }
 
+// The login form and the pages around it before a login are in one language.
+constexpr uint32_t kLoginLanguage = kLanguageGerman;
+
+enum class Notice {
+  kLocked,
+  kStale,
+};
+
+// The login form's notices, in the form's language (the pages' ISO-8859-1).
+std::string notice_text(uint32_t language, Notice notice, int64_t seconds) {
+  const std::string wait = std::to_string(seconds);
+  if (notice == Notice::kStale) {
+    if (language == kLanguageGerman) return "Das Anmeldeformular ist abgelaufen. Bitte melden Sie sich erneut an.";
+    if (language == kLanguageFrench) return "Le formulaire de connexion a expir\xe9. Veuillez vous reconnecter.";
+    return "The login form has expired. Please log in again.";
+  }
+  if (language == kLanguageGerman)
+    return "Zu viele fehlgeschlagene Anmeldungen. Bitte warten Sie " + wait + " Sekunden und versuchen Sie es erneut.";
+  if (language == kLanguageFrench)
+    return "Trop de connexions \xe9"
+           "chou\xe9"
+           "es. Veuillez attendre " +
+           wait +
+           " secondes et r\xe9"
+           "essayer.";
+  return "Too many failed logins. Please wait " + wait + " seconds and retry.";
+}
+
 std::string icon_events(const std::string& image) {
   return " ONMOUSEUP=\"if(window.set)set('" + image + "')\" ONMOUSEDOWN=\"if(window.dwn)dwn('" + image +
          "')\" ONMOUSEOUT=\"if(window.res)res('" + image + "')\" ONMOUSEOVER=\"if(window.set)set('" + image + "')\"";
@@ -100,6 +128,15 @@ Session* Portal::session_of(const httpkit::Request& request) {
 
 void Portal::end_request() { set_current_page_session(nullptr); }
 
+bool Portal::needs_no_page_lock(const httpkit::Request& request) {
+  const std::string& path = request.path();
+  if (request.is_head()) return true;
+  if (request.is_post()) return false;
+  for (const char* folder : {"/images/", "/jscripts/", "/css/", "/help/"})
+    if (starts_with(path, folder)) return true;
+  return path.find("/login.html") != std::string::npos;
+}
+
 int Portal::handle(httpkit::Request& request) {
   try {
     if (request.is_head()) {
@@ -107,6 +144,12 @@ int Portal::handle(httpkit::Request& request) {
       request.done(200);
       return 1;
     }
+    const std::string& path = request.path();
+    // The static folders and the login form need no session: they are answered without looking
+    // at the sessions (and without the page lock, see needs_no_page_lock).
+    for (const char* folder : {"/images/", "/jscripts/", "/css/", "/help/"})
+      if (starts_with(path, folder)) return 0;
+    if (path.find("/login.html") != std::string::npos) return login_page(request), 1;
     Session* session = session_of(request);
     if (session) {
       t_current = session->page;
@@ -116,9 +159,6 @@ int Portal::handle(httpkit::Request& request) {
       set_current_page_session(nullptr);
       request.set_var("uid", "");
     }
-    const std::string& path = request.path();
-    for (const char* folder : {"/images/", "/jscripts/", "/css/", "/help/"})
-      if (starts_with(path, folder)) return 0;
 
     // A form of another site never acts in a logged-in browser: a posted form must come from our
     // own origin. Our pages keep the referrer on the site, so browsers name the origin; "null"
@@ -132,7 +172,6 @@ int Portal::handle(httpkit::Request& request) {
     }
     if (path.find("/home-left.html") != std::string::npos) return home_left(request), 1;
     if (path.find("/top-bar.html") != std::string::npos) return top_bar(request, session), 1;
-    if (path.find("/login.html") != std::string::npos) return login_page(request), 1;
     if (path == "/auth.html") return request.redirect("/"), 1;
     if (request.find_var("logout") && session) {
       // Logout is posted with the session's form token, so another site cannot log the user out.
@@ -188,11 +227,18 @@ int Portal::handle_login(httpkit::Request& request, Session* current) {
   std::string name = user->substr(0, 8);
   LoginUser found;
   int64_t wait = 0;
-  if (!login_check(request, name, &found, &wait)) {
-    if (wait > 0) t_notice = "Too many failed logins. Please wait " + std::to_string(wait) + " seconds and retry.";
-    else request.set_var("error", "verify");
-    login_page(request);
-    return 1;
+  switch (login_check(request, name, &found, &wait)) {
+    case LoginOutcome::kGood: break;
+    case LoginOutcome::kLocked:
+      t_notice = notice_text(kLoginLanguage, Notice::kLocked, wait);
+      return login_page(request), 1;
+    case LoginOutcome::kStale:
+      // An old form (or one of another run of the server): a fresh one, and no failed login.
+      t_notice = notice_text(kLoginLanguage, Notice::kStale, 0);
+      return login_page(request), 1;
+    case LoginOutcome::kWrong:
+      request.set_var("error", "verify");
+      return login_page(request), 1;
   }
   // A login made in a browser that still holds a session replaces that session.
   if (!current_token.empty()) sessions_.remove(current_token);
@@ -205,8 +251,13 @@ int Portal::handle_login(httpkit::Request& request, Session* current) {
   return 1;
 }
 
-bool Portal::login_check(httpkit::Request& request, const std::string& user, LoginUser* found, int64_t* wait) {
-  std::optional<std::string> challenge = sessions_.take_challenge(cookie_value(request, kPreLoginCookie));
+Portal::LoginOutcome Portal::login_check(httpkit::Request& request, const std::string& user, LoginUser* found,
+                                         int64_t* wait) {
+  // The form sends its challenge back beside the answer made from it (so that the older of two
+  // forms open in one browser is good too); without it, the browser's pre-login cookie holds it.
+  const std::string* sent = request.find_var("challenge");
+  const std::string challenge = sent ? *sent : cookie_value(request, kPreLoginCookie);
+  if (sessions_.take_challenge(challenge) != SessionStore::ChallengeState::kGood) return LoginOutcome::kStale;
   const Routines& r = routines();
   bool good = false, known = false;
   kfgr_web_userinfo_t record{};
@@ -224,12 +275,12 @@ bool Portal::login_check(httpkit::Request& request, const std::string& user, Log
     }
   }
   // Locked: the password is not looked at (the challenge is used up all the same).
-  if ((*wait = sessions_.locked_for(user, request.peer(), known)) > 0) return false;
-  if (known && challenge) {
+  if ((*wait = sessions_.locked_for(user, request.peer(), known)) > 0) return LoginOutcome::kLocked;
+  if (known) {
     std::string stored = lower(std::string(record.pwcrypted, strnlen(record.pwcrypted, sizeof record.pwcrypted)));
     // No digest (or no valid one) never logs in, whatever is sent.
     if (is_hex_token(stored, 32)) {
-      std::string expected = md5_hex(*challenge + stored);
+      std::string expected = md5_hex(challenge + stored);
       std::string given = lower(request.get_var("login"));
       good = given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
     }
@@ -241,7 +292,7 @@ bool Portal::login_check(httpkit::Request& request, const std::string& user, Log
   }
   if (good) sessions_.login_succeeded(user);
   else sessions_.login_failed(user, request.peer(), known);
-  return good;
+  return good ? LoginOutcome::kGood : LoginOutcome::kWrong;
 }
 
 bool Portal::bound(const Session& live) {
@@ -270,13 +321,11 @@ Session* Portal::bound_session(const httpkit::Request& request) {
 }
 
 void Portal::login_page(httpkit::Request& request) {
-  const uint32_t language = kLanguageGerman;
-  std::string key = cookie_value(request, kPreLoginCookie);
-  if (!is_hex_token(key, 32)) {
-    key = random_hex(16);
-    request.set_header("Set-Cookie", cookie_header(kPreLoginCookie, key));
-  }
-  std::string challenge = sessions_.issue_challenge(key);
+  // Touches no shared state: the challenge is made from the clock and the store's secret, and
+  // the browser keeps it in the pre-login cookie as well as in the form.
+  const uint32_t language = kLoginLanguage;
+  const std::string challenge = sessions_.issue_challenge();
+  request.set_header("Set-Cookie", cookie_header(kPreLoginCookie, challenge));
 
   PageHead head;
   page_write_head(request, head);
@@ -287,6 +336,7 @@ void Portal::login_page(httpkit::Request& request) {
   put(request, "<CENTER>\n");
   page_write_form_start(request, "FormUser", "POST", "/summary.html", "return crypt()");
   page_write_hidden(request, "login", challenge);
+  page_write_hidden(request, "challenge", challenge);
   put(request, "<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='50%'>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
   put(request, std::string("<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>") + page_text(language, 383) +
                    "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
@@ -318,7 +368,7 @@ void Portal::login_page(httpkit::Request& request) {
 }
 
 void Portal::frameset_login(httpkit::Request& request) {
-  page_write_frameset(request, "/top-bar.html?ButtonSummary=0", "/home-left.html", "/login.html", kLanguageEnglish);
+  page_write_frameset(request, "/top-bar.html?ButtonSummary=0", "/home-left.html", "/login.html", kLoginLanguage);
 }
 
 void Portal::frameset_session(httpkit::Request& request, const Session& session) {
@@ -330,8 +380,9 @@ void Portal::frameset_session(httpkit::Request& request, const Session& session)
 }
 
 void Portal::top_bar(httpkit::Request& request, const Session* session) {
-  const uint32_t language = session ? session->page.language : 1;
-  const uint32_t portal_language = session ? session->page.language : kLanguageEnglish;
+  // Before a login the bar is in the login form's language.
+  const uint32_t language = session ? session->page.language : kLoginLanguage;
+  const uint32_t portal_language = language;
   const std::string uid = id_text(session ? session->page.uid : 0);
   std::string aatt;
   if (const std::string* value = request.find_var("aattNewSesId")) aatt = "&aattSesId=" + url_component(*value);

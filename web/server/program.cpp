@@ -36,7 +36,9 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   const std::string& db = options_.dbpath;  // ends in '/'
   uploads_.spool_dir = db + "transfer/upload";
   uploads_.help_dir = db + "help-packages";
-  uploads_.destinations = {{"_ide_music_", db + "files/ide/music"}};
+  // The music folder belongs to the voice-mail pages (announcements and music on hold): their
+  // full level stores a file there, a new name only, within the folder's bound.
+  uploads_.destinations = {{"_ide_music_", {db + "files/ide/music", "/ivm/", [this](httpkit::Request& request) { return voice_mail_active(request); }, uint64_t(512) << 20, false}}};
   uploads_.voice_mail_folder = [db](const std::string& ivm_id) {
     return all_digits(ivm_id) ? db + "files/ivm/" + ivm_id : std::string();
   };
@@ -76,11 +78,13 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
     uploads_.may_upload = [this](httpkit::Request& request, UploadKind kind, bool) {
       // Voice packages need the full voice-mail level; plain files a session (the page that
       // takes them checks its own rights); other kinds are not offered by these pages.
-      const Session* session = portal_.session_of(request);
-      if (!session) return false;
-      if (kind == kUploadVoiceMail) return session_permission(session->page.uid, kCategoryVoiceMail) == kIvmActive;
+      if (!portal_.session_of(request)) return false;
+      if (kind == kUploadVoiceMail) return voice_mail_active(request);
       return kind == kUploadFile;
     };
+  // The static folders and the login form touch no page state (the portal answers them before it
+  // looks at the sessions): they are answered beside the pages, never behind a page's database.
+  server_.set_lock_free([](const httpkit::Request& request) { return Portal::needs_no_page_lock(request); });
   server_.set_request_end([this](httpkit::Request&) {
     portal_.end_request();
     database_.end_request();
@@ -120,9 +124,13 @@ bool Program::may_upload_now(httpkit::Request& request) {
     const std::string length = request.header("Content-Length");
     if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > uploads_.max_spool_file + 64 * 1024) return false;
   }
-  if (request.path().rfind("/ivm/", 0) == 0)
-    return session_permission(session->page.uid, kCategoryVoiceMail) == kIvmActive;
+  if (request.path().rfind("/ivm/", 0) == 0) return voice_mail_active(request);
   return true;
+}
+
+bool Program::voice_mail_active(httpkit::Request& request) {
+  const Session* session = portal_.session_of(request);
+  return session && session_permission(session->page.uid, kCategoryVoiceMail) == kIvmActive;
 }
 
 Program::~Program() {

@@ -1,8 +1,12 @@
 #include "web/sessions.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace web {
@@ -34,6 +38,9 @@ std::string random_hex(size_t bytes) {
   return out;
 }
 
+SessionStore::SessionStore(httpkit::Clock clock, SessionSettings settings)
+    : clock_(std::move(clock)), settings_(settings), challenge_key_(random_hex(32)), epoch_(clock_()) {}
+
 bool SessionStore::expired(const Session& s, std::chrono::steady_clock::time_point now) const {
   return now - s.last_access >= settings_.idle || now - s.created >= settings_.absolute;
 }
@@ -42,8 +49,6 @@ void SessionStore::drop_expired() {
   auto now = clock_();
   for (auto it = sessions_.begin(); it != sessions_.end();)
     it = expired(*it->second, now) ? sessions_.erase(it) : std::next(it);
-  for (auto it = challenges_.begin(); it != challenges_.end();)
-    it = now - it->second.created >= settings_.challenge_life ? challenges_.erase(it) : std::next(it);
 }
 
 Session& SessionStore::create(uint32_t uid, uint32_t language, const std::string& login, const std::string& peer,
@@ -107,27 +112,52 @@ std::vector<const Session*> SessionStore::sessions() {
   return out;
 }
 
-std::string SessionStore::issue_challenge(const std::string& key) {
-  drop_expired();
-  if (challenges_.size() >= settings_.max_challenges && !challenges_.count(key)) {
-    auto oldest = std::min_element(challenges_.begin(), challenges_.end(), [](const auto& a, const auto& b) {
-      return a.second.created < b.second.created;
-    });
-    challenges_.erase(oldest);
+std::string SessionStore::challenge_mac(uint32_t seconds, const std::string& nonce) const {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", seconds);
+  const std::string message = text + nonce;
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), challenge_key_.data(), static_cast<int>(challenge_key_.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &length);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < 8; ++i) {
+    out += kHex[mac[i] >> 4];
+    out += kHex[mac[i] & 15];
   }
-  Challenge& c = challenges_[key];
-  c.text = random_hex(16);
-  c.created = clock_();
-  return c.text;
+  return out;
 }
 
-std::optional<std::string> SessionStore::take_challenge(const std::string& key) {
-  auto it = challenges_.find(key);
-  if (it == challenges_.end()) return std::nullopt;
-  Challenge c = it->second;
-  challenges_.erase(it);
-  if (clock_() - c.created >= settings_.challenge_life) return std::nullopt;
-  return c.text;
+std::string SessionStore::issue_challenge() const {
+  // Seconds since the store began, a random part, and the digest of both: 8 + 8 + 16 characters.
+  const auto since = std::chrono::duration_cast<std::chrono::seconds>(clock_() - epoch_).count();
+  const uint32_t seconds = static_cast<uint32_t>(std::max<int64_t>(since, 0));
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", seconds);
+  const std::string nonce = random_hex(4);
+  return text + nonce + challenge_mac(seconds, nonce);
+}
+
+SessionStore::ChallengeState SessionStore::take_challenge(const std::string& challenge) {
+  if (challenge.size() != 32) return ChallengeState::kForeign;
+  for (char c : challenge)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return ChallengeState::kForeign;
+  const uint32_t seconds = static_cast<uint32_t>(std::stoul(challenge.substr(0, 8), nullptr, 16));
+  const std::string mac = challenge_mac(seconds, challenge.substr(8, 8));
+  if (CRYPTO_memcmp(mac.data(), challenge.data() + 16, 16) != 0) return ChallengeState::kForeign;
+  const auto now = clock_();
+  const auto made = epoch_ + std::chrono::seconds(seconds);
+  if (now - made >= settings_.challenge_life) return ChallengeState::kExpired;
+  // The answered ones are kept until their life ends; past it their time refuses them. The list
+  // is pruned whenever it has doubled, so that it costs a constant time per login.
+  if (used_.size() >= 2 * used_pruned_at_ + 64) {
+    for (auto it = used_.begin(); it != used_.end();)
+      it = now - it->second >= settings_.challenge_life ? used_.erase(it) : std::next(it);
+    used_pruned_at_ = used_.size();
+  }
+  if (!used_.emplace(challenge, made).second) return ChallengeState::kExpired;
+  return ChallengeState::kGood;
 }
 
 int64_t SessionStore::remaining(const std::string& key, std::chrono::steady_clock::time_point now) {

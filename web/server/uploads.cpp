@@ -1,5 +1,6 @@
 #include "web/uploads.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -42,6 +43,26 @@ int reader_result(int code) {
 std::string base_name(const std::string& client_name) {
   size_t cut = client_name.find_last_of("/\\");
   return cut == std::string::npos ? client_name : client_name.substr(cut + 1);
+}
+
+// What the files of a folder hold together, the uploads under way left out.
+uint64_t folder_total(int dir) {
+  uint64_t total = 0;
+  int copy = ::dup(dir);
+  if (copy < 0) return UINT64_MAX;
+  DIR* listing = ::fdopendir(copy);
+  if (!listing) {
+    ::close(copy);
+    return UINT64_MAX;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    if (entry->d_name[0] == '.') continue;  // ".", "..", and the uploads' temporary files
+    struct stat st;
+    if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      total += static_cast<uint64_t>(st.st_size);
+  }
+  ::closedir(listing);
+  return total;
 }
 
 int open_folder(const std::string& folder) {
@@ -165,7 +186,16 @@ void Upload::stop(int result) {
   reader_.reset();  // drops a packaged file being written
 }
 
-void Upload::begin_plain(const std::string& folder_text, const std::string& name) {
+const UploadSettings::Destination* Upload::destination(httpkit::Request& request,
+                                                       const std::string& folder_text) const {
+  auto row = settings_.destinations.find(folder_text);
+  if (row == settings_.destinations.end()) return nullptr;
+  const UploadSettings::Destination& d = row->second;
+  if (d.pages.empty() || request.path().rfind(d.pages, 0) != 0) return nullptr;  // not through its pages
+  return d.may_store && d.may_store(request) ? &d : nullptr;
+}
+
+void Upload::begin_plain(httpkit::Request& request, const std::string& folder_text, const std::string& name) {
   if (name.empty()) return stop(7);
   if (folder_text.empty() || folder_text == "_") {
     // No destination: the file stays in the spool for the page of this request.
@@ -175,13 +205,20 @@ void Upload::begin_plain(const std::string& folder_text, const std::string& name
     if (file_fd_ < 0) return stop(7);
     spool_path_ = path;
   } else {
-    auto row = settings_.destinations.find(folder_text);
-    if (row == settings_.destinations.end()) return stop(7);
-    dest_dir_fd_ = open_folder(row->second);
+    const UploadSettings::Destination* row = destination(request, folder_text);
+    if (!row) return stop(7);
+    dest_dir_fd_ = open_folder(row->folder);
     if (dest_dir_fd_ < 0) return stop(7);
+    // A file of that name stays unless the folder's page replaces; the folder keeps its bound.
+    struct stat existing;
+    if (!row->replaces && ::fstatat(dest_dir_fd_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return stop(7);
+    const uint64_t held = folder_total(dest_dir_fd_);
+    if (held >= row->max_total) return stop(7);
+    file_cap_ = std::min(file_cap_, row->max_total - held);
+    destination_ = row;
     temp_name_ = ".~" + name + ".upload";
     final_name_ = name;
-    stored_path_ = row->second + "/" + name;
+    stored_path_ = row->folder + "/" + name;
     file_fd_ = create_temp(dest_dir_fd_, temp_name_);
     if (file_fd_ < 0) {
       temp_name_.clear();
@@ -230,7 +267,7 @@ void Upload::file_begin(httpkit::Request& request, const std::string& field, con
       folder.clear();
       file_cap_ = std::min(file_cap_, settings_.max_spool_file);
     }
-    return begin_plain(folder, reduce_file_name(filename));
+    return begin_plain(request, folder, reduce_file_name(filename));
   }
   if (starts_with(field, kAnnouncementMarker)) {
     kind_ = kUploadAnnouncement;
@@ -240,11 +277,12 @@ void Upload::file_begin(httpkit::Request& request, const std::string& field, con
     size_t dot = name.find('.');
     std::string ending = dot == std::string::npos ? "" : name.substr(dot);
     if (ending != ".ziv" && ending != ".726") return stop(25);
-    auto row = settings_.destinations.find(field.substr(sizeof kAnnouncementMarker - 1));
-    if (row == settings_.destinations.end()) return stop(7);
-    if (ending == ".ziv") return begin_package(request, kUploadAnnouncement, row->second);
+    const std::string folder = field.substr(sizeof kAnnouncementMarker - 1);
+    const UploadSettings::Destination* row = destination(request, folder);
+    if (!row) return stop(7);
+    if (ending == ".ziv") return begin_package(request, kUploadAnnouncement, row->folder);
     if (!settings_.may_upload || !settings_.may_upload(request, kUploadAnnouncement, false)) return stop(7);
-    return begin_plain(field.substr(sizeof kAnnouncementMarker - 1), escape_file_name(name.substr(0, dot)) + ".726");
+    return begin_plain(request, folder, escape_file_name(name.substr(0, dot)) + ".726");
   }
 }
 
@@ -286,7 +324,15 @@ void Upload::finish(httpkit::Request& request, bool complete) {
     stop(7);  // the body ended inside the file part, or was cut after it
   } else if (state_ == kDataDone) {
     if (dest_dir_fd_ >= 0 && !temp_name_.empty()) {
-      if (::renameat(dest_dir_fd_, temp_name_.c_str(), dest_dir_fd_, final_name_.c_str()) != 0) return stop(7);
+      // Put in place only within the folder's bound (uploads finish one at a time) and, where
+      // the folder's page does not replace, only when the name is still free.
+      if (destination_ && folder_total(dest_dir_fd_) + file_bytes_ > destination_->max_total) return stop(7);
+      if (destination_ && !destination_->replaces) {
+        if (::linkat(dest_dir_fd_, temp_name_.c_str(), dest_dir_fd_, final_name_.c_str(), 0) != 0) return stop(7);
+        ::unlinkat(dest_dir_fd_, temp_name_.c_str(), 0);
+      } else if (::renameat(dest_dir_fd_, temp_name_.c_str(), dest_dir_fd_, final_name_.c_str()) != 0) {
+        return stop(7);
+      }
       temp_name_.clear();
     }
     result_ = 1;

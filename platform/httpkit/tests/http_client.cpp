@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -117,6 +118,16 @@ Response request(unsigned port, const std::string& method, const std::string& ta
   if (!body.empty() || method == "POST") text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   text += "\r\n" + body;
   return send_raw(port, text);
+}
+
+bool raise_descriptor_limit(unsigned long descriptors) {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur >= descriptors) return true;
+  rlimit raised = files;
+  raised.rlim_cur = descriptors;
+  if (raised.rlim_max != RLIM_INFINITY && raised.rlim_max < descriptors) raised.rlim_max = descriptors;
+  return ::setrlimit(RLIMIT_NOFILE, &raised) == 0;
 }
 
 }  // namespace httptest

@@ -29,4 +29,8 @@ Response read_response(int fd);
 Response request(unsigned port, const std::string& method, const std::string& target, const std::string& extra = "",
                  const std::string& body = "");
 
+// Lets this process open at least `descriptors` files (both ends of a test's connections are
+// in it): raises the soft limit, and the hard one where the process may. False when it cannot.
+bool raise_descriptor_limit(unsigned long descriptors);
+
 }  // namespace httptest

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -462,7 +463,13 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   auto send_text = [](int fd, const std::string& text) {
     ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
   };
-  auto closed = [](int fd) { return httptest::read_one(fd).status == 0; };  // waits for the end
+  // The room is made at once: a connection closed for it ends well before any time-out (the
+  // inactivity time-out is a minute, the client's reads give up after ten seconds).
+  auto closed = [](int fd) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    char byte;
+    return ::poll(&watch, 1, 2000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+  };
   auto still_open = [](int fd) {
     pollfd watch{fd, POLLIN | POLLRDHUP, 0};
     return ::poll(&watch, 1, 0) == 0;
@@ -500,6 +507,40 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   EXPECT_TRUE(closed(slow1));
   EXPECT_TRUE(still_open(slow2));
   for (int fd : {idle1, idle2, slow1, slow2, fifth, sixth}) ::close(fd);
+}
+
+// A client that asks and never reads its answers holds its connection's answer unsent; at the
+// limit, with nobody idle or slow, such a connection makes room for a new client.
+TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
+  const std::string big(8 << 20, 'x');  // more than the sockets' buffers hold
+  server_.chain().define("/big", [&](Request& r, const std::string&) {
+    r.write_block(big.data(), big.size());
+    return 1;
+  });
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 2;
+  settings.poll_threads = 1;
+  start(settings);
+  auto ask = [&](int fd, const char* target) {
+    const std::string text = std::string("GET ") + target + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  };
+  int first = httptest::connect_to(port_), second = httptest::connect_to(port_);
+  ASSERT_TRUE(ask(first, "/big") && ask(second, "/big"));
+  // Each has taken part of its answer: both are being answered.
+  char byte;
+  ASSERT_EQ(::recv(first, &byte, 1, 0), 1);
+  ASSERT_EQ(::recv(second, &byte, 1, 0), 1);
+  int third = httptest::connect_to(port_);
+  ASSERT_TRUE(ask(third, "/"));
+  EXPECT_EQ(httptest::read_one(third).body, "page");
+  // The one waiting longest went: what it gets now ends short of the answer.
+  EXPECT_LT(httptest::read_response(first).raw.size(), big.size());
+  for (int fd : {first, second, third}) ::close(fd);
 }
 
 TEST_F(ServerTest, ListensOnLoopbackOnly) {
@@ -542,4 +583,40 @@ TEST(ServerPorts, FallsBackToTheNextFreePortAndReportsWhenNoneIsFree) {
     EXPECT_EQ(server.open(settings, &message), static_cast<int>(first + 3));
   }
   for (int fd : held) ::close(fd);
+}
+
+// The first request may reach the port the moment it listens (a browser or script that waits for
+// the port): it is checked against the listening address like every later one.
+TEST(ServerStart, TheFirstRequestAsSoonAsThePortAcceptsIsAnswered) {
+  httpkit::Scheduler scheduler;
+  int answered = 0;
+  for (int round = 0; round < 30; ++round) {
+    unsigned port = 0;
+    int held = hold_port(0, &port);
+    ASSERT_GE(held, 0);
+    ::close(held);
+    httpkit::Server server(scheduler);
+    server.chain().define("/", [](Request& r, const std::string&) {
+      r.write("page");
+      return 1;
+    });
+    httpkit::ServerSettings settings;
+    settings.port = port;
+    settings.port_retries = 0;
+    std::atomic<int> opened{0};
+    std::string message;
+    std::thread opening([&] { opened = server.open(settings, &message); });
+    int fd = -1;
+    while (fd < 0 && opened.load() >= 0) fd = httptest::connect_to(port);
+    if (fd >= 0) {
+      const std::string text = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+      ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+      Response first = httptest::read_response(fd);
+      ::close(fd);
+      answered += first.status == 200 && first.body == "page";
+    }
+    opening.join();
+    ASSERT_EQ(opened.load(), static_cast<int>(port)) << message;  // another program took the port meanwhile
+  }
+  EXPECT_EQ(answered, 30);
 }

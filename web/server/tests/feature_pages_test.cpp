@@ -632,6 +632,46 @@ TEST_F(VoicePages, AVoicePackageSentByThePageFormArrives) {
   EXPECT_TRUE(fs::exists(fs::path(root_) / "db" / "files" / "ivm" / std::to_string(ivm_) / "a.726"));
 }
 
+// The system's music folder belongs to the voice-mail pages: a user of the default group (no right
+// at all) and a voice-mail supervisor store nothing there, through those pages or any other; the
+// full level stores a new file through them, and a second post of its name replaces nothing.
+TEST_F(VoicePages, AMusicFileIsStoredOnlyThroughTheVoiceMailPagesAtTheirFullLevel) {
+  const fs::path music = fs::path(root_) / "db" / "files" / "ide" / "music";
+  const Login nobody = session_of(with_db([&] { return make_user("nobody", kfgr_usergrp_default_ids_get().value.role2, "204"); }));
+  auto send = [&](const Login& who, const std::string& target, const std::string& content) {
+    const std::string boundary = "----zuzo";
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"csrf\"\r\n\r\n" + who.csrf +
+                             "\r\n--" + boundary +
+                             "\r\nContent-Disposition: form-data; name=\"__file_upload_ide_music_\"; filename=\"song.wav\"\r\n"
+                             "Content-Type: audio/wav\r\n\r\n" +
+                             content + "\r\n--" + boundary + "--\r\n";
+    return httptest::request(port_, "POST", target, who.cookie + "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n",
+                             body);
+  };
+  auto stored = [&] {
+    size_t n = 0;
+    std::error_code error;
+    for (auto it = fs::directory_iterator(music, error); !error && it != fs::directory_iterator(); ++it) ++n;
+    return n;
+  };
+  for (const Login* who : std::initializer_list<const Login*>{&nobody, &sue_})
+    for (const char* target : {"/ivm/properties/view.html", "/acd/groups/view.html", "/um/users/view.html", "/"}) {
+      auto refused = send(*who, target, "RIFF-" + std::string(target));
+      EXPECT_NE(refused.status, 500) << target;
+      EXPECT_EQ(stored(), 0u) << target;
+    }
+  EXPECT_EQ(send(nobody, "/ivm/properties/view.html", "RIFF").status, 403);  // before the body
+  auto taken = send(admin_, "/ivm/properties/view.html", "RIFF-1");
+  EXPECT_EQ(taken.status, 200);
+  EXPECT_EQ(stored(), 1u);
+  std::ifstream first(music / "song.wav");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "RIFF-1");
+  send(admin_, "/ivm/properties/view.html", "RIFF-2");
+  std::ifstream again(music / "song.wav");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "RIFF-1");
+  EXPECT_EQ(stored(), 1u);
+}
+
 TEST_F(VoicePages, SystemPagesFollowTheLevel) {
   // The language page offers the upload form at the full level only.
   EXPECT_TRUE(has(get(admin_, "/ivm/properties/languages.html?IvmId=" + std::to_string(ivm_)).body,

@@ -2,6 +2,7 @@
 // over real sockets with fake routines.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -71,19 +72,29 @@ TEST(SessionStore, TokensAreRandomAndSessionsExpire) {
   EXPECT_EQ(store.find("unknown"), nullptr);
 }
 
-TEST(SessionStore, ChallengesAreUsedOnceAndExpire) {
+// A challenge lives in the browser, not in the store: any number of them may be out at once, each
+// is good once while it lives, and only this store's are good at all.
+TEST(SessionStore, ChallengesAreUsedOnceExpireAndComeOnlyFromTheirStore) {
+  using State = web::SessionStore::ChallengeState;
   FakeClock clock;
   web::SessionStore store(clock.clock());
-  std::string first = store.issue_challenge("k");
-  std::string second = store.issue_challenge("k");
-  EXPECT_EQ(second.size(), 32u);
-  EXPECT_NE(first, second);
-  EXPECT_EQ(store.take_challenge("k"), second);
-  EXPECT_EQ(store.take_challenge("k"), std::nullopt);
-  store.issue_challenge("k");
+  const std::string first = store.issue_challenge();
+  std::vector<std::string> others;
+  for (int i = 0; i < 5000; ++i) others.push_back(store.issue_challenge());
+  EXPECT_EQ(first.size(), 32u);
+  EXPECT_NE(first, others.front());
+  EXPECT_EQ(store.take_challenge(others.back()), State::kGood);
+  EXPECT_EQ(store.take_challenge(first), State::kGood);     // five thousand later
+  EXPECT_EQ(store.take_challenge(first), State::kExpired);  // used
+  const std::string old = store.issue_challenge();
   clock.advance(2min);
-  EXPECT_EQ(store.take_challenge("k"), std::nullopt);
-  EXPECT_EQ(store.take_challenge("other"), std::nullopt);
+  EXPECT_EQ(store.take_challenge(old), State::kExpired);
+  // Another process's, a changed time, and no challenge at all.
+  web::SessionStore other(clock.clock());
+  std::string moved = store.issue_challenge();
+  moved[7] = moved[7] == '0' ? '1' : '0';
+  for (const std::string& foreign : {other.issue_challenge(), moved, std::string(), std::string(32, 'g')})
+    EXPECT_EQ(store.take_challenge(foreign), State::kForeign) << foreign;
 }
 
 TEST(SessionStore, FailuresLockTheNameLongerEachTime) {
@@ -329,20 +340,86 @@ TEST_F(Portal, WrongLoginsFailAndLock) {
   // An empty stored digest does not log in with the digest of the challenge alone either.
   auto [challenge, pre] = login_form();
   EXPECT_EQ(post_login(pre, "nopw", web::md5_hex(challenge)).status, 200);
-  // Nor does a login without the pre-login cookie of its challenge.
+  // Nor does a login without the pre-login cookie of its challenge: it gets a fresh form, and it
+  // is no failed login of the name (it could never have succeeded).
   auto [other_challenge, other_pre] = login_form();
-  EXPECT_EQ(post_login("zuzo_pre=" + std::string(32, 'a'), "admin", answer(other_challenge, "S3cret-pw")).status, 200);
+  auto stale = post_login("zuzo_pre=" + std::string(32, 'a'), "admin", answer(other_challenge, "S3cret-pw"));
+  EXPECT_EQ(stale.status, 200);
+  EXPECT_NE(stale.body.find("Das Anmeldeformular ist abgelaufen"), std::string::npos);
 
   // Five failures of one name lock that name: the right password is not even looked at. The
   // others, all from the same address, still log in.
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(login("admin", "wrong"), "");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(login("admin", "wrong"), "");
   EXPECT_EQ(login("admin", "S3cret-pw"), "");
   auto [locked_challenge, locked_pre] = login_form();
   auto locked = post_login(locked_pre, "admin", answer(locked_challenge, "S3cret-pw"));
-  EXPECT_NE(locked.body.find("Too many failed logins"), std::string::npos);
+  EXPECT_NE(locked.body.find("Zu viele fehlgeschlagene Anmeldungen"), std::string::npos);
   EXPECT_NE(login("bob", "bobs-pw"), "");
   clock_.advance(31s);
   EXPECT_NE(login("admin", "S3cret-pw"), "");
+}
+
+// Other local clients may ask for the login form as often as they like: a user's form stays good
+// (5,000 forms while he types; 200 a second while he waits ten seconds, five times in a row), and
+// forms that grew too old give a fresh form, never a failed login that would lock the name.
+TEST_F(Portal, OtherClientsFormsNeitherSpoilNorLockALogin) {
+  const int flood = httptest::connect_to(port_);
+  ASSERT_GE(flood, 0);
+  const std::string ask = "GET /login.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+  auto other_client = [&](int forms, int per_second) {
+    int answered = 0;
+    for (int i = 0; i < forms; ++i) {
+      if (::send(flood, ask.data(), ask.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(ask.size())) break;
+      answered += httptest::read_one(flood).status == 200;
+      if (per_second && (i + 1) % per_second == 0) clock_.advance(1s);
+    }
+    EXPECT_EQ(answered, forms);
+  };
+  auto logs_in = [&](const std::string& pre, const std::string& challenge) {
+    auto answered = post_login(pre, "admin", answer(challenge, "S3cret-pw"));
+    return answered.status == 302 && answered.headers["set-cookie"].rfind("zuzo_sid=", 0) == 0;
+  };
+  {
+    auto [challenge, pre] = login_form();
+    other_client(5000, 0);
+    EXPECT_TRUE(logs_in(pre, challenge));
+  }
+  for (int round = 0; round < 5; ++round) {
+    auto [challenge, pre] = login_form();
+    other_client(2000, 200);
+    EXPECT_TRUE(logs_in(pre, challenge)) << round;
+  }
+  ::close(flood);
+  // Five forms answered after their life: each answers a fresh form that says so; the name stays
+  // free.
+  for (int i = 0; i < 5; ++i) {
+    auto [challenge, pre] = login_form();
+    clock_.advance(121s);
+    auto stale = post_login(pre, "admin", answer(challenge, "S3cret-pw"));
+    EXPECT_EQ(stale.status, 200);
+    EXPECT_NE(stale.body.find("Das Anmeldeformular ist abgelaufen"), std::string::npos);
+    EXPECT_EQ(stale.headers["set-cookie"].find("zuzo_sid"), std::string::npos);
+  }
+  // The fresh form is good at once.
+  auto [challenge, pre] = login_form();
+  clock_.advance(121s);
+  auto stale = post_login(pre, "admin", answer(challenge, "S3cret-pw"));
+  const std::string fresh = stale.headers["set-cookie"];
+  EXPECT_TRUE(logs_in(fresh.substr(0, fresh.find(';')), hex_after(stale.body, "NAME='login' VALUE='")));
+  EXPECT_NE(login("admin", "S3cret-pw"), "");
+}
+
+// Two login forms open in one browser (the second replaced the first's cookie): the first one's
+// answer logs in, as it sends its own challenge back.
+TEST_F(Portal, TheOlderOfTwoFormsInOneBrowserLogsIn) {
+  auto [first, pre] = login_form();
+  auto [second, newer] = login_form(pre);
+  ASSERT_NE(first, second);
+  auto answered = httptest::request(port_, "POST", "/summary.html",
+                                    "Cookie: " + newer + "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
+                                    "user=admin&challenge=" + first + "&login=" + answer(first, "S3cret-pw"));
+  EXPECT_EQ(answered.status, 302);
+  EXPECT_EQ(answered.headers["set-cookie"].rfind("zuzo_sid=", 0), 0u);
 }
 
 TEST_F(Portal, ALoginInABrowserWithASessionLogsInTheNewUser) {
@@ -444,6 +521,8 @@ TEST_F(Portal, EchoedValuesAreEscaped) {
   EXPECT_EQ(frames.body.find("<script>x"), std::string::npos);
   // No top bar without a session has a logout.
   EXPECT_EQ(get("/top-bar.html").body.find("FunctionLogout"), std::string::npos);
+  // Before a login the bar speaks the login form's language.
+  EXPECT_NE(get("/top-bar.html?ButtonSummary=0").body.find(">Hilfe&nbsp;-&nbsp;Index</A>"), std::string::npos);
 }
 
 TEST_F(Portal, StatusPageOnlyForFullUserManagement) {

@@ -4,6 +4,7 @@ checks, the inactivity time-out, the database between requests, upload refusal a
 
 usage: program_check.py <zuzo15> <offline-db>
 """
+import hashlib
 import os
 import re
 import select
@@ -89,6 +90,25 @@ def raw(port, data, timeout=10):
 def get(port, path, host=None, method='GET'):
     host = host or '127.0.0.1:%d' % port
     return raw(port, ('%s %s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n' % (method, path, host)).encode())
+
+
+def summary_after_login(port, user, password):
+    """Logs in through the login form as a browser does; the summary page's body, or b''."""
+    status, head, body = get(port, '/login.html')
+    challenge = re.search(rb"NAME='login' VALUE='([0-9a-f]+)'", body)
+    pre = re.search(r'Set-Cookie: (zuzo_pre=[0-9a-f]+)', head)
+    if status != 200 or not challenge or not pre:
+        return b''
+    md5 = lambda text: hashlib.md5(text.encode()).hexdigest()
+    form = 'user=%s&login=%s' % (user, md5(challenge.group(1).decode() + md5(password)))
+    status, head, _ = raw(port, ('POST /summary.html HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n'
+                                 'Cookie: %s\r\nContent-Type: application/x-www-form-urlencoded\r\n'
+                                 'Content-Length: %d\r\n\r\n%s' % (port, pre.group(1), len(form), form)).encode())
+    session = re.search(r'Set-Cookie: (zuzo_sid=[0-9a-f]+)', head)
+    if status != 302 or not session:
+        return b''
+    return raw(port, ('GET /summary.html HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\nCookie: %s\r\n\r\n'
+                      % (port, session.group(1))).encode())[2]
 
 
 def hold(port):
@@ -192,6 +212,22 @@ def main():
         check(got == b'' and 0.8 < waited < 5, 'stalled client closed after %.1f s without an answer' % waited)
         server.proc.send_signal(signal.SIGTERM)
         check(server.wait() == 0, 'stops on SIGTERM with status 0')
+
+        # The first administrator speaks the language of the locale the configurator is started in.
+        for locale, welcome in (({'LANG': 'de_DE.UTF-8'}, b'Willkommen bei Ihrem Kommunikationssystem'),
+                                ({'LC_ALL': 'fr'}, b'Bienvenue sur votre syst'),
+                                ({'LANG': 'C'}, b'Welcome to your communication system')):
+            folder = tempfile.mkdtemp(prefix='lang.', dir=scratch)
+            env = {k: v for k, v in os.environ.items() if k not in ('LANG', 'LC_ALL', 'LC_MESSAGES')}
+            env.update(locale, ZUZO_ADMIN_PASSWORD='S3cret-pw')
+            r = subprocess.run([ZUZO, '/dbpath:' + os.path.join(folder, 'db'), '/bootstrap:admin'], capture_output=True,
+                               timeout=60, env=env)
+            os.makedirs(os.path.join(folder, 'web'))
+            server = Server(folder, 0, env)
+            port = int(server.url().rsplit(':', 1)[1].strip('/'))
+            page = summary_after_login(port, 'admin', 'S3cret-pw')
+            check(r.returncode == 0 and welcome in page, 'first administrator made under %s: %s' % (locale, welcome.decode()))
+            check(server.stop_by_fifo() == 0, 'stops after the language check')
 
         # No free port: the message, and the program still stops when told.
         base, held = six_held_ports()

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -267,11 +268,38 @@ TEST_F(ProgramTest, BusyDatabaseAnswers503) {
   start(std::move(seams));
   program_->database().set_busy_wait(std::chrono::milliseconds(20));
   add_test_family("/test/page.html");
-  std::string session = cookie();
   run();
-  auto busy = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
-  EXPECT_EQ(busy.status, 503);
-  EXPECT_NE(busy.body.find("Configuration database busy"), std::string::npos);
+  // In the session's language; before a login (a login reads the database) in the browser's.
+  struct Case {
+    uint32_t language;
+    const char* accept_language;
+    const char* text;
+  };
+  for (const Case& c : {Case{1, "", "Konfigurationsdatenbank belegt"}, Case{2, "", "Configuration database busy"},
+                        Case{3, "",
+                             "Base de donn\xe9"
+                             "es de configuration occup\xe9"
+                             "e"},
+                        Case{0, "fr-FR,fr;q=0.9",
+                             "Base de donn\xe9"
+                             "es de configuration occup\xe9"
+                             "e"},
+                        Case{0, "en", "Configuration database busy"}, Case{0, "de", "Konfigurationsdatenbank belegt"}}) {
+    httptest::Response busy;
+    if (c.language) {
+      const std::string session =
+          "Cookie: zuzo_sid=" + program_->sessions().create(1, c.language, "tester", "127.0.0.1", "/").token + "\r\n";
+      busy = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
+    } else {
+      busy = httptest::request(port_, "POST", "/summary.html",
+                               std::string("Accept-Language: ") + c.accept_language +
+                                   "\r\nContent-Type: application/x-www-form-urlencoded\r\nCookie: zuzo_pre=" +
+                                   program_->sessions().issue_challenge() + "\r\n",
+                               "user=admin&login=0123456789abcdef0123456789abcdef");
+    }
+    EXPECT_EQ(busy.status, 503) << c.text;
+    EXPECT_NE(busy.body.find(c.text), std::string::npos) << c.language << " " << c.accept_language;
+  }
 }
 
 TEST_F(ProgramTest, RootTraversalHostAndUnknownPaths) {
@@ -302,16 +330,19 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
   seams.may_upload_kind = [](httpkit::Request&, web::UploadKind, bool) { return true; };
   start(std::move(seams));
   int result = -1;
+  std::string spooled;
   program_->server().chain().define("/upload.html", [&](httpkit::Request& r, const std::string&) {
     web::Upload* upload = web::upload_of(r);
     result = upload ? upload->result() : 0;
+    if (upload) spooled = upload->spool_path();
     r.done(200);
     return 1;
   });
   std::string session = cookie();
   run();
-  std::string body = "--BB\r\nContent-Disposition: form-data; name=\"__file_upload_ide_music_\"; filename=\"a.wav\"\r\n\r\n"
-                     "RIFF\r\n--BB--\r\n";
+  std::string body =
+      "--BB\r\nContent-Disposition: form-data; name=\"__file_upload_\"; filename=\"a.wav\"\r\n\r\n"
+      "RIFF\r\n--BB--\r\n";
   std::string type = "Content-Type: multipart/form-data; boundary=BB\r\n";
   auto refused = httptest::send_raw(port_, "POST /upload.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
                                                "\r\n" + type + "Content-Length: 50000000\r\n\r\n");
@@ -324,10 +355,8 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
   auto taken = httptest::request(port_, "POST", "/upload.html", type + session, body);
   EXPECT_EQ(taken.status, 200);
   EXPECT_EQ(result, 1);
-  std::ifstream in(options_.dbpath + "files/ide/music/a.wav");
-  std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(stored, "RIFF");
-  EXPECT_TRUE(fs::is_empty(program_->spool_dir()));
+  EXPECT_EQ(fs::path(spooled).parent_path(), fs::path(program_->spool_dir()));
+  EXPECT_TRUE(fs::is_empty(program_->spool_dir()));  // gone with its request
   EXPECT_EQ(fs::status(program_->spool_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
@@ -341,6 +370,9 @@ TEST(WebRoot, DefaultsToShareWebBesideTheProgramFolder) {
 // cut, as a client that never stops would) shut nobody out. A probe's login page and a logged-in
 // user's page are answered quickly throughout, and the memory stays bounded.
 TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
+  const size_t kIdle = 1000, kTrickling = 300;
+  // Both ends of every connection are in this process.
+  ASSERT_TRUE(httptest::raise_descriptor_limit(2 * (kIdle + kTrickling) + 256)) << "the descriptor limit cannot be raised";
   web::ProgramSeams seams;  // the real engine
   httpkit::ServerSettings settings;
   settings.connection_timeout_s = 2;  // idle and trickling connections are cut after it
@@ -366,10 +398,6 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
     EXPECT_TRUE(fd >= 0 && send_text(fd, trickle_head));
     return fd;
   };
-  const size_t kIdle = 1000, kTrickling = 300;
-  rlimit files{};  // the server raised the process's limit as far as it may
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-  if (files.rlim_cur < 2 * (kIdle + kTrickling) + 256) GTEST_SKIP() << "descriptor limit " << files.rlim_cur;
   std::vector<pollfd> watch;
   for (size_t i = 0; i < kIdle; ++i) watch.push_back({open_idle(), POLLIN | POLLRDHUP, 0});
   for (size_t i = 0; i < kTrickling; ++i) watch.push_back({open_trickling(), POLLIN | POLLRDHUP, 0});
@@ -414,8 +442,8 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   EXPECT_GE(cut, watch.size());
   // A connection costs the server a little memory: 1,300 of them (and the client's ends) well below
   // 100 MiB.
-#if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(resident_kib() - memory_before, 100 * 1024);  // (the address sanitizer keeps what is freed)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(resident_kib() - memory_before, 100 * 1024);  // (the sanitizers keep what is freed)
 #endif
   for (const pollfd& p : watch) ::close(p.fd);
 }
@@ -482,4 +510,78 @@ TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
   EXPECT_LT(slowest_static, std::chrono::milliseconds(100));
   for (const std::string& user : users)
     EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", user).status, 200);
+}
+
+// Thousands of connections, each with a backlog of requests for the login form: a new client
+// waits for at most one request of each other connection, so its login form comes within a
+// second throughout (the connections read their answers as fast as they come).
+TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
+  constexpr size_t kConnections = 4300, kQueued = 200;
+  ASSERT_TRUE(httptest::raise_descriptor_limit(2 * kConnections + 512)) << "the descriptor limit cannot be raised";
+  CountingEngine engine;
+  web::ProgramSeams seams;
+  seams.engine = engine.calls();
+  start(std::move(seams));
+  run();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  std::string backlog;
+  for (size_t i = 0; i < kQueued; ++i) backlog += "GET /login.html HTTP/1.1\r\n" + host + "\r\n";
+  const int events = ::epoll_create1(EPOLL_CLOEXEC);
+  ASSERT_GE(events, 0);
+  std::vector<int> flood;
+  for (size_t i = 0; i < kConnections; ++i) {
+    const int fd = httptest::connect_to(port_);
+    ASSERT_GE(fd, 0) << i;
+    flood.push_back(fd);
+    ASSERT_TRUE(send_text(fd, backlog)) << i;
+    epoll_event interest{EPOLLIN | EPOLLRDHUP, {}};
+    interest.data.fd = fd;
+    ASSERT_EQ(::epoll_ctl(events, EPOLL_CTL_ADD, fd, &interest), 0);
+  }
+  // The flood's clients take their answers (and see their ends) on a thread of their own.
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> received{0};
+  std::thread reading([&] {
+    std::vector<char> buffer(64 * 1024);
+    epoll_event ready[256];
+    while (!stop) {
+      const int n = ::epoll_wait(events, ready, 256, 50);
+      for (int i = 0; i < n; ++i) {
+        const ssize_t got = ::recv(ready[i].data.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got > 0)
+          received += static_cast<uint64_t>(got);
+        else if (got == 0 || errno != EAGAIN)
+          ::epoll_ctl(events, EPOLL_CTL_DEL, ready[i].data.fd, nullptr);
+      }
+    }
+  });
+  using Clock = std::chrono::steady_clock;
+  Clock::duration slowest{};
+  size_t probes = 0;
+  const auto begin = Clock::now();
+  while (Clock::now() - begin < std::chrono::seconds(3) || probes < 3) {
+    const auto asked = Clock::now();
+    auto form = httptest::request(port_, "GET", "/login.html");
+    slowest = std::max(slowest, Clock::now() - asked);
+    EXPECT_EQ(form.status, 200);
+    EXPECT_NE(form.body.find("NAME='login'"), std::string::npos);
+    ++probes;
+  }
+  stop = true;
+  reading.join();
+  for (int fd : flood) ::close(fd);
+  ::close(events);
+  std::printf(
+      "%zu connections with %zu queued login forms each: %zu probes, the slowest answered in %lld ms; %llu KiB "
+      "of the backlog's answers read meanwhile\n",
+      kConnections, kQueued, probes,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
+      static_cast<unsigned long long>(received.load() / 1024));
+#if defined(__SANITIZE_THREAD__)
+  EXPECT_LT(slowest, std::chrono::seconds(10));  // the thread sanitizer slows every step ten times
+#elif defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(slowest, std::chrono::seconds(3));  // the address sanitizer slows every step
+#else
+  EXPECT_LT(slowest, std::chrono::seconds(1));
+#endif
 }

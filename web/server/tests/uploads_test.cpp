@@ -27,7 +27,9 @@ class UploadTest : public ::testing::Test {
     root_ = mkdtemp(tmpl);
     settings_.spool_dir = root_ + "/spool";
     settings_.help_dir = root_ + "/help";
-    settings_.destinations = {{"_ide_music_", root_ + "/music"}, {"_aatt_", root_ + "/aatt"}};
+    const auto may_store = [this](httpkit::Request&) { return may_store_; };
+    settings_.destinations = {{"_ide_music_", {root_ + "/music", "/ivm/", may_store, 1 << 20, false}},
+                              {"_aatt_", {root_ + "/aatt", "/ivm/", may_store, 1 << 20, true}}};
     settings_.voice_mail_folder = [this](const std::string& id) { return root_ + "/ivm/" + id; };
     settings_.ivm_lock = [this](const std::string& id, int mode) {
       locks_ += id + ":" + std::to_string(mode) + ";";
@@ -64,7 +66,7 @@ class UploadTest : public ::testing::Test {
   }
 
   std::string root_, locks_;
-  bool allow_packages_ = true;
+  bool allow_packages_ = true, may_store_ = true;
   web::UploadSettings settings_;
   std::unique_ptr<httpkit::Request> request_;
 };
@@ -87,10 +89,33 @@ TEST_F(UploadTest, PlainFilesGoOnlyToTheirTableFolderUnderAReducedName) {
   EXPECT_EQ(files_below(root_ + "/music"), 3u);
 }
 
+// A folder of the table takes a file only through its own pages and with their right, within its
+// bound, and keeps a file of the same name unless its pages replace; a refusal stores nothing.
+TEST_F(UploadTest, AFolderTakesFilesByItsPagesRightWithinItsBound) {
+  const std::string music = "__file_upload_ide_music_";
+  EXPECT_EQ(send(music, "a.wav", "one"), 1);
+  EXPECT_EQ(send(music, "a.wav", "two"), 7);  // no replacement
+  EXPECT_EQ(slurp(root_ + "/music/a.wav"), "one");
+  EXPECT_EQ(send(music, "b.wav", "x", "/acd/groups/view.html"), 7);  // not one of the folder's pages
+  may_store_ = false;
+  EXPECT_EQ(send(music, "b.wav", "x"), 7);
+  may_store_ = true;
+  settings_.destinations["_ide_music_"].max_total = 10;
+  EXPECT_EQ(send(music, "b.wav", std::string(8, 'b')), 7);  // 3 + 8 bytes
+  EXPECT_EQ(send(music, "c.wav", std::string(7, 'c')), 1);  // 3 + 7
+  EXPECT_EQ(send(music, "d.wav", "d"), 7);
+  EXPECT_EQ(files_below(root_ + "/music"), 2u);
+  // A folder whose pages replace takes the same name again.
+  EXPECT_EQ(send("__aatt_upload_aatt_", "greeting.726", "one"), 1);
+  EXPECT_EQ(send("__aatt_upload_aatt_", "greeting.726", "two"), 1);
+  EXPECT_EQ(slurp(root_ + "/aatt/greeting.726"), "two");
+}
+
 TEST_F(UploadTest, ALinkInTheFolderIsReplacedNotFollowed) {
   fs::create_directories(root_ + "/music");
   std::ofstream(root_ + "/victim") << "keep";
   fs::create_symlink(root_ + "/victim", root_ + "/music/a.txt");
+  settings_.destinations["_ide_music_"].replaces = true;
   EXPECT_EQ(send("__file_upload_ide_music_", "a.txt", "new"), 1);
   EXPECT_EQ(slurp(root_ + "/victim"), "keep");
   EXPECT_FALSE(fs::is_symlink(root_ + "/music/a.txt"));
@@ -108,7 +133,7 @@ TEST_F(UploadTest, FileWithoutFolderStaysInTheSpoolForTheRequestOnly) {
 }
 
 TEST_F(UploadTest, CutBodiesAndRefusedRightsLeaveNothing) {
-  EXPECT_EQ(send("__file_upload_ide_music_", "a.txt", std::string(5000, 'x'), "/x", false), 7);
+  EXPECT_EQ(send("__file_upload_ide_music_", "a.txt", std::string(5000, 'x'), "/ivm/properties/view.html", false), 7);
   EXPECT_EQ(send("__file_upload_", "a.txt", std::string(5000, 'x'), "/x", false), 7);
   settings_.max_file = 100;
   EXPECT_EQ(send("__file_upload_ide_music_", "big.txt", std::string(5000, 'x')), 7);

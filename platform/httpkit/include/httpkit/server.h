@@ -3,7 +3,11 @@
 // body have arrived is suspended and handed to a small pool of handler threads, which answer it and
 // resume it. The handlers, upload sinks and scheduled callbacks run one at a time under the page
 // lock (serial.h), so page code sees one request at a time, while the other connections are read
-// and written meanwhile. The program's own loop waits for its stop descriptors and runs the timers.
+// and written meanwhile; the polling threads take that lock only for an upload's steps, and the
+// requests the program names lock-free (static files, the login form) are answered at once on the
+// polling thread that read them, beside the pages. Each connection has at most one request handed over at a time, and handed requests are
+// answered in the order they arrived, so a new client waits for at most one request of each
+// other connection. The program's own loop waits for its stop descriptors and runs the timers.
 //
 // What the kit adds to the library:
 // - checks made before any body byte is read: method (GET, POST, HEAD), the Host header against
@@ -118,6 +122,7 @@ class Request {
   friend class Server;
   friend class HandlerChain;
   friend struct ServerGlue;
+  friend class UploadPhase;
   friend std::unique_ptr<Request> make_test_request(const std::string&, const std::string&);
   Request() = default;
   void set_env();
@@ -241,9 +246,13 @@ class Server {
   HandlerChain& chain() { return chain_; }
   void set_upload_hooks(UploadHooks hooks) { upload_ = std::move(hooks); }
   // Runs after the chain for every request it handled, whatever the outcome (the program closes
-  // its database there); also after the checks at the request's head, after each piece of its
-  // body and when its connection ends, so that nothing held for a check outlasts it.
+  // its database there); for an upload also after the checks at its head, after each piece of
+  // its body and when its connection ends, so that nothing held for a check outlasts it.
   void set_request_end(std::function<void(Request&)> end) { request_end_ = std::move(end); }
+  // Requests for which `lock_free` is true are answered without the page lock, on the polling
+  // thread that read them: their handlers must touch no page state and never wait (the static
+  // files, a login form). Unset: every request takes it.
+  void set_lock_free(std::function<bool(const Request&)> lock_free) { lock_free_ = std::move(lock_free); }
 
   // Listens on the first port of port ... port + port_retries that can be bound on the bind
   // address. Returns that port; -1 when none could be opened, with *message "Couldn't open a
@@ -258,17 +267,26 @@ class Server {
 
  private:
   friend struct ServerGlue;
+  friend class UploadPhase;
   bool start_request(Request& request, MHD_Connection* connection);
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);
+  // Runs the chain for a request that has arrived whole, with the page lock unless it is a
+  // lock-free one, and the request end.
+  void run_chain(Request& request);
+  // A handler thread's work: the chain, then the answer queued and the connection resumed.
   void handle(Request& request);
   void mark_request(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   void handler_loop();
+  // Takes the listening socket's connections and hands them to the library.
+  void accept_loop();
   void deadline_loop();
   // The whole-request deadline of a connection: from now, or none.
   void arm_deadline(MHD_Connection* connection);
   void disarm_deadline(MHD_Connection* connection);
+  // The handler has queued the answer of a handed connection (before it is resumed).
+  void answer_queued(MHD_Connection* connection);
   void upload_deadline(const Request& request);
   static void end_body(Request& request, bool complete);
   void between_phases(Request& request);
@@ -278,11 +296,15 @@ class Server {
   HandlerChain chain_;
   UploadHooks upload_;
   std::function<void(Request&)> request_end_;
+  std::function<bool(const Request&)> lock_free_;
   ServerSettings settings_;
   MHD_Daemon* daemon_ = nullptr;
   unsigned port_ = 0;
   std::vector<std::string> allowed_hosts_;
   std::mutex serial_;  // the page lock (serial.h)
+  int listen_fd_ = -1;
+  int accept_stop_[2] = {-1, -1};
+  std::thread accept_thread_;
 
   // Requests waiting for a handler thread.
   std::mutex work_lock_;
@@ -305,12 +327,14 @@ class Server {
     int fd = -1;
     int64_t due_ms = 0;  // 0: none
     bool shut = false;
-    bool answering = false;   // handed to a handler or sending its answer: never closed for room
+    bool answering = false;   // handed to a handler or sending its answer
+    bool handed = false;      // in a handler's hands: never closed for room
     bool in_request = false;  // a request line has arrived and its answer is not sent yet
-    int64_t since_us = 0;     // idle since (between requests), or the request's start
+    int64_t since_us = 0;     // idle since (between requests), the request's start, or its hand-over
   };
-  // Closes the connection idle longest (else the one whose request has been arriving longest)
-  // other than `keep`; called with deadline_lock_ held.
+  // Closes the connection idle longest (else the one whose request has been arriving longest,
+  // else the one whose answer has waited longest for its client) other than `keep`; called with
+  // deadline_lock_ held.
   void make_room(MHD_Connection* keep);
   unsigned open_connections_ = 0;  // not shut down
   unsigned connection_limit_ = 0;

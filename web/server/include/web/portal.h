@@ -3,8 +3,8 @@
 //
 // Identity comes only from the session cookie: the handler sets the request variable "uid" to
 // the session's user id ("0x%08X"), so a "uid" sent by the client never names a session.
-// Login keeps the challenge-response form: the page's challenge (bound to a pre-login cookie,
-// used once) is combined in the browser with the MD5 digest of the password; the server
+// Login keeps the challenge-response form: the page's challenge (sent back by the form, and kept
+// by the browser in the pre-login cookie as well; used once, see sessions.h) is combined in the browser with the MD5 digest of the password; the server
 // compares MD5(challenge + stored digest) in constant time. A stored digest that is not 32
 // hexadecimal characters (users made by number-range assignment have none) never logs in.
 #pragma once
@@ -31,6 +31,9 @@ class Portal {
 
   // The first handler of the chain: 1 when it answered the request, 0 to pass it on.
   int handle(httpkit::Request& request);
+  // True for the requests the chain answers without any shared state: the static folders
+  // (passed on to the file handler) and the login form, also for a HEAD.
+  static bool needs_no_page_lock(const httpkit::Request& request);
   // The session of the request's cookie (null when none or expired), without publishing it.
   Session* session_of(const httpkit::Request& request);
   // The session of the request's cookie when it is still bound to its user's record; a session
@@ -47,8 +50,15 @@ class Portal {
     std::string digest;
   };
   int handle_login(httpkit::Request& request, Session* current);
-  // Checks the login form's answer; false with the seconds to wait when the name is locked.
-  bool login_check(httpkit::Request& request, const std::string& user, LoginUser* found, int64_t* wait);
+  // Checks the login form's answer: kLocked with the seconds to wait when the name is locked;
+  // kStale, which counts as no failed login, when the form's challenge is not (or no longer) good.
+  enum class LoginOutcome {
+    kGood,
+    kWrong,
+    kLocked,
+    kStale,
+  };
+  LoginOutcome login_check(httpkit::Request& request, const std::string& user, LoginUser* found, int64_t* wait);
   bool bound(const Session& session);
 
   void login_page(httpkit::Request& request);

@@ -55,6 +55,8 @@ class Program {
 
  private:
   bool may_upload_now(httpkit::Request& request);
+  // The request's session holds the voice-mail pages' full level.
+  bool voice_mail_active(httpkit::Request& request);
 
   Options options_;
   ProgramSeams seams_;

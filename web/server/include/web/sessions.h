@@ -2,10 +2,17 @@
 // that travels in an HttpOnly, SameSite=Strict cookie (never by the user's id); it ends after a
 // time without requests, after a time since login, or at logout. A session is bound to the user
 // record it was made for (login name, group and password digest): the pages end it when that
-// record changes or goes, so that a user id given again never inherits it. Login challenges are
-// bound to a pre-login cookie, used once and dropped after their life. Failed logins lock the
-// login name for a while, longer each time; the client address is locked only by failures for
-// names that do not exist, so that a user who mistypes never locks out the others.
+// record changes or goes, so that a user id given again never inherits it.
+//
+// Login challenges keep no state until they are answered: a challenge is the time it was made, a
+// random part and a keyed digest of both under a secret of the process, and travels to the
+// browser in the login form and in the pre-login cookie. Nobody but the browser that holds the
+// cookie can use it or take it away, however many forms other clients ask for; it is used once
+// (the answered ones are remembered for their life) and expires after its life.
+//
+// Failed logins lock the login name for a while, longer each time; a good login clears the
+// name's failures and its doubling. The client address is locked only by failures for names that
+// do not exist, so that a user who mistypes never locks out the others.
 #pragma once
 
 #include <chrono>
@@ -26,7 +33,6 @@ struct SessionSettings {
   std::chrono::seconds idle{30 * 60};
   std::chrono::seconds absolute{12 * 60 * 60};
   std::chrono::seconds challenge_life{2 * 60};
-  size_t max_challenges = 1024;
   size_t max_sessions = 1024;
   // Failures in a row that lock a login name or an address, and the first lock's length (each
   // further lock lasts twice as long).
@@ -52,8 +58,7 @@ std::string random_hex(size_t bytes);
 
 class SessionStore {
  public:
-  explicit SessionStore(httpkit::Clock clock = httpkit::steady_clock(), SessionSettings settings = {})
-      : clock_(std::move(clock)), settings_(settings) {}
+  explicit SessionStore(httpkit::Clock clock = httpkit::steady_clock(), SessionSettings settings = {});
 
   // A new session with a new token (and form token).
   Session& create(uint32_t uid, uint32_t language, const std::string& login, const std::string& peer,
@@ -68,10 +73,16 @@ class SessionStore {
   // Live sessions, oldest first.
   std::vector<const Session*> sessions();
 
-  // A fresh challenge (32 hexadecimal characters) for the pre-login key, replacing its old one.
-  std::string issue_challenge(const std::string& key);
-  // Takes the key's challenge (used once); none when absent or expired.
-  std::optional<std::string> take_challenge(const std::string& key);
+  // A fresh challenge: 32 lower-case hexadecimal characters. Needs no lock: it touches no state.
+  std::string issue_challenge() const;
+  enum class ChallengeState {
+    kGood,
+    kExpired,
+    kForeign,
+  };
+  // Uses a challenge the browser brought back: kGood once while it lives; kExpired when it is
+  // past its life or used already; kForeign when it was not made by this process.
+  ChallengeState take_challenge(const std::string& challenge);
 
   // Seconds until the login name may try again (0: not locked); for a name that does not exist,
   // the address's lock counts too.
@@ -83,10 +94,6 @@ class SessionStore {
   const SessionSettings& settings() const { return settings_; }
 
  private:
-  struct Challenge {
-    std::string text;
-    std::chrono::steady_clock::time_point created;
-  };
   struct Lock {
     int failures = 0;
     std::chrono::seconds next_length{0};
@@ -100,7 +107,13 @@ class SessionStore {
   httpkit::Clock clock_;
   SessionSettings settings_;
   std::map<std::string, std::unique_ptr<Session>> sessions_;
-  std::map<std::string, Challenge> challenges_;
+  // The challenges' key and the time they count from.
+  std::string challenge_key_;
+  std::chrono::steady_clock::time_point epoch_;
+  // The challenges answered, until their life ends (then they are refused by their time).
+  std::map<std::string, std::chrono::steady_clock::time_point> used_;
+  size_t used_pruned_at_ = 0;
+  std::string challenge_mac(uint32_t seconds, const std::string& nonce) const;
   std::map<std::string, Lock> locks_;
 };
 

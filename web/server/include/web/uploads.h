@@ -5,6 +5,9 @@
 //   "__file_upload<folder>"   1  plain file: <folder> is looked up in the destination table;
 //                                 without a folder the file stays in the private spool for the
 //                                 page of the request, and is deleted when the request ends
+// A folder of the table belongs to a page family: a file goes there only through a page of it,
+// with that family's right, within the folder's bound, and replaces a file of its name only
+// where the family's upload replaces; otherwise nothing is stored and the page reports 7.
 //   "__aatt_upload<folder>"   5  announcement: a ".ziv" package or a ".726" file in the folder
 // Result codes (published to the page through `Upload::result`):
 //   1 done; 2 impossible state; 6/7/9 write failures, refusals and missing parts; 10-19 package
@@ -30,8 +33,19 @@ struct UploadSettings {
   std::string spool_dir;
   // Folder that receives help packages (served under "/help/").
   std::string help_dir;
-  // The destination table: folder text of the field name (as "_ide_music_") -> folder.
-  std::map<std::string, std::string> destinations;
+  struct Destination {
+    std::string folder;
+    // The pages that own the folder (a path prefix) and the right an upload through them needs
+    // (checked when the file part starts; unset refuses).
+    std::string pages;
+    std::function<bool(httpkit::Request&)> may_store;
+    // The most the folder's files may hold together.
+    uint64_t max_total = uint64_t(256) << 20;
+    // Whether an upload replaces a file of the same name (else it is refused).
+    bool replaces = false;
+  };
+  // The destination table: folder text of the field name (as "_ide_music_") -> its folder.
+  std::map<std::string, Destination> destinations;
   // The voice-mail folder of the system named by "IvmId" ("" when there is none).
   std::function<std::string(const std::string& ivm_id)> voice_mail_folder;
   // Bars (mode 1) the voice-mail system; answers 1 (barred now) or 2.
@@ -72,7 +86,9 @@ class Upload : public httpkit::UploadSink {
  private:
   enum State { kLooking, kInData, kDataDone, kFinished };
   void stop(int result);
-  void begin_plain(const std::string& folder_text, const std::string& name);
+  void begin_plain(httpkit::Request& request, const std::string& folder_text, const std::string& name);
+  // The table's row for a folder text when the request may store there; null otherwise.
+  const UploadSettings::Destination* destination(httpkit::Request& request, const std::string& folder_text) const;
   void begin_package(httpkit::Request& request, UploadKind kind, const std::string& folder);
   PackageOutput* output_for(package::Kind kind);
 
@@ -84,6 +100,7 @@ class Upload : public httpkit::UploadSink {
   int file_fd_ = -1;
   int dest_dir_fd_ = -1;
   std::string temp_name_, final_name_, spool_path_, stored_path_;
+  const UploadSettings::Destination* destination_ = nullptr;
   uint64_t file_bytes_ = 0;
   uint64_t file_cap_ = settings_.max_file;
   // Packages

@@ -8,6 +8,7 @@ Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
 import os
 import struct
 import sys
+import urllib.request
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -70,6 +71,11 @@ def main():
 
         # The start frameset with the login form in its working frame.
         session.go(b.url)
+        # The top bar before a login speaks the login form's language.
+        session.frame('FrameTop')
+        bar = session.script('return document.body.innerText;')
+        check('Hilfe' in bar and 'Help' not in bar, 'the top bar before a login is German (%s)' % bar.strip())
+        session.frame(None)
         session.frame('FrameBase')
         user = session.find("input[name='user']")
         check(session.script("return MD5('abc');") == '900150983cd24fb0d6963f7d28e17f72', "the page's MD5('abc')")
@@ -88,6 +94,10 @@ def main():
             check(False, 'wrong password: error text (%s)' % error)
         session.type(session.find("input[name='user']"), 'admin')
         session.type(session.find("input[name='password']"), PASSWORD)
+        # Meanwhile another local client asks for the login form 1,100 times: the user's form stays good.
+        for _ in range(1100):
+            with urllib.request.urlopen(b.url + 'login.html', timeout=10) as answer:
+                answer.read()
         session.click(session.find("input[name='ButtonOK']"))
 
         # The form's frame breaks out into the session's frameset; its working frame is the summary.
