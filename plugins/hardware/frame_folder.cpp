@@ -8,7 +8,6 @@
 #include <memory>
 #include <strings.h>
 
-#include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
 #include "frame_sheet.h"
@@ -25,7 +24,6 @@
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/idlist.h"
-#include "platform/shell/strret.h"
 #include "records.h"
 #include "root_folder.h"
 #include "ui/host.h"
