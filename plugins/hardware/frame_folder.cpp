@@ -8,7 +8,6 @@
 #include <memory>
 #include <strings.h>
 
-#include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
 #include "frame_sheet.h"
@@ -25,7 +24,6 @@
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/idlist.h"
-#include "platform/shell/strret.h"
 #include "records.h"
 #include "root_folder.h"
 #include "ui/host.h"
@@ -614,6 +612,7 @@ HRESULT CRahmenContextMenu::Synchronize() {
 
 std::span<const Ferovan::FolderColumn> CRahmenFolder::columns() { return kColumns; }
 std::span<const int> CRahmenFolder::icons() { return kIcons; }
+std::pair<int, int> CRahmenFolder::icons_of(int image) { return {kIcons[image], kOpenIcons[image]}; }
 
 HRESULT CRahmenFolder::Create(vs_id_t raid, LPCITEMIDLIST absolute, REFIID riid, void** ppv) {
   ComPtr<Ferovan::IFrvShellFolder> folder;
@@ -624,15 +623,6 @@ HRESULT CRahmenFolder::Create(vs_id_t raid, LPCITEMIDLIST absolute, REFIID riid,
   folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
   if (!persist || com::FAILED(hr = persist->Initialize(absolute))) return com::FAILED(hr) ? hr : E_FAIL;
   return folder->QueryInterface(riid, ppv);
-}
-
-HRESULT CRahmenFolder::query(REFIID riid, void** ppv) {
-  if (ppv && (riid == Ferovan::IFrvShellChangeNotify::iid || riid == Ferovan::IFrvNotificationHandler::iid)) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvShellChangeNotify>(this),
-                           com::qi_entry<Ferovan::IFrvNotificationHandler>(this)},
-                          riid, ppv);
-  }
-  return Base::query(riid, ppv);
 }
 
 HRESULT CRahmenFolder::GetClassID(com::CLSID* clsid) {
@@ -680,8 +670,48 @@ int CRahmenFolder::compare(platform::shell::LPARAM column, const CRahmenPidl& a,
     case 4:
       return sign(std::strcmp(state_text(x.status.btzus).c_str(), state_text(y.status.btzus).c_str()));
     default:
-      return x.ebplnr < y.ebplnr ? -1 : x.ebplnr > y.ebplnr ? 1 : 0;
+      if (x.ebplnr != y.ebplnr) return x.ebplnr < y.ebplnr ? -1 : 1;
+      // The same slot: its own item before a list that goes on into the module folder.
+      if ((column & 0xFFFF) != 0) return 0;
+      const bool deeper_a = shell::next_item(a.list()) != nullptr, deeper_b = shell::next_item(b.list()) != nullptr;
+      return deeper_a == deeper_b ? 0 : deeper_a ? 1
+                                                 : -1;
   }
+}
+
+bool CRahmenFolder::is_item(LPCITEMIDLIST item) const { return ReadSlotItem(item).has_value(); }
+
+bool CRahmenFolder::holds(LPCITEMIDLIST item) const { return com::SUCCEEDED(CheckFrameItem(raid_, item)); }
+
+// Behind the frame's own name a slot is named by its number.
+std::string CRahmenFolder::name_of(LPCITEMIDLIST item) {
+  vs_bginfo3_t r{};
+  if (com::FAILED(load_item(raid_, item, r))) throw CPidlContainer::e_unknown_pidl();
+  return format(IDS_SLOT_N, r.ebplnr);
+}
+
+// Inside the folder a slot is named by its module: its number and type, and the type plugged
+// in where that differs.
+std::string CRahmenFolder::name_in_folder(LPCITEMIDLIST item) {
+  vs_bginfo3_t r{};
+  if (com::FAILED(load_item(raid_, item, r))) throw CPidlContainer::e_unknown_pidl();
+  if (r.bgtyp == VS_BGTYP_NONE) return format(IDS_SLOT_N, r.ebplnr);
+  if (r.bgtypist != VS_BGTYP_NONE && r.bgtypist != r.bgtyp)
+    return format(IDS_NAME_PLUGGED, r.ebplnr, type_text(r.bgtyp), type_text(r.bgtypist));
+  return format(IDS_NAME_M, r.ebplnr, type_text(r.bgtyp));
+}
+
+Ferovan::ULONG CRahmenFolder::attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
+  return requested & (shell::SFGAO_CANDELETE | shell::SFGAO_FOLDER);
+}
+
+HRESULT CRahmenFolder::create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+  return Ferovan::CreateItemMenu<CRahmenContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv,
+                                                     raid_);
+}
+
+HRESULT CRahmenFolder::create_background_menu(REFIID riid, void** ppv) {
+  return Ferovan::CreateItemMenu<CRahmenOwnMenu>(AsShellFolder(), AbsoluteList().list(), 0, nullptr, riid, ppv);
 }
 
 HRESULT CRahmenFolder::EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) {
@@ -690,8 +720,7 @@ HRESULT CRahmenFolder::EnumObjects(HWND owner, Ferovan::DWORD flags, platform::s
   {
     std::lock_guard hold(FrameRegistryLock());
     hr = Guarded([&] {
-      return GetFrameContainer(raid_).CreateEnum(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)),
-                                                 owner, flags, out);
+      return GetFrameContainer(raid_).CreateEnum(AsShellFolder(), owner, flags, out);
     });
   }
   if (com::SUCCEEDED(hr) && !registration_.active() && !registration_attempted_) RegisterNotification();
@@ -711,7 +740,7 @@ HRESULT CRahmenFolder::EnsureContent(HWND owner) {
     std::lock_guard hold(FrameRegistryLock());
     c = &GetFrameContainer(raid_);
   }
-  return c->EnsureItemsLoaded(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), owner);
+  return c->EnsureItemsLoaded(AsShellFolder(), owner);
 }
 
 // A slot opens its module folder (a list deeper than the slot binds on through it).
@@ -730,132 +759,10 @@ HRESULT CRahmenFolder::BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REF
   return com::FAILED(hr) ? hr : module->BindToObject(rest, bind, riid, ppv);
 }
 
-HRESULT CRahmenFolder::CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) {
-  auto scope = Enter();
-  if (!ReadSlotItem(pidl1) || !ReadSlotItem(pidl2)) return E_INVALIDARG;
-  EnsureContent(0);
-  if ((column & 0xFFFF) > 4) return E_INVALIDARG;
-  int order = 0;
-  try {
-    order = compare(column, CRahmenPidl(pidl1), CRahmenPidl(pidl2));
-  } catch (const CPidlContainer::e_unknown_pidl&) {
-    return E_UNEXPECTED;
-  }
-  if (order == 0 && (column & 0xFFFF) == 0) {
-    const bool deeper1 = shell::next_item(pidl1) != nullptr, deeper2 = shell::next_item(pidl2) != nullptr;
-    order = deeper1 == deeper2 ? 0 : deeper1 ? 1 : -1;
-  }
-  return shell::make_compare_result(order);
-}
-
-HRESULT CRahmenFolder::CreateViewObject(HWND owner, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == shell::IContextMenu::iid) {
-    auto scope = Enter();
-    ComPtr<shell::IContextMenu> menu;
-    HRESULT hr = CRahmenOwnMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-    if (com::FAILED(hr)) return hr;
-    static_cast<CRahmenOwnMenu*>(menu.get())
-        ->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list());
-    return menu->QueryInterface(riid, ppv);
-  }
-  return Base::CreateViewObject(owner, riid, ppv);
-}
-
-HRESULT CRahmenFolder::GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) {
-  if (!in_out || (count && !items)) return E_POINTER;
-  auto scope = Enter();
-  HRESULT hr = EnsureContent(0);
-  if (com::FAILED(hr)) return hr;
-  for (Ferovan::ULONG i = 0; i < count; ++i)
-    if (com::FAILED(CheckFrameItem(raid_, items[i]))) return E_INVALIDARG;
-  *in_out &= shell::SFGAO_CANDELETE | shell::SFGAO_FOLDER;
-  return S_OK;
-}
-
-HRESULT CRahmenFolder::GetUIObjectOf(HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid,
-                                     Ferovan::ULONG*, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  auto scope = Enter();
-  HRESULT hr = EnsureContent(owner);
-  if (com::FAILED(hr)) return hr;
-  for (Ferovan::ULONG i = 0; i < count; ++i)
-    if (!items || com::FAILED(CheckFrameItem(raid_, items[i]))) return E_INVALIDARG;
-  if (riid == shell::IContextMenu::iid) {
-    if (count == 0) {
-      platform::trace(trace_channel(), 1, "  cidl must be greater than 0");
-      return E_INVALIDARG;
-    }
-    ComPtr<shell::IContextMenu> menu;
-    hr = CRahmenContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void(), raid_);
-    if (com::FAILED(hr)) return hr;
-    auto* impl = static_cast<CRahmenContextMenu*>(menu.get());
-    impl->SetItems(count, items);
-    impl->SetFolder(static_cast<shell::IShellFolder*>(static_cast<Ferovan::IFrvShellFolder*>(this)), AbsoluteList().list());
-    return menu->QueryInterface(riid, ppv);
-  }
-  if (riid == shell::IExtractIconA::iid) {
-    if (count != 1) {
-      platform::trace(trace_channel(), 1, "  cidl must be 1");
-      return E_INVALIDARG;
-    }
-    vs_bginfo3_t r{};
-    if (com::FAILED(load_item(raid_, items[0], r))) return E_INVALIDARG;
-    const int image = image_of(r);
-    return Ferovan::CreateExtractIcon(platform::com::GUID{}, kIcons[image], kOpenIcons[image], riid, ppv);
-  }
-  return com::E_NOINTERFACE;
-}
-
-HRESULT CRahmenFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) {
-  if (!name) return E_POINTER;
-  auto scope = Enter();
-  EnsureContent(0);
-  vs_bginfo3_t r{};
-  if (com::FAILED(load_item(raid_, pidl, r))) return E_INVALIDARG;
-  std::string text;
-  if (flags & shell::SHGDN_INFOLDER) {
-    if (r.bgtyp == VS_BGTYP_NONE)
-      text = format(IDS_SLOT_N, r.ebplnr);
-    else if (r.bgtypist != VS_BGTYP_NONE && r.bgtypist != r.bgtyp)
-      text = format(IDS_NAME_PLUGGED, r.ebplnr, type_text(r.bgtyp), type_text(r.bgtypist));
-    else
-      text = format(IDS_NAME_M, r.ebplnr, type_text(r.bgtyp));
-  } else {
-    ComPtr<shell::IShellFolder> parent;
-    LPCITEMIDLIST last = nullptr;
-    if (com::SUCCEEDED(FrvSHBindToParent(AbsoluteList().list(), shell::IShellFolder::iid, parent.put_void(), &last)) &&
-        parent && last) {
-      shell::STRRET own;
-      char buffer[shell::MAX_PATH] = {};
-      if (com::SUCCEEDED(parent->GetDisplayNameOf(last, flags, &own)) &&
-          com::SUCCEEDED(shell::StrRetToBufA(&own, last, buffer, sizeof buffer)))
-        text = std::string(buffer) + "\\";
-    }
-    text += format(IDS_SLOT_N, r.ebplnr);
-  }
-  if (text.size() >= sizeof name->cStr) text.resize(sizeof name->cStr - 1);
-  name->uType = shell::STRRET_CSTR;
-  std::memcpy(name->cStr, text.c_str(), text.size() + 1);
-  return S_OK;
-}
-
 HRESULT CRahmenFolder::InvalidateContent() {
   auto scope = Enter();
   std::lock_guard hold(FrameRegistryLock());
   GetFrameContainer(raid_).ClearAll();
-  return S_OK;
-}
-
-HRESULT CRahmenFolder::OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) {
-  auto scope = Enter();
-  CPidl one(AbsoluteList()), two(AbsoluteList());
-  if (item1) one.Append(item1);
-  if (item2) two.Append(item2);
-  FrvSHChangeNotify(event, shell::SHCNF_IDLIST | shell::SHCNF_FLUSH, item1 ? one.list() : nullptr,
-                    item2 ? two.list() : nullptr);
   return S_OK;
 }
 

@@ -16,10 +16,11 @@
 
 #include <telvoidl/telvo.h>
 
-#include "ferovan/folder_base.h"
+#include "ferovan/row_folder.h"
 #include "frvnfclient/nfclient.h"
 #include "hardware.h"
 #include "items.h"
+#include "row_traits.h"
 
 namespace frvhardware {
 
@@ -99,39 +100,46 @@ HRESULT LoadModuleRecord(vs_id_t raid, uint16_t slot, vs_bginfo3_t& record);
 HRESULT LoadControllerRecord(vs_id_t raid, LPCITEMIDLIST item, vs_sbginfo4_t& record);
 HRESULT StoreModuleRecord(vs_id_t raid, const vs_bginfo3_t& record, const vs_sbginfo4_t* controller);
 
-class CRahmenFolder final
-    : public Ferovan::FolderBase<CRahmenFolder, CRahmenPidl, CRahmenPidlContainer, Ferovan::IFrvShellFolder,
-                                 Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler> {
-  using Base = Ferovan::FolderBase<CRahmenFolder, CRahmenPidl, CRahmenPidlContainer, Ferovan::IFrvShellFolder,
-                                   Ferovan::IFrvShellChangeNotify, Ferovan::IFrvNotificationHandler>;
-
+class CRahmenFolder final : public Ferovan::RowFolder<CRahmenFolder, CRahmenPidl, CRahmenPidlContainer,
+                                                      HardwareRowTraits, Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr platform::com::CLSID kClsid{};
+  // Every item call loads the frame's slots first (over its window where it has one) and
+  // refuses a slot the frame's container does not hold; another folder's item is no slot.
+  static constexpr bool kEnsureWithOwner = true, kHeldItemsOnly = true;
+  static constexpr HRESULT kForeignItem = platform::com::E_INVALIDARG, kOtherObject = platform::com::E_NOINTERFACE;
+  // The menus announce module changes below the slot they touched; the cache keeps its records.
+  static constexpr bool kPassChanges = true;
   static const char* class_name() { return "CRahmenFolder"; }
-  static const platform::ui::ModuleResources& module_resources() { return frvhardware::module_resources(); }
   static std::span<const Ferovan::FolderColumn> columns();
   static std::span<const int> icons();
+  static std::pair<int, int> icons_of(int image);
 
   // A new frame folder of frame `raid` with the absolute list `absolute`, answering `riid`.
   static HRESULT Create(vs_id_t raid, LPCITEMIDLIST absolute, platform::com::REFIID riid, void** ppv);
 
-  HRESULT query(platform::com::REFIID riid, void** ppv);
+  // Cell texts, the comparison of one column (-1, 0, 1; equal slots: a longer list after) and
+  // the image; throw e_unknown_pidl for a slot the frame's container does not hold.
   std::string column_text(const CRahmenPidl& item, int column);
   int compare(platform::shell::LPARAM column, const CRahmenPidl& a, const CRahmenPidl& b);
   int image_index(const CRahmenPidl& item);
+
+  // The row folder's hooks: a slot item, held by the frame's container; its names (the slot
+  // behind the frame's name, the module inside the folder), attributes and menus.
+  bool is_item(LPCITEMIDLIST item) const;
+  bool holds(LPCITEMIDLIST item) const;
+  HRESULT ensure_items(HWND owner) { return EnsureContent(owner); }
+  std::string name_of(LPCITEMIDLIST item);
+  std::string name_in_folder(LPCITEMIDLIST item);
+  Ferovan::ULONG attributes(LPCITEMIDLIST item, Ferovan::ULONG requested);
+  HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid, void** ppv);
+  HRESULT create_background_menu(platform::com::REFIID riid, void** ppv);
 
   HRESULT GetClassID(platform::com::CLSID* clsid) override;
   HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) override;
   HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, platform::com::REFIID riid,
                        void** ppv) override;
-  HRESULT CompareIDs(platform::shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) override;
-  HRESULT CreateViewObject(HWND owner, platform::com::REFIID riid, void** ppv) override;
-  HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override;
-  HRESULT GetUIObjectOf(HWND owner, Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid,
-                        Ferovan::ULONG* reserved, void** ppv) override;
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override;
   HRESULT InvalidateContent() override;
-  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override;
   HRESULT OnNotify(uint32_t code) override;
 
   vs_id_t raid() const { return raid_; }

@@ -1,7 +1,7 @@
 // The music-on-hold sheets: the one page of interface 4 and earlier (159) and the per-tenant
-// pages of interface 5 and later (181), and Install files of the later folder. A failed write is
-// shown and keeps the sheet open with its pages modified; what failed is written again by the
-// next Apply or OK.
+// pages of interface 5 and later (181), and Install files of the later folder. The older page
+// edits a record binding that its sheet writes, only a change. A failed write is shown and keeps
+// the sheet open with its pages modified; what failed is written again by the next Apply or OK.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "ferovan/audio_files.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/dialog_opener.h"
+#include "ferovan/record_sheet.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_calls.h"
@@ -150,19 +151,69 @@ class MusicPageBase : public ui::PropertyPage {
 
 // ---- interface 4 and earlier
 
+// The record of the sheet and the system's defaults, read together; only the record is written.
+struct MusicRecord {
+  vs_musiconhold_t record;
+  vs_musiconhold_t defaults;
+};
+
+// Reads both in one session; a failure is shown and nothing is read.
+struct ReadMusic {
+  bool operator()(int, MusicRecord& read) const {
+    ui::WaitCursor wait;
+    try {
+      frvtools::as_com_error([&] {
+        frvtools::TelvoSession session;
+        frvtools::TaskBlock<vs_musiconhold_t> defaults, record;
+        check_call(session.telvo()->musiconhold_default(defaults.out()));
+        check_call(session.telvo()->musiconhold_get(record.out()));
+        read.defaults = defaults.get();
+        read.record = record.get();
+      });
+    } catch (const com::ComError& e) {
+      frvtools::report_failure(trace_channel(), 0, e);
+      return false;
+    }
+    return true;
+  }
+};
+
+// Writes the record when it differs from the one read; a failure is shown.
+struct WriteMusic {
+  bool operator()(const MusicRecord& read, const MusicRecord& edited) const {
+    return Ferovan::write_if_changed(read.record, edited.record, [&] {
+      ui::WaitCursor wait;
+      try {
+        frvtools::as_com_error([&] {
+          vs_musiconhold_t r = edited.record;
+          frvtools::TelvoSession session;
+          frvtools::TaskBlock<vs_bool_t> done;
+          check_call(session.telvo()->musiconhold_set(&r, done.out()));
+        });
+      } catch (const com::ComError& e) {
+        frvtools::report_failure(trace_channel(), 0, e);
+        return false;
+      }
+      return true;
+    });
+  }
+};
+
+using MusicBinding = vspi::VspiImpl<int, MusicRecord, ReadMusic, WriteMusic, ReadMusic>;
+
 struct Music1 {
-  vs_musiconhold_t read{}, defaults{};
   std::vector<vs_rea_t> accesses;
   std::vector<std::string> files;  // the ".726" files of dir1 (online)
 };
 
 class CMusicPage final : public MusicPageBase {
  public:
-  explicit CMusicPage(Music1& data) : MusicPageBase(IDD_MUSIC, {}, data.accesses), d_(data) {}
+  CMusicPage(MusicBinding& binding, Music1& data)
+      : MusicPageBase(IDD_MUSIC, {}, data.accesses), binding_(binding), d_(data) {}
 
  protected:
   bool on_init_dialog() override {
-    const vs_musiconhold_t& r = d_.read;
+    const vs_musiconhold_t& r = binding_.Get(false)->record;
     FillTypeAndAccess(r.select, r.rea, false);
     set_check(IDC_ANNOUNCE1_ON, r.timer1_moh1 > 0 ? 1 : 0);
     set_check(IDC_ANNOUNCE2_ON, r.timer2_moh1 > 0 ? 1 : 0);
@@ -183,8 +234,9 @@ class CMusicPage final : public MusicPageBase {
     set_text(IDC_DIR2, FieldText(r.dir2.path));
     limit_text(IDC_INTERVAL1, 2);
     limit_text(IDC_INTERVAL2, 2);
-    set_text(IDC_INTERVAL1, std::to_string(r.timer1_moh1 ? r.timer1_moh1 : d_.defaults.timer1_moh1));
-    set_text(IDC_INTERVAL2, std::to_string(r.timer2_moh1 ? r.timer2_moh1 : d_.defaults.timer2_moh1));
+    const vs_musiconhold_t& defaults = binding_.Get(false)->defaults;
+    set_text(IDC_INTERVAL1, std::to_string(r.timer1_moh1 ? r.timer1_moh1 : defaults.timer1_moh1));
+    set_text(IDC_INTERVAL2, std::to_string(r.timer2_moh1 ? r.timer2_moh1 : defaults.timer2_moh1));
     ctl(IDC_INTERVAL1).modified = ctl(IDC_INTERVAL2).modified = false;
     Rules();
     ready_ = true;
@@ -209,10 +261,11 @@ class CMusicPage final : public MusicPageBase {
       return true;
     }
     if (id == IDC_DEFAULT && code == ui::BN_CLICKED) {
-      set_cur_sel(IDC_ANNOUNCE1, ctl(IDC_ANNOUNCE1).find_string_exact(FieldText(d_.read.filename1.filename)));
-      set_cur_sel(IDC_ANNOUNCE2, ctl(IDC_ANNOUNCE2).find_string_exact(FieldText(d_.read.filename2.filename)));
-      set_text(IDC_INTERVAL1, std::to_string(d_.defaults.timer1_moh1));
-      set_text(IDC_INTERVAL2, std::to_string(d_.defaults.timer2_moh1));
+      const MusicRecord& read = *binding_.Get(false);
+      set_cur_sel(IDC_ANNOUNCE1, ctl(IDC_ANNOUNCE1).find_string_exact(FieldText(read.record.filename1.filename)));
+      set_cur_sel(IDC_ANNOUNCE2, ctl(IDC_ANNOUNCE2).find_string_exact(FieldText(read.record.filename2.filename)));
+      set_text(IDC_INTERVAL1, std::to_string(read.defaults.timer1_moh1));
+      set_text(IDC_INTERVAL2, std::to_string(read.defaults.timer2_moh1));
       Rules();
       set_modified();
       return true;
@@ -233,13 +286,8 @@ class CMusicPage final : public MusicPageBase {
       ui::message_box(handle(), Load(IDS_INTERVAL_TOO_SHORT), Load(IDS_INPUT_ERROR), ui::MB_OK | ui::MB_ICONWARNING);
       dx.fail();
     }
-  }
-
-  // Writes the record when it differs from the one read; the read copy moves on only after the
-  // write succeeded, so a failed write is tried again by the next Apply.
-  bool on_apply() override {
-    if (!ready_) return true;
-    vs_musiconhold_t r = d_.read;
+    MusicRecord edited = *binding_.Get(false);
+    vs_musiconhold_t& r = edited.record;
     r.select = Type();
     if (r.select == VS_MOH_EXTERN) {
       const auto n = Numbers(Selected(*this, IDC_ACCESS));
@@ -257,23 +305,12 @@ class CMusicPage final : public MusicPageBase {
     } else {
       r.timer2_moh1 = 0;
     }
-    if (std::memcmp(&r, &d_.read, sizeof r) == 0) return true;
-    ui::WaitCursor wait;
-    try {
-      frvtools::as_com_error([&] {
-        frvtools::TelvoSession session;
-        frvtools::TaskBlock<vs_bool_t> done;
-        check_call(session.telvo()->musiconhold_set(&r, done.out()));
-      });
-    } catch (const com::ComError& e) {
-      frvtools::report_failure(trace_channel(), 0, e);
-      return false;
-    }
-    d_.read = r;
-    return true;
+    binding_.Set(edited);
   }
 
+
  private:
+  MusicBinding& binding_;
   Music1& d_;
 };
 
@@ -459,29 +496,23 @@ class CMusicPage2 final : public MusicPageBase {
 }  // namespace
 
 void ShowMusicSheet(ui::Handle owner) {
+  MusicBinding binding;
+  if (!binding.Init(0, true)) return;  // shown by the policy
   Music1 data;
   {
     ui::WaitCursor wait;
     try {
       frvtools::as_com_error([&] {
-        {
-          frvtools::TelvoSession session;
-          frvtools::TaskBlock<vs_musiconhold_t> defaults, read;
-          check_call(session.telvo()->musiconhold_default(defaults.out()));
-          check_call(session.telvo()->musiconhold_get(read.out()));
-          data.defaults = defaults.get();
-          data.read = read.get();
-        }
         data.accesses = ReadAccesses();
-        if (!FrvIsOffline()) data.files = FrvListG726Files(FieldText(data.read.dir1.path));
+        if (!FrvIsOffline()) data.files = FrvListG726Files(FieldText(binding.Get(false)->record.dir1.path));
       });
     } catch (const com::ComError& e) {
       frvtools::report_failure(trace_channel(), 0, e);
       return;
     }
   }
-  ui::PropertySheet sheet(Load(IDS_SHEET).substr(0, 49));
-  sheet.add_page(std::make_shared<CMusicPage>(data));
+  Ferovan::RecordSheet<MusicBinding> sheet(Load(IDS_SHEET).substr(0, 49), binding);
+  sheet.add_page(std::make_shared<CMusicPage>(binding, data));
   sheet.do_modal(owner);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ferovan/guards.h"
+#include "ferovan/record_sheet.h"
 #include "frvtools/error.h"
 #include "frvtools/help.h"
 #include "frvtools/record_text.h"
@@ -55,19 +56,67 @@ class HelpedPage : public ui::PropertyPage {
   const char* topic_;
 };
 
-// The general settings: the application's call number (when it has one) and its name.
+// The general settings as the system holds them; a failed read is shown.
+struct ReadGeneral {
+  bool operator()(int, vs_pagingallg_t& read) const {
+    try {
+      frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
+        vs_pagingallg_t* got = nullptr;
+        const HRESULT hr = t->pagingallg_get(&got);
+        TaskMem guard(got);
+        frvtools::check_call(hr);
+        if (got) read = *got;
+      });
+    } catch (const ComError& e) {
+      FrvReportError(0, e);
+      return false;
+    }
+    return true;
+  }
+};
+
+// Writes the settings when they changed; a refused write, or one the system answers with false,
+// is shown, and the read copy stays as the system holds it.
+struct WriteGeneral {
+  bool operator()(const vs_pagingallg_t& read, const vs_pagingallg_t& edited) const {
+    return Ferovan::write_if_changed(read, edited, [&] {
+      vs_pagingallg_t changed = edited;
+      bool taken = false;
+      try {
+        frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
+          vs_bool_t* done = nullptr;
+          const HRESULT hr = t->pagingallg_set(&changed, &done);
+          TaskMem guard(done);
+          frvtools::check_call(hr);
+          taken = done && *done != vs_bool_false;
+        });
+      } catch (const ComError& e) {
+        FrvReportError(0, e);
+        return false;
+      }
+      if (!taken) FrvReportError(0, ui::load_string(own(), IDS_GENERAL_NOT_TAKEN).c_str());
+      return taken;
+    });
+  }
+};
+
+using GeneralBinding = vspi::VspiImpl<int, vs_pagingallg_t, ReadGeneral, WriteGeneral, ReadGeneral>;
+
+// The general settings: the application's call number (when it has one) and its name, into the
+// binding's edited copy once they passed their checks (the sheet writes them).
 class CPgPage final : public HelpedPage {
  public:
-  explicit CPgPage(vs_pagingallg_t& record) : HelpedPage(IDD_GENERAL, "PgPage.txt"), record_(record) {}
+  explicit CPgPage(GeneralBinding& binding) : HelpedPage(IDD_GENERAL, "PgPage.txt"), binding_(binding) {}
 
  protected:
   bool on_init_dialog() override {
     version_ = frvtools::telvo_version();
     const bool r = HelpedPage::on_init_dialog();
+    const vs_pagingallg_t& record = *binding_.Get(false);
     set_icon(244, own(), IDI_FOLDER);
-    set_text(IDC_APP_NUMBER, record_.mitrnr ? field(record_.apprnr.tlnrnr) : std::string());
-    set_text(IDC_NAME_OR_NUMBER, field(record_.appname.tlnname));
-    enable(IDC_APP_NUMBER, record_.mitrnr != 0);
+    set_text(IDC_APP_NUMBER, record.mitrnr ? field(record.apprnr.tlnrnr) : std::string());
+    set_text(IDC_NAME_OR_NUMBER, field(record.appname.tlnname));
+    enable(IDC_APP_NUMBER, record.mitrnr != 0);
     set_modified(false);
     return r;
   }
@@ -78,43 +127,21 @@ class CPgPage final : public HelpedPage {
   }
   void do_data_exchange(ui::DataExchange& dx) override {
     if (!dx.saving()) return;
-    if (record_.mitrnr) {
+    vs_pagingallg_t edited = *binding_.Get(false);
+    if (edited.mitrnr) {
       dx.prepare(IDC_APP_NUMBER);
       // From interface version 10 on the application may be left without a number.
       FRV_DDV_tlnrnr(&dx, text(IDC_APP_NUMBER), version_ >= 10, false);
     }
     dx.prepare(IDC_NAME_OR_NUMBER);
     FRV_DDV_tlnname(&dx, text(IDC_NAME_OR_NUMBER), true);
-  }
-  // Writes the settings; a refused write, or one the system answers with false, is shown and
-  // keeps the sheet open with the edit, and the record stays as the system holds it.
-  bool on_apply() override {
-    vs_pagingallg_t changed = record_;
-    if (changed.mitrnr) frvtools::put_record_text(changed.apprnr.tlnrnr, text(IDC_APP_NUMBER));
-    frvtools::put_record_text(changed.appname.tlnname, text(IDC_NAME_OR_NUMBER));
-    bool taken = false;
-    try {
-      frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
-        vs_bool_t* done = nullptr;
-        const HRESULT hr = t->pagingallg_set(&changed, &done);
-        TaskMem guard(done);
-        frvtools::check_call(hr);
-        taken = done && *done != vs_bool_false;
-      });
-    } catch (const ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
-    if (!taken) {
-      FrvReportError(handle(), ui::load_string(own(), IDS_GENERAL_NOT_TAKEN).c_str());
-      return false;
-    }
-    record_ = changed;
-    return true;
+    if (edited.mitrnr) frvtools::put_record_text(edited.apprnr.tlnrnr, text(IDC_APP_NUMBER));
+    frvtools::put_record_text(edited.appname.tlnname, text(IDC_NAME_OR_NUMBER));
+    binding_.Set(edited);
   }
 
  private:
-  vs_pagingallg_t& record_;
+  GeneralBinding& binding_;
   com::ULONG version_ = 0;
 };
 
@@ -170,26 +197,14 @@ class CPgEgPage final : public HelpedPage {
 }  // namespace
 
 std::shared_ptr<ui::PropertyPage> MakeTerminalPage(vs_pgeginfo_t& record) { return std::make_shared<CPgEgPage>(record); }
-std::shared_ptr<ui::PropertyPage> MakeGeneralPage(vs_pagingallg_t& record) { return std::make_shared<CPgPage>(record); }
 
 HRESULT EditGeneralSettings(HWND owner) {
-  vs_pagingallg_t record{};
-  try {
-    frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t) {
-      vs_pagingallg_t* got = nullptr;
-      const HRESULT hr = t->pagingallg_get(&got);
-      TaskMem guard(got);
-      frvtools::check_call(hr);
-      if (got) record = *got;
-    });
-  } catch (const ComError& e) {
-    // Settings that could not be read are never shown for writing.
-    return FrvReportError(owner, e);
-  }
+  GeneralBinding binding;
+  // Settings that could not be read are never shown for writing.
+  if (!binding.Init(0, true)) return com::E_FAIL;  // shown by the policy
   ui::ModuleScope scope(module_resources());
-  ui::PropertySheet sheet(ui::load_string(IDS_GENERAL_TITLE));
-  // The page writes the settings itself when it is applied.
-  sheet.add_page(MakeGeneralPage(record));
+  Ferovan::RecordSheet<GeneralBinding> sheet(ui::load_string(IDS_GENERAL_TITLE), binding);
+  sheet.add_page(std::make_shared<CPgPage>(binding));
   sheet.do_modal(owner);
   return S_OK;
 }

@@ -82,10 +82,8 @@ bool IsPgItem(LPCITEMIDLIST pidl);
 // The page of one terminal's paging number on `record` (written to the system on OK: the
 // system's answer replaces the record; a refused write keeps the sheet open).
 std::shared_ptr<platform::ui::PropertyPage> MakeTerminalPage(vs_pgeginfo_t& record);
-// The page of the system's general paging settings on `record` (written by the caller).
-std::shared_ptr<platform::ui::PropertyPage> MakeGeneralPage(vs_pagingallg_t& record);
-// The general paging sheet: read, shown, written after OK. Nothing is written when the read
-// failed.
+// The general paging sheet: read, shown, written after OK or Apply when it changed. Nothing is
+// shown or written when the read failed.
 HRESULT EditGeneralSettings(HWND owner);
 
 // Whether terminals of type `type` are cordless handsets that page (the candidates the system

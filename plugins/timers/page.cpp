@@ -8,6 +8,7 @@
 
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
+#include "ferovan/record_sheet.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
@@ -73,13 +74,43 @@ std::string Padded(const char* format, unsigned value) {
   return text;
 }
 
-class CZeitenSheet;
+// The record the folder holds is the binding's read copy.
+struct HeldTimer {
+  bool operator()(const vs_zeitinfo_t& held, vs_zeitinfo_t& read) const {
+    read = held;
+    return true;
+  }
+};
+
+// Writes the record, also when it is unchanged; a failed call and a refusal are shown.
+struct WriteTimer {
+  bool operator()(const vs_zeitinfo_t&, const vs_zeitinfo_t& edited) const {
+    vs_zeitinfo_t record = edited;
+    vs_bool_t answer = vs_bool_false;
+    ui::WaitCursor wait;
+    const bool called = frvtools::reported_session<telvo::ITelvo2>(trace_channel(), 0, [&](telvo::ITelvo2* t2) {
+      vs_bool_t* out = nullptr;
+      const HRESULT hr = t2->zeitinfo_set(&record, &out);
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(out);
+      frvtools::check_call(hr);
+      if (out) answer = *out;
+    });
+    if (!called) return false;
+    if (answer == vs_bool_false) {
+      ui::message_box(0, ui::load_string(IDS_NOT_WRITTEN), ui::load_string(IDS_INPUT_ERROR),
+                      ui::MB_OK | ui::MB_ICONERROR);
+      return false;
+    }
+    return true;
+  }
+};
+
+using TimerBinding = vspi::VspiImpl<vs_zeitinfo_t, vs_zeitinfo_t, HeldTimer, WriteTimer, HeldTimer>;
 
 class CZeitenPage final : public ui::PropertyPage {
  public:
-  explicit CZeitenPage(vs_zeitinfo_t record) : PropertyPage(own(), IDD_TIMER), record_(record) {}
-
-  const vs_zeitinfo_t& record() const { return record_; }
+  explicit CZeitenPage(TimerBinding& binding)
+      : PropertyPage(own(), IDD_TIMER), binding_(binding), record_(*binding.Get(false)) {}
 
  protected:
   bool on_init_dialog() override {
@@ -124,10 +155,18 @@ class CZeitenPage final : public ui::PropertyPage {
     return ok;
   }
 
+  // The checked value goes into the binding's edited copy (the sheet writes it).
   void do_data_exchange(ui::DataExchange& dx) override {
     dx.text(IDC_VALUE, value_);
     dx.cb_string(IDC_UNIT, unit_);
-    if (dx.saving()) CheckRange(dx);
+    if (!dx.saving()) return;
+    CheckRange(dx);
+    vs_zeiteinheit_t unit{};
+    UnitOf(unit_, unit);
+    vs_zeitinfo_t edited = record_;
+    edited.tvalue = static_cast<u_int>(std::atoi(value_.c_str()));
+    edited.tunit = unit;
+    binding_.Set(edited);
   }
 
   bool on_command(int id, unsigned code) override {
@@ -146,15 +185,6 @@ class CZeitenPage final : public ui::PropertyPage {
       return true;
     }
     return false;
-  }
-
-  // The checked value becomes the page's record (the sheet writes it).
-  bool on_apply() override {
-    vs_zeiteinheit_t unit{};
-    UnitOf(unit_, unit);
-    record_.tvalue = static_cast<u_int>(std::atoi(value_.c_str()));
-    record_.tunit = unit;
-    return true;
   }
 
  private:
@@ -195,43 +225,28 @@ class CZeitenPage final : public ui::PropertyPage {
     }
   }
 
-  vs_zeitinfo_t record_;
+  TimerBinding& binding_;
+  const vs_zeitinfo_t record_;  // as the folder holds it: the type and the limits' key
   vs_zeitinfodef_t limits_{};
   std::string value_, unit_;
   bool ready_ = false;
 };
 
-// Writes the page's record after every OK and Apply whose checks passed; a failed or refused
-// write keeps the sheet open and its page modified.
-class CZeitenSheet final : public ui::PropertySheet {
+// Writes the record after every OK and Apply whose checks passed and then tells `written`; a
+// failed or refused write keeps the sheet open and its page modified.
+class CZeitenSheet final : public Ferovan::RecordSheet<TimerBinding> {
  public:
-  CZeitenSheet(std::string caption, CZeitenPage* page, std::function<void(const vs_zeitinfo_t&)> written)
-      : PropertySheet(std::move(caption)), page_(page), written_(std::move(written)) {}
+  CZeitenSheet(std::string caption, TimerBinding& binding, std::function<void(const vs_zeitinfo_t&)> written)
+      : RecordSheet(std::move(caption), binding), written_(std::move(written)) {}
 
  protected:
   bool on_applied() override {
-    vs_zeitinfo_t record = page_->record();
-    vs_bool_t answer = vs_bool_false;
-    ui::WaitCursor wait;
-    const bool called = frvtools::reported_session<telvo::ITelvo2>(trace_channel(), 0, [&](telvo::ITelvo2* t2) {
-      vs_bool_t* out = nullptr;
-      const HRESULT hr = t2->zeitinfo_set(&record, &out);
-      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> free(out);
-      frvtools::check_call(hr);
-      if (out) answer = *out;
-    });
-    if (!called) return false;
-    if (answer == vs_bool_false) {
-      ui::message_box(handle(), ui::load_string(IDS_NOT_WRITTEN), ui::load_string(IDS_INPUT_ERROR),
-                      ui::MB_OK | ui::MB_ICONERROR);
-      return false;
-    }
-    if (written_) written_(record);
+    if (!RecordSheet::on_applied()) return false;
+    if (written_) written_(*binding().Get(false));
     return true;
   }
 
  private:
-  CZeitenPage* page_;
   std::function<void(const vs_zeitinfo_t&)> written_;
 };
 
@@ -240,10 +255,10 @@ class CZeitenSheet final : public ui::PropertySheet {
 int RunTimerSheet(ui::Handle owner, const vs_zeitinfo_t& record,
                   const std::function<void(const vs_zeitinfo_t&)>& written) {
   ui::ModuleScope scope(module_resources());
-  auto page = std::make_unique<CZeitenPage>(record);
-  CZeitenPage* raw = page.get();
-  CZeitenSheet sheet(ui::load_string(IDS_SHEET_CAPTION), raw, written);
-  sheet.add_page(ui::make_page_handle(std::move(page), {}));
+  TimerBinding binding;
+  binding.Init(record, true);
+  CZeitenSheet sheet(ui::load_string(IDS_SHEET_CAPTION), binding, written);
+  sheet.add_page(ui::make_page_handle(std::make_unique<CZeitenPage>(binding), {}));
   return sheet.do_modal(owner);
 }
 

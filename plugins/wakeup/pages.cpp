@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ferovan/folder_icons.h"
+#include "ferovan/record_sheet.h"
 #include "folders.h"
 #include "frvtools/addresses.h"
 #include "frvtools/combo.h"
@@ -97,26 +98,24 @@ std::string FirstFour(const std::string& text) { return text.substr(0, std::min<
 
 // ---- the settings sheet
 
-class CWeckenSheet final : public ui::PropertySheet {
- public:
-  CWeckenSheet(const Settings& record, com::ULONG version)
-      : PropertySheet(load(IDS_SHEET).substr(0, 49)), version(version), read(record), edited(record) {}
+// The record the folder holds is the binding's read copy.
+struct HeldSettings {
+  bool operator()(const Settings& held, Settings& read) const {
+    read = held;
+    return true;
+  }
+};
 
-  com::ULONG version;
-  Settings read, edited;
-  int writes = 0;
-
- protected:
-  // OK and Apply: the record is written when a page changed it. A failed write keeps the read
-  // copy, the sheet open and the pages modified, so the next OK or Apply writes again.
-  bool on_applied() override {
+// Writes the record when a page changed it; a failure is shown.
+struct WriteChangedSettings {
+  bool operator()(const Settings& read, const Settings& edited) const {
     ui::WaitCursor wait;
     try {
       const com::ULONG v = frvtools::telvo_version();
-      if (std::memcmp(&edited, &read, sizeof edited) == 0) return true;
-      WriteSettings(v, edited);
-      read = edited;
-      return true;
+      return Ferovan::write_if_changed(read, edited, [&] {
+        WriteSettings(v, edited);
+        return true;
+      });
     } catch (const com::ComError& e) {
       frvtools::report_failure(trace_channel(), 0, e);
       return false;
@@ -124,9 +123,21 @@ class CWeckenSheet final : public ui::PropertySheet {
   }
 };
 
+using SettingsBinding = vspi::VspiImpl<Settings, Settings, HeldSettings, WriteChangedSettings, HeldSettings>;
+
+// OK and Apply: the record is written when a page changed it. A failed write keeps the read
+// copy, the sheet open and the pages modified, so the next OK or Apply writes again.
+class CWeckenSheet final : public Ferovan::RecordSheet<SettingsBinding> {
+ public:
+  CWeckenSheet(SettingsBinding& binding, com::ULONG version)
+      : RecordSheet(load(IDS_SHEET).substr(0, 49), binding), version(version) {}
+
+  com::ULONG version;
+};
+
 class WakePage : public ui::PropertyPage {
  public:
-  WakePage(CWeckenSheet& sheet, int id) : PropertyPage(own(), id), sheet_(sheet), r_(sheet.read) {}
+  WakePage(CWeckenSheet& sheet, int id) : PropertyPage(own(), id), sheet_(sheet), r_(*sheet.binding().Get(false)) {}
 
  protected:
   void Header() { set_icon(IDC_HEADER_ICON, own(), IDI_FOLDER_OPEN); }
@@ -230,12 +241,13 @@ class CWeckenPageData final : public WakePage {
     }
     if (std::memcmp(&copy, &r_, sizeof copy) != 0) {
       r_ = copy;
-      Settings& e = sheet_.edited;
+      Settings e = *sheet_.binding().Get(true);
       e.rufwieder = copy.rufwieder;
       e.rufpause = copy.rufpause;
       e.rufzeit = copy.rufzeit;
       e.gespraechszeit = copy.gespraechszeit;
       e.music_awake_filename = copy.music_awake_filename;
+      sheet_.binding().Set(e);
     }
     return true;
   }
@@ -348,13 +360,14 @@ class CWeckenPageAnsage final : public WakePage {
     SetTerminated(copy.announce_awake_filename.filename, text(IDC_ANNOUNCE_FILE));
     if (std::memcmp(&copy, &r_, sizeof copy) != 0) {
       r_ = copy;
-      Settings& e = sheet_.edited;
+      Settings e = *sheet_.binding().Get(true);
       e.start_timer = copy.start_timer;
       e.repeat_timer = copy.repeat_timer;
       e.uhr_select = copy.uhr_select;
       e.uhr_sprache1 = copy.uhr_sprache1;
       e.uhr_sprache2 = copy.uhr_sprache2;
       e.announce_awake_filename = copy.announce_awake_filename;
+      sheet_.binding().Set(e);
     }
     return true;
   }
@@ -435,7 +448,9 @@ class CWeckenPageAlarmEG final : public WakePage {
     std::memcpy(copy.alarmrnr.tlnrnr, number.data(), number.size());
     if (std::memcmp(&copy, &r_, sizeof copy) != 0) {
       r_ = copy;
-      sheet_.edited.alarmrnr = copy.alarmrnr;
+      Settings e = *sheet_.binding().Get(true);
+      e.alarmrnr = copy.alarmrnr;
+      sheet_.binding().Set(e);
     }
     return true;
   }
@@ -874,7 +889,9 @@ std::string InterfaceText(const Record& r, bool with_port) {
 
 int ShowSettingsSheet(ui::Handle owner, const Settings& record, uint32_t start_kind) {
   const com::ULONG version = frvtools::telvo_version();
-  CWeckenSheet sheet(record, version);
+  SettingsBinding binding;
+  binding.Init(record, true);
+  CWeckenSheet sheet(binding, version);
   sheet.add_page(std::make_shared<CWeckenPageData>(sheet));
   if (version >= 5) sheet.add_page(std::make_shared<CWeckenPageAnsage>(sheet));
   sheet.add_page(std::make_shared<CWeckenPageAlarmEG>(sheet));

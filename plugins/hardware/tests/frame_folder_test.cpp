@@ -297,6 +297,45 @@ TEST_F(FrameFolderTest, DeeperListsSortByTheFrameFolderAndAModuleChangeRefreshes
   EXPECT_EQ(slots().size(), 4u);
 }
 
+// A slot is named by its module inside the frame folder (the plugged type where it differs, a
+// free slot by its number) and by its number behind the frame's own name outside it; a slot the
+// frame does not hold has no name.
+TEST_F(FrameFolderTest, SlotsAreNamedByTheirModuleInsideAndByTheirNumberBehindTheFrame) {
+  vs_bginfo3_t plugged = module(32, 5, VS_BGTYP_WC1, VS_BTZUS_NICHT_GESPERRT);
+  plugged.bgtypist = VS_BGTYP_WC2;
+  modules = {module(31, 3, VS_BGTYP_WC2, VS_BTZUS_NICHT_GESPERRT), plugged};
+  open_frame(10);
+  const auto items = slots();
+  ASSERT_EQ(items.size(), 4u);  // M3, M5, then the free slots 1 and 2
+  auto name = [&](LPCITEMIDLIST item, Ferovan::DWORD flags) {
+    shell::STRRET s;
+    if (frame_->GetDisplayNameOf(item, flags, &s) != S_OK) return std::string("?");
+    char text[shell::MAX_PATH] = {};
+    EXPECT_EQ(shell::StrRetToBufA(&s, item, text, sizeof text), S_OK);
+    return std::string(text);
+  };
+  const struct {
+    size_t row;
+    const char* inside;
+    const char* outside;
+  } cases[] = {
+      {0, "M3 WC2", "\\Slot 3"},
+      {1, "M5 WC1 (plugged: WC2)", "\\Slot 5"},
+      {2, "Slot 1", "\\Slot 1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(name(items[c.row].list(), shell::SHGDN_INFOLDER), c.inside) << c.row;
+    // Behind the name the frame's parent gives it (none here: the root is not on the desktop).
+    const std::string outside = name(items[c.row].list(), shell::SHGDN_NORMAL);
+    EXPECT_TRUE(outside.ends_with(c.outside)) << outside;
+  }
+  LPITEMIDLIST stale = CreateRahmenPidl(9);
+  ASSERT_NE(stale, nullptr);
+  EXPECT_EQ(name(stale, shell::SHGDN_INFOLDER), "?");
+  EXPECT_EQ(name(stale, shell::SHGDN_NORMAL), "?");
+  shell::free_list(stale);
+}
+
 // A controller's V.24 page: the rate 300, which the list does not offer, stays as it is; the
 // data bits the user picks are written with the controller record.
 TEST_F(FrameFolderTest, TheV24PageWritesWhatTheUserPicksAndKeepsAValueTheListLacks) {

@@ -155,7 +155,7 @@ TEST_F(PagingTest, OpenWithoutTheSubscriberDialogWritesOneEventAndShowsNothing) 
   platform::eventlog::testing::reset_eventlog_state();
 }
 
-TEST_F(PagingTest, TheGeneralSettingsAreReadBeforeAndWrittenAfterOk) {
+TEST_F(PagingTest, TheGeneralSettingsAreReadBeforeAndWrittenAfterOkWhenTheyChanged) {
   general.mitrnr = static_cast<vs_bool_t>(0);
   put(general.apprnr.tlnrnr, "77");
   put(general.appname.tlnname, "Pager");
@@ -174,6 +174,11 @@ TEST_F(PagingTest, TheGeneralSettingsAreReadBeforeAndWrittenAfterOk) {
   EXPECT_EQ(general_writes, 1);
   EXPECT_STREQ(general.appname.tlnname, "Ward pager");
   EXPECT_STREQ(general.apprnr.tlnrnr, "77") << "the number goes back as read";
+
+  // An OK that changed nothing writes nothing.
+  host.expect_sheet("Paging", [&](ui::PropertySheet& sheet) { EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)); });
+  EXPECT_EQ(invoke(background.get(), ID_PROPERTIES), S_OK);
+  EXPECT_EQ(general_writes, 1);
 
   // Settings that could not be read are shown as an error and never written.
   refuse_general_read = true;

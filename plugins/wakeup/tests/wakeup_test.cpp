@@ -146,6 +146,31 @@ TEST_F(WakeUpTest, AFailedWriteOnApplyKeepsThePageModifiedSoThatOkWritesAgain) {
   EXPECT_EQ(settings.rufwieder, 7u);
 }
 
+// Changes on two pages go out in one write of the record; an OK that changed nothing writes
+// nothing.
+TEST_F(WakeUpTest, ChangesOnTwoPagesAreWrittenOnceAndAnUnchangedOkWritesNothing) {
+  online(10);
+  settings = sample_settings();
+  auto folder = root();
+  auto items = list(folder.get());
+  ASSERT_GT(items.size(), 3u);
+  host.expect_sheet("Wake-up", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).set_text(IDC_REDIAL, "7");
+    ASSERT_TRUE(sheet.select_page(1));
+    sheet.page(1).set_text(IDC_START_TIMER, "9");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(folder.get(), {items[3]}, ID_WECKEN_PROPERTIES), S_OK);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].rufwieder, 7u);
+  EXPECT_EQ(written[0].start_timer, 9u);
+
+  items = list(folder.get());
+  host.expect_sheet("Wake-up", [&](ui::PropertySheet& sheet) { EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)); });
+  EXPECT_EQ(invoke(folder.get(), {items[3]}, ID_WECKEN_PROPERTIES), S_OK);
+  EXPECT_EQ(written.size(), 1u);
+}
+
 TEST_F(WakeUpTest, BelowVersionFiveTheShortRecordIsWritten) {
   online(4);
   settings = sample_settings();

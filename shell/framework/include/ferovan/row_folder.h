@@ -33,6 +33,10 @@
 //   make (E_NOTIMPL with item icons, else E_NOINTERFACE); other_object(owner, count, items, riid,
 //   ppv) in its place makes the folder's further objects (a data object) itself;
 // - kPlainNames: an item's display name is its name alone whatever the flags;
+//   name_in_folder(item): the name SHGDN_INFOLDER asks for, where it is not name_of (which then
+//   only stands behind the folder's own name);
+// - kPassChanges: OnChange announces every event as given, each item below the folder's list,
+//   and keeps the container's items (the folder's commands keep them up to date);
 // - kCellsAsBase: the folder's GetListViewItem is the folder base's (no items prepared, the text
 //   made only where asked for), and GetRowCells answers as it does;
 // - row_cells(item, columns, cell): the texts of a row's columns 0..columns-1 in one call, each
@@ -347,6 +351,8 @@ class RowFolder
         HRESULT hr = this->GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
         if (platform::com::FAILED(hr)) return hr;
       }
+      if constexpr (requires(Self & s) { s.name_in_folder(pidl); })
+        if (flags & platform::shell::SHGDN_INFOLDER) return WideStrRet(self().name_in_folder(pidl), name);
       const std::string item = self().name_of(pidl);
       if constexpr (requires { Self::kPlainNames; }) return WideStrRet(item, name);
       else return WideStrRet(ItemDisplayText(this->AbsoluteList().list(), flags, item), name);
@@ -475,6 +481,15 @@ class RowFolder
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
+    if constexpr (requires { Self::kPassChanges; }) {
+      auto scope = this->Enter();
+      CPidl one(this->AbsoluteList()), two(this->AbsoluteList());
+      if (item1) one.Append(item1);
+      if (item2) two.Append(item2);
+      FrvSHChangeNotify(event, platform::shell::SHCNF_IDLIST | platform::shell::SHCNF_FLUSH,
+                        item1 ? one.list() : nullptr, item2 ? two.list() : nullptr);
+      return platform::com::S_OK;
+    }
     if (static_cast<uint32_t>(event) == platform::shell::SHCNE_UPDATEDIR) {
       this->GetContainer().Clear();
       return this->AnnounceFolderChange();
