@@ -21,6 +21,7 @@
 #include "platform/md5crypt.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
+#include "ui/resources.h"
 
 namespace signon {
 
@@ -173,33 +174,81 @@ void HangUp(const LoginState& s, const LoginEnvironment& env, bool ignore_errors
 
 // ---- Socket --------------------------------------------------------------------------------
 
+namespace {
+
+struct SocketText {
+  int code;
+  const char* en;
+  const char* de;
+  const char* fr;
+};
+
+// The socket errors with their own texts, searched in this order.
+constexpr SocketText kSocketTexts[] = {
+    {10050, "The network subsystem has failed.", "Das Netzwerk-Subsystem ist ausgefallen.",
+     "Le sous-système réseau est défaillant."},
+    {10049, "The remote address is not a valid address (such as ADDR_ANY).",
+     "Die Gegenadresse ist keine gültige Adresse (etwa ADDR_ANY).",
+     "L'adresse distante n'est pas une adresse valide (comme ADDR_ANY)."},
+    {10047, "Addresses in the specified family cannot be used with this socket.",
+     "Adressen der angegebenen Familie können mit diesem Socket nicht verwendet werden.",
+     "Les adresses de la famille indiquée ne peuvent pas être utilisées avec ce socket."},
+    {10061, "The attempt to connect was forcefully rejected.", "Der Verbindungsversuch wurde abgewiesen.",
+     "La tentative de connexion a été rejetée."},
+    {10051, "The network cannot be reached from this host at this time.",
+     "Das Netzwerk ist von diesem Rechner aus zurzeit nicht erreichbar.",
+     "Le réseau ne peut pas être atteint depuis cet hôte pour le moment."},
+    {10055, "No buffer space is available. The socket cannot be connected.",
+     "Es ist kein Pufferspeicher verfügbar. Der Socket kann nicht verbunden werden.",
+     "Aucun espace tampon n'est disponible. Le socket ne peut pas être connecté."},
+    {10060, "Attempt to connect timed out without establishing a connection.",
+     "Beim Verbindungsversuch ist die Zeit abgelaufen, ohne dass eine Verbindung zustande kam.",
+     "La tentative de connexion a expiré sans établir de connexion."},
+    {10052,
+     "The connection has been broken due to the keep-alive activity detecting a failure while the operation was in "
+     "progress.",
+     "Die Verbindung wurde getrennt, weil die Verbindungsüberwachung während des Vorgangs einen Fehler erkannt hat.",
+     "La connexion a été interrompue car la surveillance de la connexion a détecté une défaillance pendant "
+     "l'opération."},
+    {10057, "The socket is not connected.", "Der Socket ist nicht verbunden.", "Le socket n'est pas connecté."},
+    {10065, "The remote host cannot be reached from this host at this time.",
+     "Der Gegenrechner ist von diesem Rechner aus zurzeit nicht erreichbar.",
+     "L'hôte distant ne peut pas être atteint depuis cet hôte pour le moment."},
+    {10053,
+     "The virtual circuit was terminated due to a time-out or other failure. The application should close the socket "
+     "as it is no longer usable.",
+     "Die virtuelle Verbindung wurde wegen einer Zeitüberschreitung oder eines anderen Fehlers beendet. Die Anwendung "
+     "sollte den Socket schließen, da er nicht mehr verwendbar ist.",
+     "Le circuit virtuel a été interrompu à la suite d'un délai dépassé ou d'une autre défaillance. L'application "
+     "doit fermer le socket, qui n'est plus utilisable."},
+    {10054,
+     "The virtual circuit was reset by the remote side executing a hard or abortive close. For UPD sockets, the remote "
+     "host was unable to deliver a previously sent UDP datagram and responded with a \"Port Unreachable\" ICMP "
+     "packet. The application should close the socket as it is no longer usable.",
+     "Die virtuelle Verbindung wurde von der Gegenseite durch ein hartes oder abgebrochenes Schließen zurückgesetzt. "
+     "Bei UDP-Sockets konnte der Gegenrechner ein zuvor gesendetes UDP-Datagramm nicht zustellen und hat mit einem "
+     "ICMP-Paket \"Port Unreachable\" geantwortet. Die Anwendung sollte den Socket schließen, da er nicht mehr "
+     "verwendbar ist.",
+     "Le circuit virtuel a été réinitialisé par le côté distant, qui a effectué une fermeture brutale ou abandonnée. "
+     "Pour les sockets UDP, l'hôte distant n'a pas pu remettre un datagramme UDP envoyé précédemment et a répondu "
+     "par un paquet ICMP \"Port Unreachable\". L'application doit fermer le socket, qui n'est plus utilisable."},
+};
+
+}  // namespace
+
 std::string SocketErrorText(int code) {
-  switch (code) {
-    case 10050: return "The network subsystem has failed.";
-    case 10049: return "The remote address is not a valid address (such as ADDR_ANY).";
-    case 10047: return "Addresses in the specified family cannot be used with this socket.";
-    case 10061: return "The attempt to connect was forcefully rejected.";
-    case 10051: return "The network cannot be reached from this host at this time.";
-    case 10055: return "No buffer space is available. The socket cannot be connected.";
-    case 10060: return "Attempt to connect timed out without establishing a connection.";
-    case 10052:
-      return "The connection has been broken due to the keep-alive activity detecting a failure while the operation "
-             "was in progress.";
-    case 10057: return "The socket is not connected.";
-    case 10065: return "The remote host cannot be reached from this host at this time.";
-    case 10053:
-      return "The virtual circuit was terminated due to a time-out or other failure. The application should close the "
-             "socket as it is no longer usable.";
-    case 10054:
-      return "The virtual circuit was reset by the remote side executing a hard or abortive close. For UPD sockets, the "
-             "remote host was unable to deliver a previously sent UDP datagram and responded with a \"Port "
-             "Unreachable\" ICMP packet. The application should close the socket as it is no longer usable.";
-    default: {
-      char text[40];
-      std::snprintf(text, sizeof text, "Socket error %d\n", code);
-      return text;
-    }
+  const auto lang = platform::ui::language();
+  for (const SocketText& t : kSocketTexts) {
+    if (t.code != code) continue;
+    return lang == platform::ui::Lang::De ? t.de : lang == platform::ui::Lang::Fr ? t.fr
+                                                                                  : t.en;
   }
+  const char* format = lang == platform::ui::Lang::De   ? "Socketfehler %d\n"
+                       : lang == platform::ui::Lang::Fr ? "Erreur de socket %d\n"
+                                                        : "Socket error %d\n";
+  char text[48];
+  std::snprintf(text, sizeof text, format, code);
+  return text;
 }
 
 int SocketErrorCode(int e) {
@@ -234,6 +283,9 @@ void LoginSocket::Connect(uint32_t address, uint16_t port, int timeout_ms) {
   Close();
   timeout_ms_ = timeout_ms;
   platform::trace(Trace(), 3, "connecting to %s:%u", Dotted(address).c_str(), port);
+  // The unspecified address names no system (Linux would take it for this machine): a dial-up
+  // line that gave no remote address ends here.
+  if (address == 0) ThrowSocket(EADDRNOTAVAIL);
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) ThrowSocket(errno);
   timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
