@@ -6,7 +6,8 @@
 // template is opened by the module's own dialog or page class over that fixture's fakes, so the
 // picture and the check see the filled controls; a template the fixture does not cover is drawn
 // bare. Without --fixture a template is opened by the first of the module's fixtures that
-// covers it. The check also fails when a grid or list that the fixture fills has no rows.
+// covers it. The check also fails when a grid or list that the fixture fills has no rows, or is a
+// grid whose data cells all show nothing.
 //
 // With --progress the fixture brings up a progress window instead, drawn after each change of its
 // lines or bar as <module>-progress-<name>-<lang>.png (the last state) and checked in every state.
@@ -289,6 +290,14 @@ int main(int argc, char** argv) {
           std::find(filled.begin(), filled.end(), c.id) != filled.end()) {
         std::fprintf(stderr, "%s: %s %d is empty, though its fixture fills it\n", base.c_str(),
                      c.kind == ui::Kind::Grid ? "grid" : "list", c.id);
+        ++faults;
+      }
+    // A grid of fixed rows holds them however empty it is: what its fixture fills is its data
+    // cells, of which one at least shows a text.
+    for (const auto& c : shot.controls)
+      if (c.kind == ui::Kind::Grid && c.model_rows > 0 && std::find(filled.begin(), filled.end(), c.id) != filled.end() &&
+          std::none_of(c.cells.begin(), c.cells.end(), [](const auto& cell) { return !cell.header && !cell.text.empty(); })) {
+        std::fprintf(stderr, "%s: grid %d shows no data in its cells, though its fixture fills it\n", base.c_str(), c.id);
         ++faults;
       }
     for (const auto& c : shot.controls)
