@@ -364,6 +364,43 @@ TEST_F(RemoteTest, ADialThatNeverComesUpIsHungUpAtCancelAndAtTheProgramsEnd) {
   EXPECT_TRUE(manager_ended());
 }
 
+// A client of another user that reaches the manager's socket (its folder opened up here, as a
+// careless administrator might) is refused: it gets no byte of an answer, and the connection ends.
+TEST_F(RemoteTest, TheManagerAnswersNoClientOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
+  ASSERT_EQ(start_manager("1000"), 0);
+  const std::string socket_path = folder() + "/socket";
+  ASSERT_EQ(::chmod(folder().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(runtime_.c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(socket_path.c_str(), 0666), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit status: 0 refused without an answer, 1 answered, 2 not connected.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+    Message request;
+    request.put_u32(static_cast<uint32_t>(Op::GetConnection));
+    request.put_u32(3);
+    const ConnectionDescriptor d = descriptor(1);
+    request.put_bytes(&d, sizeof d);
+    SendFrame(fd, request);
+    char byte = 0;
+    pollfd in{fd, POLLIN, 0};
+    const bool answered = ::poll(&in, 1, 5000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+    ::_exit(answered ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "answered" : "not connected");
+  ::chmod(runtime_.c_str(), 0700);
+}
+
 TEST_F(RemoteTest, TwoManagersStartingAtOnceLeaveOne) {
   int a = -1, b = -1;
   std::thread one([&] { a = start_manager("2000"); });
