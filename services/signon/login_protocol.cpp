@@ -103,18 +103,38 @@ std::string UserName(const LoginEnvironment& env) {
   return "zltuser";
 }
 
+// A text of the exchanges in the process's language.
+const char* Said(const char* en, const char* de, const char* fr) {
+  const auto lang = platform::ui::language();
+  return lang == platform::ui::Lang::De ? de : lang == platform::ui::Lang::Fr ? fr
+                                                                              : en;
+}
+
 [[noreturn]] void Rejected(int32_t status, const ConnectionDescriptor& d) {
   switch (status) {
-    case -1: throw LoginError("Login request rejected by system.");
+    case -1:
+      throw LoginError(Said("Login request rejected by system.", "Die TK-Anlage hat die Anmeldung abgelehnt.",
+                            "Le système a refusé la connexion."));
     case -2: {
-      char text[160];
+      char text[200];
       std::snprintf(text, sizeof text,
-                    "Login request rejected by system.  Reason: System release doesn't match  client release (%u%uXX).",
+                    Said("Login request rejected by system.  Reason: System release doesn't match  client release "
+                         "(%u%uXX).",
+                         "Die TK-Anlage hat die Anmeldung abgelehnt. Grund: Das Release der TK-Anlage passt nicht zum "
+                         "Release des Programms (%u%uXX).",
+                         "Le système a refusé la connexion. Raison : la version du système ne correspond pas à celle "
+                         "du programme (%u%uXX)."),
                     d.dwReleaseMajor, d.dwReleaseMinor);
       throw LoginError(text);
     }
-    case -3: throw LoginError("Login request rejected by system (another application is already logged in).");
-    default: throw LoginError("Login request rejected by system (unspecified reason).");
+    case -3:
+      throw LoginError(Said("Login request rejected by system (another application is already logged in).",
+                            "Die TK-Anlage hat die Anmeldung abgelehnt (ein anderes Programm ist bereits angemeldet).",
+                            "Le système a refusé la connexion (une autre application est déjà connectée)."));
+    default:
+      throw LoginError(Said("Login request rejected by system (unspecified reason).",
+                            "Die TK-Anlage hat die Anmeldung abgelehnt (ohne Angabe eines Grundes).",
+                            "Le système a refusé la connexion (raison non précisée)."));
   }
 }
 
@@ -237,17 +257,10 @@ constexpr SocketText kSocketTexts[] = {
 }  // namespace
 
 std::string SocketErrorText(int code) {
-  const auto lang = platform::ui::language();
-  for (const SocketText& t : kSocketTexts) {
-    if (t.code != code) continue;
-    return lang == platform::ui::Lang::De ? t.de : lang == platform::ui::Lang::Fr ? t.fr
-                                                                                  : t.en;
-  }
-  const char* format = lang == platform::ui::Lang::De   ? "Socketfehler %d\n"
-                       : lang == platform::ui::Lang::Fr ? "Erreur de socket %d\n"
-                                                        : "Socket error %d\n";
+  for (const SocketText& t : kSocketTexts)
+    if (t.code == code) return Said(t.en, t.de, t.fr);
   char text[48];
-  std::snprintf(text, sizeof text, format, code);
+  std::snprintf(text, sizeof text, Said("Socket error %d\n", "Socketfehler %d\n", "Erreur de socket %d\n"), code);
   return text;
 }
 
@@ -353,8 +366,12 @@ void LoginSocket::Receive(void* out, size_t n) {
   }
   const ssize_t got = ::recv(fd_, out, n, 0);
   if (got < 0) ThrowSocket(errno);
-  if (got == 0) throw LoginError("The connection has been gracefully closed.");
-  if (static_cast<size_t>(got) != n) throw LoginError("The connection has been closed.");
+  if (got == 0)
+    throw LoginError(Said("The connection has been gracefully closed.", "Die Gegenseite hat die Verbindung geschlossen.",
+                          "L'autre côté a fermé la connexion."));
+  if (static_cast<size_t>(got) != n)
+    throw LoginError(
+        Said("The connection has been closed.", "Die Verbindung wurde unterbrochen.", "La connexion a été interrompue."));
 }
 
 uint32_t LoginSocket::ReceiveWord() {
@@ -435,7 +452,8 @@ void LoginExchange(LoginState& s, const std::string& name, const std::string& pa
   } else if (IsDialUp(d) && env.dialer) {
     if (!env.dialer->IsConnected()) s.address = DialUp(s, env);
   } else {
-    throw LoginError("unsupported connection interface");
+    throw LoginError(
+        Said("unsupported connection interface", "Verbindungsart nicht unterstützt", "type de connexion non pris en charge"));
   }
   Wipe(s.login_name);
   s.login_name = Narrow(name);
@@ -481,7 +499,9 @@ void LoginExchange(LoginState& s, const std::string& name, const std::string& pa
       }
       if (status != 0 && status != 1) Rejected(status, d);
       if (status == 1) {
-        if (address > 1) throw LoginError("Unsupported login protocol.");
+        if (address > 1)
+          throw LoginError(Said("Unsupported login protocol.", "Das Anmeldeprotokoll wird nicht unterstützt.",
+                                "Protocole de connexion non pris en charge."));
         s.protocol = static_cast<int>(address);
         if (type == 7) {
           send_login = true;  // again, in the protocol the system asks for
@@ -504,7 +524,9 @@ void LoginExchange(LoginState& s, const std::string& name, const std::string& pa
       break;
     }
     platform::trace(Trace(), 1, "unknown/unsupported packet type: %u", type);
-    throw LoginError("Login rejected by system (the system talks wild).");
+    throw LoginError(Said("Login rejected by system (the system talks wild).",
+                          "Die TK-Anlage hat die Anmeldung abgelehnt (ihre Antwort ist unverständlich).",
+                          "Le système a refusé la connexion (sa réponse est incompréhensible)."));
   }
   if (s.details.dwIpAddress == 0) s.details.dwIpAddress = s.address;
   Report(env, EVTID_SYSTEM_LOGIN, s, ReleaseOptionsWord(d));
@@ -532,7 +554,9 @@ bool AliveExchange(LoginState& s, const LoginEnvironment& env) {
     }
   }
   if (stopped(250)) return true;
-  if (!connected) throw LoginError("Connection to system failed.");
+  if (!connected)
+    throw LoginError(Said("Connection to system failed.", "Die Verbindung zur TK-Anlage ist fehlgeschlagen.",
+                          "La connexion au système a échoué."));
   socket.AppendWord(4);
   socket.AppendWord(IdWord(s));
   socket.AppendWord(s.descriptor.dwConnectionType == 1 ? 1 : 2);
