@@ -226,7 +226,14 @@ class Channel {
     const uint64_t mine = Send(op, handle, request);
     if (!mine) return Ended();
     if (!answered) return {};
-    return ReadOwed(wait, mine, results);
+    const Outcome outcome = ReadOwed(wait, mine, results);
+    // A logon given up while the manager still works on it: the request that follows tells the
+    // manager, which stops dialling a line for it.
+    if (op == Op::Login2 && !owed_.empty() && owed_.back().number == mine) {
+      Message none;
+      Send(Op::Cancel, handle, none);
+    }
+    return outcome;
   }
 
   // Reads the owed replies up to the one of request `mine` (0: all of them), whose results it

@@ -27,6 +27,7 @@
 
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
+#include "signon/login_protocol.h"
 #include "signon/remote.h"
 
 namespace signon {
@@ -356,6 +357,7 @@ void Serve(IConnectionManager3* manager, Client& client, Shared& shared, Message
       results.put_u32(static_cast<uint32_t>(options));
       break;
     }
+    case Op::Cancel: break;  // what it asks for has happened when it is read
     default: hr = E_NOTIMPL; break;
   }
   out.put_u32(static_cast<uint32_t>(hr));
@@ -474,6 +476,7 @@ class Clients {
         Message in, out;
         if (!ReceiveFrameWithin(fd, in, clock_, frame_ms_)) break;
         try {
+          const ServedCaller caller(fd);  // a dial for this client ends when the client gives up
           signon::Serve(manager_, client, shared_, in, out);
         } catch (const std::out_of_range&) {
           break;

@@ -21,6 +21,7 @@
 #include "platform/md5crypt.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
+#include "ui/resources.h"
 
 namespace signon {
 
@@ -102,18 +103,38 @@ std::string UserName(const LoginEnvironment& env) {
   return "zltuser";
 }
 
+// A text of the exchanges in the process's language.
+const char* Said(const char* en, const char* de, const char* fr) {
+  const auto lang = platform::ui::language();
+  return lang == platform::ui::Lang::De ? de : lang == platform::ui::Lang::Fr ? fr
+                                                                              : en;
+}
+
 [[noreturn]] void Rejected(int32_t status, const ConnectionDescriptor& d) {
   switch (status) {
-    case -1: throw LoginError("Login request rejected by system.");
+    case -1:
+      throw LoginError(Said("Login request rejected by system.", "Die TK-Anlage hat die Anmeldung abgelehnt.",
+                            "Le système a refusé la connexion."));
     case -2: {
-      char text[160];
+      char text[200];
       std::snprintf(text, sizeof text,
-                    "Login request rejected by system.  Reason: System release doesn't match  client release (%u%uXX).",
+                    Said("Login request rejected by system.  Reason: System release doesn't match  client release "
+                         "(%u%uXX).",
+                         "Die TK-Anlage hat die Anmeldung abgelehnt. Grund: Das Release der TK-Anlage passt nicht zum "
+                         "Release des Programms (%u%uXX).",
+                         "Le système a refusé la connexion. Raison : la version du système ne correspond pas à celle "
+                         "du programme (%u%uXX)."),
                     d.dwReleaseMajor, d.dwReleaseMinor);
       throw LoginError(text);
     }
-    case -3: throw LoginError("Login request rejected by system (another application is already logged in).");
-    default: throw LoginError("Login request rejected by system (unspecified reason).");
+    case -3:
+      throw LoginError(Said("Login request rejected by system (another application is already logged in).",
+                            "Die TK-Anlage hat die Anmeldung abgelehnt (ein anderes Programm ist bereits angemeldet).",
+                            "Le système a refusé la connexion (une autre application est déjà connectée)."));
+    default:
+      throw LoginError(Said("Login request rejected by system (unspecified reason).",
+                            "Die TK-Anlage hat die Anmeldung abgelehnt (ohne Angabe eines Grundes).",
+                            "Le système a refusé la connexion (raison non précisée)."));
   }
 }
 
@@ -173,33 +194,74 @@ void HangUp(const LoginState& s, const LoginEnvironment& env, bool ignore_errors
 
 // ---- Socket --------------------------------------------------------------------------------
 
+namespace {
+
+struct SocketText {
+  int code;
+  const char* en;
+  const char* de;
+  const char* fr;
+};
+
+// The socket errors with their own texts, searched in this order.
+constexpr SocketText kSocketTexts[] = {
+    {10050, "The network subsystem has failed.", "Das Netzwerk-Subsystem ist ausgefallen.",
+     "Le sous-système réseau est défaillant."},
+    {10049, "The remote address is not a valid address (such as ADDR_ANY).",
+     "Die Gegenadresse ist keine gültige Adresse (etwa ADDR_ANY).",
+     "L'adresse distante n'est pas une adresse valide (comme ADDR_ANY)."},
+    {10047, "Addresses in the specified family cannot be used with this socket.",
+     "Adressen der angegebenen Familie können mit diesem Socket nicht verwendet werden.",
+     "Les adresses de la famille indiquée ne peuvent pas être utilisées avec ce socket."},
+    {10061, "The attempt to connect was forcefully rejected.", "Der Verbindungsversuch wurde abgewiesen.",
+     "La tentative de connexion a été rejetée."},
+    {10051, "The network cannot be reached from this host at this time.",
+     "Das Netzwerk ist von diesem Rechner aus zurzeit nicht erreichbar.",
+     "Le réseau ne peut pas être atteint depuis cet hôte pour le moment."},
+    {10055, "No buffer space is available. The socket cannot be connected.",
+     "Es ist kein Pufferspeicher verfügbar. Der Socket kann nicht verbunden werden.",
+     "Aucun espace tampon n'est disponible. Le socket ne peut pas être connecté."},
+    {10060, "Attempt to connect timed out without establishing a connection.",
+     "Beim Verbindungsversuch ist die Zeit abgelaufen, ohne dass eine Verbindung zustande kam.",
+     "La tentative de connexion a expiré sans établir de connexion."},
+    {10052,
+     "The connection has been broken due to the keep-alive activity detecting a failure while the operation was in "
+     "progress.",
+     "Die Verbindung wurde getrennt, weil die Verbindungsüberwachung während des Vorgangs einen Fehler erkannt hat.",
+     "La connexion a été interrompue car la surveillance de la connexion a détecté une défaillance pendant "
+     "l'opération."},
+    {10057, "The socket is not connected.", "Der Socket ist nicht verbunden.", "Le socket n'est pas connecté."},
+    {10065, "The remote host cannot be reached from this host at this time.",
+     "Der Gegenrechner ist von diesem Rechner aus zurzeit nicht erreichbar.",
+     "L'hôte distant ne peut pas être atteint depuis cet hôte pour le moment."},
+    {10053,
+     "The virtual circuit was terminated due to a time-out or other failure. The application should close the socket "
+     "as it is no longer usable.",
+     "Die virtuelle Verbindung wurde wegen einer Zeitüberschreitung oder eines anderen Fehlers beendet. Die Anwendung "
+     "sollte den Socket schließen, da er nicht mehr verwendbar ist.",
+     "Le circuit virtuel a été interrompu à la suite d'un délai dépassé ou d'une autre défaillance. L'application "
+     "doit fermer le socket, qui n'est plus utilisable."},
+    {10054,
+     "The virtual circuit was reset by the remote side executing a hard or abortive close. For UPD sockets, the remote "
+     "host was unable to deliver a previously sent UDP datagram and responded with a \"Port Unreachable\" ICMP "
+     "packet. The application should close the socket as it is no longer usable.",
+     "Die virtuelle Verbindung wurde von der Gegenseite durch ein hartes oder abgebrochenes Schließen zurückgesetzt. "
+     "Bei UDP-Sockets konnte der Gegenrechner ein zuvor gesendetes UDP-Datagramm nicht zustellen und hat mit einem "
+     "ICMP-Paket \"Port Unreachable\" geantwortet. Die Anwendung sollte den Socket schließen, da er nicht mehr "
+     "verwendbar ist.",
+     "Le circuit virtuel a été réinitialisé par le côté distant, qui a effectué une fermeture brutale ou abandonnée. "
+     "Pour les sockets UDP, l'hôte distant n'a pas pu remettre un datagramme UDP envoyé précédemment et a répondu "
+     "par un paquet ICMP \"Port Unreachable\". L'application doit fermer le socket, qui n'est plus utilisable."},
+};
+
+}  // namespace
+
 std::string SocketErrorText(int code) {
-  switch (code) {
-    case 10050: return "The network subsystem has failed.";
-    case 10049: return "The remote address is not a valid address (such as ADDR_ANY).";
-    case 10047: return "Addresses in the specified family cannot be used with this socket.";
-    case 10061: return "The attempt to connect was forcefully rejected.";
-    case 10051: return "The network cannot be reached from this host at this time.";
-    case 10055: return "No buffer space is available. The socket cannot be connected.";
-    case 10060: return "Attempt to connect timed out without establishing a connection.";
-    case 10052:
-      return "The connection has been broken due to the keep-alive activity detecting a failure while the operation "
-             "was in progress.";
-    case 10057: return "The socket is not connected.";
-    case 10065: return "The remote host cannot be reached from this host at this time.";
-    case 10053:
-      return "The virtual circuit was terminated due to a time-out or other failure. The application should close the "
-             "socket as it is no longer usable.";
-    case 10054:
-      return "The virtual circuit was reset by the remote side executing a hard or abortive close. For UPD sockets, the "
-             "remote host was unable to deliver a previously sent UDP datagram and responded with a \"Port "
-             "Unreachable\" ICMP packet. The application should close the socket as it is no longer usable.";
-    default: {
-      char text[40];
-      std::snprintf(text, sizeof text, "Socket error %d\n", code);
-      return text;
-    }
-  }
+  for (const SocketText& t : kSocketTexts)
+    if (t.code == code) return Said(t.en, t.de, t.fr);
+  char text[48];
+  std::snprintf(text, sizeof text, Said("Socket error %d\n", "Socketfehler %d\n", "Erreur de socket %d\n"), code);
+  return text;
 }
 
 int SocketErrorCode(int e) {
@@ -234,6 +296,9 @@ void LoginSocket::Connect(uint32_t address, uint16_t port, int timeout_ms) {
   Close();
   timeout_ms_ = timeout_ms;
   platform::trace(Trace(), 3, "connecting to %s:%u", Dotted(address).c_str(), port);
+  // The unspecified address names no system (Linux would take it for this machine): a dial-up
+  // line that gave no remote address ends here.
+  if (address == 0) ThrowSocket(EADDRNOTAVAIL);
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) ThrowSocket(errno);
   timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
@@ -301,8 +366,12 @@ void LoginSocket::Receive(void* out, size_t n) {
   }
   const ssize_t got = ::recv(fd_, out, n, 0);
   if (got < 0) ThrowSocket(errno);
-  if (got == 0) throw LoginError("The connection has been gracefully closed.");
-  if (static_cast<size_t>(got) != n) throw LoginError("The connection has been closed.");
+  if (got == 0)
+    throw LoginError(Said("The connection has been gracefully closed.", "Die Gegenseite hat die Verbindung geschlossen.",
+                          "L'autre côté a fermé la connexion."));
+  if (static_cast<size_t>(got) != n)
+    throw LoginError(
+        Said("The connection has been closed.", "Die Verbindung wurde unterbrochen.", "La connexion a été interrompue."));
 }
 
 uint32_t LoginSocket::ReceiveWord() {
@@ -383,7 +452,8 @@ void LoginExchange(LoginState& s, const std::string& name, const std::string& pa
   } else if (IsDialUp(d) && env.dialer) {
     if (!env.dialer->IsConnected()) s.address = DialUp(s, env);
   } else {
-    throw LoginError("unsupported connection interface");
+    throw LoginError(
+        Said("unsupported connection interface", "Verbindungsart nicht unterstützt", "type de connexion non pris en charge"));
   }
   Wipe(s.login_name);
   s.login_name = Narrow(name);
@@ -429,7 +499,9 @@ void LoginExchange(LoginState& s, const std::string& name, const std::string& pa
       }
       if (status != 0 && status != 1) Rejected(status, d);
       if (status == 1) {
-        if (address > 1) throw LoginError("Unsupported login protocol.");
+        if (address > 1)
+          throw LoginError(Said("Unsupported login protocol.", "Das Anmeldeprotokoll wird nicht unterstützt.",
+                                "Protocole de connexion non pris en charge."));
         s.protocol = static_cast<int>(address);
         if (type == 7) {
           send_login = true;  // again, in the protocol the system asks for
@@ -452,7 +524,9 @@ void LoginExchange(LoginState& s, const std::string& name, const std::string& pa
       break;
     }
     platform::trace(Trace(), 1, "unknown/unsupported packet type: %u", type);
-    throw LoginError("Login rejected by system (the system talks wild).");
+    throw LoginError(Said("Login rejected by system (the system talks wild).",
+                          "Die TK-Anlage hat die Anmeldung abgelehnt (ihre Antwort ist unverständlich).",
+                          "Le système a refusé la connexion (sa réponse est incompréhensible)."));
   }
   if (s.details.dwIpAddress == 0) s.details.dwIpAddress = s.address;
   Report(env, EVTID_SYSTEM_LOGIN, s, ReleaseOptionsWord(d));
@@ -480,7 +554,9 @@ bool AliveExchange(LoginState& s, const LoginEnvironment& env) {
     }
   }
   if (stopped(250)) return true;
-  if (!connected) throw LoginError("Connection to system failed.");
+  if (!connected)
+    throw LoginError(Said("Connection to system failed.", "Die Verbindung zur TK-Anlage ist fehlgeschlagen.",
+                          "La connexion au système a échoué."));
   socket.AppendWord(4);
   socket.AppendWord(IdWord(s));
   socket.AppendWord(s.descriptor.dwConnectionType == 1 ? 1 : 2);

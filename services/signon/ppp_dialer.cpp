@@ -2,7 +2,8 @@
 // (FRV_DIAL_NUMBER, for the chat script of the entry's peers file). pppd writes its log to our
 // pipe; the link is up when it reports the local address of the IP projection, and the line after
 // it names the remote address. pppd's exit status becomes the dial-up error; hanging up sends
-// SIGTERM and waits for pppd to end.
+// SIGTERM and waits for pppd to end. While it dials, the channel of the caller it dials for is
+// watched: a caller that gives up (Cancel, the end of its program) has the line hung up at once.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -82,8 +83,9 @@ constexpr Text kTexts[] = {
      "Le système distant a refusé notre authentification."},
     {kRasNoDialUp, "The dial-up program could not be started.", "Das Wählprogramm konnte nicht gestartet werden.",
      "Le programme de numérotation n'a pas pu être démarré."},
-    {kRasNoConnection, "There is no dial-up connection.", "Es besteht keine Wählverbindung.",
-     "Il n'y a pas de liaison commutée."},
+    {kRasNoConnection, "The dial-up connection has ended.", "Die Wählverbindung wurde beendet.",
+     "La liaison commutée a pris fin."},
+    {kRasCancelled, "The dial was cancelled.", "Das Wählen wurde abgebrochen.", "La numérotation a été annulée."},
     {kRasDialTimedOut, "The dial-up link did not come up in time.",
      "Die Wählverbindung ist nicht rechtzeitig zustande gekommen.",
      "La liaison commutée ne s'est pas établie à temps."},
@@ -92,7 +94,13 @@ constexpr Text kTexts[] = {
      "Le numéro contient des caractères qui ne peuvent pas être composés."},
 };
 
+thread_local int t_caller = -1;
+
 }  // namespace
+
+ServedCaller::ServedCaller(int fd) : previous_(t_caller) { t_caller = fd; }
+ServedCaller::~ServedCaller() { t_caller = previous_; }
+int ServedCaller::Current() { return t_caller; }
 
 std::string RasErrorText(uint32_t code) {
   const auto lang = platform::ui::language();
@@ -186,6 +194,7 @@ class PppDialer final : public Dialer {
   // Reads pppd's log until the IP projection is up: the remote address, or 0 when pppd names none.
   uint32_t WaitForLink() {
     int64_t deadline = options_.now_ms() + options_.dial_timeout_ms;
+    const int caller = ServedCaller::Current();  // poll passes over a negative descriptor
     last_line_.clear();
     bool local_seen = false, remote_unknown = false;
     std::string line;
@@ -221,21 +230,30 @@ class PppDialer final : public Dialer {
         End();
         Fail(kRasDialTimedOut);
       }
-      pollfd fds[2] = {{output_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
-      const int n = ::poll(fds, pidfd_ >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+      // pppd's log, its end and the caller's channel (when there is one: a request or its end
+      // there means the caller no longer waits for this dial).
+      pollfd fds[3] = {{output_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {caller, POLLIN | POLLRDHUP, 0}};
+      const int n = ::poll(fds, 3, static_cast<int>(std::min<int64_t>(left, 1000)));
       if (n < 0 && errno != EINTR) {
         End();
         Fail(1, std::strerror(errno));
       }
+      if (fds[2].revents) {
+        End();
+        Fail(kRasCancelled);
+      }
       if (fds[1].revents & POLLIN || (fds[0].revents & POLLHUP && !(fds[0].revents & POLLIN))) {
         // pppd has ended: a link that came up first was dialled (and has dropped since), else
-        // pppd's status is the error.
+        // pppd's status is the error; ending well before the link was up, the line has ended.
         if (read_lines(&address) || local_seen) {
           up_ = true;
           return address;
         }
         const int status = End();
-        Fail(status >= 1 && status <= 19 ? static_cast<uint32_t>(status) : 1, last_line_);
+        Fail(status == 0                   ? kRasNoConnection
+             : status >= 1 && status <= 19 ? static_cast<uint32_t>(status)
+                                           : 1,
+             last_line_);
       }
     }
   }

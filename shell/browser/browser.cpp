@@ -135,7 +135,13 @@ std::string not_answering_text() {
     for (size_t i = 0; i < std::size(field) && field[i]; ++i) wide.push_back(field[i]);
     return platform::com::utf16_to_utf8(wide);
   };
-  return host_text(HostText::SystemNotAnswering, {text_of(info.szName), text_of(info.ethernetparam.szIpAddr)});
+  // The system's address on its road: the number a dial-up line dials; a V.24 line has none.
+  const std::string address = info.conntype == systems::CONNTYPE_INTS0  ? text_of(info.ints0param.szCallNum)
+                              : info.conntype == systems::CONNTYPE_ISDN ? text_of(info.isdnparam.szCallNum)
+                              : info.conntype == systems::CONNTYPE_V24  ? std::string()
+                                                                        : text_of(info.ethernetparam.szIpAddr);
+  if (address.empty()) return host_text(HostText::NotAnswering);
+  return host_text(HostText::SystemNotAnswering, {text_of(info.szName), address});
 }
 
 std::string open_failure_text(const std::string& name, HRESULT hr) {

@@ -109,7 +109,9 @@ std::string this_run() {
   for (int i = 0; i < 20 && fields >> field; ++i) start = field;
   return std::to_string(parent) + "-" + start;
 }
-std::set<unsigned> slots_over_runs(const std::string& extension, size_t all) {
+// The slots this run's files name, up to `highest` (the table's highest slot number: the slots
+// are numbered by their place in the vtables, so there are gaps and the count is below it).
+std::set<unsigned> slots_over_runs(const std::string& extension, unsigned highest) {
   std::set<unsigned> every;
   const std::string run = this_run();
   for (const auto& f : fs::directory_iterator(DIFFERENTIAL_TRANSCRIPTS)) {
@@ -118,9 +120,14 @@ std::set<unsigned> slots_over_runs(const std::string& extension, size_t all) {
     std::string word, written_by;
     if (!(in >> word >> written_by) || word != "run" || written_by != run) continue;
     for (unsigned s; in >> s;)
-      if (s < all) every.insert(s);
+      if (s <= highest) every.insert(s);
   }
   return every;
+}
+unsigned highest_slot() {
+  unsigned highest = 0;
+  for (const differential::Case& c : differential::cases()) highest = std::max(highest, c.slot);
+  return highest;
 }
 void note_slots_with_data(const std::string& test, const std::set<unsigned>& slots, const std::set<unsigned>& values,
                           size_t all) {
@@ -131,7 +138,8 @@ void note_slots_with_data(const std::string& test, const std::set<unsigned>& slo
     out << "run " << run << "\n";
     for (unsigned s : *set) out << s << "\n";
   }
-  const std::set<unsigned> every = slots_over_runs(".slots", all), valued = slots_over_runs(".values", all);
+  const std::set<unsigned> every = slots_over_runs(".slots", highest_slot()),
+                           valued = slots_over_runs(".values", highest_slot());
   std::printf("differential: %zu of %zu slots compared with data in this test; %zu / %zu over this run's tests so far\n",
               slots.size(), all, every.size(), all);
   std::printf("differential: %zu of %zu slots compared by value in this test; %zu / %zu over this run's tests so far\n",
@@ -934,18 +942,33 @@ TEST_P(DifferentialDropped, OnlineFailsAndOfflineGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialDropped, ::testing::Values(kVariants[0]), variant_name);
 
 // The figures over the run's tests count this run's files only: a file an earlier run left, one
-// without its run, and a slot beyond the table's are no part of them.
-TEST(DifferentialFigures, OnlyThisRunsFilesCount) {
+// without its run, and a slot beyond the table's highest are no part of them; every slot up to
+// the highest counts, also those numbered above the table's count of slots.
+TEST(DifferentialFigures, OnlyThisRunsFilesCountWithEverySlotOfTheTable) {
   fs::create_directories(DIFFERENTIAL_TRANSCRIPTS);
   const std::string dir = std::string(DIFFERENTIAL_TRANSCRIPTS) + "/";
-  const std::set<unsigned> before = slots_over_runs(".slots", 1000);
-  std::ofstream(dir + "figures-earlier.slots") << "run 1-1\n900\n901\n";
-  std::ofstream(dir + "figures-unnamed.slots") << "902\n903\n";
-  std::ofstream(dir + "figures-this.slots") << "run " << this_run() << "\n904\n1000\n";
-  const std::set<unsigned> after = slots_over_runs(".slots", 1000);
-  for (const char* name : {"figures-earlier.slots", "figures-unnamed.slots", "figures-this.slots"}) fs::remove(dir + name);
+  const unsigned highest = highest_slot();
+  ASSERT_GT(highest, differential::cases().size()) << "the table's slots are numbered with gaps";
+  const unsigned count = static_cast<unsigned>(differential::cases().size());
+  const std::set<unsigned> before = slots_over_runs(".slots", highest);
+  std::ofstream(dir + "figures-earlier.slots") << "run 1-1\n"
+                                               << count + 1 << "\n"
+                                               << count + 2 << "\n";
+  std::ofstream(dir + "figures-unnamed.slots") << count + 3 << "\n";
+  std::ofstream(dir + "figures-this.slots") << "run " << this_run() << "\n"
+                                            << count - 1 << "\n"
+                                            << count << "\n"
+                                            << count + 4 << "\n"
+                                            << highest << "\n"
+                                            << highest + 1 << "\n";
+  std::ofstream(dir + "figures-this2.slots") << "run " << this_run() << "\n"
+                                             << count << "\n"
+                                             << count + 5 << "\n";
+  const std::set<unsigned> after = slots_over_runs(".slots", highest);
+  for (const char* name : {"figures-earlier.slots", "figures-unnamed.slots", "figures-this.slots", "figures-this2.slots"})
+    fs::remove(dir + name);
   std::set<unsigned> expected = before;
-  expected.insert(904);
+  expected.insert({count - 1, count, count + 4, count + 5, highest});
   EXPECT_EQ(after, expected);
 }
 

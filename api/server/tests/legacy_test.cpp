@@ -146,6 +146,50 @@ TEST(LegacyConvert, RadioPartPortWidensWithoutReflectionFlags) {
   EXPECT_EQ(fresh.reflectflags, 0u);
 }
 
+// What the early classes write into the older records their clients read (the frames, the wake-up
+// and the PIN settings): every field the older record holds, from a newer record whose bytes are
+// all set (its enumerations to values of their own).
+template <class T>
+T patterned() {
+  T t;
+  auto* b = reinterpret_cast<uint8_t*>(&t);
+  for (size_t i = 0; i < sizeof t; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
+  return t;
+}
+
+TEST(LegacyConvert, TheOlderRecordsOfTheEarlyReadsHoldEveryFieldTheyHave) {
+  auto wakeup2 = patterned<vs_appwecken2_t>();
+  wakeup2.egtyp = VS_EGTYP_PP_GAP;
+  vs_appwecken_t wakeup{};
+  ASSERT_TRUE(convert(&wakeup, &wakeup2));
+  EXPECT_EQ(std::memcmp(&wakeup, &wakeup2, sizeof wakeup), 0);  // the older record is the newer one's start
+  EXPECT_EQ(std::memcmp(wakeup.egname.tlnname, wakeup2.egname.tlnname, sizeof wakeup.egname), 0);
+
+  auto frame2 = patterned<vs_rainfo2_t>();
+  frame2.ratyp = VS_RATYP_A2;
+  frame2.status = {VS_BTZUS_NICHT_GESPERRT, static_cast<vs_vtzus_t>(1)};
+  vs_rainfo_t frame{};
+  ASSERT_TRUE(convert(&frame, &frame2));
+  EXPECT_EQ(std::memcmp(&frame, &frame2, sizeof frame), 0);
+
+  vs_apppinpar2_t pins2{};
+  pins2.personal_pin = {4, vs_bool_true, vs_bool_false, vs_bool_true, vs_bool_true};
+  pins2.projekt_pin = {5, vs_bool_false, vs_bool_true, vs_bool_false, vs_bool_true};
+  pins2.patienten_pin = {6, vs_bool_true, vs_bool_true, vs_bool_false, vs_bool_false};
+  pins2.verbin2minuten = vs_bool_true;
+  vs_apppinpar_t pins{};
+  ASSERT_TRUE(convert(&pins, &pins2));
+  for (auto [older, newer] : {std::pair{&pins.personal_pin, &pins2.personal_pin},
+                              std::pair{&pins.projekt_pin, &pins2.projekt_pin},
+                              std::pair{&pins.patienten_pin, &pins2.patienten_pin}}) {
+    EXPECT_EQ(older->stellen, newer->stellen);
+    EXPECT_EQ(older->ueberwachung, newer->ueberwachung);
+    EXPECT_EQ(older->verarbeitung, newer->verarbeitung);
+    EXPECT_EQ(older->pinverdeckt, newer->pinverdeckt);
+  }
+  EXPECT_EQ(pins.verbin2minuten, vs_bool_true);
+}
+
 class LegacyOffline : public OperationsTest {};
 
 // The newer radio-part list is served over the older one: one routine call under its name, the

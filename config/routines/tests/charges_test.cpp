@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "database.h"
 #include "dbv/recaccess.h"
@@ -11,6 +13,7 @@
 #include "kfgr/general_data.h"
 #include "platform/bytes.h"
 #include "recstore/test_support.h"
+#include "terminals_fixture.h"
 
 namespace {
 
@@ -364,6 +367,37 @@ TEST_F(Charges, AFailingInterfaceWriteFailsTheChargeSettings) {
     ASSERT_EQ(r.ok, 0u) << "write " << k << " of " << writes << " failed, yet the settings were stored";
     ASSERT_EQ(now.ok, 1u) << "write " << k;
     EXPECT_EQ(now.value.ifstate, made.value.ifstate) << "write " << k;
+  }
+}
+
+// The accounts of a batch bear the name of the terminal that owns their number, and only that:
+// an account next to a named terminal's number in the plan, before or after it, stays unnamed.
+class ChargeAccountNames : public TerminalsDatabase {};
+
+TEST_F(ChargeAccountNames, AnAccountIsNamedOnlyByTheTerminalOfItsOwnNumber) {
+  for (auto [annr, number, name] : {std::tuple{1u, "201", "Alice"}, {2u, "203", "Bob"}}) {
+    vs_eginfo2_t e = info(digital_id_, annr, 1, number, 6);
+    std::memcpy(e.username.tlnname, name, std::strlen(name));
+    auto r = kfgr__vs_eg_create2(e);
+    ASSERT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+  }
+  const char* accounts[] = {"150", "201", "202", "2010", "203", "204", "20", "2"};
+  for (const char* kto : accounts) ASSERT_EQ(kfgr__vs_gebkto_create(account(kto, "1")).ok, 1u) << kto;
+  auto begin = kfgr__vs_gebktosearch_begin();
+  ASSERT_EQ(begin.ok, 1u);
+  auto batch = kfgr__vs_gebktosearch_next(begin.value, 20);
+  ASSERT_EQ(batch.ok, 1u);
+  std::map<std::string, std::string> names;
+  for (uint32_t i = 0; i < batch.value.gebktolist.vs_gebktolist_t_len; ++i) {
+    const vs_gebkto_t& k = batch.value.gebktolist.vs_gebktolist_t_val[i];
+    names[k.ktonr.ktonr] = std::string(k.egname.tlnname, strnlen(k.egname.tlnname, 16));
+  }
+  EXPECT_EQ(names, (std::map<std::string, std::string>{{"150", ""}, {"2", ""}, {"20", ""}, {"201", "Alice"}, {"2010", ""}, {"202", ""}, {"203", "Bob"}, {"204", ""}}));
+  // A single read names it alike.
+  for (const char* kto : accounts) {
+    auto one = kfgr__vs_gebkto_get(account(kto, "1"));
+    ASSERT_EQ(one.ok, 1u) << kto;
+    EXPECT_EQ(std::string(one.value.egname.tlnname, strnlen(one.value.egname.tlnname, 16)), names[kto]) << kto;
   }
 }
 

@@ -449,6 +449,49 @@ TEST_F(PickupGroups, MembersMoveBetweenGroupsWithTheirRights) {
   EXPECT_TRUE(numbers(b).empty());
 }
 
+// A group holds at most 40 members: the 40th joins, a 41st is refused with status 14 and the
+// group stays as it was; a member of the full group moving within it is not counted twice.
+TEST_F(PickupGroups, AGroupTakesFortyMembersAndRefusesTheFortyFirst) {
+  if (!member_check_built()) GTEST_SKIP() << "the call-number member check is not built";
+  // 41 terminals: the three of the fixture, 15 more analogue ones and 23 on two further modules.
+  std::vector<std::string> all = {"201", "202", "301"};
+  for (uint32_t port = 2; port <= 16; ++port) {
+    const std::string number = std::to_string(300 + port);
+    ASSERT_EQ(kfgr__vs_eg_create2(info(analog_id_, port, 13, number.c_str())).ok, 1u) << number;
+    all.push_back(number);
+  }
+  uint8_t key[2] = {1, kAnalogSlot};
+  uint8_t analog[DBX__R01201_BAUGRUPPE_SIZE] = {};
+  ASSERT_EQ(dbv012__01_get_baugruppe(key, analog, client()), 0u);
+  for (auto [slot, base] : {std::pair<uint8_t, uint32_t>{6, 500}, {7, 600}}) {
+    const uint32_t module =
+        add_module(slot, analog[DBX__A01201_TYP_OFFSET], {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    for (uint32_t port = 1; port <= 16 && all.size() < 41; ++port) {
+      const std::string number = std::to_string(base + port);
+      auto r = kfgr__vs_eg_create2(info(module, port, 13, number.c_str()));
+      ASSERT_EQ(r.ok, 1u) << number << ": " << r.errorinfo.code;
+      all.push_back(number);
+    }
+  }
+  ASSERT_EQ(all.size(), 41u);
+  vs_id_t group = make(1);
+  for (size_t i = 0; i < 40; ++i) {
+    auto r = kfgr__vs_piktlninfo_set(member(group, all[i].c_str(), 1));
+    ASSERT_EQ(r.ok, 1u) << all[i] << ": " << r.errorinfo.code;
+  }
+  EXPECT_EQ(numbers(group).size(), 40u);
+  auto refused = kfgr__vs_piktlninfo_set(member(group, all[40].c_str(), 1));
+  EXPECT_EQ(refused.ok, 0u);
+  EXPECT_EQ(refused.errorinfo.code, 14u);
+  EXPECT_EQ(numbers(group).size(), 40u);
+  // A member's rights changed in the full group.
+  EXPECT_EQ(kfgr__vs_piktlninfo_set(member(group, all[0].c_str(), 3)).ok, 1u);
+  // One member leaves: the 41st joins.
+  ASSERT_EQ(kfgr__vs_piktlninfo_erase(member(group, all[0].c_str(), 0)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_piktlninfo_set(member(group, all[40].c_str(), 1)).ok, 1u);
+  EXPECT_EQ(numbers(group).size(), 40u);
+}
+
 }  // namespace
 
 namespace {

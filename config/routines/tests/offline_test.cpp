@@ -202,14 +202,14 @@ TEST_F(Offline, NewDatabaseRecordsItsCountryForTheVersionRecord) {
 }
 
 // A new database reads its settings' factory values, each inside the range its page accepts:
-// wake-up pause 1 minute, PIN codes of four digits, a pulse value of 1, a firmware URL for the
-// desk phones.
+// wake-up pause 1 minute and three repetitions (the page takes 0 to 9), PIN codes of four
+// digits, a pulse value of 1, a firmware URL for the desk phones.
 TEST_F(Offline, NewDatabaseHoldsTheSettingsFactoryValues) {
   ASSERT_EQ(kfgr__offline_init3(1, 1, "100", 1), 1);
   const auto wake = kfgr__vs_appwecken2_get();
   ASSERT_EQ(wake.ok, 1u);
   EXPECT_EQ(wake.value.rufpause, 1u);
-  EXPECT_EQ(wake.value.rufwieder, kfgr__vs_appwecken2_default().value.rufwieder);
+  EXPECT_EQ(wake.value.rufwieder, 3u);
   EXPECT_GE(wake.value.rufzeit, 10u);
   EXPECT_LE(wake.value.rufzeit, 120u);
   EXPECT_GE(wake.value.gespraechszeit, 10u);

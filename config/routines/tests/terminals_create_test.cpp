@@ -578,3 +578,29 @@ TEST_F(Create, AccountSearchNamesOwnersAsEachAccountsReadDoes) {
     EXPECT_EQ(named, 4u);  // 201, 204, 219, 2250; 202 has no name
   }
 }
+
+namespace {
+
+// The proposal counts the frame: on a controller whose frame has no room for another port, no
+// port is proposed (creation would refuse it at Finish); with room for one, a handset of one
+// part is proposed and one with a data part (two) is not.
+TEST_F(Create, AHandsetIsProposedOnlyWhereTheFramesCountersHaveRoom) {
+  uint32_t raised = 0;
+  while (kfgr_eg_port_counter_check(1, kControllerSlot) && raised < 2048) {
+    kfgr_eg_port_count_adjust(1, kControllerSlot, 1);
+    ++raised;
+  }
+  ASSERT_LT(raised, 2048u);
+  EXPECT_EQ(kfgr__vs_eg_default2(id(0), 0, VS_EGTYP_PP_GAP).errorinfo.code, 14u);
+  EXPECT_EQ(kfgr__vs_eg_default2(id(controller_id_), 0, VS_EGTYP_PP_GAP).errorinfo.code, 14u);
+  kfgr_eg_port_count_adjust(1, kControllerSlot, 0);  // room for one
+  auto one = kfgr__vs_eg_default2(id(0), 0, VS_EGTYP_PP_GAP);
+  ASSERT_EQ(one.ok, 1u) << one.errorinfo.code;
+  EXPECT_EQ(id_of(one.value.bgid), controller_id_);
+  EXPECT_EQ(kfgr__vs_eg_default2(id(0), 0, VS_EGTYP_PP_QZ44_DATA).errorinfo.code, 14u);
+  auto made = kfgr__vs_eg_create2(one.value);
+  EXPECT_EQ(made.ok, 1u) << made.errorinfo.code;
+  kfgr_eg_counters_forget();
+}
+
+}  // namespace

@@ -70,6 +70,21 @@ TEST_F(AtomicFileTest, ReplacesTheTargetWithTheCallersMode) {
   EXPECT_TRUE(file.temp_path().empty());
 }
 
+// A file whose name is as long as a folder entry may be is replaced like any other: its temporary
+// file beside it has a shortened name that fits.
+TEST_F(AtomicFileTest, AFileOfTheLongestNameIsReplaced) {
+  for (size_t length : {200u, 201u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string path = dir_ + "/" + std::string(length, 'n');
+    put(path, "old");
+    auto status = platform::write_file_atomically(path, "new", 0600);
+    EXPECT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(read(path), "new");
+    fs::remove(path);
+    EXPECT_EQ(entries(), 0u);
+  }
+}
+
 // Every failing step leaves the old file as it was, removes the temporary file and names the
 // step, the error and the file.
 TEST_F(AtomicFileTest, AFailureAtAnyStepLeavesTheOldFile) {

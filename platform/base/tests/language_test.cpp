@@ -49,6 +49,13 @@ TEST_F(LanguageTest, TheFirstSetVariableOfLcAllLcMessagesLangDecides) {
       {"C", "de_DE", "de_DE", Language::English},  // C in LC_ALL is English, not skipped
       {"", "", "fr_BE@euro", Language::French},    // empty ones are skipped
       {"DE_de", nullptr, nullptr, Language::German},
+      // A locale of the language alone, in each variable.
+      {nullptr, nullptr, "de", Language::German},
+      {"fr", nullptr, "de_DE.UTF-8", Language::French},
+      {nullptr, "de", "fr_FR.UTF-8", Language::German},
+      {nullptr, nullptr, "FR", Language::French},
+      {"en", nullptr, "de_DE.UTF-8", Language::English},
+      {nullptr, nullptr, "d", Language::English},
   };
   for (const Case& c : cases) {
     set("LC_ALL", c.lc_all);

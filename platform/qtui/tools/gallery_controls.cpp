@@ -161,6 +161,7 @@ bool open_controls(UishotOpen& open) {
   }
 }
 
-[[maybe_unused]] const bool registered = uishot_register_fixture("gallery", "controls", open_controls);
+[[maybe_unused]] const bool registered = uishot_register_fixture("gallery", "controls", open_controls,
+                                                                 {{15, {1001}}, {16, {1001}}});
 
 }  // namespace

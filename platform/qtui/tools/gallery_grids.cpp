@@ -151,6 +151,7 @@ bool open_grids(UishotOpen& open) {
   return true;
 }
 
-[[maybe_unused]] const bool registered = uishot_register_fixture("gallery", "grids", open_grids);
+[[maybe_unused]] const bool registered = uishot_register_fixture("gallery", "grids", open_grids,
+                                                                 {{12, {1001}}, {13, {1001}}});
 
 }  // namespace

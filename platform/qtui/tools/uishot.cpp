@@ -6,7 +6,10 @@
 // template is opened by the module's own dialog or page class over that fixture's fakes, so the
 // picture and the check see the filled controls; a template the fixture does not cover is drawn
 // bare. Without --fixture a template is opened by the first of the module's fixtures that
-// covers it. The check also fails when a grid or list that the fixture fills has no rows.
+// covers it. The check also fails when a grid or list that the fixture fills has no rows, or is a
+// grid whose data cells all show nothing. With --emptied every fixture of the module draws each
+// template it covers with the grids and lists it fills emptied (data cells blank, list rows
+// gone), and uishot fails when such a drawing passes the check.
 //
 // With --progress the fixture brings up a progress window instead, drawn after each change of its
 // lines or bar as <module>-progress-<name>-<lang>.png (the last state) and checked in every state.
@@ -31,6 +34,8 @@
 #include "ui/clock.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
+#include "ui/grid.h"
+#include "ui/list_control.h"
 #include "ui/print.h"
 #include "ui/property_sheet.h"
 #include "uishot_modules.h"
@@ -56,18 +61,52 @@ std::map<std::string, std::map<std::string, UishotFixture>>& uishot_fixtures() {
   return m;
 }
 
-bool uishot_register_fixture(const char* module, const char* fixture, UishotFixture open) {
-  return uishot_fixtures()[module].emplace(fixture, open).second;
+// What each fixture fills, by module and fixture name.
+std::map<std::string, std::map<std::string, UishotFills>>& uishot_fills() {
+  static std::map<std::string, std::map<std::string, UishotFills>> m;
+  return m;
 }
+
+bool uishot_register_fixture(const char* module, const char* fixture, UishotFixture open, UishotFills fills) {
+  if (!uishot_fixtures()[module].emplace(fixture, open).second) return false;
+  uishot_fills()[module][fixture] = std::move(fills);
+  return true;
+}
+
+namespace {
+// The grids and lists fixture `fixture` of `module` names for template `id`.
+std::vector<int> registered_fills(const std::string& module, const std::string& fixture, int id) {
+  const auto& fills = uishot_fills()[module][fixture];
+  const auto at = fills.find(id);
+  return at == fills.end() ? std::vector<int>{} : at->second;
+}
+}  // namespace
 
 namespace {
 
 int usage(const char* why) {
   std::fprintf(stderr,
                "uishot: %s\nusage: uishot --module <name> (--template <id>|<name> | --all | --progress <name>) [--lang en|de|fr] "
-               "[--out <dir>] [--check] [--fixture <name>]\n",
+               "[--out <dir>] [--check] [--fixture <name>]\n       uishot --module <name> --emptied [--lang en|de|fr] "
+               "[--out <dir>]\n",
                why);
   return 2;
+}
+
+// Empties what a fixture fills, as a fixture whose data went missing would leave it: the data
+// cells of a grid blank, the rows of a list gone.
+void empty_filled(ui::Window& window, const std::vector<int>& filled) {
+  for (int id : filled) {
+    if (ui::Grid* grid = ui::grid_of(window, id)) {
+      const bool locked = grid->read_only_lock();
+      grid->set_read_only_lock(false);
+      for (int row = 1; row <= grid->row_count(); ++row)
+        for (int col = 1; col <= grid->col_count(); ++col) grid->set_value(row, col, "");
+      grid->set_read_only_lock(locked);
+    } else if (ui::Control* c = window.find(id); c && c->list) {
+      c->list->delete_all();
+    }
+  }
 }
 
 // The host while a fixture runs: the first dialog or sheet page of the wanted template is drawn
@@ -213,7 +252,7 @@ class CaptureHost : public platform::qtui::QtHost {
 int main(int argc, char** argv) {
   std::string module_name, out = ".", lang_name = "en", template_arg, fixture_name, progress_name;
   int template_id = 0;
-  bool all = false, check = false;
+  bool all = false, check = false, emptied = false;
   if (argc == 2 && std::string(argv[1]) == "--list-modules") {
     for (const auto& [name, resources] : uishot_modules()) std::printf("%s\n", name.c_str());
     return 0;
@@ -225,6 +264,8 @@ int main(int argc, char** argv) {
       all = true;
     } else if (a == "--check") {
       check = true;
+    } else if (a == "--emptied") {
+      emptied = true;
     } else if (a == "--module" || a == "--template" || a == "--lang" || a == "--out" || a == "--fixture" ||
                a == "--progress") {
       const char* v = value();
@@ -244,6 +285,9 @@ int main(int argc, char** argv) {
   const std::map<std::string, Lang> langs = {{"en", Lang::En}, {"de", Lang::De}, {"fr", Lang::Fr}};
   const auto lang = langs.find(lang_name);
   if (lang == langs.end()) return usage(("unknown language \"" + lang_name + "\"").c_str());
+  if (emptied && (all || !template_arg.empty() || !progress_name.empty() || !fixture_name.empty() || check))
+    return usage("--emptied takes every fixture and template of the module and checks them itself");
+  if (emptied) all = check = true;
   if (int(all) + int(!template_arg.empty()) + int(!progress_name.empty()) != 1)
     return usage("give one of --template, --all and --progress");
   if (!progress_name.empty() && fixture_name.empty()) return usage("--progress needs the --fixture that shows it");
@@ -282,13 +326,33 @@ int main(int argc, char** argv) {
   }
   int faults = 0;
   // Counts (and tells) what a drawing shows clipped, blank or overlapping.
-  std::vector<int> filled;  // the controls the drawing fixture fills
+  std::vector<int> filled;    // the controls the drawing fixture fills
+  bool fixture_drew = false;  // a fixture drew the picture (not a bare template)
   auto check_shot = [&](const platform::qtui::Shot& shot, const std::string& base) {
+    // Every grid or list a fixture's data fills is named by it, so that an empty one is seen.
+    auto data_cell = [](const platform::qtui::CellShot& cell) { return !cell.header && !cell.text.empty(); };
+    for (const auto& c : shot.controls) {
+      const bool holds_data = c.kind == ui::Kind::Grid ? std::any_of(c.cells.begin(), c.cells.end(), data_cell)
+                                                       : c.kind == ui::Kind::ListView && !c.rows.empty();
+      if (fixture_drew && c.visible && holds_data && std::find(filled.begin(), filled.end(), c.id) == filled.end()) {
+        std::fprintf(stderr, "%s: %s %d shows data its fixture does not name as filled\n", base.c_str(),
+                     c.kind == ui::Kind::Grid ? "grid" : "list", c.id);
+        ++faults;
+      }
+    }
     for (const auto& c : shot.controls)
       if ((c.kind == ui::Kind::Grid || c.kind == ui::Kind::ListView) && c.model_rows == 0 &&
           std::find(filled.begin(), filled.end(), c.id) != filled.end()) {
         std::fprintf(stderr, "%s: %s %d is empty, though its fixture fills it\n", base.c_str(),
                      c.kind == ui::Kind::Grid ? "grid" : "list", c.id);
+        ++faults;
+      }
+    // A grid of fixed rows holds them however empty it is: what its fixture fills is its data
+    // cells, of which one at least shows a text.
+    for (const auto& c : shot.controls)
+      if (c.kind == ui::Kind::Grid && c.model_rows > 0 && std::find(filled.begin(), filled.end(), c.id) != filled.end() &&
+          std::none_of(c.cells.begin(), c.cells.end(), data_cell)) {
+        std::fprintf(stderr, "%s: grid %d shows no data in its cells, though its fixture fills it\n", base.c_str(), c.id);
         ++faults;
       }
     for (const auto& c : shot.controls)
@@ -361,11 +425,46 @@ int main(int argc, char** argv) {
         for (const auto& shot : shots) check_shot(shot, base);
       return faults ? 1 : 0;
     }
+    if (emptied) {
+      // Each fixture in turn, each template it covers and whose grids or lists it names: drawn
+      // emptied, the check must refuse it.
+      int drawn = 0, passed = 0;
+      for (const auto& [name, f] : uishot_fixtures()[module_name]) {
+        for (int id : ids) {
+          const std::string base = out + "/" + module_name + "-" + std::to_string(id) + "-" + lang_name + "-emptied";
+          platform::qtui::LanguageScope language(lang->second);
+          UishotOpen open{id, {}, {}, registered_fills(module_name, name, id)};
+          std::optional<platform::qtui::Shot> shot;
+          CaptureHost host(open, [&](ui::Window& window, const std::string& caption) {
+            empty_filled(window, open.filled);
+            shot = platform::qtui::render_window(window, module, id, lang->second, caption, base + ".png");
+          });
+          ui::HostScope scope(host);
+          const bool covered = f(open);
+          host.rethrow();
+          if (!covered || open.filled.empty() || !shot) continue;
+          ++drawn;
+          filled = open.filled;
+          fixture_drew = false;  // what it does not name is not emptied either
+          const int before = faults;
+          check_shot(*shot, base);
+          if (faults == before) {
+            std::fprintf(stderr, "%s: fixture %s drawn with its grids and lists emptied passes the check\n",
+                         base.c_str(), name.c_str());
+            ++passed;
+          }
+        }
+      }
+      std::printf("uishot: %s: %d drawings with their filled grids and lists emptied, %d of them refused\n",
+                  module_name.c_str(), drawn, drawn - passed);
+      return passed ? 1 : 0;
+    }
     for (int id : ids) {
       const std::string shown = all || template_arg.empty() ? std::to_string(id) : template_arg;
       const std::string base = out + "/" + module_name + "-" + shown + "-" + lang_name;
       std::optional<platform::qtui::Shot> shot;
       filled.clear();
+      fixture_drew = false;
       // The fixture named, else each of the module's fixtures until one covers the template.
       std::vector<std::pair<std::string, UishotFixture>> tries;
       if (fixture) tries.emplace_back(fixture_name, fixture);
@@ -374,7 +473,7 @@ int main(int argc, char** argv) {
       bool covered = false, opened_none = false;
       for (const auto& [name, f] : tries) {
         platform::qtui::LanguageScope language(lang->second);
-        UishotOpen open{id, {}, {}, {}};
+        UishotOpen open{id, {}, {}, registered_fills(module_name, name, id)};
         CaptureHost host(open, [&](ui::Window& window, const std::string& caption) {
           shot = platform::qtui::render_window(window, module, id, lang->second, caption, base + ".png");
         });
@@ -383,6 +482,7 @@ int main(int argc, char** argv) {
         host.rethrow();
         if (!covered) continue;
         filled = open.filled;
+        fixture_drew = shot.has_value();
         if (!shot) {
           std::fprintf(stderr, "%s: fixture %s opened no window of template %d\n", base.c_str(), name.c_str(), id);
           ++faults;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,11 @@ struct UishotOpen {
 };
 using UishotFixture = bool (*)(UishotOpen& open);
 
-// False when the module already has a fixture of that name.
-bool uishot_register_fixture(const char* module, const char* fixture, UishotFixture open);
+// The grid and list controls a fixture fills, by the template that shows them.
+using UishotFills = std::map<int, std::vector<int>>;
+
+// False when the module already has a fixture of that name. `fills` names the grids and lists the
+// fixture fills in the templates it opens: uishot sets UishotOpen::filled from it before the
+// fixture runs (which may set it itself). --check fails when a fixture draws a grid or list with
+// data that it does not name, and when one it names is drawn empty.
+bool uishot_register_fixture(const char* module, const char* fixture, UishotFixture open, UishotFills fills = {});

@@ -12,7 +12,9 @@
 #include "platform/shell/desktop.h"
 #include "platform/shell/drag_drop.h"
 #include "platform/shell/execute.h"
+#include "platform/shell/localized.h"
 #include "platform/shell/strret.h"
+#include "ui/resources.h"
 #include "ui/window.h"
 
 namespace {
@@ -541,6 +543,38 @@ TEST(DragDrop, RegistrationsAndTheScriptedDragLoop) {
   EXPECT_EQ(shell::RevokeDragDrop(window.handle()), S_OK);
   EXPECT_EQ(shell::RevokeDragDrop(window.handle()), shell::DRAGDROP_E_NOTREGISTERED);
   EXPECT_FALSE(shell::drop_target_of(window.handle()));
+}
+
+// A class's registered name and description are read in the reader's language from the module's
+// strings they refer to; other values have no localized form.
+TEST(LocalizedTexts, NameAndDescriptionAreReadInEachLanguage) {
+  auto store = reg::make_memory_store();
+  reg::set_store(store);
+  const std::string module = TEXTS_MODULE_PATH;
+  ::setenv("OSTIVA_MODULE_DIR", module.substr(0, module.rfind('/')).c_str(), 1);
+  const std::string key = "CLSID\\{5A170004-0000-4000-8000-00000000A004}";
+  store->set_value(reg::Hive::ClassesRoot, key, shell::kLocalizedName,
+                   reg::Value::string(shell::indirect_string(module, 100)));
+  store->set_value(reg::Hive::ClassesRoot, key, shell::kLocalizedDescription,
+                   reg::Value::string(shell::indirect_string(module, 101)));
+  struct Case {
+    platform::ui::Lang lang;
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {platform::ui::Lang::En, "Things", "Things to try"},
+      {platform::ui::Lang::De, "Dinge", "Dinge zum Ausprobieren"},
+      {platform::ui::Lang::Fr, "Choses", "Choses \u00e0 essayer"},
+  };
+  for (const Case& c : cases) {
+    platform::ui::set_language(c.lang);
+    EXPECT_EQ(shell::localized_class_text(key, ""), c.name);
+    EXPECT_EQ(shell::localized_class_text(key, "Description"), c.description);
+    EXPECT_EQ(shell::localized_class_text(key, "InfoTip"), std::nullopt);
+  }
+  platform::ui::set_language(std::nullopt);
+  ::unsetenv("OSTIVA_MODULE_DIR");
+  reg::set_store(nullptr);
 }
 
 }  // namespace

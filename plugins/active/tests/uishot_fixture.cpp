@@ -138,7 +138,7 @@ bool open_forward(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvactivecallsdlg", &frvactivecallsdlg::module_resources) &&
-    uishot_register_fixture("frvactivecallsdlg", "features-v15", open_calls) &&
+    uishot_register_fixture("frvactivecallsdlg", "features-v15", open_calls, {{109, {234}}}) &&
     uishot_register_module("frvactiveguarddlg", &frvactiveguarddlg::module_resources) &&
     uishot_register_fixture("frvactiveguarddlg", "features-v15", open_guard) &&
     uishot_register_module("frvactiveforwarddlg", &frvactiveforwarddlg::module_resources) &&

@@ -32,7 +32,7 @@ bool pages(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvaltroutedlg", &frvaltroutedlg::module_resources) &&
-    uishot_register_fixture("frvaltroutedlg", "area", pages);
+    uishot_register_fixture("frvaltroutedlg", "area", pages, {{203, {236}}});
 
 }  // namespace
 }  // namespace altroute_test

@@ -127,7 +127,7 @@ bool open_template(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvbackup", &frvbackup::module_resources) &&
-                                         uishot_register_fixture("frvbackup", "systems", open_template);
+                                         uishot_register_fixture("frvbackup", "systems", open_template, {{217, {209}}});
 
 }  // namespace
 }  // namespace backup_test

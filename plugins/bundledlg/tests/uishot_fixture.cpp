@@ -59,7 +59,8 @@ bool trunk_group_pages(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvbundledlg", &frvbundledlg::module_resources) &&
-                                         uishot_register_fixture("frvbundledlg", "trunkgroup", trunk_group_pages);
+                                         uishot_register_fixture("frvbundledlg", "trunkgroup", trunk_group_pages,
+                                                                 {{209, {234, 235}}});
 
 }  // namespace
 }  // namespace bundledlg_test

@@ -50,7 +50,7 @@ bool lcr_dialog(UishotOpen& open) {
     uishot_register_module("frvcheaproute", &frvcheaproute::module_resources) &&
     uishot_register_fixture("frvcheaproute", "lcr", holidays) &&
     uishot_register_module("frvcheaproutedlg", &frvcheaproutedlg::module_resources) &&
-    uishot_register_fixture("frvcheaproutedlg", "lcr", lcr_dialog);
+    uishot_register_fixture("frvcheaproutedlg", "lcr", lcr_dialog, {{202, {235}}, {204, {236}}, {205, {219}}});
 
 }  // namespace
 }  // namespace lcr_test

@@ -64,6 +64,6 @@ bool open_template(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvfeaturedlg", &frvfeaturedlg::module_resources) &&
-    uishot_register_fixture("frvfeaturedlg", "online-v10", open_template);
+    uishot_register_fixture("frvfeaturedlg", "online-v10", open_template, {{215, {320}}});
 
 }  // namespace

@@ -68,6 +68,6 @@ bool open_template(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvfeatureview", &frvfeatureview::module_resources) &&
-    uishot_register_fixture("frvfeatureview", "online-v10", open_template);
+    uishot_register_fixture("frvfeatureview", "online-v10", open_template, {{107, {202}}});
 
 }  // namespace

@@ -48,7 +48,8 @@ bool open_v10(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvgkmemberassist", &frvgkmemberassist::module_resources) &&
-                                         uishot_register_fixture("frvgkmemberassist", "online-v10", open_v10);
+                                         uishot_register_fixture("frvgkmemberassist", "online-v10", open_v10,
+                                                                 {{245, {234}}});
 
 }  // namespace
 }  // namespace h323_test

@@ -63,8 +63,8 @@ bool open_time(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvholdfilesdlg", &frvholdfilesdlg::module_resources) &&
-    uishot_register_fixture("frvholdfilesdlg", "files", open_files) &&
-    uishot_register_fixture("frvholdfilesdlg", "time", open_time);
+    uishot_register_fixture("frvholdfilesdlg", "files", open_files, {{121, {128}}}) &&
+    uishot_register_fixture("frvholdfilesdlg", "time", open_time, {{121, {128}}});
 
 }  // namespace
 }  // namespace holdfiles_test

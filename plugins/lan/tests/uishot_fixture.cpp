@@ -243,6 +243,6 @@ bool open_template(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvlan", &frvlan::module_resources) &&
-                                         uishot_register_fixture("frvlan", "online-v15", open_template);
+                                         uishot_register_fixture("frvlan", "online-v15", open_template, {{107, {139}}});
 
 }  // namespace

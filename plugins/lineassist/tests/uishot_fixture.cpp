@@ -58,7 +58,8 @@ bool wizard_pages(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvlineassist", &frvlineassist::module_resources) &&
-                                         uishot_register_fixture("frvlineassist", "connection", wizard_pages);
+                                         uishot_register_fixture("frvlineassist", "connection", wizard_pages,
+                                                                 {{117, {234}}, {206, {234}}});
 
 }  // namespace
 }  // namespace lineassist_test

@@ -58,6 +58,7 @@ bool open_template(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvlines", &frvlines::module_resources) &&
-                                         uishot_register_fixture("frvlines", "online-v10", open_template);
+                                         uishot_register_fixture("frvlines", "online-v10", open_template,
+                                                                 {{222, {201}}});
 
 }  // namespace

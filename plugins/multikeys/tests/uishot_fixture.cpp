@@ -39,7 +39,7 @@ bool open_template(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvmultikeysdlg", &frvmultikeysdlg::module_resources) &&
-    uishot_register_fixture("frvmultikeysdlg", "group", open_template);
+    uishot_register_fixture("frvmultikeysdlg", "group", open_template, {{114, {125}}});
 
 }  // namespace
 }  // namespace multikeys_test

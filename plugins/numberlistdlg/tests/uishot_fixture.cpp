@@ -35,7 +35,7 @@ bool open_template(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvnumberlistdlg", &frvnumberlistdlg::module_resources) &&
-    uishot_register_fixture("frvnumberlistdlg", "table", open_template);
+    uishot_register_fixture("frvnumberlistdlg", "table", open_template, {{203, {204}}});
 
 }  // namespace
 }  // namespace numberlist_test

@@ -131,6 +131,7 @@ bool open_numbers(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvnumplandlgs", &frvnumplandlgs::module_resources) &&
-                                         uishot_register_fixture("frvnumplandlgs", "numbers", open_numbers);
+                                         uishot_register_fixture("frvnumplandlgs", "numbers", open_numbers,
+                                                                 {{201, {1011}}});
 
 }  // namespace

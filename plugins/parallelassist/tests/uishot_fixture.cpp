@@ -51,7 +51,7 @@ bool open_template(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvparallelassist", &frvparallelassist::module_resources) &&
-    uishot_register_fixture("frvparallelassist", "wizard", open_template);
+    uishot_register_fixture("frvparallelassist", "wizard", open_template, {{108, {204}}, {109, {204}}});
 
 }  // namespace
 }  // namespace parallelassist_test

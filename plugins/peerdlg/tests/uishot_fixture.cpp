@@ -79,7 +79,8 @@ bool connection_pages(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvpeerdlg", &frvpeerdlg::module_resources) &&
-                                         uishot_register_fixture("frvpeerdlg", "connection", connection_pages);
+                                         uishot_register_fixture("frvpeerdlg", "connection", connection_pages,
+                                                                 {{102, {227, 228}}});
 
 }  // namespace
 }  // namespace peerdlg_test

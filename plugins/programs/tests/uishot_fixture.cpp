@@ -74,7 +74,8 @@ bool open_template(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvprograms", &frvprograms::module_resources) &&
-                                         uishot_register_fixture("frvprograms", "applications-v14", open_template);
+                                         uishot_register_fixture("frvprograms", "applications-v14", open_template,
+                                                                 {{297, {278}}});
 
 }  // namespace
 }  // namespace programs_test

@@ -41,7 +41,7 @@ bool open_template(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvringgroupdlg", &frvringgroupdlg::module_resources) &&
-    uishot_register_fixture("frvringgroupdlg", "group", open_template);
+    uishot_register_fixture("frvringgroupdlg", "group", open_template, {{204, {234}}});
 
 }  // namespace
 }  // namespace ringgroupdlg_test

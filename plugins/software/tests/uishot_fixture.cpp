@@ -98,7 +98,8 @@ bool open_template(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvsoftware", &frvsoftware::module_resources) &&
-                                         uishot_register_fixture("frvsoftware", "online-v10", open_template);
+                                         uishot_register_fixture("frvsoftware", "online-v10", open_template,
+                                                                 {{217, {209}}});
 
 }  // namespace
 }  // namespace software_test

@@ -181,11 +181,14 @@ bool rights_v10(UishotOpen& open) {
          open_sheet(10);
 }
 
+// The grids the sheets' pages fill, by page.
+const UishotFills kFills = {{108, {201}}, {109, {206}}, {205, {207}}, {206, {208}}, {207, {220}}, {210, {268}}, {211, {275}}, {212, {296}}};
+
 [[maybe_unused]] const bool registered = uishot_register_module("frvsubscriber", &frvsubscriber::module_resources) &&
-                                         uishot_register_fixture("frvsubscriber", "attendant-v2", attendant_v2) &&
-                                         uishot_register_fixture("frvsubscriber", "rights-v10", rights_v10) &&
-                                         uishot_register_fixture("frvsubscriber", "keys-v10", keys_v10) &&
-                                         uishot_register_fixture("frvsubscriber", "note", hardware_note);
+                                         uishot_register_fixture("frvsubscriber", "attendant-v2", attendant_v2, kFills) &&
+                                         uishot_register_fixture("frvsubscriber", "rights-v10", rights_v10, kFills) &&
+                                         uishot_register_fixture("frvsubscriber", "keys-v10", keys_v10, kFills) &&
+                                         uishot_register_fixture("frvsubscriber", "note", hardware_note, kFills);
 
 }  // namespace
 }  // namespace subscriber_test

@@ -39,7 +39,8 @@ bool open_template(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvtenantgear", &frvtenantgear::module_resources) &&
-                                         uishot_register_fixture("frvtenantgear", "equipment", open_template);
+                                         uishot_register_fixture("frvtenantgear", "equipment", open_template,
+                                                                 {{112, {128}}});
 
 }  // namespace
 }  // namespace gear_test

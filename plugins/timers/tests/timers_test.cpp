@@ -2,6 +2,7 @@
 // FakeTelvo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,6 +85,42 @@ TEST_F(RowsTest, GroupsCountsOrderAndTexts) {
       EXPECT_EQ(row.defaults, "(5 Seconds)");
     }
   }
+}
+
+// A value or default of 1 reads with the singular unit, any other with the plural, in each
+// language.
+TEST_F(RowsTest, TheUnitOfARowIsSingularForOne) {
+  struct Case {
+    ui::Lang lang;
+    unsigned value;
+    vs_zeiteinheit_t unit;
+    const char* text;
+  } cases[] = {
+      {ui::Lang::En, 1, VS_ZEIT_MIN, "Minute"},
+      {ui::Lang::En, 2, VS_ZEIT_MIN, "Minutes"},
+      {ui::Lang::En, 1, VS_ZEIT_SEC, "Second"},
+      {ui::Lang::En, 0, VS_ZEIT_SEC, "Seconds"},
+      {ui::Lang::En, 1, VS_ZEIT_MS, "Millisecond"},
+      {ui::Lang::De, 1, VS_ZEIT_SEC, "Sekunde"},
+      {ui::Lang::De, 1, VS_ZEIT_MS, "Millisekunde"},
+      {ui::Lang::Fr, 1, VS_ZEIT_SEC, "Seconde"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.value));
+    ui::set_language(c.lang);
+    std::vector<vs_zeitinfo_t> values = {value(1, c.value, c.unit)};
+    std::vector<vs_zeitinfodef_t> defaults = defaults_of(values);
+    defaults[0].tdefvalue = c.value ? c.value : 5;
+    defaults[0].tdefunit = c.unit;
+    const auto rows = BuildTimerRows(values, defaults, false);
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return !r.second.heading(); });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->second.unit, c.text);
+    if (c.value) {
+      EXPECT_EQ(row->second.defaults, "(" + std::to_string(c.value) + " " + c.text + ")");
+    }
+  }
+  ui::set_language(std::nullopt);
 }
 
 // ---- the folder and the sheet over a fake server

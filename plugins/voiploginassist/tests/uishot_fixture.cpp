@@ -87,6 +87,7 @@ bool open_template(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvvoiploginassist", &frvvoiploginassist::module_resources) &&
-                                         uishot_register_fixture("frvvoiploginassist", "online-v15", open_template);
+                                         uishot_register_fixture("frvvoiploginassist", "online-v15", open_template,
+                                                                 {{246, {247}}});
 
 }  // namespace

@@ -91,6 +91,7 @@ bool open_template(UishotOpen& open) {
 }
 
 [[maybe_unused]] const bool registered = uishot_register_module("frvvoiplogindlg", &frvvoiplogindlg::module_resources) &&
-                                         uishot_register_fixture("frvvoiplogindlg", "online-v15", open_template);
+                                         uishot_register_fixture("frvvoiplogindlg", "online-v15", open_template,
+                                                                 {{246, {247}}});
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "signon/connections.h"
 #include "signon/login_protocol.h"
+#include "ui/resources.h"
 
 namespace {
 
@@ -72,6 +74,7 @@ TEST_F(DialUpTest, DialGivesTheRemoteAddressOrPppdsError) {
       {"drop", "0301234", 0, 16, "Connection terminated."},
       {nullptr, "0301234", 0, 2, nullptr},
       {"up 192.168.7.1", "030;ATZ", 0, kRasBadNumber, "030;ATZ"},
+      {"ended", "0301234", 0, kRasNoConnection, "Connection terminated."},  // exit 0 before the link
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.answer ? k.answer : "no peers file");
@@ -103,6 +106,62 @@ TEST_F(DialUpTest, DialGivesTheRemoteAddressOrPppdsError) {
   const std::string log = calls();
   EXPECT_NE(log.find("call TessavoISDN nodetach number=0301234\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("ATZ"), std::string::npos) << log;
+}
+
+// Every exit status pppd documents (1-19) is the dial-up error of that code, with pppd's last line.
+TEST_F(DialUpTest, EachExitStatusOfPppdIsItsOwnError) {
+  auto d = dialer();
+  for (uint32_t status = 1; status <= 19; ++status) {
+    SCOPED_TRACE(status);
+    peers_file("Tessavo", "exit " + std::to_string(status));
+    try {
+      d->Dial("Tessavo", "0301234");
+      ADD_FAILURE() << "dialled";
+    } catch (const RasError& e) {
+      EXPECT_EQ(e.code(), status);
+      EXPECT_EQ(e.what(), RasErrorText(status) + " (pppd ends with status " + std::to_string(status) + ")");
+    }
+  }
+  // Each code has a text of its own, in each language.
+  for (const auto lang : {platform::ui::Lang::En, platform::ui::Lang::De, platform::ui::Lang::Fr}) {
+    platform::ui::set_language(lang);
+    std::set<std::string> texts;
+    for (uint32_t code = 1; code <= 19; ++code) texts.insert(RasErrorText(code));
+    for (uint32_t code : {kRasNoConnection, kRasNoDialUp, kRasDialTimedOut, kRasBadNumber, kRasCancelled})
+      texts.insert(RasErrorText(code));
+    EXPECT_EQ(texts.size(), 24u);
+    EXPECT_EQ(texts.count("unspecified error"), 0u);
+  }
+  platform::ui::set_language(std::nullopt);
+}
+
+// A number dials only digits, the tone keys, '+', pauses, waits and separators, and at most 64 of
+// them: any other character is refused before pppd starts (it would reach the chat script).
+TEST_F(DialUpTest, EachCharacterALineCannotDialIsRefusedBeforePppdStarts) {
+  peers_file("TessavoISDN", "up 192.168.7.1");
+  auto d = dialer();
+  for (const char c : std::string(";&|`$'\"\\<>!?/{}[]~^%=:.\t\r\nAaZzxX\x01\x7f\xc3")) {
+    const std::string number = std::string("030") + c + "1234";
+    SCOPED_TRACE(::testing::PrintToString(number));
+    try {
+      d->Dial("TessavoISDN", number);
+      ADD_FAILURE() << "dialled";
+      d->HangUp();
+    } catch (const RasError& e) {
+      EXPECT_EQ(e.code(), kRasBadNumber);
+    }
+  }
+  EXPECT_EQ(calls(), "") << "pppd started for a refused number";
+  const std::string allowed = "0123456789*#+,-() WwPpTt";
+  EXPECT_EQ(d->Dial("TessavoISDN", allowed), 0xC0A80701u);
+  d->HangUp();
+  EXPECT_NO_THROW({
+    d->Dial("TessavoISDN", std::string(64, '1'));
+    d->HangUp();
+  });
+  EXPECT_THROW(d->Dial("TessavoISDN", std::string(65, '1')), RasError);
+  EXPECT_EQ(calls(), "call TessavoISDN nodetach number=" + allowed + "\nhang up\ncall TessavoISDN nodetach number=" +
+                         std::string(64, '1') + "\nhang up\n");
 }
 
 // Hanging up ends pppd; a line that dropped by itself is "already terminated" (668); a program
@@ -234,6 +293,53 @@ TEST_F(DialUpTest, ALogonDialsKeepsAliveAndHangsUp) {
   }
   manager = nullptr;
   EXPECT_EQ(LiveConnectionCount(), 0u);
+  reg::set_store(nullptr);
+}
+
+// A line whose server names no remote address leaves the connection without a system to log on
+// to: the logon fails with the socket layer's text for that address, in the user's language, and
+// nothing is sent (Linux would deliver it to this machine); the line goes with the connection.
+TEST_F(DialUpTest, ALineWithoutARemoteAddressFailsTheLogonAndSendsNothing) {
+  reg::set_store(reg::make_memory_store());
+  platform::ui::set_language(platform::ui::Lang::De);
+  std::vector<std::pair<uint32_t, std::vector<std::string>>> events;
+  ManagerOptions o;
+  o.user_name = [] { return std::string("tester"); };
+  o.events = [&](uint32_t, uint32_t id, const std::vector<std::string>& texts) { events.emplace_back(id, texts); };
+  o.dialer = [] { return dialer(); };
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateConnectionManager(o, IConnectionManager3::iid, manager.put_void()), S_OK);
+  {
+    peers::LoginPeer peer;  // on this machine, where a logon sent to 0.0.0.0 arrives
+    peers_file("TessavoISDN", "up-noremote");
+    ConnectionDescriptor d{};
+    d.dwConnectionType = 2;
+    d.dwReleaseMajor = 6;
+    d.dwReleaseMinor = 2;
+    d.dwID = d.dwLoginID = 1;
+    d.dwPort = peer.port();
+    std::copy_n(u"0301234", 8, d.szCallNumber);
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    auto c = unknown.as<IConnection4>();
+    LoginCredentials credentials{u"", u"Admin"};
+    EXPECT_EQ(c->Login2(&credentials), E_FAIL);
+    ComPtr<platform::com::IErrorInfo> info;
+    ASSERT_EQ(platform::com::GetErrorInfo(0, info.put()), S_OK);
+    std::u16string text;
+    info->GetDescription(&text);
+    EXPECT_EQ(platform::com::utf16_to_utf8(text), "Die Gegenadresse ist keine gültige Adresse (etwa ADDR_ANY).");
+    EXPECT_EQ(peer.connections(), 0);
+    ConnectionState state{};
+    ASSERT_EQ(c->GetState(&state), S_OK);
+    EXPECT_FALSE(state.bLoggedIn);
+    bool reported = false;
+    for (const auto& e : events) reported = reported || (e.first == 0xC0000013u && e.second.at(0) == platform::com::utf16_to_utf8(text));
+    EXPECT_TRUE(reported) << "a socket error event with the text";
+  }
+  EXPECT_EQ(calls(), "call TessavoISDN nodetach number=0301234\nhang up\n");
+  manager = nullptr;
+  platform::ui::set_language(std::nullopt);
   reg::set_store(nullptr);
 }
 

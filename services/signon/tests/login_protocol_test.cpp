@@ -9,12 +9,14 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "peers/login_peer.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
 #include "signon/login_protocol.h"
+#include "ui/resources.h"
 
 namespace {
 
@@ -152,6 +154,32 @@ TEST_F(LoginTest, EveryAnswerOfTheSystemHasItsText) {
     }
     EXPECT_TRUE(events_.empty());
   }
+  // The same answers in the user's language.
+  const std::tuple<platform::ui::Lang, peers::LoginPeerConfig, std::string> translated[] = {
+      {platform::ui::Lang::De, {.status = -1}, "Die TK-Anlage hat die Anmeldung abgelehnt."},
+      {platform::ui::Lang::De, {.status = -2},
+       "Die TK-Anlage hat die Anmeldung abgelehnt. Grund: Das Release der TK-Anlage passt nicht zum Release des "
+       "Programms (62XX)."},
+      {platform::ui::Lang::De, {.close_at_once = true}, "Die Gegenseite hat die Verbindung geschlossen."},
+      {platform::ui::Lang::Fr, {.status = -3}, "Le système a refusé la connexion (une autre application est déjà connectée)."},
+      {platform::ui::Lang::Fr, {.short_answer = true}, "La connexion a été interrompue."},
+  };
+  for (const auto& [lang, config, text] : translated) {
+    SCOPED_TRACE(text);
+    platform::ui::set_language(lang);
+    peers::LoginPeer peer(config);
+    LoginState s = state(peer);
+    try {
+      LoginExchange(s, "Admin", "", env_);
+      ADD_FAILURE() << "logged in";
+    } catch (const LoginError& e) {
+      EXPECT_EQ(e.what(), text);
+    }
+  }
+  platform::ui::set_language(platform::ui::Lang::De);
+  EXPECT_EQ(SocketErrorText(10061), "Der Verbindungsversuch wurde abgewiesen.");
+  EXPECT_EQ(SocketErrorText(10035), "Socketfehler 10035\n");
+  platform::ui::set_language(std::nullopt);
   // Protocol values above 1 are refused.
   {
     LoginState s;

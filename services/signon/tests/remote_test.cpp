@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +275,130 @@ TEST_F(RemoteTest, ADialUpLogonFailsInTheManagerProcessWithItsDialUpError) {
     EXPECT_EQ(state.dwLogins, 0u);
   }
   EXPECT_TRUE(manager_ended());
+}
+
+// A dial that never comes up is hung up at once when the program gives up on it: at Cancel, and
+// when the program ends. pppd (a stand-in that dials for ever) is gone within a second of either.
+TEST_F(RemoteTest, ADialThatNeverComesUpIsHungUpAtCancelAndAtTheProgramsEnd) {
+  ::setenv("FRV_PPPD", PPPD_STANDIN_PATH, 1);
+  ::setenv("PPPD_STANDIN_DIR", runtime_.c_str(), 1);
+  { std::ofstream(runtime_ + "/TessavoISDN") << "silent\n"; }
+  const int started = start_manager();
+  ::unsetenv("FRV_PPPD");
+  ::unsetenv("PPPD_STANDIN_DIR");
+  ASSERT_EQ(started, 0);
+  const std::string pid_file = runtime_ + "/pid";
+  // The process id of the pppd the manager started (bounded wait for the stand-in to note it).
+  auto dialling = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int pid = 0;
+    while (!(std::ifstream(pid_file) >> pid) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    std::remove(pid_file.c_str());
+    return pid;
+  };
+  // Whether process `pid` ends within `bound` of `from`.
+  auto ends_by = [](int pid, std::chrono::steady_clock::time_point from, std::chrono::milliseconds bound) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(from + bound - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count()))) > 0;
+    ::close(fd);
+    return ended;
+  };
+  ConnectionDescriptor d = descriptor(0);
+  d.dwConnectionType = 3;
+  std::copy_n(u"0301234", 8, d.szCallNumber);
+  LoginCredentials credentials{u"", u"Admin"};
+  {
+    // Cancel while pppd dials.
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    auto c = unknown.as<IConnection4>();
+    ASSERT_TRUE(c);
+    int pid = 0;
+    std::chrono::steady_clock::time_point cancelled;
+    platform::set_wait_runner([&](const std::function<void()>& job, const std::function<void()>& cancel) {
+      std::thread worker(job);
+      if ((pid = dialling()) > 0) {
+        cancelled = std::chrono::steady_clock::now();
+        cancel();
+      }
+      worker.join();
+    });
+    EXPECT_EQ(c->Login2(&credentials), E_FAIL);
+    platform::set_wait_runner(nullptr);
+    ASSERT_GT(pid, 0) << "pppd did not start";
+    EXPECT_TRUE(ends_by(pid, cancelled, std::chrono::milliseconds(1000))) << "pppd still dials after Cancel";
+    // The connection is free for the next logon at once (the manager no longer dials for the first).
+    const auto again = std::chrono::steady_clock::now();
+    std::thread next([&] { EXPECT_EQ(c->Login2(&credentials), E_FAIL); });
+    const int second = dialling();
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(2));
+    ASSERT_GT(second, 0);
+    ::kill(second, SIGTERM);  // the line drops by itself: the logon fails with pppd's status
+    next.join();
+  }
+  {
+    // The program ends while pppd dials.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ComPtr<IConnectionManager3> manager;
+      CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
+      ComPtr<IUnknown> unknown;
+      if (manager) manager->GetConnection3(&d, unknown.put());
+      if (auto c = unknown.as<IConnection4>()) c->Login2(&credentials);
+      ::_exit(0);
+    }
+    const int pid = dialling();
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_GT(pid, 0) << "pppd did not start";
+    EXPECT_TRUE(ends_by(pid, killed, std::chrono::milliseconds(1000))) << "pppd still dials after the program ended";
+  }
+  EXPECT_TRUE(manager_ended());
+}
+
+// A client of another user that reaches the manager's socket (its folder opened up here, as a
+// careless administrator might) is refused: it gets no byte of an answer, and the connection ends.
+TEST_F(RemoteTest, TheManagerAnswersNoClientOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
+  ASSERT_EQ(start_manager("1000"), 0);
+  const std::string socket_path = folder() + "/socket";
+  ASSERT_EQ(::chmod(folder().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(runtime_.c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(socket_path.c_str(), 0666), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit status: 0 refused without an answer, 1 answered, 2 not connected.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+    Message request;
+    request.put_u32(static_cast<uint32_t>(Op::GetConnection));
+    request.put_u32(3);
+    const ConnectionDescriptor d = descriptor(1);
+    request.put_bytes(&d, sizeof d);
+    SendFrame(fd, request);
+    char byte = 0;
+    pollfd in{fd, POLLIN, 0};
+    const bool answered = ::poll(&in, 1, 5000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+    ::_exit(answered ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "answered" : "not connected");
+  ::chmod(runtime_.c_str(), 0700);
 }
 
 TEST_F(RemoteTest, TwoManagersStartingAtOnceLeaveOne) {

@@ -15,6 +15,7 @@
 
 #include "ferovan/container.h"
 #include "frvtools/closing.h"
+#include "frvtools/system.h"
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
 #include "frvtop/system_folder.h"
@@ -28,6 +29,7 @@
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
+#include "zltbrowser/texts.h"
 #include "browser_test_support.h"
 
 namespace {
@@ -557,6 +559,37 @@ TEST_F(BrowserTest, TheTreeFollowsFoldersThatAreMadeRemovedAndRenamed) {
   shell::SHChangeNotify(static_cast<int32_t>(shell::SHCNE_MKDIR), shell::SHCNF_PATHA, "/tmp/x", nullptr);
   EXPECT_EQ(names(*top), (std::vector<std::string>{"two", "drei"}));
   platform::com::unregister_classes(kChangingClass, 1);
+}
+
+// The box of a wait for the current system names it with its address on its road: the IP address,
+// the number a dial-up line dials; a V.24 line, without an address, and an offline system are
+// named by the general text.
+TEST(NotAnsweringText, TheSystemIsNamedWithItsAddressOnItsRoad) {
+  using frvtools::testing::FakeSystem;
+  struct Case {
+    systems::conntype_t conntype;
+    const char* expected;
+  } cases[] = {
+      {systems::CONNTYPE_ETHERNET, "The telephone system \"Branch\" (10.0.0.7) is not answering. Wait for it or cancel."},
+      {systems::CONNTYPE_ISDN, "The telephone system \"Branch\" (0301234) is not answering. Wait for it or cancel."},
+      {systems::CONNTYPE_INTS0, "The telephone system \"Branch\" (**21) is not answering. Wait for it or cancel."},
+      {systems::CONNTYPE_V24, "The telephone system is not answering. Wait for it or cancel."},
+      {systems::CONNTYPE_OFFLINE, "The telephone system is not answering. Wait for it or cancel."},
+  };
+  platform::ui::set_language(platform::ui::Lang::En);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.conntype);
+    systems::SYSTEMINFO info = frvtools::testing::make_system_info(platform::com::GUID{7, 0x1111, 0x4222, {0x83, 0, 0, 0, 0, 0, 0, 0}}, u"Branch", false);
+    info.conntype = c.conntype;
+    std::copy_n(u"10.0.0.7", 9, info.ethernetparam.szIpAddr);
+    std::copy_n(u"0301234", 8, info.isdnparam.szCallNum);
+    std::copy_n(u"**21", 5, info.ints0param.szCallNum);
+    auto system = frvtools::testing::make_fake<FakeSystem>(info);
+    ASSERT_EQ(FrvSetCurrentSystem(system.get()), S_OK);
+    EXPECT_EQ(zlt::not_answering_text(), c.expected);
+  }
+  FrvSetCurrentSystem(nullptr);
+  platform::ui::set_language(std::nullopt);
 }
 
 }  // namespace

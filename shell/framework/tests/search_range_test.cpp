@@ -219,8 +219,17 @@ TEST(SearchRange, AWalkThatDoesNotEndStopsWithAnError) {
 
 // The text shown for a walk that does not end is the user's language.
 TEST(SearchRange, TheErrorOfAWalkThatDoesNotEndHasItsOwnText) {
-  const std::string text = FrvErrorMessage(FRV_E_SEARCH_NO_END);
-  EXPECT_NE(text.find("search"), std::string::npos) << text;
+  const std::pair<ui::Lang, const char*> cases[] = {
+      {ui::Lang::En, "The telephone system's answer to a search does not end. The list cannot be shown."},
+      {ui::Lang::De, "Die Antwort der TK-Anlage auf eine Suche endet nicht. Die Liste kann nicht angezeigt werden."},
+      {ui::Lang::Fr,
+       "La réponse du système téléphonique à une recherche ne se termine pas. La liste ne peut pas être affichée."},
+  };
+  for (const auto& [lang, expected] : cases) {
+    ui::set_language(lang);
+    EXPECT_EQ(FrvErrorMessage(FRV_E_SEARCH_NO_END), expected);
+  }
+  ui::set_language(std::nullopt);
 }
 
 // A lock poll over the service's lock cursor: objects waiting for `waiting` polls. As the service

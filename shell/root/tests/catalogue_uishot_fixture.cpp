@@ -25,7 +25,8 @@ bool open_catalogue_sheet(UishotOpen& open) {
   return true;
 }
 
-[[maybe_unused]] const bool registered = uishot_register_fixture("frvtop", "catalogue", open_catalogue_sheet);
+[[maybe_unused]] const bool registered = uishot_register_fixture("frvtop", "catalogue", open_catalogue_sheet,
+                                                                 {{262, {264}}});
 
 }  // namespace
 }  // namespace frvtop_catalogue_uishot

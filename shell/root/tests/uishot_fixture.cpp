@@ -308,7 +308,8 @@ bool online_v13(UishotOpen& open) { return open_template(open, true); }
 bool online_v10(UishotOpen& open) { return open_template(open, false); }
 
 [[maybe_unused]] const bool registered =
-    uishot_register_fixture("frvtop", "online-v13", online_v13) && uishot_register_fixture("frvtop", "online-v10", online_v10);
+    uishot_register_fixture("frvtop", "online-v13", online_v13, {{262, {264}}}) &&
+    uishot_register_fixture("frvtop", "online-v10", online_v10, {{262, {264}}});
 
 }  // namespace
 }  // namespace frvtools_test

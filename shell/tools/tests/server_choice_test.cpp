@@ -1,6 +1,7 @@
 // The release table and the server classes chosen for the current system.
 #include "frvtools/server_choice.h"
 
+#include "../early_release.h"
 #include "core_fixture.h"
 
 namespace frvtools_test {
@@ -136,6 +137,25 @@ TEST_F(ServerChoiceTest, ReleaseNumberOfOfflineAndOnlineSystems) {
   EXPECT_EQ(release, 4047u);
   online->connection->logged_in = false;  // the connection holds no details
   EXPECT_THROW(FrvGetOzkReleaseVersion(&release), ComError);
+}
+
+// The releases of interface versions 1 to 4 are the early ones, named by their release; from
+// version 5 (release 3.0) on a system is not.
+TEST_F(ServerChoiceTest, ReleasesUpToInterfaceVersionFourAreEarly) {
+  struct Case {
+    uint32_t major, minor;
+    const char* label;  // empty: not an early release
+    uint32_t version;
+  } cases[] = {{1, 0, "1.0", 1}, {1, 2, "1.2", 2}, {2, 0, "2.0", 3}, {2, 1, "2.1", 4}, {3, 0, "", 0}, {3, 1, "", 0}, {4, 0, "", 0}, {6, 2, "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+    make_current(make_system_info(test_id(1), u"Offline", true, c.major, c.minor));
+    uint32_t version = 0;
+    EXPECT_EQ(frvtools::early_release_label(&version), c.label);
+    EXPECT_EQ(version, c.version);
+  }
+  frvtools::testing::reset_current_systems();
+  EXPECT_EQ(frvtools::early_release_label(), "");  // no current system
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ bool open_template(UishotOpen& open) {
 
 [[maybe_unused]] const bool registered =
     uishot_register_module("frvcallvariantsdlg", &frvcallvariantsdlg::module_resources) &&
-    uishot_register_fixture("frvcallvariantsdlg", "tenants", open_template);
+    uishot_register_fixture("frvcallvariantsdlg", "tenants", open_template, {{107, {201}}});
 
 }  // namespace
 }  // namespace callvariants_test

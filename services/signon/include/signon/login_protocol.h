@@ -61,7 +61,7 @@ class Dialer {
 };
 
 // The dial-up errors of this layer; a failed dial gives pppd's exit status (1-19) as its code.
-// A link that ended before it was hung up (or none was dialled):
+// A link that ended (before it was hung up, or before it came up), or none was dialled:
 inline constexpr uint32_t kRasNoConnection = 668;
 // The dial-up program could not be started:
 inline constexpr uint32_t kRasNoDialUp = 623;
@@ -69,6 +69,24 @@ inline constexpr uint32_t kRasNoDialUp = 623;
 inline constexpr uint32_t kRasDialTimedOut = 678;
 // The number holds characters that no line dials:
 inline constexpr uint32_t kRasBadNumber = 87;
+// The caller gave up waiting while the line was dialled:
+inline constexpr uint32_t kRasCancelled = 631;
+
+// Names, for the calls served on this thread while it lives, the channel of the caller they are
+// served for. A dial watches it: a request or the channel's end there means that the caller has
+// given up waiting (Cancel, or its program ended), and the line is hung up at once.
+class ServedCaller {
+ public:
+  explicit ServedCaller(int fd);
+  ~ServedCaller();
+  ServedCaller(const ServedCaller&) = delete;
+  ServedCaller& operator=(const ServedCaller&) = delete;
+  // The channel's descriptor; -1 outside such a scope.
+  static int Current();
+
+ private:
+  int previous_;
+};
 
 // The text of a dial-up error code in the process's language ("unspecified error" when the code
 // has none).
@@ -87,7 +105,8 @@ std::unique_ptr<Dialer> MakePppDialer(PppOptions options);
 // The platform's dialer: pppd with the default options.
 std::unique_ptr<Dialer> MakeSystemDialer();
 
-// The text of a socket error code ("Socket error %d\n" for codes without their own text).
+// The text of a socket error code in the process's language ("Socket error %d\n" for codes without
+// their own text).
 std::string SocketErrorText(int code);
 // The code of the system's socket layer for a POSIX errno value.
 int SocketErrorCode(int posix_errno);

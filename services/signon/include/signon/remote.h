@@ -32,9 +32,11 @@ enum class Op : uint32_t {
   State,              // -> state
   AddLogoutOptions,   // options
   Reset,
-  Credentials,        // user size, password size -> user, password
-  Enumerate,          // -> handles
-  LogoffAll,          // id, options -> options
+  Credentials,  // user size, password size -> user, password
+  Enumerate,    // -> handles
+  LogoffAll,    // id, options -> options
+  // The client gave up its last logon: a dial for it ends.
+  Cancel,
 };
 
 // A growing message, and a reader over one; reading past the end throws std::out_of_range.
