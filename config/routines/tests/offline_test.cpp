@@ -210,6 +210,8 @@ TEST_F(Offline, NewDatabaseHoldsTheSettingsFactoryValues) {
   const auto set = kfgr__vs_geballg2_set(recording);
   EXPECT_EQ(set.ok, 1u) << set.errorinfo.code;
   EXPECT_EQ(kfgr__vs_geballg2_get().value.gebtyp, VS_GEB_ERFASSUNG);
+  // The message dialer proposes a queue its dialog accepts (1 to 500 mails).
+  EXPECT_EQ(kfgr__vs_mdinfo_default().value.max_anz_queued, 100u);
   // A new handset takes the factory access code, which its sheet requires.
   uint16_t key = 1;
   uint8_t dect[DBX__R00103_ANLAGE_DECT_SIZE] = {};
