@@ -706,8 +706,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         if (!w.press_sheet("cancel")) w.press("Abbrechen");
       }
     });
-    // Its sheet as a person opens it: Properties of its menu, else its default (a double click).
+    // Its sheet as a person opens it: Properties of its menu, else its default (a double click);
+    // a row with neither (an external line offers only Delete) has no sheet of its own.
     const bool has_properties = entry.empty() && contains(window.menu_of(row), properties);
+    const bool has_sheet = !entry.empty() || has_properties || !window.default_entry().empty();
     auto open_sheet = [&] {
       if (!entry.empty())
         window.context_menu("", entry);
@@ -716,59 +718,66 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       else
         window.double_click_list_row(row);
     };
-    if (!guarded(where + " > " + row + " [Eigenschaften]", open_sheet)) return outcome + ", its sheet threw";
-    window.forget_answers();
-    armed = false;
-    if (!opened) {
-      table.walk_faults.push_back(where + " > " + row + ": its Properties opened no sheet" + boxes_since(unexpected_before) +
-                                  " (menu " + ::testing::PrintToString(window.menu_of(row)) + ", windows " +
-                                  ::testing::PrintToString(window.other_windows()) + ")");
-      return outcome + ", no sheet";
+    if (!has_sheet) {
+      window.forget_answers();
+      outcome += ", no sheet of its own";
+    } else if (!guarded(where + " > " + row + " [Eigenschaften]", open_sheet)) {
+      return outcome + ", its sheet threw";
     }
-    if (!refused.empty()) {
-      table.changes_refused.push_back(where + " > " + row + " (" + change + "): " + refused);
-      outcome += ", change refused";
-    } else if (change.empty()) {
-      outcome += ", nothing to change";
-    } else {
-      outcome += ", changed (" + change + ")";
-      if (files_below(tessavo()) == files_before)
-        table.walk_faults.push_back(where + " > " + row + ": the change (" + change + ") wrote nothing");
-    }
-    if (refused.empty())
+    if (has_sheet) {
+      window.forget_answers();
+      armed = false;
+      if (!opened) {
+        table.walk_faults.push_back(where + " > " + row + ": its Properties opened no sheet" + boxes_since(unexpected_before) +
+                                    " (menu " + ::testing::PrintToString(window.menu_of(row)) + ", windows " +
+                                    ::testing::PrintToString(window.other_windows()) + ")");
+        return outcome + ", no sheet";
+      }
+      if (!refused.empty()) {
+        table.changes_refused.push_back(where + " > " + row + " (" + change + "): " + refused);
+        outcome += ", change refused";
+      } else if (change.empty()) {
+        outcome += ", nothing to change";
+      } else {
+        outcome += ", changed (" + change + ")";
+        if (files_below(tessavo()) == files_before)
+          table.walk_faults.push_back(where + " > " + row + ": the change (" + change + ") wrote nothing");
+      }
+      if (refused.empty())
+        for (size_t i = unexpected_before; i < window.unexpected().size(); ++i)
+          table.walk_faults.push_back(where + " > " + row + " [change]: " + window.unexpected()[i]);
+      // 2. Read back: the sheet opened again shows what it showed at OK; its OK writes nothing.
+      window.press_key("F5");
+      if (entry.empty()) row = row_after(row, rows_before);
+      if (row.empty() && entry.empty()) {
+        table.walk_faults.push_back(where + ": after the change the row is gone");
+        return outcome;
+      }
+      std::vector<std::string> again;
+      unexpected_before = window.unexpected().size();
+      files_before = files_below(tessavo());
+      window.handle_modal([&](ModalWindow& w) {
+        again = all_fields(w);
+        if (!w.press_sheet("ok")) w.press("OK");
+        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+      });
+      if (!guarded(where + " > " + row + " [Eigenschaften, again]", open_sheet)) return outcome;
+      window.forget_answers();
+      if (refused.empty()) {
+        std::string differs;
+        for (size_t i = 0; i < std::max(again.size(), at_ok.size()); ++i)
+          if (i >= again.size() || i >= at_ok.size() || again[i] != at_ok[i])
+            differs += " [" + (i < at_ok.size() ? at_ok[i] : "-") + " | " + (i < again.size() ? again[i] : "-") + "]";
+        if (!differs.empty())
+          table.walk_faults.push_back(where + " > " + row + ": read back differs (at OK | again):" + differs);
+        else
+          outcome += ", read back (" + std::to_string(again.size()) + " fields)";
+      }
+      if (files_below(tessavo()) != files_before)
+        table.walk_faults.push_back(where + " > " + row + ": OK without a change wrote the database");
       for (size_t i = unexpected_before; i < window.unexpected().size(); ++i)
-        table.walk_faults.push_back(where + " > " + row + " [change]: " + window.unexpected()[i]);
-    // 2. Read back: the sheet opened again shows what it showed at OK; its OK writes nothing.
-    window.press_key("F5");
-    if (entry.empty()) row = row_after(row, rows_before);
-    if (row.empty() && entry.empty()) {
-      table.walk_faults.push_back(where + ": after the change the row is gone");
-      return outcome;
+        table.walk_faults.push_back(where + " > " + row + " [read back]: " + window.unexpected()[i]);
     }
-    std::vector<std::string> again;
-    unexpected_before = window.unexpected().size();
-    files_before = files_below(tessavo());
-    window.handle_modal([&](ModalWindow& w) {
-      again = all_fields(w);
-      if (!w.press_sheet("ok")) w.press("OK");
-      if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
-    });
-    if (!guarded(where + " > " + row + " [Eigenschaften, again]", open_sheet)) return outcome;
-    window.forget_answers();
-    if (refused.empty()) {
-      std::string differs;
-      for (size_t i = 0; i < std::max(again.size(), at_ok.size()); ++i)
-        if (i >= again.size() || i >= at_ok.size() || again[i] != at_ok[i])
-          differs += " [" + (i < at_ok.size() ? at_ok[i] : "-") + " | " + (i < again.size() ? again[i] : "-") + "]";
-      if (!differs.empty())
-        table.walk_faults.push_back(where + " > " + row + ": read back differs (at OK | again):" + differs);
-      else
-        outcome += ", read back (" + std::to_string(again.size()) + " fields)";
-    }
-    if (files_below(tessavo()) != files_before)
-      table.walk_faults.push_back(where + " > " + row + ": OK without a change wrote the database");
-    for (size_t i = unexpected_before; i < window.unexpected().size(); ++i)
-      table.walk_faults.push_back(where + " > " + row + " [read back]: " + window.unexpected()[i]);
     // 3. Delete, answered Yes.
     if (!entry.empty()) return outcome;
     const auto rows_now = window.list_rows();
@@ -814,6 +823,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     for (const std::string& entry : new_entries(true)) {
       const std::string where = path_of(path) + " > " + entry;
       const size_t rows_before = window.list_rows().size(), unexpected_before = window.unexpected().size();
+      const auto files_before = files_below(tessavo());
       met.clear();
       std::string outcome;
       // Boxes the New shows before its window are read too; then the window is gone through.
@@ -851,6 +861,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       } else if (made && entry.rfind("Neu", 0) != 0 && said.empty()) {
         // An entry that sets up what the system has once (the message dialer): walked as settings.
         table.families.push_back(where + ": " + walk_made(path_of(path), entry, entry));
+      } else if (made && said.empty() && files_below(tessavo()) != files_before) {
+        // What its pages proposed puts the object into another folder (a line into a new trunk
+        // group): it was written, and is walked where it is listed.
+        table.families.push_back(where + ": made, listed in another folder (the database written)");
       } else if (!made && !met.empty()) {
         table.news_said.push_back(where + ": " + outcome + said);
         table.families.push_back(where + ": refused" + said);
