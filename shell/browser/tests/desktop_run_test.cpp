@@ -654,9 +654,13 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   auto type_change = [&](ModalWindow& w) -> std::string {
     const auto pages = w.pages();
     const int count = std::max<int>(static_cast<int>(pages.size()), 1);
+    // A name has a letter, and is no address (hexadecimal digits and separators) or mail address.
     const auto named = [](const std::string& v) {
-      return std::any_of(v.begin(), v.end(), [](unsigned char c) { return std::isalpha(c); }) &&
-             v.find_first_of("-:./@") == std::string::npos;
+      const bool address = std::all_of(v.begin(), v.end(), [](unsigned char c) {
+        return std::isxdigit(c) || c == '-' || c == ':' || c == '.';
+      });
+      return std::any_of(v.begin(), v.end(), [](unsigned char c) { return std::isalpha(c); }) && !address &&
+             v.find('@') == std::string::npos;
     };
     for (int i = count - 1; i >= 0; --i) {
       if (pages.size() > 1) w.select_page(i);
