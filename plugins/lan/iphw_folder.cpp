@@ -398,6 +398,9 @@ class CIphwContextMenu final : public Ferovan::CItemMenu<CIphwContextMenu> {
           menu.enable(open, false);
         else
           menu.set_default(open);
+      } else if (com::SUCCEEDED(hr)) {
+        // Other devices open no page of their own: a double click shows their properties.
+        menu.set_default(first + (ID_PROPERTIES - Ferovan::kMenuCommandBase));
       }
       return hr;
     } catch (const com::ComError& e) {

@@ -91,9 +91,17 @@ void kfgr_app_settings_image_fill(uint8_t* b) {
   text(kDefaultFile, "default.wav");
   text(kMusicDir, "/ide/music");
   text(kAnnounceDir, "/ide/announce");
-  // Charges: no charge mode set, one unit per pulse at an accuracy of 1.
+  // Charges: no charge mode set, one unit per pulse at an accuracy of 1, amounts in euro (the
+  // currency a charge mode with amounts needs on terminals and printers).
   platform::put_u16(b, kCharges + 6, 1);
   platform::put_u16(b, kCharges + 22, 1);
+  text(kCharges + 12, "EUR");
+  text(kCharges + 16, "Ct.");
+  b[kCharges + 20] = static_cast<uint8_t>(VS_GEB_EUR_EG_WAEHRUNG);
+  // DECT: the access code handsets subscribe with until the technician sets the system's own.
+  text(kHandsetAccessCode, "0000");
+  // Message dialer: up to 100 mails queued while the line is down.
+  put_u32(b, kMessageDialer + DBX__A00121_MAX_ANZ_QUEUED_OFFSET, 100);
 }
 
 kfgr_result_t<vs_musiconhold2_t> kfgr__vs_musiconhold2_default() {

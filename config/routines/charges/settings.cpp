@@ -110,7 +110,19 @@ uint32_t geb_tenants_pulse_store(const vs_geballg2_t& v, const uint32_t* base) {
 uint32_t kfgr::charges::settings_seed() {
   const vs_geballg2_t v = kfgr__vs_geballg2_default().value;
   if (uint32_t st = geb_central_pulse_store(v)) return st;
-  return geb_tenants_pulse_store(v, nullptr);
+  if (uint32_t st = geb_tenants_pulse_store(v, nullptr)) return st;
+  // The factory currencies: the printed texts and the one shown on terminals, which a charge
+  // mode with amounts needs.
+  Gp print;
+  if (kfgr_gp_read(kPrint, print.d)) return kViewFailed;
+  put_currency(print.d, 5, v.waehrung1);
+  put_currency(print.d, 12, v.waehrung2);
+  if (kfgr_gp_write(kPrint, print.d)) return kViewFailed;
+  if (v.egwaehrung < 1 || v.egwaehrung > 25) return 0;
+  uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE] = {};
+  if (dbv001__01_get_anlage_service(kSystemKey, service, kfgr::client())) return kViewFailed;
+  service[DBX__A00101_ANL_WAEHRUNG_OFFSET] = static_cast<uint8_t>(v.egwaehrung);
+  return dbv001__01_set_anlage_service(kSystemKey, service, kfgr::client()) ? kViewFailed : 0;
 }
 
 kfgr_result_t<vs_geballg2_t> kfgr__vs_geballg2_get() {

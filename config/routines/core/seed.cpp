@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "../charges/charges.h"
 #include "../ip/ip.h"
+#include "kfgr/app_settings.h"
 #include "kfgr/hardware.h"
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
@@ -72,6 +73,7 @@ const FramePlan kFrames[2] = {
 };
 
 const char* const kUserGroups[2] = {"Administratoren", "Benutzer"};
+
 
 uint32_t seed_fail(uint32_t res) { return res == 0 ? static_cast<uint32_t>(DBV_ERROR) : res; }
 
@@ -140,6 +142,9 @@ uint32_t seed_dect(SeedContext&, uint32_t* made) {
   put_u16(dect, DBX__A00103_ANLAGEN_KEY_OFFSET, 1);
   dect[DBX__A00103_DECT_NET_TYPE_OFFSET] = 2;  // second-generation DECT
   dect[DBX__A00103_DECT_RAHMENNR_OFFSET] = 1;
+  // The factory access code, which new handsets take and their sheets require.
+  if (const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2))
+    std::memcpy(dect + DBX__A00103_DECT_ACODE_OFFSET, image->bytes + kfgr_image::kHandsetAccessCode, 8);
   if (uint32_t r = dbv001__03_crt_anlage_dect(dect, client())) return r;
   ++*made;
   return 0;

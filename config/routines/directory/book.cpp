@@ -51,16 +51,17 @@ uint32_t rename_number(const vs_tbeinfo_t& e) {
   }
 }
 
-// A new name record linked to the internal number. 0, or a book status.
+// A new name record linked to the internal number. 0, or a book status: a number that is no
+// call number of the system (no subscriber has it) gives 5, the missing internal entry.
 uint32_t create_number_name(vs_tbeinfo_t& e) {
   if (uint32_t st = kfgr_name_create(e)) return st;
   uint8_t key[10];
   number_key(key, internal_group(e), e.tbedialnr.tbedialnr, 9);
   uint32_t id = get_u32(e.tbeid.id, 0);
-  if (dbv091__01_conn_name_to_rnr(key, &id, kfgr::client()) != DBV_OK) {
+  if (const uint32_t linked = dbv091__01_conn_name_to_rnr(key, &id, kfgr::client()); linked != DBV_OK) {
     if (dbv091__01_del_name(&id, kfgr::client()) != DBV_OK) return 10;
     give_back(id);
-    return 3;
+    return linked == DBV_NOT_FOUND ? 5 : 3;
   }
   return 0;
 }

@@ -630,7 +630,16 @@ kfgr_result_t<vs_iphwtyplist_t> kfgr__vs_iphwtyplist_get_cand(vs_iphwtyplist_get
       }
       break;
     }
-    default: kfgr_status_set_error(r, kBadInput); return r;
+    default: {
+      // (type x 65536) + 5: the types an existing device of that type is shown with, its own.
+      const uint32_t type = arg.kontext >> 16;
+      if ((arg.kontext & 0xFFFF) != 5 || std::find(std::begin(kAll), std::end(kAll), type) == std::end(kAll)) {
+        kfgr_status_set_error(r, kBadInput);
+        return r;
+      }
+      add(type);
+      break;
+    }
   }
   r.value.vs_iphwtyplist_t_len = n;
   r.value.vs_iphwtyplist_t_val = g_types;

@@ -134,6 +134,10 @@ uint32_t sip_users_check(uint32_t context, const vs_sipuserinfo_t& in, int* flag
     const uint32_t res = group_read(id_of(in.usergroupid), g);
     if (res == DBV_NOT_FOUND) *flags |= kBadGroup;
     else if (res != DBV_OK) return kViewFailed;
+  } else if (context == 1 && !id_of(in.bgid)) {
+    // A new user without a group names no module to put its terminal on (a new system has no
+    // group yet).
+    *flags |= kBadGroup;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "internal.h"
+#include "kfgr/app_settings.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr size_t kBase = DBX__R00121_MD_BASE_SIZE;
 constexpr size_t kErrlog = DBX__R00122_MD_ERRLOG_SIZE;
 // Factory defaults in the default image: a message-dialer record image and an error-log record
 // image.
-constexpr size_t kImageBase = 10400;
+constexpr size_t kImageBase = kfgr_image::kMessageDialer;
 constexpr size_t kImageErrlog = kImageBase + 560;
 static_assert(kImageErrlog + kErrlog <= sizeof(kfgr_default_image_t::bytes), "default image cells");
 constexpr uint16_t kMessageDialerSystemKey = 1;

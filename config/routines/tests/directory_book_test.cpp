@@ -52,8 +52,14 @@ TEST_F(Book, NamesOfInternalNumbers) {
   bad = internal("242", "X");
   bad.tbetype = static_cast<vs_tbetype_t>(3);
   EXPECT_EQ(kfgr__vs_tbeinfo_add(bad).errorinfo.code, 6u);
-  // A number that does not exist cannot carry a name.
-  EXPECT_EQ(kfgr__vs_tbeinfo_add(internal("299", "Nobody")).ok, 0u);
+  // A number that no subscriber has cannot carry a name: the missing internal entry is the
+  // reason (not an unwritable book), and nothing is left behind, by add as by set.
+  const auto before = lasting_census();
+  auto nobody = kfgr__vs_tbeinfo_add(internal("299", "Nobody"));
+  EXPECT_EQ(nobody.ok, 0u);
+  EXPECT_EQ(nobody.errorinfo.code, 5u);
+  EXPECT_EQ(kfgr__vs_tbeinfo_set(internal("299", "Nobody")).errorinfo.code, 5u);
+  EXPECT_EQ(lasting_census(), before);
 }
 
 TEST_F(Book, SearchByNameMarksTheEndAndDeletesNothing) {

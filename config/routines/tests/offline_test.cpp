@@ -223,6 +223,21 @@ TEST_F(Offline, NewDatabaseHoldsTheSettingsFactoryValues) {
   ASSERT_EQ(charges.ok, 1u);
   EXPECT_EQ(charges.value.steigung, 1u);
   EXPECT_EQ(charges.value.gebtyp, VS_GEB_OHNE);
+  // The factory currencies: call-data recording is switched on as read, without a currency typed.
+  EXPECT_EQ(charges.value.egwaehrung, VS_GEB_EUR_EG_WAEHRUNG);
+  EXPECT_EQ(std::string(charges.value.waehrung1, strnlen(charges.value.waehrung1, 4)), "EUR");
+  vs_geballg2_t recording = charges.value;
+  recording.gebtyp = VS_GEB_ERFASSUNG;
+  const auto set = kfgr__vs_geballg2_set(recording);
+  EXPECT_EQ(set.ok, 1u) << set.errorinfo.code;
+  EXPECT_EQ(kfgr__vs_geballg2_get().value.gebtyp, VS_GEB_ERFASSUNG);
+  // The message dialer proposes a queue its dialog accepts (1 to 500 mails).
+  EXPECT_EQ(kfgr__vs_mdinfo_default().value.max_anz_queued, 100u);
+  // A new handset takes the factory access code, which its sheet requires.
+  uint16_t key = 1;
+  uint8_t dect[DBX__R00103_ANLAGE_DECT_SIZE] = {};
+  ASSERT_EQ(dbv001__03_get_anlage_dect(&key, dect, client()), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(dect + DBX__A00103_DECT_ACODE_OFFSET), 8), std::string("0000\0\0\0\0", 8));
   const auto sip = kfgr__vs_sipinterninfo3_get();
   ASSERT_EQ(sip.ok, 1u);
   const char* firmware = sip.value.reserve + 744 - sizeof(vs_sipinterninfo2_t);

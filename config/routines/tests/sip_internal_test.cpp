@@ -144,6 +144,7 @@ TEST_F(SipInternal, ChecksAnswerTheBitOfEachBadFieldAndWritesRefuseThem) {
       {"no calls", [](vs_sipuserinfo_t& u) { u.maxcalls = 0; }, 0x20},
       {"number with letters", [](vs_sipuserinfo_t& u) { put(u.rnr.tlnrnr, "5x"); }, 0x40},
       {"unknown group", [](vs_sipuserinfo_t& u) { u.usergroupid = id(0xABCDEF); }, 0x80},
+      {"no group and no module", [](vs_sipuserinfo_t& u) { u.usergroupid = u.bgid = id(0); }, 0x80},
   };
   const auto before = lasting_census();
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "qtui/frame_driver.h"
 
+#include <map>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -68,7 +70,10 @@ QPoint middle_of(QTreeView* list, int row) {
   const QAbstractItemModel* model = list->model();
   const QModelIndex first = model->index(row, 0);
   list->scrollTo(first);
-  return list->visualRect(first).united(list->visualRect(model->index(row, model->columnCount() - 1))).center();
+  QRect across = list->visualRect(first).united(list->visualRect(model->index(row, model->columnCount() - 1)));
+  // A row wider than the window is clicked in the part that shows.
+  across = across.intersected(list->viewport()->rect());
+  return across.isEmpty() ? list->visualRect(first).center() : across.center();
 }
 
 QTreeWidgetItem* tree_item(QTreeWidget* tree, const std::string& text) {
@@ -858,6 +863,64 @@ bool ModalWindow::choose_empty_combo() {
 
 bool ModalWindow::open() const { return static_cast<QWidget*>(widget_)->isVisible(); }
 
+namespace {
+
+// The fields of the page with their widgets, as ModalWindow::fields() names them.
+std::vector<std::pair<ModalWindow::Field, QWidget*>> fields_of(QWidget* modal) {
+  QWidget* page = current_page_of(modal);
+  QApplication::processEvents();
+  std::map<QWidget*, std::string> labels;
+  for (QLabel* l : page->findChildren<QLabel*>())
+    if (l->buddy() && !l->text().isEmpty()) labels[l->buddy()] = plain(l->text());
+  std::vector<std::pair<ModalWindow::Field, QWidget*>> out;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!shown(w, modal) || w->objectName().startsWith(QStringLiteral("wizard-"))) continue;
+    ModalWindow::Field f;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      if (qobject_cast<QComboBox*>(e->parentWidget())) continue;  // an editable combo's own edit
+      f.value = e->text().toStdString();
+      f.editable = e->isEnabled() && !e->isReadOnly();
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      f.value = c->currentText().toStdString();
+    } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
+      f.name = plain(b->text());
+      const Qt::CheckState state = b->checkState();
+      f.value = state == Qt::Checked ? "[x]" : state == Qt::Unchecked ? "[ ]"
+                                                                      : "[-]";
+    } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+      f.name = plain(r->text());
+      f.value = r->isChecked() ? "[x]" : "[ ]";
+    } else {
+      continue;
+    }
+    if (auto at = labels.find(w); at != labels.end()) f.name = at->second;
+    if (f.name.empty()) f.name = "#" + std::to_string(out.size());
+    out.push_back({f, w});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ModalWindow::Field> ModalWindow::fields() const {
+  std::vector<Field> out;
+  for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) out.push_back(f);
+  return out;
+}
+
+bool ModalWindow::type_field(const std::string& name, const std::string& text) {
+  for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    if (f.name != name || !f.editable || !edit) continue;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(text));
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
 void FrameDriver::open_menu_during_wait(const std::string& popup) {
   *menu_opened_ms_ = -1;
   QMainWindow* window = FrameAccess::window(*frame_);
@@ -950,10 +1013,15 @@ void FrameDriver::watch() {
     const size_t step = menu_entry_.find(" > ");
     const std::string here = menu_entry_.substr(0, step);
     if (!menu_entry_.empty() || menu_peek_) enabled_menu_.clear();
+    if (menu_peek_) submenu_entries_.clear();
     for (QAction* a : menu->actions()) {
       if (a->isSeparator()) continue;
       last_menu_.push_back(plain(a->text()));
       if (a->isEnabled()) enabled_menu_.push_back(plain(a->text()));
+      if (menu_peek_ && a->menu() && a->isEnabled())
+        for (QAction* sub : a->menu()->actions())
+          if (!sub->isSeparator() && !sub->menu() && sub->isEnabled())
+            submenu_entries_.push_back(plain(a->text()) + " > " + plain(sub->text()));
       if (a->font().bold()) default_entry_ = plain(a->text());  // the default item is drawn bold
       if (menu_armed_ && plain(a->text()) == here && a->isEnabled() && (step == std::string::npos) == !a->menu())
         chosen = a;

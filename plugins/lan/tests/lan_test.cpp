@@ -789,7 +789,7 @@ TEST_F(IphwTest, TheMenusFollowTheVersionAndTheSelection) {
     ASSERT_TRUE(com::SUCCEEDED(background(f.get())->QueryContextMenu(shown, 0, 100, 200, 0)));
     EXPECT_EQ(commands(shown), c.background);
     if (c.version == 9) {
-      EXPECT_EQ(item_menu(f.get(), {items_[0]}), "32770 - 32783 ");
+      EXPECT_EQ(item_menu(f.get(), {items_[0]}), "32770 - *32783 ");
     }
     f.reset();
     TearDown();
@@ -800,8 +800,10 @@ TEST_F(IphwTest, TheMenusFollowTheVersionAndTheSelection) {
   list(f.get());
   EXPECT_EQ(item_menu(f.get(), {items_[0], items_[1]}), "*32772 - 32770 - 32783 ");
   EXPECT_EQ(item_menu(f.get(), {items_[2], items_[1]}), "!32772 - 32770 - 32783 ");
-  EXPECT_EQ(item_menu(f.get(), {items_[0]}), "32783 ");
-  EXPECT_EQ(item_menu(f.get(), {items_[0], items_[3]}), "32770 - 32783 ");
+  // Devices without a page of their own open their properties on a double click.
+  EXPECT_EQ(item_menu(f.get(), {items_[0]}), "*32783 ");
+  EXPECT_EQ(item_menu(f.get(), {items_[0], items_[3]}), "32770 - *32783 ");
+  EXPECT_EQ(item_menu(f.get(), {items_[3]}), "32770 - *32783 ");
 }
 
 // Delete refuses the system's own interfaces, asks with the name or the count, and a failure

@@ -15,6 +15,7 @@ inline constexpr int IDS_CREDENTIALS_SUBTITLE = 104;
 inline constexpr int IDS_PASSWORDS_DIFFER = 105;
 inline constexpr int IDS_INVALID = 106;
 inline constexpr int IDS_SIPID_EXISTS = 107;
+inline constexpr int IDS_NO_GROUP = 108;
 inline constexpr int IDS_CAPTION = 203;
 inline constexpr int IDD_INTRO = 127;
 inline constexpr int IDD_COMPLETION = 131;

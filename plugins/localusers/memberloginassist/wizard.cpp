@@ -47,6 +47,7 @@ const ui::ModuleResources& module_resources() { return frvmemberloginassist_reso
 namespace {
 
 constexpr unsigned kNewContext = 1;
+constexpr int kBadGroup = 0x80;  // the check's flag of a missing or unknown group
 
 ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
 std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
@@ -108,8 +109,19 @@ class CWizard final : public Ferovan::WizardSheet {
       vs_sipuserinfo_t* out = nullptr;
       frvtools::check_call(t11->sipuserinfo_default(&out));
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
+      // A new user needs a group: the check's group flag on the default record (a system
+      // without groups) keeps the first page with a box that says to make one first.
+      vs_sipuserinfo_check_arg_t arg{kNewContext, out ? *out : vs_sipuserinfo_t{}};
+      vs_sipusercheck_t* checked = nullptr;
+      frvtools::check_call(t11->sipuserinfo_check(&arg, &checked));
+      const int flags = checked ? checked->checkflags : 0;
+      com::CoTaskMemFree(checked);
       t11.reset();
       session.end();
+      if (flags & kBadGroup) {
+        Warn(handle(), IDS_NO_GROUP);
+        return false;
+      }
       groups = std::move(found);
       record = out ? *out : vs_sipuserinfo_t{};
       return true;
@@ -203,6 +215,11 @@ class CGeneralPage final : public CStep {
     in_range(1003, maxreg_, max_reg);
     in_range(1004, calls_, max_calls);
     vs_sipuserinfo_t copy = wiz_.record;
+    const int sel = cur_sel(1000);
+    if (sel >= 0 && static_cast<size_t>(sel) < wiz_.groups.size()) {
+      copy.usergroupid = wiz_.groups[static_cast<size_t>(sel)].id;
+      copy.bgid = wiz_.groups[static_cast<size_t>(sel)].bg.bgid;
+    }
     Put(copy.rnr.tlnrnr, number_);
     Put(copy.sipid.name, sipid_);
     copy.maxreg = static_cast<unsigned>(Number(maxreg_));
@@ -215,7 +232,9 @@ class CGeneralPage final : public CStep {
       dx.fail();
     }
     int focus = 0, message = 0;
-    if (flags & 0x08)
+    if (flags & kBadGroup)
+      focus = 1000, message = IDS_NO_GROUP;
+    else if (flags & 0x08)
       focus = 1002, message = IDS_INVALID;
     else if (flags & 0x10)
       focus = 1002, message = IDS_SIPID_EXISTS;

@@ -245,12 +245,12 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
     if (items.size() <= 1) return std::pair{IDM_ONE, kProperties};
     return std::pair{IDM_MANY, 0u};
   }
-  // New and Properties need the kind's dialog class: without a module that provides it they are
-  // greyed.
+  // Properties needs the kind's dialog class: without a module that provides it, it is greyed.
+  // New stays offered, so that choosing it says in a box why no group can be made here.
   void adjust_menu(platform::ui::Menu& menu, uint32_t first, int resource) {
-    if (resource != IDM_NEW && resource != IDM_ONE) return;
+    if (resource != IDM_ONE) return;
     if (ClassAvailable(K::kDialogClass)) return;
-    menu.enable(first + ((resource == IDM_NEW ? kNew : kProperties) - Ferovan::kMenuCommandBase), false);
+    menu.enable(first + (kProperties - Ferovan::kMenuCommandBase), false);
   }
 
   int compare(platform::shell::LPARAM, const GroupItem&, const GroupItem&) { return 0; }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -406,30 +407,17 @@ INSTANTIATE_TEST_SUITE_P(Release62, DesktopWindowTest, ::testing::Values(Release
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
                          });
 
-// The person's sweep, in German: every folder reachable from the system is opened by double
-// clicks (the tree names the sub-folders), and in each the first row whose menu offers
-// Properties gets its sheet with every page in turn; each page must show controls, and OK
-// without a change must write nothing and show no box. A table of what was met is printed.
+// The person's sweep, in German, on both releases: every folder reachable from the system is
+// opened by double clicks (the tree names the sub-folders), and in each the first row whose menu
+// offers Properties gets its sheet with every page in turn; each page must show controls, and OK
+// without a change must write nothing and show no box. Every New of the folder is gone through
+// with what its pages propose; what it makes gets its sheet from its row, one change typed, OK,
+// and is read back (the sheet opened again after F5 shows every field as at OK, and its
+// unchanged OK writes nothing), then deleted with Yes. A product fault thrown on the way is
+// listed with its place and the sweep goes on. A table of what was met is printed, with a line
+// per family: made, changed, read back and deleted, or refused with the box's text.
 class DesktopSweepTest : public DesktopRunTest {};
 
-
-// What the sweep meets on a new system that is no fault of the window: each names the sheet
-// and why, and is listed in the table instead of failing it. Remove an entry once its plug-in
-// is mended.
-struct KnownFinding {
-  const char* where;  // a part of the sheet's place in the table
-  const char* why;
-};
-constexpr std::array<KnownFinding, 1> kKnownFindings{{
-    {"Rufnummernplan > 10 [", "a number the plan's New made with its proposals is refused by its own Properties on an "
-                              "unchanged OK: a field the sheet requires is left empty"},
-}};
-
-const KnownFinding* known_finding(const std::string& where) {
-  for (const KnownFinding& k : kKnownFindings)
-    if (where.find(k.where) != std::string::npos) return &k;
-  return nullptr;
-}
 
 TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsItsControls) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
@@ -451,9 +439,12 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
 
   struct Table {
     int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0;
-    std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, known;
+    std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, thrown;
     // New and Delete: done silently wrong (a fault), refused with a box that says why, greyed.
     std::vector<std::string> news_silent, news_said, news_grey, deletes_silent, deletes_said, made_list, deleted_list;
+    // Per family (folder > New): made, changed, read back and deleted, or refused with the box's
+    // text; the faults met walking what was made, and the changes a box refused.
+    std::vector<std::string> families, walk_faults, changes_refused;
   } table;
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
@@ -484,7 +475,14 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       if (!w.press_sheet("ok")) w.press("OK");
       if (w.open()) w.press_sheet("cancel");
     });
-    const bool chosen = window.context_menu(row, properties);
+    bool chosen = false;
+    try {
+      chosen = window.context_menu(row, properties);
+    } catch (const std::exception& e) {
+      table.thrown.push_back(where + ": " + e.what());
+      window.forget_answers();
+      return;
+    }
     if (!ran) {
       if (!chosen) table.no_sheet.push_back(where + ": Properties could not be chosen");
       window.forget_answers();
@@ -593,8 +591,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       const int at = w.current_page();
       const size_t boxes = met.size();
       arm();
-      // A page whose own button makes the object (handsets: Einrichten) enables Next once pressed.
+      // A page whose own button makes the object (handsets: Einrichten) enables Next once pressed;
+      // one that waits for a choice from its list gets its first row, as a person picks one.
       if (!w.sheet_button_enabled("next") && w.button_enabled("Einrichten")) w.press("Einrichten");
+      if (!w.sheet_button_enabled("next")) w.select_list_rows(1);
       if (!w.press_sheet("next")) return "stopped at page " + number + ": " + ::testing::PrintToString(w.visible_texts());
       if (!w.open() || w.current_page() != at) continue;
       if (answer_box(w, boxes, [&] {
@@ -606,24 +606,229 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     }
     return w.open() ? "no Finish on 12 pages" : "closed by Next";
   };
-  // The entries of the folder's background menu that make an object ("Neu..."), greyed ones too.
+  // The entries of the folder's background menu that make an object, greyed ones too: those
+  // that begin with "Neu" (the entries of a submenu "Neu" by their paths), and the few that make
+  // one under another word (the message dialer, the attendant terminals' set-up).
   auto new_entries = [&](bool enabled) {
     std::vector<std::string> out;
     const auto shown = window.menu_of("");
-    for (const std::string& entry : enabled ? shown : window.last_menu())
-      if (entry.rfind("Neu", 0) == 0 && entry.size() >= 6 && entry.substr(entry.size() - 3) == "..." &&
-          contains(shown, entry) == enabled)
-        out.push_back(entry);
+    const auto& sub = window.submenu_entries();
+    auto makes = [&](const std::string& entry) {
+      return entry.rfind("Neu", 0) == 0 || entry == "Meldungswähler" || entry == "Einrichten";
+    };
+    for (const std::string& entry : enabled ? shown : window.last_menu()) {
+      const bool submenu = std::any_of(sub.begin(), sub.end(), [&](const std::string& s) { return s.rfind(entry + " > ", 0) == 0; });
+      if (makes(entry) && !submenu && contains(shown, entry) == enabled) out.push_back(entry);
+    }
+    if (enabled)
+      for (const std::string& entry : sub)
+        if (entry.rfind("Neu", 0) == 0) out.push_back(entry);
     return out;
+  };
+  // Runs what a person's action causes; a product fault thrown out of it is listed with its
+  // place and the sweep goes on.
+  auto guarded = [&](const std::string& where, const std::function<void()>& action) {
+    try {
+      action();
+      return true;
+    } catch (const std::exception& e) {
+      table.thrown.push_back(where + ": " + e.what());
+    }
+    window.forget_answers();
+    armed = false;
+    return false;
+  };
+  // The fields of every page of the sheet open now, page by page ("<page>: <field> = <value>").
+  auto all_fields = [&](ModalWindow& w) {
+    std::vector<std::string> out;
+    const auto pages = w.pages();
+    for (size_t i = 0; i < std::max<size_t>(pages.size(), 1); ++i) {
+      if (pages.size() > 1) w.select_page(static_cast<int>(i));
+      for (const auto& f : w.fields())
+        out.push_back((i < pages.size() ? pages[i] + ": " : std::string()) + f.name + " = " + f.value);
+    }
+    return out;
+  };
+  // The one change a person types, on the last page that offers one (a later page when the
+  // sheet has several): the first editable field that shows a name gets another. What was
+  // changed, or "" when no page has such a field.
+  auto type_change = [&](ModalWindow& w) -> std::string {
+    const auto pages = w.pages();
+    const int count = std::max<int>(static_cast<int>(pages.size()), 1);
+    // A name has a letter, and is no address (hexadecimal digits and separators) or mail address.
+    const auto named = [](const std::string& v) {
+      const bool address = std::all_of(v.begin(), v.end(), [](unsigned char c) {
+        return std::isxdigit(c) || c == '-' || c == ':' || c == '.';
+      });
+      return std::any_of(v.begin(), v.end(), [](unsigned char c) { return std::isalpha(c); }) && !address &&
+             v.find('@') == std::string::npos;
+    };
+    for (int i = count - 1; i >= 0; --i) {
+      if (pages.size() > 1) w.select_page(i);
+      const std::string page = i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] + ": " : "";
+      for (const auto& f : w.fields()) {
+        if (!f.editable || !named(f.value)) continue;
+        const std::string typed = f.value == "Anders" ? "Anders2" : "Anders";
+        if (w.type_field(f.name, typed)) return page + f.name + " = " + typed;
+      }
+    }
+    return "";
+  };
+  // The row the list shows for an object that was `row` before a change, of the rows `before`:
+  // the same, or else the one row that is new.
+  auto row_after = [&](const std::string& row, const std::vector<std::string>& before) {
+    const auto now = window.list_rows();
+    if (contains(now, row)) return row;
+    for (const std::string& r : now)
+      if (!contains(before, r)) return r;
+    return std::string();
+  };
+  // An object just made, as a person goes on with it: its sheet opened from its row, one change
+  // typed, OK; the folder read again (F5) and the sheet opened once more must show every field as
+  // it was at OK, and its unchanged OK must write nothing and show no box; then Delete with Yes
+  // must take the row away and write the database. Settings a background entry opens (no row of
+  // their own: `entry`) are walked the same way from that entry, without the Delete. Gives the
+  // family's outcome.
+  auto walk_made = [&](const std::string& where, std::string row, const std::string& entry = "") -> std::string {
+    std::string outcome = entry.empty() ? "made" : "set";
+    // 1. The change.
+    std::vector<std::string> at_ok;
+    std::string change, refused;
+    size_t unexpected_before = window.unexpected().size();
+    const auto rows_before = window.list_rows();
+    auto files_before = files_below(tessavo());
+    bool opened = false;
+    met.clear();
+    window.handle_modal([&](ModalWindow& w) {
+      opened = true;
+      change = type_change(w);
+      at_ok = all_fields(w);
+      arm();
+      if (!w.press_sheet("ok")) w.press("OK");
+      if (w.open()) {
+        refused = "OK refused";
+        for (const std::string& box : met) refused += "; box: " + box;
+        if (!w.press_sheet("cancel")) w.press("Abbrechen");
+      }
+    });
+    // Its sheet as a person opens it: Properties of its menu, else its default (a double click);
+    // a row with neither (an external line offers only Delete) has no sheet of its own.
+    const bool has_properties = entry.empty() && contains(window.menu_of(row), properties);
+    const bool has_sheet = !entry.empty() || has_properties || !window.default_entry().empty();
+    auto open_sheet = [&] {
+      if (!entry.empty())
+        window.context_menu("", entry);
+      else if (has_properties)
+        window.context_menu(row, properties);
+      else
+        window.double_click_list_row(row);
+    };
+    if (!has_sheet) {
+      window.forget_answers();
+      outcome += ", no sheet of its own";
+    } else if (!guarded(where + " > " + row + " [Eigenschaften]", open_sheet)) {
+      return outcome + ", its sheet threw";
+    }
+    if (has_sheet) {
+      window.forget_answers();
+      armed = false;
+      if (!opened) {
+        table.walk_faults.push_back(where + " > " + row + ": its Properties opened no sheet" + boxes_since(unexpected_before) +
+                                    " (menu " + ::testing::PrintToString(window.menu_of(row)) + ", windows " +
+                                    ::testing::PrintToString(window.other_windows()) + ")");
+        return outcome + ", no sheet";
+      }
+      if (!refused.empty()) {
+        table.changes_refused.push_back(where + " > " + row + " (" + change + "): " + refused);
+        outcome += ", change refused";
+      } else if (change.empty()) {
+        outcome += ", nothing to change";
+      } else {
+        outcome += ", changed (" + change + ")";
+        if (files_below(tessavo()) == files_before)
+          table.walk_faults.push_back(where + " > " + row + ": the change (" + change + ") wrote nothing");
+      }
+      if (refused.empty())
+        for (size_t i = unexpected_before; i < window.unexpected().size(); ++i)
+          table.walk_faults.push_back(where + " > " + row + " [change]: " + window.unexpected()[i]);
+      // 2. Read back: the sheet opened again shows what it showed at OK; its OK writes nothing.
+      window.press_key("F5");
+      if (entry.empty()) row = row_after(row, rows_before);
+      if (row.empty() && entry.empty()) {
+        table.walk_faults.push_back(where + ": after the change the row is gone");
+        return outcome;
+      }
+      std::vector<std::string> again;
+      unexpected_before = window.unexpected().size();
+      files_before = files_below(tessavo());
+      window.handle_modal([&](ModalWindow& w) {
+        again = all_fields(w);
+        if (!w.press_sheet("ok")) w.press("OK");
+        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+      });
+      if (!guarded(where + " > " + row + " [Eigenschaften, again]", open_sheet)) return outcome;
+      window.forget_answers();
+      if (refused.empty()) {
+        std::string differs;
+        for (size_t i = 0; i < std::max(again.size(), at_ok.size()); ++i)
+          if (i >= again.size() || i >= at_ok.size() || again[i] != at_ok[i])
+            differs += " [" + (i < at_ok.size() ? at_ok[i] : "-") + " | " + (i < again.size() ? again[i] : "-") + "]";
+        if (!differs.empty())
+          table.walk_faults.push_back(where + " > " + row + ": read back differs (at OK | again):" + differs);
+        else
+          outcome += ", read back (" + std::to_string(again.size()) + " fields)";
+      }
+      if (files_below(tessavo()) != files_before)
+        table.walk_faults.push_back(where + " > " + row + ": OK without a change wrote the database");
+      for (size_t i = unexpected_before; i < window.unexpected().size(); ++i)
+        table.walk_faults.push_back(where + " > " + row + " [read back]: " + window.unexpected()[i]);
+    }
+    // 3. Delete, answered Yes.
+    if (!entry.empty()) return outcome;
+    const auto rows_now = window.list_rows();
+    if (!contains(window.menu_of(row), "Löschen")) return outcome + ", no Delete";
+    files_before = files_below(tessavo());
+    unexpected_before = window.unexpected().size();
+    met.clear();
+    window.handle_modal([&](ModalWindow& w) {
+      if (!w.box_text().empty()) {
+        if (!w.press("Ja")) read_box(w);
+        return;
+      }
+      const std::string done = complete(w);
+      if (done != "finished" && done != "OK") met.push_back(w.title() + ": " + done);
+      if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+    });
+    if (!guarded(where + " > " + row + " [Löschen]", [&] { window.context_menu(row, "Löschen"); })) return outcome;
+    window.forget_answers();
+    armed = false;
+    window.press_key("F5");
+    std::string said;
+    for (const std::string& box : met) said += "; box: " + box;
+    said += boxes_since(unexpected_before);
+    const auto rows_after = window.list_rows();
+    const bool gone = std::count(rows_after.begin(), rows_after.end(), row) < std::count(rows_now.begin(), rows_now.end(), row);
+    if (gone && said.empty() && files_below(tessavo()) != files_before) {
+      ++table.deleted;
+      table.deleted_list.push_back(where + " > " + row);
+      return outcome + ", deleted";
+    }
+    if (!gone && !said.empty()) {
+      table.deletes_said.push_back(where + " > " + row + ": " + said.substr(2));
+      return outcome + ", delete refused" + said;
+    }
+    table.deletes_silent.push_back(where + " > " + row + ": " + (gone ? "the row went" : "the row stayed") + said);
+    return outcome + ", delete failed";
   };
   // Every "Neu..." of the folder: through its window as a person goes (complete), then the
   // folder is read again (F5) and must show a new row, or a box must have said in words why the
   // object was not made. A greyed one is listed.
-  auto sweep_new = [&](const std::vector<std::string>& path) {
+  auto sweep_new = [&](const std::vector<std::string>& path, bool* made_here) {
     for (const std::string& entry : new_entries(false)) table.news_grey.push_back(path_of(path) + " > " + entry);
     for (const std::string& entry : new_entries(true)) {
       const std::string where = path_of(path) + " > " + entry;
       const size_t rows_before = window.list_rows().size(), unexpected_before = window.unexpected().size();
+      const auto files_before = files_below(tessavo());
       met.clear();
       std::string outcome;
       // Boxes the New shows before its window are read too; then the window is gone through.
@@ -636,8 +841,12 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         outcome = complete(w);
         if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
       };
+      const auto rows = window.list_rows();
       window.handle_modal(first);
-      window.context_menu("", entry);
+      if (!guarded(where, [&] { window.context_menu("", entry); })) {
+        table.families.push_back(where + ": threw");
+        continue;
+      }
       window.forget_answers();
       armed = false;
       window.press_key("F5");
@@ -647,9 +856,23 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       const bool made = outcome == "finished" || outcome == "OK";
       if (made && window.list_rows().size() > rows_before) {
         ++table.made;
+        *made_here = true;
         table.made_list.push_back(where + ": " + outcome);
+        const std::string row = row_after("", rows);
+        if (row.empty())  // a row is reached by the text of its first column
+          table.families.push_back(where + ": made, its row shows no text in its first column to reach it by");
+        else
+          table.families.push_back(where + " > " + row + ": " + walk_made(where, row));
+      } else if (made && entry.rfind("Neu", 0) != 0 && said.empty()) {
+        // An entry that sets up what the system has once (the message dialer): walked as settings.
+        table.families.push_back(where + ": " + walk_made(path_of(path), entry, entry));
+      } else if (made && said.empty() && files_below(tessavo()) != files_before) {
+        // What its pages proposed puts the object into another folder (a line into a new trunk
+        // group): it was written, and is walked where it is listed.
+        table.families.push_back(where + ": made, listed in another folder (the database written)");
       } else if (!made && !met.empty()) {
         table.news_said.push_back(where + ": " + outcome + said);
+        table.families.push_back(where + ": refused" + said);
       } else {
         table.news_silent.push_back(where + ": " + (outcome.empty() ? "nothing opened" : outcome) +
                                     (made ? ", but no new row after F5" : "") + said);
@@ -677,7 +900,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         if (outcome != "finished" && outcome != "OK") met.push_back(w.title() + ": " + outcome);
         if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
       });
-      window.context_menu(row, "Löschen");
+      if (!guarded(where + " [Löschen]", [&] { window.context_menu(row, "Löschen"); })) return;
       window.forget_answers();
       armed = false;
       window.press_key("F5");
@@ -721,7 +944,12 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       path.push_back(sub);
       const size_t modals_before = window.modals().size();
       const auto where_before = current();
-      if (window.double_click_list_row(sub) && current() != where_before) {
+      bool opened = false;
+      if (!guarded(path_of(path), [&] { opened = window.double_click_list_row(sub); })) {
+        path.pop_back();
+        continue;
+      }
+      if (opened && current() != where_before) {
         sweep(path);
         window.press_key("Backspace");
       } else if (window.modals().size() > modals_before) {
@@ -742,12 +970,11 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         return;
       }
     }
-    // New and Delete go through the same plug-ins in both releases: once, on 6.2, to keep the
-    // sweep quick.
-    if (GetParam().major >= 6) {
-      sweep_new(path);
-      sweep_delete(path, subs);
-    }
+    // Every New, and what it made walked through; a folder where nothing was made deletes one of
+    // its rows.
+    bool made_here = false;
+    sweep_new(path, &made_here);
+    if (!made_here) sweep_delete(path, subs);
   };
   std::vector<std::string> path{systems.front()};
   sweep(path);
@@ -759,15 +986,6 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   std::printf("\nSweep of release %u.%u\n| %-28s | %5s |\n", GetParam().major, GetParam().minor, "what", "count");
   std::printf("| %-28s | %5d |\n| %-28s | %5d |\n| %-28s | %5d |\n| %-28s | %5d |\n", "folders opened", table.folders,
               "Properties sheets", table.sheets, "pages shown", table.pages, "OK without change, clean", table.clean_oks);
-  // Findings of the list above are moved out of the boxes and writes.
-  for (auto* list : {&table.boxes, &table.writes})
-    for (auto it = list->begin(); it != list->end();)
-      if (const KnownFinding* k = known_finding(*it)) {
-        table.known.push_back(it->substr(0, it->find(" [")) + ": " + k->why);
-        it = list->erase(it);
-      } else {
-        ++it;
-      }
   std::printf("| %-28s | %5d |\n| %-28s | %5d |\n", "made through New", table.made, "deleted (Yes)", table.deleted);
   print("made: a new row after F5", table.made_list);
   print("deleted: row gone, written", table.deleted_list);
@@ -783,8 +1001,11 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   print("OK wrote the database", table.writes);
   print("boxes met", table.boxes);
   print("modeless sheets", table.modeless);
-  print("known findings (not the window)", table.known);
   print("folders without a sheet", table.no_sheet);
+  print("thrown (place: what)", table.thrown);
+  print("families: what became of New", table.families);
+  print("changes refused, a box says", table.changes_refused);
+  print("faults walking what was made", table.walk_faults);
   EXPECT_GT(table.folders, 20);
   EXPECT_GT(table.sheets, 5);
   EXPECT_TRUE(table.not_opened.empty()) << ::testing::PrintToString(table.not_opened);
@@ -792,10 +1013,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.cut.empty()) << ::testing::PrintToString(table.cut);
   EXPECT_TRUE(table.writes.empty()) << ::testing::PrintToString(table.writes);
   EXPECT_TRUE(table.boxes.empty()) << ::testing::PrintToString(table.boxes);
-  if (GetParam().major >= 6) {
-    EXPECT_GE(table.made, 9);
-    EXPECT_GE(table.deleted, 10);
-  }
+  EXPECT_GE(table.made, 9);
+  EXPECT_GE(table.deleted, 10);
+  EXPECT_TRUE(table.thrown.empty()) << ::testing::PrintToString(table.thrown);
+  EXPECT_TRUE(table.walk_faults.empty()) << ::testing::PrintToString(table.walk_faults);
   EXPECT_TRUE(table.news_silent.empty()) << ::testing::PrintToString(table.news_silent);
   EXPECT_TRUE(table.deletes_silent.empty()) << ::testing::PrintToString(table.deletes_silent);
 }
@@ -1057,3 +1278,207 @@ INSTANTIATE_TEST_SUITE_P(EarlyReleases, DesktopEarlyReleaseTest, ::testing::Valu
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
                          });
+
+
+// Objects a person makes on a new system of release 6.2, in German, each read back through the
+// service in a session of the test's own.
+class DesktopObjectsTest : public DesktopRunTest {
+ protected:
+  // Goes through a wizard as a person does: on each page `fill` types what the page asks for,
+  // then Next, up to Finish. Whether Finish closed it.
+  static bool finish_wizard(ModalWindow& w, const std::function<void(ModalWindow&)>& fill) {
+    for (int page = 0; page < 10 && w.open(); ++page) {
+      fill(w);
+      if (w.sheet_button_enabled("finish")) {
+        w.press_sheet("finish");
+        return !w.open();
+      }
+      if (!w.press_sheet("next")) return false;
+    }
+    return false;
+  }
+  static std::string text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+  // The value of the field `name` of the current page ("" when there is none).
+  static std::string value_of(ModalWindow& w, const std::string& name) {
+    for (const auto& f : w.fields())
+      if (f.name == name) return f.value;
+    return "";
+  }
+};
+
+TEST_P(DesktopObjectsTest, TheSipUserWizardAsksForAGroupFirstAndMakesTheAccountOnceThereIsOne) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "Internes SIP", "SIP-Benutzerkonten"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  // A new system has no group: Next on the first page says so and the wizard stays there.
+  std::string box;
+  int page = -1;
+  window.handle_modal([&](ModalWindow& w) {
+    window.handle_modal([&](ModalWindow& b) {
+      box = b.box_text();
+      b.press("OK");
+    });
+    w.press_sheet("next");
+    page = w.current_page();
+    w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  EXPECT_NE(box.find("Legen Sie zuerst eine SIP-Benutzerkontengruppe an"), std::string::npos) << box;
+  EXPECT_EQ(page, 0);
+  EXPECT_TRUE(window.list_rows().empty());
+
+  // The group, with its wizard's proposals and a name.
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("SIP-Benutzerkontengruppe"));
+  bool made = false;
+  window.handle_modal([&](ModalWindow& w) {
+    made = finish_wizard(w, [](ModalWindow& p) {
+      p.type_field("Name der SIP-Benutzerkontengruppe:", "Buero");
+      p.type_field("Name der SIP-Domäne:", "sip.example");
+      p.choose_empty_combo();
+    });
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  ASSERT_TRUE(made) << ::testing::PrintToString(window.unexpected());
+
+  // Now the account: its number, the SIP id and user name that follow it, a password.
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("SIP-Benutzerkonten"));
+  made = false;
+  window.handle_modal([&](ModalWindow& w) {
+    made = finish_wizard(w, [](ModalWindow& p) {
+      p.type_field("Rufnummer:", "4711");
+      p.type_field("Kennwort:", "geheim1");
+      p.type_field("Kennwort wiederholen:", "geheim1");
+    });
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  EXPECT_TRUE(made) << ::testing::PrintToString(window.unexpected());
+  window.press_key("F5");
+  EXPECT_EQ(window.list_rows().size(), 1u) << ::testing::PrintToString(window.list_rows());
+
+  std::vector<vs_sipuserinfo_t> users;
+  zlt::testing::in_release62_session<telvo::ITelvo11>(database_, [&](telvo::ITelvo11* server) {
+    vs_sipusersearchfilter_t all{1, {}};
+    vs_cookie_t* cookie = nullptr;
+    ASSERT_EQ(server->sipusersearch_begin(&all, &cookie), S_OK);
+    vs_sipusersearchinfolistinfo_t* batch = nullptr;
+    ASSERT_EQ(server->sipusersearch_next(cookie, 10, &batch), S_OK);
+    const vs_sipuserinfolist_t& list = batch->sipuserinfolist;
+    users.assign(list.vs_sipuserinfolist_t_val, list.vs_sipuserinfolist_t_val + list.vs_sipuserinfolist_t_len);
+    server->sipusersearch_end(&batch->cookie);
+    platform::com::CoTaskMemFree(list.vs_sipuserinfolist_t_val);
+    platform::com::CoTaskMemFree(batch);
+    platform::com::CoTaskMemFree(cookie);
+  });
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(text(users[0].rnr.tlnrnr, 4), "4711");
+  EXPECT_EQ(text(users[0].sipid.name, 32), "4711");
+  EXPECT_EQ(text(users[0].username.name, 32), "4711");
+  EXPECT_EQ(text(users[0].usergroupname.tlnname, 16), "Buero");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// An internal entry to a number no subscriber has: the box says that the internal entry is
+// missing (not that the book cannot be written), the sheet stays with what was typed, and the
+// book holds nothing.
+TEST_P(DesktopObjectsTest, AnInternalBookEntryToANumberOfNoSubscriberIsRefusedWithThatReason) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  ASSERT_TRUE(window.double_click_list_row("Telefonbuch, Kurzwahl"));
+  std::string box, kept;
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_TRUE(w.type_field("Name:", "Kantine"));
+    EXPECT_TRUE(w.type_field("Zielrufnummer:", "4711"));
+    EXPECT_TRUE(w.choose_empty_combo());  // the type: the list's first, internal
+    EXPECT_EQ(value_of(w, "Typ:"), "Intern");
+    window.handle_modal([&](ModalWindow& b) {
+      box = b.box_text();
+      b.press("OK");
+    });
+    w.press_sheet("ok");
+    kept = w.open() ? value_of(w, "Name:") : "closed";
+    w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  EXPECT_NE(box.find("interner Eintrag oder Eintrag für Amtsleitung / Bündel ist nicht vorhanden"), std::string::npos)
+      << box;
+  EXPECT_EQ(box.find("nicht beschreibbar"), std::string::npos) << box;
+  EXPECT_EQ(kept, "Kantine");
+  zlt::testing::in_release62_session<telvo::ITelvo8>(database_, [&](telvo::ITelvo8* server) {
+    vs_tbesearchbyrnr_arg_t q{};
+    q.tbecount = 1;
+    std::memcpy(q.tbedialnr.tbedialnr, "4711", 4);
+    vs_tbernrlist_t* found = nullptr;
+    server->tbesearchbyrnr(&q, &found);
+    EXPECT_TRUE(!found || found->tbernrlistcount == 0 || text(found->tbernr[0].tbename.tbename, 16) != "Kantine");
+    platform::com::CoTaskMemFree(found);
+  });
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// An IP device of type "Extern", made in the desktop's own dialog: a double click on its row
+// opens its sheet with its type, and a changed name reads back through the service.
+TEST_P(DesktopObjectsTest, AnExternalIpDeviceOpensWithItsTypeAndItsChangeReadsBack) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  const auto before = window.list_rows();
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_EQ(value_of(w, "#2"), "Extern");
+    EXPECT_TRUE(w.type_field("#0", "Drucker"));
+    ASSERT_TRUE(w.select_page(1));
+    EXPECT_TRUE(w.type_field("#0", "00-11-22-33-44-55"));
+    w.press_sheet("ok");
+    if (w.open()) w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu > Andere Hardware..."));
+  ASSERT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  window.press_key("F5");
+  std::string row;
+  for (const std::string& r : window.list_rows())
+    if (!contains(before, r)) row = r;
+  ASSERT_FALSE(row.empty()) << ::testing::PrintToString(window.list_rows());
+
+  std::string type, name;
+  bool open = false;
+  window.handle_modal([&](ModalWindow& w) {
+    open = true;
+    for (const auto& f : w.fields())
+      if (f.value == "Extern") type = f.value;  // the type's list (the ID beside it shows for new ones only)
+    name = value_of(w, "#0");
+    EXPECT_TRUE(w.type_field("#0", "Drucker 2"));
+    w.press_sheet("ok");
+    if (w.open()) w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.double_click_list_row(row));
+  EXPECT_TRUE(open) << "a double click opens its sheet";
+  EXPECT_EQ(type, "Extern");
+  EXPECT_EQ(name, "Drucker");
+  std::vector<vs_iphwinfo3_t> devices;
+  zlt::testing::in_release62_session<telvo::ITelvo8>(database_, [&](telvo::ITelvo8* server) {
+    vs_iphwsearchfilter_t all = VS_IPHWSEARCHMASK_ALL;
+    vs_cookie_t* cookie = nullptr;
+    ASSERT_EQ(server->iphwsearch_begin(&all, &cookie), S_OK);
+    vs_iphwsearch_next3_arg_t next{*cookie, 10};
+    vs_iphwsearchinfo3listinfo_t* batch = nullptr;
+    ASSERT_EQ(server->iphwsearch_next3(&next, &batch), S_OK);
+    const vs_iphwinfo3list_t& list = batch->iphwinfo3list;
+    for (u_int i = 0; i < list.vs_iphwinfo3list_t_len; ++i)
+      if (list.vs_iphwinfo3list_t_val[i].voipinfo.hwtyp == VS_IPHWTYP_EXTERN) devices.push_back(list.vs_iphwinfo3list_t_val[i]);
+    platform::com::CoTaskMemFree(list.vs_iphwinfo3list_t_val);
+    platform::com::CoTaskMemFree(batch);
+    platform::com::CoTaskMemFree(cookie);
+  });
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(text(devices[0].name.iphwname, sizeof devices[0].name.iphwname), "Drucker 2");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Release62, DesktopObjectsTest, ::testing::Values(Release{6, 2}),
+                         [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });

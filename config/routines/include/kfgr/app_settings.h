@@ -48,6 +48,11 @@ constexpr size_t kAppSettingsEnd = 12212;
 // each at +4, +6), charge recall threshold (32 bits at +8), the two currencies (4 characters each
 // at +12, +16), the terminals' currency at +20, the accuracy number (16 bits at +22).
 constexpr size_t kCharges = 9200;
+// The access code of new handsets (8 characters, the cells at 4896 and 4900 that terminal
+// creation reads), which a new system's DECT record holds.
+constexpr size_t kHandsetAccessCode = 4896;
+// The message dialer's factory record image (its record layout), then the error log's.
+constexpr size_t kMessageDialer = 10400;
 }  // namespace kfgr_image
 
 // Writes the factory values of the cells above into a default image.

@@ -79,6 +79,18 @@ class ModalWindow {
   bool choose_empty_combo();
   // Whether the window is still open.
   bool open() const;
+  // The visible fields of the current page as a person reads them, in the page's order: each
+  // line edit, combo box, check box and radio button with the name it is known by (the label
+  // whose buddy it is, else its own caption, else "#<n>", its place among the page's fields), what
+  // it shows (a check box or radio button "[x]" or "[ ]") and whether it takes typing.
+  struct Field {
+    std::string name, value;
+    bool editable = false;
+  };
+  std::vector<Field> fields() const;
+  // Types `text` over the line edit of the current page that fields() names `name`, as a person
+  // does (focus, select all, keys); false when there is no such editable field.
+  bool type_field(const std::string& name, const std::string& text);
 
  private:
   void* widget_;  // the QWidget of the modal window
@@ -162,6 +174,9 @@ class FrameDriver {
   void forget_answers() { answers_.clear(); }
   // The entries of the last popup menu met, as shown.
   const std::vector<std::string>& last_menu() const { return last_menu_; }
+  // The enabled entries of the submenus of the menu menu_of looked at last, by their paths
+  // ("Neu > IP-Telefon...").
+  const std::vector<std::string>& submenu_entries() const { return submenu_entries_; }
   // Each modal window met, as "<title>: <text>" (the text of a message box; dialogs and sheets
   // give their title alone).
   const std::vector<std::string>& modals() const { return modals_; }
@@ -208,7 +223,7 @@ class FrameDriver {
     std::function<void(ModalWindow&)> script;
   };
   std::deque<Answer> answers_;
-  std::vector<std::string> last_menu_, enabled_menu_, modals_, unexpected_;
+  std::vector<std::string> last_menu_, enabled_menu_, submenu_entries_, modals_, unexpected_;
   std::string default_entry_;
   std::vector<std::vector<std::string>> modal_buttons_;
   std::shared_ptr<long> menu_opened_ms_ = std::make_shared<long>(-1);

@@ -262,6 +262,7 @@ TEST_F(MemberLoginWizardTest, RefusedValuesKeepTheWizardOnThePage) {
       {0x01, 1, "not valid", 1003},
       {0x02, 2, "not valid", 1005},
       {0x04, 2, "not valid", 1006},
+      {0x80 | 0x08, 1, "SIP user account group first", 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
@@ -284,6 +285,18 @@ TEST_F(MemberLoginWizardTest, RefusedValuesKeepTheWizardOnThePage) {
               S_FALSE);
     EXPECT_TRUE(created.empty());
   }
+  // A system without a group: the check of the default record flags it on the first page, which
+  // stays with the box; nothing further is read.
+  check_flags = 0x80;
+  wizard_.reset();
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              host.expect_message("SIP user account group first", ui::IDOK);
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Next));
+              EXPECT_EQ(sheet.active_index(), 0);
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+            }),
+            S_FALSE);
+  EXPECT_TRUE(created.empty());
   // Passwords that differ: the retype field.
   check_flags = 0;
   wizard_.reset();

@@ -409,9 +409,9 @@ TEST_F(GroupingsTest, NewAndPropertiesThroughTheDialogs) {
   EXPECT_EQ(open_sessions(), 0);
 }
 
-// Without a module that provides the kind's dialog class, New and Properties are greyed in the
-// menus, and running one all the same says in a box that the dialog is not installed.
-TEST_F(GroupingsTest, AMissingDialogClassGreysItsCommandsAndIsToldInABox) {
+// Without a module that provides the kind's dialog class, Properties is greyed in the menu and
+// New stays offered: either, when run, says in a box that the dialog is not installed.
+TEST_F(GroupingsTest, AMissingDialogClassGreysPropertiesAndNewSaysWhyInABox) {
   pickups = {pik(1, 7, "Old")};
   online();
   auto pf = folder<Pickup>();
@@ -428,11 +428,14 @@ TEST_F(GroupingsTest, AMissingDialogClassGreysItsCommandsAndIsToldInABox) {
     EXPECT_NE(item, nullptr) << command;
     return item && item->grayed;
   };
-  EXPECT_TRUE(grayed({}, kNew));
+  EXPECT_FALSE(grayed({}, kNew));
   EXPECT_TRUE(grayed({picks[0]}, kProperties));
   host.expect_message("The dialog for pick-up groups is not installed", ui::IDOK);
   EXPECT_TRUE(platform::com::FAILED(invoke(pf.get(), {picks[0]}, kProperties)));
+  host.expect_message("pick-up groups cannot be made or changed here", ui::IDOK);
+  EXPECT_TRUE(platform::com::FAILED(invoke(pf.get(), {}, kNew)));
   EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(Ferovan::GetCurrentSystemContainer<Pickup::Cache>().size(), 1u);
 
   auto pick = make_fake<FakePickupGroupDialog>();
   FakeClassRegistration pick_class(FakePickupGroupDialog::clsid, pick->unknown());
