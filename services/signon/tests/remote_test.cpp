@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -376,12 +377,17 @@ TEST_F(RemoteTest, TheManagerAnswersNoClientOfAnotherUser) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // Exit status: 0 refused without an answer, 1 answered, 2 not connected.
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    // Exit status: 0 refused without an answer, 1 answered, 2 not connected. The folders above the
+    // manager's (the tests' temporary folder among them) may be closed to other users: the other
+    // user reaches the socket through the folder opened before it became that user.
+    const int folder_fd = ::open(folder().c_str(), O_PATH | O_DIRECTORY);
+    if (folder_fd < 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::prctl(PR_SET_DUMPABLE, 1);  // its own /proc/self/fd stays its own after the change of user
+    const std::string reached = "/proc/self/fd/" + std::to_string(folder_fd) + "/socket";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, reached.c_str(), sizeof address.sun_path - 1);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
     Message request;
     request.put_u32(static_cast<uint32_t>(Op::GetConnection));
