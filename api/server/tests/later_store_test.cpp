@@ -176,6 +176,45 @@ TEST_F(LaterStoreRows, SipProviderKeepsItsDisplayInSystem) {
   ASSERT_EQ(o_->sipproviderinfo2_set(&change2, &answered2), S_OK) << take_error().description;
   free_copy_vs_sipproviderinfo2_t(answered2);
   EXPECT_EQ(provider3(pid).bndlinfo.reserve4, VS_TRISTATE_OFF);
+
+  // An account of the provider made and changed through the later record: the routines' record
+  // read back holds every field of the account as written.
+  vs_sipaccountinfo2_t* proposed = nullptr;
+  ASSERT_EQ(o_->sipaccountinfo2_default(pid, &proposed), S_OK) << take_error().description;
+  vs_sipaccountinfo2_t a = *proposed;
+  free_copy_vs_sipaccountinfo2_t(proposed);
+  std::strcpy(a.accountname.sipaccountname, "Zentrale");
+  std::strcpy(a.description.sipaccountname, "Hauptanschluss");
+  std::strcpy(a.username.sipusername, "zentrale-nord-0815");
+  std::strcpy(a.password.sipaccountpassword, "g3heim");
+  vs_sipaccountinfo2_t* acc = nullptr;
+  ASSERT_EQ(o_->sipaccount2_create(&a, &acc), S_OK) << take_error().description;
+  a.id = acc->id;
+  free_copy_vs_sipaccountinfo2_t(acc);
+  auto account_matches = [&](const vs_sipaccountinfo2_t& written) {
+    vs_sipaccountinfo_t* got = nullptr;
+    ASSERT_EQ(o_->sipaccountinfo_get(written.id, &got), S_OK) << take_error().description;
+    vs_sipaccountinfo_t want{};
+    ASSERT_TRUE(telvo::convert(&want, &written));
+    EXPECT_STREQ(got->accountname.sipaccountname, want.accountname.sipaccountname);
+    EXPECT_STREQ(got->description.sipaccountname, want.description.sipaccountname);
+    EXPECT_EQ(std::strncmp(got->username.sipusername, want.username.sipusername, sizeof want.username.sipusername),
+              0);
+    EXPECT_STREQ(got->password.sipaccountpassword, want.password.sipaccountpassword);
+    EXPECT_EQ(got->active, want.active);
+    // (its selection is the provider's and not written with the account)
+    EXPECT_EQ(got->prefixbinding, want.prefixbinding);
+    EXPECT_EQ(std::memcmp(got->providerid.id, want.providerid.id, 4), 0);
+    free_copy_vs_sipaccountinfo_t(got);
+  };
+  account_matches(a);
+  std::strcpy(a.description.sipaccountname, "Nebenstelle");
+  std::strcpy(a.username.sipusername, "nord-2");
+  a.active = a.active ? vs_bool_false : vs_bool_true;
+  vs_sipaccountinfo2_t* changed = nullptr;
+  ASSERT_EQ(o_->sipaccountinfo2_set(&a, &changed), S_OK) << take_error().description;
+  free_copy_vs_sipaccountinfo2_t(changed);
+  account_matches(a);
 }
 
 }  // namespace
