@@ -69,6 +69,7 @@ void trunk_fill(uint8_t* t, const vs_qsigipinfo2_t& in, const char euro[28]) {
   t[DBX__A07001_TEI_OFFSET] = static_cast<uint8_t>(b.tei);
   t[DBX__A07001_KONF_PTP_PTMP_OFFSET] = static_cast<uint8_t>(b.konfig);
   t[DBX__A07001_LAYER3_OFFSET] = layer3_of(b.fvlayer);
+  t[kDisplayOffset] = display_byte(b.reserve4);
 }
 
 // Time synchronisation moves to this trunk group when asked for; switching it off here leaves it.
@@ -231,6 +232,7 @@ uint32_t read_connection(uint32_t id, vs_qsigipinfo2_t& v) {
   bi.xltgtyp = b.value.xltgtyp;
   bi.antyp = b.value.antyp;
   bi.gegenanlage = b.value.gegenanlage;
+  bi.reserve4 = b.value.reserve4;
   bi.vkr = b.value.vkr;
   char text[29] = {};
   std::memcpy(text, t + DBX__A07001_ANSCHLUSS_RNR_OFFSET, 28);

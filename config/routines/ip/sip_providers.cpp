@@ -308,6 +308,7 @@ uint32_t sip_providers_create_steps(vs_sipproviderinfo_t& in, uint8_t frame, uin
   b.anzrbelkz = 1;
   b.arrrbelkz[0] = in.arrrbelkz[0];
   b.fvlayer = VS_FVLAYER_XXM;
+  b.reserve4 = in.bndlinfo.reserve4;  // the display-in-system state
   auto created = kfgr__vs_bndl_create2(b);
   if (!created.ok) return kViewFailed;
   uint32_t trunk_id = id_of(created.value.bndlid);
@@ -331,6 +332,7 @@ uint32_t sip_providers_create_steps(vs_sipproviderinfo_t& in, uint8_t frame, uin
   intrnr_join(euro, in.bndlinfo.eurornr);
   put_u32(t, DBX__A07001_IP_KEEP_ALIVE_OFFSET, 120);
   std::memcpy(t + DBX__A07001_EURO_RNR_OFFSET, euro, 28);
+  std::memcpy(t + DBX__A07001_ANSCHLUSS_RNR_OFFSET, in.bndlinfo.gegenanlage.standort, 24);  // display text
   t[DBX__A07001_BER_AMT_OFFSET] = static_cast<uint8_t>(in.bndlinfo.amtsber);
   t[DBX__A07001_GRP_NR_GASPERRE_OFFSET] = 0;
   t[DBX__A07001_LAYER_12_OFFSET] = 1;
@@ -375,6 +377,18 @@ uint32_t accounts_delete(uint32_t provider_id) {
     }
     if (done == 0) break;
   }
+  return 0;
+}
+
+// The display-in-system text and state of the provider's trunk group, written when changed.
+uint32_t display_write(Trunk& t, const vs_ipbndlinfo_t& in) {
+  Trunk now;
+  std::memcpy(now, t, sizeof now);
+  std::memcpy(now + DBX__A07001_ANSCHLUSS_RNR_OFFSET, in.gegenanlage.standort, 24);
+  now[kDisplayOffset] = display_byte(in.reserve4);
+  if (std::memcmp(now, t, sizeof now) == 0) return 0;
+  if (write_trunk(now) != DBV_OK) return kViewFailed;
+  std::memcpy(t, now, sizeof now);
   return 0;
 }
 
@@ -495,6 +509,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_get(vs_id_t id_in) 
   bi.xltgtyp = b.value.xltgtyp;
   bi.antyp = b.value.antyp;
   bi.gegenanlage = b.value.gegenanlage;
+  bi.reserve4 = b.value.reserve4;
   bi.vkr = b.value.vkr;
   v.anzbelkz = std::min<u_int>(b.value.anzbelkz, 3);
   v.anzrbelkz = std::min<u_int>(b.value.anzrbelkz, 3);
@@ -575,6 +590,7 @@ kfgr_result_t<vs_sipproviderinfo_t> kfgr__vs_sipproviderinfo_set(vs_sipprovideri
       break;
     }
   }
+  if (!st) st = display_write(t, in.bndlinfo);
   if (!st && id_of(in.faid_default) != 0) st = tenant_relink(t_nr(t), id_of(in.faid_default));
   if (!st && tx.commit() != DBV_OK) st = kViewFailed;
   if (st) {

@@ -188,6 +188,24 @@ TEST_F(Qsig, ChangeMovesEveryChannel) {
   EXPECT_EQ(kfgr__vs_qsigipinfo2_set(v).errorinfo.code, 12u);
 }
 
+// The connection's "Show in system" state (reserve4 of its trunk group) is stored with the
+// trunk group: given on creation, then each of its three states written and read back.
+TEST_F(Qsig, ShowInSystemStateIsStored) {
+  vs_qsigipinfo2_t p = proposal();
+  p.ipbndlinfo.reserve4 = VS_TRISTATE_ON;
+  const vs_id_t id = trunktest::make_id(create(p));
+  EXPECT_EQ(kfgr__vs_qsigipinfo2_get(id).value.ipbndlinfo.reserve4, VS_TRISTATE_ON);
+  for (vs_tristate_t state : {VS_TRISTATE_INDETERMINATE, VS_TRISTATE_OFF, VS_TRISTATE_ON}) {
+    vs_qsigipinfo2_t v = kfgr__vs_qsigipinfo2_get(id).value;
+    v.ipbndlinfo.reserve4 = state;
+    auto set = kfgr__vs_qsigipinfo2_set(v);
+    ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+    auto again = kfgr__vs_qsigipinfo2_get(id).value;
+    EXPECT_EQ(again.ipbndlinfo.reserve4, state);
+    EXPECT_STREQ(again.name.qsigipname, v.name.qsigipname);
+  }
+}
+
 TEST_F(Qsig, BandwidthFollowsTheOneRule) {
   vs_qsigipinfo_t in{};
   in.voipcodec = VS_VOIPCODEC_G711;

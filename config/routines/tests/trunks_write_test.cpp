@@ -76,6 +76,27 @@ TEST_F(Trunks, WriteRefusalsChangeNothing) {
   EXPECT_EQ(trunk(3), snapshot3);
 }
 
+// The display-in-system state (the record's reserve4) is stored with the trunk group: given on
+// creation, then each of its three states written and read back, nothing else of the group moved.
+TEST_F(Trunks, DisplayInSystemStateIsStored) {
+  vs_bndlinfo2_t made = info(VS_XLTGTYP_S2MAS, "96", 1);
+  made.reserve4 = VS_TRISTATE_ON;
+  auto r = kfgr__vs_bndl_create2(made);
+  ASSERT_EQ(r.ok, 1u) << r.errorinfo.code;
+  const vs_id_t id = r.value.bndlid;
+  line(1, 4, 1, 1, VS_XLTGTYP_S2MAS);
+  EXPECT_EQ(kfgr__vs_bndlinfo2_get(id).value.reserve4, VS_TRISTATE_ON);
+  for (vs_tristate_t state : {VS_TRISTATE_INDETERMINATE, VS_TRISTATE_OFF, VS_TRISTATE_ON}) {
+    auto in = kfgr__vs_bndlinfo2_get(id).value;
+    in.reserve4 = state;
+    ASSERT_EQ(kfgr__vs_bndlinfo2_set(in).ok, 1u) << state;
+    auto back = kfgr__vs_bndlinfo2_get(id).value;
+    EXPECT_EQ(back.reserve4, state);
+    back.reserve4 = in.reserve4;
+    EXPECT_EQ(std::memcmp(&back, &in, sizeof in), 0) << state;
+  }
+}
+
 TEST_F(Trunks, OverflowIsSetAndCut) {
   uint32_t a = create(VS_XLTGTYP_S2MAS, "96", 1);
   create(VS_XLTGTYP_S2MAS, "97", 2);

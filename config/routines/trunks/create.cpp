@@ -212,6 +212,7 @@ uint32_t record_create(const vs_bndlinfo2_t& in, uint8_t* nr, uint32_t* id) {
     t[DBX__A07001_BER_JVK_OFFSET] = 1;
   }
   t[kNonIp2IpOffset] = in.nonip2ip != VS_TRISTATE_OFF ? 1 : 0;
+  t[kDisplayOffset] = display_byte(in.reserve4);
   if (dbv070__01_crt_buendel(t, client()) != DBV_OK) return kViewFailed;
 
   g_trunks_create_created = in;

@@ -291,6 +291,7 @@ kfgr_result_t<vs_bndlinfo2_t> kfgr__vs_bndlinfo2_get(vs_id_t id) {
   v.nonip2ip = t[kNonIp2IpOffset] ? VS_TRISTATE_ON : VS_TRISTATE_OFF;
   v.reserve2 = t[DBX__A07001_TIME_SYNC_OFFSET] ? VS_TRISTATE_ON : VS_TRISTATE_OFF;
   v.rruebergabe = t[kRrUebergabeOffset] == 1 ? VS_TRISTATE_ON : VS_TRISTATE_OFF;
+  v.reserve4 = display_state(t[kDisplayOffset]);
   r.value = v;
   return r;
 }

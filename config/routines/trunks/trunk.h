@@ -30,12 +30,23 @@ constexpr uint32_t kTooManyKinds = 445;
 constexpr uint32_t kNoSuchCode = 446;
 
 constexpr size_t kTrunkSize = DBX__R07001_BUENDEL_SIZE;
-// Trunk-group bytes behind prot_zusatz: nonip2ip, one spare byte, rr_uebergabe.
+// Trunk-group bytes behind prot_zusatz: nonip2ip, the display-in-system state (`reserve4` of the
+// record, stored as its tri-state value), rr_uebergabe.
 constexpr size_t kNonIp2IpOffset = DBX__A07001_BNDL_ZUSATZ_1_OFFSET;
+constexpr size_t kDisplayOffset = DBX__A07001_BNDL_ZUSATZ_2_OFFSET;
 constexpr size_t kRrUebergabeOffset = DBX__A07001_BNDL_ZUSATZ_3_OFFSET;
 constexpr size_t kRouteSize = DBX__R07101_LEITWEG_SIZE;
 constexpr size_t kRnrSize = DBX__R09201_RNR_SIZE;
 using Trunk = uint8_t[kTrunkSize];
+// The display-in-system state as the trunk group stores it and as the record reads it: off, on or
+// indeterminate; a byte no state was written to reads off.
+inline uint8_t display_byte(vs_tristate_t state) {
+  return state == VS_TRISTATE_ON || state == VS_TRISTATE_INDETERMINATE ? static_cast<uint8_t>(state) : 0;
+}
+inline vs_tristate_t display_state(uint8_t stored) {
+  return stored == VS_TRISTATE_ON || stored == VS_TRISTATE_INDETERMINATE ? static_cast<vs_tristate_t>(stored)
+                                                                         : VS_TRISTATE_OFF;
+}
 using Route = uint8_t[kRouteSize];
 using Rnr = uint8_t[kRnrSize];
 

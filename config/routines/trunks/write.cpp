@@ -159,6 +159,7 @@ uint32_t write_groups(const vs_bndlinfo2_t& in, const Collected& c, const uint8_
     }
     g[DBX__A07001_DURCHWAHL_OFFSET] = type == 9 ? (in.durchwahl == VS_TRISTATE_OFF ? 2 : 1) : type == 1 ? 2 : 1;
     g[kNonIp2IpOffset] = in.nonip2ip != VS_TRISTATE_OFF ? 1 : 0;
+    if (changed) g[kDisplayOffset] = display_byte(in.reserve4);
     if (write_trunk(g) != DBV_OK) return kViewFailed;
   }
   return 0;
