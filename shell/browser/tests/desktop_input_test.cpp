@@ -1,6 +1,6 @@
 // A person's mouse and keys on the desktop as scripts/run desktop sets it up, in German: the
-// pages that wait for a list's click, the in-place rename of the catalogue's rows, and the
-// accelerators of the catalogue.
+// pages that wait for a list's click, the in-place rename of the catalogue's rows, the
+// accelerators of the catalogue, and Properties on a row whose menu names no verb for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
