@@ -94,6 +94,7 @@ void Refresh(shell::IShellFolder* folder) {
 class CDiagnoseLogContextMenu final : public Ferovan::CItemMenu<CDiagnoseLogContextMenu> {
  public:
   static std::span<const Ferovan::MenuVerb> verbs() { return {}; }
+  static constexpr unsigned kPropertiesCommand = ID_PROPERTIES;
   static const ui::ModuleResources& module_resources() { return frvfaultlog::module_resources(); }
 
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {

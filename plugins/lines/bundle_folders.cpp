@@ -555,6 +555,7 @@ class CBndlListContextMenu final : public Ferovan::CItemMenu<CBndlListContextMen
     static const Ferovan::MenuVerb table[] = {{"explore", ID_EXPLORE}, {"open", ID_OPEN}, {"delete", ID_DELETE_GROUPS}};
     return table;
   }
+  static constexpr unsigned kPropertiesCommand = ID_PROPERTIES;
   static const ui::ModuleResources& module_resources() { return frvlines::module_resources(); }
 
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {

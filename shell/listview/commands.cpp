@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ferovan/item_menu.h"
 #include "frvlistpane/module.h"
 #include "frvlistpane/print.h"
 #include "frvlistpane/view.h"
@@ -208,13 +209,24 @@ CShellListView::SelectionMenu CShellListView::BuildSelectionMenu() {
   HWND tree = 0;
   if (SUCCEEDED(browser_->GetControlWindow(sh::FCW_TREE, &tree)) && tree) flags |= sh::CMF_EXPLORE;
   if (FAILED(out.handler->QueryContextMenu(menu, 0, kFolderFirst, 0x1FFF, flags))) return out;
+  // The menu may tell its properties command apart from its verbs: that entry is the
+  // "properties" one, whatever the menu names it.
+  std::optional<unsigned> properties;
+  ComPtr<Ferovan::IFrvMenuCommands> commands;
+  uint32_t offset = 0;
+  if (SUCCEEDED(out.handler->QueryInterface(Ferovan::IFrvMenuCommands::iid, commands.put_void())) && commands &&
+      commands->GetPropertiesCommand(&offset) == S_OK)
+    properties = offset;
   for (size_t i = 0; i < menu.count(); ++i) {
     const ui::MenuItem& m = menu.at(i);
     if (m.separator || m.submenu || m.id < kFolderFirst) continue;
     char verb[64] = "";
-    if (FAILED(out.handler->GetCommandString(m.id - kFolderFirst, sh::GCS_VERBA, nullptr, verb, sizeof verb))) continue;
+    const bool named =
+        SUCCEEDED(out.handler->GetCommandString(m.id - kFolderFirst, sh::GCS_VERBA, nullptr, verb, sizeof verb));
     verb[sizeof verb - 1] = '\0';
-    out.entries.push_back({verb, m.id - kFolderFirst, !m.grayed});
+    if (named) out.entries.push_back({verb, m.id - kFolderFirst, !m.grayed});
+    if (properties == m.id - kFolderFirst && (!named || std::strcmp(verb, "properties") != 0))
+      out.entries.push_back({"properties", m.id - kFolderFirst, !m.grayed});
   }
   return out;
 }

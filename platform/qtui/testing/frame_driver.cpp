@@ -861,6 +861,22 @@ bool ModalWindow::choose_empty_combo() {
   return false;
 }
 
+bool ModalWindow::choose_combo_entry(const std::string& entry) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  const QString wanted = QString::fromStdString(entry);
+  for (QComboBox* box : current_page_of(modal)->findChildren<QComboBox*>()) {
+    const int at = box->findText(wanted);
+    if (!shown(box, modal) || !box->isEnabled() || at < 0) continue;
+    box->setFocus();
+    // Up or Down from the entry shown, one key a step, as a person moves through a closed list.
+    for (int guard = box->count(); box->currentIndex() != at && guard > 0; --guard)
+      QTest::keyClick(box, box->currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+    QApplication::processEvents();
+    return box->currentIndex() == at;
+  }
+  return false;
+}
+
 bool ModalWindow::open() const { return static_cast<QWidget*>(widget_)->isVisible(); }
 
 namespace {

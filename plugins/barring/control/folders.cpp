@@ -341,6 +341,7 @@ class CWkContextMenu final : public Ferovan::CItemMenu<CWkContextMenu> {
     static const Ferovan::MenuVerb table[] = {{"explore", ID_EXPLORE}, {"open", ID_OPEN}, {"delete", ID_DELETE}};
     return table;
   }
+  static constexpr unsigned kPropertiesCommand = ID_PROPERTIES;
   static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
 
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t) override {
@@ -692,6 +693,7 @@ class CBndlListContextMenu final : public Ferovan::CItemMenu<CBndlListContextMen
     static const Ferovan::MenuVerb table[] = {{"explore", ID_EXPLORE}, {"open", ID_OPEN}, {"delete", ID_DELETE}};
     return table;
   }
+  static constexpr unsigned kPropertiesCommand = ID_PROPERTIES;
   static const ui::ModuleResources& module_resources() { return frvbarring::module_resources(); }
 
   bool all_selected = false;

@@ -120,6 +120,7 @@ class CGgaContextMenu final : public Ferovan::CItemMenu<CGgaContextMenu> {
     static const Ferovan::MenuVerb kVerbs[] = {{"explore", 32769}, {"open", 32770}, {"delete", 32781}};
     return kVerbs;
   }
+  static constexpr unsigned kPropertiesCommand = ID_PROPERTIES;
   static const ui::ModuleResources& module_resources() { return frvmutualbar::module_resources(); }
 
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t) override {

@@ -1,10 +1,11 @@
 // A person's mouse and keys on the desktop as scripts/run desktop sets it up, in German: the
-// pages that wait for a list's click, the in-place rename of the catalogue's rows, and the
-// accelerators of the catalogue.
+// pages that wait for a list's click, the in-place rename of the catalogue's rows, the
+// accelerators of the catalogue, and Properties on a row whose menu names no verb for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "desktop_home.h"
+#include "ferovan/guards.h"
 #include "ferovan/search.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
@@ -123,6 +125,59 @@ Rows lines_in(const std::string& database) {
   return out;
 }
 
+// A terminal on the first port of a module other than M4 where the system takes one, with what
+// it proposes, as a person sets up a subscriber before assigning MSNs: its internal number.
+std::string make_subscriber(const std::string& database) {
+  std::string number;
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database, [&](telvo::ITelvo8* server) {
+    vs_rainfo2list_t* frames = nullptr;
+    ASSERT_EQ(server->rainfo2list_get(&frames), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_rainfo2list_t> frames_guard(frames);
+    ASSERT_TRUE(frames && frames->vs_rainfo2list_t_len > 0);
+    vs_bginfo3list_t* modules = nullptr;
+    ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &modules), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_bginfo3list_t> modules_guard(modules);
+    for (u_int i = 0; modules && i < modules->vs_bginfo3list_t_len && number.empty(); ++i) {
+      if (modules->vs_bginfo3list_t_val[i].ebplnr == 4) continue;  // the S0 module of the lines
+      for (unsigned port = 1; port <= 8 && number.empty(); ++port) {
+        vs_eginfo2_t* proposal = nullptr;
+        if (server->eg_default2(modules->vs_bginfo3list_t_val[i].bgid, port, VS_EGTYP_ANALOG, &proposal) !=
+                platform::com::S_OK &&
+            server->eg_default2(modules->vs_bginfo3list_t_val[i].bgid, port, VS_EGTYP_KEYTEL, &proposal) !=
+                platform::com::S_OK)
+          continue;
+        vs_eginfo2_t* made = nullptr;
+        if (server->eg_create2(proposal, &made) == platform::com::S_OK && made)
+          number.assign(made->rnr.tlnrnr, strnlen(made->rnr.tlnrnr, sizeof made->rnr.tlnrnr));
+        platform::com::CoTaskMemFree(proposal);
+        platform::com::CoTaskMemFree(made);
+      }
+    }
+  });
+  return number;
+}
+
+// The MSN table of each MSN trunk group as "msn>internal number", read in a session of our own.
+Rows msn_tables_in(const std::string& database) {
+  Rows out;
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database, [&](telvo::ITelvo8* server) {
+    vs_bndlidlist_t* groups = nullptr;
+    ASSERT_EQ(server->bndlidlist_get(VS_XLTGTYP_S0MSN, &groups), platform::com::S_OK);
+    Ferovan::CAutoCoTaskMemFreeVarArray<vs_bndlidlist_t> groups_guard(groups);
+    for (u_int i = 0; groups && i < groups->vs_bndlidlist_t_len; ++i) {
+      vs_msnziellist_t* table = nullptr;
+      ASSERT_EQ(server->msnzielinfolist_get(&groups->vs_bndlidlist_t_val[i], &table), platform::com::S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_msnziellist_t> table_guard(table);
+      for (u_int j = 0; table && j < table->vs_msnziellist_t_len; ++j) {
+        const vs_msnziel_t& e = table->vs_msnziellist_t_val[j];
+        out.push_back(std::string(e.msn.msn, strnlen(e.msn.msn, sizeof e.msn.msn)) + ">" +
+                      std::string(e.int_ziel.tlnrnr, strnlen(e.int_ziel.tlnrnr, sizeof e.int_ziel.tlnrnr)));
+      }
+    }
+  });
+  return out;
+}
+
 // The window on the offline system's module M4 (WX-S0-8): its ports.
 void open_module(WindowDriver& w) {
   ASSERT_TRUE(w.double_click_list_row("Offline system"));
@@ -221,6 +276,135 @@ TEST_F(DesktopInputTest, TheLineWizardsTrunkGroupPageTakesAClick) {
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
   const Rows lines = lines_in(database());
   EXPECT_GT(std::count(lines.begin(), lines.end(), "1/4/2"), 0) << ::testing::PrintToString(lines);
+}
+
+// A line set up as a new MSN trunk group: on the MSN page an entry is added for the subscriber
+// set up before (an internal number the system does not have is refused, the entry dialog
+// kept); Edit and Remove wait for a click on the entry's row, Edit through that click changes
+// its MSN, and the wizard finishes with the table in the database.
+TEST_F(DesktopInputTest, TheLineWizardsMsnPageTakesAClick) {
+  const std::string number = make_subscriber(database());
+  ASSERT_FALSE(number.empty());
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  WindowDriver w = zlt::testing::window_of(frames, browser);
+  open_module(w);
+  if (HasFatalFailure()) return;
+  // The entry dialog opens with the focus on its MSN: `msn` typed over it and, into a new
+  // entry's empty field, the internal number `internal`. A refused number leaves the dialog
+  // open after its box, and it is then cancelled.
+  auto entry = [&w](const std::string& msn, const std::string& internal, bool refused) {
+    return [&w, msn, internal, refused](ModalWindow& d) {
+      ASSERT_TRUE(d.type_focused(msn));
+      if (!internal.empty()) {
+        ASSERT_TRUE(d.type("", internal));
+      }
+      if (refused) w.answer_modal("OK");
+      ASSERT_TRUE(d.press("OK"));
+      EXPECT_EQ(d.open(), refused);
+      if (refused) {
+        EXPECT_TRUE(d.press("Abbrechen"));
+      }
+    };
+  };
+  Rows msn_rows, edited_rows;
+  bool edit_before = true, edit_after = false, remove_after = false, finished = false;
+  w.handle_modal([&](ModalWindow& m) {
+    for (int i = 0; i < 3 && m.list_rows().empty(); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    const Rows lines = m.list_rows();
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(m.click_list_row(lines.front()));
+    ASSERT_TRUE(m.press_sheet("next"));
+    // A new trunk group of the MSN access type.
+    ASSERT_TRUE(m.choose_combo_entry("MSN extern"));
+    ASSERT_TRUE(m.press_sheet("next"));
+    ASSERT_TRUE(m.list_rows().empty());
+    w.handle_modal(entry("5551234", "999", true));
+    ASSERT_TRUE(m.press("Hinzufügen"));
+    ASSERT_TRUE(m.list_rows().empty());
+    w.handle_modal(entry("5551234", number, false));
+    ASSERT_TRUE(m.press("Hinzufügen"));
+    msn_rows = m.list_rows();
+    ASSERT_EQ(msn_rows, Rows{"5551234"});
+    edit_before = m.button_enabled("Bearbeiten");
+    ASSERT_TRUE(m.click_list_row("5551234"));
+    edit_after = m.button_enabled("Bearbeiten");
+    remove_after = m.button_enabled("Entfernen");
+    w.handle_modal(entry("5551235", "", false));
+    ASSERT_TRUE(m.press("Bearbeiten"));
+    edited_rows = m.list_rows();
+    for (int i = 0; i < 8 && m.open() && !m.sheet_button_enabled("finish"); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    finished = m.press_sheet("finish");
+  });
+  ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
+  EXPECT_FALSE(edit_before);
+  EXPECT_TRUE(edit_after);
+  EXPECT_TRUE(remove_after);
+  EXPECT_EQ(edited_rows, Rows{"5551235"});
+  EXPECT_TRUE(finished);
+  ASSERT_GE(w.modals().size(), 3u) << ::testing::PrintToString(w.modals());
+  EXPECT_NE(w.modals()[2].find("Bitte geben Sie ein gültiges internes Ziel ein."), std::string::npos)
+      << ::testing::PrintToString(w.modals());
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  EXPECT_EQ(msn_tables_in(database()), Rows{"5551235>" + number});
+}
+
+// A trunk group's menu offers Eigenschaften under a command it names no verb for: the toolbar's
+// button is enabled on its row once the row is clicked, and the button and Alt+Enter open the
+// group's sheet, as the menu's entry does.
+TEST_F(DesktopInputTest, ATrunkGroupsPropertiesFollowItsMenu) {
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  WindowDriver w = zlt::testing::window_of(frames, browser);
+  open_module(w);
+  if (HasFatalFailure()) return;
+  // The port's line in a new trunk group, with what the wizard proposes.
+  w.handle_modal([](ModalWindow& m) {
+    for (int i = 0; i < 3 && m.list_rows().empty(); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    ASSERT_FALSE(m.list_rows().empty());
+    ASSERT_TRUE(m.click_list_row(m.list_rows().front()));
+    for (int i = 0; i < 8 && m.open() && !m.sheet_button_enabled("finish"); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    EXPECT_TRUE(m.press_sheet("finish"));
+  });
+  ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
+  for (int i = 0; i < 3; ++i) w.press_key("Backspace");
+  ASSERT_TRUE(w.double_click_list_row("Extern")) << ::testing::PrintToString(w.list_rows());
+  ASSERT_TRUE(w.double_click_list_row("Bündel")) << ::testing::PrintToString(w.list_rows());
+  // The system's own group 1 holds no lines, so its command says so; group 2 holds the new line
+  // and shows its sheet. Each way gives what the menu's entry gives.
+  struct Case {
+    std::string row, answer, modal;
+  };
+  const Case cases[] = {
+      {"Bündel 1", "OK", "Diesem Bündel sind keine Leitungen zugeordnet."},
+      {"Bündel 2", "Abbrechen", "Eigenschaften des Bündels 2"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(w.click_list_row(c.row)) << ::testing::PrintToString(w.list_rows());
+    EXPECT_TRUE(w.toolbar_enabled("Eigenschaften")) << c.row;
+    const std::vector<std::string> menu = w.menu_of(c.row);
+    ASSERT_NE(std::find(menu.begin(), menu.end(), "Eigenschaften"), menu.end()) << ::testing::PrintToString(menu);
+    for (const std::string way : {"menu", "toolbar", "Alt+Return"}) {
+      SCOPED_TRACE(c.row + " " + way);
+      const size_t seen = w.modals().size();
+      ASSERT_TRUE(w.click_list_row(c.row));
+      w.answer_modal(c.answer);
+      if (way == "toolbar") {
+        ASSERT_TRUE(w.toolbar("Eigenschaften"));
+      } else if (way == "menu") {
+        ASSERT_TRUE(w.context_menu(c.row, "Eigenschaften"));
+      } else {
+        w.press_key(way);
+      }
+      ASSERT_EQ(w.modals().size(), seen + 1) << ::testing::PrintToString(w.modals());
+      EXPECT_NE(w.modals().back().find(c.modal), std::string::npos) << w.modals().back();
+    }
+  }
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
 // A Q.SIG-IP entry made by its wizard with what it proposes: on the access-code page of its

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ferovan/folder_icons.h"
@@ -374,6 +375,47 @@ TEST_F(KitTest, ItemMenusOpenCopiesOfTheirItemsThroughTheShell) {
   impl->SetItems(0, nullptr);
   EXPECT_TRUE(impl->Items().empty());
   shell::set_execute_handler(nullptr);
+}
+
+// Menus that tell their properties command: by the verb table's "properties", by their own
+// command where the table names none, or not at all.
+template <class Tag, unsigned Properties>
+class PropertiesMenu final : public CItemMenu<PropertiesMenu<Tag, Properties>> {
+ public:
+  static constexpr unsigned kPropertiesCommand = Properties;
+  static std::span<const MenuVerb> verbs() { return Tag::verbs(); }
+  static const platform::ui::ModuleResources& module_resources() { return kModule; }
+  HRESULT QueryContextMenu(platform::ui::Menu&, uint32_t, uint32_t, uint32_t, uint32_t) override { return S_OK; }
+  HRESULT OnCommand(HWND, unsigned) { return S_OK; }
+};
+struct NamedProperties {
+  static std::span<const MenuVerb> verbs() {
+    static const MenuVerb table[] = {{"open", 0x8001}, {"properties", 0x8004}};
+    return table;
+  }
+};
+struct UnnamedProperties {
+  static std::span<const MenuVerb> verbs() { return kMenuVerbs; }
+};
+
+TEST_F(KitTest, ItemMenusTellTheirPropertiesCommand) {
+  auto told = [](auto* made) -> std::optional<uint32_t> {
+    using Menu = std::remove_pointer_t<decltype(made)>;
+    platform::com::ComPtr<shell::IContextMenu> menu;
+    EXPECT_EQ(Menu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void()), S_OK);
+    platform::com::ComPtr<IFrvMenuCommands> commands;
+    EXPECT_EQ(menu->QueryInterface(IFrvMenuCommands::iid, commands.put_void()), S_OK);
+    if (!commands) return std::nullopt;
+    EXPECT_EQ(commands->GetPropertiesCommand(nullptr), platform::com::E_POINTER);
+    uint32_t offset = 99;
+    const HRESULT hr = commands->GetPropertiesCommand(&offset);
+    if (hr == platform::com::S_FALSE) return std::nullopt;
+    EXPECT_EQ(hr, S_OK);
+    return offset;
+  };
+  EXPECT_EQ(told(static_cast<PropertiesMenu<NamedProperties, 0x8007>*>(nullptr)), 4u);  // the verb's command first
+  EXPECT_EQ(told(static_cast<PropertiesMenu<UnnamedProperties, 0x8007>*>(nullptr)), 7u);
+  EXPECT_EQ(told(static_cast<PropertiesMenu<UnnamedProperties, 0>*>(nullptr)), std::nullopt);
 }
 
 // ---- strings, class ids, icons, progress

@@ -211,6 +211,31 @@ TEST_F(CommandsTest, DeleteFollowsTheEntryOfTheRowsMenu) {
   view->DestroyViewWindow();
 }
 
+// A menu that names no verb for its properties entry but tells it as its properties command:
+// the Properties button follows that entry (the folder gives no sheet attribute), and the
+// button and Alt+Enter run it; greyed, both run nothing.
+TEST_F(CommandsTest, PropertiesFollowTheMenusOwnPropertiesCommand) {
+  auto view = open(folder_.get(), browser_.get());
+  auto alt_enter = [&] {
+    sh::MSG msg{view->view_window()->handle(), ui::WM_KEYDOWN, ui::VK_RETURN, static_cast<sh::LPARAM>(ui::FALT)};
+    return view->TranslateAccelerator(&msg);
+  };
+  folder_->menu->properties_entry = true;
+  view->list()->user_select(1);
+  EXPECT_EQ(browser_->enabled.back(), (std::pair<int, bool>{frvlistpane::kPropertiesButton, true}));
+  EXPECT_EQ(alt_enter(), S_OK);
+  command(*view.get(), frvlistpane::kPropertiesButton);
+  EXPECT_EQ(folder_->menu->verbs, (std::vector<std::string>{"#2", "#2"}));
+
+  folder_->menu->properties_grayed = true;
+  view->list()->user_select(0);
+  EXPECT_EQ(browser_->enabled.back(), (std::pair<int, bool>{frvlistpane::kPropertiesButton, false}));
+  EXPECT_EQ(alt_enter(), S_OK);
+  command(*view.get(), frvlistpane::kPropertiesButton);
+  EXPECT_EQ(folder_->menu->verbs.size(), 2u) << "a greyed entry runs nothing";
+  view->DestroyViewWindow();
+}
+
 TEST_F(CommandsTest, ToolbarButtonsFollowTheSelectedRows) {
   auto view = open(folder_.get(), browser_.get());
   ASSERT_EQ(browser_->toolbar.size(), 3u);

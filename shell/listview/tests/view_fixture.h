@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ferovan/folder_interfaces.h"
+#include "ferovan/item_menu.h"
 #include "ferovan/pidl.h"
 #include "frvlistpane/module.h"
 #include "frvlistpane/view.h"
@@ -83,18 +84,31 @@ class FakeEnum : public com::ComObject<FakeEnum, sh::IEnumIDList> {
   size_t next_ = 0;
 };
 
-// The items' context menu: "Open" (offset 0, the default) and "Delete" (offset 1); records
-// every invoked verb ("#n" for a command offset).
-class FakeMenu : public com::ComObject<FakeMenu, sh::IContextMenu> {
+// The items' context menu: "Open" (offset 0, the default) and "Delete" (offset 1), and with
+// properties_entry "Eigenschaften" (offset 2), which it names its properties command without a
+// verb; records every invoked verb ("#n" for a command offset).
+class FakeMenu : public com::ComObject<FakeMenu, sh::IContextMenu, Ferovan::IFrvMenuCommands> {
  public:
-  HRESULT query(REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<sh::IContextMenu>(this)}, riid, ppv); }
+  HRESULT query(REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<sh::IContextMenu>(this), com::qi_entry<Ferovan::IFrvMenuCommands>(this)},
+                          riid, ppv);
+  }
   HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
     this->flags.push_back(flags);
     menu.insert(index, ui::MenuItem::command(first, "&Open"));
     menu.insert(index + 1, ui::MenuItem::command(first + 1, "&Delete"));
     menu.at(index + 1).grayed = delete_grayed;
+    if (properties_entry) {
+      menu.insert(index + 2, ui::MenuItem::command(first + 2, "&Eigenschaften"));
+      menu.at(index + 2).grayed = properties_grayed;
+    }
     menu.set_default(first);
-    return 2;
+    return properties_entry ? 3 : 2;
+  }
+  HRESULT GetPropertiesCommand(uint32_t* offset) override {
+    if (!properties_entry) return com::S_FALSE;
+    *offset = 2;
+    return S_OK;
   }
   HRESULT InvokeCommand(sh::CMINVOKECOMMANDINFO* info) override {
     verbs.push_back(sh::is_intresource(info->lpVerb) ? "#" + std::to_string(sh::intresource_value(info->lpVerb))
@@ -108,6 +122,8 @@ class FakeMenu : public com::ComObject<FakeMenu, sh::IContextMenu> {
   }
   bool named_verbs = false;   // GetCommandString names "open" and "delete"
   bool delete_grayed = false;
+  bool properties_entry = false;
+  bool properties_grayed = false;
   std::vector<std::string> verbs;
   std::vector<uint32_t> flags;
 };

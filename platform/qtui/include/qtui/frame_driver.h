@@ -77,6 +77,9 @@ class ModalWindow {
   // Chooses the first entry of the first visible combo box of the current page that shows none,
   // with the Down key as a person does; false when every one shows an entry.
   bool choose_empty_combo();
+  // Moves the first visible combo box of the current page that offers `entry` to it with the
+  // arrow keys, as a person does; false when none offers it.
+  bool choose_combo_entry(const std::string& entry);
   // Whether the window is still open.
   bool open() const;
   // The visible fields of the current page as a person reads them, in the page's order: each

@@ -11,6 +11,9 @@
 //   static const platform::ui::ModuleResources& module_resources();
 //   HRESULT QueryContextMenu(...)                                  its items
 //   HRESULT OnCommand(HWND invoking, unsigned command);             a command id (0x8000 base)
+// and, where its verb table names no "properties" while one of its commands shows the
+// selection's properties:
+//   static constexpr unsigned kPropertiesCommand = ID_...;          that command (0x8000 base)
 #pragma once
 
 #include <utility>
@@ -39,6 +42,14 @@ struct MenuVerb {
   unsigned command;
 };
 
+// What a menu tells of its commands beyond their verbs: which one shows the selection's
+// properties, so that the view's Properties button and Alt+Enter run the menu's own entry.
+struct IFrvMenuCommands : platform::com::IUnknown {
+  static constexpr platform::com::IID iid = platform::com::make_guid("5E1C4A2B-7D3F-4C19-9B6A-2F8E0D41C7A3");
+  // The offset (from the menu's first id) of its properties command; S_FALSE when it has none.
+  virtual HRESULT GetPropertiesCommand(uint32_t* offset) = 0;
+};
+
 // The id of the menus' first command; a command offset n stands for kMenuCommandBase + n.
 inline constexpr unsigned kMenuCommandBase = 0x8000;
 // The folder background menu's template id.
@@ -65,12 +76,24 @@ HRESULT MenuCommandString(std::span<const MenuVerb> verbs, const platform::ui::M
 HRESULT OpenThroughShell(HWND invoking, LPCITEMIDLIST folder, const std::vector<CPidl>& items, bool explore);
 
 template <class Derived>
-class CItemMenu : public platform::com::ComObject<Derived, platform::shell::IContextMenu>, public CFrvManageSystem {
+class CItemMenu : public platform::com::ComObject<Derived, platform::shell::IContextMenu, IFrvMenuCommands>,
+                  public CFrvManageSystem {
  public:
   using IContextMenu = platform::shell::IContextMenu;
+  // No properties command beyond the verb table's "properties" (a menu names its own).
+  static constexpr unsigned kPropertiesCommand = 0;
 
   HRESULT query(platform::com::REFIID riid, void** ppv) {
-    return platform::com::qi_lookup({platform::com::qi_entry<IContextMenu>(this)}, riid, ppv);
+    return platform::com::qi_lookup(
+        {platform::com::qi_entry<IContextMenu>(this), platform::com::qi_entry<IFrvMenuCommands>(this)}, riid, ppv);
+  }
+
+  HRESULT GetPropertiesCommand(uint32_t* offset) override {
+    if (!offset) return platform::com::E_POINTER;
+    const unsigned command = CommandOfVerb(Derived::verbs(), "properties").value_or(Derived::kPropertiesCommand);
+    if (command < kMenuCommandBase) return platform::com::S_FALSE;
+    *offset = command - kMenuCommandBase;
+    return platform::com::S_OK;
   }
 
   // Keeps a counted reference to `folder` (dropping an earlier one) and a copy of its absolute list.
