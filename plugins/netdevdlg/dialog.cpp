@@ -131,7 +131,11 @@ struct IphwInfoInit {
         auto t8 = session.as<telvo::ITelvo8>();
         if (!t8) throw com::ComError(com::E_NOINTERFACE);
         vs_iphwinfo3_t* r = nullptr;
-        const vs_iphwtyp_t type = s.version == 10 ? static_cast<vs_iphwtyp_t>(s.mode == 2 ? 16 : 0) : extern_type;
+        // Version 10 proposes a type as the later versions do: a device of no type is refused
+        // by the server, and the page would offer it with an empty type.
+        vs_iphwtyp_t type = extern_type;
+        if (fresh && s.version == 10)
+          type = static_cast<vs_iphwtyp_t>(s.mode == 2 ? 16 : FirstCandidate(session.as<telvo::ITelvo3>().get(), 3));
         check_call(fresh ? t8->iphwinfo3_default(type, &r) : t8->iphwinfo3_get(id, &r));
         read = Take(r);
       } else if (s.version >= 5) {
