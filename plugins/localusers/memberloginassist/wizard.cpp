@@ -23,6 +23,7 @@
 #include "frvtools/call_number_edit.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
@@ -55,11 +56,6 @@ template <size_t N>
 void Put(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
   std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-uint32_t Key(const vs_id_t& id) {
-  uint32_t k = 0;
-  std::memcpy(&k, id.id, sizeof k);
-  return k;
 }
 unsigned SysParam(vs_sysparam_t p) {
   unsigned v = 0;
@@ -178,7 +174,7 @@ class CGeneralPage final : public CStep {
     int selected = wiz_.groups.empty() ? -1 : 0;
     for (size_t i = 0; i < wiz_.groups.size(); ++i) {
       ctl(1000).add_string(Field(wiz_.groups[i].name.tlnname, 16));
-      if (Key(wiz_.groups[i].id) == Key(r.usergroupid)) selected = static_cast<int>(i);
+      if (frvtools::id_value(wiz_.groups[i].id) == frvtools::id_value(r.usergroupid)) selected = static_cast<int>(i);
     }
     set_cur_sel(1000, selected);
     number_edit_.Init(VS_RNRCANDTYP_TLN_FREI, 7, std::string(), nullptr);

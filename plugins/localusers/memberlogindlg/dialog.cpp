@@ -57,11 +57,6 @@ void Put(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
   std::memcpy(field, text.data(), std::min(N, text.size()));
 }
-uint32_t Key(const vs_id_t& id) {
-  uint32_t k = 0;
-  std::memcpy(&k, id.id, sizeof k);
-  return k;
-}
 unsigned SysParam(vs_sysparam_t p, unsigned fallback) {
   unsigned v = fallback;
   frvtools::TelvoSession session;
@@ -267,7 +262,7 @@ bool CGeneralPage::on_init_dialog() {
   int selected = sheet_.groups.empty() ? -1 : 0;
   for (size_t i = 0; i < sheet_.groups.size(); ++i) {
     ctl(1000).add_string(Field(sheet_.groups[i].name.tlnname, 16));
-    if (Key(sheet_.groups[i].id) == Key(r.usergroupid)) selected = static_cast<int>(i);
+    if (frvtools::id_value(sheet_.groups[i].id) == frvtools::id_value(r.usergroupid)) selected = static_cast<int>(i);
   }
   set_cur_sel(1000, selected);
   loading_ = false;

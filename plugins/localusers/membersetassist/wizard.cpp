@@ -24,6 +24,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
@@ -55,11 +56,6 @@ std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)
 void Put(char* field, size_t n, const std::string& text) {
   std::memset(field, 0, n);
   std::memcpy(field, text.data(), std::min(n, text.size()));
-}
-uint32_t Key(const vs_id_t& id) {
-  uint32_t k = 0;
-  std::memcpy(&k, id.id, sizeof k);
-  return k;
 }
 vs_codectable_t CodecsOf(const vs_sipusergroupinfo_t& g) {
   vs_codectable_t t{};
@@ -99,7 +95,7 @@ class CWizard final : public Ferovan::WizardSheet {
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> values_guard(list ? list->vs_bglist_t_val : nullptr);
       for (u_int i = 0; list && i < list->vs_bglist_t_len; ++i) {
         const vs_bg_t& bg = list->vs_bglist_t_val[i];
-        if (Key(bg.bgid) == 0) continue;
+        if (frvtools::id_value(bg.bgid) == 0) continue;
         vs_sbginfo3_t* info = nullptr;
         frvtools::check_call(t5->sbginfo3_get(bg.bgid, &info));
         Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(info);
@@ -183,7 +179,7 @@ class CGeneralPage final : public CStep {
       char line[400] = {};
       Ferovan::FormatResourceString(line, sizeof line, IDS_MODULE_LINE, m.bg.r, m.bg.e, m.address);
       ctl(159).add_string(std::string(type) + line);
-      if (selected < 0 && Key(m.bg.bgid) == Key(r.bg.bgid)) selected = static_cast<int>(i);
+      if (selected < 0 && frvtools::id_value(m.bg.bgid) == frvtools::id_value(r.bg.bgid)) selected = static_cast<int>(i);
     }
     lines_ = wiz_.modules.size();
     set_cur_sel(159, selected);

@@ -25,6 +25,7 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
@@ -53,11 +54,6 @@ void Put(char* field, size_t n, const std::string& text) {
 }
 char* Switches(vs_sipusergroupinfo_t& g) { return reinterpret_cast<char*>(&g) + kSwitchesOffset; }
 const char* Switches(const vs_sipusergroupinfo_t& g) { return reinterpret_cast<const char*>(&g) + kSwitchesOffset; }
-uint32_t Key(const vs_id_t& id) {
-  uint32_t k = 0;
-  std::memcpy(&k, id.id, sizeof k);
-  return k;
-}
 
 vs_codectable_t CodecsOf(const vs_sipusergroupinfo_t& g) {
   vs_codectable_t t{};
@@ -109,7 +105,7 @@ class CSheet final : public ui::PropertySheet {
     Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> values_guard(list ? list->vs_bglist_t_val : nullptr);
     for (u_int i = 0; list && i < list->vs_bglist_t_len; ++i) {
       const vs_bg_t& bg = list->vs_bglist_t_val[i];
-      if (Key(bg.bgid) == 0) continue;
+      if (frvtools::id_value(bg.bgid) == 0) continue;
       vs_sbginfo3_t* info = nullptr;
       frvtools::check_call(t5->sbginfo3_get(bg.bgid, &info));
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(info);
@@ -198,7 +194,7 @@ bool CGeneralPage::on_init_dialog() {
     char line[400] = {};
     Ferovan::FormatResourceString(line, sizeof line, IDS_MODULE_LINE, m.bg.r, m.bg.e, m.address);
     ctl(159).add_string(std::string(type) + line);
-    if (Key(m.bg.bgid) == Key(r.bg.bgid)) selected = static_cast<int>(i);
+    if (frvtools::id_value(m.bg.bgid) == frvtools::id_value(r.bg.bgid)) selected = static_cast<int>(i);
   }
   set_cur_sel(159, selected);
   limit_text(161, 16);
