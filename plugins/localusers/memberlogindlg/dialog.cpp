@@ -30,6 +30,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
+#include "member_class.h"
 #include "memberlogindlg.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -440,61 +441,18 @@ bool CCredentialsPage::on_command(int id, unsigned code) {
 
 // ---- the class
 
-class CSipUserAccountDialog final : public com::ComObject<CSipUserAccountDialog, Ferovan::IFrvSipUserAccountDialog>,
-                                    public CFrvManageSystem {
+class CSipUserAccountDialog final
+    : public frvmember::MemberClass<CSipUserAccountDialog, Ferovan::IFrvSipUserAccountDialog, CSheet, vs_sipuserinfo_t,
+                                    &module_resources, Ferovan::IFrvDialog> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountDialog>(this), com::qi_entry<Ferovan::IFrvDialog>(this)},
-                          riid, ppv);
-  }
-
-  // S_OK after OK (which closes only once the write succeeded) and after a Cancel that follows
-  // an Apply that wrote; S_FALSE otherwise.
-  HRESULT DoModal(Ferovan::HWND) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      Sheet();
-      const int code = sheet_->do_modal(0);
-      return Ferovan::ModalAnswer(code, sheet_->wrote());
-    }, kErrors);
-  }
-
-  HRESULT Init(uint32_t id) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      Sheet().Load(id);
-      return S_OK;
-    }, {.shown = true, .owner = 0, .other = com::E_UNEXPECTED});
-  }
-
-  HRESULT GetInfo(vs_sipuserinfo_t** record) override {
-    if (!record) return com::E_POINTER;
-    *record = nullptr;
-    if (!sheet_) return com::E_FAIL;
-    auto* out = static_cast<vs_sipuserinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipuserinfo_t)));
-    if (!out) return com::E_OUTOFMEMORY;
-    *out = sheet_->record;
-    *record = out;
-    return S_OK;
-  }
-
- private:
-  CSheet& Sheet() {
-    if (!sheet_) sheet_ = std::make_unique<CSheet>();
-    return *sheet_;
-  }
-  static constexpr Ferovan::DialogErrors kErrors{.other = com::E_UNEXPECTED};
-  std::unique_ptr<CSheet> sheet_;
+  HRESULT DoModal(Ferovan::HWND) override { return RunSheet({.other = com::E_UNEXPECTED}); }
+  HRESULT Init(uint32_t id) override { return LoadSheet(id, {.shown = true, .owner = 0, .other = com::E_UNEXPECTED}); }
 };
 
 }  // namespace
 
 HRESULT CreateSipUserAccountDialog(com::IUnknown* outer, com::REFIID riid, void** ppv) {
-  if (outer) {
-    if (ppv) *ppv = nullptr;
-    return com::CLASS_E_NOAGGREGATION;
-  }
-  return CSipUserAccountDialog::create_instance(nullptr, riid, ppv);
+  return frvmember::CreateMemberClass<CSipUserAccountDialog>(outer, riid, ppv);
 }
 
 }  // namespace frvmemberlogindlg

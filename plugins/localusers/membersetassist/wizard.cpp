@@ -28,6 +28,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
+#include "member_class.h"
 #include "membersetassist.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -122,16 +123,14 @@ class CWizard final : public Ferovan::WizardSheet {
 
   // The group with the codec rows of the codec page; the created record replaces the sheet's.
   bool Create() override {
-    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-    auto t11 = session.as<telvo::ITelvo11>();
-    vs_sipusergroupinfo_t in = record;
-    PutCodecs(in, codecs.table);
-    vs_sipusergroupinfo_t* out = nullptr;
-    frvtools::check_call(t11->sipusergroup_create(&in, &out));
-    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
-    record = out ? *out : in;
-    t11.reset();
-    session.end();
+    const auto create = [&](telvo::ITelvo11* t11, vs_sipusergroupinfo_t& in, vs_sipusergroupinfo_t** out) {
+      PutCodecs(in, codecs.table);
+      return t11->sipusergroup_create(&in, out);
+    };
+    // Nothing sent is secret; without an answer the record is what was sent.
+    const auto keep = [](vs_sipusergroupinfo_t&) {};
+    const auto sent = [](const vs_sipusergroupinfo_t& in) { return in; };
+    frvmember::CreateRecord(record, create, keep, sent);
     return true;
   }
 
@@ -283,46 +282,18 @@ CWizard::CWizard() : WizardSheet(ui::load_string(Res(), IDS_CAPTION)) {
 // ---- the class
 
 class CSipUserAccountGroupWizard final
-    : public com::ComObject<CSipUserAccountGroupWizard, Ferovan::IFrvSipUserAccountGroupWizard>,
-      public CFrvManageSystem {
+    : public frvmember::MemberClass<CSipUserAccountGroupWizard, Ferovan::IFrvSipUserAccountGroupWizard, CWizard,
+                                    vs_sipusergroupinfo_t, &module_resources> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountGroupWizard>(this)}, riid, ppv);
-  }
-
-  // S_OK once Finish created the group, S_FALSE otherwise.
-  HRESULT DoModal(Ferovan::HWND) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      if (!sheet_) sheet_ = std::make_unique<CWizard>();
-      return sheet_->Run(0);
-    }, {.other = com::E_UNEXPECTED});
-  }
-
-  // The record as last edited; after Finish the group as created, with its id.
-  HRESULT GetInfo(vs_sipusergroupinfo_t** record) override {
-    if (!record) return com::E_POINTER;
-    *record = nullptr;
-    if (!sheet_) return com::E_FAIL;
-    auto* out = static_cast<vs_sipusergroupinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipusergroupinfo_t)));
-    if (!out) return com::E_OUTOFMEMORY;
-    *out = sheet_->record;
-    *record = out;
-    return S_OK;
-  }
-
- private:
-  std::unique_ptr<CWizard> sheet_;
+  // S_OK once Finish created the group, S_FALSE otherwise. GetInfo: the record as last edited;
+  // after Finish the group as created, with its id.
+  HRESULT DoModal(Ferovan::HWND) override { return RunWizard(); }
 };
 
 }  // namespace
 
 HRESULT CreateSipUserAccountGroupWizard(com::IUnknown* outer, com::REFIID riid, void** ppv) {
-  if (outer) {
-    if (ppv) *ppv = nullptr;
-    return com::CLASS_E_NOAGGREGATION;
-  }
-  return CSipUserAccountGroupWizard::create_instance(nullptr, riid, ppv);
+  return frvmember::CreateMemberClass<CSipUserAccountGroupWizard>(outer, riid, ppv);
 }
 
 }  // namespace frvmembersetassist

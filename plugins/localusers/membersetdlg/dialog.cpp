@@ -29,6 +29,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
+#include "member_class.h"
 #include "membersetdlg.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -297,59 +298,21 @@ bool CGeneralPage::on_command(int id, unsigned code) {
 }
 
 class CSipUserAccountGroupDialog final
-    : public com::ComObject<CSipUserAccountGroupDialog, Ferovan::IFrvSipUserAccountGroupDialog>,
-      public CFrvManageSystem {
+    : public frvmember::MemberClass<CSipUserAccountGroupDialog, Ferovan::IFrvSipUserAccountGroupDialog, CSheet,
+                                    vs_sipusergroupinfo_t, &module_resources, Ferovan::IFrvDialog> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountGroupDialog>(this),
-                           com::qi_entry<Ferovan::IFrvDialog>(this)},
-                          riid, ppv);
-  }
-
-  HRESULT DoModal(Ferovan::HWND) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      CSheet& sheet = Sheet();
-      const int code = sheet.do_modal(0);
-      return Ferovan::ModalAnswer(code, sheet.wrote());
-    }, kErrors);
-  }
-  HRESULT Init(vs_id_t id) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      Sheet().Load(id);
-      return S_OK;
-    }, kErrors);
-  }
-  HRESULT GetInfo(vs_sipusergroupinfo_t** record) override {
-    if (!record) return com::E_POINTER;
-    *record = nullptr;
-    if (!sheet_) return com::E_FAIL;
-    auto* out = static_cast<vs_sipusergroupinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipusergroupinfo_t)));
-    if (!out) return com::E_OUTOFMEMORY;
-    *out = sheet_->record;
-    *record = out;
-    return S_OK;
-  }
+  HRESULT DoModal(Ferovan::HWND) override { return RunSheet(kErrors); }
+  HRESULT Init(vs_id_t id) override { return LoadSheet(id, kErrors); }
 
  private:
-  CSheet& Sheet() {
-    if (!sheet_) sheet_ = std::make_unique<CSheet>();
-    return *sheet_;
-  }
   // A service failure is shown without an owner and answered; nothing else escapes either.
   static constexpr Ferovan::DialogErrors kErrors{.shown = true, .owner = 0, .other = com::E_UNEXPECTED};
-  std::unique_ptr<CSheet> sheet_;
 };
 
 }  // namespace
 
 HRESULT CreateSipUserAccountGroupDialog(com::IUnknown* outer, com::REFIID riid, void** ppv) {
-  if (outer) {
-    if (ppv) *ppv = nullptr;
-    return com::CLASS_E_NOAGGREGATION;
-  }
-  return CSipUserAccountGroupDialog::create_instance(nullptr, riid, ppv);
+  return frvmember::CreateMemberClass<CSipUserAccountGroupDialog>(outer, riid, ppv);
 }
 
 }  // namespace frvmembersetdlg
