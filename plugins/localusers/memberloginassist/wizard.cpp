@@ -29,6 +29,7 @@
 #include "frvtools/validators.h"
 #include "memberlogindlg.h"
 #include "member_class.h"
+#include "member_fields.h"
 #include "memberloginassist.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -52,19 +53,9 @@ constexpr unsigned kNewContext = 1;
 constexpr int kBadGroup = 0x80;  // the check's flag of a missing or unknown group
 
 ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
-std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-unsigned SysParam(vs_sysparam_t p) {
-  unsigned v = 0;
-  frvtools::TelvoSession session;
-  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, session.telvo()));
-  session.end();
-  return v;
-}
+using frvmember::Field;
+using frvmember::Put;
+using frvmember::SysParam;
 void Warn(ui::Handle owner, int text) {
   ui::message_box(owner, ui::load_string(Res(), text), "", ui::MB_OK | ui::MB_ICONWARNING);
 }

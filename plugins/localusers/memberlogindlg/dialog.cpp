@@ -31,6 +31,7 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
 #include "member_class.h"
+#include "member_fields.h"
 #include "memberlogindlg.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -52,19 +53,9 @@ uint32_t CallsFor(uint32_t registrations) { return std::min<uint32_t>(3 * regist
 
 namespace {
 
-std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-unsigned SysParam(vs_sysparam_t p, unsigned fallback) {
-  unsigned v = fallback;
-  frvtools::TelvoSession session;
-  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, session.telvo()));
-  session.end();
-  return v;
-}
+using frvmember::Field;
+using frvmember::Put;
+using frvmember::SysParam;
 void Warn(ui::Handle owner, int text) {
   ui::message_box(owner, ui::load_string(text), "", ui::MB_OK | ui::MB_ICONWARNING);
 }

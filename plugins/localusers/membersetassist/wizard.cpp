@@ -29,6 +29,7 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
 #include "member_class.h"
+#include "member_fields.h"
 #include "membersetassist.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -50,27 +51,12 @@ namespace {
 constexpr unsigned kNewContext = 1;
 constexpr unsigned kModuleWithVoip = 8;
 
-static_assert(kCodecTableOffset + sizeof(vs_codectable_t) <= sizeof(vs_sipusergroupinfo_t));
-
 ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
-std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
-void Put(char* field, size_t n, const std::string& text) {
-  std::memset(field, 0, n);
-  std::memcpy(field, text.data(), std::min(n, text.size()));
-}
-vs_codectable_t CodecsOf(const vs_sipusergroupinfo_t& g) {
-  vs_codectable_t t{};
-  std::memcpy(&t, reinterpret_cast<const char*>(&g) + kCodecTableOffset, sizeof t);
-  return t;
-}
-void PutCodecs(vs_sipusergroupinfo_t& g, const vs_codectable_t& t) {
-  std::memcpy(reinterpret_cast<char*>(&g) + kCodecTableOffset, &t, sizeof t);
-}
-unsigned SysParam(telvo::ITelvo* server, vs_sysparam_t p) {
-  unsigned v = 0;
-  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, server));
-  return v;
-}
+using frvmember::CodecsOf;
+using frvmember::Field;
+using frvmember::Put;
+using frvmember::PutCodecs;
+using frvmember::SysParam;
 
 struct ModuleEntry {
   vs_bg_t bg;

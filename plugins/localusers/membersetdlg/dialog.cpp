@@ -30,6 +30,7 @@
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
 #include "member_class.h"
+#include "member_fields.h"
 #include "membersetdlg.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -48,22 +49,14 @@ const ui::ModuleResources& module_resources() { return frvmembersetdlg_resources
 
 namespace {
 
-std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
-void Put(char* field, size_t n, const std::string& text) {
-  std::memset(field, 0, n);
-  std::memcpy(field, text.data(), std::min(n, text.size()));
-}
+using frvmember::CodecsOf;
+using frvmember::Field;
+using frvmember::Put;
+using frvmember::PutCodecs;
+using frvmember::SysParam;
 char* Switches(vs_sipusergroupinfo_t& g) { return reinterpret_cast<char*>(&g) + kSwitchesOffset; }
 const char* Switches(const vs_sipusergroupinfo_t& g) { return reinterpret_cast<const char*>(&g) + kSwitchesOffset; }
 
-vs_codectable_t CodecsOf(const vs_sipusergroupinfo_t& g) {
-  vs_codectable_t t{};
-  std::memcpy(&t, reinterpret_cast<const char*>(&g) + kCodecTableOffset, sizeof t);
-  return t;
-}
-void PutCodecs(vs_sipusergroupinfo_t& g, const vs_codectable_t& t) {
-  std::memcpy(reinterpret_cast<char*>(&g) + kCodecTableOffset, &t, sizeof t);
-}
 
 struct ModuleEntry {
   vs_bg_t bg;
@@ -172,11 +165,6 @@ class CSheet final : public ui::PropertySheet {
   bool wrote_ = false;
 };
 
-unsigned SysParam(telvo::ITelvo* server, vs_sysparam_t p) {
-  unsigned v = 0;
-  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, server));
-  return v;
-}
 
 bool CGeneralPage::on_init_dialog() {
   loading_ = true;
