@@ -28,6 +28,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
 #include "frvtools/webconfig.h"
+#include "id_rows.h"
 #include "lan.h"
 #include "sip_sheet.h"
 #include "platform/bytes.h"
@@ -57,16 +58,7 @@ using shell::LPITEMIDLIST;
 
 namespace {
 
-constexpr char kIphwTag[4] = {'i', 'p', 'h', 1};
 constexpr unsigned kBatch = 10;  // objects asked per call
-
-uint32_t key_of(const vs_id_t& id) {
-  uint32_t k;
-  std::memcpy(&k, id.id, 4);
-  return k;
-}
-
-std::string field(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
 
 // Strictly -1, 0 or 1 from a comparison result.
 int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
@@ -89,28 +81,6 @@ IphwClass ClassOfIphwtyp(uint32_t type) {
   return IphwClass::Internal;
 }
 
-// ---- item
-
-bool CIphwPidl::IsIphwPidl(LPCITEMIDLIST pidl) {
-  return pidl && shell::item_cb(pidl) == 10 && std::memcmp(pidl->mkid.abID, kIphwTag, sizeof kIphwTag) == 0;
-}
-
-LPITEMIDLIST CIphwPidl::Create(const vs_id_t& id) {
-  uint8_t bytes[8];
-  std::memcpy(bytes, kIphwTag, 4);
-  std::memcpy(bytes + 4, id.id, 4);
-  Ferovan::CPidl list;
-  if (!list.Create(bytes, sizeof bytes)) return nullptr;
-  return list.Detach();
-}
-
-vs_id_t CIphwPidl::Id() const {
-  if (!IsIphwPidl(list())) throw CPidlContainer::e_unknown_pidl();
-  vs_id_t id;
-  std::memcpy(id.id, list()->mkid.abID + 4, 4);
-  return id;
-}
-
 template <class Older>
 IphwRecord Widen(const Older& old) {
   static_assert(sizeof(Older) <= sizeof(IphwRecord));
@@ -124,7 +94,7 @@ namespace {
 
 // The objects of one system: the items in listing order and the records by id. Clearing frees
 // the items only; a fill overwrites the records of the objects it lists.
-class CIphwPidlContainer : public CPidlContainer {
+class CIphwPidlContainer : public IdRecordContainer<CIphwPidl, IphwRecord, &IphwRecord::iphwid> {
  public:
   // Raised when the service holds no record for a connection id.
   class e_unknown_nc : public e_unknown_pidl {};
@@ -203,14 +173,6 @@ class CIphwPidlContainer : public CPidlContainer {
     }
   }
 
-  // A copy of the item's record; throws e_unknown_pidl when the container holds none.
-  IphwRecord GetInfo(const CIphwPidl& item) const {
-    const uint32_t key = key_of(item.Id());
-    std::lock_guard hold(lock_);
-    auto it = records_.find(key);
-    if (it == records_.end()) throw e_unknown_pidl();
-    return it->second;
-  }
   // The item's record, or an all-zero record (type 0, id 0) for an item the container lacks.
   IphwRecord GetInfoOrZero(LPCITEMIDLIST item) const {
     try {
@@ -219,70 +181,19 @@ class CIphwPidlContainer : public CPidlContainer {
       return IphwRecord{};
     }
   }
-  // The record of `id`, or an all-zero record when the container holds none.
-  IphwRecord GetInfoById(const vs_id_t& id) const {
-    std::lock_guard hold(lock_);
-    auto it = records_.find(key_of(id));
-    return it == records_.end() ? IphwRecord{} : it->second;
-  }
-  // A new item for `record`, appended and its record stored; null when memory fails.
-  LPCITEMIDLIST AddInfo(const IphwRecord& record) {
-    std::lock_guard hold(lock_);
-    LPITEMIDLIST item = CIphwPidl::Create(record.iphwid);
-    if (!item) return nullptr;
-    items_.push_back(item);
-    records_[key_of(record.iphwid)] = record;
-    return item;
-  }
-  void SetInfo(const IphwRecord& record) {
-    std::lock_guard hold(lock_);
-    records_[key_of(record.iphwid)] = record;
-  }
-  void Reset() {
-    std::lock_guard hold(lock_);
-    Clear();
-    records_.clear();
-  }
-
- private:
-  void add(std::vector<LPITEMIDLIST>& items, const IphwRecord& record) {
-    LPITEMIDLIST item = CIphwPidl::Create(record.iphwid);
-    if (!item) throw com::ComError(com::E_OUTOFMEMORY);
-    items.push_back(item);
-    std::lock_guard hold(lock_);
-    records_[key_of(record.iphwid)] = record;
-  }
-
-  std::map<uint32_t, IphwRecord> records_;
 };
 
 CIphwPidlContainer& Container() { return Ferovan::GetCurrentSystemContainer<CIphwPidlContainer>(); }
 
 // The network connections of one system, read one id at a time until the folder is refreshed.
-struct ConnectionCache {
-  std::map<uint32_t, vs_ncinfo3_t> records;
-  bool stale = false;
-};
-
-ConnectionCache& CurrentConnections() {
-  static std::mutex lock;
-  static std::map<com::GUID, ConnectionCache, Ferovan::GuidBytesLess> map;
-  com::GUID id{};
-  if (com::FAILED(FrvGetCurrentSystemId(id))) id = com::GUID{};
-  std::lock_guard hold(lock);
-  return map[id];
-}
+LookupCache<vs_ncinfo3_t>& CurrentConnections() { return CurrentLookups<vs_ncinfo3_t>(); }
 
 // The connection record of `id`: id 0 gives an all-zero record without a call; nothing after a
 // COM error (shown); throws e_unknown_nc when the server delivers no record.
 std::optional<vs_ncinfo3_t> LookUpConnection(const vs_id_t& id) {
-  ConnectionCache& cache = CurrentConnections();
-  if (cache.stale) {
-    cache.records.clear();
-    cache.stale = false;
-  }
-  const uint32_t key = key_of(id);
-  if (auto it = cache.records.find(key); it != cache.records.end()) return it->second;
+  auto& cache = CurrentConnections();
+  const uint32_t key = frvtools::id_value(id);
+  if (const vs_ncinfo3_t* kept = cache.find(key)) return *kept;
   if (key == 0) return cache.records[0] = vs_ncinfo3_t{};
   try {
     frvtools::TelvoSession session;
@@ -434,22 +345,12 @@ class CIphwBackgroundMenu final : public Ferovan::CItemMenu<CIphwBackgroundMenu>
   HRESULT OnCommand(HWND invoking, unsigned command);
 };
 
-inline constexpr char kIphwTrace[] = "frvlan";
-using IphwTraits = Ferovan::OwnMenuRowTraits<&module_resources, kIphwTrace>;
-
-class CIphwFolder final : public Ferovan::RowFolder<CIphwFolder, CIphwPidl, CIphwPidlContainer, IphwTraits> {
+class CIphwFolder final : public IdRowFolder<CIphwFolder, CIphwPidl, CIphwPidlContainer> {
  public:
-  static constexpr CLSID kClsid = CLSID{};  // made in process by the root, no class of its own
-  static constexpr bool kCompareAnyColumn = true;  // a foreign column after an unknown item
-  static constexpr bool kPlainNames = true;
+  static constexpr int kObjectIcons[] = {IDI_IP_HARDWARE, IDI_IP_HARDWARE_OPEN};
   static const char* class_name() { return "CIphwFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() { return CurrentColumns(); }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT GetClassID(CLSID* clsid) override {
-    if (clsid) *clsid = CLSID{};
-    return com::E_NOTIMPL;
-  }
 
   // The text of one cell; a row whose connection the lookup cannot give leaves those cells empty.
   std::string column_text(const CIphwPidl& item, int column) {
@@ -500,8 +401,6 @@ class CIphwFolder final : public Ferovan::RowFolder<CIphwFolder, CIphwPidl, CIph
         return field(r.ident.ident, 16);
     }
   }
-  int image_index(const CIphwPidl&) { return 1; }
-
   // Sorting in the current column set. Ties go by name, then by call number, then by id (as a
   // number), so that the order stays strict and reads as a person expects.
   int compare(shell::LPARAM lparam, const CIphwPidl& a, const CIphwPidl& b) {
@@ -555,17 +454,6 @@ class CIphwFolder final : public Ferovan::RowFolder<CIphwFolder, CIphwPidl, CIph
     return i < j ? -1 : i > j ? 1 : 0;
   }
 
-  bool is_item(LPCITEMIDLIST item) { return CIphwPidl::IsIphwPidl(item); }
-
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_NOTIMPL;
-  }
-
-  com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) {
-    return requested &
-           (shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
-  }
   HRESULT create_background_menu(com::REFIID riid, void** ppv) {
     ComPtr<shell::IContextMenu> menu;
     HRESULT hr = CIphwBackgroundMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
@@ -576,42 +464,19 @@ class CIphwFolder final : public Ferovan::RowFolder<CIphwFolder, CIphwPidl, CIph
   HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
     return Ferovan::CreateItemMenu<CIphwContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
-  // An object's icon, from the module's resources; E_NOTIMPL for any other object.
-  HRESULT other_object(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
-    if (riid != shell::IExtractIconA::iid) return com::E_NOTIMPL;
-    if (count != 1 || !items) return E_INVALIDARG;
-    ui::ModuleScope module(module_resources());
-    return Ferovan::CreateExtractIcon(CLSID{}, IDI_IP_HARDWARE, IDI_IP_HARDWARE_OPEN, riid, ppv);
-  }
-
   // "IP hardware object <id>" whatever the flags.
   std::string name_of(LPCITEMIDLIST pidl) {
     const IphwRecord r = GetContainer().GetInfo(CIphwPidl(pidl));
     char text[256];
-    Ferovan::FormatResourceString(text, sizeof text, IDS_IPHW_OBJECT, static_cast<unsigned>(key_of(r.iphwid)));
+    Ferovan::FormatResourceString(text, sizeof text, IDS_IPHW_OBJECT, static_cast<unsigned>(frvtools::id_value(r.iphwid)));
     return text;
-  }
-
-  HRESULT InstallFolderMenus(shell::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
-
-  // The column set follows the system's version; a failing version query is answered.
-  HRESULT GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) override {
-    {
-      auto scope = Enter();
-      if (const HRESULT hr = Guarded([] { return CurrentColumns(), S_OK; }); com::FAILED(hr)) return hr;
-    }
-    return RowFolder::GetListViewColumn(column, out);
   }
 
   HRESULT InvalidateContent() override {
     auto scope = Enter();
     GetContainer().Clear();
-    CurrentConnections().stale = true;
+    CurrentConnections().forget();
     return S_OK;
-  }
-
-  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
-    return AnnounceChange(event, item1, item2);
   }
 
   HRESULT OnBackgroundCommand(HWND invoking, unsigned command) {
@@ -845,7 +710,7 @@ class CIphwFolder final : public Ferovan::RowFolder<CIphwFolder, CIphwPidl, CIph
       com::CoTaskMemFree(found);
       session.end();
     }
-    uint32_t phone_id = key_of(id);
+    uint32_t phone_id = frvtools::id_value(id);
     if (!offline) {
       user = __builtin_bswap32(user);
       phone_id = __builtin_bswap32(phone_id);
@@ -891,7 +756,7 @@ HRESULT CreateIphwFolder(com::REFIID riid, void** ppv) {
 namespace testing {
 void reset_iphw_state() {
   Container().Reset();
-  CurrentConnections() = ConnectionCache{};
+  CurrentConnections() = LookupCache<vs_ncinfo3_t>{};
 }
 }  // namespace testing
 

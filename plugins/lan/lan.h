@@ -11,6 +11,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/pidl.h"
+#include "ferovan/tagged_item.h"
 #include "frvlan_classes.h"
 #include "platform/com/runtime.h"
 #include "ui/resources.h"
@@ -160,14 +161,29 @@ class CNetPidl : public Ferovan::CPidl {
 using NcRecord = vs_ncinfo2_t;
 static_assert(sizeof(NcRecord) == 180);
 
-// The item of a network component: cb 10, "nco", version 1, the component's 4 id bytes.
-class CNcPidl : public Ferovan::CPidl {
+// The item of a row the service knows by its id: cb 10, the 3-letter `Tag`, version 1, the
+// id's 4 bytes (the kit's tagged item).
+template <const char* Tag>
+class IdPidl : public Ferovan::CPidl {
  public:
   using CPidl::CPidl;
-  static bool IsNcPidl(platform::shell::LPCITEMIDLIST pidl);
-  static platform::shell::LPITEMIDLIST Create(const vs_id_t& id);
+  static bool IsIdPidl(platform::shell::LPCITEMIDLIST pidl) {
+    return Ferovan::IsTaggedItem(pidl, Tag, sizeof(vs_id_t));
+  }
+  // A new one-item list, which the caller frees; null when memory fails.
+  static platform::shell::LPITEMIDLIST Create(const vs_id_t& id) { return Ferovan::MakeTaggedItem(Tag, id); }
   // The id; throws CPidlContainer::e_unknown_pidl for another folder's item.
-  vs_id_t Id() const;
+  vs_id_t Id() const { return Ferovan::TaggedItemKey<vs_id_t>(list(), Tag); }
+};
+
+inline constexpr char kNcTag[] = "nco";
+inline constexpr char kIphwTag[] = "iph";
+
+// The item of a network component.
+class CNcPidl : public IdPidl<kNcTag> {
+ public:
+  using IdPidl::IdPidl;
+  static bool IsNcPidl(platform::shell::LPCITEMIDLIST pidl) { return IsIdPidl(pidl); }
 };
 
 // The order of the address columns, a strict one: dotted quads by their value, before any other
@@ -185,14 +201,11 @@ IphwRecord Widen(const Older& old);
 enum class IphwClass { SystemTelephone, SipTelephone, OtherDeletable, Internal };
 IphwClass ClassOfIphwtyp(uint32_t type);
 
-// The item of an IP hardware object: cb 10, "iph", version 1, the object's 4 id bytes.
-class CIphwPidl : public Ferovan::CPidl {
+// The item of an IP hardware object.
+class CIphwPidl : public IdPidl<kIphwTag> {
  public:
-  using CPidl::CPidl;
-  static bool IsIphwPidl(platform::shell::LPCITEMIDLIST pidl);
-  static platform::shell::LPITEMIDLIST Create(const vs_id_t& id);
-  // The id; throws CPidlContainer::e_unknown_pidl for another folder's item.
-  vs_id_t Id() const;
+  using IdPidl::IdPidl;
+  static bool IsIphwPidl(platform::shell::LPCITEMIDLIST pidl) { return IsIdPidl(pidl); }
 };
 
 const platform::ui::ModuleResources& module_resources();

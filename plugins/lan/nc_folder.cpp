@@ -26,6 +26,7 @@
 #include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
+#include "id_rows.h"
 #include "lan.h"
 #include "platform/bytes.h"
 #include "platform/shell/constants.h"
@@ -51,40 +52,9 @@ using shell::LPITEMIDLIST;
 
 namespace {
 
-constexpr char kNcTag[4] = {'n', 'c', 'o', 1};
 constexpr unsigned kBatch = 10;  // components asked per call
 
-uint32_t key_of(const vs_id_t& id) {
-  uint32_t k;
-  std::memcpy(&k, id.id, 4);
-  return k;
-}
-
-std::string field(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
-
 }  // namespace
-
-// ---- item
-
-bool CNcPidl::IsNcPidl(LPCITEMIDLIST pidl) {
-  return pidl && shell::item_cb(pidl) == 10 && std::memcmp(pidl->mkid.abID, kNcTag, sizeof kNcTag) == 0;
-}
-
-LPITEMIDLIST CNcPidl::Create(const vs_id_t& id) {
-  uint8_t bytes[8];
-  std::memcpy(bytes, kNcTag, 4);
-  std::memcpy(bytes + 4, id.id, 4);
-  Ferovan::CPidl list;
-  if (!list.Create(bytes, sizeof bytes)) return nullptr;
-  return list.Detach();
-}
-
-vs_id_t CNcPidl::Id() const {
-  if (!IsNcPidl(list())) throw CPidlContainer::e_unknown_pidl();
-  vs_id_t id;
-  std::memcpy(id.id, list()->mkid.abID + 4, 4);
-  return id;
-}
 
 int CompareAddressFields(const vs_ipaddr_t& a, const vs_ipaddr_t& b) {
   const int64_t x = FrvDottedQuadValue(a.ipaddr, sizeof a.ipaddr), y = FrvDottedQuadValue(b.ipaddr, sizeof b.ipaddr);
@@ -99,7 +69,7 @@ namespace {
 
 // The components of one system: the items in listing order and the records by id. Clearing
 // frees the items only; a fill overwrites the records of the components it lists.
-class CNcPidlContainer : public CPidlContainer {
+class CNcPidlContainer : public IdRecordContainer<CNcPidl, NcRecord, &NcRecord::ncid> {
  public:
   // Raised when the service holds no DHCP entry for an id.
   class e_unknown_dhcp : public e_unknown_pidl {};
@@ -145,33 +115,6 @@ class CNcPidlContainer : public CPidlContainer {
     }
   }
 
-  // A copy of the item's record; throws e_unknown_pidl when the container holds none.
-  NcRecord GetInfo(const CNcPidl& item) const {
-    const uint32_t key = key_of(item.Id());
-    std::lock_guard hold(lock_);
-    auto it = records_.find(key);
-    if (it == records_.end()) throw e_unknown_pidl();
-    return it->second;
-  }
-  // A new item for `record`, appended and its record stored; null when memory fails.
-  LPCITEMIDLIST AddInfo(const NcRecord& record) {
-    std::lock_guard hold(lock_);
-    LPITEMIDLIST item = CNcPidl::Create(record.ncid);
-    if (!item) return nullptr;
-    items_.push_back(item);
-    records_[key_of(record.ncid)] = record;
-    return item;
-  }
-  void SetInfo(const NcRecord& record) {
-    std::lock_guard hold(lock_);
-    records_[key_of(record.ncid)] = record;
-  }
-  void Reset() {
-    std::lock_guard hold(lock_);
-    Clear();
-    records_.clear();
-  }
-
  private:
   template <class T>
   static HRESULT end_search(T* telvo, vs_cookie_t* cursor) {
@@ -180,45 +123,16 @@ class CNcPidlContainer : public CPidlContainer {
     com::CoTaskMemFree(done);
     return hr;
   }
-  void add(std::vector<LPITEMIDLIST>& items, const vs_ncinfo2_t& record) {
-    LPITEMIDLIST item = CNcPidl::Create(record.ncid);
-    if (!item) throw com::ComError(com::E_OUTOFMEMORY);
-    items.push_back(item);
-    records_[key_of(record.ncid)] = record;
-  }
-
-  std::map<uint32_t, NcRecord> records_;
 };
 
 // The DHCP names of one system, read one id at a time until the folder is refreshed.
-struct DhcpNames {
-  std::map<uint32_t, vs_dhcpinfo_t> names;
-  bool stale = false;
-};
-
-DhcpNames& CurrentDhcpNames() {
-  static std::mutex lock;
-  static std::map<com::GUID, DhcpNames, Ferovan::GuidBytesLess> map;
-  com::GUID id{};
-  if (com::FAILED(FrvGetCurrentSystemId(id))) id = com::GUID{};
-  std::lock_guard hold(lock);
-  return map[id];
-}
-
-void ForgetDhcpNames() {
-  // Each system's cache is emptied at its next lookup.
-  CurrentDhcpNames().stale = true;
-}
+LookupCache<vs_dhcpinfo_t>& CurrentDhcpNames() { return CurrentLookups<vs_dhcpinfo_t>(); }
 
 // The DHCP entry of `id`: nothing after a COM error (shown); throws e_unknown_dhcp when the
 // server has no entry for it.
 std::optional<vs_dhcpinfo_t> LookUpDhcp(const vs_id_t& id) {
-  DhcpNames& cache = CurrentDhcpNames();
-  if (cache.stale) {
-    cache.names.clear();
-    cache.stale = false;
-  }
-  if (auto it = cache.names.find(key_of(id)); it != cache.names.end()) return it->second;
+  auto& cache = CurrentDhcpNames();
+  if (const vs_dhcpinfo_t* kept = cache.find(frvtools::id_value(id))) return *kept;
   try {
     frvtools::TelvoSession session;
     auto t3 = session.as<telvo::ITelvo3>();
@@ -229,7 +143,7 @@ std::optional<vs_dhcpinfo_t> LookUpDhcp(const vs_id_t& id) {
     const vs_dhcpinfo_t info = *answer;
     com::CoTaskMemFree(answer);
     session.end();
-    cache.names[key_of(id)] = info;
+    cache.records[frvtools::id_value(id)] = info;
     return info;
   } catch (const com::ComError& e) {
     FrvReportError(0, e);
@@ -279,23 +193,13 @@ class CNcContextMenu final : public Ferovan::CItemMenu<CNcContextMenu> {
   HRESULT OnCommand(HWND invoking, unsigned command);
 };
 
-inline constexpr char kLanTrace[] = "frvlan";
-using LanTraits = Ferovan::OwnMenuRowTraits<&module_resources, kLanTrace>;
-
-class CNcFolder final : public Ferovan::RowFolder<CNcFolder, CNcPidl, CNcPidlContainer, LanTraits> {
+class CNcFolder final : public IdRowFolder<CNcFolder, CNcPidl, CNcPidlContainer> {
  public:
-  static constexpr CLSID kClsid = CLSID{};  // made in process by the root, no class of its own
-  static constexpr bool kCompareAnyColumn = true;  // a foreign column after an unknown item
-  static constexpr bool kPlainNames = true;
   static constexpr bool kNoBackgroundMenu = true;  // the background menu through OnBackgroundCommand
+  static constexpr int kObjectIcons[] = {IDI_CONNECTIONS, IDI_CONNECTIONS_OPEN};
   static const char* class_name() { return "CNcFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() { return CurrentColumns(); }
   static std::span<const int> icons() { return kIcons; }
-
-  HRESULT GetClassID(CLSID* clsid) override {
-    if (clsid) *clsid = CLSID{};
-    return com::E_NOTIMPL;
-  }
 
   std::string column_text(const CNcPidl& item, int column) {
     const NcRecord r = GetContainer().GetInfo(item);
@@ -319,14 +223,12 @@ class CNcFolder final : public Ferovan::RowFolder<CNcFolder, CNcPidl, CNcPidlCon
       case IDS_TFTP:
         return field(r.tftpipadr.ipaddr, 16);
       default: {
-        if (key_of(r.dhcpid) == 0) return ui::load_string(IDS_EXTERNAL);
+        if (frvtools::id_value(r.dhcpid) == 0) return ui::load_string(IDS_EXTERNAL);
         const auto info = LookUpDhcp(r.dhcpid);
         return info ? frvtools::record_text(info->name.dhcpname, sizeof info->name.dhcpname) : std::string();
       }
     }
   }
-  int image_index(const CNcPidl&) { return 1; }
-
   // Sorting in the current column set; the address columns by value where the first reads as
   // the smaller address. Ties go by name, then by id (as a number), so that the order stays
   // strict.
@@ -372,28 +274,9 @@ class CNcFolder final : public Ferovan::RowFolder<CNcFolder, CNcPidl, CNcPidlCon
     return i < j ? -1 : i > j ? 1 : 0;
   }
 
-  bool is_item(LPCITEMIDLIST item) { return CNcPidl::IsNcPidl(item); }
-
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_NOTIMPL;
-  }
-
-  com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) {
-    return requested &
-           (shell::SFGAO_HASSUBFOLDER | shell::SFGAO_CANDELETE | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
-  }
   HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
     return Ferovan::CreateItemMenu<CNcContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
-  // A component's icon, from the module's resources; E_NOTIMPL for any other object.
-  HRESULT other_object(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, void** ppv) {
-    if (riid != shell::IExtractIconA::iid) return com::E_NOTIMPL;
-    if (count != 1 || !items) return E_INVALIDARG;
-    ui::ModuleScope module(module_resources());
-    return Ferovan::CreateExtractIcon(CLSID{}, IDI_CONNECTIONS, IDI_CONNECTIONS_OPEN, riid, ppv);
-  }
-
   // "Connection <name>" whatever the flags.
   std::string name_of(LPCITEMIDLIST pidl) {
     const NcRecord r = GetContainer().GetInfo(CNcPidl(pidl));
@@ -403,26 +286,11 @@ class CNcFolder final : public Ferovan::RowFolder<CNcFolder, CNcPidl, CNcPidlCon
     return text;
   }
 
-  HRESULT InstallFolderMenus(shell::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
-
-  // The column set follows the system's version; a failing version query is answered.
-  HRESULT GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) override {
-    {
-      auto scope = Enter();
-      if (const HRESULT hr = Guarded([] { return CurrentColumns(), S_OK; }); com::FAILED(hr)) return hr;
-    }
-    return RowFolder::GetListViewColumn(column, out);
-  }
-
   HRESULT InvalidateContent() override {
     auto scope = Enter();
     GetContainer().Clear();
-    ForgetDhcpNames();
+    CurrentDhcpNames().forget();
     return S_OK;
-  }
-
-  HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
-    return AnnounceChange(event, item1, item2);
   }
 
   // The background menu's "Create New Network Connection".
@@ -531,7 +399,7 @@ namespace testing {
 void reset_state() {
   ResetRootContainer();
   Ferovan::GetCurrentSystemContainer<CNcPidlContainer>().Reset();
-  CurrentDhcpNames() = DhcpNames{};
+  CurrentDhcpNames() = LookupCache<vs_dhcpinfo_t>{};
   reset_iphw_state();
 }
 }  // namespace testing

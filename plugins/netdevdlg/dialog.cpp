@@ -44,11 +44,6 @@ constexpr unsigned kBatch = 10;
 ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
 std::string Text(int id) { return ui::load_string(Module(), id); }
 
-uint32_t key_of(const vs_id_t& id) {
-  uint32_t k;
-  std::memcpy(&k, id.id, 4);
-  return k;
-}
 struct IdLess {
   bool operator()(const vs_id_t& a, const vs_id_t& b) const { return std::memcmp(a.id, b.id, 4) < 0; }
 };
@@ -108,7 +103,7 @@ struct IphwInfoInit {
     if (s.version < 3) return true;
     try {
       frvtools::TelvoSession session;
-      const bool fresh = key_of(id) == 0;
+      const bool fresh = frvtools::id_value(id) == 0;
       const vs_iphwtyp_t extern_type = VS_IPHWTYP_EXTERN;
       if (s.version >= 11) {
         auto t11 = session.as<telvo::ITelvo11>();
@@ -131,7 +126,11 @@ struct IphwInfoInit {
         auto t8 = session.as<telvo::ITelvo8>();
         if (!t8) throw com::ComError(com::E_NOINTERFACE);
         vs_iphwinfo3_t* r = nullptr;
-        const vs_iphwtyp_t type = s.version == 10 ? static_cast<vs_iphwtyp_t>(s.mode == 2 ? 16 : 0) : extern_type;
+        // Version 10 proposes a type as the later versions do: a device of no type is refused
+        // by the server, and the page would offer it with an empty type.
+        vs_iphwtyp_t type = extern_type;
+        if (fresh && s.version == 10)
+          type = static_cast<vs_iphwtyp_t>(s.mode == 2 ? 16 : FirstCandidate(session.as<telvo::ITelvo3>().get(), 3));
         check_call(fresh ? t8->iphwinfo3_default(type, &r) : t8->iphwinfo3_get(id, &r));
         read = Take(r);
       } else if (s.version >= 5) {
@@ -161,7 +160,7 @@ struct IphwInfoApply {
   bool operator()(Record& read, Record& edited) const {
     const DialogState& s = State();
     if (s.version < 3) return true;
-    const bool fresh = key_of(read.iphwid) == 0;
+    const bool fresh = frvtools::id_value(read.iphwid) == 0;
     if (!fresh && !Ferovan::differs(read, edited)) return true;
     try {
       frvtools::TelvoSession session;
@@ -273,7 +272,7 @@ class CIphwPage : public CIphwBasePage {
   bool on_init_dialog() override {
     const Record& r = record();
     const unsigned v = owner_.version();
-    const bool single = !flag(8), fresh = key_of(r.iphwid) == 0;
+    const bool single = !flag(8), fresh = frvtools::id_value(r.iphwid) == 0;
     if (single) number_ = frvtools::record_text(r.rnr.tlnrnr, sizeof r.rnr.tlnrnr);
     name_ = flag(0) ? std::string() : frvtools::record_text(r.name.iphwname, sizeof r.name.iphwname);
     set_icon(1001, Module(), IDI_PAGE);
@@ -368,7 +367,7 @@ class CIphwPage : public CIphwBasePage {
     const bool no_number = t == 0 || (t >= 3 && t <= 7) || (t >= 10 && t <= 12) || IsDectLike(t);
     show(IDC_NUMBER_LABEL, v >= 10 && !flag(8) && !no_number);
     show(IDC_NUMBER, v >= 10 && !flag(8) && !no_number);
-    if (key_of(record().iphwid) != 0) {
+    if (frvtools::id_value(record().iphwid) != 0) {
       const bool named = t == 3 || (IsSystemTelephone(t) && v >= 11) || (IsDectLike(t) && v <= 10);
       enable(IDC_NAME_LABEL, named);
       enable(IDC_NAME, named);
@@ -478,7 +477,7 @@ class CIpPage : public CIphwBasePage {
       if (!filled_) {
         filled_ = true;
         for (const auto& [id, nc] : owner_.connections())
-          ctl(IDC_CONNECTION).add_string(frvtools::record_text(nc.name.ncname, sizeof nc.name.ncname), key_of(id));
+          ctl(IDC_CONNECTION).add_string(frvtools::record_text(nc.name.ncname, sizeof nc.name.ncname), frvtools::id_value(id));
         if (!connection_.empty()) set_cur_sel(IDC_CONNECTION, ctl(IDC_CONNECTION).find_string_exact(connection_));
       }
       if (v >= 5) {
@@ -604,7 +603,7 @@ void CIphwSheet::SetUp(const std::vector<vs_id_t>& ids, int mode) {
       summary.flags[1] = summary.flags[1] || r.voipinfo.hwtyp != first.voipinfo.hwtyp;
       summary.flags[2] = summary.flags[2] || std::memcmp(r.rnr.tlnrnr, first.rnr.tlnrnr, 4) != 0;
       summary.flags[3] = summary.flags[3] || std::memcmp(&r.voipinfo.mac, &first.voipinfo.mac, 16) != 0;
-      summary.flags[5] = summary.flags[5] || key_of(r.voipinfo.ncid) != key_of(first.voipinfo.ncid);
+      summary.flags[5] = summary.flags[5] || frvtools::id_value(r.voipinfo.ncid) != frvtools::id_value(first.voipinfo.ncid);
     }
     summary.flags[4] = summary.flags[6] = summary.flags[7] = several;
   }

@@ -545,6 +545,9 @@ bool CNcSheet::on_applied() {
     page.Collect(common_, restart);
     changed = true;
   }
+  // A new component is made with what its pages propose, changed or not.
+  for (const auto& entry : components_)
+    if (frvtools::id_is_zero(entry.second->Get(false)->nc.ncid)) changed = true;
   if (!changed) return true;
   if (restart && !FrvIsOffline())
     ui::message_box(modal_owner(), ui::load_string(IDS_RESTART), ui::load_string(IDS_RESTART_CAPTION),

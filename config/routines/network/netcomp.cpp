@@ -1,6 +1,8 @@
 // Network components: the IP servers through which IP devices reach a controller's network
 // segment (addresses, DNS, TFTP and DHCP servers, keep-alive time, codecs).
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "network.h"
@@ -113,6 +115,35 @@ uint32_t tftp_at_address(const uint8_t* address) {
     if (std::memcmp(voip + DBX__A03408_IPA_CONTROL_OFFSET, address, 4) == 0) return ids[i];
   }
   return 0;
+}
+
+// The name a new component is proposed with: "LAN <n>" for the first n from the count of
+// components on that no component bears, so that its row has a text to find it by.
+void propose_name(vs_ncname_t& name) {
+  std::vector<std::string> taken;
+  uint32_t last = 0;
+  for (bool first = true;; first = false) {
+    constexpr int32_t kBatch = 16;
+    std::vector<uint8_t> list(12 + static_cast<size_t>(kBatch) * DBX__R30701_IP_SERVER_SIZE);
+    put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    if (dbv307__01_dld_ip_server(&last, list.data(), kBatch, first ? 0 : 1, client()) != DBV_OK) break;
+    const uint32_t n = std::min<uint32_t>(get_u32(list.data(), 4), kBatch);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* s = list.data() + 12 + static_cast<size_t>(i) * DBX__R30701_IP_SERVER_SIZE;
+      last = get_u32(s, DBX__A30701_ID_OFFSET);
+      const char* text = reinterpret_cast<const char*>(s + DBX__A30701_VERB_NAME_OFFSET);
+      taken.emplace_back(text, strnlen(text, sizeof(name.ncname)));
+    }
+    if (n < static_cast<uint32_t>(kBatch)) break;
+  }
+  for (size_t number = taken.size() + 1;; ++number) {
+    char text[sizeof(name.ncname) + 1];
+    std::snprintf(text, sizeof text, "LAN %zu", number);
+    if (std::find(taken.begin(), taken.end(), text) != taken.end()) continue;
+    std::memset(name.ncname, 0, sizeof(name.ncname));
+    std::memcpy(name.ncname, text, strnlen(text, sizeof(name.ncname)));
+    return;
+  }
 }
 
 // The component as get answers it: 0 or the status.
@@ -268,6 +299,7 @@ kfgr_result_t<vs_ncinfo3_t> kfgr__vs_ncinfo3_default() {
     if (!a->ipaddr[0]) std::memcpy(a->ipaddr, "0.0.0.0", 8);
   uint32_t first_tftp[1];
   v.tftpid = make_id(tftp_ids(first_tftp, 1) ? first_tftp[0] : 0);
+  propose_name(v.name);
   return g_netcomp_info;
 }
 

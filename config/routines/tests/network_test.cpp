@@ -275,6 +275,25 @@ TEST_F(Network, ComponentCreateReadAndRefusals) {
   EXPECT_EQ(kfgr__vs_ncinfo3_get(make_id(999999)).errorinfo.code, 12u);
 }
 
+// A new component is proposed with a name no component bears, so that its row can be found by it.
+TEST_F(Network, ANewComponentIsProposedWithAFreeName) {
+  auto first = kfgr__vs_ncinfo3_default();
+  ASSERT_EQ(first.ok, 1u) << first.errorinfo.code;
+  const std::string proposed = first.value.name.ncname;
+  EXPECT_EQ(proposed.rfind("LAN ", 0), 0u) << proposed;
+  vs_ncinfo3_t in = component("");
+  in.name = first.value.name;
+  ASSERT_EQ(kfgr__vs_nc_create3(in).ok, 1u);
+  // The next proposal skips the name just taken and one given by hand to the number after it.
+  const std::string next = "LAN " + std::to_string(std::stoul(proposed.substr(4)) + 1);
+  create_component(next.c_str());
+  auto second = kfgr__vs_ncinfo3_default();
+  ASSERT_EQ(second.ok, 1u);
+  EXPECT_NE(std::string(second.value.name.ncname), proposed);
+  EXPECT_NE(std::string(second.value.name.ncname), next);
+  EXPECT_EQ(std::string(second.value.name.ncname).rfind("LAN ", 0), 0u);
+}
+
 TEST_F(Network, ComponentChangeRestartsEthernetModules) {
   uint32_t eth = module(kfgr_raid_get(1), 5, VS_BGTYP_WS_ETH1_1);
   uint32_t server = id_of(kfgr__vs_bginfo3_get(make_id(eth)).value.voipinfo.ncid);
@@ -512,6 +531,27 @@ TEST_F(IpDevices, TerminalRefusals) {
   std::memcpy(w.voipinfo.mac.no, "0z-00-01", 8);
   EXPECT_EQ(kfgr__vs_iphwinfo3_set(w).errorinfo.code, 148u);
   EXPECT_STREQ(kfgr__vs_iphwinfo3_get(make_id(id)).value.ipaddr.ipaddr, "10.0.0.1");
+}
+
+// Another device as the desktop proposes it on every release: the first type offered for other
+// hardware, its default and a MAC address typed, is made; a device of no type is refused.
+TEST_F(IpDevices, AnotherDeviceMadeFromTheFirstOfferedTypeAndNoTypeRefused) {
+  const std::vector<int> offered = candidates(3);
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(offered.front(), VS_IPHWTYP_EXTERN);
+  vs_iphwinfo3_t in = device(static_cast<vs_iphwtyp_t>(offered.front()), "Drucker", "00-00-07", "0.0.0.0");
+  EXPECT_EQ(id_of(in.voipinfo.ncid), id_of(ncid_));
+  const uint32_t id = create(in);
+  ASSERT_NE(id, 0u);
+  auto got = kfgr__vs_iphwinfo3_get(make_id(id));
+  ASSERT_EQ(got.ok, 1u) << got.errorinfo.code;
+  EXPECT_EQ(got.value.voipinfo.hwtyp, VS_IPHWTYP_EXTERN);
+  EXPECT_STREQ(got.value.name.iphwname, "Drucker");
+
+  const size_t entries = count_mactt();
+  vs_iphwinfo3_t none = device(VS_IPHWTYP_NONE, "Nothing", "00-00-08", "0.0.0.0");
+  EXPECT_EQ(kfgr__vs_iphw_create3(none).errorinfo.code, 12u);
+  EXPECT_EQ(count_mactt(), entries);
 }
 
 TEST_F(IpDevices, ObjectsRoundTripAndFailedChangeKeepsTheEntry) {

@@ -431,6 +431,36 @@ TEST_F(LanTest, TheConnectionFolderListsTheComponentsWithTheirDhcpNames) {
 
 // New, Properties and Delete go through the dialog and the service: cancelled creation adds
 // nothing; a delete that fails on the second of three keeps it and the third.
+// The rows' items as other modules meet them: cb 10, the folder's tag, version 1 and the id's
+// bytes; one folder's item, a longer one or another version is no item of the other.
+TEST(RowItemTest, ItemsCarryTheirTagAndTheIdBytes) {
+  vs_id_t id{};
+  const uint8_t key[4] = {0x11, 0x22, 0x33, 0x44};
+  std::memcpy(id.id, key, 4);
+  struct Case {
+    LPITEMIDLIST item;
+    const char* tag;
+  } cases[] = {{CNcPidl::Create(id), "nco"}, {CIphwPidl::Create(id), "iph"}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.item, nullptr);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.item);
+    EXPECT_EQ(platform::shell::item_cb(c.item), 10u) << c.tag;
+    EXPECT_EQ(std::memcmp(bytes + 2, c.tag, 3), 0) << c.tag;
+    EXPECT_EQ(bytes[5], 1) << c.tag;
+    EXPECT_EQ(std::memcmp(bytes + 6, key, 4), 0) << c.tag;
+    EXPECT_EQ(bytes[10] | bytes[11], 0) << c.tag;  // the terminator
+  }
+  EXPECT_TRUE(CNcPidl::IsNcPidl(cases[0].item));
+  EXPECT_FALSE(CNcPidl::IsNcPidl(cases[1].item));
+  EXPECT_TRUE(CIphwPidl::IsIphwPidl(cases[1].item));
+  EXPECT_FALSE(CIphwPidl::IsIphwPidl(cases[0].item));
+  EXPECT_EQ(std::memcmp(CIphwPidl(cases[1].item).Id().id, key, 4), 0);
+  EXPECT_THROW(CIphwPidl(cases[0].item).Id(), Ferovan::CPidlContainer::e_unknown_pidl);
+  reinterpret_cast<uint8_t*>(cases[1].item)[5] = 2;
+  EXPECT_FALSE(CIphwPidl::IsIphwPidl(cases[1].item));
+  for (const Case& c : cases) platform::com::CoTaskMemFree(c.item);
+}
+
 TEST(AddressOrderTest, AddressesByValueBeforeOtherTextsAndTheOrderIsStrict) {
   const auto address = [](const char* text) {
     vs_ipaddr_t a{};

@@ -23,10 +23,13 @@
 #include "frvtools/call_number_edit.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
 #include "memberlogindlg.h"
+#include "member_class.h"
+#include "member_fields.h"
 #include "memberloginassist.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -50,24 +53,9 @@ constexpr unsigned kNewContext = 1;
 constexpr int kBadGroup = 0x80;  // the check's flag of a missing or unknown group
 
 ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
-std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-uint32_t Key(const vs_id_t& id) {
-  uint32_t k = 0;
-  std::memcpy(&k, id.id, sizeof k);
-  return k;
-}
-unsigned SysParam(vs_sysparam_t p) {
-  unsigned v = 0;
-  frvtools::TelvoSession session;
-  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, session.telvo()));
-  session.end();
-  return v;
-}
+using frvmember::Field;
+using frvmember::Put;
+using frvmember::SysParam;
 void Warn(ui::Handle owner, int text) {
   ui::message_box(owner, ui::load_string(Res(), text), "", ui::MB_OK | ui::MB_ICONWARNING);
 }
@@ -134,17 +122,12 @@ class CWizard final : public Ferovan::WizardSheet {
   // The user as edited; the created record replaces the sheet's. A refusal keeps the
   // completion page.
   bool Create() override {
-    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-    auto t11 = session.as<telvo::ITelvo11>();
-    vs_sipuserinfo_t in = record;
-    vs_sipuserinfo_t* out = nullptr;
-    const HRESULT hr = t11->sipuser_create(&in, &out);
-    std::fill(std::begin(in.password.name), std::end(in.password.name), '\0');
-    frvtools::check_call(hr);
-    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
-    if (out) record = *out;
-    t11.reset();
-    session.end();
+    const auto create = [](telvo::ITelvo11* t11, vs_sipuserinfo_t& in, vs_sipuserinfo_t** out) {
+      return t11->sipuser_create(&in, out);
+    };
+    // The password sent is not kept; without an answer the record stays as edited.
+    const auto wipe = [](vs_sipuserinfo_t& in) { std::fill(std::begin(in.password.name), std::end(in.password.name), '\0'); };
+    frvmember::CreateRecord(record, create, wipe, [&](const vs_sipuserinfo_t&) { return record; });
     return true;
   }
 
@@ -178,7 +161,7 @@ class CGeneralPage final : public CStep {
     int selected = wiz_.groups.empty() ? -1 : 0;
     for (size_t i = 0; i < wiz_.groups.size(); ++i) {
       ctl(1000).add_string(Field(wiz_.groups[i].name.tlnname, 16));
-      if (Key(wiz_.groups[i].id) == Key(r.usergroupid)) selected = static_cast<int>(i);
+      if (frvtools::id_value(wiz_.groups[i].id) == frvtools::id_value(r.usergroupid)) selected = static_cast<int>(i);
     }
     set_cur_sel(1000, selected);
     number_edit_.Init(VS_RNRCANDTYP_TLN_FREI, 7, std::string(), nullptr);
@@ -406,46 +389,19 @@ CWizard::CWizard() : WizardSheet(ui::load_string(Res(), IDS_CAPTION)) {
 
 // ---- the class
 
-class CSipUserAccountWizard final : public com::ComObject<CSipUserAccountWizard, Ferovan::IFrvSipUserAccountWizard>,
-                                    public CFrvManageSystem {
+class CSipUserAccountWizard final
+    : public frvmember::MemberClass<CSipUserAccountWizard, Ferovan::IFrvSipUserAccountWizard, CWizard,
+                                    vs_sipuserinfo_t, &module_resources> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountWizard>(this)}, riid, ppv);
-  }
-
   // S_OK once Finish created the user, S_FALSE otherwise. The service's default record takes no
   // argument, so the caller's value is not passed on.
-  HRESULT DoModal(Ferovan::HWND, const uint32_t*) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      if (!sheet_) sheet_ = std::make_unique<CWizard>();
-      return sheet_->Run(0);
-    }, {.other = com::E_UNEXPECTED});
-  }
-
-  HRESULT GetInfo(vs_sipuserinfo_t** record) override {
-    if (!record) return com::E_POINTER;
-    *record = nullptr;
-    if (!sheet_) return com::E_FAIL;
-    auto* out = static_cast<vs_sipuserinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipuserinfo_t)));
-    if (!out) return com::E_OUTOFMEMORY;
-    *out = sheet_->record;
-    *record = out;
-    return S_OK;
-  }
-
- private:
-  std::unique_ptr<CWizard> sheet_;
+  HRESULT DoModal(Ferovan::HWND, const uint32_t*) override { return RunWizard(); }
 };
 
 }  // namespace
 
 HRESULT CreateSipUserAccountWizard(com::IUnknown* outer, com::REFIID riid, void** ppv) {
-  if (outer) {
-    if (ppv) *ppv = nullptr;
-    return com::CLASS_E_NOAGGREGATION;
-  }
-  return CSipUserAccountWizard::create_instance(nullptr, riid, ppv);
+  return frvmember::CreateMemberClass<CSipUserAccountWizard>(outer, riid, ppv);
 }
 
 }  // namespace frvmemberloginassist

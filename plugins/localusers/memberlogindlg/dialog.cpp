@@ -30,6 +30,8 @@
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
+#include "member_class.h"
+#include "member_fields.h"
 #include "memberlogindlg.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -51,24 +53,9 @@ uint32_t CallsFor(uint32_t registrations) { return std::min<uint32_t>(3 * regist
 
 namespace {
 
-std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-uint32_t Key(const vs_id_t& id) {
-  uint32_t k = 0;
-  std::memcpy(&k, id.id, sizeof k);
-  return k;
-}
-unsigned SysParam(vs_sysparam_t p, unsigned fallback) {
-  unsigned v = fallback;
-  frvtools::TelvoSession session;
-  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, session.telvo()));
-  session.end();
-  return v;
-}
+using frvmember::Field;
+using frvmember::Put;
+using frvmember::SysParam;
 void Warn(ui::Handle owner, int text) {
   ui::message_box(owner, ui::load_string(text), "", ui::MB_OK | ui::MB_ICONWARNING);
 }
@@ -267,7 +254,7 @@ bool CGeneralPage::on_init_dialog() {
   int selected = sheet_.groups.empty() ? -1 : 0;
   for (size_t i = 0; i < sheet_.groups.size(); ++i) {
     ctl(1000).add_string(Field(sheet_.groups[i].name.tlnname, 16));
-    if (Key(sheet_.groups[i].id) == Key(r.usergroupid)) selected = static_cast<int>(i);
+    if (frvtools::id_value(sheet_.groups[i].id) == frvtools::id_value(r.usergroupid)) selected = static_cast<int>(i);
   }
   set_cur_sel(1000, selected);
   loading_ = false;
@@ -445,61 +432,18 @@ bool CCredentialsPage::on_command(int id, unsigned code) {
 
 // ---- the class
 
-class CSipUserAccountDialog final : public com::ComObject<CSipUserAccountDialog, Ferovan::IFrvSipUserAccountDialog>,
-                                    public CFrvManageSystem {
+class CSipUserAccountDialog final
+    : public frvmember::MemberClass<CSipUserAccountDialog, Ferovan::IFrvSipUserAccountDialog, CSheet, vs_sipuserinfo_t,
+                                    &module_resources, Ferovan::IFrvDialog> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountDialog>(this), com::qi_entry<Ferovan::IFrvDialog>(this)},
-                          riid, ppv);
-  }
-
-  // S_OK after OK (which closes only once the write succeeded) and after a Cancel that follows
-  // an Apply that wrote; S_FALSE otherwise.
-  HRESULT DoModal(Ferovan::HWND) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      Sheet();
-      const int code = sheet_->do_modal(0);
-      return Ferovan::ModalAnswer(code, sheet_->wrote());
-    }, kErrors);
-  }
-
-  HRESULT Init(uint32_t id) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      Sheet().Load(id);
-      return S_OK;
-    }, {.shown = true, .owner = 0, .other = com::E_UNEXPECTED});
-  }
-
-  HRESULT GetInfo(vs_sipuserinfo_t** record) override {
-    if (!record) return com::E_POINTER;
-    *record = nullptr;
-    if (!sheet_) return com::E_FAIL;
-    auto* out = static_cast<vs_sipuserinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipuserinfo_t)));
-    if (!out) return com::E_OUTOFMEMORY;
-    *out = sheet_->record;
-    *record = out;
-    return S_OK;
-  }
-
- private:
-  CSheet& Sheet() {
-    if (!sheet_) sheet_ = std::make_unique<CSheet>();
-    return *sheet_;
-  }
-  static constexpr Ferovan::DialogErrors kErrors{.other = com::E_UNEXPECTED};
-  std::unique_ptr<CSheet> sheet_;
+  HRESULT DoModal(Ferovan::HWND) override { return RunSheet({.other = com::E_UNEXPECTED}); }
+  HRESULT Init(uint32_t id) override { return LoadSheet(id, {.shown = true, .owner = 0, .other = com::E_UNEXPECTED}); }
 };
 
 }  // namespace
 
 HRESULT CreateSipUserAccountDialog(com::IUnknown* outer, com::REFIID riid, void** ppv) {
-  if (outer) {
-    if (ppv) *ppv = nullptr;
-    return com::CLASS_E_NOAGGREGATION;
-  }
-  return CSipUserAccountDialog::create_instance(nullptr, riid, ppv);
+  return frvmember::CreateMemberClass<CSipUserAccountDialog>(outer, riid, ppv);
 }
 
 }  // namespace frvmemberlogindlg

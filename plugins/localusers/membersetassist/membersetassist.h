@@ -8,6 +8,7 @@
 #include <telvoidl/telvo.h>
 
 #include "platform/com/runtime.h"
+#include "member_fields.h"
 #include "ui/resources.h"
 
 namespace frvmembersetassist {
@@ -24,8 +25,9 @@ inline constexpr int IDI_WATERMARK = 144;
 inline constexpr int IDI_HEADER = 146;
 inline constexpr int IDC_TITLE = 112;
 
-// The group's codec table lies in the record's reserve at offset 480.
-inline constexpr size_t kCodecTableOffset = 480;
+// The group's codec table (the provider plug-in's codec rules page), where every member module
+// finds it.
+inline constexpr size_t kCodecTableOffset = frvmember::kGroupCodecTableOffset;
 
 const platform::ui::ModuleResources& module_resources();
 

@@ -24,9 +24,12 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
+#include "member_class.h"
+#include "member_fields.h"
 #include "membersetassist.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -48,32 +51,12 @@ namespace {
 constexpr unsigned kNewContext = 1;
 constexpr unsigned kModuleWithVoip = 8;
 
-static_assert(kCodecTableOffset + sizeof(vs_codectable_t) <= sizeof(vs_sipusergroupinfo_t));
-
 ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
-std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
-void Put(char* field, size_t n, const std::string& text) {
-  std::memset(field, 0, n);
-  std::memcpy(field, text.data(), std::min(n, text.size()));
-}
-uint32_t Key(const vs_id_t& id) {
-  uint32_t k = 0;
-  std::memcpy(&k, id.id, sizeof k);
-  return k;
-}
-vs_codectable_t CodecsOf(const vs_sipusergroupinfo_t& g) {
-  vs_codectable_t t{};
-  std::memcpy(&t, reinterpret_cast<const char*>(&g) + kCodecTableOffset, sizeof t);
-  return t;
-}
-void PutCodecs(vs_sipusergroupinfo_t& g, const vs_codectable_t& t) {
-  std::memcpy(reinterpret_cast<char*>(&g) + kCodecTableOffset, &t, sizeof t);
-}
-unsigned SysParam(telvo::ITelvo* server, vs_sysparam_t p) {
-  unsigned v = 0;
-  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, server));
-  return v;
-}
+using frvmember::CodecsOf;
+using frvmember::Field;
+using frvmember::Put;
+using frvmember::PutCodecs;
+using frvmember::SysParam;
 
 struct ModuleEntry {
   vs_bg_t bg;
@@ -99,7 +82,7 @@ class CWizard final : public Ferovan::WizardSheet {
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> values_guard(list ? list->vs_bglist_t_val : nullptr);
       for (u_int i = 0; list && i < list->vs_bglist_t_len; ++i) {
         const vs_bg_t& bg = list->vs_bglist_t_val[i];
-        if (Key(bg.bgid) == 0) continue;
+        if (frvtools::id_value(bg.bgid) == 0) continue;
         vs_sbginfo3_t* info = nullptr;
         frvtools::check_call(t5->sbginfo3_get(bg.bgid, &info));
         Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(info);
@@ -126,16 +109,14 @@ class CWizard final : public Ferovan::WizardSheet {
 
   // The group with the codec rows of the codec page; the created record replaces the sheet's.
   bool Create() override {
-    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-    auto t11 = session.as<telvo::ITelvo11>();
-    vs_sipusergroupinfo_t in = record;
-    PutCodecs(in, codecs.table);
-    vs_sipusergroupinfo_t* out = nullptr;
-    frvtools::check_call(t11->sipusergroup_create(&in, &out));
-    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
-    record = out ? *out : in;
-    t11.reset();
-    session.end();
+    const auto create = [&](telvo::ITelvo11* t11, vs_sipusergroupinfo_t& in, vs_sipusergroupinfo_t** out) {
+      PutCodecs(in, codecs.table);
+      return t11->sipusergroup_create(&in, out);
+    };
+    // Nothing sent is secret; without an answer the record is what was sent.
+    const auto keep = [](vs_sipusergroupinfo_t&) {};
+    const auto sent = [](const vs_sipusergroupinfo_t& in) { return in; };
+    frvmember::CreateRecord(record, create, keep, sent);
     return true;
   }
 
@@ -183,7 +164,7 @@ class CGeneralPage final : public CStep {
       char line[400] = {};
       Ferovan::FormatResourceString(line, sizeof line, IDS_MODULE_LINE, m.bg.r, m.bg.e, m.address);
       ctl(159).add_string(std::string(type) + line);
-      if (selected < 0 && Key(m.bg.bgid) == Key(r.bg.bgid)) selected = static_cast<int>(i);
+      if (selected < 0 && frvtools::id_value(m.bg.bgid) == frvtools::id_value(r.bg.bgid)) selected = static_cast<int>(i);
     }
     lines_ = wiz_.modules.size();
     set_cur_sel(159, selected);
@@ -287,46 +268,18 @@ CWizard::CWizard() : WizardSheet(ui::load_string(Res(), IDS_CAPTION)) {
 // ---- the class
 
 class CSipUserAccountGroupWizard final
-    : public com::ComObject<CSipUserAccountGroupWizard, Ferovan::IFrvSipUserAccountGroupWizard>,
-      public CFrvManageSystem {
+    : public frvmember::MemberClass<CSipUserAccountGroupWizard, Ferovan::IFrvSipUserAccountGroupWizard, CWizard,
+                                    vs_sipusergroupinfo_t, &module_resources> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountGroupWizard>(this)}, riid, ppv);
-  }
-
-  // S_OK once Finish created the group, S_FALSE otherwise.
-  HRESULT DoModal(Ferovan::HWND) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      if (!sheet_) sheet_ = std::make_unique<CWizard>();
-      return sheet_->Run(0);
-    }, {.other = com::E_UNEXPECTED});
-  }
-
-  // The record as last edited; after Finish the group as created, with its id.
-  HRESULT GetInfo(vs_sipusergroupinfo_t** record) override {
-    if (!record) return com::E_POINTER;
-    *record = nullptr;
-    if (!sheet_) return com::E_FAIL;
-    auto* out = static_cast<vs_sipusergroupinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipusergroupinfo_t)));
-    if (!out) return com::E_OUTOFMEMORY;
-    *out = sheet_->record;
-    *record = out;
-    return S_OK;
-  }
-
- private:
-  std::unique_ptr<CWizard> sheet_;
+  // S_OK once Finish created the group, S_FALSE otherwise. GetInfo: the record as last edited;
+  // after Finish the group as created, with its id.
+  HRESULT DoModal(Ferovan::HWND) override { return RunWizard(); }
 };
 
 }  // namespace
 
 HRESULT CreateSipUserAccountGroupWizard(com::IUnknown* outer, com::REFIID riid, void** ppv) {
-  if (outer) {
-    if (ppv) *ppv = nullptr;
-    return com::CLASS_E_NOAGGREGATION;
-  }
-  return CSipUserAccountGroupWizard::create_instance(nullptr, riid, ppv);
+  return frvmember::CreateMemberClass<CSipUserAccountGroupWizard>(outer, riid, ppv);
 }
 
 }  // namespace frvmembersetassist

@@ -25,9 +25,12 @@
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/validators.h"
+#include "member_class.h"
+#include "member_fields.h"
 #include "membersetdlg.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -46,27 +49,14 @@ const ui::ModuleResources& module_resources() { return frvmembersetdlg_resources
 
 namespace {
 
-std::string Field(const char* f, size_t n) { return std::string(f, strnlen(f, n)); }
-void Put(char* field, size_t n, const std::string& text) {
-  std::memset(field, 0, n);
-  std::memcpy(field, text.data(), std::min(n, text.size()));
-}
+using frvmember::CodecsOf;
+using frvmember::Field;
+using frvmember::Put;
+using frvmember::PutCodecs;
+using frvmember::SysParam;
 char* Switches(vs_sipusergroupinfo_t& g) { return reinterpret_cast<char*>(&g) + kSwitchesOffset; }
 const char* Switches(const vs_sipusergroupinfo_t& g) { return reinterpret_cast<const char*>(&g) + kSwitchesOffset; }
-uint32_t Key(const vs_id_t& id) {
-  uint32_t k = 0;
-  std::memcpy(&k, id.id, sizeof k);
-  return k;
-}
 
-vs_codectable_t CodecsOf(const vs_sipusergroupinfo_t& g) {
-  vs_codectable_t t{};
-  std::memcpy(&t, reinterpret_cast<const char*>(&g) + kCodecTableOffset, sizeof t);
-  return t;
-}
-void PutCodecs(vs_sipusergroupinfo_t& g, const vs_codectable_t& t) {
-  std::memcpy(reinterpret_cast<char*>(&g) + kCodecTableOffset, &t, sizeof t);
-}
 
 struct ModuleEntry {
   vs_bg_t bg;
@@ -109,7 +99,7 @@ class CSheet final : public ui::PropertySheet {
     Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> values_guard(list ? list->vs_bglist_t_val : nullptr);
     for (u_int i = 0; list && i < list->vs_bglist_t_len; ++i) {
       const vs_bg_t& bg = list->vs_bglist_t_val[i];
-      if (Key(bg.bgid) == 0) continue;
+      if (frvtools::id_value(bg.bgid) == 0) continue;
       vs_sbginfo3_t* info = nullptr;
       frvtools::check_call(t5->sbginfo3_get(bg.bgid, &info));
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(info);
@@ -175,11 +165,6 @@ class CSheet final : public ui::PropertySheet {
   bool wrote_ = false;
 };
 
-unsigned SysParam(telvo::ITelvo* server, vs_sysparam_t p) {
-  unsigned v = 0;
-  frvtools::check_call(FrvGetTelvoSysParamEx(p, &v, server));
-  return v;
-}
 
 bool CGeneralPage::on_init_dialog() {
   loading_ = true;
@@ -198,7 +183,7 @@ bool CGeneralPage::on_init_dialog() {
     char line[400] = {};
     Ferovan::FormatResourceString(line, sizeof line, IDS_MODULE_LINE, m.bg.r, m.bg.e, m.address);
     ctl(159).add_string(std::string(type) + line);
-    if (Key(m.bg.bgid) == Key(r.bg.bgid)) selected = static_cast<int>(i);
+    if (frvtools::id_value(m.bg.bgid) == frvtools::id_value(r.bg.bgid)) selected = static_cast<int>(i);
   }
   set_cur_sel(159, selected);
   limit_text(161, 16);
@@ -301,59 +286,21 @@ bool CGeneralPage::on_command(int id, unsigned code) {
 }
 
 class CSipUserAccountGroupDialog final
-    : public com::ComObject<CSipUserAccountGroupDialog, Ferovan::IFrvSipUserAccountGroupDialog>,
-      public CFrvManageSystem {
+    : public frvmember::MemberClass<CSipUserAccountGroupDialog, Ferovan::IFrvSipUserAccountGroupDialog, CSheet,
+                                    vs_sipusergroupinfo_t, &module_resources, Ferovan::IFrvDialog> {
  public:
-  HRESULT query(com::REFIID riid, void** ppv) {
-    return com::qi_lookup({com::qi_entry<Ferovan::IFrvSipUserAccountGroupDialog>(this),
-                           com::qi_entry<Ferovan::IFrvDialog>(this)},
-                          riid, ppv);
-  }
-
-  HRESULT DoModal(Ferovan::HWND) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      CSheet& sheet = Sheet();
-      const int code = sheet.do_modal(0);
-      return Ferovan::ModalAnswer(code, sheet.wrote());
-    }, kErrors);
-  }
-  HRESULT Init(vs_id_t id) override {
-    auto call = EnterCall();
-    return Ferovan::RunDialog(module_resources(), [&] {
-      Sheet().Load(id);
-      return S_OK;
-    }, kErrors);
-  }
-  HRESULT GetInfo(vs_sipusergroupinfo_t** record) override {
-    if (!record) return com::E_POINTER;
-    *record = nullptr;
-    if (!sheet_) return com::E_FAIL;
-    auto* out = static_cast<vs_sipusergroupinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_sipusergroupinfo_t)));
-    if (!out) return com::E_OUTOFMEMORY;
-    *out = sheet_->record;
-    *record = out;
-    return S_OK;
-  }
+  HRESULT DoModal(Ferovan::HWND) override { return RunSheet(kErrors); }
+  HRESULT Init(vs_id_t id) override { return LoadSheet(id, kErrors); }
 
  private:
-  CSheet& Sheet() {
-    if (!sheet_) sheet_ = std::make_unique<CSheet>();
-    return *sheet_;
-  }
   // A service failure is shown without an owner and answered; nothing else escapes either.
   static constexpr Ferovan::DialogErrors kErrors{.shown = true, .owner = 0, .other = com::E_UNEXPECTED};
-  std::unique_ptr<CSheet> sheet_;
 };
 
 }  // namespace
 
 HRESULT CreateSipUserAccountGroupDialog(com::IUnknown* outer, com::REFIID riid, void** ppv) {
-  if (outer) {
-    if (ppv) *ppv = nullptr;
-    return com::CLASS_E_NOAGGREGATION;
-  }
-  return CSipUserAccountGroupDialog::create_instance(nullptr, riid, ppv);
+  return frvmember::CreateMemberClass<CSipUserAccountGroupDialog>(outer, riid, ppv);
 }
 
 }  // namespace frvmembersetdlg

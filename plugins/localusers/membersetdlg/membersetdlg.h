@@ -7,6 +7,7 @@
 #include <telvoidl/telvo.h>
 
 #include "platform/com/runtime.h"
+#include "member_fields.h"
 #include "ui/resources.h"
 
 namespace frvmembersetdlg {
@@ -19,8 +20,9 @@ inline constexpr int IDD_GENERAL = 109;
 // The software switches lie in the record's reserve, 64 characters at offset 96.
 inline constexpr size_t kSwitchesOffset = 96;
 inline constexpr size_t kSwitchesWidth = 64;
-// The codec table (the Codec page, the provider plug-in's codec rules page) at offset 480.
-inline constexpr size_t kCodecTableOffset = 480;
+// The group's codec table (the provider plug-in's codec rules page), where every member module
+// finds it.
+inline constexpr size_t kCodecTableOffset = frvmember::kGroupCodecTableOffset;
 
 const platform::ui::ModuleResources& module_resources();
 

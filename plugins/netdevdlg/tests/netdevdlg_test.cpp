@@ -3,6 +3,7 @@
 // the sheet open.
 #include <gtest/gtest.h>
 
+#include "frvtools/enumtexts.h"
 #include "netdevdlg_fixture.h"
 
 namespace {
@@ -89,6 +90,41 @@ TEST_F(DialogTest, ANewObjectIsCreatedByOk) {
   EXPECT_EQ(run({}, 3, [&](ui::PropertySheet& sheet) { EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel)); }), S_FALSE);
   EXPECT_TRUE(results.empty());
   EXPECT_EQ(created.size(), 1u);
+}
+
+// A new device of another kind on a version-10 system is proposed with the first type the server
+// offers (not with no type, which the server refuses) and OK creates it with that type.
+TEST_F(DialogTest, ANewDeviceOfAnotherKindOnVersion10ProposesTheFirstOfferedType) {
+  system(10);
+  std::vector<vs_iphwtyp_t> asked;
+  std::vector<vs_iphwinfo3_t> made;
+  server_->on<&ITelvo8::iphwinfo3_default>([&](vs_iphwtyp_t type, vs_iphwinfo3_t** out) {
+    asked.push_back(type);
+    vs_iphwinfo3_t r{};
+    r.voipinfo.hwtyp = type;
+    return *out = task_copy(r), S_OK;
+  });
+  server_->on<&ITelvo8::iphw_create3>([&](vs_iphwinfo3_t* in, vs_iphwinfo3_t** out) {
+    if (in->voipinfo.hwtyp == VS_IPHWTYP_NONE) return com::E_INVALIDARG;
+    vs_iphwinfo3_t r = *in;
+    r.iphwid = id_of(78);
+    made.push_back(r);
+    return *out = task_copy(r), S_OK;
+  });
+  char extern_text[257] = {};
+  FrvGetStringFromIphwtyp(extern_text, sizeof extern_text, VS_IPHWTYP_EXTERN);
+  EXPECT_EQ(run({}, 3,
+                [&](ui::PropertySheet& sheet) {
+                  EXPECT_EQ(sheet.active_page()->text(IDC_TYPE), extern_text);
+                  sheet.active_page()->type(IDC_NAME, "Printer");
+                  EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+                }),
+            S_OK);
+  EXPECT_EQ(asked, std::vector<vs_iphwtyp_t>{VS_IPHWTYP_EXTERN});
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].voipinfo.hwtyp, VS_IPHWTYP_EXTERN);
+  EXPECT_EQ(name_of(results.at(0)), "Printer");
+  EXPECT_EQ(key_of(results.at(0).iphwid), 78u);
 }
 
 // One IP system telephone completes its call number from the free subscriber numbers as the

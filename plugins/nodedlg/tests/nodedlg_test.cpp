@@ -155,6 +155,29 @@ TEST_F(NcDialogTest, ANewComponentIsCreatedAndTheEmptyNameRefused) {
   EXPECT_TRUE(written.empty());
 }
 
+// A new component whose default proposes a name is made by OK with what its pages propose,
+// nothing typed.
+TEST_F(NcDialogTest, ANewComponentIsMadeWithItsProposalsByOkAlone) {
+  online(10, true, true);
+  server_->on<&ITelvo8::ncinfo3_default>([](vs_ncinfo3_t** out) {
+    vs_ncinfo3_t r{};
+    put(r.name.ncname, "LAN 2");
+    put(r.netmask.ipaddr, "255.255.255.0");
+    return *out = task_copy(r), S_OK;
+  });
+  auto d = dialog({});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(kGeneral).text(IDC_NAME), "LAN 2");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  const auto got = results(d.get());
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(key_of(got[0].ncid), 99u);
+  EXPECT_EQ(text(db[99].name.ncname), "LAN 2");
+  EXPECT_EQ(text(db[99].netmask.ipaddr), "255.255.255.0");
+}
+
 TEST_F(NcDialogTest, CancelWritesNothingAndAnswersSFalse) {
   online(10);
   db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
