@@ -1370,7 +1370,9 @@ TEST_P(DesktopObjectsTest, TheSipUserWizardAsksForAGroupFirstAndMakesTheAccountO
     users.assign(list.vs_sipuserinfolist_t_val, list.vs_sipuserinfolist_t_val + list.vs_sipuserinfolist_t_len);
     server->sipusersearch_end(&batch->cookie);
     platform::com::CoTaskMemFree(list.vs_sipuserinfolist_t_val);
+    platform::com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
     platform::com::CoTaskMemFree(batch);
+    platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
     platform::com::CoTaskMemFree(cookie);
   });
   ASSERT_EQ(users.size(), 1u);
@@ -1472,7 +1474,9 @@ TEST_P(DesktopObjectsTest, AnExternalIpDeviceOpensWithItsTypeAndItsChangeReadsBa
     for (u_int i = 0; i < list.vs_iphwinfo3list_t_len; ++i)
       if (list.vs_iphwinfo3list_t_val[i].voipinfo.hwtyp == VS_IPHWTYP_EXTERN) devices.push_back(list.vs_iphwinfo3list_t_val[i]);
     platform::com::CoTaskMemFree(list.vs_iphwinfo3list_t_val);
+    platform::com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
     platform::com::CoTaskMemFree(batch);
+    platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
     platform::com::CoTaskMemFree(cookie);
   });
   ASSERT_EQ(devices.size(), 1u);
