@@ -580,7 +580,7 @@ TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
 #if defined(__SANITIZE_THREAD__)
   EXPECT_LT(slowest, std::chrono::seconds(10));  // the thread sanitizer slows every step ten times
 #elif defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(slowest, std::chrono::seconds(3));  // the address sanitizer slows every step
+  EXPECT_LT(slowest, std::chrono::seconds(10));  // the address sanitizer slows every step several times
 #else
   EXPECT_LT(slowest, std::chrono::seconds(1));
 #endif

@@ -66,6 +66,8 @@ def main():
         check(stored('box') == [], 'the box with the refused number is not stored')
 
         # Without the forwarding: a box for the administrator's number 202, with a PIN and a mail address.
+        # The form comes back after the alert: its fields are there once it has loaded.
+        check(wait_for(session, 'FrameBase', "input[name='BoxPin']"), 'the box form is there again after the alert')
         fill(session, 'BoxPin', '4711')
         choose(session, 'RumlSof1', 'off')
         session.click(session.find("input[name='SigEmail']"))
