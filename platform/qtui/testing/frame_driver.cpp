@@ -294,15 +294,8 @@ bool FrameDriver::click_list_row(const std::string& text) {
 }
 
 bool FrameDriver::slow_click_list_row(const std::string& text) {
-  QTreeView* list = FrameAccess::list(*frame_);
-  const int row = list_row(list, text);
-  if (row < 0) return false;
-  list->setFocus();
   // QTest's clicks lie further apart than the double-click time.
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle_of(list, row));
-  settle();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle_of(list, row));
-  settle();
+  if (!click_list_row(text) || !click_list_row(text)) return false;
   FrameAccess::play_out_label_edit_wait(*frame_);
   settle();
   return true;
