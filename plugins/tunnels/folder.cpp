@@ -13,6 +13,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/record_sheet.h"
 #include "frvtools/call_number_edit.h"
 #include "frvtools/error.h"
 #include "frvtools/record_text.h"
@@ -51,7 +52,6 @@ constexpr uint8_t kTag[4] = {'v', 'p', 'n', 1};
 
 template <class T>
 using VarArray = Ferovan::CAutoCoTaskMemFreeVarArray<T>;
-using TaskMem = Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree>;
 
 std::string load(int id) { return ui::load_string(id); }
 ui::ResourceRef own() { return ui::ResourceRef{&module_resources()}; }
@@ -359,15 +359,52 @@ class CVpnZielPage final : public ui::PropertyPage {
   CACEdit trunk_;
 };
 
+// The system's central VPN data as it holds them; a failed read is shown.
+struct ReadCentral {
+  bool operator()(int, vs_vpninfo_t& read) const {
+    try {
+      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) {
+        frvtools::TaskBlock<vs_vpninfo_t> got;
+        frvtools::check_call(t->vpn_get(got.out()));
+        if (got) read = *got;
+      });
+    } catch (const ComError& e) {
+      FrvReportError(0, e);
+      return false;
+    }
+    return true;
+  }
+};
+
+// Writes the central data on every OK, also when unchanged (the write also marks the system as
+// one in a network); a failed write is shown.
+struct WriteCentral {
+  bool operator()(const vs_vpninfo_t&, const vs_vpninfo_t& edited) const {
+    vs_vpninfo_t record = edited;
+    try {
+      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpn_set(&record)); });
+    } catch (const ComError& e) {
+      FrvReportError(0, e);
+      return false;
+    }
+    return true;
+  }
+};
+
+using CentralBinding = vspi::VspiImpl<int, vs_vpninfo_t, ReadCentral, WriteCentral, ReadCentral>;
+
+// The own VPN Id. and label, into the binding's edited copy once they passed their checks (the
+// sheet writes them).
 class CVpnPage final : public ui::PropertyPage {
  public:
-  explicit CVpnPage(vs_vpninfo_t& record) : PropertyPage(own(), IDD_CENTRAL), record_(record) {}
+  explicit CVpnPage(CentralBinding& binding) : PropertyPage(own(), IDD_CENTRAL), binding_(binding) {}
 
  protected:
   bool on_init_dialog() override {
     const bool r = PropertyPage::on_init_dialog();
-    set_text(IDC_VPNID, field(record_.vpnid.tlnrnr));
-    set_text(IDC_NAME, field(record_.vpnname.tlnname));
+    const vs_vpninfo_t& record = *binding_.Get(false);
+    set_text(IDC_VPNID, field(record.vpnid.tlnrnr));
+    set_text(IDC_NAME, field(record.vpnname.tlnname));
     show(IDC_HINT, !text(IDC_VPNID).empty());
     set_modified(false);
     return r;
@@ -384,15 +421,14 @@ class CVpnPage final : public ui::PropertyPage {
     FRV_DDV_tlnrnr(&dx, text(IDC_VPNID), true, false);
     dx.prepare(IDC_NAME);
     FRV_DDV_tlnname(&dx, text(IDC_NAME), true);
-  }
-  bool on_apply() override {
-    put_text(record_.vpnid.tlnrnr, text(IDC_VPNID));
-    put_text(record_.vpnname.tlnname, text(IDC_NAME));
-    return true;
+    vs_vpninfo_t edited = *binding_.Get(true);
+    put_text(edited.vpnid.tlnrnr, text(IDC_VPNID));
+    put_text(edited.vpnname.tlnname, text(IDC_NAME));
+    binding_.Set(edited);
   }
 
  private:
-  vs_vpninfo_t& record_;
+  CentralBinding& binding_;
 };
 
 // ============================================================ folder and menus
@@ -628,28 +664,14 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
     return S_OK;
   }
 
+  // Central data that could not be read are shown as an error and never offered for writing; a
+  // failed write keeps the sheet open with the change.
   HRESULT EditCentralData(HWND invoking) {
-    vs_vpninfo_t record{};
-    try {
-      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) {
-        vs_vpninfo_t* got = nullptr;
-        HRESULT hr = t->vpn_get(&got);
-        TaskMem guard(got);
-        frvtools::check_call(hr);
-        if (got) record = *got;
-      });
-    } catch (const ComError& e) {
-      FrvReportError(invoking, e);
-      record = {};
-    }
-    ui::PropertySheet sheet(load(IDS_CENTRAL_TITLE));
-    sheet.add_page(ui::make_page_handle(std::make_unique<CVpnPage>(record), {}));
-    if (sheet.do_modal(invoking) != ui::IDOK) return S_OK;
-    try {
-      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpn_set(&record)); });
-    } catch (const ComError& e) {
-      FrvReportError(invoking, e);
-    }
+    CentralBinding binding;
+    if (!binding.Init(0, true)) return S_OK;  // shown by the policy
+    Ferovan::RecordSheet<CentralBinding> sheet(load(IDS_CENTRAL_TITLE), binding);
+    sheet.add_page(ui::make_page_handle(std::make_unique<CVpnPage>(binding), {}));
+    sheet.do_modal(invoking);
     return S_OK;
   }
 

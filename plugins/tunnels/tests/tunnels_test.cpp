@@ -1,5 +1,5 @@
 // The VPN folder over a fake server: destinations edited together, the destination file written
-// and read back, its refusals, and the destination page's key checks.
+// and read back, its refusals, the destination page's key checks and the central data.
 #include "vpn_fixture.h"
 
 namespace {
@@ -114,6 +114,68 @@ TEST_F(VpnTest, ANewDestinationNeedsAKeyWithinTheSystemsLength) {
   ASSERT_EQ(held.size(), 1u);
   EXPECT_EQ(key_text(held[0]), "12/34");
   EXPECT_STREQ(held[0].dw1.tlnrnr, "0");
+}
+
+TEST_F(VpnTest, TheCentralDataAreWrittenOnEveryOkAndARefusedWriteKeepsTheChange) {
+  vs_vpninfo_t central{};
+  put(central.vpnid.tlnrnr, "10");
+  put(central.vpnname.tlnname, "Head office");
+  int writes = 0;
+  bool refuse_write = false, refuse_read = false;
+  server_->on<&ITelvo2::vpn_get>([&](vs_vpninfo_t** out) {
+    if (refuse_read) return com::E_FAIL;
+    *out = task_copy(central);
+    return S_OK;
+  });
+  server_->on<&ITelvo2::vpn_set>([&](vs_vpninfo_t* in) {
+    ++writes;
+    if (refuse_write) return com::E_FAIL;
+    central = *in;
+    return S_OK;
+  });
+  auto f = folder();
+
+  // An OK that changed nothing writes the data as read, once.
+  host.expect_sheet("Central VPN data", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(IDC_VPNID), "10");
+    EXPECT_EQ(sheet.page(0).text(IDC_NAME), "Head office");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(folder_command(f.get(), ID_CENTRAL), S_OK);
+  EXPECT_EQ(writes, 1);
+  EXPECT_STREQ(central.vpnname.tlnname, "Head office");
+
+  // A refused write is shown and keeps the sheet open with the change; the next OK writes it.
+  host.expect_sheet("Central VPN data", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_NAME, "Branch");
+    refuse_write = true;
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_EQ(page.text(IDC_NAME), "Branch");
+    refuse_write = false;
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(folder_command(f.get(), ID_CENTRAL), S_OK);
+  EXPECT_EQ(writes, 3);
+
+  // The change comes back through the service; Cancel writes nothing.
+  host.expect_sheet("Central VPN data", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(IDC_NAME), "Branch");
+    EXPECT_EQ(sheet.page(0).text(IDC_VPNID), "10");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(folder_command(f.get(), ID_CENTRAL), S_OK);
+  EXPECT_EQ(writes, 3);
+
+  // Data that could not be read are shown as an error and never offered for writing.
+  refuse_read = true;
+  host.expect_message("", ui::IDOK);
+  EXPECT_EQ(folder_command(f.get(), ID_CENTRAL), S_OK);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(writes, 3);
+  EXPECT_STREQ(central.vpnname.tlnname, "Branch");
 }
 
 }  // namespace
