@@ -1,13 +1,14 @@
 // The tenant separation page (template 107) and the sheet around it. The page reads the
-// separation record once in the 164-byte layout, edits the five feature switches and each
-// tenant's name, variant and music-on-hold channel, and writes the record back in the layout
-// of the system's interface version when something changed. Separation follows the four
-// sub-features; tenants 2 to 4 are edited only while it is on.
+// separation record once in the 164-byte layout into a record binding, edits the five feature
+// switches and each tenant's name, variant and music-on-hold channel, and the sheet writes the
+// record back in the layout of the system's interface version when something changed.
+// Separation follows the four sub-features; tenants 2 to 4 are edited only while it is on.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "ferovan/record_sheet.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
@@ -60,21 +61,78 @@ void ShowError(ui::Handle owner, const com::ComError& e) {
   frvtools::report_failure(trace_channel(), owner, e);
 }
 
+// The separation record as the system holds it, read in the layout of interface version
+// `version`; a failed read is shown.
+struct ReadSeparationRecord {
+  bool operator()(ULONG version, vs_firm3_t& read) const {
+    try {
+      read = ReadSeparation(version);
+    } catch (const com::ComError& e) {
+      ShowError(0, e);
+      return false;
+    }
+    return true;
+  }
+};
+
+// Writes the record in the layout of the current interface version when it changed; a failed
+// write is shown.
+struct WriteSeparationRecord {
+  bool operator()(const vs_firm3_t& read, const vs_firm3_t& edited) const {
+    return Ferovan::write_if_changed(read, edited, [&] {
+      try {
+        WriteSeparation(frvtools::telvo_version(), edited);
+      } catch (const com::ComError& e) {
+        ShowError(0, e);
+        return false;
+      }
+      return true;
+    });
+  }
+};
+
+using SeparationBinding = vspi::VspiImpl<ULONG, vs_firm3_t, ReadSeparationRecord, WriteSeparationRecord, ReadSeparationRecord>;
+
+// OK and Apply write the page's record through the binding when it changed. A write that
+// switched ARS routing per tenant on also switches the ARS feature on; when that fails, the
+// next OK or Apply switches it on again without writing the record again.
+class CFaSheet final : public Ferovan::RecordSheet<SeparationBinding> {
+ public:
+  using RecordSheet::RecordSheet;
+  ULONG version = 0;
+
+ protected:
+  bool on_applied() override {
+    const vs_firm3_t& read = *binding().Get(false);
+    const vs_firm3_t& edited = *binding().Get(true);
+    const bool ars_due = version >= 5 && read.lm_arsjefirma == vs_bool_false && edited.lm_arsjefirma != vs_bool_false;
+    if (!RecordSheet::on_applied()) return false;  // the sheet stays open with the change
+    ars_pending_ = ars_pending_ || ars_due;
+    if (!ars_pending_) return true;
+    try {
+      EnableArs();
+    } catch (const com::ComError& e) {
+      ShowError(handle(), e);
+      return false;
+    }
+    ars_pending_ = false;
+    return true;
+  }
+
+ private:
+  bool ars_pending_ = false;
+};
+
 class CFaAlgPage : public ui::PropertyPage {
  public:
-  CFaAlgPage() : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_SEPARATION) {}
+  explicit CFaAlgPage(CFaSheet& sheet)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_SEPARATION), sheet_(sheet), binding_(sheet.binding()) {}
 
  protected:
   bool on_init_dialog() override {
     set_icon(IDC_HEADER_ICON, ui::ResourceRef{&module_resources()}, IDI_SEPARATION);
-    try {
-      version_ = frvtools::telvo_version();
-      read_ = ReadSeparation(version_);
-    } catch (const com::ComError& e) {
-      // Nothing read: the controls stay empty and the page holds no record to write.
-      ShowError(handle(), e);
-      return true;
-    }
+    // Nothing read: the controls stay empty and the page holds no record to write.
+    if (!Read()) return true;
     Fill();
     return true;
   }
@@ -141,46 +199,43 @@ class CFaAlgPage : public ui::PropertyPage {
     return false;
   }
 
-  // OK and Apply: writes the edited record when it differs from the one read.
+  // OK and Apply: the edited record goes into the binding's edited copy (the sheet writes it).
   bool on_apply() override {
     if (!has_record_) return Reread();
-    vs_firm3_t w = Edited();
-    if (std::memcmp(&w, &read_, sizeof w) == 0 && !ars_pending_) return true;
-    try {
-      if (std::memcmp(&w, &read_, sizeof w) != 0) {
-        WriteSeparation(version_, w);
-        ars_pending_ = version_ >= 5 && read_.lm_arsjefirma == vs_bool_false && w.lm_arsjefirma != vs_bool_false;
-        read_ = w;
-      }
-      if (ars_pending_) {
-        EnableArs();
-        ars_pending_ = false;
-      }
-    } catch (const com::ComError& e) {
-      // The sheet stays open with the change; the next OK or Apply offers it again.
-      ShowError(handle(), e);
-      return false;
-    }
+    binding_.Set(Edited());
     return true;
   }
 
  private:
+  // The interface version and the record as the system holds it; a failure is shown.
+  bool Read() {
+    try {
+      version_ = frvtools::telvo_version();
+    } catch (const com::ComError& e) {
+      ShowError(handle(), e);
+      return false;
+    }
+    sheet_.version = version_;
+    return binding_.Init(version_, true);
+  }
+
   // Loads the record read into the members and the controls and runs the enabling rules.
   void Fill() {
     has_record_ = true;
+    const vs_firm3_t& read = *binding_.Get(false);
     set_text(IDC_SEPARATION, FeatureText(VS_LM_FIRMENTRENNUNG));
     set_text(IDC_CALLS_PER_TENANT, FeatureText(VS_LM_ANRUFVERT_JE_FIRMA));
     set_text(IDC_DDI_PER_TENANT, FeatureText(VS_LM_DWA_ZRNR_JE_FIRMA));
     set_text(IDC_ARS_PER_TENANT, FeatureText(VS_LM_ARS_JE_FIRMA));
     set_text(IDC_MOH_PER_TENANT, FeatureText(VS_LM_MOH_JE_FIRMA));
     for (int box : {IDC_DDI_PER_TENANT, IDC_ARS_PER_TENANT, IDC_MOH_PER_TENANT}) show(box, version_ >= 5);
-    separation_ = read_.lm_firmentrennung == vs_bool_true;
-    calls_ = read_.lm_anrufvertjefirma == vs_bool_true;
-    ddi_ = read_.lm_dwzrnrjefirma == vs_bool_true;
-    ars_ = read_.lm_arsjefirma == vs_bool_true;
-    moh_ = read_.lm_mohjefirma == vs_bool_true;
+    separation_ = read.lm_firmentrennung == vs_bool_true;
+    calls_ = read.lm_anrufvertjefirma == vs_bool_true;
+    ddi_ = read.lm_dwzrnrjefirma == vs_bool_true;
+    ars_ = read.lm_arsjefirma == vs_bool_true;
+    moh_ = read.lm_mohjefirma == vs_bool_true;
     for (int i = 0; i < 4; ++i) {
-      const vs_firminfo3_t& firm = read_.firms.firmarr[i];
+      const vs_firminfo3_t& firm = read.firms.firmarr[i];
       names_[i] = TenantName(firm.name);
       variants_[i] = firm.variante;
       channels_[i] = ChannelText(firm.moh_kanal);
@@ -258,7 +313,7 @@ class CFaAlgPage : public ui::PropertyPage {
 
   // The record to write: the one read with the page's flags and tenants.
   vs_firm3_t Edited() const {
-    vs_firm3_t w = read_;
+    vs_firm3_t w = *binding_.Get(false);
     w.lm_firmentrennung = Flag(separation_);
     w.lm_anrufvertjefirma = Flag(calls_);
     w.lm_dwzrnrjefirma = Flag(ddi_);
@@ -281,14 +336,7 @@ class CFaAlgPage : public ui::PropertyPage {
   // A page whose read failed reads again on OK: the error is shown once more, or the record
   // now read is shown for the user to edit; nothing is written either way.
   bool Reread() {
-    try {
-      version_ = frvtools::telvo_version();
-      read_ = ReadSeparation(version_);
-    } catch (const com::ComError& e) {
-      ShowError(handle(), e);
-      return false;
-    }
-    Fill();
+    if (Read()) Fill();
     return false;
   }
 
@@ -327,11 +375,11 @@ class CFaAlgPage : public ui::PropertyPage {
     if (at >= 0) set_cur_sel(id, at);
   }
 
+  CFaSheet& sheet_;
+  SeparationBinding& binding_;
   ULONG version_ = 0;
   bool has_record_ = false;
   bool ready_ = false;
-  bool ars_pending_ = false;
-  vs_firm3_t read_{};
   int separation_ = 0, calls_ = 0, ddi_ = 0, ars_ = 0, moh_ = 0;
   std::string names_[4];
   unsigned variants_[4] = {};
@@ -342,8 +390,9 @@ class CFaAlgPage : public ui::PropertyPage {
 
 int RunSeparationSheet(ui::Handle owner) {
   ui::ModuleScope scope(module_resources());
-  ui::PropertySheet sheet(ui::utf8_prefix(ui::load_string(IDS_SHEET_CAPTION), 50));
-  sheet.add_page(ui::make_page_handle(std::make_unique<CFaAlgPage>(), {}));
+  SeparationBinding binding;
+  CFaSheet sheet(ui::utf8_prefix(ui::load_string(IDS_SHEET_CAPTION), 50), binding);
+  sheet.add_page(ui::make_page_handle(std::make_unique<CFaAlgPage>(sheet), {}));
   return sheet.do_modal(owner);
 }
 

@@ -259,6 +259,12 @@ TEST_F(PageTest, OnlyChangesAreWritten) {
   });
   EXPECT_EQ(written.size(), 1u);
   EXPECT_EQ(stored.firms.firmarr[0].variante, 7u);
+  // The change comes back through the service, and OK on it writes nothing.
+  run([](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+    EXPECT_EQ(page.text(IDC_VARIANT[0]), "7");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(written.size(), 1u);
 }
 
 // A version-5 server without ITelvo5 says so when the page opens and again on OK, and nothing
@@ -365,6 +371,30 @@ TEST_F(PageTest, ArsPerTenantSwitchesArsOn) {
     EXPECT_TRUE(ars_enabled);
     EXPECT_EQ(server_->count("lminfo_set"), enabled ? 0u : 1u);
   }
+}
+
+// When the ARS feature cannot be switched on after the record was written, the sheet stays open
+// and the next OK switches it on without writing the record again.
+TEST_F(PageTest, AFailedArsSwitchIsRepeatedAlone) {
+  online(10);
+  int refusals = 1;
+  server_->on<&ITelvo::lminfo_set>([&](vs_lminfo_t* info, vs_bool_t** out) {
+    if (refusals-- > 0) return frvtools_test::E_ACCESSDENIED;
+    if (info->lm == VS_LM_ARS) ars_enabled = info->enabled != vs_bool_false;
+    return *out = task_copy(vs_bool_true), S_OK;
+  });
+  run([&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+    page.click(IDC_ARS_PER_TENANT);
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_FALSE(ars_enabled);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(written.size(), 1u);
+  EXPECT_EQ(stored.lm_arsjefirma, vs_bool_true);
+  EXPECT_TRUE(ars_enabled);
 }
 
 // Without music on hold per tenant, tenants 2 to 4 take tenant 1's channel, shown disabled.
