@@ -3,7 +3,6 @@
 // it is refused with E_NOINTERFACE naming the interface, never a silent non-read or non-write).
 #include <cstring>
 
-#include "ferovan/guards.h"
 #include "frvtools/record_text.h"
 #include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
@@ -12,9 +11,6 @@
 
 namespace frvtenantgeneral {
 
-namespace com = platform::com;
-using Ferovan::CAutoDestroy;
-using Ferovan::CCoTaskMemFree;
 using frvtools::check_call;
 
 namespace {
@@ -93,9 +89,8 @@ void WriteSeparation(ULONG version, const vs_firm3_t& record) {
     narrow.lm_anrufvertjefirma = record.lm_anrufvertjefirma;
     for (int i = 0; i < 4; ++i) Copy(record.firms.firmarr[i], narrow.firms.firmarr[i]);
     frvtools::with_session_waiting<telvo::ITelvo3>([&](telvo::ITelvo3* server) {
-      vs_bool_t* done = nullptr;
-      check_call(server->firm_set(narrow, &done));
-      com::CoTaskMemFree(done);
+      frvtools::TaskBlock<vs_bool_t> done;
+      check_call(server->firm_set(narrow, done.out()));
     });
   } else if (version <= 7) {
     vs_firm2_t narrow{};
@@ -110,15 +105,13 @@ void WriteSeparation(ULONG version, const vs_firm3_t& record) {
     narrow.lm_reserve4 = record.lm_reserve4;
     narrow.lm_reserve5 = record.lm_reserve5;
     frvtools::with_session_waiting<telvo::ITelvo5>([&](telvo::ITelvo5* server) {
-      vs_bool_t* done = nullptr;
-      check_call(server->firm2_set(narrow, &done));
-      com::CoTaskMemFree(done);
+      frvtools::TaskBlock<vs_bool_t> done;
+      check_call(server->firm2_set(narrow, done.out()));
     });
   } else {
     frvtools::with_session_waiting<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
-      vs_bool_t* done = nullptr;
-      check_call(server->firm3_set(record, &done));
-      com::CoTaskMemFree(done);
+      frvtools::TaskBlock<vs_bool_t> done;
+      check_call(server->firm3_set(record, done.out()));
     });
   }
 }
@@ -150,9 +143,8 @@ void EnableArs() {
     vs_lminfo_t info = frvtools::take_block(out);
     if (info.enabled != vs_bool_false) return;
     info.enabled = vs_bool_true;
-    vs_bool_t* done = nullptr;
-    check_call(server->lminfo_set(&info, &done));
-    com::CoTaskMemFree(done);
+    frvtools::TaskBlock<vs_bool_t> done;
+    check_call(server->lminfo_set(&info, done.out()));
   });
 }
 
