@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/guards.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -84,19 +85,13 @@ vs_sipproviderinfo3_t ReadProviderRecord(const vs_id_t& id) {
   vs_sipproviderinfo3_t provider{};
   if (s.t15) {
     vs_sipproviderinfo3_t* out = nullptr;
-    check_call(s.t15->sipproviderinfo3_get(id, &out));
-    provider = *out;
-    com::CoTaskMemFree(out);
+    provider = frvtools::take_block(s.t15->sipproviderinfo3_get(id, &out), out);
   } else if (auto t11 = s.session.as<telvo::ITelvo11>()) {
     vs_sipproviderinfo2_t* out = nullptr;
-    check_call(t11->sipproviderinfo2_get(id, &out));
-    provider = frvprovider::WidenRecord(*out);
-    com::CoTaskMemFree(out);
+    provider = frvprovider::WidenRecord(frvtools::take_block(t11->sipproviderinfo2_get(id, &out), out));
   } else {
     vs_sipproviderinfo_t* out = nullptr;
-    check_call(s.t10->sipproviderinfo_get(id, &out));
-    provider = frvprovider::WidenRecord(*out);
-    com::CoTaskMemFree(out);
+    provider = frvprovider::WidenRecord(frvtools::take_block(s.t10->sipproviderinfo_get(id, &out), out));
   }
   s.session.end();
   return provider;
@@ -107,18 +102,17 @@ bool CheckAccount(const vs_sipaccountinfo2_t& account, uint32_t context, vs_sipa
   try {
     ui::WaitCursor wait;
     Session s;
-    vs_sipaccountinfocheck_t* result = nullptr;
+    frvtools::TaskBlock<vs_sipaccountinfocheck_t> result;
     if (s.t15) {
       vs_sipaccountinfo2_check_arg_t arg{static_cast<vs_sipaccountinfocheckcontext_t>(context), account};
-      check_call(s.t15->sipaccountinfo2_check(&arg, &result));
+      check_call(s.t15->sipaccountinfo2_check(&arg, result.out()));
     } else {
       vs_sipaccountinfo_check_arg_t arg{};
       arg.context = static_cast<vs_sipaccountinfocheckcontext_t>(context);
       frvprovider::CopyAccountRecordBack(arg.sipaccountinfo, account);
-      check_call(s.t10->sipaccountinfo_check(&arg, &result));
+      check_call(s.t10->sipaccountinfo_check(&arg, result.out()));
     }
-    out = *result;
-    com::CoTaskMemFree(result);
+    out = result.get(com::E_POINTER);
     s.session.end();
     return true;
   } catch (const com::ComError& e) {
@@ -153,16 +147,12 @@ class CSipAccSheet final : public ui::PropertySheet {
       Session s;
       if (s.t15) {
         vs_sipaccountinfo2_t* out = nullptr;
-        check_call(s.t15->sipaccountinfo2_set(&account, &out));
-        account = *out;
-        com::CoTaskMemFree(out);
+        account = frvtools::take_block(s.t15->sipaccountinfo2_set(&account, &out), out);
       } else {
         vs_sipaccountinfo_t in{};
         frvprovider::CopyAccountRecordBack(in, account);
         vs_sipaccountinfo_t* out = nullptr;
-        check_call(s.t10->sipaccountinfo_set(&in, &out));
-        frvprovider::CopyAccountRecord(account, *out);
-        com::CoTaskMemFree(out);
+        frvprovider::CopyAccountRecord(account, frvtools::take_block(s.t10->sipaccountinfo_set(&in, &out), out));
       }
       s.session.end();
       wrote = true;
@@ -442,13 +432,14 @@ class IncomingPage final : public AccPage {
       Session s;
       vs_variantennamelist_t* list = nullptr;
       vs_id_t tenant = owner_.provider.faid_default;
-      check_call(s.t10->variantennamelist_get(&tenant, &list));
+      const HRESULT hr = s.t10->variantennamelist_get(&tenant, &list);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_variantennamelist_t> guard(list);
+      check_call(hr);
+      if (!list) throw com::ComError(com::E_POINTER);
       for (u_int k = 0; k < list->vs_variantennamelist_t_len && k < 10; ++k) {
         const std::string name = Field(list->vs_variantennamelist_t_val[k].variantenname);
         if (!name.empty()) names_[k] = name;
       }
-      com::CoTaskMemFree(list->vs_variantennamelist_t_val);
-      com::CoTaskMemFree(list);
       s.session.end();
       labels_ = true;
     } catch (const com::ComError& e) {

@@ -98,6 +98,7 @@ class AccDialogTest : public CoreTest {
         return com::E_FAIL;
       }
       stored.push_back(*in);
+      if (answer_nothing) return S_OK;
       vs_sipaccountinfo2_t r = *in;
       r.status = static_cast<vs_sipaccstatus_t>(2);  // the server's own answer
       *out = task_copy(r);
@@ -146,6 +147,7 @@ class AccDialogTest : public CoreTest {
   vs_sipaccountinfocheck_t check_answer{};
   std::vector<vs_sipaccountinfo2_t> checked, stored;
   bool fail_write = false;
+  bool answer_nothing = false;  // the write succeeds without handing back a record
   com::ComPtr<FakeTelvo> server_;
   com::ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
@@ -220,7 +222,23 @@ TEST_F(AccDialogTest, OkEndsOnlyAfterAStoredWrite) {
             com::S_FALSE);
   EXPECT_EQ(std::string(back.accountname.sipaccountname), "Main");
 
+  // A write answered without the stored record is shown as a failure and keeps the sheet open.
   fail_write = false;
+  answer_nothing = true;
+  EXPECT_EQ(show(
+                [&](ui::PropertySheet& sheet) {
+                  sheet.page(kGeneral).type(IDC_NAME, "Renamed");
+                  host.expect_message("", ui::IDOK);
+                  EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+                  EXPECT_FALSE(sheet.ended());
+                  EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+                },
+                &back),
+            com::S_FALSE);
+  EXPECT_EQ(std::string(back.accountname.sipaccountname), "Main");
+  stored.clear();
+
+  answer_nothing = false;
   EXPECT_EQ(show(
                 [&](ui::PropertySheet& sheet) {
                   sheet.page(kGeneral).type(IDC_NAME, "Renamed");
