@@ -320,6 +320,123 @@ TEST_P(DesktopFamilies, ATrunkGroupTheLineWizardMadeIsChangedReadBackAndDeleted)
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// A fixed part and a radio-part port on a UPN module the frame's New put into a free slot. The
+// port's New offers neither on a new system (its DECT is of the second generation, and a first
+// radio-part port is offered only where its frame has one already), so both are made through
+// the service; in the DECT folders each opens in its sheet, takes a location typed on its own
+// page and reads back with every other field as it was, and Delete with Yes removes it.
+TEST_P(DesktopFamilies, AFixedPartAndARadioPartPortChangeReadBackAndAreDeletedInTheirFolders) {
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  ASSERT_TRUE(w.context_menu("Steckplatz 5", "Neu > WS-UPN2-16")) << ::testing::PrintToString(w.last_menu());
+  const vs_bginfo3_t module = module_in(5);
+  ASSERT_EQ(module.bgtyp, VS_BGTYP_WS_UPN2_16);
+  ASSERT_TRUE(w.double_click_list_row("M5")) << ::testing::PrintToString(w.list_rows());
+  EXPECT_FALSE(w.context_menu("Anschluss 1", "Neu > Feststation"));
+  EXPECT_FALSE(w.context_menu("Anschluss 3", "Neu > Funkteil-Port"));
+  const Rows looked_for = w.unexpected();  // the two entries the menus lacked
+  auto met_since = [&] { return Rows(w.unexpected().begin() + static_cast<long>(looked_for.size()), w.unexpected().end()); };
+
+  vs_fpinfo_t fixed_part{};
+  vs_rpportinfo_t radio_part_port{};
+  in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+    vs_fpinfo_t* proposal = nullptr;
+    ASSERT_EQ(server->fpinfo_default(module.bgid, 1, &proposal), S_OK);
+    vs_fpinfo_t* made = nullptr;
+    ASSERT_EQ(server->fp_create(proposal, &made), S_OK);
+    fixed_part = *made;
+    platform::com::CoTaskMemFree(proposal);
+    platform::com::CoTaskMemFree(made);
+    vs_rpportinfo_t* port = nullptr;
+    ASSERT_EQ(server->rpportinfo_default(module.bgid, 3, &port), S_OK);
+    vs_rpportinfo_t* port_made = nullptr;
+    ASSERT_EQ(server->rpport_create(port, &port_made), S_OK);
+    radio_part_port = *port_made;
+    platform::com::CoTaskMemFree(port);
+    platform::com::CoTaskMemFree(port_made);
+  });
+  if (HasFatalFailure()) return;
+  auto fixed_parts = [&] {
+    std::vector<vs_fpinfo_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+      vs_fpinfolist_t* list = nullptr;
+      ASSERT_EQ(server->fpinfolist_get(module.bgid, 1, &list), S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_fpinfolist_t> guard(list);
+      out.assign(list->vs_fpinfolist_t_val, list->vs_fpinfolist_t_val + list->vs_fpinfolist_t_len);
+    });
+    return out;
+  };
+  auto radio_part_ports = [&] {
+    std::vector<vs_rpportinfo_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+      vs_rpportinfolist_t* list = nullptr;
+      ASSERT_EQ(server->rpportinfolist_get(module.bgid, 3, &list), S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_rpportinfolist_t> guard(list);
+      out.assign(list->vs_rpportinfolist_t_val, list->vs_rpportinfolist_t_val + list->vs_rpportinfolist_t_len);
+    });
+    return out;
+  };
+  for (int i = 0; i < 3; ++i) w.press_key("Backspace");
+  ASSERT_TRUE(w.double_click_list_row("DECT")) << ::testing::PrintToString(w.list_rows());
+
+  // Each row in its folder: the location typed on the object's page of its sheet, OK, then
+  // Delete with Yes and the box's question.
+  struct Walk {
+    std::string folder, row, page, location, question;
+  };
+  const std::string port_address = "1/5/3";
+  const Walk walks[] = {
+      {"Basisstationen", std::to_string(fixed_part.fpnr), "Basisstation", "Flur",
+       "Möchten Sie die Basisstation " + std::to_string(fixed_part.fpnr) + " wirklich löschen?"},
+      {"Funkteil-Ports", port_address, "Funkteil-Anschluss", "Lager", "Möchten Sie den RP-Port " + port_address},
+  };
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.folder);
+    ASSERT_TRUE(w.double_click_list_row(walk.folder));
+    ASSERT_TRUE(contains(w.list_rows(), walk.row)) << ::testing::PrintToString(w.list_rows());
+    Rows pages;
+    w.handle_modal([&](ModalWindow& m) {
+      pages = m.pages();
+      const auto page = std::find(pages.begin(), pages.end(), walk.page);
+      ASSERT_NE(page, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(m.select_page(static_cast<int>(page - pages.begin())));
+      EXPECT_EQ(value_of(m, "Standort:"), "");
+      EXPECT_TRUE(m.type_field("Standort:", walk.location));
+      press_ok(m);
+    });
+    ASSERT_TRUE(w.context_menu(walk.row, "Eigenschaften"));
+    EXPECT_TRUE(met_since().empty()) << ::testing::PrintToString(met_since());
+    if (walk.folder == "Basisstationen") {
+      const std::vector<vs_fpinfo_t> now = fixed_parts();
+      ASSERT_EQ(now.size(), 1u);
+      vs_fpinfo_t expected = fixed_part;
+      std::memset(expected.standort.standort, 0, sizeof expected.standort.standort);
+      std::memcpy(expected.standort.standort, walk.location.data(), walk.location.size());
+      EXPECT_EQ(text(now[0].standort.standort, sizeof now[0].standort.standort), walk.location);
+      EXPECT_EQ(std::memcmp(&expected, &now[0], sizeof expected), 0) << "a field other than the location changed";
+    } else {
+      const std::vector<vs_rpportinfo_t> now = radio_part_ports();
+      ASSERT_EQ(now.size(), 1u);
+      vs_rpportinfo_t expected = radio_part_port;
+      std::memset(expected.standort.standort, 0, sizeof expected.standort.standort);
+      std::memcpy(expected.standort.standort, walk.location.data(), walk.location.size());
+      EXPECT_EQ(text(now[0].standort.standort, sizeof now[0].standort.standort), walk.location);
+      EXPECT_EQ(std::memcmp(&expected, &now[0], sizeof expected), 0) << "a field other than the location changed";
+    }
+    w.answer_modal("Ja");
+    ASSERT_TRUE(w.context_menu(walk.row, "Löschen"));
+    ASSERT_FALSE(w.modals().empty());
+    EXPECT_NE(w.modals().back().find(walk.question), std::string::npos) << w.modals().back();
+    w.press_key("F5");
+    EXPECT_FALSE(contains(w.list_rows(), walk.row)) << ::testing::PrintToString(w.list_rows());
+    w.press_key("Backspace");
+  }
+  EXPECT_TRUE(fixed_parts().empty());
+  EXPECT_TRUE(radio_part_ports().empty());
+  EXPECT_TRUE(met_since().empty()) << ::testing::PrintToString(met_since());
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopFamilies, ::testing::Values(Release{6, 2}, Release{4, 0}),
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
