@@ -323,8 +323,9 @@ TEST_P(DesktopFamilies, ATrunkGroupTheLineWizardMadeIsChangedReadBackAndDeleted)
 // A fixed part and a radio-part port on a UPN module the frame's New put into a free slot. The
 // port's New offers neither on a new system (its DECT is of the second generation, and a first
 // radio-part port is offered only where its frame has one already), so both are made through
-// the service; in the DECT folders each opens in its sheet, takes a location typed on its own
-// page and reads back with every other field as it was, and Delete with Yes removes it.
+// the service; in the DECT folders, whose New says where they are made, each opens in its
+// sheet, takes a location typed on its own page and reads back with every other field as it
+// was, and Delete with Yes removes it.
 TEST_P(DesktopFamilies, AFixedPartAndARadioPartPortChangeReadBackAndAreDeletedInTheirFolders) {
   DesktopWindow desktop;
   auto& w = desktop.window;
@@ -383,18 +384,33 @@ TEST_P(DesktopFamilies, AFixedPartAndARadioPartPortChangeReadBackAndAreDeletedIn
   // Each row in its folder: the location typed on the object's page of its sheet, OK, then
   // Delete with Yes and the box's question.
   struct Walk {
-    std::string folder, row, page, location, question;
+    std::string folder, made_elsewhere, row, page, location, question;
   };
   const std::string port_address = "1/5/3";
   const Walk walks[] = {
-      {"Basisstationen", std::to_string(fixed_part.fpnr), "Basisstation", "Flur",
+      {"Basisstationen",
+       "Basisstationen werden nicht in diesem Ordner angelegt, sondern im Ordner Hardware an einem Anschluss eines "
+       "Moduls (Neu > Feststation).",
+       std::to_string(fixed_part.fpnr), "Basisstation", "Flur",
        "Möchten Sie die Basisstation " + std::to_string(fixed_part.fpnr) + " wirklich löschen?"},
-      {"Funkteil-Ports", port_address, "Funkteil-Anschluss", "Lager", "Möchten Sie den RP-Port " + port_address},
+      {"Funkteil-Ports",
+       "Funkteil-Ports werden nicht in diesem Ordner angelegt, sondern im Ordner Hardware an einem Anschluss eines "
+       "Moduls (Neu > Funkteil-Port).",
+       port_address, "Funkteil-Anschluss", "Lager", "Möchten Sie den RP-Port " + port_address},
   };
   for (const Walk& walk : walks) {
     SCOPED_TRACE(walk.folder);
     ASSERT_TRUE(w.double_click_list_row(walk.folder));
     ASSERT_TRUE(contains(w.list_rows(), walk.row)) << ::testing::PrintToString(w.list_rows());
+    // The folder's New makes nothing and says where they are made.
+    std::string box;
+    w.handle_modal([&](ModalWindow& b) {
+      box = b.box_text();
+      b.press("OK");
+    });
+    ASSERT_TRUE(w.context_menu("", "Neu..."));
+    EXPECT_NE(box.find(walk.made_elsewhere), std::string::npos) << box;
+    EXPECT_EQ(w.list_rows(), Rows{walk.row});
     Rows pages;
     w.handle_modal([&](ModalWindow& m) {
       pages = m.pages();
