@@ -264,9 +264,33 @@ class DectSubFolder
   }
   void refresh_from_cache(telvo::ITelvoCache*, LPCITEMIDLIST) {}
 
-  // No background menu unless the folder has one.
-  HRESULT QueryContextMenu(ui::Menu&, uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
-  HRESULT InvokeCommand(shell::CMINVOKECOMMANDINFO*) override { return E_NOTIMPL; }
+  // No background menu unless the folder has one. A folder whose objects are made elsewhere
+  // names them in its kMadeElsewhere text: its New says in a box where and when they are made,
+  // so that a person who looks for it here is not left with nothing.
+  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
+    if constexpr (requires { Folder::kMadeElsewhere; }) {
+      if (flags & shell::CMF_DEFAULTONLY) return S_OK;
+      auto scope = this->Enter();
+      return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_MADE_ELSEWHERE, first,
+                                   Ferovan::kMenuCommandBase);
+    } else {
+      return E_NOTIMPL;
+    }
+  }
+  HRESULT InvokeCommand(shell::CMINVOKECOMMANDINFO* info) override {
+    if constexpr (requires { Folder::kMadeElsewhere; }) {
+      if (!info) return E_INVALIDARG;
+      auto command = Ferovan::CommandOfVerb({}, info->lpVerb);
+      if (!command || *command != ID_MADE_ELSEWHERE) return E_INVALIDARG;
+      auto scope = this->Enter();
+      ui::ModuleScope resources(module_resources());
+      AskBox(info->hwnd, ui::load_string(Folder::kMadeElsewhere), ui::load_string(Folder::kFolderName),
+             ui::MB_OK | ui::MB_ICONINFORMATION);
+      return S_FALSE;  // nothing was made
+    } else {
+      return E_NOTIMPL;
+    }
+  }
   HRESULT GetCommandString(uintptr_t offset, uint32_t type, uint32_t*, char* name, uint32_t size) override {
     return Ferovan::MenuCommandString({}, module_resources(), offset, type, name, size);
   }
@@ -403,6 +427,7 @@ class CFixedPartFolder final : public DectSubFolder<CFixedPartFolder, vs_fpinfo_
   static const char* class_name() { return "CFixedPartFolder"; }
   static std::span<const FolderColumn> columns() { return kFixedPartColumns; }
   static std::span<const int> icons() { return kFixedPartIcons; }
+  static constexpr int kMadeElsewhere = IDS_FP_MADE_ELSEWHERE, kFolderName = IDS_FIXED_PARTS;
 
   std::string item_name(const vs_fpinfo_t& r) { return std::to_string(r.fpnr); }
   std::string column_text(const Ferovan::CPidl& item, int column) {
@@ -795,6 +820,7 @@ class CRPPortFolder final : public DectSubFolder<CRPPortFolder, vs_rpportinfo2_t
   static const char* class_name() { return "CRPPortFolder"; }
   static std::span<const FolderColumn> columns() { return kRadioPartPortColumns; }
   static std::span<const int> icons() { return kRadioPartPortIcons; }
+  static constexpr int kMadeElsewhere = IDS_RP_MADE_ELSEWHERE, kFolderName = IDS_RP_PORTS;
 
   std::string item_name(const vs_rpportinfo2_t& r) { return rea_text(r.rea); }
   std::string column_text(const Ferovan::CPidl& item, int column) {

@@ -65,6 +65,10 @@ enum : unsigned {
   ID_INSTALL_INI = 32773, ID_DOA = 32775,
 };
 
+// The New of a folder whose objects are made on a module's port: its menu, command and texts.
+inline constexpr int IDM_MADE_ELSEWHERE = 169, IDS_FP_MADE_ELSEWHERE = 174, IDS_RP_MADE_ELSEWHERE = 175;
+inline constexpr unsigned ID_MADE_ELSEWHERE = 32776;
+
 // Dialog templates and their controls.
 enum : int {
   IDD_DATA = 158, IDC_DECTTYP = 214, IDC_EMC = 200, IDC_PABXID = 201, IDC_PARK = 202, IDC_AC = 203,

@@ -497,6 +497,40 @@ TEST_F(RadioTest, DownloadOverAirIsOfferedOnlyOnlineFromVersionEleven) {
   }
 }
 
+// The fixed parts and radio-part ports are made on a module's port in the hardware folders: the
+// New of their own folders makes nothing and says so, with where and when they are made.
+TEST_F(RadioTest, TheNewOfFixedPartsAndRadioPartPortsSaysWhereTheyAreMade) {
+  struct Case {
+    uint32_t child;
+    const char* text;
+  };
+  const Case cases[] = {
+      {107, "Fixed parts are not made in this folder but on a port of a module in the Hardware folder (New > Fixed Part)"},
+      {141, "Radio-part ports are not made in this folder but on a port of a module in the Hardware folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.child);
+    system(12, true);
+    auto folder = child(c.child);
+    ASSERT_TRUE(folder);
+    ComPtr<shell::IContextMenu> background;
+    ASSERT_EQ(folder->QueryInterface(shell::IContextMenu::iid, background.put_void()), S_OK);
+    ui::Menu menu;
+    ASSERT_TRUE(com::SUCCEEDED(background->QueryContextMenu(menu, 0, 1, 0x7FFF, 0)));
+    const ui::MenuItem* item = menu.find(1 + 8);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text, "&New...");
+    EXPECT_FALSE(item->grayed);
+    ui::Menu defaults_only;
+    EXPECT_EQ(background->QueryContextMenu(defaults_only, 0, 1, 0x7FFF, shell::CMF_DEFAULTONLY), S_OK);
+    EXPECT_EQ(defaults_only.find(1 + 8), nullptr);
+    host.expect_message(c.text, ui::IDOK);
+    EXPECT_EQ(invoke(background.get(), reinterpret_cast<const char*>(uintptr_t{8})), S_FALSE);
+    EXPECT_EQ(invoke(background.get(), "delete"), E_INVALIDARG);
+    folders_.clear();
+  }
+}
+
 // ---------------------------------------------------------------- radio-part ports
 
 TEST_F(RadioTest, RadioPartPortsOrderKeysWithValidityBits) {

@@ -38,4 +38,33 @@ inline void set_up_desktop_home(const std::string& home) {
   ::setenv("OSTIVA_DATA_DIR", (tessavo_folder(home) + "/desktop").c_str(), 1);
 }
 
+// Points this process's data, configuration, runtime and module-data folders at `home`, made a
+// copy of `made` (a home set up once by set_up_desktop_home), so that each test of a suite starts
+// from the same new desktop without registering every module again.
+inline void use_copy_of_desktop_home(const std::string& made, const std::string& home) {
+  std::filesystem::copy(made, home, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+  ::setenv("OSTIVA_DATA_DIR", (tessavo_folder(home) + "/desktop").c_str(), 1);
+}
+
+// Makes the catalogue's one offline system below `home` (release 6.2 as the set-up writes it) a
+// system of release `major`.`minor` and gives its database folder; fails the test (fatally) when
+// the catalogue holds no such system.
+inline void set_system_release(const std::string& home, unsigned major, unsigned minor, std::string& database) {
+  const std::string path = tessavo_folder(home) + "/ZLT/systems.xml";
+  std::string store = read_file(path);
+  const std::string head = "<system id=\"_";
+  const size_t at = store.find(head);
+  ASSERT_NE(at, std::string::npos) << store;
+  database = tessavo_folder(home) + "/{" + store.substr(at + head.size(), 36) + "}";
+  const std::string release = "<major>6</major><minor>2</minor>";
+  const size_t version = store.find(release);
+  ASSERT_NE(version, std::string::npos) << store;
+  store.replace(version, release.size(),
+                "<major>" + std::to_string(major) + "</major><minor>" + std::to_string(minor) + "</minor>");
+  std::ofstream(path) << store;
+}
+
 }  // namespace zlt::testing
