@@ -10,10 +10,12 @@
 
 #include "accesscodes.h"
 #include "ferovan/folder_icons.h"
+#include "ferovan/record_sheet.h"
 #include "folders.h"
 #include "frvtools/call_number_edit.h"
 #include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/sysparams.h"
 #include "frvtools/telvo_for.h"
 #include "frvtools/tokens.h"
@@ -466,21 +468,67 @@ bool SameAccount(const vs_gebktodef_t& a, const vs_gebktodef_t& b) {
          x.untbilliggsp == y.untbilliggsp;
 }
 
+// The account of a PIN type as the folder's cache holds it; an account the cache does not hold
+// is traced and leaves the page empty.
+struct HeldAccount {
+  bool operator()(uint32_t pintyp, vs_gebktodef_t& read) const {
+    try {
+      read = CurrentAccountContainer().record(pintyp);
+    } catch (const NotHeld&) {
+      platform::trace(trace_channel(), 1, "GetPinCodeKontoFromPidl: unknown pidl");
+      return false;
+    }
+    return true;
+  }
+};
+
+// Writes the account when the page's fields changed; a failed call is shown.
+struct WriteAccount {
+  bool operator()(const vs_gebktodef_t& read, const vs_gebktodef_t& edited) const {
+    if (SameAccount(read, edited)) return true;  // nothing changed: nothing is written
+    ui::WaitCursor wait;
+    return frvtools::reported_session<ITelvo>(trace_channel(), 0, [&](ITelvo* t) {
+      vs_gebktodef_t r = edited;
+      frvtools::TaskBlock<vs_bool_t> ok;
+      check_call(t->gebktostandard_set(&r, ok.out()));
+    });
+  }
+};
+
+using AccountBinding = vspi::VspiImpl<uint32_t, vs_gebktodef_t, HeldAccount, WriteAccount, HeldAccount>;
+
+// The account sheet: OK and Apply write a changed account, and the folder's cache follows the
+// write. A failed write keeps the sheet open with the page's values.
+class CPinCodeKontoSheet final : public Ferovan::RecordSheet<AccountBinding> {
+ public:
+  using RecordSheet::RecordSheet;
+  bool written = false;
+
+ protected:
+  bool on_applied() override {
+    const bool changed = !SameAccount(*binding().Get(false), *binding().Get(true));
+    if (!RecordSheet::on_applied()) return false;
+    if (changed) {
+      CurrentAccountContainer().UpdateRecord(*binding().Get(false));
+      written = true;
+    }
+    return true;
+  }
+};
+
 class CPinCodeKontoPage final : public ui::PropertyPage {
  public:
-  CPinCodeKontoPage(uint32_t pintyp, bool* written) : PropertyPage(own(), IDD_ACCOUNT), pintyp_(pintyp), written_(written) {}
+  CPinCodeKontoPage(uint32_t pintyp, AccountBinding& binding)
+      : PropertyPage(own(), IDD_ACCOUNT), pintyp_(pintyp), binding_(binding) {}
 
  protected:
   bool on_init_dialog() override {
     set_icon(IDC_KTO_ICON, own(), IDI_ACCOUNT_ROW);
     unsigned languages = 0;
+    if (!binding_.loaded()) return true;  // traced by the binding
     try {
-      record_ = CurrentAccountContainer().record(pintyp_);
       version_ = frvtools::telvo_version();
       check_call(FrvGetTelvoSysParam(VS_SYSPARAM_MASK_GEBSPRACHE_VAL, &languages));
-    } catch (const NotHeld&) {
-      platform::trace(trace_channel(), 1, "GetPinCodeKontoFromPidl: unknown pidl");
-      return true;
     } catch (const com::ComError& e) {
       frvtools::report_failure(trace_channel(), 0, e);
       sheet()->end_sheet(ui::IDCANCEL);
@@ -500,7 +548,7 @@ class CPinCodeKontoPage final : public ui::PropertyPage {
       ctl(IDC_KTO_PRIVATE).add_string(TextOf(FrvGetStringFromGebUntALnr, static_cast<vs_ktountamt_t>(v)), v);
     }
     for (int id : {IDC_KTO_CURVE, IDC_KTO_FORMAT, IDC_KTO_LANGUAGE, IDC_KTO_OFFICIAL, IDC_KTO_PRIVATE}) DropRows(*this, id);
-    Show(record_);
+    Show(*binding_.Get(false));
     read_ = ready_ = true;
     return true;
   }
@@ -519,7 +567,7 @@ class CPinCodeKontoPage final : public ui::PropertyPage {
   }
   bool on_apply() override {
     if (!read_) return true;
-    vs_gebktodef_t r = record_;
+    vs_gebktodef_t r = *binding_.Get(false);
     vs_gebkto_t& k = r.ktopar;
     SetField(k.kstnr.kstnr, text(IDC_KTO_COST_CENTRE));
     // A list with nothing chosen (the stored value is none of its entries) keeps the value.
@@ -535,21 +583,7 @@ class CPinCodeKontoPage final : public ui::PropertyPage {
     k.gehend = check_state(IDC_KTO_OUTGOING) == 1 ? vs_bool_true : vs_bool_false;
     k.kommend = check_state(IDC_KTO_INCOMING) == 1 ? vs_bool_true : vs_bool_false;
     k.untbilliggsp = check_state(IDC_KTO_BELOW_MINIMUM) == 1 ? VS_KTOUNTGSP_NEIN : VS_KTOUNTGSP_JA;
-    if (SameAccount(r, record_)) return true;  // nothing changed: nothing is written
-    try {
-      ui::WaitCursor wait;
-      frvtools::TelvoSession session;
-      vs_bool_t* ok = nullptr;
-      const HRESULT hr = session.telvo()->gebktostandard_set(&r, &ok);
-      com::CoTaskMemFree(ok);
-      check_call(hr);
-    } catch (const com::ComError& e) {
-      frvtools::report_failure(trace_channel(), 0, e);
-      return false;
-    }
-    CurrentAccountContainer().UpdateRecord(r);
-    record_ = r;
-    *written_ = true;
+    binding_.Set(r);  // the sheet writes it when it changed
     return true;
   }
 
@@ -569,10 +603,11 @@ class CPinCodeKontoPage final : public ui::PropertyPage {
   }
   // Shows the system's default values of the account; nothing is written before OK or Apply.
   void OnStandard() {
-    vs_gebktodef_t shown = record_;
+    const vs_gebktodef_t& record = *binding_.Get(false);
+    vs_gebktodef_t shown = record;
     try {
       for (const vs_gebktodef_t& d : ReadStandardAccounts(true))
-        if (d.pintyp == record_.pintyp) {
+        if (d.pintyp == record.pintyp) {
           shown = d;
           break;
         }
@@ -584,9 +619,8 @@ class CPinCodeKontoPage final : public ui::PropertyPage {
   }
 
   uint32_t pintyp_;
-  bool* written_;
+  AccountBinding& binding_;
   com::ULONG version_ = 0;
-  vs_gebktodef_t record_{};
   bool read_ = false, ready_ = false;
 };
 
@@ -925,12 +959,14 @@ bool ShowParameterSheet(ui::Handle owner, uint32_t index) {
 
 bool ShowAccountSheet(ui::Handle owner, uint32_t pintyp) {
   ui::ModuleScope scope(module_resources());
-  bool written = false;
   const int kind = KindOfType(pintyp);
-  ui::PropertySheet sheet(Format(IDS_ACCOUNT_OF, kind < 0 ? std::string() : load_cut(IDS_PERSONAL_ACCOUNT + kind, 50)));
-  sheet.add_page(ui::make_page_handle(std::make_unique<CPinCodeKontoPage>(pintyp, &written), {}));
+  AccountBinding binding;
+  binding.Init(pintyp, true);  // an account the cache does not hold shows an empty page
+  CPinCodeKontoSheet sheet(Format(IDS_ACCOUNT_OF, kind < 0 ? std::string() : load_cut(IDS_PERSONAL_ACCOUNT + kind, 50)),
+                           binding);
+  sheet.add_page(ui::make_page_handle(std::make_unique<CPinCodeKontoPage>(pintyp, binding), {}));
   sheet.do_modal(owner);
-  return written;
+  return sheet.written;
 }
 
 HRESULT ShowPinSheet(ui::Handle owner, const std::vector<Ferovan::CPidl>& items, const Notifier& notify) {

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "directory.h"
+#include "ferovan/record_sheet.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "platform/com/runtime.h"
 #include "service.h"
 #include "ui/host.h"
-#include "ui/property_sheet.h"
 
 namespace frvdirectory {
 
@@ -35,11 +35,45 @@ std::string TextOf(F f, V value) {
   return Bounded(buffer, sizeof buffer);
 }
 
+// The entry and whether the sheet adds it (new mode) or changes it.
+struct EntryEdit {
+  vs_tbeinfo_t entry;
+  bool add;
+};
+
+// The caller's entry is the binding's read copy.
+struct HeldEntry {
+  bool operator()(const EntryEdit& held, EntryEdit& read) const {
+    read = held;
+    return true;
+  }
+};
+
+// Changes the entry on every OK and Apply, also when it is unchanged; a new entry is added once:
+// after the add, an OK that changed nothing writes nothing again. A failure is shown.
+struct WriteEntry {
+  bool operator()(const EntryEdit& read, const EntryEdit& edited) const {
+    if (edited.add && !Ferovan::differs(read.entry, edited.entry)) return true;
+    try {
+      if (edited.add)
+        AddEntry(edited.entry);
+      else
+        SetEntry(edited.entry);
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      return false;
+    }
+    return true;
+  }
+};
+
+using EntryBinding = vspi::VspiImpl<EntryEdit, EntryEdit, HeldEntry, WriteEntry, HeldEntry>;
+
 class CTelBuchPage final : public ui::PropertyPage {
  public:
-  CTelBuchPage(vs_tbeinfo_t& record, bool edit)
-      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_ENTRY), record_(record), edit_(edit) {
-    const vs_tbeinfo_t& r = record;
+  CTelBuchPage(EntryBinding& binding, bool edit)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_ENTRY), binding_(binding), edit_(edit) {
+    const vs_tbeinfo_t& r = Record();
     no_access_ = !edit || !(r.tbemask & 0x0080) || r.tbetype == VS_TBETYPE_INTERN || r.tbetype == VS_TBETYPE_TEXT ||
                  r.tbetype == VS_TBETYPE_OTHER;
     if (r.tbemask & 0x0004) name_ = Bounded(r.tbename.tbename, sizeof r.tbename.tbename);
@@ -61,7 +95,7 @@ class CTelBuchPage final : public ui::PropertyPage {
     }
     for (int i = 0; i < 4; ++i) ctl(IDC_TYPE).add_string(ui::load_string(IDS_TYPE_INTERNAL + i));
     for (int i = 0; i < 4; ++i)
-      if (kTypes[i] == record_.tbetype) set_cur_sel(IDC_TYPE, i);
+      if (kTypes[i] == Record().tbetype) set_cur_sel(IDC_TYPE, i);
     ctl(IDC_LINE_ACCESS).add_string(TextOf(FrvGetStringFromTbeProt, VS_TBEPROT_UNBEGRENZT));
     ctl(IDC_LINE_ACCESS).add_string(TextOf(FrvGetStringFromTbeProt, VS_TBEPROT_GRUNDBER));
     ctl(IDC_CALL_TYPE).add_string(TextOf(FrvGetStringFromTbeTalk, VS_TBETALK_PRIVAT));
@@ -81,7 +115,7 @@ class CTelBuchPage final : public ui::PropertyPage {
       set_cur_sel(IDC_ACCESS, at);
       SelectFromRecord();
     }
-    const vs_tbetype_t type = record_.tbetype;
+    const vs_tbetype_t type = Record().tbetype;
     if (edit_ && (no_access_ || type == VS_TBETYPE_TEXT || (type == VS_TBETYPE_EXTERN && speed_dial_.empty())))
       enable(IDC_NUMBER, false);
     if (edit_) {
@@ -146,22 +180,15 @@ class CTelBuchPage final : public ui::PropertyPage {
         r.tbemask |= 0x0400;
       }
     }
-    try {
-      if (edit_) {
-        r.tbeid = record_.tbeid;  // names the entry; its bit stays clear
-        SetEntry(r);
-      } else {
-        AddEntry(r);
-      }
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      return false;
-    }
-    record_ = r;
+    // The id names the entry to change; its bit stays clear. The sheet writes the entry.
+    if (edit_) r.tbeid = Record().tbeid;
+    binding_.Set(EntryEdit{r, !edit_});
     return true;
   }
 
  private:
+  // The entry as the system holds it: the caller's, or the one written last.
+  const vs_tbeinfo_t& Record() const { return binding_.Get(false)->entry; }
   bool External() const { return cur_sel(IDC_TYPE) == kExternalRow; }
   bool Complete() const {
     return (!text(IDC_NAME).empty() || (External() && !text(IDC_SPEED_DIAL).empty())) && !text(IDC_NUMBER).empty() &&
@@ -179,8 +206,8 @@ class CTelBuchPage final : public ui::PropertyPage {
   // The sheet's OK writes only while the input is complete; the page's modified state says so.
   void Check() { set_modified(Complete()); }
   void SelectFromRecord() {
-    set_cur_sel(IDC_LINE_ACCESS, record_.tbeprot == VS_TBEPROT_GRUNDBER ? 1 : 0);
-    set_cur_sel(IDC_CALL_TYPE, record_.tbetalk != VS_TBETALK_PRIVAT ? 1 : 0);
+    set_cur_sel(IDC_LINE_ACCESS, Record().tbeprot == VS_TBEPROT_GRUNDBER ? 1 : 0);
+    set_cur_sel(IDC_CALL_TYPE, Record().tbetalk != VS_TBETALK_PRIVAT ? 1 : 0);
   }
   // The controls of the exchange access follow whether it applies.
   void ApplyAccess() {
@@ -216,7 +243,7 @@ class CTelBuchPage final : public ui::PropertyPage {
     Check();
   }
 
-  vs_tbeinfo_t& record_;
+  EntryBinding& binding_;
   const bool edit_;
   bool no_access_ = true;
   std::string name_, code_, number_, group_, speed_dial_, default_code_;
@@ -226,9 +253,13 @@ class CTelBuchPage final : public ui::PropertyPage {
 
 bool ShowEntrySheet(ui::Handle owner, vs_tbeinfo_t& entry, bool edit) {
   ui::ModuleScope scope(module_resources());
-  ui::PropertySheet sheet(ui::load_string(IDS_SHEET));
-  sheet.add_page(ui::make_page_handle(std::make_unique<CTelBuchPage>(entry, edit), {}));
-  return sheet.do_modal(owner) == ui::IDOK;
+  EntryBinding binding;
+  binding.Init(EntryEdit{entry, !edit}, true);
+  Ferovan::RecordSheet<EntryBinding> sheet(ui::load_string(IDS_SHEET), binding);
+  sheet.add_page(ui::make_page_handle(std::make_unique<CTelBuchPage>(binding, edit), {}));
+  const bool ok = sheet.Show(owner) == com::S_OK;
+  entry = binding.Get(false)->entry;  // the record written last, else the caller's
+  return ok;
 }
 
 }  // namespace frvdirectory

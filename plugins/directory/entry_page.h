@@ -25,8 +25,8 @@ inline constexpr int IDS_NEED_NUMBER = 145;
 inline constexpr int IDS_NEED_NAME = 146;
 inline constexpr int IDS_NEED_SPEED_DIAL = 147;
 
-// Shows the sheet; true when OK wrote the entry (`entry` then holds what was written). `edit`
-// false: a new entry from a zero record.
+// Shows the sheet; true when OK, or an Apply before Cancel, wrote the entry (`entry` then holds
+// what was written). `edit` false: a new entry from a zero record, added once.
 bool ShowEntrySheet(platform::ui::Handle owner, vs_tbeinfo_t& entry, bool edit);
 
 }  // namespace frvdirectory

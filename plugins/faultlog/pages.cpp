@@ -4,9 +4,10 @@
 #include <cstdio>
 
 #include "faultlog.h"
+#include "ferovan/bindings.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
-#include "frvtools/service_session.h"
+#include "frvtools/service_calls.h"
 #include "platform/com/runtime.h"
 #include "ui/dialog.h"
 #include "ui/host.h"
@@ -46,18 +47,10 @@ void fill_list(ui::Window& page, int id, const std::vector<uint32_t>& values, co
 // Sends `severity` as the system's trigger severity in a session of its own; false after a
 // reported failure.
 bool send_severity(ui::Handle owner, vs_errorlogsev_t severity) {
-  try {
-    frvtools::TelvoSession session;
-    vs_bool_t* result = nullptr;
-    HRESULT hr = session.telvo()->errormsgseverity_set(&severity, &result);
-    com::CoTaskMemFree(result);
-    frvtools::check_call(hr);
-    session.end();
-    return true;
-  } catch (const com::ComError& e) {
-    FrvReportError(owner, e);
-    return false;
-  }
+  return frvtools::reported_session<telvo::ITelvo>(trace_channel(), owner, [&](telvo::ITelvo* t) {
+    frvtools::TaskBlock<vs_bool_t> result;
+    frvtools::check_call(t->errormsgseverity_set(&severity, result.out()));
+  });
 }
 
 // ---- the filter page
@@ -160,6 +153,33 @@ class CDiagnoseLogPage final : public ui::PropertyPage {
 
 // ---- the trigger page
 
+// The system's trigger severity and its default, read in one session; a failure is shown.
+struct TriggerValues {
+  vs_errorlogsev_t trigger;
+  vs_errorlogsev_t standard;
+};
+
+struct ReadTrigger {
+  bool operator()(int, TriggerValues& read) const {
+    return frvtools::reported_session<telvo::ITelvo>(trace_channel(), 0, [&](telvo::ITelvo* t) {
+      frvtools::TaskBlock<vs_errormsgdefault_t> standard;
+      frvtools::check_call(t->errormsgdefault_get(standard.out()));
+      if (standard) read.standard = standard->severity;
+      frvtools::TaskBlock<vs_errorlogsev_t> trigger;
+      frvtools::check_call(t->errormsgseverity_get(trigger.out()));
+      if (trigger) read.trigger = *trigger;
+    });
+  }
+};
+
+// Sends the selected trigger severity on every OK, also when it is unchanged.
+struct SendTrigger {
+  bool operator()(const TriggerValues&, const TriggerValues& edited) const { return send_severity(0, edited.trigger); }
+};
+
+using TriggerBinding = vspi::VspiImpl<int, TriggerValues, ReadTrigger, SendTrigger, ReadTrigger>;
+
+// The page writes through its own binding, as it also sits in the system's property sheet.
 class CDialogTrigger final : public ui::PropertyPage {
  public:
   CDialogTrigger() : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_TRIGGER) {}
@@ -168,42 +188,27 @@ class CDialogTrigger final : public ui::PropertyPage {
   bool on_init_dialog() override {
     PropertyPage::on_init_dialog();
     ReadDiagnoseTextIds(ids_);
-    try {
-      frvtools::TelvoSession session;
-      vs_errormsgdefault_t* standard = nullptr;
-      HRESULT hr = session.telvo()->errormsgdefault_get(&standard);
-      if (standard) default_ = standard->severity;
-      com::CoTaskMemFree(standard);
-      frvtools::check_call(hr);
-      vs_errorlogsev_t* trigger = nullptr;
-      hr = session.telvo()->errormsgseverity_get(&trigger);
-      if (trigger) trigger_ = *trigger;
-      com::CoTaskMemFree(trigger);
-      frvtools::check_call(hr);
-      session.end();
-      read_ = true;
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-    }
-    if (!read_) return true;  // the page starts empty
-    fill_list(*this, IDC_SEVERITY, severity_values(), ids_.severity, static_cast<uint32_t>(trigger_), positions_);
-    const auto d = static_cast<uint32_t>(default_);
+    if (!binding_.Init(0, true)) return true;  // the page starts empty
+    const TriggerValues& read = *binding_.Get(false);
+    fill_list(*this, IDC_SEVERITY, severity_values(), ids_.severity, static_cast<uint32_t>(read.trigger), positions_);
+    const auto d = static_cast<uint32_t>(read.standard);
     set_text(IDC_DEFAULT, d < ids_.severity.size() ? id_text(ids_.severity[d]) : std::string());
     return true;
   }
   // A failed write keeps the sheet open, so that OK can be tried again or the sheet cancelled.
   bool on_apply() override {
     const int at = cur_sel(IDC_SEVERITY);
-    if (at >= 0 && static_cast<size_t>(at) < positions_.size())
-      return send_severity(handle(), static_cast<vs_errorlogsev_t>(positions_[static_cast<size_t>(at)]));
-    return true;
+    if (at < 0 || static_cast<size_t>(at) >= positions_.size()) return true;
+    TriggerValues edited = *binding_.Get(true);
+    edited.trigger = static_cast<vs_errorlogsev_t>(positions_[static_cast<size_t>(at)]);
+    binding_.Set(edited);
+    return binding_.Apply();
   }
 
  private:
   TextIdTables ids_;
   std::vector<uint32_t> positions_;
-  vs_errorlogsev_t trigger_ = VS_ERRORLOGSEV_DEBUG, default_ = VS_ERRORLOGSEV_DEBUG;
-  bool read_ = false;
+  TriggerBinding binding_;
 };
 
 // ---- the entry pages, each over its own copy of the entry

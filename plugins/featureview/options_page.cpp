@@ -5,12 +5,12 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include "ferovan/bindings.h"
 #include "ferovan/manage_system.h"
 #include "frvfeatureview_res.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_calls.h"
-#include "frvtools/service_session.h"
 #include "frvtools/telvo_for.h"
 #include "platform/shell/folder.h"
 #include "ui/list_control.h"
@@ -49,11 +49,77 @@ namespace {
 bool Bit(const Words& w, int n) { return (w[static_cast<size_t>((n - 1) / 32)] >> ((n - 1) % 32)) & 1u; }
 void SetBit(Words& w, int n) { w[static_cast<size_t>((n - 1) / 32)] |= 1u << ((n - 1) % 32); }
 
-// The interface a version reads and writes the mask through: ITelvo10 from 10 on, else ITelvo4.
-const com::IID& MaskInterface(com::ULONG version) {
-  return version >= 10 ? telvo::ITelvo10::iid : telvo::ITelvo4::iid;
-}
+// The option words as the system holds them, the interface version they are read and written
+// through, and whether they could be read (a server without the version's interface answers
+// none, and then nothing is written over the system's options).
+struct OptionMask {
+  Words words;
+  com::ULONG version;
+  bool readable;
+};
 
+// Reads the words of `version`; a failed read answers false, without a message.
+struct ReadMask {
+  bool operator()(com::ULONG version, OptionMask& read) const {
+    read.version = version;
+    try {
+      frvtools::with_session<telvo::ITelvo>([&](frvtools::TelvoSession& session) {
+        if (version >= 10) {
+          com::ComPtr<telvo::ITelvo10> t10;
+          if (com::FAILED(frvtools::TelvoFor<telvo::ITelvo10>(session.telvo(), &t10))) return;
+          frvtools::TaskBlock<vs_vtoptionmask_t> mask;
+          check_call(t10->vtoptionmask_get2(mask.out()));
+          const vs_vtoptionmask_t& m = mask.get(com::E_POINTER);
+          read.words = {m.optionmask1, m.optionmask2, m.optionmask3, m.optionmask4};
+        } else {
+          com::ComPtr<telvo::ITelvo4> t4;
+          if (com::FAILED(frvtools::TelvoFor<telvo::ITelvo4>(session.telvo(), &t4))) return;
+          frvtools::TaskBlock<unsigned int> mask;
+          check_call(t4->vtoptionmask_get(mask.out()));
+          read.words[0] = mask.get(com::E_POINTER);
+        }
+        read.readable = true;
+      });
+    } catch (const com::ComError&) {
+      return false;
+    }
+    return true;
+  }
+};
+
+// Writes the whole mask on every OK, also when it is unchanged; a failure or a refusal is shown.
+struct WriteMask {
+  bool operator()(const OptionMask&, const OptionMask& edited) const {
+    if (!edited.readable) return true;
+    const Words& words = edited.words;
+    try {
+      bool taken = false;
+      if (edited.version >= 10) {
+        frvtools::with_session<telvo::ITelvo10>([&](telvo::ITelvo10* t10) {
+          const vs_vtoptionmask_t m{words[0], words[1], words[2], words[3]};
+          frvtools::TaskBlock<vs_bool_t> ok;
+          check_call(t10->vtoptionmask_set2(m, ok.out()));
+          taken = ok.get(com::E_POINTER) == vs_bool_true;
+        });
+      } else {
+        frvtools::with_session<telvo::ITelvo4>([&](telvo::ITelvo4* t4) {
+          frvtools::TaskBlock<vs_bool_t> ok;
+          check_call(t4->vtoptionmask_set(words[0], ok.out()));
+          taken = ok.get(com::E_POINTER) == vs_bool_true;
+        });
+      }
+      if (!taken) throw com::ComError(com::E_FAIL);
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      return false;
+    }
+    return true;
+  }
+};
+
+using MaskBinding = vspi::VspiImpl<com::ULONG, OptionMask, ReadMask, WriteMask, ReadMask>;
+
+// The page writes through its own binding: it sits in the system's property sheet.
 class OptionsPage final : public ui::PropertyPage, public CFrvManageSystem {
  public:
   OptionsPage() : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_OPTIONS) {}
@@ -73,13 +139,11 @@ class OptionsPage final : public ui::PropertyPage, public CFrvManageSystem {
       if (sheet()) sheet()->end_sheet(ui::IDCANCEL);
       return false;
     }
-    Words words{};
-    try {
-      frvtools::as_com_error([&] { readable_ = Read(words); });
-    } catch (const com::ComError&) {
+    if (!binding_.Init(version_, true)) {
       if (sheet()) sheet()->end_sheet(ui::IDCANCEL);
       return PropertyPage::on_init_dialog();
     }
+    const Words& words = binding_.Get(false)->words;
     filling_ = true;
     const std::string option = ui::load_string(IDS_OPTION);
     int index = 0;
@@ -112,57 +176,19 @@ class OptionsPage final : public ui::PropertyPage, public CFrvManageSystem {
   // options. A failed write is shown and keeps the sheet open with the page modified.
   bool on_apply() override {
     auto call = EnterCall();
-    if (!readable_) return true;
+    OptionMask edited = *binding_.Get(false);
+    if (!edited.readable) return true;
     ui::ListControl& list = *ctl(IDC_OPTION_LIST).list;
-    Words words{};
+    edited.words = {};
     for (int i = 0; i < list.count(); ++i)
-      if (list.checked(i) && !list.row(i).data.empty()) SetBit(words, list.row(i).data[0]);
-    try {
-      frvtools::as_com_error([&] { Write(words); });
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
-    return true;
+      if (list.checked(i) && !list.row(i).data.empty()) SetBit(edited.words, list.row(i).data[0]);
+    binding_.Set(edited);
+    return binding_.Apply();
   }
 
  private:
-  // False (words left 0) when the server does not answer the interface the version needs.
-  bool Read(Words& words) {
-    frvtools::TelvoSession session;
-    if (version_ >= 10) {
-      com::ComPtr<telvo::ITelvo10> t10;
-      if (com::FAILED(frvtools::TelvoFor<telvo::ITelvo10>(session.telvo(), &t10))) return false;
-      frvtools::TaskBlock<vs_vtoptionmask_t> mask;
-      check_call(t10->vtoptionmask_get2(mask.out()));
-      const vs_vtoptionmask_t& m = mask.get(com::E_POINTER);
-      words = {m.optionmask1, m.optionmask2, m.optionmask3, m.optionmask4};
-    } else {
-      com::ComPtr<telvo::ITelvo4> t4;
-      if (com::FAILED(frvtools::TelvoFor<telvo::ITelvo4>(session.telvo(), &t4))) return false;
-      frvtools::TaskBlock<unsigned int> mask;
-      check_call(t4->vtoptionmask_get(mask.out()));
-      words[0] = mask.get(com::E_POINTER);
-    }
-    session.end();
-    return true;
-  }
-
-  void Write(const Words& words) {
-    frvtools::TelvoSession session(0, MaskInterface(version_));
-    frvtools::TaskBlock<vs_bool_t> ok;
-    if (version_ >= 10) {
-      const vs_vtoptionmask_t m{words[0], words[1], words[2], words[3]};
-      check_call(session.as<telvo::ITelvo10>()->vtoptionmask_set2(m, ok.out()));
-    } else {
-      check_call(session.as<telvo::ITelvo4>()->vtoptionmask_set(words[0], ok.out()));
-    }
-    if (ok.get(com::E_POINTER) != vs_bool_true) throw com::ComError(com::E_FAIL);
-    session.end();
-  }
-
+  MaskBinding binding_;
   com::ULONG version_ = 0;
-  bool readable_ = false;
   bool filling_ = false;
 };
 

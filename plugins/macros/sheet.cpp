@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ferovan/folder_icons.h"
+#include "ferovan/record_sheet.h"
 #include "frvtools/record_text.h"
 #include "frvtools/service_calls.h"
 #include "macros.h"
@@ -14,7 +15,6 @@
 #include "steps.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
-#include "ui/property_sheet.h"
 
 namespace frvmacros {
 
@@ -30,83 +30,101 @@ std::string load(int id) { return ui::load_string(id); }
 // The record text the code lines give without a limit (the free count and the checks use it).
 std::string CodeOf(const std::string& lines) { return EditToEGMakroText(lines, SIZE_MAX).value_or(""); }
 
-class CEGMakroSheet final : public ui::PropertySheet {
- public:
-  CEGMakroSheet(std::string caption, std::vector<Ferovan::CPidl> items, const EGMakroEntry& entry, Notifier notify)
-      : PropertySheet(std::move(caption)), items_(std::move(items)), entry_(entry), notify_(std::move(notify)) {}
+// The sheet's macro, what the system kept of it at the last write, and whether OK or Apply is
+// still to create it (a new macro until the first write that created it).
+struct MacroEdit {
+  EGMakroEntry entry;
+  EGMakroEntry kept;
+  bool create;
+};
 
-  const EGMakroEntry& entry() const { return entry_; }
+// The macro the sheet opened with is the binding's read copy.
+struct HeldMacro {
+  bool operator()(const MacroEdit& held, MacroEdit& read) const {
+    read = held;
+    return true;
+  }
+};
+
+// Writes the macro on every OK and Apply, also when it is unchanged: set for a stored macro,
+// create for a new one whose number is free and in range (another number creates nothing). What
+// the system keeps is read back: a label it dropped is said, never lost silently. A failure is
+// shown.
+struct WriteMacroEdit {
+  bool operator()(MacroEdit&, MacroEdit& edited) const {
+    const uint32_t nr = edited.entry.nr;
+    if (edited.create && (nr >= MaxMacros() || CurrentMacroContainer().Used(nr))) return true;
+    ui::WaitCursor wait;
+    bool label_lost = false;
+    const bool written = frvtools::reported_session<telvo::ITelvo>(trace_channel(), 0, [&](frvtools::TelvoSession& session) {
+      const MacroRoad road(session);
+      WriteMacro(road, edited.entry, edited.create);
+      edited.create = false;
+      edited.kept = edited.entry;
+      if (!road.labels()) return;
+      for (const EGMakroEntry& e : ReadMacros(road))
+        if (e.nr == nr && e.bEvent == edited.entry.bEvent) {
+          label_lost = std::strcmp(e.szBezeichnung, edited.entry.szBezeichnung) != 0;
+          edited.kept = e;
+        }
+    });
+    if (label_lost) ui::message_box(0, load(IDS_LABEL_LOST), load(IDS_NAME), ui::MB_OK | ui::MB_ICONWARNING);
+    return written;
+  }
+};
+
+using MacroBinding = vspi::VspiImpl<MacroEdit, MacroEdit, HeldMacro, WriteMacroEdit, HeldMacro>;
+
+// The cache takes what the system holds after each write; a failure keeps the sheet open.
+class CEGMakroSheet final : public Ferovan::RecordSheet<MacroBinding> {
+ public:
+  CEGMakroSheet(std::string caption, MacroBinding& binding, std::vector<Ferovan::CPidl> items, Notifier notify)
+      : RecordSheet(std::move(caption), binding), items_(std::move(items)), notify_(std::move(notify)) {}
+
   const std::vector<Ferovan::CPidl>& items() const { return items_; }
-  // The page's edits; the cache follows only a successful write.
-  void UpdateEGMakro(const EGMakroEntry& entry) { entry_ = entry; }
 
  protected:
-  bool on_applied() override { return WriteEGMakro(); }
-
- private:
-  // Writes the sheet's entry: set for a stored macro, create for a new one whose number is free
-  // and in range. The cache takes what the system holds; a failure keeps the sheet open.
-  bool WriteEGMakro() {
+  bool on_applied() override {
+    const bool creating = binding().Get(true)->create;
+    if (!RecordSheet::on_applied()) return false;
+    const MacroEdit& held = *binding().Get(false);
+    if (held.create) return true;  // nothing was created
     MacroContainer& cache = CurrentMacroContainer();
-    const bool create = items_.empty();
-    if (create && (entry_.nr >= MaxMacros() || cache.Used(entry_.nr))) return true;
-    try {
-      ui::WaitCursor wait;
-      frvtools::TelvoSession session;
-      const MacroRoad road(session);
-      WriteMacro(road, entry_, create);
-      EGMakroEntry held = entry_;
-      bool label_lost = false;
-      if (road.labels()) {
-        // Read back what the system keeps: a label it dropped is said, never lost silently.
-        for (const EGMakroEntry& e : ReadMacros(road))
-          if (e.nr == entry_.nr && e.bEvent == entry_.bEvent) {
-            label_lost = std::strcmp(e.szBezeichnung, entry_.szBezeichnung) != 0;
-            held = e;
-          }
+    if (creating) {
+      LPCITEMIDLIST item = cache.AddEntry(held.kept);
+      if (item) {
+        // The macro exists now: further writes of this sheet change it, under its number and kind.
+        items_.emplace_back(item);
+        for (int id : {IDC_NUMBER, IDC_TERMINAL, IDC_EVENT}) page(0).enable(id, false);
+        if (notify_) notify_(static_cast<int32_t>(shell::SHCNE_CREATE), item);
       }
-      if (create) {
-        LPCITEMIDLIST item = cache.AddEntry(held);
-        if (item) {
-          // The macro exists now: further writes of this sheet change it, under its number and kind.
-          items_.emplace_back(item);
-          for (int id : {IDC_NUMBER, IDC_TERMINAL, IDC_EVENT}) page(0).enable(id, false);
-          if (notify_) notify_(static_cast<int32_t>(shell::SHCNE_CREATE), item);
-        }
-      } else {
-        cache.SetEntry(held);
-        if (notify_) notify_(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), items_[0].list());
-      }
-      if (label_lost) ui::message_box(0, load(IDS_LABEL_LOST), load(IDS_NAME), ui::MB_OK | ui::MB_ICONWARNING);
-    } catch (const com::ComError& e) {
-      frvtools::report_failure(trace_channel(), 0, e);
-      return false;
+    } else {
+      cache.SetEntry(held.kept);
+      if (notify_ && !items_.empty()) notify_(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), items_[0].list());
     }
     return true;
   }
 
+ private:
   std::vector<Ferovan::CPidl> items_;
-  EGMakroEntry entry_;
   Notifier notify_;
 };
 
 class CEGMakroPage final : public ui::PropertyPage {
  public:
-  CEGMakroPage() : PropertyPage(own(), IDD_MACRO) {}
+  explicit CEGMakroPage(MacroBinding& binding) : PropertyPage(own(), IDD_MACRO), binding_(binding) {}
 
  protected:
   bool on_init_dialog() override {
-    sheet_ = static_cast<CEGMakroSheet*>(sheet());
     version_ = frvtools::telvo_version_or(0);
     // The label and the record's length follow the record family the server answers, so nothing
     // typed is dropped on write.
-    try {
-      frvtools::TelvoSession session;
+    const bool asked = frvtools::reported_session<telvo::ITelvo>(trace_channel(), 0, [&](frvtools::TelvoSession& session) {
       const MacroRoad road(session);
       labels_ = road.labels();
       length_ = road.v13 || road.v7 ? 256 : 113;
-    } catch (const com::ComError& e) {
-      frvtools::report_failure(trace_channel(), 0, e);
+    });
+    if (!asked) {
       sheet()->end_sheet(ui::IDCANCEL);
       return true;
     }
@@ -118,7 +136,7 @@ class CEGMakroPage final : public ui::PropertyPage {
       enable(IDC_STEP_FORWARD_BUSY, false);
       enable(IDC_STEP_FORWARD_TIME, false);
     }
-    entry_ = sheet_->entry();
+    entry_ = binding_.Get(true)->entry;
     const bool stored = entry_.nr != kNewMacro;
     if (stored) {
       if (entry_.bEvent) {
@@ -209,7 +227,9 @@ class CEGMakroPage final : public ui::PropertyPage {
     const EGMakroEntry built = Built();
     if (!SameEntry(built, entry_)) {
       entry_ = built;
-      sheet_->UpdateEGMakro(built);
+      MacroEdit edited = *binding_.Get(true);
+      edited.entry = built;
+      binding_.Set(edited);
     }
     return true;
   }
@@ -344,7 +364,7 @@ class CEGMakroPage final : public ui::PropertyPage {
     return true;
   }
 
-  CEGMakroSheet* sheet_ = nullptr;
+  MacroBinding& binding_;
   com::ULONG version_ = 0;
   size_t length_ = 113;
   uint32_t max_ = 0;
@@ -358,8 +378,10 @@ class CEGMakroPage final : public ui::PropertyPage {
 int ShowMacroSheet(ui::Handle owner, std::string caption, std::vector<Ferovan::CPidl> items, const EGMakroEntry& entry,
                    const Notifier& notify) {
   ui::ModuleScope scope(module_resources());
-  CEGMakroSheet sheet(std::move(caption), std::move(items), entry, notify);
-  sheet.add_page(ui::make_page_handle(std::make_unique<CEGMakroPage>(), {}));
+  MacroBinding binding;
+  binding.Init(MacroEdit{entry, entry, items.empty()}, true);
+  CEGMakroSheet sheet(std::move(caption), binding, std::move(items), notify);
+  sheet.add_page(ui::make_page_handle(std::make_unique<CEGMakroPage>(binding), {}));
   return sheet.do_modal(owner);
 }
 

@@ -1,15 +1,16 @@
-// The music-channel sheet: one page (185) over one channel record, written with musikkanal_set on
-// OK and Apply; the folder's list follows every write that succeeded.
+// The music-channel sheet: one page (185) over a binding of one channel record, written with
+// musikkanal_set on every OK and Apply; the folder's list follows every write that succeeded.
 #include <cstdlib>
 #include <memory>
 
 #include "channels.h"
 #include "ferovan/folder_icons.h"
-#include "frvtools/service_session.h"
+#include "ferovan/guards.h"
+#include "ferovan/record_sheet.h"
+#include "frvtools/service_calls.h"
 #include "platform/shell/constants.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
-#include "ui/property_sheet.h"
 
 namespace frvmusicchannels {
 
@@ -31,42 +32,59 @@ void SetText(Channel& c, const std::string& text) {
   std::memcpy(c.text, text.data(), std::min(text.size(), kTextChars));
 }
 
-class CMusikkanalSheet final : public ui::PropertySheet {
- public:
-  CMusikkanalSheet(std::string caption, const Channel& channel, const Notifier& notify)
-      : PropertySheet(std::move(caption)), channel(channel), notify_(notify) {}
+// The channel the sheet opened with is the binding's read copy.
+struct HeldChannel {
+  bool operator()(const Channel& held, Channel& read) const {
+    read = held;
+    return true;
+  }
+};
 
-  Channel channel;  // the record the page stored last
+// Writes the channel on every OK and Apply, also when it is unchanged: a listed number is
+// replaced, another one added. A refusal by the system or a failed call is shown.
+struct WriteChannel {
+  bool operator()(const Channel&, const Channel& edited) const {
+    ui::WaitCursor wait;
+    bool written = false;
+    const bool called = frvtools::reported_session<ITelvo>(trace_channel(), 0, [&](ITelvo* t) {
+      Channel copy = edited;
+      frvtools::TaskBlock<vs_bool_t> done;
+      check_call(t->musikkanal_set(&copy, done.out()));
+      written = done && *done == vs_bool_true;
+    });
+    if (!called) return false;
+    if (!written) {
+      char text[256] = {};
+      Ferovan::FormatResourceString(text, sizeof text, IDS_NOT_WRITTEN, static_cast<int>(edited.kanalnr));
+      ui::message_box(0, text, Load(IDS_INPUT_ERROR), ui::MB_OK | ui::MB_ICONWARNING);
+    }
+    return written;
+  }
+};
+
+using ChannelBinding = vspi::VspiImpl<Channel, Channel, HeldChannel, WriteChannel, HeldChannel>;
+
+// OK and Apply write the channel; the folder's list follows every write that succeeded, and a
+// refused write keeps the sheet open with the list unchanged.
+class CMusikkanalSheet final : public Ferovan::RecordSheet<ChannelBinding> {
+ public:
+  CMusikkanalSheet(std::string caption, ChannelBinding& binding, std::vector<uint32_t> numbers,
+                   const Notifier& notify)
+      : RecordSheet(std::move(caption), binding), numbers_(std::move(numbers)), notify_(notify) {}
+
   bool read_failed = false;
 
  protected:
-  // Writes the channel: a listed number is replaced, another one added. A refusal by the system
-  // or a failed call is shown and keeps the sheet open with the list unchanged.
   bool on_applied() override {
-    ui::WaitCursor wait;
-    bool written = false;
-    try {
-      frvtools::as_com_error([&] {
-        frvtools::TelvoSession session;
-        vs_bool_t* done = nullptr;
-        Channel copy = channel;
-        check_call(session.telvo()->musikkanal_set(&copy, &done));
-        written = done && *done == vs_bool_true;
-        com::CoTaskMemFree(done);
-      });
-    } catch (const com::ComError& e) {
-      frvtools::report_failure(trace_channel(), 0, e);
-      return false;
-    }
-    if (!written) {
-      char text[256] = {};
-      Ferovan::FormatResourceString(text, sizeof text, IDS_NOT_WRITTEN, static_cast<int>(channel.kanalnr));
-      ui::message_box(handle(), text, Load(IDS_INPUT_ERROR), ui::MB_OK | ui::MB_ICONWARNING);
-      return false;
-    }
+    if (!RecordSheet::on_applied()) return false;
+    const Channel& channel = *binding().Get(false);
     ChannelList& list = CurrentChannelList();
     if (list.Update(channel)) {
-      if (notify_) notify_(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), std::nullopt);
+      // The selected items are redrawn with the new record.
+      if (notify_) {
+        for (uint32_t n : numbers_) notify_(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), n);
+        notify_(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), std::nullopt);
+      }
     } else {
       list.Add(channel);
       if (notify_) notify_(static_cast<int32_t>(shell::SHCNE_CREATE), channel.kanalnr);
@@ -75,31 +93,29 @@ class CMusikkanalSheet final : public ui::PropertySheet {
   }
 
  private:
+  std::vector<uint32_t> numbers_;
   Notifier notify_;
 };
 
 class CMusikkanalPage final : public ui::PropertyPage {
  public:
-  CMusikkanalPage(CMusikkanalSheet& sheet, std::vector<uint32_t> numbers, const Notifier& notify)
-      : PropertyPage(own(), IDD_CHANNEL), sheet_(sheet), numbers_(std::move(numbers)), notify_(notify) {}
+  CMusikkanalPage(CMusikkanalSheet& sheet, ChannelBinding& binding)
+      : PropertyPage(own(), IDD_CHANNEL), sheet_(sheet), binding_(binding) {}
 
  protected:
   bool on_init_dialog() override {
-    r_ = sheet_.channel;
+    const Channel& r = *binding_.Get(true);
     set_icon(IDC_HEADER_ICON, own(), IDI_CHANNEL);
     ui::WaitCursor wait;
-    try {
-      frvtools::as_com_error([&] {
-        frvtools::TelvoSession session;
-        vs_musikrealist_t* list = nullptr;
-        check_call(session.telvo()->musikrealist_get(&list));
-        if (!list) return;
-        for (u_int i = 0; i < list->vs_musikrealist_t_len; ++i) accesses_.push_back(list->vs_musikrealist_t_val[i].rea);
-        com::CoTaskMemFree(list->vs_musikrealist_t_val);
-        com::CoTaskMemFree(list);
-      });
-    } catch (const com::ComError& e) {
-      frvtools::report_failure(trace_channel(), 0, e);
+    const bool read = frvtools::reported_session<ITelvo>(trace_channel(), 0, [&](ITelvo* t) {
+      vs_musikrealist_t* list = nullptr;
+      const HRESULT hr = t->musikrealist_get(&list);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_musikrealist_t> held(list);
+      check_call(hr);
+      if (!list) return;
+      for (u_int i = 0; i < list->vs_musikrealist_t_len; ++i) accesses_.push_back(list->vs_musikrealist_t_val[i].rea);
+    });
+    if (!read) {
       sheet_.read_failed = true;
       sheet_.end_sheet(ui::IDCANCEL);
       return true;
@@ -110,16 +126,17 @@ class CMusikkanalPage final : public ui::PropertyPage {
     }
     ui::Control& box = ctl(IDC_ACCESS);
     for (const vs_rea_t& a : accesses_) box.add_string(AccessText(a));
-    set_cur_sel(IDC_ACCESS, box.find_string_exact(AccessText(r_.rea)));
+    set_cur_sel(IDC_ACCESS, box.find_string_exact(AccessText(r.rea)));
     box.drop_rows = 3 * static_cast<int>(accesses_.size());
     const ChannelList& list = CurrentChannelList();
     const uint32_t maximum = GetMaxMusikkanal();
     const std::optional<uint32_t> free = list.Free(1, maximum);
     limit_text(IDC_NUMBER, 1);
-    set_text(IDC_NUMBER, r_.kanalnr ? std::to_string(r_.kanalnr) : free ? std::to_string(*free) : "");
+    set_text(IDC_NUMBER, r.kanalnr ? std::to_string(r.kanalnr) : free ? std::to_string(*free)
+                                                                      : "");
     ctl(IDC_NUMBER).modified = false;
     limit_text(IDC_TEXT, kTextChars);
-    std::string text = TextOf(r_);
+    std::string text = TextOf(r);
     if (text.empty() && list.IsHotelversion() && free) text = std::to_string(*free) + " ";
     set_text(IDC_TEXT, text);
     Functionality();
@@ -163,7 +180,7 @@ class CMusikkanalPage final : public ui::PropertyPage {
       char message[256] = {};
       if (number < 1 || (maximum > 0 && number > maximum))
         Ferovan::FormatResourceString(message, sizeof message, IDS_RANGE, 1, static_cast<int>(maximum));
-      else if (number != r_.kanalnr && CurrentChannelList().Has(number))
+      else if (number != binding_.Get(true)->kanalnr && CurrentChannelList().Has(number))
         Ferovan::FormatResourceString(message, sizeof message, IDS_NUMBER_TAKEN, static_cast<int>(number));
       if (*message) {
         dx.prepare(IDC_NUMBER);
@@ -180,7 +197,7 @@ class CMusikkanalPage final : public ui::PropertyPage {
 
   bool on_apply() override {
     if (!ready_) return true;
-    Channel c = r_;
+    Channel c = *binding_.Get(true);
     c.kanalnr = static_cast<unsigned>(std::strtoul(text(IDC_NUMBER).c_str(), nullptr, 10));
     const auto& items = ctl(IDC_ACCESS).items;
     const int index = cur_sel(IDC_ACCESS);
@@ -198,13 +215,7 @@ class CMusikkanalPage final : public ui::PropertyPage {
     }
     c.typ = VS_MUSIKTYP_RADIO;
     SetText(c, text(IDC_TEXT));
-    if (std::memcmp(&c, &r_, sizeof c) == 0) return true;
-    r_ = c;
-    // The selected items are redrawn; a listed number takes the new record at once.
-    if (CurrentChannelList().Update(c) && notify_) {
-      for (uint32_t n : numbers_) notify_(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), n);
-    }
-    sheet_.channel = c;
+    binding_.Set(c);
     return true;
   }
 
@@ -217,9 +228,7 @@ class CMusikkanalPage final : public ui::PropertyPage {
   }
 
   CMusikkanalSheet& sheet_;
-  std::vector<uint32_t> numbers_;
-  Notifier notify_;
-  Channel r_{};
+  ChannelBinding& binding_;
   std::vector<vs_rea_t> accesses_;
   bool ready_ = false;
 };
@@ -229,8 +238,10 @@ class CMusikkanalPage final : public ui::PropertyPage {
 void ShowChannelSheet(ui::Handle owner, const std::vector<uint32_t>& numbers, const Notifier& notify) {
   Channel start{};
   if (!numbers.empty()) start = CurrentChannelList().Get(numbers.front());
-  CMusikkanalSheet sheet(Load(numbers.empty() ? IDS_NEW : IDS_SHEET), start, notify);
-  sheet.add_page(std::make_shared<CMusikkanalPage>(sheet, numbers, notify));
+  ChannelBinding binding;
+  binding.Init(start, true);
+  CMusikkanalSheet sheet(Load(numbers.empty() ? IDS_NEW : IDS_SHEET), binding, numbers, notify);
+  sheet.add_page(std::make_shared<CMusikkanalPage>(sheet, binding));
   sheet.do_modal(owner);
 }
 

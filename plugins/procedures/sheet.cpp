@@ -1,21 +1,20 @@
 // The procedure-code sheet: one page with the code, the four shown validity groups and the
-// Standard button. OK and Apply write the code (proz_set, or proz_create for a new one) and
-// update the row table; after a create the sheet edits the created code, so a second Apply
-// changes it instead of creating it again.
+// Standard button, over a record binding. OK and Apply write the code (proz_set, or proz_create
+// for a new one) and update the row table; after a create the sheet edits the created code, so a
+// second Apply changes it instead of creating it again.
 #include <cstring>
 
 #include "ferovan/folder_icons.h"
+#include "ferovan/record_sheet.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/report.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_calls.h"
-#include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
 #include "procedures.h"
 #include "ui/host.h"
-#include "ui/property_sheet.h"
 
 namespace frvprocedures {
 
@@ -34,11 +33,45 @@ struct Box {
 };
 constexpr Box kBoxes[] = {{IDC_INTERNAL, 0}, {IDC_CO, 4}, {IDC_TIE, 5}, {IDC_POST, 6}};
 
-class ProzSheet;
+// The sheet's record and whether OK or Apply is still to create it (new mode until the first
+// write that created it).
+struct ProzEdit {
+  ProzEntry entry;
+  bool create;
+};
+
+// The record the sheet opened with is the binding's read copy.
+struct HeldProz {
+  bool operator()(const ProzEdit& held, ProzEdit& read) const {
+    read = held;
+    return true;
+  }
+};
+
+// Writes the record on every OK and Apply, also when it is unchanged: proz_set, or proz_create in
+// new mode, where a code without a group or without digits is not created. The system's answer
+// (the validities and ids) goes into the edited copy, and after a create the sheet edits the
+// created code. A failed call is shown.
+struct WriteProz {
+  bool operator()(ProzEdit&, ProzEdit& edited) const {
+    if (edited.create && (!AnyGroup(edited.entry.valid) || !edited.entry.rnr[0])) return true;
+    ui::WaitCursor wait;
+    return frvtools::reported_session<ITelvo2>(trace_channel(), 0, [&](ITelvo2* t2) {
+      vs_proz_t p = RecordOf(edited.entry, !edited.create);
+      frvtools::TaskBlock<vs_proz_t> answer;
+      check_call(edited.create ? t2->proz_create(&p, answer.out()) : t2->proz_set(&p, answer.out()));
+      if (answer) TakeAnswer(edited.entry, *answer);
+      edited.create = false;
+    });
+  }
+};
+
+using ProzBinding = vspi::VspiImpl<ProzEdit, ProzEdit, HeldProz, WriteProz, HeldProz>;
 
 class ProzPage final : public ui::PropertyPage {
  public:
-  explicit ProzPage(ProzSheet& sheet) : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_PROCEDURE), owner_(sheet) {}
+  explicit ProzPage(ProzBinding& binding)
+      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_PROCEDURE), binding_(binding) {}
 
  protected:
   bool on_init_dialog() override;
@@ -49,58 +82,36 @@ class ProzPage final : public ui::PropertyPage {
   void RefreshValidity();
   bool Validate();
 
-  ProzSheet& owner_;
+  ProzBinding& binding_;
   ProzEntry record_;
   bool ready_ = false;  // set once the controls hold the record
 };
 
-class ProzSheet final : public ui::PropertySheet {
+// The row table and the folder follow every write: a created code is added, a changed one
+// replaced. A failed write keeps the sheet open and the table unchanged.
+class ProzSheet final : public Ferovan::RecordSheet<ProzBinding> {
  public:
-  ProzSheet(std::string caption, const ProzEntry& record, bool new_mode, Notifier notify)
-      : PropertySheet(std::move(caption)), record(record), new_mode(new_mode), notify_(std::move(notify)) {
-    add_page(std::make_shared<ProzPage>(*this));
+  ProzSheet(std::string caption, ProzBinding& binding, Notifier notify)
+      : RecordSheet(std::move(caption), binding), notify_(std::move(notify)) {
+    add_page(std::make_shared<ProzPage>(binding));
   }
 
-  ProzEntry record;
-  bool new_mode;
-
  protected:
-  // Writes the record after the page took its data; a failed write keeps the sheet open.
   bool on_applied() override {
-    ui::WaitCursor wait;
+    const bool creating = binding().Get(true)->create;
+    if (!RecordSheet::on_applied()) return false;
+    ProzEdit written = *binding().Get(false);
+    if (written.create) return true;  // nothing was created
     ProzContainer& table = CurrentProzContainer();
-    try {
-      frvtools::as_com_error([&] {
-        frvtools::TelvoSession session(0, ITelvo2::iid);
-        auto t2 = session.as<ITelvo2>();
-        vs_proz_t* answer = nullptr;
-        if (new_mode) {
-          if (!AnyGroup(record.valid) || !record.rnr[0]) return;
-          vs_proz_t p = RecordOf(record, false);
-          check_call(t2->proz_create(&p, &answer));
-        } else {
-          vs_proz_t p = RecordOf(record, true);
-          check_call(t2->proz_set(&p, &answer));
-        }
-        ProzEntry written = record;
-        if (answer) TakeAnswer(written, *answer);
-        com::CoTaskMemFree(answer);
-        session.end();
-        if (new_mode) {
-          table.Add(written);
-          new_mode = false;  // from now on the sheet edits the code it created
-        } else {
-          table.Update(written);
-        }
-        record = written;
-        LPITEMIDLIST item = MakeProzItem(record.key);
-        if (notify_) notify_(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), item);
-        shell::free_list(item);
-      });
-    } catch (const com::ComError& e) {
-      frvtools::report_failure(trace_channel(), 0, e);
-      return false;
+    if (creating) {
+      table.Add(written.entry);
+      binding().Init(written, true);  // the created row's key
+    } else {
+      table.Update(written.entry);
     }
+    LPITEMIDLIST item = MakeProzItem(written.entry.key);
+    if (notify_) notify_(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), item);
+    shell::free_list(item);
     return true;
   }
 
@@ -109,7 +120,7 @@ class ProzSheet final : public ui::PropertySheet {
 };
 
 bool ProzPage::on_init_dialog() {
-  record_ = owner_.record;
+  record_ = binding_.Get(true)->entry;
   unsigned limit = 4;
   if (com::FAILED(FrvGetTelvoSysParam(VS_SYSPARAM_MAX_TLNRNR_LEN, &limit)) || limit == 0 || limit > 4) limit = 4;
   char name[200] = {};
@@ -156,25 +167,20 @@ void ProzPage::RefreshValidity() {
     }
     return;
   }
-  try {
-    frvtools::as_com_error([&] {
-      frvtools::TelvoSession session(0, ITelvo2::iid);
-      vs_prozinfo_t probe{};
-      std::memcpy(probe.rnr.tlnrnr, code.data(), std::min<size_t>(code.size(), 4));
-      probe.typ = record_.typ;
-      vs_prozinfo_t* answer = nullptr;
-      check_call(session.as<ITelvo2>()->proz_cand(&probe, &answer));
-      const vs_prozinfo_t offered = answer ? *answer : vs_prozinfo_t{};
-      com::CoTaskMemFree(answer);
-      session.end();
-      const Groups groups = GroupsOf(offered);
-      for (const Box& b : kBoxes) {
-        enable(b.id, groups[b.group]);
-        set_check(b.id, groups[b.group] && record_.valid[b.group] ? 1 : 0);
-      }
-    });
-  } catch (const com::ComError& e) {
-    frvtools::report_failure(trace_channel(), 0, e);
+  vs_prozinfo_t offered{};
+  const bool asked = frvtools::reported_session<ITelvo2>(trace_channel(), 0, [&](ITelvo2* t2) {
+    vs_prozinfo_t probe{};
+    std::memcpy(probe.rnr.tlnrnr, code.data(), std::min<size_t>(code.size(), 4));
+    probe.typ = record_.typ;
+    frvtools::TaskBlock<vs_prozinfo_t> answer;
+    check_call(t2->proz_cand(&probe, answer.out()));
+    if (answer) offered = *answer;
+  });
+  if (!asked) return;
+  const Groups groups = GroupsOf(offered);
+  for (const Box& b : kBoxes) {
+    enable(b.id, groups[b.group]);
+    set_check(b.id, groups[b.group] && record_.valid[b.group] ? 1 : 0);
   }
 }
 
@@ -203,10 +209,11 @@ bool ProzPage::on_apply() {
   std::memset(copy.rnr, 0, sizeof copy.rnr);
   std::memcpy(copy.rnr, code.data(), std::min<size_t>(code.size(), 4));
   for (const Box& b : kBoxes) copy.valid[b.group] = check_state(b.id) == 1;
-  // The sheet's record holds the key and ids of an earlier write; the page gives the edits.
-  ProzEntry& sheet_record = owner_.record;
-  std::memcpy(sheet_record.rnr, copy.rnr, 4);
-  for (const Box& b : kBoxes) sheet_record.valid[b.group] = copy.valid[b.group];
+  // The binding's record holds the key and ids of an earlier write; the page gives the edits.
+  ProzEdit edited = *binding_.Get(true);
+  std::memcpy(edited.entry.rnr, copy.rnr, 4);
+  for (const Box& b : kBoxes) edited.entry.valid[b.group] = copy.valid[b.group];
+  binding_.Set(edited);
   record_ = copy;
   return true;
 }
@@ -223,7 +230,9 @@ int RunProzSheet(ui::Handle owner, const ProzEntry& entry, bool new_mode, const 
     record.id = {};
     record.valid = record.cand;
   }
-  ProzSheet sheet(ui::load_string(new_mode ? IDS_NEW_CAPTION : IDS_PROPERTIES_CAPTION), record, new_mode, notify);
+  ProzBinding binding;
+  binding.Init(ProzEdit{record, new_mode}, true);
+  ProzSheet sheet(ui::load_string(new_mode ? IDS_NEW_CAPTION : IDS_PROPERTIES_CAPTION), binding, notify);
   return sheet.do_modal(owner);
 }
 

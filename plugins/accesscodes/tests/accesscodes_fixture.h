@@ -236,6 +236,7 @@ class AccessCodesTest : public CoreTest {
       return S_OK;
     });
     server_->on<&ITelvo::gebktostandard_set>([this](vs_gebktodef_t* in, vs_bool_t** out) {
+      if (fail_account) return E_FAIL;
       for (auto& a : accounts)
         if (a.pintyp == in->pintyp) a = *in;
       ++account_writes;
@@ -261,6 +262,7 @@ class AccessCodesTest : public CoreTest {
   vs_geballg2_t general{};
   uint32_t next_id = 1000;
   bool separation = false, fail_number = false, fail_parameters = false, fail_code_set = false;
+  bool fail_account = false;
   int account_writes = 0;
   vs_tlnrnr_t completion_start{};
   bool completion_given = false;

@@ -563,5 +563,32 @@ TEST_F(AccessCodesTest, OlderSystemsWriteTheApplicationNumberInTheirOwnRecord) {
   }
 }
 
+// A failed write of the account keeps the sheet open with the typed cost centre; the next OK
+// writes it once, and the system's list reads it back.
+TEST_F(AccessCodesTest, AFailedAccountWriteKeepsTheEditForTheNextOk) {
+  vs_gebktodef_t mine{};
+  mine.pintyp = VS_PINTYP_PROJEKT;
+  SetField(mine.ktopar.kstnr.kstnr, "111");
+  accounts = {mine};
+  online(14);
+  Keys(Sub(Root().get(), 1).get(), kAll, kAccountTag);
+  host.expect_sheet("Project account", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_KTO_COST_CENTRE, "222");
+    fail_account = true;
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_EQ(page.text(IDC_KTO_COST_CENTRE), "222");
+    fail_account = false;
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_TRUE(ShowAccountSheet(0, VS_PINTYP_PROJEKT));
+  EXPECT_EQ(account_writes, 1);
+  frvaccesscodes::CurrentAccountContainer().Clear();
+  Keys(Sub(Root().get(), 1).get(), kAll, kAccountTag);
+  EXPECT_EQ(FieldText(frvaccesscodes::CurrentAccountContainer().record(VS_PINTYP_PROJEKT).ktopar.kstnr.kstnr), "222");
+}
+
 }  // namespace
 }  // namespace accesscodes_test

@@ -264,4 +264,28 @@ TEST_F(BookWizardTest, AChangedEntryKeepsItsCodeAndARefusedWriteKeepsTheSheet) {
   EXPECT_STREQ(entry.tbename.tbename, "New") << "the caller's record is the one written";
 }
 
+// A new entry is added once: an Apply adds it, an OK after it without a change adds nothing
+// again, and an Apply before Cancel still counts as written. A change after an Apply is a
+// further entry, as the add names no entry to change.
+TEST_F(BookWizardTest, ANewEntryAppliedThenConfirmedIsAddedOnce) {
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "Apply, Cancel" : "Apply, OK");
+    added.clear();
+    host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      page.type(IDC_NUMBER, "4711");
+      page.select(IDC_TYPE, 0);
+      page.type(IDC_NAME, "Desk");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Apply));
+      EXPECT_TRUE(sheet.press(cancel ? ui::SheetButton::Cancel : ui::SheetButton::Ok));
+    });
+    vs_tbeinfo_t entry{};
+    EXPECT_TRUE(ShowEntrySheet(0, entry, false));
+    EXPECT_EQ(host.pending(), 0u);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_STREQ(added[0].tbename.tbename, "Desk");
+    EXPECT_STREQ(entry.tbename.tbename, "Desk");
+  }
+}
+
 }  // namespace

@@ -634,5 +634,33 @@ TEST_F(FolderTest, MenusAndChangeEvents) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// OK sends the selected trigger severity also when it is unchanged; a page that could not read
+// the system's values shows the error, stays empty and sends nothing.
+TEST_F(FaultlogTest, TriggerPageSendsTheUnchangedSeverityAndNothingAfterAFailedRead) {
+  online(log_bytes(8, 4, listing_log()), kTable);
+  frvfaultlog::InitDiagnoseFilter();
+  trigger = VS_ERRORLOGSEV_FATAL;
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(frvfaultlog::IDC_SEVERITY), "Fatal");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  frvfaultlog::ShowDiagnoseTriggerSheet(0);
+  EXPECT_EQ(server().count("errormsgseverity_set"), 1u);
+  EXPECT_EQ(trigger, VS_ERRORLOGSEV_FATAL);
+
+  server().on<&ITelvo::errormsgseverity_get>([](vs_errorlogsev_t**) {
+    set_thread_error(u"The value cannot be read.", u"telvo");
+    return platform::com::E_FAIL;
+  });
+  host.expect_message("The value cannot be read.", ui::IDOK);
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).cur_sel(frvfaultlog::IDC_SEVERITY), -1);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  frvfaultlog::ShowDiagnoseTriggerSheet(0);
+  EXPECT_EQ(server().count("errormsgseverity_set"), 1u);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 }  // namespace
 }  // namespace faultlog_test

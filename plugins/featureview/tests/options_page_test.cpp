@@ -221,5 +221,28 @@ TEST_F(OptionsPageTest, ARefusedWriteKeepsTheSheetOpen) {
   EXPECT_EQ(mask[1], 1u << 20);  // option 53
 }
 
+// Every OK writes the whole mask, an unchanged one too; a clicked box is read back through the
+// service when the page opens again, and an Apply then OK write the mask twice.
+TEST_F(OptionsPageTest, EveryOkWritesTheMaskAndAClickedBoxIsReadBack) {
+  online(10);
+  mask = {1u, 0, 0, 0};  // option 1
+  show([&](ui::PropertySheet& sheet, ui::PropertyPage&, ui::ListControl&) { EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)); });
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0], (std::array<uint32_t, 4>{1u, 0, 0, 0}));
+
+  show([&](ui::PropertySheet& sheet, ui::PropertyPage&, ui::ListControl& list) {
+    list.click_check(row_of(list, 40));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(written.size(), 3u);
+  show([&](ui::PropertySheet& sheet, ui::PropertyPage&, ui::ListControl& list) {
+    EXPECT_TRUE(list.checked(row_of(list, 1)));
+    EXPECT_TRUE(list.checked(row_of(list, 40)));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(written.size(), 3u) << "Cancel writes nothing";
+}
+
 }  // namespace
 }  // namespace featureview_test

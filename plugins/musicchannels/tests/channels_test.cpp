@@ -198,5 +198,33 @@ TEST_F(ChannelTest, WithoutMusicAccessesTheInputsAreDisabled) {
   EXPECT_EQ(sets, 0);
 }
 
+// Every OK writes the channel, an unchanged one too; a refused text change stays in the page, out
+// of the folder's list, until the next OK writes it.
+TEST_F(ChannelTest, EveryOkWritesAndARefusedChangeReachesTheListOnlyOnceWritten) {
+  channels[4] = channel(4, "Four", {1, 3, 2});
+  auto f = folder();
+  auto items = list(f.get());
+  host.expect_sheet("Music channel", [&](ui::PropertySheet& sheet) { EXPECT_TRUE(sheet.press(ui::SheetButton::Ok)); });
+  EXPECT_EQ(invoke(f.get(), {items[0]}, ID_PROPERTIES), S_OK);
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(TextOf(channels[4]), "Four");
+
+  refuse_set = true;
+  host.expect_sheet("Music channel", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_TEXT, "Jazz");
+    host.expect_message("did not accept music channel 4", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(cell(f.get(), list(f.get())[0], 1), "Four") << "the list holds what the system holds";
+    refuse_set = false;
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(f.get(), {items[0]}, ID_PROPERTIES), S_OK);
+  EXPECT_EQ(sets, 3);
+  EXPECT_EQ(TextOf(channels[4]), "Jazz");
+  CurrentChannelList().Clear();
+  EXPECT_EQ(cell(f.get(), list(f.get())[0], 1), "Jazz") << "read back through the service";
+}
+
 }  // namespace
 }  // namespace channels_test

@@ -376,5 +376,25 @@ TEST_F(ProceduresTest, TheSheetRefusesBadCodesAndKeepsItsDataAfterAFailedWrite) 
   EXPECT_TRUE(created.empty());
 }
 
+// Change mode writes the code on every OK, an unchanged one too, under the row's ids; the table
+// keeps the row as it was.
+TEST_F(ProceduresTest, AnUnchangedOkInChangeModeWritesTheCodeOnceMore) {
+  standard();
+  numbers = {plan(A, "11", 1, 5)};
+  auto f = folder();
+  const auto items = list(f.get());
+  host.expect_sheet("Properties of the procedure", [&](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).text(IDC_CODE), "11");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(invoke(f.get(), items[0], ID_PROPERTIES), S_OK);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(std::string(changed[0].rnr.tlnrnr, 2), "11");
+  EXPECT_EQ(key(changed[0].id_int1), 5u);
+  EXPECT_TRUE(created.empty());
+  EXPECT_EQ(CodeOf(CurrentProzContainer().Get(0).rnr), "11");
+  EXPECT_EQ(list(f.get()).size(), items.size());
+}
+
 }  // namespace
 }  // namespace procedures_test
