@@ -249,6 +249,12 @@ class OnlineWindowTest : public OnlineBrowserTest {
       EXPECT_TRUE(w.press("OK"));
     });
   }
+  // Logs on as the person does and opens the system's "Hardware".
+  static void open_hardware(zlt::testing::WindowDriver& window) {
+    log_on(window);
+    ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
+    ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  }
   static std::vector<std::string> modules(const std::vector<std::string>& rows) {
     std::vector<std::string> out;
     for (const std::string& row : rows)
@@ -320,12 +326,9 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
   const auto expected = modules_of_the_simulator();
   ASSERT_FALSE(expected.empty());
 
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store};
-  auto window = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  Closing closing{root.app, store};
+  auto& window = root.window;
   log_on(window);
   for (const char* row : {"Branch", "Hardware", "Rahmen 1"})
     ASSERT_TRUE(window.double_click_list_row(row)) << row << " not among " << ::testing::PrintToString(window.list_rows())
@@ -385,12 +388,9 @@ TEST_F(OnlineWindowTest, APictureRunAgainstAStoppedSystemEndsWithinItsStepsBound
   if (HasFatalFailure()) return;
   systems::ISystemStore2* store = store_.get();
 
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store};
-  auto window = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  Closing closing{root.app, store};
+  auto& window = root.window;
   log_on(window);
   ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.unexpected());
   stop_simulator(true);  // one second for each step
@@ -398,7 +398,7 @@ TEST_F(OnlineWindowTest, APictureRunAgainstAStoppedSystemEndsWithinItsStepsBound
   ui::NonInteractiveHost quiet;
   ui::HostScope scope(quiet);
   const auto start = std::chrono::steady_clock::now();
-  const int status = zlt::open_steps(*browser, {"Hardware", "Rahmen 1"}, false);
+  const int status = zlt::open_steps(*root.browser, {"Hardware", "Rahmen 1"}, false);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_NE(status, 0);
   EXPECT_LT(took, std::chrono::seconds(4)) << "two steps of one second each";
@@ -417,12 +417,9 @@ TEST_F(OnlineWindowTest, AStoppedLoginPeerKeepsTheMenusOpenCancelEndsTheLogonAnd
   if (HasFatalFailure()) return;
   systems::ISystemStore2* store = store_.get();
 
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store, [&peer] { peer.stop(false); }};
-  auto window = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  Closing closing{root.app, store, [&peer] { peer.stop(false); }};
+  auto& window = root.window;
 
   // The logon waits for the stopped peer: the menu opens, the box says so, Cancel ends it.
   ASSERT_TRUE(peer.stop(true));
@@ -492,12 +489,9 @@ TEST_F(OnlineWindowTest, APersonsMinutesInTheLoginDialogAndTheQuickInfoAreNotThe
     SCOPED_TRACE(::testing::Message() << wrong << " wrong passwords first");
     const size_t asked = mapper.getports().size();
     const int logons = peer.connections();
-    BrowserApp app;
-    zlt::Frames frames(app);
-    Browser* browser = zlt::testing::open_root(app);
-    ASSERT_NE(browser, nullptr);
-    Closing closing{app, store_.get()};
-    auto window = zlt::testing::window_of(frames, browser);
+    zlt::testing::RootWindow root;
+    Closing closing{root.app, store_.get()};
+    auto& window = root.window;
     window.handle_modal([this, wrong](platform::qtui::testing::ModalWindow& w) {
       for (int i = 0; i <= wrong; ++i) {
         EXPECT_TRUE(w.type("Benutzername (ab Release 3.3):", "Admin"));
@@ -531,15 +525,11 @@ TEST_F(OnlineWindowTest, CancelInTheLoginDialogOfferedAfterTheManagerDiedEndsThe
   ComPtr<systems::ISystem> branch;
   log_on_through(peer.port(), branch);
   if (HasFatalFailure()) return;
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store_.get()};
-  auto window = zlt::testing::window_of(frames, browser);
-  log_on(window);
-  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
-  ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  zlt::testing::RootWindow root;
+  Closing closing{root.app, store_.get()};
+  auto& window = root.window;
+  open_hardware(window);
+  if (HasFatalFailure()) return;
   const pid_t manager = manager_pid();
   ASSERT_GT(manager, 0);
   ASSERT_EQ(::kill(manager, SIGKILL), 0);
@@ -563,15 +553,11 @@ TEST_F(OnlineWindowTest, ALogonAnotherProgramEndedIsShownDisconnectedAndToldOnce
   ComPtr<systems::ISystem> branch;
   log_on_through(peer.port(), branch);
   if (HasFatalFailure()) return;
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store_.get()};
-  auto window = zlt::testing::window_of(frames, browser);
-  log_on(window);
-  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
-  ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  zlt::testing::RootWindow root;
+  Closing closing{root.app, store_.get()};
+  auto& window = root.window;
+  open_hardware(window);
+  if (HasFatalFailure()) return;
   window.idle_tick();
   EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
   EXPECT_EQ(window.modals().size(), 1u) << "a held logon is nothing to tell";
