@@ -209,6 +209,37 @@ TEST_F(MemberLoginDialogTest, TheTamiEntryIsWrittenOnlyWhereTheTerminalHoldsIt) 
   }
 }
 
+// A change typed and typed back is none: OK writes nothing. A refused write is offered again
+// whole by the next OK, and Cancel after it answers S_OK: the user was written.
+TEST_F(MemberLoginDialogTest, OnlyAChangeIsWrittenAndARefusedOneIsOfferedAgain) {
+  user.lockstate = static_cast<vs_btzus_t>(0);  // stored as the page shows it
+  user.bgid = vs_id_t{};                        // as the fake's groups have it
+  authorisations = {{static_cast<vs_berstate_t>(1), static_cast<vs_ber_t>(57), {}, 0}};
+  serve(15);
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              sheet.page(0).type(1002, "sip-new");
+              sheet.page(0).type(1002, "sip31");
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_EQ(sets, 0);
+  EXPECT_EQ(ber_writes, 0);
+
+  refuse_set = true;
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              sheet.page(0).type(1002, "sip-new");
+              host.expect_message("", ui::IDOK);
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+              refuse_set = false;
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+            }),
+            S_OK);
+  EXPECT_EQ(sets, 2);
+  EXPECT_EQ(std::string(written.sipid.name), "sip-new");
+  EXPECT_EQ(ber_writes, 1) << "the TAMI entry follows the user's write";
+}
+
 TEST_F(MemberLoginDialogTest, FailuresComeBackAsResultsAndAFailedWriteKeepsTheSheetOpen) {
   serve(15);
   refuse_set = true;
