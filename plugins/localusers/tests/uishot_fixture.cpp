@@ -11,6 +11,7 @@
 #include "localusers.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
+#include "sip_server.h"
 #include "uishot_modules.h"
 
 namespace {
@@ -20,13 +21,6 @@ namespace ui = platform::ui;
 using namespace frvtools_test;
 using com::S_OK;
 
-vs_sipusergroupinfo_t group(uint32_t id, const char* name) {
-  vs_sipusergroupinfo_t g{};
-  g.id = id_of(id);
-  std::memcpy(g.name.tlnname, name, std::strlen(name));
-  return g;
-}
-
 class OnlineSettings : public CoreTest {
  public:
   OnlineSettings() {
@@ -35,13 +29,7 @@ class OnlineSettings : public CoreTest {
     FRVOZKRELEASEINFO release{};
     FrvGetOzkReleaseInfo(14, release);
     server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
-      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
-    });
+    localusers_test::serve_sessions(*server_.get());
     vs_sipinterninfo3_t stored{};
     stored.sipinterninfo2.sipinterninfo.rollout = 1;
     stored.sipinterninfo2.rolloutgroupid = id_of(2);
@@ -53,21 +41,7 @@ class OnlineSettings : public CoreTest {
     frvlocalusers::sipintern::SetText(stored, 448, 128, "dc=example,dc=com");
     frvlocalusers::sipintern::SetText(stored, 744, 256, "http://firmware.example/desk");
     server_->on<&ITelvo15::sipinterninfo3_get>([stored](vs_sipinterninfo3_t** out) { return *out = task_copy(stored), S_OK; });
-    server_->on<&ITelvo11::sipusergroupsearch_begin>([this](vs_cookie_t** out) {
-      sent_ = false;
-      return *out = task_copy(vs_cookie_t{}), S_OK;
-    });
-    server_->on<&ITelvo11::sipusergroupsearch_next>([this](vs_cookie_t*, unsigned, vs_sipusergroupsearchinfolistinfo_t** out) {
-      std::vector<vs_sipusergroupinfo_t> batch;
-      if (!sent_) batch = {group(1, "Office"), group(2, "Warehouse")};
-      sent_ = true;
-      auto* answer = task_copy(vs_sipusergroupsearchinfolistinfo_t{});
-      auto* list = task_list<vs_sipusergroupinfolist_t>(batch);
-      answer->sipusergroupinfolist = *list;
-      com::CoTaskMemFree(list);
-      return *out = answer, S_OK;
-    });
-    server_->answer<&ITelvo11::sipusergroupsearch_end>(S_OK);
+    localusers_test::serve_group_search(*server_.get(), &groups_);
     system_ = make_online(release.uMajor, release.uMinor, 0x10042);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
@@ -83,7 +57,7 @@ class OnlineSettings : public CoreTest {
   com::ComPtr<FakeTelvo> server_;
   com::ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
-  bool sent_ = false;
+  std::vector<vs_sipusergroupinfo_t> groups_ = {localusers_test::group(1, "Office"), localusers_test::group(2, "Warehouse")};
 };
 
 bool open_template(UishotOpen& open) {

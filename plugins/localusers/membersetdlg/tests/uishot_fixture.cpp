@@ -14,6 +14,7 @@
 #include "platform/registry/test_support.h"
 #include "provider_fake.h"
 #include "record_values.h"
+#include "sip_server.h"
 #include "uishot_modules.h"
 
 namespace {
@@ -31,13 +32,7 @@ class OnlineGroup : public CoreTest {
     FrvGetOzkReleaseInfo(14, release);
     server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
     codecs_ = std::make_unique<provider_test::ProviderServer>(*server_.get());
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
-      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
-    });
+    localusers_test::serve_sessions(*server_.get());
     server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
       const unsigned v = p == VS_SYSPARAM_MIN_SIPREGTIME_VAL ? 30 : p == VS_SYSPARAM_MAX_SIPREGTIME_VAL ? 86400 : 1;
       return *out = task_copy(v), S_OK;
