@@ -79,10 +79,10 @@ void Wipe(std::string& s) {
 class CSipInternSheet;
 
 // General page (template 206).
-class CGeneralPage final : public ui::PropertyPage {
+class CGeneralPage final : public frvmember::SheetPage<CSipInternSheet> {
  public:
   CGeneralPage(CSipInternSheet& sheet, com::ULONG version)
-      : PropertyPage(ui::ResourceRef{&module_resources()}, 206), sheet_(sheet), version_(version) {}
+      : SheetPage(sheet, ui::ResourceRef{&module_resources()}, 206), version_(version) {}
   ~CGeneralPage() override {
     Wipe(password_);
     Wipe(repeat_);
@@ -90,12 +90,10 @@ class CGeneralPage final : public ui::PropertyPage {
   bool on_init_dialog() override;
   void do_data_exchange(ui::DataExchange& dx) override;
   bool on_kill_active() override;
-  bool on_apply() override { return on_kill_active(); }
   bool on_command(int id, unsigned code) override;
 
  private:
   void Enable();
-  CSipInternSheet& sheet_;
   com::ULONG version_;
   int rollout_ = 0;
   std::string password_, repeat_;
@@ -104,9 +102,9 @@ class CGeneralPage final : public ui::PropertyPage {
 };
 
 // Desk-phone page (template 207), from version 15.
-class CDeskPhonePage final : public ui::PropertyPage {
+class CDeskPhonePage final : public frvmember::SheetPage<CSipInternSheet> {
  public:
-  explicit CDeskPhonePage(CSipInternSheet& sheet) : PropertyPage(ui::ResourceRef{&module_resources()}, 207), sheet_(sheet) {}
+  explicit CDeskPhonePage(CSipInternSheet& sheet) : SheetPage(sheet, ui::ResourceRef{&module_resources()}, 207) {}
   ~CDeskPhonePage() override {
     Wipe(password_);
     Wipe(retype_);
@@ -114,12 +112,10 @@ class CDeskPhonePage final : public ui::PropertyPage {
   bool on_init_dialog() override;
   void do_data_exchange(ui::DataExchange& dx) override;
   bool on_kill_active() override;
-  bool on_apply() override { return on_kill_active(); }
   bool on_command(int id, unsigned code) override;
 
  private:
   void Enable(bool mark);
-  CSipInternSheet& sheet_;
   int enabled_ = 0, exclusive_ = 0, auth_ = 0;
   std::string name_, server_, port_, basedn_, filter_, user_, password_, retype_, firmware_;
   bool loading_ = false;
@@ -198,25 +194,18 @@ struct WriteSettings {
 
 using SettingsBinding = vspi::VspiImpl<int, Settings, ReadSettings, WriteSettings, ReadSettings>;
 
-// The binding the sheet edits, made before the sheet that holds on to it.
-struct SettingsHolder {
-  SettingsBinding held_;
-};
-
-class CSipInternSheet final : private SettingsHolder, public Ferovan::RecordSheet<SettingsBinding> {
+// Writes when a page's values differ from the settings as read or last written: an OK on
+// untouched pages, or on pages that only marked themselves changed, writes nothing.
+class CSipInternSheet final : public frvmember::BoundSheet<SettingsBinding> {
  public:
-  explicit CSipInternSheet(com::ULONG version) : RecordSheet(ui::load_string(IDS_SHEET_CAPTION), held_), version_(version) {
-    general_ = std::make_shared<CGeneralPage>(*this, version);
-    add_page(general_);
-    if (version > 14) {
-      desk_ = std::make_shared<CDeskPhonePage>(*this);
-      add_page(desk_);
-    }
+  explicit CSipInternSheet(com::ULONG version) : BoundSheet(ui::load_string(IDS_SHEET_CAPTION)), version_(version) {
+    add_page(std::make_shared<CGeneralPage>(*this, version));
+    if (version > 14) add_page(std::make_shared<CDeskPhonePage>(*this));
   }
 
   // Reads the settings and, from the interface of version 13, the groups; a failure is thrown.
   void Load() {
-    held_.Init(0, true);
+    binding().Init(0, true);
     groups_ = frvtools::with_session<telvo::ITelvo11>([](frvtools::TelvoSession& session) {
       auto t11 = session.as<telvo::ITelvo11>();
       return session.as<telvo::ITelvo13>() ? frvmember::UserGroups(t11.get()) : std::vector<vs_sipusergroupinfo_t>();
@@ -224,28 +213,13 @@ class CSipInternSheet final : private SettingsHolder, public Ferovan::RecordShee
   }
 
   // The settings as edited; the pages put theirs back with edit().
-  const Settings& record() const { return *held_.Get(true); }
-  void edit(const Settings& r) { held_.Set(r); }
+  const Settings& record() const { return *held().Get(true); }
+  void edit(const Settings& r) { binding().Set(r); }
   const std::vector<vs_sipusergroupinfo_t>& groups() const { return groups_; }
-
- protected:
-  // Writes when a page's values differ from the settings as read or last written: an OK on
-  // untouched pages, or on pages that only marked themselves changed, writes nothing.
-  bool on_applied() override {
-    if (!general_->modified() && !(desk_ && desk_->modified())) return true;
-    try {
-      return RecordSheet::on_applied();
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
-  }
 
  private:
   com::ULONG version_;
   std::vector<vs_sipusergroupinfo_t> groups_;
-  std::shared_ptr<CGeneralPage> general_;
-  std::shared_ptr<CDeskPhonePage> desk_;
 };
 
 // ---- General page

@@ -137,27 +137,24 @@ using UserBinding = vspi::VspiImpl<uint32_t, UserRecord, ReadUser, WriteUser, Re
 
 class CSheet;
 
-class CGeneralPage final : public ui::PropertyPage {
+class CGeneralPage final : public frvmember::SheetPage<CSheet> {
  public:
-  explicit CGeneralPage(CSheet& sheet) : PropertyPage(Res(), IDD_GENERAL), sheet_(sheet) {}
+  explicit CGeneralPage(CSheet& sheet) : SheetPage(sheet, Res(), IDD_GENERAL) {}
   bool on_init_dialog() override;
   void do_data_exchange(ui::DataExchange& dx) override;
   bool on_kill_active() override;
-  bool on_apply() override { return on_kill_active(); }
   bool on_command(int id, unsigned code) override;
 
  private:
-  CSheet& sheet_;
   std::string number_, sipid_, maxreg_, curreg_, calls_;
   int lock_ = 0, tami_ = 0, busy_ = 0;
   bool loading_ = false;
 };
 
-class CCredentialsPage final : public frvmember::CredentialsPage<ui::PropertyPage> {
+class CCredentialsPage final : public frvmember::CredentialsPage<frvmember::SheetPage<CSheet>> {
  public:
   explicit CCredentialsPage(CSheet& sheet)
-      : CredentialsPage({Res(), IDS_INVALID, IDS_PASSWORDS_DIFFER, 1}, Res(), IDD_CREDENTIALS), sheet_(sheet) {}
-  bool on_apply() override { return on_kill_active(); }
+      : CredentialsPage({Res(), IDS_INVALID, IDS_PASSWORDS_DIFFER, 1}, sheet, Res(), IDD_CREDENTIALS) {}
   bool on_command(int id, unsigned code) override {
     if (loading_) return false;
     if ((id == 1005 || id == 1006) && code == ui::EN_CHANGE) {
@@ -170,56 +167,32 @@ class CCredentialsPage final : public frvmember::CredentialsPage<ui::PropertyPag
  protected:
   vs_sipuserinfo_t user() const override;
   void put_user(const vs_sipuserinfo_t& r) override;
-
- private:
-  CSheet& sheet_;
 };
 
-// The binding the sheet edits, made before the sheet that holds on to it.
-struct UserHolder {
-  UserBinding held_;
-};
-
-// Init reads the user (with its TAMI entry) and the groups of the system; OK and Apply write
-// through the binding once a page was changed, only what differs from the user as read.
-class CSheet final : private UserHolder, public Ferovan::RecordSheet<UserBinding> {
+// Init reads the user (with its TAMI entry) and the groups of the system.
+class CSheet final : public frvmember::BoundSheet<UserBinding> {
  public:
-  CSheet() : RecordSheet(ui::load_string(IDS_CAPTION), held_) {
-    general_ = std::make_shared<CGeneralPage>(*this);
-    credentials_ = std::make_shared<CCredentialsPage>(*this);
-    add_page(general_);
-    add_page(credentials_);
+  CSheet() : BoundSheet(ui::load_string(IDS_CAPTION)) {
+    add_page(std::make_shared<CGeneralPage>(*this));
+    add_page(std::make_shared<CCredentialsPage>(*this));
   }
 
   void Load(uint32_t id) {
     version_ = frvtools::telvo_version();
-    held_.Init(id, true);
+    binding().Init(id, true);
     groups = frvtools::with_session<telvo::ITelvo11>([](telvo::ITelvo11* t11) { return frvmember::UserGroups(t11); });
   }
 
   unsigned version() const { return version_; }
   // The user as edited (after a write, as the server stored it).
-  const vs_sipuserinfo_t& info() const { return held_.Get(true)->user; }
-  const UserRecord& edited() const { return *held_.Get(true); }
-  void edit(const UserRecord& data) { held_.Set(data); }
+  const vs_sipuserinfo_t& info() const { return held().Get(true)->user; }
+  const UserRecord& edited() const { return *held().Get(true); }
+  void edit(const UserRecord& data) { binding().Set(data); }
 
   std::vector<vs_sipusergroupinfo_t> groups;
 
- protected:
-  bool on_applied() override {
-    if (!general_->modified() && !credentials_->modified()) return true;
-    try {
-      return RecordSheet::on_applied();
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
-  }
-
  private:
   unsigned version_ = 1;
-  std::shared_ptr<CGeneralPage> general_;
-  std::shared_ptr<CCredentialsPage> credentials_;
 };
 
 vs_sipuserinfo_t CCredentialsPage::user() const { return sheet_.edited().user; }

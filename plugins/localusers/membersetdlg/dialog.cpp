@@ -94,33 +94,26 @@ using GroupBinding = vspi::VspiImpl<vs_id_t, vs_sipusergroupinfo_t, ReadGroup, W
 
 class CSheet;
 
-class CGeneralPage final : public ui::PropertyPage {
+class CGeneralPage final : public frvmember::SheetPage<CSheet> {
  public:
-  explicit CGeneralPage(CSheet& sheet) : PropertyPage(Res(), IDD_GENERAL), sheet_(sheet) {}
+  explicit CGeneralPage(CSheet& sheet) : SheetPage(sheet, Res(), IDD_GENERAL) {}
   bool on_init_dialog() override;
   void do_data_exchange(ui::DataExchange& dx) override;
   bool on_kill_active() override;
-  bool on_apply() override { return on_kill_active(); }
   bool on_command(int id, unsigned code) override;
 
  private:
-  CSheet& sheet_;
   frvmember::GroupFields fields_;
   std::string switches_;
   bool loading_ = false;
 };
 
-// The binding the sheet edits, made before the sheet that holds on to it.
-struct GroupHolder {
-  GroupBinding held_;
-};
-
 // The group's pages over one binding: the sheet starts from the system's default group until
 // Init reads one; OK and Apply write it once a page was changed, with the codec page's rows.
-class CSheet final : private GroupHolder, public Ferovan::RecordSheet<GroupBinding> {
+class CSheet final : public frvmember::BoundSheet<GroupBinding> {
  public:
   // The modules that can control a group and the default record; a failure is thrown.
-  CSheet() : RecordSheet(ui::load_string(IDS_CAPTION), held_) {
+  CSheet() : BoundSheet(ui::load_string(IDS_CAPTION)) {
     general_ = std::make_shared<CGeneralPage>(*this);
     add_page(general_);
     codec_ = std::make_shared<frvprovider::CodecRulesPage>(Res(), codecs, false);
@@ -136,39 +129,34 @@ class CSheet final : private GroupHolder, public Ferovan::RecordSheet<GroupBindi
     vs_sipusergroupinfo_t* d = nullptr;
     frvtools::check_call(t11->sipusergroupinfo_default(&d));
     Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(d);
-    if (d) held_.Set(*d);
+    if (d) binding().Set(*d);
     codecs.table = CodecsOf(info());
     t11.reset();
     session.end();
   }
 
   void Load(const vs_id_t& id) {
-    held_.Init(id, true);
+    binding().Init(id, true);
     codecs.table = CodecsOf(info());
   }
 
   // The group as edited (after a write, as the server stored it).
-  const vs_sipusergroupinfo_t& info() const { return *held_.Get(true); }
-  void edit(const vs_sipusergroupinfo_t& r) { held_.Set(r); }
+  const vs_sipusergroupinfo_t& info() const { return *held().Get(true); }
+  void edit(const vs_sipusergroupinfo_t& r) { binding().Set(r); }
 
   std::vector<ModuleEntry> modules;
   frvprovider::CodecData codecs;
 
  protected:
+  bool changed() const override { return general_->modified() || codec_->changed(); }
   // One write of the group, with the codec page's rows when that page was filled.
   bool on_applied() override {
-    if (!general_->modified() && !codec_->changed()) return true;
-    if (codec_->loaded()) {
+    if (changed() && codec_->loaded()) {
       vs_sipusergroupinfo_t edited = info();
       PutCodecs(edited, codec_->ReadCodecTable());
-      held_.Set(edited);
+      binding().Set(edited);
     }
-    try {
-      if (!RecordSheet::on_applied()) return false;
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
+    if (!BoundSheet::on_applied()) return false;
     codecs.table = CodecsOf(info());
     codec_->clear_changed();
     return true;

@@ -16,6 +16,7 @@
 #include "ferovan/dialog_class.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
+#include "ferovan/record_sheet.h"
 #include "ferovan/search.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
@@ -184,6 +185,52 @@ inline void ExchangeGroupFields(platform::ui::DataExchange& dx, GroupFields& f, 
   time(162, f.minreg);
   time(163, f.maxreg);
 }
+
+// The binding a sheet edits, a base made before the sheet that holds on to it.
+template <class Binding>
+struct HeldBinding {
+  Binding held_;
+};
+
+// A sheet over the one record binding it owns (ferovan/record_sheet.h): OK and Apply write
+// through the binding once a page was changed, only what differs from the record as read; a
+// service failure is shown over the sheet and keeps it open with its pages modified.
+template <class Binding>
+class BoundSheet : private HeldBinding<Binding>, public Ferovan::RecordSheet<Binding> {
+ public:
+  explicit BoundSheet(std::string caption) : Ferovan::RecordSheet<Binding>(std::move(caption), this->held_) {}
+  const Binding& held() const { return this->held_; }
+
+ protected:
+  // Whether a page was changed: one of them is marked modified.
+  virtual bool changed() const {
+    for (int i = 0; i < this->page_count(); ++i)
+      if (this->page(i).modified()) return true;
+    return false;
+  }
+  bool on_applied() override {
+    if (!changed()) return true;
+    try {
+      return Ferovan::RecordSheet<Binding>::on_applied();
+    } catch (const platform::com::ComError& e) {
+      FrvReportError(this->handle(), e);
+      return false;
+    }
+  }
+};
+
+// A page of `Sheet` on the resources `res`, whose Apply is its leaving: it puts its fields into
+// the sheet's record then.
+template <class Sheet>
+class SheetPage : public platform::ui::PropertyPage {
+ public:
+  SheetPage(Sheet& sheet, platform::ui::ResourceRef res, int template_id)
+      : PropertyPage(res, template_id), sheet_(sheet) {}
+  bool on_apply() override { return on_kill_active(); }
+
+ protected:
+  Sheet& sheet_;
+};
 
 // The Credentials page of a SIP user: login name (1005), password (1006) and its retype (1007),
 // held to the system's lengths (`fallback` where the system gives none) and checked by the
