@@ -23,7 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <telvoidl/telvo_interfaces.h>
@@ -287,6 +289,23 @@ class OnlineWindowTest : public OnlineBrowserTest {
     }
   };
 
+  // The program's root window, which at its end closes as a program without a person does.
+  struct Program {
+    explicit Program(systems::ISystemStore2* store, std::function<void()> first = {})
+        : closing{root.app, store, std::move(first)} {}
+    zlt::testing::RootWindow root;
+    Closing closing;
+  };
+  // The program logged on to "Branch" through the login peer at `port`, its window showing the
+  // system's "Hardware"; after a failure (fatal) the window is where the failure left it.
+  std::unique_ptr<Program> hardware_through(uint16_t port, ComPtr<systems::ISystem>& branch) {
+    log_on_through(port, branch);
+    if (HasFatalFailure()) return nullptr;
+    auto program = std::make_unique<Program>(store_.get());
+    open_hardware(program->root.window);
+    return program;
+  }
+
   // A person reads what is shown for `seconds` before answering.
   void person_reads(int seconds) { person_ += seconds; }
   // Answers the next modal (a box, the quick info) with `button` once the person read it a minute.
@@ -326,9 +345,8 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
   const auto expected = modules_of_the_simulator();
   ASSERT_FALSE(expected.empty());
 
-  zlt::testing::RootWindow root;
-  Closing closing{root.app, store};
-  auto& window = root.window;
+  Program program(store);
+  auto& window = program.root.window;
   log_on(window);
   for (const char* row : {"Branch", "Hardware", "Rahmen 1"})
     ASSERT_TRUE(window.double_click_list_row(row)) << row << " not among " << ::testing::PrintToString(window.list_rows())
@@ -388,9 +406,8 @@ TEST_F(OnlineWindowTest, APictureRunAgainstAStoppedSystemEndsWithinItsStepsBound
   if (HasFatalFailure()) return;
   systems::ISystemStore2* store = store_.get();
 
-  zlt::testing::RootWindow root;
-  Closing closing{root.app, store};
-  auto& window = root.window;
+  Program program(store);
+  auto& window = program.root.window;
   log_on(window);
   ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.unexpected());
   stop_simulator(true);  // one second for each step
@@ -398,7 +415,7 @@ TEST_F(OnlineWindowTest, APictureRunAgainstAStoppedSystemEndsWithinItsStepsBound
   ui::NonInteractiveHost quiet;
   ui::HostScope scope(quiet);
   const auto start = std::chrono::steady_clock::now();
-  const int status = zlt::open_steps(*root.browser, {"Hardware", "Rahmen 1"}, false);
+  const int status = zlt::open_steps(*program.root.browser, {"Hardware", "Rahmen 1"}, false);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_NE(status, 0);
   EXPECT_LT(took, std::chrono::seconds(4)) << "two steps of one second each";
@@ -417,9 +434,8 @@ TEST_F(OnlineWindowTest, AStoppedLoginPeerKeepsTheMenusOpenCancelEndsTheLogonAnd
   if (HasFatalFailure()) return;
   systems::ISystemStore2* store = store_.get();
 
-  zlt::testing::RootWindow root;
-  Closing closing{root.app, store, [&peer] { peer.stop(false); }};
-  auto& window = root.window;
+  Program program(store, [&peer] { peer.stop(false); });
+  auto& window = program.root.window;
 
   // The logon waits for the stopped peer: the menu opens, the box says so, Cancel ends it.
   ASSERT_TRUE(peer.stop(true));
@@ -489,9 +505,8 @@ TEST_F(OnlineWindowTest, APersonsMinutesInTheLoginDialogAndTheQuickInfoAreNotThe
     SCOPED_TRACE(::testing::Message() << wrong << " wrong passwords first");
     const size_t asked = mapper.getports().size();
     const int logons = peer.connections();
-    zlt::testing::RootWindow root;
-    Closing closing{root.app, store_.get()};
-    auto& window = root.window;
+    Program program(store_.get());
+    auto& window = program.root.window;
     window.handle_modal([this, wrong](platform::qtui::testing::ModalWindow& w) {
       for (int i = 0; i <= wrong; ++i) {
         EXPECT_TRUE(w.type("Benutzername (ab Release 3.3):", "Admin"));
@@ -523,13 +538,9 @@ TEST_F(OnlineWindowTest, APersonsMinutesInTheLoginDialogAndTheQuickInfoAreNotThe
 TEST_F(OnlineWindowTest, CancelInTheLoginDialogOfferedAfterTheManagerDiedEndsTheLogonQuietly) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ComPtr<systems::ISystem> branch;
-  log_on_through(peer.port(), branch);
+  const auto program = hardware_through(peer.port(), branch);
   if (HasFatalFailure()) return;
-  zlt::testing::RootWindow root;
-  Closing closing{root.app, store_.get()};
-  auto& window = root.window;
-  open_hardware(window);
-  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
   const pid_t manager = manager_pid();
   ASSERT_GT(manager, 0);
   ASSERT_EQ(::kill(manager, SIGKILL), 0);
@@ -551,13 +562,9 @@ TEST_F(OnlineWindowTest, CancelInTheLoginDialogOfferedAfterTheManagerDiedEndsThe
 TEST_F(OnlineWindowTest, ALogonAnotherProgramEndedIsShownDisconnectedAndToldOnce) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ComPtr<systems::ISystem> branch;
-  log_on_through(peer.port(), branch);
+  const auto program = hardware_through(peer.port(), branch);
   if (HasFatalFailure()) return;
-  zlt::testing::RootWindow root;
-  Closing closing{root.app, store_.get()};
-  auto& window = root.window;
-  open_hardware(window);
-  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
   window.idle_tick();
   EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
   EXPECT_EQ(window.modals().size(), 1u) << "a held logon is nothing to tell";
