@@ -21,15 +21,9 @@ namespace ui = platform::ui;
 using namespace frvtools_test;
 using com::S_OK;
 
-class OnlineSettings : public CoreTest {
+class OnlineSettings : public localusers_test::PictureSystem {
  public:
-  OnlineSettings() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    localusers_test::serve_sessions(*server_.get());
+  OnlineSettings() : PictureSystem({localusers_test::group(1, "Office"), localusers_test::group(2, "Warehouse")}) {
     vs_sipinterninfo3_t stored{};
     stored.sipinterninfo2.sipinterninfo.rollout = 1;
     stored.sipinterninfo2.rolloutgroupid = id_of(2);
@@ -40,24 +34,8 @@ class OnlineSettings : public CoreTest {
     frvlocalusers::sipintern::SetU32(stored, 444, 389);
     frvlocalusers::sipintern::SetText(stored, 448, 128, "dc=example,dc=com");
     frvlocalusers::sipintern::SetText(stored, 744, 256, "http://firmware.example/desk");
-    server_->on<&ITelvo15::sipinterninfo3_get>([stored](vs_sipinterninfo3_t** out) { return *out = task_copy(stored), S_OK; });
-    localusers_test::serve_group_search(*server_.get(), &groups_);
-    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    server().on<&ITelvo15::sipinterninfo3_get>([stored](vs_sipinterninfo3_t** out) { return *out = task_copy(stored), S_OK; });
   }
-  ~OnlineSettings() override {
-    registration_.reset();
-    server_.reset();
-    system_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
-  std::vector<vs_sipusergroupinfo_t> groups_ = {localusers_test::group(1, "Office"), localusers_test::group(2, "Warehouse")};
 };
 
 bool open_template(UishotOpen& open) {

@@ -28,24 +28,15 @@ void fill(char (&field)[N], const char* text) {
   std::memcpy(field, text, std::min(N, std::strlen(text)));
 }
 
-class OnlineUser : public CoreTest {
+class OnlineUser : public localusers_test::PictureSystem {
  public:
-  OnlineUser() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    localusers_test::serve_sessions(*server_.get());
-    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
+  OnlineUser() : PictureSystem({localusers_test::group(1, "Office"), localusers_test::group(2, "Warehouse")}) {
+    server().on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
       const unsigned v = p == VS_SYSPARAM_MAX_SIPREGISTRATIONS_VAL ? 25
                          : p == VS_SYSPARAM_MAX_SIPCALLS_VAL     ? 59
                          : p == VS_SYSPARAM_MAX_TLNRNR_LEN       ? 4
                                                                  : 1;
       return *out = task_copy(v), S_OK;
-    });
-    server_->on<&ITelvo11::sipuserinfo_check>([](vs_sipuserinfo_check_arg_t*, vs_sipusercheck_t** out) {
-      return *out = task_copy(vs_sipusercheck_t{0}), S_OK;
     });
     vs_sipuserinfo_t user{};
     fill(user.rnr.tlnrnr, "31");
@@ -54,24 +45,8 @@ class OnlineUser : public CoreTest {
     fill(user.password.name, "secret");
     user.maxreg = 2;
     user.maxcalls = 6;
-    server_->on<&ITelvo11::sipuserinfo_default>([user](vs_sipuserinfo_t** out) { return *out = task_copy(user), S_OK; });
-    localusers_test::serve_group_search(*server_.get(), &groups_);
-    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    server().on<&ITelvo11::sipuserinfo_default>([user](vs_sipuserinfo_t** out) { return *out = task_copy(user), S_OK; });
   }
-  ~OnlineUser() override {
-    registration_.reset();
-    server_.reset();
-    system_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
-  std::vector<vs_sipusergroupinfo_t> groups_ = {localusers_test::group(1, "Office"), localusers_test::group(2, "Warehouse")};
 };
 
 bool open_template(UishotOpen& open) {

@@ -27,21 +27,12 @@ void fill(char (&field)[N], const char* text) {
   std::memcpy(field, text, std::min(N, std::strlen(text)));
 }
 
-class OnlineUser : public CoreTest {
+class OnlineUser : public localusers_test::PictureSystem {
  public:
-  OnlineUser() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    localusers_test::serve_sessions(*server_.get());
-    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
+  OnlineUser() : PictureSystem({localusers_test::group(1, "Office"), localusers_test::group(2, "Warehouse")}) {
+    server().on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
       const unsigned v = p == VS_SYSPARAM_MAX_SIPREGISTRATIONS_VAL ? 25 : p == VS_SYSPARAM_MAX_SIPCALLS_VAL ? 59 : 1;
       return *out = task_copy(v), S_OK;
-    });
-    server_->on<&ITelvo11::sipuserinfo_check>([](vs_sipuserinfo_check_arg_t*, vs_sipusercheck_t** out) {
-      return *out = task_copy(vs_sipusercheck_t{0}), S_OK;
     });
     vs_sipuserinfo_t user{};
     user.id = id_of(7);
@@ -54,29 +45,13 @@ class OnlineUser : public CoreTest {
     user.curreg = 1;
     user.maxcalls = 6;
     user.lockstate = static_cast<vs_btzus_t>(1);
-    server_->on<&ITelvo11::sipuserinfo_get>([user](vs_id_t, vs_sipuserinfo_t** out) { return *out = task_copy(user), S_OK; });
-    localusers_test::serve_group_search(*server_.get(), &groups_);
-    server_->on<&ITelvo11::rnrcount_get>([](vs_tlnrnr_t, unsigned** out) { return *out = task_copy(1u), S_OK; });
-    server_->on<&ITelvo4::berinfo2list_get>([](vs_id_t, vs_berinfo2list_t** out) {
+    server().on<&ITelvo11::sipuserinfo_get>([user](vs_id_t, vs_sipuserinfo_t** out) { return *out = task_copy(user), S_OK; });
+    server().on<&ITelvo11::rnrcount_get>([](vs_tlnrnr_t, unsigned** out) { return *out = task_copy(1u), S_OK; });
+    server().on<&ITelvo4::berinfo2list_get>([](vs_id_t, vs_berinfo2list_t** out) {
       std::vector<vs_berinfo2_t> list = {{static_cast<vs_berstate_t>(1), frvmemberlogindlg::kTamiLogin, {}, 0}};
       return *out = task_list<vs_berinfo2list_t>(list), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
-  ~OnlineUser() override {
-    registration_.reset();
-    server_.reset();
-    system_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
-  std::vector<vs_sipusergroupinfo_t> groups_ = {localusers_test::group(1, "Office"), localusers_test::group(2, "Warehouse")};
 };
 
 bool open_template(UishotOpen& open) {
