@@ -62,6 +62,13 @@ inline std::string folder_cell(Ferovan::IFrvShellFolder* folder, platform::shell
   return text;
 }
 
+// The same of a folder known by its shell interface; "<no folder>" when it is none of ours.
+inline std::string folder_cell(platform::shell::IShellFolder* folder, platform::shell::LPCITEMIDLIST item, int column) {
+  platform::com::ComPtr<Ferovan::IFrvShellFolder> frv;
+  if (folder) folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
+  return frv ? folder_cell(frv.get(), item, column) : "<no folder>";
+}
+
 // The texts of columns 0..columns-1 of each item `folder` lists with `flags`, row by row.
 inline std::vector<std::vector<std::string>> folder_rows(Ferovan::IFrvShellFolder* folder, int columns,
                                                          platform::com::DWORD flags = kAllItems) {
