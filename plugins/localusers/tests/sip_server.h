@@ -11,12 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "core_fixture.h"
 #include "frvtools/test_support.h"
 #include "frvtools/testing/fake_telvo.h"
-#include "frvtools/testing/online_system.h"
+#include "online_picture.h"
 #include "platform/com/runtime.h"
-#include "platform/registry/test_support.h"
 #include "record_values.h"
 
 namespace localusers_test {
@@ -69,34 +67,23 @@ inline void serve_group_search(frvtools::testing::FakeTelvo& server, const std::
   server.answer<&ITelvo11::sipusergroupsearch_end>(platform::com::S_OK);
 }
 
-// The current online system of interface version 15 while a picture of SIP pages (uishot) is
-// drawn: the tools' test set-up with hives in memory, sessions with every right, the user groups
-// `groups` in the search, and checks of users that pass. The picture's own answers are scripted
-// on server().
-class PictureSystem : public frvtools_test::CoreTest {
+// The online system of interface version 15 that a picture of SIP pages (uishot) is drawn on
+// (online_picture.h): sessions with every right, the user groups `groups` in the search, and
+// checks of users that pass. The picture's own answers are scripted on server().
+class PictureSystem : public frvtools_test::OnlinePicture {
  public:
-  explicit PictureSystem(std::vector<vs_sipusergroupinfo_t> groups) : groups_(std::move(groups)) {
+  explicit PictureSystem(std::vector<vs_sipusergroupinfo_t> groups) : OnlinePicture(15, 0x10042), groups_(std::move(groups)) {
     using namespace frvtools::testing;
     using namespace frvtools_test;
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    online_ = std::make_unique<OnlineSystem>(15, 0x10042);
     serve_sessions(server());
     serve_group_search(server(), &groups_);
     server().on<&ITelvo11::sipuserinfo_check>([](vs_sipuserinfo_check_arg_t*, vs_sipusercheck_t** out) {
       return *out = task_copy(vs_sipusercheck_t{0}), platform::com::S_OK;
     });
   }
-  ~PictureSystem() override {
-    online_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-  frvtools::testing::FakeTelvo& server() { return *online_->telvo.get(); }
 
  private:
   std::vector<vs_sipusergroupinfo_t> groups_;
-  std::unique_ptr<frvtools::testing::OnlineSystem> online_;
 };
 
 }  // namespace localusers_test
