@@ -2,8 +2,8 @@
 // system of interface version 15 whose provider selects accounts implicitly.
 #include <memory>
 
+#include "account_picture.h"
 #include "core_fixture.h"
-#include "online_picture.h"
 #include "frvtools/server_choice.h"
 #include "frvvoiploginassist/acc_wizard.h"
 #include "platform/registry/test_support.h"
@@ -16,31 +16,10 @@ namespace com = platform::com;
 using namespace frvtools_test;
 using com::S_OK;
 
-class OnlineAccount : public OnlinePicture {
+// The dialog's picture system, whose default account is the wizard's first.
+class OnlineAccount : public voip_test::OnlineAccount {
  public:
-  OnlineAccount() : OnlinePicture(15) {
-    server().on<&telvo::ITelvo15::sipproviderinfo3_get>([](vs_id_t id, vs_sipproviderinfo3_t** out) {
-      vs_sipproviderinfo3_t p{};
-      p.id = id;
-      put(p.domain.domainname, "sip.example.org");
-      p.selection = static_cast<vs_sipaccountselection_t>(2);
-      *out = task_copy(p);
-      return S_OK;
-    });
-    server().on<&telvo::ITelvo::variantennamelist_get>([](vs_id_t*, vs_variantennamelist_t** out) {
-      std::vector<vs_variantenname_t> names(10);
-      for (int k = 0; k < 10; ++k) put(names[static_cast<size_t>(k)].variantenname, ("Call variant " + std::to_string(k)).c_str());
-      *out = task_list<vs_variantennamelist_t>(names);
-      return S_OK;
-    });
-    server().on<&telvo::ITelvo::sysparam_get>([](vs_sysparam_t, unsigned** out) {
-      *out = task_copy(64u);
-      return S_OK;
-    });
-    server().on<&telvo::ITelvo15::sipaccountinfo2_check>([](vs_sipaccountinfo2_check_arg_t*, vs_sipaccountinfocheck_t** out) {
-      *out = task_copy(vs_sipaccountinfocheck_t{});
-      return S_OK;
-    });
+  OnlineAccount() {
     server().on<&telvo::ITelvo15::sipaccountinfo2_default>([](vs_id_t provider, vs_sipaccountinfo2_t** out) {
       vs_sipaccountinfo2_t r{};
       r.providerid = provider;
