@@ -1,6 +1,7 @@
 // The item menus of the SIP users (open the subscriber dialog, delete, the user dialog) and of
 // the SIP user groups (delete, the group dialog). A delete asks once; the records deleted before
 // a failure stay deleted and removed.
+#include <string>
 #include <vector>
 
 #include "ferovan/dialog_classes.h"
@@ -42,6 +43,56 @@ bool Confirm(HWND invoking, const char* text, int caption) {
   return ui::message_box(invoking, text, ui::load_string(caption), ui::MB_ICONWARNING | ui::MB_YESNO) == ui::IDYES;
 }
 
+// Asks before `items` are deleted: for one item the text `one` with its `name` under the caption
+// `one_caption`, for more the text `many` with their number under `many_caption`; true on Yes.
+bool ConfirmDelete(HWND invoking, size_t items, const std::string& name, int one, int one_caption, int many,
+                   int many_caption) {
+  char text[600] = {};
+  if (items == 1)
+    Ferovan::FormatResourceString(text, sizeof text, one, name);
+  else
+    Ferovan::FormatResourceString(text, sizeof text, many, static_cast<unsigned>(items));
+  return Confirm(invoking, text, items == 1 ? one_caption : many_caption);
+}
+
+// Runs a menu command: a service failure is shown over `invoking` and answered, an item the
+// folder no longer holds answers E_UNEXPECTED.
+template <class Body>
+HRESULT RunCommand(HWND invoking, Body&& body) {
+  try {
+    return body();
+  } catch (const com::ComError& e) {
+    FrvReportError(invoking, e);
+    return e.error();
+  } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
+    return com::E_UNEXPECTED;
+  }
+}
+
+// The dialog `clsid` (interface `Dialog`) over the record `key`; once it wrote (S_OK), the row of
+// each of `items` takes the record the dialog answers and the folder is told. S_FALSE when it
+// wrote nothing.
+template <class Dialog, class Key, class Record>
+HRESULT ShowProperties(HWND invoking, const com::CLSID& clsid, const Key& key, CRecordContainer<Record>& cache,
+                       const std::vector<CPidl>& items, shell::IShellFolder* folder) {
+  ComPtr<Dialog> dialog;
+  HRESULT hr = Ferovan::CreateDialogObject(clsid, &dialog);
+  if (com::FAILED(hr)) return hr;
+  dialog->Init(key);
+  if (dialog->DoModal(invoking) != S_OK) return S_FALSE;
+  auto notify = NotifyOf(folder);
+  if (!notify) return S_OK;
+  for (const CPidl& item : items) {
+    Record* changed = nullptr;
+    hr = dialog->GetInfo(&changed);
+    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(changed);
+    if (com::FAILED(hr) || !changed) continue;
+    cache.UpdateItem(*changed);
+    notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), item.list(), nullptr);
+  }
+  return S_OK;
+}
+
 // Grays Properties when more than one item is selected.
 HRESULT InstallItemMenu(ui::Menu& menu, uint32_t index, uint32_t first, int id, size_t selected) {
   const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, id, first,
@@ -75,7 +126,7 @@ class CSipUserContextMenu final : public Ferovan::CItemMenu<CSipUserContextMenu>
   }
 
   HRESULT OnCommand(HWND invoking, unsigned command) {
-    try {
+    return RunCommand(invoking, [&] {
       switch (command) {
         case ID_OPEN:
           return Open(invoking);
@@ -86,12 +137,7 @@ class CSipUserContextMenu final : public Ferovan::CItemMenu<CSipUserContextMenu>
         default:
           return E_INVALIDARG;
       }
-    } catch (const com::ComError& e) {
-      FrvReportError(invoking, e);
-      return e.error();
-    } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
-      return com::E_UNEXPECTED;
-    }
+    });
   }
 
  private:
@@ -108,37 +154,18 @@ class CSipUserContextMenu final : public Ferovan::CItemMenu<CSipUserContextMenu>
   HRESULT Properties(HWND invoking) {
     if (Items().empty()) return E_INVALIDARG;
     const vs_sipuserinfo_t first = CurrentUsers().Find(Items().front().list());
-    ComPtr<Ferovan::IFrvSipUserAccountDialog> dialog;
-    HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvSipUserAccountDialog, &dialog);
-    if (com::FAILED(hr)) return hr;
-    dialog->Init(frvtools::id_value(first.id));
-    if (dialog->DoModal(invoking) != S_OK) return S_FALSE;
-    auto notify = NotifyOf(Folder());
-    if (!notify) return S_OK;
-    for (const CPidl& item : Items()) {
-      vs_sipuserinfo_t* changed = nullptr;
-      hr = dialog->GetInfo(&changed);
-      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(changed);
-      if (com::FAILED(hr) || !changed) continue;
-      CurrentUsers().UpdateItem(*changed);
-      notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), item.list(), nullptr);
-    }
-    return S_OK;
+    return ShowProperties<Ferovan::IFrvSipUserAccountDialog>(invoking, Ferovan::CLSID_FrvSipUserAccountDialog,
+                                                             frvtools::id_value(first.id), CurrentUsers(), Items(),
+                                                             Folder());
   }
 
   HRESULT Delete(HWND invoking) {
     const auto& items = Items();
     if (items.empty()) return E_INVALIDARG;
-    char text[600] = {};
-    int caption = IDS_DELETE_USERS_CAPTION;
-    if (items.size() == 1) {
-      Ferovan::FormatResourceString(text, sizeof text, IDS_DELETE_USER,
-                                    FieldText(CurrentUsers().Find(items[0].list()).username.name));
-      caption = IDS_DELETE_USER_CAPTION;
-    } else {
-      Ferovan::FormatResourceString(text, sizeof text, IDS_DELETE_USERS, static_cast<unsigned>(items.size()));
-    }
-    if (!Confirm(invoking, text, caption)) return S_FALSE;
+    const std::string name = items.size() == 1 ? FieldText(CurrentUsers().Find(items[0].list()).username.name) : "";
+    if (!ConfirmDelete(invoking, items.size(), name, IDS_DELETE_USER, IDS_DELETE_USER_CAPTION, IDS_DELETE_USERS,
+                       IDS_DELETE_USERS_CAPTION))
+      return S_FALSE;
     frvtools::TelvoSession session;
     ComPtr<telvo::ITelvo11> t11;
     frvtools::check_call(frvtools::TelvoFor(session.telvo(), &t11));
@@ -172,7 +199,7 @@ class CSipUserGroupContextMenu final : public Ferovan::CItemMenu<CSipUserGroupCo
   }
 
   HRESULT OnCommand(HWND invoking, unsigned command) {
-    try {
+    return RunCommand(invoking, [&] {
       switch (command) {
         case ID_PROPERTIES:
           return Properties(invoking);
@@ -181,50 +208,25 @@ class CSipUserGroupContextMenu final : public Ferovan::CItemMenu<CSipUserGroupCo
         default:
           return E_INVALIDARG;
       }
-    } catch (const com::ComError& e) {
-      FrvReportError(invoking, e);
-      return e.error();
-    } catch (const Ferovan::CPidlContainer::e_unknown_pidl&) {
-      return com::E_UNEXPECTED;
-    }
+    });
   }
 
  private:
   HRESULT Properties(HWND invoking) {
     if (Items().empty()) return E_INVALIDARG;
     const vs_sipusergroupinfo_t first = CurrentGroups().Find(Items().front().list());
-    ComPtr<Ferovan::IFrvSipUserAccountGroupDialog> dialog;
-    HRESULT hr = Ferovan::CreateDialogObject(Ferovan::CLSID_FrvSipUserAccountGroupDialog, &dialog);
-    if (com::FAILED(hr)) return hr;
-    dialog->Init(first.id);
-    if (dialog->DoModal(invoking) != S_OK) return S_FALSE;
-    auto notify = NotifyOf(Folder());
-    if (!notify) return S_OK;
-    for (const CPidl& item : Items()) {
-      vs_sipusergroupinfo_t* changed = nullptr;
-      hr = dialog->GetInfo(&changed);
-      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(changed);
-      if (com::FAILED(hr) || !changed) continue;
-      CurrentGroups().UpdateItem(*changed);
-      notify->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), item.list(), nullptr);
-    }
-    return S_OK;
+    return ShowProperties<Ferovan::IFrvSipUserAccountGroupDialog>(invoking, Ferovan::CLSID_FrvSipUserAccountGroupDialog,
+                                                                  first.id, CurrentGroups(), Items(), Folder());
   }
 
   // Answering No deletes nothing and answers S_OK; a server without ITelvo11 deletes nothing.
   HRESULT Delete(HWND invoking) {
     const auto& items = Items();
     if (items.empty()) return E_INVALIDARG;
-    char text[600] = {};
-    int caption = IDS_DELETE_GROUPS_CAPTION;
-    if (items.size() == 1) {
-      Ferovan::FormatResourceString(text, sizeof text, IDS_DELETE_GROUP,
-                                    FieldText(CurrentGroups().Find(items[0].list()).name.tlnname));
-      caption = IDS_DELETE_GROUP_CAPTION;
-    } else {
-      Ferovan::FormatResourceString(text, sizeof text, IDS_DELETE_GROUPS, static_cast<unsigned>(items.size()));
-    }
-    if (!Confirm(invoking, text, caption)) return S_OK;
+    const std::string name = items.size() == 1 ? FieldText(CurrentGroups().Find(items[0].list()).name.tlnname) : "";
+    if (!ConfirmDelete(invoking, items.size(), name, IDS_DELETE_GROUP, IDS_DELETE_GROUP_CAPTION, IDS_DELETE_GROUPS,
+                       IDS_DELETE_GROUPS_CAPTION))
+      return S_OK;
     frvtools::TelvoSession session;
     auto t11 = session.as<telvo::ITelvo11>();
     if (t11) {

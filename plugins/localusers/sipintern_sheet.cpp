@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/bindings.h"
 #include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/record_sheet.h"
 #include "ferovan/search.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -24,6 +26,7 @@
 #include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "localusers.h"
+#include "member_pages.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
 #include "ui/property_sheet.h"
@@ -76,10 +79,10 @@ void Wipe(std::string& s) {
 class CSipInternSheet;
 
 // General page (template 206).
-class CGeneralPage final : public ui::PropertyPage {
+class CGeneralPage final : public frvmember::SheetPage<CSipInternSheet> {
  public:
   CGeneralPage(CSipInternSheet& sheet, com::ULONG version)
-      : PropertyPage(ui::ResourceRef{&module_resources()}, 206), sheet_(sheet), version_(version) {}
+      : SheetPage(sheet, ui::ResourceRef{&module_resources()}, 206), version_(version) {}
   ~CGeneralPage() override {
     Wipe(password_);
     Wipe(repeat_);
@@ -87,12 +90,10 @@ class CGeneralPage final : public ui::PropertyPage {
   bool on_init_dialog() override;
   void do_data_exchange(ui::DataExchange& dx) override;
   bool on_kill_active() override;
-  bool on_apply() override { return on_kill_active(); }
   bool on_command(int id, unsigned code) override;
 
  private:
   void Enable();
-  CSipInternSheet& sheet_;
   com::ULONG version_;
   int rollout_ = 0;
   std::string password_, repeat_;
@@ -101,9 +102,9 @@ class CGeneralPage final : public ui::PropertyPage {
 };
 
 // Desk-phone page (template 207), from version 15.
-class CDeskPhonePage final : public ui::PropertyPage {
+class CDeskPhonePage final : public frvmember::SheetPage<CSipInternSheet> {
  public:
-  explicit CDeskPhonePage(CSipInternSheet& sheet) : PropertyPage(ui::ResourceRef{&module_resources()}, 207), sheet_(sheet) {}
+  explicit CDeskPhonePage(CSipInternSheet& sheet) : SheetPage(sheet, ui::ResourceRef{&module_resources()}, 207) {}
   ~CDeskPhonePage() override {
     Wipe(password_);
     Wipe(retype_);
@@ -111,92 +112,72 @@ class CDeskPhonePage final : public ui::PropertyPage {
   bool on_init_dialog() override;
   void do_data_exchange(ui::DataExchange& dx) override;
   bool on_kill_active() override;
-  bool on_apply() override { return on_kill_active(); }
   bool on_command(int id, unsigned code) override;
 
  private:
   void Enable(bool mark);
-  CSipInternSheet& sheet_;
   int enabled_ = 0, exclusive_ = 0, auth_ = 0;
   std::string name_, server_, port_, basedn_, filter_, user_, password_, retype_, firmware_;
   bool loading_ = false;
 };
 
-class CSipInternSheet final : public ui::PropertySheet {
- public:
-  explicit CSipInternSheet(com::ULONG version) : PropertySheet(ui::load_string(IDS_SHEET_CAPTION)), version_(version) {
-    general_ = std::make_shared<CGeneralPage>(*this, version);
-    add_page(general_);
-    if (version > 14) {
-      desk_ = std::make_shared<CDeskPhonePage>(*this);
-      add_page(desk_);
-    }
-  }
-
-  // Reads the settings and the groups in one session; a failure is thrown.
-  void Load() {
+// Reads the settings in the newest record family the server answers; throws the service's
+// error. The key is not used: the system holds one record.
+struct ReadSettings {
+  bool operator()(const int&, Settings& read) const {
     frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
     auto t11 = session.as<telvo::ITelvo11>();
     auto t13 = session.as<telvo::ITelvo13>();
     auto t15 = session.as<telvo::ITelvo15>();
-    record_ = {};
-    if (t13) {
-      if (t15) {
-        vs_sipinterninfo3_t* r = nullptr;
-        frvtools::check_call(t15->sipinterninfo3_get(&r));
-        Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
-        if (r) record_ = *r;
-      } else {
-        vs_sipinterninfo2_t* r = nullptr;
-        frvtools::check_call(t13->sipinterninfo2_get(&r));
-        Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
-        if (r) record_.sipinterninfo2 = *r;
-      }
-      Ferovan::SearchRange<vs_sipusergroupsearchinfolistinfo_t> search(
-          [&](vs_cookie_t** out) { return t11->sipusergroupsearch_begin(out); },
-          [&](vs_cookie_t* c, vs_sipusergroupsearchinfolistinfo_t** out) { return t11->sipusergroupsearch_next(c, 10, out); },
-          [&](vs_cookie_t* c) { return t11->sipusergroupsearch_end(c); });
-      for (auto batch : search)
-        for (const auto& g : batch) groups_.push_back(g);
-      frvtools::check_call(search.finish());
+    if (t15) {
+      vs_sipinterninfo3_t* r = nullptr;
+      frvtools::check_call(t15->sipinterninfo3_get(&r));
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
+      if (r) read = *r;
+    } else if (t13) {
+      vs_sipinterninfo2_t* r = nullptr;
+      frvtools::check_call(t13->sipinterninfo2_get(&r));
+      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
+      if (r) read.sipinterninfo2 = *r;
     } else {
       vs_sipinterninfo_t* r = nullptr;
       frvtools::check_call(t11->sipinterninfo_get(&r));
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
-      if (r) record_.sipinterninfo2.sipinterninfo = *r;
+      if (r) read.sipinterninfo2.sipinterninfo = *r;
     }
     t11.reset();
     t13.reset();
     t15.reset();
     session.end();
-    read_ = record_;
+    return true;
   }
+};
 
-  Settings& record() { return record_; }
-  const std::vector<vs_sipusergroupinfo_t>& groups() const { return groups_; }
-  bool wrote() const { return wrote_; }
-
-  // The newest record family the server answers; what it returns replaces the sheet's copy.
-  void Save() {
+// Writes the settings, once they differ from those read or last written, in the newest record
+// family the server answers; what it returns replaces the edited copy. Throws the service's
+// error and leaves the copies as they were.
+struct WriteSettings {
+  bool operator()(const Settings& read, Settings& edited) const {
+    if (!Ferovan::differs(read, edited)) return true;
     frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
     auto t11 = session.as<telvo::ITelvo11>();
     auto t13 = session.as<telvo::ITelvo13>();
     auto t15 = session.as<telvo::ITelvo15>();
     Settings out{};
     if (t15) {
-      Settings in = record_;
+      Settings in = edited;
       vs_sipinterninfo3_t* r = nullptr;
       frvtools::check_call(t15->sipinterninfo3_set(&in, &r));
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
       if (r) out = *r;
     } else if (t13) {
-      vs_sipinterninfo2_t in = record_.sipinterninfo2;
+      vs_sipinterninfo2_t in = edited.sipinterninfo2;
       vs_sipinterninfo2_t* r = nullptr;
       frvtools::check_call(t13->sipinterninfo2_set(&in, &r));
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
       if (r) out.sipinterninfo2 = *r;
     } else {
-      vs_sipinterninfo_t in = record_.sipinterninfo2.sipinterninfo;
+      vs_sipinterninfo_t in = edited.sipinterninfo2.sipinterninfo;
       vs_sipinterninfo_t* r = nullptr;
       frvtools::check_call(t11->sipinterninfo_set(&in, &r));
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
@@ -206,32 +187,39 @@ class CSipInternSheet final : public ui::PropertySheet {
     t13.reset();
     t15.reset();
     session.end();
-    record_ = read_ = out;
-    wrote_ = true;
+    edited = out;
+    return true;
+  }
+};
+
+using SettingsBinding = vspi::VspiImpl<int, Settings, ReadSettings, WriteSettings, ReadSettings>;
+
+// Writes when a page's values differ from the settings as read or last written: an OK on
+// untouched pages, or on pages that only marked themselves changed, writes nothing.
+class CSipInternSheet final : public frvmember::BoundSheet<SettingsBinding> {
+ public:
+  explicit CSipInternSheet(com::ULONG version) : BoundSheet(ui::load_string(IDS_SHEET_CAPTION)), version_(version) {
+    add_page(std::make_shared<CGeneralPage>(*this, version));
+    if (version > 14) add_page(std::make_shared<CDeskPhonePage>(*this));
   }
 
- protected:
-  // Writes when a page's values differ from the settings as read or last written: an OK on
-  // untouched pages, or on pages that only marked themselves changed, writes nothing.
-  bool on_applied() override {
-    bool changed = general_->modified() || (desk_ && desk_->modified());
-    if (!changed || std::memcmp(&record_, &read_, sizeof record_) == 0) return true;
-    try {
-      Save();
-      return true;
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
+  // Reads the settings and, from the interface of version 13, the groups; a failure is thrown.
+  void Load() {
+    binding().Init(0, true);
+    groups_ = frvtools::with_session<telvo::ITelvo11>([](frvtools::TelvoSession& session) {
+      auto t11 = session.as<telvo::ITelvo11>();
+      return session.as<telvo::ITelvo13>() ? frvmember::UserGroups(t11.get()) : std::vector<vs_sipusergroupinfo_t>();
+    });
   }
+
+  // The settings as edited; the pages put theirs back with edit().
+  const Settings& record() const { return *held().Get(true); }
+  void edit(const Settings& r) { binding().Set(r); }
+  const std::vector<vs_sipusergroupinfo_t>& groups() const { return groups_; }
 
  private:
   com::ULONG version_;
-  Settings record_{}, read_{};
   std::vector<vs_sipusergroupinfo_t> groups_;
-  std::shared_ptr<CGeneralPage> general_;
-  std::shared_ptr<CDeskPhonePage> desk_;
-  bool wrote_ = false;
 };
 
 // ---- General page
@@ -290,7 +278,7 @@ void CGeneralPage::do_data_exchange(ui::DataExchange& dx) {
 // replaces the stored digest.
 bool CGeneralPage::on_kill_active() {
   const bool ok = PropertyPage::on_kill_active();
-  Settings& r = sheet_.record();
+  Settings r = sheet_.record();
   rollout_ = check_state(218) == 1;
   if (edited_ && rollout_ == 1) {
     std::string typed = text(223);
@@ -305,6 +293,7 @@ bool CGeneralPage::on_kill_active() {
       r.sipinterninfo2.rolloutgroupid = sheet_.groups()[static_cast<size_t>(sel)].id;
     SetText(r, 24, 128, text(205));
   }
+  sheet_.edit(r);
   return ok;
 }
 
@@ -411,7 +400,7 @@ void CDeskPhonePage::do_data_exchange(ui::DataExchange& dx) {
 
 bool CDeskPhonePage::on_kill_active() {
   const bool ok = PropertyPage::on_kill_active();
-  Settings& r = sheet_.record();
+  Settings r = sheet_.record();
   SetU32(r, kLdapEnabled, check_state(215) == 1);
   SetU32(r, kLdapExclusive, check_state(212) == 1);
   SetU32(r, kLdapAuth, check_state(213) == 1);
@@ -425,6 +414,8 @@ bool CDeskPhonePage::on_kill_active() {
   SetText(r, kLdapPassword, 64, pw);
   Wipe(pw);
   SetText(r, kFirmware, 256, text(216));
+  sheet_.edit(r);
+  std::memset(static_cast<void*>(&r), 0, sizeof r);  // the copy held the directory's password
   return ok;
 }
 

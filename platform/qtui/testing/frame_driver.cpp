@@ -34,15 +34,27 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 
 #include "columns.h"
 #include "frame_access.h"
+#include "qtui/render.h"
 #include "qtui/system_wait.h"
 
 namespace platform::qtui::testing {
+
+void start_offscreen_application(const char* name) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (QApplication::instance()) return;
+  static std::string program = name;
+  static int argc = 1;
+  static char* argv[] = {program.data(), nullptr};
+  static Application application(argc, argv);
+}
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "frvtop_res.h"
 #include "qtui/frame.h"
 #include "qtui/qt_host.h"
+#include "qtui/frame_driver.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
 #include "ui/list_control.h"
@@ -63,15 +64,7 @@ struct View : ui::Window {
 
 class FrameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "platform_qtui_tests";
-      static char* argv[] = {name, nullptr};
-      static qtui::Application app(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { qtui::testing::start_offscreen_application("platform_qtui_tests"); }
 
   View view;
   ui::ListControl* list = nullptr;

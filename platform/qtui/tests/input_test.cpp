@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "form.h"
+#include "qtui/frame_driver.h"
 #include "qtui/render.h"
 #include "ui/list_control.h"
 #include "ui/tree_control.h"
@@ -61,13 +62,7 @@ class Owner : public ui::Window {
 
 class QtUiInput : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "platform_qtui_tests";
-    static char* argv[] = {name, nullptr};
-    static qtui::Application app(argc, argv);
-  }
+  static void SetUpTestSuite() { qtui::testing::start_offscreen_application("platform_qtui_tests"); }
   void SetUp() override {
     list_ = window_.add(1001, ui::Kind::ListView, {}, ui::kStyleCheckBoxes).list.get();
     list_->style.check_boxes = true;

@@ -20,6 +20,7 @@
 
 #include "progress_window.h"
 #include "qtui/qt_host.h"
+#include "qtui/frame_driver.h"
 #include "qtui/render.h"
 #include "qtui/system_wait.h"
 
@@ -29,15 +30,7 @@ using namespace platform;
 
 class ProgressWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "platform_qtui_tests";
-      static char* argv[] = {name, nullptr};
-      static qtui::Application app(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { qtui::testing::start_offscreen_application("platform_qtui_tests"); }
 
   // The one progress window shown now (null when none is).
   static QDialog* shown(const QString& title) {

@@ -43,13 +43,7 @@ using ui::Lang;
 
 class QtUi : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "platform_qtui_tests";
-    static char* argv[] = {name, nullptr};
-    static qtui::Application app(argc, argv);
-  }
+  static void SetUpTestSuite() { qtui::testing::start_offscreen_application("platform_qtui_tests"); }
 
   static const qtui::ControlShot& control(const qtui::Shot& s, int id) {
     for (const auto& c : s.controls)

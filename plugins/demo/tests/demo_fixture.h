@@ -78,11 +78,7 @@ class DemoTest : public frvtools_test::CoreTest {
   ComPtr<Ferovan::IFrvShellFolder2> make_folder() {
     ComPtr<Ferovan::IFrvShellFolder2> folder;
     EXPECT_EQ(frvdemo::CreateDemoFolder(nullptr, Ferovan::IFrvShellFolder2::iid, folder.put_void()), S_OK);
-    const uint8_t self[] = {4, 0, 'x', 'y', 0, 0};
-    ComPtr<shell::IPersistFolder> persist;
-    folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(self));
-    folder->InvalidateContent();
+    frvtools::testing::open_folder(folder.get());
     return folder;
   }
   // The command `id` of the menu of `items` (none: the background's), as a click on it invokes it.

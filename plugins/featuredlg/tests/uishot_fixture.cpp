@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "online_picture.h"
 #include "featuredlg.h"
 #include "frvtools/server_choice.h"
 #include "platform/registry/test_support.h"
@@ -15,37 +16,15 @@ namespace com = platform::com;
 using namespace frvtools_test;
 using namespace frvtools::testing;
 
-class OnlineSystem : public CoreTest {
+class Online : public OnlinePicture {
  public:
-  OnlineSystem() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(9, release);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+  Online() : OnlinePicture(10) {
   }
-  ~OnlineSystem() override {
-    registration_.reset();
-    server_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 bool open_template(UishotOpen& open) {
   if (open.template_id != frvfeaturedlg::IDD_FEATURES) return false;
-  OnlineSystem system;
+  Online system;
   std::vector<vs_lminfo_t> features;
   for (int lm = 1; lm < 116; ++lm) {
     vs_lminfo_t r{};

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core_fixture.h"
+#include "online_picture.h"
 #include "frvtools/server_choice.h"
 #include "options_page.h"
 #include "platform/registry/test_support.h"
@@ -19,41 +20,18 @@ namespace ui = platform::ui;
 using namespace frvtools_test;
 using namespace frvtools::testing;
 
-class OnlineSystem : public CoreTest {
+class Online : public OnlinePicture {
  public:
-  OnlineSystem() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(9, release);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo10::vtoptionmask_get2>([](vs_vtoptionmask_t** out) {
+  Online() : OnlinePicture(10) {
+    server().on<&ITelvo10::vtoptionmask_get2>([](vs_vtoptionmask_t** out) {
       return *out = task_copy(vs_vtoptionmask_t{0x0000000Bu, 0x4u, 0, 0}), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
-  ~OnlineSystem() override {
-    registration_.reset();
-    server_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 bool open_template(UishotOpen& open) {
   if (open.template_id != frvfeatureview::IDD_OPTIONS) return false;
-  OnlineSystem system;
+  Online system;
   com::ComPtr<platform::shell::IShellPropSheetExt> handler;
   if (com::FAILED(frvfeatureview::CreateAdtSheet(nullptr, platform::shell::IShellPropSheetExt::iid,
                                                  handler.put_void())))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "online_picture.h"
 #include "frvtools/server_choice.h"
 #include "lan.h"
 #include "platform/registry/test_support.h"
@@ -90,27 +91,18 @@ vs_iphwinfo4_t sip_phone(uint32_t id, const char* name) {
   return r;
 }
 
-class OnlineSystem : public CoreTest {
+class Online : public OnlinePicture {
  public:
-  OnlineSystem() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
+  Online() : OnlinePicture(15) {
     const char* names[] = {"G.711 A-law", "G.729", "G.723", "G.711 u-law", "G.726-16",
                            "G.726-24",    "G.726-32", "G.726-40", "DTMF", "L16"};
     for (uint32_t i = 0; i < 10; ++i) codecs_.push_back(codec(i + 1, names[i], i % 3 ? 6 : 3, 1));
-    server_->on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) {
+    server().on<&ITelvo13::codecsearch_begin>([](unsigned, vs_cookie_t** out) {
       *out = static_cast<vs_cookie_t*>(com::CoTaskMemAlloc(sizeof(vs_cookie_t)));
       **out = vs_cookie_t{};
       return S_OK;
     });
-    server_->on<&ITelvo13::codecsearch_next>([this](vs_cookie_t* c, unsigned, vs_codecsearchinfo_t** out) {
+    server().on<&ITelvo13::codecsearch_next>([this](vs_cookie_t* c, unsigned, vs_codecsearchinfo_t** out) {
       const bool first = c->cookie.cookie_len == 0;
       auto* answer = static_cast<vs_codecsearchinfo_t*>(com::CoTaskMemAlloc(sizeof(vs_codecsearchinfo_t)));
       *answer = vs_codecsearchinfo_t{};
@@ -125,41 +117,33 @@ class OnlineSystem : public CoreTest {
       *out = answer;
       return S_OK;
     });
-    server_->answer<&ITelvo13::codecsearch_end>(S_OK);
+    server().answer<&ITelvo13::codecsearch_end>(S_OK);
     serve_sip_phones();
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
-  ~OnlineSystem() override {
-    registration_.reset();
-    server_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
 
  private:
   void serve_sip_phones() {
-    server_->on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
+    server().on<&ITelvo3::iphwtyplist_get_cand>([](vs_iphwtyplist_get_cand_arg_t*, vs_iphwtyplist_t** out) {
       return *out = task_list<vs_iphwtyplist_t>(std::vector<vs_iphwtyp_t>{static_cast<vs_iphwtyp_t>(36),
                                                                           static_cast<vs_iphwtyp_t>(37),
                                                                           static_cast<vs_iphwtyp_t>(47)}),
              S_OK;
     });
-    server_->on<&ITelvo11::keymodulelist_get_cand>([](vs_iphwtyp_t type, vs_keymodulelist_t** out) {
+    server().on<&ITelvo11::keymodulelist_get_cand>([](vs_iphwtyp_t type, vs_keymodulelist_t** out) {
       std::vector<u_int> modules{0};
       if (type != 47) modules.insert(modules.end(), {1, 2, 3, 4, 5, 6});
       return *out = task_list<vs_keymodulelist_t>(modules), S_OK;
     });
-    server_->on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
+    server().on<&ITelvo11::languagelist_get_cand>([](vs_iphwtyp_t, vs_languagecandlist_t** out) {
       return *out = task_list<vs_languagecandlist_t>(
                  std::vector<vs_language_t>{static_cast<vs_language_t>(0), static_cast<vs_language_t>(1),
                                             static_cast<vs_language_t>(2)}),
              S_OK;
     });
-    server_->on<&ITelvo11::sipusersearch_begin>([](vs_sipusersearchfilter_t*, vs_cookie_t** out) {
+    server().on<&ITelvo11::sipusersearch_begin>([](vs_sipusersearchfilter_t*, vs_cookie_t** out) {
       return *out = task_copy(vs_cookie_t{}), S_OK;
     });
-    server_->on<&ITelvo11::sipusersearch_next>([](vs_cookie_t* c, unsigned, vs_sipusersearchinfolistinfo_t** out) {
+    server().on<&ITelvo11::sipusersearch_next>([](vs_cookie_t* c, unsigned, vs_sipusersearchinfolistinfo_t** out) {
       auto* answer = task_copy(vs_sipusersearchinfolistinfo_t{});
       if (c->cookie.cookie_len == 0) {
         answer->cookie.cookie.cookie_len = 1;
@@ -178,23 +162,23 @@ class OnlineSystem : public CoreTest {
       }
       return *out = answer, S_OK;
     });
-    server_->answer<&ITelvo11::sipusersearch_end>(S_OK);
+    server().answer<&ITelvo11::sipusersearch_end>(S_OK);
     const auto initial = [](vs_iphwtyp_t type) {
       vs_iphwinfo4_t r = sip_phone(0, "");
       r.iphwid = vs_id_t{};
       r.voipinfo.hwtyp = type;
       return r;
     };
-    server_->on<&ITelvo11::iphwinfo4_default>([initial](vs_iphwtyp_t type, vs_id_t*, vs_iphwinfo4_t** out) {
+    server().on<&ITelvo11::iphwinfo4_default>([initial](vs_iphwtyp_t type, vs_id_t*, vs_iphwinfo4_t** out) {
       return *out = task_copy(initial(type)), S_OK;
     });
-    server_->on<&ITelvo13::iphwinfo4_default2>([initial](vs_iphwtyp_t type, vs_id_t*, vs_id_t*, vs_iphwinfo4_t** out) {
+    server().on<&ITelvo13::iphwinfo4_default2>([initial](vs_iphwtyp_t type, vs_id_t*, vs_id_t*, vs_iphwinfo4_t** out) {
       return *out = task_copy(initial(type)), S_OK;
     });
-    server_->on<&ITelvo11::iphwsearch_begin2>([](vs_iphwsearchfilter2_t*, vs_cookie_t** out) {
+    server().on<&ITelvo11::iphwsearch_begin2>([](vs_iphwsearchfilter2_t*, vs_cookie_t** out) {
       return *out = task_copy(vs_cookie_t{}), S_OK;
     });
-    server_->on<&ITelvo11::iphwsearch_next4>([](vs_cookie_t* c, unsigned, vs_iphwsearchinfo4listinfo_t** out) {
+    server().on<&ITelvo11::iphwsearch_next4>([](vs_cookie_t* c, unsigned, vs_iphwsearchinfo4listinfo_t** out) {
       auto* answer = task_copy(vs_iphwsearchinfo4listinfo_t{});
       if (c->cookie.cookie_len == 0) {
         answer->cookie.cookie.cookie_len = 1;
@@ -208,29 +192,26 @@ class OnlineSystem : public CoreTest {
       }
       return *out = answer, S_OK;
     });
-    server_->on<&ITelvo3::iphwsearch_end>([](vs_cookie_t, vs_bool_t** out) { return *out = task_copy(vs_bool_t{1}), S_OK; });
+    server().on<&ITelvo3::iphwsearch_end>([](vs_cookie_t, vs_bool_t** out) { return *out = task_copy(vs_bool_t{1}), S_OK; });
   }
 
   std::vector<vs_codecdefinfo_t> codecs_;
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 bool open_template(UishotOpen& open) {
   const int id = open.template_id;
   if (id == frvlan::IDD_SIP_GENERAL || id == frvlan::IDD_SIP_SETTINGS || id == frvlan::IDD_SIP_LINES) {
-    OnlineSystem system;
+    Online system;
     frvlan::RunSipPhoneSheet(0, sip_phone(40, "Desk reception"));
     return true;
   }
   if (id >= frvlan::IDD_SIPWIZ_GENERAL && id <= frvlan::IDD_SIPWIZ_COMPLETION) {
-    OnlineSystem system;
+    Online system;
     frvlan::RunSipPhoneWizard(0, id == frvlan::IDD_SIPWIZ_TEMPLATE);
     return true;
   }
   if (id != frvlan::IDD_CODECS) return false;
-  OnlineSystem system;
+  Online system;
   com::ComPtr<platform::shell::IShellPropSheetExt> handler;
   if (com::FAILED(frvlan::CreateNetPropertySheet(nullptr, platform::shell::IShellPropSheetExt::iid, handler.put_void())))
     return false;

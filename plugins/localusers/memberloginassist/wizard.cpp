@@ -30,6 +30,7 @@
 #include "memberlogindlg.h"
 #include "member_class.h"
 #include "member_fields.h"
+#include "member_pages.h"
 #include "memberloginassist.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -56,25 +57,8 @@ ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
 using frvmember::Field;
 using frvmember::Put;
 using frvmember::SysParam;
-void Warn(ui::Handle owner, int text) {
-  ui::message_box(owner, ui::load_string(Res(), text), "", ui::MB_OK | ui::MB_ICONWARNING);
-}
+void Warn(ui::Handle owner, int text) { frvmember::Warn(owner, Res(), text); }
 unsigned long Number(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 10); }
-
-// The service's check of a new user; the flags it answers.
-int Check(const vs_sipuserinfo_t& copy) {
-  frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-  auto t11 = session.as<telvo::ITelvo11>();
-  vs_sipuserinfo_check_arg_t arg{kNewContext, copy};
-  vs_sipusercheck_t* out = nullptr;
-  frvtools::check_call(t11->sipuserinfo_check(&arg, &out));
-  const int flags = out ? out->checkflags : 0;
-  com::CoTaskMemFree(out);
-  std::fill(std::begin(arg.sipuserinfo.password.name), std::end(arg.sipuserinfo.password.name), '\0');
-  t11.reset();
-  session.end();
-  return flags;
-}
 
 class CWizard final : public Ferovan::WizardSheet {
  public:
@@ -86,14 +70,7 @@ class CWizard final : public Ferovan::WizardSheet {
     try {
       frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
       auto t11 = session.as<telvo::ITelvo11>();
-      std::vector<vs_sipusergroupinfo_t> found;
-      Ferovan::SearchRange<vs_sipusergroupsearchinfolistinfo_t> search(
-          [&](vs_cookie_t** out) { return t11->sipusergroupsearch_begin(out); },
-          [&](vs_cookie_t* c, vs_sipusergroupsearchinfolistinfo_t** out) { return t11->sipusergroupsearch_next(c, 10, out); },
-          [&](vs_cookie_t* c) { return t11->sipusergroupsearch_end(c); });
-      for (auto batch : search)
-        for (const auto& g : batch) found.push_back(g);
-      frvtools::check_call(search.finish());
+      std::vector<vs_sipusergroupinfo_t> found = frvmember::UserGroups(t11.get());
       vs_sipuserinfo_t* out = nullptr;
       frvtools::check_call(t11->sipuserinfo_default(&out));
       Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
@@ -131,6 +108,8 @@ class CWizard final : public Ferovan::WizardSheet {
     return true;
   }
 
+  const vs_sipuserinfo_t& info() const { return record; }
+
   vs_sipuserinfo_t record{};
   std::vector<vs_sipusergroupinfo_t> groups;
 };
@@ -158,12 +137,7 @@ class CGeneralPage final : public CStep {
     const bool done = PropertyPage::on_init_dialog();
     limit_text(1002, 32);
     limit_text(1001, 4);
-    int selected = wiz_.groups.empty() ? -1 : 0;
-    for (size_t i = 0; i < wiz_.groups.size(); ++i) {
-      ctl(1000).add_string(Field(wiz_.groups[i].name.tlnname, 16));
-      if (frvtools::id_value(wiz_.groups[i].id) == frvtools::id_value(r.usergroupid)) selected = static_cast<int>(i);
-    }
-    set_cur_sel(1000, selected);
+    frvmember::AddGroupLines(*this, 1000, wiz_.groups, r.usergroupid);
     number_edit_.Init(VS_RNRCANDTYP_TLN_FREI, 7, std::string(), nullptr);
     loading_ = false;
     return done;
@@ -198,18 +172,14 @@ class CGeneralPage final : public CStep {
     in_range(1003, maxreg_, max_reg);
     in_range(1004, calls_, max_calls);
     vs_sipuserinfo_t copy = wiz_.record;
-    const int sel = cur_sel(1000);
-    if (sel >= 0 && static_cast<size_t>(sel) < wiz_.groups.size()) {
-      copy.usergroupid = wiz_.groups[static_cast<size_t>(sel)].id;
-      copy.bgid = wiz_.groups[static_cast<size_t>(sel)].bg.bgid;
-    }
+    frvmember::PutGroup(*this, 1000, wiz_.groups, copy);
     Put(copy.rnr.tlnrnr, number_);
     Put(copy.sipid.name, sipid_);
     copy.maxreg = static_cast<unsigned>(Number(maxreg_));
     copy.maxcalls = static_cast<unsigned>(Number(calls_));
     int flags = 0;
     try {
-      flags = Check(copy);
+      flags = frvmember::CheckUser(kNewContext, copy);
     } catch (const com::ComError& e) {
       FrvReportError(handle(), e);
       dx.fail();
@@ -233,11 +203,7 @@ class CGeneralPage final : public CStep {
   bool on_kill_active() override {
     const bool ok = PropertyPage::on_kill_active();
     vs_sipuserinfo_t& r = wiz_.record;
-    const int sel = cur_sel(1000);
-    if (sel >= 0 && static_cast<size_t>(sel) < wiz_.groups.size()) {
-      r.usergroupid = wiz_.groups[static_cast<size_t>(sel)].id;
-      r.bgid = wiz_.groups[static_cast<size_t>(sel)].bg.bgid;
-    }
+    frvmember::PutGroup(*this, 1000, wiz_.groups, r);
     Put(r.rnr.tlnrnr, text(1001));
     Put(r.rnr2.tlnrnr, text(1001));
     Put(r.sipid.name, text(1002));
@@ -284,83 +250,31 @@ class CGeneralPage final : public CStep {
   bool loading_ = false, sipid_typed_ = false, copying_ = false;
 };
 
-class CCredentialsPage final : public CStep {
+class CCredentialsPage final : public frvmember::CredentialsPage<CStep> {
  public:
-  explicit CCredentialsPage(CWizard& w) : CStep(w, IDD_CREDENTIALS, IDS_CREDENTIALS_TITLE, IDS_CREDENTIALS_SUBTITLE) {}
-  ~CCredentialsPage() override {
-    std::fill(password_.begin(), password_.end(), '\0');
-    std::fill(retype_.begin(), retype_.end(), '\0');
-  }
+  explicit CCredentialsPage(CWizard& w)
+      : CredentialsPage({Res(), IDS_INVALID, IDS_PASSWORDS_DIFFER, 0}, w, IDD_CREDENTIALS, IDS_CREDENTIALS_TITLE,
+                        IDS_CREDENTIALS_SUBTITLE) {}
 
  protected:
+  vs_sipuserinfo_t user() const override { return wiz_.record; }
+  void put_user(const vs_sipuserinfo_t& r) override { wiz_.record = r; }
+
   bool on_init_dialog() override {
-    loading_ = true;
-    user_ = Field(wiz_.record.username.name, 32);
-    password_ = retype_ = Field(wiz_.record.password.name, 32);
-    const bool done = PropertyPage::on_init_dialog();
+    const bool done = CredentialsPage::on_init_dialog();
     for (int id : {1005, 1006, 1007}) limit_text(id, 32);
-    loading_ = false;
     return done;
   }
 
+  // The login name shows the call number until it is typed by hand.
   bool on_set_active() override {
-    CStep::on_set_active();
+    CredentialsPage::on_set_active();
     if (!user_typed_) {
       loading_ = true;
       set_text(1005, Field(wiz_.record.rnr.tlnrnr, 4));
       loading_ = false;
     }
     return true;
-  }
-
-  void do_data_exchange(ui::DataExchange& dx) override {
-    unsigned min_user = 1, min_password = 1;
-    try {
-      min_user = SysParam(VS_SYSPARAM_MIN_SIPUSERNAME_LEN);
-      min_password = SysParam(VS_SYSPARAM_MIN_SIPPASSWORD_LEN);
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      dx.fail();
-    }
-    dx.text(1005, user_);
-    dx.max_chars(1005, user_, 32);
-    FRV_DDV_MinChars(&dx, user_, static_cast<int>(min_user));
-    dx.text(1006, password_);
-    dx.max_chars(1006, password_, 32);
-    FRV_DDV_MinChars(&dx, password_, static_cast<int>(min_password));
-    dx.text(1007, retype_);
-    dx.max_chars(1007, retype_, 32);
-    if (!dx.saving()) return;
-    if (password_ != retype_) {
-      Warn(handle(), IDS_PASSWORDS_DIFFER);
-      dx.prepare(1007);
-      dx.fail();
-    }
-    vs_sipuserinfo_t copy = wiz_.record;
-    Put(copy.username.name, user_);
-    Put(copy.password.name, password_);
-    int flags = 0;
-    try {
-      flags = Check(copy);
-    } catch (const com::ComError& e) {
-      std::fill(std::begin(copy.password.name), std::end(copy.password.name), '\0');
-      FrvReportError(handle(), e);
-      dx.fail();
-    }
-    std::fill(std::begin(copy.password.name), std::end(copy.password.name), '\0');
-    const int focus = flags & 0x02 ? 1005 : flags & 0x04 ? 1006 : 0;
-    if (focus) {
-      Warn(handle(), IDS_INVALID);
-      dx.prepare(focus);
-      dx.fail();
-    }
-  }
-
-  bool on_kill_active() override {
-    const bool ok = PropertyPage::on_kill_active();
-    Put(wiz_.record.username.name, text(1005));
-    Put(wiz_.record.password.name, text(1006));
-    return ok;
   }
 
   bool on_command(int id, unsigned code) override {
@@ -373,8 +287,7 @@ class CCredentialsPage final : public CStep {
   }
 
  private:
-  std::string user_, password_, retype_;
-  bool loading_ = false, user_typed_ = false;
+  bool user_typed_ = false;
 };
 
 CWizard::CWizard() : WizardSheet(ui::load_string(Res(), IDS_CAPTION)) {

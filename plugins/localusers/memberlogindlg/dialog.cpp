@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "ferovan/bindings.h"
 #include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/record_sheet.h"
 #include "ferovan/registration.h"
 #include "ferovan/search.h"
 #include "frvmemberlogindlg_classes.h"
@@ -32,6 +34,7 @@
 #include "frvtools/validators.h"
 #include "member_class.h"
 #include "member_fields.h"
+#include "member_pages.h"
 #include "memberlogindlg.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -56,60 +59,21 @@ namespace {
 using frvmember::Field;
 using frvmember::Put;
 using frvmember::SysParam;
-void Warn(ui::Handle owner, int text) {
-  ui::message_box(owner, ui::load_string(text), "", ui::MB_OK | ui::MB_ICONWARNING);
-}
+ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
+void Warn(ui::Handle owner, int text) { frvmember::Warn(owner, Res(), text); }
 
-class CSheet;
-
-class CGeneralPage final : public ui::PropertyPage {
- public:
-  explicit CGeneralPage(CSheet& sheet) : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_GENERAL), sheet_(sheet) {}
-  bool on_init_dialog() override;
-  void do_data_exchange(ui::DataExchange& dx) override;
-  bool on_kill_active() override;
-  bool on_apply() override { return on_kill_active(); }
-  bool on_command(int id, unsigned code) override;
-
- private:
-  CSheet& sheet_;
-  std::string number_, sipid_, maxreg_, curreg_, calls_;
-  int lock_ = 0, tami_ = 0, busy_ = 0;
-  bool loading_ = false;
+// The user with the terminal's TAMI entry, as the sheet edits them.
+struct UserRecord {
+  vs_sipuserinfo_t user;
+  vs_berinfo2_t tami;  // the terminal's entry of authorisation 57, when has_tami
+  uint32_t has_tami;   // from interface version 13, when the terminal's list held the entry
 };
 
-class CCredentialsPage final : public ui::PropertyPage {
- public:
-  explicit CCredentialsPage(CSheet& sheet)
-      : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_CREDENTIALS), sheet_(sheet) {}
-  ~CCredentialsPage() override {
-    std::fill(password_.begin(), password_.end(), '\0');
-    std::fill(retype_.begin(), retype_.end(), '\0');
-  }
-  bool on_init_dialog() override;
-  void do_data_exchange(ui::DataExchange& dx) override;
-  bool on_kill_active() override;
-  bool on_apply() override { return on_kill_active(); }
-  bool on_command(int id, unsigned code) override;
-
- private:
-  CSheet& sheet_;
-  std::string user_, password_, retype_;
-  bool loading_ = false;
-};
-
-class CSheet final : public ui::PropertySheet {
- public:
-  CSheet() : PropertySheet(ui::load_string(IDS_CAPTION)) {
-    general_ = std::make_shared<CGeneralPage>(*this);
-    credentials_ = std::make_shared<CCredentialsPage>(*this);
-    add_page(general_);
-    add_page(credentials_);
-  }
-
-  void Load(uint32_t id) {
-    com::ULONG version = frvtools::telvo_version();
-    version_ = version;
+// Reads the user of `id` and, from interface version 13, the TAMI entry of its terminal in one
+// session; throws the service's error.
+struct ReadUser {
+  bool operator()(const uint32_t& id, UserRecord& read) const {
+    const com::ULONG version = frvtools::telvo_version();
     frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
     auto t11 = session.as<telvo::ITelvo11>();
     vs_id_t key{};
@@ -117,105 +81,133 @@ class CSheet final : public ui::PropertySheet {
     vs_sipuserinfo_t* r = nullptr;
     frvtools::check_call(t11->sipuserinfo_get(key, &r));
     Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
-    if (r) record = *r;
-    groups.clear();
-    vs_sipusersearchfilter_t filter{};
-    filter.kind = 1;
-    filter.id = record.bgid;
-    Ferovan::SearchRange<vs_sipusergroupsearchinfolistinfo_t> search(
-        [&](vs_cookie_t** out) { return t11->sipusergroupsearch_begin(out); },
-        [&](vs_cookie_t* c, vs_sipusergroupsearchinfolistinfo_t** out) { return t11->sipusergroupsearch_next(c, 10, out); },
-        [&](vs_cookie_t* c) { return t11->sipusergroupsearch_end(c); });
-    for (auto batch : search)
-      for (const auto& g : batch) groups.push_back(g);
-    frvtools::check_call(search.finish());
-    tami.reset();
-    if (version_ >= 13) {
+    if (r) read.user = *r;
+    if (version >= 13) {
       auto t4 = session.as<telvo::ITelvo4>();
       vs_berinfo2list_t* list = nullptr;
-      frvtools::check_call(t4->berinfo2list_get(record.egid, &list));
+      frvtools::check_call(t4->berinfo2list_get(read.user.egid, &list));
       if (list) {
         for (u_int i = 0; i < list->vs_berinfo2list_t_len; ++i)
-          if (list->vs_berinfo2list_t_val[i].ber == kTamiLogin) tami = list->vs_berinfo2list_t_val[i];
+          if (list->vs_berinfo2list_t_val[i].ber == kTamiLogin) {
+            read.tami = list->vs_berinfo2list_t_val[i];
+            read.has_tami = 1;
+          }
         com::CoTaskMemFree(list->vs_berinfo2list_t_val);
         com::CoTaskMemFree(list);
       }
     }
     t11.reset();
     session.end();
+    return true;
   }
+};
 
-  // The record, then (from version 13, when the terminal held one) the TAMI entry after the
-  // system's pause; what the server returns replaces the sheet's record.
-  void Save() {
+// Writes the user and then, when the terminal held one, the TAMI entry after the system's pause;
+// what the server returns for the user replaces the edited copy. Throws the service's error and
+// leaves the copies as they were, so that the next write offers both again.
+struct WriteUser {
+  bool operator()(const UserRecord& read, UserRecord& edited) const {
+    if (!Ferovan::differs(read, edited)) return true;
     frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
     auto t11 = session.as<telvo::ITelvo11>();
-    vs_sipuserinfo_t in = record;
+    vs_sipuserinfo_t in = edited.user;
     vs_sipuserinfo_t* out = nullptr;
     frvtools::check_call(t11->sipuserinfo_set(&in, &out));
     Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
-    if (out) record = *out;
-    wrote_ = true;
-    if (version_ >= 13 && tami) {
+    const vs_sipuserinfo_t stored = out ? *out : edited.user;
+    if (edited.has_tami) {
       ui::clock().sleep(4000);  // the system takes the record first
       auto t4 = session.as<telvo::ITelvo4>();
       vs_berinfo2list_set_arg_t arg{};
-      arg.egid = record.egid;
+      arg.egid = edited.user.egid;
       arg.berinfo2list.vs_berinfo2list_t_len = 1;
-      arg.berinfo2list.vs_berinfo2list_t_val = &*tami;
+      arg.berinfo2list.vs_berinfo2list_t_val = &edited.tami;
       vs_bool_t* done = nullptr;
       frvtools::check_call(t4->berinfo2list_set(&arg, &done));
       com::CoTaskMemFree(done);
     }
     t11.reset();
     session.end();
+    edited.user = stored;
+    return true;
+  }
+};
+
+using UserBinding = vspi::VspiImpl<uint32_t, UserRecord, ReadUser, WriteUser, ReadUser>;
+
+class CSheet;
+
+class CGeneralPage final : public frvmember::SheetPage<CSheet> {
+ public:
+  explicit CGeneralPage(CSheet& sheet) : SheetPage(sheet, Res(), IDD_GENERAL) {}
+  bool on_init_dialog() override;
+  void do_data_exchange(ui::DataExchange& dx) override;
+  bool on_kill_active() override;
+  bool on_command(int id, unsigned code) override;
+
+ private:
+  std::string number_, sipid_, maxreg_, curreg_, calls_;
+  int lock_ = 0, tami_ = 0, busy_ = 0;
+  bool loading_ = false;
+};
+
+class CCredentialsPage final : public frvmember::CredentialsPage<frvmember::SheetPage<CSheet>> {
+ public:
+  explicit CCredentialsPage(CSheet& sheet)
+      : CredentialsPage({Res(), IDS_INVALID, IDS_PASSWORDS_DIFFER, 1}, sheet, Res(), IDD_CREDENTIALS) {}
+  bool on_command(int id, unsigned code) override {
+    if (loading_) return false;
+    if ((id == 1005 || id == 1006) && code == ui::EN_CHANGE) {
+      set_modified();
+      return true;
+    }
+    return false;
+  }
+
+ protected:
+  vs_sipuserinfo_t user() const override;
+  void put_user(const vs_sipuserinfo_t& r) override;
+};
+
+// Init reads the user (with its TAMI entry) and the groups of the system.
+class CSheet final : public frvmember::BoundSheet<UserBinding> {
+ public:
+  CSheet() : BoundSheet(ui::load_string(IDS_CAPTION)) {
+    add_page(std::make_shared<CGeneralPage>(*this));
+    add_page(std::make_shared<CCredentialsPage>(*this));
+  }
+
+  void Load(uint32_t id) {
+    version_ = frvtools::telvo_version();
+    binding().Init(id, true);
+    groups = frvtools::with_session<telvo::ITelvo11>([](telvo::ITelvo11* t11) { return frvmember::UserGroups(t11); });
   }
 
   unsigned version() const { return version_; }
-  bool wrote() const { return wrote_; }
+  // The user as edited (after a write, as the server stored it).
+  const vs_sipuserinfo_t& info() const { return held().Get(true)->user; }
+  const UserRecord& edited() const { return *held().Get(true); }
+  void edit(const UserRecord& data) { binding().Set(data); }
 
-  vs_sipuserinfo_t record{};
-  std::optional<vs_berinfo2_t> tami;  // the terminal's entry of authorisation 57
   std::vector<vs_sipusergroupinfo_t> groups;
-
- protected:
-  bool on_applied() override {
-    if (!general_->modified() && !credentials_->modified()) return true;
-    try {
-      Save();
-      return true;
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
-    }
-  }
 
  private:
   unsigned version_ = 1;
-  std::shared_ptr<CGeneralPage> general_;
-  std::shared_ptr<CCredentialsPage> credentials_;
-  bool wrote_ = false;
 };
 
-// Asks the service's check of `copy` in `context`; the flags it answers.
-int Check(unsigned context, const vs_sipuserinfo_t& copy) {
-  frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-  auto t11 = session.as<telvo::ITelvo11>();
-  vs_sipuserinfo_check_arg_t arg{context, copy};
-  vs_sipusercheck_t* out = nullptr;
-  frvtools::check_call(t11->sipuserinfo_check(&arg, &out));
-  const int flags = out ? out->checkflags : 0;
-  com::CoTaskMemFree(out);
-  t11.reset();
-  session.end();
-  return flags;
+vs_sipuserinfo_t CCredentialsPage::user() const { return sheet_.edited().user; }
+void CCredentialsPage::put_user(const vs_sipuserinfo_t& r) {
+  UserRecord data = sheet_.edited();
+  data.user = r;
+  sheet_.edit(data);
 }
 
 // ---- General
 
 bool CGeneralPage::on_init_dialog() {
   loading_ = true;
-  const vs_sipuserinfo_t& r = sheet_.record;
+  const UserRecord& data = sheet_.edited();
+  const vs_sipuserinfo_t& r = data.user;
   bool shared_number = false;
   try {
     frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
@@ -236,7 +228,7 @@ bool CGeneralPage::on_init_dialog() {
   calls_ = std::to_string(r.maxcalls);
   const int lock = static_cast<int>(r.lockstate);
   lock_ = lock == 0 || lock == 6 ? 1 : lock == 1 ? 0 : 2;
-  const int tami = sheet_.tami ? static_cast<int>(sheet_.tami->state) : -1;
+  const int tami = data.has_tami ? static_cast<int>(data.tami.state) : -1;
   tami_ = tami == 1 ? 1 : tami == 0 ? 0 : 2;
   busy_ = r.busymode == 1 ? 1 : 0;
   for (int id : {1006, 1010}) ctl(id).style |= ui::kStyleTriState;
@@ -251,12 +243,7 @@ bool CGeneralPage::on_init_dialog() {
     show(1009, false);
     show(1008, false);
   }
-  int selected = sheet_.groups.empty() ? -1 : 0;
-  for (size_t i = 0; i < sheet_.groups.size(); ++i) {
-    ctl(1000).add_string(Field(sheet_.groups[i].name.tlnname, 16));
-    if (frvtools::id_value(sheet_.groups[i].id) == frvtools::id_value(r.usergroupid)) selected = static_cast<int>(i);
-  }
-  set_cur_sel(1000, selected);
+  frvmember::AddGroupLines(*this, 1000, sheet_.groups, r.usergroupid);
   loading_ = false;
   return done;
 }
@@ -293,14 +280,14 @@ void CGeneralPage::do_data_exchange(ui::DataExchange& dx) {
   };
   in_range(1003, maxreg_, max_reg);
   in_range(1004, calls_, max_calls);
-  vs_sipuserinfo_t copy = sheet_.record;
+  vs_sipuserinfo_t copy = sheet_.edited().user;
   Put(copy.rnr.tlnrnr, number_);
   Put(copy.sipid.name, sipid_);
   copy.maxreg = static_cast<unsigned>(std::strtoul(maxreg_.c_str(), nullptr, 10));
   copy.maxcalls = static_cast<unsigned>(std::strtoul(calls_.c_str(), nullptr, 10));
   int flags = 0;
   try {
-    flags = Check(2, copy);
+    flags = frvmember::CheckUser(2, copy);
   } catch (const com::ComError& e) {
     FrvReportError(handle(), e);
     dx.fail();
@@ -318,23 +305,21 @@ void CGeneralPage::do_data_exchange(ui::DataExchange& dx) {
 
 bool CGeneralPage::on_kill_active() {
   const bool ok = PropertyPage::on_kill_active();
-  vs_sipuserinfo_t& r = sheet_.record;
-  const int sel = cur_sel(1000);
-  if (sel >= 0 && static_cast<size_t>(sel) < sheet_.groups.size()) {
-    r.usergroupid = sheet_.groups[static_cast<size_t>(sel)].id;
-    r.bgid = sheet_.groups[static_cast<size_t>(sel)].bg.bgid;
-  }
+  UserRecord data = sheet_.edited();
+  vs_sipuserinfo_t& r = data.user;
+  frvmember::PutGroup(*this, 1000, sheet_.groups, r);
   Put(r.rnr.tlnrnr, text(1001));
   Put(r.sipid.name, text(1002));
   r.maxreg = static_cast<unsigned>(std::strtoul(text(1003).c_str(), nullptr, 10));
   r.maxcalls = static_cast<unsigned>(std::strtoul(text(1004).c_str(), nullptr, 10));
   const int lock = check_state(1006);
   r.lockstate = static_cast<vs_btzus_t>(lock == 1 ? 0 : lock == 2 ? -1 : 1);
-  if (sheet_.tami) {
+  if (data.has_tami) {
     const int t = check_state(1010);
-    sheet_.tami->state = static_cast<vs_berstate_t>(t == 1 ? 1 : t == 2 ? -1 : 0);
+    data.tami.state = static_cast<vs_berstate_t>(t == 1 ? 1 : (t == 2 ? -1 : 0));
   }
   r.busymode = cur_sel(1008) > 0 ? 1 : 0;
+  sheet_.edit(data);
   return ok;
 }
 
@@ -353,77 +338,6 @@ bool CGeneralPage::on_command(int id, unsigned code) {
   }
   if (((id == 1000 || id == 1008) && code == ui::CBN_SELCHANGE) ||
       ((id == 1001 || id == 1002 || id == 1004) && code == ui::EN_CHANGE)) {
-    set_modified();
-    return true;
-  }
-  return false;
-}
-
-// ---- Credentials
-
-bool CCredentialsPage::on_init_dialog() {
-  loading_ = true;
-  user_ = Field(sheet_.record.username.name, 32);
-  password_ = retype_ = Field(sheet_.record.password.name, 32);
-  const bool done = PropertyPage::on_init_dialog();
-  loading_ = false;
-  return done;
-}
-
-void CCredentialsPage::do_data_exchange(ui::DataExchange& dx) {
-  unsigned min_user = 1, min_password = 1;
-  try {
-    min_user = SysParam(VS_SYSPARAM_MIN_SIPUSERNAME_LEN, 1);
-    min_password = SysParam(VS_SYSPARAM_MIN_SIPPASSWORD_LEN, 1);
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    dx.fail();
-  }
-  dx.text(1005, user_);
-  dx.max_chars(1005, user_, 32);
-  FRV_DDV_MinChars(&dx, user_, static_cast<int>(min_user));
-  dx.text(1006, password_);
-  dx.max_chars(1006, password_, 32);
-  FRV_DDV_MinChars(&dx, password_, static_cast<int>(min_password));
-  dx.text(1007, retype_);
-  dx.max_chars(1007, retype_, 32);
-  if (!dx.saving()) return;
-  if (password_ != retype_) {
-    Warn(handle(), IDS_PASSWORDS_DIFFER);
-    dx.prepare(1007);
-    dx.fail();
-  }
-  vs_sipuserinfo_t copy = sheet_.record;
-  Put(copy.username.name, user_);
-  Put(copy.password.name, password_);
-  int flags = 0;
-  try {
-    flags = Check(1, copy);
-  } catch (const com::ComError& e) {
-    FrvReportError(handle(), e);
-    dx.fail();
-  }
-  std::fill(std::begin(copy.password.name), std::end(copy.password.name), '\0');
-  int focus = 0;
-  if (flags & 0x04) focus = 1006;
-  if (flags & 0x02) focus = 1005;
-  if (focus) {
-    Warn(handle(), IDS_INVALID);
-    dx.prepare(focus);
-    dx.fail();
-  }
-}
-
-bool CCredentialsPage::on_kill_active() {
-  const bool ok = PropertyPage::on_kill_active();
-  Put(sheet_.record.username.name, text(1005));
-  Put(sheet_.record.password.name, text(1006));
-  return ok;
-}
-
-bool CCredentialsPage::on_command(int id, unsigned code) {
-  if (loading_) return false;
-  if ((id == 1005 || id == 1006) && code == ui::EN_CHANGE) {
     set_modified();
     return true;
   }

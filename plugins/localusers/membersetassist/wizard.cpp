@@ -30,6 +30,7 @@
 #include "frvtools/validators.h"
 #include "member_class.h"
 #include "member_fields.h"
+#include "member_pages.h"
 #include "membersetassist.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -58,10 +59,7 @@ using frvmember::Put;
 using frvmember::PutCodecs;
 using frvmember::SysParam;
 
-struct ModuleEntry {
-  vs_bg_t bg;
-  std::string address;
-};
+using frvmember::ModuleEntry;
 
 class CWizard final : public Ferovan::WizardSheet {
  public:
@@ -76,19 +74,7 @@ class CWizard final : public Ferovan::WizardSheet {
       auto t10 = session.as<telvo::ITelvo10>();
       auto t6 = session.as<telvo::ITelvo6>();
       auto t5 = session.as<telvo::ITelvo5>();
-      vs_bglist_t* list = nullptr;
-      frvtools::check_call(t6->bglist_get_cand(vs_bgmask_cand_t{{}, kModuleWithVoip}, &list));
-      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> list_guard(list);
-      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> values_guard(list ? list->vs_bglist_t_val : nullptr);
-      for (u_int i = 0; list && i < list->vs_bglist_t_len; ++i) {
-        const vs_bg_t& bg = list->vs_bglist_t_val[i];
-        if (frvtools::id_value(bg.bgid) == 0) continue;
-        vs_sbginfo3_t* info = nullptr;
-        frvtools::check_call(t5->sbginfo3_get(bg.bgid, &info));
-        Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(info);
-        if (info && (info->sbgflags & 1))
-          modules.push_back({bg, Field(info->sbgipinfo2.voipinfo.ipaddr.ipaddr, sizeof info->sbgipinfo2.voipinfo.ipaddr.ipaddr)});
-      }
+      for (ModuleEntry& m : frvmember::GroupModules(t6.get(), t5.get(), kModuleWithVoip)) modules.push_back(std::move(m));
       frvprovider::LoadCodecCandidates(t10.get());
       vs_sipusergroupinfo_t* d = nullptr;
       frvtools::check_call(t11->sipusergroupinfo_default(&d));
@@ -120,6 +106,8 @@ class CWizard final : public Ferovan::WizardSheet {
     return true;
   }
 
+  const vs_sipusergroupinfo_t& info() const { return record; }
+
   vs_sipusergroupinfo_t record{};
   frvprovider::CodecData codecs;
   std::vector<ModuleEntry> modules;
@@ -139,10 +127,10 @@ class CGeneralPage final : public CStep {
  protected:
   bool on_init_dialog() override {
     const vs_sipusergroupinfo_t& r = wiz_.record;
-    name_ = Field(r.name.tlnname, 16);
-    domain_ = Field(r.domain.domainname, 32);
-    minreg_ = std::to_string(static_cast<int32_t>(r.minregtime));
-    maxreg_ = std::to_string(static_cast<int32_t>(r.maxregtime));
+    fields_.name = Field(r.name.tlnname, 16);
+    fields_.domain = Field(r.domain.domainname, 32);
+    fields_.minreg = std::to_string(static_cast<int32_t>(r.minregtime));
+    fields_.maxreg = std::to_string(static_cast<int32_t>(r.maxregtime));
     unsigned max_name = 16, max_domain = 32;
     try {
       frvtools::TelvoSession session;
@@ -156,64 +144,21 @@ class CGeneralPage final : public CStep {
     }
     const bool done = PropertyPage::on_init_dialog();
     // The lines keep the modules of the first Next: later ones append, the lines stay.
-    int selected = -1;
-    for (size_t i = 0; i < wiz_.modules.size(); ++i) {
-      const ModuleEntry& m = wiz_.modules[i];
-      char type[200] = {};
-      FrvGetStringFromBgtyp(type, sizeof type, m.bg.typ);
-      char line[400] = {};
-      Ferovan::FormatResourceString(line, sizeof line, IDS_MODULE_LINE, m.bg.r, m.bg.e, m.address);
-      ctl(159).add_string(std::string(type) + line);
-      if (selected < 0 && frvtools::id_value(m.bg.bgid) == frvtools::id_value(r.bg.bgid)) selected = static_cast<int>(i);
-    }
+    frvmember::AddModuleLines(*this, 159, IDS_MODULE_LINE, wiz_.modules, r.bg.bgid, true);
     lines_ = wiz_.modules.size();
-    set_cur_sel(159, selected);
     limit_text(161, static_cast<int>(max_name));
     limit_text(160, static_cast<int>(max_domain));
     return done;
   }
 
   void do_data_exchange(ui::DataExchange& dx) override {
-    unsigned min_name = 1, min_domain = 1, min_time = 0, max_time = 0;
-    try {
-      frvtools::TelvoSession session;
-      min_name = SysParam(session.telvo(), VS_SYSPARAM_MIN_SIPUSERGROUPNAME_LEN);
-      min_domain = SysParam(session.telvo(), VS_SYSPARAM_MIN_SIPDOMAIN_LEN);
-      min_time = SysParam(session.telvo(), VS_SYSPARAM_MIN_SIPREGTIME_VAL);
-      max_time = SysParam(session.telvo(), VS_SYSPARAM_MAX_SIPREGTIME_VAL);
-      session.end();
-    } catch (const com::ComError& e) {
-      FrvReportError(0, e);
-      dx.fail();
-    }
-    dx.text(161, name_);
-    dx.max_chars(161, name_, 16);
-    FRV_DDV_MinChars(&dx, name_, static_cast<int>(min_name));
-    dx.text(160, domain_);
-    dx.max_chars(160, domain_, 32);
-    FRV_DDV_MinChars(&dx, domain_, static_cast<int>(min_domain));
-    const auto time = [&](int id, std::string& v) {
-      dx.text(id, v);
-      if (!dx.saving()) return;
-      const long t = v.empty() ? -1 : std::strtol(v.c_str(), nullptr, 10);
-      if (t < static_cast<long>(min_time) || t > static_cast<long>(max_time)) Invalid(dx, id);
-    };
-    time(162, minreg_);
-    time(163, maxreg_);
+    frvmember::ExchangeGroupFields(dx, fields_, Res(), IDS_INVALID);
     if (!dx.saving()) return;
     vs_sipusergroupinfo_t copy = wiz_.record;
-    Apply(copy, name_, domain_, minreg_, maxreg_);
+    Apply(copy, fields_.name, fields_.domain, fields_.minreg, fields_.maxreg);
     int flags = 0;
     try {
-      frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-      auto t11 = session.as<telvo::ITelvo11>();
-      vs_sipusergroupinfo_check_arg_t arg{kNewContext, copy};
-      vs_sipusergroupcheck_t* out = nullptr;
-      frvtools::check_call(t11->sipusergroupinfo_check(&arg, &out));
-      flags = out ? out->checkflags : 0;
-      com::CoTaskMemFree(out);
-      t11.reset();
-      session.end();
+      flags = frvmember::CheckGroup(kNewContext, copy);
     } catch (const com::ComError& e) {
       FrvReportError(handle(), e);
       dx.fail();
@@ -237,7 +182,7 @@ class CGeneralPage final : public CStep {
 
  private:
   [[noreturn]] void Invalid(ui::DataExchange& dx, int id) {
-    ui::message_box(handle(), ui::load_string(Res(), IDS_INVALID), "", ui::MB_OK | ui::MB_ICONWARNING);
+    frvmember::Warn(handle(), Res(), IDS_INVALID);
     dx.prepare(id);
     dx.fail();
   }
@@ -251,7 +196,7 @@ class CGeneralPage final : public CStep {
     r.maxregtime = static_cast<unsigned>(std::strtol(maxreg.c_str(), nullptr, 10));
   }
 
-  std::string name_, domain_, minreg_, maxreg_;
+  frvmember::GroupFields fields_;
   size_t lines_ = 0;
 };
 

@@ -15,11 +15,13 @@
 
 #include "candidates.h"
 #include "codec_page.h"
+#include "ferovan/bindings.h"
 #include "ferovan/dialog_class.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/guards.h"
 #include "ferovan/manage_system.h"
+#include "ferovan/record_sheet.h"
 #include "frvmembersetdlg_classes.h"
 #include "frvmembersetdlg_res.h"
 #include "frvtools/enumtexts.h"
@@ -31,6 +33,7 @@
 #include "frvtools/validators.h"
 #include "member_class.h"
 #include "member_fields.h"
+#include "member_pages.h"
 #include "membersetdlg.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -51,141 +54,129 @@ namespace {
 
 using frvmember::CodecsOf;
 using frvmember::Field;
+using frvmember::ModuleEntry;
 using frvmember::Put;
 using frvmember::PutCodecs;
 using frvmember::SysParam;
+ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
 char* Switches(vs_sipusergroupinfo_t& g) { return reinterpret_cast<char*>(&g) + kSwitchesOffset; }
 const char* Switches(const vs_sipusergroupinfo_t& g) { return reinterpret_cast<const char*>(&g) + kSwitchesOffset; }
 
-
-struct ModuleEntry {
-  vs_bg_t bg;
-  std::string address;
+// Reads the group of `id`; throws the service's error.
+struct ReadGroup {
+  bool operator()(const vs_id_t& id, vs_sipusergroupinfo_t& read) const {
+    read = frvtools::with_session<telvo::ITelvo11>([&](telvo::ITelvo11* t11) {
+      vs_sipusergroupinfo_t* r = nullptr;
+      return frvtools::take_block(t11->sipusergroupinfo_get(id, &r), r);
+    });
+    return true;
+  }
 };
+
+// Writes the group once it differs from the group as read; what the server returns replaces the
+// edited copy. Throws the service's error and leaves the copies as they were.
+struct WriteGroup {
+  bool operator()(const vs_sipusergroupinfo_t& read, vs_sipusergroupinfo_t& edited) const {
+    if (!Ferovan::differs(read, edited)) return true;
+    frvtools::with_session<telvo::ITelvo11>([&](telvo::ITelvo11* t11) {
+      vs_sipusergroupinfo_t in = edited;
+      vs_sipusergroupinfo_t* out = nullptr;
+      const platform::com::HRESULT hr = t11->sipusergroupinfo_set(&in, &out);
+      const frvtools::TaskBlock<vs_sipusergroupinfo_t> stored = frvtools::own_block(out);
+      frvtools::check_call(hr);
+      if (stored) edited = *stored;
+    });
+    return true;
+  }
+};
+
+using GroupBinding = vspi::VspiImpl<vs_id_t, vs_sipusergroupinfo_t, ReadGroup, WriteGroup, ReadGroup>;
 
 class CSheet;
 
-class CGeneralPage final : public ui::PropertyPage {
+class CGeneralPage final : public frvmember::SheetPage<CSheet> {
  public:
-  explicit CGeneralPage(CSheet& sheet) : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_GENERAL), sheet_(sheet) {}
+  explicit CGeneralPage(CSheet& sheet) : SheetPage(sheet, Res(), IDD_GENERAL) {}
   bool on_init_dialog() override;
   void do_data_exchange(ui::DataExchange& dx) override;
   bool on_kill_active() override;
-  bool on_apply() override { return on_kill_active(); }
   bool on_command(int id, unsigned code) override;
 
  private:
-  CSheet& sheet_;
-  std::string name_, domain_, switches_, minreg_, maxreg_;
+  frvmember::GroupFields fields_;
+  std::string switches_;
   bool loading_ = false;
 };
 
-class CSheet final : public ui::PropertySheet {
+// The group's pages over one binding: the sheet starts from the system's default group until
+// Init reads one; OK and Apply write it once a page was changed, with the codec page's rows.
+class CSheet final : public frvmember::BoundSheet<GroupBinding> {
  public:
   // The modules that can control a group and the default record; a failure is thrown.
-  CSheet() : PropertySheet(ui::load_string(IDS_CAPTION)) {
+  CSheet() : BoundSheet(ui::load_string(IDS_CAPTION)) {
     general_ = std::make_shared<CGeneralPage>(*this);
     add_page(general_);
-    codec_ = std::make_shared<frvprovider::CodecRulesPage>(ui::ResourceRef{&module_resources()}, codecs, false);
+    codec_ = std::make_shared<frvprovider::CodecRulesPage>(Res(), codecs, false);
     add_page(codec_);
     frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
     auto t11 = session.as<telvo::ITelvo11>();
     auto t10 = session.as<telvo::ITelvo10>();
     auto t6 = session.as<telvo::ITelvo6>();
     auto t5 = session.as<telvo::ITelvo5>();
-    vs_bglist_t* list = nullptr;
-    frvtools::check_call(t6->bglist_get_cand(vs_bgmask_cand_t{{}, 4}, &list));
-    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> list_guard(list);
-    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> values_guard(list ? list->vs_bglist_t_val : nullptr);
-    for (u_int i = 0; list && i < list->vs_bglist_t_len; ++i) {
-      const vs_bg_t& bg = list->vs_bglist_t_val[i];
-      if (frvtools::id_value(bg.bgid) == 0) continue;
-      vs_sbginfo3_t* info = nullptr;
-      frvtools::check_call(t5->sbginfo3_get(bg.bgid, &info));
-      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(info);
-      if (info && (info->sbgflags & 1))
-        modules.push_back({bg, Field(info->sbgipinfo2.voipinfo.ipaddr.ipaddr, sizeof info->sbgipinfo2.voipinfo.ipaddr.ipaddr)});
-    }
+    modules = frvmember::GroupModules(t6.get(), t5.get(), 4);
     frvprovider::LoadCodecCandidates(t10.get());
     t10.reset();
     vs_sipusergroupinfo_t* d = nullptr;
     frvtools::check_call(t11->sipusergroupinfo_default(&d));
     Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(d);
-    if (d) record = *d;
-    codecs.table = CodecsOf(record);
+    if (d) binding().Set(*d);
+    codecs.table = CodecsOf(info());
     t11.reset();
     session.end();
   }
 
   void Load(const vs_id_t& id) {
-    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-    auto t11 = session.as<telvo::ITelvo11>();
-    vs_sipusergroupinfo_t* r = nullptr;
-    frvtools::check_call(t11->sipusergroupinfo_get(id, &r));
-    Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(r);
-    if (r) record = *r;
-    codecs.table = CodecsOf(record);
-    t11.reset();
-    session.end();
+    binding().Init(id, true);
+    codecs.table = CodecsOf(info());
   }
 
-  bool wrote() const { return wrote_; }
-  vs_sipusergroupinfo_t record{};
+  // The group as edited (after a write, as the server stored it).
+  const vs_sipusergroupinfo_t& info() const { return *held().Get(true); }
+  void edit(const vs_sipusergroupinfo_t& r) { binding().Set(r); }
+
   std::vector<ModuleEntry> modules;
   frvprovider::CodecData codecs;
 
  protected:
-  // One write of the record, with the codec page's rows when that page was filled.
+  bool changed() const override { return general_->modified() || codec_->changed(); }
+  // One write of the group, with the codec page's rows when that page was filled.
   bool on_applied() override {
-    if (!general_->modified() && !codec_->changed()) return true;
-    try {
-      frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-      auto t11 = session.as<telvo::ITelvo11>();
-      vs_sipusergroupinfo_t in = record;
-      if (codec_->loaded()) PutCodecs(in, codec_->ReadCodecTable());
-      vs_sipusergroupinfo_t* out = nullptr;
-      frvtools::check_call(t11->sipusergroupinfo_set(&in, &out));
-      Ferovan::CAutoDestroy<void*, Ferovan::CCoTaskMemFree> guard(out);
-      if (out) record = *out;
-      codecs.table = CodecsOf(record);
-      codec_->clear_changed();
-      wrote_ = true;
-      t11.reset();
-      session.end();
-      return true;
-    } catch (const com::ComError& e) {
-      FrvReportError(handle(), e);
-      return false;
+    if (changed() && codec_->loaded()) {
+      vs_sipusergroupinfo_t edited = info();
+      PutCodecs(edited, codec_->ReadCodecTable());
+      binding().Set(edited);
     }
+    if (!BoundSheet::on_applied()) return false;
+    codecs.table = CodecsOf(info());
+    codec_->clear_changed();
+    return true;
   }
 
  private:
   std::shared_ptr<CGeneralPage> general_;
   std::shared_ptr<frvprovider::CodecRulesPage> codec_;
-  bool wrote_ = false;
 };
-
 
 bool CGeneralPage::on_init_dialog() {
   loading_ = true;
-  const vs_sipusergroupinfo_t& r = sheet_.record;
-  name_ = Field(r.name.tlnname, 16);
-  domain_ = Field(r.domain.domainname, 32);
+  const vs_sipusergroupinfo_t& r = sheet_.info();
+  fields_.name = Field(r.name.tlnname, 16);
+  fields_.domain = Field(r.domain.domainname, 32);
   switches_ = Field(Switches(r), kSwitchesWidth);
-  minreg_ = std::to_string(static_cast<int32_t>(r.minregtime));
-  maxreg_ = std::to_string(static_cast<int32_t>(r.maxregtime));
+  fields_.minreg = std::to_string(static_cast<int32_t>(r.minregtime));
+  fields_.maxreg = std::to_string(static_cast<int32_t>(r.maxregtime));
   const bool done = PropertyPage::on_init_dialog();
-  int selected = -1;
-  for (size_t i = 0; i < sheet_.modules.size(); ++i) {
-    const ModuleEntry& m = sheet_.modules[i];
-    char type[200] = {};
-    FrvGetStringFromBgtyp(type, sizeof type, m.bg.typ);
-    char line[400] = {};
-    Ferovan::FormatResourceString(line, sizeof line, IDS_MODULE_LINE, m.bg.r, m.bg.e, m.address);
-    ctl(159).add_string(std::string(type) + line);
-    if (frvtools::id_value(m.bg.bgid) == frvtools::id_value(r.bg.bgid)) selected = static_cast<int>(i);
-  }
-  set_cur_sel(159, selected);
+  frvmember::AddModuleLines(*this, 159, IDS_MODULE_LINE, sheet_.modules, r.bg.bgid, false);
   limit_text(161, 16);
   limit_text(160, 32);
   limit_text(164, kSwitchesWidth);
@@ -193,59 +184,28 @@ bool CGeneralPage::on_init_dialog() {
   return done;
 }
 
+// The page's fields into the group `r`.
+void PutFields(const ui::Window& page, const std::vector<ModuleEntry>& modules, vs_sipusergroupinfo_t& r,
+               const frvmember::GroupFields& f, const std::string& switches) {
+  const int sel = page.cur_sel(159);
+  if (sel >= 0 && static_cast<size_t>(sel) < modules.size()) r.bg = modules[static_cast<size_t>(sel)].bg;
+  Put(r.name.tlnname, 16, f.name);
+  Put(r.domain.domainname, 32, f.domain);
+  Put(Switches(r), kSwitchesWidth, switches);
+  r.minregtime = static_cast<unsigned>(std::strtol(f.minreg.c_str(), nullptr, 10));
+  r.maxregtime = static_cast<unsigned>(std::strtol(f.maxreg.c_str(), nullptr, 10));
+}
+
 void CGeneralPage::do_data_exchange(ui::DataExchange& dx) {
-  unsigned min_name = 1, min_domain = 1, min_time = 0, max_time = 0;
-  try {
-    frvtools::TelvoSession session;
-    min_name = SysParam(session.telvo(), VS_SYSPARAM_MIN_SIPUSERGROUPNAME_LEN);
-    min_domain = SysParam(session.telvo(), VS_SYSPARAM_MIN_SIPDOMAIN_LEN);
-    min_time = SysParam(session.telvo(), VS_SYSPARAM_MIN_SIPREGTIME_VAL);
-    max_time = SysParam(session.telvo(), VS_SYSPARAM_MAX_SIPREGTIME_VAL);
-    session.end();
-  } catch (const com::ComError& e) {
-    FrvReportError(0, e);
-    dx.fail();
-  }
-  dx.text(161, name_);
-  dx.max_chars(161, name_, 16);
-  FRV_DDV_MinChars(&dx, name_, static_cast<int>(min_name));
-  dx.text(160, domain_);
-  dx.max_chars(160, domain_, 32);
-  FRV_DDV_MinChars(&dx, domain_, static_cast<int>(min_domain));
-  const auto time = [&](int id, std::string& v) {
-    dx.text(id, v);
-    if (!dx.saving()) return;
-    const long t = v.empty() ? -1 : std::strtol(v.c_str(), nullptr, 10);
-    if (t < static_cast<long>(min_time) || t > static_cast<long>(max_time)) {
-      ui::message_box(handle(), ui::load_string(IDS_INVALID), "", ui::MB_OK | ui::MB_ICONWARNING);
-      dx.prepare(id);
-      dx.fail();
-    }
-  };
-  time(162, minreg_);
-  time(163, maxreg_);
+  frvmember::ExchangeGroupFields(dx, fields_, Res(), IDS_INVALID);
   dx.text(164, switches_);
   dx.max_chars(164, switches_, kSwitchesWidth);
   if (!dx.saving()) return;
-  vs_sipusergroupinfo_t copy = sheet_.record;
-  const int sel = cur_sel(159);
-  if (sel >= 0 && static_cast<size_t>(sel) < sheet_.modules.size()) copy.bg = sheet_.modules[static_cast<size_t>(sel)].bg;
-  Put(copy.name.tlnname, 16, name_);
-  Put(copy.domain.domainname, 32, domain_);
-  Put(Switches(copy), kSwitchesWidth, switches_);
-  copy.minregtime = static_cast<unsigned>(std::strtol(minreg_.c_str(), nullptr, 10));
-  copy.maxregtime = static_cast<unsigned>(std::strtol(maxreg_.c_str(), nullptr, 10));
+  vs_sipusergroupinfo_t copy = sheet_.info();
+  PutFields(*this, sheet_.modules, copy, fields_, switches_);
   int flags = 0;
   try {
-    frvtools::TelvoSession session(0, telvo::ITelvo11::iid);
-    auto t11 = session.as<telvo::ITelvo11>();
-    vs_sipusergroupinfo_check_arg_t arg{2, copy};
-    vs_sipusergroupcheck_t* out = nullptr;
-    frvtools::check_call(t11->sipusergroupinfo_check(&arg, &out));
-    flags = out ? out->checkflags : 0;
-    com::CoTaskMemFree(out);
-    t11.reset();
-    session.end();
+    flags = frvmember::CheckGroup(2, copy);
   } catch (const com::ComError& e) {
     FrvReportError(handle(), e);
     dx.fail();
@@ -257,22 +217,18 @@ void CGeneralPage::do_data_exchange(ui::DataExchange& dx) {
   if (flags & 0x10) focus = 163;
   if (flags & 0x04) focus = 162;
   if (focus) {
-    ui::message_box(handle(), ui::load_string(IDS_INVALID), "", ui::MB_OK | ui::MB_ICONWARNING);
+    frvmember::Warn(handle(), Res(), IDS_INVALID);
     dx.prepare(focus);
     dx.fail();
   }
 }
 
+// The group takes the page's values whatever the exchange found.
 bool CGeneralPage::on_kill_active() {
   const bool ok = PropertyPage::on_kill_active();
-  vs_sipusergroupinfo_t& r = sheet_.record;
-  const int sel = cur_sel(159);
-  if (sel >= 0 && static_cast<size_t>(sel) < sheet_.modules.size()) r.bg = sheet_.modules[static_cast<size_t>(sel)].bg;
-  Put(r.name.tlnname, 16, text(161));
-  Put(r.domain.domainname, 32, text(160));
-  Put(Switches(r), kSwitchesWidth, text(164));
-  r.minregtime = static_cast<unsigned>(std::strtol(text(162).c_str(), nullptr, 10));
-  r.maxregtime = static_cast<unsigned>(std::strtol(text(163).c_str(), nullptr, 10));
+  vs_sipusergroupinfo_t r = sheet_.info();
+  PutFields(*this, sheet_.modules, r, {text(161), text(160), text(162), text(163)}, text(164));
+  sheet_.edit(r);
   return ok;
 }
 

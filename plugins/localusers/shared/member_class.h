@@ -17,8 +17,8 @@
 
 namespace frvmember {
 
-// The class of one member dialog or wizard over `Sheet` (which holds the edited `Record` as
-// `record`), answering `Interface` and `Also...`; `Resources` are its module's.
+// The class of one member dialog or wizard over `Sheet` (whose info() is the edited `Record`),
+// answering `Interface` and `Also...`; `Resources` are its module's.
 template <class Self, class Interface, class Sheet, class Record, const platform::ui::ModuleResources& (*Resources)(),
           class... Also>
 class MemberClass : public platform::com::ComObject<Self, Interface>, public CFrvManageSystem {
@@ -36,7 +36,7 @@ class MemberClass : public platform::com::ComObject<Self, Interface>, public CFr
     if (!sheet_) return platform::com::E_FAIL;
     auto* out = static_cast<Record*>(platform::com::CoTaskMemAlloc(sizeof(Record)));
     if (!out) return platform::com::E_OUTOFMEMORY;
-    *out = sheet_->record;
+    *out = sheet_->info();
     *record = out;
     return platform::com::S_OK;
   }

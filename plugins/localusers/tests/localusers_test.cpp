@@ -25,6 +25,7 @@
 #include "platform/shell/notify.h"
 #include "platform/shell/strret.h"
 #include "record_values.h"
+#include "sip_server.h"
 #include "ui/menu.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
@@ -108,13 +109,7 @@ class LocalUsersTest : public CoreTest {
     a.chain = chain < 10 ? chain : 10;
     a.later = chain > 10 ? chain : 0;
     server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::sessionperminfo_get>([perm2](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
-      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, perm2}), S_OK;
-    });
+    localusers_test::serve_sessions(*server_.get(), perm2);
     server_->on<&ITelvo11::sipusersearch_begin>([this](vs_sipusersearchfilter_t* f, vs_cookie_t** out) {
       user_kind = f->kind;
       next_ = 0;
@@ -131,21 +126,7 @@ class LocalUsersTest : public CoreTest {
           return *out = answer, S_OK;
         });
     server_->answer<&ITelvo11::sipusersearch_end>(S_OK);
-    server_->on<&ITelvo11::sipusergroupsearch_begin>([this](vs_cookie_t** out) {
-      next_ = 0;
-      return *out = task_copy(vs_cookie_t{}), S_OK;
-    });
-    server_->on<&ITelvo11::sipusergroupsearch_next>(
-        [this](vs_cookie_t*, unsigned n, vs_sipusergroupsearchinfolistinfo_t** out) {
-          std::vector<vs_sipusergroupinfo_t> batch;
-          for (; next_ < groups.size() && batch.size() < n; ++next_) batch.push_back(groups[next_]);
-          auto* answer = task_copy(vs_sipusergroupsearchinfolistinfo_t{});
-          auto* list = task_list<vs_sipusergroupinfolist_t>(batch);
-          answer->sipusergroupinfolist = *list;
-          com::CoTaskMemFree(list);
-          return *out = answer, S_OK;
-        });
-    server_->answer<&ITelvo11::sipusergroupsearch_end>(S_OK);
+    localusers_test::serve_group_search(*server_.get(), &groups);
     server_->on<&ITelvo11::sipuser_delete>([this](vs_id_t id) {
       deleted.push_back(frvtools::id_value(id));
       return S_OK;

@@ -11,6 +11,7 @@
 #include "localusers.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
+#include "sip_server.h"
 #include "uishot_modules.h"
 
 namespace {
@@ -20,28 +21,9 @@ namespace ui = platform::ui;
 using namespace frvtools_test;
 using com::S_OK;
 
-vs_sipusergroupinfo_t group(uint32_t id, const char* name) {
-  vs_sipusergroupinfo_t g{};
-  g.id = id_of(id);
-  std::memcpy(g.name.tlnname, name, std::strlen(name));
-  return g;
-}
-
-class OnlineSettings : public CoreTest {
+class OnlineSettings : public localusers_test::PictureSystem {
  public:
-  OnlineSettings() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
-      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
-    });
+  OnlineSettings() : PictureSystem({localusers_test::group(1, "Office"), localusers_test::group(2, "Warehouse")}) {
     vs_sipinterninfo3_t stored{};
     stored.sipinterninfo2.sipinterninfo.rollout = 1;
     stored.sipinterninfo2.rolloutgroupid = id_of(2);
@@ -52,38 +34,8 @@ class OnlineSettings : public CoreTest {
     frvlocalusers::sipintern::SetU32(stored, 444, 389);
     frvlocalusers::sipintern::SetText(stored, 448, 128, "dc=example,dc=com");
     frvlocalusers::sipintern::SetText(stored, 744, 256, "http://firmware.example/desk");
-    server_->on<&ITelvo15::sipinterninfo3_get>([stored](vs_sipinterninfo3_t** out) { return *out = task_copy(stored), S_OK; });
-    server_->on<&ITelvo11::sipusergroupsearch_begin>([this](vs_cookie_t** out) {
-      sent_ = false;
-      return *out = task_copy(vs_cookie_t{}), S_OK;
-    });
-    server_->on<&ITelvo11::sipusergroupsearch_next>([this](vs_cookie_t*, unsigned, vs_sipusergroupsearchinfolistinfo_t** out) {
-      std::vector<vs_sipusergroupinfo_t> batch;
-      if (!sent_) batch = {group(1, "Office"), group(2, "Warehouse")};
-      sent_ = true;
-      auto* answer = task_copy(vs_sipusergroupsearchinfolistinfo_t{});
-      auto* list = task_list<vs_sipusergroupinfolist_t>(batch);
-      answer->sipusergroupinfolist = *list;
-      com::CoTaskMemFree(list);
-      return *out = answer, S_OK;
-    });
-    server_->answer<&ITelvo11::sipusergroupsearch_end>(S_OK);
-    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    server().on<&ITelvo15::sipinterninfo3_get>([stored](vs_sipinterninfo3_t** out) { return *out = task_copy(stored), S_OK; });
   }
-  ~OnlineSettings() override {
-    registration_.reset();
-    server_.reset();
-    system_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
-  bool sent_ = false;
 };
 
 bool open_template(UishotOpen& open) {

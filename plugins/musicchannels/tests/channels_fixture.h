@@ -110,22 +110,9 @@ class ChannelTest : public CoreTest {
     shell::free_list(self);
     return f;
   }
-  std::vector<Ferovan::CPidl> list(shell::IShellFolder* f) {
-    ComPtr<shell::IEnumIDList> e;
-    std::vector<Ferovan::CPidl> out;
-    if (com::FAILED(f->EnumObjects(0, shell::SHCONTF_FOLDERS | shell::SHCONTF_NONFOLDERS, e.put()))) return out;
-    LPITEMIDLIST item = nullptr;
-    while (e->Next(1, &item, nullptr) == S_OK) {
-      out.emplace_back();
-      out.back().Assign(item);
-      shell::free_list(item);
-    }
-    return out;
-  }
+  std::vector<Ferovan::CPidl> list(shell::IShellFolder* f) { return frvtools::testing::folder_items(f); }
   std::string cell(shell::IShellFolder* f, const Ferovan::CPidl& item, int column) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
+    return frvtools::testing::folder_cell(f, item.list(), column);
   }
   ComPtr<shell::IContextMenu> menu_of(shell::IShellFolder* f, const std::vector<Ferovan::CPidl>& items) {
     ComPtr<shell::IContextMenu> menu;

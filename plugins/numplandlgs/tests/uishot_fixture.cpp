@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "online_picture.h"
 #include "frvnumplandlgs/numplandlgs.h"
 #include "frvtools/server_choice.h"
 #include "platform/registry/test_support.h"
@@ -23,27 +24,19 @@ namespace ui = platform::ui;
 using namespace frvtools_test;
 using com::S_OK;
 
-class NumbersSystem : public CoreTest {
+class NumbersSystem : public OnlinePicture {
  public:
-  NumbersSystem() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(9, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10});
-    server_->answer<&telvo::ITelvo::OpenSession>(S_OK);
-    server_->answer<&telvo::ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&telvo::ITelvo::CloseSession>(S_OK);
-    server_->on<&telvo::ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
+  NumbersSystem() : OnlinePicture(10) {
+    server().on<&telvo::ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
       return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
     });
-    server_->on<&telvo::ITelvo::rnprnr_get>([](vs_rnpdependencies_arg_t* key, vs_rnprnr_t** out) {
+    server().on<&telvo::ITelvo::rnprnr_get>([](vs_rnpdependencies_arg_t* key, vs_rnprnr_t** out) {
       vs_rnprnr_t r{};
       r.rnrid = key->identifier;
       put(r.rnr.tlnrnr, key->rnpidtype == VS_RNPIDTYP_RNR ? std::to_string(number_of(key->identifier)).c_str() : "31");
       return *out = task_copy(r), S_OK;
     });
-    server_->on<&telvo::ITelvo::rnpdependencies_get>([](vs_rnpdependencies_arg_t*, vs_rnpdependenciesinfolist_t** out) {
+    server().on<&telvo::ITelvo::rnpdependencies_get>([](vs_rnpdependencies_arg_t*, vs_rnpdependenciesinfolist_t** out) {
       std::vector<vs_rnpdependenciesinfo_t> deps(9);
       const vs_rnpdependencies_type_t kinds[] = {
           VS_RNPDEPENDENCIESTYPE_ZWEITRNR,  VS_RNPDEPENDENCIESTYPE_RNRTASTE, VS_RNPDEPENDENCIESTYPE_SAS,
@@ -61,10 +54,10 @@ class NumbersSystem : public CoreTest {
       deps[8].zusatzrnr.rnr.rnr[0] = 4;
       return *out = task_list<vs_rnpdependenciesinfolist_t>(deps), S_OK;
     });
-    server_->on<&telvo::ITelvo4::mfssearch_begin>([](vs_mfssearchfilter_t*, vs_cookie_t** out) {
+    server().on<&telvo::ITelvo4::mfssearch_begin>([](vs_mfssearchfilter_t*, vs_cookie_t** out) {
       return *out = task_copy(vs_cookie_t{}), S_OK;
     });
-    server_->on<&telvo::ITelvo4::mfssearch_next>([](vs_mfssearch_next_arg_t*, vs_mfssearchinfolistinfo_t** out) {
+    server().on<&telvo::ITelvo4::mfssearch_next>([](vs_mfssearch_next_arg_t*, vs_mfssearchinfolistinfo_t** out) {
       std::vector<vs_mfsta_t> keys(1);
       keys[0].taid = id_of(500);
       put(keys[0].egrnr.tlnrnr, "20");
@@ -80,27 +73,14 @@ class NumbersSystem : public CoreTest {
       com::CoTaskMemFree(groups);
       return *out = answer, S_OK;
     });
-    server_->on<&telvo::ITelvo4::mfssearch_end>([](vs_cookie_t, vs_bool_t** out) {
+    server().on<&telvo::ITelvo4::mfssearch_end>([](vs_cookie_t, vs_bool_t** out) {
       return *out = task_copy(vs_bool_true), S_OK;
     });
-    server_->on<&telvo::ITelvo10::rnrtyp_get2>([](vs_rnrtyp_get2_arg_t arg, vs_rnrtypmask_t** out) {
+    server().on<&telvo::ITelvo10::rnrtyp_get2>([](vs_rnrtyp_get2_arg_t arg, vs_rnrtypmask_t** out) {
       const bool taken = std::strncmp(arg.tlnrnr.tlnrnr, "201", 3) == 0;
       return *out = task_copy(vs_rnrtypmask_t{taken ? 1u : 0x80000000u, 0, 0, 0}), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
-  ~NumbersSystem() override {
-    registration_.reset();
-    server_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 bool open_numbers(UishotOpen& open) {

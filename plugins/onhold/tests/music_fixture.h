@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frvtools/testing/folder_rows.h"
 #include "core_fixture.h"
 #include "record_values.h"
 #include "ferovan/folder_interfaces.h"
@@ -134,16 +135,7 @@ class MusicTest : public CoreTest {
     return f;
   }
   std::vector<Ferovan::CPidl> list(shell::IShellFolder* f, uint32_t flags = kAll) {
-    ComPtr<shell::IEnumIDList> e;
-    std::vector<Ferovan::CPidl> out;
-    if (com::FAILED(f->EnumObjects(0, flags, e.put()))) return out;
-    LPITEMIDLIST item = nullptr;
-    while (e->Next(1, &item, nullptr) == S_OK) {
-      out.emplace_back();
-      out.back().Assign(item);
-      shell::free_list(item);
-    }
-    return out;
+    return frvtools::testing::folder_items(f, flags);
   }
   // "label|setting" of every row.
   std::vector<std::string> cells(shell::IShellFolder* f) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core_fixture.h"
+#include "online_picture.h"
 #include "frvtools/server_choice.h"
 #include "platform/registry/test_support.h"
 #include "procedures.h"
@@ -17,44 +18,21 @@ namespace com = platform::com;
 using namespace frvtools_test;
 using namespace frvtools::testing;
 
-class OnlineSystem : public CoreTest {
+class Online : public OnlinePicture {
  public:
-  OnlineSystem() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(9, release);
-    TelvoAnswers a;
-    a.chain = 10;
-    server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t, unsigned int** out) { return *out = task_copy(4u), S_OK; });
-    server_->on<&ITelvo2::proz_cand>([](vs_prozinfo_t* in, vs_prozinfo_t** out) {
+  Online() : OnlinePicture(10) {
+    server().on<&ITelvo::sysparam_get>([](vs_sysparam_t, unsigned int** out) { return *out = task_copy(4u), S_OK; });
+    server().on<&ITelvo2::proz_cand>([](vs_prozinfo_t* in, vs_prozinfo_t** out) {
       vs_prozinfo_t answer = *in;
       answer.int1 = answer.amt = answer.nachwahl = 1;
       return *out = task_copy(answer), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
-  ~OnlineSystem() override {
-    registration_.reset();
-    server_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 bool open_template(UishotOpen& open) {
   if (open.template_id != frvprocedures::IDD_PROCEDURE) return false;
-  OnlineSystem system;
+  Online system;
   frvprocedures::ProzEntry e;
   e.typ = static_cast<vs_rnpproz_t>(1);
   std::memcpy(e.rnr, "*21", 3);

@@ -166,21 +166,10 @@ class ServiceParamsTest : public CoreTest {
     return f;
   }
   std::vector<Ferovan::CPidl> list(shell::IShellFolder* f) {
-    ComPtr<shell::IEnumIDList> e;
-    std::vector<Ferovan::CPidl> out;
-    if (com::FAILED(f->EnumObjects(0, kAll, e.put()))) return out;
-    LPITEMIDLIST item = nullptr;
-    while (e->Next(1, &item, nullptr) == S_OK) {
-      out.emplace_back();
-      out.back().Assign(item);
-      shell::free_list(item);
-    }
-    return out;
+    return frvtools::testing::folder_items(f, kAll);
   }
   std::string cell(shell::IShellFolder* f, const Ferovan::CPidl& item, int column) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    f->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
+    return frvtools::testing::folder_cell(f, item.list(), column);
   }
   // Each row as "item:name|contents".
   std::vector<std::string> rows(shell::IShellFolder* f) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frvtools/testing/folder_rows.h"
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/pidl.h"
 #include "frvtools/enumtexts.h"
@@ -35,10 +36,7 @@ class FolderTest : public GearTest {
                                          CreateFa4EquipFolder};
     ComPtr<Ferovan::IFrvShellFolder2> folder;
     EXPECT_EQ(kFactories[tenant - 1](nullptr, Ferovan::IFrvShellFolder2::iid, folder.put_void()), S_OK);
-    const uint8_t self[] = {4, 0, 'x', 'y', 0, 0};
-    ComPtr<shell::IPersistFolder> persist;
-    folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(self));
+    frvtools::testing::open_folder(folder.get(), false);
     return folder;
   }
   // The folder's items, in listing order (the caller frees them).

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "frvtools/testing/folder_rows.h"
 #include "ferovan/folder_interfaces.h"
 #include "ferovan/pidl.h"
 #include "platform/shell/constants.h"
@@ -28,11 +29,7 @@ class FolderTest : public TenantTest {
   ComPtr<Ferovan::IFrvShellFolder2> make_folder() {
     ComPtr<Ferovan::IFrvShellFolder2> folder;
     EXPECT_EQ(CreateFaAlgFolder(nullptr, Ferovan::IFrvShellFolder2::iid, folder.put_void()), S_OK);
-    const uint8_t self[] = {4, 0, 'x', 'y', 0, 0};
-    ComPtr<shell::IPersistFolder> persist;
-    folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(self));
-    folder->InvalidateContent();
+    frvtools::testing::open_folder(folder.get());
     return folder;
   }
 

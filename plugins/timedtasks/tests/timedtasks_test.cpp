@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frvtools/testing/folder_rows.h"
 #include "core_fixture.h"
 #include "record_values.h"
 #include "ferovan/folder_interfaces.h"
@@ -194,11 +195,7 @@ class FolderTest : public CoreTest {
   ComPtr<Ferovan::IFrvShellFolder2> make_folder() {
     ComPtr<Ferovan::IFrvShellFolder2> folder;
     EXPECT_EQ(CreateZtrgFolder(nullptr, Ferovan::IFrvShellFolder2::iid, folder.put_void()), S_OK);
-    const uint8_t self[] = {4, 0, 'x', 'y', 0, 0};
-    ComPtr<shell::IPersistFolder> persist;
-    folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(self));
-    folder->InvalidateContent();
+    frvtools::testing::open_folder(folder.get());
     return folder;
   }
 

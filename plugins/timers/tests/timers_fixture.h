@@ -86,11 +86,7 @@ class TimerTest : public CoreTest {
   ComPtr<Ferovan::IFrvShellFolder2> make_folder() {
     ComPtr<Ferovan::IFrvShellFolder2> folder;
     EXPECT_EQ(CreateZeitenFolder(nullptr, Ferovan::IFrvShellFolder2::iid, folder.put_void()), S_OK);
-    const uint8_t self[] = {4, 0, 'x', 'y', 0, 0};
-    ComPtr<shell::IPersistFolder> persist;
-    folder->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-    persist->Initialize(reinterpret_cast<shell::LPCITEMIDLIST>(self));
-    folder->InvalidateContent();
+    frvtools::testing::open_folder(folder.get());
     return folder;
   }
   std::vector<Ferovan::CPidl> items(Ferovan::IFrvShellFolder2* folder) {

@@ -2,6 +2,7 @@
 // system of interface version 15 whose provider selects accounts implicitly.
 #include <memory>
 
+#include "account_picture.h"
 #include "core_fixture.h"
 #include "frvtools/server_choice.h"
 #include "frvvoiploginassist/acc_wizard.h"
@@ -15,41 +16,11 @@ namespace com = platform::com;
 using namespace frvtools_test;
 using com::S_OK;
 
-class OnlineAccount : public CoreTest {
+// The dialog's picture system, whose default account is the wizard's first.
+class OnlineAccount : public voip_test::OnlineAccount {
  public:
   OnlineAccount() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    server_->answer<&telvo::ITelvo::OpenSession>(S_OK);
-    server_->answer<&telvo::ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&telvo::ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&telvo::ITelvo::CloseSession>(S_OK);
-    server_->on<&telvo::ITelvo15::sipproviderinfo3_get>([](vs_id_t id, vs_sipproviderinfo3_t** out) {
-      vs_sipproviderinfo3_t p{};
-      p.id = id;
-      put(p.domain.domainname, "sip.example.org");
-      p.selection = static_cast<vs_sipaccountselection_t>(2);
-      *out = task_copy(p);
-      return S_OK;
-    });
-    server_->on<&telvo::ITelvo::variantennamelist_get>([](vs_id_t*, vs_variantennamelist_t** out) {
-      std::vector<vs_variantenname_t> names(10);
-      for (int k = 0; k < 10; ++k) put(names[static_cast<size_t>(k)].variantenname, ("Call variant " + std::to_string(k)).c_str());
-      *out = task_list<vs_variantennamelist_t>(names);
-      return S_OK;
-    });
-    server_->on<&telvo::ITelvo::sysparam_get>([](vs_sysparam_t, unsigned** out) {
-      *out = task_copy(64u);
-      return S_OK;
-    });
-    server_->on<&telvo::ITelvo15::sipaccountinfo2_check>([](vs_sipaccountinfo2_check_arg_t*, vs_sipaccountinfocheck_t** out) {
-      *out = task_copy(vs_sipaccountinfocheck_t{});
-      return S_OK;
-    });
-    server_->on<&telvo::ITelvo15::sipaccountinfo2_default>([](vs_id_t provider, vs_sipaccountinfo2_t** out) {
+    server().on<&telvo::ITelvo15::sipaccountinfo2_default>([](vs_id_t provider, vs_sipaccountinfo2_t** out) {
       vs_sipaccountinfo2_t r{};
       r.providerid = provider;
       put(r.accountname.sipaccountname, "SIP account 1");
@@ -58,20 +29,7 @@ class OnlineAccount : public CoreTest {
       *out = task_copy(r);
       return S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
-  ~OnlineAccount() override {
-    registration_.reset();
-    server_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 bool open_template(UishotOpen& open) {

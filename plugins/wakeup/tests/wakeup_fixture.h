@@ -235,21 +235,10 @@ class WakeUpTest : public CoreTest {
     return folder;
   }
   std::vector<Ferovan::CPidl> list(shell::IShellFolder* folder, uint32_t flags = kAll) {
-    ComPtr<shell::IEnumIDList> e;
-    std::vector<Ferovan::CPidl> out;
-    if (com::FAILED(folder->EnumObjects(0, flags, e.put()))) return out;
-    LPITEMIDLIST item = nullptr;
-    while (e->Next(1, &item, nullptr) == S_OK) {
-      out.emplace_back();
-      out.back().Assign(item);
-      shell::free_list(item);
-    }
-    return out;
+    return frvtools::testing::folder_items(folder, flags);
   }
   std::string cell(shell::IShellFolder* folder, const Ferovan::CPidl& item, int column) {
-    ComPtr<Ferovan::IFrvShellFolder> frv;
-    folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
-    return frvtools::testing::folder_cell(frv.get(), item.list(), column);
+    return frvtools::testing::folder_cell(folder, item.list(), column);
   }
   // Runs `command` of the menu of `items` (background when empty).
   com::HRESULT invoke(shell::IShellFolder* folder, const std::vector<Ferovan::CPidl>& items, unsigned command) {

@@ -178,6 +178,19 @@ Rows msn_tables_in(const std::string& database) {
   return out;
 }
 
+// Next, with what each page proposes, until a page lists rows (at most three pages) or until
+// Finish is offered (at most eight); false when a Next failed.
+bool next_to_rows(ModalWindow& m) {
+  for (int i = 0; i < 3 && m.list_rows().empty(); ++i)
+    if (!m.press_sheet("next")) return false;
+  return true;
+}
+bool next_to_finish(ModalWindow& m) {
+  for (int i = 0; i < 8 && m.open() && !m.sheet_button_enabled("finish"); ++i)
+    if (!m.press_sheet("next")) return false;
+  return true;
+}
+
 // The window on the offline system's module M4 (WX-S0-8): its ports.
 void open_module(WindowDriver& w) {
   ASSERT_TRUE(w.double_click_list_row("Offline system"));
@@ -192,11 +205,8 @@ void open_module(WindowDriver& w) {
 // until one is clicked, through Qt's mouse events on the row. The wizard then finishes with
 // what it proposes and the new line is in the database.
 TEST_F(DesktopInputTest, TheLineWizardsLinePageTakesAClickAndTheWizardSetsUpTheLine) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  WindowDriver w = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
   open_module(w);
   if (HasFatalFailure()) return;
   const Rows before = lines_in(database());
@@ -204,13 +214,13 @@ TEST_F(DesktopInputTest, TheLineWizardsLinePageTakesAClickAndTheWizardSetsUpTheL
   bool next_before = true, next_after = false, finished = false;
   w.handle_modal([&](ModalWindow& m) {
     // The page of the lines: the first page that lists rows.
-    for (int i = 0; i < 3 && m.list_rows().empty(); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    ASSERT_TRUE(next_to_rows(m));
     line_rows = m.list_rows();
     ASSERT_FALSE(line_rows.empty());
     next_before = m.sheet_button_enabled("next");
     ASSERT_TRUE(m.click_list_row(line_rows.front()));
     next_after = m.sheet_button_enabled("next") && m.sheet_button_enabled("back");
-    for (int i = 0; i < 8 && m.open() && !m.sheet_button_enabled("finish"); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    ASSERT_TRUE(next_to_finish(m));
     finished = m.press_sheet("finish");
   });
   ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
@@ -231,11 +241,8 @@ TEST_F(DesktopInputTest, TheLineWizardsLinePageTakesAClickAndTheWizardSetsUpTheL
 // the trunk groups, asked for an existing one (the group the first port's set-up made), enables
 // Next once its row is clicked, and the second port's line is set up in that group.
 TEST_F(DesktopInputTest, TheLineWizardsTrunkGroupPageTakesAClick) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  WindowDriver w = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
   open_module(w);
   if (HasFatalFailure()) return;
   // Through the pages with what they propose; `on_page` may act on each first.
@@ -285,11 +292,8 @@ TEST_F(DesktopInputTest, TheLineWizardsTrunkGroupPageTakesAClick) {
 TEST_F(DesktopInputTest, TheLineWizardsMsnPageTakesAClick) {
   const std::string number = make_subscriber(database());
   ASSERT_FALSE(number.empty());
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  WindowDriver w = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
   open_module(w);
   if (HasFatalFailure()) return;
   // The entry dialog opens with the focus on its MSN: `msn` typed over it and, into a new
@@ -312,7 +316,7 @@ TEST_F(DesktopInputTest, TheLineWizardsMsnPageTakesAClick) {
   Rows msn_rows, edited_rows;
   bool edit_before = true, edit_after = false, remove_after = false, finished = false;
   w.handle_modal([&](ModalWindow& m) {
-    for (int i = 0; i < 3 && m.list_rows().empty(); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    ASSERT_TRUE(next_to_rows(m));
     const Rows lines = m.list_rows();
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(m.click_list_row(lines.front()));
@@ -335,7 +339,7 @@ TEST_F(DesktopInputTest, TheLineWizardsMsnPageTakesAClick) {
     w.handle_modal(entry("5551235", "", false));
     ASSERT_TRUE(m.press("Bearbeiten"));
     edited_rows = m.list_rows();
-    for (int i = 0; i < 8 && m.open() && !m.sheet_button_enabled("finish"); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    ASSERT_TRUE(next_to_finish(m));
     finished = m.press_sheet("finish");
   });
   ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
@@ -355,19 +359,16 @@ TEST_F(DesktopInputTest, TheLineWizardsMsnPageTakesAClick) {
 // button is enabled on its row once the row is clicked, and the button and Alt+Enter open the
 // group's sheet, as the menu's entry does.
 TEST_F(DesktopInputTest, ATrunkGroupsPropertiesFollowItsMenu) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  WindowDriver w = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
   open_module(w);
   if (HasFatalFailure()) return;
   // The port's line in a new trunk group, with what the wizard proposes.
   w.handle_modal([](ModalWindow& m) {
-    for (int i = 0; i < 3 && m.list_rows().empty(); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    ASSERT_TRUE(next_to_rows(m));
     ASSERT_FALSE(m.list_rows().empty());
     ASSERT_TRUE(m.click_list_row(m.list_rows().front()));
-    for (int i = 0; i < 8 && m.open() && !m.sheet_button_enabled("finish"); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    ASSERT_TRUE(next_to_finish(m));
     EXPECT_TRUE(m.press_sheet("finish"));
   });
   ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
@@ -410,16 +411,13 @@ TEST_F(DesktopInputTest, ATrunkGroupsPropertiesFollowItsMenu) {
 // A Q.SIG-IP entry made by its wizard with what it proposes: on the access-code page of its
 // sheet, Edit and Remove wait for a click on an access code's row.
 TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  WindowDriver w = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
   ASSERT_TRUE(w.double_click_list_row("Offline system"));
   ASSERT_TRUE(w.double_click_list_row("Extern"));
   ASSERT_TRUE(w.double_click_list_row("Q.SIG-IP"));
   w.handle_modal([](ModalWindow& m) {
-    for (int i = 0; i < 8 && m.open() && !m.sheet_button_enabled("finish"); ++i) ASSERT_TRUE(m.press_sheet("next"));
+    ASSERT_TRUE(next_to_finish(m));
     EXPECT_TRUE(m.press_sheet("finish"));
   });
   ASSERT_TRUE(w.context_menu("", "Neu..."));
@@ -449,11 +447,8 @@ TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
 // opens its properties and Delete asks before it removes (answered No: nothing goes), also
 // after a rename was begun and cancelled.
 TEST_F(DesktopInputTest, TheCataloguesKeysRunTheRowsOwnCommands) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  WindowDriver w = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
   ASSERT_TRUE(w.context_menu("", "Neu > Ordner"));
   ASSERT_TRUE(w.edit_label("Filialen"));
   const Rows rows = w.list_rows();
@@ -491,11 +486,8 @@ TEST_F(DesktopInputTest, TheCataloguesKeysRunTheRowsOwnCommands) {
 // old one, and a name the catalogue refuses is said in a box while the editor stays open with
 // it. New > Ordner makes "Neuer Ordner" and opens its editor at once.
 TEST_F(DesktopInputTest, RowsOfTheCatalogueAreRenamedInPlace) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  WindowDriver w = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
 
   ASSERT_TRUE(w.click_list_row("Offline system"));
   w.press_key("F2");

@@ -23,7 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <telvoidl/telvo_interfaces.h>
@@ -249,6 +251,12 @@ class OnlineWindowTest : public OnlineBrowserTest {
       EXPECT_TRUE(w.press("OK"));
     });
   }
+  // Logs on as the person does and opens the system's "Hardware".
+  static void open_hardware(zlt::testing::WindowDriver& window) {
+    log_on(window);
+    ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
+    ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  }
   static std::vector<std::string> modules(const std::vector<std::string>& rows) {
     std::vector<std::string> out;
     for (const std::string& row : rows)
@@ -280,6 +288,23 @@ class OnlineWindowTest : public OnlineBrowserTest {
       store->DisconnectAllSystems(1, 0, 0);
     }
   };
+
+  // The program's root window, which at its end closes as a program without a person does.
+  struct Program {
+    explicit Program(systems::ISystemStore2* store, std::function<void()> first = {})
+        : closing{root.app, store, std::move(first)} {}
+    zlt::testing::RootWindow root;
+    Closing closing;
+  };
+  // The program logged on to "Branch" through the login peer at `port`, its window showing the
+  // system's "Hardware"; after a failure (fatal) the window is where the failure left it.
+  std::unique_ptr<Program> hardware_through(uint16_t port, ComPtr<systems::ISystem>& branch) {
+    log_on_through(port, branch);
+    if (HasFatalFailure()) return nullptr;
+    auto program = std::make_unique<Program>(store_.get());
+    open_hardware(program->root.window);
+    return program;
+  }
 
   // A person reads what is shown for `seconds` before answering.
   void person_reads(int seconds) { person_ += seconds; }
@@ -320,12 +345,8 @@ TEST_F(OnlineWindowTest, AStoppedSystemKeepsTheMenusOpenIsToldOnceAndF5LogsOnAga
   const auto expected = modules_of_the_simulator();
   ASSERT_FALSE(expected.empty());
 
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store};
-  auto window = zlt::testing::window_of(frames, browser);
+  Program program(store);
+  auto& window = program.root.window;
   log_on(window);
   for (const char* row : {"Branch", "Hardware", "Rahmen 1"})
     ASSERT_TRUE(window.double_click_list_row(row)) << row << " not among " << ::testing::PrintToString(window.list_rows())
@@ -385,12 +406,8 @@ TEST_F(OnlineWindowTest, APictureRunAgainstAStoppedSystemEndsWithinItsStepsBound
   if (HasFatalFailure()) return;
   systems::ISystemStore2* store = store_.get();
 
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store};
-  auto window = zlt::testing::window_of(frames, browser);
+  Program program(store);
+  auto& window = program.root.window;
   log_on(window);
   ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.unexpected());
   stop_simulator(true);  // one second for each step
@@ -398,7 +415,7 @@ TEST_F(OnlineWindowTest, APictureRunAgainstAStoppedSystemEndsWithinItsStepsBound
   ui::NonInteractiveHost quiet;
   ui::HostScope scope(quiet);
   const auto start = std::chrono::steady_clock::now();
-  const int status = zlt::open_steps(*browser, {"Hardware", "Rahmen 1"}, false);
+  const int status = zlt::open_steps(*program.root.browser, {"Hardware", "Rahmen 1"}, false);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_NE(status, 0);
   EXPECT_LT(took, std::chrono::seconds(4)) << "two steps of one second each";
@@ -417,12 +434,8 @@ TEST_F(OnlineWindowTest, AStoppedLoginPeerKeepsTheMenusOpenCancelEndsTheLogonAnd
   if (HasFatalFailure()) return;
   systems::ISystemStore2* store = store_.get();
 
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store, [&peer] { peer.stop(false); }};
-  auto window = zlt::testing::window_of(frames, browser);
+  Program program(store, [&peer] { peer.stop(false); });
+  auto& window = program.root.window;
 
   // The logon waits for the stopped peer: the menu opens, the box says so, Cancel ends it.
   ASSERT_TRUE(peer.stop(true));
@@ -492,12 +505,8 @@ TEST_F(OnlineWindowTest, APersonsMinutesInTheLoginDialogAndTheQuickInfoAreNotThe
     SCOPED_TRACE(::testing::Message() << wrong << " wrong passwords first");
     const size_t asked = mapper.getports().size();
     const int logons = peer.connections();
-    BrowserApp app;
-    zlt::Frames frames(app);
-    Browser* browser = zlt::testing::open_root(app);
-    ASSERT_NE(browser, nullptr);
-    Closing closing{app, store_.get()};
-    auto window = zlt::testing::window_of(frames, browser);
+    Program program(store_.get());
+    auto& window = program.root.window;
     window.handle_modal([this, wrong](platform::qtui::testing::ModalWindow& w) {
       for (int i = 0; i <= wrong; ++i) {
         EXPECT_TRUE(w.type("Benutzername (ab Release 3.3):", "Admin"));
@@ -529,17 +538,9 @@ TEST_F(OnlineWindowTest, APersonsMinutesInTheLoginDialogAndTheQuickInfoAreNotThe
 TEST_F(OnlineWindowTest, CancelInTheLoginDialogOfferedAfterTheManagerDiedEndsTheLogonQuietly) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ComPtr<systems::ISystem> branch;
-  log_on_through(peer.port(), branch);
+  const auto program = hardware_through(peer.port(), branch);
   if (HasFatalFailure()) return;
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store_.get()};
-  auto window = zlt::testing::window_of(frames, browser);
-  log_on(window);
-  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
-  ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  auto& window = program->root.window;
   const pid_t manager = manager_pid();
   ASSERT_GT(manager, 0);
   ASSERT_EQ(::kill(manager, SIGKILL), 0);
@@ -561,17 +562,9 @@ TEST_F(OnlineWindowTest, CancelInTheLoginDialogOfferedAfterTheManagerDiedEndsThe
 TEST_F(OnlineWindowTest, ALogonAnotherProgramEndedIsShownDisconnectedAndToldOnce) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ComPtr<systems::ISystem> branch;
-  log_on_through(peer.port(), branch);
+  const auto program = hardware_through(peer.port(), branch);
   if (HasFatalFailure()) return;
-  BrowserApp app;
-  zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  Closing closing{app, store_.get()};
-  auto window = zlt::testing::window_of(frames, browser);
-  log_on(window);
-  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
-  ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
+  auto& window = program->root.window;
   window.idle_tick();
   EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
   EXPECT_EQ(window.modals().size(), 1u) << "a held logon is nothing to tell";

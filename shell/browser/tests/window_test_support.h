@@ -10,10 +10,8 @@
 //     }
 //   };
 //   TEST_F(MyTest, ...) {
-//     zlt::BrowserApp app;
-//     zlt::Frames frames(app);                            // one real frame per browser window
-//     zlt::Browser* browser = open_root(app);
-//     auto window = window_of(frames, browser);           // a FrameDriver on its frame
+//     RootWindow root;                                    // the app, its frames, one window
+//     WindowDriver& window = root.window;                 // a FrameDriver on its frame
 //     ASSERT_TRUE(window.double_click_list_row("Head office (offline)"));   // a list row
 //     ASSERT_TRUE(window.double_click_tree_row("Hardware"));                // a tree row
 //     ASSERT_TRUE(window.toggle_tree_row("Frame 1"));                       // its expander
@@ -59,14 +57,18 @@ inline WindowDriver window_of(Frames& frames, Browser* browser) {
   return WindowDriver(*frame);
 }
 
+// The root of systems in a window as a person opens the program: the application, the frames
+// that draw its windows and the driver of this window's frame, which live as long as this. A
+// window that does not open fails the test (and the driver's making throws).
+struct RootWindow {
+  BrowserApp app;
+  Frames frames{app};
+  Browser* browser = open_root(app);
+  WindowDriver window = window_of(frames, browser);
+};
+
 // The process's widget application on the offscreen platform, made on first use.
-inline void start_offscreen_application() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "zlt_browser_tests";
-  static char* argv[] = {name, nullptr};
-  static platform::qtui::Application application(argc, argv);
-}
+inline void start_offscreen_application() { platform::qtui::testing::start_offscreen_application("zlt_browser_tests"); }
 
 class WindowTest : public ModuleTest {
  protected:

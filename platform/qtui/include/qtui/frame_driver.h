@@ -23,6 +23,11 @@ class Frame;
 
 namespace testing {
 
+// The process's widget application (qtui::Application) on the offscreen platform, made on the
+// first call under the program name `name` and kept for the process; later calls, and a process
+// that made its application already, only set the platform.
+void start_offscreen_application(const char* name);
+
 // A modal window (dialog, sheet or wizard of the drawing host, message box) while a test's script
 // runs inside it; see FrameDriver::handle_modal.
 class ModalWindow {

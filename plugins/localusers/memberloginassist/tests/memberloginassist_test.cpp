@@ -18,6 +18,7 @@
 #include "memberloginassist.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
+#include "sip_server.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 
@@ -63,13 +64,7 @@ class MemberLoginWizardTest : public CoreTest {
     a.chain = 10;
     a.later = 15;
     server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
-      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
-    });
+    localusers_test::serve_sessions(*server_.get());
     server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
       const unsigned v = p == VS_SYSPARAM_MAX_SIPREGISTRATIONS_VAL ? 25
                          : p == VS_SYSPARAM_MAX_SIPCALLS_VAL     ? 59
@@ -77,31 +72,7 @@ class MemberLoginWizardTest : public CoreTest {
                                                                  : 1;
       return *out = task_copy(v), S_OK;
     });
-    server_->on<&ITelvo11::sipusergroupsearch_begin>([this](vs_cookie_t** out) {
-      sent_ = false;
-      return *out = task_copy(vs_cookie_t{}), S_OK;
-    });
-    server_->on<&ITelvo11::sipusergroupsearch_next>([this](vs_cookie_t*, unsigned, vs_sipusergroupsearchinfolistinfo_t** out) {
-      if (throw_in_search) throw std::runtime_error("broken fake");
-      std::vector<vs_sipusergroupinfo_t> batch;
-      if (!sent_) {
-        vs_sipusergroupinfo_t a{}, b{};
-        a.id = id_of(1);
-        a.bg.bgid = id_of(31);
-        fill(a.name.tlnname, "Office");
-        b.id = id_of(2);
-        b.bg.bgid = id_of(32);
-        fill(b.name.tlnname, "Lab");
-        batch = {a, b};
-      }
-      sent_ = true;
-      auto* answer = task_copy(vs_sipusergroupsearchinfolistinfo_t{});
-      auto* list = task_list<vs_sipusergroupinfolist_t>(batch);
-      answer->sipusergroupinfolist = *list;
-      com::CoTaskMemFree(list);
-      return *out = answer, S_OK;
-    });
-    server_->answer<&ITelvo11::sipusergroupsearch_end>(S_OK);
+    localusers_test::serve_group_search(*server_.get(), &groups_, &throw_in_search);
     server_->on<&ITelvo11::sipuserinfo_default>([this](vs_sipuserinfo_t** out) {
       ++default_reads;
       return *out = task_copy(defaults), S_OK;
@@ -184,7 +155,8 @@ class MemberLoginWizardTest : public CoreTest {
   std::vector<vs_sipuserinfo_t> created;
   std::vector<vs_rnrcompletionsearchfilter_t> searches;
   int check_flags = 0, default_reads = 0;
-  bool refuse_create = false, throw_in_search = false, sent_ = false;
+  bool refuse_create = false, throw_in_search = false;
+  std::vector<vs_sipusergroupinfo_t> groups_ = {localusers_test::group(1, "Office", 31), localusers_test::group(2, "Lab", 32)};
   com::ComPtr<Ferovan::IFrvSipUserAccountWizard> wizard_;
   com::ComPtr<FakeTelvo> server_;
   com::ComPtr<FakeSystem> system_;

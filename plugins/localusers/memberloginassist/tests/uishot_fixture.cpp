@@ -12,6 +12,7 @@
 #include "memberloginassist.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
+#include "sip_server.h"
 #include "uishot_modules.h"
 
 namespace {
@@ -27,30 +28,15 @@ void fill(char (&field)[N], const char* text) {
   std::memcpy(field, text, std::min(N, std::strlen(text)));
 }
 
-class OnlineUser : public CoreTest {
+class OnlineUser : public localusers_test::PictureSystem {
  public:
-  OnlineUser() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
-      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
-    });
-    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
+  OnlineUser() : PictureSystem({localusers_test::group(1, "Office"), localusers_test::group(2, "Warehouse")}) {
+    server().on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
       const unsigned v = p == VS_SYSPARAM_MAX_SIPREGISTRATIONS_VAL ? 25
                          : p == VS_SYSPARAM_MAX_SIPCALLS_VAL     ? 59
                          : p == VS_SYSPARAM_MAX_TLNRNR_LEN       ? 4
                                                                  : 1;
       return *out = task_copy(v), S_OK;
-    });
-    server_->on<&ITelvo11::sipuserinfo_check>([](vs_sipuserinfo_check_arg_t*, vs_sipusercheck_t** out) {
-      return *out = task_copy(vs_sipusercheck_t{0}), S_OK;
     });
     vs_sipuserinfo_t user{};
     fill(user.rnr.tlnrnr, "31");
@@ -59,45 +45,8 @@ class OnlineUser : public CoreTest {
     fill(user.password.name, "secret");
     user.maxreg = 2;
     user.maxcalls = 6;
-    server_->on<&ITelvo11::sipuserinfo_default>([user](vs_sipuserinfo_t** out) { return *out = task_copy(user), S_OK; });
-    server_->on<&ITelvo11::sipusergroupsearch_begin>([this](vs_cookie_t** out) {
-      sent_ = false;
-      return *out = task_copy(vs_cookie_t{}), S_OK;
-    });
-    server_->on<&ITelvo11::sipusergroupsearch_next>([this](vs_cookie_t*, unsigned, vs_sipusergroupsearchinfolistinfo_t** out) {
-      std::vector<vs_sipusergroupinfo_t> batch;
-      if (!sent_) {
-        vs_sipusergroupinfo_t a{}, b{};
-        a.id = id_of(1);
-        fill(a.name.tlnname, "Office");
-        b.id = id_of(2);
-        fill(b.name.tlnname, "Warehouse");
-        batch = {a, b};
-      }
-      sent_ = true;
-      auto* answer = task_copy(vs_sipusergroupsearchinfolistinfo_t{});
-      auto* list = task_list<vs_sipusergroupinfolist_t>(batch);
-      answer->sipusergroupinfolist = *list;
-      com::CoTaskMemFree(list);
-      return *out = answer, S_OK;
-    });
-    server_->answer<&ITelvo11::sipusergroupsearch_end>(S_OK);
-    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
+    server().on<&ITelvo11::sipuserinfo_default>([user](vs_sipuserinfo_t** out) { return *out = task_copy(user), S_OK; });
   }
-  ~OnlineUser() override {
-    registration_.reset();
-    server_.reset();
-    system_.reset();
-    TearDown();
-  }
-  void TestBody() override {}
-
- private:
-  com::ComPtr<FakeTelvo> server_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
-  bool sent_ = false;
 };
 
 bool open_template(UishotOpen& open) {

@@ -18,6 +18,7 @@
 #include "memberlogindlg.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
+#include "sip_server.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 
@@ -68,41 +69,13 @@ class MemberLoginDialogTest : public CoreTest {
     a.chain = 10;
     a.later = version;
     server_ = make_fake<FakeTelvo>(a);
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
-      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
-    });
+    localusers_test::serve_sessions(*server_.get());
     server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
       const unsigned v = p == VS_SYSPARAM_MAX_SIPREGISTRATIONS_VAL ? 25 : p == VS_SYSPARAM_MAX_SIPCALLS_VAL ? 59 : 1;
       return *out = task_copy(v), S_OK;
     });
     server_->on<&ITelvo11::sipuserinfo_get>([this](vs_id_t, vs_sipuserinfo_t** out) { return *out = task_copy(user), S_OK; });
-    server_->on<&ITelvo11::sipusergroupsearch_begin>([this](vs_cookie_t** out) {
-      sent_ = false;
-      return *out = task_copy(vs_cookie_t{}), S_OK;
-    });
-    server_->on<&ITelvo11::sipusergroupsearch_next>([this](vs_cookie_t*, unsigned, vs_sipusergroupsearchinfolistinfo_t** out) {
-      if (throw_in_search) throw std::runtime_error("broken fake");
-      std::vector<vs_sipusergroupinfo_t> batch;
-      if (!sent_) {
-        vs_sipusergroupinfo_t a{}, b{};
-        a.id = id_of(1);
-        fill(a.name.tlnname, "Office");
-        b.id = id_of(2);
-        fill(b.name.tlnname, "Lab");
-        batch = {a, b};
-      }
-      sent_ = true;
-      auto* answer = task_copy(vs_sipusergroupsearchinfolistinfo_t{});
-      auto* list = task_list<vs_sipusergroupinfolist_t>(batch);
-      answer->sipusergroupinfolist = *list;
-      com::CoTaskMemFree(list);
-      return *out = answer, S_OK;
-    });
-    server_->answer<&ITelvo11::sipusergroupsearch_end>(S_OK);
+    localusers_test::serve_group_search(*server_.get(), &groups_, &throw_in_search);
     server_->on<&ITelvo11::rnrcount_get>([](vs_tlnrnr_t, unsigned** out) { return *out = task_copy(1u), S_OK; });
     server_->on<&ITelvo4::berinfo2list_get>([this](vs_id_t, vs_berinfo2list_t** out) {
       ++ber_reads;
@@ -147,7 +120,8 @@ class MemberLoginDialogTest : public CoreTest {
   std::vector<vs_berinfo2_t> authorisations;
   std::vector<vs_berinfo2_t> written_ber;
   int ber_reads = 0, ber_writes = 0, sets = 0;
-  bool refuse_set = false, throw_in_search = false, sent_ = false;
+  bool refuse_set = false, throw_in_search = false;
+  std::vector<vs_sipusergroupinfo_t> groups_ = {localusers_test::group(1, "Office"), localusers_test::group(2, "Lab")};
   com::ComPtr<FakeTelvo> server_;
   com::ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;
@@ -207,6 +181,37 @@ TEST_F(MemberLoginDialogTest, TheTamiEntryIsWrittenOnlyWhereTheTerminalHoldsIt) 
       EXPECT_EQ(static_cast<int>(written_ber[0].state), c.state);
     }
   }
+}
+
+// A change typed and typed back is none: OK writes nothing. A refused write is offered again
+// whole by the next OK, and Cancel after it answers S_OK: the user was written.
+TEST_F(MemberLoginDialogTest, OnlyAChangeIsWrittenAndARefusedOneIsOfferedAgain) {
+  user.lockstate = static_cast<vs_btzus_t>(0);  // stored as the page shows it
+  user.bgid = vs_id_t{};                        // as the fake's groups have it
+  authorisations = {{static_cast<vs_berstate_t>(1), static_cast<vs_ber_t>(57), {}, 0}};
+  serve(15);
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              sheet.page(0).type(1002, "sip-new");
+              sheet.page(0).type(1002, "sip31");
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            S_OK);
+  EXPECT_EQ(sets, 0);
+  EXPECT_EQ(ber_writes, 0);
+
+  refuse_set = true;
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              sheet.page(0).type(1002, "sip-new");
+              host.expect_message("", ui::IDOK);
+              EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+              refuse_set = false;
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+            }),
+            S_OK);
+  EXPECT_EQ(sets, 2);
+  EXPECT_EQ(std::string(written.sipid.name), "sip-new");
+  EXPECT_EQ(ber_writes, 1) << "the TAMI entry follows the user's write";
 }
 
 TEST_F(MemberLoginDialogTest, FailuresComeBackAsResultsAndAFailedWriteKeepsTheSheetOpen) {

@@ -9,6 +9,7 @@
 #include "candidates.h"
 #include "codec_page.h"
 #include "core_fixture.h"
+#include "online_picture.h"
 #include "ferovan/dialog_classes.h"
 #include "frvtools/server_choice.h"
 #include "membersetassist.h"
@@ -22,16 +23,11 @@ namespace com = platform::com;
 using namespace frvtools_test;
 using com::S_OK;
 
-class OnlineGroups : public CoreTest {
+class OnlineGroups : public OnlinePicture {
  public:
-  OnlineGroups() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    fake_ = std::make_unique<provider_test::ProviderServer>(*server_.get());
-    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
+  OnlineGroups() : OnlinePicture(15, 0x10042) {
+    fake_ = std::make_unique<provider_test::ProviderServer>(server());
+    server().on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
       const unsigned v = p == VS_SYSPARAM_MAX_SIPUSERGROUPNAME_LEN ? 16
                          : p == VS_SYSPARAM_MAX_SIPDOMAIN_LEN      ? 32
                          : p == VS_SYSPARAM_MAX_SIPREGTIME_VAL     ? 7200
@@ -46,30 +42,20 @@ class OnlineGroups : public CoreTest {
     group.bg.bgid = id_of(7);
     std::memcpy(reinterpret_cast<char*>(&group) + frvmembersetassist::kCodecTableOffset, &fake_->table,
                 sizeof fake_->table);
-    server_->on<&ITelvo11::sipusergroupinfo_default>([group](vs_sipusergroupinfo_t** out) {
+    server().on<&ITelvo11::sipusergroupinfo_default>([group](vs_sipusergroupinfo_t** out) {
       return *out = task_copy(group), S_OK;
     });
-    server_->on<&ITelvo11::sipusergroupinfo_check>([](vs_sipusergroupinfo_check_arg_t*, vs_sipusergroupcheck_t** out) {
+    server().on<&ITelvo11::sipusergroupinfo_check>([](vs_sipusergroupinfo_check_arg_t*, vs_sipusergroupcheck_t** out) {
       return *out = task_copy(vs_sipusergroupcheck_t{0}), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
   ~OnlineGroups() override {
-    registration_.reset();
     fake_.reset();
-    server_.reset();
-    system_.reset();
     frvprovider::testing::reset_candidates();
-    TearDown();
   }
-  void TestBody() override {}
 
  private:
-  com::ComPtr<FakeTelvo> server_;
   std::unique_ptr<provider_test::ProviderServer> fake_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 bool open_template(UishotOpen& open) {

@@ -20,6 +20,7 @@
 #include "platform/registry/test_support.h"
 #include "provider_fake.h"
 #include "record_values.h"
+#include "sip_server.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 
@@ -63,13 +64,7 @@ class MemberSetDialogTest : public CoreTest {
     a.later = 15;
     server_ = make_fake<FakeTelvo>(a);
     codecs_ = std::make_unique<provider_test::ProviderServer>(*server_.get());
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
-      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
-    });
+    localusers_test::serve_sessions(*server_.get());
     server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
       const unsigned v = p == VS_SYSPARAM_MIN_SIPREGTIME_VAL ? 30 : p == VS_SYSPARAM_MAX_SIPREGTIME_VAL ? 86400 : 1;
       return *out = task_copy(v), S_OK;

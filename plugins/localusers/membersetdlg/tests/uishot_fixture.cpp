@@ -8,12 +8,14 @@
 #include "candidates.h"
 #include "codec_page.h"
 #include "core_fixture.h"
+#include "online_picture.h"
 #include "ferovan/dialog_classes.h"
 #include "frvtools/server_choice.h"
 #include "membersetdlg.h"
 #include "platform/registry/test_support.h"
 #include "provider_fake.h"
 #include "record_values.h"
+#include "sip_server.h"
 #include "uishot_modules.h"
 
 namespace {
@@ -22,27 +24,16 @@ namespace com = platform::com;
 using namespace frvtools_test;
 using com::S_OK;
 
-class OnlineGroup : public CoreTest {
+class OnlineGroup : public OnlinePicture {
  public:
-  OnlineGroup() {
-    SetUp();
-    platform::registry::testing::use_memory_store();
-    FRVOZKRELEASEINFO release{};
-    FrvGetOzkReleaseInfo(14, release);
-    server_ = make_fake<FakeTelvo>(TelvoAnswers{10, false, true, false, 15});
-    codecs_ = std::make_unique<provider_test::ProviderServer>(*server_.get());
-    server_->answer<&ITelvo::OpenSession>(S_OK);
-    server_->answer<&ITelvo5::OpenSession2>(S_OK);
-    server_->answer<&ITelvo13::OpenSession3>(S_OK);
-    server_->answer<&ITelvo::CloseSession>(S_OK);
-    server_->on<&ITelvo8::sessionperminfo_get>([](vs_id_t uid, vs_apptyp_t type, vs_sessionperminfo_t** out) {
-      return *out = task_copy(vs_sessionperminfo_t{uid, type, 0xFFFFFFFF, 0xFFFFFFFF}), S_OK;
-    });
-    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
+  OnlineGroup() : OnlinePicture(15, 0x10042) {
+    codecs_ = std::make_unique<provider_test::ProviderServer>(server());
+    localusers_test::serve_sessions(server());
+    server().on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned** out) {
       const unsigned v = p == VS_SYSPARAM_MIN_SIPREGTIME_VAL ? 30 : p == VS_SYSPARAM_MAX_SIPREGTIME_VAL ? 86400 : 1;
       return *out = task_copy(v), S_OK;
     });
-    server_->on<&ITelvo6::bglist_get_cand>([](vs_bgmask_cand_t, vs_bglist_t** out) {
+    server().on<&ITelvo6::bglist_get_cand>([](vs_bgmask_cand_t, vs_bglist_t** out) {
       vs_bg_t controller{};
       controller.bgid = id_of(3);
       controller.r = 1;
@@ -50,7 +41,7 @@ class OnlineGroup : public CoreTest {
       controller.typ = static_cast<vs_bgtyp_t>(1);
       return *out = task_list<vs_bglist_t>(std::vector<vs_bg_t>{controller}), S_OK;
     });
-    server_->on<&ITelvo5::sbginfo3_get>([](vs_id_t, vs_sbginfo3_t** out) {
+    server().on<&ITelvo5::sbginfo3_get>([](vs_id_t, vs_sbginfo3_t** out) {
       vs_sbginfo3_t info{};
       info.sbgflags = 1;
       std::memcpy(info.sbgipinfo2.voipinfo.ipaddr.ipaddr, "192.168.10.3", 12);
@@ -65,29 +56,19 @@ class OnlineGroup : public CoreTest {
     g.bg.bgid = id_of(3);
     std::memcpy(reinterpret_cast<char*>(&g) + frvmembersetdlg::kSwitchesOffset, "0010", 4);
     std::memcpy(reinterpret_cast<char*>(&g) + frvmembersetdlg::kCodecTableOffset, &codecs_->table, sizeof codecs_->table);
-    server_->on<&ITelvo11::sipusergroupinfo_default>([g](vs_sipusergroupinfo_t** out) { return *out = task_copy(g), S_OK; });
-    server_->on<&ITelvo11::sipusergroupinfo_get>([g](vs_id_t, vs_sipusergroupinfo_t** out) { return *out = task_copy(g), S_OK; });
-    server_->on<&ITelvo11::sipusergroupinfo_check>([](vs_sipusergroupinfo_check_arg_t*, vs_sipusergroupcheck_t** out) {
+    server().on<&ITelvo11::sipusergroupinfo_default>([g](vs_sipusergroupinfo_t** out) { return *out = task_copy(g), S_OK; });
+    server().on<&ITelvo11::sipusergroupinfo_get>([g](vs_id_t, vs_sipusergroupinfo_t** out) { return *out = task_copy(g), S_OK; });
+    server().on<&ITelvo11::sipusergroupinfo_check>([](vs_sipusergroupinfo_check_arg_t*, vs_sipusergroupcheck_t** out) {
       return *out = task_copy(vs_sipusergroupcheck_t{0}), S_OK;
     });
-    system_ = make_online(release.uMajor, release.uMinor, 0x10042);
-    registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
   }
   ~OnlineGroup() override {
-    registration_.reset();
     codecs_.reset();
-    server_.reset();
-    system_.reset();
     frvprovider::testing::reset_candidates();
-    TearDown();
   }
-  void TestBody() override {}
 
  private:
-  com::ComPtr<FakeTelvo> server_;
   std::unique_ptr<provider_test::ProviderServer> codecs_;
-  com::ComPtr<FakeSystem> system_;
-  std::unique_ptr<FakeClassRegistration> registration_;
 };
 
 bool open_template(UishotOpen& open) {

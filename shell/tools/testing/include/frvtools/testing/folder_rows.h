@@ -2,6 +2,7 @@
 // read through the folder's own calls (EnumObjects, GetListViewItem).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,10 +11,22 @@
 #include "ferovan/pidl.h"
 #include "platform/com/runtime.h"
 #include "platform/shell/constants.h"
+#include "platform/shell/folder.h"
 
 namespace frvtools::testing {
 
 inline constexpr platform::com::DWORD kAllItems = platform::shell::SHCONTF_FOLDERS | platform::shell::SHCONTF_NONFOLDERS;
+
+// `folder` initialised as the shell opens a folder, at a one-item list, and (when `invalidate`)
+// emptied of what it has read, so that it reads again when it is listed; nothing for no folder.
+inline void open_folder(Ferovan::IFrvShellFolder2* folder, bool invalidate = true) {
+  if (!folder) return;
+  static const uint8_t self[] = {4, 0, 'x', 'y', 0, 0};
+  platform::com::ComPtr<platform::shell::IPersistFolder> persist;
+  folder->QueryInterface(platform::shell::IPersistFolder::iid, persist.put_void());
+  if (persist) persist->Initialize(reinterpret_cast<platform::shell::LPCITEMIDLIST>(self));
+  if (invalidate) folder->InvalidateContent();
+}
 
 // The items `folder` lists with `flags`, in its order (copies the caller owns); none when the
 // listing fails.
@@ -47,6 +60,13 @@ inline std::string folder_cell(Ferovan::IFrvShellFolder* folder, platform::shell
     return failed;
   }
   return text;
+}
+
+// The same of a folder known by its shell interface; "<no folder>" when it is none of ours.
+inline std::string folder_cell(platform::shell::IShellFolder* folder, platform::shell::LPCITEMIDLIST item, int column) {
+  platform::com::ComPtr<Ferovan::IFrvShellFolder> frv;
+  if (folder) folder->QueryInterface(Ferovan::IFrvShellFolder::iid, frv.put_void());
+  return frv ? folder_cell(frv.get(), item, column) : "<no folder>";
 }
 
 // The texts of columns 0..columns-1 of each item `folder` lists with `flags`, row by row.
