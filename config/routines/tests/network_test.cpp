@@ -412,6 +412,14 @@ TEST_F(Network, TheLaterRecordCarriesTheCodecTablesAndKeepsWhatItDoesNotHold) {
   EXPECT_STREQ(kfgr__vs_ncinfo3_get(id).value.name.ncname, "Later 2");
   EXPECT_EQ(kfgr__vs_ncinfo4_get(make_id(999999)).errorinfo.code, 12u);
 
+  // The codec pages of the later interfaces ask for the candidates with the component's id, its
+  // bytes read from the first as one number.
+  const auto context_of = [](const vs_id_t& c) {
+    const auto* b = reinterpret_cast<const uint8_t*>(c.id);
+    return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+  };
+  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context_of(id)}).value.vs_voipcodeclist_t_len, 4u);
+  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context_of(make_id(999999))}).errorinfo.code, 12u);
 }
 
 TEST_F(Network, ComponentSearchPagesAndFilters) {
