@@ -38,4 +38,22 @@ inline void set_up_desktop_home(const std::string& home) {
   ::setenv("OSTIVA_DATA_DIR", (tessavo_folder(home) + "/desktop").c_str(), 1);
 }
 
+// Turns the catalogue's one system below `home` (as the set-up made it, release 6.2) into a system
+// of release `major`.`minor`; gives its database folder, empty (the test failed) when the
+// catalogue holds no such system.
+inline std::string use_release(const std::string& home, unsigned major, unsigned minor) {
+  const std::string path = tessavo_folder(home) + "/ZLT/systems.xml";
+  std::string store = read_file(path);
+  const std::string head = "<system id=\"_", release = "<major>6</major><minor>2</minor>";
+  const size_t at = store.find(head), version = store.find(release);
+  EXPECT_NE(at, std::string::npos) << store;
+  EXPECT_NE(version, std::string::npos) << store;
+  if (at == std::string::npos || version == std::string::npos) return {};
+  const std::string database = tessavo_folder(home) + "/{" + store.substr(at + head.size(), 36) + "}";
+  store.replace(version, release.size(),
+                "<major>" + std::to_string(major) + "</major><minor>" + std::to_string(minor) + "</minor>");
+  std::ofstream(path) << store;
+  return database;
+}
+
 }  // namespace zlt::testing
