@@ -143,6 +143,12 @@ TEST_F(NcDialogTest, ANewComponentIsCreatedAndTheEmptyNameRefused) {
     host.expect_message("Please specify at least one character.", ui::IDOK);
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
     general.type(IDC_NAME, "lan-test");
+    for (const char* minutes : {"71582789", "99999999999"}) {  // beyond the seconds the system keeps
+      general.type(IDC_MINUTES, minutes);
+      host.expect_message("availability monitoring as a number from 0 to 71582788", ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << minutes;
+    }
+    general.type(IDC_MINUTES, "12x");
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(d->DoModal(0), S_OK);
