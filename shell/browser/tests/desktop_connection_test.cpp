@@ -174,11 +174,13 @@ TEST_P(DesktopConnectionTest, ANewConnectionOpensTakesAChangeReadsBackAndIsDelet
   const auto rows_before = window.list_rows();
   const size_t components_before = stored().size();
 
-  // New: the sheet with what it proposes, OK.
+  // New: the sheet with what it proposes, every page shown (the codec pages ask for their
+  // candidates), OK.
   std::string title;
   bool closed = false;
   window.handle_modal([&](ModalWindow& w) {
     title = w.title();
+    every_field(w);
     w.press_sheet("ok");
     closed = !w.open();
     if (!closed) w.press_sheet("cancel");
