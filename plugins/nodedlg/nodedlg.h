@@ -49,6 +49,7 @@ inline constexpr int IDS_NAME_NEEDED = 124;
 inline constexpr int IDS_MODULE_AT = 128;
 inline constexpr int IDS_RESTART = 133;
 inline constexpr int IDS_RESTART_CAPTION = 134;
+inline constexpr int IDS_MINUTES_RANGE = 144;
 
 inline constexpr int IDD_GENERAL = 107;
 inline constexpr int IDD_IP = 108;
@@ -76,6 +77,9 @@ struct NcInfoX {
 static_assert(sizeof(vs_codecinfo2_t) == 32);
 static_assert(sizeof(NcInfoX) == 828 && offsetof(NcInfoX, oblig_intern) == 820);
 static_assert(sizeof(vs_ncinfo4_t) == 820 && sizeof(vs_ncinfo3_t) == 228 && sizeof(vs_ncinfo_t) == 160);
+// The record of version 11 is taken as it is: its codec tables lie where the dialog's do.
+static_assert(offsetof(vs_ncinfo4_t, codecinfo_intern) == offsetof(NcInfoX, codecs_intern) &&
+              offsetof(vs_ncinfo4_t, codecinfo_extern) == offsetof(NcInfoX, codecs_extern));
 
 // The "various" flags of one codec table.
 struct CodecVarious {

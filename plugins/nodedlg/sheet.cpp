@@ -122,6 +122,14 @@ class GeneralPage final : public NcPage {
       if (!frvtools::record_text_message(check).empty())
         refuse(dx, IDC_NAME, frvtools::record_text_message(check));
     }
+    // The system keeps the time in seconds of 32 bits; "12x" counts as its leading digits.
+    constexpr long kMaxMinutes = 0xFFFFFFFFL / 60;
+    const long minutes = std::strtol(minutes_.c_str(), nullptr, 10);
+    if (!rec_.ttl && (minutes < 0 || minutes > kMaxMinutes)) {
+      char text[300];
+      std::snprintf(text, sizeof text, ui::load_string(IDS_MINUTES_RANGE).c_str(), static_cast<int>(kMaxMinutes));
+      refuse(dx, IDC_MINUTES, text);
+    }
     const int sel = cur_sel(IDC_MODULE);
     if (sel >= 0 && owner_.version() >= 5 && !rec_.sbg)
       rec_.info.nc.sbg = owner_.module_of(frvtools::id_of(ctl(IDC_MODULE).items[static_cast<size_t>(sel)].data));

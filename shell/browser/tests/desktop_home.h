@@ -67,4 +67,11 @@ inline void set_system_release(const std::string& home, unsigned major, unsigned
   std::ofstream(path) << store;
 }
 
+// The same, as a value: the database folder, empty when the test failed.
+inline std::string use_release(const std::string& home, unsigned major, unsigned minor) {
+  std::string database;
+  set_system_release(home, major, minor, database);
+  return ::testing::Test::HasFatalFailure() ? std::string() : database;
+}
+
 }  // namespace zlt::testing
