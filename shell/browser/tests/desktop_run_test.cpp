@@ -1363,6 +1363,14 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   print("changes refused, a box says", table.changes_refused);
   print("faults walking what was made", table.walk_faults);
   print("made, not read by the service", table.unread);
+  // Refusals whose box holds only a bare answer of the service, naming no field.
+  std::vector<std::string> unnamed;
+  for (const auto* list : {&table.news_said, &table.changes_refused, &table.deletes_said})
+    for (const std::string& line : *list)
+      if (line.find("Ungültiger Schnittstellenparameter") != std::string::npos ||
+          line.find("Objekt nicht vorhanden") != std::string::npos)
+        unnamed.push_back(line);
+  print("refused, naming no field", unnamed);
   EXPECT_GT(table.folders, 20);
   EXPECT_GT(table.sheets, 5);
   EXPECT_TRUE(table.not_opened.empty()) << ::testing::PrintToString(table.not_opened);
