@@ -19,6 +19,7 @@
 #include <set>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,28 @@ TEST_P(DesktopWindowTest, TheSystemsRowsShowTheirFoldersIconsUncut) {
 }
 
 // A column width the user sets is kept: the folder opens with it again.
+// A fault thrown while a window of the desktop is being gone through comes back from the action
+// that opened it (never through the window's own loop), the window is closed, and the desktop
+// goes on: the same window opens again.
+TEST_P(DesktopWindowTest, AFaultThrownInAWindowComesBackFromItsActionAndTheWindowCloses) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Leistungsmerkmale", "Serviceparameter"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  window.handle_modal([](ModalWindow&) { throw std::runtime_error("planted"); });
+  EXPECT_THROW(window.context_menu("", "Meldungswähler"), std::runtime_error);
+  EXPECT_TRUE(window.other_windows().empty()) << ::testing::PrintToString(window.other_windows());
+  std::string title;
+  window.handle_modal([&](ModalWindow& w) {
+    title = w.title();
+    w.press_sheet("cancel");
+  });
+  EXPECT_TRUE(window.context_menu("", "Meldungswähler"));
+  EXPECT_FALSE(title.empty());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 TEST_P(DesktopWindowTest, AColumnWidthTheUserSetsIsKeptForTheFolder) {
   DesktopWindow desktop;
   auto& window = desktop.window;
