@@ -660,12 +660,20 @@ std::string only_typed_differs(const std::string& before, const std::string& aft
                                bool shared) {
   if (before.size() != after.size())
     return "the record's size changed (" + std::to_string(before.size()) + " to " + std::to_string(after.size()) + " bytes)";
-  // The bytes of each field that now holds the typed text (to the end of the longer text).
+  // The bytes of each field that now holds the typed text (to the end of the longer text), or,
+  // for digits, the typed number (a word on the wire) where another stood.
   std::vector<std::pair<size_t, size_t>> fields;
   for (size_t at = after.find(typed); at != std::string::npos; at = after.find(typed, at + 1)) {
     const size_t end = at + typed.size();
     if (end < after.size() && after[end] != '\0') continue;  // a longer text
     fields.push_back({at, std::max(end, std::min(before.find('\0', at), before.size()))});
+  }
+  if (!typed.empty() && typed.size() < 9 && std::all_of(typed.begin(), typed.end(), ::isdigit)) {
+    const unsigned long number = std::stoul(typed);
+    const std::string word{static_cast<char>(number >> 24), static_cast<char>(number >> 16),
+                           static_cast<char>(number >> 8), static_cast<char>(number)};
+    for (size_t at = 0; at + 4 <= after.size(); at += 4)
+      if (after.compare(at, 4, word) == 0 && before.compare(at, 4, word) != 0) fields.push_back({at, at + 4});
   }
   if (fields.empty()) return "the typed \"" + typed + "\" is not in the record";
   std::string found;
@@ -927,8 +935,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   };
   // The one change a person types, on the last page that offers one (a later page when the
   // sheet has several): the first editable field that shows a name gets another; where none
-  // does, an empty field called a name gets one, else the first empty field (as a person fills
-  // in what the New left open). What was changed, or "" when no page has such a field.
+  // does, an empty field called a name gets one, else the first empty field, or the first empty
+  // one for digits the number 1 (as a person fills in what the New left open). What was changed, or "" when no page has such a field.
   auto type_change = [&](ModalWindow& w) -> std::string {
     const auto pages = w.pages();
     const int count = std::max<int>(static_cast<int>(pages.size()), 1);
@@ -965,6 +973,13 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
               took(f.name, "Anders"))
             return page + f.name + " = Anders";
       }
+    // A field for digits only gets the smallest number.
+    for (int i = count - 1; i >= 0; --i) {
+      if (pages.size() > 1) w.select_page(i);
+      const std::string page = i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] + ": " : "";
+      for (const auto& f : w.fields())
+        if (f.editable && f.value.empty() && took(f.name, "1")) return page + f.name + " = 1";
+    }
     return "";
   };
   // The row the list shows for an object that was `row` before a change, of the rows `before`:
