@@ -602,6 +602,13 @@ const std::map<std::string, Family>& family_readers() {
           },
           ended([&](vs_cookie_t* c, vs_bool_t** done) { return t->h323domsearch_end(*c, done); }));
     };
+    auto ip_hardware = [](Telvo* t) {  // every device, in its latest record
+      vs_iphwsearchfilter2_t all{0, 0, {}};
+      return searched<vs_iphwsearchinfo4listinfo_t>(
+          xdr_vs_iphwinfo4_t, [&](vs_cookie_t** out) { return t->iphwsearch_begin2(&all, out); },
+          [&](vs_cookie_t* c, vs_iphwsearchinfo4listinfo_t** out) { return t->iphwsearch_next4(c, kBatch, out); },
+          ended([&](vs_cookie_t* c, vs_bool_t** done) { return t->iphwsearch_end(*c, done); }));
+    };
     auto connections = [](Telvo* t) {
       vs_ncsearchfilter2_t all{VS_NCSF2DISCR_NONE, {}};
       return searched<vs_ncsearchinfo2listinfo_t>(
@@ -634,6 +641,7 @@ const std::map<std::string, Family>& family_readers() {
     r["SIP-Benutzerkontengruppe"] = {sip_user_groups};
     r["H.323-Domänen"] = {h323_domains};
     r["Verbindungen"] = {connections};
+    r["IP-Hardware"] = {ip_hardware};
     r["Meldungswähler"] = {message_dialer};
     return r;
   }();
