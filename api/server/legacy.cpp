@@ -394,9 +394,10 @@ bool convert(vs_eginfo4_t* d, const vs_eginfo5_t* s) {
 bool convert(vs_dectinfo3_t* d, const vs_dectinfo2_t* s) { *d = vs_dectinfo3_t{}; d->dectinfo2 = *s; return true; }
 bool convert(vs_dectinfo2_t* d, const vs_dectinfo3_t* s) { *d = s->dectinfo2; return true; }
 bool convert(vs_dectinfo4_t* d, const vs_dectinfo2_t* s) { *d = vs_dectinfo4_t{}; d->dectinfo3.dectinfo2 = *s; return true; }
-bool convert(vs_dectinfo2_t* d, const vs_dectinfo4_t* s) { *d = s->dectinfo3.dectinfo2; return true; }
-bool convert(vs_ncinfo4_t* d, const vs_ncinfo3_t* s) { *d = vs_ncinfo4_t{}; d->ncinfo3 = *s; return true; }
-bool convert(vs_ncinfo3_t* d, const vs_ncinfo4_t* s) { *d = s->ncinfo3; return true; }
+bool convert(vs_dectinfo2_t* d, const vs_dectinfo4_t* s) {
+  *d = s->dectinfo3.dectinfo2;
+  return true;
+}
 bool convert(vs_bndlinfoX_t* d, const vs_bndlinfo2_t* s) { *d = vs_bndlinfoX_t{}; d->bndlinfo2 = *s; return true; }
 bool convert(vs_bndlinfo2_t* d, const vs_bndlinfoX_t* s) { *d = s->bndlinfo2; return true; }
 bool convert(vs_aktlmschutzinfoX_t* d, const vs_aktlmschutzinfo_t* s) {

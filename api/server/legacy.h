@@ -66,8 +66,6 @@ bool convert(vs_dectinfo3_t* d, const vs_dectinfo2_t* s);
 bool convert(vs_dectinfo2_t* d, const vs_dectinfo3_t* s);
 bool convert(vs_dectinfo4_t* d, const vs_dectinfo2_t* s);
 bool convert(vs_dectinfo2_t* d, const vs_dectinfo4_t* s);
-bool convert(vs_ncinfo4_t* d, const vs_ncinfo3_t* s);
-bool convert(vs_ncinfo3_t* d, const vs_ncinfo4_t* s);
 bool convert(vs_bndlinfoX_t* d, const vs_bndlinfo2_t* s);
 bool convert(vs_bndlinfo2_t* d, const vs_bndlinfoX_t* s);
 bool convert(vs_aktlmschutzinfoX_t* d, const vs_aktlmschutzinfo_t* s);

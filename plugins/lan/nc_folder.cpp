@@ -184,11 +184,13 @@ class CNcContextMenu final : public Ferovan::CItemMenu<CNcContextMenu> {
   }
   static const ui::ModuleResources& module_resources() { return frvlan::module_resources(); }
 
-  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t flags) override {
-    if (flags & shell::CMF_DEFAULTONLY) return S_OK;
+  // Properties is the default entry, so that a double click on a row opens its sheet.
+  HRESULT QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t, uint32_t) override {
     auto call = EnterCall();
-    return FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_CONNECTION_ITEM, first,
-                                 Ferovan::kMenuCommandBase);
+    const HRESULT hr = FrvLoadAndInstallMenu(menu, index, true, ui::ResourceRef{&module_resources()}, IDM_CONNECTION_ITEM,
+                                             first, Ferovan::kMenuCommandBase);
+    if (com::SUCCEEDED(hr)) menu.set_default(first + (ID_PROPERTIES - Ferovan::kMenuCommandBase));
+    return hr;
   }
   HRESULT OnCommand(HWND invoking, unsigned command);
 };

@@ -76,6 +76,9 @@ struct NcInfoX {
 static_assert(sizeof(vs_codecinfo2_t) == 32);
 static_assert(sizeof(NcInfoX) == 828 && offsetof(NcInfoX, oblig_intern) == 820);
 static_assert(sizeof(vs_ncinfo4_t) == 820 && sizeof(vs_ncinfo3_t) == 228 && sizeof(vs_ncinfo_t) == 160);
+// The record of version 11 is taken as it is: its codec tables lie where the dialog's do.
+static_assert(offsetof(vs_ncinfo4_t, codecinfo_intern) == offsetof(NcInfoX, codecs_intern) &&
+              offsetof(vs_ncinfo4_t, codecinfo_extern) == offsetof(NcInfoX, codecs_extern));
 
 // The "various" flags of one codec table.
 struct CodecVarious {

@@ -55,7 +55,6 @@ TEST(LaterStore, EveryByteOfTheRoutinesRecordSurvivesItsLaterLayout) {
   const Case cases[] = {
       {"vs_dectinfo3_t", [] { return round_trip<vs_dectinfo2_t, vs_dectinfo3_t>(); }},
       {"vs_dectinfo4_t", [] { return round_trip<vs_dectinfo2_t, vs_dectinfo4_t>(); }},
-      {"vs_ncinfo4_t", [] { return round_trip<vs_ncinfo3_t, vs_ncinfo4_t>(); }},
       {"vs_bndlinfoX_t", [] { return round_trip<vs_bndlinfo2_t, vs_bndlinfoX_t>(); }},
       {"vs_aktlmschutzinfoX_t", [] { return round_trip<vs_aktlmschutzinfo_t, vs_aktlmschutzinfoX_t>(); }},
       {"vs_sbginfo4_t", [] { return round_trip<vs_sbginfo3_t, vs_sbginfo4_t>(); }},

@@ -255,8 +255,12 @@ kfgr_result_t<vs_anrufzielartlist_t> kfgr__vs_anrufzielartlist_get_cand(unsigned
 }
 kfgr_result_t<vs_voipcodeclist_t> kfgr__vs_voipcodeclist_get_cand(vs_voipcodeclist_get_cand_arg_t arg) {
   kfgr_result_t<vs_voipcodeclist_t> r;
-  // Contexts 1 and 2 (IP devices, Q.SIG over IP) and 3, which the H.323 settings ask with.
-  if (arg.kontext < 1 || arg.kontext > 3) {
+  // Contexts 1 and 2 (IP devices, Q.SIG over IP), 3, which the H.323 settings ask with, and a
+  // network connection's codec pages: 4 on interfaces 11 to 13, from 14 on the connection's own
+  // id (0 for a new one), its four bytes read from the first as one number.
+  uint8_t server[DBX__R30701_IP_SERVER_SIZE];
+  uint32_t id = __builtin_bswap32(arg.kontext);
+  if (arg.kontext > 4 && dbv307__02_get_ip_server(&id, server, client()) != DBV_OK) {
     kfgr_status_set_error(r, kBadInput);
     return r;
   }

@@ -1,6 +1,8 @@
 // Codec tables of the later interfaces (ten rows, row 0 the first priority) over the stored codec
-// settings, and the codec definitions of the system: a fixed table of the codecs the system
-// knows, with the switched-on flag of each kept in the later-data record of kind 5.
+// settings, the network components in the record of the later interfaces (their two codec
+// settings as such tables), and the codec definitions of the system: a fixed table of the codecs
+// the system knows, with the switched-on flag of each kept in the later-data record of kind 5.
+#include <cstddef>
 #include <iterator>
 #include <vector>
 
@@ -196,4 +198,84 @@ kfgr_result_t<vs_codecdefinfo_t> kfgr__vs_codecdefinfo_set(vs_codecdefinfo_t in)
   if (uint32_t res = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(res)), r;
   if (definition_record(*d, r.value)) kfgr_status_set_error(r, kViewFailed);
   return r;
+}
+
+// ---- network components in the record of the later interfaces ------------------------------
+
+namespace {
+
+constexpr uint32_t kBadCodec = 440;  // "The selection of the codec is invalid."
+
+// The later record of a component: the head as it is, each stored codec as a table of ten rows.
+vs_ncinfo4_t later_component(const vs_ncinfo3_t& c) {
+  static_assert(offsetof(vs_ncinfo3_t, codecinfo_intern) == sizeof(vs_ncinfo2_t), "vs_ncinfo2_t heads vs_ncinfo3_t");
+  vs_ncinfo4_t out{};
+  std::memcpy(&out.ncinfo2, &c, sizeof out.ncinfo2);
+  const vs_codectable_t intern = table_of(c.codecinfo_intern), external = table_of(c.codecinfo_extern);
+  std::copy(std::begin(intern.codecinfo), std::end(intern.codecinfo), out.codecinfo_intern);
+  std::copy(std::begin(external.codecinfo), std::end(external.codecinfo), out.codecinfo_extern);
+  return out;
+}
+
+// The stored codec of a table whose first row is the codec and whose obligatory flag is
+// `oblig`; false when a later row holds a codec, which the stored settings have no room for.
+bool stored_codec(const vs_codecinfo2_t (&rows)[kRows], vs_tristate_t oblig, vs_codecinfo_t& out) {
+  for (uint32_t i = 1; i < kRows; ++i)
+    if (!row_empty(rows[i])) return false;
+  out = vs_codecinfo_t{};
+  out.id = rows[0].id;
+  out.context = rows[0].context;
+  out.codec = rows[0].codec;
+  out.packetsize = rows[0].packetsize;
+  out.vad = rows[0].vad;
+  out.oblig = oblig;
+  return true;
+}
+
+// The older record of a later one, with the obligatory flags the later record does not carry;
+// 0, or the refusal of a table with more than one codec (the table's field number in `field`).
+uint32_t older_component(const vs_ncinfo4_t& in, vs_tristate_t oblig_intern, vs_tristate_t oblig_extern,
+                         vs_ncinfo3_t& out, uint8_t& field) {
+  out = vs_ncinfo3_t{};
+  std::memcpy(&out, &in.ncinfo2, sizeof in.ncinfo2);
+  field = 13;
+  if (!stored_codec(in.codecinfo_intern, oblig_intern, out.codecinfo_intern)) return kBadCodec;
+  field = 14;
+  if (!stored_codec(in.codecinfo_extern, oblig_extern, out.codecinfo_extern)) return kBadCodec;
+  return 0;
+}
+
+kfgr_result_t<vs_ncinfo4_t> as_later(const kfgr_result_t<vs_ncinfo3_t>& in) {
+  kfgr_result_t<vs_ncinfo4_t> r;
+  static_cast<kfgr_status_t&>(r) = in;
+  if (in.ok) r.value = later_component(in.value);
+  return r;
+}
+
+}  // namespace
+
+kfgr_result_t<vs_ncinfo4_t> kfgr__vs_ncinfo4_default() { return as_later(kfgr__vs_ncinfo3_default()); }
+
+kfgr_result_t<vs_ncinfo4_t> kfgr__vs_ncinfo4_get(vs_id_t ncid) { return as_later(kfgr__vs_ncinfo3_get(ncid)); }
+
+// A new component has the obligatory flags of the proposal (off).
+kfgr_result_t<vs_ncinfo4_t> kfgr__vs_nc_create4(vs_ncinfo4_t in) {
+  kfgr_result_t<vs_ncinfo4_t> r;
+  vs_ncinfo3_t older;
+  uint8_t field = 0;
+  if (uint32_t code = older_component(in, VS_TRISTATE_OFF, VS_TRISTATE_OFF, older, field))
+    return kfgr_status_set_error_at(r, code, field), r;
+  return as_later(kfgr__vs_nc_create3(older));
+}
+
+// The component keeps its stored obligatory flags.
+kfgr_result_t<vs_ncinfo4_t> kfgr__vs_ncinfo4_set(vs_ncinfo4_t in) {
+  kfgr_result_t<vs_ncinfo4_t> r;
+  const auto stored = kfgr__vs_ncinfo3_get(in.ncinfo2.ncid);
+  if (!stored.ok) return as_later(stored);
+  vs_ncinfo3_t older;
+  uint8_t field = 0;
+  if (uint32_t code = older_component(in, stored.value.codecinfo_intern.oblig, stored.value.codecinfo_extern.oblig, older, field))
+    return kfgr_status_set_error_at(r, code, field), r;
+  return as_later(kfgr__vs_ncinfo3_set(older));
 }

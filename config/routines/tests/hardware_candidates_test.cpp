@@ -58,9 +58,8 @@ TEST(Candidates, ContextAndFixedLists) {
   z = kfgr__vs_anrufzielartlist_get_cand(0).value;
   EXPECT_EQ(LIST(z, vs_anrufzielartlist_t), (std::vector<int>{1, 3, 4, 6}));
   EXPECT_EQ(kfgr__vs_anrufzielartlist_get_cand(10).errorinfo.code, 12u);
-  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({4}).errorinfo.code, 12u);
-  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({3}).value.vs_voipcodeclist_t_len, 4u);
-  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({1}).value.vs_voipcodeclist_t_len, 4u);
+  for (unsigned context : {0u, 1u, 3u, 4u})  // 0 and 4: a new connection's codec pages
+    EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context}).value.vs_voipcodeclist_t_len, 4u) << context;
   EXPECT_EQ(kfgr__vs_packetsizelist_get_cand(VS_VOIPCODEC_NONE).errorinfo.code, 12u);
   auto bw = kfgr__vs_bandbreitelist_get_cand({}).value;
   EXPECT_EQ(LIST(bw, vs_ulist_t), (std::vector<int>{64, 128, 2048}));

@@ -340,6 +340,88 @@ TEST_F(Network, ComponentChangeRestartsEthernetModules) {
   EXPECT_EQ(kfgr__vs_nc_delete(make_id(0)).errorinfo.code, 12u);
 }
 
+// The record of the later interfaces: the component with each codec as a table of ten rows. A
+// change through it keeps the obligatory flags it does not carry, and a table with a second
+// codec, which the stored settings have no room for, is refused naming the codec.
+TEST_F(Network, TheLaterRecordCarriesTheCodecTablesAndKeepsWhatItDoesNotHold) {
+  auto proposal = kfgr__vs_ncinfo4_default();
+  ASSERT_EQ(proposal.ok, 1u) << proposal.errorinfo.code;
+  const vs_ncinfo3_t older = kfgr__vs_ncinfo3_default().value;
+  vs_ncinfo4_t in = proposal.value;
+  EXPECT_EQ(std::memcmp(&in.ncinfo2, &older, sizeof in.ncinfo2), 0);
+  EXPECT_EQ(in.codecinfo_intern[0].codec, older.codecinfo_intern.codec);
+  EXPECT_EQ(in.codecinfo_intern[0].payloadtype, 8u);  // G.711 A-law
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(in.codecinfo_intern[i].context, VS_CODECCONTEXT_NC_INT) << i;
+    EXPECT_EQ(in.codecinfo_extern[i].context, VS_CODECCONTEXT_NC_EXT) << i;
+    if (i > 0) {
+      EXPECT_EQ(in.codecinfo_intern[i].codec, VS_VOIPCODEC_NONE) << i;
+      EXPECT_EQ(in.codecinfo_extern[i].codec, VS_VOIPCODEC_NONE) << i;
+    }
+  }
+  put_text(in.ncinfo2.name.ncname, "Later");
+  in.ncinfo2.sbg.r = 1;
+  in.ncinfo2.sbg.e = 17;
+  in.codecinfo_extern[0].codec = VS_VOIPCODEC_G729;
+  in.codecinfo_extern[0].packetsize = 40;
+  auto made = kfgr__vs_nc_create4(in);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  const vs_id_t id = made.value.ncinfo2.ncid;
+  EXPECT_EQ(made.value.codecinfo_extern[0].codec, VS_VOIPCODEC_G729);
+  EXPECT_EQ(made.value.codecinfo_extern[0].packetsize, 40);
+  EXPECT_EQ(id_of(made.value.codecinfo_extern[3].id), id_of(id));
+
+  // The obligatory flag set through the older record stays when the later one changes the name.
+  vs_ncinfo3_t stored = kfgr__vs_ncinfo3_get(id).value;
+  stored.codecinfo_intern.oblig = VS_TRISTATE_ON;
+  ASSERT_EQ(kfgr__vs_ncinfo3_set(stored).ok, 1u);
+  vs_ncinfo4_t later = kfgr__vs_ncinfo4_get(id).value;
+  EXPECT_EQ(std::memcmp(&later.ncinfo2, &stored, sizeof later.ncinfo2), 0);
+  put_text(later.ncinfo2.name.ncname, "Later 2");
+  auto set = kfgr__vs_ncinfo4_set(later);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  stored = kfgr__vs_ncinfo3_get(id).value;
+  EXPECT_STREQ(stored.name.ncname, "Later 2");
+  EXPECT_EQ(stored.codecinfo_intern.oblig, VS_TRISTATE_ON);
+  EXPECT_EQ(stored.codecinfo_extern.codec, VS_VOIPCODEC_G729);
+
+  // Refusals change nothing.
+  struct Case {
+    const char* what;
+    void (*spoil)(vs_ncinfo4_t&);
+    uint32_t code, field;
+  };
+  const Case cases[] = {
+      {"second internal codec", [](vs_ncinfo4_t& r) { r.codecinfo_intern[1].codec = VS_VOIPCODEC_G729; }, 440, 13},
+      {"third external codec", [](vs_ncinfo4_t& r) { r.codecinfo_extern[2].codec = VS_VOIPCODEC_G711; }, 440, 14},
+      {"no component", [](vs_ncinfo4_t& r) { r.ncinfo2.ncid = make_id(0); }, 12, 0},
+  };
+  for (const Case& c : cases) {
+    vs_ncinfo4_t bad = kfgr__vs_ncinfo4_get(id).value;
+    put_text(bad.ncinfo2.name.ncname, "Spoilt");
+    c.spoil(bad);
+    auto r = kfgr__vs_ncinfo4_set(bad);
+    EXPECT_EQ(r.errorinfo.code, c.code) << c.what;
+    EXPECT_EQ(r.aux & 0xFF, c.field) << c.what;
+    if (c.field) {
+      vs_ncinfo4_t fresh = proposal.value;
+      c.spoil(fresh);
+      EXPECT_EQ(kfgr__vs_nc_create4(fresh).errorinfo.code, c.code) << c.what;
+    }
+  }
+  EXPECT_STREQ(kfgr__vs_ncinfo3_get(id).value.name.ncname, "Later 2");
+  EXPECT_EQ(kfgr__vs_ncinfo4_get(make_id(999999)).errorinfo.code, 12u);
+
+  // The codec pages of the later interfaces ask for the candidates with the component's id, its
+  // bytes read from the first as one number.
+  const auto context_of = [](const vs_id_t& c) {
+    const auto* b = reinterpret_cast<const uint8_t*>(c.id);
+    return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+  };
+  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context_of(id)}).value.vs_voipcodeclist_t_len, 4u);
+  EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context_of(make_id(999999))}).errorinfo.code, 12u);
+}
+
 TEST_F(Network, ComponentSearchPagesAndFilters) {
   for (int i = 0; i < 16; ++i) create_component(("Segment " + std::to_string(i)).c_str());
   vs_ncinfo3_t other = component("Line module");

@@ -201,12 +201,10 @@ TEST_F(NcDialogTest, TheLaterRecordIsUsedOnlyWhenTheServerAnswersItsInterface) {
     db[1] = component(1, "A", "10.0.0.1", "255.255.255.0", "10.0.0.254");
     std::vector<uint32_t> written4;
     server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
-      vs_ncinfo4_t r{};
-      r.ncinfo3 = db[key_of(id)];
-      return *out = task_copy(r), S_OK;
+      return *out = task_copy(ToNcInfo4(FromNcInfo3(db[key_of(id)]))), S_OK;
     });
     server_->on<&ITelvo11::ncinfo4_set>([&](vs_ncinfo4_t* in, vs_ncinfo4_t** out) {
-      written4.push_back(key_of(in->ncinfo3.ncid));
+      written4.push_back(key_of(in->ncinfo2.ncid));
       return *out = task_copy(*in), S_OK;
     });
     auto d = dialog({1});
@@ -254,9 +252,7 @@ TEST_F(NcDialogTest, TheCodecPageShowsTheRowsOfTheVersion) {
   reset_current_systems();
   online(11, true, true);
   server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
-    vs_ncinfo4_t r{};
-    r.ncinfo3 = db[key_of(id)];
-    return *out = task_copy(r), S_OK;
+    return *out = task_copy(ToNcInfo4(FromNcInfo3(db[key_of(id)]))), S_OK;
   });
   auto later = dialog({1});
   host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
@@ -279,9 +275,7 @@ TEST_F(NcDialogTest, TheCodecPageShowsTheRowsOfTheVersion) {
 TEST_F(NcDialogTest, TheCodecRulesRefuseTheirCases) {
   online(15, true, true);
   server_->on<&ITelvo11::ncinfo4_get>([this](vs_id_t id, vs_ncinfo4_t** out) {
-    vs_ncinfo4_t r{};
-    r.ncinfo3 = db[key_of(id)];
-    return *out = task_copy(r), S_OK;
+    return *out = task_copy(ToNcInfo4(FromNcInfo3(db[key_of(id)]))), S_OK;
   });
   server_->on<&ITelvo11::ncinfo4_set>([](vs_ncinfo4_t* in, vs_ncinfo4_t** out) { return *out = task_copy(*in), S_OK; });
   // the system's own codec names: none, so the built-in ones are shown
