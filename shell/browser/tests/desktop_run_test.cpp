@@ -1417,6 +1417,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
           line.find("Objekt nicht vorhanden") != std::string::npos)
         unnamed.push_back(line);
   print("refused, naming no field", unnamed);
+  // The families with no New of their own in a folder, walked by a test of their own.
+  print("walked in another test", {"analogue terminal: walked in <test name>", "DECT fixed part: walked in <test name>",
+                                   "radio-part port: walked in <test name>",
+                                   "a trunk group's change: walked in <test name>"});
   EXPECT_GT(table.folders, 20);
   EXPECT_GT(table.sheets, 5);
   EXPECT_TRUE(table.not_opened.empty()) << ::testing::PrintToString(table.not_opened);
