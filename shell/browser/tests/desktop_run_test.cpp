@@ -676,7 +676,7 @@ std::string only_typed_differs(const std::string& before, const std::string& aft
     if (end < after.size() && after[end] != '\0') continue;  // a longer text
     fields.push_back({at, std::max(end, std::min(before.find('\0', at), before.size()))});
   }
-  if (!typed.empty() && typed.size() < 9 && std::all_of(typed.begin(), typed.end(), ::isdigit)) {
+  if (!typed.empty() && typed.size() < 9 && std::all_of(typed.begin(), typed.end(), [](unsigned char c) { return std::isdigit(c); })) {
     const unsigned long number = std::stoul(typed);
     const std::string word{static_cast<char>(number >> 24), static_cast<char>(number >> 16),
                            static_cast<char>(number >> 8), static_cast<char>(number)};
