@@ -287,6 +287,29 @@ TEST_F(LaterRows, RenamedTeamIsReadBackWithItsName) {
   free_copy_vs_teaminfoX_t(made);
 }
 
+// A team of every kind takes a new name, the top team (which has no extended settings) too.
+TEST_F(LaterRows, ATeamOfEveryKindIsRenamed) {
+  for (int kind = VS_TEAMTYP_CHEFSEK; kind <= VS_TEAMTYP_REIHE; ++kind) {
+    SCOPED_TRACE(kind);
+    vs_teaminfoX_t* proposal = nullptr;
+    ASSERT_EQ(o_->teaminfo2_default(static_cast<vs_teamtyp_t>(kind), &proposal), S_OK);
+    vs_teaminfoX_t* made = nullptr;
+    ASSERT_EQ(o_->team_create2(proposal, &made), S_OK);
+    free_copy_vs_teaminfoX_t(proposal);
+    vs_teaminfoX_t renamed = *made;
+    free_copy_vs_teaminfoX_t(made);
+    std::memcpy(renamed.name.teamname, "Anders", 6);
+    vs_teaminfoX_t* stored = nullptr;
+    ASSERT_EQ(o_->teaminfo2_set(&renamed, &stored), S_OK);
+    free_copy_vs_teaminfoX_t(stored);
+    vs_teaminfoX_t* got = nullptr;
+    ASSERT_EQ(o_->teaminfo2_get(renamed.teaminfo.teamid, &got), S_OK);
+    EXPECT_STREQ(got->name.teamname, "Anders");
+    EXPECT_EQ(got->teaminfo.teamtyp, kind);
+    free_copy_vs_teaminfoX_t(got);
+  }
+}
+
 // The version-10 team write goes through the team routine: the stored team is confirmed, a
 // record that would change what the routine cannot store is refused, an unknown team fails.
 TEST_F(LaterRows, Version10TeamWriteConfirmsOrRefuses) {

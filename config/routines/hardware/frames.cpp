@@ -310,7 +310,12 @@ kfgr_result_t<vs_rainfo2_t> kfgr__vs_rainfo2_set(vs_rainfo2_t info) {
     kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result()));
     return r;
   }
-  if (f[DBX__A01001_TYP_OFFSET] == 8) {
+  // The station configuration is checked and written only when it changes: a frame as made,
+  // before its control sections are fitted, holds none that passes the check, and its rack or
+  // floor must still be taken.
+  const bool masks_change = info.stainfo1 != cur.value.stainfo1 || info.stainfo2 != cur.value.stainfo2 ||
+                            info.stainfo3 != cur.value.stainfo3;
+  if (f[DBX__A01001_TYP_OFFSET] == 8 && masks_change) {
     if (!kfgr_stainfo_check(info.stainfo1, info.stainfo2, info.stainfo3, nr)) {
       kfgr_status_set_error(r, kNotExecuted);
       return r;

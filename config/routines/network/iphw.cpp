@@ -613,6 +613,10 @@ kfgr_result_t<vs_iphwtyplist_t> kfgr__vs_iphwtyplist_get_cand(vs_iphwtyplist_get
   switch (arg.kontext) {
     case 1: for (uint8_t t : kAll) add(t); break;
     case 2: for (uint8_t t : kTerminals) add(t); break;
+    case 4:  // the SIP telephones, as the SIP telephone pages ask for them (43 and 44 are IP-DECT)
+      for (uint32_t t = KFGR_SIPPHONE_FIRST; t <= KFGR_SIPPHONE_LAST; ++t)
+        if (t != 43 && t != 44) add(t);
+      break;
     case 3: {
       add(VS_IPHWTYP_EXTERN);
       uint32_t managers = 0, base_stations = 0;

@@ -72,8 +72,13 @@ kfgr_result_t<vs_teaminfoX_t> kfgr__vs_teaminfo2_set(vs_teaminfoX_t teaminfo) {
   {
     kfgr_transaction tx;
     if (!tx_usable(tx)) return kfgr_status_set_error(r, kfgr_dbv_error_map(tx.begin_result())), r;
-    auto set = kfgr__vs_teaminfoex_set(ex.value);
-    if (!set.ok) return later_failed<vs_teaminfoX_t>(set);
+    // Only the kinds with extended settings have them to write; a top team has none, and the
+    // routine refuses it.
+    const int kind = static_cast<int>(ex.value.teamtyp);
+    if (kind == VS_TEAMTYP_CHEFSEK || kind == VS_TEAMTYP_MAKLER || kind == VS_TEAMTYP_REIHE) {
+      auto set = kfgr__vs_teaminfoex_set(ex.value);
+      if (!set.ok) return later_failed<vs_teaminfoX_t>(set);
+    }
     if (!later_write_name(KFGR_GENERIC_TEAM_NAME, id_value(teaminfo.teaminfo.teamid), teaminfo.name))
       return kfgr_status_set_error(r, kLaterViewFailed), r;
     if (uint32_t v = tx.commit()) return kfgr_status_set_error(r, kfgr_dbv_error_map(v)), r;

@@ -104,6 +104,17 @@ TEST_F(Hardware, DeletingFrameOneIsRefusedAndOtherFramesGoWithTheirModules) {
 TEST_F(Hardware, StationConfigurationOfTypeF) {
   clear_hardware();
   uint32_t raid = make_frame(1, VS_RATYP_F);
+  // As made, before any control section: its rack and floor are taken, the empty configuration
+  // as read sent back unchecked.
+  auto fresh = kfgr__vs_rainfo2_get(make_id(raid));
+  ASSERT_EQ(fresh.ok, 1u);
+  fresh.value.turmnr = 1;
+  fresh.value.etagennr = 3;
+  auto placed = kfgr__vs_rainfo2_set(fresh.value);
+  ASSERT_EQ(placed.ok, 1u) << placed.errorinfo.code;
+  EXPECT_EQ(placed.value.turmnr, 1u);
+  EXPECT_EQ(placed.value.etagennr, 3u);
+  EXPECT_EQ(placed.value.stainfo1, fresh.value.stainfo1);
   // (0x00FF, 0, 0x8000) needs a controller in slot 17.
   EXPECT_EQ(kfgr_stainfo_check(0x00FF, 0, 0x8000, 1), 1u);  // no module at all: nothing to check
   EXPECT_EQ(create_module(raid, 5, VS_BGTYP_WS_A16).errorinfo.code, 17u);  // no section yet

@@ -711,7 +711,8 @@ TEST_F(IpDevices, MobilityManagerAndBaseStations) {
   EXPECT_EQ(candidates(1).size(), 35u);
   EXPECT_EQ(candidates(1).front(), VS_IPHWTYP_QZ34_IP);
   EXPECT_EQ(candidates(2), (std::vector<int>{16, 17, 1, 2, 9, 8, 13}));
-  EXPECT_EQ(kfgr__vs_iphwtyplist_get_cand({4}).errorinfo.code, 12u);
+  EXPECT_EQ(candidates(4), (std::vector<int>{36, 37, 38, 39, 40, 41, 42, 45, 46, 47}));  // the SIP telephones
+  EXPECT_EQ(kfgr__vs_iphwtyplist_get_cand({6}).errorinfo.code, 12u);
   // An existing device's own type ((type x 65536) + 5), as its sheet shows it; no such type, or
   // another low word, is refused.
   EXPECT_EQ(candidates(VS_IPHWTYP_EXTERN * 65536u + 5), (std::vector<int>{VS_IPHWTYP_EXTERN}));

@@ -1,5 +1,6 @@
 #include "qtui/frame_driver.h"
 
+#include <exception>
 #include <map>
 
 #include <QAbstractButton>
@@ -1021,6 +1022,9 @@ void FrameDriver::watching(const std::function<void()>& f) {
   watcher.start();
   f();
   watcher.stop();
+  // What a script threw inside the modal's loop (where it must not pass through Qt) is thrown
+  // here, once the action is over, to the test that made the action.
+  if (std::exception_ptr failure = std::exchange(script_failure_, nullptr)) std::rethrow_exception(failure);
 }
 
 void FrameDriver::watch() {
@@ -1117,10 +1121,16 @@ void FrameDriver::watch() {
     if (script) {
       ModalWindow window(alive.data());
       scripted.push_back(alive);
-      script(window);
+      bool threw = false;
+      try {
+        script(window);
+      } catch (...) {
+        threw = true;
+        if (!script_failure_) script_failure_ = std::current_exception();
+      }
       scripted.pop_back();
       if (alive && alive->isVisible()) {
-        unexpected_.push_back("left open: " + seen);
+        if (!threw) unexpected_.push_back("left open: " + seen);
         alive->close();
       }
     } else if (press) {

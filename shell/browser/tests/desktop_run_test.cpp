@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 
 #include "desktop_home.h"
 #include "english_texts.h"
+#include "ferovan/search.h"
 #include "offline_session.h"
 #include "platform/language.h"
 #include "platform/com/runtime.h"
@@ -388,6 +391,28 @@ TEST_P(DesktopWindowTest, TheSystemsRowsShowTheirFoldersIconsUncut) {
 }
 
 // A column width the user sets is kept: the folder opens with it again.
+// A fault thrown while a window of the desktop is being gone through comes back from the action
+// that opened it (never through the window's own loop), the window is closed, and the desktop
+// goes on: the same window opens again.
+TEST_P(DesktopWindowTest, AFaultThrownInAWindowComesBackFromItsActionAndTheWindowCloses) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Leistungsmerkmale", "Serviceparameter"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  window.handle_modal([](ModalWindow&) { throw std::runtime_error("planted"); });
+  EXPECT_THROW(window.context_menu("", "Meldungswähler"), std::runtime_error);
+  EXPECT_TRUE(window.other_windows().empty()) << ::testing::PrintToString(window.other_windows());
+  std::string title;
+  window.handle_modal([&](ModalWindow& w) {
+    title = w.title();
+    w.press_sheet("cancel");
+  });
+  EXPECT_TRUE(window.context_menu("", "Meldungswähler"));
+  EXPECT_FALSE(title.empty());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 TEST_P(DesktopWindowTest, AColumnWidthTheUserSetsIsKeptForTheFolder) {
   DesktopWindow desktop;
   auto& window = desktop.window;
@@ -413,10 +438,266 @@ INSTANTIATE_TEST_SUITE_P(Release62, DesktopWindowTest, ::testing::Values(Release
 // without a change must write nothing and show no box. Every New of the folder is gone through
 // with what its pages propose; what it makes gets its sheet from its row, one change typed, OK,
 // and is read back (the sheet opened again after F5 shows every field as at OK, and its
-// unchanged OK writes nothing), then deleted with Yes. A product fault thrown on the way is
+// unchanged OK writes nothing; a second program reading the family's records through the
+// service finds the record made, in it only the typed field changed), then deleted with Yes and
+// gone through the service too. A product fault thrown on the way is
 // listed with its place and the sweep goes on. A table of what was met is printed, with a line
 // per family: made, changed, read back and deleted, or refused with the box's text.
 class DesktopSweepTest : public DesktopRunTest {};
+
+// What a second program reads of one family through the service: each record as its bytes on the
+// wire, which hold every field (the lists inside it too) and no pointer, in the service's order.
+using Wire = std::vector<std::string>;
+
+template <class Record>
+std::string wire_of(bool_t (*encode)(XDR*, Record*), const Record& record) {
+  std::vector<char> buffer(1 << 16);
+  XDR xdr;
+  xdrmem_create(&xdr, buffer.data(), static_cast<u_int>(buffer.size()), XDR_ENCODE);
+  const bool encoded = encode(&xdr, const_cast<Record*>(&record));
+  const u_int size = xdr_getpos(&xdr);
+  xdr_destroy(&xdr);
+  EXPECT_TRUE(encoded);
+  return std::string(buffer.data(), size);
+}
+
+// Every record of a search: `begin(cookie**)`, `next(cursor, batch**)`, `end(cursor)`.
+template <class Batch, class Record, class Begin, class Next, class End>
+Wire searched(bool_t (*encode)(XDR*, Record*), Begin begin, Next next, End end) {
+  Wire out;
+  Ferovan::SearchRange<Batch> search(begin, next, end);
+  for (auto batch : search)
+    for (const Record& record : batch) out.push_back(wire_of(encode, record));
+  EXPECT_EQ(search.finish(), S_OK);
+  return out;
+}
+
+// Every record of a list answer, the answer freed.
+template <class List, class Record>
+Wire listed(bool_t (*encode)(XDR*, Record*), platform::com::HRESULT hr, List* list) {
+  Wire out;
+  EXPECT_EQ(hr, S_OK);
+  if (list) {
+    auto& [length, values] = *list;
+    for (u_int i = 0; i < length; ++i) out.push_back(wire_of(encode, values[i]));
+  }
+  Ferovan::CCoTaskMemFreeVarArray::Destroy(list);
+  return out;
+}
+
+// An end method that answers a flag, the flag freed.
+template <class End>
+auto ended(End end) {
+  return [end](vs_cookie_t* cursor) {
+    vs_bool_t* done = nullptr;
+    const platform::com::HRESULT hr = end(cursor, &done);
+    platform::com::CoTaskMemFree(done);
+    return hr;
+  };
+}
+
+using Telvo = telvo::ITelvo15;
+constexpr unsigned kBatch = 50;
+
+// A family the sweep makes: how a second program reads all records of the folder it is made in
+// (a setting the folder's background entry opens reads as one), and, where the service keeps a
+// typed text in more than one field by its rule, which.
+struct Family {
+  std::function<Wire(Telvo*)> read;
+  const char* shared_text = nullptr;
+};
+
+// The families by the folder they are made in.
+const std::map<std::string, Family>& family_readers() {
+  static const std::map<std::string, Family> readers = [] {
+    std::map<std::string, Family> r;
+    auto frames = [](Telvo* t) {
+      vs_rainfo2list_t* list = nullptr;
+      const auto hr = t->rainfo2list_get(&list);
+      return listed(xdr_vs_rainfo2_t, hr, list);
+    };
+    auto teams = [](Telvo* t) {  // with their names
+      vs_teamsearchfilter_t all{0, VS_TEAMTYP_NONE};
+      return searched<vs_teamsearchinfoXlistinfo_t>(
+          xdr_vs_teaminfoX_t, [&](vs_cookie_t** out) { return t->teamsearch_begin(&all, out); },
+          [&](vs_cookie_t* c, vs_teamsearchinfoXlistinfo_t** out) { return t->teamsearch_next2(c, kBatch, out); },
+          ended([&](vs_cookie_t* c, vs_bool_t** done) { return t->teamsearch_end(c, done); }));
+    };
+    auto terminals = [](Telvo* t) {
+      vs_egsearchfilter_t all{};
+      return searched<vs_egsearchinfo2listinfo_t>(
+          xdr_vs_eginfo2_t, [&](vs_cookie_t** out) { return t->egsearch_begin(&all, out); },
+          [&](vs_cookie_t* c, vs_egsearchinfo2listinfo_t** out) {
+            vs_egsearch_next2_arg_t arg{*c, kBatch};
+            return t->egsearch_next2(&arg, out);
+          },
+          ended([&](vs_cookie_t* c, vs_bool_t** done) { return t->egsearch_end(c, done); }));
+    };
+    // The hunt groups of every kind, by their ids.
+    auto hunt_groups = [](Telvo* t) {
+      Wire out;
+      for (int kind = VS_SASTYP_TLN; kind <= VS_SASTYP_MFREI; ++kind) {
+        vs_sasidlist_t* ids = nullptr;
+        if (platform::com::SUCCEEDED(t->sasidlist_get(static_cast<vs_sastyp_t>(kind), &ids)) && ids)
+          for (u_int i = 0; i < ids->vs_sasidlist_t_len; ++i) {
+            vs_sasinfo2_t* record = nullptr;
+            EXPECT_EQ(t->sasinfo2_get(ids->vs_sasidlist_t_val[i], &record), S_OK);
+            if (record) out.push_back(wire_of(xdr_vs_sasinfo2_t, *record));
+            platform::com::CoTaskMemFree(record);  // a flat record
+          }
+        Ferovan::CCoTaskMemFreeVarArray::Destroy(ids);
+      }
+      return out;
+    };
+    auto interfaces = [](Telvo* t) {
+      vs_ifparlist3_t* list = nullptr;
+      const auto hr = t->ifparlist3_get(&list);
+      return listed(xdr_vs_ifpar3_t, hr, list);
+    };
+    auto qsig_ip = [](Telvo* t) {
+      vs_qsigipsearchfilter_t all{VS_QSIGIPSEARCH_ALL};
+      return searched<vs_qsigipsearchinfolistinfo_t>(
+          xdr_vs_qsigipinfo_t, [&](vs_cookie_t** out) { return t->qsigipsearch_begin(&all, out); },
+          [&](vs_cookie_t* c, vs_qsigipsearchinfolistinfo_t** out) {
+            vs_qsigipsearch_next_arg_t arg{*c, kBatch};
+            return t->qsigipsearch_next(&arg, out);
+          },
+          ended([&](vs_cookie_t* c, vs_bool_t** done) { return t->qsigipsearch_end(*c, done); }));
+    };
+    auto external_lines = [](Telvo* t) {
+      vs_xltgsearchfilter_t all{};
+      all.xltgsearch = VS_XLTGSEARCH_ALL;
+      return searched<vs_xltgsearchinfolistinfo_t>(
+          xdr_vs_xltginfo_t, [&](vs_cookie_t** out) { return t->xltgsearch_begin(&all, out); },
+          [&](vs_cookie_t* c, vs_xltgsearchinfolistinfo_t** out) {
+            vs_xltgsearch_next_arg_t arg{*c, kBatch};
+            return t->xltgsearch_next(&arg, out);
+          },
+          ended([&](vs_cookie_t* c, vs_bool_t** done) { return t->xltgsearch_end(*c, done); }));
+    };
+    auto sip_providers = [](Telvo* t) {
+      vs_sipprovidersearchfilter_t all{VS_SIPPROVIDERSEARCH_ALL, {}};
+      return searched<vs_sipprovidersearchinfo3listinfo_t>(
+          xdr_vs_sipproviderinfo3_t, [&](vs_cookie_t** out) { return t->sipprovidersearch_begin(&all, out); },
+          [&](vs_cookie_t* c, vs_sipprovidersearchinfo3listinfo_t** out) {
+            return t->sipprovidersearch_next3(c, kBatch, out);
+          },
+          [&](vs_cookie_t* c) { return t->sipprovidersearch_end(c); });
+    };
+    auto sip_user_groups = [](Telvo* t) {
+      return searched<vs_sipusergroupsearchinfolistinfo_t>(
+          xdr_vs_sipusergroupinfo_t, [&](vs_cookie_t** out) { return t->sipusergroupsearch_begin(out); },
+          [&](vs_cookie_t* c, vs_sipusergroupsearchinfolistinfo_t** out) {
+            return t->sipusergroupsearch_next(c, kBatch, out);
+          },
+          [&](vs_cookie_t* c) { return t->sipusergroupsearch_end(c); });
+    };
+    auto h323_domains = [](Telvo* t) {
+      vs_h323domsearchfilter_t all{VS_H323DOMSEARCH_ALL, {}};
+      return searched<vs_h323domsearchinfolistinfo_t>(
+          xdr_vs_h323dominfo_t, [&](vs_cookie_t** out) { return t->h323domsearch_begin(&all, out); },
+          [&](vs_cookie_t* c, vs_h323domsearchinfolistinfo_t** out) {
+            vs_h323domsearch_next_arg_t arg{*c, kBatch};
+            return t->h323domsearch_next(&arg, out);
+          },
+          ended([&](vs_cookie_t* c, vs_bool_t** done) { return t->h323domsearch_end(*c, done); }));
+    };
+    auto ip_hardware = [](Telvo* t) {  // every device, in its latest record
+      vs_iphwsearchfilter2_t all{0, 0, {}};
+      return searched<vs_iphwsearchinfo4listinfo_t>(
+          xdr_vs_iphwinfo4_t, [&](vs_cookie_t** out) { return t->iphwsearch_begin2(&all, out); },
+          [&](vs_cookie_t* c, vs_iphwsearchinfo4listinfo_t** out) { return t->iphwsearch_next4(c, kBatch, out); },
+          ended([&](vs_cookie_t* c, vs_bool_t** done) { return t->iphwsearch_end(*c, done); }));
+    };
+    auto connections = [](Telvo* t) {
+      vs_ncsearchfilter2_t all{VS_NCSF2DISCR_NONE, {}};
+      return searched<vs_ncsearchinfo2listinfo_t>(
+          xdr_vs_ncinfo2_t, [&](vs_cookie_t** out) { return t->ncsearch_begin2(&all, out); },
+          [&](vs_cookie_t* c, vs_ncsearchinfo2listinfo_t** out) {
+            vs_ncsearch_next2_arg_t arg{*c, kBatch};
+            return t->ncsearch_next2(&arg, out);
+          },
+          ended([&](vs_cookie_t* c, vs_bool_t** done) { return t->ncsearch_end(*c, done); }));
+    };
+    // The message dialer, once it is set up (none before).
+    auto message_dialer = [](Telvo* t) {
+      vs_mdinfo_t* record = nullptr;
+      t->mdinfo_get(vs_id_t{}, &record);
+      Wire out;
+      if (record) out.push_back(wire_of(xdr_vs_mdinfo_t, *record));
+      platform::com::CoTaskMemFree(record);  // a flat record
+      return out;
+    };
+    r["Hardware"] = {frames};
+    for (const char* team : {"Chef/Sekretär-Team", "Makler-Team", "Top-Team", "Reihen-Team"}) r[team] = {teams};
+    r["Parallelruf-Sammelanschluss"] = {hunt_groups};
+    r["Ausgabeschnittstellen"] = {interfaces};
+    // The resource's name is its trunk group's connection-number text, which its record shows
+    // as the trunk group's internal number too.
+    r["Q.SIG-IP"] = {qsig_ip, "the name is the trunk group's internal number too"};
+    r["Mobilteile"] = {terminals};
+    r["Externe Leitungen"] = {external_lines};
+    r["SIP extern"] = {sip_providers};
+    r["SIP-Benutzerkontengruppe"] = {sip_user_groups};
+    r["H.323-Domänen"] = {h323_domains};
+    r["Verbindungen"] = {connections};
+    r["IP-Hardware"] = {ip_hardware};
+    r["Meldungswähler"] = {message_dialer};
+    return r;
+  }();
+  return readers;
+}
+
+// The records of `after` that `before` does not hold (each as often as it is missing there).
+Wire records_not_in(const Wire& after, const Wire& before) {
+  std::multiset<std::string> left(before.begin(), before.end());
+  Wire out;
+  for (const std::string& record : after) {
+    if (auto at = left.find(record); at != left.end())
+      left.erase(at);
+    else
+      out.push_back(record);
+  }
+  return out;
+}
+
+// A change of one field read back: `after` must hold `typed` where `before` held another text,
+// and every other byte must be as before; with `shared`, every field that took the typed text
+// may differ. "" when so, else what differs.
+std::string only_typed_differs(const std::string& before, const std::string& after, const std::string& typed,
+                               bool shared) {
+  if (before.size() != after.size())
+    return "the record's size changed (" + std::to_string(before.size()) + " to " + std::to_string(after.size()) + " bytes)";
+  // The bytes of each field that now holds the typed text (to the end of the longer text), or,
+  // for digits, the typed number (a word on the wire) where another stood.
+  std::vector<std::pair<size_t, size_t>> fields;
+  for (size_t at = after.find(typed); at != std::string::npos; at = after.find(typed, at + 1)) {
+    const size_t end = at + typed.size();
+    if (end < after.size() && after[end] != '\0') continue;  // a longer text
+    fields.push_back({at, std::max(end, std::min(before.find('\0', at), before.size()))});
+  }
+  if (!typed.empty() && typed.size() < 9 && std::all_of(typed.begin(), typed.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    const unsigned long number = std::stoul(typed);
+    const std::string word{static_cast<char>(number >> 24), static_cast<char>(number >> 16),
+                           static_cast<char>(number >> 8), static_cast<char>(number)};
+    for (size_t at = 0; at + 4 <= after.size(); at += 4)
+      if (after.compare(at, 4, word) == 0 && before.compare(at, 4, word) != 0) fields.push_back({at, at + 4});
+  }
+  if (fields.empty()) return "the typed \"" + typed + "\" is not in the record";
+  std::string found;
+  for (const auto& field : fields) {
+    std::string others;
+    for (size_t i = 0; i < after.size(); ++i) {
+      auto within = [i](const std::pair<size_t, size_t>& f) { return i >= f.first && i < f.second; };
+      const bool typed_here = shared ? std::any_of(fields.begin(), fields.end(), within) : within(field);
+      if (!typed_here && before[i] != after[i]) others += " " + std::to_string(i);
+    }
+    if (others.empty()) return "";
+    found = "besides the typed \"" + typed + "\" (bytes " + std::to_string(field.first) + "-" +
+            std::to_string(field.first + typed.size()) + ") bytes" + others + " changed";
+  }
+  return found;
+}
 
 
 TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsItsControls) {
@@ -445,11 +726,17 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     // Per family (folder > New): made, changed, read back and deleted, or refused with the box's
     // text; the faults met walking what was made, and the changes a box refused.
     std::vector<std::string> families, walk_faults, changes_refused;
+    // What was made in a folder that no reader of the service covers here.
+    std::vector<std::string> unread;
   } table;
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
     return std::vector<uint8_t>(at, at + platform::shell::idlist_size(browser->current()));
   };
+  // The sheet and page a person is on in the action under way (" [<sheet>] page <page>"), so that
+  // a fault thrown there is listed with its place.
+  std::string page_now;
+  auto on_page = [&](ModalWindow& w, const std::string& page) { page_now = " [" + w.title() + "] page " + page; };
   auto path_of = [&](const std::vector<std::string>& path) {
     std::string out;
     for (const auto& p : path) out += (out.empty() ? "" : " > ") + p;
@@ -467,6 +754,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       where += " [" + w.title() + "]";
       const auto pages = w.pages();
       for (size_t i = 0; i < std::max<size_t>(pages.size(), 1); ++i) {
+        on_page(w, i < pages.size() ? pages[i] : "1");
         if (pages.size() > 1) w.select_page(static_cast<int>(i));
         ++table.pages;
         if (w.visible_controls() == 0) table.blank_pages.push_back(where + " page " + (i < pages.size() ? pages[i] : ""));
@@ -476,10 +764,11 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       if (w.open()) w.press_sheet("cancel");
     });
     bool chosen = false;
+    page_now.clear();
     try {
       chosen = window.context_menu(row, properties);
     } catch (const std::exception& e) {
-      table.thrown.push_back(where + ": " + e.what());
+      table.thrown.push_back(where + page_now + ": " + e.what());
       window.forget_answers();
       return;
     }
@@ -581,6 +870,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     }
     for (int page = 0; page < 12 && w.open(); ++page) {
       const std::string number = std::to_string(page + 1);
+      on_page(w, number);
       ++table.pages;
       if (w.visible_controls() == 0) table.blank_pages.push_back("New [" + w.title() + "] page " + number);
       if (w.sheet_button_enabled("finish")) {
@@ -628,11 +918,12 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   // Runs what a person's action causes; a product fault thrown out of it is listed with its
   // place and the sweep goes on.
   auto guarded = [&](const std::string& where, const std::function<void()>& action) {
+    page_now.clear();
     try {
       action();
       return true;
     } catch (const std::exception& e) {
-      table.thrown.push_back(where + ": " + e.what());
+      table.thrown.push_back(where + page_now + ": " + e.what());
     }
     window.forget_answers();
     armed = false;
@@ -643,6 +934,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     std::vector<std::string> out;
     const auto pages = w.pages();
     for (size_t i = 0; i < std::max<size_t>(pages.size(), 1); ++i) {
+      on_page(w, i < pages.size() ? pages[i] : "1");
       if (pages.size() > 1) w.select_page(static_cast<int>(i));
       for (const auto& f : w.fields())
         out.push_back((i < pages.size() ? pages[i] + ": " : std::string()) + f.name + " = " + f.value);
@@ -650,8 +942,9 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     return out;
   };
   // The one change a person types, on the last page that offers one (a later page when the
-  // sheet has several): the first editable field that shows a name gets another. What was
-  // changed, or "" when no page has such a field.
+  // sheet has several): the first editable field that shows a name gets another; where none
+  // does, an empty field called a name gets one, else the first empty field, or the first empty
+  // one for digits the number 1 (as a person fills in what the New left open). What was changed, or "" when no page has such a field.
   auto type_change = [&](ModalWindow& w) -> std::string {
     const auto pages = w.pages();
     const int count = std::max<int>(static_cast<int>(pages.size()), 1);
@@ -663,14 +956,37 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       return std::any_of(v.begin(), v.end(), [](unsigned char c) { return std::isalpha(c); }) && !address &&
              v.find('@') == std::string::npos;
     };
+    // Whether the field now shows what was typed (a field for digits only takes no letters).
+    const auto took = [&](const std::string& name, const std::string& typed) {
+      if (!w.type_field(name, typed)) return false;
+      const auto now = w.fields();
+      return std::any_of(now.begin(), now.end(), [&](const auto& f) { return f.name == name && f.value == typed; });
+    };
     for (int i = count - 1; i >= 0; --i) {
+      on_page(w, i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] : "1");
       if (pages.size() > 1) w.select_page(i);
       const std::string page = i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] + ": " : "";
       for (const auto& f : w.fields()) {
         if (!f.editable || !named(f.value)) continue;
         const std::string typed = f.value == "Anders" ? "Anders2" : "Anders";
-        if (w.type_field(f.name, typed)) return page + f.name + " = " + typed;
+        if (took(f.name, typed)) return page + f.name + " = " + typed;
       }
+    }
+    for (const bool called_a_name : {true, false})
+      for (int i = count - 1; i >= 0; --i) {
+        if (pages.size() > 1) w.select_page(i);
+        const std::string page = i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] + ": " : "";
+        for (const auto& f : w.fields())
+          if (f.editable && f.value.empty() && (!called_a_name || f.name.find("name") != std::string::npos || f.name.rfind("Name", 0) == 0) &&
+              took(f.name, "Anders"))
+            return page + f.name + " = Anders";
+      }
+    // A field for digits only gets the smallest number.
+    for (int i = count - 1; i >= 0; --i) {
+      if (pages.size() > 1) w.select_page(i);
+      const std::string page = i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] + ": " : "";
+      for (const auto& f : w.fields())
+        if (f.editable && f.value.empty() && took(f.name, "1")) return page + f.name + " = 1";
     }
     return "";
   };
@@ -678,19 +994,78 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   // the same, or else the one row that is new.
   auto row_after = [&](const std::string& row, const std::vector<std::string>& before) {
     const auto now = window.list_rows();
-    if (contains(now, row)) return row;
+    if (!row.empty() && contains(now, row)) return row;
     for (const std::string& r : now)
       if (!contains(before, r)) return r;
     return std::string();
+  };
+  // All records of the family made in `folder` as a second program reads them through the
+  // service, in a session of its own on the system's database; none when the sweep has no reader
+  // for that folder (listed).
+  auto read_family = [&](const std::string& folder) -> std::optional<Wire> {
+    const auto& readers = family_readers();
+    const auto at = readers.find(folder);
+    if (at == readers.end()) return std::nullopt;
+    Wire out;
+    zlt::testing::in_release62_session<Telvo>(database_, [&](Telvo* t) { out = at->second.read(t); });
+    return out;
   };
   // An object just made, as a person goes on with it: its sheet opened from its row, one change
   // typed, OK; the folder read again (F5) and the sheet opened once more must show every field as
   // it was at OK, and its unchanged OK must write nothing and show no box; then Delete with Yes
   // must take the row away and write the database. Settings a background entry opens (no row of
-  // their own: `entry`) are walked the same way from that entry, without the Delete. Gives the
-  // family's outcome.
-  auto walk_made = [&](const std::string& where, std::string row, const std::string& entry = "") -> std::string {
+  // their own: `entry`) are walked the same way from that entry, without the Delete. Each step is
+  // read back through the service too (the records of the family in `folder`; `made` those the
+  // New made): the change alters the one record made, and in it only the field typed; an OK
+  // without a change or a refused one alters nothing; Delete takes the record made away. Gives
+  // the family's outcome.
+  auto walk_made = [&](const std::string& where, std::string row, const std::string& entry, const std::string& folder,
+                       Wire made) -> std::string {
     std::string outcome = entry.empty() ? "made" : "set";
+    const std::string place = where + " > " + row;
+    std::string typed;  // the text of the one change
+    std::optional<Wire> stored = read_family(folder);
+    const auto family = family_readers().find(folder);
+    const bool shared = family != family_readers().end() && family->second.shared_text;
+    if (!stored) table.unread.push_back(place + " (folder " + folder + ")");
+    if (!entry.empty() && stored) made = *stored;
+    // The records read now against those of the step before: "" when only `allowed` changed.
+    auto service_step = [&](const std::string& step, bool changes) {
+      if (!stored) return;
+      const Wire now = *read_family(folder);
+      const Wire removed = records_not_in(*stored, now), added = records_not_in(now, *stored);
+      std::string fault;
+      if (changes && stored->empty() && removed.empty() && added.size() == 1) {
+        // Settings set up by this OK: their record is new and holds what was typed.
+        if (added[0].find(typed) == std::string::npos)
+          fault = "the record set up does not hold \"" + typed + "\"";
+        else
+          outcome += ", set up through the service (holds \"" + typed + "\")";
+        made = added;
+        if (fault.empty()) {
+          stored = now;
+          return;
+        }
+      } else if (!changes && (!removed.empty() || !added.empty()))
+        fault = std::to_string(removed.size()) + " records changed or went, " + std::to_string(added.size()) + " came";
+      else if (changes && (removed.size() != 1 || added.size() != 1))
+        fault = std::to_string(removed.size()) + " records went and " + std::to_string(added.size()) +
+                " came instead of one record changed";
+      else if (changes && records_not_in(removed, made).size() == removed.size())
+        fault = "the change altered a record the New did not make";
+      else if (changes)
+        fault = only_typed_differs(removed[0], added[0], typed, shared);
+      if (!fault.empty())
+        table.walk_faults.push_back(place + " [" + step + "], read through the service: " + fault);
+      else if (changes)
+        outcome += ", read back through the service (only \"" + typed + "\" differs" +
+                   (shared ? std::string("; ") + family->second.shared_text : "") + ")";
+      if (changes && removed.size() == 1 && added.size() == 1) {  // the record made is the changed one now
+        made = records_not_in(made, removed);
+        made.push_back(added[0]);
+      }
+      stored = now;
+    };
     // 1. The change.
     std::vector<std::string> at_ok;
     std::string change, refused;
@@ -702,6 +1077,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     window.handle_modal([&](ModalWindow& w) {
       opened = true;
       change = type_change(w);
+      if (const size_t at = change.rfind(" = "); at != std::string::npos) typed = change.substr(at + 3);
       at_ok = all_fields(w);
       arm();
       if (!w.press_sheet("ok")) w.press("OK");
@@ -751,6 +1127,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       if (refused.empty())
         for (size_t i = unexpected_before; i < window.unexpected().size(); ++i)
           table.walk_faults.push_back(where + " > " + row + " [change]: " + window.unexpected()[i]);
+      service_step("change", refused.empty() && !change.empty());
       // 2. Read back: the sheet opened again shows what it showed at OK; its OK writes nothing.
       window.press_key("F5");
       if (entry.empty()) row = row_after(row, rows_before);
@@ -770,8 +1147,13 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       window.forget_answers();
       if (refused.empty()) {
         std::string differs;
+        // A field the service fills with the typed text by its rule shows it once read again.
+        const auto took_typed = [&](size_t i) {
+          return shared && !typed.empty() && i < again.size() && again[i].size() > typed.size() + 3 &&
+                 again[i].compare(again[i].size() - typed.size() - 3, std::string::npos, " = " + typed) == 0;
+        };
         for (size_t i = 0; i < std::max(again.size(), at_ok.size()); ++i)
-          if (i >= again.size() || i >= at_ok.size() || again[i] != at_ok[i])
+          if (i >= again.size() || i >= at_ok.size() || (again[i] != at_ok[i] && !took_typed(i)))
             differs += " [" + (i < at_ok.size() ? at_ok[i] : "-") + " | " + (i < again.size() ? again[i] : "-") + "]";
         if (!differs.empty())
           table.walk_faults.push_back(where + " > " + row + ": read back differs (at OK | again):" + differs);
@@ -782,6 +1164,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         table.walk_faults.push_back(where + " > " + row + ": OK without a change wrote the database");
       for (size_t i = unexpected_before; i < window.unexpected().size(); ++i)
         table.walk_faults.push_back(where + " > " + row + " [read back]: " + window.unexpected()[i]);
+      service_step("unchanged OK", false);
     }
     // 3. Delete, answered Yes.
     if (!entry.empty()) return outcome;
@@ -811,7 +1194,19 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     if (gone && said.empty() && files_below(tessavo()) != files_before) {
       ++table.deleted;
       table.deleted_list.push_back(where + " > " + row);
-      return outcome + ", deleted";
+      outcome += ", deleted";
+      // Through the service: what the New made (as changed) went, and nothing came.
+      if (stored) {
+        const Wire now = *read_family(folder);
+        const Wire kept = records_not_in(made, records_not_in(*stored, now)), came = records_not_in(now, *stored);
+        if (made.empty() || !kept.empty() || !came.empty())
+          table.walk_faults.push_back(place + " [Löschen], read through the service: " + std::to_string(kept.size()) +
+                                      " of the " + std::to_string(made.size()) + " records made kept, " +
+                                      std::to_string(came.size()) + " came");
+        else
+          outcome += " (gone through the service)";
+      }
+      return outcome;
     }
     if (!gone && !said.empty()) {
       table.deletes_said.push_back(where + " > " + row + ": " + said.substr(2));
@@ -829,6 +1224,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       const std::string where = path_of(path) + " > " + entry;
       const size_t rows_before = window.list_rows().size(), unexpected_before = window.unexpected().size();
       const auto files_before = files_below(tessavo());
+      const std::optional<Wire> records_before = read_family(path.back());
       met.clear();
       std::string outcome;
       // Boxes the New shows before its window are read too; then the window is gone through.
@@ -844,7 +1240,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       const auto rows = window.list_rows();
       window.handle_modal(first);
       if (!guarded(where, [&] { window.context_menu("", entry); })) {
-        table.families.push_back(where + ": threw");
+        table.families.push_back(where + ": threw" + (page_now.empty() ? "" : " at" + page_now));
         continue;
       }
       window.forget_answers();
@@ -859,13 +1255,19 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         *made_here = true;
         table.made_list.push_back(where + ": " + outcome);
         const std::string row = row_after("", rows);
+        // What the New made, as the service reads it.
+        Wire records;
+        if (records_before) {
+          records = records_not_in(*read_family(path.back()), *records_before);
+          if (records.empty()) table.walk_faults.push_back(where + ": made, but the service reads no new record");
+        }
         if (row.empty())  // a row is reached by the text of its first column
           table.families.push_back(where + ": made, its row shows no text in its first column to reach it by");
         else
-          table.families.push_back(where + " > " + row + ": " + walk_made(where, row));
+          table.families.push_back(where + " > " + row + ": " + walk_made(where, row, "", path.back(), records));
       } else if (made && entry.rfind("Neu", 0) != 0 && said.empty()) {
         // An entry that sets up what the system has once (the message dialer): walked as settings.
-        table.families.push_back(where + ": " + walk_made(path_of(path), entry, entry));
+        table.families.push_back(where + ": " + walk_made(path_of(path), entry, entry, entry, {}));
       } else if (made && said.empty() && files_below(tessavo()) != files_before) {
         // What its pages proposed puts the object into another folder (a line into a new trunk
         // group): it was written, and is walked where it is listed.
@@ -1006,6 +1408,19 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   print("families: what became of New", table.families);
   print("changes refused, a box says", table.changes_refused);
   print("faults walking what was made", table.walk_faults);
+  print("made, not read by the service", table.unread);
+  // Refusals whose box holds only a bare answer of the service, naming no field.
+  std::vector<std::string> unnamed;
+  for (const auto* list : {&table.news_said, &table.changes_refused, &table.deletes_said})
+    for (const std::string& line : *list)
+      if (line.find("Ungültiger Schnittstellenparameter") != std::string::npos ||
+          line.find("Objekt nicht vorhanden") != std::string::npos)
+        unnamed.push_back(line);
+  print("refused, naming no field", unnamed);
+  // The families with no New of their own in a folder, walked by a test of their own.
+  print("walked in another test", {"analogue terminal: walked in <test name>", "DECT fixed part: walked in <test name>",
+                                   "radio-part port: walked in <test name>",
+                                   "a trunk group's change: walked in <test name>"});
   EXPECT_GT(table.folders, 20);
   EXPECT_GT(table.sheets, 5);
   EXPECT_TRUE(table.not_opened.empty()) << ::testing::PrintToString(table.not_opened);
@@ -1017,6 +1432,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_GE(table.deleted, 10);
   EXPECT_TRUE(table.thrown.empty()) << ::testing::PrintToString(table.thrown);
   EXPECT_TRUE(table.walk_faults.empty()) << ::testing::PrintToString(table.walk_faults);
+  EXPECT_TRUE(table.unread.empty()) << ::testing::PrintToString(table.unread);
   EXPECT_TRUE(table.news_silent.empty()) << ::testing::PrintToString(table.news_silent);
   EXPECT_TRUE(table.deletes_silent.empty()) << ::testing::PrintToString(table.deletes_silent);
 }

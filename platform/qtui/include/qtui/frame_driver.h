@@ -11,6 +11,7 @@
 #pragma once
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -231,6 +232,7 @@ class FrameDriver {
     std::function<void(ModalWindow&)> script;
   };
   std::deque<Answer> answers_;
+  std::exception_ptr script_failure_;  // the first throw of a script, until its action ends
   std::vector<std::string> last_menu_, enabled_menu_, submenu_entries_, modals_, unexpected_;
   std::string default_entry_;
   std::vector<std::vector<std::string>> modal_buttons_;
