@@ -1418,9 +1418,13 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         unnamed.push_back(line);
   print("refused, naming no field", unnamed);
   // The families with no New of their own in a folder, walked by a test of their own.
-  print("walked in another test", {"analogue terminal: walked in <test name>", "DECT fixed part: walked in <test name>",
-                                   "radio-part port: walked in <test name>",
-                                   "a trunk group's change: walked in <test name>"});
+  print("walked in another test",
+        {"analogue terminal: walked in DesktopFamilies.AnAnalogueTerminalIsMadeOnItsPortChangedReadBackAndDeleted",
+         "DECT fixed part, radio-part port: walked in "
+         "DesktopFamilies.AFixedPartAndARadioPartPortChangeReadBackAndAreDeletedInTheirFolders",
+         "a trunk group's change: walked in DesktopFamilies.ATrunkGroupTheLineWizardMadeIsChangedReadBackAndDeleted",
+         "a network connection: also walked in "
+         "DesktopConnectionTest.ANewConnectionOpensTakesAChangeReadsBackAndIsDeleted"});
   EXPECT_GT(table.folders, 20);
   EXPECT_GT(table.sheets, 5);
   EXPECT_TRUE(table.not_opened.empty()) << ::testing::PrintToString(table.not_opened);
