@@ -925,8 +925,7 @@ class CBackupFolder final : public Ferovan::RowFolder<CBackupFolder, CBackupPidl
 
   std::string name_of(LPCITEMIDLIST pidl) { return GetItemTexts(CBackupPidl(pidl)).label; }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     return S_OK;
   }

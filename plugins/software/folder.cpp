@@ -493,8 +493,7 @@ class CSoftwareFolder final
   }
   std::string name_of(LPCITEMIDLIST pidl) { return LabelOf(GetContainer().GetReleaseInfo(CSoftwarePidl(pidl))); }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     return S_OK;
   }

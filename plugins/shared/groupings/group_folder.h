@@ -271,21 +271,17 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
     return hr;
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = this->Enter();
+  HRESULT clear_items() {
     this->GetContainer().Clear();
     this->GetContainer().MarkStale();
     return platform::com::S_OK;
   }
 
-  // A change of the kind's groups made elsewhere: the folder forgets its content and its views
-  // read it again.
+  // A change of the kind's groups made elsewhere (any of the kind's profiles): the folder forgets
+  // its content and its views read it again.
   HRESULT OnNotify(uint32_t code) override {
     if (!K::Handles(code)) return platform::com::E_INVALIDARG;
-    auto scope = this->Enter();
-    this->GetContainer().Clear();
-    this->GetContainer().MarkStale();
-    return this->AnnounceFolderChange();
+    return this->HandleNotification(code, code);
   }
 
   HRESULT OnBackgroundCommand(HWND invoking, unsigned command) { return OnMenuCommand(invoking, command, {}, true); }
