@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frvtools/notify.h"
@@ -52,9 +53,11 @@ struct TextContainer : CPidlContainer {
   std::vector<std::string> rows;
   int reads = 0;
   HRESULT read_failure = S_OK;
+  HRESULT thrown = S_OK;  // thrown as a ComError by the next read
   HRESULT GetPidls(HWND, DWORD, std::vector<LPITEMIDLIST>& items) override {
     ++reads;
     if (FAILED(read_failure)) return read_failure;
+    if (FAILED(thrown)) throw platform::com::ComError(std::exchange(thrown, S_OK));
     for (const auto& r : rows) {
       CPidl item;
       if (!item.Create(r.data(), static_cast<uint16_t>(r.size()))) return platform::com::E_OUTOFMEMORY;
@@ -113,6 +116,11 @@ class Leaf final : public Rows<Leaf> {
   static constexpr HRESULT kNoChild = E_UNEXPECTED, kNoClassId = E_UNEXPECTED;
   static const char* class_name() { return "Leaf"; }
   int cleared = 0;
+  std::vector<std::pair<HWND, HRESULT>> shown;  // the listings' errors the leaf was given
+  HRESULT listing_failed(HWND owner, const platform::com::ComError& e) {
+    shown.emplace_back(owner, e.error());
+    return E_FAIL;
+  }
   HRESULT clear_items() {
     ++cleared;
     GetContainer().Clear();
@@ -250,7 +258,7 @@ TEST_F(RowFolderTest, TheListingSignsUpOnceAndTheProfilesNotificationReadsTheRow
 }
 
 // A leaf lists nothing to a listing of folders without reading, drops its rows through its own
-// hook, answers no class id and binds nothing.
+// hook, hands a read that threw to its own report, answers no class id and binds nothing.
 TEST_F(RowFolderTest, ALeafOfNonFoldersAnswersWhatItsConstantsSay) {
   OwnedList row{"shelf1"};
   ComPtr<IFrvShellFolder> leaf;
@@ -260,10 +268,18 @@ TEST_F(RowFolderTest, ALeafOfNonFoldersAnswersWhatItsConstantsSay) {
 
   EXPECT_TRUE(list(leaf.get(), shell::SHCONTF_FOLDERS).empty());
   EXPECT_EQ(rows.reads, 0);
+  // A read that throws is handed to the leaf with the listing's window; its answer is the listing's.
+  rows.thrown = platform::com::E_ACCESSDENIED;
+  ComPtr<shell::IEnumIDList> refused;
+  EXPECT_EQ(leaf->EnumObjects(HWND{0x42}, shell::SHCONTF_NONFOLDERS, refused.put()), E_FAIL);
+  auto* leaf_impl = static_cast<Leaf*>(leaf.get());
+  ASSERT_EQ(leaf_impl->shown.size(), 1u);
+  EXPECT_EQ(leaf_impl->shown[0], std::make_pair(HWND{0x42}, platform::com::E_ACCESSDENIED));
+  rows.reads = 0;
   EXPECT_EQ(list(leaf.get(), shell::SHCONTF_NONFOLDERS), (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(rows.reads, 1);
   EXPECT_EQ(leaf->InvalidateContent(), S_OK);
-  EXPECT_EQ(static_cast<Leaf*>(leaf.get())->cleared, 1);
+  EXPECT_EQ(leaf_impl->cleared, 1);
   list(leaf.get(), shell::SHCONTF_NONFOLDERS);
   EXPECT_EQ(rows.reads, 2);
 

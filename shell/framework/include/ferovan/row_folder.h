@@ -51,6 +51,8 @@
 //   kNoChild is BindToObject's answer (else E_NOTIMPL);
 // - kListedAs (SHCONTF_FOLDERS or SHCONTF_NONFOLDERS: what the folder's rows are): a listing
 //   that does not ask for that kind answers no items without reading any;
+// - listing_failed(owner, error): the answer of a listing whose read threw a ComError (the
+//   folder shows it to the user over `owner`);
 // - with_items(body): body(container) on the container that holds the rows where that is not
 //   GetContainer() (one of a registry, under the registry's lock), for EnumObjects and the
 //   default InvalidateContent;
@@ -544,7 +546,17 @@ class RowFolder
       if (!(flags & Self::kListedAs)) return EmptyList(out);
     auto scope = this->Enter();
     const HRESULT hr = WithItems([&](auto& items) -> HRESULT {
-      return Base::Guarded([&] { return items.CreateEnum(AsShellFolder(), owner, flags, out); });
+      return Base::Guarded([&]() -> HRESULT {
+        if constexpr (kReportsListing) {
+          try {
+            return items.CreateEnum(AsShellFolder(), owner, flags, out);
+          } catch (const platform::com::ComError& e) {
+            return self().listing_failed(owner, e);
+          }
+        } else {
+          return items.CreateEnum(AsShellFolder(), owner, flags, out);
+        }
+      });
     });
     if constexpr (kNotified && requires(Self & s) { s.registration(); }) {
       static_assert(std::is_base_of_v<IFrvNotificationHandler, Self>,
@@ -632,6 +644,11 @@ class RowFolder
   // Whether the folder keeps a view state: under a fixed key (kViewKey) or one made at the call.
   static constexpr bool kFixedViewKey = requires { Self::kViewKey; };
   static constexpr bool kMadeViewKey = requires(Self & s) { s.view_key(); };
+
+  // Whether a listing's ComError goes to the folder (listing_failed), to be shown there.
+  static constexpr bool kReportsListing = requires(Self & s, const platform::com::ComError& e) {
+    { s.listing_failed(HWND{}, e) } -> std::same_as<HRESULT>;
+  };
 
   // Whether the folder listens to a notification profile (kNotificationProfile).
   static constexpr bool kNotified = requires { Self::kNotificationProfile; };
