@@ -58,10 +58,11 @@
 //   default InvalidateContent;
 // - clear_items(): InvalidateContent's body (the rows dropped with whatever the folder keeps of
 //   them, its children's records too) in place of the container's Clear;
-// - kNotificationProfile, for a folder that also derives from IFrvNotificationHandler: OnNotify
-//   of that code drops the content and tells the views (HandleNotification); with
-//   registration() (the folder's frvnfclient registration) the first successful EnumObjects on
-//   an online system signs the folder up for that profile (once);
+// - kNotificationProfile (or the std::array kNotificationProfiles), for a folder that also
+//   derives from IFrvNotificationHandler: OnNotify of that code (of one of them) drops the
+//   content and tells the views (HandleNotification); with registration() (the folder's
+//   frvnfclient registration) the first successful EnumObjects on an online system signs the
+//   folder up for them (once);
 // - kNoClassId: GetClassID clears the id and answers it (a folder made by its parent, not by a
 //   class id).
 //
@@ -561,9 +562,7 @@ class RowFolder
     if constexpr (kNotified && requires(Self & s) { s.registration(); }) {
       static_assert(std::is_base_of_v<IFrvNotificationHandler, Self>,
                     "a folder with a notification profile answers IFrvNotificationHandler");
-      if (platform::com::SUCCEEDED(hr))
-        self().registration().StartOnce(static_cast<IFrvNotificationHandler*>(&self()),
-                                        {Self::kNotificationProfile});
+      if (platform::com::SUCCEEDED(hr)) SignUp();
     }
     return hr;
   }
@@ -607,13 +606,19 @@ class RowFolder
     }
   }
 
-  // The notification of the folder's profile (kNotificationProfile); overrides
-  // IFrvNotificationHandler::OnNotify where the folder derives from it.
+  // The notification of the folder's profile (kNotificationProfile, or any of
+  // kNotificationProfiles); overrides IFrvNotificationHandler::OnNotify where the folder derives
+  // from it.
   HRESULT OnNotify(uint32_t code) {
-    if constexpr (kNotified)
+    if constexpr (kProfiles) {
+      for (const auto profile : Self::kNotificationProfiles)
+        if (code == static_cast<uint32_t>(profile)) return this->HandleNotification(code, code);
+      return this->HandleNotification(code, static_cast<uint32_t>(Self::kNotificationProfiles[0]));
+    } else if constexpr (kNotified) {
       return this->HandleNotification(code, static_cast<uint32_t>(Self::kNotificationProfile));
-    else
+    } else {
       return platform::com::E_NOTIMPL;
+    }
   }
 
   // Announces `event` for `item` (UPDATEDIR: the folder) through the folder's own OnChange.
@@ -650,8 +655,24 @@ class RowFolder
     { s.listing_failed(HWND{}, e) } -> std::same_as<HRESULT>;
   };
 
-  // Whether the folder listens to a notification profile (kNotificationProfile).
-  static constexpr bool kNotified = requires { Self::kNotificationProfile; };
+  // Whether the folder listens to notification profiles (kNotificationProfile or
+  // kNotificationProfiles).
+  static constexpr bool kOneProfile = requires { Self::kNotificationProfile; };
+  static constexpr bool kProfiles = requires { Self::kNotificationProfiles; };
+  static constexpr bool kNotified = kOneProfile || kProfiles;
+
+  // Signs the folder up for its profiles (the registration tries once per folder object).
+  void SignUp() {
+    if constexpr (kProfiles)
+      SignUpFor(std::make_index_sequence<Self::kNotificationProfiles.size()>{});
+    else
+      self().registration().StartOnce(static_cast<IFrvNotificationHandler*>(&self()), {Self::kNotificationProfile});
+  }
+  template <size_t... I>
+  void SignUpFor(std::index_sequence<I...>) {
+    self().registration().StartOnce(static_cast<IFrvNotificationHandler*>(&self()),
+                                    {Self::kNotificationProfiles[I]...});
+  }
 
   // An enumerator of no items (a listing that asks for none of the folder's kind of rows).
   static HRESULT EmptyList(platform::shell::IEnumIDList** out) {
