@@ -550,8 +550,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
     return CreateCurveFolder(absolute.list(), riid, ppv);
   }
   HRESULT RunSheet(HWND owner, uint16_t number) { return ShowCentralSheet(owner, number); }
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().Clear();
     g_curves_stale = g_accounts_stale = g_interfaces_stale = true;
     return S_OK;
@@ -616,8 +615,7 @@ class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer>
     return CGebZenFolder::Make(absolute.list(), riid, ppv);
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().Clear();
     g_terminal_stale = g_central_stale = g_curves_stale = g_accounts_stale = g_interfaces_stale = true;
     return S_OK;
