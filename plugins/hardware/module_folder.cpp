@@ -460,24 +460,10 @@ HRESULT CBaugruppenFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD, 
   }
 }
 
-HRESULT CBaugruppenFolder::GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) {
-  auto scope = Enter();
-  if (!out) return E_POINTER;
+std::span<const FolderColumn> CBaugruppenFolder::shown_columns() {
   vs_bginfo3_t module{};
-  if (com::FAILED(ModuleRecord(module))) return E_FAIL;
-  auto table = ModuleColumns(module.bgtyp);
-  if (column < 0 || static_cast<size_t>(column) >= table.size()) return S_FALSE;
-  const FolderColumn& c = table[static_cast<size_t>(column)];
-  const std::string title = ui::load_string(c.title);
-  if (title.empty()) {
-    platform::trace(trace_channel(), 1, "String %u does not exist", static_cast<unsigned>(c.title));
-    return E_FAIL;
-  }
-  out->mask = Ferovan::LVCF_FMT | Ferovan::LVCF_WIDTH | Ferovan::LVCF_TEXT;
-  out->fmt = c.format;
-  out->cx = c.width;
-  if (out->cchTextMax > 0) Ferovan::CopyTextTo(title, out->pszText, static_cast<size_t>(out->cchTextMax));
-  return S_OK;
+  if (com::FAILED(ModuleRecord(module))) throw ComError(E_FAIL);
+  return ModuleColumns(module.bgtyp);
 }
 
 HRESULT CBaugruppenFolder::GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t) {

@@ -58,6 +58,9 @@ class CBaugruppenFolder final : public Ferovan::RowFolder<CBaugruppenFolder, CBa
   // The module's rows and the trunk groups read for them; E_FAIL for a slot the frame no longer
   // holds.
   HRESULT clear_items();
+  // The columns of the module's type; throws ComError(E_FAIL) for a slot the frame no longer
+  // holds.
+  std::span<const Ferovan::FolderColumn> shown_columns();
   // The key of the view state of the module's type; throws ComError(E_FAIL) for a slot the frame
   // no longer holds.
   std::string view_key();
@@ -66,7 +69,6 @@ class CBaugruppenFolder final : public Ferovan::RowFolder<CBaugruppenFolder, CBa
   HRESULT CreateViewObject(HWND owner, platform::com::REFIID riid, void** ppv) override;
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override;
   // IFrvShellFolder
-  HRESULT GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) override;
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override;
   // IFrvShellFolder2..4
   HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override;
