@@ -369,11 +369,8 @@ class CPinCodeParFolder final : public PinFolder<CPinCodeParFolder, ParameterCon
     });
   }
   HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return shell::make_compare_result(0); }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;
 };
 
 // ---- standard accounts
@@ -444,11 +441,8 @@ class CPinCodeKontoFolder final : public PinFolder<CPinCodeKontoFolder, AccountC
       });
     });
   }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;
 
  private:
   // The key of an account item; the tag is not looked at, only the size.
@@ -579,11 +573,8 @@ class CPinCodeIndivFolder final : public PinFolder<CPinCodeIndivFolder, PinConta
       }
     });
   }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;
 };
 
 // ---- the root
@@ -674,19 +665,11 @@ class CPinCodeAllgFolder final : public PinFolder<CPinCodeAllgFolder, RootContai
       default: return E_FAIL;
     }
   }
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    return Traced("CreateSubFolder", [&]() -> HRESULT {
-      HRESULT hr = GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
-      if (com::FAILED(hr)) return hr;
-      LPCITEMIDLIST rest = shell::next_item(pidl);
-      if (!rest) return CreateSubFolder(pidl, riid, ppv);
-      ComPtr<shell::IShellFolder> child;
-      hr = CreateSubFolder(pidl, shell::IShellFolder::iid, child.put_void());
-      return com::FAILED(hr) ? hr : child->BindToObject(rest, bind, riid, ppv);
-    });
+  // A row opens its folder, the rows listed first.
+  HRESULT bind_child(LPCITEMIDLIST pidl, ComPtr<shell::IShellFolder>& child) {
+    HRESULT hr = GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
+    if (com::FAILED(hr)) return hr;
+    return CreateSubFolder(pidl, shell::IShellFolder::iid, child.put_void());
   }
 
   static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }

@@ -334,14 +334,8 @@ class ObjectFolder final
     });
   }
 
-  HRESULT GetClassID(com::CLSID* clsid) override {
-    if (clsid) *clsid = com::CLSID{};
-    return com::E_UNEXPECTED;
-  }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
   // Objects are neither folders nor have capabilities.
   com::ULONG attributes(LPCITEMIDLIST, com::ULONG) { return 0; }
   HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
@@ -535,14 +529,8 @@ class CentralFolder final : public Ferovan::RowFolder<CentralFolder, PlainItem, 
     if (!CentralNumber(item)) return E_INVALIDARG;
     return RowFolder::GetListViewItem(item, out, control);
   }
-  HRESULT GetClassID(com::CLSID* clsid) override {
-    if (clsid) *clsid = com::CLSID{};
-    return com::E_UNEXPECTED;
-  }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
   int image_index(const PlainItem&) { return 0; }
   com::ULONG attributes(LPCITEMIDLIST, com::ULONG) { return 0; }
   HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {

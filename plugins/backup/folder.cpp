@@ -865,14 +865,10 @@ class CBackupFolder final : public Ferovan::RowFolder<CBackupFolder, CBackupPidl
 
   bool is_item(LPCITEMIDLIST item) { return CBackupPidl::IsBackupPidl(item); }
 
-  HRESULT EnumObjects(shell::HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
-    auto scope = Enter();
-    try {
-      return GetContainer().CreateEnum(AsShellFolder(), owner, flags, out);
-    } catch (const ComError& e) {
-      FrvReportError(owner, e);
-      return e.error();
-    }
+  // A listing that cannot be read is shown to the user.
+  HRESULT listing_failed(shell::HWND owner, const ComError& e) {
+    FrvReportError(owner, e);
+    return e.error();
   }
 
   HRESULT CreateViewObject(shell::HWND owner, com::REFIID riid, void** ppv) override {
@@ -925,8 +921,7 @@ class CBackupFolder final : public Ferovan::RowFolder<CBackupFolder, CBackupPidl
 
   std::string name_of(LPCITEMIDLIST pidl) { return GetItemTexts(CBackupPidl(pidl)).label; }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     return S_OK;
   }

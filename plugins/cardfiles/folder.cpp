@@ -192,12 +192,11 @@ class CEFSFolder final : public Ferovan::RowFolder<CEFSFolder, CEFSPidl, CEFSPid
   }
 
   // ---- listing
-  HRESULT EnumObjects(shell::HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
-    auto scope = Enter();
+  // The container of the folder's path, under the cache's lock.
+  template <class Body>
+  HRESULT with_items(Body&& body) {
     std::lock_guard hold(EfsCacheLock());
-    return Guarded([&] {
-      return EfsGetContainer(path_).CreateEnum(AsShellFolder(), owner, flags, out);
-    });
+    return body(EfsGetContainer(path_));
   }
   HRESULT EnsureContent(shell::HWND owner) {
     {
@@ -217,24 +216,12 @@ class CEFSFolder final : public Ferovan::RowFolder<CEFSFolder, CEFSPidl, CEFSPid
     }
     return S_OK;
   }
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     std::lock_guard hold(EfsCacheLock());
     EfsGetContainer(path_).Invalidate();
     return S_OK;
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, com::REFIID riid, void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    ComPtr<shell::IShellFolder> child;
-    HRESULT hr = BindChild(pidl, child);
-    if (com::FAILED(hr)) return hr;
-    LPCITEMIDLIST rest = shell::next_item(pidl);
-    if (shell::item_cb(rest) == 0) return child->QueryInterface(riid, ppv);
-    return child->BindToObject(rest, bind, riid, ppv);
-  }
   // A folder object for the first item of `pidl`, with its path and absolute list.
   HRESULT BindChild(LPCITEMIDLIST pidl, ComPtr<shell::IShellFolder>& out) {
     return Guarded([&] {

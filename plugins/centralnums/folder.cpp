@@ -246,11 +246,6 @@ class CZRnrFolder final : public Ferovan::RowFolder<CZRnrFolder, ZRnrItem, ZRnrC
     });
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_NOTIMPL;
-  }
-
   static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
 
  private:

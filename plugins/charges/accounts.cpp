@@ -645,7 +645,7 @@ class CGebKontoFolder final
     }
   }
 
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;
   static constexpr bool kCellsAsBase = true;  // many rows' cells are asked as GetListViewItem asks them
   // The cells as the folder base reads them: the text only where it is asked for.
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override {

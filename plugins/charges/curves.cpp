@@ -495,7 +495,7 @@ class CGebKurveFolder final : public Ferovan::RowFolder<CGebKurveFolder, CurveIt
     return x < y ? -1 : x > y ? 1 : 0;
   }
 
-  HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
+  static constexpr HRESULT kNoClassId = E_NOTIMPL;
   Ferovan::ULONG attributes_of(Ferovan::ULONG, LPCITEMIDLIST*, Ferovan::ULONG requested) {
     return requested & shell::SFGAO_HASPROPSHEET;
   }

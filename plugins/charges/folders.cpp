@@ -375,19 +375,6 @@ class ChargeFolder : public Ferovan::RowFolder<Self, ChargeItem, Container, Char
     }
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = this->Enter();
-    return Base::Guarded([&]() -> HRESULT {
-      LPCITEMIDLIST rest = shell::next_item(pidl);
-      if (!rest) return self().CreateSubFolder(pidl, riid, ppv);
-      ComPtr<shell::IShellFolder> child;
-      HRESULT hr = self().CreateSubFolder(pidl, shell::IShellFolder::iid, child.put_void());
-      return com::FAILED(hr) ? hr : child->BindToObject(rest, bind, riid, ppv);
-    });
-  }
-
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
     if (!name) return E_POINTER;
     auto scope = this->Enter();
@@ -475,7 +462,7 @@ class CGebEGFolder final : public ChargeFolder<CGebEGFolder, TerminalContainer> 
   static std::span<const Ferovan::MenuVerb> item_verbs() { return kTerminalVerbs; }
   static std::pair<int, int> icons_of_kind(int) { return no_icons(); }
 
-  HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
+  static constexpr HRESULT kNoClassId = E_NOTIMPL;
   HRESULT CreateImageList(Ferovan::HIMAGELIST* out, int) override {
     if (out) *out = nullptr;
     return E_NOTIMPL;
@@ -525,7 +512,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
     }
   }
 
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;
   Ferovan::ULONG attributes(LPCITEMIDLIST item, Ferovan::ULONG requested) {
     if (row_of(item).kind < 0) return 0;
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
@@ -563,8 +550,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
     return CreateCurveFolder(absolute.list(), riid, ppv);
   }
   HRESULT RunSheet(HWND owner, uint16_t number) { return ShowCentralSheet(owner, number); }
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().Clear();
     g_curves_stale = g_accounts_stale = g_interfaces_stale = true;
     return S_OK;
@@ -629,8 +615,7 @@ class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer>
     return CGebZenFolder::Make(absolute.list(), riid, ppv);
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().Clear();
     g_terminal_stale = g_central_stale = g_curves_stale = g_accounts_stale = g_interfaces_stale = true;
     return S_OK;

@@ -360,25 +360,7 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
   }
   // Entries are no sub-folders: a listing of folders only (the tree's) gets an empty list and
   // leaves the cached rows alone, so that the tree does not make the list read the book again.
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    if (flags & shell::SHCONTF_NONFOLDERS) return RowFolder::EnumObjects(owner, flags, out);
-    if (!out) return com::E_POINTER;
-    *out = nullptr;
-    shell::IEnumIDList* none = nullptr;
-    HRESULT hr = Ferovan::CPidlEnum::create_instance(nullptr, shell::IEnumIDList::iid, reinterpret_cast<void**>(&none));
-    if (com::FAILED(hr)) return hr;
-    hr = static_cast<Ferovan::CPidlEnum*>(none)->Init(nullptr, nullptr, nullptr, Ferovan::kEnumCopy);
-    if (com::FAILED(hr)) {
-      none->Release();
-      return hr;
-    }
-    *out = none;
-    return S_OK;
-  }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_NOTIMPL;
-  }
+  static constexpr Ferovan::DWORD kListedAs = shell::SHCONTF_NONFOLDERS;  // the entries are no folders
 
   static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
 

@@ -273,12 +273,7 @@ class CAlmFolder final : public Ferovan::RowFolder<CAlmFolder, AlmItem, AlmConta
     });
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_NOTIMPL;
-  }
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().Forget();
     FeatureList().clear();
     return S_OK;

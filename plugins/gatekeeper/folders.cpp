@@ -82,20 +82,6 @@ HRESULT announce(LPCITEMIDLIST own, int32_t event, LPCITEMIDLIST item1, LPCITEMI
   return S_OK;
 }
 
-// Registration for the trunk-group profile: once per folder object after its first successful
-// listing, on an online system (the client reads the options).
-void register_for_changes(frvnfclient::NotificationRegistration& registration, bool& tried,
-                          Ferovan::IFrvNotificationHandler* handler) {
-  if (registration.active() || tried) return;
-  try {
-    if (FrvIsOffline()) return;
-  } catch (const com::ComError&) {
-    return;
-  }
-  tried = true;
-  if (registration.Start(handler, {VS_NOTIFICATIONPROFILE_BNDL}) == S_OK) tried = false;
-}
-
 // A folder's "New..." background menu: template `Menu`, its one command handled by the folder.
 template <class FolderT, int Menu>
 class CNewMenu final : public Ferovan::CItemMenu<CNewMenu<FolderT, Menu>> {
@@ -138,6 +124,8 @@ class CH323DomFolder final : public GatekeeperFolder<CH323DomFolder, CH323DomPid
  public:
   static constexpr com::CLSID kClsid{};
   static constexpr bool kNoItemIcon = true;
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;  // made by the domain list
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_BNDL;
   static const char* class_name() { return "CH323DomFolder"; }
   static std::span<const FolderColumn> columns() { return kSubscriberColumns; }
   static std::span<const int> icons() { return kSubscriberIcons; }
@@ -213,41 +201,29 @@ class CH323DomFolder final : public GatekeeperFolder<CH323DomFolder, CH323DomPid
   }
   HRESULT create_background_menu(REFIID riid, void** ppv) { return new_menu<NewMenu>(this, AbsoluteList(), riid, ppv); }
 
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
   HRESULT Initialize(LPCITEMIDLIST pidl) override {
     HRESULT hr = RowFolder::Initialize(pidl);
     if (com::FAILED(hr)) return hr;
     return InvalidateContent();
   }
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  // The domain's subscribers, under the domain folders' lock.
+  template <class Body>
+  HRESULT with_items(Body&& body) {
+    std::lock_guard hold(DomainFolderLock());
+    return body(Container());
+  }
+  HRESULT clear_items() {
     std::lock_guard hold(DomainFolderLock());
     Container().Clear();
     CurrentDomainCache().SetStale();
     return S_OK;
   }
-
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    auto scope = Enter();
-    HRESULT hr;
-    {
-      std::lock_guard hold(DomainFolderLock());
-      hr = Guarded([&] { return Container().CreateEnum(AsShellFolder(), owner, flags, out); });
-    }
-    if (com::SUCCEEDED(hr)) register_for_changes(registration_, tried_, this);
-    return hr;
-  }
-
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return E_NOTIMPL;
-  }
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     auto scope = Enter();
     return announce(AbsoluteList().list(), event, item1, item2);
   }
-  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
 
   // "New...": the subscriber wizard for this domain; the subscribers it made are added in its order.
   HRESULT OnNewCommand(HWND invoking, unsigned command) {
@@ -284,7 +260,6 @@ class CH323DomFolder final : public GatekeeperFolder<CH323DomFolder, CH323DomPid
  private:
   uint32_t h323domid_;
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
 };
 
 // ---- the root
@@ -301,6 +276,7 @@ class CH323Folder final : public GatekeeperFolder<CH323Folder, CH323Pidl, CH323P
   static constexpr bool kEnsureItems = true;            // every item call lists the domains first
   static constexpr HRESULT kForeignItem = E_INVALIDARG;  // CompareIDs of another kind of item
   static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_BNDL;
   static const char* class_name() { return "CH323Folder"; }
   static std::span<const FolderColumn> columns() { return kDomainColumns; }
   static std::span<const int> icons() { return kDomainIcons; }
@@ -364,46 +340,29 @@ class CH323Folder final : public GatekeeperFolder<CH323Folder, CH323Pidl, CH323P
   }
   HRESULT create_background_menu(REFIID riid, void** ppv) { return new_menu<NewMenu>(this, AbsoluteList(), riid, ppv); }
 
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
-    if (com::SUCCEEDED(hr)) {
-      auto scope = Enter();
-      register_for_changes(registration_, tried_, this);
-    }
+  // A domain opens the folder of its subscribers.
+  HRESULT bind_child(LPCITEMIDLIST pidl, ComPtr<shell::IShellFolder>& child) {
+    HRESULT hr = PrepareItems();
+    if (com::FAILED(hr)) return hr;
+    const vs_h323dominfo_t domain = GetContainer().GetDomInfo(pidl);
+    hr = CreateH323DomFolder(frvtools::id_value(domain.h323domid), shell::IShellFolder::iid, child.put_void());
+    if (com::FAILED(hr)) return hr;
+    CPidl absolute(AbsoluteList());
+    LPITEMIDLIST first = MakeItem(kDomainTag, domain.h323domid);
+    if (!first) return com::E_OUTOFMEMORY;
+    absolute.Append(first);
+    Ferovan::ShellFree(first);
+    ComPtr<shell::IPersistFolder> persist;
+    hr = child->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+    if (com::SUCCEEDED(hr)) hr = persist->Initialize(absolute.list());
     return hr;
   }
-
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      HRESULT hr = PrepareItems();
-      if (com::FAILED(hr)) return hr;
-      const vs_h323dominfo_t domain = GetContainer().GetDomInfo(pidl);
-      ComPtr<shell::IShellFolder> child;
-      hr = CreateH323DomFolder(frvtools::id_value(domain.h323domid), shell::IShellFolder::iid, child.put_void());
-      if (com::FAILED(hr)) return hr;
-      CPidl absolute(AbsoluteList());
-      LPITEMIDLIST first = MakeItem(kDomainTag, domain.h323domid);
-      if (!first) return com::E_OUTOFMEMORY;
-      absolute.Append(first);
-      Ferovan::ShellFree(first);
-      ComPtr<shell::IPersistFolder> persist;
-      hr = child->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
-      if (com::SUCCEEDED(hr)) hr = persist->Initialize(absolute.list());
-      if (com::FAILED(hr)) return hr;
-      LPCITEMIDLIST rest = shell::next_item(pidl);
-      if (rest && shell::item_cb(rest) != 0) return child->BindToObject(rest, bind, riid, ppv);
-      return child->QueryInterface(riid, ppv);
-    });
-  }
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     auto scope = Enter();
     return announce(AbsoluteList().list(), event, item1, item2);
   }
-  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
 
   // "New...": the domain wizard; the domain it made is added and announced.
   HRESULT OnNewCommand(HWND invoking, unsigned command) {
@@ -429,7 +388,6 @@ class CH323Folder final : public GatekeeperFolder<CH323Folder, CH323Pidl, CH323P
 
  private:
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
 };
 
 }  // namespace

@@ -625,11 +625,6 @@ HRESULT CRahmenFolder::Create(vs_id_t raid, LPCITEMIDLIST absolute, REFIID riid,
   return folder->QueryInterface(riid, ppv);
 }
 
-HRESULT CRahmenFolder::GetClassID(com::CLSID* clsid) {
-  if (clsid) *clsid = com::CLSID{};
-  return E_UNEXPECTED;
-}
-
 std::string CRahmenFolder::column_text(const CRahmenPidl& item, int column) {
   std::lock_guard hold(FrameRegistryLock());
   const vs_bginfo3_t r = GetFrameContainer(raid_).GetItemRecord(item.list());
@@ -714,25 +709,6 @@ HRESULT CRahmenFolder::create_background_menu(REFIID riid, void** ppv) {
   return Ferovan::CreateItemMenu<CRahmenOwnMenu>(AsShellFolder(), AbsoluteList().list(), 0, nullptr, riid, ppv);
 }
 
-HRESULT CRahmenFolder::EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) {
-  auto scope = Enter();
-  HRESULT hr;
-  {
-    std::lock_guard hold(FrameRegistryLock());
-    hr = Guarded([&] {
-      return GetFrameContainer(raid_).CreateEnum(AsShellFolder(), owner, flags, out);
-    });
-  }
-  if (com::SUCCEEDED(hr) && !registration_.active() && !registration_attempted_) RegisterNotification();
-  return hr;
-}
-
-void CRahmenFolder::RegisterNotification() {
-  if (!online()) return;
-  registration_attempted_ = true;
-  registration_.Start(static_cast<Ferovan::IFrvNotificationHandler*>(this), {VS_NOTIFICATIONPROFILE_HWBG});
-}
-
 HRESULT CRahmenFolder::EnsureContent(HWND owner) {
   auto scope = Enter();
   CRahmenPidlContainer* c = nullptr;
@@ -743,29 +719,18 @@ HRESULT CRahmenFolder::EnsureContent(HWND owner) {
   return c->EnsureItemsLoaded(AsShellFolder(), owner);
 }
 
-// A slot opens its module folder (a list deeper than the slot binds on through it).
-HRESULT CRahmenFolder::BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  auto slot = ReadSlotItem(pidl);
+HRESULT CRahmenFolder::bind_child(LPCITEMIDLIST item, ComPtr<shell::IShellFolder>& child) {
+  auto slot = ReadSlotItem(item);
   if (!slot) return E_INVALIDARG;
-  auto scope = Enter();
   CPidl absolute(AbsoluteList());
-  absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
-  LPCITEMIDLIST rest = shell::next_item(pidl);
-  if (!rest || shell::item_cb(rest) == 0) return CBaugruppenFolder::Create(raid_, slot->slot, absolute.list(), riid, ppv);
-  ComPtr<shell::IShellFolder> module;
-  HRESULT hr = CBaugruppenFolder::Create(raid_, slot->slot, absolute.list(), shell::IShellFolder::iid, module.put_void());
-  return com::FAILED(hr) ? hr : module->BindToObject(rest, bind, riid, ppv);
+  absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(item));
+  return CBaugruppenFolder::Create(raid_, slot->slot, absolute.list(), shell::IShellFolder::iid, child.put_void());
 }
 
-HRESULT CRahmenFolder::InvalidateContent() {
-  auto scope = Enter();
+HRESULT CRahmenFolder::clear_items() {
   std::lock_guard hold(FrameRegistryLock());
   GetFrameContainer(raid_).ClearAll();
   return S_OK;
 }
-
-HRESULT CRahmenFolder::OnNotify(uint32_t code) { return HandleNotification(code, VS_NOTIFICATIONPROFILE_HWBG); }
 
 }  // namespace frvhardware

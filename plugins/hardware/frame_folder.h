@@ -110,6 +110,8 @@ class CRahmenFolder final : public Ferovan::RowFolder<CRahmenFolder, CRahmenPidl
   static constexpr HRESULT kForeignItem = platform::com::E_INVALIDARG, kOtherObject = platform::com::E_NOINTERFACE;
   // The menus announce module changes below the slot they touched; the cache keeps its records.
   static constexpr bool kPassChanges = true;
+  static constexpr HRESULT kNoClassId = platform::com::E_UNEXPECTED;  // made by the root folder
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_HWBG;
   static const char* class_name() { return "CRahmenFolder"; }
   static std::span<const Ferovan::FolderColumn> columns();
   static std::span<const int> icons();
@@ -134,23 +136,24 @@ class CRahmenFolder final : public Ferovan::RowFolder<CRahmenFolder, CRahmenPidl
   Ferovan::ULONG attributes(LPCITEMIDLIST item, Ferovan::ULONG requested);
   HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid, void** ppv);
   HRESULT create_background_menu(platform::com::REFIID riid, void** ppv);
-
-  HRESULT GetClassID(platform::com::CLSID* clsid) override;
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) override;
-  HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, platform::com::REFIID riid,
-                       void** ppv) override;
-  HRESULT InvalidateContent() override;
-  HRESULT OnNotify(uint32_t code) override;
+  // A slot opens its module folder.
+  HRESULT bind_child(LPCITEMIDLIST item, platform::com::ComPtr<platform::shell::IShellFolder>& child);
+  // The frame's container, under the frame registry lock (held across the fill).
+  template <class Body>
+  HRESULT with_items(Body&& body) {
+    std::lock_guard hold(FrameRegistryLock());
+    return body(GetFrameContainer(raid_));
+  }
+  // The frame's slots and their records.
+  HRESULT clear_items();
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   vs_id_t raid() const { return raid_; }
   HRESULT EnsureContent(HWND owner);
 
  private:
-  void RegisterNotification();
-
   vs_id_t raid_{};
   frvnfclient::NotificationRegistration registration_;
-  bool registration_attempted_ = false;
 };
 
 }  // namespace frvhardware

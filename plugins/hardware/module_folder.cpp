@@ -23,8 +23,6 @@
 #include "frvtools/tokens.h"
 #include "module_menu.h"
 #include "module_sheet.h"
-#include "platform/com/stream.h"
-#include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/idlist.h"
@@ -42,7 +40,6 @@ using com::ComPtr;
 using com::E_FAIL;
 using com::E_INVALIDARG;
 using com::E_NOINTERFACE;
-using com::E_NOTIMPL;
 using com::E_POINTER;
 using com::E_UNEXPECTED;
 using com::REFIID;
@@ -184,29 +181,6 @@ HRESULT CBaugruppenFolder::query(REFIID riid, void** ppv) {
 
 HRESULT CBaugruppenFolder::ModuleRecord(vs_bginfo3_t& record) const {
   return LoadModuleRecord(raid_, static_cast<uint16_t>(slot_ & 0xFFFF), record);
-}
-
-HRESULT CBaugruppenFolder::GetClassID(com::CLSID* clsid) {
-  if (clsid) *clsid = com::CLSID{};
-  return E_UNEXPECTED;
-}
-
-HRESULT CBaugruppenFolder::BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) {
-  if (ppv) *ppv = nullptr;
-  return E_UNEXPECTED;
-}
-
-HRESULT CBaugruppenFolder::EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) {
-  auto scope = Enter();
-  std::lock_guard hold(ModuleRegistryLock());
-  try {
-    return GetModuleContainer(key()).CreateEnum(
-        AsShellFolder(), owner, flags, out);
-  } catch (const CPidlContainer::e_unknown_pidl&) {
-    return E_UNEXPECTED;
-  } catch (const std::exception&) {
-    return E_UNEXPECTED;
-  }
 }
 
 HRESULT CBaugruppenFolder::CreateViewObject(HWND owner, REFIID riid, void** ppv) {
@@ -486,24 +460,10 @@ HRESULT CBaugruppenFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD, 
   }
 }
 
-HRESULT CBaugruppenFolder::GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) {
-  auto scope = Enter();
-  if (!out) return E_POINTER;
+std::span<const FolderColumn> CBaugruppenFolder::shown_columns() {
   vs_bginfo3_t module{};
-  if (com::FAILED(ModuleRecord(module))) return E_FAIL;
-  auto table = ModuleColumns(module.bgtyp);
-  if (column < 0 || static_cast<size_t>(column) >= table.size()) return S_FALSE;
-  const FolderColumn& c = table[static_cast<size_t>(column)];
-  const std::string title = ui::load_string(c.title);
-  if (title.empty()) {
-    platform::trace(trace_channel(), 1, "String %u does not exist", static_cast<unsigned>(c.title));
-    return E_FAIL;
-  }
-  out->mask = Ferovan::LVCF_FMT | Ferovan::LVCF_WIDTH | Ferovan::LVCF_TEXT;
-  out->fmt = c.format;
-  out->cx = c.width;
-  if (out->cchTextMax > 0) Ferovan::CopyTextTo(title, out->pszText, static_cast<size_t>(out->cchTextMax));
-  return S_OK;
+  if (com::FAILED(ModuleRecord(module))) throw ComError(E_FAIL);
+  return ModuleColumns(module.bgtyp);
 }
 
 HRESULT CBaugruppenFolder::GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t) {
@@ -529,25 +489,7 @@ HRESULT CBaugruppenFolder::GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA*
   return S_OK;
 }
 
-HRESULT CBaugruppenFolder::CreateImageList(Ferovan::HIMAGELIST* out, int kind) {
-  auto scope = Enter();
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (kind != Ferovan::kImageListLarge && kind != Ferovan::kImageListSmall) {
-    platform::trace(trace_channel(), 1, "CBaugruppenFolder::CreateImageList(): invalid argument");
-    return E_INVALIDARG;
-  }
-  const auto& module = module_resources();
-  const int size = kind == Ferovan::kImageListLarge ? 32 : 16;
-  auto list = std::make_unique<ui::ImageList>(size);
-  for (int id : kIcons)
-    list->add(ui::IconRef{ui::ResourceRef{&module}, id, size});
-  *out = list.release();
-  return S_OK;
-}
-
-HRESULT CBaugruppenFolder::InvalidateContent() {
-  auto scope = Enter();
+HRESULT CBaugruppenFolder::clear_items() {
   vs_bginfo3_t module{};
   if (com::FAILED(ModuleRecord(module))) return E_FAIL;
   {
@@ -557,12 +499,6 @@ HRESULT CBaugruppenFolder::InvalidateContent() {
   ClearTrunkGroupCache();
   return S_OK;
 }
-
-HRESULT CBaugruppenFolder::GetItemColors(LPCITEMIDLIST, int, Ferovan::COLORREF*, Ferovan::COLORREF*) { return E_NOTIMPL; }
-HRESULT CBaugruppenFolder::GetSubItemColors(LPCITEMIDLIST, int, int, uint32_t, Ferovan::COLORREF*, Ferovan::COLORREF*) {
-  return E_NOTIMPL;
-}
-HRESULT CBaugruppenFolder::GetInfoTip(LPCITEMIDLIST, char*, uint32_t) { return E_NOTIMPL; }
 
 // Port header rows and special lines are set off in bold (the list's emphasis for a report
 // row); a separator row is a rule across each cell.
@@ -590,27 +526,11 @@ HRESULT CBaugruppenFolder::OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMID
   return S_OK;
 }
 
-// The list view's state is kept per module type: Hardware\Streams\M<type>, value "View".
-HRESULT CBaugruppenFolder::GetViewStateStream(uint32_t mode, com::IStream** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  auto scope = Enter();
+// The list view's state is kept per module type: M<type> below the traits' group.
+std::string CBaugruppenFolder::view_key() {
   vs_bginfo3_t module{};
-  if (com::FAILED(ModuleRecord(module))) return E_FAIL;
-  FrvRegistryKey key;
-  HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
-  if (com::FAILED(hr)) return hr;
-  const std::string streams = platform::registry::join(platform::registry::join(key.path, "Hardware"), "Streams");
-  if (platform::registry::store().create_key(key.hive, streams) != platform::registry::Status::Ok) return E_FAIL;
-  char sub[32];
-  std::snprintf(sub, sizeof sub, "M%u", static_cast<unsigned>(module.bgtyp));
-  hr = com::OpenRegistryStream(key.hive, streams, sub, "View", mode == 1 ? com::StreamMode::Write : com::StreamMode::Read,
-                               out);
-  if (com::FAILED(hr) || !*out) {
-    platform::trace(trace_channel(), 1, "cannot create registry stream");
-    return E_FAIL;
-  }
-  return S_OK;
+  if (com::FAILED(ModuleRecord(module))) throw ComError(E_FAIL);
+  return "M" + std::to_string(static_cast<unsigned>(module.bgtyp));
 }
 
 HRESULT CBaugruppenFolder::OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) {

@@ -10,6 +10,7 @@
 #include <telvoidl/telvo.h>
 
 #include "ferovan/row_folder.h"
+#include "frame_folder.h"
 #include "hardware.h"
 #include "module_items.h"
 #include "platform/shell/context_menu.h"
@@ -27,6 +28,8 @@ class CBaugruppenFolder final : public Ferovan::RowFolder<CBaugruppenFolder, CBa
   static constexpr HRESULT kForeignItem = platform::com::E_INVALIDARG;
   static constexpr bool kCompareAnyColumn = true;  // the module's table decides
   static constexpr bool kNoBackgroundMenu = true;  // the folder is its own menu
+  // Made by the frame folder; its rows open nothing.
+  static constexpr HRESULT kNoClassId = platform::com::E_UNEXPECTED, kNoChild = platform::com::E_UNEXPECTED;
   static const char* class_name() { return "CBaugruppenFolder"; }
   static std::span<const Ferovan::FolderColumn> columns();  // the default table
   static std::span<const int> icons();
@@ -46,26 +49,29 @@ class CBaugruppenFolder final : public Ferovan::RowFolder<CBaugruppenFolder, CBa
   HRESULT other_object(HWND, Ferovan::ULONG, LPCITEMIDLIST*, platform::com::REFIID, void**);
   // A row's name; throws the ComError of a failed read.
   std::string name_of(LPCITEMIDLIST pidl);
+  // The module's container, under the module registry lock.
+  template <class Body>
+  HRESULT with_items(Body&& body) {
+    std::lock_guard hold(ModuleRegistryLock());
+    return body(GetModuleContainer(key()));
+  }
+  // The module's rows and the trunk groups read for them; E_FAIL for a slot the frame no longer
+  // holds.
+  HRESULT clear_items();
+  // The columns of the module's type; throws ComError(E_FAIL) for a slot the frame no longer
+  // holds.
+  std::span<const Ferovan::FolderColumn> shown_columns();
+  // The key of the view state of the module's type; throws ComError(E_FAIL) for a slot the frame
+  // no longer holds.
+  std::string view_key();
 
   // IShellFolder
-  HRESULT GetClassID(platform::com::CLSID* clsid) override;
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) override;
-  HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, platform::com::REFIID riid,
-                       void** ppv) override;
   HRESULT CreateViewObject(HWND owner, platform::com::REFIID riid, void** ppv) override;
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override;
   // IFrvShellFolder
-  HRESULT GetListViewColumn(int column, Ferovan::LVCOLUMNA* out) override;
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override;
-  HRESULT CreateImageList(Ferovan::HIMAGELIST* out, int kind) override;
-  HRESULT InvalidateContent() override;
   // IFrvShellFolder2..4
-  HRESULT GetItemColors(LPCITEMIDLIST item, int column, Ferovan::COLORREF* text, Ferovan::COLORREF* background) override;
   HRESULT OnCustomDraw(Ferovan::NMLVCUSTOMDRAW* draw, LPCITEMIDLIST item, intptr_t* result) override;
-  HRESULT GetViewStateStream(uint32_t mode, platform::com::IStream** out) override;
-  HRESULT GetSubItemColors(LPCITEMIDLIST item, int index, int column, uint32_t state, Ferovan::COLORREF* text,
-                           Ferovan::COLORREF* background) override;
-  HRESULT GetInfoTip(LPCITEMIDLIST item, char* buffer, uint32_t size) override;
   // IFrvShellChangeNotify
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override;
   // IContextMenu: the folder's own menu

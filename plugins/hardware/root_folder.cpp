@@ -373,34 +373,13 @@ HRESULT CHardwareFolder::create_background_menu(REFIID riid, void** ppv) {
   return menu->QueryInterface(riid, ppv);
 }
 
-// Equal frames of two longer lists are compared by the frame's own folder.
+// A frame opens its frame folder; equal frames of two longer lists are compared by it.
 HRESULT CHardwareFolder::bind_child(LPCITEMIDLIST item, ComPtr<shell::IShellFolder>& child) {
+  EnsureContent(0);
   vs_rainfo2_t record{};
   if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(item, record))) return E_FAIL;
   return CRahmenFolder::Create(record.raid, FrameFolderList(AbsoluteList(), item).list(), shell::IShellFolder::iid,
                                child.put_void());
-}
-
-HRESULT CHardwareFolder::EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) {
-  HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
-  if (com::SUCCEEDED(hr) && !registration_.active() && !registration_attempted_) {
-    auto scope = Enter();
-    RegisterNotification();
-  }
-  return hr;
-}
-
-// Once per folder object, after a successful enumeration: an online system with notifications
-// switched on registers for the frame list (the client polls it); an offline system is tried
-// again at the next enumeration, switched-off notifications never again.
-void CHardwareFolder::RegisterNotification() {
-  try {
-    if (FrvIsOffline()) return;
-  } catch (const ComError&) {
-    return;
-  }
-  registration_attempted_ = true;
-  registration_.Start(static_cast<Ferovan::IFrvNotificationHandler*>(this), {VS_NOTIFICATIONPROFILE_HWRA});
 }
 
 HRESULT CHardwareFolder::EnsureContent(HWND owner) {
@@ -408,34 +387,9 @@ HRESULT CHardwareFolder::EnsureContent(HWND owner) {
   return GetContainer().EnsureItemsLoaded(AsShellFolder(), owner);
 }
 
-// Binding a frame item opens its frame folder; a longer list goes on into that folder.
-HRESULT CHardwareFolder::BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  auto scope = Enter();
-  if (!is_item(pidl)) return E_INVALIDARG;
-  EnsureContent(0);
-  LPCITEMIDLIST rest = shell::next_item(pidl);
-  if (!rest) {
-    vs_rainfo2_t record{};
-    if (com::FAILED(CHardwarePidlContainer::GetFrameRecord(pidl, record))) return E_FAIL;
-    return CRahmenFolder::Create(record.raid, FrameFolderList(AbsoluteList(), pidl).list(), riid, ppv);
-  }
-  ComPtr<shell::IShellFolder> child;
-  HRESULT hr = bind_child(pidl, child);
-  if (com::FAILED(hr)) return hr;
-  return child->BindToObject(rest, bind, riid, ppv);
-}
-
 HRESULT CHardwareFolder::OnFolderCommand(HWND view, uint32_t command, platform::shell::LPARAM, bool*) {
   if (command != ID_NEW_FRAME) return E_INVALIDARG;
   return RunFrameWizard(view);
-}
-
-HRESULT CHardwareFolder::InvalidateContent() {
-  auto scope = Enter();
-  CHardwarePidlContainer::ClearAll();
-  return S_OK;
 }
 
 HRESULT CHardwareFolder::GetToolbarButtons(Ferovan::TBBUTTON** buttons, uint32_t* count, int standard_offset, int,
@@ -453,8 +407,6 @@ HRESULT CHardwareFolder::GetToolbarButtons(Ferovan::TBBUTTON** buttons, uint32_t
   *offset = Ferovan::kMenuCommandBase;
   return S_OK;
 }
-
-HRESULT CHardwareFolder::OnNotify(uint32_t code) { return HandleNotification(code, VS_NOTIFICATIONPROFILE_HWRA); }
 
 HRESULT CHardwareFolder::RunFrameWizard(HWND owner) {
   auto scope = Enter();

@@ -63,6 +63,8 @@ class CHardwareFolder final : public Ferovan::RowFolder<CHardwareFolder, CHardwa
   // item the folder does not hold; another folder's item is no frame.
   static constexpr bool kEnsureWithOwner = true, kHeldItemsOnly = true;
   static constexpr HRESULT kForeignItem = platform::com::E_INVALIDARG, kOtherObject = platform::com::E_NOINTERFACE;
+  // An online system's folder listens to the frame list.
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_HWRA;
   static const char* class_name() { return "CHardwareFolder"; }
   static std::span<const Ferovan::FolderColumn> columns();
   static std::span<const int> icons();
@@ -85,21 +87,18 @@ class CHardwareFolder final : public Ferovan::RowFolder<CHardwareFolder, CHardwa
   HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid, void** ppv);
   HRESULT create_background_menu(platform::com::REFIID riid, void** ppv);
   HRESULT bind_child(LPCITEMIDLIST item, platform::com::ComPtr<platform::shell::IShellFolder>& child);
+  // The frames' items and records.
+  HRESULT clear_items() {
+    CHardwarePidlContainer::ClearAll();
+    return platform::com::S_OK;
+  }
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
   static std::span<const Ferovan::MenuVerb> item_verbs();
-
-  // ---- IShellFolder
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) override;
-  HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, platform::com::REFIID riid,
-                       void** ppv) override;
 
   // ---- IFrvShellFolder
   HRESULT OnFolderCommand(HWND view, uint32_t command, platform::shell::LPARAM lparam, bool* handled) override;
-  HRESULT InvalidateContent() override;
   HRESULT GetToolbarButtons(Ferovan::TBBUTTON** buttons, uint32_t* count, int standard_offset, int view_offset,
                             uint32_t command_base, uint32_t* offset) override;
-
-  // ---- IFrvNotificationHandler
-  HRESULT OnNotify(uint32_t code) override;
 
   // Runs the frame setup wizard; on Finish the new frame is added and announced. S_OK also when
   // the wizard was cancelled.
@@ -111,10 +110,7 @@ class CHardwareFolder final : public Ferovan::RowFolder<CHardwareFolder, CHardwa
   bool notifications_registered() const { return registration_.active(); }
 
  private:
-  void RegisterNotification();
-
   frvnfclient::NotificationRegistration registration_;
-  bool registration_attempted_ = false;
 };
 
 }  // namespace frvhardware

@@ -18,9 +18,11 @@ struct HardwareRowTraits {
   static constexpr bool kAttributesWithoutItems = true;
 };
 
-// A module's objects: up to level 4.
+// A module's objects: up to level 4; their view states are kept per module type below
+// Hardware\Streams.
 struct ModuleRowTraits : HardwareRowTraits {
   using Level = Ferovan::IFrvShellFolder4;
+  static constexpr const char* kViewGroup = "Hardware\\Streams";
 };
 
 }  // namespace frvhardware

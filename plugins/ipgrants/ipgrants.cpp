@@ -252,10 +252,7 @@ class DhcpLeaseFolder final
   bool holds(LPCITEMIDLIST item) { return GetContainer().Holds(item); }
   int image_index(const CDhcpLeasePidl&) { return 0; }
 
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
 
   // Known items have no attribute at all.
   com::ULONG attributes(LPCITEMIDLIST, com::ULONG) { return 0; }
@@ -269,8 +266,7 @@ class DhcpLeaseFolder final
 
   HRESULT GetFolderString(uint32_t, char*, uint32_t) override { return com::E_NOTIMPL; }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     return S_OK;
   }

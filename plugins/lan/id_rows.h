@@ -117,19 +117,10 @@ class IdRowFolder : public Ferovan::RowFolder<Derived, Item, Container, LanTrait
   static constexpr bool kCompareAnyColumn = true;  // a foreign column after an unknown item
   static constexpr bool kPlainNames = true;
 
-  HRESULT GetClassID(CLSID* clsid) override {
-    if (clsid) *clsid = CLSID{};
-    return platform::com::E_NOTIMPL;
-  }
+  static constexpr HRESULT kNoClassId = platform::com::E_NOTIMPL;
 
   int image_index(const Item&) { return 1; }
   bool is_item(platform::shell::LPCITEMIDLIST item) { return Item::IsIdPidl(item); }
-
-  HRESULT BindToObject(platform::shell::LPCITEMIDLIST, platform::com::IUnknown*, platform::com::REFIID,
-                       void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return platform::com::E_NOTIMPL;
-  }
 
   platform::com::ULONG attributes(platform::shell::LPCITEMIDLIST, platform::com::ULONG requested) {
     namespace shell = platform::shell;

@@ -472,8 +472,7 @@ class CIphwFolder final : public IdRowFolder<CIphwFolder, CIphwPidl, CIphwPidlCo
     return text;
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().Clear();
     CurrentConnections().forget();
     return S_OK;

@@ -288,8 +288,7 @@ class CNcFolder final : public IdRowFolder<CNcFolder, CNcPidl, CNcPidlContainer>
     return text;
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().Clear();
     CurrentDhcpNames().forget();
     return S_OK;

@@ -305,10 +305,7 @@ class CMusikkanalFolder final : public Ferovan::RowFolder<CMusikkanalFolder, Cha
       }
     });
   }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
 
  private:
   bool full_ = false;  // what the last menu_of found for the menu being built

@@ -719,7 +719,7 @@ class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, C
     return FolderBaseType::GetListViewItem(item, out, control);
   }
 
-  HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
+  static constexpr HRESULT kNoClassId = E_NOTIMPL;
 
   HRESULT query(REFIID riid, void** ppv) {
     if (ppv && riid == Ferovan::IFrvNotificationHandler::iid) {
@@ -730,12 +730,10 @@ class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, C
     return FolderBaseType::query(riid, ppv);
   }
 
-  HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
-    const HRESULT hr = FolderBaseType::EnumObjects(owner, flags, out);
-    if (com::SUCCEEDED(hr))
-      registration_.StartOnce(static_cast<frvnfclient::IFrvNotificationHandler2*>(this), {VS_NOTIFICATIONPROFILE_RNRPLAN_ALL});
-    return hr;
-  }
+  // Signed up for the number plan's profile after the first listing; a change of a number's
+  // assignment (RNR_VT) comes with it.
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_RNRPLAN_ALL;
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   // A changed number plan empties the list and makes the views read it again.
   HRESULT OnNotify(uint32_t code) override {
@@ -786,8 +784,7 @@ class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, C
   std::string name_of(LPCITEMIDLIST pidl) { return Stored(GetContainer().Find(pidl).record.rnr.kw); }
 
   HRESULT InstallFolderMenus(Ferovan::HMENU, uint32_t, uint32_t, uint32_t*) override { return E_NOTIMPL; }
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     return S_OK;
   }

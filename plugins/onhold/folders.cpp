@@ -76,10 +76,6 @@ class MusicFolderBase : public Ferovan::RowFolder<Self, MusicItem, List, MusicTr
   void adjust_menu(ui::Menu& menu, uint32_t first, int) {
     menu.enable(first + (ID_MUSIC_INSTALL - Ferovan::kMenuCommandBase), !FrvIsOffline());
   }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_NOTIMPL;
-  }
   void Refresh() { this->Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr); }
 };
 

@@ -324,10 +324,7 @@ class CPgFolder final : public Ferovan::RowFolder<CPgFolder, CPgPidl, CPgPidlCon
     return Ferovan::CreateItemMenu<CPgFolderMenu>(AsShellFolder(), AbsoluteList().list(), 0, nullptr, riid, ppv);
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST, IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
 
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t param) override {
     const HRESULT hr = RowFolder::GetListViewItem(item, out, param);

@@ -3,6 +3,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -305,19 +306,9 @@ class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, Pa
     });
   }
 
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    HRESULT hr = Base::EnumObjects(owner, flags, out);
-    if (com::SUCCEEDED(hr)) Register();
-    return hr;
-  }
-
   // Numbering-plan changes made elsewhere: the list is read again.
-  HRESULT OnNotify(uint32_t code) override {
-    if (code != VS_NOTIFICATIONPROFILE_RNRPLAN_ALL && code != VS_NOTIFICATIONPROFILE_RNR_VT) return com::E_INVALIDARG;
-    auto scope = Enter();
-    GetContainer().Clear();
-    return AnnounceFolderChange();
-  }
+  static constexpr std::array kNotificationProfiles{VS_NOTIFICATIONPROFILE_RNRPLAN_ALL, VS_NOTIFICATIONPROFILE_RNR_VT};
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   HRESULT OnBackgroundCommand(HWND invoking, unsigned command) { return OnMenuCommand(invoking, command, {}, true); }
 
@@ -370,21 +361,7 @@ class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, Pa
     return wizard->RunWizard(invoking, static_cast<uint32_t>(ids.size()), ids.empty() ? nullptr : ids.data(), mode);
   }
 
-  void Register() {
-    if (registration_.active() || tried_) return;
-    try {
-      if (FrvIsOffline()) return;
-    } catch (const com::ComError&) {
-      return;
-    }
-    tried_ = true;
-    if (registration_.Start(static_cast<Ferovan::IFrvNotificationHandler*>(this),
-                            {VS_NOTIFICATIONPROFILE_RNRPLAN_ALL, VS_NOTIFICATIONPROFILE_RNR_VT}) == S_OK)
-      tried_ = false;
-  }
-
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
   bool grey_add_ = false, grey_remove_ = false;  // of the item menu being installed
 };
 

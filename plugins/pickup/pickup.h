@@ -4,6 +4,8 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include <array>
+
 #include "ferovan/guards.h"
 #include "frvpickup_classes.h"
 #include "frvpickup_res.h"
@@ -114,11 +116,7 @@ struct Kind {
 
   static platform::com::HRESULT Select(Dialog* dialog, uint32_t id) { return dialog->SetPikId(id); }
   static platform::com::HRESULT Read(Dialog* dialog, Record** record) { return dialog->GetPikInfo(record); }
-  static platform::com::HRESULT Register(frvnfclient::NotificationRegistration& registration,
-                                         platform::com::IUnknown* folder) {
-    return registration.Start(folder, {VS_NOTIFICATIONPROFILE_PIK_CHG});
-  }
-  static bool Handles(uint32_t code) { return code == VS_NOTIFICATIONPROFILE_PIK_CHG; }
+  static constexpr std::array kProfiles{VS_NOTIFICATIONPROFILE_PIK_CHG};
 };
 
 using Folder = GroupFolder<Kind>;

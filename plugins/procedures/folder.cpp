@@ -181,12 +181,8 @@ class CProzFolder final : public Ferovan::RowFolder<CProzFolder, ProzItem, ProzC
     });
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
+  HRESULT clear_items() {
     GetContainer().Forget();
     return S_OK;
   }

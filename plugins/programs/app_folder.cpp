@@ -350,10 +350,8 @@ class CAppFolder final : public Ferovan::RowFolder<CAppFolder, AppItem, AppConta
   // The background menu offers no command.
   HRESULT create_background_menu(REFIID riid, void** ppv) { return MakeMenu(0, nullptr, true, riid, ppv); }
 
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
+  // The interfaces row opens the interface folder.
+  HRESULT bind_child(LPCITEMIDLIST pidl, ComPtr<shell::IShellFolder>& child) {
     // A list saved earlier may name the row before this process listed the folder.
     HRESULT loaded = GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
     if (com::FAILED(loaded)) return loaded;
@@ -367,15 +365,10 @@ class CAppFolder final : public Ferovan::RowFolder<CAppFolder, AppItem, AppConta
     absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
     const bool stale = g_interfaces_stale;
     g_interfaces_stale = false;
-    LPCITEMIDLIST rest = shell::next_item(pidl);
-    if (!rest) return CreateAppIfFolder(absolute.list(), stale, riid, ppv);
-    ComPtr<shell::IShellFolder> child;
-    HRESULT hr = CreateAppIfFolder(absolute.list(), stale, shell::IShellFolder::iid, child.put_void());
-    return com::FAILED(hr) ? hr : child->BindToObject(rest, bind, riid, ppv);
+    return CreateAppIfFolder(absolute.list(), stale, shell::IShellFolder::iid, child.put_void());
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().Clear();
     g_interfaces_stale = true;
     return S_OK;

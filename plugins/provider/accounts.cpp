@@ -51,7 +51,6 @@ namespace {
 
 constexpr char kTag[] = "spp";
 constexpr unsigned kBatch = 20;  // accounts asked per call
-constexpr uint32_t kContentsChanged = 3;  // the code of the trunk-group profile
 
 }  // namespace
 
@@ -412,6 +411,9 @@ class CProviderFolder final : public Ferovan::RowFolder<CProviderFolder, Provide
   static constexpr bool kHeldItemsOnly = true;     // every given item must be an account of the provider
   static constexpr bool kCompareAnyColumn = true;  // the records are read before the column
   static constexpr HRESULT kForeignItem = E_INVALIDARG;
+  // Made by the provider list; accounts open nothing.
+  static constexpr HRESULT kNoClassId = E_UNEXPECTED, kNoChild = E_UNEXPECTED;
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_HWBG;
   static const char* class_name() { return "ProviderFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
@@ -419,12 +421,6 @@ class CProviderFolder final : public Ferovan::RowFolder<CProviderFolder, Provide
   void SetProviderId(uint32_t provider) { provider_ = provider; }
   uint32_t provider() const { return provider_; }
   ProviderPidlContainer& Accounts() { return GetCurrentSystemProviderContainer(provider_); }
-
-  HRESULT GetClassID(CLSID*) override { return E_UNEXPECTED; }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return E_UNEXPECTED;
-  }
 
   std::string column_text(const ProviderPidl& item, int column) {
     const AccountRecord r = Accounts().GetRecord(item.list());
@@ -469,11 +465,10 @@ class CProviderFolder final : public Ferovan::RowFolder<CProviderFolder, Provide
     return c < 0 ? -1 : c > 0 ? 1 : 0;
   }
 
-  HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
-    auto scope = Enter();
-    const HRESULT hr = Guarded([&] { return Accounts().CreateEnum(AsShellFolder(), owner, flags, out); });
-    if (com::SUCCEEDED(hr)) RegisterNotification();
-    return hr;
+  // The provider's accounts.
+  template <class Body>
+  HRESULT with_items(Body&& body) {
+    return body(Accounts());
   }
 
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
@@ -511,19 +506,17 @@ class CProviderFolder final : public Ferovan::RowFolder<CProviderFolder, Provide
     return menu->QueryInterface(riid, ppv);
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     auto& c = Accounts();
     c.Clear();
     c.ClearRecords();
     return S_OK;
   }
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     return AnnounceChange(event, item1, item2);
   }
-
-  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, kContentsChanged); }
 
   // New account: the account wizard of the provider; the created account joins the cache.
   HRESULT NewAccount(HWND invoking) {
@@ -566,21 +559,8 @@ class CProviderFolder final : public Ferovan::RowFolder<CProviderFolder, Provide
   HRESULT EnsureLoaded(HWND owner) {
     return Accounts().EnsureItemsLoaded(AsShellFolder(), owner, shell::SHCONTF_NONFOLDERS);
   }
-  void RegisterNotification() {
-    if (registration_.active() || tried_) return;
-    try {
-      if (FrvIsOffline()) return;
-    } catch (const com::ComError&) {
-      return;
-    }
-    tried_ = true;
-    if (registration_.Start(static_cast<Ferovan::IFrvNotificationHandler*>(this), {VS_NOTIFICATIONPROFILE_HWBG}) == S_OK)
-      tried_ = false;
-  }
-
   uint32_t provider_ = 0;
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
 };
 
 HRESULT CProviderBackgroundMenu::QueryContextMenu(ui::Menu& menu, uint32_t index, uint32_t first, uint32_t,

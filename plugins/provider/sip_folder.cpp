@@ -51,7 +51,6 @@ namespace {
 
 constexpr unsigned kBatch = 20;  // providers asked per call
 constexpr uint32_t kAttributes = 0xA8000164;
-constexpr uint32_t kContentsChanged = 2;  // the code of the SIP data's profile
 constexpr unsigned kOffsetNewTrunk = ID_NEW_TRUNK - Ferovan::kMenuCommandBase;
 constexpr unsigned kOffsetNewTieLine = ID_NEW_TIE_LINE - Ferovan::kMenuCommandBase;
 
@@ -325,6 +324,7 @@ class CSipFolder final
   static constexpr bool kCompareAnyColumn = true;    // the records are read before the column
   static constexpr HRESULT kForeignItem = E_INVALIDARG;
   static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_HWRA;
   static const char* class_name() { return "SIPFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
@@ -401,31 +401,20 @@ class CSipFolder final
     return menu->QueryInterface(riid, ppv);
   }
 
-  // A provider opens as the folder of its accounts; deeper lists go on from there.
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, com::REFIID riid, void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    if (!CSIPPidl::IsSipPidl(pidl)) return E_INVALIDARG;
-    auto scope = Enter();
+  // A provider opens as the folder of its accounts.
+  HRESULT bind_child(LPCITEMIDLIST pidl, com::ComPtr<shell::IShellFolder>& child) {
     if (const HRESULT hr = EnsureLoaded(0); com::FAILED(hr)) return hr;
     if (com::FAILED(SipItemIsKnown(pidl))) return E_INVALIDARG;
     Ferovan::CPidl absolute(AbsoluteList());
     absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
-    const LPCITEMIDLIST rest =
-        reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const uint8_t*>(pidl) + shell::item_cb(pidl));
-    const bool deeper = shell::item_cb(rest) != 0;
-    com::ComPtr<shell::IShellFolder> child;
-    HRESULT hr = CreateProviderFolder(CSIPPidl(pidl).ProviderId(), absolute.list(),
-                                      deeper ? shell::IShellFolder::iid : riid, deeper ? child.put_void() : ppv);
-    if (com::FAILED(hr) || !deeper) return hr;
-    return child->BindToObject(rest, bind, riid, ppv);
+    return CreateProviderFolder(CSIPPidl(pidl).ProviderId(), absolute.list(), shell::IShellFolder::iid,
+                                child.put_void());
   }
-
-  HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
-    const HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
-    if (com::SUCCEEDED(hr)) RegisterNotification();
-    return hr;
+  HRESULT clear_items() {
+    GetContainer().Reset();
+    return S_OK;
   }
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   HRESULT GetToolbarButtons(Ferovan::TBBUTTON** buttons, uint32_t* count, int standard_offset, int,
                             uint32_t command_base, uint32_t* offset) override {
@@ -443,12 +432,6 @@ class CSipFolder final
     return S_OK;
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
-    GetContainer().Reset();
-    return S_OK;
-  }
-
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     auto scope = Enter();
     Ferovan::CPidl one(AbsoluteList()), two(AbsoluteList());
@@ -458,8 +441,6 @@ class CSipFolder final
                       item2 ? two.list() : nullptr);
     return S_OK;
   }
-
-  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, kContentsChanged); }
 
   // New SIP trunk (offset 6) or New SIP tie line (offset 8).
   HRESULT RunWizard(HWND invoking, unsigned command) {
@@ -482,21 +463,8 @@ class CSipFolder final
 
  private:
   HRESULT EnsureLoaded(HWND owner) { return PrepareItems(owner); }
-  // Once per folder object, after the first successful listing of an online system.
-  void RegisterNotification() {
-    if (registration_.active() || tried_) return;
-    try {
-      if (FrvIsOffline()) return;
-    } catch (const com::ComError&) {
-      return;
-    }
-    tried_ = true;
-    if (registration_.Start(static_cast<Ferovan::IFrvNotificationHandler*>(this), {VS_NOTIFICATIONPROFILE_HWRA}) == S_OK)
-      tried_ = false;
-  }
 
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
 };
 
 HRESULT CSipBackgroundMenu::OnCommand(HWND invoking, unsigned command) { return owner_->RunWizard(invoking, command); }

@@ -4,6 +4,8 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include <array>
+
 #include "ferovan/guards.h"
 #include "frvtools/enumtexts.h"
 #include "frvringgroup_classes.h"
@@ -111,13 +113,7 @@ struct Kind {
 
   static platform::com::HRESULT Select(Dialog* dialog, uint32_t id) { return dialog->SetSasId(frvgroupings::IdOf(id)); }
   static platform::com::HRESULT Read(Dialog* dialog, Record** record) { return dialog->GetSasInfo(record); }
-  static platform::com::HRESULT Register(frvnfclient::NotificationRegistration& registration,
-                                         platform::com::IUnknown* folder) {
-    return registration.Start(folder, {VS_NOTIFICATIONPROFILE_SAS_CHG, VS_NOTIFICATIONPROFILE_SAS_TLN});
-  }
-  static bool Handles(uint32_t code) {
-    return code == VS_NOTIFICATIONPROFILE_SAS_CHG || code == VS_NOTIFICATIONPROFILE_SAS_TLN;
-  }
+  static constexpr std::array kProfiles{VS_NOTIFICATIONPROFILE_SAS_CHG, VS_NOTIFICATIONPROFILE_SAS_TLN};
 };
 
 using Folder = GroupFolder<Kind>;

@@ -190,11 +190,6 @@ class CSpmFolder final : public Ferovan::RowFolder<CSpmFolder, SpmItem, SpmConta
     });
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_NOTIMPL;
-  }
-
   static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
 };
 

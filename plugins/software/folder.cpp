@@ -460,16 +460,10 @@ class CSoftwareFolder final
 
   bool is_item(LPCITEMIDLIST item) { return CSoftwarePidl::IsSoftwarePidl(item); }
 
-  HRESULT EnumObjects(shell::HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
-    auto scope = Enter();
-    try {
-      return GetContainer().CreateEnum(AsShellFolder(), owner, flags, out);
-    } catch (const ComError& e) {
-      if (owner) FrvReportError(owner, e);
-      return e.error();
-    } catch (...) {
-      return com::E_FAIL;
-    }
+  // A listing that cannot be read is shown over its window.
+  HRESULT listing_failed(shell::HWND owner, const ComError& e) {
+    if (owner) FrvReportError(owner, e);
+    return e.error();
   }
 
   HRESULT CreateViewObject(shell::HWND owner, com::REFIID riid, void** ppv) override {
@@ -493,8 +487,7 @@ class CSoftwareFolder final
   }
   std::string name_of(LPCITEMIDLIST pidl) { return LabelOf(GetContainer().GetReleaseInfo(CSoftwarePidl(pidl))); }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     return S_OK;
   }

@@ -362,30 +362,18 @@ class CFaEquipFolder final
   }
   HRESULT create_background_menu(com::REFIID riid, void** ppv) { return MakeMenu(0, nullptr, riid, ppv); }
 
-  HRESULT GetClassID(com::CLSID* clsid) override {
-    if (!clsid) return E_POINTER;
-    *clsid = kClsid;
-    return S_OK;
+  // The store's list; a list made from an earlier fill of the store is made again.
+  template <class Body>
+  HRESULT with_items(Body&& body) {
+    auto& list = this->GetContainer();
+    if (list.filled() && list.generation != CurrentStore().generation) list.Clear();
+    return body(list);
   }
 
-  HRESULT EnumObjects(HWND owner, com::DWORD flags, shell::IEnumIDList** out) override {
-    {
-      auto scope = this->Enter();
-      // A list made from an earlier fill of the store is made again.
-      auto& list = this->GetContainer();
-      if (list.filled() && list.generation != CurrentStore().generation) list.Clear();
-    }
-    return Base::EnumObjects(owner, flags, out);
-  }
-
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
 
   // A refresh reads the store again at the next enumeration.
-  HRESULT InvalidateContent() override {
-    auto scope = this->Enter();
+  HRESULT clear_items() {
     std::lock_guard hold(CurrentStore().lock);
     CurrentStore().filled = false;
     this->GetContainer().Clear();

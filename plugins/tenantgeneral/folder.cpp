@@ -223,12 +223,6 @@ class CFaAlgFolder final
   }
   HRESULT create_background_menu(com::REFIID riid, void** ppv) { return MakeMenu(0, nullptr, riid, ppv); }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
-    GetContainer().Clear();
-    return S_OK;
-  }
-
   // ---- IFrvShellChangeNotify
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST) override {
     const uint32_t e = static_cast<uint32_t>(event);

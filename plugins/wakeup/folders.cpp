@@ -412,11 +412,8 @@ class CWeckenIfFolder final : public WakeFolder<CWeckenIfFolder, InterfaceContai
       }
     });
   }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;
 };
 
 // ---- the root
@@ -543,11 +540,9 @@ class CWeckenFolder final
     });
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
+  // A row opens the folder of the output interfaces.
+  HRESULT bind_child(LPCITEMIDLIST pidl, ComPtr<shell::IShellFolder>& child) {
     if (!pidl) return E_INVALIDARG;
-    auto scope = Enter();
     CPidl absolute(AbsoluteList());
     absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
     ComPtr<shell::IPersistFolder> folder;
@@ -555,11 +550,7 @@ class CWeckenFolder final
     if (com::FAILED(hr)) return hr;
     hr = folder->Initialize(absolute.list());
     if (com::FAILED(hr)) return hr;
-    LPCITEMIDLIST rest = shell::next_item(pidl);
-    if (!rest) return folder->QueryInterface(riid, ppv);
-    ComPtr<shell::IShellFolder> child;
-    hr = folder->QueryInterface(shell::IShellFolder::iid, child.put_void());
-    return com::FAILED(hr) ? hr : child->BindToObject(rest, bind, riid, ppv);
+    return folder->QueryInterface(shell::IShellFolder::iid, child.put_void());
   }
 
   static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }

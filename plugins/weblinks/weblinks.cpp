@@ -549,8 +549,7 @@ class CUrlFolder final : public Ferovan::RowFolder<CUrlFolder, CUrlPidl, CUrlPid
     return Ferovan::CreateItemMenu<CUrlContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     return S_OK;
   }

@@ -250,8 +250,7 @@ class CArsFolder final
     return Ferovan::CreateItemMenu<CArsContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     return S_OK;
   }

@@ -363,6 +363,7 @@ class CWkFolder final : public Ferovan::RowFolder<CWkFolder, CWkPidl, CWkPidlCon
   static constexpr int kFolderMenu = IDM_LEVELS;
   static constexpr bool kPlainNames = true;
   static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_BNDL;
   static const char* class_name() { return "CWkFolder"; }
   static std::span<const FolderColumn> columns() { return kLevelColumns; }
   static std::span<const int> icons() { return kLevelIcons; }
@@ -431,12 +432,12 @@ class CWkFolder final : public Ferovan::RowFolder<CWkFolder, CWkPidl, CWkPidlCon
     }
     return hr;
   }
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    auto scope = Enter();
-    return Guarded([&] { return Container().CreateEnum(AsShellFolder(), owner, flags, out); });
+  // The trunk group's levels.
+  template <class Body>
+  HRESULT with_items(Body&& body) {
+    return body(Container());
   }
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  HRESULT clear_items() {
     std::lock_guard hold(lock_);
     Container().Clear();
     return S_OK;
@@ -444,7 +445,6 @@ class CWkFolder final : public Ferovan::RowFolder<CWkFolder, CWkPidl, CWkPidlCon
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     return AnnounceChange(event, item1, item2);
   }
-  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
 
   // The dialog of the folder's trunk group, or of every trunk group the list holds.
   HRESULT FolderProperties(HWND owner) {
@@ -766,6 +766,8 @@ class CBndlListFolder final : public Ferovan::RowFolder<CBndlListFolder, CListPi
   static constexpr bool kCompareAnyColumn = true;  // items of different kinds are ordered by kind whatever the column
   static constexpr bool kNoBackgroundMenu = true;
   static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
+  static constexpr HRESULT kNoClassId = com::E_NOTIMPL;
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_BNDL;
   static const char* class_name() { return "CBndlListFolder"; }
   static std::span<const FolderColumn> columns() { return kListColumns; }
   static std::span<const int> icons() { return kListIcons; }
@@ -852,50 +854,33 @@ class CBndlListFolder final : public Ferovan::RowFolder<CBndlListFolder, CListPi
     }
   }
 
-  HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
-
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
-    if (com::SUCCEEDED(hr)) {
-      auto scope = Enter();
-      RegisterNotification();
-    }
-    return hr;
-  }
-
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      HRESULT hr = PrepareItems();
-      if (com::FAILED(hr)) return hr;
-      const ListRecord r = GetContainer().Find(pidl);
-      ComPtr<shell::IShellFolder> child;
-      if (r.kind == ItemKind::General) {
-        hr = CWkAllgFolder::create_instance(nullptr, shell::IShellFolder::iid, child.put_void());
-      } else if (r.kind == ItemKind::All || r.kind == ItemKind::Group) {
-        ComPtr<shell::IShellFolder> made;
-        hr = CWkFolder::create_instance(nullptr, shell::IShellFolder::iid, made.put_void());
-        if (com::SUCCEEDED(hr)) {
-          static_cast<CWkFolder*>(static_cast<Ferovan::IFrvShellFolder*>(made.get()))->bndlid =
-              r.kind == ItemKind::Group ? r.group.bndlid : vs_id_t{};
-          child = made;
-        }
-      } else {
-        return E_FAIL;
+  // The general item opens the general settings, the all-groups and group items the levels.
+  HRESULT bind_child(LPCITEMIDLIST pidl, ComPtr<shell::IShellFolder>& child) {
+    HRESULT hr = PrepareItems();
+    if (com::FAILED(hr)) return hr;
+    const ListRecord r = GetContainer().Find(pidl);
+    if (r.kind == ItemKind::General) {
+      hr = CWkAllgFolder::create_instance(nullptr, shell::IShellFolder::iid, child.put_void());
+    } else if (r.kind == ItemKind::All || r.kind == ItemKind::Group) {
+      ComPtr<shell::IShellFolder> made;
+      hr = CWkFolder::create_instance(nullptr, shell::IShellFolder::iid, made.put_void());
+      if (com::SUCCEEDED(hr)) {
+        static_cast<CWkFolder*>(static_cast<Ferovan::IFrvShellFolder*>(made.get()))->bndlid =
+            r.kind == ItemKind::Group ? r.group.bndlid : vs_id_t{};
+        child = made;
       }
-      if (com::FAILED(hr)) return hr;
-      CPidl absolute(AbsoluteList());
-      CPidl first(make_item("wkbnd", 3, *item_key(pidl, "wkbnd", 3, 2), 2));
-      absolute.Append(first.list());
-      Ferovan::ShellFree(first.Detach());
-      if (auto persist = child.as<shell::IPersistFolder>()) persist->Initialize(absolute.list());
-      LPCITEMIDLIST rest = shell::next_item(pidl);
-      if (rest && shell::item_cb(rest) != 0) return child->BindToObject(rest, bind, riid, ppv);
-      return child->QueryInterface(riid, ppv);
-    });
+    } else {
+      return E_FAIL;
+    }
+    if (com::FAILED(hr)) return hr;
+    CPidl absolute(AbsoluteList());
+    CPidl first(make_item("wkbnd", 3, *item_key(pidl, "wkbnd", 3, 2), 2));
+    absolute.Append(first.list());
+    Ferovan::ShellFree(first.Detach());
+    if (auto persist = child.as<shell::IPersistFolder>()) persist->Initialize(absolute.list());
+    return S_OK;
   }
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE);
@@ -940,26 +925,11 @@ class CBndlListFolder final : public Ferovan::RowFolder<CBndlListFolder, CListPi
     auto scope = Enter();
     return AnnounceChange(event, item1, item2);
   }
-  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
 
  private:
-  // Once per folder object, on an online system with notifications switched on in the user's
-  // options: registration for the trunk-group profile. Without the client the folder works on
-  // without refresh (the client writes the event).
-  void RegisterNotification() {
-    if (registration_.active() || tried_) return;
-    try {
-      if (FrvIsOffline()) return;
-    } catch (const com::ComError&) {
-      return;
-    }
-    tried_ = true;
-    const HRESULT hr = registration_.Start(static_cast<Ferovan::IFrvNotificationHandler*>(this), {VS_NOTIFICATIONPROFILE_BNDL});
-    if (com::FAILED(hr)) platform::trace(channel(), 1, "IFrvNfClient::FrvRegisterClient() failed for some reason");
-  }
-
+  // Signed up once per folder object on an online system with notifications switched on in the
+  // user's options; without the client the folder works on without refresh.
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
 };
 
 }  // namespace

@@ -12,7 +12,7 @@
 // kMaxParameter (the system parameter of the largest number of groups), Dialog, kDialogClass,
 // Select(dialog, id), Read(dialog, record), kReadAfterCancel (Properties takes the dialog's
 // record back after S_FALSE too), kSkipUnknown (Delete skips selected groups the cache no longer
-// holds instead of failing), Register(registration, folder) and Handles(code).
+// holds instead of failing) and kProfiles (the notification profiles the folder listens to).
 #pragma once
 
 #include <cstdint>
@@ -265,28 +265,17 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
     });
   }
 
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, platform::shell::IEnumIDList** out) override {
-    HRESULT hr = Base::EnumObjects(owner, flags, out);
-    if (platform::com::SUCCEEDED(hr)) Register();
-    return hr;
-  }
-
-  HRESULT InvalidateContent() override {
-    auto scope = this->Enter();
+  HRESULT clear_items() {
     this->GetContainer().Clear();
     this->GetContainer().MarkStale();
     return platform::com::S_OK;
   }
 
-  // A change of the kind's groups made elsewhere: the folder forgets its content and its views
-  // read it again.
-  HRESULT OnNotify(uint32_t code) override {
-    if (!K::Handles(code)) return platform::com::E_INVALIDARG;
-    auto scope = this->Enter();
-    this->GetContainer().Clear();
-    this->GetContainer().MarkStale();
-    return this->AnnounceFolderChange();
-  }
+  // A change of the kind's groups made elsewhere (any of the kind's profiles): the folder forgets
+  // its content and its views read it again. The sign-up is tried once per folder object after a
+  // listing, on an online system.
+  static constexpr auto kNotificationProfiles = K::kProfiles;
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   HRESULT OnBackgroundCommand(HWND invoking, unsigned command) { return OnMenuCommand(invoking, command, {}, true); }
 
@@ -306,20 +295,6 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
   }
 
  private:
-  // Once per folder object after a listing, on an online system; a failed registration is not
-  // tried again while the folder lives.
-  void Register() {
-    if (registration_.active() || tried_) return;
-    try {
-      if (FrvIsOffline()) return;
-    } catch (const platform::com::ComError&) {
-      return;
-    }
-    tried_ = true;
-    if (K::Register(registration_, static_cast<Ferovan::IFrvNotificationHandler*>(this)) == platform::com::S_OK)
-      tried_ = false;
-  }
-
   // The kind's dialog object; when it cannot be made (no module provides the class) the event
   // is written and the user is told in a box.
   HRESULT OpenDialog(HWND invoking, platform::com::ComPtr<typename K::Dialog>* dialog) {
@@ -416,7 +391,6 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
   }
 
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
 };
 
 }  // namespace frvgroupings

@@ -169,11 +169,8 @@ class InterfaceFolder final : public Ferovan::RowFolder<InterfaceFolder<P>, Inte
   }
   HRESULT create_background_menu(REFIID riid, void** ppv) { return MakeMenu(0, nullptr, true, riid, ppv); }
 
-  HRESULT GetClassID(platform::com::CLSID*) override { return platform::com::E_UNEXPECTED; }
-  HRESULT BindToObject(LPCITEMIDLIST, platform::com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return platform::com::E_UNEXPECTED;
-  }
+  static constexpr HRESULT kNoClassId = platform::com::E_UNEXPECTED;
+  static constexpr HRESULT kNoChild = platform::com::E_UNEXPECTED;
   // The item's name is the plug-in's (display_name); this one is the kit's form of it.
   std::string name_of(LPCITEMIDLIST item) { return std::to_string(record_of(item).ifpar3.ifid); }
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override {

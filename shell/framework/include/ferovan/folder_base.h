@@ -5,6 +5,9 @@
 //   static constexpr CLSID kClsid;                      its class id (IPersist)
 //   static const char* class_name();                    the name its traces carry
 //   static std::span<const FolderColumn> columns();     the list-view columns
+//   std::span<const FolderColumn> shown_columns();      (optional) the columns the view shows
+//                                                       where they are known only at the call
+//                                                       (throws ComError)
 //   int column_width(int column, int width);            (optional) the room the column's texts
 //                                                       need, when more than its width
 //   std::string column_text(const Item&, int column);   a cell text (throws e_unknown_pidl)
@@ -214,7 +217,16 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
   HRESULT GetListViewColumn(int column, LVCOLUMNA* out) override {
     auto scope = Enter();
     if (!out) return platform::com::E_POINTER;
-    auto table = Folder::columns();
+    std::span<const FolderColumn> table;
+    if constexpr (requires(Folder & f) { f.shown_columns(); }) {
+      HRESULT hr = Guarded([&] {
+        table = self().shown_columns();
+        return platform::com::S_OK;
+      });
+      if (FAILED(hr)) return hr;
+    } else {
+      table = Folder::columns();
+    }
     if (column < 0 || static_cast<size_t>(column) >= table.size()) return platform::com::S_FALSE;
     const FolderColumn& c = table[static_cast<size_t>(column)];
     return Guarded([&] {

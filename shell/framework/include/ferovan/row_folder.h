@@ -15,7 +15,7 @@
 // is_separator (rows drawn as rules),
 // adjust_menu (enabling after the menu is installed), kEnsureFolders (display names need the
 // items loaded), kEnsureItems (every item call needs them loaded) and kViewKey (the folder keeps
-// a view state).
+// a view state) or view_key() (its key made at the call, a failure thrown as a ComError).
 //
 // Hooks for what a folder's own layout or answers need (each optional):
 // - is_item (the folder's kind of item; CompareIDs answers kForeignItem, E_FAIL unless given, for
@@ -45,11 +45,30 @@
 // - kHeldItemsOnly: GetAttributesOf and GetUIObjectOf refuse (E_INVALIDARG) items `holds` denies;
 //   kEnsureWithOwner: GetUIObjectOf loads the items over its window; ensure_items(window) in place
 //   of kEnsureItems where the items are not the folder container's;
-// - attributes_of (what all the given items have) in place of attributes (the first item's).
+// - attributes_of (what all the given items have) in place of attributes (the first item's);
+// - bind_child(item, child) also makes BindToObject: an item of the folder (is_item, else
+//   E_INVALIDARG) opens its sub-folder, a longer list goes on into it; without sub-folders
+//   kNoChild is BindToObject's answer (else E_NOTIMPL);
+// - kListedAs (SHCONTF_FOLDERS or SHCONTF_NONFOLDERS: what the folder's rows are): a listing
+//   that does not ask for that kind answers no items without reading any;
+// - listing_failed(owner, error): the answer of a listing whose read threw a ComError (the
+//   folder shows it to the user over `owner`);
+// - with_items(body): body(container) on the container that holds the rows where that is not
+//   GetContainer() (one of a registry, under the registry's lock), for EnumObjects and the
+//   default InvalidateContent;
+// - clear_items(): InvalidateContent's body (the rows dropped with whatever the folder keeps of
+//   them, its children's records too) in place of the container's Clear;
+// - kNotificationProfile (or the std::array kNotificationProfiles), for a folder that also
+//   derives from IFrvNotificationHandler: OnNotify of that code (of one of them) drops the
+//   content and tells the views (HandleNotification); with registration() (the folder's
+//   frvnfclient registration) the first successful EnumObjects on an online system signs the
+//   folder up for them (once);
+// - kNoClassId: GetClassID clears the id and answers it (a folder made by its parent, not by a
+//   class id).
 //
 // The folder answers the folder interfaces up to IFrvShellFolder2, or up to `Traits::Level`
 // where the traits name one (RowTraitsAt<Traits, IFrvShellFolder4>); the methods of levels 3
-// and 4 are then the folder's own.
+// and 4 answer E_NOTIMPL unless the folder writes them.
 #pragma once
 
 #include <concepts>
@@ -420,6 +439,11 @@ class RowFolder
   }
 
   HRESULT GetItemColors(LPCITEMIDLIST, int, COLORREF*, COLORREF*) override { return platform::com::E_NOTIMPL; }
+  // Levels 3 and 4 (overriding where the folder's level has them): no colours, no tips.
+  HRESULT GetSubItemColors(LPCITEMIDLIST, int, int, uint32_t, COLORREF*, COLORREF*) {
+    return platform::com::E_NOTIMPL;
+  }
+  HRESULT GetInfoTip(LPCITEMIDLIST, char*, uint32_t) { return platform::com::E_NOTIMPL; }
 
   // Heading rows are drawn bold and separator rows as rules; a folder without either leaves the
   // drawing to the view.
@@ -459,8 +483,18 @@ class RowFolder
   HRESULT GetViewStateStream(uint32_t mode, platform::com::IStream** out) override {
     if (!out) return platform::com::E_POINTER;
     *out = nullptr;
-    if constexpr (requires { Self::kViewKey; }) {
+    if constexpr (kFixedViewKey || kMadeViewKey) {
       auto scope = this->Enter();
+      std::string view;
+      if constexpr (kMadeViewKey) {
+        const HRESULT made = Traced("GetViewStateStream", [&]() -> HRESULT {
+          view = self().view_key();
+          return platform::com::S_OK;
+        });
+        if (platform::com::FAILED(made)) return made;
+      } else {
+        view = Self::kViewKey;
+      }
       FrvRegistryKey key;
       HRESULT hr = FrvOpenRegistry(KEY_ALL_ACCESS, &key);
       if (platform::com::FAILED(hr)) return hr;
@@ -468,7 +502,7 @@ class RowFolder
       if (platform::registry::store().create_key(key.hive, group) != platform::registry::Status::Ok)
         return platform::com::E_FAIL;
       hr = platform::com::OpenRegistryStream(
-          key.hive, group, Self::kViewKey, "View",
+          key.hive, group, view, "View",
           mode == 1 ? platform::com::StreamMode::Write : platform::com::StreamMode::Read, out);
       if (platform::com::FAILED(hr) || !*out) {
         platform::trace(Traits::trace_channel(), 1, "cannot create registry stream");
@@ -497,6 +531,96 @@ class RowFolder
     return this->AnnounceChange(event, item1, item2);
   }
 
+  HRESULT GetClassID(platform::com::CLSID* clsid) override {
+    if constexpr (requires { Self::kNoClassId; }) {
+      if (clsid) *clsid = platform::com::CLSID{};
+      return Self::kNoClassId;
+    } else {
+      return Base::GetClassID(clsid);
+    }
+  }
+
+  // The rows of the container with_items names (else the folder's container); a folder with a
+  // notification profile signs up after the first listing that succeeds.
+  HRESULT EnumObjects(HWND owner, DWORD flags, platform::shell::IEnumIDList** out) override {
+    if constexpr (requires { Self::kListedAs; })
+      if (!(flags & Self::kListedAs)) return EmptyList(out);
+    auto scope = this->Enter();
+    const HRESULT hr = WithItems([&](auto& items) -> HRESULT {
+      return Base::Guarded([&]() -> HRESULT {
+        if constexpr (kReportsListing) {
+          try {
+            return items.CreateEnum(AsShellFolder(), owner, flags, out);
+          } catch (const platform::com::ComError& e) {
+            return self().listing_failed(owner, e);
+          }
+        } else {
+          return items.CreateEnum(AsShellFolder(), owner, flags, out);
+        }
+      });
+    });
+    if constexpr (kNotified && requires(Self & s) { s.registration(); }) {
+      static_assert(std::is_base_of_v<IFrvNotificationHandler, Self>,
+                    "a folder with a notification profile answers IFrvNotificationHandler");
+      if (platform::com::SUCCEEDED(hr)) SignUp();
+    }
+    return hr;
+  }
+
+  HRESULT BindToObject(LPCITEMIDLIST pidl, platform::com::IUnknown* bind, REFIID riid, void** ppv) override {
+    if constexpr (kBindsChildren) {
+      if (!ppv) return platform::com::E_POINTER;
+      *ppv = nullptr;
+      auto scope = this->Enter();
+      if constexpr (requires(Self & s) { s.is_item(pidl); })
+        if (!pidl || !self().is_item(pidl)) return platform::com::E_INVALIDARG;
+      platform::com::ComPtr<platform::shell::IShellFolder> child;
+      const HRESULT hr = Traced("BindToObject", [&]() -> HRESULT { return self().bind_child(pidl, child); });
+      if (platform::com::FAILED(hr)) return hr;
+      if (!child) return platform::com::E_FAIL;
+      const LPCITEMIDLIST rest = platform::shell::next_item(pidl);
+      return rest ? child->BindToObject(rest, bind, riid, ppv) : child->QueryInterface(riid, ppv);
+    } else if constexpr (requires { Self::kNoChild; }) {
+      if (ppv) *ppv = nullptr;
+      return Self::kNoChild;
+    } else {
+      return Base::BindToObject(pidl, bind, riid, ppv);
+    }
+  }
+
+  // Drops the rows (clear_items: with what the folder keeps of them) so the next call reads
+  // them again; E_UNEXPECTED for anything thrown.
+  HRESULT InvalidateContent() override {
+    auto scope = this->Enter();
+    try {
+      if constexpr (requires(Self & s) { s.clear_items(); }) {
+        return self().clear_items();
+      } else {
+        return WithItems([](auto& items) -> HRESULT {
+          items.Clear();
+          return platform::com::S_OK;
+        });
+      }
+    } catch (...) {
+      return platform::com::E_UNEXPECTED;
+    }
+  }
+
+  // The notification of the folder's profile (kNotificationProfile, or any of
+  // kNotificationProfiles); overrides IFrvNotificationHandler::OnNotify where the folder derives
+  // from it.
+  HRESULT OnNotify(uint32_t code) {
+    if constexpr (kProfiles) {
+      for (const auto profile : Self::kNotificationProfiles)
+        if (code == static_cast<uint32_t>(profile)) return this->HandleNotification(code, code);
+      return this->HandleNotification(code, static_cast<uint32_t>(Self::kNotificationProfiles[0]));
+    } else if constexpr (kNotified) {
+      return this->HandleNotification(code, static_cast<uint32_t>(Self::kNotificationProfile));
+    } else {
+      return platform::com::E_NOTIMPL;
+    }
+  }
+
   // Announces `event` for `item` (UPDATEDIR: the folder) through the folder's own OnChange.
   void Notify(int32_t event, LPCITEMIDLIST item) { OnChange(event, item, nullptr); }
 
@@ -521,6 +645,59 @@ class RowFolder
       requires(Self & s, LPCITEMIDLIST item, platform::com::ComPtr<platform::shell::IShellFolder>& child) {
     { s.bind_child(item, child) } -> std::same_as<HRESULT>;
   };
+
+  // Whether the folder keeps a view state: under a fixed key (kViewKey) or one made at the call.
+  static constexpr bool kFixedViewKey = requires { Self::kViewKey; };
+  static constexpr bool kMadeViewKey = requires(Self & s) { s.view_key(); };
+
+  // Whether a listing's ComError goes to the folder (listing_failed), to be shown there.
+  static constexpr bool kReportsListing = requires(Self & s, const platform::com::ComError& e) {
+    { s.listing_failed(HWND{}, e) } -> std::same_as<HRESULT>;
+  };
+
+  // Whether the folder listens to notification profiles (kNotificationProfile or
+  // kNotificationProfiles).
+  static constexpr bool kOneProfile = requires { Self::kNotificationProfile; };
+  static constexpr bool kProfiles = requires { Self::kNotificationProfiles; };
+  static constexpr bool kNotified = kOneProfile || kProfiles;
+
+  // Signs the folder up for its profiles (the registration tries once per folder object).
+  void SignUp() {
+    if constexpr (kProfiles)
+      SignUpFor(std::make_index_sequence<Self::kNotificationProfiles.size()>{});
+    else
+      self().registration().StartOnce(static_cast<IFrvNotificationHandler*>(&self()), {Self::kNotificationProfile});
+  }
+  template <size_t... I>
+  void SignUpFor(std::index_sequence<I...>) {
+    self().registration().StartOnce(static_cast<IFrvNotificationHandler*>(&self()),
+                                    {Self::kNotificationProfiles[I]...});
+  }
+
+  // An enumerator of no items (a listing that asks for none of the folder's kind of rows).
+  static HRESULT EmptyList(platform::shell::IEnumIDList** out) {
+    if (!out) return platform::com::E_POINTER;
+    *out = nullptr;
+    platform::shell::IEnumIDList* none = nullptr;
+    HRESULT hr = CPidlEnum::create_instance(nullptr, platform::shell::IEnumIDList::iid, reinterpret_cast<void**>(&none));
+    if (platform::com::FAILED(hr)) return hr;
+    hr = static_cast<CPidlEnum*>(none)->Init(nullptr, nullptr, nullptr, kEnumCopy);
+    if (platform::com::FAILED(hr)) {
+      none->Release();
+      return hr;
+    }
+    *out = none;
+    return platform::com::S_OK;
+  }
+
+  // body(container) on the container of the folder's rows (with_items, else GetContainer()).
+  template <class Body>
+  HRESULT WithItems(Body&& body) {
+    if constexpr (requires(Self & s) { s.with_items(body); })
+      return self().with_items(body);
+    else
+      return body(this->GetContainer());
+  }
 
   // What CompareIDs answers for rows in `order`, clamped to -1/0/1. Where the folder binds its
   // sub-folders, equal rows whose lists go on are ordered by the sub-folder of the first, and a
