@@ -313,6 +313,60 @@ TEST_F(FaultlogTest, ListingReadsNothingWithoutCriteriaAndOnlyDownloadsForFolder
   EXPECT_EQ(server().count("fsitemsearch_begin"), 2u);
 }
 
+// The text table comes from the running release's folder in the reader's language; a release
+// folder that is no plain absolute path, or no running release, sends it to the log's folder.
+TEST_F(FaultlogTest, TheTextTableComesFromTheRunningReleaseInTheReadersLanguage) {
+  const struct {
+    ui::Lang language;
+    const char* release;  // the running release's folder; nullptr: none runs
+    std::string table;    // where the table lies
+    bool texts;
+  } cases[] = {
+      {ui::Lang::De, "/flash/releases/R6.2", "/flash/releases/R6.2/ss_errornumber_de.csv", true},
+      {ui::Lang::Fr, "/flash/releases/R6.2", "/flash/releases/R6.2/ss_errornumber_fr.csv", true},
+      {ui::Lang::Fr, "/flash/releases/R6.2", "/flash/releases/R6.2/ss_errornumber_en.csv", false},
+      {ui::Lang::En, nullptr, "/ide/var/ss_errornumber_en.csv", true},
+      {ui::Lang::En, "flash/releases/R6.2", "/ide/var/ss_errornumber_en.csv", true},
+      {ui::Lang::En, "/flash/releases/R6.2/..", "/ide/var/ss_errornumber_en.csv", true},
+      {ui::Lang::En, "/flash/releases/R6.2/..", "/flash/releases/ss_errornumber_en.csv", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table + " " + (c.release ? c.release : "-"));
+    online(log_bytes(8, 4, listing_log()), "");
+    efs().add_file(c.table, kTable);
+    server().on<&ITelvo::releaseinfolist_get>([&c](vs_releaseinfolist_t** out) {
+      vs_releaseinfo_t r{};
+      r.active = c.release ? vs_bool_true : vs_bool_false;
+      r.directory = EfsFake::path_record(c.release ? c.release : "/flash/releases/R6.2");
+      vs_releaseinfolist_t list{1, EfsFake::task_copy(r)};
+      *out = EfsFake::task_copy(list);
+      return S_OK;
+    });
+    ui::set_language(c.language);
+    frvfaultlog::InitDiagnoseFilter();
+    if (!c.texts) host.expect_message("", ui::IDOK);
+    const frvfaultlog::Listing l = frvfaultlog::RunListing(true, 0);
+    ASSERT_EQ(l.entries.size(), 3u);
+    EXPECT_EQ(l.entries[2].second.text, c.texts ? "Board 3 failed " : "");
+    EXPECT_EQ(host.pending(), 0u);
+  }
+  ui::set_language(ui::Lang::En);
+}
+
+// Expert mode switched off again hides the software records, though the stored filter still
+// has them; a filter of actions alone lists.
+TEST_F(FaultlogTest, TheExpertModeDecidesEachListingAndActionsAloneAreACriterion) {
+  online(log_bytes(8, 4, listing_log()), kTable);
+  set_expert(true);
+  frvfaultlog::InitDiagnoseFilter();
+  EXPECT_EQ(frvfaultlog::RunListing(true, 0).entries.size(), 4u);
+  set_expert(false);
+  EXPECT_EQ(frvfaultlog::RunListing(true, 0).entries.size(), 3u);
+  EXPECT_EQ(filter_value("Mask"), 14u);
+  frvfaultlog::WriteDiagnoseFilter({frvfaultlog::kMaskAction, VS_ERRORLOGCAUSE_ALL, VS_ERRORLOGSEV_ALL, VS_ERRORLOGACTION_ALL});
+  EXPECT_TRUE(frvfaultlog::RunListing(true, 0).downloaded);
+}
+
 TEST_F(FaultlogTest, MaxReadIsLimitedToTheKeyWidth) {
   online(log_bytes(8, 4, listing_log()), kTable);
   frvfaultlog::InitDiagnoseFilter();
