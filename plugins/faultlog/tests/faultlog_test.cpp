@@ -10,9 +10,11 @@
 
 #include "faultlog_fixture.h"
 #include "ferovan/folder_interfaces.h"
+#include "ferovan/item_menu.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/folder.h"
+#include "platform/shell/notify.h"
 #include "ui/menu.h"
 #include "ui/property_sheet.h"
 
@@ -587,10 +589,14 @@ class FolderTest : public FaultlogTest {
  protected:
   void SetUp() override {
     FaultlogTest::SetUp();
-    // Newest first: an error at time 500, a fatal one at 900, a journal entry at 100.
-    online(log_bytes(8, 3, {{.time = 100, .cause = 5, .severity = 6}, {.time = 900, .severity = 5},
-                            {.time = 500, .severity = 4}}),
-           kTable);
+    // Newest first: an error at time 500 with its text, a fatal one at 900 with an action, a
+    // journal entry at 100.
+    const std::vector<RawRecord> slots = {
+        {.time = 100, .cause = 5, .severity = 6},
+        {.time = 900, .severity = 5, .action = 1},
+        {.time = 500, .severity = 4, .number = 1, .tag = 4, .area = words({3, 4})},
+    };
+    online(log_bytes(8, 3, slots), kTable);
     ASSERT_EQ(frvfaultlog::CreateDiagnoseFolder(nullptr, Ferovan::IFrvShellFolder::iid, folder_.put_void()), S_OK);
     static const uint8_t empty[2] = {0, 0};
     com::ComPtr<shell::IPersistFolder> persist;
@@ -654,6 +660,57 @@ TEST_F(FolderTest, ColumnsCellsIconsAndSortOrder) {
   EXPECT_EQ(folder_->CompareIDs(6, item(0), item(1)), com::E_INVALIDARG);
   const uint8_t stranger[10] = {8, 0, 'A', 'l', 'D', 1, 0x34, 0x12, 0, 0};
   EXPECT_EQ(folder_->CompareIDs(1, reinterpret_cast<shell::LPCITEMIDLIST>(stranger), item(0)), com::E_FAIL);
+}
+
+// Each column shows its own field of the entry and sorts by it.
+TEST_F(FolderTest, EachColumnShowsAndSortsItsOwnField) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"01/01/70 00:08:20", "Board 3 failed ", "Error", "Module control", "No action"},
+      {"01/01/70 00:15:00", "", "Fatal", "Module control", "Emergency"},
+      {"01/01/70 00:01:40", "", "Journal", "Journal", "No action"}};
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int c = 1; c < 6; ++c) {
+      char text[64] = {};
+      cell(r, c, text, sizeof text);
+      EXPECT_EQ(text, rows[r][static_cast<size_t>(c - 1)]) << r << ", " << c;
+    }
+  auto order = [&](size_t a, size_t b, int col) { return static_cast<int16_t>(folder_->CompareIDs(col, item(a), item(b)) & 0xFFFF); };
+  const struct {
+    size_t a, b;
+    int column, order;
+  } pairs[] = {{1, 0, 2, -1}, {0, 1, 2, 1}, {0, 1, 3, -1}, {2, 1, 3, 1}, {2, 0, 4, -1}, {0, 2, 4, 1}, {1, 0, 5, -1}, {0, 1, 5, 1}};
+  for (const auto& p : pairs) EXPECT_EQ(order(p.a, p.b, p.column), p.order) << p.a << " " << p.b << " by " << p.column;
+}
+
+// A filter changed from the background menu and taken with OK makes the folder list again;
+// Cancel, or OK on an unchanged filter, does not.
+TEST_F(FolderTest, AFilterTakenFromTheBackgroundMenuListsTheFolderAgain) {
+  std::vector<int32_t> events;
+  const uint32_t cookie =
+      shell::add_change_listener([&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  com::ComPtr<shell::IContextMenu> background;
+  ASSERT_EQ(folder_->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+  auto properties = [&] {
+    shell::CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(frvfaultlog::ID_PROPERTIES - Ferovan::kMenuCommandBase));
+    return background->InvokeCommand(&info);
+  };
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) { sheet.press(ui::SheetButton::Ok); });
+  EXPECT_EQ(properties(), S_OK);
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_SEVERITY, 3);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(properties(), S_OK);
+  EXPECT_TRUE(events.empty());
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_SEVERITY, 2);
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(properties(), S_OK);
+  shell::remove_change_listener(cookie);
+  EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)});
 }
 
 TEST_F(FolderTest, MenusAndChangeEvents) {
