@@ -14,7 +14,8 @@ using ui::SheetButton;
 
 constexpr int IDC_G_ANTYP = 215, IDC_G_COUNTRY = 207, IDC_G_ACCESS = 210, IDC_G_DDI = 252, IDC_G_NONIP = 253,
               IDC_G_VKR = 212, IDC_G_OVERFLOW = 213, IDC_G_SHOW = 258;
-constexpr int IDC_C_BELKZ = 234, IDC_C_ADD = 215, IDC_C_RADD = 218;
+constexpr int IDC_C_BELKZ = 234, IDC_C_ADD = 215, IDC_C_RADD = 218, IDC_C_RBELKZ = 235, IDC_C_EDIT = 216,
+              IDC_C_REMOVE = 217, IDC_C_REDIT = 219, IDC_C_RREMOVE = 220;
 constexpr int IDC_S_TEI = 211, IDC_S_SWITCH = 202, IDC_H_DTMF = 215;
 
 class SheetTest : public BundleTest {
@@ -309,6 +310,48 @@ TEST_F(SheetTest, AnIncomingOnlyTrunkGroupLosesItsAccessCodes) {
             S_OK);
   EXPECT_EQ(writes(), Names{"belkzinfo_unset"});
   EXPECT_TRUE(codes.empty());
+}
+
+// The code buttons follow the selection and the system's limits: Edit for one code, Remove for
+// one or more, Add while the group has room.
+TEST_F(SheetTest, TheCodeButtonsFollowTheSelectionAndTheLimits) {
+  online(15);
+  stored = trunk_group(VS_XLTGTYP_S0FV);
+  codes = {belkz(101, "90"), belkz(101, "91")};
+  backward = {rbelkz(101, "90", 4)};
+  max_codes = 2;
+  max_backward = 1;
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(1));
+              ui::PropertyPage& p = s.page(1);
+              auto enabled = [&p] {
+                std::vector<bool> out;
+                for (int id : {IDC_C_ADD, IDC_C_EDIT, IDC_C_REMOVE, IDC_C_RADD, IDC_C_REDIT, IDC_C_RREMOVE})
+                  out.push_back(p.is_enabled(id));
+                return out;
+              };
+              EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false, false, false})) << "both lists full";
+              ui::ListControl& list = *p.ctl(IDC_C_BELKZ).list;
+              list.user_select(0);
+              EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true, false, false, false}));
+              list.set_item_state(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+              list.click(1);
+              EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false, false, false})) << "two codes";
+              p.ctl(IDC_C_RBELKZ).list->user_select(0);
+              EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false, true, true}));
+              s.press(SheetButton::Cancel);
+            }),
+            S_FALSE);
+  max_codes = 3;
+  max_backward = 2;
+  frvtools::testing::reset_sysparam_cache();
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(1));
+              EXPECT_TRUE(s.page(1).is_enabled(IDC_C_ADD));
+              EXPECT_TRUE(s.page(1).is_enabled(IDC_C_RADD));
+              s.press(SheetButton::Cancel);
+            }),
+            S_FALSE);
 }
 
 // A backward-seizure code offers the codes of the system and those added in this opening; a
