@@ -354,6 +354,65 @@ TEST_F(SheetTest, TheCodeButtonsFollowTheSelectionAndTheLimits) {
             S_FALSE);
 }
 
+// A backward-seizure code added in this opening on an access code added in it follows that
+// code: renamed with it and removed with it when the user agrees.
+TEST_F(SheetTest, ABackwardCodeAddedHereFollowsItsAccessCode) {
+  online(15);
+  stored = trunk_group(VS_XLTGTYP_S0FV);
+  free_numbers = {code("9")};
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(1));
+              ui::PropertyPage& p = s.page(1);
+              ui::ListControl& codes = *p.ctl(IDC_C_BELKZ).list;
+              ui::ListControl& back = *p.ctl(IDC_C_RBELKZ).list;
+              auto row = [&codes](const std::string& code) {
+                for (int i = 0; i < codes.count(); ++i)
+                  if (codes.item_text(i, 0) == code) return i;
+                return -1;
+              };
+              host.expect_dialog(202, [](ui::Dialog& d) {
+                d.type(204, "95");
+                d.click(ui::IDOK);
+              });
+              p.click(IDC_C_ADD);
+              host.expect_dialog(205, [](ui::Dialog& d) {
+                EXPECT_EQ(d.text(243), "95");
+                d.select(235, d.ctl(235).find_string_exact("Internal"));
+                d.click(ui::IDOK);
+              });
+              p.click(IDC_C_RADD);
+              ASSERT_EQ(back.count(), 1);
+              EXPECT_EQ(back.item_text(0, 0), "95");
+
+              codes.user_select(row("95"));
+              host.expect_dialog(202, [](ui::Dialog& d) {
+                d.type(204, "96");
+                d.click(ui::IDOK);
+              });
+              host.expect_message("be changed into 96 as well?", ui::IDYES);
+              p.click(IDC_C_EDIT);
+              ASSERT_EQ(back.count(), 1);
+              EXPECT_EQ(back.item_text(0, 0), "96");
+              host.expect_dialog(205, [](ui::Dialog& d) {
+                std::vector<std::string> offered;
+                for (const auto& item : d.ctl(243).items) offered.push_back(item.text);
+                EXPECT_EQ(offered, (std::vector<std::string>{"9", "96"})) << "the added code under its new name";
+                d.click(ui::IDCANCEL);
+              });
+              p.click(IDC_C_RADD);
+
+              codes.user_select(row("96"));
+              host.expect_message("really want to delete the selected", ui::IDYES);
+              host.expect_message("Should this be deleted?", ui::IDYES);
+              p.click(IDC_C_REMOVE);
+              EXPECT_EQ(row("96"), -1);
+              EXPECT_EQ(back.count(), 0);
+              EXPECT_EQ(host.pending(), 0u);
+              s.press(SheetButton::Cancel);
+            }),
+            S_FALSE);
+}
+
 // A backward-seizure code offers the codes of the system and those added in this opening; a
 // conflicting connection type keeps the dialog open and names the firm.
 TEST_F(SheetTest, BackwardSeizureCodesRestOnAccessCodes) {
