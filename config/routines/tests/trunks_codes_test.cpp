@@ -111,11 +111,12 @@ TEST_F(Trunks, SeizureCodeDefaultAndSearch) {
   ASSERT_EQ(d.ok, 1u);
   EXPECT_EQ(d.value.belegungsart, VS_BELART_OHNE_NACHWAHL_ALLGEMEIN);
   EXPECT_EQ(d.value.wahlbewmask, 0x21u);
-  // Trunk group 1 with three codes, 2 with one: 4 entries, asked 3 at a time.
+  // Trunk group 1 with three codes, 2 and the SIP group 3 with one: 5 entries.
   uint32_t id1 = create(VS_XLTGTYP_S0AS, "61", 1);
   ASSERT_EQ(kfgr__vs_belkzinfo_set(code_info(id1, "62", 0x01)).ok, 1u);
   ASSERT_EQ(kfgr__vs_belkzinfo_set(code_info(id1, "63", 0x01)).ok, 1u);
   create(VS_XLTGTYP_S0AS, "64", 2);
+  create(VS_XLTGTYP_SIP, "65", 3);  // the searched types include the SIP trunk groups
   auto run = [&](unsigned int n, std::vector<std::string>& seen) {
     auto begun = kfgr__vs_belkzallsearch_begin().value;
     std::vector<char> held(begun.cookie.cookie_val, begun.cookie.cookie_val + begun.cookie.cookie_len);
@@ -134,7 +135,7 @@ TEST_F(Trunks, SeizureCodeDefaultAndSearch) {
     }
     ADD_FAILURE() << "search did not end";
   };
-  const std::vector<std::string> all{"61", "62", "63", "64"};
+  const std::vector<std::string> all{"61", "62", "63", "64", "65"};
   std::vector<std::string> seen;
   run(25, seen);
   std::sort(seen.begin(), seen.end());
