@@ -542,10 +542,14 @@ TEST_F(FaultlogTest, EntryPagesChooseByCauseAndFormatTheParameters) {
   octets.bytes[0] = 0x41;
   octets.bytes[1] = 0x80;
   octets.bytes[2] = static_cast<char>(0x85);
+  octets.bytes[4] = 'Z';     // after a NUL: not shown as characters
+  octets.bytes[214] = 0x7F;  // the last parameter shown
+  octets.bytes[215] = 0x7E;  // the spare byte, never shown
   host.expect_sheet("Diagnostic message", [](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.template_id(), frvfaultlog::IDD_DEVELOPER);
     EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(0, 15), "0x41 0x80 0x85 ") << "a byte shows as a byte";
+    EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(214 * 5, 6), "0x7f \n");
     page.click(frvfaultlog::IDC_DECIMAL);
     EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(0, 9), "+0000065 ");
     page.click(frvfaultlog::IDC_CHAR);
@@ -577,6 +581,14 @@ TEST_F(FaultlogTest, EntryPagesChooseByCauseAndFormatTheParameters) {
     sheet.press(ui::SheetButton::Ok);
   });
   EXPECT_FALSE(frvfaultlog::ShowDiagnoseEntrySheet(0, 0, module));
+
+  frvfaultlog::DiagnoseEntry unknown = module;
+  unknown.cause = "Unknown";
+  host.expect_sheet("Diagnostic message", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).template_id(), frvfaultlog::IDD_DEVELOPER) << "an unknown cause is the developers'";
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  frvfaultlog::ShowDiagnoseEntrySheet(0, 0, unknown);
 }
 
 
