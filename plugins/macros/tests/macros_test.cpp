@@ -656,5 +656,59 @@ TEST_F(MacroTest, StepDialogsInsertTheirStepsAtTheCaret) {
   EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
 }
 
+// A step dialog inserts nothing that makes no step: no seconds, a forwarding without its
+// destination, a paging text left empty; "no restriction" switched off again clears the
+// subscriber; from interface version 3 on a terminal macro may name no subscriber.
+TEST_F(MacroTest, StepDialogsInsertNothingThatMakesNoStep) {
+  for (int version : {3, 7}) {
+    SCOPED_TRACE(version);
+    online(version);
+    Numbers();
+    host.expect_sheet("New macros", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      host.expect_dialog(IDD_TRUNK, [](ui::Dialog& d) {
+        EXPECT_TRUE(d.is_enabled(IDC_ANY));
+        d.click(IDC_ANY);
+        d.click(IDC_ANY);
+        EXPECT_EQ(d.text(IDC_SUBSCRIBER), "");
+        d.click(ui::IDCANCEL);
+      });
+      page.click(IDC_STEP_TRUNK);
+      if (version < 7) {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
+      host.expect_dialog(IDD_TIMER, [](ui::Dialog& d) {
+        d.type(IDC_SECONDS, "0");
+        d.click(ui::IDOK);
+        EXPECT_FALSE(d.ended()) << "0 seconds are refused";
+        d.type(IDC_SECONDS, "1");
+        d.click(ui::IDOK);
+      });
+      host.expect_message("from 1 to 600", ui::IDOK);
+      page.click(IDC_STEP_TIMER);
+      EXPECT_EQ(EditToEGMakroText(page.text(IDC_CODE), 256), "1$");
+      host.expect_dialog(IDD_FORWARD, [](ui::Dialog& d) {
+        d.click(183);
+        d.type(IDC_SUBSCRIBER, "12");
+        d.click(ui::IDOK);
+      });
+      page.click(IDC_STEP_FORWARD);
+      host.expect_dialog(IDD_PAGING, [](ui::Dialog& d) {
+        d.click(218);
+        EXPECT_FALSE(d.is_enabled(IDC_PAGING_TEXT)) << "the first kind takes no text";
+        d.click(216);
+        EXPECT_TRUE(d.is_enabled(IDC_PAGING_TEXT));
+        d.type(IDC_SUBSCRIBER, "12");
+        d.click(ui::IDOK);
+      });
+      page.click(IDC_STEP_PAGING);
+      EXPECT_EQ(EditToEGMakroText(page.text(IDC_CODE), 256), "1$") << "no step without its destination or text";
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
+  }
+}
+
 }  // namespace
 }  // namespace macros_test
