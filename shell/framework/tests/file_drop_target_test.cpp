@@ -53,7 +53,7 @@ class UnreadableList final : public com::ComObject<UnreadableList, shell::IDataO
   com::HRESULT EnumDAdvise(shell::IEnumSTATDATA**) override { return com::E_NOTIMPL; }
 };
 
-class DropTest : public ::testing::Test {
+class FileDropTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(PackageDrop::create_instance(nullptr, shell::IDropTarget::iid, target.put_void(), &uploads), S_OK);
@@ -75,7 +75,7 @@ class DropTest : public ::testing::Test {
 
 // Every file must be taken: one refused file refuses the whole drag, wherever it stands; a list
 // that cannot be read is refused too.
-TEST_F(DropTest, ADragIsTakenOnlyWhenEveryFileIs) {
+TEST_F(FileDropTargetTest, ADragIsTakenOnlyWhenEveryFileIs) {
   const struct {
     std::vector<std::string> names;
     com::DWORD effect;
@@ -98,7 +98,7 @@ TEST_F(DropTest, ADragIsTakenOnlyWhenEveryFileIs) {
 
 // The keys choose the effect, on entering and while the drag moves on: copy, move with Shift,
 // copy with Ctrl, nothing with both.
-TEST_F(DropTest, TheKeysChooseTheEffectWhileTheDragMoves) {
+TEST_F(FileDropTargetTest, TheKeysChooseTheEffectWhileTheDragMoves) {
   const auto data = files({"/a.pkg"});
   EXPECT_EQ(enter(data.get()), shell::DROPEFFECT_COPY);
   const struct {
@@ -117,7 +117,7 @@ TEST_F(DropTest, TheKeysChooseTheEffectWhileTheDragMoves) {
 
 // A drop hands the files on with the chosen effect; an effect the source does not allow, or a
 // refused drag, hands nothing on and answers no effect, so the source keeps its files.
-TEST_F(DropTest, ADropHandsOnTheFilesOnlyWithAnEffectTheSourceAllows) {
+TEST_F(FileDropTargetTest, ADropHandsOnTheFilesOnlyWithAnEffectTheSourceAllows) {
   const auto good = files({"/a.pkg", "/b.pkg"});
   enter(good.get(), shell::MK_SHIFT);
   com::DWORD effect = shell::DROPEFFECT_COPY;  // the source only lends its files
