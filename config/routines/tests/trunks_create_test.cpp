@@ -152,6 +152,25 @@ TEST_F(Trunks, DeletingTheMiddleOfAChainKeepsItWhole) {
   EXPECT_EQ(count_routes(), 0u);
 }
 
+// Deleting the tail of a chain: of three the other two stay chained with the codes on the
+// route; of two the lone head's route goes and the codes return to its trunk group.
+TEST_F(Trunks, DeletingTheTailOfAChainKeepsTheRestOrReturnsTheCodes) {
+  uint32_t t1 = create(VS_XLTGTYP_S2MAS, "89", 1);
+  create(VS_XLTGTYP_S2MAS, "89", 2);
+  uint32_t t3 = create(VS_XLTGTYP_S2MAS, "89", 3);
+  ASSERT_EQ(chain_of(2), "2,3,1");
+  ASSERT_EQ(kfgr__vs_bndl_delete(make_id(t1)).ok, 1u);
+  EXPECT_EQ(chain_of(2), "2,3");
+  uint8_t rec[DBX__R09201_RNR_SIZE];
+  ASSERT_TRUE(number(1, "89", rec));
+  EXPECT_EQ(rec[DBX__A09201_RNR_BEW_ERG_OFFSET], 5);
+  ASSERT_EQ(kfgr__vs_bndl_delete(make_id(t3)).ok, 1u);
+  EXPECT_EQ(chain_of(2), "");
+  EXPECT_EQ(count_routes(), 0u);
+  ASSERT_TRUE(number(1, "89", rec));
+  EXPECT_EQ(rec[DBX__A09201_RNR_BEW_ERG_OFFSET], 4);
+}
+
 TEST_F(Trunks, DeleteRemovesCodesAndIsQuietForUnknownIds) {
   create(VS_XLTGTYP_S0AS, "", 1);  // the first group brings the application terminal
   size_t numbers = count_numbers(), trunks = count_trunks();
