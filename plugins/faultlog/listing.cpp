@@ -188,7 +188,7 @@ void DownloadDiagnoseFiles(TextTable& table, const WorkingFolder& folder, ui::Ha
   }
   if (!release.empty() && !confined(release)) release.clear();
   WriteDiagnoseString("QuarnPath", release);
-  const std::string table_dir = (release.empty() ? std::string(kLogDirectory) : release) + "/";
+  const std::string table_dir = release.empty() ? std::string(kLogDirectory) : release + "/";
 
   DownloadPbxFile(folder.file(table_name), table_dir, table_name, owner);
   const HRESULT hr = DownloadPbxFile(folder.file(kLogName), kLogDirectory, kLogName, owner);

@@ -64,10 +64,46 @@ TEST_F(Trunks, SeizureCodeRefusals) {
       {"refused by the numbering plan", code_info(id, "74", 0x21), 12},
       {"incoming-only trunk group", code_info(in_id, "75", 0x21), 12},
       {"unknown trunk group", code_info(4242, "75", 0x21), 20},
+      {"a code that is no number", code_info(id, "7*", 0x21), 12},
   };
   for (auto& c : cases) EXPECT_EQ(kfgr__vs_belkzinfo_set(c.in).errorinfo.code, c.code) << c.what;
   EXPECT_EQ(count_numbers(), numbers);
   EXPECT_EQ(kfgr_rnrtab_contains("74\0\0", 3), 0u);
+  EXPECT_EQ(kfgr_rnrtab_contains("7*\0\0", 3), 0u);
+}
+
+// A new code of an unused number takes the seizure kind of its trunk type.
+TEST_F(Trunks, TheDefaultSeizureKindFollowsTheTrunkType) {
+  const struct {
+    vs_xltgtyp_t type;
+    vs_belegungsart_t kind;
+  } cases[] = {{VS_XLTGTYP_ASH, VS_BELART_NONE},
+               {VS_XLTGTYP_S0AS, VS_BELART_NONE},
+               {VS_XLTGTYP_S2MAS, VS_BELART_NONE},
+               {VS_XLTGTYP_S0MSN, VS_BELART_NONE},
+               {VS_XLTGTYP_QSIGIP, VS_BELART_MIT_NACHWAHL_ALLGEMEIN},
+               {VS_XLTGTYP_H323, VS_BELART_MIT_NACHWAHL_INTERN},
+               {VS_XLTGTYP_SIP, VS_BELART_OHNE_NACHWAHL_ALLGEMEIN},
+               {VS_XLTGTYP_S0FV, static_cast<vs_belegungsart_t>(0)}};
+  for (const auto& c : cases) {
+    auto d = kfgr__vs_belkzinfo_default(c.type);
+    ASSERT_EQ(d.ok, 1u) << c.type;
+    EXPECT_EQ(d.value.belegungsart, c.kind) << c.type;
+    EXPECT_EQ(d.value.wahlbewmask, 0x21u) << c.type;
+  }
+}
+
+// A trunk group takes 512 seizure codes; the 513th is refused and makes no number.
+TEST_F(Trunks, ATrunkGroupTakes512SeizureCodesAndRefusesThe513th) {
+  uint32_t id = create(VS_XLTGTYP_S0AS, "", 1);
+  for (int n = 0; n < 512; ++n) {
+    const std::string code = std::to_string(7000 + n);
+    ASSERT_EQ(kfgr__vs_belkzinfo_set(code_info(id, code.c_str(), 0x01)).ok, 1u) << code;
+  }
+  const size_t numbers = count_numbers();
+  EXPECT_EQ(kfgr__vs_belkzinfo_set(code_info(id, "7512", 0x01)).errorinfo.code, 14u);
+  EXPECT_EQ(count_numbers(), numbers);
+  EXPECT_EQ(kfgr__vs_belkzinfolist_get(make_id(id)).value.vs_belkzinfolist_t_len, 512u);
 }
 
 TEST_F(Trunks, SeizureCodeDefaultAndSearch) {
@@ -75,11 +111,12 @@ TEST_F(Trunks, SeizureCodeDefaultAndSearch) {
   ASSERT_EQ(d.ok, 1u);
   EXPECT_EQ(d.value.belegungsart, VS_BELART_OHNE_NACHWAHL_ALLGEMEIN);
   EXPECT_EQ(d.value.wahlbewmask, 0x21u);
-  // Trunk group 1 with three codes, 2 with one: 4 entries, asked 3 at a time.
+  // Trunk group 1 with three codes, 2 and the SIP group 3 with one: 5 entries.
   uint32_t id1 = create(VS_XLTGTYP_S0AS, "61", 1);
   ASSERT_EQ(kfgr__vs_belkzinfo_set(code_info(id1, "62", 0x01)).ok, 1u);
   ASSERT_EQ(kfgr__vs_belkzinfo_set(code_info(id1, "63", 0x01)).ok, 1u);
   create(VS_XLTGTYP_S0AS, "64", 2);
+  create(VS_XLTGTYP_SIP, "65", 3);  // the searched types include the SIP trunk groups
   auto run = [&](unsigned int n, std::vector<std::string>& seen) {
     auto begun = kfgr__vs_belkzallsearch_begin().value;
     std::vector<char> held(begun.cookie.cookie_val, begun.cookie.cookie_val + begun.cookie.cookie_len);
@@ -98,7 +135,7 @@ TEST_F(Trunks, SeizureCodeDefaultAndSearch) {
     }
     ADD_FAILURE() << "search did not end";
   };
-  const std::vector<std::string> all{"61", "62", "63", "64"};
+  const std::vector<std::string> all{"61", "62", "63", "64", "65"};
   std::vector<std::string> seen;
   run(25, seen);
   std::sort(seen.begin(), seen.end());

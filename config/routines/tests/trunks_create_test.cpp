@@ -66,10 +66,32 @@ TEST_F(Trunks, InputChecks) {
   over_missing.ubndlnr = 30;
   cases.push_back({"missing overflow", over_missing, 20});
   cases.push_back({"other class on the code", info(VS_XLTGTYP_S0FV, "82", 20), 12});
+  auto as_layer = info(VS_XLTGTYP_S0AS, "", 20);
+  as_layer.fvlayer = VS_FVLAYER_MMM;
+  cases.push_back({"exchange access with a tie-line layer", as_layer, 12});
+  auto fv_bare = info(VS_XLTGTYP_S0FV, "", 20);
+  fv_bare.fvlayer = VS_FVLAYER_NONE;
+  cases.push_back({"tie line without a layer", fv_bare, 12});
+  auto over_bare = info(VS_XLTGTYP_S2MAS, "", 20);
+  over_bare.ubndlnr = 9;
+  cases.push_back({"overflow without a code", over_bare, 12});
+  auto free_reverse = info(VS_XLTGTYP_S0FV, "", 20);
+  free_reverse.anzrbelkz = 1;
+  free_reverse.arrrbelkz[0] = code4("85");
+  cases.push_back({"reverse code on no access code", free_reverse, 12});
+  // A seizure-code number whose trunk group is gone is an inconsistency, not a free code.
+  uint8_t rec[DBX__R09201_RNR_SIZE] = {};
+  platform::put_u32(rec, 0, kfgr_freie_nummer_take(KFGR_IDKIND_LONG));
+  std::memcpy(rec + DBX__A09201_RNR_OFFSET, "86", 2);
+  rec[DBX__A09201_RNR_ZIFF_BEW_GRP_OFFSET] = 1;
+  rec[DBX__A09201_RNR_BEW_ERG_OFFSET] = 4;
+  ASSERT_EQ(dbv092__01_crt_rnr(rec, client()), 0u);
+  cases.push_back({"code of a vanished trunk group", info(VS_XLTGTYP_S0AS, "86", 20), 21});
   size_t trunks = count_trunks(), numbers = count_numbers();
   for (auto& c : cases) EXPECT_EQ(kfgr__vs_bndl_create2(c.in).errorinfo.code, c.code) << c.what;
   EXPECT_EQ(count_trunks(), trunks);
   EXPECT_EQ(count_numbers(), numbers);
+  create(VS_XLTGTYP_S0AS, "", 255);  // the highest number
 }
 
 TEST_F(Trunks, ReusedExchangeCodeBuildsAChain) {
@@ -128,6 +150,25 @@ TEST_F(Trunks, DeletingTheMiddleOfAChainKeepsItWhole) {
   ASSERT_TRUE(number(1, "89", rec));
   EXPECT_EQ(rec[DBX__A09201_RNR_BEW_ERG_OFFSET], 4);
   EXPECT_EQ(count_routes(), 0u);
+}
+
+// Deleting the tail of a chain: of three the other two stay chained with the codes on the
+// route; of two the lone head's route goes and the codes return to its trunk group.
+TEST_F(Trunks, DeletingTheTailOfAChainKeepsTheRestOrReturnsTheCodes) {
+  uint32_t t1 = create(VS_XLTGTYP_S2MAS, "89", 1);
+  create(VS_XLTGTYP_S2MAS, "89", 2);
+  uint32_t t3 = create(VS_XLTGTYP_S2MAS, "89", 3);
+  ASSERT_EQ(chain_of(2), "2,3,1");
+  ASSERT_EQ(kfgr__vs_bndl_delete(make_id(t1)).ok, 1u);
+  EXPECT_EQ(chain_of(2), "2,3");
+  uint8_t rec[DBX__R09201_RNR_SIZE];
+  ASSERT_TRUE(number(1, "89", rec));
+  EXPECT_EQ(rec[DBX__A09201_RNR_BEW_ERG_OFFSET], 5);
+  ASSERT_EQ(kfgr__vs_bndl_delete(make_id(t3)).ok, 1u);
+  EXPECT_EQ(chain_of(2), "");
+  EXPECT_EQ(count_routes(), 0u);
+  ASSERT_TRUE(number(1, "89", rec));
+  EXPECT_EQ(rec[DBX__A09201_RNR_BEW_ERG_OFFSET], 4);
 }
 
 TEST_F(Trunks, DeleteRemovesCodesAndIsQuietForUnknownIds) {

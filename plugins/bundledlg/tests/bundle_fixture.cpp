@@ -293,7 +293,8 @@ void BundleTest::serve() {
   });
   s.on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned** out) {
     unsigned v = 24;
-    if (p == VS_SYSPARAM_MAX_BELKZ_VAL || p == VS_SYSPARAM_MAX_RBELKZ_VAL) v = 64;
+    if (p == VS_SYSPARAM_MAX_BELKZ_VAL) v = max_codes;
+    if (p == VS_SYSPARAM_MAX_RBELKZ_VAL) v = max_backward;
     if (p == VS_SYSPARAM_MAX_TLNRNR_LEN || p == VS_SYSPARAM_MAX_LKZ_LEN) v = 4;
     if (p == VS_SYSPARAM_MIN_GGAGRNR_VAL) v = 1;
     if (p == VS_SYSPARAM_MAX_GGAGRNR_VAL) v = 4;

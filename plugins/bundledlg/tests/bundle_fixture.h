@@ -105,6 +105,7 @@ class BundleTest : public CoreTest {
   std::set<std::string> failing;
   uint32_t next_id = 500;
   unsigned min_msn_tei = 0;
+  unsigned max_codes = 64, max_backward = 64;  // the access and backward-seizure codes a group takes
   std::string refuse_unset;  // the code whose removal the server refuses
 
  private:

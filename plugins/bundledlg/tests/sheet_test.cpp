@@ -14,7 +14,8 @@ using ui::SheetButton;
 
 constexpr int IDC_G_ANTYP = 215, IDC_G_COUNTRY = 207, IDC_G_ACCESS = 210, IDC_G_DDI = 252, IDC_G_NONIP = 253,
               IDC_G_VKR = 212, IDC_G_OVERFLOW = 213, IDC_G_SHOW = 258;
-constexpr int IDC_C_BELKZ = 234, IDC_C_ADD = 215, IDC_C_RADD = 218;
+constexpr int IDC_C_BELKZ = 234, IDC_C_ADD = 215, IDC_C_RADD = 218, IDC_C_RBELKZ = 235, IDC_C_EDIT = 216,
+              IDC_C_REMOVE = 217, IDC_C_REDIT = 219, IDC_C_RREMOVE = 220;
 constexpr int IDC_S_TEI = 211, IDC_S_SWITCH = 202, IDC_H_DTMF = 215;
 
 class SheetTest : public BundleTest {
@@ -309,6 +310,107 @@ TEST_F(SheetTest, AnIncomingOnlyTrunkGroupLosesItsAccessCodes) {
             S_OK);
   EXPECT_EQ(writes(), Names{"belkzinfo_unset"});
   EXPECT_TRUE(codes.empty());
+}
+
+// The code buttons follow the selection and the system's limits: Edit for one code, Remove for
+// one or more, Add while the group has room.
+TEST_F(SheetTest, TheCodeButtonsFollowTheSelectionAndTheLimits) {
+  online(15);
+  stored = trunk_group(VS_XLTGTYP_S0FV);
+  codes = {belkz(101, "90"), belkz(101, "91")};
+  backward = {rbelkz(101, "90", 4)};
+  max_codes = 2;
+  max_backward = 1;
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(1));
+              ui::PropertyPage& p = s.page(1);
+              auto enabled = [&p] {
+                std::vector<bool> out;
+                for (int id : {IDC_C_ADD, IDC_C_EDIT, IDC_C_REMOVE, IDC_C_RADD, IDC_C_REDIT, IDC_C_RREMOVE})
+                  out.push_back(p.is_enabled(id));
+                return out;
+              };
+              EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false, false, false})) << "both lists full";
+              ui::ListControl& list = *p.ctl(IDC_C_BELKZ).list;
+              list.user_select(0);
+              EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true, false, false, false}));
+              list.set_item_state(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+              list.click(1);
+              EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false, false, false})) << "two codes";
+              p.ctl(IDC_C_RBELKZ).list->user_select(0);
+              EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false, true, true}));
+              s.press(SheetButton::Cancel);
+            }),
+            S_FALSE);
+  max_codes = 3;
+  max_backward = 2;
+  frvtools::testing::reset_sysparam_cache();
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(1));
+              EXPECT_TRUE(s.page(1).is_enabled(IDC_C_ADD));
+              EXPECT_TRUE(s.page(1).is_enabled(IDC_C_RADD));
+              s.press(SheetButton::Cancel);
+            }),
+            S_FALSE);
+}
+
+// A backward-seizure code added in this opening on an access code added in it follows that
+// code: renamed with it and removed with it when the user agrees.
+TEST_F(SheetTest, ABackwardCodeAddedHereFollowsItsAccessCode) {
+  online(15);
+  stored = trunk_group(VS_XLTGTYP_S0FV);
+  free_numbers = {code("9")};
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              ASSERT_TRUE(s.select_page(1));
+              ui::PropertyPage& p = s.page(1);
+              ui::ListControl& codes = *p.ctl(IDC_C_BELKZ).list;
+              ui::ListControl& back = *p.ctl(IDC_C_RBELKZ).list;
+              auto row = [&codes](const std::string& code) {
+                for (int i = 0; i < codes.count(); ++i)
+                  if (codes.item_text(i, 0) == code) return i;
+                return -1;
+              };
+              host.expect_dialog(202, [](ui::Dialog& d) {
+                d.type(204, "95");
+                d.click(ui::IDOK);
+              });
+              p.click(IDC_C_ADD);
+              host.expect_dialog(205, [](ui::Dialog& d) {
+                EXPECT_EQ(d.text(243), "95");
+                d.select(235, d.ctl(235).find_string_exact("Internal"));
+                d.click(ui::IDOK);
+              });
+              p.click(IDC_C_RADD);
+              ASSERT_EQ(back.count(), 1);
+              EXPECT_EQ(back.item_text(0, 0), "95");
+
+              codes.user_select(row("95"));
+              host.expect_dialog(202, [](ui::Dialog& d) {
+                d.type(204, "96");
+                d.click(ui::IDOK);
+              });
+              host.expect_message("be changed into 96 as well?", ui::IDYES);
+              p.click(IDC_C_EDIT);
+              ASSERT_EQ(back.count(), 1);
+              EXPECT_EQ(back.item_text(0, 0), "96");
+              host.expect_dialog(205, [](ui::Dialog& d) {
+                std::vector<std::string> offered;
+                for (const auto& item : d.ctl(243).items) offered.push_back(item.text);
+                EXPECT_EQ(offered, (std::vector<std::string>{"9", "96"})) << "the added code under its new name";
+                d.click(ui::IDCANCEL);
+              });
+              p.click(IDC_C_RADD);
+
+              codes.user_select(row("96"));
+              host.expect_message("really want to delete the selected", ui::IDYES);
+              host.expect_message("Should this be deleted?", ui::IDYES);
+              p.click(IDC_C_REMOVE);
+              EXPECT_EQ(row("96"), -1);
+              EXPECT_EQ(back.count(), 0);
+              EXPECT_EQ(host.pending(), 0u);
+              s.press(SheetButton::Cancel);
+            }),
+            S_FALSE);
 }
 
 // A backward-seizure code offers the codes of the system and those added in this opening; a

@@ -3,6 +3,7 @@
 #include "callvariantsdlg.h"
 
 #include <cstring>
+#include <set>
 #include <type_traits>
 
 #include "ferovan/guards.h"
@@ -145,12 +146,11 @@ void AnrufvarData::LoadVtelNumbers() {
       frvtools::TelvoSession session(0);
       Result<vs_rnrlist_t> list;
       check_call(session.telvo()->rnrlist_get(vs_rnrlist_get_arg_t{4, 16}, &list.p));
-      std::string taken;
+      std::set<std::string> taken;
       const u_int n = list.p && list.p->vs_rnrlist_t_val ? list.p->vs_rnrlist_t_len : 0;
       for (u_int i = 0; i < n; ++i) {
         const std::string number = FixedText(list.p->vs_rnrlist_t_val[i].tlnrnr);
-        if (number.empty() || number[0] == 'c' || taken.find(number) != std::string::npos) continue;
-        taken += number;
+        if (number.empty() || number[0] == 'c' || !taken.insert(number).second) continue;
         m_standbyVtel.push_back(number);
       }
       return;

@@ -171,9 +171,24 @@ class CallVariantTest : public CoreTest {
       Put(info.gegenanlage.standort, g.remote);
       return *out = task_copy(info), S_OK;
     });
+    s.on<&ITelvo::sxxbndlinfoex_get>([this](vs_id_t id, vs_sxxbndlinfoex_t** out) {
+      vs_sxxbndlinfoex_t info{};
+      info.bndlid = id;
+      info.konfig = line_konfig;
+      info.faid_default = Id(group(IdOf(id)).home_tenant);
+      return *out = task_copy(info), S_OK;
+    });
+    s.on<&ITelvo2::sxxbndlinfoex2_get>([this](vs_id_t id, vs_sxxbndlinfoex2_t** out) {
+      vs_sxxbndlinfoex2_t info{};
+      info.bndlid = id;
+      info.konfig = line_konfig;
+      info.faid_default = Id(group(IdOf(id)).home_tenant);
+      return *out = task_copy(info), S_OK;
+    });
     s.on<&ITelvo3::sxxbndlinfoex3_get>([this](vs_id_t id, vs_sxxbndlinfoex3_t** out) {
       vs_sxxbndlinfoex3_t info{};
       info.bndlid = id;
+      info.konfig = line_konfig;
       info.faid_default = Id(group(IdOf(id)).home_tenant);
       return *out = task_copy(info), S_OK;
     });
@@ -210,6 +225,7 @@ class CallVariantTest : public CoreTest {
   vs_firm_t firm{};
   std::map<uint32_t, std::vector<std::string>> variant_names, internal, emergency;
   std::vector<Group> groups;
+  vs_konfig_t line_konfig = VS_KONFIG_NONE;  // of every trunk group's line
   std::map<Key, std::vector<vs_anrufvarziel_t>> destinations;
   bool refuse_writes = false;
   ComPtr<FakeTelvo> server_;

@@ -136,6 +136,60 @@ TEST_F(RowsTest, ShortListsLeaveTheMissingVariantsEmpty) {
   }
 }
 
+// Each interface version reads a trunk group's line through its own call; a fixed connection
+// shows its remote location, an exchange line its number, a SIP group its provider; from version
+// 10 on the IP groups' titles have no bus abbreviation.
+TEST_F(RowsTest, EachVersionListsTheTrunkGroupsWithTheirNumberOrLocation) {
+  groups = {{5, VS_XLTGTYP_S0AS, VS_ANTYP_AS, VS_VERK_GEH_KOM, "7001", ""},
+            {8, VS_XLTGTYP_S0FV, VS_ANTYP_FV, VS_VERK_KOM, "", "Munich"},
+            {9, VS_XLTGTYP_SIP, VS_ANTYP_FV, VS_VERK_GEH_KOM, "", "remote"},
+            {10, VS_XLTGTYP_QSIGIP, VS_ANTYP_FV, VS_VERK_GEH_KOM, "", "Linz"}};
+  line_konfig = VS_KONFIG_PTP;
+  for (auto [version, call, sip] : {std::tuple{1, "sxxbndlinfoex_get", "remote"},
+                                    {2, "sxxbndlinfoex2_get", "remote"},
+                                    {3, "sxxbndlinfoex3_get", "remote"},
+                                    {10, "sxxbndlinfoex3_get", "Provider 9"}}) {
+    SCOPED_TRACE(version);
+    const auto rows = read(version);
+    std::vector<std::string> numbers, titles;
+    for (const OverviewRow& r : rows)
+      if (r.callKind == VS_ANRUFART_ERSTANR && !r.typeText.empty() && r.typeText != "Internal") {
+        numbers.push_back(r.numberText);
+        titles.push_back(r.typeText);
+      }
+    ASSERT_FALSE(numbers.empty());
+    numbers.resize(4);
+    titles.resize(4);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"7001", "Munich", "Linz", sip}));
+    const std::string ip = version >= 10 ? "" : "PTP";  // an IP group's line has no bus
+    EXPECT_EQ(titles, (std::vector<std::string>{"S0AS PTP", "S0FV PTP", "Q.SIG-IP " + ip, "SIP " + ip}));
+    EXPECT_GE(server_->count(call), 3u);
+  }
+}
+
+// Tenants without their own call distribution, or not kept apart at all, share one section.
+TEST_F(RowsTest, TenantsNotKeptApartShareOneSection) {
+  firm.lm_firmentrennung = vs_bool_false;
+  const auto rows = read(10);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const OverviewRow& r) { return r.header; }), 1);
+}
+
+// Every kind of destination has its text: the kinds without a number their name only.
+TEST(DestinationTextTest, EachKindHasItsText) {
+  const struct {
+    vs_anrufvarzielart_t kind;
+    const char* number;
+    std::string text;
+  } cases[] = {{VS_ANRUFVARZIELART_EXTERN, "0301", "0301"},
+               {VS_ANRUFVARZIELART_INTERN, "31", "31"},
+               {VS_ANRUFVARZIELART_VTEL, "31", "VTel, standby 31"},
+               {VS_ANRUFVARZIELART_AUSL, "31", "release"},
+               {VS_ANRUFVARZIELART_ALLGAF, "31", "gen. query"},
+               {VS_ANRUFVARZIELART_VTELGROUP, "31", "VTel, grouped"},
+               {static_cast<vs_anrufvarzielart_t>(0), "31", ""}};
+  for (const auto& c : cases) EXPECT_EQ(DestinationText(Target(c.kind, c.number)), c.text) << c.kind;
+}
+
 class FolderTest : public CallVariantTest {
  protected:
   ComPtr<Ferovan::IFrvShellFolder2> make_folder() {
@@ -208,11 +262,14 @@ TEST_F(FolderTest, CellsTitlesAndDrawing) {
 }
 
 TEST_F(FolderTest, OlderVersionsTitleVariantZeroAndNameNoTenant) {
-  online(4);
-  auto folder = make_folder();
-  const auto all = items(folder.get());
-  ASSERT_FALSE(all.empty());
-  EXPECT_EQ(title(folder.get(), 12), "Var. 0");
+  for (auto [version, last] : {std::pair{4, "Var. 0"}, std::pair{5, "Forw. var."}}) {
+    SCOPED_TRACE(version);
+    online(version);
+    auto folder = make_folder();
+    const auto all = items(folder.get());
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(title(folder.get(), 12), last);
+  }
 }
 
 TEST_F(FolderTest, VersionTwoHeaderNamesNoTenant) {

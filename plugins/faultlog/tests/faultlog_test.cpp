@@ -10,9 +10,11 @@
 
 #include "faultlog_fixture.h"
 #include "ferovan/folder_interfaces.h"
+#include "ferovan/item_menu.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
 #include "platform/shell/folder.h"
+#include "platform/shell/notify.h"
 #include "ui/menu.h"
 #include "ui/property_sheet.h"
 
@@ -313,6 +315,60 @@ TEST_F(FaultlogTest, ListingReadsNothingWithoutCriteriaAndOnlyDownloadsForFolder
   EXPECT_EQ(server().count("fsitemsearch_begin"), 2u);
 }
 
+// The text table comes from the running release's folder in the reader's language; a release
+// folder that is no plain absolute path, or no running release, sends it to the log's folder.
+TEST_F(FaultlogTest, TheTextTableComesFromTheRunningReleaseInTheReadersLanguage) {
+  const struct {
+    ui::Lang language;
+    const char* release;  // the running release's folder; nullptr: none runs
+    std::string table;    // where the table lies
+    bool texts;
+  } cases[] = {
+      {ui::Lang::De, "/flash/releases/R6.2", "/flash/releases/R6.2/ss_errornumber_de.csv", true},
+      {ui::Lang::Fr, "/flash/releases/R6.2", "/flash/releases/R6.2/ss_errornumber_fr.csv", true},
+      {ui::Lang::Fr, "/flash/releases/R6.2", "/flash/releases/R6.2/ss_errornumber_en.csv", false},
+      {ui::Lang::En, nullptr, "/ide/var/ss_errornumber_en.csv", true},
+      {ui::Lang::En, "flash/releases/R6.2", "/ide/var/ss_errornumber_en.csv", true},
+      {ui::Lang::En, "/flash/releases/R6.2/..", "/ide/var/ss_errornumber_en.csv", true},
+      {ui::Lang::En, "/flash/releases/R6.2/..", "/flash/releases/ss_errornumber_en.csv", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table + " " + (c.release ? c.release : "-"));
+    online(log_bytes(8, 4, listing_log()), "");
+    efs().add_file(c.table, kTable);
+    server().on<&ITelvo::releaseinfolist_get>([&c](vs_releaseinfolist_t** out) {
+      vs_releaseinfo_t r{};
+      r.active = c.release ? vs_bool_true : vs_bool_false;
+      r.directory = EfsFake::path_record(c.release ? c.release : "/flash/releases/R6.2");
+      vs_releaseinfolist_t list{1, EfsFake::task_copy(r)};
+      *out = EfsFake::task_copy(list);
+      return S_OK;
+    });
+    ui::set_language(c.language);
+    frvfaultlog::InitDiagnoseFilter();
+    if (!c.texts) host.expect_message("", ui::IDOK);
+    const frvfaultlog::Listing l = frvfaultlog::RunListing(true, 0);
+    ASSERT_EQ(l.entries.size(), 3u);
+    EXPECT_EQ(l.entries[2].second.text, c.texts ? "Board 3 failed " : "");
+    EXPECT_EQ(host.pending(), 0u);
+  }
+  ui::set_language(ui::Lang::En);
+}
+
+// Expert mode switched off again hides the software records, though the stored filter still
+// has them; a filter of actions alone lists.
+TEST_F(FaultlogTest, TheExpertModeDecidesEachListingAndActionsAloneAreACriterion) {
+  online(log_bytes(8, 4, listing_log()), kTable);
+  set_expert(true);
+  frvfaultlog::InitDiagnoseFilter();
+  EXPECT_EQ(frvfaultlog::RunListing(true, 0).entries.size(), 4u);
+  set_expert(false);
+  EXPECT_EQ(frvfaultlog::RunListing(true, 0).entries.size(), 3u);
+  EXPECT_EQ(filter_value("Mask"), 14u);
+  frvfaultlog::WriteDiagnoseFilter({frvfaultlog::kMaskAction, VS_ERRORLOGCAUSE_ALL, VS_ERRORLOGSEV_ALL, VS_ERRORLOGACTION_ALL});
+  EXPECT_TRUE(frvfaultlog::RunListing(true, 0).downloaded);
+}
+
 TEST_F(FaultlogTest, MaxReadIsLimitedToTheKeyWidth) {
   online(log_bytes(8, 4, listing_log()), kTable);
   frvfaultlog::InitDiagnoseFilter();
@@ -486,10 +542,14 @@ TEST_F(FaultlogTest, EntryPagesChooseByCauseAndFormatTheParameters) {
   octets.bytes[0] = 0x41;
   octets.bytes[1] = 0x80;
   octets.bytes[2] = static_cast<char>(0x85);
+  octets.bytes[4] = 'Z';     // after a NUL: not shown as characters
+  octets.bytes[214] = 0x7F;  // the last parameter shown
+  octets.bytes[215] = 0x7E;  // the spare byte, never shown
   host.expect_sheet("Diagnostic message", [](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.template_id(), frvfaultlog::IDD_DEVELOPER);
     EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(0, 15), "0x41 0x80 0x85 ") << "a byte shows as a byte";
+    EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(214 * 5, 6), "0x7f \n");
     page.click(frvfaultlog::IDC_DECIMAL);
     EXPECT_EQ(page.text(frvfaultlog::IDC_PARAMS).substr(0, 9), "+0000065 ");
     page.click(frvfaultlog::IDC_CHAR);
@@ -521,6 +581,14 @@ TEST_F(FaultlogTest, EntryPagesChooseByCauseAndFormatTheParameters) {
     sheet.press(ui::SheetButton::Ok);
   });
   EXPECT_FALSE(frvfaultlog::ShowDiagnoseEntrySheet(0, 0, module));
+
+  frvfaultlog::DiagnoseEntry unknown = module;
+  unknown.cause = "Unknown";
+  host.expect_sheet("Diagnostic message", [](ui::PropertySheet& sheet) {
+    EXPECT_EQ(sheet.page(0).template_id(), frvfaultlog::IDD_DEVELOPER) << "an unknown cause is the developers'";
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  frvfaultlog::ShowDiagnoseEntrySheet(0, 0, unknown);
 }
 
 
@@ -533,10 +601,14 @@ class FolderTest : public FaultlogTest {
  protected:
   void SetUp() override {
     FaultlogTest::SetUp();
-    // Newest first: an error at time 500, a fatal one at 900, a journal entry at 100.
-    online(log_bytes(8, 3, {{.time = 100, .cause = 5, .severity = 6}, {.time = 900, .severity = 5},
-                            {.time = 500, .severity = 4}}),
-           kTable);
+    // Newest first: an error at time 500 with its text, a fatal one at 900 with an action, a
+    // journal entry at 100.
+    const std::vector<RawRecord> slots = {
+        {.time = 100, .cause = 5, .severity = 6},
+        {.time = 900, .severity = 5, .action = 1},
+        {.time = 500, .severity = 4, .number = 1, .tag = 4, .area = words({3, 4})},
+    };
+    online(log_bytes(8, 3, slots), kTable);
     ASSERT_EQ(frvfaultlog::CreateDiagnoseFolder(nullptr, Ferovan::IFrvShellFolder::iid, folder_.put_void()), S_OK);
     static const uint8_t empty[2] = {0, 0};
     com::ComPtr<shell::IPersistFolder> persist;
@@ -600,6 +672,57 @@ TEST_F(FolderTest, ColumnsCellsIconsAndSortOrder) {
   EXPECT_EQ(folder_->CompareIDs(6, item(0), item(1)), com::E_INVALIDARG);
   const uint8_t stranger[10] = {8, 0, 'A', 'l', 'D', 1, 0x34, 0x12, 0, 0};
   EXPECT_EQ(folder_->CompareIDs(1, reinterpret_cast<shell::LPCITEMIDLIST>(stranger), item(0)), com::E_FAIL);
+}
+
+// Each column shows its own field of the entry and sorts by it.
+TEST_F(FolderTest, EachColumnShowsAndSortsItsOwnField) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"01/01/70 00:08:20", "Board 3 failed ", "Error", "Module control", "No action"},
+      {"01/01/70 00:15:00", "", "Fatal", "Module control", "Emergency"},
+      {"01/01/70 00:01:40", "", "Journal", "Journal", "No action"}};
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int c = 1; c < 6; ++c) {
+      char text[64] = {};
+      cell(r, c, text, sizeof text);
+      EXPECT_EQ(text, rows[r][static_cast<size_t>(c - 1)]) << r << ", " << c;
+    }
+  auto order = [&](size_t a, size_t b, int col) { return static_cast<int16_t>(folder_->CompareIDs(col, item(a), item(b)) & 0xFFFF); };
+  const struct {
+    size_t a, b;
+    int column, order;
+  } pairs[] = {{1, 0, 2, -1}, {0, 1, 2, 1}, {0, 1, 3, -1}, {2, 1, 3, 1}, {2, 0, 4, -1}, {0, 2, 4, 1}, {1, 0, 5, -1}, {0, 1, 5, 1}};
+  for (const auto& p : pairs) EXPECT_EQ(order(p.a, p.b, p.column), p.order) << p.a << " " << p.b << " by " << p.column;
+}
+
+// A filter changed from the background menu and taken with OK makes the folder list again;
+// Cancel, or OK on an unchanged filter, does not.
+TEST_F(FolderTest, AFilterTakenFromTheBackgroundMenuListsTheFolderAgain) {
+  std::vector<int32_t> events;
+  const uint32_t cookie =
+      shell::add_change_listener([&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  com::ComPtr<shell::IContextMenu> background;
+  ASSERT_EQ(folder_->CreateViewObject(0, shell::IContextMenu::iid, background.put_void()), S_OK);
+  auto properties = [&] {
+    shell::CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(frvfaultlog::ID_PROPERTIES - Ferovan::kMenuCommandBase));
+    return background->InvokeCommand(&info);
+  };
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) { sheet.press(ui::SheetButton::Ok); });
+  EXPECT_EQ(properties(), S_OK);
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_SEVERITY, 3);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(properties(), S_OK);
+  EXPECT_TRUE(events.empty());
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_SEVERITY, 2);
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(properties(), S_OK);
+  shell::remove_change_listener(cookie);
+  EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)});
 }
 
 TEST_F(FolderTest, MenusAndChangeEvents) {

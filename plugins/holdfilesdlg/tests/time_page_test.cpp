@@ -89,6 +89,75 @@ TEST_F(TimePageTest, TheLanguagesAreListedWithTheirMarksAndTheLimitDisablesAdd) 
   EXPECT_EQ(run(true), S_FALSE);
 }
 
+// Removing a language greys Remove and frees Add at the limit; OK deletes it on the system. The
+// last language of the list (Swedish) is named like the others.
+TEST_F(TimePageTest, ARemovedLanguageFreesAddAndOkDeletesIt) {
+  languages().add(VS_LANGUAGE_GERMAN);
+  languages().add(VS_LANGUAGE_SWEDISH);
+  limits[VS_SYSPARAM_MAX_AWAKE_IVM_LANGUGES_NUM] = 2;
+  host.expect_sheet("Install files", [](ui::PropertySheet& sheet) {
+    sheet.select_page(2);
+    ui::PropertyPage& page = sheet.page(2);
+    EXPECT_EQ(names(page), (Names{"German", "Swedish"}));
+    EXPECT_FALSE(page.is_enabled(IDC_ADD));
+    select(page, "German");
+    page.click(IDC_REMOVE);
+    EXPECT_EQ(names(page), Names{"Swedish"});
+    EXPECT_FALSE(page.is_enabled(IDC_REMOVE)) << "the removed row took the selection with it";
+    EXPECT_TRUE(page.is_enabled(IDC_ADD));
+    EXPECT_TRUE(sheet.apply_enabled());
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(run(true), S_OK);
+  EXPECT_EQ(languages().deleted(), std::vector<vs_language_t>{VS_LANGUAGE_GERMAN});
+  EXPECT_FALSE(efs().has_folder(languages().folder(VS_LANGUAGE_GERMAN)));
+  EXPECT_EQ(languages().records().size(), 1u);
+}
+
+// An added language shows the archive it will be installed from and takes its place under the
+// limit; when its install fails on Apply, the place is free again.
+TEST_F(TimePageTest, AnAddedLanguageShowsItsArchiveAndHoldsItsPlaceUntilItFails) {
+  limits[VS_SYSPARAM_MAX_AWAKE_IVM_LANGUGES_NUM] = 1;
+  efs().add_volume("/ide", 1024, 100, 10);  // no room: the install fails
+  const std::string chosen = english();
+  host.expect_sheet("Install files", [&](ui::PropertySheet& sheet) {
+    sheet.select_page(2);
+    ui::PropertyPage& page = sheet.page(2);
+    EXPECT_TRUE(page.is_enabled(IDC_ADD));
+    page.click(IDC_ADD);
+    EXPECT_EQ(list(page).item_text(0, 1), chosen) << "not the mark of a faulty language";
+    EXPECT_FALSE(page.is_enabled(IDC_ADD)) << "the limit is reached";
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_EQ(names(page), Names{});
+    EXPECT_TRUE(page.is_enabled(IDC_ADD)) << "the language that failed left its place";
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  host.expect_file_dialog(chosen);
+  host.expect_dialog(IDD_TIME_INSTALL, [this](ui::Dialog& d) {
+    for (int i = 0; i < 5 && !d.ended(); ++i) host.advance(100);
+  });
+  host.expect_message("not enough disk space", ui::IDOK);
+  host.expect_message("English could not be installed.", ui::IDOK);
+  run(true);
+  EXPECT_EQ(languages().records().size(), 0u);
+}
+
+// The voice mail's language is not replaced by an archive of the same language: it is said, and
+// neither the list nor the system changes.
+TEST_F(TimePageTest, AnArchiveOfTheVoiceMailsLanguageChangesNothing) {
+  languages().add(VS_LANGUAGE_ENGLISH, VS_INSTALLED_IVM);
+  host.expect_sheet("Install files", [](ui::PropertySheet& sheet) {
+    sheet.select_page(2);
+    sheet.page(2).click(IDC_ADD);
+    EXPECT_EQ(names(sheet.page(2)), Names{"English *"});
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  host.expect_file_dialog(english()).expect_message("can not be overwritten", ui::IDOK);
+  run(true);
+  EXPECT_EQ(languages().creates(), 0u);
+  EXPECT_EQ(languages().deleted(), std::vector<vs_language_t>{});
+}
+
 TEST_F(TimePageTest, UnusableArchivesAreRefusedWithTheirReason) {
   struct Case {
     std::string ini, shown;

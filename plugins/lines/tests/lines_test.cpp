@@ -20,6 +20,7 @@
 #include "frvtools/test_support.h"
 #include "frvtools/testing/fake_dialogs.h"
 #include "lines.h"
+#include "wizard_groups.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
@@ -388,7 +389,8 @@ TEST_F(LinesTest, LineCellsAndImagesFollowTypeAndState) {
   } cases[] = {{VS_XLTGTYP_ASH, VS_BTZUS_GESPERRT, 5, ""},
                {VS_XLTGTYP_ASH, VS_BTZUS_NICHT_GESPERRT, 4, ""},
                {VS_XLTGTYP_S2MAS, VS_BTZUS_GESPERRT, 3, ""},
-               {VS_XLTGTYP_S0AS, VS_BTZUS_NICHT_GESPERRT, 2, "/2"}};
+               {VS_XLTGTYP_S0AS, VS_BTZUS_NICHT_GESPERRT, 2, "/2"},
+               {VS_XLTGTYP_SV, VS_BTZUS_GESPERRT, 3, ""}};  // SV pictures only in the external-lines folder
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     lines = {line(10, 1, c.type, 1, 2, 3, 1)};
@@ -401,6 +403,57 @@ TEST_F(LinesTest, LineCellsAndImagesFollowTypeAndState) {
     EXPECT_EQ(image, c.image);
     EXPECT_EQ(cell(f.get(), items_[0], 3), "12");
   }
+}
+
+// Every column of a line shows its own field and sorts by it: the line (a base-rate S0 line's
+// with "/2"), its trunk group's number (none for group 0), the line type, the traffic
+// direction and the state. (Trunk groups of their own numbers: the system's cache keeps the
+// records other tests read.)
+TEST_F(LinesTest, EachLineColumnShowsAndSortsItsOwnField) {
+  groups = {group(61, 1, VS_XLTGTYP_ASH), group(62, 0, VS_XLTGTYP_S0FV), group(63, 3, VS_XLTGTYP_S0MSN),
+            group(64, 4, VS_XLTGTYP_S2MAS, 2)};
+  groups[0].vkr = VS_VERK_GEH_KOM;
+  groups[1].vkr = VS_VERK_KOM;
+  groups[2].vkr = VS_VERK_GEH;
+  lines = {line(10, 61, VS_XLTGTYP_ASH, 1, 1, 1, 1), line(11, 62, VS_XLTGTYP_S0FV, 1, 2, 1, 1),
+           line(12, 63, VS_XLTGTYP_S0MSN, 1, 2, 2, 1), line(13, 64, VS_XLTGTYP_S2MAS, 1, 3, 1, 2),
+           line(14, 64, VS_XLTGTYP_S2MAS, 1, 3, 1, 1)};
+  lines[2].status.btzus = VS_BTZUS_GESPERRT;
+  com::ComPtr<Ferovan::IFrvShellFolder> f;
+  ASSERT_EQ(frvlines::CreateXltgFolder(Ferovan::IFrvShellFolder::iid, f.put_void()), S_OK);
+  Initialize(f.get());
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_NONFOLDERS), S_OK);
+  ASSERT_EQ(items_.size(), 5u);
+  const std::vector<std::vector<std::string>> shown = {
+      {"Line   1/1/1-1", "Line   1/2/1-1/2", "Line   1/2/2-1/2", "Line   1/3/1-2", "Line   1/3/1-1"},
+      {"1", "", "3", "4", "4"},
+      {"ASH", "S0FV", "S0MSN", "S2MAS", "S2MAS"},
+      {"Outg/Incom", "Incoming", "Outgoing"},
+      {"In operation", "In operation", "Put out of operation by Service", "In operation", "In operation"}};
+  const int columns[] = {0, 3, 4, 5, 6};
+  for (size_t c = 0; c < std::size(columns); ++c) {
+    std::vector<std::string> cells = column(f.get(), columns[c]);
+    cells.resize(shown[c].size());
+    EXPECT_EQ(cells, shown[c]) << "column " << columns[c];
+  }
+  const struct {
+    size_t a, b;
+    int column, order;
+  } pairs[] = {
+      {0, 1, 0, -1},
+      {3, 4, 0, 1},
+      {1, 0, 3, -1},
+      {2, 0, 3, 1},
+      {0, 1, 4, -1},
+      {2, 3, 4, 1},
+      {1, 2, 5, -1},
+      {0, 2, 5, 1},
+      {2, 0, 6, -1},
+      {0, 2, 6, 1},
+  };
+  for (const auto& p : pairs)
+    EXPECT_EQ(f->CompareIDs(p.column, items_[p.a], items_[p.b]), shell::make_compare_result(p.order))
+        << p.a << " " << p.b << " by " << p.column;
 }
 
 TEST(AccessNumberOrder, IsAStrictOrderByCountryAreaAndNumber) {
@@ -585,6 +638,41 @@ TEST_F(LinesTest, TheLineMenuReturnsTheResultOfItsCommand) {
   EXPECT_EQ(host.pending(), 0u);
   std::lock_guard hold(frvlines::LineLock());
   EXPECT_EQ(frvlines::CurrentBndlCache().GetContainer(id_of(1)).size(), 1u);
+}
+
+// A trunk group the line wizard made goes with its last deleted line; one that keeps lines, or
+// one the wizard did not make, stays. (Trunk groups of their own numbers: the system's cache
+// keeps the records other tests read.)
+TEST_F(LinesTest, AWizardsTrunkGroupGoesWithItsLastLine) {
+  groups = {group(71, 1, VS_XLTGTYP_ASH, 1), group(72, 2, VS_XLTGTYP_ASH, 2), group(73, 3, VS_XLTGTYP_ASH, 1)};
+  lines = {line(10, 71, VS_XLTGTYP_ASH, 1, 1, 1, 1), line(11, 72, VS_XLTGTYP_ASH, 1, 1, 2, 1),
+           line(12, 72, VS_XLTGTYP_ASH, 1, 1, 3, 1), line(13, 73, VS_XLTGTYP_ASH, 1, 1, 4, 1)};
+  server_->on<&ITelvo::xltg_delete>([this](vs_id_t id) {
+    std::erase_if(lines, [&](const vs_xltginfo_t& l) { return key(l.xltgid) == key(id); });
+    return S_OK;
+  });
+  server_->on<&ITelvo::bndlinfo_get>([this](vs_id_t id, vs_bndlinfo_t** out) {
+    vs_bndlinfo_t g{};
+    g.bndlid = id;
+    g.anzxltg = static_cast<unsigned>(std::count_if(lines.begin(), lines.end(), [&](const vs_xltginfo_t& l) { return key(l.bndlid) == key(id); }));
+    return *out = task_copy(g), S_OK;
+  });
+  frvlineassist::MarkWizardGroup(71, true);
+  frvlineassist::MarkWizardGroup(72, true);
+  com::ComPtr<Ferovan::IFrvShellFolder> f;
+  ASSERT_EQ(frvlines::CreateXltgFolder(Ferovan::IFrvShellFolder::iid, f.put_void()), S_OK);
+  Initialize(f.get());
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_NONFOLDERS), S_OK);
+  ASSERT_EQ(items_.size(), 4u);
+  host.expect_message("Do you really want to delete these 3 external lines?", ui::IDYES);
+  EXPECT_EQ(invoke(f.get(), {items_[0], items_[1], items_[3]}, frvlines::ID_DELETE_LINES), S_OK);
+  EXPECT_EQ(lines.size(), 1u);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(key(groups[0].bndlid), 72u);
+  EXPECT_EQ(key(groups[1].bndlid), 73u);
+  EXPECT_FALSE(frvlineassist::IsWizardGroup(71));
+  EXPECT_TRUE(frvlineassist::IsWizardGroup(72));
+  frvlineassist::MarkWizardGroup(72, false);
 }
 
 TEST_F(LinesTest, AChangeOfAssignmentRemovesExactlyTheLinesThatLeft) {

@@ -21,6 +21,8 @@
 #include "platform/shell/context_menu.h"
 #include "platform/shell/desktop.h"
 #include "platform/shell/folder.h"
+#include "platform/shell/idlist.h"
+#include "platform/shell/notify.h"
 #include "ui/dialog.h"
 #include "ui/property_sheet.h"
 #include "ui/resources.h"
@@ -247,6 +249,36 @@ TEST_F(MacroTest, EachFamilyCreatesSetsAndDeletesThroughItsOwnMethods) {
   }
 }
 
+// The folder's views are told of each macro created, changed and deleted, so its row appears,
+// changes and goes without a refresh.
+TEST_F(MacroTest, TheViewsAreToldOfEachCreatedChangedAndDeletedMacro) {
+  online(7);
+  Numbers();
+  std::vector<std::pair<int32_t, uint32_t>> events;
+  const uint32_t cookie = shell::add_change_listener([&](int32_t event, uint32_t, const void* item, const void*) {
+    auto* last = static_cast<shell::LPCITEMIDLIST>(item);
+    for (auto* next = last; next && shell::item_cb(next); next = shell::next_item(next)) last = next;
+    events.emplace_back(event, last ? MacroNumber(last).value_or(0xFFFF) : 0xFFFF);
+  });
+  host.expect_sheet("New macros", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(IDC_CODE, "60  121");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
+  host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(IDC_DISPLAY, "Day");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Invoke({0}, ID_EGMAKROS_PROPERTIES), S_OK);
+  host.expect_message("'Day'", ui::IDYES);
+  EXPECT_EQ(Invoke({0}, ID_EGMAKROS_DELETE), S_OK);
+  shell::remove_change_listener(cookie);
+  const std::vector<std::pair<int32_t, uint32_t>> told = {{static_cast<int32_t>(shell::SHCNE_CREATE), 0},
+                                                          {static_cast<int32_t>(shell::SHCNE_UPDATEITEM), 0},
+                                                          {static_cast<int32_t>(shell::SHCNE_DELETE), 0}};
+  EXPECT_EQ(events, told);
+}
+
 TEST_F(MacroTest, SortOrderAndForeignItems) {
   macros = {Macro(3, "B&x@"), Macro(1001, "CI:53 6   12&x@"), Macro(2, "A&y@")};
   online(7);
@@ -261,6 +293,99 @@ TEST_F(MacroTest, SortOrderAndForeignItems) {
   EXPECT_EQ(folder->CompareIDs(0, a, gone), E_FAIL);
   EXPECT_EQ(folder->CompareIDs(5, a, b), platform::com::E_INVALIDARG);
   for (auto* p : {a, b, e, foreign, gone}) shell::free_list(p);
+}
+
+// A terminal macro and an event macro of one number: the first record is the row, and a change
+// of it is read back as that record, not as the event's.
+TEST_F(MacroTest, ANumberUsedTwiceIsOneRowOfItsFirstRecord) {
+  macros = {Macro(5, "A&60  121@"), Macro(1005, "CI:53 0   12&61  121@")};
+  online(13);
+  EXPECT_EQ(Numbers(), std::vector<uint32_t>{5});
+  EXPECT_EQ(Cell(5, 1), "A");
+  host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(IDC_DISPLAY, "B");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Invoke({5}, ID_EGMAKROS_PROPERTIES), S_OK);
+  EXPECT_EQ(Cell(5, 1), "B");
+  EXPECT_EQ(Cell(5, 2), "");
+}
+
+// Each column sorts by its own text, within the terminal and within the event macros.
+TEST_F(MacroTest, EachColumnSortsByItsText) {
+  macros = {Macro(2, "A&61  121@"), Macro(3, "B&60  121@"), Macro(1001, "CI:53 0   12&x@"),
+            Macro(1004, "CI:53 0   34&x@")};
+  online(7);
+  Numbers();
+  const struct {
+    unsigned column;
+    uint32_t a, b;
+    int order;
+  } cases[] = {{0, 3, 2, 1}, {1, 2, 3, -1}, {1, 3, 2, 1}, {2, 1, 4, -1}, {2, 4, 1, 1}, {4, 2, 3, 1}, {4, 3, 2, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.column << ": " << c.a << " " << c.b);
+    shell::LPITEMIDLIST a = MakeMacroItem(c.a), b = MakeMacroItem(c.b);
+    EXPECT_EQ(folder->CompareIDs(c.column, a, b), shell::make_compare_result(c.order));
+    shell::free_list(a);
+    shell::free_list(b);
+  }
+}
+
+// A text that fills the list's buffer exactly is shown whole; one character more ends in "...".
+TEST_F(MacroTest, OnlyATextLongerThanTheBufferIsCut) {
+  macros = {Macro(4, "Night&60  121@")};
+  online(7);
+  Numbers();
+  ComPtr<Ferovan::IFrvShellFolder2> view;
+  folder->QueryInterface(Ferovan::IFrvShellFolder2::iid, view.put_void());
+  for (auto [size, shown] : {std::pair{6, "Night"}, std::pair{5, "N..."}, std::pair{12, "Night"}}) {
+    SCOPED_TRACE(size);
+    shell::LPITEMIDLIST item = MakeMacroItem(4);
+    char text[12] = {};
+    Ferovan::LVITEMA cell{};
+    cell.mask = Ferovan::LVIF_TEXT;
+    cell.iSubItem = 1;
+    cell.pszText = text;
+    cell.cchTextMax = size;
+    EXPECT_EQ(view->GetListViewItem(item, &cell, 0), S_OK);
+    EXPECT_STREQ(text, shown);
+    shell::free_list(item);
+  }
+}
+
+// The sheet's heading names a terminal macro by its display text, else by its number, and an
+// event macro by its number.
+TEST_F(MacroTest, TheHeadingNamesTheMacro) {
+  macros = {Macro(4, "Night&60  121@"), Macro(5, "&60  121@"), Macro(1006, "CI:53 0   12&60  121@")};
+  online(7);
+  Numbers();
+  for (auto [number, heading] : {std::pair{4u, "Terminal macro \"Night\""}, std::pair{5u, "Terminal macro 5"},
+                                 std::pair{6u, "Event makro no. 6"}}) {
+    SCOPED_TRACE(number);
+    host.expect_sheet("Macro for terminals and events", [&, heading = heading](ui::PropertySheet& sheet) {
+      EXPECT_EQ(sheet.page(0).text(IDC_HEADER), heading);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    EXPECT_EQ(Invoke({number}, ID_EGMAKROS_PROPERTIES), S_OK);
+  }
+}
+
+// A new macro's number runs from 0 to one below the system's maximum.
+TEST_F(MacroTest, ANewNumberAtTheMaximumIsRefusedAndOneBelowIsTaken) {
+  max_macros = 50;
+  online(7);
+  Numbers();
+  host.expect_sheet("New macros", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.type(IDC_CODE, "60  121");
+    page.type(IDC_NUMBER, "50");
+    host.expect_message("from 0 to 49", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    page.type(IDC_NUMBER, "49");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
+  EXPECT_EQ(Text(49), "60  121@");
 }
 
 TEST_F(MacroTest, OkOnAnUnchangedMacroWritesTheSameRecord) {
@@ -320,6 +445,7 @@ TEST_F(MacroTest, ANewMacroTakesTheFirstFreeNumberAndTheEventItsText) {
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
     page.type(IDC_NUMBER, "6");
     page.click(IDC_EVENT);
+    EXPECT_FALSE(page.is_enabled(IDC_DISPLAY)) << "an event macro has its event text in its place";
     page.select(IDC_EVENT_NAME, page.ctl(IDC_EVENT_NAME).find_string("hangs up"));
     host.expect_message("empty", ui::IDOK);
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "a known event needs its subscriber";
@@ -410,6 +536,7 @@ TEST_F(MacroTest, TheLabelIsOfferedWhenTheServerAnswersTheLabelledRecords) {
     EXPECT_TRUE(page.ctl(IDC_LABEL).visible);
     EXPECT_EQ(page.text(IDC_LABEL), "Old");
     page.type(IDC_LABEL, "New");
+    EXPECT_TRUE(sheet.apply_enabled()) << "a label alone is a change";
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(Invoke({4}, ID_EGMAKROS_PROPERTIES), S_OK);
@@ -448,6 +575,13 @@ TEST_F(MacroTest, MenusOfferNewOnlyWithRoomAndPropertiesForOneMacro) {
   EXPECT_TRUE(grayed({0}, ID_EGMAKROS_NEW));
   EXPECT_FALSE(grayed({0}, ID_EGMAKROS_PROPERTIES));
   EXPECT_TRUE(grayed({0, 1}, ID_EGMAKROS_PROPERTIES));
+  auto bold = [&](const std::vector<uint32_t>& items) {
+    ui::Menu menu;
+    EXPECT_TRUE(platform::com::SUCCEEDED(Menu(items)->QueryContextMenu(menu, 0, first, 100, 0)));
+    return menu.default_item();
+  };
+  EXPECT_EQ(bold({0}), first + ID_EGMAKROS_PROPERTIES - Ferovan::kMenuCommandBase);
+  EXPECT_EQ(bold({0, 1}), std::nullopt) << "no default for two macros";
   EXPECT_FALSE(grayed({0, 1}, ID_EGMAKROS_DELETE));
   host.expect_sheet("Macro for terminals and events", [&](ui::PropertySheet& sheet) {
     EXPECT_EQ(sheet.page(0).text(IDC_DISPLAY), "A") << "the first selected macro";
@@ -520,6 +654,60 @@ TEST_F(MacroTest, StepDialogsInsertTheirStepsAtTheCaret) {
     EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
   });
   EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
+}
+
+// A step dialog inserts nothing that makes no step: no seconds, a forwarding without its
+// destination, a paging text left empty; "no restriction" switched off again clears the
+// subscriber; from interface version 3 on a terminal macro may name no subscriber.
+TEST_F(MacroTest, StepDialogsInsertNothingThatMakesNoStep) {
+  for (int version : {3, 7}) {
+    SCOPED_TRACE(version);
+    online(version);
+    Numbers();
+    host.expect_sheet("New macros", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      host.expect_dialog(IDD_TRUNK, [](ui::Dialog& d) {
+        EXPECT_TRUE(d.is_enabled(IDC_ANY));
+        d.click(IDC_ANY);
+        d.click(IDC_ANY);
+        EXPECT_EQ(d.text(IDC_SUBSCRIBER), "");
+        d.click(ui::IDCANCEL);
+      });
+      page.click(IDC_STEP_TRUNK);
+      if (version < 7) {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
+      host.expect_dialog(IDD_TIMER, [](ui::Dialog& d) {
+        d.type(IDC_SECONDS, "0");
+        d.click(ui::IDOK);
+        EXPECT_FALSE(d.ended()) << "0 seconds are refused";
+        d.type(IDC_SECONDS, "1");
+        d.click(ui::IDOK);
+      });
+      host.expect_message("from 1 to 600", ui::IDOK);
+      page.click(IDC_STEP_TIMER);
+      EXPECT_EQ(EditToEGMakroText(page.text(IDC_CODE), 256), "1$");
+      host.expect_dialog(IDD_FORWARD, [](ui::Dialog& d) {
+        d.click(183);
+        d.type(IDC_SUBSCRIBER, "12");
+        d.click(ui::IDOK);
+      });
+      page.click(IDC_STEP_FORWARD);
+      host.expect_dialog(IDD_PAGING, [](ui::Dialog& d) {
+        d.click(218);
+        EXPECT_FALSE(d.is_enabled(IDC_PAGING_TEXT)) << "the first kind takes no text";
+        d.click(216);
+        EXPECT_TRUE(d.is_enabled(IDC_PAGING_TEXT));
+        d.type(IDC_SUBSCRIBER, "12");
+        d.click(ui::IDOK);
+      });
+      page.click(IDC_STEP_PAGING);
+      EXPECT_EQ(EditToEGMakroText(page.text(IDC_CODE), 256), "1$") << "no step without its destination or text";
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    EXPECT_EQ(Invoke({}, ID_EGMAKROS_NEW), S_OK);
+  }
 }
 
 }  // namespace

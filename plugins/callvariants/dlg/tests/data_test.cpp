@@ -96,6 +96,64 @@ TEST_F(DataTest, DestinationChecks) {
   EXPECT_EQ(server_->count("varianten_set"), 0u);
 }
 
+// The standby consoles offered for a destination are the tenant's own standby consoles: from
+// version 3 on found by the search, below it the numbers of the one list without the coded and
+// doubled entries (a number is a copy only when equal to one before it). A console group counts
+// only with members.
+TEST_F(DataTest, TheStandbyConsolesAreTheTenantsOwn) {
+  online(10);
+  const struct {
+    unsigned tenant;
+    vs_vtelart_t kind;
+    const char* number;
+  } found[] = {{1, VS_VTELART_ERSATZ, "21"}, {2, VS_VTELART_ERSATZ, "22"}, {1, VS_VTELART_GRUPPIERT, "23"}, {1, VS_VTELART_ERSATZ, "24"}};
+  std::vector<vs_vteldatinfo_t> consoles;
+  for (const auto& f : found) {
+    vs_vteldatinfo_t c{};
+    c.firmainfo.fanr = f.tenant;
+    c.vtelartmask = f.kind;
+    Put(c.egrnr.tlnrnr, f.number);
+    consoles.push_back(c);
+  }
+  size_t at = 0;
+  server_->on<&ITelvo3::vteldatsearch_begin>([&](vs_cookie_t** out) { return at = 0, *out = task_copy(vs_cookie_t{}), S_OK; });
+  server_->on<&ITelvo3::vteldatsearch_next>([&](vs_vteldatsearch_next_arg_t* arg, vs_vteldatsearchinfo_t** out) {
+    vs_vteldatsearchinfo_t info{};
+    const size_t n = std::min<size_t>(arg->anz, consoles.size() - at);
+    info.vteldatinfolist.vs_vteldatinfolist_t_len = static_cast<u_int>(n);
+    info.vteldatinfolist.vs_vteldatinfolist_t_val =
+        static_cast<vs_vteldatinfo_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_vteldatinfo_t) * (n + 1)));
+    std::copy_n(consoles.begin() + static_cast<long>(at), n, info.vteldatinfolist.vs_vteldatinfolist_t_val);
+    at += n;
+    return *out = task_copy(info), S_OK;
+  });
+  server_->on<&ITelvo3::vteldatsearch_end>([](vs_cookie_t, vs_bool_t** out) { return *out = task_copy(vs_bool_true), S_OK; });
+  AnrufvarData one = data_of(1);
+  one.LoadVtelNumbers();
+  EXPECT_EQ(one.m_standbyVtel, (std::vector<std::string>{"21", "24"}));
+
+  online(2);
+  server_->on<&ITelvo::rnrlist_get>([](vs_rnrlist_get_arg_t, vs_rnrlist_t** out) {
+    const char* numbers[] = {"21", "c5", "", "21", "22", "122"};  // "122" is no copy, though in "2122"
+    vs_rnrlist_t list{};
+    list.vs_rnrlist_t_len = 6;
+    list.vs_rnrlist_t_val = static_cast<vs_tlnrnr_t*>(platform::com::CoTaskMemAlloc(sizeof(vs_tlnrnr_t) * 6));
+    for (size_t i = 0; i < 6; ++i) Put(list.vs_rnrlist_t_val[i].tlnrnr, numbers[i]);
+    return *out = task_copy(list), S_OK;
+  });
+  AnrufvarData old = data_of(1);
+  old.LoadVtelNumbers();
+  EXPECT_EQ(old.m_standbyVtel, (std::vector<std::string>{"21", "22", "122"}));
+
+  unsigned members = 0;
+  server_->on<&ITelvo::vtelgrpinfo_get>([&](unsigned, vs_vtelgrpinfo_t** out) {
+    return *out = task_copy(vs_vtelgrpinfo_t{1, members}), S_OK;
+  });
+  EXPECT_FALSE(old.HasVtelGroup());
+  members = 2;
+  EXPECT_TRUE(old.HasVtelGroup());
+}
+
 }  // namespace
 }  // namespace callvariants_test
 
