@@ -229,9 +229,7 @@ CBndlPidlContainer& CBndlSystemCache::GetContainer(const vs_id_t& bndlid) {
 }
 
 std::optional<vs_bndlinfo_t> CBndlSystemCache::FetchBndlInfo(const vs_id_t& bndlid) {
-  if (!stale_) {
-    if (auto it = records_.find(frvtools::id_value(bndlid)); it != records_.end()) return it->second;
-  }
+  if (auto it = records_.find(frvtools::id_value(bndlid)); it != records_.end()) return it->second;
   try {
     frvtools::TelvoSession session;
     std::optional<vs_bndlinfo_t> group = read_group(session, bndlid);

@@ -256,16 +256,20 @@ class CBndlPidlContainer : public Ferovan::CPidlContainer {
 };
 
 // The per-system state of the trunk-group folders: one line container per trunk group (made on
-// first use) and the trunk-group records the lines show, with one stale flag.
+// first use) and the trunk-group records the lines show; a stale cache forgets every record.
 class CBndlSystemCache {
  public:
   // The container of trunk group `bndlid`, made empty on first use. Callers hold LineLock().
   CBndlPidlContainer& GetContainer(const vs_id_t& bndlid);
-  // The record of trunk group `bndlid`: the cached one while the flag is clear, else read from
-  // the service (clearing the flag). Nothing after a service error (shown without an owner);
-  // throws e_unknown_pidl when the service answers without a record.
+  // The record of trunk group `bndlid`: the cached one, else read from the service (clearing the
+  // stale mark). Nothing after a service error (shown without an owner); throws e_unknown_pidl
+  // when the service answers without a record.
   std::optional<vs_bndlinfo_t> FetchBndlInfo(const vs_id_t& bndlid);
-  void SetStale() { stale_ = true; }
+  // Every record is read again on its next fetch, not only the first one fetched.
+  void SetStale() {
+    records_.clear();
+    stale_ = true;
+  }
   bool stale() const { return stale_; }
 
  private:

@@ -860,6 +860,26 @@ TEST_F(LinesTest, APolledChangeOfTheTrunkGroupsRefreshesBothFolders) {
   EXPECT_EQ(items_.size(), 2u);
 }
 
+// A polled change marks the cache stale: every trunk group's record is read again on its next
+// fetch, not only the first one fetched after the mark.
+TEST_F(LinesTest, AStaleCacheReadsEveryTrunkGroupAgain) {
+  groups = {group(81, 1, VS_XLTGTYP_ASH), group(82, 2, VS_XLTGTYP_ASH)};
+  std::lock_guard hold(frvlines::LineLock());
+  auto& cache = frvlines::CurrentBndlCache();
+  auto number = [&](uint32_t id) {
+    auto record = cache.FetchBndlInfo(id_of(id));
+    return record ? record->bndlnr : 0u;
+  };
+  ASSERT_EQ(number(81), 1u);
+  ASSERT_EQ(number(82), 2u);
+  groups[0].bndlnr = 11;
+  groups[1].bndlnr = 12;
+  EXPECT_EQ(number(81), 1u);  // cached until marked
+  cache.SetStale();
+  EXPECT_EQ(number(81), 11u);
+  EXPECT_EQ(number(82), 12u);
+}
+
 // ---- the external folder
 
 class ExternFolderTest : public LinesTest {
