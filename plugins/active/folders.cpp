@@ -61,12 +61,6 @@ std::string Tristate(vs_tristate_t v) {
   FrvGetStringFromTristate(text, sizeof text, v);
   return text;
 }
-// The folder's parent-given name, a backslash and `name` (the name alone with SHGDN_INFOLDER),
-// as a wide STRRET.
-HRESULT DisplayName(LPCITEMIDLIST folder, com::DWORD flags, const std::string& name, shell::STRRET* out) {
-  return Ferovan::WideStrRet(Ferovan::ItemDisplayText(folder, flags, name), out);
-}
-
 class PlainItem : public CPidl {
  public:
   using CPidl::CPidl;
@@ -637,12 +631,16 @@ HRESULT MakeSubFolder(LPCITEMIDLIST absolute, REFIID riid, void** ppv) {
   return com::FAILED(hr) ? hr : folder->QueryInterface(riid, ppv);
 }
 
-class RootFolder final : public Ferovan::FolderBase<RootFolder, PlainItem, RootContainer> {
-  using Base = Ferovan::FolderBase<RootFolder, PlainItem, RootContainer>;
+using RootTraits = Ferovan::OwnMenuRowTraits<&module_resources, kActiveTrace>;
 
+class RootFolder final : public Ferovan::RowFolder<RootFolder, PlainItem, RootContainer, RootTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureAktLm;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8004};
+  static constexpr bool kEnsureItems = true;  // this system's root cache is filled first
+  static constexpr bool kEnsureWithOwner = true;
+  static constexpr HRESULT kForeignItem = E_INVALIDARG;  // CompareIDs of another kind of item
+  static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
   static const char* class_name() { return "CAktLmFolder"; }
   static const ui::ModuleResources& module_resources() { return frvactive::module_resources(); }
   static std::span<const FolderColumn> columns() { return kRootColumns; }
@@ -658,121 +656,54 @@ class RootFolder final : public Ferovan::FolderBase<RootFolder, PlainItem, RootC
     return ui::load_string(column == 0 ? static_cast<int>(row.id) : row.description);
   }
   int image_index(const PlainItem& item) { return row_of(item.list()).index; }
-  int compare(shell::LPARAM, const PlainItem&, const PlainItem&) { return 0; }
 
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    if (!IsRootItem(a) || !IsRootItem(b)) return E_INVALIDARG;
-    const int column = static_cast<int>(lparam & 0xFFFF);
-    if (column != 0 && column != 1) return E_INVALIDARG;
-    return Guarded([&]() -> HRESULT {
-      Loaded();
-      const RootRow &x = row_of(a), &y = row_of(b);
-      if (column == 1)
-        return shell::make_compare_result(CompareNoCase(ui::load_string(x.description), ui::load_string(y.description)));
-      const int order = CompareNoCase(ui::load_string(static_cast<int>(x.id)), ui::load_string(static_cast<int>(y.id)));
-      if (order != 0) return shell::make_compare_result(order);
-      LPCITEMIDLIST rest_a = shell::next_item(a), rest_b = shell::next_item(b);
-      if (rest_a && !rest_b) return shell::make_compare_result(1);
-      if (!rest_a) return shell::make_compare_result(rest_b ? -1 : 0);
-      ComPtr<shell::IShellFolder> child;
-      HRESULT hr = BindToObject(a, nullptr, shell::IShellFolder::iid, child.put_void());
-      if (com::FAILED(hr)) return hr;
-      return child->CompareIDs(lparam, rest_a, rest_b);
-    });
+  bool is_item(LPCITEMIDLIST item) const { return IsRootItem(item); }
+  // Names or descriptions without regard to case; equal names of deeper lists are compared by the
+  // sub-folder.
+  int compare(shell::LPARAM lparam, const PlainItem& a, const PlainItem& b) {
+    const RootRow &x = row_of(a.list()), &y = row_of(b.list());
+    if ((lparam & 0xFFFF) == 1) return CompareNoCase(ui::load_string(x.description), ui::load_string(y.description));
+    return CompareNoCase(ui::load_string(static_cast<int>(x.id)), ui::load_string(static_cast<int>(y.id)));
   }
-
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      Loaded();
-      const RootRow* row = RootRowOf(pidl);
-      if (!row) return E_FAIL;
-      CPidl absolute(AbsoluteList());
-      absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
-      LPCITEMIDLIST rest = shell::next_item(pidl);
-      const REFIID wanted = rest ? shell::IShellFolder::iid : riid;
-      ComPtr<com::IUnknown> made;
-      HRESULT hr = E_FAIL;
-      switch (row->id) {
-        case IDS_CALLS: hr = MakeSubFolder<ObjectFolder<CallsKind>>(absolute.list(), wanted, made.put_void()); break;
-        case IDS_PROTECTION:
-          hr = MakeSubFolder<ObjectFolder<ProtectionKind>>(absolute.list(), wanted, made.put_void());
-          break;
-        case IDS_FORWARDING:
-          hr = MakeSubFolder<ObjectFolder<ForwardingKind>>(absolute.list(), wanted, made.put_void());
-          break;
-        default: hr = MakeSubFolder<CentralFolder>(absolute.list(), wanted, made.put_void()); break;
-      }
-      if (com::FAILED(hr)) return hr;
-      if (!rest) {
-        *ppv = made.detach();
-        return S_OK;
-      }
-      return static_cast<shell::IShellFolder*>(made.get())->BindToObject(rest, bind, riid, ppv);
-    });
-  }
-
-  HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
-    if (ppv && riid == shell::IContextMenu::iid) {
-      *ppv = nullptr;
-      auto scope = Enter();
-      return MakeMenu(true, 0, nullptr, riid, ppv);
-    }
-    return Base::CreateViewObject(owner, riid, ppv);
-  }
+  std::string name_of(LPCITEMIDLIST pidl) { return ui::load_string(static_cast<int>(row_of(pidl).id)); }
   // Folder for the root's items, when asked for.
-  HRESULT GetAttributesOf(com::ULONG count, LPCITEMIDLIST* items, com::ULONG* in_out) override {
-    if (!in_out || (count && !items)) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      Loaded();
-      const com::ULONG asked = *in_out;
-      *in_out = 0;
-      if (asked & shell::SFGAO_FOLDER)
-        for (com::ULONG i = 0; i < count; ++i)
-          if (RootRowOf(items[i])) *in_out |= shell::SFGAO_FOLDER;
-      return S_OK;
-    });
+  com::ULONG attributes_of(com::ULONG count, LPCITEMIDLIST* items, com::ULONG asked) {
+    com::ULONG out = 0;
+    if (asked & shell::SFGAO_FOLDER)
+      for (com::ULONG i = 0; i < count; ++i)
+        if (RootRowOf(items[i])) out |= shell::SFGAO_FOLDER;
+    return out;
   }
-  HRESULT GetUIObjectOf(HWND owner, com::ULONG count, LPCITEMIDLIST* items, REFIID riid, com::ULONG*,
-                        void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      Loaded(owner);
-      if (riid == shell::IContextMenu::iid) {
-        if (count == 0 || !items) return E_INVALIDARG;
-        return MakeMenu(false, count, items, riid, ppv);
-      }
-      if (riid == shell::IExtractIconA::iid) {
-        if (count != 1 || !items) return E_INVALIDARG;
-        const RootRow& row = row_of(items[0]);
-        return Ferovan::CreateExtractIcon(com::GUID{}, row.icon, row.open_icon, riid, ppv);
-      }
-      return com::E_NOINTERFACE;
-    });
+  std::pair<int, int> item_icons(LPCITEMIDLIST item) {
+    const RootRow& row = row_of(item);
+    return {row.icon, row.open_icon};
   }
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&] {
-      Loaded();
-      return DisplayName(AbsoluteList().list(), flags, ui::load_string(static_cast<int>(row_of(pidl).id)), out);
-    });
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return MakeMenu(false, count, items, riid, ppv);
+  }
+  HRESULT create_background_menu(REFIID riid, void** ppv) { return MakeMenu(true, 0, nullptr, riid, ppv); }
+
+  // A row opens its sub-folder: the calls, protection or forwarding objects, or the central data.
+  HRESULT bind_child(LPCITEMIDLIST pidl, ComPtr<shell::IShellFolder>& child) {
+    HRESULT hr = GetContainer().EnsureItemsLoaded(AsShellFolder(), 0);
+    if (com::FAILED(hr)) return hr;
+    const RootRow* row = RootRowOf(pidl);
+    if (!row) return E_FAIL;
+    CPidl absolute(AbsoluteList());
+    absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
+    const REFIID wanted = shell::IShellFolder::iid;
+    switch (row->id) {
+      case IDS_CALLS: return MakeSubFolder<ObjectFolder<CallsKind>>(absolute.list(), wanted, child.put_void());
+      case IDS_PROTECTION: return MakeSubFolder<ObjectFolder<ProtectionKind>>(absolute.list(), wanted, child.put_void());
+      case IDS_FORWARDING: return MakeSubFolder<ObjectFolder<ForwardingKind>>(absolute.list(), wanted, child.put_void());
+      default: return MakeSubFolder<CentralFolder>(absolute.list(), wanted, child.put_void());
+    }
   }
 
  private:
-  // Makes sure this system's root cache is filled (the root reads nothing from the system).
-  void Loaded(HWND owner = 0) {
-    const HRESULT hr = GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), owner);
-    if (com::FAILED(hr)) throw com::ComError(hr);
-  }
   HRESULT MakeMenu(bool background, com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
-    return Ferovan::CreateItemMenu<RootMenu>(static_cast<shell::IShellFolder*>(this), AbsoluteList().list(), count, items, riid, ppv, background);
+    return Ferovan::CreateItemMenu<RootMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv,
+                                             background);
   }
 };
 

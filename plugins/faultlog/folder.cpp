@@ -240,8 +240,8 @@ class CDiagnoseFolder final
 
   HRESULT InstallFolderMenus(shell::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  // The rows go with the export's lines read from them.
+  HRESULT clear_items() {
     GetContainer().Clear();
     Exports().lines.clear();
     return S_OK;

@@ -132,20 +132,6 @@ HRESULT announce(LPCITEMIDLIST own, int32_t event, LPCITEMIDLIST item) {
   return E_INVALIDARG;
 }
 
-// The registration of a trunk-group folder for the trunk-group profile: once per folder object
-// after its first successful listing, on an online system (the client reads the options).
-void register_for_groups(frvnfclient::NotificationRegistration& registration, bool& tried,
-                         Ferovan::IFrvNotificationHandler* handler) {
-  if (registration.active() || tried) return;
-  try {
-    if (FrvIsOffline()) return;
-  } catch (const com::ComError&) {
-    return;
-  }
-  tried = true;
-  if (registration.Start(handler, {VS_NOTIFICATIONPROFILE_BNDL}) == S_OK) tried = false;
-}
-
 }  // namespace
 
 // ---- the folder of one trunk group
@@ -231,6 +217,10 @@ class CBndlFolder final : public Ferovan::RowFolder<CBndlFolder, CBndlPidl, CBnd
                                                      Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr com::CLSID kClsid{};
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;  // made by the trunk-group list
+  static constexpr HRESULT kNoChild = E_NOTIMPL;            // lines are no folders
+  // Signed up for the trunk groups' changes after its first listing on an online system.
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_BNDL;
   static constexpr bool kNoItemIcon = true;
   static const char* class_name() { return "CBndlFolder"; }
   static std::span<const FolderColumn> columns() { return kLineColumns; }
@@ -344,48 +334,33 @@ class CBndlFolder final : public Ferovan::RowFolder<CBndlFolder, CBndlPidl, CBnd
                                                  all_lines(bndlid_));
   }
 
-  HRESULT GetClassID(com::CLSID*) override { return com::E_UNEXPECTED; }
+  // A folder opened anew reads its lines and their groups again.
   HRESULT Initialize(LPCITEMIDLIST pidl) override {
     HRESULT hr = RowFolder::Initialize(pidl);
     if (com::FAILED(hr)) return hr;
     auto scope = Enter();
+    return clear_items();
+  }
+
+  // The lines are the trunk-group cache's, read under the lines' lock.
+  template <class Body>
+  HRESULT with_items(Body&& body) {
+    std::lock_guard hold(LineLock());
+    return body(CurrentBndlCache().GetContainer(bndlid_));
+  }
+  // The lines go with the cached trunk groups, read again at the next call.
+  HRESULT clear_items() {
     std::lock_guard hold(LineLock());
     CurrentBndlCache().GetContainer(bndlid_).Clear();
     CurrentBndlCache().SetStale();
     return S_OK;
   }
-
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    auto scope = Enter();
-    HRESULT hr;
-    {
-      std::lock_guard hold(LineLock());
-      hr = Guarded([&] {
-        return CurrentBndlCache().GetContainer(bndlid_).CreateEnum(AsShellFolder(), owner, flags, out);
-      });
-    }
-    if (com::SUCCEEDED(hr)) register_for_groups(registration_, tried_, this);
-    return hr;
-  }
-
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return E_NOTIMPL;
-  }
-
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
-    std::lock_guard hold(LineLock());
-    CurrentBndlCache().GetContainer(bndlid_).Clear();
-    CurrentBndlCache().SetStale();
-    return S_OK;
-  }
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST) override {
     auto scope = Enter();
     return announce(AbsoluteList().list(), event, item1);
   }
-  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
 
   // The line wizard in its setup mode; the lines it made for this trunk group are added.
   HRESULT NewLines(HWND invoking) {
@@ -413,7 +388,6 @@ class CBndlFolder final : public Ferovan::RowFolder<CBndlFolder, CBndlPidl, CBnd
  private:
   vs_id_t bndlid_;
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
 };
 
 HRESULT CNewLineMenu::OnCommand(HWND invoking, unsigned command) {
@@ -600,6 +574,8 @@ class CBndlListFolder final : public Ferovan::RowFolder<CBndlListFolder, CBndlLi
                                                          LinesFolderTraits, Ferovan::IFrvNotificationHandler> {
  public:
   static constexpr com::CLSID kClsid{};
+  static constexpr HRESULT kNoClassId = E_NOTIMPL;  // made by the external-lines folder
+  static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_BNDL;
   static constexpr bool kEnsureItems = true;            // every item call lists the trunk groups first
   static constexpr HRESULT kForeignItem = E_INVALIDARG;  // CompareIDs of another kind of item
   static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
@@ -676,48 +652,29 @@ class CBndlListFolder final : public Ferovan::RowFolder<CBndlListFolder, CBndlLi
     return Ferovan::CreateItemMenu<CBndlListContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
   }
 
-  HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
-
-  HRESULT EnumObjects(HWND owner, Ferovan::DWORD flags, shell::IEnumIDList** out) override {
-    HRESULT hr = RowFolder::EnumObjects(owner, flags, out);
-    if (com::SUCCEEDED(hr)) {
-      auto scope = Enter();
-      register_for_groups(registration_, tried_, this);
-    }
-    return hr;
+  // A trunk group opens its folder of lines.
+  HRESULT bind_child(LPCITEMIDLIST pidl, ComPtr<shell::IShellFolder>& child) {
+    HRESULT hr = PrepareItems();
+    if (com::FAILED(hr)) return hr;
+    const vs_bndlinfo_t group = GetContainer().FindBndl(pidl);
+    hr = CreateBndlFolder(group.bndlid, shell::IShellFolder::iid, child.put_void());
+    if (com::FAILED(hr)) return hr;
+    CPidl absolute(AbsoluteList());
+    CPidl first(MakeIdItem(kGroupTag, group.bndlid));
+    absolute.Append(first.list());
+    Ferovan::ShellFree(first.Detach());
+    if (auto persist = child.as<shell::IPersistFolder>()) persist->Initialize(absolute.list());
+    return S_OK;
   }
-
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT {
-      HRESULT hr = PrepareItems();
-      if (com::FAILED(hr)) return hr;
-      const vs_bndlinfo_t group = GetContainer().FindBndl(pidl);
-      ComPtr<shell::IShellFolder> child;
-      hr = CreateBndlFolder(group.bndlid, shell::IShellFolder::iid, child.put_void());
-      if (com::FAILED(hr)) return hr;
-      CPidl absolute(AbsoluteList());
-      CPidl first(MakeIdItem(kGroupTag, group.bndlid));
-      absolute.Append(first.list());
-      Ferovan::ShellFree(first.Detach());
-      if (auto persist = child.as<shell::IPersistFolder>()) persist->Initialize(absolute.list());
-      LPCITEMIDLIST rest = shell::next_item(pidl);
-      if (rest && shell::item_cb(rest) != 0) return child->BindToObject(rest, bind, riid, ppv);
-      return child->QueryInterface(riid, ppv);
-    });
-  }
+  frvnfclient::NotificationRegistration& registration() { return registration_; }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST) override {
     auto scope = Enter();
     return announce(AbsoluteList().list(), event, item1);
   }
-  HRESULT OnNotify(uint32_t code) override { return HandleNotification(code, VS_NOTIFICATIONPROFILE_BNDL); }
 
  private:
   frvnfclient::NotificationRegistration registration_;
-  bool tried_ = false;
 };
 
 HRESULT CBndlListContextMenu::ShowProperties(HWND invoking) {

@@ -268,6 +268,8 @@ class CExternFolder final
     });
   }
 
+  // Stays by hand: a registered child is any class's object (not only a shell folder, as the kit's
+  // bind_child hands), made and initialised here.
   HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;

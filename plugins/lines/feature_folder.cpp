@@ -271,8 +271,8 @@ class CLmextFolder final : public Ferovan::RowFolder<CLmextFolder, CLmextPidl, C
 
   HRESULT InstallFolderMenus(Ferovan::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  // The rows go with the system's feature list they were made from.
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     feature_list().features.clear();
     return S_OK;

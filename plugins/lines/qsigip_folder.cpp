@@ -292,6 +292,7 @@ class CQsigipContextMenu final : public Ferovan::CItemMenu<CQsigipContextMenu> {
 class CQsigipFolder final : public Ferovan::RowFolder<CQsigipFolder, CQsigipPidl, CQsigipPidlContainer, LinesFolderTraits> {
  public:
   static constexpr com::CLSID kClsid{};
+  static constexpr HRESULT kNoClassId = E_NOTIMPL;  // made by the external-lines folder
   static constexpr bool kPlainNames = true;
   static const char* class_name() { return "CQsigipFolder"; }
   static std::span<const FolderColumn> columns() { return kColumns; }
@@ -346,7 +347,6 @@ class CQsigipFolder final : public Ferovan::RowFolder<CQsigipFolder, CQsigipPidl
     }
   }
 
-  HRESULT GetClassID(com::CLSID*) override { return E_NOTIMPL; }
 
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
     return requested &
@@ -365,8 +365,8 @@ class CQsigipFolder final : public Ferovan::RowFolder<CQsigipFolder, CQsigipPidl
 
   HRESULT InstallFolderMenus(Ferovan::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
 
-  HRESULT InvalidateContent() override {
-    auto scope = Enter();
+  // The rows go with the connections' details kept beside them.
+  HRESULT clear_items() {
     GetContainer().ClearAll();
     return S_OK;
   }

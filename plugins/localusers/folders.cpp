@@ -80,15 +80,8 @@ class RecordFolder : public Ferovan::RowFolder<Folder, Item, Container, Localuse
 
  public:
   static constexpr com::CLSID kClsid{};
-
-  HRESULT GetClassID(com::CLSID* clsid) override {
-    if (clsid) *clsid = {};
-    return E_NOTIMPL;
-  }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return E_NOTIMPL;
-  }
+  static constexpr HRESULT kNoClassId = E_NOTIMPL;  // made by the SIP folder
+  static constexpr HRESULT kNoChild = E_NOTIMPL;
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
     return requested & (shell::SFGAO_CANDELETE | shell::SFGAO_HASPROPSHEET);
   }
@@ -339,6 +332,8 @@ class CSipInternFolder final
 
   HRESULT EnsureItemsLoaded() { return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0); }
 
+  // Stays by hand: a registered child is any class's object made for the asked interface (not
+  // only a shell folder, as the kit's bind_child hands).
   HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;

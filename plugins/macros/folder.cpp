@@ -214,6 +214,7 @@ std::string EventText(const EGMakroEntry& e) {
 class CEGMakroFolder final : public Ferovan::RowFolder<CEGMakroFolder, MacroItem, MacroContainer, MacroTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_EGMakroFolder;
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;  // macros are no folders
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 1}, kListViewExStyle{0, 32};
   static const char* class_name() { return "CEGMakroFolder"; }
   static std::span<const FolderColumn> columns() { return kColumns; }
@@ -303,11 +304,6 @@ class CEGMakroFolder final : public Ferovan::RowFolder<CEGMakroFolder, MacroItem
       }
     });
   }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
-
   static HRESULT create(com::IUnknown* outer, REFIID riid, void** ppv) { return create_instance(outer, riid, ppv); }
 
  private:

@@ -735,7 +735,8 @@ class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, C
   static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_RNRPLAN_ALL;
   frvnfclient::NotificationRegistration& registration() { return registration_; }
 
-  // A changed number plan empties the list and makes the views read it again.
+  // A changed number plan empties the list and makes the views read it again. Stays by hand: it
+  // answers the assignment profile too, which the kit's hooks would also sign up for.
   HRESULT OnNotify(uint32_t code) override {
     if (code != VS_NOTIFICATIONPROFILE_RNRPLAN_ALL && code != VS_NOTIFICATIONPROFILE_RNR_VT) return E_INVALIDARG;
     return HandleNotification(code, code);

@@ -198,9 +198,6 @@ void walk(Begin&& begin, Next&& next, End&& end, Each&& each) {
 
 // ---- the shared pattern
 
-inline constexpr char kRadioTrace[] = "frvradio";
-using RadioTraits = Ferovan::OwnMenuRowTraits<&module_resources, kRadioTrace>;
-
 // The three list folders: items of the folder's tag that the container holds, their own item
 // menus; the portable parts' folder is its own background menu (IContextMenu), the others have
 // none.
@@ -212,15 +209,8 @@ class DectSubFolder
  public:
   static constexpr com::CLSID kClsid{};
   static constexpr bool kNoBackgroundMenu = true;
-
-  HRESULT GetClassID(com::CLSID* clsid) override {
-    if (clsid) *clsid = com::CLSID{};
-    return com::E_UNEXPECTED;
-  }
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
-  }
+  static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;  // made by the root folder
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
 
   int image_index(const Ferovan::CPidl&) { return 0; }
   bool is_item(LPCITEMIDLIST item) const { return IsItem(item, Folder::kTag); }

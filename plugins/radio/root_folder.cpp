@@ -9,7 +9,6 @@
 #include <strings.h>
 
 #include "ferovan/display_name.h"
-#include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
 #include "ferovan/tagged_item.h"
@@ -196,13 +195,18 @@ class CDectContextMenu final : public Ferovan::CItemMenu<CDectContextMenu> {
   }
 };
 
-class CDectFolder final : public Ferovan::FolderBase<CDectFolder, CDectPidl, CDectPidlContainer, Ferovan::IFrvShellFolder,
-                                                      shell::IContextMenu> {
-  using Base =
-      Ferovan::FolderBase<CDectFolder, CDectPidl, CDectPidlContainer, Ferovan::IFrvShellFolder, shell::IContextMenu>;
+// The folder is its own background menu (IContextMenu).
+class CDectFolder final
+    : public Ferovan::RowFolder<CDectFolder, CDectPidl, CDectPidlContainer, RadioTraits, shell::IContextMenu> {
+  using Base = Ferovan::RowFolder<CDectFolder, CDectPidl, CDectPidlContainer, RadioTraits, shell::IContextMenu>;
 
  public:
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureDECT;
+  static constexpr HRESULT kNoClassId = com::E_NOTIMPL;
+  static constexpr bool kEnsureItems = true;             // every item call lists the children first
+  static constexpr HRESULT kForeignItem = E_INVALIDARG;  // CompareIDs of another kind of item
+  static constexpr HRESULT kOtherObject = E_NOINTERFACE;
+  static constexpr bool kNoBackgroundMenu = true;
   static const char* class_name() { return "CDectFolder"; }
   static const ui::ModuleResources& module_resources() { return frvradio::module_resources(); }
   static std::span<const FolderColumn> columns() { return kColumns; }
@@ -215,11 +219,40 @@ class CDectFolder final : public Ferovan::FolderBase<CDectFolder, CDectPidl, CDe
     return column == 1 ? e.description : e.name;
   }
   int image_index(const CDectPidl& item) { return static_cast<int>(GetContainer().Lookup(item.Child()).kind); }
-  int compare(shell::LPARAM, const CDectPidl&, const CDectPidl&) { return 0; }
 
-  HRESULT GetClassID(com::CLSID* clsid) override {
-    if (clsid) *clsid = com::CLSID{};
-    return com::E_NOTIMPL;
+  bool is_item(LPCITEMIDLIST item) const { return IsItem(item, kRootTag); }
+  // Names or descriptions without regard to case; equal names of deeper lists are compared by the
+  // sub-folder.
+  int compare(shell::LPARAM lparam, const CDectPidl& a, const CDectPidl& b) {
+    const auto x = GetContainer().Lookup(a.Child()), y = GetContainer().Lookup(b.Child());
+    if ((lparam & 0xFFFF) == 1) return strcasecmp(x.description.c_str(), y.description.c_str());
+    return strcasecmp(x.name.c_str(), y.name.c_str());
+  }
+  std::string name_of(LPCITEMIDLIST pidl) {
+    if (!is_item(pidl)) throw CPidlContainer::e_unknown_pidl();
+    return GetContainer().Lookup(child_of(pidl)).name;
+  }
+  // The three sub-folders are folders; "Central DECT data" is a plain item.
+  com::ULONG attributes_of(com::ULONG count, LPCITEMIDLIST* items, com::ULONG asked) {
+    if (!(asked & shell::SFGAO_FOLDER)) return 0;
+    for (com::ULONG i = 0; items && i < count; ++i) {
+      if (!is_item(items[i])) continue;
+      const uint32_t c = child_of(items[i]);
+      if (c == kChildFixedParts || c == kChildRadioPartPorts || c == kChildPortableParts) return shell::SFGAO_FOLDER;
+    }
+    return 0;
+  }
+  HRESULT create_item_menu(com::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {
+    return Ferovan::CreateItemMenu<CDectContextMenu>(AsShellFolder(), AbsoluteList().list(), count, items, riid, ppv);
+  }
+  std::pair<int, int> item_icons(LPCITEMIDLIST item) {
+    if (!is_item(item)) throw ComError(E_INVALIDARG);
+    switch (child_of(item)) {
+      case kChildFixedParts: return {IDI_FIXED_PARTS, IDI_FIXED_PARTS_OPEN};
+      case kChildRadioPartPorts: return {IDI_RP_PORTS, IDI_RP_PORTS_OPEN};
+      case kChildPortableParts: return {IDI_PORTABLE_PARTS, IDI_PORTABLE_PARTS_OPEN};
+      default: return {0, 0};  // "Central DECT data": the module's first icon
+    }
   }
 
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override {
@@ -227,122 +260,18 @@ class CDectFolder final : public Ferovan::FolderBase<CDectFolder, CDectPidl, CDe
     return Base::GetListViewItem(item, out, control);
   }
 
-  HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    if (!IsItem(pidl, kRootTag)) return E_INVALIDARG;
+  // A child opens its sub-folder, initialised with its absolute list.
+  HRESULT bind_child(LPCITEMIDLIST pidl, ComPtr<shell::IShellFolder>& child) {
     HRESULT hr = Ensure();
     if (com::FAILED(hr)) return hr;
-    const uint32_t child = child_of(pidl);
-    ComPtr<com::IUnknown> made;
-    hr = CreateSubFolder(child, com::IUnknown::iid, made.put_void());
-    if (com::FAILED(hr)) return hr;
-    ComPtr<com::IUnknown> asked;
-    hr = made->QueryInterface(riid, asked.put_void());
+    hr = CreateSubFolder(child_of(pidl), shell::IShellFolder::iid, child.put_void());
     if (com::FAILED(hr)) return hr;
     ComPtr<shell::IPersistFolder> persist;
-    hr = made->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
+    hr = child->QueryInterface(shell::IPersistFolder::iid, persist.put_void());
     if (com::FAILED(hr)) return hr;
     Ferovan::CPidl absolute(AbsoluteList());
     absolute.Append(first_item(pidl).list());
-    hr = persist->Initialize(absolute.list());
-    if (com::FAILED(hr)) return hr;
-    LPCITEMIDLIST rest = shell::next_item(pidl);
-    if (rest && shell::item_cb(rest) != 0) {
-      ComPtr<shell::IShellFolder> folder;
-      hr = made->QueryInterface(shell::IShellFolder::iid, folder.put_void());
-      if (com::FAILED(hr)) return hr;
-      return folder->BindToObject(rest, bind, riid, ppv);
-    }
-    *ppv = asked.detach();
-    return S_OK;
-  }
-
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    if (!IsItem(a, kRootTag) || !IsItem(b, kRootTag)) return E_INVALIDARG;
-    HRESULT hr = Ensure();
-    if (com::FAILED(hr)) return hr;
-    const unsigned column = static_cast<unsigned>(lparam & 0xFFFF);
-    if (column > 1) return E_INVALIDARG;
-    return Guarded([&]() -> HRESULT {
-      const auto x = GetContainer().Lookup(child_of(a)), y = GetContainer().Lookup(child_of(b));
-      auto clamp = [](int order) { return shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0); };
-      if (column == 1) return clamp(strcasecmp(x.description.c_str(), y.description.c_str()));
-      const int order = strcasecmp(x.name.c_str(), y.name.c_str());
-      if (order != 0) return clamp(order);
-      const size_t na = shell::item_count(a), nb = shell::item_count(b);
-      if (na == 1 && nb == 1) return clamp(0);
-      if (na == 1) return clamp(-1);
-      if (nb == 1) return clamp(1);
-      ComPtr<shell::IShellFolder> child;
-      HRESULT bound = BindToObject(first_item(a).list(), nullptr, shell::IShellFolder::iid, child.put_void());
-      if (com::FAILED(bound)) return bound;
-      return child->CompareIDs(lparam, shell::next_item(a), shell::next_item(b));
-    });
-  }
-
-  HRESULT GetAttributesOf(com::ULONG count, LPCITEMIDLIST* items, com::ULONG* in_out) override {
-    if (!in_out) return com::E_POINTER;
-    const com::ULONG asked = *in_out;
-    *in_out = 0;
-    auto scope = Enter();
-    HRESULT hr = Ensure();
-    if (com::FAILED(hr)) return hr;
-    if (asked & shell::SFGAO_FOLDER) {
-      for (com::ULONG i = 0; items && i < count; ++i) {
-        if (!IsItem(items[i], kRootTag)) continue;
-        const uint32_t c = child_of(items[i]);
-        if (c == kChildFixedParts || c == kChildRadioPartPorts || c == kChildPortableParts) {
-          *in_out |= shell::SFGAO_FOLDER;
-          break;
-        }
-      }
-    }
-    return S_OK;
-  }
-
-  HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, REFIID riid, com::ULONG*, void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
-    auto scope = Enter();
-    HRESULT hr = Ensure();
-    if (com::FAILED(hr)) return hr;
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0 || !items) return E_INVALIDARG;
-      ComPtr<shell::IContextMenu> menu;
-      hr = CDectContextMenu::create_instance(nullptr, shell::IContextMenu::iid, menu.put_void());
-      if (com::FAILED(hr)) return hr;
-      auto* own = static_cast<CDectContextMenu*>(menu.get());
-      own->SetFolder(static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
-      own->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
-    }
-    if (riid == shell::IExtractIconA::iid) {
-      if (count != 1 || !items || !IsItem(items[0], kRootTag)) return E_INVALIDARG;
-      int icon = 0, open = 0;
-      switch (child_of(items[0])) {
-        case kChildFixedParts: icon = IDI_FIXED_PARTS, open = IDI_FIXED_PARTS_OPEN; break;
-        case kChildRadioPartPorts: icon = IDI_RP_PORTS, open = IDI_RP_PORTS_OPEN; break;
-        case kChildPortableParts: icon = IDI_PORTABLE_PARTS, open = IDI_PORTABLE_PARTS_OPEN; break;
-        default: break;  // "Central DECT data": the module's first icon
-      }
-      return Ferovan::CreateExtractIcon(com::GUID{}, icon, open, riid, ppv);
-    }
-    return E_NOINTERFACE;
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
-    if (!out) return com::E_POINTER;
-    auto scope = Enter();
-    if (!IsItem(pidl, kRootTag)) return E_FAIL;
-    HRESULT hr = Ensure();
-    if (com::FAILED(hr)) return hr;
-    return Guarded([&] {
-      const std::string name = GetContainer().Lookup(child_of(pidl)).name;
-      return Ferovan::WideStrRet(Ferovan::ItemDisplayText(AbsoluteList().list(), flags, name), out);
-    });
+    return persist->Initialize(absolute.list());
   }
 
   // ---- IContextMenu: the background menu with "install dect.ini"
@@ -366,14 +295,14 @@ class CDectFolder final : public Ferovan::FolderBase<CDectFolder, CDectPidl, CDe
     auto command = Ferovan::CommandOfVerb({}, info->lpVerb);
     if (!command || *command != ID_INSTALL_INI) return E_INVALIDARG;
     auto scope = Enter();
-    return RunIniWizard(info->hwnd, static_cast<shell::IShellFolder*>(this), AbsoluteList().list());
+    return RunIniWizard(info->hwnd, AsShellFolder(), AbsoluteList().list());
   }
   HRESULT GetCommandString(uintptr_t offset, uint32_t type, uint32_t*, char* name, uint32_t size) override {
     return Ferovan::MenuCommandString({}, module_resources(), offset, type, name, size);
   }
 
  private:
-  HRESULT Ensure() { return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0); }
+  HRESULT Ensure() { return GetContainer().EnsureItemsLoaded(AsShellFolder(), 0); }
 };
 
 }  // namespace

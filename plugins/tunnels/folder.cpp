@@ -502,6 +502,7 @@ using TunnelsTraits = Ferovan::OwnMenuRowTraits<&module_resources, kTunnelsTrace
 class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPidlContainer, TunnelsTraits> {
  public:
   static constexpr com::CLSID kClsid = CLSID_VpnFolder;
+  static constexpr HRESULT kNoChild = com::E_UNEXPECTED;  // tunnels are no folders
   static const char* class_name() { return "CVpnFolder"; }
   static std::span<const FolderColumn> columns() { return kColumns; }
   static std::span<const int> icons() { return kIcons; }
@@ -532,11 +533,6 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
   }
   HRESULT create_background_menu(com::REFIID riid, void** ppv) {
     return Ferovan::CreateItemMenu<CVpnFolderMenu>(shell_folder(), AbsoluteList().list(), 0, nullptr, riid, ppv, this);
-  }
-
-  HRESULT BindToObject(LPCITEMIDLIST, IUnknown*, REFIID, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    return com::E_UNEXPECTED;
   }
 
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {

@@ -235,6 +235,8 @@ class CArsFolder final
     return std::strcmp(s.c_str(), t.c_str());  // unsigned bytes, case-sensitive
   }
 
+  // Stays by hand: whatever is bound below an area is a new area list, where the kit's kNoChild
+  // would refuse it.
   HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
