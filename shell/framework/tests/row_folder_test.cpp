@@ -43,6 +43,7 @@ struct OwnedList {
       CPidl item;
       EXPECT_TRUE(item.Create(t.data(), static_cast<uint16_t>(t.size())));
       list.Append(item.list());
+      Ferovan::ShellFree(item.Detach());  // Create does not own the item it made
     }
   }
   LPCITEMIDLIST get() const { return list.list(); }
