@@ -248,6 +248,7 @@ class CIphwSheet : public ui::PropertySheet {
 
  private:
   void ReadConnections(const Summary& summary, bool fresh);
+  bool ConnectionGiven(const Record& r);
   std::map<vs_id_t, std::unique_ptr<Binding>, IdLess> bindings_;
   std::map<vs_id_t, vs_ncinfo_t, IdLess> connections_;
   std::vector<CIphwBasePage*> pages_;
@@ -668,6 +669,19 @@ void CIphwSheet::ReadConnections(const Summary& summary, bool fresh) {
   session.end();
 }
 
+// A new IP terminal is placed on the controller of its network connection: without one the
+// server could only answer that an object is missing, so the IP page asks for the connection,
+// or, when the system has none, says to make one first.
+bool CIphwSheet::ConnectionGiven(const Record& r) {
+  if (version() < 3 || !IsSystemTelephone(r.voipinfo.hwtyp) || frvtools::id_value(r.voipinfo.ncid) != 0) return true;
+  if (!select_page(1)) return false;
+  ui::PropertyPage& ip = *pages_[1];
+  ui::message_box(ip.handle(), Text(connections_.empty() ? IDS_NO_CONNECTION : IDS_CHOOSE_CONNECTION), "",
+                  ui::MB_OK | ui::MB_ICONWARNING);
+  ip.set_focus(IDC_CONNECTION);
+  return false;
+}
+
 // Writes every bound object with the edited fields of the pages; the fields that differ between
 // the objects keep each object's own value. A failed write keeps the sheet open with the pages
 // still modified; the objects written before it stay written.
@@ -698,6 +712,7 @@ bool CIphwSheet::on_applied() {
       if (!f(6)) r.ipaddr = p.ipaddr;
       if (!f(7)) r.statipaddr = p.statipaddr;
     }
+    if (frvtools::id_value(b->Get(false)->iphwid) == 0 && !ConnectionGiven(r)) return false;
     const Record before = *b->Get(false);
     b->Set(r);
     if (!b->Apply()) return false;

@@ -127,6 +127,64 @@ TEST_F(DialogTest, ANewDeviceOfAnotherKindOnVersion10ProposesTheFirstOfferedType
   EXPECT_EQ(key_of(results.at(0).iphwid), 78u);
 }
 
+// A new IP system telephone is placed on its network connection: OK without one goes to the IP
+// page and asks for it (or, on a system without any, says to make one first), creating nothing;
+// with the connection chosen, OK creates the telephone on it.
+TEST_F(DialogTest, ANewTelephoneWithoutANetworkConnectionIsStoppedOnTheIpPage) {
+  struct Case {
+    bool connection_exists;
+    const char* said;
+  } cases[] = {
+      {false, "First create one under Network > Connections."},
+      {true, "Please choose the network connection of the IP terminal."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    with_connection = c.connection_exists;
+    system(15);
+    std::vector<vs_iphwinfo4_t> made;
+    server_->on<&ITelvo13::iphwinfo4_default2>([](vs_iphwtyp_t type, vs_id_t*, vs_id_t*, vs_iphwinfo4_t** out) {
+      vs_iphwinfo4_t r{};
+      r.voipinfo.hwtyp = type;
+      put(r.rnr.tlnrnr, "120");
+      return *out = task_copy(r), S_OK;
+    });
+    server_->on<&ITelvo11::iphw_create4>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+      vs_iphwinfo4_t r = *in;
+      r.iphwid = id_of(79);
+      made.push_back(r);
+      return *out = task_copy(r), S_OK;
+    });
+    const HRESULT hr = run({}, 2, [&](ui::PropertySheet& sheet) {
+      sheet.active_page()->type(IDC_NAME, "Pforte");
+      host.expect_message(c.said, ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_TRUE(made.empty());
+      EXPECT_EQ(sheet.active_index(), 1);
+      ui::PropertyPage& ip = *sheet.active_page();
+      EXPECT_EQ(ip.focus(), IDC_CONNECTION);
+      if (!c.connection_exists) {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
+      ip.type(IDC_MAC, "00-11-22-33-44-55");
+      ip.select(IDC_CONNECTION, ip.ctl(IDC_CONNECTION).find_string_exact("LAN"));
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(host.pending(), 0u);
+    if (!c.connection_exists) {
+      EXPECT_EQ(hr, S_FALSE);
+      EXPECT_TRUE(made.empty());
+      continue;
+    }
+    EXPECT_EQ(hr, S_OK);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(key_of(made[0].voipinfo.ncid), 7u);
+    EXPECT_EQ(name_of(made[0]), "Pforte");
+    EXPECT_EQ(key_of(results.at(0).iphwid), 79u);
+  }
+}
+
 // One IP system telephone completes its call number from the free subscriber numbers as the
 // user types (the number the page puts in opens no list); several objects show no number.
 TEST_F(DialogTest, TheCallNumberOfOneTelephoneCompletesFromTheFreeNumbers) {
