@@ -71,19 +71,29 @@ TEST_F(DialogTest, ABadMacAndAFailedWriteKeepTheSheetOpen) {
 }
 
 // A new object on a version-5 system starts from the external default and is created by OK; the
-// result carries the server's id. Cancel hands back nothing.
+// result carries the server's id. Its MAC address, which no default holds, is asked for on the
+// IP page, shown by OK when it was not. Cancel hands back nothing.
 TEST_F(DialogTest, ANewObjectIsCreatedByOk) {
   system(5);
   EXPECT_EQ(run({}, 3,
                 [&](ui::PropertySheet& sheet) {
                   EXPECT_EQ(sheet.active_page()->text(IDC_NAME), "New device");
                   sheet.active_page()->type(IDC_NAME, "Printer");
+                  host.expect_message("Invalid MAC address.", ui::IDOK);
+                  EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+                  EXPECT_TRUE(created.empty());
+                  EXPECT_EQ(sheet.active_index(), 1);
+                  EXPECT_EQ(sheet.active_page()->focus(), IDC_MAC);
+                  sheet.active_page()->type(IDC_MAC, "00-11-22-33-44-05");
                   EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
                 }),
             S_OK);
+  EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(defaults, std::vector<vs_iphwtyp_t>{VS_IPHWTYP_EXTERN});
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(std::string(created[0].name.iphwname), "Printer");
+  char mac[32];
+  EXPECT_STREQ(FrvGetStringFromMacAddr(mac, created[0].voipinfo.mac, true), "00-11-22-33-44-05");
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(key_of(results[0].iphwid), 77u);
 
@@ -117,6 +127,8 @@ TEST_F(DialogTest, ANewDeviceOfAnotherKindOnVersion10ProposesTheFirstOfferedType
                 [&](ui::PropertySheet& sheet) {
                   EXPECT_EQ(sheet.active_page()->text(IDC_TYPE), extern_text);
                   sheet.active_page()->type(IDC_NAME, "Printer");
+                  ASSERT_TRUE(sheet.select_page(1));
+                  sheet.active_page()->type(IDC_MAC, "00-11-22-33-44-06");
                   EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
                 }),
             S_OK);

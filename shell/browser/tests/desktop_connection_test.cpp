@@ -302,8 +302,8 @@ TEST_P(DesktopConnectionTest, ANewConnectionOpensTakesAChangeReadsBackAndIsDelet
 // A new IP system telephone (IP-Hardware > Neu > IP-Vudare) is placed on a network connection.
 // On a system without one, OK is refused by a box that says to make one first under Netzwerk >
 // Verbindungen, on the IP page, and nothing is made. With a connection made there, the same New
-// proposes it: OK at once is refused naming the MAC address, which no proposal holds; with one
-// typed, OK makes the telephone on that connection, as a second program reads it back.
+// proposes it: OK at once shows the IP page asking for the MAC address, which no proposal holds;
+// with one typed, OK makes the telephone on that connection, as a second program reads it back.
 TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) {
   // A system without a connection: the one of the new database removed by a second program.
   const std::vector<Stored> made_with_the_system = stored();
@@ -373,7 +373,7 @@ TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) 
 
   Outcome no_mac = run_new([](ModalWindow&) {});
   EXPECT_TRUE(said(no_mac, "MAC-Adresse")) << ::testing::PrintToString(no_mac.boxes);
-  EXPECT_NE(no_mac.page, -1);
+  EXPECT_EQ(no_mac.page, 1) << "the IP page, where the MAC address is typed";
   EXPECT_EQ(devices().size(), devices_before);
 
   std::map<std::string, std::string> ip_page;
