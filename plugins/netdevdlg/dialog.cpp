@@ -50,6 +50,8 @@ struct IdLess {
 
 bool IsSystemTelephone(uint32_t t) { return t == 1 || t == 2 || t == 8 || t == 9 || t == 13 || (t >= 16 && t <= 35); }
 bool IsDectLike(uint32_t t) { return t == 14 || t == 15 || t == 43 || t == 44; }
+// Types whose MAC address is the module's or the telephone's own and not typed here.
+bool IsMacFixed(uint32_t t) { return (t >= 4 && t <= 7) || (t >= 10 && t <= 12) || (t >= 36 && t <= 42) || t > 44; }
 
 template <class Older>
 Record Widen(const Older& old) {
@@ -248,6 +250,8 @@ class CIphwSheet : public ui::PropertySheet {
 
  private:
   void ReadConnections(const Summary& summary, bool fresh);
+  bool ConnectionGiven(const Record& r);
+  bool MacGiven(const Record& r);
   std::map<vs_id_t, std::unique_ptr<Binding>, IdLess> bindings_;
   std::map<vs_id_t, vs_ncinfo_t, IdLess> connections_;
   std::vector<CIphwBasePage*> pages_;
@@ -413,7 +417,7 @@ class CIpPage : public CIphwBasePage {
       char text[32] = {};
       mac_text_ = FrvGetStringFromMacAddr(text, r.voipinfo.mac, true);
     }
-    const bool mac_fixed = (t >= 4 && t <= 7) || (t >= 10 && t <= 12) || (t >= 36 && t <= 42) || t > 44;
+    const bool mac_fixed = IsMacFixed(t);
     enable(IDC_MAC_LABEL, !flag(3) && !mac_fixed);
     enable(IDC_MAC, !flag(3) && !mac_fixed);
     summary_.flags[6] = v < 5 ? flag(4) : flag(6);
@@ -668,6 +672,33 @@ void CIphwSheet::ReadConnections(const Summary& summary, bool fresh) {
   session.end();
 }
 
+// A new IP terminal is placed on the controller of its network connection: without one the
+// server could only answer that an object is missing, so the IP page asks for the connection,
+// or, when the system has none, says to make one first.
+bool CIphwSheet::ConnectionGiven(const Record& r) {
+  if (version() < 3 || !IsSystemTelephone(r.voipinfo.hwtyp) || frvtools::id_value(r.voipinfo.ncid) != 0) return true;
+  if (!select_page(1)) return false;
+  ui::PropertyPage& ip = *pages_[1];
+  ui::message_box(ip.handle(), Text(connections_.empty() ? IDS_NO_CONNECTION : IDS_CHOOSE_CONNECTION), "",
+                  ui::MB_OK | ui::MB_ICONWARNING);
+  ip.set_focus(IDC_CONNECTION);
+  return false;
+}
+
+// A new device's MAC address is its own and never proposed in full: when the IP page was not
+// shown, it is shown with the page's own message before the server is asked.
+bool CIphwSheet::MacGiven(const Record& r) {
+  if (version() < 3 || IsMacFixed(r.voipinfo.hwtyp)) return true;
+  char text[32] = {};
+  vs_macaddr_t parsed{};
+  if (r.voipinfo.mac.no[0] && FrvParseMacAddress(FrvGetStringFromMacAddr(text, r.voipinfo.mac, true), parsed)) return true;
+  if (!select_page(1)) return false;
+  ui::PropertyPage& ip = *pages_[1];
+  ui::message_box(ip.handle(), Text(IDS_INVALID_MAC), "", ui::MB_OK | ui::MB_ICONWARNING);
+  ip.set_focus(IDC_MAC);
+  return false;
+}
+
 // Writes every bound object with the edited fields of the pages; the fields that differ between
 // the objects keep each object's own value. A failed write keeps the sheet open with the pages
 // still modified; the objects written before it stay written.
@@ -698,6 +729,7 @@ bool CIphwSheet::on_applied() {
       if (!f(6)) r.ipaddr = p.ipaddr;
       if (!f(7)) r.statipaddr = p.statipaddr;
     }
+    if (frvtools::id_value(b->Get(false)->iphwid) == 0 && (!ConnectionGiven(r) || !MacGiven(r))) return false;
     const Record before = *b->Get(false);
     b->Set(r);
     if (!b->Apply()) return false;

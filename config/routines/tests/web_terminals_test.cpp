@@ -227,6 +227,28 @@ TEST_F(WebTerminals, MacTableDeviceKeepsItsEntryAndGainsSettings) {
   EXPECT_EQ(search(3, bob_, 10), (std::set<uint32_t>{id_of(set.value.iphwid)}));
 }
 
+// A new device's proposal names no component of its own: it keeps the first one the plain
+// proposal gives, which its creation then takes as it stands; a named component is kept.
+TEST_F(WebTerminals, AProposalWithoutAComponentKeepsTheFirstAndCreatesAsProposed) {
+  const vs_id_t first = kfgr__vs_iphwinfo3_default(static_cast<vs_iphwtyp_t>(16)).value.voipinfo.ncid;
+  ASSERT_NE(kfgr_id_value(first), 0u);
+  auto d = kfgr__vs_iphwinfo4_default2(static_cast<vs_iphwtyp_t>(16), kfgr_id_make(0), kfgr_id_make(0));
+  ASSERT_EQ(d.ok, 1u);
+  EXPECT_EQ(kfgr_id_value(d.value.voipinfo.ncid), kfgr_id_value(first));
+  vs_iphwinfo4_t device = d.value;
+  std::strcpy(device.name.iphwname, "Pforte");
+  std::memcpy(device.voipinfo.mac.no, "00-00-03", 8);
+  std::strcpy(device.ipaddr.ipaddr, "10.0.0.11");
+  auto made = kfgr__vs_iphw_create4(device);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  EXPECT_STREQ(made.value.name.iphwname, "Pforte");
+  EXPECT_EQ(kfgr_id_value(made.value.voipinfo.ncid), kfgr_id_value(first));
+
+  auto named = kfgr__vs_iphwinfo4_default2(static_cast<vs_iphwtyp_t>(16), kfgr_id_make(0), kfgr_id_make(4242));
+  ASSERT_EQ(named.ok, 1u);
+  EXPECT_EQ(kfgr_id_value(named.value.voipinfo.ncid), 4242u);
+}
+
 TEST_F(WebTerminals, SipUserIsTheTerminalWithItsNumber) {
   auto u = kfgr__vs_sipuserinfo_get(alice_);
   ASSERT_EQ(u.ok, 1u);

@@ -539,10 +539,11 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_default(vs_iphwtyp_t type, vs_i
   return r;
 }
 
-// As kfgr__vs_iphwinfo4_default, for the network component `ncid` (0 none).
+// As kfgr__vs_iphwinfo4_default, for the network component `ncid`; with none named (0) the
+// proposal keeps the component the default gives, as kfgr__vs_iphwinfo4_default does.
 kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_default2(vs_iphwtyp_t type, vs_id_t templ, vs_id_t ncid) {
   auto r = kfgr__vs_iphwinfo4_default(type, templ);
-  if (r.ok) r.value.voipinfo.ncid = ncid;
+  if (r.ok && id_of(ncid) != 0) r.value.voipinfo.ncid = ncid;
   return r;
 }
 

@@ -65,7 +65,8 @@ class DialogTest : public CoreTest {
     if (use_scripted_host) ui::set_language(std::nullopt);
     CoreTest::TearDown();
   }
-  // A system of `version` holding `objects` and the connection 7 "LAN".
+  // A system of `version` holding `objects` and the connection 7 "LAN" (none without
+  // `with_connection`).
   void system(int version) {
     FRVOZKRELEASEINFO release{};
     ASSERT_EQ(FrvGetOzkReleaseInfo(static_cast<size_t>(version - 1), release), S_OK);
@@ -88,9 +89,9 @@ class DialogTest : public CoreTest {
     server_->on<&ITelvo5::ncsearch_begin2>([](vs_ncsearchfilter2_t*, vs_cookie_t** out) {
       return *out = task_copy(vs_cookie_t{}), S_OK;
     });
-    server_->on<&ITelvo5::ncsearch_next2>([](vs_ncsearch_next2_arg_t* arg, vs_ncsearchinfo2listinfo_t** out) {
+    server_->on<&ITelvo5::ncsearch_next2>([this](vs_ncsearch_next2_arg_t* arg, vs_ncsearchinfo2listinfo_t** out) {
       auto* answer = task_copy(vs_ncsearchinfo2listinfo_t{});
-      if (arg->cookie.cookie.cookie_len == 0) {
+      if (arg->cookie.cookie.cookie_len == 0 && with_connection) {
         answer->cookie.cookie.cookie_len = 1;
         answer->cookie.cookie.cookie_val = static_cast<char*>(com::CoTaskMemAlloc(1));
         answer->cookie.cookie.cookie_val[0] = 1;
@@ -169,6 +170,7 @@ class DialogTest : public CoreTest {
   std::vector<vs_iphwinfo2_t> created;
   std::vector<vs_iphwtyp_t> defaults;
   int failing_writes = 0;
+  bool with_connection = true;
   com::ComPtr<FakeTelvo> server_;
   com::ComPtr<FakeSystem> system_;
   std::unique_ptr<FakeClassRegistration> registration_;

@@ -71,19 +71,29 @@ TEST_F(DialogTest, ABadMacAndAFailedWriteKeepTheSheetOpen) {
 }
 
 // A new object on a version-5 system starts from the external default and is created by OK; the
-// result carries the server's id. Cancel hands back nothing.
+// result carries the server's id. Its MAC address, which no default holds, is asked for on the
+// IP page, shown by OK when it was not. Cancel hands back nothing.
 TEST_F(DialogTest, ANewObjectIsCreatedByOk) {
   system(5);
   EXPECT_EQ(run({}, 3,
                 [&](ui::PropertySheet& sheet) {
                   EXPECT_EQ(sheet.active_page()->text(IDC_NAME), "New device");
                   sheet.active_page()->type(IDC_NAME, "Printer");
+                  host.expect_message("Invalid MAC address.", ui::IDOK);
+                  EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+                  EXPECT_TRUE(created.empty());
+                  EXPECT_EQ(sheet.active_index(), 1);
+                  EXPECT_EQ(sheet.active_page()->focus(), IDC_MAC);
+                  sheet.active_page()->type(IDC_MAC, "00-11-22-33-44-05");
                   EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
                 }),
             S_OK);
+  EXPECT_EQ(host.pending(), 0u);
   EXPECT_EQ(defaults, std::vector<vs_iphwtyp_t>{VS_IPHWTYP_EXTERN});
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(std::string(created[0].name.iphwname), "Printer");
+  char mac[32];
+  EXPECT_STREQ(FrvGetStringFromMacAddr(mac, created[0].voipinfo.mac, true), "00-11-22-33-44-05");
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(key_of(results[0].iphwid), 77u);
 
@@ -117,6 +127,8 @@ TEST_F(DialogTest, ANewDeviceOfAnotherKindOnVersion10ProposesTheFirstOfferedType
                 [&](ui::PropertySheet& sheet) {
                   EXPECT_EQ(sheet.active_page()->text(IDC_TYPE), extern_text);
                   sheet.active_page()->type(IDC_NAME, "Printer");
+                  ASSERT_TRUE(sheet.select_page(1));
+                  sheet.active_page()->type(IDC_MAC, "00-11-22-33-44-06");
                   EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
                 }),
             S_OK);
@@ -125,6 +137,64 @@ TEST_F(DialogTest, ANewDeviceOfAnotherKindOnVersion10ProposesTheFirstOfferedType
   EXPECT_EQ(made[0].voipinfo.hwtyp, VS_IPHWTYP_EXTERN);
   EXPECT_EQ(name_of(results.at(0)), "Printer");
   EXPECT_EQ(key_of(results.at(0).iphwid), 78u);
+}
+
+// A new IP system telephone is placed on its network connection: OK without one goes to the IP
+// page and asks for it (or, on a system without any, says to make one first), creating nothing;
+// with the connection chosen, OK creates the telephone on it.
+TEST_F(DialogTest, ANewTelephoneWithoutANetworkConnectionIsStoppedOnTheIpPage) {
+  struct Case {
+    bool connection_exists;
+    const char* said;
+  } cases[] = {
+      {false, "First create one under Network > Connections."},
+      {true, "Please choose the network connection of the IP terminal."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    with_connection = c.connection_exists;
+    system(15);
+    std::vector<vs_iphwinfo4_t> made;
+    server_->on<&ITelvo13::iphwinfo4_default2>([](vs_iphwtyp_t type, vs_id_t*, vs_id_t*, vs_iphwinfo4_t** out) {
+      vs_iphwinfo4_t r{};
+      r.voipinfo.hwtyp = type;
+      put(r.rnr.tlnrnr, "120");
+      return *out = task_copy(r), S_OK;
+    });
+    server_->on<&ITelvo11::iphw_create4>([&](vs_iphwinfo4_t* in, vs_iphwinfo4_t** out) {
+      vs_iphwinfo4_t r = *in;
+      r.iphwid = id_of(79);
+      made.push_back(r);
+      return *out = task_copy(r), S_OK;
+    });
+    const HRESULT hr = run({}, 2, [&](ui::PropertySheet& sheet) {
+      sheet.active_page()->type(IDC_NAME, "Pforte");
+      host.expect_message(c.said, ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_TRUE(made.empty());
+      EXPECT_EQ(sheet.active_index(), 1);
+      ui::PropertyPage& ip = *sheet.active_page();
+      EXPECT_EQ(ip.focus(), IDC_CONNECTION);
+      if (!c.connection_exists) {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
+      ip.type(IDC_MAC, "00-11-22-33-44-55");
+      ip.select(IDC_CONNECTION, ip.ctl(IDC_CONNECTION).find_string_exact("LAN"));
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+    EXPECT_EQ(host.pending(), 0u);
+    if (!c.connection_exists) {
+      EXPECT_EQ(hr, S_FALSE);
+      EXPECT_TRUE(made.empty());
+      continue;
+    }
+    EXPECT_EQ(hr, S_OK);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(key_of(made[0].voipinfo.ncid), 7u);
+    EXPECT_EQ(name_of(made[0]), "Pforte");
+    EXPECT_EQ(key_of(results.at(0).iphwid), 79u);
+  }
 }
 
 // One IP system telephone completes its call number from the free subscriber numbers as the

@@ -3,13 +3,16 @@
 // Verbindungen, New with what the sheet proposes, OK; the new row's sheet opened by a double
 // click, OK without a change (nothing written, no box); changes typed and chosen on later pages,
 // OK; the component read back field by field by a second program through the offline service;
-// Delete with Yes, and the component is gone from the service too.
+// Delete with Yes, and the component is gone from the service too. And a new IP telephone,
+// which a new system can place on no connection until one is made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,6 +127,37 @@ class DesktopConnectionTest : public ::testing::TestWithParam<Release> {
       vs_bool_t* ended = nullptr;
       EXPECT_EQ(t8->ncsearch_end(*cookie, &ended), S_OK);
       platform::com::CoTaskMemFree(ended);
+      platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
+      platform::com::CoTaskMemFree(cookie);
+    });
+    return out;
+  }
+
+  // Every IP device the service lists.
+  std::vector<vs_iphwinfo3_t> devices() {
+    std::vector<vs_iphwinfo3_t> out;
+    zlt::testing::in_offline_session_of<telvo::ITelvo8>(database_, GetParam().interface_version, [&](telvo::ITelvo8* t8) {
+      vs_iphwsearchfilter_t all = VS_IPHWSEARCHMASK_ALL;
+      vs_cookie_t* cookie = nullptr;
+      ASSERT_EQ(t8->iphwsearch_begin(&all, &cookie), S_OK);
+      vs_cookie_t at = *cookie;
+      for (int guard = 0; guard < 100; ++guard) {
+        vs_iphwsearch_next3_arg_t next{at, 10};
+        vs_iphwsearchinfo3listinfo_t* batch = nullptr;
+        ASSERT_EQ(t8->iphwsearch_next3(&next, &batch), S_OK);
+        const vs_iphwinfo3list_t& list = batch->iphwinfo3list;
+        out.insert(out.end(), list.vs_iphwinfo3list_t_val, list.vs_iphwinfo3list_t_val + list.vs_iphwinfo3list_t_len);
+        platform::com::CoTaskMemFree(list.vs_iphwinfo3list_t_val);
+        if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
+        at = batch->cookie;
+        const bool done = batch->n == 0 || at.cookie.cookie_len == 0;
+        platform::com::CoTaskMemFree(batch);
+        if (done) break;
+      }
+      vs_bool_t* ended = nullptr;
+      EXPECT_EQ(t8->iphwsearch_end(at, &ended), S_OK);
+      platform::com::CoTaskMemFree(ended);
+      if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
       platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
       platform::com::CoTaskMemFree(cookie);
     });
@@ -263,6 +297,109 @@ TEST_P(DesktopConnectionTest, ANewConnectionOpensTakesAChangeReadsBackAndIsDelet
   now = stored();
   EXPECT_EQ(now.size(), components_before);
   EXPECT_TRUE(std::none_of(now.begin(), now.end(), [&](const Stored& s) { return std::memcmp(s.id.id, id.id, 4) == 0; }));
+}
+
+// A new IP system telephone (IP-Hardware > Neu > IP-Vudare) is placed on a network connection.
+// On a system without one, OK is refused by a box that says to make one first under Netzwerk >
+// Verbindungen, on the IP page, and nothing is made. With a connection made there, the same New
+// proposes it: OK at once shows the IP page asking for the MAC address, which no proposal holds;
+// with one typed, OK makes the telephone on that connection, as a second program reads it back.
+TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) {
+  // A system without a connection: the one of the new database removed by a second program.
+  const std::vector<Stored> made_with_the_system = stored();
+  zlt::testing::in_offline_session_of<telvo::ITelvo8>(database_, GetParam().interface_version, [&](telvo::ITelvo8* t8) {
+    for (const Stored& c : made_with_the_system) EXPECT_EQ(t8->nc_delete(c.id), S_OK);
+  });
+  ASSERT_TRUE(stored().empty());
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
+  const auto rows_before = window.list_rows();
+  const size_t devices_before = devices().size();
+  // The sheet of the New (the entry's text as the release's menu has it): `fill` works its
+  // pages, then OK; the boxes OK opens, and the page it stays on (-1 when it closed).
+  struct Outcome {
+    std::vector<std::string> boxes;
+    int page = -1;
+  };
+  auto run_new = [&](const std::function<void(ModalWindow&)>& fill) {
+    Outcome out;
+    window.handle_modal([&](ModalWindow& w) {
+      EXPECT_EQ(w.pages(), (std::vector<std::string>{"Allgemein", "IP"}));
+      fill(w);
+      window.handle_modal([&](ModalWindow& box) {
+        out.boxes.push_back(box.box_text());
+        box.press("OK");
+      });
+      w.press_sheet("ok");
+      window.forget_answers();
+      if (!w.open()) return;
+      out.page = w.current_page();
+      w.press_sheet("cancel");
+    });
+    EXPECT_TRUE(window.context_menu("", GetParam().interface_version > 10 ? "Neu > IP-Vudare..." : "Neu > IP-VudAre…"))
+        << ::testing::PrintToString(window.last_menu());
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+    return out;
+  };
+  auto said = [](const Outcome& o, const char* words) {
+    return o.boxes.size() == 1 && o.boxes[0].find(words) != std::string::npos;
+  };
+
+  Outcome none = run_new([](ModalWindow&) {});
+  EXPECT_TRUE(said(none, "Netzwerkverbindung")) << ::testing::PrintToString(none.boxes);
+  EXPECT_TRUE(said(none, "Netzwerk > Verbindungen")) << ::testing::PrintToString(none.boxes);
+  EXPECT_EQ(none.page, 1) << "the IP page, where the connection is chosen";
+  EXPECT_EQ(devices().size(), devices_before);
+
+  // A connection made in its folder as the box says.
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("Verbindungen")) << ::testing::PrintToString(window.list_rows());
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_TRUE(w.type_field("#0", "Lager"));
+    w.press_sheet("ok");
+    if (w.open()) w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neue Netzwerkverbindung erstellen"));
+  const std::vector<Stored> components = stored();
+  ASSERT_EQ(components.size(), 1u);
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("IP-Hardware")) << ::testing::PrintToString(window.list_rows());
+
+  Outcome no_mac = run_new([](ModalWindow&) {});
+  EXPECT_TRUE(said(no_mac, "MAC-Adresse")) << ::testing::PrintToString(no_mac.boxes);
+  EXPECT_EQ(no_mac.page, 1) << "the IP page, where the MAC address is typed";
+  EXPECT_EQ(devices().size(), devices_before);
+
+  std::map<std::string, std::string> ip_page;
+  Outcome made = run_new([&](ModalWindow& w) {
+    ASSERT_TRUE(w.select_page(1));
+    for (const auto& f : w.fields()) ip_page[f.name] = f.value;
+    EXPECT_TRUE(w.type_field("#0", "00-1A-E8-00-00-42")) << ::testing::PrintToString(ip_page);  // MAC-Adresse
+  });
+  EXPECT_EQ(ip_page["#10"], "Lager") << ::testing::PrintToString(ip_page);  // Netzwerkverbindung
+  EXPECT_TRUE(made.boxes.empty()) << ::testing::PrintToString(made.boxes);
+  EXPECT_EQ(made.page, -1) << "OK closed the sheet";
+  window.press_key("F5");
+  EXPECT_EQ(window.list_rows().size(), rows_before.size() + 1) << ::testing::PrintToString(window.list_rows());
+
+  // Read back: one IP device more, the telephone, on the connection made, with the MAC address
+  // typed.
+  const std::vector<vs_iphwinfo3_t> after = devices();
+  EXPECT_EQ(after.size(), devices_before + 1);
+  auto phone = std::find_if(after.begin(), after.end(), [](const vs_iphwinfo3_t& d) {
+    return d.voipinfo.hwtyp == VS_IPHWTYP_QZ34_IP;
+  });
+  ASSERT_NE(phone, after.end());
+  EXPECT_EQ(std::memcmp(phone->voipinfo.ncid.id, components[0].id.id, 4), 0);
+  std::string mac = text(phone->voipinfo.mac.oui, 8) + "-" + text(phone->voipinfo.mac.no, 8);
+  std::transform(mac.begin(), mac.end(), mac.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  EXPECT_EQ(mac, "00-1A-E8-00-00-42");
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopConnectionTest, ::testing::Values(Release{6, 2, 15}, Release{4, 0, 10}),
