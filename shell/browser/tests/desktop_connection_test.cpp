@@ -198,11 +198,8 @@ std::string address(std::map<std::string, std::string>& shown, const std::string
 
 TEST_P(DesktopConnectionTest, ANewConnectionOpensTakesAChangeReadsBackAndIsDeleted) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  auto& [app, frames, browser, window] = root;
   for (const char* step : {"Offline system", "Netzwerk", "Verbindungen"})
     ASSERT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
   const auto rows_before = window.list_rows();
@@ -312,11 +309,8 @@ TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) 
   });
   ASSERT_TRUE(stored().empty());
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  auto& [app, frames, browser, window] = root;
   for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"})
     ASSERT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
   const auto rows_before = window.list_rows();

@@ -96,12 +96,7 @@ class DesktopFamiliesTest : public ::testing::TestWithParam<Release> {
 };
 
 // The desktop's window on its root folder, as a person starts it.
-struct DesktopWindow {
-  zlt::BrowserApp app;
-  zlt::Frames frames{app};
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  WindowDriver window = zlt::testing::window_of(frames, browser);
-};
+using DesktopWindow = zlt::testing::RootWindow;
 
 bool contains(const Rows& rows, const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); }
 

@@ -114,11 +114,8 @@ bool contains(const std::vector<std::string>& rows, const std::string& row) {
 }
 
 TEST_P(DesktopRunTest, TheWindowsClicksOpenTheSystemHardwareAFrameAModuleAndTheWebPages) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  auto& [app, frames, browser, window] = root;
   EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Offline system"});
 
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
@@ -174,11 +171,8 @@ TEST_P(DesktopRunTest, TheWindowsClicksOpenTheSystemHardwareAFrameAModuleAndTheW
 // user's own offline system: the network root with its connections, the external side with its
 // trunk groups, and the DECT root.
 TEST_P(DesktopRunTest, TheWindowsClicksOpenTheNetworkExternalAndDectFolders) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  auto& [app, frames, browser, window] = root;
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
   const auto features = window.list_rows();
   for (const char* folder : {"Network", "External", "DECT"})
@@ -210,11 +204,8 @@ TEST_P(DesktopRunTest, TheWindowsClicksOpenTheNetworkExternalAndDectFolders) {
 // The later plug-ins of the desktop's run by the same clicks: the system's own feature folders
 // (applications, numbering plan), the network's SIP or H.323 root and the external side's routing.
 TEST_P(DesktopRunTest, TheWindowsClicksOpenTheApplicationNumberingAndRoutingFolders) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  auto& [app, frames, browser, window] = root;
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
   const auto features = window.list_rows();
   for (const char* folder : {"Applications", "Numbering plan"}) {
@@ -246,11 +237,8 @@ TEST_P(DesktopRunTest, TheWindowsClicksOpenTheApplicationNumberingAndRoutingFold
 // The feature folders of the offline system and of its feature overview by the same clicks,
 // each opened and left with Backspace.
 TEST_P(DesktopRunTest, TheWindowsClicksOpenTheFeatureFoldersAndTheFeatureOverview) {
-  zlt::BrowserApp app;
-  zlt::Frames frames(app);
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  ASSERT_NE(browser, nullptr);
-  auto window = zlt::testing::window_of(frames, browser);
+  zlt::testing::RootWindow root;
+  auto& [app, frames, browser, window] = root;
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
   auto open_each = [&](std::initializer_list<const char*> folders) {
     const auto rows = window.list_rows();
@@ -285,12 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Releases, DesktopRunTest, ::testing::Values(Release{6, 
 class DesktopWindowTest : public DesktopRunTest {};
 
 // The desktop's window on its root folder, as a person starts it.
-struct DesktopWindow {
-  zlt::BrowserApp app;
-  zlt::Frames frames{app};
-  zlt::Browser* browser = zlt::testing::open_root(app);
-  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
-};
+using DesktopWindow = zlt::testing::RootWindow;
 using platform::qtui::testing::ModalWindow;
 
 // The new-system wizard of the root's background menu: its first page, then the page of an
@@ -1558,11 +1541,8 @@ TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
     SCOPED_TRACE(locale->lang);
     const zlt::testing::EnglishTexts english(SOURCE_DIR, std::string(locale->lang, 2));
     start_in(*locale);
-    zlt::BrowserApp app;
-    zlt::Frames frames(app);
-    zlt::Browser* browser = zlt::testing::open_root(app);
-    ASSERT_NE(browser, nullptr);
-    auto window = zlt::testing::window_of(frames, browser);
+    zlt::testing::RootWindow root;
+    auto& [app, frames, browser, window] = root;
     std::vector<std::string> shown = texts_of(window);  // everything the test sees, checked at the end
     const auto popups = window.menu_bar_popups();
     for (const std::string& p : locale->popups)
@@ -1666,11 +1646,8 @@ TEST_P(DesktopEarlyReleaseTest, FoldersTheReleasesLackSayItInWords) {
     }
     if (one) folders.push_back(r.minor == 0 ? Folder{{"Applications", "Interfaces"}, false} : Folder{{"Applications"}, false});
 
-    zlt::BrowserApp app;
-    zlt::Frames frames(app);
-    zlt::Browser* browser = zlt::testing::open_root(app);
-    ASSERT_NE(browser, nullptr);
-    auto window = zlt::testing::window_of(frames, browser);
+    zlt::testing::RootWindow root;
+    auto& [app, frames, browser, window] = root;
     ASSERT_TRUE(window.double_click_list_row("Offline system"));
     const auto features = window.list_rows();
     // Release 1.x has no network folder.
