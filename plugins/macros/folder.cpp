@@ -247,15 +247,9 @@ class CEGMakroFolder final : public Ferovan::RowFolder<CEGMakroFolder, MacroItem
       return S_OK;
     });
   }
-  int compare(shell::LPARAM, const MacroItem&, const MacroItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    return Traced("CompareIDs", [&]() -> HRESULT {
-      const EGMakroEntry x = entry_of(a), y = entry_of(b);
-      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
-      if (column >= std::size(kColumns)) return E_INVALIDARG;
-      return shell::make_compare_result(CompareColumn(column, x, y));
-    });
+  bool is_item(LPCITEMIDLIST item) const { return MacroNumber(item).has_value(); }
+  int compare(shell::LPARAM parameter, const MacroItem& a, const MacroItem& b) {
+    return CompareColumn(static_cast<unsigned>(parameter) & 0xFFFF, entry_of(a.list()), entry_of(b.list()));
   }
   static int CompareColumn(unsigned column, const EGMakroEntry& x, const EGMakroEntry& y) {
     switch (column) {

@@ -241,26 +241,16 @@ class CMusikkanalFolder final : public Ferovan::RowFolder<CMusikkanalFolder, Cha
     }
   }
   int image_index(const ChannelItem&) { return 0; }
-  int compare(shell::LPARAM, const ChannelItem&, const ChannelItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    if (!ChannelNumber(a) || !ChannelNumber(b)) return E_FAIL;
-    return Traced("CompareIDs", [&]() -> HRESULT {
-      const Channel x = channel_of(a), y = channel_of(b);
-      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
-      if (column >= std::size(kColumns)) return E_INVALIDARG;
-      int order = 0;
-      if (column == 1) {
-        order = std::memcmp(x.text, y.text, sizeof x.text);
-        order = order < 0 ? -1 : order > 0 ? 1 : 0;
-      } else if (column == 2) {
-        order = Order((uint64_t{x.rea.r} << 40) | (uint64_t{x.rea.e} << 20) | x.rea.a,
-                      (uint64_t{y.rea.r} << 40) | (uint64_t{y.rea.e} << 20) | y.rea.a);
-      } else {
-        order = Order(x.kanalnr, y.kanalnr);
-      }
-      return shell::make_compare_result(order);
-    });
+  bool is_item(LPCITEMIDLIST item) const { return ChannelNumber(item).has_value(); }
+  int compare(shell::LPARAM parameter, const ChannelItem& a, const ChannelItem& b) {
+    const Channel x = channel_of(a.list()), y = channel_of(b.list());
+    switch (parameter & 0xFFFF) {
+      case 1: return std::memcmp(x.text, y.text, sizeof x.text);
+      case 2:
+        return Order((uint64_t{x.rea.r} << 40) | (uint64_t{x.rea.e} << 20) | x.rea.a,
+                     (uint64_t{y.rea.r} << 40) | (uint64_t{y.rea.e} << 20) | y.rea.a);
+      default: return Order(x.kanalnr, y.kanalnr);
+    }
   }
   std::string name_of(LPCITEMIDLIST item) { return std::to_string(channel_of(item).kanalnr); }
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {

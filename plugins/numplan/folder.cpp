@@ -766,7 +766,8 @@ class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, C
     return out | (asked & (shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET));
   }
 
-  // The window of the view, for the export's file dialog.
+  // The window of the view, for the export's file dialog: kept by hand, as no hook of the kit
+  // hands a folder its view's window.
   HRESULT CreateViewObject(HWND owner, REFIID riid, void** ppv) override {
     owner_ = owner;
     return RowFolder::CreateViewObject(owner, riid, ppv);

@@ -18,7 +18,6 @@ namespace frvonhold {
 namespace com = platform::com;
 namespace shell = platform::shell;
 namespace ui = platform::ui;
-using com::E_FAIL;
 using com::E_INVALIDARG;
 using com::S_OK;
 using Ferovan::CPidl;
@@ -65,7 +64,12 @@ class MusicFolderBase : public Ferovan::RowFolder<Self, MusicItem, List, MusicTr
     return column == 0 ? r.label : r.setting;
   }
   std::string name_of(LPCITEMIDLIST item) { return row_of(item).label; }
-  int compare(shell::LPARAM, const MusicItem&, const MusicItem&) { return 0; }
+  // Rows in their number order whatever the column, held or not.
+  static constexpr bool kCompareAnyColumn = true;
+  bool is_item(LPCITEMIDLIST item) const { return Ferovan::IsTaggedItem(item, kTag, 2); }
+  int compare(shell::LPARAM, const MusicItem& a, const MusicItem& b) {
+    return Order(NumberOf(a.list()), NumberOf(b.list()));
+  }
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET);
   }
@@ -94,11 +98,6 @@ class CMusicFolder final : public MusicFolderBase<CMusicFolder, MusicList> {
   }
   int image_index(const MusicItem& item) { return row_of(item.list()).image; }
   bool is_separator(LPCITEMIDLIST item) { return row_of(item).setting == "Separator"; }
-  // Orders by row number, held or not.
-  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!Ferovan::IsTaggedItem(a, kTag, 2) || !Ferovan::IsTaggedItem(b, kTag, 2)) return E_FAIL;
-    return shell::make_compare_result(Order(NumberOf(a), NumberOf(b)));
-  }
   HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>&, bool) {
     return InCall([&]() -> HRESULT {
       if (command == ID_MUSIC_INSTALL) {
@@ -127,13 +126,11 @@ class CMusicFolder2 final : public MusicFolderBase<CMusicFolder2, Music2List> {
   int image_index(const MusicItem&) { return 0; }
   bool is_separator(LPCITEMIDLIST item) { return row_of(item).image == kSeparator; }
   bool is_heading(LPCITEMIDLIST item) { return row_of(item).image == kHeading; }
-  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    return Traced("CompareIDs", [&]() -> HRESULT {
-      row_of(a);
-      row_of(b);
-      return shell::make_compare_result(Order(NumberOf(a), NumberOf(b)));
-    });
+  // Only rows the list holds are compared.
+  int compare(shell::LPARAM parameter, const MusicItem& a, const MusicItem& b) {
+    row_of(a.list());
+    row_of(b.list());
+    return MusicFolderBase::compare(parameter, a, b);
   }
   // The rows' Properties needs exactly one row of a tenant; otherwise it is grayed and no default.
   Ferovan::RowMenuChoice menu_of(const std::vector<CPidl>& items, bool background) {

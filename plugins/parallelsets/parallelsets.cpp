@@ -101,10 +101,18 @@ LPITEMIDLIST MakeParegItem(uint32_t identifier) {
   return p.Detach();
 }
 
+namespace {
+
+bool IsParegItem(LPCITEMIDLIST item) {
+  return item && shell::item_cb(item) == 2 + kTagLength + 1 + 4 &&
+         std::memcmp(reinterpret_cast<const uint8_t*>(item) + 2, kTag, kTagLength) == 0;
+}
+
+}  // namespace
+
 uint32_t IdentifierOf(LPCITEMIDLIST item) {
-  if (!item || shell::item_cb(item) != 2 + kTagLength + 1 + 4) throw Ferovan::CPidlContainer::e_unknown_pidl();
+  if (!IsParegItem(item)) throw Ferovan::CPidlContainer::e_unknown_pidl();
   const auto* bytes = reinterpret_cast<const uint8_t*>(item);
-  if (std::memcmp(bytes + 2, kTag, kTagLength) != 0) throw Ferovan::CPidlContainer::e_unknown_pidl();
   uint32_t id;
   std::memcpy(&id, bytes + 2 + kTagLength + 1, 4);
   return id;
@@ -270,40 +278,35 @@ class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, Pa
     if (grey_remove_) menu.enable(id(kRemove), false);
   }
 
-  int compare(shell::LPARAM, const ParegItem&, const ParegItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    return Traced("CompareIDs", [&]() -> HRESULT {
-      const auto table = columns();
-      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
-      if (column >= table.size()) return com::E_INVALIDARG;
-      const ParegItemInfo x = record_of(a), y = record_of(b);
-      auto order = [](auto p, auto q) { return p < q ? -1 : p > q ? 1 : 0; };
-      int o = 0;
-      switch (table[column].title) {
-        case IDS_NAME: o = frvtools::record_text(x.name).compare(frvtools::record_text(y.name)); break;
-        case IDS_TERMINAL:
-          o = frvtools::record_text(x.rnr) == frvtools::record_text(y.rnr) ? order(x.parid, y.parid) : frvtools::record_text(x.rnr).compare(frvtools::record_text(y.rnr));
-          break;
-        case IDS_SECOND: {
-          const auto p = SortedSeconds(x), q = SortedSeconds(y);
-          for (size_t i = 0; i < std::min(p.size(), q.size()) && o == 0; ++i) o = p[i].compare(q[i]);
-          if (o == 0) o = order(x.second_count, y.second_count);
-          break;
-        }
-        case IDS_NO: o = order(x.parid, y.parid); break;
-        case IDS_TYPE:
-          o = x.hardware != 0 && y.hardware != 0 ? order(x.hardware, y.hardware) : order(x.type, y.type);
-          break;
-        case IDS_PORT:
-          o = order(x.r, y.r);
-          if (o == 0) o = order(x.e, y.e);
-          if (o == 0) o = order(x.a, y.a);
-          break;
-        case IDS_STATE: o = order(x.state, y.state); break;
+  bool is_item(LPCITEMIDLIST item) const { return IsParegItem(item); }
+  int compare(shell::LPARAM parameter, const ParegItem& a, const ParegItem& b) {
+    const ParegItemInfo x = record_of(a.list()), y = record_of(b.list());
+    auto order = [](auto p, auto q) { return p < q ? -1 : p > q ? 1
+                                                                : 0; };
+    int o = 0;
+    switch (columns()[static_cast<size_t>(parameter & 0xFFFF)].title) {
+      case IDS_NAME: o = frvtools::record_text(x.name).compare(frvtools::record_text(y.name)); break;
+      case IDS_TERMINAL:
+        o = frvtools::record_text(x.rnr) == frvtools::record_text(y.rnr) ? order(x.parid, y.parid) : frvtools::record_text(x.rnr).compare(frvtools::record_text(y.rnr));
+        break;
+      case IDS_SECOND: {
+        const auto p = SortedSeconds(x), q = SortedSeconds(y);
+        for (size_t i = 0; i < std::min(p.size(), q.size()) && o == 0; ++i) o = p[i].compare(q[i]);
+        if (o == 0) o = order(x.second_count, y.second_count);
+        break;
       }
-      return shell::make_compare_result(o < 0 ? -1 : o > 0 ? 1 : 0);
-    });
+      case IDS_NO: o = order(x.parid, y.parid); break;
+      case IDS_TYPE:
+        o = x.hardware != 0 && y.hardware != 0 ? order(x.hardware, y.hardware) : order(x.type, y.type);
+        break;
+      case IDS_PORT:
+        o = order(x.r, y.r);
+        if (o == 0) o = order(x.e, y.e);
+        if (o == 0) o = order(x.a, y.a);
+        break;
+      case IDS_STATE: o = order(x.state, y.state); break;
+    }
+    return o;
   }
 
   // Numbering-plan changes made elsewhere: the list is read again.

@@ -102,16 +102,9 @@ class CProzFolder final : public Ferovan::RowFolder<CProzFolder, ProzItem, ProzC
     row_of(item.list());
     return 0;
   }
-  int compare(shell::LPARAM, const ProzItem&, const ProzItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    if (!ProzKey(a) || !ProzKey(b)) return E_FAIL;
-    return Traced("CompareIDs", [&]() -> HRESULT {
-      const ProzEntry x = row_of(a), y = row_of(b);
-      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
-      if (column >= std::size(kColumns)) return E_INVALIDARG;
-      return shell::make_compare_result(Compare(column, x, y));
-    });
+  bool is_item(LPCITEMIDLIST item) const { return ProzKey(item).has_value(); }
+  int compare(shell::LPARAM parameter, const ProzItem& a, const ProzItem& b) {
+    return Compare(static_cast<unsigned>(parameter) & 0xFFFF, row_of(a.list()), row_of(b.list()));
   }
   static int Compare(unsigned column, const ProzEntry& x, const ProzEntry& y) {
     if (column == 0) return Order(ProcedureText(x.typ), ProcedureText(y.typ));

@@ -466,6 +466,7 @@ class CSoftwareFolder final
     return e.error();
   }
 
+  // The view also takes dropped release files (IDropTarget), an object no hook of the kit makes.
   HRESULT CreateViewObject(shell::HWND owner, com::REFIID riid, void** ppv) override {
     if (riid == shell::IDropTarget::iid) {
       if (!ppv) return com::E_POINTER;

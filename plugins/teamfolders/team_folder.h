@@ -97,25 +97,19 @@ class TeamFolder final : public Ferovan::RowFolder<TeamFolder<K>, TeamItem, type
     return std::pair{K::kMultiMenu, 0u};
   }
 
-  // CompareIDs below answers every comparison itself (an out-of-range column is E_INVALIDARG).
-  int compare(platform::shell::LPARAM, const TeamItem&, const TeamItem&) { return 0; }
-  HRESULT CompareIDs(platform::shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = this->Enter();
-    return Base::Traced("CompareIDs", [&]() -> HRESULT {
-      const auto table = columns();
-      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
-      if (column >= table.size()) return platform::com::E_INVALIDARG;
-      const vs_teaminfoX_t x = record_of(a), y = record_of(b);
-      const int title = table[column].title;
-      int order = 0;
-      if (title == K::kNameTitle) {
-        const int c = std::strncmp(x.name.teamname, y.name.teamname, 32);
-        order = c < 0 ? -1 : c > 0 ? 1 : 0;
-      } else if (title == K::kNumberTitle) {
-        order = x.teaminfo.teamnr < y.teaminfo.teamnr ? -1 : x.teaminfo.teamnr > y.teaminfo.teamnr ? 1 : 0;
-      }
-      return platform::shell::make_compare_result(order);
-    });
+  // Names or numbers; the other columns leave the rows as they are. A column outside the set is
+  // E_INVALIDARG, asked before the records are found.
+  int compare(platform::shell::LPARAM parameter, const TeamItem& a, const TeamItem& b) {
+    const auto table = columns();
+    const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
+    if (column >= table.size()) throw platform::com::ComError(platform::com::E_INVALIDARG);
+    const vs_teaminfoX_t x = record_of(a.list()), y = record_of(b.list());
+    const int title = table[column].title;
+    if (title == K::kNameTitle) return std::strncmp(x.name.teamname, y.name.teamname, 32);
+    if (title == K::kNumberTitle)
+      return x.teaminfo.teamnr < y.teaminfo.teamnr ? -1 : x.teaminfo.teamnr > y.teaminfo.teamnr ? 1
+                                                                                                : 0;
+    return 0;
   }
 
   HRESULT OnBackgroundCommand(HWND invoking, unsigned command) {

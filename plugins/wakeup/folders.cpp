@@ -350,16 +350,10 @@ class CWeckenIfFolder final : public WakeFolder<CWeckenIfFolder, InterfaceContai
     const auto state = record_of(item.list()).ifpar3.ifstate;
     return state == VS_IFSTATE_OK ? 0 : state == VS_IFSTATE_KREIERT ? 1 : 2;
   }
-  int compare(shell::LPARAM, const WakeItem&, const WakeItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    if (!InterfaceNumber(a) || !InterfaceNumber(b)) return E_FAIL;
-    return Traced("CompareIDs", [&]() -> HRESULT {
-      const Record x = record_of(a), y = record_of(b);
-      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
-      if (column >= std::size(kInterfaceColumns)) return E_INVALIDARG;
-      return shell::make_compare_result(CompareColumn(column, x.ifpar3, y.ifpar3));
-    });
+  bool is_item(LPCITEMIDLIST item) const { return InterfaceNumber(item).has_value(); }
+  int compare(shell::LPARAM parameter, const WakeItem& a, const WakeItem& b) {
+    return CompareColumn(static_cast<unsigned>(parameter) & 0xFFFF, record_of(a.list()).ifpar3,
+                         record_of(b.list()).ifpar3);
   }
   static int CompareColumn(unsigned column, const vs_ifpar3_t& x, const vs_ifpar3_t& y) {
     switch (column) {
@@ -484,18 +478,19 @@ class CWeckenFolder final
   }
   int image_index(const WakeItem& item) { return row_of(item.list()).image; }
   bool is_separator(LPCITEMIDLIST item) { return row_of(item).kind == kSeparator; }
-  int compare(shell::LPARAM, const WakeItem&, const WakeItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    const std::optional<uint32_t> ka = RootNumber(a), kb = RootNumber(b);
-    if (!ka || !kb) return E_INVALIDARG;
-    const HRESULT hr = Traced("CompareIDs", [&]() -> HRESULT {
-      row_of(a);
-      row_of(b);
+  // Rows in their number order whatever the column; another kind of item, or a row the list does
+  // not hold, is E_INVALIDARG.
+  static constexpr bool kCompareAnyColumn = true;
+  static constexpr HRESULT kForeignItem = E_INVALIDARG;
+  bool is_item(LPCITEMIDLIST item) const { return RootNumber(item).has_value(); }
+  int compare(shell::LPARAM, const WakeItem& a, const WakeItem& b) {
+    const HRESULT held = Traced("CompareIDs", [&]() -> HRESULT {
+      row_of(a.list());
+      row_of(b.list());
       return S_OK;
     });
-    if (com::FAILED(hr)) return E_INVALIDARG;
-    return shell::make_compare_result(Order(*ka, *kb));
+    if (com::FAILED(held)) throw com::ComError(E_INVALIDARG);
+    return Order(*RootNumber(a.list()), *RootNumber(b.list()));
   }
   std::string name_of(LPCITEMIDLIST item) { return row_of(item).designation; }
   Ferovan::ULONG attributes(LPCITEMIDLIST item, Ferovan::ULONG requested) {

@@ -247,24 +247,17 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
     if (resource == IDM_ITEMS && grey_delete_) menu.enable(id(kDelete), false);
   }
 
-  int compare(shell::LPARAM, const MfsItem&, const MfsItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    return Traced("CompareIDs", [&]() -> HRESULT {
-      const MfsGroup x = group_of(a), y = group_of(b);
-      const auto table = columns();
-      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
-      if (column >= table.size()) return com::E_INVALIDARG;
-      const int title = table[column].title;
-      int order;
-      if (title == IDS_COUNT)
-        order = x.info.mehrfachtaanzahl < y.info.mehrfachtaanzahl ? -1 : x.info.mehrfachtaanzahl > y.info.mehrfachtaanzahl;
-      else if (title == IDS_KEYS)
-        order = KeysKey(x).compare(KeysKey(y));
-      else
-        order = Text(x, title).compare(Text(y, title));
-      return shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
-    });
+  // A column outside the table is E_INVALIDARG, asked after both groups are found.
+  int compare(shell::LPARAM parameter, const MfsItem& a, const MfsItem& b) {
+    const MfsGroup x = group_of(a.list()), y = group_of(b.list());
+    const auto table = columns();
+    const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
+    if (column >= table.size()) throw com::ComError(com::E_INVALIDARG);
+    const int title = table[column].title;
+    if (title == IDS_COUNT)
+      return x.info.mehrfachtaanzahl < y.info.mehrfachtaanzahl ? -1 : x.info.mehrfachtaanzahl > y.info.mehrfachtaanzahl;
+    if (title == IDS_KEYS) return KeysKey(x).compare(KeysKey(y));
+    return Text(x, title).compare(Text(y, title));
   }
 
   HRESULT OnBackgroundCommand(HWND invoking, unsigned command) { return OnMenuCommand(invoking, command, {}, true); }

@@ -205,9 +205,6 @@ struct GroupTraits {
 template <class K>
 class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, GroupCache<K>, GroupTraits<K>,
                                                     Ferovan::IFrvNotificationHandler> {
-  using Base =
-      Ferovan::RowFolder<GroupFolder<K>, GroupItem, GroupCache<K>, GroupTraits<K>, Ferovan::IFrvNotificationHandler>;
-
  public:
   using Cache = GroupCache<K>;
   using Record = typename K::Record;
@@ -253,16 +250,9 @@ class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, G
     menu.enable(first + (kProperties - Ferovan::kMenuCommandBase), false);
   }
 
-  int compare(platform::shell::LPARAM, const GroupItem&, const GroupItem&) { return 0; }
-  HRESULT CompareIDs(platform::shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = this->Enter();
-    return Base::Traced("CompareIDs", [&]() -> HRESULT {
-      const auto table = columns();
-      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
-      if (column >= table.size()) return platform::com::E_INVALIDARG;
-      const int order = K::Compare(record_of(a), record_of(b), table[column].title);
-      return platform::shell::make_compare_result(order < 0 ? -1 : order > 0 ? 1 : 0);
-    });
+  bool is_item(LPCITEMIDLIST item) const { return Ferovan::IsTaggedItem(item, K::kTag, 4); }
+  int compare(platform::shell::LPARAM parameter, const GroupItem& a, const GroupItem& b) {
+    return K::Compare(record_of(a.list()), record_of(b.list()), columns()[static_cast<size_t>(parameter & 0xFFFF)].title);
   }
 
   HRESULT clear_items() {

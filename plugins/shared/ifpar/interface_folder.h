@@ -173,6 +173,8 @@ class InterfaceFolder final : public Ferovan::RowFolder<InterfaceFolder<P>, Inte
   static constexpr HRESULT kNoChild = platform::com::E_UNEXPECTED;
   // The item's name is the plug-in's (display_name); this one is the kit's form of it.
   std::string name_of(LPCITEMIDLIST item) { return std::to_string(record_of(item).ifpar3.ifid); }
+  // Written here: the plug-in answers the STRRET itself (one in its own narrow form), which no
+  // hook of the kit hands over.
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override {
     if (!name) return platform::com::E_POINTER;
     auto scope = this->Enter();

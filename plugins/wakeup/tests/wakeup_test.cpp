@@ -232,6 +232,19 @@ TEST_F(WakeUpTest, TheInterfaceFolderListsOnlyWakeUpInterfaces) {
   // Sorting by interface puts terminal ports last.
   EXPECT_EQ(folder->CompareIDs(1, items[1].list(), items[0].list()), shell::make_compare_result(1));
   EXPECT_EQ(folder->CompareIDs(6, items[1].list(), items[0].list()), com::E_INVALIDARG);
+  // The root orders the lists below one row by the interface folder, the row alone first.
+  auto top = root();
+  ASSERT_FALSE(list(top.get()).empty());
+  LPITEMIDLIST row = frvwakeup::MakeRootItem(0);
+  Ferovan::CPidl below0, below1;
+  below0.Assign(row);
+  below0.Append(items[0].list());
+  below1.Assign(row);
+  below1.Append(items[1].list());
+  EXPECT_EQ(top->CompareIDs(1, below1.list(), below0.list()), shell::make_compare_result(1));
+  EXPECT_EQ(top->CompareIDs(1, row, below0.list()), shell::make_compare_result(-1));
+  EXPECT_EQ(top->CompareIDs(0, items[0].list(), row), com::E_INVALIDARG) << "an interface is not a row of the root";
+  shell::free_list(row);
 }
 
 TEST_F(WakeUpTest, AMaskOfBitEightOffersOnlyTheTerminalPort) {
