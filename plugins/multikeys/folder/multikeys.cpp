@@ -41,7 +41,8 @@ platform::TraceChannel Channel() {
   return channel;
 }
 
-std::string SettingsKey() { return std::string(reg::kRoot) + "\\Mehrfach"; }
+// Appended, not added: g++ 12 takes the sum with a short literal for an overflow.
+std::string SettingsKey() { return std::string(reg::kRoot).append("\\Mehrfach"); }
 
 }  // namespace
 
