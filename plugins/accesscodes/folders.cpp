@@ -368,7 +368,6 @@ class CPinCodeParFolder final : public PinFolder<CPinCodeParFolder, ParameterCon
       });
     });
   }
-  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return shell::make_compare_result(0); }
   static constexpr HRESULT kNoChild = com::E_UNEXPECTED;
   static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;
 };
@@ -415,13 +414,11 @@ class CPinCodeKontoFolder final : public PinFolder<CPinCodeKontoFolder, AccountC
     }
   }
   int image_index(const PinItem&) { return 0; }
-  int compare(shell::LPARAM, const PinItem&, const PinItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    return Traced("CompareIDs", [&]() -> HRESULT {
-      const uint32_t x = GetContainer().record(KeyAt(a)).pintyp, y = GetContainer().record(KeyAt(b)).pintyp;
-      return shell::make_compare_result(Order(x, y));
-    });
+  // An account item is known by its size alone; rows order by account type in every column.
+  bool is_item(LPCITEMIDLIST item) const { return item && shell::item_cb(item) == 10; }
+  static constexpr bool kCompareAnyColumn = true;
+  int compare(shell::LPARAM, const PinItem& a, const PinItem& b) {
+    return Order(GetContainer().record(KeyAt(a.list())).pintyp, GetContainer().record(KeyAt(b.list())).pintyp);
   }
   std::string name_of(LPCITEMIDLIST item) { return std::to_string(record_of(item).pintyp); }
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
@@ -505,18 +502,11 @@ class CPinCodeIndivFolder final : public PinFolder<CPinCodeIndivFolder, PinConta
     }
   }
   int image_index(const PinItem&) { return 0; }
-  int compare(shell::LPARAM, const PinItem&, const PinItem&) { return 0; }
   // Items of another folder answer E_FAIL without a trace; a code the cache does not hold is
   // traced. Ties keep the list's order.
-  HRESULT CompareIDs(shell::LPARAM parameter, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    return Traced("CompareIDs", [&]() -> HRESULT {
-      const uint32_t ka = KeyOf(a, kPinTag), kb = KeyOf(b, kPinTag);
-      const vs_apppincode_t x = GetContainer().record(ka), y = GetContainer().record(kb);
-      const unsigned column = static_cast<unsigned>(parameter) & 0xFFFF;
-      if (column >= std::size(kPinColumns)) return E_INVALIDARG;
-      return shell::make_compare_result(CompareColumn(column, x, y));
-    });
+  bool is_item(LPCITEMIDLIST item) const { return ItemKey(item, kPinTag).has_value(); }
+  int compare(shell::LPARAM parameter, const PinItem& a, const PinItem& b) {
+    return CompareColumn(static_cast<unsigned>(parameter) & 0xFFFF, record_of(a.list()), record_of(b.list()));
   }
   // One key per row, ordering the rows as CompareColumn orders a pair; the linked object's
   // column (and a column past the folder's) is compared only pairwise.
@@ -617,18 +607,21 @@ class CPinCodeAllgFolder final : public PinFolder<CPinCodeAllgFolder, RootContai
   }
   int image_index(const PinItem& item) { return row_of(item.list()).image; }
   bool is_separator(LPCITEMIDLIST item) { return item && row_of(item).setting == kSeparator; }
-  int compare(shell::LPARAM, const PinItem&, const PinItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    const std::optional<uint32_t> ka = ItemKey(a, kRootTag), kb = ItemKey(b, kRootTag);
-    if (!ka || !kb) return E_INVALIDARG;
-    const HRESULT hr = Traced("CompareIDs", [&]() -> HRESULT {
-      row_of(a);
-      row_of(b);
-      return S_OK;
-    });
-    if (com::FAILED(hr)) return E_INVALIDARG;
-    return shell::make_compare_result(Order(*ka, *kb));
+  // Rows order by kind in every column; an item of another kind, or a kind this system does not
+  // list, is refused as invalid.
+  bool is_item(LPCITEMIDLIST item) const { return ItemKey(item, kRootTag).has_value(); }
+  static constexpr HRESULT kForeignItem = E_INVALIDARG;
+  static constexpr bool kCompareAnyColumn = true;
+  int compare(shell::LPARAM, const PinItem& a, const PinItem& b) {
+    const auto listed = [this](const PinItem& item) {
+      try {
+        row_of(item.list());
+      } catch (const NotHeld&) {
+        throw com::ComError(E_INVALIDARG);
+      }
+      return KeyOf(item.list(), kRootTag);
+    };
+    return Order(listed(a), listed(b));
   }
   std::string name_of(LPCITEMIDLIST item) { return row_of(item).label; }
   Ferovan::ULONG attributes(LPCITEMIDLIST item, Ferovan::ULONG requested) {

@@ -871,18 +871,8 @@ class CBackupFolder final : public Ferovan::RowFolder<CBackupFolder, CBackupPidl
     return e.error();
   }
 
-  HRESULT CreateViewObject(shell::HWND owner, com::REFIID riid, void** ppv) override {
-    if (riid == shell::IDropTarget::iid) {
-      if (!ppv) return com::E_POINTER;
-      auto scope = Enter();
-      ComPtr<shell::IDropTarget> target;
-      HRESULT hr = CDropTarget::create_instance(nullptr, shell::IDropTarget::iid, target.put_void());
-      if (com::FAILED(hr)) return hr;
-      static_cast<CDropTarget*>(target.get())->SetOwner(owner);
-      return target->QueryInterface(riid, ppv);
-    }
-    return RowFolder::CreateViewObject(owner, riid, ppv);
-  }
+  // Backups dropped on the list are copied to the system.
+  using DropTarget = CDropTarget;
 
   // Only data versions and separators can be deleted.
   com::ULONG attributes_of(com::ULONG count, LPCITEMIDLIST* items, com::ULONG asked) {

@@ -215,6 +215,7 @@ class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, O
   // Every row is equal: the list keeps the order of the sections.
   int compare(shell::LPARAM, const Item&, const Item&) { return 0; }
   int image_index(const Item&) { return 0; }
+  // A row names no place of its own: GetDisplayNameOf answers E_NOTIMPL.
   std::string name_of(LPCITEMIDLIST) { throw com::ComError(com::E_NOTIMPL); }
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER);
@@ -247,7 +248,6 @@ class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, O
     const OverviewRow r = GetContainer().row(item);
     return r.typeText == kSeparator;
   }
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST, Ferovan::DWORD, shell::STRRET*) override { return com::E_NOTIMPL; }
 };
 
 }  // namespace

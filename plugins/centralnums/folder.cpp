@@ -224,9 +224,8 @@ class CZRnrFolder final : public Ferovan::RowFolder<CZRnrFolder, ZRnrItem, ZRnrC
     return it == RowKinds().end() || it->second == VS_ZRNRTYP_INTERN ? 0 : 1;
   }
   bool is_separator(LPCITEMIDLIST item) { return row_of(item).kind == RowKind::Separator; }
-  int compare(shell::LPARAM, const ZRnrItem&, const ZRnrItem&) { return 0; }
   // All rows compare equal: the list keeps the order of the fill.
-  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return S_OK; }
+  int compare(shell::LPARAM, const ZRnrItem&, const ZRnrItem&) { return 0; }
   std::string name_of(LPCITEMIDLIST item) { return row_of(item).number; }
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER);

@@ -677,11 +677,6 @@ class CGebKontoFolder final
   }
 
   std::string name_of(LPCITEMIDLIST pidl) { return Field(GetContainer().account(AccountKey(pidl)).ktonr.ktonr); }
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
-    if (!name) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT { return ItemNameInFolder(AbsoluteList().list(), flags, name_of(pidl), name); });
-  }
 
   // The view state, kept apart for each column set where the folder has two.
   HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {

@@ -505,12 +505,6 @@ class CGebKurveFolder final : public Ferovan::RowFolder<CGebKurveFolder, CurveIt
   }
   std::string name_of(LPCITEMIDLIST pidl) { return std::to_string(GetContainer().curve(CurveNumber(pidl)).kurvennr); }
 
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
-    if (!name) return E_POINTER;
-    auto scope = Enter();
-    return Guarded([&]() -> HRESULT { return ItemNameInFolder(AbsoluteList().list(), flags, name_of(pidl), name); });
-  }
-
   // The view state, kept apart for each column set where the folder has two.
   HRESULT GetViewStateStream(uint32_t mode, com::IStream** out) override {
     auto scope = Enter();

@@ -356,7 +356,9 @@ class ChargeFolder : public Ferovan::RowFolder<Self, ChargeItem, Container, Char
     return self().CreateSubFolder(item, shell::IShellFolder::iid, child.put_void());
   }
   std::pair<int, int> item_icons(LPCITEMIDLIST item) { return Self::icons_of_kind(row_of(item).kind); }
+  // A row's label; display names read the rows first.
   std::string name_of(LPCITEMIDLIST pidl) { return row_of(pidl).label; }
+  static constexpr bool kEnsureFolders = true;
 
   // The folder's own menu; a row's (numbers from 10) or a sub-folder item's.
   Ferovan::RowMenuChoice menu_of(const std::vector<CPidl>& items, bool background) {
@@ -373,16 +375,6 @@ class ChargeFolder : public Ferovan::RowFolder<Self, ChargeItem, Container, Char
     } catch (const CPidlContainer::e_unknown_pidl&) {
       return E_INVALIDARG;
     }
-  }
-
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* name) override {
-    if (!name) return E_POINTER;
-    auto scope = this->Enter();
-    return Base::Guarded([&]() -> HRESULT {
-      this->GetContainer().EnsureItemsLoaded(this->AsShellFolder(), 0);
-      const ChargeRow r = row_of(pidl);
-      return ItemNameInFolder(this->AbsoluteList().list(), flags, r.label, name);
-    });
   }
 
   // ---- IFrvShellFolder2

@@ -295,25 +295,14 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
     GetContainer().row_cells(KeyOf(item.list()), columns, std::ref(cell));
   }
   int image_index(const BookItem& item) { return GetContainer().internal_icon(KeyOf(item.list())) ? 2 : 3; }
-  int compare(shell::LPARAM, const BookItem&, const BookItem&) { return 0; }
-  // The rows' keys order them as CompareIDs does; a column past the six has none.
-  Ferovan::FrvSortKey sort_key(shell::LPARAM lparam, const BookItem& item) {
-    const int column = static_cast<int>(lparam & 0xFFFF);
-    if (column >= 6) throw com::ComError(E_INVALIDARG);
-    return GetContainer().sort_key(KeyOf(item.list()), column);
+  // An entry's item; another kind answers E_FAIL, a column past the six E_INVALIDARG.
+  bool is_item(LPCITEMIDLIST item) const { return ItemKey(item).has_value(); }
+  int compare(shell::LPARAM lparam, const BookItem& a, const BookItem& b) {
+    return GetContainer().compare(KeyOf(a.list()), KeyOf(b.list()), static_cast<int>(lparam & 0xFFFF));
   }
-  HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    auto scope = Enter();
-    const int column = static_cast<int>(lparam & 0xFFFF);
-    if (!ItemKey(a) || !ItemKey(b)) return E_FAIL;
-    if (column >= 6) return E_INVALIDARG;
-    int order = 0;
-    const HRESULT hr = Traced("CompareIDs", [&]() -> HRESULT {
-      order = GetContainer().compare(KeyOf(a), KeyOf(b), column);
-      return S_OK;
-    });
-    if (com::FAILED(hr)) return hr;
-    return shell::make_compare_result(order);
+  // The rows' keys order them as compare does.
+  Ferovan::FrvSortKey sort_key(shell::LPARAM lparam, const BookItem& item) {
+    return GetContainer().sort_key(KeyOf(item.list()), static_cast<int>(lparam & 0xFFFF));
   }
   std::string name_of(LPCITEMIDLIST item) { return Name(record_of(item)); }
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {

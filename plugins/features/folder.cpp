@@ -224,8 +224,8 @@ class CAlmFolder final : public Ferovan::RowFolder<CAlmFolder, AlmItem, AlmConta
       if (f.lm == r.lm) return f.enabled != vs_bool_false ? 3 : 2;
     return 2;
   }
+  // All rows compare equal: the list keeps the order of the fill.
   int compare(shell::LPARAM, const AlmItem&, const AlmItem&) { return 0; }
-  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return S_OK; }
   std::string name_of(LPCITEMIDLIST item) { return row_of(item).text; }
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER);

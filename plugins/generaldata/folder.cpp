@@ -190,6 +190,7 @@ class CAllgDatFolder final : public Ferovan::RowFolder<CAllgDatFolder, Item, Row
     const uint16_t x = GetContainer().key(a.list()), y = GetContainer().key(b.list());
     return x < y ? -1 : x > y ? 1 : 0;
   }
+  // A row names no place of its own: GetDisplayNameOf answers E_NOTIMPL.
   std::string name_of(LPCITEMIDLIST) { throw com::ComError(com::E_NOTIMPL); }
   Ferovan::ULONG attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
     return requested & (shell::SFGAO_FOLDER | shell::SFGAO_HASSUBFOLDER);
@@ -218,7 +219,6 @@ class CAllgDatFolder final : public Ferovan::RowFolder<CAllgDatFolder, Item, Row
     const Row r = GetContainer().row(item);
     return r.kind == RowKind::Separator;
   }
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST, Ferovan::DWORD, shell::STRRET*) override { return com::E_NOTIMPL; }
 };
 
 }  // namespace

@@ -447,19 +447,6 @@ std::string CBaugruppenFolder::name_of(LPCITEMIDLIST pidl) {
   return DisplayName(row, module, version);
 }
 
-HRESULT CBaugruppenFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD, shell::STRRET* name) {
-  if (!name) return E_POINTER;
-  auto scope = Enter();
-  name->uType = shell::STRRET_CSTR;
-  name->cStr[0] = '\0';
-  try {
-    Ferovan::CopyTextTo(name_of(pidl), name->cStr, sizeof name->cStr);
-    return S_OK;
-  } catch (const ComError& e) {
-    return e.error();
-  }
-}
-
 std::span<const FolderColumn> CBaugruppenFolder::shown_columns() {
   vs_bginfo3_t module{};
   if (com::FAILED(ModuleRecord(module))) throw ComError(E_FAIL);

@@ -47,8 +47,9 @@ class CBaugruppenFolder final : public Ferovan::RowFolder<CBaugruppenFolder, CBa
   Ferovan::ULONG attributes_of(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG asked);
   HRESULT create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid, void** ppv);
   HRESULT other_object(HWND, Ferovan::ULONG, LPCITEMIDLIST*, platform::com::REFIID, void**);
-  // A row's name; throws the ComError of a failed read.
+  // A row's name, whatever the flags; throws the ComError of a failed read.
   std::string name_of(LPCITEMIDLIST pidl);
+  static constexpr bool kPlainNames = true;
   // The module's container, under the module registry lock.
   template <class Body>
   HRESULT with_items(Body&& body) {
@@ -65,9 +66,9 @@ class CBaugruppenFolder final : public Ferovan::RowFolder<CBaugruppenFolder, CBa
   // no longer holds.
   std::string view_key();
 
-  // IShellFolder
+  // IShellFolder: its own, as the view inserts new rows at their sorted place (no kit view does)
+  // and the folder object is the view's menu.
   HRESULT CreateViewObject(HWND owner, platform::com::REFIID riid, void** ppv) override;
-  HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, platform::shell::STRRET* name) override;
   // IFrvShellFolder
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t control) override;
   // IFrvShellFolder2..4

@@ -4,8 +4,11 @@
 // kNoClassId, clear_items).
 #include "ferovan/row_folder.h"
 
+#include "ferovan/file_drop_target.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -102,7 +105,11 @@ struct Rows : RowFolder<Self, CPidl, TextContainer, Traits, IFrvNotificationHand
   static std::span<const MenuVerb> item_verbs() { return {}; }
   std::string column_text(const CPidl& item, int) { return payload(item.list()); }
   int image_index(const CPidl&) { return 0; }
-  std::string name_of(LPCITEMIDLIST item) { return payload(item); }
+  // A row "nameless" has a name that cannot be made.
+  std::string name_of(LPCITEMIDLIST item) {
+    if (payload(item) == "nameless") throw platform::com::ComError(E_UNEXPECTED);
+    return payload(item);
+  }
   ULONG attributes(LPCITEMIDLIST, ULONG requested) { return requested; }
   RowMenuChoice menu_of(const std::vector<CPidl>&, bool) { return std::nullopt; }
   HRESULT OnMenuCommand(HWND, unsigned, const std::vector<CPidl>&, bool) { return E_NOTIMPL; }
@@ -129,11 +136,21 @@ class Leaf final : public Rows<Leaf> {
   }
 };
 
-// The shelf: rows "shelf<n>" each open a leaf; an online system's shelf listens to profile 5.
+// What is dropped on the shelf's list, with the window it was made for.
+class ShelfDrop final : public FileDropTarget<ShelfDrop> {
+ public:
+  static const platform::ui::ModuleResources& module_resources() { return Traits::module_resources(); }
+  static bool Accepts(const std::string&) { return true; }
+  HRESULT Upload(const std::vector<std::string>&) { return S_OK; }
+  HWND window() const { return owner(); }
+};
+
+// The shelf: rows "shelf<n>" each open a leaf, files dropped on its list go to ShelfDrop; an online system's shelf listens to profile 5.
 class Shelf final : public Rows<Shelf> {
  public:
   static constexpr platform::com::CLSID kClsid = platform::com::make_guid("5E1F0002-0000-4000-8000-000000000001");
   static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_BNDL;
+  using DropTarget = ShelfDrop;
   static const char* class_name() { return "Shelf"; }
   bool is_item(LPCITEMIDLIST item) const { return payload(item).rfind("shelf", 0) == 0; }
 
@@ -293,6 +310,37 @@ TEST_F(RowFolderTest, ALeafOfNonFoldersAnswersWhatItsConstantsSay) {
   OwnedList book{"a"};
   void* out = nullptr;
   EXPECT_EQ(leaf->BindToObject(book.get(), nullptr, IFrvShellFolder::iid, &out), E_UNEXPECTED);
+}
+
+// A row's name is its text; a name that cannot be made answers the failure and leaves no text of
+// an earlier call behind.
+TEST_F(RowFolderTest, ANameThatCannotBeMadeLeavesNoOldText) {
+  OwnedList row{"shelf1"}, nameless{"nameless"};
+  auto text_of = [](shell::STRRET& name, LPCITEMIDLIST item) {
+    char text[64] = "unread";
+    EXPECT_EQ(shell::StrRetToBufA(&name, item, text, sizeof text), S_OK);
+    return std::string(text);
+  };
+  shell::STRRET name{};
+  ASSERT_EQ(shelf->GetDisplayNameOf(row.get(), shell::SHGDN_INFOLDER, &name), S_OK);
+  EXPECT_EQ(text_of(name, row.get()), "shelf1");
+  name.uType = shell::STRRET_CSTR;
+  std::strcpy(name.cStr, "stale");
+  EXPECT_EQ(shelf->GetDisplayNameOf(nameless.get(), shell::SHGDN_INFOLDER, &name), E_UNEXPECTED);
+  EXPECT_EQ(text_of(name, nameless.get()), "");
+}
+
+// The shelf's view makes its drop target for the view's window; the leaf names none and has none.
+TEST_F(RowFolderTest, TheViewsDropTargetIsTheFoldersOwn) {
+  ComPtr<shell::IDropTarget> target;
+  ASSERT_EQ(shelf->CreateViewObject(HWND{0x42}, shell::IDropTarget::iid, target.put_void()), S_OK);
+  EXPECT_EQ(static_cast<ShelfDrop*>(target.get())->window(), HWND{0x42});
+  OwnedList row{"shelf1"};
+  ComPtr<IFrvShellFolder> leaf;
+  ASSERT_EQ(shelf->BindToObject(row.get(), nullptr, IFrvShellFolder::iid, leaf.put_void()), S_OK);
+  void* none = &row;
+  EXPECT_TRUE(FAILED(leaf->CreateViewObject(HWND{0x42}, shell::IDropTarget::iid, &none)));
+  EXPECT_EQ(none, nullptr);
 }
 
 }  // namespace row_folder_test

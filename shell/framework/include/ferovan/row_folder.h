@@ -32,6 +32,8 @@
 //   item answers E_NOINTERFACE; kOtherObject: the answer for an interface GetUIObjectOf does not
 //   make (E_NOTIMPL with item icons, else E_NOINTERFACE); other_object(owner, count, items, riid,
 //   ppv) in its place makes the folder's further objects (a data object) itself;
+// - DropTarget (a FileDropTarget class): CreateViewObject asked for IDropTarget makes one for the
+//   view's window (files dropped on the list go to it);
 // - kPlainNames: an item's display name is its name alone whatever the flags;
 //   name_in_folder(item): the name SHGDN_INFOLDER asks for, where it is not name_of (which then
 //   only stands behind the folder's own name);
@@ -90,6 +92,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/data_object.h"
 #include "platform/shell/idlist.h"
 #include "ui/menu.h"
 
@@ -361,8 +364,11 @@ class RowFolder
     });
   }
 
+  // A name that cannot be made leaves `name` an empty text, not what it held before.
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD flags, platform::shell::STRRET* name) override {
     if (!name) return platform::com::E_POINTER;
+    name->uType = platform::shell::STRRET_CSTR;
+    name->cStr[0] = '\0';
     auto scope = this->Enter();
     if (HRESULT hr = PrepareItems(); platform::com::FAILED(hr)) return hr;
     return Traced("GetDisplayNameOf", [&]() -> HRESULT {
@@ -433,6 +439,17 @@ class RowFolder
           return self().create_background_menu(riid, ppv);
         else
           return CreateMenu(0, nullptr, true, riid, ppv);
+      }
+    }
+    if constexpr (requires { typename Self::DropTarget; }) {
+      if (riid == platform::shell::IDropTarget::iid) {
+        using Target = typename Self::DropTarget;
+        auto scope = this->Enter();
+        platform::com::ComPtr<platform::shell::IDropTarget> target;
+        HRESULT hr = Target::create_instance(nullptr, platform::shell::IDropTarget::iid, target.put_void());
+        if (platform::com::FAILED(hr)) return hr;
+        static_cast<Target*>(target.get())->SetOwner(owner);
+        return target->QueryInterface(riid, ppv);
       }
     }
     return Base::CreateViewObject(owner, riid, ppv);
