@@ -466,19 +466,8 @@ class CSoftwareFolder final
     return e.error();
   }
 
-  // The view also takes dropped release files (IDropTarget), an object no hook of the kit makes.
-  HRESULT CreateViewObject(shell::HWND owner, com::REFIID riid, void** ppv) override {
-    if (riid == shell::IDropTarget::iid) {
-      if (!ppv) return com::E_POINTER;
-      auto scope = Enter();
-      ComPtr<shell::IDropTarget> target;
-      HRESULT hr = CDropTarget::create_instance(nullptr, shell::IDropTarget::iid, target.put_void());
-      if (com::FAILED(hr)) return hr;
-      static_cast<CDropTarget*>(target.get())->SetOwner(owner);
-      return target->QueryInterface(riid, ppv);
-    }
-    return RowFolder::CreateViewObject(owner, riid, ppv);
-  }
+  // Release files dropped on the list are installed.
+  using DropTarget = CDropTarget;
 
   int image_index(const CSoftwarePidl&) { return 0; }
   com::ULONG attributes(LPCITEMIDLIST, com::ULONG requested) { return requested & shell::SFGAO_CANDELETE; }
