@@ -45,28 +45,15 @@ class DesktopFamiliesTest : public ::testing::TestWithParam<Release> {
   // test starts from a copy of what it made.
   static void SetUpTestSuite() {
     zlt::testing::start_offscreen_application();
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-    ::setenv("LANG", "C.UTF-8", 1);
-    made_ = platform::make_temp_dir("zlt-desktop-families-made");
-    if (!made_.empty()) zlt::testing::set_up_desktop_home(made_);
+    made_.make("zlt-desktop-families-made");
   }
-  static void TearDownTestSuite() {
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
-      ::unsetenv(name);
-    ::unsetenv("LANG");
-    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-    platform::set_process_language(std::nullopt);
-    if (!made_.empty()) platform::remove_tree(made_);
-  }
+  static void TearDownTestSuite() { made_.remove(); }
 
   void SetUp() override {
-    ASSERT_FALSE(made_.empty());
+    ASSERT_FALSE(made_.path().empty());
     home_ = platform::make_temp_dir("zlt-desktop-families");
     ASSERT_FALSE(home_.empty());
-    zlt::testing::use_copy_of_desktop_home(made_, home_);
+    zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
     zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_);
     if (HasFatalFailure()) return;
     platform::registry::set_store(nullptr);  // the hive files of this home
@@ -88,8 +75,7 @@ class DesktopFamiliesTest : public ::testing::TestWithParam<Release> {
     zlt::testing::in_offline_session_of<I>(database_, GetParam().major >= 6 ? 15 : 10, std::forward<Body>(body));
   }
 
-  static inline std::string made_;
-  static inline std::vector<std::pair<std::string, std::string>> saved_;
+  static inline zlt::testing::SuiteDesktopHome made_;
   std::string home_, database_;
   platform::qtui::QtHost drawing_host_;
   std::unique_ptr<platform::ui::HostScope> scope_;

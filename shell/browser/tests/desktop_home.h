@@ -11,6 +11,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/language.h"
+#include "platform/paths.h"
 
 namespace zlt::testing {
 
@@ -73,5 +78,36 @@ inline std::string use_release(const std::string& home, unsigned major, unsigned
   set_system_release(home, major, minor, database);
   return ::testing::Test::HasFatalFailure() ? std::string() : database;
 }
+
+// A desktop home made once for a test suite by the README's set-up (which registers every module,
+// in the machine's locale), so that each test starts from a copy of it; remove() puts back the
+// locale and the folders the suite changed.
+class SuiteDesktopHome {
+ public:
+  void make(const char* prefix) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LANG", "C.UTF-8", 1);
+    path_ = platform::make_temp_dir(prefix);
+    if (!path_.empty()) set_up_desktop_home(path_);
+  }
+  void remove() {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
+      ::unsetenv(name);
+    ::unsetenv("LANG");
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    saved_.clear();
+    platform::set_process_language(std::nullopt);
+    if (!path_.empty()) platform::remove_tree(path_);
+    path_.clear();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
 
 }  // namespace zlt::testing

@@ -42,33 +42,16 @@ class DesktopInputTest : public ::testing::Test {
   // what it made.
   static void SetUpTestSuite() {
     zlt::testing::start_offscreen_application();
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-    ::setenv("LANG", "C.UTF-8", 1);  // the set-up registers in the machine's locale
-    made_ = platform::make_temp_dir("zlt-desktop-input-made");
-    if (!made_.empty()) zlt::testing::set_up_desktop_home(made_);
+    made_.make("zlt-desktop-input-made");
   }
-  static void TearDownTestSuite() {
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
-      ::unsetenv(name);
-    ::unsetenv("LANG");
-    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-    platform::set_process_language(std::nullopt);
-    if (!made_.empty()) platform::remove_tree(made_);
-  }
+  static void TearDownTestSuite() { made_.remove(); }
 
   void SetUp() override {
-    ASSERT_FALSE(made_.empty());
-    ASSERT_TRUE(std::filesystem::exists(zlt::testing::tessavo_folder(made_) + "/ZLT/systems.xml"));
+    ASSERT_FALSE(made_.path().empty());
+    ASSERT_TRUE(std::filesystem::exists(zlt::testing::tessavo_folder(made_.path()) + "/ZLT/systems.xml"));
     home_ = platform::make_temp_dir("zlt-desktop-input");
     ASSERT_FALSE(home_.empty());
-    std::filesystem::copy(made_, home_, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home_ + "/run").c_str(), 1);
-    ::setenv("OSTIVA_DATA_DIR", (zlt::testing::tessavo_folder(home_) + "/desktop").c_str(), 1);
+    zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
     platform::registry::set_store(nullptr);  // the hive files of this home
     ::setenv("LANG", "de_DE.UTF-8", 1);      // the person's desktop speaks German
     platform::set_process_language(std::nullopt);
@@ -91,8 +74,7 @@ class DesktopInputTest : public ::testing::Test {
   }
   std::string catalogue() const { return zlt::testing::read_file(zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml"); }
 
-  static inline std::string made_;
-  static inline std::vector<std::pair<std::string, std::string>> saved_;
+  static inline zlt::testing::SuiteDesktopHome made_;
   std::string home_;
   platform::qtui::QtHost drawing_host_;
   std::unique_ptr<platform::ui::HostScope> scope_;
