@@ -27,17 +27,9 @@ platform::TraceChannel trace_channel() {
   return channel;
 }
 
-std::string timer_name(vs_zeiten_t timer) {
-  char text[200] = {};
-  FrvGetStringFromAnlagenZeit(text, sizeof text, timer);
-  return text;
-}
+std::string timer_name(vs_zeiten_t timer) { return FrvEnumText(FrvGetStringFromAnlagenZeit, timer); }
 
-std::string unit_name(vs_zeiteinheit_t unit) {
-  char text[200] = {};
-  FrvGetStringFromZeiteinheit(text, sizeof text, unit);
-  return text;
-}
+std::string unit_name(vs_zeiteinheit_t unit) { return FrvEnumText(FrvGetStringFromZeiteinheit, unit); }
 
 bool read_timer(vs_zeiten_t timer, DemoTimer& read) {
   return frvtools::reported(trace_channel(), 0, [&] {

@@ -12,6 +12,7 @@
 #include "ferovan/item_menu.h"
 #include "frame_sheet.h"
 #include "frvtools/closing.h"
+#include "frvtools/converters.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/error.h"
 #include "frvtools/notify.h"
@@ -71,17 +72,9 @@ std::string format(int id, auto... inserts) {
   return buffer;
 }
 
-std::string type_text(vs_bgtyp_t type) {
-  char buffer[201] = {};
-  FrvGetStringFromBgtyp(buffer, sizeof buffer, type);
-  return buffer;
-}
+std::string type_text(vs_bgtyp_t type) { return FrvEnumText(FrvGetStringFromBgtyp, type); }
 
-std::string state_text(vs_btzus_t state) {
-  char buffer[201] = {};
-  FrvGetStringFromBtzus(buffer, sizeof buffer, state);
-  return buffer;
-}
+std::string state_text(vs_btzus_t state) { return FrvEnumText(FrvGetStringFromBtzus, state); }
 
 // "Type", or "Type (plugged: Other)" when another type is plugged in.
 std::string module_type_text(const vs_bginfo3_t& r) {

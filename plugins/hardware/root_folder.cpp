@@ -64,17 +64,9 @@ int compare_texts(const std::string& a, const std::string& b) {
 
 int sign_of_difference(unsigned a, unsigned b) { return a < b ? -1 : a > b ? 1 : 0; }
 
-std::string type_text(vs_ratyp_t type) {
-  char buffer[201] = {};
-  FrvGetStringFromRatyp(buffer, sizeof buffer, type);
-  return buffer;
-}
+std::string type_text(vs_ratyp_t type) { return FrvEnumText(FrvGetStringFromRatyp, type); }
 
-std::string state_text(vs_btzus_t state) {
-  char buffer[201] = {};
-  FrvGetStringFromBtzus(buffer, sizeof buffer, state);
-  return buffer;
-}
+std::string state_text(vs_btzus_t state) { return FrvEnumText(FrvGetStringFromBtzus, state); }
 
 }  // namespace
 

@@ -61,16 +61,8 @@ class CBndlPidl : public CPidl {
 int order(unsigned a, unsigned b) { return a < b ? -1 : a > b ? 1 : 0; }
 int order_signed(int a, int b) { return a < b ? -1 : a > b ? 1 : 0; }
 
-std::string xltgtyp_text(vs_xltgtyp_t type) {
-  char text[200] = {};
-  FrvGetStringFromXltgtyp(text, sizeof text, type);
-  return text;
-}
-std::string vkr_text(vs_verkehrsrichtung_t vkr) {
-  char text[200] = {};
-  FrvGetStringFromVerkehrsrichtung(text, sizeof text, vkr);
-  return text;
-}
+std::string xltgtyp_text(vs_xltgtyp_t type) { return FrvEnumText(FrvGetStringFromXltgtyp, type); }
+std::string vkr_text(vs_verkehrsrichtung_t vkr) { return FrvEnumText(FrvGetStringFromVerkehrsrichtung, vkr); }
 std::string intrnr_text(const vs_intrnr_t& number) {
   char text[kFrvIntrnrChars] = {};
   FrvGetStringFromIntrnr(text, sizeof text, number);
