@@ -107,9 +107,7 @@ HRESULT gather(const KeyRow& row, std::vector<GatheredFolder>& out) {
     const bool offline = FrvIsOffline();
     com::ULONG version = 0;
     if (row.rule.required || row.rule.required_max || row.rule.last_required) version = frvtools::telvo_version();
-    // Appended rather than added: g++ 12 takes the sum of a short literal string for an overflow.
-    std::string list_key = reg::kRoot;
-    list_key.append("\\RootFolders\\").append(row.path);
+    const std::string list_key = reg::join(reg::join(reg::kRoot, "RootFolders"), row.path);
     auto names = reg::store().value_names(reg::Hive::LocalMachine, list_key);
     if (!names) return com::S_OK;  // no list: nothing registered there
     for (const std::string& name : *names) {

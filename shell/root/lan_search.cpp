@@ -81,9 +81,7 @@ std::set<std::string> known_addresses(systems::ISystemGroup* group) {
 }  // namespace
 
 uint16_t LanSearchPort() {
-  std::string key = reg::kRoot;  // appended: g++ 12 takes the sum with a literal for an overflow
-  key.append("\\NUV\\CollectSystems");
-  auto port = reg::get_dword(reg::Hive::CurrentUser, key, "Port");
+  auto port = reg::get_dword(reg::Hive::CurrentUser, reg::join(reg::kRoot, "NUV\\CollectSystems"), "Port");
   if (!port || *port == 0 || *port > 0xFFFF) return kLanSearchDefaultPort;
   return static_cast<uint16_t>(*port);
 }

@@ -41,8 +41,7 @@ platform::TraceChannel Channel() {
   return channel;
 }
 
-// Appended, not added: g++ 12 takes the sum with a short literal for an overflow.
-std::string SettingsKey() { return std::string(reg::kRoot).append("\\Mehrfach"); }
+std::string SettingsKey() { return reg::join(reg::kRoot, "Mehrfach"); }
 
 }  // namespace
 
