@@ -65,8 +65,8 @@ class DesktopConnectionTest : public ::testing::TestWithParam<Release> {
     zlt::testing::set_up_desktop_home(home_);
     if (HasFatalFailure()) return;
     platform::registry::set_store(nullptr);  // the hive files the set-up wrote
-    database_ = zlt::testing::use_release(home_, GetParam().major, GetParam().minor);
-    ASSERT_FALSE(database_.empty());
+    zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_);
+    if (HasFatalFailure()) return;
     ::setenv("LANG", "de_DE.UTF-8", 1);  // the person's desktop
     platform::set_process_language(std::nullopt);
     scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);

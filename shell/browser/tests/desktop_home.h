@@ -72,13 +72,6 @@ inline void set_system_release(const std::string& home, unsigned major, unsigned
   std::ofstream(path) << store;
 }
 
-// The same, as a value: the database folder, empty when the test failed.
-inline std::string use_release(const std::string& home, unsigned major, unsigned minor) {
-  std::string database;
-  set_system_release(home, major, minor, database);
-  return ::testing::Test::HasFatalFailure() ? std::string() : database;
-}
-
 // A desktop home made once for a test suite by the README's set-up (which registers every module,
 // in the machine's locale), so that each test starts from a copy of it; remove() puts back the
 // locale and the folders the suite changed.

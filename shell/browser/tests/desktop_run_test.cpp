@@ -62,18 +62,8 @@ class DesktopRunTest : public ::testing::TestWithParam<Release> {
     platform::registry::set_store(nullptr);  // the hive files the set-up wrote
 
     // The catalogue's one system, in the release of the test.
-    std::string store = read(tessavo() + "/ZLT/systems.xml");
-    const std::string head = "<system id=\"_";
-    const size_t at = store.find(head);
-    ASSERT_NE(at, std::string::npos) << store;
-    database_ = tessavo() + "/{" + store.substr(at + head.size(), 36) + "}";
-    const Release r = GetParam();
-    const std::string release = "<major>6</major><minor>2</minor>";
-    const size_t version = store.find(release);
-    ASSERT_NE(version, std::string::npos) << store;
-    store.replace(version, release.size(),
-                  "<major>" + std::to_string(r.major) + "</major><minor>" + std::to_string(r.minor) + "</minor>");
-    std::ofstream(tessavo() + "/ZLT/systems.xml") << store;
+    zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_);
+    if (HasFatalFailure()) return;
     scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
   }
   void TearDown() override {
