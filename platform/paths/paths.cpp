@@ -31,6 +31,8 @@ std::string app_data_dir() { return from_env_or_home("XDG_DATA_HOME", "/.local/s
 
 std::string config_dir() { return from_env_or_home("XDG_CONFIG_HOME", "/.config"); }
 
+std::string state_dir() { return from_env_or_home("XDG_STATE_HOME", "/.local/state"); }
+
 std::string install_data_dir() {
   const char* d = std::getenv("OSTIVA_DATA_DIR");
   return d && *d ? d : OSTIVA_INSTALL_DATA_DIR;

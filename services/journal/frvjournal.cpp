@@ -20,6 +20,7 @@
 #include "frvjournal/export.h"
 #include "frvjournal/test_support.h"
 #include "platform/eventlog.h"
+#include "platform/language.h"
 #include "platform/registry/registry.h"
 
 namespace frvjournal {
@@ -152,6 +153,21 @@ class FrvEventLog final : public EventLogBase<FrvEventLog> {
   }
 };
 
+// E_FAIL with a description that says why the system log's events could not be read, in the
+// process's language, for the box the caller shows.
+HRESULT unreadable_log(const std::string& reason) {
+  static constexpr const char* kText[] = {"The event log cannot be read", "Das Ereignisprotokoll kann nicht gelesen werden",
+                                          "Le journal des événements ne peut pas être lu"};
+  ComPtr<ICreateErrorInfo> create;
+  if (SUCCEEDED(CreateErrorInfo(create.put())) && create) {
+    const std::string text = std::string(kText[static_cast<int>(platform::process_language())]) + ": " + reason;
+    create->SetGUID(IFrvEventLog2::iid);
+    create->SetDescription(utf8_to_utf16(text).c_str());
+    SetErrorInfo(0, create.as<IErrorInfo>().get());
+  }
+  return E_FAIL;
+}
+
 // Events in the system log.
 class FrvEventLogNT final : public EventLogBase<FrvEventLogNT> {
  public:
@@ -172,7 +188,8 @@ class FrvEventLogNT final : public EventLogBase<FrvEventLogNT> {
   HRESULT Export(const WCHAR* file_name, uint32_t time1, uint32_t time2) override {
     if (!file_name) return E_POINTER;
     std::vector<platform::eventlog::Event> events;
-    if (!platform::eventlog::log().read_all(&events)) return E_FAIL;
+    std::string error;
+    if (!platform::eventlog::log().read_all(&events, &error)) return unreadable_log(error);
     ExportDocument doc;
     for (const auto& e : events) {
       if (e.source != kEventSource || e.time_written < time1 || e.time_written > time2) continue;

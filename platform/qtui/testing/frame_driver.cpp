@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QWindow>
 #include <QContextMenuEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -493,6 +494,54 @@ bool FrameDriver::menu_bar(const std::string& popup, const std::string& entry) {
     }
   }
   return false;
+}
+
+bool FrameDriver::menu_bar_keys(const std::string& path) {
+  std::vector<std::string> steps;
+  for (size_t at = 0;;) {
+    const size_t next = path.find(" > ", at);
+    steps.push_back(path.substr(at, next == std::string::npos ? next : next - at));
+    if (next == std::string::npos) break;
+    at = next + 3;
+  }
+  // The access letter of an entry's caption: the character after a single '&'.
+  auto letter_of = [](const QString& text) -> QChar {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != QLatin1Char('&')) continue;
+      if (text[i + 1] != QLatin1Char('&')) return text[i + 1].toLower();
+      ++i;
+    }
+    return {};
+  };
+  QMainWindow* window = FrameAccess::window(*frame_);
+  bool chosen = false;
+  menu_keys_ = true;
+  watching([&] {
+    FrameAccess::list(*frame_)->setFocus();
+    QList<QAction*> actions = window->menuBar()->actions();
+    QWidget* target = window;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      QAction* entry = nullptr;
+      for (QAction* a : actions)
+        if (!a->isSeparator() && plain(a->text()) == steps[i]) entry = a;
+      if (!entry || !entry->isEnabled()) return;
+      const QChar letter = letter_of(entry->text());
+      if (letter.isNull()) return;
+      const bool last = i + 1 == steps.size();
+      if (last) menu_keys_ = false;  // what the entry opens is answered as usual
+      QTest::keyClick(target, letter.toLatin1(), i == 0 ? Qt::AltModifier : Qt::NoModifier);
+      QApplication::processEvents();
+      if (last) break;
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      target = menu;
+      actions = menu->actions();
+    }
+    chosen = true;
+  });
+  menu_keys_ = false;
+  settle();
+  return chosen;
 }
 
 std::vector<std::string> FrameDriver::other_windows() const {
@@ -1031,6 +1080,7 @@ void FrameDriver::watch() {
   // One answer at a time: it is posted, so that it runs inside the modal's own loop.
   static QPointer<QWidget> answering;
   if (answering) return;
+  if (menu_keys_ && QApplication::activePopupWidget()) return;
   if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
     last_menu_.clear();
     QAction* chosen = nullptr;

@@ -253,9 +253,61 @@ TEST_F(Journal, SystemLogClassWritesUnderTheSourceAndExportsOnlyItsOwnEvents) {
   EXPECT_EQ(recs[1]["zltlog:EventType"], "4");
   EXPECT_EQ(recs[1]["zltlog:Message"], "Ordner /x wurde angelegt.\r\n");
 
-  el::set_log(nullptr);  // the system log cannot be read back
-  EXPECT_EQ(log->Export(utf8_to_utf16(dir_ + "/none.xml").c_str(), 0, 1), E_FAIL);
-  EXPECT_FALSE(std::ifstream(dir_ + "/none.xml").good());
+  el::set_log(nullptr);
+}
+
+// The process's own writers read back what they wrote: the system log through the copy it keeps
+// in the state folder, the event file named by FRV_EVENTLOG_FILE from that file, events of other
+// processes included; a store that cannot be read fails the export with the reason.
+TEST_F(Journal, SystemLogClassExportsWhatEitherWriterWrote) {
+  const std::string state = dir_ + "/state", file = dir_ + "/events.log";
+  const struct {
+    const char* writer;
+    const char* variable;
+    std::string value, store;
+  } writers[] = {{"system log", "XDG_STATE_HOME", state, state + "/ostiva/events.log"},
+                 {"event file", "FRV_EVENTLOG_FILE", file, file}};
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.writer);
+    ::setenv(w.variable, w.value.c_str(), 1);
+    el::set_log(nullptr);
+    auto log = create(CLSID_FrvEventLogNT);
+    const uint32_t before = static_cast<uint32_t>(std::time(nullptr));
+    ASSERT_EQ(report(log.get(), EVTTYPE_ERROR, EVTID_TELVO_ERROR, {u"zwei\nZeilen", u"Straße"}), S_OK);
+    ASSERT_EQ(report(log.get(), EVTTYPE_WARNING, EVTID_NEW_FOLDER, {u"/x"}), S_OK);
+    // Another process's event, as its line stands in the store.
+    std::ofstream(w.store, std::ios::app)
+        << el::event_line({"Ferovan", el::Severity::Information, EVTID_NEW_FOLDER, 0, "", "bert", {"/y"}, ""},
+                          before, "pc2", 1);
+    const std::string out = dir_ + "/" + w.variable + ".xml";
+    ASSERT_EQ(log->Export(utf8_to_utf16(out).c_str(), before - 1, 0xFFFFFFFF), S_OK);
+    auto recs = parse_export(out);
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0]["zltlog:EventType"], "1");
+    EXPECT_EQ(recs[0]["zltlog:Message"], "TELVO-Fehler: zwei\nZeilen\r\n");
+    EXPECT_EQ(recs[0]["zltlog:UserName"], "anna");
+    EXPECT_EQ(recs[1]["zltlog:EventType"], "2");
+    EXPECT_EQ(recs[2]["zltlog:Message"], "Ordner /y wurde angelegt.\r\n");
+    EXPECT_EQ(recs[2]["zltlog:ComputerName"], "pc2");
+    EXPECT_EQ(recs[2]["zltlog:UserName"], "bert");
+    ASSERT_EQ(log->Export(utf8_to_utf16(out).c_str(), 0, before - 1), S_OK);
+    EXPECT_TRUE(parse_export(out).empty());
+
+    std::filesystem::remove(w.store);
+    std::filesystem::create_directories(w.store);  // a folder where the store should be
+    const std::string failed = dir_ + "/failed.xml";
+    EXPECT_EQ(log->Export(utf8_to_utf16(failed).c_str(), 0, 0xFFFFFFFF), E_FAIL);
+    EXPECT_FALSE(std::ifstream(failed).good());
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+    ASSERT_TRUE(info);
+    std::u16string description;
+    ASSERT_EQ(info->GetDescription(&description), S_OK);
+    EXPECT_NE(utf16_to_utf8(description).find(w.store), std::string::npos) << utf16_to_utf8(description);
+    std::filesystem::remove(w.store);
+    ::unsetenv(w.variable);
+  }
+  el::set_log(nullptr);
 }
 
 TEST_F(Journal, RegistrationWritesBothClassesAndTheEventSource) {

@@ -1,12 +1,16 @@
 // The system event log. Events go to syslog (facility user, identity = the event source), or,
 // when FRV_EVENTLOG_FILE names a file, are appended there as lines of the same form (time, host,
-// source and process id first); tests put an in-memory log in its place, which can also be read
-// back.
+// source and process id first); tests put an in-memory log in its place. Every log can be read
+// back: the system log's events are also kept as such lines in the user's state folder
+// ($XDG_STATE_HOME/ostiva/events.log, two generations of 4 MiB), since syslog cannot be read by
+// its writers.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::eventlog {
@@ -29,8 +33,13 @@ class Log {
   virtual ~Log() = default;
   // Writes one event; false when the log did not take it.
   virtual bool write(const Event& e) = 0;
-  // Every event in the order written; false when this log cannot be read back.
-  virtual bool read_all(std::vector<Event>* out) = 0;
+  // Every event in the order written; false, with the reason in `error`, when this log cannot be
+  // read back.
+  virtual bool read_all(std::vector<Event>* out, std::string* error) = 0;
+  bool read_all(std::vector<Event>* out) {
+    std::string ignored;
+    return read_all(out, &ignored);
+  }
 };
 
 // The process's log (syslog or the FRV_EVENTLOG_FILE file, unless replaced).
@@ -42,7 +51,18 @@ void set_log(std::shared_ptr<Log> l);
 // A log kept in memory; it stamps each event with `now()` and the host name.
 std::shared_ptr<Log> make_memory_log(uint32_t (*now)() = nullptr);
 
-// The line written to syslog for `e`: "event 0x<id> user <user>: <message or texts>".
+// The line written to syslog for `e`: "event 0x<id> user <user>: <message or texts>", on one line
+// (inner line breaks and tabs become blanks).
 std::string syslog_line(const Event& e);
+
+// The event file's line for `e` written at `when` by process `pid` on `host`: the time (UTC),
+// host, "<source>[<pid>]: " and the syslog line, then a tab and the fields a reader needs back
+// (severity letter E, W or I, the user and each text, tab-separated and escaped), then a newline.
+std::string event_line(const Event& e, std::time_t when, const std::string& host, long pid);
+
+// Reads one event file line back (time_written, computer, source, id, severity, user, texts and
+// the readable message); false when the line is not one. A line without the fields after the
+// tab yields its readable text as the one text.
+bool parse_event_line(std::string_view line, Event* e);
 
 }  // namespace platform::eventlog

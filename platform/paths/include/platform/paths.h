@@ -12,6 +12,10 @@ std::string app_data_dir();
 // The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config.
 std::string config_dir();
 
+// The user's state folder (logs and other data kept between runs): $XDG_STATE_HOME, else
+// $HOME/.local/state.
+std::string state_dir();
+
 // The installation's data directory (help files, shared tables, the machine-wide registry
 // hives): $OSTIVA_DATA_DIR, else the directory the build was configured to install into.
 std::string install_data_dir();

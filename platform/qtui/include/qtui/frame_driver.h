@@ -170,6 +170,11 @@ class FrameDriver {
   // Chooses `entry` of the menu bar's popup `popup` ("View", "Up One Level"); mnemonic marks
   // are ignored in both.
   bool menu_bar(const std::string& popup, const std::string& entry);
+  // Chooses an entry of the menu bar by its access keys alone, as a person without a mouse:
+  // Alt with the popup's letter, then each entry's letter ("Extras > ZLT-Systemprotokoll >
+  // Exportieren..."; mnemonic marks ignored in the path). False when an entry is missing,
+  // disabled or has no access letter.
+  bool menu_bar_keys(const std::string& path);
 
   // ---- Modal windows.
   // The next modal window (message box, dialog or sheet) is answered by clicking its button
@@ -227,6 +232,7 @@ class FrameDriver {
   bool menu_armed_ = false;
   bool menu_done_ = false;
   bool menu_peek_ = false;  // the popup is only looked at
+  bool menu_keys_ = false;  // the popups open are the keyboard's, not answered
   struct Answer {
     std::string button;
     std::function<void(ModalWindow&)> script;
