@@ -602,6 +602,61 @@ std::string line_list(const std::vector<uint32_t>& lines) {
   return text;
 }
 
+// The text of an import file is taken as UTF-8 when all its bytes are (what Linux editors and
+// spreadsheets write), and then converted to the entries' ISO-8859-1; any other file is taken as
+// the single-byte text it is. Utf8Scan checks a file piece by piece.
+class Utf8Scan {
+ public:
+  void add(std::string_view bytes) {
+    for (const char ch : bytes) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (!ok_) return;
+      if (need_ == 0) {
+        if (c < 0x80) continue;
+        // The lead byte gives the length; C0, C1 and F5..FF never lead.
+        need_ = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+        if (need_ < 0) ok_ = false;
+        lead_ = c;
+        first_ = true;
+        continue;
+      }
+      // The byte after E0, ED, F0 and F4 is narrowed: no overlong forms, surrogates or code
+      // points past U+10FFFF.
+      const unsigned char low = !first_ ? 0x80 : lead_ == 0xE0 ? 0xA0 : lead_ == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = !first_ ? 0xBF : lead_ == 0xED ? 0x9F : lead_ == 0xF4 ? 0x8F : 0xBF;
+      if (c < low || c > high) ok_ = false;
+      first_ = false;
+      --need_;
+    }
+  }
+  bool valid() const { return ok_ && need_ == 0; }
+
+ private:
+  bool ok_ = true, first_ = false;
+  int need_ = 0;
+  unsigned char lead_ = 0;
+};
+
+// A line of a UTF-8 file (valid but for a sequence cut by the line's length limit, which is
+// dropped) in ISO-8859-1; false when it holds a character that has no place there.
+bool utf8_line_to_latin1(const std::string& line, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < line.size();) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (i + len > line.size()) break;
+    if (len == 1) {
+      out->push_back(line[i]);
+    } else if (len == 2 && c <= 0xC3) {
+      out->push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(line[i + 1]) & 0x3F)));
+    } else {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
 // The import replaces the book: the old entries are deleted and every good line becomes an entry,
 // in one transaction. Lines that cannot be read or that the entry check refuses are left out and
 // reported, with the count of entries stored and the limit that refused lines, if one did.
@@ -623,6 +678,14 @@ void um_users_tbload_page(httpkit::Request& request) {
   if (!file) {
     ::close(fd);
     return write_book_list(request, book);
+  }
+  bool utf8 = false;
+  {
+    Utf8Scan scan;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, file.get())) > 0;) scan.add(std::string_view(buf, n));
+    utf8 = !std::ferror(file.get()) && scan.valid();
+    std::rewind(file.get());
   }
   std::vector<uint32_t> corrupt, refused;
   uint32_t stored = 0;
@@ -661,6 +724,15 @@ void um_users_tbload_page(httpkit::Request& request) {
         if (line.empty()) break;  // the end of the last line's line end
       }
       ++number;
+      if (utf8) {
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // the byte-order mark
+        std::string latin1;
+        if (!utf8_line_to_latin1(line, &latin1)) {
+          corrupt.push_back(number);
+          continue;
+        }
+        line = std::move(latin1);
+      }
       std::string fields[6];
       if (!phonebook_csv_split(line, fields)) {
         corrupt.push_back(number);

@@ -418,14 +418,18 @@ struct Frame::Impl {
     if (!window.disposed) fill();
   }
 
+  // A menu entry's caption keeps its access letter ("&Extras"): Qt marks it as the model does,
+  // so that Alt with the letter opens a popup and the letter chooses an entry in it.
+  static QString menu_text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
   void add_menu(QMenu* target, const ui::Menu& menu) {
     for (const auto& m : menu.items()) {
       if (m.separator) {
         target->addSeparator();
       } else if (m.submenu) {
-        add_menu(target->addMenu(display_text(m.text)), *m.submenu);
+        add_menu(target->addMenu(menu_text(m.text)), *m.submenu);
       } else {
-        QAction* a = target->addAction(display_text(m.text));
+        QAction* a = target->addAction(menu_text(m.text));
         a->setEnabled(!m.grayed);
         a->setCheckable(m.checked || m.radio);
         a->setChecked(m.checked || m.radio);
@@ -497,7 +501,7 @@ struct Frame::Impl {
     window.menuBar()->clear();
     if (shown.menu)
       for (const auto& m : shown.menu->items())
-        if (m.submenu) add_menu(window.menuBar()->addMenu(display_text(m.text)), *m.submenu);
+        if (m.submenu) add_menu(window.menuBar()->addMenu(menu_text(m.text)), *m.submenu);
 
     toolbar->clear();
     for (const auto& b : shown.toolbar) {

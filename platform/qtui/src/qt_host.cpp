@@ -468,9 +468,10 @@ void add_popup_items(QMenu* target, const ui::Menu& menu) {
     if (m.separator) {
       target->addSeparator();
     } else if (m.submenu) {
-      add_popup_items(target->addMenu(display_text(m.text)), *m.submenu);
+      // Captions keep their access letters, so that a letter chooses an entry, as in the menu bar.
+      add_popup_items(target->addMenu(QString::fromStdString(m.text)), *m.submenu);
     } else {
-      QAction* a = target->addAction(display_text(m.text));
+      QAction* a = target->addAction(QString::fromStdString(m.text));
       a->setData(m.id);
       a->setEnabled(!m.grayed);
       a->setCheckable(m.checked || m.radio);

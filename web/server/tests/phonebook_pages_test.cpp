@@ -219,6 +219,42 @@ TEST_F(PhonebookPages, FormulaGuardRoundTrip) {
   }
 }
 
+// A file whose bytes are all UTF-8 (what Linux programs write) is read as UTF-8 and its letters
+// stored as the entries' ISO-8859-1; a line with a character that ISO-8859-1 has no place for is
+// reported by its number. Any other file (Windows-1252, as the export writes) is taken as it
+// stands. Either way the book shows and exports what was written.
+TEST_F(PhonebookPages, ImportTakesUtf8AndSingleByteFilesAsWritten) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> kept;  // surnames as stored
+    const char* report;             // "" when every line was stored
+  };
+  const Case cases[] = {
+      {"UTF-8", "M\xC3\xBCller;J\xC3\xBCrgen;1;;;;\nStra\xC3\x9F" "e;;2;;;;\n", {"M\xFCller", "Stra\xDF" "e"}, ""},
+      {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF\xC3\x84rger;;1;;;;\n", {"\xC4rger"}, ""},
+      {"UTF-8 beyond ISO-8859-1", "M\xC3\xBCller;;1;;;;\n\xE2\x82\xAC" "uro;;2;;;;\nZ\xC3\xB6ller;;3;;;;\n",
+       {"M\xFCller", "Z\xF6ller"}, "Corrupt lines of the import file, not stored: 1. Line number (csv): 2<"},
+      {"Windows-1252", "M\xFCller;J\xFCrgen;1;;;;\nStra\xDF" "e;;2;;;;\n", {"M\xFCller", "Stra\xDF" "e"}, ""},
+      // One byte that cannot be UTF-8 makes the whole file single-byte text.
+      {"mixed", "M\xC3\xBCller;;1;;;;\nStra\xDF" "e;;2;;;;\n", {"M\xC3\xBCller", "Stra\xDF" "e"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = import(bob_, bob_, c.file);
+    EXPECT_EQ(r.status, 200);
+    if (*c.report) EXPECT_NE(r.body.find(c.report), std::string::npos) << r.body;
+    std::vector<std::string> names;
+    for (const auto& e : book_of(bob_.uid)) names.push_back(e.surname);
+    EXPECT_EQ(names, c.kept);
+    auto shown = get(bob_, "/um/users/tbview.html?" + userid(bob_));
+    for (const auto& name : c.kept) EXPECT_NE(shown.body.find(name), std::string::npos) << name;
+    auto saved = save(bob_, bob_);
+    EXPECT_EQ(saved.headers["content-type"], "text/csv; charset=iso-8859-1");
+    for (const auto& name : c.kept) EXPECT_NE(saved.body.find(name + ";"), std::string::npos) << saved.body;
+  }
+}
+
 TEST_F(PhonebookPages, ImportReadsTheSpoolOnlyAndLeavesItEmpty) {
   const std::string spool = root_ + "/db/transfer/upload";
   auto r = import(bob_, bob_, "Abel;Bea;123;;;;\n", "__file_upload_home_bob_", "../../.bashrc");
