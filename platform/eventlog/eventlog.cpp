@@ -46,12 +46,15 @@ std::string unescaped(std::string_view text) {
       continue;
     }
     const char c = text[++i];
-    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    out += c == 't' ? '\t' : c == 'n' ? '\n'
+                         : c == 'r'   ? '\r'
+                                      : c;
   }
   return out;
 }
 
-char severity_letter(Severity s) { return s == Severity::Error ? 'E' : s == Severity::Warning ? 'W' : 'I'; }
+char severity_letter(Severity s) { return s == Severity::Error ? 'E' : s == Severity::Warning ? 'W'
+                                                                                              : 'I'; }
 
 // Appends `line` to the file at `path` in one write, so that the lines of several processes never
 // interleave. A file that has grown past `rotate_at` bytes (0: never) is first renamed to
@@ -61,7 +64,8 @@ bool append_line(const std::string& path, const std::string& line, off_t rotate_
   if (fd < 0) return false;
   if (rotate_at > 0) {
     ::flock(fd, LOCK_EX);
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::fstat(fd, &held) == 0 && held.st_size >= rotate_at && ::stat(path.c_str(), &named) == 0 &&
         held.st_ino == named.st_ino && ::rename(path.c_str(), (path + ".1").c_str()) == 0) {
       ::close(fd);
@@ -276,7 +280,8 @@ bool parse_event_line(std::string_view line, Event* e) {
     at = next + 1;
   }
   if (fields.size() < 2 || fields[0].size() != 1) return false;
-  e->severity = fields[0] == "E" ? Severity::Error : fields[0] == "W" ? Severity::Warning : Severity::Information;
+  e->severity = fields[0] == "E" ? Severity::Error : fields[0] == "W" ? Severity::Warning
+                                                                      : Severity::Information;
   e->user = fields[1];
   e->texts.assign(fields.begin() + 2, fields.end());
   return true;

@@ -614,7 +614,9 @@ class Utf8Scan {
       if (need_ == 0) {
         if (c < 0x80) continue;
         // The lead byte gives the length; C0, C1 and F5..FF never lead.
-        need_ = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+        need_ = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2
+                                         : c >= 0xF0 && c <= 0xF4   ? 3
+                                                                    : -1;
         if (need_ < 0) ok_ = false;
         lead_ = c;
         first_ = true;
@@ -622,8 +624,12 @@ class Utf8Scan {
       }
       // The byte after E0, ED, F0 and F4 is narrowed: no overlong forms, surrogates or code
       // points past U+10FFFF.
-      const unsigned char low = !first_ ? 0x80 : lead_ == 0xE0 ? 0xA0 : lead_ == 0xF0 ? 0x90 : 0x80;
-      const unsigned char high = !first_ ? 0xBF : lead_ == 0xED ? 0x9F : lead_ == 0xF4 ? 0x8F : 0xBF;
+      const unsigned char low = !first_ ? 0x80 : lead_ == 0xE0 ? 0xA0
+                                             : lead_ == 0xF0   ? 0x90
+                                                               : 0x80;
+      const unsigned char high = !first_ ? 0xBF : lead_ == 0xED ? 0x9F
+                                              : lead_ == 0xF4   ? 0x8F
+                                                                : 0xBF;
       if (c < low || c > high) ok_ = false;
       first_ = false;
       --need_;
@@ -643,7 +649,9 @@ bool utf8_line_to_latin1(const std::string& line, std::string* out) {
   out->clear();
   for (size_t i = 0; i < line.size();) {
     const auto c = static_cast<unsigned char>(line[i]);
-    const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2
+                                  : c < 0xF0   ? 3
+                                               : 4;
     if (i + len > line.size()) break;
     if (len == 1) {
       out->push_back(line[i]);

@@ -35,8 +35,7 @@ TEST(EventLog, SyslogLineCarriesIdUserAndMessageOrTextsOnOneLine) {
 }
 
 TEST(EventLog, EventFileLinesReadBackEveryField) {
-  const el::Event written{"Ferovan", el::Severity::Warning, 0x80000005, 0, "", "anna",
-                          {"with\ttab", "back\\slash\nand break", ""}, "Formatted\r\ntext"};
+  const el::Event written{"Ferovan", el::Severity::Warning, 0x80000005, 0, "", "anna", {"with\ttab", "back\\slash\nand break", ""}, "Formatted\r\ntext"};
   const std::string line = el::event_line(written, 1767000000, "pc1", 42);
   EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
   EXPECT_EQ(line.rfind("2025-12-29T09:20:00Z pc1 Ferovan[42]: event 0x80000005 user anna: Formatted text\t", 0), 0u)

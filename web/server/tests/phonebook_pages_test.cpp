@@ -231,13 +231,34 @@ TEST_F(PhonebookPages, ImportTakesUtf8AndSingleByteFilesAsWritten) {
     const char* report;             // "" when every line was stored
   };
   const Case cases[] = {
-      {"UTF-8", "M\xC3\xBCller;J\xC3\xBCrgen;1;;;;\nStra\xC3\x9F" "e;;2;;;;\n", {"M\xFCller", "Stra\xDF" "e"}, ""},
+      {"UTF-8",
+       "M\xC3\xBCller;J\xC3\xBCrgen;1;;;;\nStra\xC3\x9F"
+       "e;;2;;;;\n",
+       {"M\xFCller",
+        "Stra\xDF"
+        "e"},
+       ""},
       {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF\xC3\x84rger;;1;;;;\n", {"\xC4rger"}, ""},
-      {"UTF-8 beyond ISO-8859-1", "M\xC3\xBCller;;1;;;;\n\xE2\x82\xAC" "uro;;2;;;;\nZ\xC3\xB6ller;;3;;;;\n",
-       {"M\xFCller", "Z\xF6ller"}, "Corrupt lines of the import file, not stored: 1. Line number (csv): 2<"},
-      {"Windows-1252", "M\xFCller;J\xFCrgen;1;;;;\nStra\xDF" "e;;2;;;;\n", {"M\xFCller", "Stra\xDF" "e"}, ""},
+      {"UTF-8 beyond ISO-8859-1",
+       "M\xC3\xBCller;;1;;;;\n\xE2\x82\xAC"
+       "uro;;2;;;;\nZ\xC3\xB6ller;;3;;;;\n",
+       {"M\xFCller", "Z\xF6ller"},
+       "Corrupt lines of the import file, not stored: 1. Line number (csv): 2<"},
+      {"Windows-1252",
+       "M\xFCller;J\xFCrgen;1;;;;\nStra\xDF"
+       "e;;2;;;;\n",
+       {"M\xFCller",
+        "Stra\xDF"
+        "e"},
+       ""},
       // One byte that cannot be UTF-8 makes the whole file single-byte text.
-      {"mixed", "M\xC3\xBCller;;1;;;;\nStra\xDF" "e;;2;;;;\n", {"M\xC3\xBCller", "Stra\xDF" "e"}, ""},
+      {"mixed",
+       "M\xC3\xBCller;;1;;;;\nStra\xDF"
+       "e;;2;;;;\n",
+       {"M\xC3\xBCller",
+        "Stra\xDF"
+        "e"},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
