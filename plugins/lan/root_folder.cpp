@@ -411,7 +411,6 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
   HRESULT EnsureFilled() {
     return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0, shell::SHCONTF_FOLDERS);
   }
-
 };
 
 }  // namespace

@@ -25,6 +25,7 @@ namespace Ferovan {
 
 // FEROVAN_ROW_HOOKS(X): X(name, expression) for each hook, the expression true where the folder
 // `S` (items `I`) has the hook as the kit calls it. Its manual is the opening of row_folder.h.
+// clang-format off: one row per hook
 #define FEROVAN_ROW_HOOK_ARGS                                                                                  \
   S &s, platform::shell::LPCITEMIDLIST p, platform::shell::LPCITEMIDLIST *items, platform::com::ULONG count, \
       platform::com::REFIID riid, void **ppv, platform::shell::HWND owner
@@ -87,6 +88,7 @@ namespace Ferovan {
   X(kNotificationProfiles, requires { S::kNotificationProfiles; })                                             \
   X(kListViewStyle, requires { S::kListViewStyle; })                                                           \
   X(kListViewExStyle, requires { S::kListViewExStyle; })
+// clang-format on
 
 // What with_items is handed in the check: a body of the kit's shape.
 struct RowItemsProbe {
