@@ -25,7 +25,8 @@ namespace Ferovan {
 
 // FEROVAN_ROW_HOOKS(X): X(name, expression) for each hook, the expression true where the folder
 // `S` (items `I`) has the hook as the kit calls it. Its manual is the opening of row_folder.h.
-// clang-format off: one row per hook
+// One row per hook, kept as written:
+// clang-format off
 #define FEROVAN_ROW_HOOK_ARGS                                                                                  \
   S &s, platform::shell::LPCITEMIDLIST p, platform::shell::LPCITEMIDLIST *items, platform::com::ULONG count, \
       platform::com::REFIID riid, void **ppv, platform::shell::HWND owner
@@ -151,11 +152,12 @@ consteval RowHooks DeclaredRowHooks() {
 template <class S, class I>
 constexpr bool CheckRowHooks() {
   constexpr RowHooks declared = DeclaredRowHooks<S>();
-#define FEROVAN_ROW_HOOK_CHECK(name, ...)                                                                \
-  static_assert(!declared.has(#name) || (__VA_ARGS__),                                                   \
-                "kHooks declares the hook `" #name "`, which the kit cannot call on this folder: "      \
-                "misspelled, or not the kit's signature (ferovan/row_folder.h)");                        \
-  static_assert(declared.has(#name) || !((__VA_ARGS__) || requires { &S::name; }),                       \
+#define FEROVAN_ROW_HOOK_CHECK(name, ...)                                          \
+  static_assert(!declared.has(#name) || (__VA_ARGS__),                             \
+                "kHooks declares the hook `" #name                                 \
+                "`, which the kit cannot call on this folder: "                    \
+                "misspelled, or not the kit's signature (ferovan/row_folder.h)");  \
+  static_assert(declared.has(#name) || !((__VA_ARGS__) || requires { &S::name; }), \
                 "the folder has the hook `" #name "` but its kHooks does not declare it (ferovan/row_hooks.h)");
   FEROVAN_ROW_HOOKS(FEROVAN_ROW_HOOK_CHECK)
 #undef FEROVAN_ROW_HOOK_CHECK
