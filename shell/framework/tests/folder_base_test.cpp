@@ -426,6 +426,9 @@ namespace {
 // A child whose initialisation fails.
 class RefusesInitialize final : public platform::com::ComObject<RefusesInitialize, platform::shell::IPersistFolder> {
  public:
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<platform::shell::IPersistFolder>(this)}, riid, ppv);
+  }
   HRESULT GetClassID(platform::com::CLSID* clsid) override {
     *clsid = {};
     return S_OK;

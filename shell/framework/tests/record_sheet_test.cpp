@@ -100,7 +100,9 @@ TEST_F(RecordSheetTest, TheAnswerSaysWhetherTheSheetWasAcceptedOrWrote) {
         fresh.Set(r);
         page->set_modified();
       }
-      if (c.apply_first) EXPECT_TRUE(s.press(SheetButton::Apply));
+      if (c.apply_first) {
+        EXPECT_TRUE(s.press(SheetButton::Apply));
+      }
       s.press(c.end);
     });
     EXPECT_EQ(one.Show(0), c.answer);

@@ -385,7 +385,9 @@ TEST_F(RowFolderTest, AViewKeyThatCannotBeMadeOpensNoViewState) {
     uint8_t byte = 0;
     platform::com::ULONG n = 0;
     EXPECT_EQ(open(number, 0, stream), S_OK);
-    if (stream) EXPECT_EQ(stream->Read(&byte, 1, &n), S_OK);
+    if (stream) {
+      EXPECT_EQ(stream->Read(&byte, 1, &n), S_OK);
+    }
     return byte;
   };
   write(1, 0x11);
