@@ -322,6 +322,7 @@ std::string KindName(uint32_t index) { return index < 3 ? load_cut(IDS_PERSONAL_
 
 class CPinCodeParFolder final : public PinFolder<CPinCodeParFolder, ParameterContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"icons kNoClassId kNoChild kViewKey kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr const char* kViewKey = "PinParameter";
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
@@ -386,6 +387,7 @@ std::string AccountName(uint32_t pintyp) {
 
 class CPinCodeKontoFolder final : public PinFolder<CPinCodeKontoFolder, AccountContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item icons kCompareAnyColumn kNoClassId kNoChild kViewKey kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr const char* kViewKey = "Konto";
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
@@ -473,6 +475,7 @@ std::optional<std::string> LinkKey(const vs_apppincode_t& c) {
 
 class CPinCodeIndivFolder final : public PinFolder<CPinCodeIndivFolder, PinContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item sort_key row_cells icons kNoClassId kNoChild kViewKey kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr const char* kViewKey = "PinIndiv";
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 1}, kListViewExStyle{0, 0x20};
@@ -584,6 +587,7 @@ HRESULT MakeSubFolder(LPCITEMIDLIST absolute, REFIID riid, void** ppv) {
 
 class CPinCodeAllgFolder final : public PinFolder<CPinCodeAllgFolder, RootContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item bind_child icons_of is_separator icons kForeignItem kCompareAnyColumn kEnsureFolders kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigurePinCode;
   static constexpr bool kEnsureFolders = true;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};

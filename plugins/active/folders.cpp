@@ -277,6 +277,7 @@ class ObjectFolder final
   using Record = typename Kind::Record;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu icons kNoClassId kNoChild"};
   static constexpr com::CLSID kClsid{};
   static const char* class_name() { return "CAktLmObjectFolder"; }
   static std::span<const FolderColumn> columns() { return {}; }
@@ -492,6 +493,7 @@ const FolderColumn kCentralColumns[] = {{IDS_COL_NAME, kLeft, 100}, {IDS_COL_TYP
 
 class CentralFolder final : public Ferovan::RowFolder<CentralFolder, PlainItem, CentralContainer, ActiveTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu kNoClassId kNoChild"};
   static constexpr com::CLSID kClsid{};
   static const char* class_name() { return "CZentralFolder"; }
   static std::span<const FolderColumn> columns() { return kCentralColumns; }
@@ -635,6 +637,7 @@ using RootTraits = Ferovan::OwnMenuRowTraits<&module_resources, kActiveTrace>;
 
 class RootFolder final : public Ferovan::RowFolder<RootFolder, PlainItem, RootContainer, RootTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item bind_child create_item_menu create_background_menu item_icons attributes_of icons kForeignItem kEnsureItems kEnsureWithOwner kOtherObject kListViewStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureAktLm;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8004};
   static constexpr bool kEnsureItems = true;  // this system's root cache is filled first

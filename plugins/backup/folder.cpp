@@ -799,6 +799,7 @@ using BackupTraits =
 class CBackupFolder final : public Ferovan::RowFolder<CBackupFolder, CBackupPidl, CBackupPidlContainer, BackupTraits,
                                                       shell::IShellExtInit, shell::IShellPropSheetExt> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item create_item_menu other_object attributes_of listing_failed clear_items icons OnBackgroundCommand DropTarget kForeignItem kCompareAnyColumn kNoBackgroundMenu"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureBackup;
   static constexpr HRESULT kForeignItem = com::E_INVALIDARG;
   static constexpr bool kCompareAnyColumn = true;

@@ -181,6 +181,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}};
 
 class CAnrufvarFolder final : public Ferovan::RowFolder<CAnrufvarFolder, Item, OverviewContainer, Traits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_heading is_separator kNoItemIcon kViewKey kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureCallVariants;
   static constexpr bool kNoItemIcon = true;
   static constexpr const char* kViewKey = "Streams";

@@ -173,6 +173,7 @@ struct CardfilesTraits : Ferovan::OwnMenuRowTraits<&module_resources, kCardfiles
 // each folder bound with its own path.
 class CEFSFolder final : public Ferovan::RowFolder<CEFSFolder, CEFSPidl, CEFSPidlContainer, CardfilesTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds bind_child create_item_menu item_icons other_object ensure_items attributes_of with_items clear_items icons OnBackgroundCommand kForeignItem kHeldItemsOnly kEnsureWithOwner kNoBackgroundMenu"};
   static constexpr com::CLSID kClsid = CLSID_EfsFolder;
   static constexpr com::HRESULT kForeignItem = com::E_INVALIDARG;
   static constexpr bool kHeldItemsOnly = true;

@@ -200,6 +200,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}, {"print",
 
 class CZRnrFolder final : public Ferovan::RowFolder<CZRnrFolder, ZRnrItem, ZRnrContainer, ZRnrTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_separator icons kListViewStyle"};
   static constexpr com::CLSID kClsid = CLSID_ZRnrFolder;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8004};
   static const char* class_name() { return "CZRnrFolder"; }

@@ -582,6 +582,7 @@ class CGebKontoContextMenu final : public Ferovan::CItemMenu<CGebKontoContextMen
 class CGebKontoFolder final
     : public Ferovan::RowFolder<CGebKontoFolder, AccountItem, AccountContainer, ChargesTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"sort_key create_item_menu row_cells attributes_of icons OnBackgroundCommand kNoBackgroundMenu kNoClassId kCellsAsBase kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 1};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};

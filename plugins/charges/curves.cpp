@@ -475,6 +475,7 @@ class CGebKurveContextMenu final : public Ferovan::CItemMenu<CGebKurveContextMen
 
 class CGebKurveFolder final : public Ferovan::RowFolder<CGebKurveFolder, CurveItem, CurveContainer, ChargesTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu attributes_of icons kOtherObject kNoBackgroundMenu kNoClassId kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};

@@ -443,6 +443,7 @@ std::pair<int, int> no_icons() { return {0, 0}; }
 
 class CGebEGFolder final : public ChargeFolder<CGebEGFolder, TerminalContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"bind_child item_icons column_width kEnsureFolders kNoClassId kViewKey"};
   static constexpr com::CLSID kClsid{};
   static constexpr const char* kTag = kTerminalTag;
   static constexpr const char* kViewKey = "EG";
@@ -483,6 +484,7 @@ class CGebEGFolder final : public ChargeFolder<CGebEGFolder, TerminalContainer> 
 
 class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"bind_child item_icons clear_items column_width icons kEnsureFolders kNoClassId kViewKey"};
   static constexpr com::CLSID kClsid{};
   static constexpr const char* kTag = kCentralTag;
   static constexpr const char* kViewKey = "Zentral";
@@ -563,6 +565,7 @@ class CGebZenFolder final : public ChargeFolder<CGebZenFolder, CentralContainer>
 
 class CGebAlgFolder final : public ChargeFolder<CGebAlgFolder, GeneralContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"bind_child item_icons clear_items column_width icons kEnsureFolders"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureGebuehren;
   static constexpr const char* kTag = kGeneralTag;
   static constexpr int kOwnMenu = IDM_GENERAL, kRowMenu = IDM_GENERAL, kFolderItemMenu = IDM_SUBFOLDER;

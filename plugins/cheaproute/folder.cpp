@@ -522,6 +522,7 @@ using CheaprouteTraits = Ferovan::OwnMenuRowTraits<&module_resources, kCheaprout
 
 class CLcrFolder final : public Ferovan::RowFolder<CLcrFolder, CLcrPidl, CLcrPidlContainer, CheaprouteTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item create_item_menu create_background_menu icons"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureExtLCR;
   static const char* class_name() { return "CLcrFolder"; }
   static std::span<const FolderColumn> columns() { return kColumns; }

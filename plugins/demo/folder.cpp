@@ -98,6 +98,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}};
 
 class DemoFolder final : public Ferovan::RowFolder<DemoFolder, DemoItem, TimerContainer, DemoTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item ensure_items"};
   static constexpr com::CLSID kClsid = CLSID_DemoTimers;
   static const char* class_name() { return "CDemoFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() { return kColumns; }

@@ -179,6 +179,7 @@ using FaultlogTraits = Ferovan::OwnMenuRowTraits<&module_resources, kFaultlogTra
 class CDiagnoseFolder final
     : public Ferovan::RowFolder<CDiagnoseFolder, CDiagnoseLogPidl, CDiagnoseLogPidlContainer, FaultlogTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu clear_items icons kNoItemIcon kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_FrvDiagnoseLog;
   static constexpr bool kNoItemIcon = true;
   static const char* class_name() { return "CDiagnoseLogFolder"; }

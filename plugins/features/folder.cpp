@@ -200,6 +200,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}, {"print",
 
 class CAlmFolder final : public Ferovan::RowFolder<CAlmFolder, AlmItem, AlmContainer, AlmTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"clear_items icons kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_AlmFolder;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CAlmFolder"; }

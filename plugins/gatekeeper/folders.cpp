@@ -122,6 +122,7 @@ class CH323DomFolder final : public GatekeeperFolder<CH323DomFolder, CH323DomPid
   using NewMenu = CNewMenu<CH323DomFolder, IDM_NEW_SUBSCRIBER>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds create_item_menu create_background_menu with_items clear_items registration icons kNoItemIcon kNoClassId kNotificationProfile"};
   static constexpr com::CLSID kClsid{};
   static constexpr bool kNoItemIcon = true;
   static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;  // made by the domain list
@@ -272,6 +273,7 @@ class CH323Folder final : public GatekeeperFolder<CH323Folder, CH323Pidl, CH323P
   using NewMenu = CNewMenu<CH323Folder, IDM_NEW_DOMAIN>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds bind_child create_item_menu create_background_menu icons_of registration icons kForeignItem kEnsureItems kOtherObject kNotificationProfile"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureH323;
   static constexpr bool kEnsureItems = true;            // every item call lists the domains first
   static constexpr HRESULT kForeignItem = E_INVALIDARG;  // CompareIDs of another kind of item

@@ -174,6 +174,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}};
 
 class CAllgDatFolder final : public Ferovan::RowFolder<CAllgDatFolder, Item, RowContainer, Traits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_heading is_separator kNoItemIcon kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureGeneralData;
   static constexpr bool kNoItemIcon = true;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};

@@ -103,6 +103,7 @@ HRESULT StoreModuleRecord(vs_id_t raid, const vs_bginfo3_t& record, const vs_sbg
 class CRahmenFolder final : public Ferovan::RowFolder<CRahmenFolder, CRahmenPidl, CRahmenPidlContainer,
                                                       HardwareRowTraits, Ferovan::IFrvNotificationHandler> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds bind_child create_item_menu create_background_menu icons_of name_in_folder ensure_items with_items clear_items registration icons kForeignItem kHeldItemsOnly kEnsureWithOwner kOtherObject kPassChanges kNoClassId kNotificationProfile"};
   static constexpr platform::com::CLSID kClsid{};
   // Every item call loads the frame's slots first (over its window where it has one) and
   // refuses a slot the frame's container does not hold; another folder's item is no slot.

@@ -24,6 +24,7 @@ std::span<const Ferovan::FolderColumn> ModuleColumns(vs_bgtyp_t type);
 class CBaugruppenFolder final : public Ferovan::RowFolder<CBaugruppenFolder, CBaugruppenPidl, CBaugruppenPidlContainer,
                                                           ModuleRowTraits, platform::shell::IContextMenu> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item create_item_menu other_object attributes_of with_items clear_items view_key shown_columns icons kForeignItem kCompareAnyColumn kPlainNames kNoBackgroundMenu kNoClassId kNoChild"};
   static constexpr platform::com::CLSID kClsid{};
   static constexpr HRESULT kForeignItem = platform::com::E_INVALIDARG;
   static constexpr bool kCompareAnyColumn = true;  // the module's table decides

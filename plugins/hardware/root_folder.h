@@ -58,6 +58,7 @@ class CHardwarePidlContainer : public Ferovan::CPidlContainer {
 class CHardwareFolder final : public Ferovan::RowFolder<CHardwareFolder, CHardwarePidl, CHardwarePidlContainer,
                                                         HardwareRowTraits, Ferovan::IFrvNotificationHandler> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds bind_child create_item_menu create_background_menu icons_of ensure_items clear_items registration icons kForeignItem kHeldItemsOnly kEnsureWithOwner kOtherObject kNotificationProfile"};
   static constexpr platform::com::CLSID kClsid = CLSID_OstivaConfigureHardware;
   // Every item call loads the frames first (over its window where it has one) and refuses an
   // item the folder does not hold; another folder's item is no frame.

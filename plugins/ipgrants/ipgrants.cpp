@@ -181,6 +181,7 @@ using IpgrantsTraits = Ferovan::OwnMenuRowTraits<&module_resources, kIpgrantsTra
 class DhcpLeaseFolder final
     : public Ferovan::RowFolder<DhcpLeaseFolder, CDhcpLeasePidl, CDhcpLeasePidlContainer, IpgrantsTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds create_item_menu clear_items column_width icons kForeignItem kCompareAnyColumn kHeldItemsOnly kNoBackgroundMenu kNoChild"};
   static constexpr com::CLSID kClsid = CLSID_DhcpLeaseFolder;
   static constexpr HRESULT kForeignItem = com::E_INVALIDARG;  // a foreign item or column; an unknown lease E_FAIL
   static constexpr bool kCompareAnyColumn = true;

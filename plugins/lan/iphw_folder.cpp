@@ -347,6 +347,7 @@ class CIphwBackgroundMenu final : public Ferovan::CItemMenu<CIphwBackgroundMenu>
 
 class CIphwFolder final : public IdRowFolder<CIphwFolder, CIphwPidl, CIphwPidlContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item create_item_menu create_background_menu other_object row_cells clear_items icons OnBackgroundCommand kCompareAnyColumn kPlainNames kNoClassId"};
   static constexpr int kObjectIcons[] = {IDI_IP_HARDWARE, IDI_IP_HARDWARE_OPEN};
   static const char* class_name() { return "CIphwFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() { return CurrentColumns(); }

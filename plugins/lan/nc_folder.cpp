@@ -197,6 +197,7 @@ class CNcContextMenu final : public Ferovan::CItemMenu<CNcContextMenu> {
 
 class CNcFolder final : public IdRowFolder<CNcFolder, CNcPidl, CNcPidlContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item create_item_menu other_object clear_items icons OnBackgroundCommand kCompareAnyColumn kPlainNames kNoBackgroundMenu kNoClassId"};
   static constexpr bool kNoBackgroundMenu = true;  // the background menu through OnBackgroundCommand
   static constexpr int kObjectIcons[] = {IDI_CONNECTIONS, IDI_CONNECTIONS_OPEN};
   static const char* class_name() { return "CNcFolder"; }

@@ -282,6 +282,21 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
     return std::memcmp(&p.clsid, &q.clsid, sizeof p.clsid);
   }
 
+  // What makes the child of `item` (MakeJunctionChild's `make`): its registered class, or the
+  // built-in folder of its child kind.
+  static auto ChildOf(const CNetPidl& item) {
+    const bool registered = item.IsRegistered();
+    const com::CLSID clsid = registered ? item.Clsid() : com::CLSID{};
+    const auto child = registered ? 0 : item.Payload().child;
+    return [registered, clsid, child](com::REFIID iid, void** ppv) -> HRESULT {
+      if (registered) return Ferovan::RegisteredChild(clsid)(iid, ppv);
+      if (child == kConnectionsChild) return CreateNcFolder(iid, ppv);
+      if (child == kIpHardwareChild) return CreateIphwFolder(iid, ppv);
+      return E_FAIL;
+    };
+  }
+  // By hand: FolderBase's order (through `compare`) knows no deeper lists, which the built-in
+  // child orders.
   HRESULT CompareIDs(shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
     if (!CNetPidl::IsNetPidl(a) || !CNetPidl::IsNetPidl(b)) return E_INVALIDARG;
     auto scope = Enter();
@@ -297,36 +312,26 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
     if (!more_a) return shell::make_compare_result(-1);
     if (!more_b) return shell::make_compare_result(1);
     ComPtr<shell::IShellFolder> child;
-    if (const HRESULT hr = BindBuiltIn(a, shell::IShellFolder::iid, child.put_void()); com::FAILED(hr)) return hr;
+    if (CNetPidl(a).IsRegistered()) return E_FAIL;
+    if (const HRESULT hr = Ferovan::MakeJunctionChild(AbsoluteList().list(), a, shell::IShellFolder::iid,
+                                                      child.put_void(), ChildOf(CNetPidl(a)));
+        com::FAILED(hr))
+      return hr;
     return child->CompareIDs(lparam, rest_a, rest_b);
   }
 
+  // By hand as a junction's: a registered child is any class's object and a built-in one a folder
+  // of this module (the kit's bind_child hands shell folders only).
   HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* context, com::REFIID riid, void** ppv) override {
-    if (!ppv) return com::E_POINTER;
-    *ppv = nullptr;
+    if (ppv) *ppv = nullptr;
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
-      const CNetPidl item(pidl);
-      ComPtr<com::IUnknown> object;
-      if (item.IsRegistered()) {
-        HRESULT hr = com::CoCreateInstance(item.Clsid(), nullptr, com::CLSCTX_INPROC_SERVER, com::IUnknown::iid,
-                                           object.put_void());
-        if (com::FAILED(hr)) return hr;
-        if (auto persist = object.as<shell::IPersistFolder>()) persist->Initialize(ChildList(pidl).list());
-      } else {
-        HRESULT hr = BindBuiltIn(pidl, com::IUnknown::iid, object.put_void());
-        if (com::FAILED(hr)) return hr;
-      }
-      const LPCITEMIDLIST rest = shell::next_item(pidl);
-      if (rest && shell::item_cb(rest) != 0) {
-        auto folder = object.as<shell::IShellFolder>();
-        if (!folder) return com::E_NOINTERFACE;
-        return folder->BindToObject(rest, context, riid, ppv);
-      }
-      return object->QueryInterface(riid, ppv);
+      return Ferovan::BindJunctionChild(AbsoluteList().list(), pidl, context, riid, ppv, ChildOf(CNetPidl(pidl)));
     });
   }
 
+  // By hand: FolderBase answers none; a registered child has the attributes its class registered,
+  // the two built-in ones the folder bit.
   HRESULT GetAttributesOf(com::ULONG count, LPCITEMIDLIST* items, com::ULONG* in_out) override {
     auto scope = Enter();
     if (!in_out || (count && !items)) return E_INVALIDARG;
@@ -350,6 +355,8 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
     });
   }
 
+  // By hand: FolderBase makes no objects; the junction's menu opens either kind of child, and a
+  // registered child shows its class's icon.
   HRESULT GetUIObjectOf(HWND, com::ULONG count, LPCITEMIDLIST* items, com::REFIID riid, com::ULONG*,
                         void** ppv) override {
     if (!ppv) return com::E_POINTER;
@@ -377,6 +384,7 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
     });
   }
 
+  // By hand: FolderBase answers none; a child's name is its row's, the rows read first.
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, com::DWORD flags, shell::STRRET* out) override {
     auto scope = Enter();
     if (!out) return com::E_POINTER;
@@ -387,6 +395,7 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
     });
   }
 
+  // By hand: the rows are read before FolderBase's answer, which a view may ask before listing.
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
     {
       auto scope = Enter();
@@ -395,39 +404,12 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
     return Base::GetListViewItem(item, out, data);
   }
 
+  // By hand: FolderBase answers E_NOTIMPL; the junction adds no menus to the frame and succeeds.
   HRESULT InstallFolderMenus(shell::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
 
  private:
   HRESULT EnsureFilled() {
     return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0, shell::SHCONTF_FOLDERS);
-  }
-
-  // The folder's absolute list followed by the first item of `pidl`.
-  Ferovan::CPidl ChildList(LPCITEMIDLIST pidl) const {
-    Ferovan::CPidl absolute(AbsoluteList());
-    Ferovan::CPidl first;
-    first.Create(pidl->mkid.abID, static_cast<uint16_t>(shell::item_cb(pidl) - 2));
-    absolute.Append(first.list());
-    Ferovan::ShellFree(first.Detach());
-    return absolute;
-  }
-
-  // Makes the built-in child of the first item in process, asks it for riid and initialises it.
-  HRESULT BindBuiltIn(LPCITEMIDLIST pidl, com::REFIID riid, void** ppv) {
-    *ppv = nullptr;
-    const CNetPidl item(pidl);
-    if (item.IsRegistered()) return E_FAIL;
-    ComPtr<com::IUnknown> object;
-    HRESULT hr = E_FAIL;
-    if (item.Payload().child == kConnectionsChild)
-      hr = CreateNcFolder(com::IUnknown::iid, object.put_void());
-    else if (item.Payload().child == kIpHardwareChild)
-      hr = CreateIphwFolder(com::IUnknown::iid, object.put_void());
-    else
-      return E_FAIL;
-    if (com::FAILED(hr)) return hr;
-    if (auto persist = object.as<shell::IPersistFolder>()) persist->Initialize(ChildList(pidl).list());
-    return object->QueryInterface(riid, ppv);
   }
 };
 

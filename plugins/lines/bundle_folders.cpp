@@ -208,6 +208,7 @@ class CBndlContextMenu final : public Ferovan::CItemMenu<CBndlContextMenu> {
 class CBndlFolder final : public Ferovan::RowFolder<CBndlFolder, CBndlPidl, CBndlPidlContainer, LinesFolderTraits,
                                                      Ferovan::IFrvNotificationHandler> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds create_item_menu create_background_menu with_items clear_items registration icons kNoItemIcon kNoClassId kNoChild kNotificationProfile"};
   static constexpr com::CLSID kClsid{};
   static constexpr HRESULT kNoClassId = com::E_UNEXPECTED;  // made by the trunk-group list
   static constexpr HRESULT kNoChild = E_NOTIMPL;            // lines are no folders
@@ -565,6 +566,7 @@ class CBndlListContextMenu final : public Ferovan::CItemMenu<CBndlListContextMen
 class CBndlListFolder final : public Ferovan::RowFolder<CBndlListFolder, CBndlListPidl, CBndlListPidlContainer,
                                                          LinesFolderTraits, Ferovan::IFrvNotificationHandler> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds bind_child create_item_menu icons_of registration icons kForeignItem kEnsureItems kOtherObject kNoBackgroundMenu kNoClassId kNotificationProfile"};
   static constexpr com::CLSID kClsid{};
   static constexpr HRESULT kNoClassId = E_NOTIMPL;  // made by the external-lines folder
   static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_BNDL;

@@ -118,13 +118,6 @@ LPITEMIDLIST make_item(uint32_t index, const com::CLSID& clsid) {
   return list.Detach();
 }
 
-// The first item of a list alone, as a new one-item list.
-CPidl first_item(LPCITEMIDLIST pidl) {
-  CPidl one;
-  one.Create(reinterpret_cast<const uint8_t*>(pidl) + 2, static_cast<uint16_t>(shell::item_cb(pidl) - 2));
-  return CPidl(one.Detach());
-}
-
 class CExternPidl : public CPidl {
  public:
   using CPidl::CPidl;
@@ -243,8 +236,30 @@ class CExternFolder final
 
   HRESULT EnsureItemsLoaded() { return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0); }
 
+  // What makes the child of `item` (MakeJunctionChild's `make`): its registered class, or the
+  // built-in folder of its index.
+  auto ChildOf(const ExternItem& item) {
+    return [this, item](REFIID iid, void** ppv) -> HRESULT {
+      if (registered(item)) return Ferovan::RegisteredChild(item.clsid)(iid, ppv);
+      HRESULT hr = EnsureItemsLoaded();
+      if (com::FAILED(hr)) return hr;
+      switch (item.index) {
+        case IDS_TRUNK_GROUP:
+          return CreateBndlListFolder(iid, ppv);
+        case IDS_EXTERNAL_LINES:
+          return CreateXltgFolder(iid, ppv);
+        case IDS_FEATURES:
+          return CreateLmextFolder(iid, ppv);
+        case IDS_QSIGIP:
+          return CreateQsigipFolder(iid, ppv);
+        default:
+          return E_FAIL;
+      }
+    };
+  }
   // Names (column 0) or descriptions (column 1) without regard to case, answered as -1, 0 or 1;
-  // equal names of deeper lists are compared by the built-in child.
+  // equal names of deeper lists are compared by the built-in child. By hand: FolderBase orders by
+  // `compare` alone and knows no deeper lists.
   HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
     if (!is_extern_item(a) || !is_extern_item(b) || (lparam & 0xFFFF) > 1) return E_INVALIDARG;
     auto scope = Enter();
@@ -262,45 +277,24 @@ class CExternFolder final
       const ExternItem item = read_item(a);
       if (registered(item)) return E_FAIL;
       ComPtr<shell::IShellFolder> child;
-      hr = BindBuiltIn(a, shell::IShellFolder::iid, child.put_void());
+      hr = Ferovan::MakeJunctionChild(AbsoluteList().list(), a, shell::IShellFolder::iid, child.put_void(), ChildOf(item));
       if (com::FAILED(hr)) return hr;
       return child->CompareIDs(lparam, rest_a, rest_b);
     });
   }
 
-  // Stays by hand: a registered child is any class's object (not only a shell folder, as the kit's
-  // bind_child hands), made and initialised here.
+  // By hand as a junction's: a registered child is any class's object and a built-in one a folder
+  // of this module (the kit's bind_child hands shell folders only).
   HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
+    if (ppv) *ppv = nullptr;
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
-      const ExternItem item = read_item(pidl);
-      ComPtr<com::IUnknown> child;
-      HRESULT hr;
-      if (registered(item)) {
-        hr = com::CoCreateInstance(item.clsid, nullptr, com::CLSCTX_INPROC_SERVER, com::IUnknown::iid,
-                                   child.put_void());
-        if (com::FAILED(hr)) return hr;
-        CPidl absolute(AbsoluteList());
-        CPidl first = first_item(pidl);
-        absolute.Append(first.list());
-        Ferovan::ShellFree(first.Detach());
-        if (auto persist = child.as<shell::IPersistFolder>()) persist->Initialize(absolute.list());
-      } else {
-        hr = BindBuiltIn(pidl, com::IUnknown::iid, child.put_void());
-        if (com::FAILED(hr)) return hr;
-      }
-      LPCITEMIDLIST rest = shell::next_item(pidl);
-      if (rest && shell::item_cb(rest) != 0) {
-        auto folder = child.as<shell::IShellFolder>();
-        if (!folder) return com::E_NOINTERFACE;
-        return folder->BindToObject(rest, bind, riid, ppv);
-      }
-      return child->QueryInterface(riid, ppv);
+      return Ferovan::BindJunctionChild(AbsoluteList().list(), pidl, bind, riid, ppv, ChildOf(read_item(pidl)));
     });
   }
 
+  // By hand: FolderBase answers none; a registered child has the attributes its class registered,
+  // a built-in one the folder bits of its kind.
   HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
     if (!in_out || (count && !items)) return E_POINTER;
     auto scope = Enter();
@@ -323,6 +317,8 @@ class CExternFolder final
     });
   }
 
+  // By hand: FolderBase makes no objects; the junction's menu opens either kind of child (and the
+  // access sheet for two built-in ones), and a registered child shows its class's icon.
   HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
                         void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -357,6 +353,7 @@ class CExternFolder final
     });
   }
 
+  // By hand: FolderBase answers none; a child's name is its row's, the rows read first.
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
     if (!out) return E_POINTER;
     auto scope = Enter();
@@ -368,6 +365,7 @@ class CExternFolder final
     });
   }
 
+  // By hand: the rows are read before FolderBase's answer, which a view may ask before listing.
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
     auto scope = Enter();
     HRESULT hr = EnsureItemsLoaded();
@@ -375,40 +373,10 @@ class CExternFolder final
     return Base::GetListViewItem(item, out, data);
   }
 
+  // By hand: FolderBase answers E_NOTIMPL; the junction adds no menus to the frame and succeeds.
   HRESULT InstallFolderMenus(Ferovan::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
 
  private:
-  // A new built-in child of the first item, initialised with its absolute list.
-  HRESULT BindBuiltIn(LPCITEMIDLIST pidl, REFIID riid, void** ppv) {
-    const ExternItem item = read_item(pidl);
-    ComPtr<shell::IShellFolder> child;
-    HRESULT hr;
-    switch (item.index) {
-      case IDS_TRUNK_GROUP:
-        hr = CreateBndlListFolder(shell::IShellFolder::iid, child.put_void());
-        break;
-      case IDS_EXTERNAL_LINES:
-        hr = CreateXltgFolder(shell::IShellFolder::iid, child.put_void());
-        break;
-      case IDS_FEATURES:
-        hr = CreateLmextFolder(shell::IShellFolder::iid, child.put_void());
-        break;
-      case IDS_QSIGIP:
-        hr = CreateQsigipFolder(shell::IShellFolder::iid, child.put_void());
-        break;
-      default:
-        return E_FAIL;
-    }
-    if (com::FAILED(hr)) return hr;
-    hr = EnsureItemsLoaded();
-    if (com::FAILED(hr)) return hr;
-    CPidl absolute(AbsoluteList());
-    CPidl first = first_item(pidl);
-    absolute.Append(first.list());
-    Ferovan::ShellFree(first.Detach());
-    if (auto persist = child.as<shell::IPersistFolder>()) persist->Initialize(absolute.list());
-    return child->QueryInterface(riid, ppv);
-  }
 };
 
 // ---- the access overview sheet

@@ -218,6 +218,7 @@ const int kFeatureIcons[] = {IDI_FEATURE_OFF, IDI_FEATURE_ON};
 
 class CLmextFolder final : public Ferovan::RowFolder<CLmextFolder, CLmextPidl, CLmextPidlContainer, LinesFolderTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu clear_items is_heading icons kNoItemIcon kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = com::make_guid("A307136E-06BD-11D3-AD86-00E02935D8C8");
   static constexpr bool kNoItemIcon = true;
   static const char* class_name() { return "CLmextFolder"; }

@@ -291,6 +291,7 @@ class CQsigipContextMenu final : public Ferovan::CItemMenu<CQsigipContextMenu> {
 
 class CQsigipFolder final : public Ferovan::RowFolder<CQsigipFolder, CQsigipPidl, CQsigipPidlContainer, LinesFolderTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu item_icons clear_items icons kPlainNames kNoClassId"};
   static constexpr com::CLSID kClsid{};
   static constexpr HRESULT kNoClassId = E_NOTIMPL;  // made by the external-lines folder
   static constexpr bool kPlainNames = true;

@@ -187,6 +187,7 @@ class CSipUserFolder final : public RecordFolder<CSipUserFolder, CSipUserPidl, C
   using Base = RecordFolder<CSipUserFolder, CSipUserPidl, CSipUserPidlContainer>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu item_icons icons OnBackgroundCommand kNoClassId kNoChild"};
   static constexpr int kDisplayName = IDS_USER_NAME;
   static constexpr int kIcon = IDI_USERS;
   static constexpr int kOpenIcon = IDI_USERS_OPEN;
@@ -239,6 +240,7 @@ class CSipUserGroupFolder final
   using Base = RecordFolder<CSipUserGroupFolder, CSipUserGroupPidl, CSipUserGroupPidlContainer>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu item_icons icons OnBackgroundCommand kNoClassId kNoChild"};
   static constexpr int kDisplayName = IDS_GROUP_NAME;
   static constexpr int kIcon = IDI_GROUPS;
   static constexpr int kOpenIcon = IDI_GROUPS_OPEN;
@@ -332,46 +334,30 @@ class CSipInternFolder final
 
   HRESULT EnsureItemsLoaded() { return GetContainer().EnsureItemsLoaded(static_cast<shell::IShellFolder*>(this), 0); }
 
-  // Stays by hand: a registered child is any class's object made for the asked interface (not
-  // only a shell folder, as the kit's bind_child hands).
+  // What makes the child of `r` (MakeJunctionChild's `make`): its registered class, or the
+  // built-in folder of its kind.
+  static auto ChildOf(const RootItem& r) {
+    return [r](REFIID iid, void** ppv) -> HRESULT {
+      if (r.has_clsid()) return Ferovan::RegisteredChild(r.clsid)(iid, ppv);
+      if (r.kind == kKindUsers) return CreateSipUserFolder(iid, ppv);
+      if (r.kind == kKindGroups) return CreateSipUserGroupFolder(iid, ppv);
+      return E_FAIL;
+    };
+  }
+
+  // By hand as a junction's: a registered child is any class's object and a built-in one a folder
+  // of this module (the kit's bind_child hands shell folders only).
   HRESULT BindToObject(LPCITEMIDLIST pidl, com::IUnknown* bind, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
+    if (ppv) *ppv = nullptr;
     auto scope = Enter();
     return Guarded([&]() -> HRESULT {
-      const RootItem r = ReadRootItem(pidl);
-      ComPtr<com::IUnknown> child;
-      HRESULT hr;
-      if (r.has_clsid()) {
-        hr = com::CoCreateInstance(r.clsid, nullptr, com::CLSCTX_INPROC_SERVER, riid, child.put_void());
-      } else if (r.kind == kKindUsers) {
-        hr = CreateSipUserFolder(riid, child.put_void());
-      } else if (r.kind == kKindGroups) {
-        hr = CreateSipUserGroupFolder(riid, child.put_void());
-      } else {
-        return E_FAIL;
-      }
-      if (com::FAILED(hr)) return hr;
-      CPidl absolute(AbsoluteList());
-      absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
-      ComPtr<shell::IPersistFolder> persist;
-      if (com::SUCCEEDED(child->QueryInterface(shell::IPersistFolder::iid, persist.put_void()))) {
-        hr = persist->Initialize(absolute.list());
-        if (com::FAILED(hr)) return hr;
-      }
-      LPCITEMIDLIST rest = shell::next_item(pidl);
-      if (rest && shell::item_cb(rest) != 0) {
-        ComPtr<shell::IShellFolder> folder;
-        hr = child->QueryInterface(shell::IShellFolder::iid, folder.put_void());
-        if (com::FAILED(hr)) return hr;
-        return folder->BindToObject(rest, bind, riid, ppv);
-      }
-      return child->QueryInterface(riid, ppv);
+      return Ferovan::BindJunctionChild(AbsoluteList().list(), pidl, bind, riid, ppv, ChildOf(ReadRootItem(pidl)));
     });
   }
 
   // Name (case-insensitive, then the shorter list first, then the child's own order) or
-  // description (case-insensitive, never descending).
+  // description (case-insensitive, never descending). By hand: FolderBase orders by `compare`
+  // alone and knows no deeper lists.
   HRESULT CompareIDs(platform::shell::LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
     if (!IsRootItem(a) || !IsRootItem(b)) return E_INVALIDARG;
     auto scope = Enter();
@@ -390,15 +376,16 @@ class CSipInternFolder final
       if (!more_b) return sign(1);
       const RootItem r = ReadRootItem(a);
       if (r.has_clsid() || (r.kind != kKindUsers && r.kind != kKindGroups)) return sign(0);
-      CPidl first;
-      first.AppendItem(reinterpret_cast<const shell::SHITEMID*>(a));
       ComPtr<shell::IShellFolder> child;
-      HRESULT bound = BindToObject(first.list(), nullptr, shell::IShellFolder::iid, child.put_void());
+      HRESULT bound =
+          Ferovan::MakeJunctionChild(AbsoluteList().list(), a, shell::IShellFolder::iid, child.put_void(), ChildOf(r));
       if (com::FAILED(bound)) return bound;
       return child->CompareIDs(lparam, rest_a, rest_b);
     });
   }
 
+  // By hand: FolderBase answers none; a registered child has the attributes its class registered,
+  // the users' and groups' folders the folder bit.
   HRESULT GetAttributesOf(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG* in_out) override {
     if (!in_out) return E_POINTER;
     auto scope = Enter();
@@ -422,6 +409,8 @@ class CSipInternFolder final
     });
   }
 
+  // By hand: FolderBase makes no objects; the junction's menu opens either kind of child, and a
+  // registered child shows its class's icon.
   HRESULT GetUIObjectOf(HWND, Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, Ferovan::ULONG*,
                         void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -453,6 +442,7 @@ class CSipInternFolder final
     });
   }
 
+  // By hand: FolderBase answers none; a child's name is its row's, the rows read first.
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, Ferovan::DWORD flags, shell::STRRET* out) override {
     if (!out) return E_POINTER;
     auto scope = Enter();
@@ -464,15 +454,17 @@ class CSipInternFolder final
     });
   }
 
+  // By hand: the rows are read before FolderBase's answer, which a view may ask before listing.
   HRESULT GetListViewItem(LPCITEMIDLIST item, Ferovan::LVITEMA* out, uintptr_t data) override {
     auto scope = Enter();
     HRESULT hr = EnsureItemsLoaded();
     if (com::FAILED(hr)) return hr;
     return Base::GetListViewItem(item, out, data);
   }
+  // By hand: FolderBase answers E_NOTIMPL; the junction adds no menus to the frame and succeeds.
   HRESULT InstallFolderMenus(Ferovan::HMENU, uint32_t, uint32_t, uint32_t*) override { return S_OK; }
 
-  // ---- IExtractIconA of the root itself
+  // ---- IExtractIconA of the root itself (FolderBase has none): the module's root icon.
   HRESULT GetIconLocation(uint32_t flags, char* file, uint32_t size, int32_t* index, uint32_t* out_flags) override {
     ComPtr<shell::IExtractIconA> icon;
     HRESULT hr =

@@ -213,6 +213,7 @@ std::string EventText(const EGMakroEntry& e) {
 
 class CEGMakroFolder final : public Ferovan::RowFolder<CEGMakroFolder, MacroItem, MacroContainer, MacroTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu icons_of icons kNoChild kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_EGMakroFolder;
   static constexpr HRESULT kNoChild = com::E_UNEXPECTED;  // macros are no folders
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 1}, kListViewExStyle{0, 32};

@@ -221,6 +221,7 @@ uint32_t KeyOf(LPCITEMIDLIST item) {
 
 class CMusikkanalFolder final : public Ferovan::RowFolder<CMusikkanalFolder, ChannelItem, ChannelList, ChannelTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu icons_of icons kNoChild kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_CMusikkanalFolder;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CMusikkanalFolder"; }

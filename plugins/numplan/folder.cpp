@@ -669,6 +669,7 @@ using NumplanTraits = Ferovan::OwnMenuRowTraits<&module_resources, kNumplanTrace
 class CRpAllFolder final : public Ferovan::RowFolder<CRpAllFolder, CRpAllPidl, CRpAllPidlContainer, NumplanTraits,
                                                      frvnfclient::IFrvNotificationHandler2> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item sort_key create_item_menu create_background_menu item_icons attributes_of clear_items registration icons kOtherObject kNoClassId kCellsAsBase kNotificationProfile"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureIntRpAll;
   static constexpr HRESULT kOtherObject = com::E_NOINTERFACE;
   static const char* class_name() { return "CRpAllFolder"; }

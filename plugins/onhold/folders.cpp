@@ -87,6 +87,7 @@ class MusicFolderBase : public Ferovan::RowFolder<Self, MusicItem, List, MusicTr
 
 class CMusicFolder final : public MusicFolderBase<CMusicFolder, MusicList> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu icons_of is_separator icons kCompareAnyColumn kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_CMusicFolder;
   static const char* class_name() { return "CMusicFolder"; }
   static std::span<const FolderColumn> columns() {
@@ -117,6 +118,7 @@ class CMusicFolder final : public MusicFolderBase<CMusicFolder, MusicList> {
 
 class CMusicFolder2 final : public MusicFolderBase<CMusicFolder2, Music2List> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu is_heading is_separator icons kCompareAnyColumn kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_CMusicFolder2;
   static const char* class_name() { return "CMusicFolder2"; }
   static std::span<const FolderColumn> columns() {

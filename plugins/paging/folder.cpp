@@ -283,6 +283,7 @@ using PagingTraits = Ferovan::OwnMenuRowTraits<&module_resources, kPagingTrace>;
 
 class CPgFolder final : public Ferovan::RowFolder<CPgFolder, CPgPidl, CPgPidlContainer, PagingTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item create_item_menu create_background_menu icons kNoChild"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigurePg;
   static const char* class_name() { return "CPgFolder"; }
   static std::span<const FolderColumn> columns() { return kColumns; }

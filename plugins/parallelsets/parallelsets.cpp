@@ -197,6 +197,7 @@ class CParegFolder final : public Ferovan::RowFolder<CParegFolder, ParegItem, Pa
   using Base = Ferovan::RowFolder<CParegFolder, ParegItem, ParegCache, Traits, Ferovan::IFrvNotificationHandler>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu icons_of registration icons OnBackgroundCommand kNotificationProfiles"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureParalleleEndgeraete;
   static const char* class_name() { return "CParegFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() {

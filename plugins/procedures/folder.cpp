@@ -77,6 +77,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}, {"delete"
 
 class CProzFolder final : public Ferovan::RowFolder<CProzFolder, ProzItem, ProzContainer, ProzTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu clear_items icons kNoChild kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_FrvProzeduren;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CProzFolder"; }

@@ -292,6 +292,7 @@ using ProgramsTraits = Ferovan::OwnMenuRowTraits<&module_resources, kProgramsTra
 
 class CAppFolder final : public Ferovan::RowFolder<CAppFolder, AppItem, AppContainer, ProgramsTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"bind_child create_item_menu create_background_menu item_icons clear_items is_separator icons kEnsureFolders kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureApplikationen;
   static constexpr bool kEnsureFolders = true;  // a saved list may name a row before the folder listed it
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5};

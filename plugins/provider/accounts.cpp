@@ -406,6 +406,7 @@ using AccountFolderTraits = Ferovan::OwnMenuRowTraits<&module_resources, kAccoun
 class CProviderFolder final : public Ferovan::RowFolder<CProviderFolder, ProviderPidl, NoContainer, AccountFolderTraits,
                                                         Ferovan::IFrvNotificationHandler> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds create_item_menu create_background_menu ensure_items with_items clear_items registration icons kForeignItem kCompareAnyColumn kHeldItemsOnly kEnsureWithOwner kNoClassId kNoChild kNotificationProfile"};
   static constexpr CLSID kClsid{};
   static constexpr bool kEnsureWithOwner = true;
   static constexpr bool kHeldItemsOnly = true;     // every given item must be an account of the provider

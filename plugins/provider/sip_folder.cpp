@@ -318,6 +318,7 @@ class CSipFolder final
     : public Ferovan::RowFolder<CSipFolder, CSIPPidl, CSIPPidlContainer, ProviderTraits,
                                 Ferovan::IFrvNotificationHandler> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds bind_child create_item_menu create_background_menu item_icons clear_items registration icons kForeignItem kCompareAnyColumn kHeldItemsOnly kEnsureItems kEnsureWithOwner kOtherObject kNotificationProfile"};
   static constexpr CLSID kClsid = CLSID_OstivaConfigureSIP;
   static constexpr bool kEnsureItems = true, kEnsureWithOwner = true;  // the providers are listed first
   static constexpr bool kHeldItemsOnly = true;       // every given item must be a listed provider

@@ -410,6 +410,7 @@ class CFixedPartFolder final : public DectSubFolder<CFixedPartFolder, vs_fpinfo_
   using Sub = DectSubFolder<CFixedPartFolder, vs_fpinfo_t, CFixedPartPidlContainer>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds create_item_menu icons kForeignItem kNoBackgroundMenu kNoClassId kNoChild"};
   using Record = vs_fpinfo_t;
   using ContainerType = CFixedPartPidlContainer;
   using ItemMenu = CFixedPartContextMenu;
@@ -639,6 +640,7 @@ class CPortablePartFolder final : public DectSubFolder<CPortablePartFolder, vs_e
   using Sub = DectSubFolder<CPortablePartFolder, vs_eginfo5_t, CPortablePartPidlContainer>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds create_item_menu icons kNoBackgroundMenu kNoClassId kNoChild"};
   using Record = vs_eginfo5_t;
   using ContainerType = CPortablePartPidlContainer;
   using ItemMenu = CPortablePartContextMenu;
@@ -803,6 +805,7 @@ class CRPPortFolder final : public DectSubFolder<CRPPortFolder, vs_rpportinfo2_t
   using Sub = DectSubFolder<CRPPortFolder, vs_rpportinfo2_t, CRPPortPidlContainer>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item holds create_item_menu icons kNoBackgroundMenu kNoClassId kNoChild"};
   using Record = vs_rpportinfo2_t;
   using ContainerType = CRPPortPidlContainer;
   using ItemMenu = CRPPortContextMenu;

@@ -201,6 +201,7 @@ class CDectFolder final
   using Base = Ferovan::RowFolder<CDectFolder, CDectPidl, CDectPidlContainer, RadioTraits, shell::IContextMenu>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item bind_child create_item_menu item_icons attributes_of icons kForeignItem kEnsureItems kOtherObject kNoBackgroundMenu kNoClassId kListViewStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureDECT;
   static constexpr HRESULT kNoClassId = com::E_NOTIMPL;
   static constexpr bool kEnsureItems = true;             // every item call lists the children first

@@ -131,6 +131,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {
 
 class CSpmFolder final : public Ferovan::RowFolder<CSpmFolder, SpmItem, SpmContainer, SpmTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_separator kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureServiceparameter;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8004};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};

@@ -391,6 +391,7 @@ class CSoftwareFolder final
     : public Ferovan::RowFolder<CSoftwareFolder, CSoftwarePidl, CSoftwarePidlContainer, SoftwareTraits,
                                 shell::IShellExtInit, shell::IShellPropSheetExt> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item create_item_menu listing_failed clear_items icons OnBackgroundCommand DropTarget kForeignItem kNoBackgroundMenu kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureSoftware;
   static constexpr HRESULT kForeignItem = com::E_INVALIDARG;
   static constexpr bool kNoBackgroundMenu = true;  // menu 202 through OnBackgroundCommand

@@ -59,6 +59,7 @@ class TeamFolder final : public Ferovan::RowFolder<TeamFolder<K>, TeamItem, type
   using Base = Ferovan::RowFolder<TeamFolder<K>, TeamItem, typename K::Cache, TeamTraits<K>>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"icons_of icons OnBackgroundCommand"};
   using HRESULT = platform::com::HRESULT;
   static constexpr platform::com::CLSID kClsid = K::kClsid;
   static const char* class_name() { return K::class_name(); }

@@ -309,6 +309,7 @@ class CFaEquipFolder final
   using Base = Ferovan::RowFolder<CFaEquipFolder<N>, CFaEquipItem, CFaEquipPidlContainer<N>, TenantGearTraits>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu with_items clear_items icons kNoItemIcon kNoChild kViewKey kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = N == 1   ? CLSID_Fa1EquipFolder
                                        : N == 2 ? CLSID_Fa2EquipFolder
                                        : N == 3 ? CLSID_Fa3EquipFolder

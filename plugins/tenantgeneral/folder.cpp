@@ -190,6 +190,7 @@ struct TenantGeneralTraits : Ferovan::OwnMenuRowTraits<&module_resources, kTenan
 class CFaAlgFolder final
     : public Ferovan::RowFolder<CFaAlgFolder, CFaAlgPidl, CFaAlgPidlContainer, TenantGeneralTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu is_separator kNoItemIcon kOtherObject kViewKey kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_FaAlgFolder;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};

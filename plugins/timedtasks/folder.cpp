@@ -146,6 +146,7 @@ bool IsDialogResult(HRESULT hr) { return hr == S_OK || hr == S_FALSE; }
 
 class CZtrgFolder final : public Ferovan::RowFolder<CZtrgFolder, ZtrgItem, CZtrgPidlContainer, ZtrgTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_heading is_separator kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_ZtrgFolder;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CZtrgFolder"; }

@@ -224,6 +224,7 @@ constexpr Ferovan::MenuVerb kVerbs[] = {{"properties", ID_PROPERTIES}};
 
 class CZeitenFolder final : public Ferovan::RowFolder<CZeitenFolder, ZeitenItem, CZeitenPidlContainer, ZeitenTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_heading icons kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_FrvAnlagenZeiten;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8004}, kListViewExStyle{0, 0x20};
   static const char* class_name() { return "CZeitenFolder"; }

@@ -501,6 +501,7 @@ using TunnelsTraits = Ferovan::OwnMenuRowTraits<&module_resources, kTunnelsTrace
 
 class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPidlContainer, TunnelsTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item create_item_menu create_background_menu icons kNoChild"};
   static constexpr com::CLSID kClsid = CLSID_VpnFolder;
   static constexpr HRESULT kNoChild = com::E_UNEXPECTED;  // tunnels are no folders
   static const char* class_name() { return "CVpnFolder"; }

@@ -322,6 +322,7 @@ uint32_t KeyOf(LPCITEMIDLIST item) {
 
 class CWeckenIfFolder final : public WakeFolder<CWeckenIfFolder, InterfaceContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item icons kNoClassId kNoChild kViewKey kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr const char* kViewKey = "Schnittstellen";
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5}, kListViewExStyle{0, 0x20};
@@ -422,6 +423,7 @@ class CWeckenFolder final
   using Shared = WakeFolder<CWeckenFolder, RootContainer, shell::IShellExtInit, shell::IShellPropSheetExt>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item bind_child adjust_menu icons_of is_separator icons kForeignItem kCompareAnyColumn kEnsureFolders kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureWakeUp;
   static constexpr bool kEnsureFolders = true;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005}, kListViewExStyle{0, 0x20};

@@ -507,6 +507,7 @@ using WeblinksTraits = Ferovan::OwnMenuRowTraits<&module_resources, kWeblinksTra
 
 class CUrlFolder final : public Ferovan::RowFolder<CUrlFolder, CUrlPidl, CUrlPidlContainer, WeblinksTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item create_item_menu clear_items column_width icons kForeignItem kNoBackgroundMenu"};
   static constexpr com::CLSID kClsid = CLSID_UrlFolder;
   static constexpr HRESULT kForeignItem = com::E_INVALIDARG;  // CompareIDs of another kind of item
   static constexpr bool kNoBackgroundMenu = true;

@@ -210,6 +210,7 @@ using AltrouteTraits = Ferovan::OwnMenuRowTraits<&module_resources, kAltrouteTra
 class CArsFolder final
     : public Ferovan::RowFolder<CArsFolder, CArsPidl, CArsPidlContainer, AltrouteTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"bind_child create_item_menu clear_items icons OnBackgroundCommand kNoItemIcon kNoBackgroundMenu kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureARS;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
@@ -235,12 +236,9 @@ class CArsFolder final
     return std::strcmp(s.c_str(), t.c_str());  // unsigned bytes, case-sensitive
   }
 
-  // Stays by hand: whatever is bound below an area is a new area list, where the kit's kNoChild
-  // would refuse it.
-  HRESULT BindToObject(LPCITEMIDLIST, com::IUnknown*, com::REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    return CArsFolder::create_instance(nullptr, riid, ppv);
+  // Whatever is bound below an area is a new area list.
+  HRESULT bind_child(LPCITEMIDLIST, com::ComPtr<shell::IShellFolder>& child) {
+    return CArsFolder::create_instance(nullptr, shell::IShellFolder::iid, child.put_void());
   }
 
   int image_index(const CArsPidl&) { return 0; }

@@ -358,6 +358,7 @@ class CWkContextMenu final : public Ferovan::CItemMenu<CWkContextMenu> {
 class CWkFolder final : public Ferovan::RowFolder<CWkFolder, CWkPidl, CWkPidlContainer, BarringTraits,
                                                    Ferovan::IFrvNotificationHandler> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu icons_of with_items clear_items icons kPlainNames kOtherObject kNotificationProfile kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
   static constexpr int kFolderMenu = IDM_LEVELS;
@@ -607,6 +608,7 @@ class CWkAllgContextMenu final : public Ferovan::CItemMenu<CWkAllgContextMenu> {
 
 class CWkAllgFolder final : public Ferovan::RowFolder<CWkAllgFolder, CWkAllgPidl, CWkAllgPidlContainer, BarringTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu is_heading is_separator icons kNoItemIcon kOtherObject kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x8005};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};
@@ -759,6 +761,7 @@ class CBndlListContextMenu final : public Ferovan::CItemMenu<CBndlListContextMen
 class CBndlListFolder final : public Ferovan::RowFolder<CBndlListFolder, CListPidl, CBndlListPidlContainer,
                                                          BarringTraits, Ferovan::IFrvNotificationHandler> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item bind_child create_item_menu item_icons registration icons kCompareAnyColumn kEnsureItems kOtherObject kNoBackgroundMenu kNoClassId kNotificationProfile kListViewStyle kListViewExStyle"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureWahlkontrolle;
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 0x4};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 0x20};

@@ -167,6 +167,7 @@ class CMfsFolder final : public Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache
   using Base = Ferovan::RowFolder<CMfsFolder, MfsItem, MfsCache, Traits>;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"adjust_menu icons_of icons OnBackgroundCommand"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureMfs;
   static const char* class_name() { return "CMfsFolder"; }
   static std::span<const Ferovan::FolderColumn> columns() {

@@ -138,6 +138,7 @@ using MutualbarTraits =
 
 class CGgaFolder final : public Ferovan::RowFolder<CGgaFolder, CGgaPidl, CGgaPidlContainer, MutualbarTraits> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu item_icons icons kNoBackgroundMenu"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureGegeneinanderAnrufsperre;
   static constexpr bool kNoBackgroundMenu = true;
   static const char* class_name() { return "CGgaFolder"; }

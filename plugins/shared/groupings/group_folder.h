@@ -206,6 +206,7 @@ template <class K>
 class GroupFolder final : public Ferovan::RowFolder<GroupFolder<K>, GroupItem, GroupCache<K>, GroupTraits<K>,
                                                     Ferovan::IFrvNotificationHandler> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu icons_of clear_items registration icons OnBackgroundCommand kNotificationProfiles"};
   using Cache = GroupCache<K>;
   using Record = typename K::Record;
   static constexpr platform::com::CLSID kClsid = K::kClsid;

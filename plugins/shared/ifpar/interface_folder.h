@@ -135,6 +135,7 @@ class InterfaceFolder final : public Ferovan::RowFolder<InterfaceFolder<P>, Inte
   using REFIID = platform::com::REFIID;
 
  public:
+  static constexpr Ferovan::RowHooks kHooks{"create_item_menu create_background_menu icons kNoClassId kNoChild kListViewStyle kListViewExStyle"};
   static constexpr platform::com::CLSID kClsid{};
   static constexpr Ferovan::ListViewStyle kListViewStyle{0, 5};
   static constexpr Ferovan::ListViewStyle kListViewExStyle{0, 32};

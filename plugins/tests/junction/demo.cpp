@@ -174,6 +174,7 @@ class DemoFolderBase : public Ferovan::RowFolder<Self, DemoItem, Container, Demo
 
 class DemoFolder final : public DemoFolderBase<DemoFolder, TopContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu attributes_of OnBackgroundCommand kPlainNames"};
   static constexpr platform::com::CLSID kClsid = CLSID_DemoFolder;
   static const char* class_name() { return "CDemoFolder"; }
   static Ferovan::RowMenuChoice background_menu() { return std::pair{IDM_FOLDER, 0u}; }
@@ -194,6 +195,7 @@ class DemoFolder final : public DemoFolderBase<DemoFolder, TopContainer> {
 // The archive has no background menu.
 class ArchiveFolder final : public DemoFolderBase<ArchiveFolder, ArchiveContainer> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item adjust_menu attributes_of OnBackgroundCommand kPlainNames kNoBackgroundMenu"};
   static constexpr platform::com::CLSID kClsid = CLSID_DemoArchiveFolder;
   static constexpr bool kNoBackgroundMenu = true;
   static const char* class_name() { return "CDemoArchiveFolder"; }

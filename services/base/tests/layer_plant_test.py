@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The layer checks catch what they guard: an include up planted in every folder of layers.tsv is
-named by the include check, a test's include of its floor's test floors is not, and a link up in
+named by the include check, an include up by a relative path or by a bare name through an
+include directory is named as the compile database resolves it, a test's include of its floor's test floors is not, and a link up in
 a small code model is named by the target check. Usage: layer_plant_test.py
 """
+import json
 import os
 import sys
 import tempfile
@@ -70,6 +72,71 @@ class PlantedIncludes(unittest.TestCase):
         self.assertEqual(self.floors.floor_of_header("frvtools/service_calls.h"), "tools")
         self.assertEqual(self.floors.floor_of_path("shell/tools/testing/fake_telvo.cpp"), "testing")
         self.assertIsNone(self.floors.floor_of_header("vector"))
+
+
+class PlantedResolvedIncludes(unittest.TestCase):
+    """Includes up that no header prefix shows, found through the compile database's search
+    paths as the compiler finds them."""
+
+    def setUp(self):
+        self.floors = layers.Floors()
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.root = os.path.join(self.tmp.name, "src")
+        self.build = os.path.join(self.tmp.name, "build")
+
+    def write(self, path, *includes):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("// planted\n" + "".join(f"#include {name}\n" for name in includes))
+
+    def entry(self, source, *include_dirs, output=None):
+        flags = " ".join(f"-I{os.path.join(self.root, d)}" for d in include_dirs)
+        return {"directory": self.build, "file": source,
+                "command": f"/usr/bin/c++ {flags} -o {output or 'x/CMakeFiles/t.dir/a.o'} -c {source}"}
+
+    def test_a_relative_path_up_and_a_bare_name_through_an_include_directory_are_named(self):
+        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
+        self.write(src("shell/framework/include/ferovan/row_folder.h"))
+        self.write(src("plugins/demo/demo.h"))
+        self.write(src("platform/ui/include/ui/window.h"))
+        # Up by a relative path from the platform; a lower header by its prefix passes.
+        self.write(src("platform/ui/planted_relative.cpp"), '"../../shell/framework/include/ferovan/row_folder.h"',
+                   "<ui/window.h>", "<vector>")
+        # A plug-in's header by its bare name in the kit, from a source and from a kit header
+        # that source reaches.
+        self.write(src("shell/framework/include/ferovan/planted.h"), '"demo.h"')
+        self.write(src("shell/framework/planted_bare.cpp"), '"demo.h"', '"ferovan/planted.h"')
+        # A source the build writes for the peers' target may use the peers' headers.
+        self.write(src("tests/peers/peer_core.h"))
+        generated = os.path.join(self.build, "api/rpc/generated/procs.cpp")
+        self.write(generated, '"peer_core.h"')
+        entries = [
+            self.entry(src("platform/ui/planted_relative.cpp"), "platform/ui/include"),
+            self.entry(src("shell/framework/planted_bare.cpp"), "shell/framework/include", "plugins/demo"),
+            self.entry(generated, "tests/peers", output="tests/peers/CMakeFiles/telsim.dir/procs.cpp.o"),
+        ]
+        found = list(layer_includes_test.findings(self.root, self.floors, self.build, entries))
+        wanted = [
+            "platform/ui/planted_relative.cpp:2: includes ../../shell/framework/include/ferovan/row_folder.h "
+            "(shell/framework/include/ferovan/row_folder.h, floor framework",
+            "shell/framework/include/ferovan/planted.h:2: includes demo.h (plugins/demo/demo.h, floor plugins",
+            "shell/framework/planted_bare.cpp:2: includes demo.h (plugins/demo/demo.h, floor plugins",
+        ]
+        self.assertEqual(len(found), len(wanted), found)
+        for line, start in zip(found, wanted):
+            self.assertTrue(line.startswith(start), f"{line!r} is not {start!r}")
+
+    def test_the_command_line_check_reads_the_build_trees_database(self):
+        self.write(os.path.join(self.root, "plugins/demo/demo.h"))
+        source = os.path.join(self.root, "shell/framework/planted_bare.cpp")
+        self.write(source, '"demo.h"')
+        os.makedirs(self.build)
+        with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as f:
+            json.dump([self.entry(source, "plugins/demo")], f)
+        found = list(layer_includes_test.findings(self.root, self.floors, self.build))
+        self.assertEqual(len(found), 1, found)
+        self.assertTrue(found[0].startswith("shell/framework/planted_bare.cpp:2: includes demo.h"), found)
 
 
 class PlantedLinks(unittest.TestCase):

@@ -420,3 +420,75 @@ TEST_F(FolderBaseTest, TheCommonCustomDrawAsksForSubItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child whose initialisation fails.
+class RefusesInitialize final : public platform::com::ComObject<RefusesInitialize, platform::shell::IPersistFolder> {
+ public:
+  HRESULT query(platform::com::REFIID riid, void** ppv) {
+    return platform::com::qi_lookup({platform::com::qi_entry<platform::shell::IPersistFolder>(this)}, riid, ppv);
+  }
+  HRESULT GetClassID(platform::com::CLSID* clsid) override {
+    *clsid = {};
+    return S_OK;
+  }
+  HRESULT Initialize(LPCITEMIDLIST) override { return platform::com::E_ACCESSDENIED; }
+};
+
+// A junction's child: made for the asked interface and initialised with the junction's list and
+// the item; a longer list goes on into a child made as a folder; a failed creation or
+// initialisation fails the bind.
+TEST_F(FolderBaseTest, AJunctionsChildIsMadeInitialisedAndHandedTheRest) {
+  OwnedItem item{"child:1"};
+  CPidl deeper(item.list);
+  deeper.Append(item.list);
+  std::vector<platform::com::IID> asked;
+  auto folder_child = [&](platform::com::REFIID iid, void** ppv) {
+    asked.push_back(iid);
+    return TestFolder::create_instance(nullptr, iid, ppv);
+  };
+
+  ComPtr<platform::shell::IPersistFolder> made;
+  ASSERT_EQ(BindJunctionChild(root.list, item.list, nullptr, platform::shell::IPersistFolder::iid, made.put_void(),
+                              folder_child),
+            S_OK);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], platform::shell::IPersistFolder::iid);
+  CPidl expected(root.list);
+  expected.Append(item.list);
+  const CPidl& got = static_cast<TestFolder*>(made.as<IFrvShellFolder>().get())->AbsoluteList();
+  EXPECT_EQ(platform::shell::item_count(got.list()), 2u);
+  EXPECT_EQ(payload(platform::shell::next_item(got.list())), "child:1");
+
+  // The rest goes to the child's own BindToObject (FolderBase's: E_NOTIMPL), the child a folder.
+  void* rest = reinterpret_cast<void*>(1);
+  EXPECT_EQ(BindJunctionChild(root.list, deeper.list(), nullptr, platform::shell::IPersistFolder::iid, &rest,
+                              folder_child),
+            platform::com::E_NOTIMPL);
+  EXPECT_EQ(rest, nullptr);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1], platform::shell::IShellFolder::iid);
+
+  void* out = reinterpret_cast<void*>(1);
+  auto refusing = [](platform::com::REFIID iid, void** ppv) {
+    return RefusesInitialize::create_instance(nullptr, iid, ppv);
+  };
+  EXPECT_EQ(BindJunctionChild(root.list, item.list, nullptr, platform::shell::IPersistFolder::iid, &out, refusing),
+            platform::com::E_ACCESSDENIED);
+  EXPECT_EQ(out, nullptr);
+  auto failing = [](platform::com::REFIID, void**) { return platform::com::CLASS_E_CLASSNOTAVAILABLE; };
+  EXPECT_EQ(BindJunctionChild(root.list, item.list, nullptr, platform::shell::IPersistFolder::iid, &out, failing),
+            platform::com::CLASS_E_CLASSNOTAVAILABLE);
+  auto none = [](platform::com::REFIID, void**) { return S_OK; };
+  EXPECT_EQ(BindJunctionChild(root.list, item.list, nullptr, platform::shell::IPersistFolder::iid, &out, none),
+            platform::com::E_FAIL);
+  EXPECT_EQ(BindJunctionChild(root.list, nullptr, nullptr, platform::shell::IPersistFolder::iid, &out, folder_child),
+            platform::com::E_INVALIDARG);
+  EXPECT_EQ(BindJunctionChild(root.list, item.list, nullptr, platform::shell::IPersistFolder::iid, nullptr,
+                              folder_child),
+            platform::com::E_POINTER);
+  EXPECT_EQ(asked.size(), 2u);
+}
+
+}  // namespace

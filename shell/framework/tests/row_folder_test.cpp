@@ -20,6 +20,8 @@
 #include "frvtools/test_support.h"
 #include "frvtools/testing/fake_systems.h"
 #include "platform/com/runtime.h"
+#include "platform/com/stream.h"
+#include "platform/registry/registry.h"
 
 namespace row_folder_test {
 
@@ -119,6 +121,7 @@ struct Rows : RowFolder<Self, CPidl, TextContainer, Traits, IFrvNotificationHand
 // A leaf: its rows are no folders and open nothing; the shelf makes it.
 class Leaf final : public Rows<Leaf> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"listing_failed clear_items kNoClassId kListedAs kNoChild"};
   static constexpr platform::com::CLSID kClsid = platform::com::make_guid("5E1F0002-0000-4000-8000-000000000002");
   static constexpr DWORD kListedAs = shell::SHCONTF_NONFOLDERS;
   static constexpr HRESULT kNoChild = E_UNEXPECTED, kNoClassId = E_UNEXPECTED;
@@ -148,6 +151,7 @@ class ShelfDrop final : public FileDropTarget<ShelfDrop> {
 // The shelf: rows "shelf<n>" each open a leaf, files dropped on its list go to ShelfDrop; an online system's shelf listens to profile 5.
 class Shelf final : public Rows<Shelf> {
  public:
+  static constexpr Ferovan::RowHooks kHooks{"is_item bind_child with_items registration DropTarget kNotificationProfile"};
   static constexpr platform::com::CLSID kClsid = platform::com::make_guid("5E1F0002-0000-4000-8000-000000000001");
   static constexpr vs_notificationprofile_t kNotificationProfile = VS_NOTIFICATIONPROFILE_BNDL;
   using DropTarget = ShelfDrop;
@@ -175,6 +179,20 @@ class Shelf final : public Rows<Shelf> {
 
   int number = 1;
   FakeRegistration signups;
+};
+
+// A folder that keeps its view state under a key made at the call ("cabinet<n>"); cabinet 0
+// cannot make its key.
+class Cabinet final : public Rows<Cabinet> {
+ public:
+  static constexpr Ferovan::RowHooks kHooks{"view_key"};
+  static constexpr platform::com::CLSID kClsid = platform::com::make_guid("5E1F0002-0000-4000-8000-000000000003");
+  static const char* class_name() { return "Cabinet"; }
+  std::string view_key() {
+    if (number == 0) throw platform::com::ComError(platform::com::E_OUTOFMEMORY);
+    return "cabinet" + std::to_string(number);
+  }
+  int number = 1;
 };
 
 GUID system_id() { return GUID{7, 0x1111, 0x4222, {0x83, 0, 0, 0, 0, 0, 0, 0}}; }
@@ -341,6 +359,46 @@ TEST_F(RowFolderTest, TheViewsDropTargetIsTheFoldersOwn) {
   void* none = &row;
   EXPECT_TRUE(FAILED(leaf->CreateViewObject(HWND{0x42}, shell::IDropTarget::iid, &none)));
   EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace row_folder_test
+
+namespace row_folder_test {
+
+// Each folder's view state is its own, under the key its view_key makes; a key that cannot be made
+// fails the call and opens no state, so that two such folders never share one.
+TEST_F(RowFolderTest, AViewKeyThatCannotBeMadeOpensNoViewState) {
+  platform::registry::set_store(platform::registry::make_memory_store());
+  auto open = [](int number, uint32_t mode, ComPtr<platform::com::IStream>& stream) {
+    ComPtr<IFrvShellFolder2> folder;
+    EXPECT_EQ(Cabinet::create_instance(nullptr, IFrvShellFolder2::iid, folder.put_void()), S_OK);
+    static_cast<Cabinet*>(folder.get())->number = number;
+    return folder->GetViewStateStream(mode, stream.put());
+  };
+  auto write = [&](int number, uint8_t byte) {
+    ComPtr<platform::com::IStream> stream;
+    ASSERT_EQ(open(number, 1, stream), S_OK);
+    ASSERT_EQ(stream->Write(&byte, 1, nullptr), S_OK);
+  };
+  auto read = [&](int number) {
+    ComPtr<platform::com::IStream> stream;
+    uint8_t byte = 0;
+    platform::com::ULONG n = 0;
+    EXPECT_EQ(open(number, 0, stream), S_OK);
+    if (stream) {
+      EXPECT_EQ(stream->Read(&byte, 1, &n), S_OK);
+    }
+    return byte;
+  };
+  write(1, 0x11);
+  write(2, 0x22);
+  for (const uint32_t mode : {1u, 0u}) {
+    ComPtr<platform::com::IStream> stream;
+    EXPECT_EQ(open(0, mode, stream), platform::com::E_OUTOFMEMORY) << "mode " << mode;
+    EXPECT_FALSE(stream) << "mode " << mode;
+  }
+  EXPECT_EQ(read(1), 0x11);
+  EXPECT_EQ(read(2), 0x22);
 }
 
 }  // namespace row_folder_test

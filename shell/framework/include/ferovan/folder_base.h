@@ -91,6 +91,55 @@ inline platform::TraceChannel FolderTraceChannel() {
   return channel;
 }
 
+// The child a junction's item opens, made by `make(iid, ppv)` (a registered class of any kind in
+// process, RegisteredChild, or a folder of the plug-in's own) for the interface asked of it, or
+// for IShellFolder where the list goes on. A child that answers IPersistFolder is initialised
+// with `parent` (the junction's absolute list) and the item, and a failure there fails the call.
+// MakeJunctionChild answers the child of the first item of `pidl` as `iid`; BindJunctionChild is
+// a junction's BindToObject: the child as `riid`, or the rest of a longer list bound in it.
+template <class Make>
+platform::com::HRESULT MakeJunctionChild(platform::shell::LPCITEMIDLIST parent, platform::shell::LPCITEMIDLIST pidl,
+                                         platform::com::REFIID iid, void** ppv, Make&& make) {
+  if (!ppv) return platform::com::E_POINTER;
+  *ppv = nullptr;
+  if (!pidl || platform::shell::item_cb(pidl) == 0) return platform::com::E_INVALIDARG;
+  platform::com::ComPtr<platform::com::IUnknown> child;
+  platform::com::HRESULT hr = make(iid, child.put_void());
+  if (platform::com::FAILED(hr)) return hr;
+  if (!child) return platform::com::E_FAIL;
+  platform::com::ComPtr<platform::shell::IPersistFolder> persist;
+  if (platform::com::SUCCEEDED(child->QueryInterface(platform::shell::IPersistFolder::iid, persist.put_void()))) {
+    CPidl absolute(parent);
+    absolute.AppendItem(reinterpret_cast<const platform::shell::SHITEMID*>(pidl));
+    hr = persist->Initialize(absolute.list());
+    if (platform::com::FAILED(hr)) return hr;
+  }
+  *ppv = child.detach();
+  return platform::com::S_OK;
+}
+
+template <class Make>
+platform::com::HRESULT BindJunctionChild(platform::shell::LPCITEMIDLIST parent, platform::shell::LPCITEMIDLIST pidl,
+                                         platform::com::IUnknown* bind, platform::com::REFIID riid, void** ppv,
+                                         Make&& make) {
+  if (!ppv) return platform::com::E_POINTER;
+  *ppv = nullptr;
+  const platform::shell::LPCITEMIDLIST rest = pidl ? platform::shell::next_item(pidl) : nullptr;
+  if (!rest || platform::shell::item_cb(rest) == 0) return MakeJunctionChild(parent, pidl, riid, ppv, make);
+  platform::com::ComPtr<platform::shell::IShellFolder> folder;
+  const platform::com::HRESULT hr =
+      MakeJunctionChild(parent, pidl, platform::shell::IShellFolder::iid, folder.put_void(), make);
+  if (platform::com::FAILED(hr)) return hr;
+  return folder->BindToObject(rest, bind, riid, ppv);
+}
+
+// A registered class as a junction's child (MakeJunctionChild's `make`): made in process.
+inline auto RegisteredChild(const platform::com::CLSID& clsid) {
+  return [clsid](platform::com::REFIID iid, void** ppv) {
+    return platform::com::CoCreateInstance(clsid, nullptr, platform::com::CLSCTX_INPROC_SERVER, iid, ppv);
+  };
+}
+
 template <class Folder, class Item, class Container, class Interface = IFrvShellFolder, class... Extra>
 class FolderBase : public platform::com::ComObject<Folder, Interface, platform::shell::IPersistFolder, Extra...>,
                    public CFrvFolderReg<Folder>,

@@ -17,6 +17,9 @@
 // items loaded), kEnsureItems (every item call needs them loaded) and kViewKey (the folder keeps
 // a view state) or view_key() (its key made at the call, a failure thrown as a ComError).
 //
+// Every optional hook a folder writes, here and below, is named in its kHooks
+// (ferovan/row_hooks.h), so that a misspelled one fails the build instead of being left unused.
+//
 // Hooks for what a folder's own layout or answers need (each optional):
 // - is_item (the folder's kind of item; CompareIDs answers kForeignItem, E_FAIL unless given, for
 //   another kind), holds (the container holds the item; else E_FAIL), then the column (outside
@@ -86,6 +89,7 @@
 #include "ferovan/folder_base.h"
 #include "ferovan/folder_icons.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/row_hooks.h"
 #include "frvtools/environment.h"
 #include "frvtools/menu.h"
 #include "platform/com/stream.h"
@@ -195,6 +199,9 @@ class RowFolder
   using DWORD = platform::com::DWORD;
 
   using FolderBaseType = Base;  // for a folder that keeps one of the folder base's bodies
+
+  // The folder's hooks agree with its kHooks (ferovan/row_hooks.h).
+  RowFolder() { static_assert(CheckRowHooks<Self, Item>()); }
 
   static const platform::ui::ModuleResources& module_resources() { return Traits::module_resources(); }
 

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""A row folder's hooks cannot be misspelled: hook_probe.cpp compiles with its hooks declared, and
+fails to compile, naming the hook, with a hook misspelled in the folder, a word of its kHooks
+misspelled, and a hook the folder has but does not declare. Compiled with the flags the build
+gives the kit's own tests (read from the build tree's compile database), syntax only.
+Usage: hook_declarations_test.py BUILD_DIR
+"""
+import json
+import os
+import shlex
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROBE = os.path.join(HERE, "hook_probe.cpp")
+BUILD = None
+
+
+def kit_test_flags():
+    """The compiler and flags of a source of ferovan_folder_tests, without its output, input and
+    precompiled header."""
+    with open(os.path.join(BUILD, "compile_commands.json"), encoding="utf-8") as f:
+        entries = json.load(f)
+    for entry in entries:
+        args = entry.get("arguments") or shlex.split(entry["command"])
+        if "ferovan_folder_tests.dir" in entry.get("command", " ".join(args)):
+            break
+    else:
+        raise RuntimeError("the compile database holds no source of ferovan_folder_tests")
+    kept, skip = [], False
+    for arg in args:
+        if skip:
+            skip = False
+            continue
+        if arg in ("-o", "-c", "-MF", "-MT", "-include"):
+            skip = True
+            continue
+        if arg in ("-MD", "-Winvalid-pch") or arg == entry["file"]:
+            continue
+        kept.append(arg)
+    # The build's launcher (a compiler cache) is not needed for a syntax check.
+    while kept and not os.path.basename(kept[0]).startswith(("c++", "g++", "clang")):
+        kept.pop(0)
+    return kept, entry["directory"]
+
+
+class HookDeclarations(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        flags, directory = kit_test_flags()
+        cls.runs = {}
+        for form in range(4):
+            cls.runs[form] = subprocess.Popen(flags + [f"-DHOOK_FORM={form}", "-fsyntax-only", PROBE], cwd=directory,
+                                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        cls.answers = {form: (run.wait(), run.stdout.read()) for form, run in cls.runs.items()}
+        for run in cls.runs.values():
+            run.stdout.close()
+
+    def check_fails(self, form, *wanted):
+        status, output = self.answers[form]
+        self.assertNotEqual(status, 0, f"form {form} compiled")
+        for text in wanted:
+            self.assertIn(text, output)
+
+    def test_declared_hooks_compile(self):
+        status, output = self.answers[0]
+        self.assertEqual(status, 0, output)
+
+    def test_a_hook_misspelled_in_the_folder_fails_naming_it(self):
+        self.check_fails(1, "kHooks declares the hook `is_item`, which the kit cannot call")
+
+    def test_a_word_misspelled_in_khooks_fails_at_the_declaration(self):
+        self.check_fails(2, "kHooks_names_a_word_that_is_no_hook_of_the_kit", 'is_itme kPlainNames')
+
+    def test_a_hook_left_out_of_khooks_fails_naming_it(self):
+        self.check_fails(3, "the folder has the hook `is_heading` but its kHooks does not declare it",
+                         "the folder has the hook `kPlainNames`")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    BUILD = sys.argv.pop(1)
+    unittest.main()
