@@ -152,7 +152,9 @@ void Portal::end_request() {
 bool Portal::is_login_post(const httpkit::Request& request) {
   if (!request.is_post() || !request.find_var("user") || !request.find_var("login")) return false;
   // As handle() decides: a page of a live session is no login, unless it is the summary page.
-  return request.path().find("/summary.html") != std::string::npos || !session_of(request);
+  if (request.path().find("/summary.html") != std::string::npos) return true;
+  const std::string token = cookie_value(request, kSessionCookie);
+  return !is_hex_token(token, 32) || !sessions_.find(token);
 }
 
 bool Portal::needs_no_page_lock(const httpkit::Request& request) {
@@ -233,7 +235,6 @@ int Portal::handle(httpkit::Request& request) {
       if (starts_with(path, folder)) return 0;
     if (path.find("/login.html") != std::string::npos) return login_page(request), 1;
     Session* session = session_of(request);
-    if (session && request.is_post()) t_may_change_users = true;
     if (session) {
       t_current = session->page;
       set_current_page_session(&t_current);
@@ -268,8 +269,11 @@ int Portal::handle(httpkit::Request& request) {
     }
     // The login form's answer logs in, also in a browser that still holds a session.
     if (session && !(path.find("/summary.html") != std::string::npos && request.find_var("user") &&
-                     request.find_var("login")))
+                     request.find_var("login"))) {
+      // A logged-in user's post may change users.
+      if (request.is_post()) t_may_change_users = true;
       return handle_session(request, *session);
+    }
     return handle_login(request, session ? session->token : std::string());
   } catch (const DatabaseBusy&) {
     database_busy(request);
