@@ -308,8 +308,10 @@ SessionStore::Attempt SessionStore::attempt(const std::string& login, const std:
   }
   if (password_right) {
     // A good login clears its client's count.
-    if (device_valid(login, device_token)) device_counts_.erase(device_token);
-    else count = Count{};
+    if (device_valid(login, device_token))
+      device_counts_.erase(device_token);
+    else
+      count = Count{};
     const std::string nonce = random_hex(8);
     result.outcome = Attempt::kGood;
     result.device_token = nonce + device_mac(login, nonce);

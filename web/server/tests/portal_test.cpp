@@ -707,8 +707,10 @@ struct Browser {
     if (set == answer.headers.end()) return;
     const std::string& line = set->second;
     const size_t eq = line.find('='), end = line.find(';');
-    if (line.find("Max-Age=0") != std::string::npos) cookies.erase(line.substr(0, eq));
-    else cookies[line.substr(0, eq)] = line.substr(eq + 1, end - eq - 1);
+    if (line.find("Max-Age=0") != std::string::npos)
+      cookies.erase(line.substr(0, eq));
+    else
+      cookies[line.substr(0, eq)] = line.substr(eq + 1, end - eq - 1);
   }
 };
 
@@ -718,8 +720,10 @@ std::string masked(std::string text) {
   for (size_t at = 0; at < text.size();) {
     size_t end = at;
     while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
-    if (end - at == 32) out += '#';
-    else out.append(text, at, std::max(end, at + 1) - at);
+    if (end - at == 32)
+      out += '#';
+    else
+      out.append(text, at, std::max(end, at + 1) - at);
     at = std::max(end, at + 1);
   }
   return out;
