@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -936,6 +937,9 @@ TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
       },
       &post_pages);
   EXPECT_GT(post_pages, 0);
+  std::printf("a logged-in user's page under %d queued login posts: slowest %.0f ms of %d; under as many login forms: %.0f ms of %d\n",
+              kConnections * kRequests, std::chrono::duration<double, std::milli>(with_posts).count(), post_pages,
+              std::chrono::duration<double, std::milli>(with_forms).count(), form_pages);
   EXPECT_LE(with_posts, std::max<std::chrono::steady_clock::duration>(250ms, 4 * with_forms))
       << "slowest page " << std::chrono::duration<double>(with_posts).count() << " s (" << post_pages
       << " pages) during the posts, " << std::chrono::duration<double>(with_forms).count() << " s (" << form_pages
