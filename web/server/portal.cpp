@@ -166,16 +166,19 @@ bool Portal::needs_no_page_lock(const httpkit::Request& request) {
   return path.find("/login.html") != std::string::npos;
 }
 
+bool Portal::table_fresh() const {
+  return users_ && users_->generation == users_generation_.load() && sessions_.now() - users_->read < users_life_;
+}
+
 bool Portal::users_fresh() {
   std::lock_guard<std::mutex> hold(users_lock_);
-  return users_ && users_->generation == users_generation_.load() && sessions_.now() - users_->read < users_life_;
+  return table_fresh();
 }
 
 std::shared_ptr<const Portal::UserTable> Portal::user_table() {
   {
     std::lock_guard<std::mutex> hold(users_lock_);
-    if (users_ && users_->generation == users_generation_.load() && sessions_.now() - users_->read < users_life_)
-      return users_;
+    if (table_fresh()) return users_;
   }
   // Read without the page lock (the database has its own), by one request at a time: the others
   // that find the table stale meanwhile take what it read.
@@ -183,8 +186,7 @@ std::shared_ptr<const Portal::UserTable> Portal::user_table() {
   std::lock_guard<std::mutex> reading(users_reading_);
   {
     std::lock_guard<std::mutex> hold(users_lock_);
-    if (users_ && users_->generation == users_generation_.load() && sessions_.now() - users_->read < users_life_)
-      return users_;
+    if (table_fresh()) return users_;
   }
   const Routines& r = routines();
   const auto& identity = r.user_identity_get ? r.user_identity_get : r.userinfo3_get;

@@ -11,7 +11,7 @@
 // Every failed login is answered alike, whatever the name and whether it exists: the login form
 // with the same notice (the lock notice while the client is locked, see sessions.h), after the
 // same work. The users are looked up in a table of login names read from the database at once,
-// kept until a logged-in user posts a form (which may change users) and at most users_life, so
+// kept until a logged-in user posts a form (which may change users) and at most 5 s, so
 // that a login post needs no database (nor the page lock) while the table is fresh.
 #pragma once
 
@@ -55,8 +55,6 @@ class Portal {
   Session* bound_session(const httpkit::Request& request);
   // Forgets the request's session (called when a request ends).
   void end_request();
-  // How long the user table is used before it is read again.
-  void set_users_life(std::chrono::milliseconds life) { users_life_ = life; }
 
  private:
   int handle_session(httpkit::Request& request, Session& session);
@@ -72,6 +70,8 @@ class Portal {
   // A post that carries the login form's answer (and is not a page of a live session).
   bool is_login_post(const httpkit::Request& request);
   bool users_fresh();
+  // The table is fresh (users_lock_ held).
+  bool table_fresh() const;
   // The user table, read again when it is not fresh (null when the database cannot be opened).
   std::shared_ptr<const UserTable> user_table();
   int handle_login(httpkit::Request& request, const std::string& current_token);
@@ -96,7 +96,8 @@ class Portal {
   void status_page(httpkit::Request& request, const Session& session);
 
   SessionStore& sessions_;
-  std::chrono::milliseconds users_life_{5000};
+  // How long the user table is used before it is read again.
+  const std::chrono::milliseconds users_life_{5000};
   std::mutex users_lock_;     // guards users_
   std::mutex users_reading_;  // one reading of the table at a time
   std::shared_ptr<const UserTable> users_;
