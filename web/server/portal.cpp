@@ -8,6 +8,8 @@
 #include <ctime>
 #include <vector>
 
+#include "feature_common.h"
+#include "httpkit/serial.h"
 #include "web/controls.h"
 #include "web/escape.h"
 #include "web/request_db.h"
@@ -23,6 +25,9 @@ namespace {
 // hold a session another request may end) and a notice for the login form.
 thread_local PageSession t_current;
 thread_local std::string t_notice;
+// The sessions the request looked at, kept alive until it ends; and whether it may change users.
+thread_local std::vector<std::shared_ptr<Session>> t_pinned;
+thread_local bool t_may_change_users = false;
 
 void put(httpkit::Request& request, const std::string& text) { request.write_block(text.data(), text.size()); }
 
@@ -48,6 +53,10 @@ std::string lower(std::string text) {
 
 std::string cookie_header(const std::string& name, const std::string& value, bool expire = false) {
   return name + "=" + value + "; Path=/; HttpOnly; SameSite=Strict" + (expire ? "; Max-Age=0" : "");
+}
+
+std::string lasting_cookie_header(const std::string& name, const std::string& value, std::chrono::seconds life) {
+  return cookie_header(name, value) + "; Max-Age=" + std::to_string(life.count());
 }
 
 // The help folder of a language code ("" for a language without one).
@@ -123,18 +132,95 @@ std::string md5_hex(const std::string& text) {
 
 Session* Portal::session_of(const httpkit::Request& request) {
   std::string token = cookie_value(request, kSessionCookie);
-  return is_hex_token(token, 32) ? sessions_.find(token) : nullptr;
+  if (!is_hex_token(token, 32)) return nullptr;
+  std::shared_ptr<Session> session = sessions_.find(token);
+  if (!session) return nullptr;
+  Session* found = session.get();
+  if (std::none_of(t_pinned.begin(), t_pinned.end(), [found](const auto& pinned) { return pinned.get() == found; }))
+    t_pinned.push_back(std::move(session));
+  return found;
 }
 
-void Portal::end_request() { set_current_page_session(nullptr); }
+void Portal::end_request() {
+  set_current_page_session(nullptr);
+  t_pinned.clear();
+  // A logged-in user's post may have changed users: the next login reads them again.
+  if (t_may_change_users) ++users_generation_;
+  t_may_change_users = false;
+}
+
+bool Portal::is_login_post(const httpkit::Request& request) {
+  if (!request.is_post() || !request.find_var("user") || !request.find_var("login")) return false;
+  // As handle() decides: a page of a live session is no login, unless it is the summary page.
+  if (request.path().find("/summary.html") != std::string::npos) return true;
+  const std::string token = cookie_value(request, kSessionCookie);
+  return !is_hex_token(token, 32) || !sessions_.find(token);
+}
 
 bool Portal::needs_no_page_lock(const httpkit::Request& request) {
   const std::string& path = request.path();
   if (request.is_head()) return true;
-  if (request.is_post()) return false;
+  if (request.is_post()) return is_login_post(request) && users_fresh();
   for (const char* folder : {"/images/", "/jscripts/", "/css/", "/help/"})
     if (starts_with(path, folder)) return true;
   return path.find("/login.html") != std::string::npos;
+}
+
+bool Portal::table_fresh() const {
+  return users_ && users_->generation == users_generation_.load() && sessions_.now() - users_->read < users_life_;
+}
+
+bool Portal::users_fresh() {
+  std::lock_guard<std::mutex> hold(users_lock_);
+  return table_fresh();
+}
+
+std::shared_ptr<const Portal::UserTable> Portal::user_table() {
+  {
+    std::lock_guard<std::mutex> hold(users_lock_);
+    if (table_fresh()) return users_;
+  }
+  // Read without the page lock (the database has its own), by one request at a time: the others
+  // that find the table stale meanwhile take what it read.
+  httpkit::Unserialised unlocked;
+  std::lock_guard<std::mutex> reading(users_reading_);
+  {
+    std::lock_guard<std::mutex> hold(users_lock_);
+    if (table_fresh()) return users_;
+  }
+  const Routines& r = routines();
+  const auto& identity = r.user_identity_get ? r.user_identity_get : r.userinfo3_get;
+  auto table = std::make_shared<UserTable>();
+  table->generation = users_generation_.load();
+  table->read = sessions_.now();
+  if (!r.open() || !r.usersearch_begin || !r.usersearch2_next || !identity) return nullptr;
+  auto begun = r.usersearch_begin();
+  if (!begun.ok) return nullptr;
+  // The listing names the users (without their digests); each one's identity gives the rest.
+  std::vector<uint32_t> uids;
+  feature::Cookie cookie;
+  cookie.keep(begun.value);
+  for (;;) {
+    auto next = r.usersearch2_next(cookie.get(), 10);
+    if (!next.ok || next.value.count == 0) break;
+    cookie.keep(next.value.cookie);
+    for (uint32_t i = 0; i < next.value.count && i < 10; ++i) uids.push_back(next.value.users[i].uid);
+    if (next.value.count < 10) break;
+  }
+  if (r.usersearch_end) r.usersearch_end(cookie.get());
+  for (uint32_t uid : uids) {
+    auto got = identity(uid);
+    if (!got.ok) continue;
+    const kfgr_web_userinfo_t& u = got.value;
+    LoginUser& user = table->users[std::string(u.loginname, strnlen(u.loginname, sizeof u.loginname))];
+    user.uid = u.uid ? u.uid : uid;
+    user.gid = u.gid;
+    user.language = u.language > 0 ? static_cast<uint32_t>(u.language) : 0;
+    user.digest = lower(std::string(u.pwcrypted, strnlen(u.pwcrypted, sizeof u.pwcrypted)));
+  }
+  std::lock_guard<std::mutex> hold(users_lock_);
+  users_ = table;
+  return table;
 }
 
 int Portal::handle(httpkit::Request& request) {
@@ -185,9 +271,12 @@ int Portal::handle(httpkit::Request& request) {
     }
     // The login form's answer logs in, also in a browser that still holds a session.
     if (session && !(path.find("/summary.html") != std::string::npos && request.find_var("user") &&
-                     request.find_var("login")))
+                     request.find_var("login"))) {
+      // A logged-in user's post may change users.
+      if (request.is_post()) t_may_change_users = true;
       return handle_session(request, *session);
-    return handle_login(request, session);
+    }
+    return handle_login(request, session ? session->token : std::string());
   } catch (const DatabaseBusy&) {
     database_busy(request);
     return 1;
@@ -200,25 +289,26 @@ int Portal::handle_session(httpkit::Request& request, Session& session) {
   Session* live = &session;
   if (summary_page || path == "/status.html") {
     // The check reads the database, during which another request may end the session.
-    const std::string token = session.token;
-    live = bound(session) ? sessions_.find(token) : nullptr;
+    live = bound(session) ? session_of(request) : nullptr;
     if (!live) {
-      sessions_.remove(token);
+      sessions_.remove(session.token);
       set_current_page_session(nullptr);
       request.set_var("uid", "");
-      return handle_login(request, nullptr);
+      return handle_login(request, "");
     }
   }
   if (summary_page) return summary(request, *live), 1;
-  if (path == "/") return frameset_session(request, *live), 1;
+  if (path == "/") {
+    // The first page after a login hands the browser its new device token.
+    const std::string cookie = sessions_.take_pending_cookie(live->token);
+    if (!cookie.empty()) request.set_header("Set-Cookie", cookie);
+    return frameset_session(request, *live), 1;
+  }
   if (path == "/status.html") return status_page(request, *live), 1;
   return 0;
 }
 
-int Portal::handle_login(httpkit::Request& request, Session* current) {
-  // Only the token is kept across the database work: another request may end the session meanwhile.
-  const std::string current_token = current ? current->token : std::string();
-  current = nullptr;
+int Portal::handle_login(httpkit::Request& request, const std::string& current_token) {
   const std::string* user = request.find_var("user");
   const std::string* login = request.find_var("login");
   if (!user || !login) return frameset_login(request), 1;
@@ -227,7 +317,8 @@ int Portal::handle_login(httpkit::Request& request, Session* current) {
   std::string name = user->substr(0, 8);
   LoginUser found;
   int64_t wait = 0;
-  switch (login_check(request, name, &found, &wait)) {
+  std::string device_token;
+  switch (login_check(request, name, &found, &wait, &device_token)) {
     case LoginOutcome::kGood: break;
     case LoginOutcome::kLocked:
       t_notice = notice_text(kLoginLanguage, Notice::kLocked, wait);
@@ -243,61 +334,56 @@ int Portal::handle_login(httpkit::Request& request, Session* current) {
   // A login made in a browser that still holds a session replaces that session.
   if (!current_token.empty()) sessions_.remove(current_token);
   set_current_page_session(nullptr);
-  Session& session = sessions_.create(found.uid, found.language, name, request.peer(), request.path());
-  session.gid = found.gid;
-  session.digest = found.digest;
-  request.set_header("Set-Cookie", cookie_header(kSessionCookie, session.token));
+  // The browser's new device token goes with the session's first page (an answer sets one
+  // cookie).
+  const std::string device_cookie = lasting_cookie_header(SessionStore::device_cookie_name(name), device_token,
+                                                          sessions_.settings().device_life);
+  std::shared_ptr<Session> session = sessions_.open(found.uid, found.language, name, found.gid, found.digest,
+                                                    request.peer(), request.path(), device_cookie);
+  request.set_header("Set-Cookie", cookie_header(kSessionCookie, session->token));
   request.redirect("/");
   return 1;
 }
 
 Portal::LoginOutcome Portal::login_check(httpkit::Request& request, const std::string& user, LoginUser* found,
-                                         int64_t* wait) {
+                                         int64_t* wait, std::string* device_token) {
   // The form sends its challenge back beside the answer made from it (so that the older of two
   // forms open in one browser is good too); without it, the browser's pre-login cookie holds it.
   const std::string* sent = request.find_var("challenge");
   const std::string challenge = sent ? *sent : cookie_value(request, kPreLoginCookie);
   if (sessions_.take_challenge(challenge) != SessionStore::ChallengeState::kGood) return LoginOutcome::kStale;
-  const Routines& r = routines();
-  bool good = false, known = false;
-  kfgr_web_userinfo_t record{};
-  if (r.open() && r.uid_get && r.userinfo3_get) {
-    char name[8] = {};
-    std::memcpy(name, user.data(), std::min<size_t>(8, user.size()));
-    auto uid = r.uid_get(name);
-    if (uid.ok && uid.value != 0) {
-      auto got = r.userinfo3_get(uid.value);
-      if (got.ok) {
-        known = true;
-        record = got.value;
-        found->uid = uid.value;
-      }
-    }
+  std::shared_ptr<const UserTable> table = user_table();
+  const LoginUser* known = nullptr;
+  if (table) {
+    auto it = table->users.find(user);
+    if (it != table->users.end()) known = &it->second;
   }
-  // Locked: the password is not looked at (the challenge is used up all the same).
-  if ((*wait = sessions_.locked_for(user, request.peer(), known)) > 0) return LoginOutcome::kLocked;
-  if (known) {
-    std::string stored = lower(std::string(record.pwcrypted, strnlen(record.pwcrypted, sizeof record.pwcrypted)));
-    // No digest (or no valid one) never logs in, whatever is sent.
-    if (is_hex_token(stored, 32)) {
-      std::string expected = md5_hex(challenge + stored);
-      std::string given = lower(request.get_var("login"));
-      good = given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
-    }
-    if (good) {
-      found->language = record.language > 0 ? static_cast<uint32_t>(record.language) : 0;
-      found->gid = record.gid;
-      found->digest = stored;
-    }
+  // The same work for every name: a name without a user, or a user without a valid digest
+  // (who never logs in), is compared against a digest nobody's answer matches.
+  static const std::string kNoDigest(32, '0');
+  const bool usable = known && is_hex_token(known->digest, 32);
+  const std::string expected = md5_hex(challenge + (usable ? known->digest : kNoDigest));
+  const std::string given = lower(request.get_var("login"));
+  const bool right = usable && given.size() == expected.size() &&
+                     CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
+  // Without the users (the database cannot be opened) nothing is counted.
+  if (!table) return LoginOutcome::kWrong;
+  // Locked: the answer counts for nothing (the challenge is used up all the same).
+  SessionStore::Attempt attempt =
+      sessions_.attempt(user, cookie_value(request, SessionStore::device_cookie_name(user)), right);
+  if (attempt.outcome == SessionStore::Attempt::kLocked) {
+    *wait = attempt.wait;
+    return LoginOutcome::kLocked;
   }
-  if (good) sessions_.login_succeeded(user);
-  else sessions_.login_failed(user, request.peer(), known);
-  return good ? LoginOutcome::kGood : LoginOutcome::kWrong;
+  if (attempt.outcome != SessionStore::Attempt::kGood) return LoginOutcome::kWrong;
+  *found = *known;
+  *device_token = attempt.device_token;
+  return LoginOutcome::kGood;
 }
 
 bool Portal::bound(const Session& live) {
-  // A copy: the session may be ended by another request while this one waits for the database.
-  const Session session = live;
+  // What a session is bound to never changes once it is made.
+  const Session& session = live;
   const Routines& r = routines();
   const auto& identity = r.user_identity_get ? r.user_identity_get : r.userinfo3_get;
   if (!identity || !r.open()) return false;
@@ -313,7 +399,7 @@ Session* Portal::bound_session(const httpkit::Request& request) {
   Session* session = session_of(request);
   if (!session) return nullptr;
   const std::string token = session->token;
-  if (bound(*session)) return sessions_.find(token);  // null when it ended meanwhile
+  if (bound(*session)) return session_of(request);  // null when it ended meanwhile
   // The user was deleted, renamed, moved to another group or given a new password.
   sessions_.remove(token);
   set_current_page_session(nullptr);
@@ -539,9 +625,10 @@ void Portal::status_page(httpkit::Request& request, const Session& session) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   };
-  std::vector<const Session*> list = sessions_.sessions();
+  const std::vector<Session> list = sessions_.sessions();
   int row = 0;
-  for (const Session* s : list) {
+  for (const Session& session : list) {
+    const Session* s = &session;
     char number[16];
     std::snprintf(number, sizeof number, "%4d", row + 1);
     list_write_cells(request, row % 2 == 0 ? "DBECF5" : "EEF5F8",

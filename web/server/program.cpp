@@ -82,9 +82,11 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
       if (kind == kUploadVoiceMail) return voice_mail_active(request);
       return kind == kUploadFile;
     };
-  // The static folders and the login form touch no page state (the portal answers them before it
-  // looks at the sessions): they are answered beside the pages, never behind a page's database.
-  server_.set_lock_free([](const httpkit::Request& request) { return Portal::needs_no_page_lock(request); });
+  // The static folders, the login form and login posts touch no page state (the portal answers
+  // them from its own state): they are answered beside the pages, never behind a page's database.
+  // The device tokens of the lock-out outlive a restart.
+  server_.set_lock_free([this](const httpkit::Request& request) { return portal_.needs_no_page_lock(request); });
+  sessions_.use_device_key_file(db + "web-device.key");
   server_.set_request_end([this](httpkit::Request&) {
     portal_.end_request();
     database_.end_request();

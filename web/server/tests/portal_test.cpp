@@ -2,11 +2,13 @@
 // over real sockets with fake routines.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,9 @@
 #include <thread>
 
 #include "http_client.h"
+#include "kfgr/helpers.h"
+#include "kfgr/users.h"
+#include "kfgr/web_later.h"
 #include "web/bootstrap.h"
 #include "web/portal.h"
 #include "serving.h"
@@ -97,44 +102,80 @@ TEST(SessionStore, ChallengesAreUsedOnceExpireAndComeOnlyFromTheirStore) {
     EXPECT_EQ(store.take_challenge(foreign), State::kForeign) << foreign;
 }
 
-TEST(SessionStore, FailuresLockTheNameLongerEachTime) {
+// Five failures in a row lock the name for 30 s, each further lock twice as long, at most five
+// minutes however long the guessing goes on; a good login clears the count, and so does a
+// quarter of an hour without a failure.
+TEST(SessionStore, FailuresLockTheNameLongerEachTimeUpToTheCeiling) {
+  using Attempt = web::SessionStore::Attempt;
   FakeClock clock;
   web::SessionStore store(clock.clock());
-  for (int i = 0; i < 4; ++i) store.login_failed("admin", "127.0.0.1", true);
-  EXPECT_EQ(store.locked_for("admin", "10.0.0.9", true), 0);
-  store.login_failed("admin", "127.0.0.1", true);
-  EXPECT_GT(store.locked_for("admin", "10.0.0.9", true), 0);  // by name, from anywhere
-  // Everybody comes from the same address: one user's mistakes lock nobody else.
-  EXPECT_EQ(store.locked_for("bob", "127.0.0.1", true), 0);
-  EXPECT_EQ(store.locked_for("nobody", "127.0.0.1", false), 0);
-  clock.advance(31s);
-  EXPECT_EQ(store.locked_for("admin", "127.0.0.1", true), 0);
-  for (int i = 0; i < 5; ++i) store.login_failed("admin", "127.0.0.1", true);
-  clock.advance(31s);
-  EXPECT_GT(store.locked_for("admin", "127.0.0.1", true), 0);  // the second lock lasts 60 s
+  auto fail = [&](const std::string& name, int times) {
+    for (int i = 0; i < times; ++i) ASSERT_EQ(store.attempt(name, "", false).outcome, Attempt::kWrong) << name << i;
+  };
+  fail("admin", 4);
+  EXPECT_EQ(store.locked_for("admin", ""), 0);
+  fail("admin", 1);
+  EXPECT_EQ(store.attempt("admin", "", true).outcome, Attempt::kLocked);  // the right password waits too
+  EXPECT_EQ(store.locked_for("bob", ""), 0);                              // one name locks no other
+  std::vector<int64_t> locks;
+  for (int round = 0; round < 8; ++round) {
+    locks.push_back(store.locked_for("admin", ""));
+    clock.advance(std::chrono::seconds(locks.back()));
+    EXPECT_EQ(store.locked_for("admin", ""), 0);
+    fail("admin", 5);
+  }
+  EXPECT_EQ(locks, (std::vector<int64_t>{30, 60, 120, 240, 300, 300, 300, 300}));
+  // A good login once the lock has passed clears it all: the next lock is the first again.
+  clock.advance(301s);
+  EXPECT_EQ(store.attempt("admin", "", true).outcome, Attempt::kGood);
+  fail("admin", 5);
+  EXPECT_EQ(store.locked_for("admin", ""), 30);
+  // Failures long past are forgotten.
   clock.advance(30s);
-  EXPECT_EQ(store.locked_for("admin", "127.0.0.1", true), 0);
+  fail("admin", 4);
+  clock.advance(15min);
+  fail("admin", 1);
+  EXPECT_EQ(store.locked_for("admin", ""), 0);
 }
 
-TEST(SessionStore, ASuccessClearsTheNamesFailures) {
+// A browser's device token counts only its own failures: however many other clients fail for the
+// name, the token's holder gets in, and only his own mistakes lock him. A token is good for its
+// own name, signed by its store, and outlives a restart when the key is kept in a file.
+TEST(SessionStore, ADeviceTokenCountsOnlyItsOwnFailures) {
+  using Attempt = web::SessionStore::Attempt;
   FakeClock clock;
+  const std::string folder = fs::temp_directory_path() / ("zuzo-devkey." + std::to_string(::getpid()));
+  fs::create_directories(folder);
   web::SessionStore store(clock.clock());
-  for (int i = 0; i < 4; ++i) store.login_failed("admin", "127.0.0.1", true);
-  store.login_succeeded("admin");
-  store.login_failed("admin", "127.0.0.1", true);
-  EXPECT_EQ(store.locked_for("admin", "127.0.0.1", true), 0);
-  for (int i = 0; i < 4; ++i) store.login_failed("admin", "127.0.0.1", true);
-  EXPECT_GT(store.locked_for("admin", "127.0.0.1", true), 0);  // five since the success
-}
-
-TEST(SessionStore, GuessedNamesLockTheAddressForUnknownNamesOnly) {
-  FakeClock clock;
-  web::SessionStore store(clock.clock());
-  const char* guesses[] = {"root", "guest", "test", "user", "admin1"};
-  for (const char* name : guesses) store.login_failed(name, "10.0.0.5", false);
-  EXPECT_GT(store.locked_for("oracle", "10.0.0.5", false), 0);  // the next guess waits
-  EXPECT_EQ(store.locked_for("oracle", "10.0.0.6", false), 0);  // another address does not
-  EXPECT_EQ(store.locked_for("admin", "10.0.0.5", true), 0);    // a real name still may log in
+  ASSERT_TRUE(store.use_device_key_file(folder + "/key"));
+  EXPECT_EQ(fs::status(folder + "/key").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const Attempt first = store.attempt("admin", "", true);
+  ASSERT_EQ(first.outcome, Attempt::kGood);
+  const std::string token = first.device_token;
+  ASSERT_EQ(token.size(), 48u);
+  for (int i = 0; i < 50; ++i) store.attempt("admin", "", false);
+  EXPECT_GT(store.locked_for("admin", ""), 0);
+  EXPECT_EQ(store.attempt("admin", token, true).outcome, Attempt::kGood);
+  // Forged, altered or another name's tokens count as none.
+  std::string altered = token;
+  altered[20] = altered[20] == 'a' ? 'b' : 'a';
+  const std::string bobs = store.attempt("bob", "", true).device_token;
+  for (const std::string& other : {altered, std::string(48, 'a'), bobs, token + "0"})
+    EXPECT_EQ(store.attempt("admin", other, true).outcome, Attempt::kLocked) << other;
+  // The token's own five failures lock it, not the others' tokens.
+  const std::string second = store.attempt("admin", token, true).device_token;
+  for (int i = 0; i < 5; ++i) store.attempt("admin", token, false);
+  EXPECT_EQ(store.attempt("admin", token, true).outcome, Attempt::kLocked);
+  EXPECT_EQ(store.attempt("admin", second, true).outcome, Attempt::kGood);
+  // A new store with the same key file knows the token; one with another key does not.
+  web::SessionStore restarted(clock.clock());
+  ASSERT_TRUE(restarted.use_device_key_file(folder + "/key"));
+  for (int i = 0; i < 5; ++i) restarted.attempt("admin", "", false);
+  EXPECT_EQ(restarted.attempt("admin", second, true).outcome, Attempt::kGood);
+  web::SessionStore other(clock.clock());
+  for (int i = 0; i < 5; ++i) other.attempt("admin", "", false);
+  EXPECT_EQ(other.attempt("admin", second, true).outcome, Attempt::kLocked);
+  fs::remove_all(folder);
 }
 
 TEST(SessionStore, TheLimitEvictsTheSessionIdleLongest) {
@@ -156,6 +197,25 @@ TEST(SessionStore, TheLimitEvictsTheSessionIdleLongest) {
   for (const std::string& token : {first, third, fourth}) EXPECT_NE(store.find(token), nullptr);
   store.create(5, 2, "e", "p", "/");
   EXPECT_EQ(store.sessions().size(), 3u);
+}
+
+// A user's logins past his own bound end his own session used least recently, never another's.
+TEST(SessionStore, AUsersOwnSessionGoesFirst) {
+  FakeClock clock;
+  web::SessionSettings settings;
+  settings.max_sessions = 4;
+  settings.max_sessions_per_user = 2;
+  web::SessionStore store(clock.clock(), settings);
+  std::string other = store.create(1, 2, "admin", "p", "/").token;
+  std::vector<std::string> own;
+  for (int i = 0; i < 10; ++i) {
+    clock.advance(1s);
+    own.push_back(store.create(2, 2, "bob", "p", "/").token);
+  }
+  EXPECT_NE(store.find(other), nullptr);
+  EXPECT_EQ(store.sessions().size(), 3u);
+  EXPECT_NE(store.find(own[8]), nullptr);
+  EXPECT_NE(store.find(own[9]), nullptr);
 }
 
 TEST(SessionStore, AUserWithoutALanguageGetsTheFirst) {
@@ -216,6 +276,29 @@ class Portal : public ::testing::Test {
           std::memcpy(r.value.pwcrypted, user.digest.data(), std::min<size_t>(32, user.digest.size()));
         }
       return r;
+    };
+    // The listing, ten at a time, without digests (as the routines answer it).
+    routines.usersearch_begin = [this] {
+      listed_.clear();
+      for (const auto& [name, user] : users_) {
+        kfgr_web_userinfo_t u{};
+        u.uid = user.uid;
+        std::memcpy(u.loginname, name.data(), std::min<size_t>(8, name.size()));
+        listed_.push_back(u);
+      }
+      return kfgr_result_t<vs_cookie_t>{};
+    };
+    routines.usersearch2_next = [this](vs_cookie_t cookie, uint32_t count) {
+      kfgr_result_t<kfgr_web_usersearch_result_t> r;
+      r.value.cookie = cookie;
+      r.value.count = static_cast<uint32_t>(std::min<size_t>({count, 10, listed_.size() - next_listed_}));
+      r.value.users = listed_.data() + next_listed_;
+      next_listed_ += r.value.count;
+      return r;
+    };
+    routines.usersearch_end = [this](vs_cookie_t) {
+      next_listed_ = 0;
+      return kfgr_result_t<vs_bool_t>{};
     };
     routines.sessionperminfo_get = [this](uint32_t uid, uint32_t category) {
       kfgr_result_t<vs_sessionperminfo_t> r;
@@ -280,6 +363,8 @@ class Portal : public ::testing::Test {
   FakeClock clock_;
   httpkit::Scheduler scheduler_;
   std::map<std::string, FakeUser> users_;
+  std::vector<kfgr_web_userinfo_t> listed_;
+  size_t next_listed_ = 0;
   std::unique_ptr<web::Program> program_;
   unsigned port_ = 0;
   ServingThread serving_;
@@ -607,6 +692,258 @@ TEST_F(RealPortal, BootstrapCreatesTheAdministratorOnceWhoThenLogsIn) {
   auto summary = get("/summary.html", cookie);
   EXPECT_NE(summary.body.find("ImageConfigUM"), std::string::npos);
   EXPECT_EQ(get("/status.html", cookie).status, 200);
+}
+
+
+// A browser: the cookies its answers set (one an answer), sent back with every request.
+struct Browser {
+  std::map<std::string, std::string> cookies;
+  std::string header() const {
+    std::string line;
+    for (const auto& [name, value] : cookies) line += (line.empty() ? "" : "; ") + name + "=" + value;
+    return line.empty() ? "" : "Cookie: " + line + "\r\n";
+  }
+  void take(const httptest::Response& answer) {
+    auto set = answer.headers.find("set-cookie");
+    if (set == answer.headers.end()) return;
+    const std::string& line = set->second;
+    const size_t eq = line.find('='), end = line.find(';');
+    if (line.find("Max-Age=0") != std::string::npos)
+      cookies.erase(line.substr(0, eq));
+    else
+      cookies[line.substr(0, eq)] = line.substr(eq + 1, end - eq - 1);
+  }
+};
+
+// Every run of 32 hexadecimal digits (challenges, tokens) as "#".
+std::string masked(std::string text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = at;
+    while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end - at == 32)
+      out += '#';
+    else
+      out.append(text, at, std::max(end, at + 1) - at);
+    at = std::max(end, at + 1);
+  }
+  return out;
+}
+
+// The seconds a lock notice names (0 without one).
+int64_t notice_wait(const std::string& body) {
+  const std::string marker = "Bitte warten Sie ";
+  const size_t at = body.find(marker);
+  return at == std::string::npos ? 0 : std::stoll(body.substr(at + marker.size()));
+}
+
+class RealLogin : public RealPortal {
+ protected:
+  // The database with its administrator (admin / S3cret-pw) and, when asked, a user of the
+  // default group (user / users-pw).
+  void prepare(bool with_user = false) {
+    std::string password, message;
+    web::RequestDatabase database(options_.dbpath, web::engine_calls());
+    ASSERT_EQ(web::bootstrap_administrator(database, "admin", "S3cret-pw", &password, &message),
+              web::BootstrapResult::kCreated)
+        << message;
+    if (with_user) {
+      ASSERT_TRUE(database.open());
+      char admin[8] = {'a', 'd', 'm', 'i', 'n'};
+      kfgr_web_userinfo_t u{};
+      std::memcpy(u.loginname, "user", 4);
+      const std::string digest = web::md5_hex("users-pw");
+      std::memcpy(u.pwcrypted, digest.data(), 32);
+      u.gid = kfgr_usergrp_default_ids_get().value.role2;
+      u.language = 2;
+      EXPECT_TRUE(kfgr__vs_user_create3(kfgr__vs_uid_get(admin).value, u).ok);
+      database.end_request();
+    }
+    start(web::ProgramSeams{});
+  }
+  httptest::Response in(Browser& browser, const std::string& method, const std::string& target,
+                        const std::string& body = "") {
+    auto answer = httptest::request(port_, method, target,
+                                    browser.header() + (body.empty() ? "" : "Content-Type: application/x-www-form-urlencoded\r\n"),
+                                    body);
+    browser.take(answer);
+    return answer;
+  }
+  // Logs in through the login form as a browser does, and opens the session's first page.
+  bool browser_login(Browser& browser, const std::string& user, const std::string& password) {
+    auto form = in(browser, "GET", "/login.html");
+    const std::string challenge = hex_after(form.body, "NAME='login' VALUE='");
+    auto answered = in(browser, "POST", "/summary.html", "user=" + user + "&login=" + answer(challenge, password));
+    if (answered.status != 302 || answered.headers["set-cookie"].rfind("zuzo_sid=", 0) != 0) return false;
+    return in(browser, "GET", "/").status == 200;
+  }
+};
+
+// The rightful user is never shut out: his browser logged in before, and while another client
+// guesses his password for 40 s, the browser's right password gets in on each try. A client
+// without the browser's token is locked all the while, never longer than five minutes at a time.
+TEST_F(RealLogin, ABrowserThatLoggedInBeforeGetsInWhileAnotherClientGuesses) {
+  prepare();
+  Browser browser;
+  ASSERT_TRUE(browser_login(browser, "admin", "S3cret-pw"));
+  const std::string device = web::SessionStore::device_cookie_name("admin");
+  ASSERT_EQ(browser.cookies[device].size(), 48u);
+  const std::string csrf = hex_after(in(browser, "GET", "/top-bar.html").body, "NAME='csrf' VALUE='");
+  EXPECT_EQ(in(browser, "POST", "/", "logout=1&csrf=" + csrf).status, 302);
+  ASSERT_EQ(browser.cookies.count("zuzo_sid"), 0u);
+
+  int browser_in = 0, fresh_locked = 0;
+  int64_t longest = 0;
+  auto fresh_client = [&] {
+    auto [challenge, pre] = login_form();
+    const int64_t wait = notice_wait(post_login(pre, "admin", answer(challenge, "S3cret-pw")).body);
+    fresh_locked += wait > 0;
+    longest = std::max(longest, wait);
+    return wait;
+  };
+  for (int second = 0; second < 40; ++second) {
+    for (int guess = 0; guess < 6; ++guess) EXPECT_EQ(login("admin", "guess" + std::to_string(guess)), "");
+    browser_in += browser_login(browser, "admin", "S3cret-pw");
+    fresh_client();
+    clock_.advance(1s);
+  }
+  EXPECT_EQ(browser_in, 40);
+  EXPECT_EQ(fresh_locked, 40);
+  // The guessing goes on for half an hour: each lock waited out, the next five guesses lock again.
+  for (int lock = 0; lock < 8; ++lock) {
+    clock_.advance(std::chrono::seconds(fresh_client()));
+    for (int guess = 0; guess < 5; ++guess) EXPECT_EQ(login("admin", "again"), "");
+  }
+  EXPECT_EQ(longest, 300);
+  EXPECT_TRUE(browser_login(browser, "admin", "S3cret-pw"));
+}
+
+// Whatever the name, and after five failures under names that do not exist, a failed login gets
+// the same answer, byte for byte but for its fresh challenge; so does a locked one.
+TEST_F(RealLogin, EveryFailedLoginIsAnsweredAlike) {
+  prepare();
+  for (const char* guess : {"root", "guest", "test", "user", "oracle"}) EXPECT_EQ(login(guess, "x"), "");
+  auto failed_as = [&](const std::string& user) {
+    auto [challenge, pre] = login_form();
+    auto answer_ = post_login(pre, user, answer(challenge, "wrong"));
+    std::string all = std::to_string(answer_.status) + "\n";
+    for (const auto& [name, value] : answer_.headers)
+      if (name != "date") all += name + ": " + value + "\n";
+    return masked(all + answer_.body);
+  };
+  const std::string real = failed_as("admin"), unknown = failed_as("nobody");
+  EXPECT_EQ(real, unknown);
+  EXPECT_NE(real.find("Falsche Anmeldedaten"), std::string::npos);
+  for (int i = 0; i < 4; ++i) failed_as("admin"), failed_as("nobody");
+  const std::string real_locked = failed_as("admin"), unknown_locked = failed_as("nobody");
+  EXPECT_EQ(real_locked, unknown_locked);
+  EXPECT_NE(real_locked.find("Bitte warten Sie 30 Sekunden"), std::string::npos);
+}
+
+// A user of the default group logging in 1,030 times ends only his own sessions.
+TEST_F(RealLogin, OneUsersLoginsLeaveTheOthersSessions) {
+  prepare(true);
+  const std::string admin = login("admin", "S3cret-pw");
+  ASSERT_FALSE(admin.empty());
+  int in = 0;
+  for (int i = 0; i < 1030; ++i) in += !login("user", "users-pw").empty();
+  EXPECT_EQ(in, 1030);
+  EXPECT_NE(get("/summary.html", admin).body.find("ImageConfigUM"), std::string::npos);
+  EXPECT_EQ(program_->sessions().sessions().size(), 33u);
+}
+
+// 1,000 connections queue wrong login posts, eight each; a logged-in user's page meanwhile
+// answers within 0.25 s, about as fast as while as many login forms are asked for (on a loaded
+// machine, where that takes longer, within four times that; a login post that stood in line for
+// the pages takes seconds).
+TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
+  prepare();
+  ASSERT_TRUE(httptest::raise_descriptor_limit(2400));
+  const std::string admin = login("admin", "S3cret-pw");
+  ASSERT_FALSE(admin.empty());
+  auto page_time = [&] {
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_NE(get("/summary.html", admin).body.find("ImageConfigUM"), std::string::npos);
+    return std::chrono::steady_clock::now() - began;
+  };
+  constexpr int kConnections = 1000, kRequests = 8;
+  // The slowest page while every connection sends its requests and reads the answers; and how
+  // many pages were asked for meanwhile.
+  auto slowest_during = [&](const std::function<std::string()>& next_request, int* pages) {
+    std::vector<int> fds;
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    for (int i = 0; i < kConnections; ++i) {
+      const int fd = httptest::connect_to(port_);
+      EXPECT_GE(fd, 0) << i;
+      if (fd < 0) break;
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.u32 = static_cast<uint32_t>(fds.size());
+      ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event);
+      fds.push_back(fd);
+    }
+    std::atomic<int> answered{0};
+    std::thread reader([&] {
+      // Counts the answers' status lines on every connection.
+      std::vector<std::string> tails(fds.size());
+      std::vector<epoll_event> events(256);
+      const auto until = std::chrono::steady_clock::now() + 120s;
+      char buffer[65536];
+      while (answered < kConnections * kRequests && std::chrono::steady_clock::now() < until) {
+        const int ready = ::epoll_wait(poller, events.data(), static_cast<int>(events.size()), 100);
+        for (int e = 0; e < ready; ++e) {
+          const uint32_t i = events[e].data.u32;
+          const ssize_t got = ::recv(fds[i], buffer, sizeof buffer, MSG_DONTWAIT);
+          if (got <= 0) {
+            ::epoll_ctl(poller, EPOLL_CTL_DEL, fds[i], nullptr);
+            continue;
+          }
+          const std::string text = tails[i] + std::string(buffer, static_cast<size_t>(got));
+          for (size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1)) ++answered;
+          tails[i] = text.substr(text.size() - std::min<size_t>(text.size(), 8));
+        }
+      }
+    });
+    std::thread sender([&] {
+      for (int round = 0; round < kRequests; ++round)
+        for (int fd : fds) {
+          const std::string bytes = next_request();
+          if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE();
+        }
+    });
+    std::chrono::steady_clock::duration slowest{};
+    *pages = 0;
+    while (answered < kConnections * kRequests && *pages < 2000) {
+      slowest = std::max(slowest, page_time());
+      ++*pages;
+    }
+    sender.join();
+    reader.join();
+    for (int fd : fds) ::close(fd);
+    ::close(poller);
+    EXPECT_EQ(answered.load(), kConnections * kRequests);
+    return slowest;
+  };
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  int form_pages = 0, post_pages = 0;
+  const auto with_forms = slowest_during([&] { return "GET /login.html HTTP/1.1\r\n" + host + "\r\n"; }, &form_pages);
+  const auto with_posts = slowest_during(
+      [&] {
+        const std::string body = "user=admin&challenge=" + program_->sessions().issue_challenge() +
+                                 "&login=0123456789abcdef0123456789abcdef";
+        return "POST /summary.html HTTP/1.1\r\n" + host +
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
+      },
+      &post_pages);
+  EXPECT_GT(post_pages, 0);
+  std::printf("a logged-in user's page under %d queued login posts: slowest %.0f ms of %d; under as many login forms: %.0f ms of %d\n",
+              kConnections * kRequests, std::chrono::duration<double, std::milli>(with_posts).count(), post_pages,
+              std::chrono::duration<double, std::milli>(with_forms).count(), form_pages);
+  EXPECT_LE(with_posts, std::max<std::chrono::steady_clock::duration>(250ms, 4 * with_forms))
+      << "slowest page " << std::chrono::duration<double>(with_posts).count() << " s (" << post_pages
+      << " pages) during the posts, " << std::chrono::duration<double>(with_forms).count() << " s (" << form_pages
+      << " pages) during the forms";
 }
 
 }  // namespace

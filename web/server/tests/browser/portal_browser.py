@@ -5,7 +5,9 @@ computes the MD5 answer), and the login and summary pages are kept as screenshot
 usage: portal_browser.py <zuzo15> <web root> <artefact folder>
 Exits 77 (skipped) when Chromium or its driver is missing or cannot start here.
 """
+import hashlib
 import os
+import re
 import struct
 import sys
 import urllib.request
@@ -13,7 +15,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webdriver  # noqa: E402
-from harness import Browser, check, failures, wait_for  # noqa: E402
+from harness import Browser, check, failures, login, wait_for  # noqa: E402
 
 ZUZO, WEB_ROOT, ARTEFACTS = sys.argv[1:4]
 PASSWORD = 'Br0wser-pw'
@@ -60,6 +62,22 @@ def png_colours(data):
             colours.add(bytes(line[i:i + 3]))
         previous = line
     return len(colours)
+
+
+def other_client_login(url, user, password):
+    """A login through the form by another local client without cookies of the browser; the
+    page it is answered with."""
+    with urllib.request.urlopen(url + 'login.html', timeout=10) as answer:
+        body = answer.read().decode('latin-1')
+        cookie = answer.headers['Set-Cookie'].split(';')[0]
+    challenge = re.search(r"NAME='login' VALUE='([0-9a-f]+)'", body).group(1)
+
+    def md5(text):
+        return hashlib.md5(text.encode()).hexdigest()
+    form = ('user=%s&login=%s' % (user, md5(challenge + md5(password)))).encode()
+    request = urllib.request.Request(url + 'summary.html', data=form, headers={'Cookie': cookie})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return answer.read().decode('latin-1')
 
 
 def main():
@@ -109,6 +127,20 @@ def main():
         shot = session.screenshot()
         open(os.path.join(ARTEFACTS, 'summary.png'), 'wb').write(shot)
         check(png_colours(shot) > 1, 'summary.png is not blank')
+
+        # Logged out, while another client guesses the password: the browser, which logged in
+        # before, gets in with the right one; a client without its device token is locked.
+        session.frame(None)
+        session.frame('FrameTop')
+        session.script('window.confirm = function() { return true; }; FunctionLogout();')
+        check(wait_for(session, 'FrameBase', "input[name='password']"), 'logged out: the login form again')
+        for _ in range(6):
+            other_client_login(b.url, 'admin', 'guess')
+        locked = other_client_login(b.url, 'admin', PASSWORD)
+        check('Bitte warten Sie' in locked, 'another client with the right password is locked')
+        check(login(session, b.url, 'admin', PASSWORD), 'the browser that logged in before gets in')
+        session.frame(None)
+        check('zuzo_dev' not in session.script('return document.cookie;'), 'the device token is out of reach of scripts')
     print('%d passed, %d failed' % (0 if failures else 1, len(failures)))
     return 1 if failures else 0
 
