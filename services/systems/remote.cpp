@@ -612,8 +612,10 @@ void SetSystemPort(const GUID& id, port_t kind, uint32_t number) {
   SystemRecord& r = store::FindSystemRecord(id);
   r.ports[kind] = number;
   if (kind != RpcPortmapperPort || (r.info.attributes & SYSTEM_ATTRIBUTE_QRV)) return;
-  if (number == 0) reg::store().delete_value(reg::Hive::CurrentUser, SettingsKey(id), kPortmapperValue);
-  else reg::store().set_value(reg::Hive::CurrentUser, SettingsKey(id), kPortmapperValue, reg::Value::dword(number));
+  if (number == 0)
+    reg::store().delete_value(reg::Hive::CurrentUser, SettingsKey(id), kPortmapperValue);
+  else
+    reg::store().set_value(reg::Hive::CurrentUser, SettingsKey(id), kPortmapperValue, reg::Value::dword(number));
 }
 
 uint16_t GetFreeLocalPort() {

@@ -89,9 +89,9 @@ class OnlineRoadTest : public ::testing::Test {
   // The simulator of release 6.2 as the run script starts it; its logon on a port of its own,
   // which the user's login-port setting names (the desktop asks 3100 without it).
   void start_simulator(std::vector<std::string> mapper) {
-    std::vector<std::string> args{"--mode",    "routines", "--db",     home_ + "/simulator", "--versions", "10-15",
-                                  "--release", "6.2",      "--country", "49",                "--language", "1",
-                                  "--base",    "10",       "--systype", "1",                 "--login",
+    std::vector<std::string> args{"--mode", "routines", "--db", home_ + "/simulator", "--versions", "10-15",
+                                  "--release", "6.2", "--country", "49", "--language", "1",
+                                  "--base", "10", "--systype", "1", "--login",
                                   std::string("admin:") + kPassword};
     args.insert(args.end(), mapper.begin(), mapper.end());
     ASSERT_TRUE(simulator_.start(BUILD_DIR "/bin/telsim", args)) << simulator_.error();

@@ -164,7 +164,11 @@ TEST_F(TelsimTest, StaleFileCookieIsRefusedAsInvalid) {
 TEST_F(TelsimTest, PathsNeverLeaveTheSystemsFiles) {
   start();
   const std::string outside = dir_ + "/db/secret.txt";
-  { std::FILE* f = std::fopen(outside.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(outside.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
   for (const char* text : {"/ide/../../secret.txt", "../secret.txt", "ide/var/../../../secret.txt"}) {
     SCOPED_TRACE(text);
     std::string copy = text;
