@@ -1,6 +1,7 @@
 // The simulator as a client meets it, through the service's own client stubs: its file system
 // (the release list, open files, paths), its port mapper on a port given, and its registration
 // with the machine's port mapper.
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <rpc/pmap_clnt.h>
 #include <rpc/pmap_prot.h>
@@ -186,6 +187,69 @@ TEST_F(TelsimTest, PathsNeverLeaveTheSystemsFiles) {
     EXPECT_EQ(opened->ok, 0);
     free(reinterpret_cast<xdrproc_t>(xdr_vs_cookie_res_t), opened);
   }
+}
+
+// The logon's user: made in the administrators' group, found by its name, with every right of
+// the configuration program (the row the desktop reads after its logon).
+TEST_F(TelsimTest, TheLoginsUserHasTheAdministratorsRights) {
+  start({"--login", "tech:S3cr3t!"});
+  ASSERT_NE(sim_.login(), 0);
+  char name[] = "tech";
+  vs_lpstr_t login = name;
+  vs_id_res_t* id = vs_userid_get_10(&login, conn_.handle());
+  ASSERT_NE(id, nullptr);
+  ASSERT_EQ(id->ok, 1);
+  vs_sessionperminfo_get_args_t args{};
+  args.uid = id->vs_id_res_t_u.value;
+  args.apptyp = static_cast<vs_apptyp_t>(18);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_id_res_t), id);
+  vs_sessionperminfo_res_t* rights = vs_sessionperminfo_get_10(&args, conn_.handle());
+  ASSERT_NE(rights, nullptr);
+  ASSERT_EQ(rights->ok, 1);
+  EXPECT_EQ(rights->vs_sessionperminfo_res_t_u.value.perm1, 0xFFFFFFFFu);
+  EXPECT_EQ(rights->vs_sessionperminfo_res_t_u.value.perm2, 0xFFFFFFFFu);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_sessionperminfo_res_t), rights);
+}
+
+// The logon asks for the extended login and refuses another login name before any password.
+TEST_F(TelsimTest, TheLogonRefusesAnotherLoginName) {
+  start({"--login", "tech:S3cr3t!"});
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(sim_.login());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  auto words = [&](std::vector<uint32_t> w) {
+    for (uint32_t& v : w) v = htonl(v);
+    return ::send(fd, w.data(), w.size() * 4, 0) == static_cast<ssize_t>(w.size() * 4);
+  };
+  auto answer = [&](size_t n) {
+    std::vector<uint32_t> w(n);
+    size_t got = 0;
+    while (got < n * 4) {
+      const ssize_t r = ::recv(fd, reinterpret_cast<char*>(w.data()) + got, n * 4 - got, 0);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    for (uint32_t& v : w) v = ntohl(v);
+    return got == n * 4 ? w : std::vector<uint32_t>{};
+  };
+  ASSERT_TRUE(words({1, 0, 0}));
+  EXPECT_EQ(answer(4), (std::vector<uint32_t>{7, 1, 1, 0}));  // protocol 1, please
+  std::vector<uint32_t> login{9, 0, 0, 1, 0, 0};
+  std::vector<char> message(56, 0);
+  for (size_t i = 0; i < login.size(); ++i) {
+    const uint32_t net = htonl(login[i]);
+    std::memcpy(message.data() + 4 * i, &net, 4);
+  }
+  std::memcpy(message.data() + 24, "admin", 5);
+  ASSERT_EQ(::send(fd, message.data(), message.size(), 0), 56);
+  const auto refused = answer(7);
+  ASSERT_EQ(refused.size(), 7u);
+  EXPECT_EQ(refused[0], 8u);
+  EXPECT_EQ(static_cast<int32_t>(refused[1]), -1);
+  ::close(fd);
 }
 
 // The port mapper on the port given answers for the program on UDP and TCP alike, and the
