@@ -17,7 +17,7 @@ run_simulator() {
   local data="${XDG_DATA_HOME:-$HOME/.local/share}/Halbrick/Tessavo/simulator-$release"
   mkdir -p "$data"
   # The login: "admin" with a password made at the first run and kept beside the database
-  # (TELSIM_PASSWORD chooses another; the user is made with the first one).
+  # (TELSIM_PASSWORD chooses another).
   local secret="$data/password"
   if [ -n "${TELSIM_PASSWORD:-}" ]; then
     (umask 077 && printf '%s\n' "$TELSIM_PASSWORD" >"$secret")
@@ -26,6 +26,8 @@ run_simulator() {
   fi
   local password
   password="$(head -n 1 "$secret")"
+  # The login reaches the simulator in a file of the user's own, not on its command line.
+  (umask 077 && printf 'admin:%s\n' "$password" >"$data/login")
   local mapper=(--register yes) mapper_text="the machine's port mapper (rpcbind, port 111)"
   if ! simulator_rpcbind; then
     mapper=(--portmapper-port 1111)
@@ -38,7 +40,7 @@ run_simulator() {
   echo "In the desktop (scripts/run desktop): New > System..., online, Ethernet, address 127.0.0.1."
   echo "Ctrl-C stops the simulator."
   exec "$build/bin/telsim" --mode routines --db "$data/db" --versions "$versions" --release "$release" \
-    --country 49 --language 1 --base 10 --systype 1 --login "admin:$password" --login-port 3100 "${mapper[@]}" \
+    --country 49 --language 1 --base 10 --systype 1 --login-file "$data/login" --login-port 3100 "${mapper[@]}" \
     >/dev/null
 }
 

@@ -11,8 +11,15 @@
 // once the connections past their deadline are cut off, and "waiting" answers "waiting N", the
 // connections with a record begun and not finished. Commands on standard
 // input: "calls <first> <last>" answers "calls N", the calls of those procedures that came;
-// "checkpoint <dir>" exports the database. It ends on "quit" or at the end of its standard
-// input.
+// "checkpoint <dir>" exports the database. It ends on "quit", at the end of its standard input,
+// on SIGINT and on SIGTERM.
+//
+// As a system a person logs on to: --login NAME:PASSWORD (or --login-file FILE holding it)
+// serves the logon on --login-port P (0, the default: a port the system chooses; printed as
+// "login P") with the release of --release M.N (6.2), making the user in the administrators'
+// group where the database has none of that name; --portmapper-port P puts its own port mapper
+// on that port, and --register yes also registers the program with the machine's port mapper
+// (rpcbind), taken back when it ends.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -166,10 +173,17 @@ bool parse(int argc, char** argv) {
       ok = parse_number(v, &g_options.systype);
     } else if (a == "--base") {
       g_options.base = v;
-    } else if (a == "--login") {
-      const char* colon = std::strchr(v, ':');
-      ok = colon && colon != v && colon - v <= 8 && colon[1];
-      if (ok) g_options.login_name.assign(v, colon), g_options.login_password = colon + 1;
+    } else if (a == "--login" || a == "--login-file") {
+      // NAME:PASSWORD, given or as the first line of a file (which keeps the password out of
+      // the process list).
+      std::string text = v;
+      if (a == "--login-file") {
+        std::ifstream in(v);
+        ok = static_cast<bool>(std::getline(in, text));
+      }
+      const size_t colon = text.find(':');
+      ok = ok && colon != std::string::npos && colon > 0 && colon <= 8 && colon + 1 < text.size();
+      if (ok) g_options.login_name = text.substr(0, colon), g_options.login_password = text.substr(colon + 1);
     } else if (a == "--release") {
       ok = std::sscanf(v, "%u.%u", &g_options.release_major, &g_options.release_minor) == 2 &&
            g_options.release_major <= 15 && g_options.release_minor <= 15;
@@ -184,7 +198,7 @@ bool parse(int argc, char** argv) {
       ok = false;
     }
     if (!ok) {
-      std::fprintf(stderr, "telsim: bad option %s %s\n", a.c_str(), v);
+      std::fprintf(stderr, "telsim: bad option %s %s\n", a.c_str(), a == "--login" ? "(login)" : v);
       return false;
     }
   }
