@@ -173,10 +173,9 @@ TEST_F(OnlineRoadTest, ANewOnlineSystemAt127001LogsOnWithTheSimulatorsLoginAndLi
 // A system whose port mapper listens elsewhere: the port typed into its properties (Verbindung)
 // is kept with the system and asked by the logon's session, where the default port has none.
 TEST_F(OnlineRoadTest, APortMapperPortTypedIntoTheSystemsPropertiesIsTheOneAsked) {
-  const uint16_t port = free_port();
-  ASSERT_NE(port, 0);
-  start_simulator({"--portmapper-port", std::to_string(port)});
+  start_simulator({});
   if (HasFatalFailure()) return;
+  const uint16_t port = simulator_.pmap_udp();  // its own port mapper, on a port of its own
   telvorpc::testing::set_portmapper_ports(free_port(), free_port());  // nobody at the default ports
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   zlt::testing::RootWindow root;

@@ -255,10 +255,14 @@ TEST_F(TelsimTest, TheLogonRefusesAnotherLoginName) {
 // The port mapper on the port given answers for the program on UDP and TCP alike, and the
 // system's own port mapper named by the connection finds it without the standard one.
 TEST_F(TelsimTest, OwnPortMapperListensOnThePortGiven) {
-  const uint16_t port = free_port();
-  ASSERT_NE(port, 0);
-  ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, {"--mode", "synthetic", "--portmapper-port", std::to_string(port)}))
-      << sim_.error();
+  // A port free for UDP may be taken for TCP, or taken meanwhile by another test: a few tries.
+  uint16_t port = 0;
+  for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+    port = free_port();
+    if (port && !sim_.start(TELSIM_PROGRAM, {"--mode", "synthetic", "--portmapper-port", std::to_string(port)}))
+      port = 0;
+  }
+  ASSERT_NE(port, 0) << sim_.error();
   EXPECT_EQ(sim_.pmap_udp(), port);
   EXPECT_EQ(sim_.pmap_tcp(), port);
   rt::set_portmapper_ports(free_port(), free_port());  // nothing there
