@@ -175,7 +175,7 @@ TEST_F(OnlineRoadTest, ANewOnlineSystemAt127001LogsOnWithTheSimulatorsLoginAndLi
 TEST_F(OnlineRoadTest, APortMapperPortTypedIntoTheSystemsPropertiesIsTheOneAsked) {
   start_simulator({});
   if (HasFatalFailure()) return;
-  const uint16_t port = simulator_.pmap_udp();  // its own port mapper, on a port of its own
+  const uint16_t port = simulator_.pmap_udp();                        // its own port mapper, on a port of its own
   telvorpc::testing::set_portmapper_ports(free_port(), free_port());  // nobody at the default ports
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   zlt::testing::RootWindow root;
