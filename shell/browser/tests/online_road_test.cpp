@@ -88,9 +88,10 @@ class OnlineRoadTest : public ::testing::Test {
 
   // The simulator of release 6.2 as the run script starts it; its logon on a port of its own,
   // which the user's login-port setting names (the desktop asks 3100 without it).
-  void start_simulator(std::vector<std::string> mapper) {
-    std::vector<std::string> args{"--mode", "routines", "--db", home_ + "/simulator", "--versions", "10-15",
-                                  "--release", "6.2", "--country", "49", "--language", "1",
+  void start_simulator(std::vector<std::string> mapper, const char* release = "6.2",
+                       const char* versions = "10-15") {
+    std::vector<std::string> args{"--mode", "routines", "--db", home_ + "/simulator", "--versions", versions,
+                                  "--release", release, "--country", "49", "--language", "1",
                                   "--base", "10", "--systype", "1", "--login",
                                   std::string("admin:") + kPassword};
     args.insert(args.end(), mapper.begin(), mapper.end());
@@ -153,8 +154,14 @@ class OnlineRoadTest : public ::testing::Test {
 
 // The port mapper the desktop asks for 127.0.0.1 (the machine's, which the test's own stands in
 // for at its port).
-TEST_F(OnlineRoadTest, ANewOnlineSystemAt127001LogsOnWithTheSimulatorsLoginAndListsItsFolders) {
-  start_simulator({});
+struct Release {
+  const char* release;
+  const char* versions;  // as scripts/run simulator gives them
+};
+class OnlineRoadReleaseTest : public OnlineRoadTest, public ::testing::WithParamInterface<Release> {};
+
+TEST_P(OnlineRoadReleaseTest, ANewOnlineSystemAt127001LogsOnWithTheSimulatorsLoginAndListsItsFolders) {
+  start_simulator({}, GetParam().release, GetParam().versions);
   if (HasFatalFailure()) return;
   telvorpc::testing::set_portmapper_ports(simulator_.pmap_udp(), free_port());
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
@@ -169,6 +176,12 @@ TEST_F(OnlineRoadTest, ANewOnlineSystemAt127001LogsOnWithTheSimulatorsLoginAndLi
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   log_off();
 }
+
+INSTANTIATE_TEST_SUITE_P(Releases, OnlineRoadReleaseTest,
+                         ::testing::Values(Release{"6.2", "10-15"}, Release{"4.0", "10-10"}, Release{"2.1", "4-4"}),
+                         [](const ::testing::TestParamInfo<Release>& info) {
+                           return std::string("Release") + info.param.release[0] + info.param.release[2];
+                         });
 
 // A system whose port mapper listens elsewhere: the port typed into its properties (Verbindung)
 // is kept with the system and asked by the logon's session, where the default port has none.
