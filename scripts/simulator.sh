@@ -31,7 +31,7 @@ run_simulator() {
   local mapper=(--register yes) mapper_text="the machine's port mapper (rpcbind, port 111)"
   if ! simulator_rpcbind; then
     mapper=(--portmapper-port 1111)
-    mapper_text="the simulator's own port mapper on port 1111: type 1111 as the system's \"RPC Portmapper\" port in its properties (Connection)"
+    mapper_text="the simulator's own port mapper on port 1111: type 1111 as the system's \"RPC port mapper\" port (\"RPC-Portmapper\") in its Properties, page Connection (Verbindung)"
   fi
   echo "telephone-system simulator, release $release: system address 127.0.0.1"
   echo "  port mapper: $mapper_text"
