@@ -1,5 +1,6 @@
 # Shared by scripts/run and scripts/test: install the Debian packages the build needs (and the
-# SSH client of the QRV tunnel), then configure and build.
+# SSH client of the QRV tunnel, and the port mapper rpcbind the simulator registers with), then
+# configure and build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -13,6 +14,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
   tzdata
   openssh-client
+  rpcbind
 )
 # What the tests need beyond the build: the browser tests drive headless Chromium, and the web
 # root's scripts are checked under node; the changed lines' style is checked with clang-format;

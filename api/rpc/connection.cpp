@@ -290,8 +290,8 @@ Lookup getport_tcp(sockaddr_in mapper, const pmap& query, uint32_t limit_ms, u_l
 
 // One attempt at a client: the program's port from the host's port mapper (UDP, then TCP),
 // a bounded connect, the client on that socket. Null with rpc_createerr filled otherwise.
-CLIENT* create_client(const char* host, uint16_t mapper_port, uint32_t version, uint32_t base_ms,
-                      const std::optional<std::chrono::steady_clock::time_point>& end) {
+CLIENT* create_client(const char* host, uint16_t mapper_port, uint16_t program_port, uint32_t version,
+                      uint32_t base_ms, const std::optional<std::chrono::steady_clock::time_point>& end) {
   sockaddr_in addr;
   if (!resolve(host, &addr)) {
     set_create_error(RPC_UNKNOWNHOST, 0);
@@ -300,8 +300,9 @@ CLIENT* create_client(const char* host, uint16_t mapper_port, uint32_t version, 
   sockaddr_in mapper = addr;
   mapper.sin_port = htons(mapper_port);
   const pmap query{kTelvoProgram, version, IPPROTO_TCP, 0};
-  u_long port = 0;
-  if (getport_udp(mapper, query, bounded_ms(std::min(base_ms, static_cast<uint32_t>(kUdpLimitMs)), end), &port) !=
+  u_long port = program_port;
+  if (port == 0 &&
+      getport_udp(mapper, query, bounded_ms(std::min(base_ms, static_cast<uint32_t>(kUdpLimitMs)), end), &port) !=
           Lookup::Found &&
       (spent(end) || getport_tcp(mapper, query, bounded_ms(base_ms, end), &port) != Lookup::Found))
     return nullptr;
@@ -413,6 +414,7 @@ void bind_calls(CLIENT* c, uint32_t base_ms) {
 struct Attempts {
   std::string host;
   uint16_t mapper_port = 0;
+  uint16_t program_port = 0;
   uint32_t version = 0;
   uint32_t base_ms = 0;
   std::optional<std::chrono::steady_clock::time_point> end;
@@ -428,7 +430,7 @@ void make_client(const std::shared_ptr<Attempts>& a) {
   CLIENT* c = nullptr;
   for (int attempt = 1; attempt <= kAttempts && !c; ++attempt) {
     if (attempt > 1 && spent(a->end)) break;
-    c = create_client(a->host.c_str(), a->mapper_port, a->version, a->base_ms, a->end);
+    c = create_client(a->host.c_str(), a->mapper_port, a->program_port, a->version, a->base_ms, a->end);
     if (!c) {
       platform::trace(channel(), 1, "clnt_create #%d failed", attempt);
       if (!spent(a->end)) pause(kRetryPause);
@@ -444,15 +446,21 @@ void make_client(const std::shared_ptr<Attempts>& a) {
 
 }  // namespace
 
-HRESULT CRpcConnection::Connect(const char* host, uint32_t timeout_ms, uint32_t version) {
+HRESULT CRpcConnection::Connect(const char* host, uint32_t timeout_ms, uint32_t version, Ports ports) {
   if (client_) return E_ABORT;
-  uint16_t mapper_port;
-  const bool soft_kernel = host && IsSfkHost(host);
-  {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    mapper_port = soft_kernel ? state().soft_kernel : state().standard;
+  uint16_t mapper_port = ports.portmapper;
+  if (ports.program != 0) {
+    platform::trace(channel(), 3, "using the program port %u", ports.program);
+  } else if (mapper_port != 0) {
+    platform::trace(channel(), 3, "using PMAPPORT %u (the system's own)", mapper_port);
+  } else {
+    const bool soft_kernel = host && IsSfkHost(host);
+    {
+      std::lock_guard<std::mutex> lock(state().mutex);
+      mapper_port = soft_kernel ? state().soft_kernel : state().standard;
+    }
+    if (soft_kernel) platform::trace(channel(), 3, "using PMAPPORT 1111 (soft kernel)");
   }
-  if (soft_kernel) platform::trace(channel(), 3, "using PMAPPORT 1111 (soft kernel)");
   ++g_inits;  // the library needs no initialisation here; counted for the pairing
   // Each connect and each lookup is bounded by the session's time-out, so a host that does
   // not answer costs that long per attempt, not the system's TCP connect time-out; within a
@@ -465,6 +473,7 @@ HRESULT CRpcConnection::Connect(const char* host, uint32_t timeout_ms, uint32_t 
     auto a = std::make_shared<Attempts>();
     a->host = host;
     a->mapper_port = mapper_port;
+    a->program_port = ports.program;
     a->version = version;
     a->base_ms = limit;
     a->end = platform::action_end();

@@ -22,17 +22,20 @@ HRESULT CTelvoOnline::OpenSession(TELVOSESSION* session) {
   return static_cast<ITelvo5*>(this)->OpenSession2(&copy);
 }
 
-// The connection finds the system's ports through its port mapper; a record that names ports
-// of its own asks for a road this connection does not offer and is refused before anything is
-// counted.
+// A record that names the system's ports: its port mapper is asked in place of the standard one,
+// or its program port is connected without a lookup. A number no port can have is refused
+// before anything is counted.
 HRESULT CTelvoOnline::OpenSession3(TELVOSESSION3* session) {
   if (!session) return static_cast<ITelvo5*>(this)->OpenSession2(nullptr);
-  if (session->uPortmapperPort != 0 || session->uProgramPort != 0) return E_INVALIDARG;
+  if (session->uPortmapperPort > 0xFFFF || session->uProgramPort > 0xFFFF) return E_INVALIDARG;
   TELVOSESSION2 copy = session2_of(*session);
-  return static_cast<ITelvo5*>(this)->OpenSession2(&copy);
+  return open_session(&copy, {static_cast<uint16_t>(session->uPortmapperPort),
+                              static_cast<uint16_t>(session->uProgramPort)});
 }
 
-HRESULT CTelvoOnline::OpenSession2(TELVOSESSION2* session) {
+HRESULT CTelvoOnline::OpenSession2(TELVOSESSION2* session) { return open_session(session, {}); }
+
+HRESULT CTelvoOnline::open_session(TELVOSESSION2* session, telvorpc::Ports ports) {
   // A null record is refused before anything is counted or told to the hooks.
   if (!session) return E_POINTER;
   if (!online_session_lock().enter()) return E_FAIL;
@@ -44,7 +47,7 @@ HRESULT CTelvoOnline::OpenSession2(TELVOSESSION2* session) {
   ++session_count_;
   NotifyHooks(TELVOEVENT_OPENSESSION, "");
   if (session_count_ > 1) return S_OK;
-  HRESULT hr = connection_.Connect(session->szHostName, session->dwTimeout, session->uTelvoVersion);
+  HRESULT hr = connection_.Connect(session->szHostName, session->dwTimeout, session->uTelvoVersion, ports);
   if (FAILED(hr)) {
     session_count_ = 0;
     online_session_lock().leave();

@@ -99,6 +99,8 @@ class CTelvoOnline final : public ComObject<CTelvoOnline, ISupportErrorInfo, ITe
  private:
   // Ends one session; `foreign` as for the offline class.
   HRESULT close_session(bool foreign);
+  // Opens a session; the first connects, through `ports` where the record named them.
+  HRESULT open_session(TELVOSESSION2* session, telvorpc::Ports ports);
 
   unsigned version_;
   uint32_t session_count_ = 0;

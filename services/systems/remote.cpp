@@ -104,6 +104,12 @@ Cache& C() {
   return *cache;
 }
 
+// A system's own settings in the user's hive, and the value that keeps its port mapper's port.
+constexpr char kPortmapperValue[] = "PortmapperPort";
+std::string SettingsKey(const GUID& id) {
+  return std::string(reg::kRoot) + "\\SystemManager\\Systems\\" + platform::com::guid_to_string(id);
+}
+
 // A string value of at most 299 bytes (the settings' 300-byte buffers); "" otherwise.
 std::string ReadUrl(const std::string& key) {
   auto v = reg::store().get_value(reg::Hive::CurrentUser, key, "Url");
@@ -592,12 +598,24 @@ uint32_t GetSystemPort(const GUID& id, port_t kind) {
     }
   }
   auto it = r.ports.find(kind);
-  return it == r.ports.end() ? 0 : it->second;
+  if (it != r.ports.end()) return it->second;
+  // The port mapper's port the user gave in the system's properties, kept with its settings.
+  if (kind == RpcPortmapperPort && !(r.info.attributes & SYSTEM_ATTRIBUTE_QRV)) {
+    const auto v = reg::get_dword(reg::Hive::CurrentUser, SettingsKey(id), kPortmapperValue);
+    if (v && *v <= 0xFFFF) return *v;
+  }
+  return 0;
 }
 
 void SetSystemPort(const GUID& id, port_t kind, uint32_t number) {
   std::lock_guard guard(store::Lock());
-  store::FindSystemRecord(id).ports[kind] = number;
+  SystemRecord& r = store::FindSystemRecord(id);
+  r.ports[kind] = number;
+  if (kind != RpcPortmapperPort || (r.info.attributes & SYSTEM_ATTRIBUTE_QRV)) return;
+  if (number == 0)
+    reg::store().delete_value(reg::Hive::CurrentUser, SettingsKey(id), kPortmapperValue);
+  else
+    reg::store().set_value(reg::Hive::CurrentUser, SettingsKey(id), kPortmapperValue, reg::Value::dword(number));
 }
 
 uint16_t GetFreeLocalPort() {

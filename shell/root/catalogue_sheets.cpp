@@ -192,7 +192,7 @@ class ContactPage final : public SystemPage {
 
 class ConnectionPage final : public SystemPage {
  public:
-  ConnectionPage(SystemSheet& sheet, const SYSTEMINFO& info) : SystemPage(sheet, 108) {
+  ConnectionPage(SystemSheet& sheet, const SYSTEMINFO& info, ISystem* system) : SystemPage(sheet, 108) {
     switch (info.conntype) {
       case CONNTYPE_ETHERNET: radio = 204; break;
       case CONNTYPE_INTS0: radio = 205; break;
@@ -203,10 +203,18 @@ class ConnectionPage final : public SystemPage {
     address = ParseAddress(U8(FieldText(info.ethernetparam.szIpAddr)));
     if (info.flags & SIF_INTS0PARAM) s0 = U8(FieldText(info.ints0param.szCallNum));
     if (info.flags & SIF_ISDNPARAM) isdn = U8(FieldText(info.isdnparam.szCallNum));
+    auto system2 = ComPtr<ISystem>::attach((system->AddRef(), system)).as<ISystem2>();
+    uint32_t port = 0;
+    if (system2 && SUCCEEDED(system2->GetPort(RpcPortmapperPort, &port)) && port != 0)
+      portmapper = std::to_string(port);
   }
   int radio = 0;  // the checked button's id, 0 for none
   std::optional<std::array<uint8_t, 4>> address;
   std::string s0, isdn;
+  std::string portmapper;  // the system's port mapper's port; empty: the standard one
+
+  // The port mapper's port as the field holds it: 0 for an empty field.
+  uint32_t PortmapperPort() const { return portmapper.empty() ? 0 : static_cast<uint32_t>(std::stoul(portmapper)); }
 
   conntype_t ConnType() const {
     switch (radio) {
@@ -248,6 +256,15 @@ class ConnectionPage final : public SystemPage {
     dx.max_chars(209, s0, 63);
     dx.text(210, isdn);
     dx.max_chars(210, isdn, 63);
+    dx.text(211, portmapper);
+    dx.max_chars(211, portmapper, 5);
+    if (dx.saving()) {
+      const bool digits = portmapper.find_first_not_of("0123456789") == std::string::npos;
+      if (!portmapper.empty() && (!digits || std::stoul(portmapper) == 0 || std::stoul(portmapper) > 65535)) {
+        ui::message_box(handle(), ui::load_string(Module(), 216), "", ui::MB_OK | ui::MB_ICONWARNING);
+        dx.fail();
+      }
+    }
   }
   bool on_command(int id, unsigned code) override {
     if (code == ui::BN_CLICKED && id >= 204 && id <= 207) {
@@ -255,7 +272,7 @@ class ConnectionPage final : public SystemPage {
       mark();
       return true;
     }
-    if (code == ui::EN_CHANGE && (id == 202 || id == 209 || id == 210)) {
+    if (code == ui::EN_CHANGE && (id == 202 || id == 209 || id == 210 || id == 211)) {
       mark();
       return true;
     }
@@ -317,7 +334,7 @@ class SystemSheet final : public ui::PropertySheet {
       contact_ = std::make_shared<ContactPage>(*this, info);
       add_page(contact_);
       if (info.conntype != CONNTYPE_OFFLINE && !qrv) {
-        connection_ = std::make_shared<ConnectionPage>(*this, info);
+        connection_ = std::make_shared<ConnectionPage>(*this, info, system);
         add_page(connection_);
       }
     }
@@ -353,7 +370,11 @@ class SystemSheet final : public ui::PropertySheet {
       Put(info.isdnparam.szCallNum, connection_->isdn, 63);
       info.flags |= SIF_ETHERNETPARAM | SIF_INTS0PARAM | SIF_ISDNPARAM;
     }
-    const HRESULT hr = system_->SetSystemInfo(&info);
+    HRESULT hr = system_->SetSystemInfo(&info);
+    if (SUCCEEDED(hr) && connection) {
+      auto system3 = ComPtr<ISystem>::attach((system_->AddRef(), system_)).as<ISystem3>();
+      hr = system3 ? system3->SetPort(RpcPortmapperPort, connection_->PortmapperPort()) : platform::com::E_NOINTERFACE;
+    }
     if (FAILED(hr)) {
       FrvReportError(handle(), FrvComError::from_thread(hr));
       return false;

@@ -42,7 +42,9 @@ void Words(int fd, std::initializer_list<uint32_t> words) {
   ::send(fd, net.data(), net.size() * 4, MSG_NOSIGNAL);
 }
 
-std::string Md5Hex(const std::string& data) {
+}  // namespace
+
+std::string md5_hex(const std::string& data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr);
@@ -55,10 +57,12 @@ std::string Md5Hex(const std::string& data) {
   return out;
 }
 
+namespace {
+
 // What a client must answer to `challenge` under `protocol`.
 std::string Expected(int protocol, const uint8_t* challenge, const std::string& password) {
   const std::string bytes(reinterpret_cast<const char*>(challenge), 12);
-  if (protocol == 1) return Md5Hex(bytes + Md5Hex(password));
+  if (protocol == 1) return md5_hex(bytes + md5_hex(password));
   const std::string inner =
       password.rfind("$1$plumoa$", 0) == 0 ? password : platform::md5_crypt(password, "plumoa");
   return platform::md5_crypt((bytes + inner).c_str(), "plumoa");
@@ -68,14 +72,16 @@ std::string Expected(int protocol, const uint8_t* challenge, const std::string& 
 
 LoginPeer::LoginPeer(LoginPeerConfig config) : config_(std::move(config)) {
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  if (config_.port) ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a{};
   a.sin_family = AF_INET;
+  a.sin_port = htons(config_.port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(listen_fd_, 8);
   socklen_t len = sizeof a;
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listen_fd_, 8) == 0 &&
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port_ = ntohs(a.sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -178,9 +184,18 @@ void LoginPeer::Handle(int fd) {
         Words(fd, {c.raw_type});
         break;
       }
-      if (c.wanted_protocol == 1 && protocol == 0) {
+      if ((c.wanted_protocol == 1 || c.login_name) && protocol == 0) {
         Words(fd, {7, 1, 1, 0});
         continue;
+      }
+      // The extended login's name (12 bytes after the six words), padded with zeros.
+      if (c.login_name) {
+        char name[13] = {};
+        std::memcpy(name, m.bytes.data() + 24, 12);
+        if (std::strcmp(name, c.login_name) != 0) {
+          Words(fd, {8, static_cast<uint32_t>(-1), 0, 0, 0, 0, 0});
+          break;
+        }
       }
       if (c.password) {
         uint8_t challenge[12] = {'c', 'h', 'a', 'l', 'l', 'e', 'n', 'g', 'e', '-', '4', '2'};

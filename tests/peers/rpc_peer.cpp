@@ -19,11 +19,15 @@ bool_t xdr_raw(XDR* x, void* p) {
   return bytes->empty() || xdr_opaque(x, bytes->data(), static_cast<u_int>(bytes->size()));
 }
 
+// A socket on 127.0.0.1 at `*port` (0: one the system chooses), which then holds its number.
 int bind_local(int type, uint16_t* port) {
   int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  const int on = 1;
+  if (*port != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // a restart takes it again
   sockaddr_in a{};
   a.sin_family = AF_INET;
+  a.sin_port = htons(*port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
   if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
@@ -42,8 +46,9 @@ RpcPeer::RpcPeer(Handler handler) : handler_(std::move(handler)) {}
 
 RpcPeer::~RpcPeer() { stop(); }
 
-bool RpcPeer::start() {
+bool RpcPeer::start(uint16_t port) {
   if (thread_.joinable()) return true;
+  udp_port_ = tcp_port_ = port;
   udp_ = bind_local(SOCK_DGRAM, &udp_port_);
   tcp_ = bind_local(SOCK_STREAM, &tcp_port_);
   if (udp_ < 0 || tcp_ < 0 || pipe(wake_) != 0) {

@@ -11,8 +11,15 @@
 // once the connections past their deadline are cut off, and "waiting" answers "waiting N", the
 // connections with a record begun and not finished. Commands on standard
 // input: "calls <first> <last>" answers "calls N", the calls of those procedures that came;
-// "checkpoint <dir>" exports the database. It ends on "quit" or at the end of its standard
-// input.
+// "checkpoint <dir>" exports the database. It ends on "quit", at the end of its standard input,
+// on SIGINT and on SIGTERM.
+//
+// As a system a person logs on to: --login NAME:PASSWORD (or --login-file FILE holding it)
+// serves the logon on --login-port P (0, the default: a port the system chooses; printed as
+// "login P") with the release of --release M.N (6.2), making the user in the administrators'
+// group where the database has none of that name; --portmapper-port P puts its own port mapper
+// on that port, and --register yes also registers the program with the machine's port mapper
+// (rpcbind), taken back when it ends.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -31,12 +38,16 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dbv/recaccess.h"
 #include "kfgr/kfgr.h"
+#include "kfgr/helpers.h"
+#include "kfgr/users.h"
+#include "peers/login_peer.h"
 #include "peers/rpc_peer.h"
 #include "telsim_core.h"
 
@@ -56,6 +67,11 @@ struct Options {
   uint32_t country = 49, language = 1, systype = 1;
   std::string base;
   std::map<uint32_t, std::vector<char>> script;
+  // The logon a person gives (--login NAME:PASSWORD), the release it answers and where.
+  std::string login_name, login_password;
+  uint32_t release_major = 6, release_minor = 2;
+  uint32_t login_port = 0, portmapper_port = 0;
+  bool register_with_system = false;
 };
 
 Options g_options;
@@ -157,18 +173,49 @@ bool parse(int argc, char** argv) {
       ok = parse_number(v, &g_options.systype);
     } else if (a == "--base") {
       g_options.base = v;
+    } else if (a == "--login" || a == "--login-file") {
+      // NAME:PASSWORD, given or as the first line of a file (which keeps the password out of
+      // the process list).
+      std::string text = v;
+      if (a == "--login-file") {
+        std::ifstream in(v);
+        ok = static_cast<bool>(std::getline(in, text));
+      }
+      const size_t colon = text.find(':');
+      ok = ok && colon != std::string::npos && colon > 0 && colon <= 8 && colon + 1 < text.size();
+      if (ok) g_options.login_name = text.substr(0, colon), g_options.login_password = text.substr(colon + 1);
+    } else if (a == "--release") {
+      ok = std::sscanf(v, "%u.%u", &g_options.release_major, &g_options.release_minor) == 2 &&
+           g_options.release_major <= 15 && g_options.release_minor <= 15;
+    } else if (a == "--login-port") {
+      ok = parse_number(v, &g_options.login_port) && g_options.login_port <= 65535;
+    } else if (a == "--portmapper-port") {
+      ok = parse_number(v, &g_options.portmapper_port) && g_options.portmapper_port <= 65535;
+    } else if (a == "--register") {
+      ok = std::strcmp(v, "yes") == 0 || std::strcmp(v, "no") == 0;
+      g_options.register_with_system = std::strcmp(v, "yes") == 0;
     } else {
       ok = false;
     }
     if (!ok) {
-      std::fprintf(stderr, "telsim: bad option %s %s\n", a.c_str(), v);
+      std::fprintf(stderr, "telsim: bad option %s %s\n", a.c_str(), a == "--login" ? "(login)" : v);
       return false;
     }
   }
   return true;
 }
 
+// The versions registered with the machine's port mapper, taken back when the simulator ends.
+bool g_registered = false;
+volatile sig_atomic_t g_stop = 0;
+void unregister() {
+  if (!g_registered) return;
+  for (uint32_t v = g_options.low; v <= g_options.high; ++v) pmap_unset(351445, v);
+  g_registered = false;
+}
+
 [[noreturn]] void quit() {
+  unregister();
   if (g_options.routines) dbv__win32_recstore_close();
   std::_Exit(0);
 }
@@ -258,6 +305,7 @@ void wake_after(int fd, size_t bytes) {
       timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(timeout < 0 ? left : timeout, left)));
     }
     int n = poll(fds.data(), fds.size(), timeout);
+    if (g_stop) quit();
     if (n < 0) {
       if (errno == EINTR) continue;
       quit();
@@ -311,6 +359,30 @@ void wake_after(int fd, size_t bytes) {
   }
 }
 
+// The user of the logon: made in the administrators' group when the database has none of that
+// name, with the password's digest as the user pages store it. Its id, or 0 with a message.
+uint32_t login_user() {
+  char login[8] = {};
+  std::memcpy(login, g_options.login_name.data(), g_options.login_name.size());
+  const auto found = kfgr__vs_uid_get(login);
+  if (found.ok && found.value != 0) return found.value;
+  const auto groups = kfgr_usergrp_default_ids_get();
+  kfgr_userinfo2_t u{};
+  std::memcpy(u.loginname, login, sizeof login);
+  const std::string digest = peers::md5_hex(g_options.login_password);
+  std::memcpy(u.pwcrypted, digest.data(), std::min(digest.size(), sizeof u.pwcrypted));
+  std::memcpy(u.lastname, login, sizeof login);
+  u.language = static_cast<int32_t>(g_options.language);
+  u.gid = groups.ok ? groups.value.role1 : 0;
+  const auto made = kfgr__vs_user_create2(0, u);
+  if (!made.ok) {
+    std::fprintf(stderr, "telsim: cannot make the user %s (message %u)\n", g_options.login_name.c_str(),
+                 made.errorinfo.code);
+    return 0;
+  }
+  return made.value.uid;
+}
+
 bool_t xdr_garbage(XDR* x, void*) {
   int ok = 2;
   return xdr_int(x, &ok);
@@ -361,6 +433,11 @@ int main(int argc, char** argv) {
   using telsim::g_options;
   if (!telsim::parse(argc, argv)) return 2;
   signal(SIGPIPE, SIG_IGN);  // a caller that hangs up must not end the simulator
+  // Ctrl-C or a stop ends it as "quit" does, taking its registration back: the serving loop's
+  // wait is interrupted and sees the flag.
+  struct sigaction stop {};
+  stop.sa_handler = [](int) { telsim::g_stop = 1; };
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
   if (g_options.routines) {
     if (g_options.db.empty()) {
       std::fprintf(stderr, "telsim: routines mode needs --db\n");
@@ -402,20 +479,58 @@ int main(int argc, char** argv) {
     return 4;
   }
   peers::PortMapperPeer mapper;
-  if (!mapper.start()) {
-    std::fprintf(stderr, "telsim: cannot start the port mapper\n");
+  if (!mapper.start(static_cast<uint16_t>(g_options.portmapper_port))) {
+    std::fprintf(stderr, "telsim: cannot start the port mapper on port %u\n", g_options.portmapper_port);
     return 4;
   }
   for (uint32_t v = g_options.low; v <= g_options.high; ++v) {
-    // Protocol 0: nothing is registered with a port mapper of the machine.
+    // Protocol 0: the library registers nothing; the machine's port mapper is told below.
     if (!svc_register(xprt, 351445, v, telvoprog_10, 0)) {
       std::fprintf(stderr, "telsim: cannot register version %u\n", v);
       return 4;
     }
     mapper.set(351445, v, IPPROTO_TCP, ntohs(a.sin_port));
   }
-  std::printf("pmap-udp %u\npmap-tcp %u\nprogram %u\nroutines %u\n", mapper.udp_port(), mapper.tcp_port(),
-              ntohs(a.sin_port), telsim::routine_procedures());
+  if (g_options.register_with_system) {
+    // Through the machine's port mapper (rpcbind), over its local socket where it has one, so
+    // that a user without root's rights may register too. An entry left by an earlier run is
+    // replaced.
+    for (uint32_t v = g_options.low; v <= g_options.high; ++v) {
+      pmap_unset(351445, v);
+      if (!pmap_set(351445, v, IPPROTO_TCP, ntohs(a.sin_port))) {
+        telsim::unregister();
+        std::fprintf(stderr, "telsim: the machine's port mapper (rpcbind) did not take version %u\n", v);
+        return 5;
+      }
+      telsim::g_registered = true;
+    }
+  }
+  std::unique_ptr<peers::LoginPeer> login;
+  if (!g_options.login_name.empty()) {
+    const uint32_t uid = g_options.routines ? telsim::login_user() : 0x01020304;
+    if (uid == 0) {
+      telsim::unregister();
+      return 3;
+    }
+    peers::LoginPeerConfig config;
+    config.login_name = g_options.login_name.c_str();
+    config.password = g_options.login_password.c_str();
+    config.port = static_cast<uint16_t>(g_options.login_port);
+    // The user's id as the system's records carry it (the bytes of its vs_id_t), most
+    // significant first, as the logon hands it on.
+    config.user_id = __builtin_bswap32(uid);
+    // The release as the answer carries it: major and minor, then the build in two decimals.
+    config.release_word = g_options.release_major << 12 | g_options.release_minor << 8 | 0x15;
+    login = std::make_unique<peers::LoginPeer>(config);
+    if (login->port() == 0) {
+      telsim::unregister();
+      std::fprintf(stderr, "telsim: cannot serve the logon on port %u\n", g_options.login_port);
+      return 4;
+    }
+  }
+  std::printf("pmap-udp %u\npmap-tcp %u\nprogram %u\n", mapper.udp_port(), mapper.tcp_port(), ntohs(a.sin_port));
+  if (login) std::printf("login %u\n", login->port());
+  std::printf("routines %u\n", telsim::routine_procedures());
   std::fflush(stdout);
   telsim::serve_loop(fd);
 }

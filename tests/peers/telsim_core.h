@@ -33,9 +33,11 @@ unsigned routine_procedures();
 void out_of_memory(int* ok, kfgr_errorinfo_t* error);
 
 // The rows served by the simulator's own functions (telsim_own.cpp): the login name's user id
-// through its routine, as the offline class does it by hand; and what only a running system
+// through its routine, as the offline class does it by hand, and a logged-on user's rights;
+// and what only a running system
 // has, its clock, its codec file and its live state, answered plausibly.
 void own_userid_get(void* a, vs_id_res_t* out);
+void own_sessionperminfo_get(void* a, vs_sessionperminfo_res_t* out);
 void own_timeinfo_get(void* a, vs_timeinfo_res_t* out);
 void own_timeinfo_set(void* a, vs_timeinfo_res_t* out);
 void own_timeinfo_check(void* a, vs_uint_res_t* out);

@@ -115,6 +115,20 @@ void own_userid_get(void* a, vs_id_res_t* out) {
   for (int i = 0; i < 4; ++i) out->vs_id_res_t_u.value.id[i] = static_cast<char>(r.value >> (8 * i));
 }
 
+// The rights of a logged-on user in an application, through the users' routine: what its group
+// allows (the offline class serves no logon and so no such row).
+void own_sessionperminfo_get(void* a, vs_sessionperminfo_res_t* out) {
+  const auto* args = static_cast<vs_sessionperminfo_get_args_t*>(a);
+  uint32_t uid = 0;
+  for (int i = 0; i < 4; ++i) uid |= static_cast<uint32_t>(static_cast<unsigned char>(args->uid.id[i])) << (8 * i);
+  const auto r = kfgr__vs_sessionperminfo_get(uid, args->apptyp);
+  out->ok = r.ok ? 1 : 0;
+  if (r.ok)
+    out->vs_sessionperminfo_res_t_u.value = r.value;
+  else
+    out->vs_sessionperminfo_res_t_u.errorinfo = r.errorinfo;
+}
+
 void own_timeinfo_get(void*, vs_timeinfo_res_t* out) {
   out->ok = 1;
   out->vs_timeinfo_res_t_u.value = own_time_record();

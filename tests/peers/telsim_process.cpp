@@ -75,6 +75,7 @@ bool TelsimProcess::start(const std::string& program, const std::vector<std::str
     if (key == "pmap-udp") pmap_udp_ = static_cast<uint16_t>(value);
     if (key == "pmap-tcp") pmap_tcp_ = static_cast<uint16_t>(value);
     if (key == "program") program_ = static_cast<uint16_t>(value);
+    if (key == "login") login_ = static_cast<uint16_t>(value);
     if (key == "routines") routines_ = value;
   }
   return program_ != 0;

@@ -139,6 +139,35 @@ TEST_F(RpcTest, ConnectionAsksTheSoftKernelPortMapperOnlyForListedHosts) {
   }
 }
 
+// The system's own ports: its port mapper is asked in place of both others (for a listed host
+// too), and a program port is connected with no lookup at all.
+TEST_F(RpcTest, TheSystemsOwnPortsReplaceTheLookup) {
+  list_sfk("127.0.0.1");
+  peers::PortMapperPeer own;
+  ASSERT_TRUE(own.start());
+  own.set(kTelvoProgram, 10, IPPROTO_TCP, program_.tcp_port());
+  {
+    CRpcConnection conn;
+    ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10, {own.udp_port(), 0}), S_OK);
+    EXPECT_EQ(own.getports().size(), 1u);
+  }
+  {
+    CRpcConnection conn;
+    ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10, {closed_port(), program_.tcp_port()}), S_OK);
+  }
+  EXPECT_EQ(own.getports().size(), 1u);
+  EXPECT_TRUE(standard_.getports().empty());
+  EXPECT_TRUE(soft_kernel_.getports().empty());
+  // A port mapper that does not know the program, or a closed program port, is no client.
+  peers::PortMapperPeer empty;
+  ASSERT_TRUE(empty.start());
+  for (telvorpc::Ports ports : {telvorpc::Ports{empty.udp_port(), 0}, telvorpc::Ports{0, closed_port()}}) {
+    CRpcConnection conn;
+    EXPECT_EQ(conn.Connect("127.0.0.1", 0, 10, ports), E_ABORT);
+    EXPECT_EQ(conn.handle(), nullptr);
+  }
+}
+
 TEST_F(RpcTest, LookupLeavesAnEmptyHostListBehind) {
   EXPECT_FALSE(reg::store().key_exists(reg::Hive::CurrentUser, kSfkHostsKey));
   EXPECT_FALSE(telvorpc::IsSfkHost("127.0.0.1"));
@@ -512,6 +541,31 @@ TEST_F(OnlineSessionTest, AnotherThreadCannotOpenWhileASessionIsOpen) {
   EXPECT_EQ(close_other, E_FAIL);
   EXPECT_FALSE(waits.empty());
   EXPECT_EQ(o->CloseSession(), S_OK);
+}
+
+// The ports of the record reach the connection; a number no port has is refused before
+// anything is counted.
+TEST_F(OnlineSessionTest, OpenSession3ConnectsThroughTheRecordsPortMapper) {
+  peers::PortMapperPeer own;
+  ASSERT_TRUE(own.start());
+  own.set(kTelvoProgram, 10, IPPROTO_TCP, program_.tcp_port());
+  ComPtr<ITelvo13> o = make().as<ITelvo13>();
+  ASSERT_TRUE(o);
+  TELVOSESSION3 s{};
+  std::strcpy(s.szHostName, "127.0.0.1");
+  s.uTelvoVersion = 10;
+  for (uint32_t* port : {&s.uPortmapperPort, &s.uProgramPort}) {
+    *port = 65536;
+    EXPECT_EQ(o->OpenSession3(&s), E_INVALIDARG);
+    *port = 0;
+  }
+  EXPECT_TRUE(g_events.empty());
+  s.uPortmapperPort = own.udp_port();
+  ASSERT_EQ(o->OpenSession3(&s), S_OK);
+  EXPECT_EQ(own.getports().size(), 1u);
+  EXPECT_TRUE(standard_.getports().empty());
+  EXPECT_EQ(o->CloseSession(), S_OK);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"open 1", "close 1"}));
 }
 
 TEST_F(OnlineSessionTest, OpenSessionConnectsLikeOpenSession2) {

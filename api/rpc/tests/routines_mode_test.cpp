@@ -102,8 +102,9 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
   // Every procedure of a row whose routine exists (571), the later rows over an older routine
   // or served by the simulator itself (74), the system's address, variant and clock (4), and its
   // files, releases, backups (listed, made, removed, uploaded), maintenance log, overview,
-  // restrictions and the voice-mail and auto-attendant searches (33).
-  EXPECT_EQ(sim.routines(), 682u);
+  // restrictions and the voice-mail and auto-attendant searches (33), a logged-on user's rights
+  // (1).
+  EXPECT_EQ(sim.routines(), 683u);
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);

@@ -100,10 +100,10 @@ TEST_F(Classes, LaterInterfacesAreAnsweredUpToTheServedLevel) {
   ASSERT_TRUE(v15);
   EXPECT_EQ(static_cast<void*>(v15.get()), static_cast<void*>(online.get()));
   EXPECT_EQ(online.as<ISupportErrorInfo>()->InterfaceSupportsErrorInfo(ITelvo13::iid), S_OK);
-  // A session record that names ports of its own is refused before anything is counted.
+  // A session record whose port no port can have is refused before anything is counted.
   TELVOSESSION3 s{};
   std::memcpy(s.szHostName, "127.0.0.1", 10);
-  s.uPortmapperPort = 1111;
+  s.uPortmapperPort = 70000;
   EXPECT_EQ(v15->OpenSession3(&s), E_INVALIDARG);
   EXPECT_EQ(v15->CloseSession(), S_OK);
 

@@ -501,3 +501,34 @@ TEST_F(StoreTest, TheStoreFileCanBeValidatedAndReadAgain) {
 
 }  // namespace
 }  // namespace systems_test
+
+namespace systems_test {
+namespace {
+
+// The port mapper's port given to a system is kept with the system's settings: a new program
+// (the catalogue loaded again) asks it, 0 gives the standard port back. The other ports of an
+// ordinary system live as long as the program.
+TEST_F(StoreTest, ASystemsPortMapperPortIsKeptBeyondTheProgram) {
+  GUID id = add_system("Branch");
+  auto system = [&] {
+    ComPtr<ISystem> s;
+    EXPECT_EQ(store_->GetSystem(&id, s.put()), S_OK);
+    return s ? s.as<ISystem3>() : ComPtr<ISystem3>();
+  };
+  ASSERT_EQ(system()->SetPort(RpcPortmapperPort, 4111), S_OK);
+  ASSERT_EQ(system()->SetPort(LoginPort, 3200), S_OK);
+  ASSERT_EQ(store_->Save(), S_OK);
+  systems::testing::ResetCatalogueState();
+  uint32_t port = 0;
+  ASSERT_EQ(system()->GetPort(RpcPortmapperPort, &port), S_OK);
+  EXPECT_EQ(port, 4111u);
+  ASSERT_EQ(system()->GetPort(LoginPort, &port), S_OK);
+  EXPECT_EQ(port, 0u);
+  ASSERT_EQ(system()->SetPort(RpcPortmapperPort, 0), S_OK);
+  systems::testing::ResetCatalogueState();
+  ASSERT_EQ(system()->GetPort(RpcPortmapperPort, &port), S_OK);
+  EXPECT_EQ(port, 0u);
+}
+
+}  // namespace
+}  // namespace systems_test

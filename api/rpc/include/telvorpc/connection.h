@@ -37,6 +37,15 @@ using WaitRunner = platform::WaitRunner;
 inline void SetWaitRunner(WaitRunner runner) { platform::set_wait_runner(std::move(runner)); }
 using ActionDeadline = platform::ActionDeadline;
 
+// Where a system's program is found when its ports are known: `portmapper` not 0 names the
+// port mapper to ask in place of the standard one (and the soft-kernel one); `program` not 0 is
+// the program's own port, connected without a lookup (a tunnel's local end forwards only the
+// ports it was given).
+struct Ports {
+  uint16_t portmapper = 0;
+  uint16_t program = 0;
+};
+
 class CRpcConnection {
  public:
   explicit CRpcConnection(FailureReport report = nullptr) : report_(report) {}
@@ -48,7 +57,7 @@ class CRpcConnection {
   // or when no client could be made. `timeout_ms` 0 keeps the stubs' own time-out; it also
   // bounds each connect (25 s when 0). The waits go through the wait runner, within the
   // action's bound.
-  HRESULT Connect(const char* host, uint32_t timeout_ms, uint32_t version);
+  HRESULT Connect(const char* host, uint32_t timeout_ms, uint32_t version, Ports ports = {});
   // Destroys the client; always S_OK.
   HRESULT Disconnect();
   // Connects with version 0, calls the null procedure and reads the version range out of the

@@ -15,8 +15,13 @@
 
 namespace peers {
 
+// The MD5 digest of `data` in lower-case hexadecimal, as a password digest is kept.
+std::string md5_hex(const std::string& data);
+
 struct LoginPeerConfig {
   const char* password = nullptr;       // ask for it (Windows-1252) when set
+  const char* login_name = nullptr;     // set: the extended login is asked for and its name checked
+  uint16_t port = 0;                    // the port to listen on (0: one the system chooses)
   int wanted_protocol = 0;              // 1: a login (type 1) is answered with status 1, value 1
   int32_t status = 0;                   // the final answer's status
   bool extended = true;                 // the final answer is successex (8), else success (7)
@@ -45,7 +50,7 @@ class LoginPeer {
   LoginPeer(const LoginPeer&) = delete;
   LoginPeer& operator=(const LoginPeer&) = delete;
 
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return port_; }  // 0 when the port could not be had
   void set(const LoginPeerConfig& config);
   std::vector<LoginPeerMessage> messages() const;
   // The messages once at least `n` have come (the peer serves on its own thread); gives up

@@ -36,8 +36,9 @@ class RpcPeer {
   RpcPeer(const RpcPeer&) = delete;
   RpcPeer& operator=(const RpcPeer&) = delete;
 
-  // Binds both sockets and starts serving; false when a socket cannot be made.
-  bool start();
+  // Binds both sockets (on `port`, or on ports the system chooses when 0) and starts serving;
+  // false when a socket cannot be made.
+  bool start(uint16_t port = 0);
   void stop();
   uint16_t udp_port() const { return udp_port_; }
   uint16_t tcp_port() const { return tcp_port_; }
@@ -62,7 +63,7 @@ class RpcPeer {
 class PortMapperPeer {
  public:
   PortMapperPeer();
-  bool start() { return peer_.start(); }
+  bool start(uint16_t port = 0) { return peer_.start(port); }
   void stop() { peer_.stop(); }
   uint16_t udp_port() const { return peer_.udp_port(); }
   uint16_t tcp_port() const { return peer_.tcp_port(); }

@@ -27,6 +27,7 @@ class TelsimProcess {
   uint16_t pmap_udp() const { return pmap_udp_; }
   uint16_t pmap_tcp() const { return pmap_tcp_; }
   uint16_t program() const { return program_; }
+  uint16_t login() const { return login_; }  // the logon's port (--login), else 0
   pid_t pid() const { return pid_; }  // the running simulator (-1 when none), to stop it as a test needs
   unsigned routines() const { return routines_; }
   const std::string& error() const { return error_; }
@@ -34,7 +35,7 @@ class TelsimProcess {
  private:
   pid_t pid_ = -1;
   int to_child_ = -1, from_child_ = -1;
-  uint16_t pmap_udp_ = 0, pmap_tcp_ = 0, program_ = 0;
+  uint16_t pmap_udp_ = 0, pmap_tcp_ = 0, program_ = 0, login_ = 0;
   unsigned routines_ = 0;
   std::string error_;
 };

@@ -1,0 +1,303 @@
+// The simulator as a client meets it, through the service's own client stubs: its file system
+// (the release list, open files, paths), its port mapper on a port given, and its registration
+// with the machine's port mapper.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <rpc/pmap_clnt.h>
+#include <rpc/pmap_prot.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "peers/rpc_peer.h"
+#include "peers/telsim_process.h"
+#include "platform/paths.h"
+#include "platform/registry/test_support.h"
+#include "telvo_prog.h"
+#include "telvorpc/connection.h"
+#include "telvorpc/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rt = telvorpc::testing;
+using platform::com::S_OK;
+
+// A free port on 127.0.0.1 (taken and given back).
+uint16_t free_port() {
+  peers::RpcPeer probe([](const peers::CallInfo&) { return peers::Reply{}; });
+  if (!probe.start()) return 0;
+  const uint16_t port = probe.tcp_port();
+  probe.stop();
+  return port;
+}
+
+// Whether the machine's port mapper answers on its local socket (a socket file left by one that
+// ended refuses at once).
+bool rpcbind_runs() {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strcpy(a.sun_path, "/run/rpcbind.sock");
+  const bool up = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (fd >= 0) ::close(fd);
+  return up;
+}
+
+class TelsimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::registry::testing::use_memory_store();
+    rt::reset_rpc_state();
+    rt::set_sleeper([](std::chrono::milliseconds) {});
+    dir_ = platform::make_temp_dir("telsim-test");
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override {
+    sim_.stop();
+    rt::reset_rpc_state();
+    if (!dir_.empty()) platform::remove_tree(dir_);
+  }
+  // Starts the simulator on its database in routines mode, and connects to it.
+  void start(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"--mode", "routines", "--db", dir_ + "/db"};
+    args.insert(args.end(), more.begin(), more.end());
+    ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, args)) << sim_.error();
+    rt::set_portmapper_ports(sim_.pmap_udp(), sim_.pmap_udp());
+    ASSERT_EQ(conn_.Connect("127.0.0.1", 0, 10), S_OK);
+  }
+  std::string files() const { return dir_ + "/db/files"; }
+  template <class R>
+  void free(xdrproc_t x, R* r) {
+    if (r) clnt_freeres(conn_.handle(), x, reinterpret_cast<char*>(r));
+  }
+
+  std::string dir_;
+  peers::TelsimProcess sim_;
+  telvorpc::CRpcConnection conn_;
+};
+
+// The release list is read afresh each time: a second read lists each release once, and the
+// directory of a release with a name as long as the field stays terminated within it.
+TEST_F(TelsimTest, ReleaseListReadTwiceListsEachReleaseOnce) {
+  start();
+  const std::string long_name(250, 'r');  // its directory is longer than the field
+  for (const std::string& name : {std::string("V6.2.15"), std::string("V6.2.16"), long_name})
+    ASSERT_TRUE(fs::create_directories(files() + "/ide/release/" + name));
+  for (int read = 1; read <= 2; ++read) {
+    SCOPED_TRACE(read);
+    vs_releaseinfolist_res_t* r = vs_releaseinfolist_get_10(nullptr, conn_.handle());
+    ASSERT_NE(r, nullptr) << clnt_sperror(conn_.handle(), "");
+    ASSERT_EQ(r->ok, 1);
+    const auto& list = r->vs_releaseinfolist_res_t_u.value;
+    ASSERT_EQ(list.vs_releaseinfolist_t_len, 3u);
+    int active = 0;
+    for (u_int i = 0; i < list.vs_releaseinfolist_t_len; ++i) {
+      const vs_releaseinfo_t& release = list.vs_releaseinfolist_t_val[i];
+      active += release.active == vs_bool_true;
+      EXPECT_LT(strnlen(release.directory.path, sizeof release.directory.path), sizeof release.directory.path);
+      EXPECT_EQ(std::string(release.directory.path).rfind("/ide/release/", 0), 0u);
+    }
+    EXPECT_EQ(active, 1);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_releaseinfolist_res_t), r);
+  }
+}
+
+// A cookie the simulator no longer knows (its file closed) is refused with the offline road's
+// "invalid cookie" (27), for a write, a read and a close alike; nothing is written.
+TEST_F(TelsimTest, StaleFileCookieIsRefusedAsInvalid) {
+  start();
+  char path[] = "/ide/var/note.txt";
+  vs_file_open_args_t open{};
+  open.path = path;
+  open.mode = 2;
+  vs_cookie_res_t* opened = vs_file_open_10(&open, conn_.handle());
+  ASSERT_NE(opened, nullptr);
+  ASSERT_EQ(opened->ok, 1);
+  std::vector<char> cookie(opened->vs_cookie_res_t_u.value.cookie.cookie_val,
+                           opened->vs_cookie_res_t_u.value.cookie.cookie_val +
+                               opened->vs_cookie_res_t_u.value.cookie.cookie_len);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_cookie_res_t), opened);
+  vs_cookie_t c{};
+  c.cookie.cookie_len = static_cast<u_int>(cookie.size());
+  c.cookie.cookie_val = cookie.data();
+  vs_bool_res_t* closed = vs_file_close_10(&c, conn_.handle());
+  ASSERT_NE(closed, nullptr);
+  EXPECT_EQ(closed->ok, 1);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), closed);
+
+  char bytes[] = "late";
+  vs_file_write_args_t write{};
+  write.cookie = c;
+  write.bytelist.vs_bytelist_t_len = 4;
+  write.bytelist.vs_bytelist_t_val = bytes;
+  vs_cookie_res_t* written = vs_file_write_10(&write, conn_.handle());
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->ok, 0);
+  EXPECT_EQ(written->vs_cookie_res_t_u.errorinfo.code, 27u);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_cookie_res_t), written);
+  vs_file_read_args_t read{};
+  read.cookie = c;
+  read.anz = 4;
+  vs_cookiebytelist_res_t* got = vs_file_read_10(&read, conn_.handle());
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->ok, 0);
+  EXPECT_EQ(got->vs_cookiebytelist_res_t_u.errorinfo.code, 27u);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_cookiebytelist_res_t), got);
+  closed = vs_file_close_10(&c, conn_.handle());
+  ASSERT_NE(closed, nullptr);
+  EXPECT_EQ(closed->ok, 0);
+  EXPECT_EQ(closed->vs_bool_res_t_u.errorinfo.code, 27u);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), closed);
+  EXPECT_EQ(fs::file_size(files() + "/ide/var/note.txt"), 0u);
+}
+
+// A path that climbs out of the system's files names nothing there: the file beside its folder
+// is neither described nor opened.
+TEST_F(TelsimTest, PathsNeverLeaveTheSystemsFiles) {
+  start();
+  const std::string outside = dir_ + "/db/secret.txt";
+  {
+    std::FILE* f = std::fopen(outside.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  for (const char* text : {"/ide/../../secret.txt", "../secret.txt", "ide/var/../../../secret.txt"}) {
+    SCOPED_TRACE(text);
+    std::string copy = text;
+    vs_lpstr_t path = copy.data();
+    vs_fsiteminfo_res_t* info = vs_fsiteminfo_get_10(&path, conn_.handle());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->ok, 0);
+    EXPECT_EQ(info->vs_fsiteminfo_res_t_u.errorinfo.code, 28u);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_fsiteminfo_res_t), info);
+    vs_file_open_args_t open{};
+    open.path = copy.data();
+    open.mode = 1;
+    vs_cookie_res_t* opened = vs_file_open_10(&open, conn_.handle());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->ok, 0);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_cookie_res_t), opened);
+  }
+}
+
+// The logon's user: made in the administrators' group, found by its name, with every right of
+// the configuration program (the row the desktop reads after its logon).
+TEST_F(TelsimTest, TheLoginsUserHasTheAdministratorsRights) {
+  start({"--login", "tech:S3cr3t!"});
+  ASSERT_NE(sim_.login(), 0);
+  char name[] = "tech";
+  vs_lpstr_t login = name;
+  vs_id_res_t* id = vs_userid_get_10(&login, conn_.handle());
+  ASSERT_NE(id, nullptr);
+  ASSERT_EQ(id->ok, 1);
+  vs_sessionperminfo_get_args_t args{};
+  args.uid = id->vs_id_res_t_u.value;
+  args.apptyp = static_cast<vs_apptyp_t>(18);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_id_res_t), id);
+  vs_sessionperminfo_res_t* rights = vs_sessionperminfo_get_10(&args, conn_.handle());
+  ASSERT_NE(rights, nullptr);
+  ASSERT_EQ(rights->ok, 1);
+  EXPECT_EQ(rights->vs_sessionperminfo_res_t_u.value.perm1, 0xFFFFFFFFu);
+  EXPECT_EQ(rights->vs_sessionperminfo_res_t_u.value.perm2, 0xFFFFFFFFu);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_sessionperminfo_res_t), rights);
+}
+
+// The logon asks for the extended login and refuses another login name before any password.
+TEST_F(TelsimTest, TheLogonRefusesAnotherLoginName) {
+  start({"--login", "tech:S3cr3t!"});
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(sim_.login());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  auto words = [&](std::vector<uint32_t> w) {
+    for (uint32_t& v : w) v = htonl(v);
+    return ::send(fd, w.data(), w.size() * 4, 0) == static_cast<ssize_t>(w.size() * 4);
+  };
+  auto answer = [&](size_t n) {
+    std::vector<uint32_t> w(n);
+    size_t got = 0;
+    while (got < n * 4) {
+      const ssize_t r = ::recv(fd, reinterpret_cast<char*>(w.data()) + got, n * 4 - got, 0);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    for (uint32_t& v : w) v = ntohl(v);
+    return got == n * 4 ? w : std::vector<uint32_t>{};
+  };
+  ASSERT_TRUE(words({1, 0, 0}));
+  EXPECT_EQ(answer(4), (std::vector<uint32_t>{7, 1, 1, 0}));  // protocol 1, please
+  std::vector<uint32_t> login{9, 0, 0, 1, 0, 0};
+  std::vector<char> message(56, 0);
+  for (size_t i = 0; i < login.size(); ++i) {
+    const uint32_t net = htonl(login[i]);
+    std::memcpy(message.data() + 4 * i, &net, 4);
+  }
+  std::memcpy(message.data() + 24, "admin", 5);
+  ASSERT_EQ(::send(fd, message.data(), message.size(), 0), 56);
+  const auto refused = answer(7);
+  ASSERT_EQ(refused.size(), 7u);
+  EXPECT_EQ(refused[0], 8u);
+  EXPECT_EQ(static_cast<int32_t>(refused[1]), -1);
+  ::close(fd);
+}
+
+// The port mapper on the port given answers for the program on UDP and TCP alike, and the
+// system's own port mapper named by the connection finds it without the standard one.
+TEST_F(TelsimTest, OwnPortMapperListensOnThePortGiven) {
+  // A port free for UDP may be taken for TCP, or taken meanwhile by another test: a few tries.
+  uint16_t port = 0;
+  for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+    port = free_port();
+    if (port && !sim_.start(TELSIM_PROGRAM, {"--mode", "synthetic", "--portmapper-port", std::to_string(port)}))
+      port = 0;
+  }
+  ASSERT_NE(port, 0) << sim_.error();
+  EXPECT_EQ(sim_.pmap_udp(), port);
+  EXPECT_EQ(sim_.pmap_tcp(), port);
+  rt::set_portmapper_ports(free_port(), free_port());  // nothing there
+  ASSERT_EQ(conn_.Connect("127.0.0.1", 0, 10, {port, 0}), S_OK);
+  // The same question over TCP.
+  sockaddr_in mapper{};
+  mapper.sin_family = AF_INET;
+  mapper.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  mapper.sin_port = htons(port);
+  int fd = RPC_ANYSOCK;
+  CLIENT* c = clnttcp_create(&mapper, PMAPPROG, PMAPVERS, &fd, 0, 0);
+  ASSERT_NE(c, nullptr) << clnt_spcreateerror("port mapper");
+  pmap query{351445, 10, IPPROTO_TCP, 0};
+  u_long answer = 0;
+  timeval limit{20, 0};
+  EXPECT_EQ(clnt_call(c, PMAPPROC_GETPORT, reinterpret_cast<xdrproc_t>(xdr_pmap), reinterpret_cast<caddr_t>(&query),
+                      reinterpret_cast<xdrproc_t>(xdr_u_long), reinterpret_cast<caddr_t>(&answer), limit),
+            RPC_SUCCESS);
+  clnt_destroy(c);
+  EXPECT_EQ(answer, sim_.program());
+}
+
+// With the machine's port mapper running, the simulator registers there (over its local
+// socket) and takes the registration back when it ends.
+TEST_F(TelsimTest, RegistersWithTheMachinesPortMapperAndTakesItBack) {
+  if (!rpcbind_runs()) GTEST_SKIP() << "the machine's port mapper (rpcbind) does not run";
+  ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, {"--mode", "synthetic", "--versions", "10-12", "--register", "yes"}))
+      << sim_.error();
+  sockaddr_in mapper{};
+  mapper.sin_family = AF_INET;
+  mapper.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  mapper.sin_port = htons(PMAPPORT);
+  for (u_long v : {10, 11, 12}) EXPECT_EQ(pmap_getport(&mapper, 351445, v, IPPROTO_TCP), sim_.program()) << v;
+  sim_.stop();
+  EXPECT_EQ(pmap_getport(&mapper, 351445, 10, IPPROTO_TCP), 0);
+}
+
+}  // namespace
