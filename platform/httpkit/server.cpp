@@ -49,6 +49,8 @@ platform::TraceChannel channel() {
 }
 
 constexpr size_t kPieceSize = 2048;
+// The pace an upload's body must keep: its deadline grows by a second for every so many bytes.
+constexpr uint64_t kUploadRate = 16 * 1024;
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -147,7 +149,7 @@ struct ServerGlue {
       // An admitted upload may be large: its deadline grows with what has arrived.
       if (request->upload_ && !request->is_done()) {
         request->upload_started_ms_ = now_ms();
-        server->upload_deadline(*request);
+        server->body_arrived(*request, 0);
       }
       return kept ? MHD_YES : MHD_NO;
     }
@@ -160,7 +162,7 @@ struct ServerGlue {
         UploadPhase phase(*server, *request);
         server->read_body(*request, upload_data, *upload_data_size);
       }
-      if (request->upload_) server->upload_deadline(*request);
+      server->body_arrived(*request, *upload_data_size);
       *upload_data_size = 0;
       return MHD_YES;
     }
@@ -279,6 +281,54 @@ bool Server::host_allowed(const std::string& host) const {
   return false;
 }
 
+Server::Framing Server::framing(MHD_Connection* connection) {
+  struct Seen {
+    bool blank_in_name = false;
+    int lengths = 0;  // Content-Length fields
+    std::string length;  // their first value
+    bool lengths_differ = false;
+    bool coding = false;  // a Transfer-Encoding field
+    std::string codings;  // their values, joined
+  } seen;
+  MHD_get_connection_values(
+      connection, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+        auto* seen = static_cast<Seen*>(cls);
+        const std::string name = key ? key : "";
+        const std::string text = value ? value : "";
+        if (name.find_first_of(" \t") != std::string::npos) seen->blank_in_name = true;
+        if (strcasecmp(name.c_str(), "Content-Length") == 0) {
+          // Each field may hold a list ("5, 5"): every element must be the same.
+          size_t at = 0;
+          for (;;) {
+            const size_t comma = text.find(',', at);
+            std::string element = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            const size_t first = element.find_first_not_of(" \t"), last = element.find_last_not_of(" \t");
+            element = first == std::string::npos ? "" : element.substr(first, last - first + 1);
+            if (seen->lengths++ == 0) seen->length = element;
+            else if (element != seen->length) seen->lengths_differ = true;
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+          }
+        } else if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0) {
+          if (seen->coding) seen->codings += ",";
+          seen->coding = true;
+          seen->codings += text;
+        }
+        return MHD_YES;
+      },
+      &seen);
+  if (seen.blank_in_name || seen.lengths_differ || (seen.coding && seen.lengths > 0)) return Framing::kAmbiguous;
+  if (seen.coding) {
+    std::string codings;
+    for (char c : seen.codings)
+      if (c != ' ' && c != '\t') codings.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    // Only the chunked coding alone is read; any other (compressed, "identity", a list) is not.
+    if (codings != "chunked") return Framing::kUnknownCoding;
+  }
+  return Framing::kPlain;
+}
+
 // The checks made before any body byte is read. Returns false only when the connection is to
 // be dropped; a refusal is queued as an answer.
 bool Server::start_request(Request& request, MHD_Connection* connection) {
@@ -286,6 +336,17 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
     request.error(status, "%s", message);
     return queue(request, connection);
   };
+  // A message whose length can be read two ways is refused and its connection closed: what
+  // follows it on the connection could not be told from its body.
+  switch (framing(connection)) {
+    case Framing::kPlain: break;
+    case Framing::kAmbiguous:
+      request.set_header("Connection", "close");
+      return refuse(400, "Bad request framing");
+    case Framing::kUnknownCoding:
+      request.set_header("Connection", "close");
+      return refuse(501, "Transfer coding not implemented");
+  }
   const std::string& method = request.method_;
   if (method != "GET" && method != "POST" && method != "HEAD") return refuse(400, "Bad request type");
   std::string raw_path;
@@ -478,6 +539,8 @@ void Server::arm_deadline(MHD_Connection* connection) {
   deadline.since_us = now_us();  // idle from now until the next request line
   deadline.due_ms = now_ms() + deadline_ms_;
   deadline.in_request = deadline.answering = deadline.handed = false;
+  deadline.body_since_us = deadline.body_latest_us = 0;
+  deadline.body_bytes = 0;
 }
 
 void Server::disarm_deadline(MHD_Connection* connection) {
@@ -486,6 +549,15 @@ void Server::disarm_deadline(MHD_Connection* connection) {
   if (found == deadlines_.end()) return;
   found->second.due_ms = 0;
   found->second.answering = found->second.handed = true;
+  found->second.since_us = now_us();
+}
+
+void Server::answer_waits(MHD_Connection* connection) {
+  // From here the answer waits for its client to take it.
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found == deadlines_.end()) return;
+  found->second.answering = true;
   found->second.since_us = now_us();
 }
 
@@ -502,51 +574,64 @@ void Server::mark_request(MHD_Connection* connection) {
   if (found == deadlines_.end()) return;
   found->second.in_request = true;
   found->second.since_us = now_us();
+  found->second.body_since_us = found->second.body_latest_us = 0;
+  found->second.body_bytes = 0;
 }
 
 void Server::make_room(MHD_Connection* keep) {
-  // One pass over the connections (a few thousand at most): the idle one unused longest, else
-  // the unfinished request that started longest ago, else the connection whose answer has been
-  // waiting longest for its client to take it. A request in a handler's hands is kept. An idle
-  // connection whose next request has arrived but not been read yet counts as one with a
-  // request (another pass, a few at most).
-  Deadline* idle = nullptr;
-  Deadline* slow = nullptr;
-  Deadline* unsent = nullptr;
+  // One pass over the connections (a few thousand at most), each in its class, the one waiting
+  // longest in each: an answer its client does not read, an idle connection, a request that has
+  // stopped arriving (or arrives slower than an upload must), a request arriving steadily. A
+  // request in a handler's hands is kept. An idle connection whose next request has arrived but
+  // not been read yet counts as one with a request (another pass, a few at most).
+  constexpr int64_t kStill = 1'000'000;  // microseconds without a piece: no progress
+  enum { kUnread, kIdle, kStalled, kArriving, kClasses };
+  Deadline* best[kClasses] = {};
+  const int64_t now = now_us();
   for (int pass = 0; pass < 8; ++pass) {
-    idle = slow = unsent = nullptr;
+    std::fill(std::begin(best), std::end(best), nullptr);
     for (auto& [connection, deadline] : deadlines_) {
       if (connection == keep || deadline.shut || deadline.handed || deadline.fd < 0) continue;
-      Deadline** best = &idle;
-      if (deadline.answering)
-        best = &unsent;
-      else if (deadline.in_request)
-        best = &slow;
-      if (!*best || deadline.since_us < (*best)->since_us) *best = &deadline;
+      int which = kIdle;
+      if (deadline.answering) {
+        which = kUnread;
+      } else if (deadline.in_request) {
+        const bool steady = deadline.body_since_us && now - deadline.body_latest_us < kStill &&
+                            deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now - deadline.body_since_us);
+        which = steady ? kArriving : kStalled;
+      }
+      if (!best[which] || deadline.since_us < best[which]->since_us) best[which] = &deadline;
     }
+    Deadline* idle = best[kIdle];
     int waiting = 0;
     if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
     idle->in_request = true;
     idle->since_us = now_us();
   }
-  const char* which = "an idle";
-  Deadline* victim = idle;
-  if (!victim) victim = slow, which = "a slow";
-  if (!victim) victim = unsent, which = "an unread";
-  if (!victim) return;
-  ::shutdown(victim->fd, SHUT_RDWR);
-  victim->shut = true;
-  --open_connections_;
-  platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", which);
+  static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "an arriving"};
+  for (int which = 0; which < kClasses; ++which) {
+    Deadline* victim = best[which];
+    if (!victim) continue;
+    ::shutdown(victim->fd, SHUT_RDWR);
+    victim->shut = true;
+    --open_connections_;
+    platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", kNames[which]);
+    return;
+  }
 }
 
-void Server::upload_deadline(const Request& request) {
-  // The time-out, and a second more for every kUploadRate bytes that have arrived.
-  constexpr uint64_t kUploadRate = 16 * 1024;
+void Server::body_arrived(const Request& request, size_t size) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(request.connection_);
   if (found == deadlines_.end()) return;
-  found->second.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
+  Deadline& deadline = found->second;
+  const int64_t now = now_us();
+  if (!deadline.body_since_us) deadline.body_since_us = now;
+  deadline.body_latest_us = now;
+  deadline.body_bytes += size;
+  // An upload has the time-out, and a second more for every kUploadRate bytes that have arrived.
+  if (request.upload_)
+    deadline.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
 }
 
 void Server::deadline_loop() {
@@ -602,6 +687,7 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
   MHD_add_response_header(response, "Content-Security-Policy", "frame-ancestors 'self'; form-action 'self'");
   MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(request.status_), response);
   MHD_destroy_response(response);
+  if (result == MHD_YES && request.connection_ == connection) answer_waits(connection);
   return result == MHD_YES;
 }
 

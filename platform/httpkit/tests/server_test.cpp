@@ -199,6 +199,54 @@ TEST_F(ServerTest, RefusesBadMethodHostAndTargetsBeforeTheChain) {
   EXPECT_EQ(calls, 3);
 }
 
+// A head that gives its body's length two ways, or a field name with a blank before its colon, is
+// refused and its connection closed, so that nothing after it is read as a request of its own; a
+// transfer coding other than chunked alone is answered at once as not implemented.
+TEST_F(ServerTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
+  int calls = 0;
+  server_.chain().define("", [&](Request& r, const std::string&) {
+    ++calls;
+    r.write("[%s]", r.get_var("f").c_str());
+    return 1;
+  });
+  start();
+  const std::string head = "POST /x HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+  // A request that would follow on the same connection.
+  const std::string next = "GET /next HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string fields;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"length and chunked", "Content-Length: 7\r\nTransfer-Encoding: chunked\r\n", "3\r\nf=1\r\n0\r\n\r\n", 400},
+      {"chunked and length", "Transfer-Encoding: chunked\r\nContent-Length: 7\r\n", "3\r\nf=1\r\n0\r\n\r\n", 400},
+      {"two lengths", "Content-Length: 3\r\nContent-Length: 4\r\n", "f=12", 400},
+      {"a list of lengths", "Content-Length: 3, 4\r\n", "f=12", 400},
+      {"a blank before a colon", "Content-Length : 3\r\n", "f=1", 400},
+      {"a tab before a colon", "X-Test\t: 1\r\nContent-Length: 3\r\n", "f=1", 400},
+      {"compressed and chunked", "Transfer-Encoding: gzip, chunked\r\n", "3\r\nf=1\r\n0\r\n\r\n", 501},
+      {"identity", "Transfer-Encoding: identity\r\n", "f=1", 501},
+      {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", "3\r\nf=1\r\n0\r\n\r\n", 501},
+  };
+  for (const Case& c : cases) {
+    const auto asked = std::chrono::steady_clock::now();
+    Response r = httptest::send_raw(port_, head + c.fields + "\r\n" + c.body + next);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    // The refusal, then the end of the connection (not the time-out, a minute away): the request
+    // behind it is never answered.
+    EXPECT_EQ(r.raw.find(" 200 "), std::string::npos) << c.name << ": " << r.raw;
+    EXPECT_EQ(r.headers["connection"], "close") << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30)) << c.name;
+  }
+  EXPECT_EQ(calls, 0);
+  // The plain forms are read as before.
+  EXPECT_EQ(httptest::send_raw(port_, head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nf=1\r\n0\r\n\r\n").body,
+            "[1]");
+  EXPECT_EQ(httptest::send_raw(port_, head + "Content-Length: 3\r\nConnection: close\r\n\r\nf=1").body, "[1]");
+  EXPECT_EQ(calls, 2);
+}
+
 TEST_F(ServerTest, FormBodiesBecomeVariables) {
   server_.chain().define("/", [](Request& r, const std::string&) {
     r.write("[%s][%s]", r.get_var("f", "-").c_str(), r.get_var("q", "-").c_str());
@@ -541,6 +589,39 @@ TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
   // The one waiting longest went: what it gets now ends short of the answer.
   EXPECT_LT(httptest::read_response(first).raw.size(), big.size());
   for (int fd : {first, second, third}) ::close(fd);
+}
+
+// The page lock is handed over in the order it was asked for: 32 clients asking at once for a page
+// that holds it a millisecond each wait alike, none kept behind a thread that takes it again.
+TEST_F(ServerTest, ThePageLockServesClientsInTurn) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    r.write("page");
+    return 1;
+  });
+  start();
+  constexpr int kClients = 32, kAsks = 30;
+  std::vector<double> medians(kClients);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&, c] {
+      std::vector<double> took;
+      for (int i = 0; i < kAsks; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        if (httptest::request(port_, "GET", "/").body != "page") ++failures;
+        took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+      }
+      std::nth_element(took.begin(), took.begin() + kAsks / 2, took.end());
+      medians[c] = took[kAsks / 2];
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(failures, 0);
+  const auto [least, most] = std::minmax_element(medians.begin(), medians.end());
+  std::printf("median answer per client: %.2f ms to %.2f ms\n", *least, *most);
+  EXPECT_LT(*most, 2 * *least);
 }
 
 TEST_F(ServerTest, ListensOnLoopbackOnly) {
