@@ -19,6 +19,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -232,10 +233,12 @@ struct ServerGlue {
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       Server::Deadline& deadline = server->deadlines_[connection];
+      deadline = Server::Deadline{};
       deadline.fd = info ? info->connect_fd : -1;
       deadline.since_us = now_us();
       deadline.due_ms = now_ms() + server->deadline_ms_;
-      if (++server->open_connections_ > server->connection_limit_) server->make_room(connection);
+      ++server->open_connections_;
+      server->make_room(connection);
     } else {
       // Called before the library closes the socket, so a shut-down never reaches a reused one.
       auto found = server->deadlines_.find(connection);
@@ -537,10 +540,14 @@ void Server::arm_deadline(MHD_Connection* connection) {
   if (found == deadlines_.end()) return;
   Deadline& deadline = found->second;
   deadline.since_us = now_us();  // idle from now until the next request line
+  // An answer still in the socket's queue has not been taken by its client (its window is shut).
+  int unsent = 0;
+  if (deadline.fd >= 0 && ::ioctl(deadline.fd, SIOCOUTQNSD, &unsent) == 0 && unsent > 0) deadline.unread = true;
   deadline.due_ms = now_ms() + deadline_ms_;
   deadline.in_request = deadline.answering = deadline.handed = false;
   deadline.body_since_us = deadline.body_latest_us = 0;
   deadline.body_bytes = 0;
+  make_room(nullptr);  // room still owed at the limit
 }
 
 void Server::disarm_deadline(MHD_Connection* connection) {
@@ -557,8 +564,10 @@ void Server::answer_waits(MHD_Connection* connection) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
   if (found == deadlines_.end()) return;
+  // (A handed request counts from its hand-over, in the order the requests were read.)
+  if (!found->second.answering) found->second.since_us = now_us();
   found->second.answering = true;
-  found->second.since_us = now_us();
+  make_room(nullptr);  // room still owed at the limit
 }
 
 void Server::answer_queued(MHD_Connection* connection) {
@@ -579,6 +588,15 @@ void Server::mark_request(MHD_Connection* connection) {
 }
 
 void Server::make_room(MHD_Connection* keep) {
+  while (open_connections_ > connection_limit_) {
+    // A body arriving steadily goes only when the overflow has reached its bound; until then the
+    // room comes from the next answer left unread or connection gone idle.
+    const bool last_resort = open_connections_ > connection_limit_ + connection_slack_;
+    if (!close_for_room(keep, last_resort)) return;
+  }
+}
+
+bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
   // One pass over the connections (a few thousand at most), each in its class, the one waiting
   // longest in each: an answer its client does not read, an idle connection, a request that has
   // stopped arriving (or arrives slower than an upload must), a request arriving steadily. A
@@ -593,7 +611,7 @@ void Server::make_room(MHD_Connection* keep) {
     for (auto& [connection, deadline] : deadlines_) {
       if (connection == keep || deadline.shut || deadline.handed || deadline.fd < 0) continue;
       int which = kIdle;
-      if (deadline.answering) {
+      if (deadline.answering || deadline.unread) {
         which = kUnread;
       } else if (deadline.in_request) {
         const bool steady = deadline.body_since_us && now - deadline.body_latest_us < kStill &&
@@ -602,6 +620,13 @@ void Server::make_room(MHD_Connection* keep) {
       }
       if (!best[which] || deadline.since_us < best[which]->since_us) best[which] = &deadline;
     }
+    // An earlier answer of a connection that has since been read counts no more as unread.
+    Deadline* unread = best[kUnread];
+    int unsent = 0;
+    if (unread && !unread->answering && ::ioctl(unread->fd, SIOCOUTQNSD, &unsent) == 0 && unsent == 0) {
+      unread->unread = false;
+      continue;
+    }
     Deadline* idle = best[kIdle];
     int waiting = 0;
     if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
@@ -609,15 +634,21 @@ void Server::make_room(MHD_Connection* keep) {
     idle->since_us = now_us();
   }
   static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "an arriving"};
-  for (int which = 0; which < kClasses; ++which) {
+  for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
     Deadline* victim = best[which];
     if (!victim) continue;
+    if (which == kUnread) {
+      // Its client takes nothing: the connection is reset, not left to drain what it holds.
+      const linger abort{1, 0};
+      ::setsockopt(victim->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
     ::shutdown(victim->fd, SHUT_RDWR);
     victim->shut = true;
     --open_connections_;
     platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", kNames[which]);
-    return;
+    return true;
   }
+  return false;
 }
 
 void Server::body_arrived(const Request& request, size_t size) {
@@ -766,6 +797,9 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   const unsigned headroom = 16;
   const unsigned per_poller = limit / pollers > headroom * 2 ? limit / pollers - headroom : std::max(1u, limit / pollers / 2);
   connection_limit_ = std::max(1u, std::min(settings.max_connections, per_poller));
+  // How far the connections may pass the limit while the only ones that could make room are
+  // requests in a handler's hands or bodies arriving steadily (within what the library holds).
+  connection_slack_ = std::min(std::max(8u, connection_limit_ / 8), per_poller + headroom / 2 - connection_limit_);
   open_connections_ = 0;
   // The hosts a request may name are known before the first connection is taken: the socket
   // accepts connections from listen() on, and the library's threads read the list at once.

@@ -624,6 +624,64 @@ TEST_F(ServerTest, ThePageLockServesClientsInTurn) {
   EXPECT_LT(*most, 2 * *least);
 }
 
+// Connections that ask and never read their answers fill the limit while an upload arrives at a
+// steady pace: each new one takes the room of an unread one, and the upload is read to its end.
+TEST_F(ServerTest, AtTheLimitUnreadAnswersMakeRoomBeforeAnArrivingUpload) {
+  const std::string big(1 << 20, 'x');  // more than a socket's buffers hold
+  server_.chain().define("/big", [&](Request& r, const std::string&) {
+    r.write_block(big.data(), big.size());
+    return 1;
+  });
+  RecordingSink::Log log;
+  server_.set_upload_hooks({[](Request&) { return true; },
+                            [&](Request&) { return std::unique_ptr<httpkit::UploadSink>(new RecordingSink(&log)); }});
+  server_.chain().define("/up", [](Request& r, const std::string&) {
+    r.write("stored");
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 16;
+  start(settings);
+  std::string file;
+  for (int i = 0; i < (8 << 20); ++i) file.push_back(static_cast<char>(i * 13 + (i >> 9)));
+  const std::string body = "--kit\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n\r\n" + file +
+                           "\r\n--kit--\r\n";
+  const std::string head = "POST /up HTTP/1.1\r\nHost: " + host() +
+                           "\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=kit\r\n"
+                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  const std::string ask = "GET /big HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  auto send_all = [](int fd, const char* data, size_t size) {
+    return ::send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  };
+  const int upload = httptest::connect_to(port_);
+  ASSERT_GE(upload, 0);
+  ASSERT_TRUE(send_all(upload, head.data(), head.size()));
+  // A piece of the body, then a connection that asks twice and never reads, and so on: four times
+  // the limit of them come while the body arrives.
+  constexpr size_t kPieces = 64;
+  const size_t piece = body.size() / kPieces + 1;
+  std::vector<int> unread;
+  for (size_t at = 0; at < body.size(); at += piece) {
+    ASSERT_TRUE(send_all(upload, body.data() + at, std::min(piece, body.size() - at))) << "the upload was cut at " << at;
+    const int fd = httptest::connect_to(port_);
+    ASSERT_GE(fd, 0);
+    unread.push_back(fd);
+    ASSERT_TRUE(send_all(fd, (ask + ask).data(), 2 * ask.size()));
+  }
+  Response stored = httptest::read_response(upload);
+  EXPECT_EQ(stored.body, "stored");
+  EXPECT_TRUE(log.complete);
+  EXPECT_TRUE(log.data == file) << log.data.size() << " of " << file.size() << " bytes";
+  // The oldest unread connections went for room.
+  for (size_t i = 0; i < unread.size() / 2; ++i) {
+    pollfd watch{unread[i], POLLRDHUP, 0};
+    EXPECT_EQ(::poll(&watch, 1, 5000), 1) << i;
+    EXPECT_TRUE(watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) << i;
+  }
+  for (int fd : unread) ::close(fd);
+  ::close(upload);
+}
+
 TEST_F(ServerTest, ListensOnLoopbackOnly) {
   start();
   int other = httptest::connect_to(port_, "127.0.0.2");

@@ -337,20 +337,25 @@ class Server {
     bool answering = false;   // handed to a handler or sending its answer
     bool handed = false;      // in a handler's hands: never closed for room
     bool in_request = false;  // a request line has arrived and its answer is not sent yet
+    bool unread = false;      // an answer sent earlier was still in the socket's queue
     int64_t since_us = 0;     // idle since (between requests), the request's start, or its answer's
     // The request's body: when its first and its latest piece arrived, and how much has.
     int64_t body_since_us = 0, body_latest_us = 0;
     uint64_t body_bytes = 0;
   };
-  // Closes, other than `keep`, the connection whose answer has waited longest for its client to
-  // read it; else the one idle longest between requests; else the request that has been arriving
-  // longest without progress; a request whose body is arriving at a steady rate only when every
-  // other connection is one too. Called with deadline_lock_ held.
+  // While more connections are open than the limit, closes, other than `keep`, the connection
+  // whose answer has waited longest for its client to read it; else the one idle longest between
+  // requests; else the request that has been arriving longest without progress. A request whose
+  // body arrives at a steady rate goes only when nothing else can and the connections pass the
+  // limit by its slack; a request in a handler's hands never. Called with deadline_lock_ held.
   void make_room(MHD_Connection* keep);
+  // Closes one connection for room as make_room says; false when none could go.
+  bool close_for_room(MHD_Connection* keep, bool take_arriving);
   // A piece of the request's body has arrived (for an upload, its deadline moves on).
   void body_arrived(const Request& request, size_t size);
   unsigned open_connections_ = 0;  // not shut down
   unsigned connection_limit_ = 0;
+  unsigned connection_slack_ = 0;
   std::mutex deadline_lock_;
   std::condition_variable deadline_wake_;
   std::unordered_map<MHD_Connection*, Deadline> deadlines_;
