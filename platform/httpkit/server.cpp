@@ -395,6 +395,13 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
   if (multipart) {
     request.upload_ = true;
     UploadPhase phase(*this, request);
+    if (upload_.refuse_upload) {
+      const std::string refusal = upload_.refuse_upload(request);
+      if (!refusal.empty()) {
+        request.set_header("Connection", "close");  // the body, if it comes, is not read
+        return refuse(400, refusal.c_str());
+      }
+    }
     if (!upload_.may_upload || !upload_.may_upload(request)) return refuse(403, "Forbidden");
     if (upload_.open_sink) request.sink_ = upload_.open_sink(request);
   }

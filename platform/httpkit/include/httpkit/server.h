@@ -235,6 +235,9 @@ struct UploadHooks {
   std::function<bool(Request&)> may_upload;
   // The sink for an admitted multipart body.
   std::function<std::unique_ptr<UploadSink>(Request&)> open_sink;
+  // Asked before may_upload: the text of a refusal when the request's page reads no upload at all ("" when
+  // it does); it is answered 400 before any body byte is read. Unset: every page may.
+  std::function<std::string(Request&)> refuse_upload = nullptr;
 };
 
 class Server {
