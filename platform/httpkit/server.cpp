@@ -553,7 +553,7 @@ void Server::arm_deadline(MHD_Connection* connection) {
   deadline.due_ms = now_ms() + deadline_ms_;
   deadline.in_request = deadline.answering = deadline.handed = false;
   deadline.body_since_us = deadline.body_latest_us = 0;
-  deadline.body_bytes = 0;
+  deadline.body_bytes = deadline.body_expected = 0;
   make_room(nullptr);  // room still owed at the limit
 }
 
@@ -591,7 +591,7 @@ void Server::mark_request(MHD_Connection* connection) {
   found->second.in_request = true;
   found->second.since_us = now_us();
   found->second.body_since_us = found->second.body_latest_us = 0;
-  found->second.body_bytes = 0;
+  found->second.body_bytes = found->second.body_expected = 0;
 }
 
 void Server::make_room(MHD_Connection* keep) {
@@ -664,7 +664,11 @@ void Server::body_arrived(const Request& request, size_t size) {
   if (found == deadlines_.end()) return;
   Deadline& deadline = found->second;
   const int64_t now = now_us();
-  if (!deadline.body_since_us) deadline.body_since_us = now;
+  if (!deadline.body_since_us) {
+    deadline.body_since_us = now;
+    const std::string length = request.header("Content-Length");
+    deadline.body_expected = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+  }
   deadline.body_latest_us = now;
   deadline.body_bytes += size;
   // An upload has the time-out, and a second more for every kUploadRate bytes that have arrived.
@@ -672,11 +676,34 @@ void Server::body_arrived(const Request& request, size_t size) {
     deadline.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
 }
 
+bool Server::body_cut_off(const Deadline& deadline) {
+  // A body of known length still arriving whose client has shut its side: what has arrived, what
+  // waits in the socket and what the library may hold unread (its buffer is 32 KiB) fall short.
+  constexpr uint64_t kLibraryBuffer = 64 * 1024;
+  if (deadline.shut || deadline.fd < 0 || !deadline.body_since_us || !deadline.in_request || deadline.answering ||
+      deadline.handed || deadline.body_expected == 0)
+    return false;
+  pollfd watch{deadline.fd, POLLRDHUP, 0};
+  if (::poll(&watch, 1, 0) != 1 || !(watch.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+  int waiting = 0;
+  if (::ioctl(deadline.fd, FIONREAD, &waiting) != 0) return false;
+  return deadline.body_bytes + static_cast<uint64_t>(waiting) + kLibraryBuffer < deadline.body_expected;
+}
+
 void Server::deadline_loop() {
   std::unique_lock<std::mutex> hold(deadline_lock_);
   while (!deadline_stop_) {
     const int64_t now = now_ms();
     for (auto& [connection, deadline] : deadlines_) {
+      if (body_cut_off(deadline)) {
+        // The library may not look at the connection again before its time-out; the shut-down
+        // makes it see the end now, and the request's upload is let go at once.
+        ::shutdown(deadline.fd, SHUT_RDWR);
+        deadline.shut = true;
+        --open_connections_;
+        platform::trace(channel(), 2, "webs: client left during its request's body, connection closed");
+        continue;
+      }
       if (deadline.shut || deadline.due_ms == 0 || deadline.due_ms > now || deadline.fd < 0) continue;
       // The library sees the end of the connection and closes it without an answer.
       ::shutdown(deadline.fd, SHUT_RDWR);

@@ -344,8 +344,10 @@ class Server {
     int64_t since_us = 0;     // idle since (between requests), the request's start, or its answer's
     // The request's body: when its first and its latest piece arrived, and how much has.
     int64_t body_since_us = 0, body_latest_us = 0;
-    uint64_t body_bytes = 0;
+    uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
   };
+  // The client of a request whose body has not all arrived has ended its side of the connection.
+  static bool body_cut_off(const Deadline& deadline);
   // While more connections are open than the limit, closes, other than `keep`, the connection
   // whose answer has waited longest for its client to read it; else the one idle longest between
   // requests; else the request that has been arriving longest without progress. A request whose
