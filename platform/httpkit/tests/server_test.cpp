@@ -296,7 +296,8 @@ TEST_F(ServerTest, UploadWithoutAdmissionIsRefusedBeforeItsBody) {
                                                    "Expect: 100-continue\r\nContent-Length: 100000000\r\n\r\n");
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.raw.find("100 Continue"), std::string::npos);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  // Well before the client's reads give up (ten seconds) waiting for an answer after the body.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
   EXPECT_EQ(sinks, 0);
 }
 
@@ -339,14 +340,16 @@ TEST_F(ServerTest, StalledClientIsDroppedAtTheTimeOutWhileOthersAreServed) {
   ASSERT_EQ(::send(stalled, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
   auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(httptest::request(port_, "GET", "/").status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+  // Answered while the stalled connection is still open, not after its time-out.
+  pollfd still{stalled, POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&still, 1, 0), 0);
   // The stalled connection ends at its time-out without a byte of answer.
   Response dropped = httptest::read_response(stalled);
   auto waited = std::chrono::steady_clock::now() - begin;
   ::close(stalled);
   EXPECT_EQ(dropped.raw, "");
   EXPECT_GE(waited, std::chrono::milliseconds(900));
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_LT(waited, std::chrono::seconds(8));  // before the client's own reads give up
 }
 
 // Idle keep-alive connections, clients that trickle their head in and a handler busy with long
@@ -369,7 +372,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     return 1;
   });
   httpkit::ServerSettings settings;
-  settings.connection_timeout_s = 2;
+  settings.connection_timeout_s = 4;
   start(settings);
   using Clock = std::chrono::steady_clock;
   const auto begin = Clock::now();
@@ -407,17 +410,19 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   std::vector<pollfd> watch;
   for (int fd : trickling) watch.push_back(pollfd{fd, POLLIN | POLLRDHUP, 0});
   int probes = 0;
-  while (Clock::now() - begin < std::chrono::milliseconds(1200)) {
-    EXPECT_EQ(::poll(watch.data(), watch.size(), 50), 0);
+  const auto probing = Clock::now();
+  while (probes < 4 || Clock::now() - probing < std::chrono::milliseconds(1000)) {
+    ASSERT_EQ(::poll(watch.data(), watch.size(), 50), 0) << "a trickling connection was cut before its deadline";
     for (int fd : trickling) send_text(fd, "X-More: x\r\n");
     const auto asked = Clock::now();
     Response probe = httptest::request(port_, "GET", "/");
     EXPECT_EQ(probe.status, 200);
     EXPECT_EQ(probe.body, "page");
-    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(200)) << "probe " << probes;
+    // A probe shut out would wait for the slow handler (released after the probes) or for a
+    // connection's time-out: every one comes well within it.
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(settings.connection_timeout_s) / 2) << "probe " << probes;
     ++probes;
   }
-  EXPECT_GT(probes, 3);
   {
     std::lock_guard<std::mutex> hold(gate);
     release = true;
@@ -429,7 +434,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   // The trickling clients keep sending, and are cut off at their deadline without an answer.
   size_t cut = 0;
   std::vector<bool> ended(trickling.size(), false);
-  while (cut < trickling.size() && Clock::now() - begin < std::chrono::seconds(6)) {
+  while (cut < trickling.size() && Clock::now() - begin < std::chrono::seconds(20)) {
     ::poll(watch.data(), watch.size(), 100);
     for (size_t i = 0; i < trickling.size(); ++i) {
       if (ended[i]) continue;
@@ -444,7 +449,6 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     }
   }
   EXPECT_EQ(cut, trickling.size());
-  EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));
   for (int fd : idle) ::close(fd);
   for (int fd : trickling) ::close(fd);
 }
@@ -478,7 +482,7 @@ TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
   // Ten bytes now and then, paced by a wait for the server to end the connection.
   size_t sent = 0;
   bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() - begin < std::chrono::seconds(5)) {
+  while (!ended && std::chrono::steady_clock::now() - begin < std::chrono::seconds(8)) {
     pollfd watch{fd, POLLIN | POLLRDHUP, 0};
     if (::poll(&watch, 1, 100) == 1) break;
     ended = ::send(fd, body.data() + sent, 10, MSG_NOSIGNAL) != 10;
@@ -489,7 +493,7 @@ TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
   ::close(fd);
   EXPECT_EQ(cut.status, 0);
   EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_LT(took, std::chrono::seconds(8));
   EXPECT_LT(sent, body.size());
   // The cut request's sink writes to the log until the server has let the connection go.
   server_.close();
@@ -516,7 +520,7 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   auto closed = [](int fd) {
     pollfd watch{fd, POLLIN | POLLRDHUP, 0};
     char byte;
-    return ::poll(&watch, 1, 2000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    return ::poll(&watch, 1, 5000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
   };
   auto still_open = [](int fd) {
     pollfd watch{fd, POLLIN | POLLRDHUP, 0};

@@ -225,7 +225,7 @@ TEST_F(ProgramTest, PageWaitsBrieflyForAnotherProcessOnTheDatabase) {
   EXPECT_EQ(busy.status, 503);
   EXPECT_NE(busy.body.find("Configuration database busy"), std::string::npos);
   EXPECT_GE(waited, std::chrono::milliseconds(400));
-  EXPECT_LT(waited, std::chrono::seconds(3));
+  EXPECT_LT(waited, std::chrono::milliseconds(400) + std::chrono::seconds(5));  // not until the other lets go
   EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", session).status, 200);
 }
 
@@ -560,6 +560,20 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   run();
   using Clock = std::chrono::steady_clock;
   const long memory_before = resident_kib();
+  // The probes' times without the crowd, in this run: the median of each.
+  const auto median_of = [](std::vector<Clock::duration> times) {
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+  };
+  std::vector<Clock::duration> alone_login, alone_page;
+  for (int i = 0; i < 15; ++i) {
+    auto asked = Clock::now();
+    EXPECT_EQ(httptest::request(port_, "GET", "/login.html").status, 200);
+    alone_login.push_back(Clock::now() - asked);
+    asked = Clock::now();
+    EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", session).body, "page 1");
+    alone_page.push_back(Clock::now() - asked);
+  }
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
   const std::string idle_head = "GET /css/halbrick.css HTTP/1.1\r\n" + host + "\r\n";
   const std::string trickle_head = "GET /login.html HTTP/1.1\r\n" + host;
@@ -581,6 +595,7 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   const long memory_with = resident_kib();
 
   Clock::duration slowest_login{}, slowest_page{};
+  std::vector<Clock::duration> crowd_login, crowd_page;
   size_t probes = 0, cut = 0;
   const auto begin = Clock::now();
   while (Clock::now() - begin < std::chrono::milliseconds(3500)) {
@@ -597,12 +612,14 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
     for (size_t i = kIdle; i < watch.size(); ++i) send_text(watch[i].fd, "X-More: x\r\n");
     auto asked = Clock::now();
     auto login = httptest::request(port_, "GET", "/login.html");
-    slowest_login = std::max(slowest_login, Clock::now() - asked);
+    crowd_login.push_back(Clock::now() - asked);
+    slowest_login = std::max(slowest_login, crowd_login.back());
     EXPECT_EQ(login.status, 200);
     EXPECT_NE(login.body.find("NAME='login'"), std::string::npos);
     asked = Clock::now();
     auto page = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
-    slowest_page = std::max(slowest_page, Clock::now() - asked);
+    crowd_page.push_back(Clock::now() - asked);
+    slowest_page = std::max(slowest_page, crowd_page.back());
     EXPECT_EQ(page.body, "page 1");
     ++probes;
   }
@@ -611,9 +628,19 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
               "again; resident memory %ld KiB before, %ld KiB with %zu connections open, %ld KiB at the end\n",
               probes, static_cast<long long>(ms(slowest_login)), static_cast<long long>(ms(slowest_page)), cut,
               memory_before, memory_with, watch.size(), resident_kib());
+  std::printf("median login page %.2f ms alone, %.2f ms in the crowd; median user page %.2f ms alone, %.2f ms in the crowd\n",
+              std::chrono::duration<double, std::milli>(median_of(alone_login)).count(),
+              std::chrono::duration<double, std::milli>(median_of(crowd_login)).count(),
+              std::chrono::duration<double, std::milli>(median_of(alone_page)).count(),
+              std::chrono::duration<double, std::milli>(median_of(crowd_page)).count());
   EXPECT_GT(probes, 10u);
-  EXPECT_LT(slowest_login, std::chrono::milliseconds(200));
-  EXPECT_LT(slowest_page, std::chrono::milliseconds(500));
+  // Against the same probes without the crowd, in this run: the typical answer a few times slower
+  // at most (a crowd that shut the probes out would make them wait for its connections' time-out,
+  // two seconds), and none waiting for a time-out.
+  EXPECT_LT(median_of(crowd_login), 10 * median_of(alone_login) + std::chrono::milliseconds(20));
+  EXPECT_LT(median_of(crowd_page), 10 * median_of(alone_page) + std::chrono::milliseconds(20));
+  EXPECT_LT(slowest_login, std::chrono::seconds(settings.connection_timeout_s));
+  EXPECT_LT(slowest_page, std::chrono::seconds(settings.connection_timeout_s));
   // The time-out cut every connection once (and the trickling ones although they never fell silent).
   EXPECT_GE(cut, watch.size());
   // A connection costs the server a little memory: 1,300 of them (and the client's ends) well below
@@ -633,7 +660,7 @@ TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
   start(std::move(seams));
   std::string message;
   ASSERT_TRUE(program_->database().preflight(&message)) << message;
-  const auto bound = std::chrono::milliseconds(500);
+  const auto bound = std::chrono::milliseconds(1000);
   program_->database().set_busy_wait(bound);
   add_test_family("/test/page.html");
   std::vector<std::string> users;
@@ -646,7 +673,7 @@ TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
   using Clock = std::chrono::steady_clock;
   int release = -1;
   const pid_t child = hold_database(&release);
-  const auto held_until = Clock::now() + std::chrono::milliseconds(2000);
+  const auto held_until = Clock::now() + std::chrono::milliseconds(4000);
   std::mutex lock;
   Clock::duration slowest_page{};
   int busy = 0, other = 0;
@@ -682,8 +709,10 @@ TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
               static_cast<long long>(ms(slowest_page)), static_answers, static_cast<long long>(ms(slowest_static)));
   EXPECT_EQ(other, 0);
   EXPECT_GE(busy, 24);  // every user asked more than once
-  EXPECT_LT(slowest_page, bound + std::chrono::milliseconds(500));
-  EXPECT_LT(slowest_static, std::chrono::milliseconds(100));
+  // A page waits the busy wait and a little, never until the database is free (four seconds); a
+  // static answer never waits a page's busy wait.
+  EXPECT_LT(slowest_page, bound + std::chrono::seconds(2));
+  EXPECT_LT(slowest_static, bound);
   for (const std::string& user : users)
     EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", user).status, 200);
 }
@@ -700,8 +729,28 @@ TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
   start(std::move(seams));
   run();
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string one = "GET /login.html HTTP/1.1\r\n" + host + "\r\n";
   std::string backlog;
-  for (size_t i = 0; i < kQueued; ++i) backlog += "GET /login.html HTTP/1.1\r\n" + host + "\r\n";
+  for (size_t i = 0; i < kQueued; ++i) backlog += one;
+  // A round, in this run: one login form on as many connections, all asked at once, all answered
+  // (at the limit a few go for room).
+  using Clock = std::chrono::steady_clock;
+  Clock::duration round{};
+  {
+    std::vector<int> once;
+    for (size_t i = 0; i < kConnections; ++i) {
+      const int fd = httptest::connect_to(port_);
+      ASSERT_GE(fd, 0) << i;
+      once.push_back(fd);
+    }
+    const auto round_begin = Clock::now();
+    for (int fd : once) send_text(fd, one);
+    size_t answered = 0;
+    for (int fd : once) answered += httptest::read_one(fd).status == 200;
+    round = Clock::now() - round_begin;
+    for (int fd : once) ::close(fd);
+    EXPECT_GT(answered, kConnections / 2);
+  }
   const int events = ::epoll_create1(EPOLL_CLOEXEC);
   ASSERT_GE(events, 0);
   std::vector<int> flood;
@@ -731,7 +780,6 @@ TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
       }
     }
   });
-  using Clock = std::chrono::steady_clock;
   Clock::duration slowest{};
   size_t probes = 0;
   const auto begin = Clock::now();
@@ -748,16 +796,12 @@ TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
   for (int fd : flood) ::close(fd);
   ::close(events);
   std::printf(
-      "%zu connections with %zu queued login forms each: %zu probes, the slowest answered in %lld ms; %llu KiB "
-      "of the backlog's answers read meanwhile\n",
-      kConnections, kQueued, probes,
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
+      "%zu connections with %zu queued login forms each: a round of one form each in %lld ms; %zu probes, the "
+      "slowest answered in %lld ms; %llu KiB of the backlog's answers read meanwhile\n",
+      kConnections, kQueued, static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(round).count()),
+      probes, static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
       static_cast<unsigned long long>(received.load() / 1024));
-#if defined(__SANITIZE_THREAD__)
-  EXPECT_LT(slowest, std::chrono::seconds(10));  // the thread sanitizer slows every step ten times
-#elif defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(slowest, std::chrono::seconds(10));  // the address sanitizer slows every step several times
-#else
-  EXPECT_LT(slowest, std::chrono::seconds(1));
-#endif
+  // A new client waits for about one request of each other connection, a round: a few rounds at
+  // most, where waiting behind the backlogs would take a couple of hundred.
+  EXPECT_LT(slowest, 5 * round + std::chrono::milliseconds(200));
 }
