@@ -604,35 +604,53 @@ void Server::make_room(MHD_Connection* keep) {
 }
 
 bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
-  // One pass over the connections (a few thousand at most), each in its class, the one waiting
-  // longest in each: an answer its client does not read, an idle connection, a request that has
-  // stopped arriving (or arrives slower than an upload must), a request arriving steadily. A
-  // request in a handler's hands is kept. An idle connection whose next request has arrived but
-  // not been read yet counts as one with a request (another pass, a few at most).
+  // A pass over the connections (a few thousand at most), each in its class, the one waiting
+  // longest in each: an answer its client does not read (bytes wait unsent in its socket), an
+  // idle connection, a request that has stopped arriving (or arrives slower than an upload must),
+  // an answer being sent, a request arriving steadily. A request in a handler's hands is kept.
+  // The candidate of the first class is checked in its socket, and an idle one whose next request
+  // has arrived but not been read yet counts as one with a request: another pass each, a few.
   constexpr int64_t kStill = 1'000'000;  // microseconds without a piece: no progress
-  enum { kUnread, kIdle, kStalled, kArriving, kClasses };
+  enum { kUnread, kIdle, kStalled, kSending, kArriving, kClasses };
   Deadline* best[kClasses] = {};
+  std::vector<const Deadline*> sending;  // answers found to be taken by their clients
+  std::vector<const Deadline*> waiting_read;  // requests whose bytes wait in their sockets for us
   const int64_t now = now_us();
-  for (int pass = 0; pass < 8; ++pass) {
+  for (int pass = 0; pass < 16; ++pass) {
     std::fill(std::begin(best), std::end(best), nullptr);
     for (auto& [connection, deadline] : deadlines_) {
       if (connection == keep || deadline.shut || deadline.handed || deadline.fd < 0) continue;
       int which = kIdle;
       if (deadline.answering || deadline.unread) {
-        which = kUnread;
+        which = std::find(sending.begin(), sending.end(), &deadline) == sending.end() ? kUnread : kSending;
       } else if (deadline.in_request) {
         const bool steady = deadline.body_since_us && now - deadline.body_latest_us < kStill &&
                             deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now - deadline.body_since_us);
-        which = steady ? kArriving : kStalled;
+        which = steady || std::find(waiting_read.begin(), waiting_read.end(), &deadline) != waiting_read.end()
+                    ? kArriving
+                    : kStalled;
       }
       if (!best[which] || deadline.since_us < best[which]->since_us) best[which] = &deadline;
     }
-    // An earlier answer of a connection that has since been read counts no more as unread.
-    Deadline* unread = best[kUnread];
-    int unsent = 0;
-    if (unread && !unread->answering && ::ioctl(unread->fd, SIOCOUTQNSD, &unsent) == 0 && unsent == 0) {
-      unread->unread = false;
-      continue;
+    // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
+    if (Deadline* unread = best[kUnread]) {
+      int unsent = 0;
+      if (::ioctl(unread->fd, SIOCOUTQNSD, &unsent) != 0 || unsent == 0) {
+        if (unread->answering) sending.push_back(unread);
+        unread->unread = false;
+        best[kUnread] = nullptr;
+        continue;
+      }
+    }
+    // A request whose client has sent more than the server has read yet is arriving: it is the
+    // server that is slow, not the client.
+    if (Deadline* stalled = best[kStalled]) {
+      int unread_bytes = 0;
+      if (::ioctl(stalled->fd, FIONREAD, &unread_bytes) == 0 && unread_bytes > 0) {
+        waiting_read.push_back(stalled);
+        best[kStalled] = nullptr;
+        continue;
+      }
     }
     Deadline* idle = best[kIdle];
     int waiting = 0;
@@ -640,7 +658,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     idle->in_request = true;
     idle->since_us = now_us();
   }
-  static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "an arriving"};
+  static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "a sending", "an arriving"};
   for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
     Deadline* victim = best[which];
     if (!victim) continue;
@@ -833,7 +851,7 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   connection_limit_ = std::max(1u, std::min(settings.max_connections, per_poller));
   // How far the connections may pass the limit while the only ones that could make room are
   // requests in a handler's hands or bodies arriving steadily (within what the library holds).
-  connection_slack_ = std::min(std::max(8u, connection_limit_ / 8), per_poller + headroom / 2 - connection_limit_);
+  connection_slack_ = std::min(std::max(16u, connection_limit_ / 4), per_poller + headroom / 2 - connection_limit_);
   open_connections_ = 0;
   // The hosts a request may name are known before the first connection is taken: the socket
   // accepts connections from listen() on, and the library's threads read the list at once.
