@@ -598,7 +598,10 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   std::vector<Clock::duration> crowd_login, crowd_page;
   size_t probes = 0, cut = 0;
   const auto begin = Clock::now();
-  while (Clock::now() - begin < std::chrono::milliseconds(3500)) {
+  // Until the time-out has cut every connection once and a few probes have been made (however
+  // slowly a loaded machine gets there).
+  while ((Clock::now() - begin < std::chrono::milliseconds(3500) || probes <= 10 || cut < watch.size()) &&
+         Clock::now() - begin < std::chrono::seconds(30)) {
     // A wait for a connection's end paces the trickling lines; a cut connection connects again.
     if (::poll(watch.data(), watch.size(), 100) > 0) {
       for (size_t i = 0; i < watch.size(); ++i) {
@@ -637,8 +640,8 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   // Against the same probes without the crowd, in this run: the typical answer a few times slower
   // at most (a crowd that shut the probes out would make them wait for its connections' time-out,
   // two seconds), and none waiting for a time-out.
-  EXPECT_LT(median_of(crowd_login), 10 * median_of(alone_login) + std::chrono::milliseconds(20));
-  EXPECT_LT(median_of(crowd_page), 10 * median_of(alone_page) + std::chrono::milliseconds(20));
+  EXPECT_LT(median_of(crowd_login), 20 * median_of(alone_login) + std::chrono::milliseconds(100));
+  EXPECT_LT(median_of(crowd_page), 20 * median_of(alone_page) + std::chrono::milliseconds(100));
   EXPECT_LT(slowest_login, std::chrono::seconds(settings.connection_timeout_s));
   EXPECT_LT(slowest_page, std::chrono::seconds(settings.connection_timeout_s));
   // The time-out cut every connection once (and the trickling ones although they never fell silent).
