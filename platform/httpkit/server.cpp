@@ -287,7 +287,7 @@ bool Server::host_allowed(const std::string& host) const {
 Server::Framing Server::framing(MHD_Connection* connection) {
   struct Seen {
     bool blank_in_name = false;
-    int lengths = 0;  // Content-Length fields
+    int lengths = 0;     // Content-Length fields
     std::string length;  // their first value
     bool lengths_differ = false;
     bool coding = false;  // a Transfer-Encoding field
@@ -308,8 +308,10 @@ Server::Framing Server::framing(MHD_Connection* connection) {
             std::string element = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
             const size_t first = element.find_first_not_of(" \t"), last = element.find_last_not_of(" \t");
             element = first == std::string::npos ? "" : element.substr(first, last - first + 1);
-            if (seen->lengths++ == 0) seen->length = element;
-            else if (element != seen->length) seen->lengths_differ = true;
+            if (seen->lengths++ == 0)
+              seen->length = element;
+            else if (element != seen->length)
+              seen->lengths_differ = true;
             if (comma == std::string::npos) break;
             at = comma + 1;
           }
@@ -611,9 +613,14 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
   // The candidate of the first class is checked in its socket, and an idle one whose next request
   // has arrived but not been read yet counts as one with a request: another pass each, a few.
   constexpr int64_t kStill = 1'000'000;  // microseconds without a piece: no progress
-  enum { kUnread, kIdle, kStalled, kSending, kArriving, kClasses };
+  enum { kUnread,
+         kIdle,
+         kStalled,
+         kSending,
+         kArriving,
+         kClasses };
   Deadline* best[kClasses] = {};
-  std::vector<const Deadline*> sending;  // answers found to be taken by their clients
+  std::vector<const Deadline*> sending;       // answers found to be taken by their clients
   std::vector<const Deadline*> waiting_read;  // requests whose bytes wait in their sockets for us
   const int64_t now = now_us();
   for (int pass = 0; pass < 16; ++pass) {

@@ -652,7 +652,8 @@ TEST_F(ServerTest, AtTheLimitUnreadAnswersMakeRoomBeforeAnArrivingUpload) {
                            "\r\n--kit--\r\n";
   const std::string head = "POST /up HTTP/1.1\r\nHost: " + host() +
                            "\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=kit\r\n"
-                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+                           "Content-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n";
   const std::string ask = "GET /big HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
   auto send_all = [](int fd, const char* data, size_t size) {
     return ::send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);

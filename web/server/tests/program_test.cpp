@@ -413,8 +413,10 @@ class UploadFolderTest : public ProgramTest {
   static bool reserved_becomes(const std::string& folder, uint64_t bytes) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (web::upload_reserved(folder) != bytes)
-      if (std::chrono::steady_clock::now() > until) return false;
-      else std::this_thread::yield();
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      else
+        std::this_thread::yield();
     return true;
   }
   std::vector<std::string> entries() const {

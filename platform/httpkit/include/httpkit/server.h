@@ -276,7 +276,9 @@ class Server {
   // How the request's head says its body ends: plainly (a Content-Length, the chunked coding, or
   // no body), in two ways at once or with a blank in a field name, or with a coding the kit
   // cannot read.
-  enum class Framing { kPlain, kAmbiguous, kUnknownCoding };
+  enum class Framing { kPlain,
+                       kAmbiguous,
+                       kUnknownCoding };
   static Framing framing(MHD_Connection* connection);
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);

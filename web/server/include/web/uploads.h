@@ -76,7 +76,11 @@ struct UploadSettings {
 };
 
 // Why a file was not stored in its folder.
-enum UploadRefusal { kUploadStoredOrNone = 0, kUploadNameTaken, kUploadFolderFull, kUploadNotAllowed, kUploadFailed };
+enum UploadRefusal { kUploadStoredOrNone = 0,
+                     kUploadNameTaken,
+                     kUploadFolderFull,
+                     kUploadNotAllowed,
+                     kUploadFailed };
 
 // The upload of one request: an upload sink for the kit.
 class Upload : public httpkit::UploadSink {
