@@ -265,8 +265,7 @@ void Upload::stop(int result, UploadRefusal why) {
   release();
 }
 
-bool Upload::reserve(const std::string& folder, uint64_t held, uint64_t bound, uint64_t cap,
-                     httpkit::Request& request) {
+bool Upload::reserve(const std::string& folder, int dir, uint64_t bound, uint64_t cap, httpkit::Request& request) {
   // The body's declared size, of which the file takes all but its part headers and the form's
   // other fields (a few kilobytes at most); without one the reservation grows as data arrives.
   constexpr uint64_t kFormRoom = 64 * 1024;
@@ -274,6 +273,9 @@ bool Upload::reserve(const std::string& folder, uint64_t held, uint64_t bound, u
   const uint64_t declared = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
   Reservations& all = reservations();
   std::lock_guard<std::mutex> hold(all.lock);
+  // The folder's files listed under the lock, so that an upload put in place meanwhile is either
+  // listed or still reserved.
+  const uint64_t held = dir >= 0 ? folder_total(dir) : 0;
   uint64_t& taken = all.bytes[folder];
   if (held == UINT64_MAX || held + taken >= bound) return false;
   const uint64_t room = bound - held - taken;
@@ -379,7 +381,7 @@ void Upload::begin_plain(httpkit::Request& request, const std::string& folder_te
     // spool's bound shared by the uploads under way.
     file_cap_ = std::min(file_cap_, settings_.max_spool_file);
     ::mkdir(settings_.spool_dir.c_str(), 0700);
-    if (!reserve(settings_.spool_dir, 0, settings_.max_spool_total, file_cap_, request)) return stop(7);
+    if (!reserve(settings_.spool_dir, -1, settings_.max_spool_total, file_cap_, request)) return stop(7);
     std::string path = settings_.spool_dir + "/.upload.XXXXXX";
     file_fd_ = ::mkostemp(path.data(), O_CLOEXEC);
     if (file_fd_ < 0) return stop(7);
@@ -394,7 +396,7 @@ void Upload::begin_plain(httpkit::Request& request, const std::string& folder_te
     struct stat existing;
     if (!row->replaces && ::fstatat(dest_dir_fd_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
       return stop(7, kUploadNameTaken);
-    if (!reserve(row->folder, folder_total(dest_dir_fd_), row->max_total, file_cap_, request))
+    if (!reserve(row->folder, dest_dir_fd_, row->max_total, file_cap_, request))
       return stop(7, kUploadFolderFull);
     destination_ = row;
     final_name_ = name;

@@ -108,9 +108,10 @@ class Upload : public httpkit::UploadSink {
  private:
   enum State { kLooking, kInData, kDataDone, kFinished };
   void stop(int result, UploadRefusal why = kUploadFailed);
-  // Reserves the declared size of the body (at most `cap`) in `folder`'s bound `bound`, of which
-  // the folder's files hold `held`; false when it would pass it.
-  bool reserve(const std::string& folder, uint64_t held, uint64_t bound, uint64_t cap, httpkit::Request& request);
+  // Reserves the declared size of the body (at most `cap`) in `folder`'s bound `bound`, beside
+  // the files in `dir` (-1: none are counted, as in the spool) and the other uploads under way;
+  // false when it would pass it.
+  bool reserve(const std::string& folder, int dir, uint64_t bound, uint64_t cap, httpkit::Request& request);
   // Reserves `more` bytes beyond the declared size (a body without one); false past the bound.
   bool reserve_more(uint64_t more);
   void release();
