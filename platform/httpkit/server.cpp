@@ -612,7 +612,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
   // an answer being sent, a request arriving steadily. A request in a handler's hands is kept.
   // The candidate of the first class is checked in its socket, and an idle one whose next request
   // has arrived but not been read yet counts as one with a request: another pass each, a few.
-  constexpr int64_t kStill = 1'000'000;  // microseconds without a piece: no progress
+  constexpr int64_t kStill = 5'000'000;  // microseconds without a piece: no progress
   enum { kUnread,
          kIdle,
          kStalled,
@@ -637,7 +637,11 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
                     ? kArriving
                     : kStalled;
       }
-      if (!best[which] || deadline.since_us < best[which]->since_us) best[which] = &deadline;
+      // Of the bodies arriving, the one that has brought least goes first; of the others the one
+      // waiting longest.
+      const bool first = which == kArriving ? best[which] && deadline.body_bytes < best[which]->body_bytes
+                                            : best[which] && deadline.since_us < best[which]->since_us;
+      if (!best[which] || first) best[which] = &deadline;
     }
     // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
     if (Deadline* unread = best[kUnread]) {
@@ -651,7 +655,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     }
     // A request whose client has sent more than the server has read yet is arriving: it is the
     // server that is slow, not the client.
-    if (Deadline* stalled = best[kStalled]) {
+    if (Deadline* stalled = best[kStalled]; stalled && stalled->body_since_us) {
       int unread_bytes = 0;
       if (::ioctl(stalled->fd, FIONREAD, &unread_bytes) == 0 && unread_bytes > 0) {
         waiting_read.push_back(stalled);
@@ -734,7 +738,8 @@ void Server::deadline_loop() {
       ::shutdown(deadline.fd, SHUT_RDWR);
       deadline.shut = true;
       --open_connections_;
-      platform::trace(channel(), 2, "webs: request not complete in time, connection closed");
+      platform::trace(channel(), 2, "webs: request not complete in time, connection closed (%lld ms late, in request %d, answering %d)",
+                      static_cast<long long>(now - deadline.due_ms), deadline.in_request, deadline.answering);
     }
     deadline_wake_.wait_for(hold, std::chrono::milliseconds(100));
   }

@@ -672,6 +672,9 @@ TEST_F(ServerTest, AtTheLimitUnreadAnswersMakeRoomBeforeAnArrivingUpload) {
     ASSERT_GE(fd, 0);
     unread.push_back(fd);
     ASSERT_TRUE(send_all(fd, (ask + ask).data(), 2 * ask.size()));
+    // Its answer has begun (it is out of the handlers' hands) before the next comes.
+    pollfd answer{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&answer, 1, 10000), 1);
   }
   Response stored = httptest::read_response(upload);
   EXPECT_EQ(stored.body, "stored");
