@@ -4,10 +4,34 @@ namespace httpkit {
 
 namespace {
 // The page lock the calling thread holds, if any.
-thread_local std::mutex* t_held = nullptr;
+thread_local PageLock* t_held = nullptr;
 }  // namespace
 
-Serialised::Serialised(std::mutex& lock) : lock_(lock), outer_(t_held) {
+void PageLock::lock() {
+  std::unique_lock<std::mutex> hold(state_);
+  if (!held_ && waiters_.empty()) {
+    held_ = true;
+    return;
+  }
+  Waiter me;
+  waiters_.push_back(&me);
+  me.turn.wait(hold, [&] { return me.granted; });
+}
+
+void PageLock::unlock() {
+  std::lock_guard<std::mutex> hold(state_);
+  if (waiters_.empty()) {
+    held_ = false;
+    return;
+  }
+  // Handed straight to the longest waiter: the lock stays held throughout.
+  Waiter* next = waiters_.front();
+  waiters_.pop_front();
+  next->granted = true;
+  next->turn.notify_one();
+}
+
+Serialised::Serialised(PageLock& lock) : lock_(lock), outer_(t_held) {
   lock_.lock();
   t_held = &lock_;
 }

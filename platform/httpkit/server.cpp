@@ -19,6 +19,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -49,6 +50,8 @@ platform::TraceChannel channel() {
 }
 
 constexpr size_t kPieceSize = 2048;
+// The pace an upload's body must keep: its deadline grows by a second for every so many bytes.
+constexpr uint64_t kUploadRate = 16 * 1024;
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -147,7 +150,7 @@ struct ServerGlue {
       // An admitted upload may be large: its deadline grows with what has arrived.
       if (request->upload_ && !request->is_done()) {
         request->upload_started_ms_ = now_ms();
-        server->upload_deadline(*request);
+        server->body_arrived(*request, 0);
       }
       return kept ? MHD_YES : MHD_NO;
     }
@@ -160,7 +163,7 @@ struct ServerGlue {
         UploadPhase phase(*server, *request);
         server->read_body(*request, upload_data, *upload_data_size);
       }
-      if (request->upload_) server->upload_deadline(*request);
+      server->body_arrived(*request, *upload_data_size);
       *upload_data_size = 0;
       return MHD_YES;
     }
@@ -230,10 +233,12 @@ struct ServerGlue {
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       Server::Deadline& deadline = server->deadlines_[connection];
+      deadline = Server::Deadline{};
       deadline.fd = info ? info->connect_fd : -1;
       deadline.since_us = now_us();
       deadline.due_ms = now_ms() + server->deadline_ms_;
-      if (++server->open_connections_ > server->connection_limit_) server->make_room(connection);
+      ++server->open_connections_;
+      server->make_room(connection);
     } else {
       // Called before the library closes the socket, so a shut-down never reaches a reused one.
       auto found = server->deadlines_.find(connection);
@@ -279,6 +284,56 @@ bool Server::host_allowed(const std::string& host) const {
   return false;
 }
 
+Server::Framing Server::framing(MHD_Connection* connection) {
+  struct Seen {
+    bool blank_in_name = false;
+    int lengths = 0;     // Content-Length fields
+    std::string length;  // their first value
+    bool lengths_differ = false;
+    bool coding = false;  // a Transfer-Encoding field
+    std::string codings;  // their values, joined
+  } seen;
+  MHD_get_connection_values(
+      connection, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+        auto* seen = static_cast<Seen*>(cls);
+        const std::string name = key ? key : "";
+        const std::string text = value ? value : "";
+        if (name.find_first_of(" \t") != std::string::npos) seen->blank_in_name = true;
+        if (strcasecmp(name.c_str(), "Content-Length") == 0) {
+          // Each field may hold a list ("5, 5"): every element must be the same.
+          size_t at = 0;
+          for (;;) {
+            const size_t comma = text.find(',', at);
+            std::string element = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            const size_t first = element.find_first_not_of(" \t"), last = element.find_last_not_of(" \t");
+            element = first == std::string::npos ? "" : element.substr(first, last - first + 1);
+            if (seen->lengths++ == 0)
+              seen->length = element;
+            else if (element != seen->length)
+              seen->lengths_differ = true;
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+          }
+        } else if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0) {
+          if (seen->coding) seen->codings += ",";
+          seen->coding = true;
+          seen->codings += text;
+        }
+        return MHD_YES;
+      },
+      &seen);
+  if (seen.blank_in_name || seen.lengths_differ || (seen.coding && seen.lengths > 0)) return Framing::kAmbiguous;
+  if (seen.coding) {
+    std::string codings;
+    for (char c : seen.codings)
+      if (c != ' ' && c != '\t') codings.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    // Only the chunked coding alone is read; any other (compressed, "identity", a list) is not.
+    if (codings != "chunked") return Framing::kUnknownCoding;
+  }
+  return Framing::kPlain;
+}
+
 // The checks made before any body byte is read. Returns false only when the connection is to
 // be dropped; a refusal is queued as an answer.
 bool Server::start_request(Request& request, MHD_Connection* connection) {
@@ -286,6 +341,17 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
     request.error(status, "%s", message);
     return queue(request, connection);
   };
+  // A message whose length can be read two ways is refused and its connection closed: what
+  // follows it on the connection could not be told from its body.
+  switch (framing(connection)) {
+    case Framing::kPlain: break;
+    case Framing::kAmbiguous:
+      request.set_header("Connection", "close");
+      return refuse(400, "Bad request framing");
+    case Framing::kUnknownCoding:
+      request.set_header("Connection", "close");
+      return refuse(501, "Transfer coding not implemented");
+  }
   const std::string& method = request.method_;
   if (method != "GET" && method != "POST" && method != "HEAD") return refuse(400, "Bad request type");
   std::string raw_path;
@@ -331,6 +397,13 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
   if (multipart) {
     request.upload_ = true;
     UploadPhase phase(*this, request);
+    if (upload_.refuse_upload) {
+      const std::string refusal = upload_.refuse_upload(request);
+      if (!refusal.empty()) {
+        request.set_header("Connection", "close");  // the body, if it comes, is not read
+        return refuse(400, refusal.c_str());
+      }
+    }
     if (!upload_.may_upload || !upload_.may_upload(request)) return refuse(403, "Forbidden");
     if (upload_.open_sink) request.sink_ = upload_.open_sink(request);
   }
@@ -476,8 +549,14 @@ void Server::arm_deadline(MHD_Connection* connection) {
   if (found == deadlines_.end()) return;
   Deadline& deadline = found->second;
   deadline.since_us = now_us();  // idle from now until the next request line
+  // An answer still in the socket's queue has not been taken by its client (its window is shut).
+  int unsent = 0;
+  if (deadline.fd >= 0 && ::ioctl(deadline.fd, SIOCOUTQNSD, &unsent) == 0 && unsent > 0) deadline.unread = true;
   deadline.due_ms = now_ms() + deadline_ms_;
   deadline.in_request = deadline.answering = deadline.handed = false;
+  deadline.body_since_us = deadline.body_latest_us = 0;
+  deadline.body_bytes = deadline.body_expected = 0;
+  make_room(nullptr);  // room still owed at the limit
 }
 
 void Server::disarm_deadline(MHD_Connection* connection) {
@@ -487,6 +566,17 @@ void Server::disarm_deadline(MHD_Connection* connection) {
   found->second.due_ms = 0;
   found->second.answering = found->second.handed = true;
   found->second.since_us = now_us();
+}
+
+void Server::answer_waits(MHD_Connection* connection) {
+  // From here the answer waits for its client to take it.
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found == deadlines_.end()) return;
+  // (A handed request counts from its hand-over, in the order the requests were read.)
+  if (!found->second.answering) found->second.since_us = now_us();
+  found->second.answering = true;
+  make_room(nullptr);  // room still owed at the limit
 }
 
 void Server::answer_queued(MHD_Connection* connection) {
@@ -502,51 +592,131 @@ void Server::mark_request(MHD_Connection* connection) {
   if (found == deadlines_.end()) return;
   found->second.in_request = true;
   found->second.since_us = now_us();
+  found->second.body_since_us = found->second.body_latest_us = 0;
+  found->second.body_bytes = found->second.body_expected = 0;
 }
 
 void Server::make_room(MHD_Connection* keep) {
-  // One pass over the connections (a few thousand at most): the idle one unused longest, else
-  // the unfinished request that started longest ago, else the connection whose answer has been
-  // waiting longest for its client to take it. A request in a handler's hands is kept. An idle
-  // connection whose next request has arrived but not been read yet counts as one with a
-  // request (another pass, a few at most).
-  Deadline* idle = nullptr;
-  Deadline* slow = nullptr;
-  Deadline* unsent = nullptr;
-  for (int pass = 0; pass < 8; ++pass) {
-    idle = slow = unsent = nullptr;
+  while (open_connections_ > connection_limit_) {
+    // A body arriving steadily goes only when the overflow has reached its bound; until then the
+    // room comes from the next answer left unread or connection gone idle.
+    const bool last_resort = open_connections_ > connection_limit_ + connection_slack_;
+    if (!close_for_room(keep, last_resort)) return;
+  }
+}
+
+bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
+  // A pass over the connections (a few thousand at most), each in its class, the one waiting
+  // longest in each: an answer its client does not read (bytes wait unsent in its socket), an
+  // idle connection, a request that has stopped arriving (or arrives slower than an upload must),
+  // an answer being sent, a request arriving steadily. A request in a handler's hands is kept.
+  // The candidate of the first class is checked in its socket, and an idle one whose next request
+  // has arrived but not been read yet counts as one with a request: another pass each, a few.
+  constexpr int64_t kStill = 5'000'000;  // microseconds without a piece: no progress
+  enum { kUnread,
+         kIdle,
+         kStalled,
+         kSending,
+         kArriving,
+         kClasses };
+  Deadline* best[kClasses] = {};
+  std::vector<const Deadline*> sending;       // answers found to be taken by their clients
+  std::vector<const Deadline*> waiting_read;  // requests whose bytes wait in their sockets for us
+  const int64_t now = now_us();
+  for (int pass = 0; pass < 16; ++pass) {
+    std::fill(std::begin(best), std::end(best), nullptr);
     for (auto& [connection, deadline] : deadlines_) {
       if (connection == keep || deadline.shut || deadline.handed || deadline.fd < 0) continue;
-      Deadline** best = &idle;
-      if (deadline.answering)
-        best = &unsent;
-      else if (deadline.in_request)
-        best = &slow;
-      if (!*best || deadline.since_us < (*best)->since_us) *best = &deadline;
+      int which = kIdle;
+      if (deadline.answering || deadline.unread) {
+        which = std::find(sending.begin(), sending.end(), &deadline) == sending.end() ? kUnread : kSending;
+      } else if (deadline.in_request) {
+        const bool steady = deadline.body_since_us && now - deadline.body_latest_us < kStill &&
+                            deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now - deadline.body_since_us);
+        which = steady || std::find(waiting_read.begin(), waiting_read.end(), &deadline) != waiting_read.end()
+                    ? kArriving
+                    : kStalled;
+      }
+      // Of the bodies arriving, the one that has brought least goes first; of the others the one
+      // waiting longest.
+      const bool first = which == kArriving ? best[which] && deadline.body_bytes < best[which]->body_bytes
+                                            : best[which] && deadline.since_us < best[which]->since_us;
+      if (!best[which] || first) best[which] = &deadline;
     }
+    // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
+    if (Deadline* unread = best[kUnread]) {
+      int unsent = 0;
+      if (::ioctl(unread->fd, SIOCOUTQNSD, &unsent) != 0 || unsent == 0) {
+        if (unread->answering) sending.push_back(unread);
+        unread->unread = false;
+        best[kUnread] = nullptr;
+        continue;
+      }
+    }
+    // A request whose client has sent more than the server has read yet is arriving: it is the
+    // server that is slow, not the client.
+    if (Deadline* stalled = best[kStalled]; stalled && stalled->body_since_us) {
+      int unread_bytes = 0;
+      if (::ioctl(stalled->fd, FIONREAD, &unread_bytes) == 0 && unread_bytes > 0) {
+        waiting_read.push_back(stalled);
+        best[kStalled] = nullptr;
+        continue;
+      }
+    }
+    Deadline* idle = best[kIdle];
     int waiting = 0;
     if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
     idle->in_request = true;
     idle->since_us = now_us();
   }
-  const char* which = "an idle";
-  Deadline* victim = idle;
-  if (!victim) victim = slow, which = "a slow";
-  if (!victim) victim = unsent, which = "an unread";
-  if (!victim) return;
-  ::shutdown(victim->fd, SHUT_RDWR);
-  victim->shut = true;
-  --open_connections_;
-  platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", which);
+  static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "a sending", "an arriving"};
+  for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
+    Deadline* victim = best[which];
+    if (!victim) continue;
+    if (which == kUnread) {
+      // Its client takes nothing: the connection is reset, not left to drain what it holds.
+      const linger abort{1, 0};
+      ::setsockopt(victim->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    ::shutdown(victim->fd, SHUT_RDWR);
+    victim->shut = true;
+    --open_connections_;
+    platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", kNames[which]);
+    return true;
+  }
+  return false;
 }
 
-void Server::upload_deadline(const Request& request) {
-  // The time-out, and a second more for every kUploadRate bytes that have arrived.
-  constexpr uint64_t kUploadRate = 16 * 1024;
+void Server::body_arrived(const Request& request, size_t size) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(request.connection_);
   if (found == deadlines_.end()) return;
-  found->second.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
+  Deadline& deadline = found->second;
+  const int64_t now = now_us();
+  if (!deadline.body_since_us) {
+    deadline.body_since_us = now;
+    const std::string length = request.header("Content-Length");
+    deadline.body_expected = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+  }
+  deadline.body_latest_us = now;
+  deadline.body_bytes += size;
+  // An upload has the time-out, and a second more for every kUploadRate bytes that have arrived.
+  if (request.upload_)
+    deadline.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
+}
+
+bool Server::body_cut_off(const Deadline& deadline) {
+  // A body of known length still arriving whose client has shut its side: what has arrived, what
+  // waits in the socket and what the library may hold unread (its buffer is 32 KiB) fall short.
+  constexpr uint64_t kLibraryBuffer = 64 * 1024;
+  if (deadline.shut || deadline.fd < 0 || !deadline.body_since_us || !deadline.in_request || deadline.answering ||
+      deadline.handed || deadline.body_expected == 0)
+    return false;
+  pollfd watch{deadline.fd, POLLRDHUP, 0};
+  if (::poll(&watch, 1, 0) != 1 || !(watch.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+  int waiting = 0;
+  if (::ioctl(deadline.fd, FIONREAD, &waiting) != 0) return false;
+  return deadline.body_bytes + static_cast<uint64_t>(waiting) + kLibraryBuffer < deadline.body_expected;
 }
 
 void Server::deadline_loop() {
@@ -554,12 +724,22 @@ void Server::deadline_loop() {
   while (!deadline_stop_) {
     const int64_t now = now_ms();
     for (auto& [connection, deadline] : deadlines_) {
+      if (body_cut_off(deadline)) {
+        // The library may not look at the connection again before its time-out; the shut-down
+        // makes it see the end now, and the request's upload is let go at once.
+        ::shutdown(deadline.fd, SHUT_RDWR);
+        deadline.shut = true;
+        --open_connections_;
+        platform::trace(channel(), 2, "webs: client left during its request's body, connection closed");
+        continue;
+      }
       if (deadline.shut || deadline.due_ms == 0 || deadline.due_ms > now || deadline.fd < 0) continue;
       // The library sees the end of the connection and closes it without an answer.
       ::shutdown(deadline.fd, SHUT_RDWR);
       deadline.shut = true;
       --open_connections_;
-      platform::trace(channel(), 2, "webs: request not complete in time, connection closed");
+      platform::trace(channel(), 2, "webs: request not complete in time, connection closed (%lld ms late, in request %d, answering %d)",
+                      static_cast<long long>(now - deadline.due_ms), deadline.in_request, deadline.answering);
     }
     deadline_wake_.wait_for(hold, std::chrono::milliseconds(100));
   }
@@ -602,6 +782,7 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
   MHD_add_response_header(response, "Content-Security-Policy", "frame-ancestors 'self'; form-action 'self'");
   MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(request.status_), response);
   MHD_destroy_response(response);
+  if (result == MHD_YES && request.connection_ == connection) answer_waits(connection);
   return result == MHD_YES;
 }
 
@@ -680,6 +861,9 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   const unsigned headroom = 16;
   const unsigned per_poller = limit / pollers > headroom * 2 ? limit / pollers - headroom : std::max(1u, limit / pollers / 2);
   connection_limit_ = std::max(1u, std::min(settings.max_connections, per_poller));
+  // How far the connections may pass the limit while the only ones that could make room are
+  // requests in a handler's hands or bodies arriving steadily (within what the library holds).
+  connection_slack_ = std::min(std::max(16u, connection_limit_ / 4), per_poller + headroom / 2 - connection_limit_);
   open_connections_ = 0;
   // The hosts a request may name are known before the first connection is taken: the socket
   // accepts connections from listen() on, and the library's threads read the list at once.

@@ -1,6 +1,7 @@
 #include "web/dispatch.h"
 
 #include "web/request_db.h"
+#include "web/program.h"
 
 namespace web {
 
@@ -26,6 +27,12 @@ int dispatch_family(const PageFamily& family, const SessionSeams& seams, httpkit
     }
     uint32_t language = seams.language ? seams.language(request) : 1;
     request.set_var("uilang", std::to_string(language ? language : 1));
+    // A file meant for a folder that was not stored is answered as the error it is, not with the
+    // page as after a stored one.
+    if (const Upload* upload = upload_of(request); upload && upload->refusal() != kUploadStoredOrNone) {
+      answer_upload_refusal(request, upload->refusal());
+      return 1;
+    }
     row->page(request);
   } catch (const DatabaseBusy&) {
     database_busy(request);

@@ -11,6 +11,7 @@
 #include "web/phonebook_pages.h"
 #include "web/key_pages.h"
 #include "web/um_pages.h"
+#include "web/texts.h"
 #include "web/writer.h"
 
 namespace web {
@@ -47,6 +48,12 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   // The user pages read their uploads (the phone-book import) from the spool only.
   uploads_.spool_only = [](const httpkit::Request& request) { return request.path().rfind("/um/", 0) == 0; };
   uploads_.max_spool_file = kPhonebookFileMax;
+  // The spool holds a file only while the page of its request reads it: together at most the
+  // largest one a page reads, shared by the uploads under way.
+  uploads_.max_spool_total = kPhonebookFileMax;
+  // The pages that read an upload: the voice-mail pages (packages, the music folder), the phone
+  // book's import and the IP address import; a file posted to any other is refused at its head.
+  uploads_.pages = {"/ivm/", "/um/users/tbload.html", "/rsa/ipaddr/view.html"};
   std::error_code error;
   std::filesystem::create_directories(uploads_.spool_dir, error);
   ::chmod(uploads_.spool_dir.c_str(), 0700);
@@ -91,11 +98,20 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
     portal_.end_request();
     database_.end_request();
   });
-  server_.set_upload_hooks({seams_.may_upload, [this](httpkit::Request& request) {
-                              auto upload = std::make_unique<Upload>(uploads_);
-                              request.set_context(upload.get());
-                              return std::unique_ptr<httpkit::UploadSink>(std::move(upload));
-                            }});
+  httpkit::UploadHooks hooks;
+  hooks.may_upload = seams_.may_upload;
+  hooks.open_sink = [this](httpkit::Request& request) {
+    auto upload = std::make_unique<Upload>(uploads_);
+    request.set_context(upload.get());
+    return std::unique_ptr<httpkit::UploadSink>(std::move(upload));
+  };
+  hooks.refuse_upload = [this](httpkit::Request& request) -> std::string {
+    for (const std::string& page : uploads_.pages)
+      if (request.path().rfind(page, 0) == 0) return "";
+    const Session* session = portal_.session_of(request);
+    return portal_text(session ? session->page.language : answer_language(request), kPortalTextNoUploadHere);
+  };
+  server_.set_upload_hooks(std::move(hooks));
 
   auto& chain = server_.chain();
   // The session handler comes first: it answers the portal pages and login, and passes on only

@@ -117,18 +117,17 @@ bool RequestDatabase::preflight(std::string* message) {
 
 void set_request_database(RequestDatabase* database) { g_database = database; }
 
+uint32_t answer_language(const httpkit::Request& request) {
+  if (const PageSession* session = current_page_session()) return session->language ? session->language : kLanguageGerman;
+  const std::string wanted = request.header("Accept-Language");
+  const std::string first = wanted.substr(0, std::min(wanted.find_first_of(",;-"), wanted.size()));
+  if (first == "en") return kLanguageEnglish;
+  if (first == "fr") return kLanguageFrench;
+  return kLanguageGerman;
+}
+
 void database_busy(httpkit::Request& request) {
-  // The session's language; before a login the browser's first choice of ours.
-  uint32_t language = kLanguageGerman;
-  if (const PageSession* session = current_page_session()) {
-    language = session->language ? session->language : kLanguageGerman;
-  } else {
-    const std::string wanted = request.header("Accept-Language");
-    const std::string first = wanted.substr(0, std::min(wanted.find_first_of(",;-"), wanted.size()));
-    if (first == "en") language = kLanguageEnglish;
-    else if (first == "fr") language = kLanguageFrench;
-  }
-  request.error(503, "%s", portal_text(language, kPortalTextDatabaseBusy));
+  request.error(503, "%s", portal_text(answer_language(request), kPortalTextDatabaseBusy));
 }
 
 int webs_db_open() { return g_database ? g_database->open() : 0; }

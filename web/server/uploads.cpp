@@ -2,16 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #include "httpkit/static_files.h"
+#include "web/controls.h"
+#include "web/request_db.h"
+#include "web/texts.h"
 
 namespace web {
 
@@ -45,16 +52,30 @@ std::string base_name(const std::string& client_name) {
   return cut == std::string::npos ? client_name : client_name.substr(cut + 1);
 }
 
-// What the files of a folder hold together, the uploads under way left out.
+// What the uploads under way have reserved, per folder.
+struct Reservations {
+  std::mutex lock;
+  std::map<std::string, uint64_t> bytes;
+};
+
+Reservations& reservations() {
+  static Reservations r;
+  return r;
+}
+
+// What the files of a folder hold together, the uploads under way left out (their files have no
+// name yet, or a hidden one).
 uint64_t folder_total(int dir) {
-  uint64_t total = 0;
-  int copy = ::dup(dir);
-  if (copy < 0) return UINT64_MAX;
-  DIR* listing = ::fdopendir(copy);
+  // A listing from the start each time: the folder opened afresh (a duplicate descriptor would
+  // share the position an earlier listing left at its end).
+  const int fresh = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fresh < 0) return UINT64_MAX;
+  DIR* listing = ::fdopendir(fresh);
   if (!listing) {
-    ::close(copy);
+    ::close(fresh);
     return UINT64_MAX;
   }
+  uint64_t total = 0;
   while (const dirent* entry = ::readdir(listing)) {
     if (entry->d_name[0] == '.') continue;  // ".", "..", and the uploads' temporary files
     struct stat st;
@@ -71,12 +92,66 @@ int open_folder(const std::string& folder) {
   return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Creates `temp` in `dir` exclusively, without following a link; a stale one is replaced.
-int create_temp(int dir, const std::string& temp) {
-  int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::openat(dir, temp.c_str(), flags, 0644);
-  if (fd < 0 && errno == EEXIST && ::unlinkat(dir, temp.c_str(), 0) == 0) fd = ::openat(dir, temp.c_str(), flags, 0644);
-  return fd;
+// A hidden name no other file of the folder has: ".~upload." and 16 random hexadecimal digits.
+std::string fresh_temp_name() {
+  static std::atomic<uint64_t> counter{0};
+  uint64_t token = 0;
+  if (::getrandom(&token, sizeof token, 0) != static_cast<ssize_t>(sizeof token))
+    token = (uint64_t(::getpid()) << 32) ^ ++counter;
+  char name[32];
+  std::snprintf(name, sizeof name, ".~upload.%016llx", static_cast<unsigned long long>(token));
+  return name;
+}
+
+// Creates the file an upload writes in `dir`: one without a name, put in place when it is whole
+// (*temp empty), or, where the file system makes no such files, one under a fresh hidden name in
+// *temp. Never follows a link, never opens a file that exists.
+int create_temp(int dir, std::string* temp) {
+  temp->clear();
+  int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)) return fd;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    *temp = fresh_temp_name();
+    fd = ::openat(dir, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  temp->clear();
+  return -1;
+}
+
+// Gives the unnamed file `fd` the name `name` in `dir`; fails with EEXIST when the name is taken.
+bool link_unnamed(int fd, int dir, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  return ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Puts a whole file in place as `name` in `dir`: the file of `fd` when `temp` is empty, else the
+// file named `temp`. Without `replace` a file of that name stays and the call fails (EEXIST);
+// with it the new file takes the name in one step.
+bool place_file(int dir, int fd, const std::string& temp, const std::string& name, bool replace) {
+  if (!temp.empty()) {
+    if (replace) return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0;
+    if (::linkat(dir, temp.c_str(), dir, name.c_str(), 0) != 0) return false;
+    ::unlinkat(dir, temp.c_str(), 0);
+    return true;
+  }
+  if (!replace) return link_unnamed(fd, dir, name);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string hidden = fresh_temp_name();
+    if (!link_unnamed(fd, dir, hidden)) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (::renameat(dir, hidden.c_str(), dir, name.c_str()) == 0) return true;
+    const int error = errno;
+    ::unlinkat(dir, hidden.c_str(), 0);
+    errno = error;
+    return false;
+  }
+  return false;
 }
 
 bool write_all(int fd, const void* data, size_t size, bool* short_write) {
@@ -113,8 +188,7 @@ class FolderOutput : public PackageOutput {
     leaf_ = slash == std::string::npos ? name : name.substr(slash + 1);
     dir_ = httpkit::open_directory_below(base_, folder, true);
     if (dir_ < 0) return false;
-    temp_ = ".~" + leaf_ + ".part";
-    fd_ = leaf_[0] == '.' ? -1 : create_temp(dir_, temp_);
+    fd_ = leaf_[0] == '.' ? -1 : create_temp(dir_, &temp_);
     if (fd_ < 0) {
       ::close(dir_);
       dir_ = -1;
@@ -128,13 +202,14 @@ class FolderOutput : public PackageOutput {
   }
   bool close(bool keep) override {
     if (fd_ < 0) return false;
-    bool ok = ::close(fd_) == 0;
+    bool ok = keep && place_file(dir_, fd_, temp_, leaf_, true);
+    ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
-    if (keep && ok) ok = ::renameat(dir_, temp_.c_str(), dir_, leaf_.c_str()) == 0;
-    if (!keep || !ok) ::unlinkat(dir_, temp_.c_str(), 0);
+    if (!ok && !temp_.empty()) ::unlinkat(dir_, temp_.c_str(), 0);
+    temp_.clear();
     ::close(dir_);
     dir_ = -1;
-    return keep && ok;
+    return ok;
   }
 
  private:
@@ -172,11 +247,14 @@ Upload::~Upload() {
     ::close(dest_dir_fd_);
   }
   if (!spool_path_.empty()) ::unlink(spool_path_.c_str());
+  release();
 }
 
-void Upload::stop(int result) {
+void Upload::stop(int result, UploadRefusal why) {
   result_ = result;
   state_ = kFinished;
+  if (to_folder_ && result != 1) refusal_ = why;
+  // A file without a name goes with its descriptor; a named one is removed.
   if (file_fd_ >= 0) ::close(file_fd_);
   file_fd_ = -1;
   if (dest_dir_fd_ >= 0 && !temp_name_.empty()) ::unlinkat(dest_dir_fd_, temp_name_.c_str(), 0);
@@ -184,6 +262,105 @@ void Upload::stop(int result) {
   if (!spool_path_.empty()) ::unlink(spool_path_.c_str());
   spool_path_.clear();
   reader_.reset();  // drops a packaged file being written
+  release();
+}
+
+bool Upload::reserve(const std::string& folder, int dir, uint64_t bound, uint64_t cap, httpkit::Request& request) {
+  // The body's declared size, of which the file takes all but its part headers and the form's
+  // other fields (a few kilobytes at most); without one the reservation grows as data arrives.
+  constexpr uint64_t kFormRoom = 64 * 1024;
+  const std::string length = request.header("Content-Length");
+  const uint64_t declared = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+  Reservations& all = reservations();
+  std::lock_guard<std::mutex> hold(all.lock);
+  // The folder's files listed under the lock, so that an upload put in place meanwhile is either
+  // listed or still reserved.
+  const uint64_t held = dir >= 0 ? folder_total(dir) : 0;
+  uint64_t& taken = all.bytes[folder];
+  if (held == UINT64_MAX || held + taken >= bound) return false;
+  const uint64_t room = bound - held - taken;
+  if (declared > room + kFormRoom) return false;
+  reserved_ = std::min({declared, cap, room});
+  taken += reserved_;
+  reserved_folder_ = folder;
+  reserved_bound_ = bound;
+  reserved_held_ = held;
+  file_cap_ = std::min(file_cap_, room);
+  return true;
+}
+
+bool Upload::reserve_more(uint64_t more) {
+  // Grown a megabyte at a time, not for every piece.
+  constexpr uint64_t kStep = 1 << 20;
+  Reservations& all = reservations();
+  std::lock_guard<std::mutex> hold(all.lock);
+  uint64_t& taken = all.bytes[reserved_folder_];
+  const uint64_t held = dest_dir_fd_ >= 0 ? folder_total(dest_dir_fd_) : reserved_held_;
+  if (held == UINT64_MAX || held + taken >= reserved_bound_) return false;
+  const uint64_t room = reserved_bound_ - held - taken;
+  if (more > room) return false;
+  const uint64_t step = std::min(std::max(more, kStep), room);
+  taken += step;
+  reserved_ += step;
+  return true;
+}
+
+void Upload::release() {
+  if (reserved_folder_.empty()) return;
+  Reservations& all = reservations();
+  std::lock_guard<std::mutex> hold(all.lock);
+  auto found = all.bytes.find(reserved_folder_);
+  if (found != all.bytes.end()) {
+    found->second -= std::min(found->second, reserved_);
+    if (found->second == 0) all.bytes.erase(found);
+  }
+  reserved_folder_.clear();
+  reserved_ = 0;
+}
+
+bool Upload::put_in_place(bool replace) {
+  // Within the folder's bound, counted from a fresh listing with the other uploads under way; the
+  // check, the new name and the release of this upload's reservation in one step.
+  Reservations& all = reservations();
+  std::lock_guard<std::mutex> hold(all.lock);
+  const uint64_t held = folder_total(dest_dir_fd_);
+  const uint64_t taken = all.bytes[reserved_folder_];
+  const uint64_t others = taken - std::min(taken, reserved_);
+  if (held == UINT64_MAX || held + others + file_bytes_ > destination_->max_total) {
+    refusal_ = kUploadFolderFull;
+    return false;
+  }
+  if (!place_file(dest_dir_fd_, file_fd_, temp_name_, final_name_, replace)) {
+    refusal_ = errno == EEXIST ? kUploadNameTaken : kUploadFailed;
+    return false;
+  }
+  temp_name_.clear();
+  auto found = all.bytes.find(reserved_folder_);
+  if (found != all.bytes.end()) {
+    found->second -= std::min(found->second, reserved_);
+    if (found->second == 0) all.bytes.erase(found);
+  }
+  reserved_folder_.clear();
+  reserved_ = 0;
+  return true;
+}
+
+void answer_upload_refusal(httpkit::Request& request, UploadRefusal refusal) {
+  const uint32_t language = answer_language(request);
+  switch (refusal) {
+    case kUploadStoredOrNone: return;
+    case kUploadNameTaken: return request.error(409, "%s", portal_text(language, kPortalTextUploadNameTaken));
+    case kUploadFolderFull: return request.error(413, "%s", portal_text(language, kPortalTextUploadFolderFull));
+    case kUploadNotAllowed: return request.error(403, "%s", portal_text(language, kPortalTextUploadNotStored));
+    case kUploadFailed: return request.error(500, "%s", portal_text(language, kPortalTextUploadNotStored));
+  }
+}
+
+uint64_t upload_reserved(const std::string& folder) {
+  Reservations& all = reservations();
+  std::lock_guard<std::mutex> hold(all.lock);
+  auto found = all.bytes.find(folder);
+  return found == all.bytes.end() ? 0 : found->second;
 }
 
 const UploadSettings::Destination* Upload::destination(httpkit::Request& request,
@@ -196,34 +373,36 @@ const UploadSettings::Destination* Upload::destination(httpkit::Request& request
 }
 
 void Upload::begin_plain(httpkit::Request& request, const std::string& folder_text, const std::string& name) {
-  if (name.empty()) return stop(7);
-  if (folder_text.empty() || folder_text == "_") {
-    // No destination: the file stays in the spool for the page of this request.
+  const bool spool = folder_text.empty() || folder_text == "_";
+  to_folder_ = !spool;
+  if (name.empty()) return stop(7, kUploadNotAllowed);
+  if (spool) {
+    // No destination: the file stays in the spool for the page of this request, within the
+    // spool's bound shared by the uploads under way.
+    file_cap_ = std::min(file_cap_, settings_.max_spool_file);
     ::mkdir(settings_.spool_dir.c_str(), 0700);
-    std::string path = settings_.spool_dir + "/upload.XXXXXX";
+    if (!reserve(settings_.spool_dir, -1, settings_.max_spool_total, file_cap_, request)) return stop(7);
+    std::string path = settings_.spool_dir + "/.upload.XXXXXX";
     file_fd_ = ::mkostemp(path.data(), O_CLOEXEC);
     if (file_fd_ < 0) return stop(7);
     spool_path_ = path;
   } else {
     const UploadSettings::Destination* row = destination(request, folder_text);
-    if (!row) return stop(7);
+    if (!row) return stop(7, kUploadNotAllowed);
     dest_dir_fd_ = open_folder(row->folder);
     if (dest_dir_fd_ < 0) return stop(7);
-    // A file of that name stays unless the folder's page replaces; the folder keeps its bound.
+    // A file of that name stays unless the folder's page replaces; the folder keeps its bound,
+    // the uploads under way counted at their declared sizes.
     struct stat existing;
-    if (!row->replaces && ::fstatat(dest_dir_fd_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return stop(7);
-    const uint64_t held = folder_total(dest_dir_fd_);
-    if (held >= row->max_total) return stop(7);
-    file_cap_ = std::min(file_cap_, row->max_total - held);
+    if (!row->replaces && ::fstatat(dest_dir_fd_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+      return stop(7, kUploadNameTaken);
+    if (!reserve(row->folder, dest_dir_fd_, row->max_total, file_cap_, request))
+      return stop(7, kUploadFolderFull);
     destination_ = row;
-    temp_name_ = ".~" + name + ".upload";
     final_name_ = name;
     stored_path_ = row->folder + "/" + name;
-    file_fd_ = create_temp(dest_dir_fd_, temp_name_);
-    if (file_fd_ < 0) {
-      temp_name_.clear();
-      return stop(7);
-    }
+    file_fd_ = create_temp(dest_dir_fd_, &temp_name_);
+    if (file_fd_ < 0) return stop(7);
   }
   kind_ = kUploadFile;
   state_ = kInData;
@@ -263,10 +442,7 @@ void Upload::file_begin(httpkit::Request& request, const std::string& field, con
     kind_ = kUploadFile;
     if (!settings_.may_upload || !settings_.may_upload(request, kUploadFile, false)) return stop(7);
     std::string folder = field.substr(sizeof kFileMarker - 1);
-    if (settings_.spool_only && settings_.spool_only(request)) {
-      folder.clear();
-      file_cap_ = std::min(file_cap_, settings_.max_spool_file);
-    }
+    if (settings_.spool_only && settings_.spool_only(request)) folder.clear();
     return begin_plain(request, folder, reduce_file_name(filename));
   }
   if (starts_with(field, kAnnouncementMarker)) {
@@ -278,8 +454,9 @@ void Upload::file_begin(httpkit::Request& request, const std::string& field, con
     std::string ending = dot == std::string::npos ? "" : name.substr(dot);
     if (ending != ".ziv" && ending != ".726") return stop(25);
     const std::string folder = field.substr(sizeof kAnnouncementMarker - 1);
+    to_folder_ = true;
     const UploadSettings::Destination* row = destination(request, folder);
-    if (!row) return stop(7);
+    if (!row) return stop(7, kUploadNotAllowed);
     if (ending == ".ziv") return begin_package(request, kUploadAnnouncement, row->folder);
     if (!settings_.may_upload || !settings_.may_upload(request, kUploadAnnouncement, false)) return stop(7);
     return begin_plain(request, folder, escape_file_name(name.substr(0, dot)) + ".726");
@@ -294,7 +471,8 @@ void Upload::file_data(httpkit::Request&, const char* data, size_t size) {
     return;
   }
   file_bytes_ += size;
-  if (file_bytes_ > file_cap_) return stop(7);
+  if (file_bytes_ > file_cap_ || (file_bytes_ > reserved_ && !reserve_more(file_bytes_ - reserved_)))
+    return stop(7, kUploadFolderFull);
   bool short_write = false;
   if (!write_all(file_fd_, data, size, &short_write)) stop(short_write ? 9 : 7);
 }
@@ -306,6 +484,9 @@ void Upload::file_end(httpkit::Request&) {
   if (reader_) {
     int code = reader_->finish();
     if (code) return stop(reader_result(code));
+  } else if (destination_ && temp_name_.empty()) {
+    // A file without a name is put in place through its descriptor, when the body has ended.
+    if (::fdatasync(file_fd_) != 0 && errno != EINVAL) return stop(7);
   } else {
     bool closed = ::close(file_fd_) == 0;
     file_fd_ = -1;
@@ -323,17 +504,13 @@ void Upload::finish(httpkit::Request& request, bool complete) {
   } else if (state_ == kInData || (state_ == kDataDone && !complete)) {
     stop(7);  // the body ended inside the file part, or was cut after it
   } else if (state_ == kDataDone) {
-    if (dest_dir_fd_ >= 0 && !temp_name_.empty()) {
-      // Put in place only within the folder's bound (uploads finish one at a time) and, where
-      // the folder's page does not replace, only when the name is still free.
-      if (destination_ && folder_total(dest_dir_fd_) + file_bytes_ > destination_->max_total) return stop(7);
-      if (destination_ && !destination_->replaces) {
-        if (::linkat(dest_dir_fd_, temp_name_.c_str(), dest_dir_fd_, final_name_.c_str(), 0) != 0) return stop(7);
-        ::unlinkat(dest_dir_fd_, temp_name_.c_str(), 0);
-      } else if (::renameat(dest_dir_fd_, temp_name_.c_str(), dest_dir_fd_, final_name_.c_str()) != 0) {
-        return stop(7);
-      }
-      temp_name_.clear();
+    if (destination_) {
+      // Put in place whole, within the folder's bound and, where the folder's page does not
+      // replace, only when the name is still free (a file stored meanwhile under it stays).
+      if (!put_in_place(destination_->replaces)) return stop(7, refusal_ ? refusal_ : kUploadFailed);
+      const bool closed = ::close(file_fd_) == 0;
+      file_fd_ = -1;
+      if (!closed) return stop(7);
     }
     result_ = 1;
     state_ = kFinished;

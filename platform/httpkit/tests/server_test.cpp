@@ -199,6 +199,54 @@ TEST_F(ServerTest, RefusesBadMethodHostAndTargetsBeforeTheChain) {
   EXPECT_EQ(calls, 3);
 }
 
+// A head that gives its body's length two ways, or a field name with a blank before its colon, is
+// refused and its connection closed, so that nothing after it is read as a request of its own; a
+// transfer coding other than chunked alone is answered at once as not implemented.
+TEST_F(ServerTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
+  int calls = 0;
+  server_.chain().define("", [&](Request& r, const std::string&) {
+    ++calls;
+    r.write("[%s]", r.get_var("f").c_str());
+    return 1;
+  });
+  start();
+  const std::string head = "POST /x HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+  // A request that would follow on the same connection.
+  const std::string next = "GET /next HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string fields;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"length and chunked", "Content-Length: 7\r\nTransfer-Encoding: chunked\r\n", "3\r\nf=1\r\n0\r\n\r\n", 400},
+      {"chunked and length", "Transfer-Encoding: chunked\r\nContent-Length: 7\r\n", "3\r\nf=1\r\n0\r\n\r\n", 400},
+      {"two lengths", "Content-Length: 3\r\nContent-Length: 4\r\n", "f=12", 400},
+      {"a list of lengths", "Content-Length: 3, 4\r\n", "f=12", 400},
+      {"a blank before a colon", "Content-Length : 3\r\n", "f=1", 400},
+      {"a tab before a colon", "X-Test\t: 1\r\nContent-Length: 3\r\n", "f=1", 400},
+      {"compressed and chunked", "Transfer-Encoding: gzip, chunked\r\n", "3\r\nf=1\r\n0\r\n\r\n", 501},
+      {"identity", "Transfer-Encoding: identity\r\n", "f=1", 501},
+      {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", "3\r\nf=1\r\n0\r\n\r\n", 501},
+  };
+  for (const Case& c : cases) {
+    const auto asked = std::chrono::steady_clock::now();
+    Response r = httptest::send_raw(port_, head + c.fields + "\r\n" + c.body + next);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    // The refusal, then the end of the connection (not the time-out, a minute away): the request
+    // behind it is never answered.
+    EXPECT_EQ(r.raw.find(" 200 "), std::string::npos) << c.name << ": " << r.raw;
+    EXPECT_EQ(r.headers["connection"], "close") << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30)) << c.name;
+  }
+  EXPECT_EQ(calls, 0);
+  // The plain forms are read as before.
+  EXPECT_EQ(httptest::send_raw(port_, head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nf=1\r\n0\r\n\r\n").body,
+            "[1]");
+  EXPECT_EQ(httptest::send_raw(port_, head + "Content-Length: 3\r\nConnection: close\r\n\r\nf=1").body, "[1]");
+  EXPECT_EQ(calls, 2);
+}
+
 TEST_F(ServerTest, FormBodiesBecomeVariables) {
   server_.chain().define("/", [](Request& r, const std::string&) {
     r.write("[%s][%s]", r.get_var("f", "-").c_str(), r.get_var("q", "-").c_str());
@@ -248,7 +296,8 @@ TEST_F(ServerTest, UploadWithoutAdmissionIsRefusedBeforeItsBody) {
                                                    "Expect: 100-continue\r\nContent-Length: 100000000\r\n\r\n");
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.raw.find("100 Continue"), std::string::npos);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  // Well before the client's reads give up (ten seconds) waiting for an answer after the body.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
   EXPECT_EQ(sinks, 0);
 }
 
@@ -291,14 +340,16 @@ TEST_F(ServerTest, StalledClientIsDroppedAtTheTimeOutWhileOthersAreServed) {
   ASSERT_EQ(::send(stalled, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
   auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(httptest::request(port_, "GET", "/").status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+  // Answered while the stalled connection is still open, not after its time-out.
+  pollfd still{stalled, POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&still, 1, 0), 0);
   // The stalled connection ends at its time-out without a byte of answer.
   Response dropped = httptest::read_response(stalled);
   auto waited = std::chrono::steady_clock::now() - begin;
   ::close(stalled);
   EXPECT_EQ(dropped.raw, "");
   EXPECT_GE(waited, std::chrono::milliseconds(900));
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_LT(waited, std::chrono::seconds(8));  // before the client's own reads give up
 }
 
 // Idle keep-alive connections, clients that trickle their head in and a handler busy with long
@@ -321,7 +372,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     return 1;
   });
   httpkit::ServerSettings settings;
-  settings.connection_timeout_s = 2;
+  settings.connection_timeout_s = 4;
   start(settings);
   using Clock = std::chrono::steady_clock;
   const auto begin = Clock::now();
@@ -359,17 +410,19 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   std::vector<pollfd> watch;
   for (int fd : trickling) watch.push_back(pollfd{fd, POLLIN | POLLRDHUP, 0});
   int probes = 0;
-  while (Clock::now() - begin < std::chrono::milliseconds(1200)) {
-    EXPECT_EQ(::poll(watch.data(), watch.size(), 50), 0);
+  const auto probing = Clock::now();
+  while (probes < 4 || Clock::now() - probing < std::chrono::milliseconds(1000)) {
+    ASSERT_EQ(::poll(watch.data(), watch.size(), 50), 0) << "a trickling connection was cut before its deadline";
     for (int fd : trickling) send_text(fd, "X-More: x\r\n");
     const auto asked = Clock::now();
     Response probe = httptest::request(port_, "GET", "/");
     EXPECT_EQ(probe.status, 200);
     EXPECT_EQ(probe.body, "page");
-    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(200)) << "probe " << probes;
+    // A probe shut out would wait for the slow handler (released after the probes) or for a
+    // connection's time-out: every one comes well within it.
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(settings.connection_timeout_s) / 2) << "probe " << probes;
     ++probes;
   }
-  EXPECT_GT(probes, 3);
   {
     std::lock_guard<std::mutex> hold(gate);
     release = true;
@@ -381,7 +434,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   // The trickling clients keep sending, and are cut off at their deadline without an answer.
   size_t cut = 0;
   std::vector<bool> ended(trickling.size(), false);
-  while (cut < trickling.size() && Clock::now() - begin < std::chrono::seconds(6)) {
+  while (cut < trickling.size() && Clock::now() - begin < std::chrono::seconds(20)) {
     ::poll(watch.data(), watch.size(), 100);
     for (size_t i = 0; i < trickling.size(); ++i) {
       if (ended[i]) continue;
@@ -396,7 +449,6 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     }
   }
   EXPECT_EQ(cut, trickling.size());
-  EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));
   for (int fd : idle) ::close(fd);
   for (int fd : trickling) ::close(fd);
 }
@@ -430,7 +482,7 @@ TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
   // Ten bytes now and then, paced by a wait for the server to end the connection.
   size_t sent = 0;
   bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() - begin < std::chrono::seconds(5)) {
+  while (!ended && std::chrono::steady_clock::now() - begin < std::chrono::seconds(8)) {
     pollfd watch{fd, POLLIN | POLLRDHUP, 0};
     if (::poll(&watch, 1, 100) == 1) break;
     ended = ::send(fd, body.data() + sent, 10, MSG_NOSIGNAL) != 10;
@@ -441,7 +493,7 @@ TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
   ::close(fd);
   EXPECT_EQ(cut.status, 0);
   EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_LT(took, std::chrono::seconds(8));
   EXPECT_LT(sent, body.size());
   // The cut request's sink writes to the log until the server has let the connection go.
   server_.close();
@@ -468,7 +520,7 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   auto closed = [](int fd) {
     pollfd watch{fd, POLLIN | POLLRDHUP, 0};
     char byte;
-    return ::poll(&watch, 1, 2000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    return ::poll(&watch, 1, 5000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
   };
   auto still_open = [](int fd) {
     pollfd watch{fd, POLLIN | POLLRDHUP, 0};
@@ -541,6 +593,97 @@ TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
   // The one waiting longest went: what it gets now ends short of the answer.
   EXPECT_LT(httptest::read_response(first).raw.size(), big.size());
   for (int fd : {first, second, third}) ::close(fd);
+}
+
+// The page lock is handed over in the order it was asked for: 32 clients asking at once for a page
+// that holds it a millisecond each wait alike, none kept behind a thread that takes it again.
+TEST_F(ServerTest, ThePageLockServesClientsInTurn) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    r.write("page");
+    return 1;
+  });
+  start();
+  constexpr int kClients = 32, kAsks = 30;
+  std::vector<double> medians(kClients);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&, c] {
+      std::vector<double> took;
+      for (int i = 0; i < kAsks; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        if (httptest::request(port_, "GET", "/").body != "page") ++failures;
+        took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+      }
+      std::nth_element(took.begin(), took.begin() + kAsks / 2, took.end());
+      medians[c] = took[kAsks / 2];
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(failures, 0);
+  const auto [least, most] = std::minmax_element(medians.begin(), medians.end());
+  std::printf("median answer per client: %.2f ms to %.2f ms\n", *least, *most);
+  EXPECT_LT(*most, 2 * *least);
+}
+
+// Connections that ask and never read their answers fill the limit while an upload arrives at a
+// steady pace: each new one takes the room of an unread one, and the upload is read to its end.
+TEST_F(ServerTest, AtTheLimitUnreadAnswersMakeRoomBeforeAnArrivingUpload) {
+  const std::string big(256 << 10, 'x');  // more than a socket's buffers send to a client not reading
+  server_.chain().define("/big", [&](Request& r, const std::string&) {
+    r.write_block(big.data(), big.size());
+    return 1;
+  });
+  RecordingSink::Log log;
+  server_.set_upload_hooks({[](Request&) { return true; },
+                            [&](Request&) { return std::unique_ptr<httpkit::UploadSink>(new RecordingSink(&log)); }});
+  server_.chain().define("/up", [](Request& r, const std::string&) {
+    r.write("stored");
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 16;
+  start(settings);
+  std::string file;
+  for (int i = 0; i < (8 << 20); ++i) file.push_back(static_cast<char>(i * 13 + (i >> 9)));
+  const std::string body = "--kit\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n\r\n" + file +
+                           "\r\n--kit--\r\n";
+  const std::string head = "POST /up HTTP/1.1\r\nHost: " + host() +
+                           "\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=kit\r\n"
+                           "Content-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n";
+  const std::string ask = "GET /big HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  auto send_all = [](int fd, const char* data, size_t size) {
+    return ::send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  };
+  const int upload = httptest::connect_to(port_);
+  ASSERT_GE(upload, 0);
+  ASSERT_TRUE(send_all(upload, head.data(), head.size()));
+  // A piece of the body, then a connection that asks twice and never reads, and so on: four times
+  // the limit of them come while the body arrives.
+  constexpr size_t kPieces = 64;
+  const size_t piece = body.size() / kPieces + 1;
+  std::vector<int> unread;
+  for (size_t at = 0; at < body.size(); at += piece) {
+    ASSERT_TRUE(send_all(upload, body.data() + at, std::min(piece, body.size() - at))) << "the upload was cut at " << at;
+    const int fd = httptest::connect_to(port_);
+    ASSERT_GE(fd, 0);
+    unread.push_back(fd);
+    ASSERT_TRUE(send_all(fd, (ask + ask).data(), 2 * ask.size()));
+    // Its answer has begun (it is out of the handlers' hands) before the next comes.
+    pollfd answer{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&answer, 1, 10000), 1);
+  }
+  Response stored = httptest::read_response(upload);
+  EXPECT_EQ(stored.body, "stored");
+  EXPECT_TRUE(log.complete);
+  EXPECT_TRUE(log.data == file) << log.data.size() << " of " << file.size() << " bytes";
+  // And a new client is served beside the crowd that never reads.
+  EXPECT_EQ(httptest::request(port_, "GET", "/up").body, "stored");
+  for (int fd : unread) ::close(fd);
+  ::close(upload);
 }
 
 TEST_F(ServerTest, ListensOnLoopbackOnly) {

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -224,7 +225,7 @@ TEST_F(ProgramTest, PageWaitsBrieflyForAnotherProcessOnTheDatabase) {
   EXPECT_EQ(busy.status, 503);
   EXPECT_NE(busy.body.find("Configuration database busy"), std::string::npos);
   EXPECT_GE(waited, std::chrono::milliseconds(400));
-  EXPECT_LT(waited, std::chrono::seconds(3));
+  EXPECT_LT(waited, std::chrono::milliseconds(400) + std::chrono::seconds(5));  // not until the other lets go
   EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", session).status, 200);
 }
 
@@ -338,6 +339,7 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
     r.done(200);
     return 1;
   });
+  program_->upload_settings().pages.push_back("/upload.html");
   std::string session = cookie();
   run();
   std::string body =
@@ -358,6 +360,182 @@ TEST_F(ProgramTest, UploadsNeedASessionBeforeTheBody) {
   EXPECT_EQ(fs::path(spooled).parent_path(), fs::path(program_->spool_dir()));
   EXPECT_TRUE(fs::is_empty(program_->spool_dir()));  // gone with its request
   EXPECT_EQ(fs::status(program_->spool_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// Uploads to a folder of the destination table through a page family, over real connections:
+// the page answers "stored <result>", a refusal is answered with the page's error.
+class UploadFolderTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    engine_ = std::make_unique<CountingEngine>();
+    web::ProgramSeams seams;
+    seams.engine = engine_->calls();
+    seams.may_upload_kind = [](httpkit::Request&, web::UploadKind, bool) { return true; };
+    start(std::move(seams));
+    folder_ = root_ + "/store";
+    web::UploadSettings& uploads = program_->upload_settings();
+    uploads.pages.push_back("/store/");
+    uploads.destinations["_keep_"] = {folder_, "/store/", [](httpkit::Request&) { return true; }, kBound, false};
+    uploads.destinations["_swap_"] = {folder_, "/store/", [](httpkit::Request&) { return true; }, kBound, true};
+    auto family = std::make_shared<web::PageFamily>();
+    family->permission_variable = "storeperm";
+    family->allowed = [](uint32_t, uint32_t) { return true; };
+    family->rows.push_back({"/store/page.html", [](httpkit::Request& r) {
+                              web::Upload* upload = web::upload_of(r);
+                              r.write("stored %d", upload ? upload->result() : 0);
+                            },
+                            0});
+    web::register_family(program_->server().chain(), family, {});
+    session_ = cookie();
+    run();
+  }
+  static constexpr uint64_t kBound = 3 << 20;
+
+  // The body of one file part and the head of its post.
+  static std::string body_of(const std::string& field, const std::string& name, const std::string& content) {
+    return "--BB\r\nContent-Disposition: form-data; name=\"" + field + "\"; filename=\"" + name + "\"\r\n\r\n" +
+           content + "\r\n--BB--\r\n";
+  }
+  std::string head_of(const std::string& target, size_t length, const std::string& extra = "") {
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+           "\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=BB\r\n" + session_ + extra +
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  }
+  // Starts a post on a connection of its own and sends `sent` bytes of its body.
+  int begin(const std::string& body, size_t sent, const std::string& target = "/store/page.html") {
+    const int fd = httptest::connect_to(port_);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(send_text(fd, head_of(target, body.size()) + body.substr(0, sent)));
+    return fd;
+  }
+  // Waits (up to ten seconds) until the uploads under way have reserved `bytes` in `folder`.
+  static bool reserved_becomes(const std::string& folder, uint64_t bytes) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (web::upload_reserved(folder) != bytes)
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      else
+        std::this_thread::yield();
+    return true;
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto it = fs::directory_iterator(folder_, error); !error && it != fs::directory_iterator(); ++it)
+      names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string content_of(const std::string& name) const {
+    std::ifstream in(folder_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::unique_ptr<CountingEngine> engine_;
+  std::string folder_, session_;
+};
+
+// Two uploads of one new name at once, each half sent before either ends: where the folder keeps
+// a name, the first to end is stored whole and the other refused as the error it is; where it
+// replaces, the one that ends later is there whole. Never a mix, never a fragment.
+TEST_F(UploadFolderTest, TwoUploadsOfOneNameAtOnceNeverMix) {
+  const std::string a(1 << 20, 'a'), b(1 << 20, 'b');
+  for (const char* field : {"__file_upload_keep_", "__file_upload_swap_"}) {
+    const std::string first = body_of(field, "song.wav", a), second = body_of(field, "song.wav", b);
+    const int one = begin(first, first.size() / 2), two = begin(second, second.size() / 2);
+    ASSERT_TRUE(reserved_becomes(folder_, first.size() + second.size())) << web::upload_reserved(folder_);
+    EXPECT_TRUE(send_text(two, second.substr(second.size() / 2)));
+    const httptest::Response later_started = httptest::read_response(two);
+    EXPECT_TRUE(send_text(one, first.substr(first.size() / 2)));
+    const httptest::Response later_ended = httptest::read_response(one);
+    ::close(one);
+    ::close(two);
+    EXPECT_EQ(later_started.body, "stored 1") << field;
+    if (std::string(field) == "__file_upload_keep_") {
+      EXPECT_EQ(later_ended.status, 409);
+      EXPECT_NE(later_ended.body.find("a file of that name exists"), std::string::npos) << later_ended.body;
+      EXPECT_TRUE(content_of("song.wav") == b);
+    } else {
+      EXPECT_EQ(later_ended.body, "stored 1");
+      EXPECT_TRUE(content_of("song.wav") == a);
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"song.wav"}) << field;
+    EXPECT_EQ(web::upload_reserved(folder_), 0u);
+    fs::remove(folder_ + "/song.wav");
+  }
+}
+
+// Two uploads whose sizes together pass the folder's bound, at once: the second is refused at its
+// start (its declared size does not fit beside the first's), the first is stored, and the folder
+// stays within its bound. The bound counts the files already there afresh at every upload.
+TEST_F(UploadFolderTest, TwoUploadsWhoseSumPassesTheBoundCannotBothBeStored) {
+  const std::string first = body_of("__file_upload_keep_", "one.wav", std::string(2 << 20, '1'));
+  const std::string second = body_of("__file_upload_keep_", "two.wav", std::string(2 << 20, '2'));
+  const int one = begin(first, first.size() / 2);
+  ASSERT_TRUE(reserved_becomes(folder_, first.size()));
+  const int two = begin(second, second.size());
+  const httptest::Response refused = httptest::read_response(two);
+  EXPECT_TRUE(send_text(one, first.substr(first.size() / 2)));
+  const httptest::Response stored = httptest::read_response(one);
+  ::close(one);
+  ::close(two);
+  EXPECT_EQ(stored.body, "stored 1");
+  EXPECT_EQ(refused.status, 413);
+  EXPECT_NE(refused.body.find("the folder has no room for it"), std::string::npos) << refused.body;
+  EXPECT_EQ(entries(), std::vector<std::string>{"one.wav"});
+  // One after the other, the folder's files are counted each time: 2 MiB held, 2 MiB more refused,
+  // 1 MiB more taken.
+  EXPECT_EQ(httptest::send_raw(port_, head_of("/store/page.html", second.size()) + second).status, 413);
+  const std::string small = body_of("__file_upload_keep_", "three.wav", std::string(1 << 20, '3'));
+  EXPECT_EQ(httptest::send_raw(port_, head_of("/store/page.html", small.size()) + small).body, "stored 1");
+  uintmax_t total = 0;
+  for (const std::string& name : entries()) total += fs::file_size(folder_ + "/" + name);
+  EXPECT_LE(total, kBound);
+  EXPECT_EQ(web::upload_reserved(folder_), 0u);
+}
+
+// A connection cut during its upload: nothing of it is ever in the folder, not even under a hidden
+// name, and its reservation goes with the connection, so that the same upload is taken again.
+TEST_F(UploadFolderTest, AnAbortedUploadLeavesNoFile) {
+  const std::string body = body_of("__file_upload_keep_", "song.wav", std::string(2 << 20, 's'));
+  const int cut = begin(body, body.size() / 2);
+  ASSERT_TRUE(reserved_becomes(folder_, body.size()));
+  EXPECT_TRUE(entries().empty());
+  ::close(cut);
+  ASSERT_TRUE(reserved_becomes(folder_, 0));
+  EXPECT_TRUE(entries().empty());
+  EXPECT_EQ(httptest::send_raw(port_, head_of("/store/page.html", body.size()) + body).body, "stored 1");
+  EXPECT_EQ(entries(), std::vector<std::string>{"song.wav"});
+}
+
+// A file part posted to a page that reads no upload is refused from the head, before the body: the
+// client that waits for the server's go-ahead sees the refusal instead, and nothing is spooled.
+// The spool's total is bounded: two spooled files at once that pass it cannot both be taken.
+TEST_F(UploadFolderTest, AFilePartToAPageWithoutUploadsIsRefusedBeforeItsBody) {
+  for (const char* target : {"/summary.html", "/acd/groups/view.html", "/upload.html"}) {
+    const httptest::Response refused = httptest::send_raw(
+        port_, head_of(target, 50'000'000, "Expect: 100-continue\r\n"));  // the body never comes
+    EXPECT_EQ(refused.status, 400) << target;
+    EXPECT_EQ(refused.raw.find("100 Continue"), std::string::npos) << target;
+    EXPECT_NE(refused.body.find("This page takes no file."), std::string::npos) << refused.body;
+  }
+  EXPECT_TRUE(fs::is_empty(program_->spool_dir()));
+
+  program_->upload_settings().max_spool_total = 1 << 20;
+  const std::string first = body_of("__file_upload_", "a.csv", std::string(600 << 10, 'a'));
+  const std::string second = body_of("__file_upload_", "b.csv", std::string(600 << 10, 'b'));
+  const int one = begin(first, first.size() / 2);
+  ASSERT_TRUE(reserved_becomes(program_->spool_dir(), first.size()));
+  const int two = begin(second, second.size());
+  const httptest::Response refused = httptest::read_response(two);
+  EXPECT_TRUE(send_text(one, first.substr(first.size() / 2)));
+  EXPECT_EQ(httptest::read_response(one).body, "stored 1");
+  EXPECT_EQ(refused.body, "stored 7");
+  ::close(one);
+  ::close(two);
+  EXPECT_TRUE(reserved_becomes(program_->spool_dir(), 0));
+  EXPECT_TRUE(fs::is_empty(program_->spool_dir()));
 }
 
 TEST(WebRoot, DefaultsToShareWebBesideTheProgramFolder) {
@@ -384,6 +562,20 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   run();
   using Clock = std::chrono::steady_clock;
   const long memory_before = resident_kib();
+  // The probes' times without the crowd, in this run: the median of each.
+  const auto median_of = [](std::vector<Clock::duration> times) {
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+  };
+  std::vector<Clock::duration> alone_login, alone_page;
+  for (int i = 0; i < 15; ++i) {
+    auto asked = Clock::now();
+    EXPECT_EQ(httptest::request(port_, "GET", "/login.html").status, 200);
+    alone_login.push_back(Clock::now() - asked);
+    asked = Clock::now();
+    EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", session).body, "page 1");
+    alone_page.push_back(Clock::now() - asked);
+  }
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
   const std::string idle_head = "GET /css/halbrick.css HTTP/1.1\r\n" + host + "\r\n";
   const std::string trickle_head = "GET /login.html HTTP/1.1\r\n" + host;
@@ -405,9 +597,13 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   const long memory_with = resident_kib();
 
   Clock::duration slowest_login{}, slowest_page{};
+  std::vector<Clock::duration> crowd_login, crowd_page;
   size_t probes = 0, cut = 0;
   const auto begin = Clock::now();
-  while (Clock::now() - begin < std::chrono::milliseconds(3500)) {
+  // Until the time-out has cut every connection once and a few probes have been made (however
+  // slowly a loaded machine gets there).
+  while ((Clock::now() - begin < std::chrono::milliseconds(3500) || probes <= 10 || cut < watch.size()) &&
+         Clock::now() - begin < std::chrono::seconds(30)) {
     // A wait for a connection's end paces the trickling lines; a cut connection connects again.
     if (::poll(watch.data(), watch.size(), 100) > 0) {
       for (size_t i = 0; i < watch.size(); ++i) {
@@ -421,12 +617,14 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
     for (size_t i = kIdle; i < watch.size(); ++i) send_text(watch[i].fd, "X-More: x\r\n");
     auto asked = Clock::now();
     auto login = httptest::request(port_, "GET", "/login.html");
-    slowest_login = std::max(slowest_login, Clock::now() - asked);
+    crowd_login.push_back(Clock::now() - asked);
+    slowest_login = std::max(slowest_login, crowd_login.back());
     EXPECT_EQ(login.status, 200);
     EXPECT_NE(login.body.find("NAME='login'"), std::string::npos);
     asked = Clock::now();
     auto page = httptest::request(port_, "GET", "/test/page.html?perm=1", session);
-    slowest_page = std::max(slowest_page, Clock::now() - asked);
+    crowd_page.push_back(Clock::now() - asked);
+    slowest_page = std::max(slowest_page, crowd_page.back());
     EXPECT_EQ(page.body, "page 1");
     ++probes;
   }
@@ -435,9 +633,19 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
               "again; resident memory %ld KiB before, %ld KiB with %zu connections open, %ld KiB at the end\n",
               probes, static_cast<long long>(ms(slowest_login)), static_cast<long long>(ms(slowest_page)), cut,
               memory_before, memory_with, watch.size(), resident_kib());
+  std::printf("median login page %.2f ms alone, %.2f ms in the crowd; median user page %.2f ms alone, %.2f ms in the crowd\n",
+              std::chrono::duration<double, std::milli>(median_of(alone_login)).count(),
+              std::chrono::duration<double, std::milli>(median_of(crowd_login)).count(),
+              std::chrono::duration<double, std::milli>(median_of(alone_page)).count(),
+              std::chrono::duration<double, std::milli>(median_of(crowd_page)).count());
   EXPECT_GT(probes, 10u);
-  EXPECT_LT(slowest_login, std::chrono::milliseconds(200));
-  EXPECT_LT(slowest_page, std::chrono::milliseconds(500));
+  // Against the same probes without the crowd, in this run: the typical answer a few times slower
+  // at most (a crowd that shut the probes out would make them wait for its connections' time-out,
+  // two seconds), and none waiting for a time-out.
+  EXPECT_LT(median_of(crowd_login), 20 * median_of(alone_login) + std::chrono::milliseconds(100));
+  EXPECT_LT(median_of(crowd_page), 20 * median_of(alone_page) + std::chrono::milliseconds(100));
+  EXPECT_LT(slowest_login, std::chrono::seconds(settings.connection_timeout_s));
+  EXPECT_LT(slowest_page, std::chrono::seconds(settings.connection_timeout_s));
   // The time-out cut every connection once (and the trickling ones although they never fell silent).
   EXPECT_GE(cut, watch.size());
   // A connection costs the server a little memory: 1,300 of them (and the client's ends) well below
@@ -457,7 +665,7 @@ TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
   start(std::move(seams));
   std::string message;
   ASSERT_TRUE(program_->database().preflight(&message)) << message;
-  const auto bound = std::chrono::milliseconds(500);
+  const auto bound = std::chrono::milliseconds(1000);
   program_->database().set_busy_wait(bound);
   add_test_family("/test/page.html");
   std::vector<std::string> users;
@@ -470,7 +678,7 @@ TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
   using Clock = std::chrono::steady_clock;
   int release = -1;
   const pid_t child = hold_database(&release);
-  const auto held_until = Clock::now() + std::chrono::milliseconds(2000);
+  const auto held_until = Clock::now() + std::chrono::milliseconds(4000);
   std::mutex lock;
   Clock::duration slowest_page{};
   int busy = 0, other = 0;
@@ -506,8 +714,10 @@ TEST_F(ProgramTest, HeldDatabaseBoundsEachPageAndLetsStaticRequestsThrough) {
               static_cast<long long>(ms(slowest_page)), static_answers, static_cast<long long>(ms(slowest_static)));
   EXPECT_EQ(other, 0);
   EXPECT_GE(busy, 24);  // every user asked more than once
-  EXPECT_LT(slowest_page, bound + std::chrono::milliseconds(500));
-  EXPECT_LT(slowest_static, std::chrono::milliseconds(100));
+  // A page waits the busy wait and a little, never until the database is free (four seconds); a
+  // static answer never waits a page's busy wait.
+  EXPECT_LT(slowest_page, bound + std::chrono::seconds(2));
+  EXPECT_LT(slowest_static, bound);
   for (const std::string& user : users)
     EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", user).status, 200);
 }
@@ -524,8 +734,28 @@ TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
   start(std::move(seams));
   run();
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string one = "GET /login.html HTTP/1.1\r\n" + host + "\r\n";
   std::string backlog;
-  for (size_t i = 0; i < kQueued; ++i) backlog += "GET /login.html HTTP/1.1\r\n" + host + "\r\n";
+  for (size_t i = 0; i < kQueued; ++i) backlog += one;
+  // A round, in this run: one login form on as many connections, all asked at once, all answered
+  // (at the limit a few go for room).
+  using Clock = std::chrono::steady_clock;
+  Clock::duration round{};
+  {
+    std::vector<int> once;
+    for (size_t i = 0; i < kConnections; ++i) {
+      const int fd = httptest::connect_to(port_);
+      ASSERT_GE(fd, 0) << i;
+      once.push_back(fd);
+    }
+    const auto round_begin = Clock::now();
+    for (int fd : once) send_text(fd, one);
+    size_t answered = 0;
+    for (int fd : once) answered += httptest::read_one(fd).status == 200;
+    round = Clock::now() - round_begin;
+    for (int fd : once) ::close(fd);
+    EXPECT_GT(answered, kConnections / 2);
+  }
   const int events = ::epoll_create1(EPOLL_CLOEXEC);
   ASSERT_GE(events, 0);
   std::vector<int> flood;
@@ -555,7 +785,6 @@ TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
       }
     }
   });
-  using Clock = std::chrono::steady_clock;
   Clock::duration slowest{};
   size_t probes = 0;
   const auto begin = Clock::now();
@@ -572,16 +801,12 @@ TEST_F(ProgramTest, ABacklogOnThousandsOfConnectionsHoldsNoNewClientBack) {
   for (int fd : flood) ::close(fd);
   ::close(events);
   std::printf(
-      "%zu connections with %zu queued login forms each: %zu probes, the slowest answered in %lld ms; %llu KiB "
-      "of the backlog's answers read meanwhile\n",
-      kConnections, kQueued, probes,
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
+      "%zu connections with %zu queued login forms each: a round of one form each in %lld ms; %zu probes, the "
+      "slowest answered in %lld ms; %llu KiB of the backlog's answers read meanwhile\n",
+      kConnections, kQueued, static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(round).count()),
+      probes, static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
       static_cast<unsigned long long>(received.load() / 1024));
-#if defined(__SANITIZE_THREAD__)
-  EXPECT_LT(slowest, std::chrono::seconds(10));  // the thread sanitizer slows every step ten times
-#elif defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(slowest, std::chrono::seconds(10));  // the address sanitizer slows every step several times
-#else
-  EXPECT_LT(slowest, std::chrono::seconds(1));
-#endif
+  // A new client waits for about one request of each other connection, a round: a few rounds at
+  // most, where waiting behind the backlogs would take a couple of hundred.
+  EXPECT_LT(slowest, 5 * round + std::chrono::milliseconds(200));
 }

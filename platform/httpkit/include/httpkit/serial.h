@@ -1,27 +1,50 @@
 // The page lock: the program's handlers, upload sinks and scheduled callbacks run one at a time,
 // as if the server had one thread, while each connection is read and written on a thread of its
 // own. A slow client therefore stalls nobody, and the page code keeps its single-threaded state.
+// The lock is handed over in the order it was asked for, so a thread that has just let it go
+// cannot take it again before those already waiting.
 //
 // A stretch of work that touches no shared page state (the program's database work, which has a
 // lock of its own) may let the page lock go with `Unserialised`, so that other requests are
 // answered meanwhile.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 
 namespace httpkit {
 
+// A lock handed over first come, first served: unlock() gives it straight to the longest waiter.
+class PageLock {
+ public:
+  PageLock() = default;
+  PageLock(const PageLock&) = delete;
+  PageLock& operator=(const PageLock&) = delete;
+  void lock();
+  void unlock();
+
+ private:
+  struct Waiter {
+    std::condition_variable turn;
+    bool granted = false;
+  };
+  std::mutex state_;
+  std::deque<Waiter*> waiters_;
+  bool held_ = false;
+};
+
 // Holds a server's page lock for the calling thread for its lifetime.
 class Serialised {
  public:
-  explicit Serialised(std::mutex& lock);
+  explicit Serialised(PageLock& lock);
   ~Serialised();
   Serialised(const Serialised&) = delete;
   Serialised& operator=(const Serialised&) = delete;
 
  private:
-  std::mutex& lock_;
-  std::mutex* outer_;
+  PageLock& lock_;
+  PageLock* outer_;
 };
 
 // Lets the calling thread's page lock go for its lifetime (nothing when the thread holds none)
@@ -34,7 +57,7 @@ class Unserialised {
   Unserialised& operator=(const Unserialised&) = delete;
 
  private:
-  std::mutex* released_;
+  PageLock* released_;
 };
 
 class Server;

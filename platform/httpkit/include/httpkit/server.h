@@ -34,6 +34,7 @@
 #include "httpkit/answer_body.h"
 #include "httpkit/query.h"
 #include "httpkit/scheduler.h"
+#include "httpkit/serial.h"
 
 struct MHD_Connection;
 struct MHD_Daemon;
@@ -215,9 +216,9 @@ struct ServerSettings {
   uint64_t max_upload_body = uint64_t(2) << 30;
   // Connections open at once (bounded further by the process's descriptor limit). Every client of
   // a server on the loopback address comes from 127.0.0.1, so there is no limit per address. A
-  // new connection is never refused: at the limit the connection idle longest between requests
-  // (or, when none is idle, the one whose request has been arriving longest) is closed to make
-  // room. A browser keeps about six open.
+  // new connection is never refused: at the limit another is closed to make room: one whose answer its client leaves unread, else the one idle longest between requests,
+  // else a request that makes no progress; a body arriving at a steady rate goes last. A browser
+  // keeps about six open.
   unsigned max_connections = 4096;
   // Threads of the library that poll the connections, and threads that run the handlers. A
   // handler that waits outside the pages (see serial.h, `WaitingOutside`) leaves its turn to a
@@ -234,6 +235,9 @@ struct UploadHooks {
   std::function<bool(Request&)> may_upload;
   // The sink for an admitted multipart body.
   std::function<std::unique_ptr<UploadSink>(Request&)> open_sink;
+  // Asked before may_upload: the text of a refusal when the request's page reads no upload at all ("" when
+  // it does); it is answered 400 before any body byte is read. Unset: every page may.
+  std::function<std::string(Request&)> refuse_upload = nullptr;
 };
 
 class Server {
@@ -269,6 +273,13 @@ class Server {
   friend struct ServerGlue;
   friend class UploadPhase;
   bool start_request(Request& request, MHD_Connection* connection);
+  // How the request's head says its body ends: plainly (a Content-Length, the chunked coding, or
+  // no body), in two ways at once or with a blank in a field name, or with a coding the kit
+  // cannot read.
+  enum class Framing { kPlain,
+                       kAmbiguous,
+                       kUnknownCoding };
+  static Framing framing(MHD_Connection* connection);
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);
   // Runs the chain for a request that has arrived whole, with the page lock unless it is a
@@ -285,9 +296,10 @@ class Server {
   // The whole-request deadline of a connection: from now, or none.
   void arm_deadline(MHD_Connection* connection);
   void disarm_deadline(MHD_Connection* connection);
+  // An answer has been queued on the connection: it waits for its client from now.
+  void answer_waits(MHD_Connection* connection);
   // The handler has queued the answer of a handed connection (before it is resumed).
   void answer_queued(MHD_Connection* connection);
-  void upload_deadline(const Request& request);
   static void end_body(Request& request, bool complete);
   void between_phases(Request& request);
   bool host_allowed(const std::string& host) const;
@@ -301,7 +313,7 @@ class Server {
   MHD_Daemon* daemon_ = nullptr;
   unsigned port_ = 0;
   std::vector<std::string> allowed_hosts_;
-  std::mutex serial_;  // the page lock (serial.h)
+  PageLock serial_;  // the page lock (serial.h)
   int listen_fd_ = -1;
   int accept_stop_[2] = {-1, -1};
   std::thread accept_thread_;
@@ -330,14 +342,27 @@ class Server {
     bool answering = false;   // handed to a handler or sending its answer
     bool handed = false;      // in a handler's hands: never closed for room
     bool in_request = false;  // a request line has arrived and its answer is not sent yet
-    int64_t since_us = 0;     // idle since (between requests), the request's start, or its hand-over
+    bool unread = false;      // an answer sent earlier was still in the socket's queue
+    int64_t since_us = 0;     // idle since (between requests), the request's start, or its answer's
+    // The request's body: when its first and its latest piece arrived, and how much has.
+    int64_t body_since_us = 0, body_latest_us = 0;
+    uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
   };
-  // Closes the connection idle longest (else the one whose request has been arriving longest,
-  // else the one whose answer has waited longest for its client) other than `keep`; called with
-  // deadline_lock_ held.
+  // The client of a request whose body has not all arrived has ended its side of the connection.
+  static bool body_cut_off(const Deadline& deadline);
+  // While more connections are open than the limit, closes, other than `keep`, the connection
+  // whose answer has waited longest for its client to read it; else the one idle longest between
+  // requests; else the request that has been arriving longest without progress. A request whose
+  // body arrives at a steady rate goes only when nothing else can and the connections pass the
+  // limit by its slack; a request in a handler's hands never. Called with deadline_lock_ held.
   void make_room(MHD_Connection* keep);
+  // Closes one connection for room as make_room says; false when none could go.
+  bool close_for_room(MHD_Connection* keep, bool take_arriving);
+  // A piece of the request's body has arrived (for an upload, its deadline moves on).
+  void body_arrived(const Request& request, size_t size);
   unsigned open_connections_ = 0;  // not shut down
   unsigned connection_limit_ = 0;
+  unsigned connection_slack_ = 0;
   std::mutex deadline_lock_;
   std::condition_variable deadline_wake_;
   std::unordered_map<MHD_Connection*, Deadline> deadlines_;

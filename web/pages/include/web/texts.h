@@ -16,10 +16,16 @@ constexpr uint32_t kLanguageFrench = 3;
 const char* page_text(uint32_t language, int number);
 // The page text `number` with its one "%u" replaced by `value`.
 std::string page_text_with(uint32_t language, int number, uint32_t value);
-// The portal text `number` (0-21) of the top bar, framesets and notices.
+// The portal text `number` (0-25) of the top bar, framesets and notices.
 const char* portal_text(uint32_t language, int number);
 // The portal text of the answer to a request that found the database busy.
 constexpr int kPortalTextDatabaseBusy = 21;
+// The portal texts of a file not stored (its name taken, its folder full, another reason) and of
+// a file posted to a page that takes none.
+constexpr int kPortalTextUploadNameTaken = 22;
+constexpr int kPortalTextUploadFolderFull = 23;
+constexpr int kPortalTextUploadNotStored = 24;
+constexpr int kPortalTextNoUploadHere = 25;
 // The text for a configuration routine's error code, formatted (text 285 with the code for
 // codes without a text of their own).
 std::string config_error_text(uint32_t language, uint32_t code);

@@ -85,4 +85,8 @@ int webs_db_open();
 // browser's).
 void database_busy(httpkit::Request& request);
 
+// The language of an answer: the session's, or before a login the browser's first choice of
+// German, English and French (German when it names none of them).
+uint32_t answer_language(const httpkit::Request& request);
+
 }  // namespace web

@@ -7,7 +7,13 @@
 //                                 page of the request, and is deleted when the request ends
 // A folder of the table belongs to a page family: a file goes there only through a page of it,
 // with that family's right, within the folder's bound, and replaces a file of its name only
-// where the family's upload replaces; otherwise nothing is stored and the page reports 7.
+// where the family's upload replaces; otherwise nothing is stored, the result is 7 and
+// `refusal` says why. Each file is written to a file of its own that has no name (or a unique
+// hidden one where the file system cannot make such files) and is put in place whole when the
+// body has ended; two uploads of one name at once never mix. An upload reserves its declared
+// size (the request's Content-Length) in its folder's bound, and in the spool's, when its file
+// part starts, so that uploads under way together cannot pass the bound; the reservation and
+// any part written go when the upload ends, also when its connection is cut.
 //   "__aatt_upload<folder>"   5  announcement: a ".ziv" package or a ".726" file in the folder
 // Result codes (published to the page through `Upload::result`):
 //   1 done; 2 impossible state; 6/7/9 write failures, refusals and missing parts; 10-19 package
@@ -20,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "httpkit/server.h"
 #include "web/package_reader.h"
@@ -61,7 +68,19 @@ struct UploadSettings {
   uint64_t max_file = uint64_t(256) << 20;
   uint64_t max_spool_file = uint64_t(256) << 20;
   uint64_t max_package = uint64_t(1) << 30;
+  // The most the files in the spool may hold together (the uploads under way included).
+  uint64_t max_spool_total = uint64_t(256) << 20;
+  // The pages that read an upload (path prefixes): a file part posted to any other page is
+  // refused before its body is read.
+  std::vector<std::string> pages;
 };
+
+// Why a file was not stored in its folder.
+enum UploadRefusal { kUploadStoredOrNone = 0,
+                     kUploadNameTaken,
+                     kUploadFolderFull,
+                     kUploadNotAllowed,
+                     kUploadFailed };
 
 // The upload of one request: an upload sink for the kit.
 class Upload : public httpkit::UploadSink {
@@ -82,10 +101,22 @@ class Upload : public httpkit::UploadSink {
   const std::string& stored_path() const { return stored_path_; }
   // The lock answer of a voice-mail upload (0 when none was taken).
   int lock_info() const { return lock_info_; }
+  // A plain file or announcement meant for a folder of the table that was not stored there, and
+  // why (kUploadStoredOrNone otherwise).
+  UploadRefusal refusal() const { return refusal_; }
 
  private:
   enum State { kLooking, kInData, kDataDone, kFinished };
-  void stop(int result);
+  void stop(int result, UploadRefusal why = kUploadFailed);
+  // Reserves the declared size of the body (at most `cap`) in `folder`'s bound `bound`, beside
+  // the files in `dir` (-1: none are counted, as in the spool) and the other uploads under way;
+  // false when it would pass it.
+  bool reserve(const std::string& folder, int dir, uint64_t bound, uint64_t cap, httpkit::Request& request);
+  // Reserves `more` bytes beyond the declared size (a body without one); false past the bound.
+  bool reserve_more(uint64_t more);
+  void release();
+  // Puts the written file in place under final_name_ (replacing where `replace`).
+  bool put_in_place(bool replace);
   void begin_plain(httpkit::Request& request, const std::string& folder_text, const std::string& name);
   // The table's row for a folder text when the request may store there; null otherwise.
   const UploadSettings::Destination* destination(httpkit::Request& request, const std::string& folder_text) const;
@@ -96,10 +127,15 @@ class Upload : public httpkit::UploadSink {
   State state_ = kLooking;
   UploadKind kind_ = kUploadNone;
   int result_ = 0;
-  // Plain file
+  // Plain file: written to a file without a name (temp_name_ empty) or to temp_name_.
   int file_fd_ = -1;
   int dest_dir_fd_ = -1;
   std::string temp_name_, final_name_, spool_path_, stored_path_;
+  bool to_folder_ = false;
+  UploadRefusal refusal_ = kUploadStoredOrNone;
+  // The reservation in a folder's bound: the folder, its bound and what its files held at the start.
+  std::string reserved_folder_;
+  uint64_t reserved_ = 0, reserved_bound_ = 0, reserved_held_ = 0;
   const UploadSettings::Destination* destination_ = nullptr;
   uint64_t file_bytes_ = 0;
   uint64_t file_cap_ = settings_.max_file;
@@ -109,6 +145,14 @@ class Upload : public httpkit::UploadSink {
   std::string ivm_id_, announcement_dir_;
   int lock_info_ = 0;
 };
+
+// Answers a file that was not stored in its folder with the page's error in the answer's
+// language: 409 for a name taken, 413 for a full folder, 403 for a folder the page or right does
+// not reach, 500 otherwise.
+void answer_upload_refusal(httpkit::Request& request, UploadRefusal refusal);
+
+// What the uploads under way have reserved in `folder`'s bound (for tests).
+uint64_t upload_reserved(const std::string& folder);
 
 // A package output that writes below one folder: names confined below it, no link followed,
 // each file written to a temporary name and renamed into place when it is complete.
