@@ -74,6 +74,11 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
 // raising their signals.
 void sync_form(ui::Window& window, Form& form);
 
+// Gives the focus to the control the window focused, or else to its first field in tab order
+// that takes it (a group of radio buttons at its chosen one; push buttons are passed over), as
+// the platform does when a dialog or page is shown; false when there is none.
+bool focus_first_field(ui::Window& window, Form& form);
+
 // Shows, places and fills the popup lists of the controls that have one open, under their
 // controls' current geometry; hides the others. sync_form ends with it.
 void sync_popups(ui::Window& window, Form& form);

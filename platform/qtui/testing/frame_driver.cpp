@@ -35,6 +35,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -45,6 +46,7 @@
 #include "frame_access.h"
 #include "qtui/render.h"
 #include "qtui/system_wait.h"
+#include "ui/access_letters.h"
 
 namespace platform::qtui::testing {
 
@@ -923,6 +925,71 @@ std::vector<std::pair<ModalWindow::Field, QWidget*>> fields_of(QWidget* modal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The widget a person's keys go to in the modal window: the one with the focus, else the window.
+QWidget* key_target(QWidget* modal) {
+  QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == modal || modal->isAncestorOf(focus)) ? focus : modal;
+}
+
+}  // namespace
+
+std::string ModalWindow::focused_field() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QWidget* focus = key_target(modal);
+  if (focus == modal) return "";
+  for (const auto& [f, w] : fields_of(modal))
+    if (w == focus || w->isAncestorOf(focus)) return f.name;
+  if (auto* b = qobject_cast<QAbstractButton*>(focus)) return "button " + plain(b->text());
+  if (qobject_cast<QAbstractItemView*>(focus) || qobject_cast<QAbstractItemView*>(focus->parentWidget())) return "list";
+  return focus->metaObject()->className();
+}
+
+bool ModalWindow::press_key(const std::string& key) {
+  static const std::map<std::string, Qt::Key> named = {
+      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space}, {"Tab", Qt::Key_Tab},
+      {"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},         {"Home", Qt::Key_Home},   {"End", Qt::Key_End}};
+  Qt::KeyboardModifiers mods;
+  std::string name = key;
+  if (name.rfind("Alt+", 0) == 0) mods = Qt::AltModifier, name = name.substr(4);
+  else if (name.rfind("Shift+", 0) == 0) mods = Qt::ShiftModifier, name = name.substr(6);
+  QWidget* target = key_target(static_cast<QWidget*>(widget_));
+  if (auto at = named.find(name); at != named.end()) {
+    QTest::keyClick(target, at->second, mods);
+  } else if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+    QTest::keyClick(target, static_cast<char>(std::tolower(static_cast<unsigned char>(name[0]))), mods);
+  } else {
+    return false;
+  }
+  QApplication::processEvents();
+  return true;
+}
+
+void ModalWindow::type_keys(const std::string& text) {
+  QTest::keyClicks(key_target(static_cast<QWidget*>(widget_)), QString::fromStdString(text));
+  QApplication::processEvents();
+}
+
+std::vector<std::string> ModalWindow::repeated_access_letters() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QWidget* page = current_page_of(modal);
+  std::vector<std::string> captions;
+  for (QWidget* w : modal->findChildren<QWidget*>()) {
+    // The current page's controls and the window's own (its buttons, the tabs of a sheet).
+    if (!shown(w, modal) || (page != modal && !page->isAncestorOf(w) && w->parentWidget() != modal)) continue;
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->textFormat() != Qt::RichText)
+      captions.push_back(l->text().toStdString());
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+      captions.push_back(b->text().toStdString());
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+      captions.push_back(g->title().toStdString());
+    else if (auto* tabs = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < tabs->count(); ++i) captions.push_back(tabs->tabText(i).toStdString());
+  }
+  return platform::ui::repeated_access_letters(captions);
+}
 
 std::vector<ModalWindow::Field> ModalWindow::fields() const {
   std::vector<Field> out;

@@ -86,6 +86,18 @@ class ModalWindow {
   // Moves the first visible combo box of the current page that offers `entry` to it with the
   // arrow keys, as a person does; false when none offers it.
   bool choose_combo_entry(const std::string& entry);
+  // The name of the field that has the focus, as fields() names it ("button <caption>" for a
+  // button, "list" for a list); "" when nothing inside the window has it.
+  std::string focused_field() const;
+  // Presses a key where the focus is, as a person does: "Return", "Escape", "Space", "Tab",
+  // "Down", "Up", "Home", "End", a letter or digit, each also with "Alt+" or "Shift+" before it;
+  // false for a key it does not know.
+  bool press_key(const std::string& key);
+  // Types `text` where the focus is, key by key.
+  void type_keys(const std::string& text);
+  // The access letters the current page (with the window's own buttons and tabs) shows on more
+  // than one control, as "Alt+N: Name: | Online"; none when each is once.
+  std::vector<std::string> repeated_access_letters() const;
   // Whether the window is still open.
   bool open() const;
   // The visible fields of the current page as a person reads them, in the page's order: each
