@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QShortcutEvent>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -183,6 +185,34 @@ class InputTree : public QTreeWidget {
  private:
   bool pressed_ = false, doubled_ = false;
 };
+
+// Presses a button by its access letter at once, as the platform's dialogs do: a push button is
+// clicked where the focus stays; a check box or radio button takes the focus and is clicked.
+class AccessLetterClick : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous()) return false;
+    if (button->isEnabled() && button->isVisible()) {
+      if (!qobject_cast<QPushButton*>(button)) button->setFocus(Qt::ShortcutFocusReason);
+      button->click();
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void click_on_access_letter(QAbstractButton* button) {
+  static AccessLetterClick* filter = new AccessLetterClick(QCoreApplication::instance());
+  button->installEventFilter(filter);
+}
+
+namespace {
 
 QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGroup*& group,
                      const ActionRunner& run) {
@@ -711,6 +741,7 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
   for (int id : window.control_ids()) {
     Control& c = window.ctl(id);
     QWidget* w = form.widgets[id] = make_widget(window, c, root, group, run);
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) click_on_access_letter(button);
     // A right click on a control without a menu of its own is the window's WM_CONTEXTMENU for
     // that control, as the platform hands it to the dialog; edits keep their own menu.
     if (run && c.kind() != Kind::Edit && c.kind() != Kind::ComboBox && c.kind() != Kind::IpAddress &&

@@ -15,6 +15,8 @@
 #include "ui/resources.h"
 #include "ui/window.h"
 
+class QAbstractButton;
+
 namespace platform::ui {
 class PropertyPage;
 }
@@ -73,6 +75,11 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
 // Copies the model's state (texts, checks, selections, enabled, visible) into the widgets without
 // raising their signals.
 void sync_form(ui::Window& window, Form& form);
+
+// Makes `button` pressed at once by its access letter (Alt and the letter), as the platform's
+// dialogs press it: a push button is clicked and the focus stays where it is; a check box or
+// radio button takes the focus and is clicked.
+void click_on_access_letter(QAbstractButton* button);
 
 // Gives the focus to the control the window focused, or else to its first field in tab order
 // that takes it (a group of radio buttons at its chosen one; push buttons are passed over), as

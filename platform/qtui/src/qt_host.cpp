@@ -200,6 +200,7 @@ class SheetView {
     outer->addLayout(row);
     auto add = [&](ui::SheetButton which, const QString& text) {
       auto* button = new QPushButton(text, &dialog_);
+      click_on_access_letter(button);
       buttons_.push_back({which, button});
       row->addWidget(button);
       // Named for tests, which find a button by its part whatever the language.

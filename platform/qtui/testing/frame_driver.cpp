@@ -10,6 +10,9 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextEdit>
 #include <QLabel>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -953,11 +956,14 @@ bool ModalWindow::press_key(const std::string& key) {
       {"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},         {"Home", Qt::Key_Home},   {"End", Qt::Key_End}};
   Qt::KeyboardModifiers mods;
   std::string name = key;
-  if (name.rfind("Alt+", 0) == 0) mods = Qt::AltModifier, name = name.substr(4);
-  else if (name.rfind("Shift+", 0) == 0) mods = Qt::ShiftModifier, name = name.substr(6);
+  for (const auto& [prefix, mod] : {std::pair<std::string, Qt::KeyboardModifier>{"Alt+", Qt::AltModifier},
+                                    {"Ctrl+", Qt::ControlModifier}, {"Shift+", Qt::ShiftModifier}})
+    if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size()) mods |= mod, name = name.substr(prefix.size());
   QWidget* target = key_target(static_cast<QWidget*>(widget_));
   if (auto at = named.find(name); at != named.end()) {
-    QTest::keyClick(target, at->second, mods);
+    // Shift+Tab comes as the back tab key, as a keyboard sends it.
+    const Qt::Key code = at->second == Qt::Key_Tab && (mods & Qt::ShiftModifier) ? Qt::Key_Backtab : at->second;
+    QTest::keyClick(target, code, mods);
   } else if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
     QTest::keyClick(target, static_cast<char>(std::tolower(static_cast<unsigned char>(name[0]))), mods);
   } else {
@@ -970,6 +976,34 @@ bool ModalWindow::press_key(const std::string& key) {
 void ModalWindow::type_keys(const std::string& text) {
   QTest::keyClicks(key_target(static_cast<QWidget*>(widget_)), QString::fromStdString(text));
   QApplication::processEvents();
+}
+
+bool ModalWindow::enter() {
+  auto* modal = static_cast<QWidget*>(widget_);
+  for (int i = 0; i < 10; ++i) {
+    QWidget* focus = key_target(modal);
+    const bool own_enter = qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                           (qobject_cast<QTableView*>(focus) || qobject_cast<QTableView*>(focus->parentWidget()));
+    if (!own_enter) break;
+    press_key("Tab");
+  }
+  return press_key("Return");
+}
+
+bool ModalWindow::tab_to(const std::string& field) {
+  for (int i = 0; i < 40; ++i) {
+    if (focused_field() == field) return true;
+    press_key("Tab");
+  }
+  return focused_field() == field;
+}
+
+bool ModalWindow::press_by_access_letter(const std::string& caption) {
+  QAbstractButton* b = button_of(static_cast<QWidget*>(widget_), caption);
+  if (!b || !b->isEnabled()) return false;
+  const std::string letter = platform::ui::access_letter(b->text().toStdString());
+  if (letter.size() != 1 || !std::isalnum(static_cast<unsigned char>(letter[0]))) return false;
+  return press_key("Alt+" + letter);
 }
 
 std::vector<std::string> ModalWindow::repeated_access_letters() const {
