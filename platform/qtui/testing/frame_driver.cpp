@@ -933,8 +933,11 @@ namespace {
 
 // The widget a person's keys go to in the modal window: the one with the focus, else the window.
 QWidget* key_target(QWidget* modal) {
-  QWidget* focus = QApplication::focusWidget();
-  return focus && (focus == modal || modal->isAncestorOf(focus)) ? focus : modal;
+  // The window is made the active one, as a window manager makes a window shown (the offscreen
+  // platform activates none), so that its access letters reach it.
+  if (QApplication::activeWindow() != modal) QApplication::setActiveWindow(modal);
+  QWidget* focus = modal->focusWidget();  // the window's own
+  return focus && focus->isVisible() && modal->isAncestorOf(focus) ? focus : modal;
 }
 
 }  // namespace

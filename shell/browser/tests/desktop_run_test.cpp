@@ -1936,15 +1936,11 @@ class DesktopKeysTest : public DesktopRunTest {
     }
     return 0;
   }
-  // Types what `values` gives for the field with the focus, then Tab, as long as the focus is on
-  // a field it names.
+  // Goes by Tab to each field of the page that `values` names and types its value there; the
+  // focus stays in the last one typed into.
   static void fill_by_keys(ModalWindow& w, const std::map<std::string, std::string>& values) {
-    for (int i = 0; i < 8; ++i) {
-      const auto at = values.find(w.focused_field());
-      if (at == values.end()) return;
-      w.type_keys(at->second);
-      w.press_key("Tab");
-    }
+    for (const auto& f : w.fields())
+      if (const auto at = values.find(f.name); at != values.end() && w.tab_to(f.name)) w.type_keys(at->second);
   }
   std::vector<std::string> letters;
 };
@@ -2066,7 +2062,7 @@ TEST_P(DesktopKeysTest, TheSipWizardsAndTheGroupsSheetGoByTypingAndEnter) {
     closed = !w.open();
   });
   ASSERT_TRUE(window.context_menu(window.list_rows().front(), "Eigenschaften"));
-  EXPECT_EQ(sheet_focus, "Name der SIP-Benutzerkontengruppe:");
+  EXPECT_EQ(sheet_focus, "Gruppenname:");
   EXPECT_TRUE(closed);
 
   std::vector<std::string> groups, users;
