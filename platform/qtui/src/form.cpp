@@ -819,6 +819,25 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
   return form;
 }
 
+std::vector<std::string> cut_headers(QTreeView* view) {
+  std::vector<std::string> out;
+  const QAbstractItemModel* model = view->model();
+  if (!model || view->isHeaderHidden()) return out;
+  const QHeaderView* header = view->header();
+  const int room = view->viewport()->width(), margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin);
+  for (int c = 0; c < model->columnCount(); ++c) {
+    if (view->isColumnHidden(c)) continue;
+    const QString head = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (head.isEmpty()) continue;
+    const int need = header->fontMetrics().horizontalAdvance(head) + 2 * margin;
+    const int left = header->sectionViewportPosition(c);
+    // Cut where the list has room for the whole text right of the column.
+    if (need > view->columnWidth(c) && left + need <= room)
+      out.push_back("header " + std::to_string(c) + ": " + head.toStdString());
+  }
+  return out;
+}
+
 bool focus_first_field(ui::Window& window, Form& form) {
   auto takes_focus = [&](int id) -> QWidget* {
     const Control* c = window.find(id);

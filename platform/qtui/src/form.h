@@ -81,6 +81,10 @@ void sync_form(ui::Window& window, Form& form);
 // radio button takes the focus and is clicked.
 void click_on_access_letter(QAbstractButton* button);
 
+// The column headers of a list drawn cut although the list has room for them right of their
+// column ("header <column>: <text>").
+std::vector<std::string> cut_headers(QTreeView* view);
+
 // Gives the focus to the control the window focused, or else to its first field in tab order
 // that takes it (a group of radio buttons at its chosen one; push buttons are passed over), as
 // the platform does when a dialog or page is shown; false when there is none.

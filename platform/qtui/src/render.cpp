@@ -433,6 +433,11 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     cs.visible = w->isVisible();
     cs.enabled = w->isEnabled();
     cs.clipped = cs.visible && text_clipped(c, w);
+    if (c.kind() == ui::Kind::ListView && cs.visible)
+      for (const std::string& cut : cut_headers(static_cast<QTreeView*>(w))) {
+        cs.clipped = true;
+        cs.text += (cs.text.empty() ? "" : "; ") + cut;
+      }
     if (c.kind() == ui::Kind::Grid && c.grid) {
       cs.cells = grid_cells(*c.grid, w);
       cs.model_rows = std::max(0, c.grid->row_count() - c.grid->header_rows());

@@ -46,6 +46,7 @@
 #include <utility>
 
 #include "columns.h"
+#include "form.h"
 #include "frame_access.h"
 #include "qtui/render.h"
 #include "qtui/system_wait.h"
@@ -167,6 +168,7 @@ std::vector<std::string> cut_cells_of(QTreeView* view) {
   std::vector<std::string> out;
   const QAbstractItemModel* model = view->model();
   if (!model) return out;
+  out = cut_headers(view);
   const int room = view->viewport()->width();
   TextDevice device(view);
   for (int c = 0; c < model->columnCount(); ++c) {
