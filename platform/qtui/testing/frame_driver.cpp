@@ -995,6 +995,17 @@ bool ModalWindow::enter() {
   return press_key("Return");
 }
 
+bool ModalWindow::page_by_keys(int index) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  auto* tabs = modal->findChild<QTabWidget*>();
+  if (!tabs || index < 0 || index >= tabs->count()) return false;
+  // Ctrl+Tab turns the pages where the focus is in the sheet's pages: Tab takes it there first.
+  for (int i = 0; i < 40 && !tabs->isAncestorOf(key_target(modal)); ++i) press_key("Tab");
+  for (int n = 0; n < tabs->count() && tabs->currentIndex() != index; ++n)
+    press_key(tabs->currentIndex() < index ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+  return tabs->currentIndex() == index;
+}
+
 bool ModalWindow::tab_to(const std::string& field) {
   for (int i = 0; i < 40; ++i) {
     if (focused_field() == field) return true;

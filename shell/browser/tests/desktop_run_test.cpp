@@ -706,7 +706,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   };
   auto to_page = [&](ModalWindow& w, int page) {
     if (!keys) return void(w.select_page(page));
-    for (int n = 0; n < 20 && w.current_page() != page; ++n) w.press_key(w.current_page() < page ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+    w.page_by_keys(page);
   };
   auto select_rows = [&](ModalWindow& w, int count) {
     if (!keys) return w.select_list_rows(count);
@@ -721,6 +721,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   auto type_into = [&](ModalWindow& w, const std::string& field, const std::string& text) {
     if (!keys) return w.type_field(field, text);
     if (!w.tab_to(field)) return false;
+    w.press_key("Ctrl+A");  // over what the field shows, as typing after a Tab into it
     w.type_keys(text);
     return true;
   };

@@ -98,6 +98,9 @@ class ModalWindow {
   // Presses Enter as a person does to take a window's default button: where the focus is on a
   // field that takes Enter itself (a text of several lines, a grid's cell), Tab first.
   bool enter();
+  // Turns a sheet to page `index` by keys (Ctrl+Tab, Ctrl+Shift+Tab, after Tab has brought the
+  // focus into the pages); false when it is not shown then.
+  bool page_by_keys(int index);
   // Presses Tab until the field fields() names `field` ("list" for a list) has the focus; false
   // when forty Tabs did not reach it.
   bool tab_to(const std::string& field);
