@@ -9,7 +9,9 @@ namespace {
 // One UTF-8 character at `at` (its length in `size`), as a code point.
 char32_t decode(std::string_view s, size_t at, size_t& size) {
   const auto b = static_cast<unsigned char>(s[at]);
-  size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  size = b < 0x80 ? 1 : b < 0xE0 ? 2
+                    : b < 0xF0   ? 3
+                                 : 4;
   if (at + size > s.size()) return size = 1, b;
   char32_t c = size == 1 ? b : b & (0x7F >> size);
   for (size_t i = 1; i < size; ++i) c = (c << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
@@ -76,7 +78,9 @@ std::vector<std::string> repeated_access_letters(const std::vector<std::string>&
     size_t size = 0;
     const char32_t c = decode(letter, 0, size);
     std::string upper;
-    encode(c >= 'a' && c <= 'z' ? c - 0x20 : (c >= 0xE0 && c <= 0xFE && c != 0xF7) ? c - 0x20 : c, upper);
+    encode(c >= 'a' && c <= 'z' ? c - 0x20 : (c >= 0xE0 && c <= 0xFE && c != 0xF7) ? c - 0x20
+                                                                                   : c,
+           upper);
     std::string line = "Alt+" + upper + ":";
     for (size_t i = 0; i < with.size(); ++i) line += (i ? " | " : " ") + with[i];
     out.push_back(line);

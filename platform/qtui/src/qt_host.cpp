@@ -317,7 +317,8 @@ class SheetView {
     // on a property sheet. A page newly shown has the focus on its first field, so that a person
     // types there and Enter goes on (a button that had the focus may have gone or gone grey).
     const bool finishing = (wiz & (ui::PSWIZB_FINISH | ui::PSWIZB_DISABLEDFINISH)) != 0;
-    const ui::SheetButton def = !sheet.wizard() ? ui::SheetButton::Ok : finishing ? ui::SheetButton::Finish : ui::SheetButton::Next;
+    const ui::SheetButton def = !sheet.wizard() ? ui::SheetButton::Ok : finishing ? ui::SheetButton::Finish
+                                                                                  : ui::SheetButton::Next;
     for (auto& b : buttons_)
       if (b.which == def && !b.button->isDefault()) b.button->setDefault(true);
     if (page_changed && sheet.active_index() >= 0) {
@@ -355,7 +356,6 @@ class SheetView {
   }
 
  private:
-
   static const ui::ModuleResources* module_of(ui::PropertyPage& page) {
     return page.module().module ? page.module().module : ui::ModuleScope::current();
   }

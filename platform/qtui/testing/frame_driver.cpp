@@ -957,12 +957,12 @@ std::string ModalWindow::focused_field() const {
 
 bool ModalWindow::press_key(const std::string& key) {
   static const std::map<std::string, Qt::Key> named = {
-      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space}, {"Tab", Qt::Key_Tab},
-      {"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},         {"Home", Qt::Key_Home},   {"End", Qt::Key_End}};
+      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space}, {"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
   Qt::KeyboardModifiers mods;
   std::string name = key;
   for (const auto& [prefix, mod] : {std::pair<std::string, Qt::KeyboardModifier>{"Alt+", Qt::AltModifier},
-                                    {"Ctrl+", Qt::ControlModifier}, {"Shift+", Qt::ShiftModifier}})
+                                    {"Ctrl+", Qt::ControlModifier},
+                                    {"Shift+", Qt::ShiftModifier}})
     if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size()) mods |= mod, name = name.substr(prefix.size());
   QWidget* target = key_target(static_cast<QWidget*>(widget_));
   if (auto at = named.find(name); at != named.end()) {

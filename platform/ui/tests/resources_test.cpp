@@ -122,8 +122,7 @@ TEST(AccessLetters, AreTheLetterAfterASingleAmpersandAndRepeatsAreTold) {
   const struct {
     const char* caption;
     const char* letter;
-  } cases[] = {{"&Name:", "n"}, {"O&nline", "n"}, {"Fish && &Chips", "c"}, {"Fish && Chips", ""},
-               {"&Übernehmen", "ü"}, {"Trailing &", ""}, {"", ""}};
+  } cases[] = {{"&Name:", "n"}, {"O&nline", "n"}, {"Fish && &Chips", "c"}, {"Fish && Chips", ""}, {"&Übernehmen", "ü"}, {"Trailing &", ""}, {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(ui::access_letter(c.caption), c.letter) << c.caption;
   EXPECT_EQ(ui::repeated_access_letters({"&Name:", "&Offline", "O&nline", "&Weiter >", "Abbrechen"}),
             std::vector<std::string>{"Alt+N: Name: | Online"});
