@@ -947,7 +947,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     const auto pages = w.pages();
     for (size_t i = 0; i < std::max<size_t>(pages.size(), 1); ++i) {
       on_page(w, i < pages.size() ? pages[i] : "1");
-      if (pages.size() > 1) to_page(w, static_cast<int>(i));
+      if (pages.size() > 1) w.select_page(static_cast<int>(i));  // read, not changed: by a click in either run
       for (const auto& f : w.fields())
         out.push_back((i < pages.size() ? pages[i] + ": " : std::string()) + f.name + " = " + f.value);
     }
@@ -2054,16 +2054,19 @@ TEST_P(DesktopKeysTest, TheSipWizardsAndTheGroupsSheetGoByTypingAndEnter) {
   ASSERT_TRUE(window.double_click_list_row("SIP-Benutzerkontengruppe"));
   ASSERT_FALSE(window.list_rows().empty());
   std::string sheet_focus;
-  bool closed = false;
+  bool closed = false, turned = false;
   window.handle_modal([&](ModalWindow& w) {
     sheet_focus = w.focused_field();
     for (const std::string& l : w.repeated_access_letters()) letters.push_back(w.title() + ": " + l);
     w.type_keys("Zentrale");
+    // Ctrl+Tab turns to the next page and back, the typed name kept.
+    turned = w.pages().size() > 1 && w.page_by_keys(1) && w.page_by_keys(0);
     w.press_key("Return");
     closed = !w.open();
   });
   ASSERT_TRUE(window.context_menu(window.list_rows().front(), "Eigenschaften"));
   EXPECT_EQ(sheet_focus, "Gruppenname:");
+  EXPECT_TRUE(turned);
   EXPECT_TRUE(closed);
 
   std::vector<std::string> groups, users;
