@@ -601,6 +601,40 @@ TEST_F(QtUi, ASheetGrowsToTheTextsAPageWasGivenWhenFirstShown) {
   EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
+// A page that sets a note of four lines as it is first shown, into a label that keeps room for
+// them: the sheet is as large before the page shows as after, and the note is whole.
+struct NotePage : ui::PropertyPage {
+  NotePage() : PropertyPage(ui::ResourceRef{&gallery_resources()}, 104) {}
+  bool on_init_dialog() override {
+    const bool ok = PropertyPage::on_init_dialog();
+    set_text(1103, "Message waiting: line reversal\nFlash: 80-150 ms\nCaller id by tones\nVoice kept on hold");
+    return ok;
+  }
+};
+
+TEST_F(QtUi, ASheetIsSizedForTheLinesAPageKeepsBeforeItShows) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(gallery_resources());
+  ui::PropertySheet sheet("Line");
+  sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&gallery_resources()}, 104));
+  sheet.add_page(std::make_shared<NotePage>());
+  QSize before, after;
+  std::vector<std::string> cut{"not looked at"};
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    before = w->size();
+    qtui::testing::ModalWindow m(w);
+    m.select_page(1);
+    after = w->size();
+    cut = m.cut_texts();
+    m.press_sheet("cancel");
+  });
+  sheet.do_modal();
+  EXPECT_EQ(before, after);
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+}
+
 // The file dialog lists each filter's patterns once, whether its text names them or not.
 TEST_F(QtUi, TheFileDialogNamesEachFiltersPatternsOnce) {
   qtui::QtHost host;
