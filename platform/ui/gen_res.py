@@ -14,7 +14,8 @@ en de fr  the texts (\\t, \\n and \\\\ are escapes); an empty translation falls 
 rect   "x,y,cx,cy" in dialog units, or empty
 hints  hints for the drawing host, ';'-separated: a DIALOG's "name=<name>"; a CONTROL's grid
        place "row=N;col=N;span=N" (col 0 and span 1 when left out), "newgroup" (a visual group
-       starts here), and "popup=<row>|<row>...;selected=N" (a popup list drawn open)
+       starts here), "popup=<row>|<row>...;selected=N" (a popup list drawn open) and "lines=N"
+       (a label keeps room for N lines of the texts its page sets, 1 to 20)
 
 Usage: gen_res.py <module> <table.tsv> <out.cpp> <out.h> [<out.d>]
 (<out.d>: a make-style dependency file naming the table and the image files read)
@@ -111,7 +112,7 @@ GRID_LIMIT = 99  # highest grid row or column, widest span
 
 def hints(text, kind, line):
     """Checks a hint text; returns the grid words it gives ({} when none)."""
-    allowed = {"name"} if kind == "DIALOG" else {"row", "col", "span", "newgroup", "popup", "selected"}
+    allowed = {"name"} if kind == "DIALOG" else {"row", "col", "span", "newgroup", "popup", "selected", "lines"}
     seen = {}
     for word in filter(None, (w.strip() for w in text.split(";"))):
         name, eq, value = word.partition("=")
@@ -128,6 +129,11 @@ def hints(text, kind, line):
         if not eq or not value.strip():
             raise TableError("line %d: hint %r needs a value" % (line, name))
         value = value.strip()
+        if name == "lines":
+            if not value.isdigit() or not 1 <= int(value) <= 20:
+                raise TableError("line %d: hint %r is no number from 1 to 20" % (line, word))
+            seen[name] = int(value)
+            continue
         if name in ("row", "col", "span", "selected"):
             low = 1 if name == "span" else 0
             if not value.isdigit() or not low <= int(value) <= (GRID_LIMIT if name != "selected" else 9999):

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QShortcutEvent>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -145,11 +147,13 @@ class TabStopDelegate : public QStyledItemDelegate {
 // A dialog's list view or tree, which tells its owner of a person's clicks and keys as the
 // platform's controls do: a click once the widget has made its selection (on the row under it;
 // none below the rows), a double click in place of its second click, and each key before the
-// widget moves for it (Enter, Escape and Tab are the dialog's).
+// widget moves for it (Enter, Escape and Tab are the dialog's). A selection a key made (Space,
+// the arrows, Home, End) is told as a click on the current row is, so that what a page enables
+// for a clicked selection it enables for one made by keys.
 class InputTree : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
-  std::function<void(QTreeWidgetItem*)> on_click, on_double_click;
+  std::function<void(QTreeWidgetItem*)> on_click, on_double_click, on_key_select;
   std::function<void(unsigned vk, unsigned mods)> on_key;
 
  protected:
@@ -171,14 +175,44 @@ class InputTree : public QTreeWidget {
   }
   void keyPressEvent(QKeyEvent* event) override {
     const unsigned vk = virtual_key(*event);
-    if (on_key && vk && vk != ui::VK_RETURN && vk != ui::VK_ESCAPE && vk != ui::VK_TAB)
-      on_key(vk, key_mods(event->modifiers()));
+    const bool own = vk && vk != ui::VK_RETURN && vk != ui::VK_ESCAPE && vk != ui::VK_TAB;
+    if (on_key && own) on_key(vk, key_mods(event->modifiers()));
+    const QList<QTreeWidgetItem*> before = selectedItems();
     QTreeWidget::keyPressEvent(event);
+    if (own && on_key_select && selectedItems() != before) on_key_select(currentItem());
   }
 
  private:
   bool pressed_ = false, doubled_ = false;
 };
+
+// Presses a button by its access letter at once, as the platform's dialogs do: a push button is
+// clicked where the focus stays; a check box or radio button takes the focus and is clicked.
+class AccessLetterClick : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous()) return false;
+    if (button->isEnabled() && button->isVisible()) {
+      if (!qobject_cast<QPushButton*>(button)) button->setFocus(Qt::ShortcutFocusReason);
+      button->click();
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void click_on_access_letter(QAbstractButton* button) {
+  static AccessLetterClick* filter = new AccessLetterClick(QCoreApplication::instance());
+  button->installEventFilter(filter);
+}
+
+namespace {
 
 QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGroup*& group,
                      const ActionRunner& run) {
@@ -229,7 +263,8 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
     }
     case Kind::Button: {
       auto* b = new QPushButton(QString::fromStdString(c.text), parent);
-      b->setAutoDefault(false);
+      // Enter presses the focused button, else the default one (see build_form).
+      b->setAutoDefault(true);
       b->setDefault((c.style & ui::kStyleDefault) != 0);
       QObject::connect(b, &QPushButton::clicked, b, act([id](ui::Window& w) { w.click(id); }));
       return b;
@@ -320,6 +355,7 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
           if (lc.list && row < lc.list->count()) lc.list->double_click(row);
         })();
       };
+      t->on_key_select = t->on_click;
       t->on_key = [id, act](unsigned vk, unsigned mods) {
         act([id, vk, mods](ui::Window& w) { w.key(id, vk, mods); })();
       };
@@ -584,7 +620,7 @@ GridPlace grid_place(std::string_view hints, int tmpl, int id) {
     const size_t eq = word.find('=');
     const std::string_view name = trim(word.substr(0, eq));
     const std::string_view value = eq == std::string_view::npos ? std::string_view{} : trim(word.substr(eq + 1));
-    if (name == "popup" || name == "selected" || name == "name") continue;
+    if (name == "popup" || name == "selected" || name == "name" || name == "lines") continue;
     if (name == "newgroup") {
       if (eq != std::string_view::npos) warn(word, "takes no value");
       else place.new_group = true;
@@ -611,6 +647,16 @@ GridPlace grid_place(std::string_view hints, int tmpl, int id) {
     place.span = kGridLimit - place.col + 1;
   }
   return place;
+}
+
+// The number of "lines=N" in a control's hints; 0 when none (the table generator checks it).
+int lines_hint(std::string_view hints) {
+  const size_t at = hints.find("lines=");
+  if (at == std::string_view::npos || (at > 0 && hints[at - 1] != ';' && hints[at - 1] != ' ')) return 0;
+  int n = 0;
+  const std::string_view value = hints.substr(at + 6);
+  std::from_chars(value.data(), value.data() + value.size(), n);
+  return std::clamp(n, 0, 20);
 }
 
 // Lays out the controls whose hints give them a row on a grid, each group of rows after a line;
@@ -695,6 +741,7 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
   for (int id : window.control_ids()) {
     Control& c = window.ctl(id);
     QWidget* w = form.widgets[id] = make_widget(window, c, root, group, run);
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) click_on_access_letter(button);
     // A right click on a control without a menu of its own is the window's WM_CONTEXTMENU for
     // that control, as the platform hands it to the dialog; edits keep their own menu.
     if (run && c.kind() != Kind::Edit && c.kind() != Kind::ComboBox && c.kind() != Kind::IpAddress &&
@@ -709,8 +756,20 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
     }
     const ui::ControlRes* r = module ? control_res(*module, tmpl, id) : nullptr;
     if (r && r->rect.width() > 0) rects = true;
+    // A label that keeps room for the lines of the texts its page sets ("lines=N"), so that the
+    // window is as large as it needs from the start and a longer text is not cut.
+    if (const int lines = r && r->hints ? lines_hint(r->hints) : 0; lines > 0 && c.kind() == Kind::Static)
+      w->setMinimumHeight(lines * w->fontMetrics().lineSpacing() + 2 * static_cast<QLabel*>(w)->margin());
   }
   form.absolute = rects;
+  // A dialog without a default button has OK as its default, as the platform's dialogs do.
+  const auto& ctls = window.control_ids();
+  const bool has_default = std::any_of(ctls.begin(), ctls.end(), [&](int id) {
+    const Control& c = window.ctl(id);
+    return c.kind() == Kind::Button && (c.style & ui::kStyleDefault);
+  });
+  if (!has_default && window.find(ui::IDOK) && window.ctl(ui::IDOK).kind() == Kind::Button)
+    static_cast<QPushButton*>(form.widgets.at(ui::IDOK))->setDefault(true);
   // A label's mnemonic focuses the input control after it in tab order, as in a template.
   const auto& ids = window.control_ids();
   for (size_t i = 0; i + 1 < ids.size(); ++i) {
@@ -760,9 +819,47 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
   return form;
 }
 
-namespace {
+std::vector<std::string> cut_headers(QTreeView* view) {
+  std::vector<std::string> out;
+  const QAbstractItemModel* model = view->model();
+  if (!model || view->isHeaderHidden()) return out;
+  const QHeaderView* header = view->header();
+  const int room = view->viewport()->width(), margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin);
+  for (int c = 0; c < model->columnCount(); ++c) {
+    if (view->isColumnHidden(c)) continue;
+    const QString head = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (head.isEmpty()) continue;
+    const int need = header->fontMetrics().horizontalAdvance(head) + 2 * margin;
+    const int left = header->sectionViewportPosition(c);
+    // Cut where the list has room for the whole text right of the column.
+    if (need > view->columnWidth(c) && left + need <= room)
+      out.push_back("header " + std::to_string(c) + ": " + head.toStdString());
+  }
+  return out;
+}
 
-}  // namespace
+bool focus_first_field(ui::Window& window, Form& form) {
+  auto takes_focus = [&](int id) -> QWidget* {
+    const Control* c = window.find(id);
+    auto at = form.widgets.find(id);
+    if (!c || at == form.widgets.end() || !c->visible || !c->enabled) return nullptr;
+    QWidget* w = at->second;
+    if (c->kind() == Kind::IpAddress) w = ip_fields(w)[0];
+    if (!w || !w->isVisibleTo(form.root) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return nullptr;
+    // A group of radio buttons is entered at its chosen one.
+    if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->group() && radio->group()->checkedButton())
+      return radio->group()->checkedButton();
+    return w;
+  };
+  QWidget* first = window.focus() ? takes_focus(window.focus()) : nullptr;
+  for (int id : window.control_ids()) {
+    if (first) break;
+    if (window.ctl(id).kind() != Kind::Button) first = takes_focus(id);
+  }
+  if (!first) return false;
+  first->setFocus(Qt::TabFocusReason);  // an edit entered so has its text selected
+  return true;
+}
 
 ui::IconRef row_icon(ui::ListControl& list, int row) {
   if (!list.small_images) return {};
@@ -1067,7 +1164,14 @@ void sync_form(ui::Window& window, Form& form) {
           // Several rows may be selected unless the owner allows one.
           const auto mode = list.style.single_sel ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
           if (t->selectionMode() != mode) t->setSelectionMode(mode);
-          sync_list(list, t, nullptr);
+          // A column is widened where its header or a row would be cut, as far as the list
+          // reaches (a list not laid out yet: as far as a dialog's list could).
+          constexpr int kDialogListRoom = 1000;
+          const bool rows_made = sync_list(list, t, nullptr);
+          if (rows_made || !t->property("widened").toBool()) {
+            widen_columns(t, std::max(t->viewport()->width(), kDialogListRoom));
+            t->setProperty("widened", true);
+          }
         }
         break;
       case Kind::Grid:

@@ -15,6 +15,8 @@
 #include "ui/resources.h"
 #include "ui/window.h"
 
+class QAbstractButton;
+
 namespace platform::ui {
 class PropertyPage;
 }
@@ -73,6 +75,20 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
 // Copies the model's state (texts, checks, selections, enabled, visible) into the widgets without
 // raising their signals.
 void sync_form(ui::Window& window, Form& form);
+
+// Makes `button` pressed at once by its access letter (Alt and the letter), as the platform's
+// dialogs press it: a push button is clicked and the focus stays where it is; a check box or
+// radio button takes the focus and is clicked.
+void click_on_access_letter(QAbstractButton* button);
+
+// The column headers of a list drawn cut although the list has room for them right of their
+// column ("header <column>: <text>").
+std::vector<std::string> cut_headers(QTreeView* view);
+
+// Gives the focus to the control the window focused, or else to its first field in tab order
+// that takes it (a group of radio buttons at its chosen one; push buttons are passed over), as
+// the platform does when a dialog or page is shown; false when there is none.
+bool focus_first_field(ui::Window& window, Form& form);
 
 // Shows, places and fills the popup lists of the controls that have one open, under their
 // controls' current geometry; hides the others. sync_form ends with it.

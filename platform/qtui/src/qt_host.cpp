@@ -170,6 +170,9 @@ int QtHost::run_modal(ui::Dialog& dialog) {
         dialog.send_message(ui::WM_COMMAND, ui::make_wparam(ui::IDCANCEL, ui::BN_CLICKED));
     });
   };
+  if (!focus_first_field(dialog, form))
+    for (QPushButton* b : qd.findChildren<QPushButton*>())
+      if (b->isDefault() && b->isEnabled()) b->setFocus(Qt::OtherFocusReason);
   qd.exec();
   return dialog.ended() ? dialog.end_code() : ui::IDCANCEL;
 }
@@ -197,6 +200,7 @@ class SheetView {
     outer->addLayout(row);
     auto add = [&](ui::SheetButton which, const QString& text) {
       auto* button = new QPushButton(text, &dialog_);
+      click_on_access_letter(button);
       buttons_.push_back({which, button});
       row->addWidget(button);
       // Named for tests, which find a button by its part whatever the language.
@@ -277,6 +281,8 @@ class SheetView {
         roots_[at]->setMinimumSize(0, 0);
         forms_[at] = build_form(page, module_of(page), page.template_id(), roots_[at], run);
         built_[at] = true;
+        // Enter is the sheet's: a page's own button is pressed by it only while it has the focus.
+        for (QPushButton* b : roots_[at]->findChildren<QPushButton*>()) b->setDefault(false);
       } else {
         sync_form(page, forms_[at]);
       }
@@ -284,6 +290,8 @@ class SheetView {
     }
     if (tabs_) tabs_->setCurrentIndex(sheet.active_index());
     if (stack_) stack_->setCurrentIndex(sheet.active_index());
+    const bool page_changed = sheet.active_index() != shown_page_;
+    shown_page_ = sheet.active_index();
     const unsigned wiz = sheet.wizard_buttons();
     for (auto& b : buttons_) {
       switch (b.which) {
@@ -305,10 +313,49 @@ class SheetView {
           break;
       }
     }
+    // Enter presses the sheet's default button: Next, Finish in its place on the last page, OK
+    // on a property sheet. A page newly shown has the focus on its first field, so that a person
+    // types there and Enter goes on (a button that had the focus may have gone or gone grey).
+    const bool finishing = (wiz & (ui::PSWIZB_FINISH | ui::PSWIZB_DISABLEDFINISH)) != 0;
+    const ui::SheetButton def = !sheet.wizard() ? ui::SheetButton::Ok : finishing ? ui::SheetButton::Finish
+                                                                                  : ui::SheetButton::Next;
+    for (auto& b : buttons_)
+      if (b.which == def && !b.button->isDefault()) b.button->setDefault(true);
+    if (page_changed && sheet.active_index() >= 0) {
+      const auto at = static_cast<size_t>(sheet.active_index());
+      if (built_[at] && !focus_first_field(sheet.page(sheet.active_index()), forms_[at]))
+        for (auto& b : buttons_)
+          if (b.button->isDefault() && b.button->isEnabled()) b.button->setFocus(Qt::OtherFocusReason);
+    }
+    fit_pages();
     syncing_ = false;
     if (sheet.ended() && !sheet.modeless()) dialog_.done(sheet.end_code());
   }
 
+  // A page whose texts need more lines than its place has now (wrapped labels at the width the
+  // sheet gives them, a text a page set as it ran) gets them: its place grows, and the sheet with
+  // it; it never shrinks back, so that the sheet keeps still while a person works in it.
+  void fit_pages() {
+    for (size_t i = 0; i < roots_.size(); ++i) {
+      QLayout* layout = built_[i] ? roots_[i]->layout() : nullptr;
+      if (!layout) continue;
+      layout->activate();
+      const int width = std::max(roots_[i]->width(), layout->minimumSize().width());
+      const int need = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalMinimumSize().height();
+      if (need > roots_[i]->minimumHeight() && need > roots_[i]->height()) roots_[i]->setMinimumHeight(need);
+    }
+  }
+
+ public:
+  // Lays the sheet out for its first showing: as large as its largest page needs at the width
+  // it is given.
+  void size_for_showing() {
+    dialog_.adjustSize();
+    fit_pages();
+    dialog_.adjustSize();
+  }
+
+ private:
   static const ui::ModuleResources* module_of(ui::PropertyPage& page) {
     return page.module().module ? page.module().module : ui::ModuleScope::current();
   }
@@ -351,6 +398,7 @@ class SheetView {
   std::vector<Form> forms_;
   std::vector<Btn> buttons_;
   bool syncing_ = false;
+  int shown_page_ = -1;  // the page the widgets show, to see when another is shown
 };
 
 // The views of the modeless sheets now open, by sheet.
@@ -365,6 +413,7 @@ int QtHost::run_sheet(ui::PropertySheet& sheet) {
   platform::PersonWait person;  // the action around it has its whole bound again after it
   sheet.create_sheet(sheet.modal_owner());
   SheetView view(sheet);
+  view.size_for_showing();
   if (!sheet.ended()) view.dialog().exec();
   if (!sheet.ended()) sheet.press(ui::SheetButton::Cancel);
   return sheet.end_code();
@@ -373,6 +422,7 @@ int QtHost::run_sheet(ui::PropertySheet& sheet) {
 bool QtHost::show_modeless(ui::PropertySheet& sheet) {
   sheet.create_sheet(sheet.modal_owner());
   auto* view = new SheetView(sheet);
+  view->size_for_showing();
   modeless_views()[&sheet] = view;
   view->dialog().setModal(false);
   view->dialog().show();

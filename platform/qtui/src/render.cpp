@@ -25,6 +25,8 @@
 #include "ui/dialog.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
+#include "ui/access_letters.h"
+#include "ui/standard_texts.h"
 #include "ui/tree_control.h"
 
 #include <QFrame>
@@ -431,6 +433,11 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     cs.visible = w->isVisible();
     cs.enabled = w->isEnabled();
     cs.clipped = cs.visible && text_clipped(c, w);
+    if (c.kind() == ui::Kind::ListView && cs.visible)
+      for (const std::string& cut : cut_headers(static_cast<QTreeView*>(w))) {
+        cs.clipped = true;
+        cs.text += (cs.text.empty() ? "" : "; ") + cut;
+      }
     if (c.kind() == ui::Kind::Grid && c.grid) {
       cs.cells = grid_cells(*c.grid, w);
       cs.model_rows = std::max(0, c.grid->row_count() - c.grid->header_rows());
@@ -454,6 +461,21 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     rects.push_back(r);
     shot.controls.push_back(std::move(cs));
   }
+  // The access letters the window shows more than once, with the sheet's own buttons of a page.
+  std::vector<std::string> captions;
+  for (int id : window.control_ids()) {
+    const ui::Control& c = window.ctl(id);
+    const bool captioned = c.kind() == ui::Kind::Static || c.kind() == ui::Kind::Button || c.kind() == ui::Kind::Check ||
+                           c.kind() == ui::Kind::Radio || c.kind() == ui::Kind::Group;
+    if (captioned && form.widgets.at(id)->isVisible()) captions.push_back(c.text);
+  }
+  if (page && page->sheet()) {
+    if (page->sheet()->wizard())
+      for (ui::StandardText t : {ui::StandardText::Back, ui::StandardText::Next}) captions.push_back(ui::standard_text(t));
+    else
+      captions.push_back(ui::standard_text(ui::StandardText::Apply));
+  }
+  shot.repeated_letters = ui::repeated_access_letters(captions);
   for (const Form::GroupLine& g : form.group_lines) {
     if (!g.line->isVisible()) continue;
     const QRect r(g.line->mapTo(&dialog, QPoint(0, 0)), g.line->size());

@@ -10,6 +10,9 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextEdit>
 #include <QLabel>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -36,6 +39,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -43,9 +47,11 @@
 #include <utility>
 
 #include "columns.h"
+#include "form.h"
 #include "frame_access.h"
 #include "qtui/render.h"
 #include "qtui/system_wait.h"
+#include "ui/access_letters.h"
 
 namespace platform::qtui::testing {
 
@@ -163,6 +169,7 @@ std::vector<std::string> cut_cells_of(QTreeView* view) {
   std::vector<std::string> out;
   const QAbstractItemModel* model = view->model();
   if (!model) return out;
+  out = cut_headers(view);
   const int room = view->viewport()->width();
   TextDevice device(view);
   for (int c = 0; c < model->columnCount(); ++c) {
@@ -972,6 +979,116 @@ std::vector<std::pair<ModalWindow::Field, QWidget*>> fields_of(QWidget* modal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The widget a person's keys go to in the modal window: the one with the focus, else the window.
+QWidget* key_target(QWidget* modal) {
+  // The window is made the active one, as a window manager makes a window shown (the offscreen
+  // platform activates none), so that its access letters reach it.
+  if (QApplication::activeWindow() != modal) QApplication::setActiveWindow(modal);
+  QWidget* focus = modal->focusWidget();  // the window's own
+  return focus && focus->isVisible() && modal->isAncestorOf(focus) ? focus : modal;
+}
+
+}  // namespace
+
+std::string ModalWindow::focused_field() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QWidget* focus = key_target(modal);
+  if (focus == modal) return "";
+  for (const auto& [f, w] : fields_of(modal))
+    if (w == focus || w->isAncestorOf(focus)) return f.name;
+  if (auto* b = qobject_cast<QAbstractButton*>(focus)) return "button " + plain(b->text());
+  if (qobject_cast<QAbstractItemView*>(focus) || qobject_cast<QAbstractItemView*>(focus->parentWidget())) return "list";
+  return focus->metaObject()->className();
+}
+
+bool ModalWindow::press_key(const std::string& key) {
+  static const std::map<std::string, Qt::Key> named = {
+      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space}, {"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
+  Qt::KeyboardModifiers mods;
+  std::string name = key;
+  for (const auto& [prefix, mod] : {std::pair<std::string, Qt::KeyboardModifier>{"Alt+", Qt::AltModifier},
+                                    {"Ctrl+", Qt::ControlModifier},
+                                    {"Shift+", Qt::ShiftModifier}})
+    if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size()) mods |= mod, name = name.substr(prefix.size());
+  QWidget* target = key_target(static_cast<QWidget*>(widget_));
+  if (auto at = named.find(name); at != named.end()) {
+    // Shift+Tab comes as the back tab key, as a keyboard sends it.
+    const Qt::Key code = at->second == Qt::Key_Tab && (mods & Qt::ShiftModifier) ? Qt::Key_Backtab : at->second;
+    QTest::keyClick(target, code, mods);
+  } else if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+    QTest::keyClick(target, static_cast<char>(std::tolower(static_cast<unsigned char>(name[0]))), mods);
+  } else {
+    return false;
+  }
+  QApplication::processEvents();
+  return true;
+}
+
+void ModalWindow::type_keys(const std::string& text) {
+  QTest::keyClicks(key_target(static_cast<QWidget*>(widget_)), QString::fromStdString(text));
+  QApplication::processEvents();
+}
+
+bool ModalWindow::enter() {
+  auto* modal = static_cast<QWidget*>(widget_);
+  for (int i = 0; i < 10; ++i) {
+    QWidget* focus = key_target(modal);
+    const bool own_enter = qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                           (qobject_cast<QTableView*>(focus) || qobject_cast<QTableView*>(focus->parentWidget()));
+    if (!own_enter) break;
+    press_key("Tab");
+  }
+  return press_key("Return");
+}
+
+bool ModalWindow::page_by_keys(int index) {
+  auto* modal = static_cast<QWidget*>(widget_);
+  auto* tabs = modal->findChild<QTabWidget*>();
+  if (!tabs || index < 0 || index >= tabs->count()) return false;
+  // Ctrl+Tab turns the pages where the focus is in the sheet's pages: Tab takes it there first.
+  for (int i = 0; i < 40 && !tabs->isAncestorOf(key_target(modal)); ++i) press_key("Tab");
+  for (int n = 0; n < tabs->count() && tabs->currentIndex() != index; ++n)
+    press_key(tabs->currentIndex() < index ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+  return tabs->currentIndex() == index;
+}
+
+bool ModalWindow::tab_to(const std::string& field) {
+  for (int i = 0; i < 40; ++i) {
+    if (focused_field() == field) return true;
+    press_key("Tab");
+  }
+  return focused_field() == field;
+}
+
+bool ModalWindow::press_by_access_letter(const std::string& caption) {
+  QAbstractButton* b = button_of(static_cast<QWidget*>(widget_), caption);
+  if (!b || !b->isEnabled()) return false;
+  const std::string letter = platform::ui::access_letter(b->text().toStdString());
+  if (letter.size() != 1 || !std::isalnum(static_cast<unsigned char>(letter[0]))) return false;
+  return press_key("Alt+" + letter);
+}
+
+std::vector<std::string> ModalWindow::repeated_access_letters() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QWidget* page = current_page_of(modal);
+  std::vector<std::string> captions;
+  for (QWidget* w : modal->findChildren<QWidget*>()) {
+    // The current page's controls and the window's own (its buttons, the tabs of a sheet).
+    if (!shown(w, modal) || (page != modal && !page->isAncestorOf(w) && w->parentWidget() != modal)) continue;
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->textFormat() != Qt::RichText)
+      captions.push_back(l->text().toStdString());
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+      captions.push_back(b->text().toStdString());
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+      captions.push_back(g->title().toStdString());
+    else if (auto* tabs = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < tabs->count(); ++i) captions.push_back(tabs->tabText(i).toStdString());
+  }
+  return platform::ui::repeated_access_letters(captions);
+}
 
 std::vector<ModalWindow::Field> ModalWindow::fields() const {
   std::vector<Field> out;

@@ -107,7 +107,9 @@ TEST_F(QtUiInput, AListsClicksAreToldWithTheirRow) {
 }
 
 // A click on a row's check box changes its state and is told once; Space changes it without a
-// click. Keys reach the owner before the list moves; Enter, Escape and Tab are the dialog's.
+// click. Keys reach the owner before the list moves; a selection a key made is told as a click
+// on its row is, so that what a page enables for a click it enables for keys; Enter, Escape and
+// Tab are the dialog's.
 TEST_F(QtUiInput, CheckBoxesAndKeysAreToldAsThePlatformTellsThem) {
   const QRect row = list_widget_->visualItemRect(list_widget_->topLevelItem(0));
   const QPoint box(row.left() + list_widget_->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 3, row.center().y());
@@ -117,7 +119,9 @@ TEST_F(QtUiInput, CheckBoxesAndKeysAreToldAsThePlatformTellsThem) {
   QTest::keyClick(list_widget_, Qt::Key_Down);
   QTest::keyClick(list_widget_, Qt::Key_Delete);
   QTest::keyClick(list_widget_, Qt::Key_Tab);
-  EXPECT_EQ(window_.seen, (std::vector<std::string>{"checked 0", "click 0", "key 40", "key 46"}));
+  QTest::keyClick(list_widget_, Qt::Key_End);
+  EXPECT_EQ(window_.seen, (std::vector<std::string>{"checked 0", "click 0", "key 40", "click 1", "key 46", "key 35", "click 2"}));
+  EXPECT_EQ(list_->next_selected(-1), 2);
 }
 
 // A right click on the list is the window's context menu for the list.

@@ -409,7 +409,7 @@ TEST_F(QtUi, HostRunsSheetsThroughTheirButtons) {
     wizard.set_wizard_buttons(ui::PSWIZB_FINISH);
     QTimer::singleShot(0, [] {  // Next gives way to Finish on the last page
       for (QPushButton* b : QApplication::activeModalWidget()->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("Next >")) {
+        if (b->text() == QStringLiteral("&Next >")) {
           EXPECT_FALSE(b->isVisible());
         }
     });
@@ -418,9 +418,9 @@ TEST_F(QtUi, HostRunsSheetsThroughTheirButtons) {
   }
 }
 
-// A wizard's buttons stand as the platform's do: "< Back", "Next >", "Cancel"; on the last page
+// A wizard's buttons stand as the platform's do: "< &Back", "&Next >", "Cancel"; on the last page
 // Finish takes Next's place, so a person's click where Next stood finishes the wizard instead of
-// going back a page. A sheet's read "OK", "Cancel", "Apply".
+// going back a page. A sheet's read "OK", "Cancel", "&Apply" (the '&' marks the access letter).
 struct StepPage : ui::PropertyPage {
   StepPage(bool last) : PropertyPage(ui::ResourceRef{&qtshot_resources()}, 3), last_(last) {}
   bool on_set_active() override {
@@ -467,8 +467,8 @@ TEST_F(QtUi, FinishTakesNextsPlaceOnTheWizardsLastPage) {
   });
   EXPECT_EQ(wizard.do_modal(), ui::ID_WIZFINISH);
   EXPECT_EQ(page_after_click, 1);
-  EXPECT_EQ(first, (std::vector<std::string>{"< Back", "Next >", "Cancel"}));
-  EXPECT_EQ(last, (std::vector<std::string>{"< Back", "Finish", "Cancel"}));
+  EXPECT_EQ(first, (std::vector<std::string>{"< &Back", "&Next >", "Cancel"}));
+  EXPECT_EQ(last, (std::vector<std::string>{"< &Back", "Finish", "Cancel"}));
 
   ui::PropertySheet sheet("Options");
   sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
@@ -480,7 +480,94 @@ TEST_F(QtUi, FinishTakesNextsPlaceOnTheWizardsLastPage) {
     w->close();
   });
   sheet.do_modal();
-  EXPECT_EQ(sheet_buttons, (std::vector<std::string>{"OK", "Cancel", "Apply"}));
+  EXPECT_EQ(sheet_buttons, (std::vector<std::string>{"OK", "Cancel", "&Apply"}));
+}
+
+// A page of a name field (template 6), which offers Next, or Finish on the last page.
+struct NamePage : ui::PropertyPage {
+  NamePage(bool last) : PropertyPage(ui::ResourceRef{&qtshot_resources()}, 6), last_(last) {}
+  bool on_set_active() override {
+    sheet()->set_wizard_buttons(last_ ? ui::PSWIZB_BACK | ui::PSWIZB_FINISH : ui::PSWIZB_NEXT);
+    return true;
+  }
+  bool last_;
+};
+
+// By keys alone: a page shown has the focus on its first field, where typing goes; Enter there
+// presses the default button, Next and then Finish on the last page (OK on a sheet); the access
+// letter of Next goes on as Next does; Escape cancels.
+TEST_F(QtUi, KeysAloneGoThroughAWizardAndASheet) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(qtshot_resources());
+  // The field with the focus of the window running now, made the active window as a window
+  // manager makes it (the offscreen platform activates none), so that its keys and access
+  // letters reach it.
+  auto focused_edit = [] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return static_cast<QLineEdit*>(nullptr);
+    if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
+    return qobject_cast<QLineEdit*>(w->focusWidget());
+  };
+  // A step that finds no field with the focus ends the window, so that the test goes on.
+  auto no_field = [](QWidget* w) {
+    ADD_FAILURE() << "no field has the focus";
+    w->close();
+  };
+  {
+    ui::PropertySheet wizard("Setup", true);
+    auto first = std::make_shared<NamePage>(false);
+    auto last = std::make_shared<NamePage>(true);
+    wizard.add_page(first);
+    wizard.add_page(std::make_shared<NamePage>(false));
+    wizard.add_page(last);
+    std::vector<int> pages;
+    std::string typed_first, typed_last;
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      ASSERT_NE(w, nullptr);
+      if (!focused_edit()) return no_field(w);
+      QTest::keyClicks(focused_edit(), QStringLiteral("Ann"));
+      typed_first = first->text(1005);
+      QTest::keyClick(focused_edit(), Qt::Key_Return);
+      pages.push_back(wizard.active_index());
+      if (!focused_edit()) return no_field(w);
+      QTest::keyClick(focused_edit(), Qt::Key_N, Qt::AltModifier);  // "&Next >"
+      pages.push_back(wizard.active_index());
+      if (!focused_edit()) return no_field(w);
+      QTest::keyClicks(focused_edit(), QStringLiteral("Bob"));
+      typed_last = last->text(1005);
+      QTest::keyClick(focused_edit(), Qt::Key_Return);
+      if (w->isVisible()) w->close();  // it did not finish
+    });
+    EXPECT_EQ(wizard.do_modal(), ui::ID_WIZFINISH);
+    EXPECT_EQ(pages, (std::vector<int>{1, 2}));
+    EXPECT_EQ(typed_first, "Ann");
+    EXPECT_EQ(typed_last, "Bob");
+  }
+  {
+    ui::PropertySheet sheet("Options");
+    sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 6));
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!focused_edit()) return no_field(w);
+      QTest::keyClick(focused_edit(), Qt::Key_Return);
+      if (w->isVisible()) w->close();
+    });
+    EXPECT_EQ(sheet.do_modal(), ui::IDOK);
+  }
+  {
+    ui::PropertySheet wizard("Setup", true);
+    wizard.add_page(std::make_shared<NamePage>(false));
+    wizard.add_page(std::make_shared<NamePage>(true));
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!focused_edit()) return no_field(w);
+      QTest::keyClick(focused_edit(), Qt::Key_Escape);
+      if (w->isVisible()) w->close();
+    });
+    EXPECT_EQ(wizard.do_modal(), ui::IDCANCEL);
+  }
 }
 
 // A page whose texts are set as it is first shown gets the room they need: the sheet grows
@@ -511,6 +598,40 @@ TEST_F(QtUi, ASheetGrowsToTheTextsAPageWasGivenWhenFirstShown) {
   });
   sheet.do_modal();
   EXPECT_TRUE(selected);
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+}
+
+// A page that sets a note of four lines as it is first shown, into a label that keeps room for
+// them: the sheet is as large before the page shows as after, and the note is whole.
+struct NotePage : ui::PropertyPage {
+  NotePage() : PropertyPage(ui::ResourceRef{&gallery_resources()}, 104) {}
+  bool on_init_dialog() override {
+    const bool ok = PropertyPage::on_init_dialog();
+    set_text(1103, "Message waiting: line reversal\nFlash: 80-150 ms\nCaller id by tones\nVoice kept on hold");
+    return ok;
+  }
+};
+
+TEST_F(QtUi, ASheetIsSizedForTheLinesAPageKeepsBeforeItShows) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(gallery_resources());
+  ui::PropertySheet sheet("Line");
+  sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&gallery_resources()}, 104));
+  sheet.add_page(std::make_shared<NotePage>());
+  QSize before, after;
+  std::vector<std::string> cut{"not looked at"};
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    before = w->size();
+    qtui::testing::ModalWindow m(w);
+    m.select_page(1);
+    after = w->size();
+    cut = m.cut_texts();
+    m.press_sheet("cancel");
+  });
+  sheet.do_modal();
+  EXPECT_EQ(before, after);
   EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 

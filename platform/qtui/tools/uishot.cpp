@@ -1,6 +1,7 @@
 // uishot: draws one template of a module (or all of them) offscreen in one language and writes
 // <out>/<module>-<template>-<lang>.png with its geometry beside it (.json). With --check it fails
-// when a visible control's text or a grid cell's text is clipped, two visible controls
+// when a visible control's text or a grid cell's text is clipped, an access letter is on two
+// visible controls (a page's with its sheet's buttons), two visible controls
 // overlap, an icon static shows an icon its module has no picture of, or the picture is blank.
 // With --fixture the
 // template is opened by the module's own dialog or page class over that fixture's fakes, so the
@@ -379,6 +380,10 @@ int main(int argc, char** argv) {
                      c.kind == ui::Kind::Grid ? "grid" : "list", c.id, c.model_rows);
         ++faults;
       }
+    for (const std::string& letters : shot.repeated_letters) {
+      std::fprintf(stderr, "%s: access letter %s\n", base.c_str(), letters.c_str());
+      ++faults;
+    }
     if (shot.blank) {
       std::fprintf(stderr, "%s: the picture is blank\n", base.c_str());
       ++faults;

@@ -31,6 +31,8 @@ CASES = [
     ("CONTROL\t1\t5\tEDIT\t\t\t\t\t\trow=1;col=0;span=3\nCONTROL\t2\t5\tEDIT\t\t\t\t\t\trow=1;col=2\n",
      "line 2: control 2 takes row 1, column 2 of dialog 5 from control 1"),
     ("DIALOG\t1\t\t\t\ta\t\t\t\trow=1\n", "unknown hint 'row=1'"),
+    ("CONTROL\t1\t5\tSTATIC\t\t\t\t\t\tlines=0\n", "hint 'lines=0' is no number from 1 to 20"),
+    ("CONTROL\t1\t5\tSTATIC\t\t\t\t\t\tlines=2;lines=3\n", "hint 'lines' given twice"),
 ]
 
 
@@ -95,6 +97,7 @@ def main():
                     "CONTROL\t3\t5\tCHECK\t\tB\t\t\t\trow=1;col=0;span=3;newgroup\n"
                     "CONTROL\t4\t5\tEDIT\t\t\t\t\t\tpopup=a|b=c|d;selected=1\n"
                     "CONTROL\t5\t5\tBUTTON\t\tC\t\t\t\tnewgroup\n"
+                    "CONTROL\t7\t5\tSTATIC\t\t\t\t\t\trow=2;lines=4\n"
                     "CONTROL\t6\t5\tGRID\t\tMEMBERS\t\t\t7,7,100,60\n")
         r = subprocess.run([sys.executable, GEN, "t", path, os.path.join(d, "g.cpp"), os.path.join(d, "g.h")],
                            capture_output=True, text=True)

@@ -6,6 +6,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
+#include "ui/access_letters.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"
 #include "ui/scripted_host.h"
@@ -113,6 +114,21 @@ TEST_F(ResourcesTest, DialogsAreBuiltFromTheirTemplate) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->rect, (ui::Rect{0, 0, 200, 100}));
   EXPECT_EQ(uitest_resources().controls_of(205)[2].rect, (ui::Rect{10, 10, 60, 22}));
+}
+
+// An access letter is the character after a single '&', in either case, "&&" being a '&'; the
+// letters that stand on more than one caption of a window are told with those captions.
+TEST(AccessLetters, AreTheLetterAfterASingleAmpersandAndRepeatsAreTold) {
+  const struct {
+    const char* caption;
+    const char* letter;
+  } cases[] = {{"&Name:", "n"}, {"O&nline", "n"}, {"Fish && &Chips", "c"}, {"Fish && Chips", ""}, {"&Übernehmen", "ü"}, {"Trailing &", ""}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(ui::access_letter(c.caption), c.letter) << c.caption;
+  EXPECT_EQ(ui::repeated_access_letters({"&Name:", "&Offline", "O&nline", "&Weiter >", "Abbrechen"}),
+            std::vector<std::string>{"Alt+N: Name: | Online"});
+  EXPECT_EQ(ui::repeated_access_letters({"&Übernehmen", "ü&ber", "&üben"}),
+            std::vector<std::string>{"Alt+Ü: Übernehmen | üben"});
+  EXPECT_TRUE(ui::repeated_access_letters({"&Name:", "On&line", "&Weiter >"}).empty());
 }
 
 }  // namespace

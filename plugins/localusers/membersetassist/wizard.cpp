@@ -50,7 +50,9 @@ const ui::ModuleResources& module_resources() { return frvmembersetassist_resour
 namespace {
 
 constexpr unsigned kNewContext = 1;
-constexpr unsigned kModuleWithVoip = 8;
+// The controllers a user group may be stored on, asked as the group's own dialog asks: the
+// service lists controllers for the bits 0x7 only, so another bit would give none.
+constexpr unsigned kModuleWithVoip = 4;
 
 ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
 using frvmember::CodecsOf;

@@ -47,6 +47,7 @@ using platform::com::S_OK;
 
 struct Release {
   unsigned major, minor;
+  bool keys = false;  // the sweep's run by keys alone
 };
 
 class DesktopRunTest : public ::testing::TestWithParam<Release> {
@@ -690,10 +691,44 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   ASSERT_FALSE(systems.empty());
   ASSERT_TRUE(window.double_click_list_row(systems.front()));
   const std::string properties = "Eigenschaften";
+  // A person's presses in the windows of the sweep: by the mouse, or, in the run by keys alone,
+  // Enter for the default button (Next, Finish, OK), Escape for Cancel, Ctrl+Tab between a
+  // sheet's pages, Tab to a field and Space on a list.
+  const bool keys = GetParam().keys;
+  auto press_ok = [&](ModalWindow& w) {
+    if (keys) return void(w.enter());
+    if (!w.press_sheet("ok")) w.press("OK");
+  };
+  auto press_next = [&](ModalWindow& w, const std::string& which) { return keys ? w.enter() : w.press_sheet(which); };
+  auto press_cancel = [&](ModalWindow& w) {
+    if (keys) return void(w.press_key("Escape"));
+    if (!w.press_sheet("cancel")) w.press("Abbrechen");
+  };
+  auto to_page = [&](ModalWindow& w, int page) {
+    if (!keys) return void(w.select_page(page));
+    w.page_by_keys(page);
+  };
+  auto select_rows = [&](ModalWindow& w, int count) {
+    if (!keys) return w.select_list_rows(count);
+    if (w.list_rows().size() < static_cast<size_t>(count) || !w.tab_to("list")) return false;
+    w.press_key("Space");
+    for (int i = 1; i < count; ++i) w.press_key("Shift+Down");
+    return true;
+  };
+  auto press_button = [&](ModalWindow& w, const std::string& caption) {
+    return keys ? w.press_by_access_letter(caption) : w.press(caption);
+  };
+  auto type_into = [&](ModalWindow& w, const std::string& field, const std::string& text) {
+    if (!keys) return w.type_field(field, text);
+    if (!w.tab_to(field)) return false;
+    w.press_key("Ctrl+A");  // over what the field shows, as typing after a Tab into it
+    w.type_keys(text);
+    return true;
+  };
 
   struct Table {
     int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0;
-    std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, thrown;
+    std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, letters, thrown;
     // New and Delete: done silently wrong (a fault), refused with a box that says why, greyed.
     std::vector<std::string> news_silent, news_said, news_grey, deletes_silent, deletes_said, made_list, deleted_list;
     // Per family (folder > New): made, changed, read back and deleted, or refused with the box's
@@ -728,13 +763,15 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       const auto pages = w.pages();
       for (size_t i = 0; i < std::max<size_t>(pages.size(), 1); ++i) {
         on_page(w, i < pages.size() ? pages[i] : "1");
-        if (pages.size() > 1) w.select_page(static_cast<int>(i));
+        if (pages.size() > 1) to_page(w, static_cast<int>(i));
         ++table.pages;
         if (w.visible_controls() == 0) table.blank_pages.push_back(where + " page " + (i < pages.size() ? pages[i] : ""));
         for (const std::string& cut : w.cut_texts()) table.cut.push_back(where + " page " + (i < pages.size() ? pages[i] : "") + ": " + cut);
+        for (const std::string& l : w.repeated_access_letters())
+          table.letters.push_back(where + " page " + (i < pages.size() ? pages[i] : "") + ": " + l);
       }
-      if (!w.press_sheet("ok")) w.press("OK");
-      if (w.open()) w.press_sheet("cancel");
+      press_ok(w);
+      if (w.open()) press_cancel(w);
     });
     bool chosen = false;
     page_now.clear();
@@ -807,7 +844,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         --nested;
         if (outcome != "finished" && outcome != "OK") met.push_back(inner.title() + ": " + outcome);
       }
-      if (inner.open() && !inner.press_sheet("cancel")) inner.press("Abbrechen");
+      if (inner.open()) press_cancel(inner);
     });
   };
   // A refusal whose box asks for rows of the page's list or for a value: the first two rows are
@@ -819,7 +856,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       const bool digits = box.find("Ziffer") != std::string::npos || box.find("Zahl") != std::string::npos ||
                           box.find("Rufnummer") != std::string::npos;
       const std::string value = (digits ? "77" : "neu") + std::to_string(attempt + 1);
-      if (!(attempt == 0 && w.select_list_rows(2)) && !w.choose_empty_combo() && !w.type_focused(value)) return false;
+      if (!(attempt == 0 && select_rows(w, 2)) && !w.choose_empty_combo() && !w.type_focused(value)) return false;
       const size_t again = met.size();
       arm();
       if (retry()) {
@@ -835,7 +872,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     if (!wizard) {
       const size_t boxes = met.size();
       auto ok = [&] {
-        if (!w.press_sheet("ok")) w.press("OK");
+        press_ok(w);
         return !w.open();
       };
       arm();
@@ -846,9 +883,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       on_page(w, number);
       ++table.pages;
       if (w.visible_controls() == 0) table.blank_pages.push_back("New [" + w.title() + "] page " + number);
+      for (const std::string& l : w.repeated_access_letters()) table.letters.push_back("New [" + w.title() + "] page " + number + ": " + l);
       if (w.sheet_button_enabled("finish")) {
         arm();
-        w.press_sheet("finish");
+        press_next(w, "finish");
         return w.open() ? "Finish refused on page " + number : "finished";
       }
       const int at = w.current_page();
@@ -856,12 +894,13 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       arm();
       // A page whose own button makes the object (handsets: Einrichten) enables Next once pressed;
       // one that waits for a choice from its list gets its first row, as a person picks one.
-      if (!w.sheet_button_enabled("next") && w.button_enabled("Einrichten")) w.press("Einrichten");
-      if (!w.sheet_button_enabled("next")) w.select_list_rows(1);
-      if (!w.press_sheet("next")) return "stopped at page " + number + ": " + ::testing::PrintToString(w.visible_texts());
+      if (!w.sheet_button_enabled("next") && w.button_enabled("Einrichten")) press_button(w, "Einrichten");
+      if (!w.sheet_button_enabled("next")) select_rows(w, 1);
+      if (!w.sheet_button_enabled("next") || !press_next(w, "next"))
+        return "stopped at page " + number + ": " + ::testing::PrintToString(w.visible_texts());
       if (!w.open() || w.current_page() != at) continue;
       if (answer_box(w, boxes, [&] {
-            w.press_sheet("next");
+            press_next(w, "next");
             return !w.open() || w.current_page() != at;
           }))
         continue;
@@ -908,7 +947,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     const auto pages = w.pages();
     for (size_t i = 0; i < std::max<size_t>(pages.size(), 1); ++i) {
       on_page(w, i < pages.size() ? pages[i] : "1");
-      if (pages.size() > 1) w.select_page(static_cast<int>(i));
+      if (pages.size() > 1) w.select_page(static_cast<int>(i));  // read, not changed: by a click in either run
       for (const auto& f : w.fields())
         out.push_back((i < pages.size() ? pages[i] + ": " : std::string()) + f.name + " = " + f.value);
     }
@@ -931,13 +970,13 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     };
     // Whether the field now shows what was typed (a field for digits only takes no letters).
     const auto took = [&](const std::string& name, const std::string& typed) {
-      if (!w.type_field(name, typed)) return false;
+      if (!type_into(w, name, typed)) return false;
       const auto now = w.fields();
       return std::any_of(now.begin(), now.end(), [&](const auto& f) { return f.name == name && f.value == typed; });
     };
     for (int i = count - 1; i >= 0; --i) {
       on_page(w, i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] : "1");
-      if (pages.size() > 1) w.select_page(i);
+      if (pages.size() > 1) to_page(w, i);
       const std::string page = i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] + ": " : "";
       for (const auto& f : w.fields()) {
         if (!f.editable || !named(f.value)) continue;
@@ -947,7 +986,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     }
     for (const bool called_a_name : {true, false})
       for (int i = count - 1; i >= 0; --i) {
-        if (pages.size() > 1) w.select_page(i);
+        if (pages.size() > 1) to_page(w, i);
         const std::string page = i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] + ": " : "";
         for (const auto& f : w.fields())
           if (f.editable && f.value.empty() && (!called_a_name || f.name.find("name") != std::string::npos || f.name.rfind("Name", 0) == 0) &&
@@ -956,7 +995,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       }
     // A field for digits only gets the smallest number.
     for (int i = count - 1; i >= 0; --i) {
-      if (pages.size() > 1) w.select_page(i);
+      if (pages.size() > 1) to_page(w, i);
       const std::string page = i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)] + ": " : "";
       for (const auto& f : w.fields())
         if (f.editable && f.value.empty() && took(f.name, "1")) return page + f.name + " = 1";
@@ -1053,11 +1092,11 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       if (const size_t at = change.rfind(" = "); at != std::string::npos) typed = change.substr(at + 3);
       at_ok = all_fields(w);
       arm();
-      if (!w.press_sheet("ok")) w.press("OK");
+      press_ok(w);
       if (w.open()) {
         refused = "OK refused";
         for (const std::string& box : met) refused += "; box: " + box;
-        if (!w.press_sheet("cancel")) w.press("Abbrechen");
+        press_cancel(w);
       }
     });
     // Its sheet as a person opens it: Properties of its menu, else its default (a double click);
@@ -1113,8 +1152,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       files_before = files_below(tessavo());
       window.handle_modal([&](ModalWindow& w) {
         again = all_fields(w);
-        if (!w.press_sheet("ok")) w.press("OK");
-        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+        press_ok(w);
+        if (w.open()) press_cancel(w);
       });
       if (!guarded(where + " > " + row + " [Eigenschaften, again]", open_sheet)) return outcome;
       window.forget_answers();
@@ -1153,7 +1192,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       }
       const std::string done = complete(w);
       if (done != "finished" && done != "OK") met.push_back(w.title() + ": " + done);
-      if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+      if (w.open()) press_cancel(w);
     });
     if (!guarded(where + " > " + row + " [Löschen]", [&] { window.context_menu(row, "Löschen"); })) return outcome;
     window.forget_answers();
@@ -1208,7 +1247,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
           return;
         }
         outcome = complete(w);
-        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+        if (w.open()) press_cancel(w);
       };
       const auto rows = window.list_rows();
       window.handle_modal(first);
@@ -1273,7 +1312,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         }
         const std::string outcome = complete(w);
         if (outcome != "finished" && outcome != "OK") met.push_back(w.title() + ": " + outcome);
-        if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+        if (w.open()) press_cancel(w);
       });
       if (!guarded(where + " [Löschen]", [&] { window.context_menu(row, "Löschen"); })) return;
       window.forget_answers();
@@ -1358,7 +1397,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     std::printf("| %-28s | %5zu |\n", what, items.size());
     for (const auto& i : items) std::printf("|   %s\n", i.c_str());
   };
-  std::printf("\nSweep of release %u.%u\n| %-28s | %5s |\n", GetParam().major, GetParam().minor, "what", "count");
+  std::printf("\nSweep of release %u.%u%s\n| %-28s | %5s |\n", GetParam().major, GetParam().minor,
+              keys ? " by keys" : "", "what", "count");
   std::printf("| %-28s | %5d |\n| %-28s | %5d |\n| %-28s | %5d |\n| %-28s | %5d |\n", "folders opened", table.folders,
               "Properties sheets", table.sheets, "pages shown", table.pages, "OK without change, clean", table.clean_oks);
   std::printf("| %-28s | %5d |\n| %-28s | %5d |\n", "made through New", table.made, "deleted (Yes)", table.deleted);
@@ -1373,6 +1413,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   print("rows whose default is no Open", table.defaults);
   print("blank pages", table.blank_pages);
   print("cells and texts cut", table.cut);
+  print("access letters twice", table.letters);
   print("OK wrote the database", table.writes);
   print("boxes met", table.boxes);
   print("modeless sheets", table.modeless);
@@ -1403,6 +1444,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.not_opened.empty()) << ::testing::PrintToString(table.not_opened);
   EXPECT_TRUE(table.blank_pages.empty()) << ::testing::PrintToString(table.blank_pages);
   EXPECT_TRUE(table.cut.empty()) << ::testing::PrintToString(table.cut);
+  EXPECT_TRUE(table.letters.empty()) << ::testing::PrintToString(table.letters);
   EXPECT_TRUE(table.writes.empty()) << ::testing::PrintToString(table.writes);
   EXPECT_TRUE(table.boxes.empty()) << ::testing::PrintToString(table.boxes);
   EXPECT_GE(table.made, 9);
@@ -1414,9 +1456,11 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.deletes_silent.empty()) << ::testing::PrintToString(table.deletes_silent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, DesktopSweepTest, ::testing::Values(Release{6, 2}, Release{4, 0}),
+INSTANTIATE_TEST_SUITE_P(Releases, DesktopSweepTest,
+                         ::testing::Values(Release{6, 2}, Release{4, 0}, Release{6, 2, true}, Release{4, 0, true}),
                          [](const ::testing::TestParamInfo<Release>& info) {
-                           return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
+                           return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor) +
+                                  (info.param.keys ? "ByKeys" : "");
                          });
 
 // A system of a release that no service here serves says so in words when it is opened, once,
@@ -1872,4 +1916,214 @@ TEST_P(DesktopObjectsTest, AnExternalIpDeviceOpensWithItsTypeAndItsChangeReadsBa
 }
 
 INSTANTIATE_TEST_SUITE_P(Release62, DesktopObjectsTest, ::testing::Values(Release{6, 2}),
+                         [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });
+
+// The wizards and a sheet of a system of release 6.2, in German, by keys alone: Qt's own key
+// events where the focus is, as a person without a mouse uses them.
+class DesktopKeysTest : public DesktopRunTest {
+ protected:
+  // Goes through a wizard by keys: on each page `on_page` may type or press keys first, then
+  // Enter. The pages it went through, or minus the page where Enter left the wizard on it. The
+  // access letters a page shows more than once are kept in `letters`.
+  int by_keys(ModalWindow& w, const std::function<void(ModalWindow&)>& on_page = {}) {
+    for (int page = 1; page <= 12; ++page) {
+      for (const std::string& l : w.repeated_access_letters())
+        letters.push_back(w.title() + " page " + std::to_string(page) + ": " + l);
+      if (on_page) on_page(w);
+      const int at = w.current_page();
+      w.press_key("Return");
+      if (!w.open()) return page;
+      if (w.current_page() == at) return -page;
+    }
+    return 0;
+  }
+  // Goes by Tab to each field of the page that `values` names and types its value there; the
+  // focus stays in the last one typed into.
+  static void fill_by_keys(ModalWindow& w, const std::map<std::string, std::string>& values) {
+    for (const auto& f : w.fields())
+      if (const auto at = values.find(f.name); at != values.end() && w.tab_to(f.name)) w.type_keys(at->second);
+  }
+  std::vector<std::string> letters;
+};
+
+// The new-system wizard: the name typed goes into its first field, Alt+W goes on as "Weiter >"
+// does, Enter on every page to Finish; the system is in the catalogue. Escape cancels it.
+TEST_P(DesktopKeysTest, TheNewSystemWizardIsFinishedByTypingAndEnter) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  std::string focused, name_after;
+  int first_page_after = -1, pages = 0;
+  window.handle_modal([&](ModalWindow& w) {
+    focused = w.focused_field();
+    w.type_keys("Tastatur");
+    for (const std::string& l : w.repeated_access_letters()) letters.push_back("page 1: " + l);
+    w.press_key("Alt+W");
+    first_page_after = w.current_page();
+    pages = by_keys(w);
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_EQ(focused, "Name:");
+  EXPECT_EQ(first_page_after, 1);
+  EXPECT_GT(pages, 0) << "Enter stayed on page " << -pages;
+  EXPECT_TRUE(contains(window.list_rows(), "Tastatur")) << ::testing::PrintToString(window.list_rows());
+  EXPECT_NE(read(tessavo() + "/ZLT/systems.xml").find("<name>Tastatur</name>"), std::string::npos);
+
+  bool closed = false;
+  window.handle_modal([&](ModalWindow& w) {
+    w.type_keys("Verworfen");
+    w.press_key("Escape");
+    closed = !w.open();
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu > Anlage..."));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(contains(window.list_rows(), "Verworfen"));
+  EXPECT_TRUE(letters.empty()) << ::testing::PrintToString(letters);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// The line wizard on a port of module M4: its line page is passed by Space on the list (the
+// focus is there when the page shows), every page by Enter; the line is in the database.
+TEST_P(DesktopKeysTest, TheLineWizardsLinePageIsPassedBySpaceAndEveryPageByEnter) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1", "M4"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  auto lines = [&] {
+    Wire out;
+    zlt::testing::in_release62_session<Telvo>(database_, [&](Telvo* t) { out = family_readers().at("Externe Leitungen").read(t); });
+    return out;
+  };
+  const Wire before = lines();
+  bool spaced = false, next_before = true;
+  int pages = 0;
+  window.handle_modal([&](ModalWindow& w) {
+    pages = by_keys(w, [&](ModalWindow& p) {
+      const auto rows = p.list_rows();
+      if (spaced || rows.empty() || rows.front().find('/') == std::string::npos || p.sheet_button_enabled("next")) return;
+      next_before = p.sheet_button_enabled("next");
+      EXPECT_EQ(p.focused_field(), "list");
+      p.press_key("Space");
+      spaced = p.sheet_button_enabled("next");
+    });
+  });
+  ASSERT_TRUE(window.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
+  EXPECT_FALSE(next_before);
+  EXPECT_TRUE(spaced) << "Space on the line page enables Weiter";
+  EXPECT_GT(pages, 0) << "Enter stayed on page " << -pages;
+  EXPECT_GT(lines().size(), before.size());
+  EXPECT_TRUE(letters.empty()) << ::testing::PrintToString(letters);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// The SIP user-group and user-account wizards by typing and Tab into their fields and Enter on
+// every page; the group's sheet then changed by typing over its first field and Enter. Each read
+// back through the service.
+TEST_P(DesktopKeysTest, TheSipWizardsAndTheGroupsSheetGoByTypingAndEnter) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "Internes SIP", "SIP-Benutzerkontengruppe"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  int pages = 0;
+  std::string module;
+  window.handle_modal([&](ModalWindow& w) {
+    pages = by_keys(w, [&](ModalWindow& p) {
+      for (const auto& f : p.fields())
+        if (f.name == "Steuernde Baugruppe (mit VoIP):") module = f.value;
+      fill_by_keys(p, {{"Name der SIP-Benutzerkontengruppe:", "Buero"}, {"Name der SIP-Domäne:", "sip.example"}});
+    });
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  EXPECT_GT(pages, 0) << "Enter stayed on page " << -pages;
+  EXPECT_NE(module.find("/"), std::string::npos) << "the controlling module is offered: \"" << module << "\"";
+
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("SIP-Benutzerkonten"));
+  pages = 0;
+  window.handle_modal([&](ModalWindow& w) {
+    pages = by_keys(w, [&](ModalWindow& p) {
+      fill_by_keys(p, {{"Rufnummer:", "4711"}, {"Kennwort:", "geheim1"}, {"Kennwort wiederholen:", "geheim1"}});
+    });
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  EXPECT_GT(pages, 0) << "Enter stayed on page " << -pages;
+
+  // The group's sheet: its first field has the focus; what is typed over it is kept by Enter.
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("SIP-Benutzerkontengruppe"));
+  ASSERT_FALSE(window.list_rows().empty());
+  std::string sheet_focus;
+  bool closed = false, turned = false;
+  window.handle_modal([&](ModalWindow& w) {
+    sheet_focus = w.focused_field();
+    for (const std::string& l : w.repeated_access_letters()) letters.push_back(w.title() + ": " + l);
+    w.type_keys("Zentrale");
+    // Ctrl+Tab turns to the next page and back, the typed name kept.
+    turned = w.pages().size() > 1 && w.page_by_keys(1) && w.page_by_keys(0);
+    w.press_key("Return");
+    closed = !w.open();
+  });
+  ASSERT_TRUE(window.context_menu(window.list_rows().front(), "Eigenschaften"));
+  EXPECT_EQ(sheet_focus, "Gruppenname:");
+  EXPECT_TRUE(turned);
+  EXPECT_TRUE(closed);
+
+  std::vector<std::string> groups, users;
+  zlt::testing::in_release62_session<Telvo>(database_, [&](Telvo* server) {
+    for (const std::string& wire : family_readers().at("SIP-Benutzerkontengruppe").read(server)) groups.push_back(wire);
+    vs_sipusersearchfilter_t all{1, {}};
+    vs_cookie_t* cookie = nullptr;
+    ASSERT_EQ(server->sipusersearch_begin(&all, &cookie), S_OK);
+    vs_sipusersearchinfolistinfo_t* batch = nullptr;
+    ASSERT_EQ(server->sipusersearch_next(cookie, 10, &batch), S_OK);
+    const vs_sipuserinfolist_t& list = batch->sipuserinfolist;
+    for (u_int i = 0; i < list.vs_sipuserinfolist_t_len; ++i)
+      users.push_back(std::string(list.vs_sipuserinfolist_t_val[i].rnr.tlnrnr, strnlen(list.vs_sipuserinfolist_t_val[i].rnr.tlnrnr, 4)));
+    server->sipusersearch_end(&batch->cookie);
+    platform::com::CoTaskMemFree(list.vs_sipuserinfolist_t_val);
+    platform::com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+    platform::com::CoTaskMemFree(batch);
+    platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
+    platform::com::CoTaskMemFree(cookie);
+  });
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_NE(groups[0].find("Zentrale"), std::string::npos);
+  EXPECT_EQ(groups[0].find("Buero"), std::string::npos);
+  EXPECT_EQ(users, std::vector<std::string>{"4711"});
+  EXPECT_TRUE(letters.empty()) << ::testing::PrintToString(letters);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// The handset wizard in the DECT folder: "Einrichten" pressed by its access letter with what the
+// page proposes, Enter on every page; the handset is in the database.
+TEST_P(DesktopKeysTest, TheHandsetWizardIsFinishedByItsAccessLetterAndEnter) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "DECT", "Mobilteile"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  auto handsets = [&] {
+    Wire out;
+    zlt::testing::in_release62_session<Telvo>(database_, [&](Telvo* t) { out = family_readers().at("Mobilteile").read(t); });
+    return out;
+  };
+  const Wire before = handsets();
+  int pages = 0;
+  bool configured = false;
+  window.handle_modal([&](ModalWindow& w) {
+    pages = by_keys(w, [&](ModalWindow& p) {
+      if (configured || !p.button_enabled("Einrichten")) return;
+      p.press_key("Alt+E");
+      configured = !p.list_rows().empty();
+    });
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  EXPECT_TRUE(configured);
+  EXPECT_GT(pages, 0) << "Enter stayed on page " << -pages;
+  EXPECT_GT(handsets().size(), before.size());
+  EXPECT_TRUE(letters.empty()) << ::testing::PrintToString(letters);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Release62, DesktopKeysTest, ::testing::Values(Release{6, 2}),
                          [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });

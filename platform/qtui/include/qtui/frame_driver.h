@@ -86,6 +86,30 @@ class ModalWindow {
   // Moves the first visible combo box of the current page that offers `entry` to it with the
   // arrow keys, as a person does; false when none offers it.
   bool choose_combo_entry(const std::string& entry);
+  // The name of the field that has the focus, as fields() names it ("button <caption>" for a
+  // button, "list" for a list); "" when nothing inside the window has it.
+  std::string focused_field() const;
+  // Presses a key where the focus is, as a person does: "Return", "Escape", "Space", "Tab",
+  // "Down", "Up", "Home", "End", a letter or digit, each also with "Alt+", "Ctrl+" or "Shift+"
+  // (or several) before it; false for a key it does not know.
+  bool press_key(const std::string& key);
+  // Types `text` where the focus is, key by key.
+  void type_keys(const std::string& text);
+  // Presses Enter as a person does to take a window's default button: where the focus is on a
+  // field that takes Enter itself (a text of several lines, a grid's cell), Tab first.
+  bool enter();
+  // Turns a sheet to page `index` by keys (Ctrl+Tab, Ctrl+Shift+Tab, after Tab has brought the
+  // focus into the pages); false when it is not shown then.
+  bool page_by_keys(int index);
+  // Presses Tab until the field fields() names `field` ("list" for a list) has the focus; false
+  // when forty Tabs did not reach it.
+  bool tab_to(const std::string& field);
+  // Presses the enabled button with that caption by its access letter (Alt and the letter);
+  // false when there is no such button or it has no letter.
+  bool press_by_access_letter(const std::string& caption);
+  // The access letters the current page (with the window's own buttons and tabs) shows on more
+  // than one control, as "Alt+N: Name: | Online"; none when each is once.
+  std::vector<std::string> repeated_access_letters() const;
   // Whether the window is still open.
   bool open() const;
   // The visible fields of the current page as a person reads them, in the page's order: each

@@ -107,6 +107,9 @@ struct Shot {
   std::vector<ui::Rect> separators;  // the lines drawn between groups of rows
   WizardShot wizard;
   bool blank = false;  // the picture is one colour
+  // Access letters the window shows on more than one control (a page with its sheet's buttons),
+  // as ui::repeated_access_letters tells them.
+  std::vector<std::string> repeated_letters;
 
   // Nothing clipped (controls, grid cells, popups), nothing overlapping (two separator lines
   // included), no icon without its picture, no filled grid or list drawn empty, not blank.

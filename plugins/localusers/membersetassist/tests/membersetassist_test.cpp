@@ -179,7 +179,7 @@ TEST_F(MemberSetWizardTest, FinishCreatesTheGroupWithItsCodecRows) {
               ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
             }),
             S_OK);
-  EXPECT_EQ(masks, (std::vector<unsigned>{8, 8}));
+  EXPECT_EQ(masks, (std::vector<unsigned>{4, 4}));
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(text_of(created[0].name.tlnname), "Lab");
   EXPECT_EQ(text_of(created[0].domain.domainname), "pbx.local");
