@@ -96,7 +96,9 @@ std::string WaitText(bool cancelled, std::chrono::milliseconds bound) {
 }
 
 // What became of the manager, in the process's language.
-enum ManagerFate { kManagerEnded, kManagerNotStarted, kManagerRestarted };
+enum ManagerFate { kManagerEnded,
+                   kManagerNotStarted,
+                   kManagerRestarted };
 std::string ManagerText(ManagerFate fate) {
   static const char* const kTexts[3][3] = {
       {"The connection manager has ended.", "Der Verbindungsmanager wurde beendet.",
@@ -618,7 +620,7 @@ class RemoteManager final : public ComObject<RemoteManager, IConnectionManager3>
     for (uint32_t i = 0; i < count; ++i) {
       ComPtr<IUnknown> item;
       const HRESULT made = RemoteConnection::create_instance(nullptr, IConnection::iid, item.put_void(), channel_, r.u32(),
-                                                           generation);
+                                                             generation);
       if (FAILED(made)) return made;
       items.push_back(std::move(item));
     }

@@ -546,7 +546,8 @@ class Clients {
       processes_.erase(it);  // an ended process's number, taken by a new one
     }
     const int fd = WatchProcess(pid);
-    processes_[pid] = fd >= 0 ? fd : errno == ESRCH ? -1 : kUnwatchable;
+    processes_[pid] = fd >= 0 ? fd : errno == ESRCH ? -1
+                                                    : kUnwatchable;
     if (fd < 0) sweep_ = true;
   }
 

@@ -276,10 +276,20 @@ TEST_F(LoginTest, SocketErrorsHaveTheirCodesAndTexts) {
   platform::ui::set_language(platform::ui::Lang::En);
   for (const auto& [code, text] : texts) EXPECT_EQ(SocketErrorText(code), text) << code;
   const std::pair<int, int> codes[] = {
-      {ENETDOWN, 10050},     {EADDRNOTAVAIL, 10049}, {EAFNOSUPPORT, 10047}, {ECONNREFUSED, 10061},
-      {ENETUNREACH, 10051},  {ENOBUFS, 10055},       {ETIMEDOUT, 10060},    {EAGAIN, 10060},
-      {ENETRESET, 10052},    {ENOTCONN, 10057},      {EHOSTUNREACH, 10065}, {ECONNABORTED, 10053},
-      {EPIPE, 10053},        {ECONNRESET, 10054},
+      {ENETDOWN, 10050},
+      {EADDRNOTAVAIL, 10049},
+      {EAFNOSUPPORT, 10047},
+      {ECONNREFUSED, 10061},
+      {ENETUNREACH, 10051},
+      {ENOBUFS, 10055},
+      {ETIMEDOUT, 10060},
+      {EAGAIN, 10060},
+      {ENETRESET, 10052},
+      {ENOTCONN, 10057},
+      {EHOSTUNREACH, 10065},
+      {ECONNABORTED, 10053},
+      {EPIPE, 10053},
+      {ECONNRESET, 10054},
   };
   for (const auto& [posix, code] : codes) EXPECT_EQ(SocketErrorCode(posix), code) << posix;
   // Each text in German and French too, none left in English.

@@ -720,13 +720,14 @@ Wakeups WakeupsOf(pid_t pid) {
   ::closedir(dir);
   return w;
 }
-// Waits (up to ten seconds) for process `pid` to run `n` threads.
-bool RunsThreads(pid_t pid, size_t n) {
+// Waits (up to ten seconds) for process `pid` to run `n` threads; what it was then.
+std::optional<Wakeups> RunsThreads(pid_t pid, size_t n) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (WakeupsOf(pid).threads.size() != n)
-    if (std::chrono::steady_clock::now() > until) return false;
-    else std::this_thread::yield();
-  return true;
+  for (Wakeups w = WakeupsOf(pid);; w = WakeupsOf(pid)) {
+    if (w.threads.size() == n) return w;
+    if (std::chrono::steady_clock::now() > until) return std::nullopt;
+    std::this_thread::yield();
+  }
 }
 
 // A manager that holds a logon sleeps while nothing happens: its logon's keep-alive timer and its
@@ -751,8 +752,9 @@ TEST_F(RemoteTest, AManagerHoldingALogonSleepsWhileNothingHappens) {
   constexpr auto kWindow = std::chrono::seconds(2);
   auto sleeps = [&](size_t threads, const char* while_) {
     SCOPED_TRACE(while_);
-    ASSERT_TRUE(RunsThreads(pid, threads));  // what the last client's end set off is over
-    const Wakeups before = WakeupsOf(pid);
+    const std::optional<Wakeups> settled = RunsThreads(pid, threads);  // the last client's end is over
+    ASSERT_TRUE(settled);
+    const Wakeups& before = *settled;
     const auto start = std::chrono::steady_clock::now();
     // The time looked at: the manager must neither end nor do anything meanwhile.
     pollfd ended{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), POLLIN, 0};
