@@ -982,7 +982,12 @@ void sync_form(ui::Window& window, Form& form) {
       }
       case Kind::Edit:
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
-          if (e->text().toStdString() != c->text) e->setText(QString::fromStdString(c->text));
+          // A text the program sets is shown from its start, as the platform's edits do; one
+          // changed while the person types keeps the caret at its end.
+          if (e->text().toStdString() != c->text) {
+            e->setText(QString::fromStdString(c->text));
+            if (!e->hasFocus()) e->setCursorPosition(0);
+          }
           e->setMaxLength(c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767);
           e->setReadOnly(c->read_only());  // pages switch it while they run
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
