@@ -986,7 +986,7 @@ void sync_form(ui::Window& window, Form& form) {
           // changed while the person types keeps the caret at its end.
           if (e->text().toStdString() != c->text) {
             e->setText(QString::fromStdString(c->text));
-            if (!e->hasFocus()) e->setCursorPosition(0);
+            if (!e->hasFocus() || c->read_only()) e->setCursorPosition(0);
           }
           e->setMaxLength(c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767);
           e->setReadOnly(c->read_only());  // pages switch it while they run

@@ -176,6 +176,7 @@ TEST_F(QtUiInput, AnEditFilledByTheProgramShowsItsStart) {
   auto* shown = qobject_cast<QLineEdit*>(form.widgets.at(1004));
   auto* typed = qobject_cast<QLineEdit*>(form.widgets.at(1005));
   ASSERT_TRUE(shown && typed);
+  shown->setFocus();  // a field only shown, focused or not
   w.set_text(1004, "Keine weiteren Angaben zum Zweck dieser Anlage");
   qtui::sync_form(window_, form);
   EXPECT_EQ(shown->cursorPosition(), 0);
