@@ -161,8 +161,8 @@ TEST_F(QtUiInput, ATreesClickIsToldWithItsItem) {
 
 }  // namespace
 
-// A text the program puts into a narrow edit is shown from its start; one the person types on
-// keeps the caret where the typing is.
+// A text the program puts into an edit is shown from its start; one the person types into keeps
+// the caret where the typing is, in the middle too.
 TEST_F(QtUiInput, AnEditFilledByTheProgramShowsItsStart) {
   ui::Window& w = window_;
   w.add(1004, ui::Kind::Edit, {}, ui::kStyleReadOnly);
@@ -183,4 +183,8 @@ TEST_F(QtUiInput, AnEditFilledByTheProgramShowsItsStart) {
   typed->setFocus();
   QTest::keyClicks(typed, "Gam");
   EXPECT_EQ(typed->cursorPosition(), 3);
+  QTest::keyClick(typed, Qt::Key_Home);
+  QTest::keyClicks(typed, "Om");
+  EXPECT_EQ(w.text(1005), "OmGam");
+  EXPECT_EQ(typed->cursorPosition(), 2) << "typing in the middle stays there";
 }
