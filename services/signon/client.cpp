@@ -283,7 +283,13 @@ class Channel {
   // comes at once; false when it goes on through the wait runner (holding the turn once sent).
   bool AtOnce(Progress& p, Message& request, Message& results, CallWait& wait, Outcome& outcome) {
     if (!turn_.TryTake()) return false;
-    if (fd_ < 0 || !owed_.empty() || Stale(p) || HungUp()) {
+    // The replies still owed (a release's, say) are there by now.
+    Message none;
+    if (fd_ >= 0 && !owed_.empty() && ReadOwed(wait, 0, none, true).hr != S_OK) {
+      turn_.Give();
+      return false;
+    }
+    if (fd_ < 0 || Stale(p) || HungUp()) {
       turn_.Give();
       return false;
     }
@@ -321,16 +327,17 @@ class Channel {
       ~GiveBack() { turn.Give(); }
     } give_back{turn_};
     if (!p.mine) {
+      // The owed replies first, so that this call's answer follows what they did. A manager that
+      // ended meanwhile leaves the channel closed: this call, not sent yet, reaches the next one.
+      if (p.answered && fd_ >= 0 && !owed_.empty()) {
+        const Outcome drained = ReadOwed(wait, 0, results);
+        if (FAILED(drained.hr) && fd_ >= 0) return drained;
+      }
       HungUp();
       if (Stale(p)) return Failed(ManagerText(kManagerRestarted));
       if (fd_ < 0) {
         const Outcome opened = Open(wait);
         if (FAILED(opened.hr)) return opened;
-      }
-      // The owed replies first, so that this call's answer follows what they did.
-      if (p.answered && !owed_.empty()) {
-        const Outcome drained = ReadOwed(wait, 0, results);
-        if (FAILED(drained.hr)) return drained;
       }
       p.mine = Send(p.op, p.handle, request);
     }
@@ -350,9 +357,11 @@ class Channel {
   // Reads the owed replies up to the one of request `mine` (0: all of them), whose results it
   // gives. A logon that went through after its caller gave up is logged out again (and that
   // reply is owed in turn).
-  Outcome ReadOwed(CallWait& wait, uint64_t mine, Message& results) {
+  // `at_once`: only the replies that are there already, S_FALSE when one is not yet.
+  Outcome ReadOwed(CallWait& wait, uint64_t mine, Message& results, bool at_once = false) {
     while (!owed_.empty()) {
-      if (wait.Readable(fd_) <= 0) return Late(wait);
+      pollfd there{fd_, POLLIN, 0};
+      if (at_once ? ::poll(&there, 1, 0) <= 0 : wait.Readable(fd_) <= 0) return at_once ? Outcome{S_FALSE, {}} : Late(wait);
       Message reply;
       if (!ReceiveFrameWithin(fd_, reply, SteadyAliveClock(), kReplyFrameMs)) return Ended();
       const Owed owed = owed_.front();
