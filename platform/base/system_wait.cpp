@@ -57,7 +57,21 @@ ActionDeadline::~ActionDeadline() { t_action = outer_; }
 void person_answered() {
   const auto now = action_now();
   for (ActionDeadline* a = t_action; a; a = a->outer_)
-    if (!a->cancelled_) a->end_ = now + a->bound_;
+    if (!a->cancelled_ && !a->given_up_) a->end_ = now + a->bound_;
+}
+
+void give_up_action() {
+  const auto now = action_now();
+  for (ActionDeadline* a = t_action; a; a = a->outer_) {
+    a->end_ = std::min(a->end_, now);
+    a->given_up_ = true;
+  }
+}
+
+bool action_given_up() {
+  if (!t_action) return false;
+  const ActionDeadline* first = ActionDeadline::first_to_end();
+  return first->given_up_ || first->cancelled_;
 }
 
 const ActionDeadline* ActionDeadline::first_to_end() {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -92,6 +93,23 @@ std::string WaitText(bool cancelled, std::chrono::milliseconds bound) {
   std::string text = kTexts[cancelled ? 1 : 0][static_cast<int>(platform::process_language())];
   if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, platform::duration_text(bound));
   return text;
+}
+
+// What became of the manager, in the process's language.
+enum ManagerFate { kManagerEnded,
+                   kManagerNotStarted,
+                   kManagerRestarted };
+std::string ManagerText(ManagerFate fate) {
+  static const char* const kTexts[3][3] = {
+      {"The connection manager has ended.", "Der Verbindungsmanager wurde beendet.",
+       "Le gestionnaire de connexions s'est arrêté."},
+      {"The connection manager could not be started.", "Der Verbindungsmanager konnte nicht gestartet werden.",
+       "Le gestionnaire de connexions n'a pas pu être démarré."},
+      {"The connection manager has ended since this connection was opened; its logon no longer exists.",
+       "Der Verbindungsmanager wurde beendet, seit diese Verbindung geöffnet wurde; ihre Anmeldung besteht nicht mehr.",
+       "Le gestionnaire de connexions s'est arrêté depuis l'ouverture de cette connexion ; sa connexion au système "
+       "n'existe plus."}};
+  return kTexts[fate][static_cast<int>(platform::process_language())];
 }
 
 enum class Folder { Missing, Own, Foreign };
@@ -172,10 +190,45 @@ constexpr std::chrono::milliseconds kManagerFloor{250};
 // Once a reply has begun, the rest of it comes at once; a reply cut off breaks the channel.
 constexpr int kReplyFrameMs = 2000;
 
+// Whose turn the channel is: taken by one call at a time, and handed on with the call when its
+// wait moves to the wait runner's thread.
+class Turn {
+ public:
+  bool TakeUntil(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(mutex_);
+    if (!free_.wait_until(lock, until, [&] { return !busy_; })) return false;
+    busy_ = true;
+    return true;
+  }
+  bool TryTake() {
+    std::lock_guard guard(mutex_);
+    if (busy_) return false;
+    busy_ = true;
+    return true;
+  }
+  void Give() {
+    {
+      std::lock_guard guard(mutex_);
+      busy_ = false;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool busy_ = false;
+};
+
+// A manager answers what it holds at once: a call whose answer is there within this time needs
+// no wait of its own (no thread, no box); one that takes longer goes on through the wait runner.
+constexpr int kAtOnceMs = 20;
+
 // The process's channel to its user's manager. A call that gives up waiting (its bound spent, or
 // Cancel) leaves its reply owed: the manager answers the requests of one client in turn, so the
 // next call reads the owed replies first, and a logon that went through after its caller gave up
-// is logged out again, so that no logon stands that nobody knows of.
+// is logged out again, so that no logon stands that nobody knows of. Each manager the channel
+// reaches is a generation of its own: a handle is valid only in the generation that gave it.
 class Channel {
  public:
   explicit Channel(std::string daemon) : daemon_(std::move(daemon)) {}
@@ -186,18 +239,22 @@ class Channel {
   // One request and its reply; E_FAIL (with a description) when the manager cannot be reached
   // or does not answer within the action's bound, E_ACCESSDENIED when what answers is not this
   // user's own manager (nothing is sent then). `answered` false: the request is sent and its
-  // reply not waited for (a release). The wait runs through the process's wait runner.
-  HRESULT Call(Op op, uint32_t handle, Message& request, Message& results, bool answered = true) {
+  // reply not waited for (a release). The wait runs through the process's wait runner unless the
+  // answer is there at once. `generation`: for a connection's call, the generation of its handle
+  // (a handle of a manager that has ended gets nothing sent and a failure); for a call that gives
+  // handles, set to the generation they belong to.
+  HRESULT Call(Op op, uint32_t handle, Message& request, Message& results, bool answered = true,
+               uint64_t* generation = nullptr) {
     const std::chrono::milliseconds bound =
         std::max(kManagerFloor, platform::action_left(kCallBound, platform::action_end()));
     CallWait wait(bound, platform::action_length().value_or(kCallBound));
     Outcome outcome;
-    const auto job = [&] { outcome = Run(op, handle, request, results, answered, wait); };
-    if (answered)
-      platform::run_wait(job, [&] { wait.Cancel(); });
-    else
-      job();  // nothing to wait for but the channel
-
+    Progress progress{op, handle, answered, generation};
+    if (!answered) return Run(progress, request, results, wait).hr;  // nothing to wait for but the channel
+    if (!AtOnce(progress, request, results, wait, outcome))
+      platform::run_wait([&] { outcome = Run(progress, request, results, wait); }, [&] { wait.Cancel(); });
+    // A failure tells its own text, or none: never one an earlier call left on this thread.
+    if (FAILED(outcome.hr) && outcome.error.empty()) platform::com::SetErrorInfo(0, nullptr);
     SetError(outcome.error);
     return outcome.hr;
   }
@@ -208,30 +265,91 @@ class Channel {
     Op op;
     uint32_t handle;
   };
+  // How far one call has come: its request's number once sent, and whether it holds the turn.
+  struct Progress {
+    Op op;
+    uint32_t handle;
+    bool answered;
+    uint64_t* generation;
+    uint64_t mine = 0;
+    bool holds = false;
+  };
+
+  static bool GivesHandles(Op op) { return op == Op::GetConnection || op == Op::Enumerate || op == Op::LogoffAll; }
 
   Outcome Late(const CallWait& wait) const { return Failed(WaitText(wait.Cancelled(), wait.named())); }
 
-  Outcome Run(Op op, uint32_t handle, Message& request, Message& results, bool answered, CallWait& wait) {
-    std::unique_lock guard(mutex_, std::defer_lock);
-    if (!guard.try_lock_until(wait.until())) return Late(wait);
-    if (fd_ < 0) {
-      const Outcome opened = Open(wait);
-      if (FAILED(opened.hr)) return opened;
+  // The call on the caller's thread, when the channel is open, nothing is owed and the answer
+  // comes at once; false when it goes on through the wait runner (holding the turn once sent).
+  bool AtOnce(Progress& p, Message& request, Message& results, CallWait& wait, Outcome& outcome) {
+    if (!turn_.TryTake()) return false;
+    // The replies still owed (a release's, say) are there by now.
+    Message none;
+    if (fd_ >= 0 && !owed_.empty() && ReadOwed(wait, 0, none, true).hr != S_OK) {
+      turn_.Give();
+      return false;
     }
-    // The owed replies first, so that this call's answer follows what they did.
-    if (answered && !owed_.empty()) {
-      const Outcome drained = ReadOwed(wait, 0, results);
-      if (FAILED(drained.hr)) return drained;
+    if (fd_ < 0 || Stale(p) || HungUp()) {
+      turn_.Give();
+      return false;
     }
-    const uint64_t mine = Send(op, handle, request);
-    if (!mine) return Ended();
-    if (!answered) return {};
-    const Outcome outcome = ReadOwed(wait, mine, results);
+    p.holds = true;
+    p.mine = Send(p.op, p.handle, request);
+    pollfd ready{fd_, POLLIN, 0};
+    if (p.mine && ::poll(&ready, 1, std::min(kAtOnceMs, wait.LeftMs())) <= 0) return false;
+    outcome = Run(p, request, results, wait);
+    return true;
+  }
+
+  // Whether the manager at the other end has gone (it ended, or was killed) with nothing owed:
+  // the channel is closed, and the next request opens it to the manager there is now.
+  bool HungUp() {
+    if (fd_ < 0 || !owed_.empty()) return false;
+    pollfd p{fd_, POLLIN, 0};
+    char byte = 0;
+    if (::poll(&p, 1, 0) <= 0 || ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) return false;
+    ::close(fd_);
+    fd_ = -1;
+    return true;
+  }
+
+  // A handle lives as long as the manager's channel that gave it: the manager drops a client's
+  // handles when its channel ends.
+  bool Stale(const Progress& p) const {
+    return p.generation && !GivesHandles(p.op) && (fd_ < 0 || *p.generation != generation_);
+  }
+
+  Outcome Run(Progress& p, Message& request, Message& results, CallWait& wait) {
+    if (!p.holds && !turn_.TakeUntil(wait.until())) return Late(wait);
+    p.holds = true;
+    struct GiveBack {
+      Turn& turn;
+      ~GiveBack() { turn.Give(); }
+    } give_back{turn_};
+    if (!p.mine) {
+      // The owed replies first, so that this call's answer follows what they did. A manager that
+      // ended meanwhile leaves the channel closed: this call, not sent yet, reaches the next one.
+      if (p.answered && fd_ >= 0 && !owed_.empty()) {
+        const Outcome drained = ReadOwed(wait, 0, results);
+        if (FAILED(drained.hr) && fd_ >= 0) return drained;
+      }
+      HungUp();
+      if (Stale(p)) return Failed(ManagerText(kManagerRestarted));
+      if (fd_ < 0) {
+        const Outcome opened = Open(wait);
+        if (FAILED(opened.hr)) return opened;
+      }
+      p.mine = Send(p.op, p.handle, request);
+    }
+    if (!p.mine) return Ended();
+    if (!p.answered) return {};
+    const Outcome outcome = ReadOwed(wait, p.mine, results);
+    if (p.generation && GivesHandles(p.op)) *p.generation = generation_;
     // A logon given up while the manager still works on it: the request that follows tells the
     // manager, which stops dialling a line for it.
-    if (op == Op::Login2 && !owed_.empty() && owed_.back().number == mine) {
+    if (p.op == Op::Login2 && !owed_.empty() && owed_.back().number == p.mine) {
       Message none;
-      Send(Op::Cancel, handle, none);
+      Send(Op::Cancel, p.handle, none);
     }
     return outcome;
   }
@@ -239,9 +357,11 @@ class Channel {
   // Reads the owed replies up to the one of request `mine` (0: all of them), whose results it
   // gives. A logon that went through after its caller gave up is logged out again (and that
   // reply is owed in turn).
-  Outcome ReadOwed(CallWait& wait, uint64_t mine, Message& results) {
+  // `at_once`: only the replies that are there already, S_FALSE when one is not yet.
+  Outcome ReadOwed(CallWait& wait, uint64_t mine, Message& results, bool at_once = false) {
     while (!owed_.empty()) {
-      if (wait.Readable(fd_) <= 0) return Late(wait);
+      pollfd there{fd_, POLLIN, 0};
+      if (at_once ? ::poll(&there, 1, 0) <= 0 : wait.Readable(fd_) <= 0) return at_once ? Outcome{S_FALSE, {}} : Late(wait);
       Message reply;
       if (!ReceiveFrameWithin(fd_, reply, SteadyAliveClock(), kReplyFrameMs)) return Ended();
       const Owed owed = owed_.front();
@@ -280,7 +400,7 @@ class Channel {
     ::close(fd_);
     fd_ = -1;
     owed_.clear();
-    return Failed("The connection manager has ended.");
+    return Failed(ManagerText(kManagerEnded));
   }
 
   // Connects to the user's own manager: S_OK, S_FALSE when none answers, or the refusal.
@@ -299,6 +419,7 @@ class Channel {
       return Refuse("The connection manager at " + path + " runs under another user; nothing was sent to it.");
     }
     fd_ = fd;
+    ++generation_;
     return {};
   }
 
@@ -337,21 +458,23 @@ class Channel {
     }
   }
 
-  static Outcome Unreachable() { return Failed("The connection manager could not be started."); }
+  static Outcome Unreachable() { return Failed(ManagerText(kManagerNotStarted)); }
 
   std::string daemon_;
-  std::timed_mutex mutex_;
+  Turn turn_;
   int fd_ = -1;
+  uint64_t generation_ = 0;  // of the manager the channel reached last
   std::deque<Owed> owed_;
   uint64_t sent_ = 0;
 };
 
 class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, ISupportErrorInfo> {
  public:
-  RemoteConnection(std::shared_ptr<Channel> channel, uint32_t handle) : channel_(std::move(channel)), handle_(handle) {}
+  RemoteConnection(std::shared_ptr<Channel> channel, uint32_t handle, uint64_t generation)
+      : channel_(std::move(channel)), handle_(handle), generation_(generation) {}
   ~RemoteConnection() override {
     Message none, results;
-    channel_->Call(Op::Release, handle_, none, results, false);
+    channel_->Call(Op::Release, handle_, none, results, false, &generation_);
   }
   HRESULT query(REFIID riid, void** ppv) {
     return qi_lookup({qi_entry<IConnection4>(this), qi_entry<IConnection3>(this), qi_entry<IConnection2>(this),
@@ -369,17 +492,17 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
     m.put_u32(credentials ? 1 : 0);
     m.put_text(credentials ? Utf8(credentials->pszPassword) : "");
     m.put_text(credentials ? Utf8(credentials->pszLoginName) : "");
-    return channel_->Call(Op::Login2, handle_, m, r);
+    return channel_->Call(Op::Login2, handle_, m, r, true, &generation_);
   }
   HRESULT Logout(int32_t* options) override {
     Message m, r;
     m.put_u32(options ? static_cast<uint32_t>(*options) : 0);
-    return channel_->Call(Op::Logout, handle_, m, r);
+    return channel_->Call(Op::Logout, handle_, m, r, true, &generation_);
   }
   HRESULT GetSessionCount(int32_t* count) override {
     if (!count) return E_POINTER;
     Message m, r;
-    const HRESULT hr = channel_->Call(Op::SessionCount, handle_, m, r);
+    const HRESULT hr = channel_->Call(Op::SessionCount, handle_, m, r, true, &generation_);
     *count = r.left() >= 4 ? static_cast<int32_t>(r.u32()) : 0;
     return hr;
   }
@@ -404,7 +527,7 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   HRESULT AddLogoutOptions(int32_t options) override {
     Message m, r;
     m.put_u32(static_cast<uint32_t>(options));
-    return channel_->Call(Op::AddLogoutOptions, handle_, m, r);
+    return channel_->Call(Op::AddLogoutOptions, handle_, m, r, true, &generation_);
   }
   HRESULT GetConnectionInfo2(ConnectionDetails2* d) override {
     if (!d) return E_POINTER;
@@ -412,13 +535,13 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   }
   HRESULT Reset() override {
     Message m, r;
-    return channel_->Call(Op::Reset, handle_, m, r);
+    return channel_->Call(Op::Reset, handle_, m, r, true, &generation_);
   }
   HRESULT GetLogin(WCHAR* user, uint32_t user_size, WCHAR* password, uint32_t password_size) override {
     Message m, r;
     m.put_u32(user_size);
     m.put_u32(password_size);
-    const HRESULT hr = channel_->Call(Op::Credentials, handle_, m, r);
+    const HRESULT hr = channel_->Call(Op::Credentials, handle_, m, r, true, &generation_);
     if (hr != S_OK) return hr;
     const std::u16string name = platform::com::utf8_to_utf16(r.text());
     std::u16string secret = platform::com::utf8_to_utf16(r.text());
@@ -438,7 +561,7 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   }
   HRESULT Fetch(Op op, void* out, size_t n) {
     Message m, r;
-    const HRESULT hr = channel_->Call(op, handle_, m, r);
+    const HRESULT hr = channel_->Call(op, handle_, m, r, true, &generation_);
     if (r.left() >= n) r.get_bytes(out, n);
     else std::memset(out, 0, n);
     return hr;
@@ -446,6 +569,7 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
 
   std::shared_ptr<Channel> channel_;
   uint32_t handle_;
+  uint64_t generation_;  // of the manager that gave the handle
 };
 
 // The manager's connections as they were when enumerated, each a handle of this client.
@@ -494,7 +618,8 @@ class RemoteManager final : public ComObject<RemoteManager, IConnectionManager3>
     if (!out) return E_POINTER;
     *out = nullptr;
     Message m, r;
-    const HRESULT hr = channel_->Call(Op::Enumerate, 0, m, r);
+    uint64_t generation = 0;
+    const HRESULT hr = channel_->Call(Op::Enumerate, 0, m, r, true, &generation);
     if (FAILED(hr)) return hr;
     if (r.left() < 4) return E_UNEXPECTED;
     const uint32_t count = r.u32();
@@ -503,7 +628,8 @@ class RemoteManager final : public ComObject<RemoteManager, IConnectionManager3>
     items.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
       ComPtr<IUnknown> item;
-      const HRESULT made = RemoteConnection::create_instance(nullptr, IConnection::iid, item.put_void(), channel_, r.u32());
+      const HRESULT made = RemoteConnection::create_instance(nullptr, IConnection::iid, item.put_void(), channel_, r.u32(),
+                                                             generation);
       if (FAILED(made)) return made;
       items.push_back(std::move(item));
     }
@@ -525,12 +651,13 @@ class RemoteManager final : public ComObject<RemoteManager, IConnectionManager3>
                 version == 1 ? kConnectionDescriptor1Size : version == 2 ? kConnectionDescriptor2Size : sizeof copy);
     Message m, r;
     m.put_bytes(&copy, sizeof copy);
-    const HRESULT hr = channel_->Call(Op::GetConnection, version, m, r);
+    uint64_t generation = 0;
+    const HRESULT hr = channel_->Call(Op::GetConnection, version, m, r, true, &generation);
     if (FAILED(hr)) return hr;
     if (r.left() < 4) return E_UNEXPECTED;
     const uint32_t handle = r.u32();
     return RemoteConnection::create_instance(nullptr, version == 1 ? IConnection::iid : IConnection2::iid,
-                                             reinterpret_cast<void**>(out), channel_, handle);
+                                             reinterpret_cast<void**>(out), channel_, handle, generation);
   }
   std::shared_ptr<Channel> channel_;
 };

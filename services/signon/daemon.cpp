@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/com/runtime.h"
 #include "platform/trace.h"
@@ -387,16 +390,62 @@ int Listen(const std::string& path) {
   return listener;
 }
 
+// A descriptor that becomes readable when process `pid` ends; -1 where the kernel has none
+// (errno ESRCH: the process has ended already).
+int WatchProcess(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 // The clients, each served on a thread of its own, so that a slow system or a stalled client
-// holds up nobody else; and the sweep of processes that went away without logging out.
+// holds up nobody else; and the sweep of processes that went away without logging out. Nothing
+// here looks on a timer: a client's end, a reset, a log-off of all connections and a client
+// process's end (its process descriptor) wake the main loop, which sweeps then.
 class Clients {
  public:
   Clients(IConnectionManager3* manager, AliveClock& clock, int frame_ms)
-      : manager_(manager), clock_(clock), frame_ms_(frame_ms) {}
+      : manager_(manager), clock_(clock), frame_ms_(frame_ms), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~Clients() {
     for (auto& c : threads_) c.thread.join();
+    Finish();
+    for (auto& [pid, fd] : processes_)
+      if (fd >= 0) ::close(fd);
+    if (wake_ >= 0) ::close(wake_);
     std::lock_guard guard(shared_.mutex);
     shared_.logins.clear();
+  }
+
+  // What the main loop waits on besides the listener: the wake-up and the processes still alive.
+  void AddWaits(std::vector<pollfd>& fds) const {
+    if (wake_ >= 0) fds.push_back({wake_, POLLIN, 0});
+    for (const auto& [pid, fd] : processes_)
+      if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  }
+  // How long the main loop may sleep for the clients: -1 without limit; once a second only where
+  // a process without a client holds logins and its end cannot be watched.
+  int SleepMs() const { return unwatched_ ? 1000 : -1; }
+
+  // After a wake-up: takes what woke the loop (the wake-up's count, ended processes).
+  void Woken(const std::vector<pollfd>& fds) {
+    for (const pollfd& p : fds) {
+      if (!p.revents) continue;
+      if (p.fd == wake_) {
+        uint64_t count = 0;
+        (void)!::read(wake_, &count, sizeof count);
+        continue;
+      }
+      for (auto& [pid, fd] : processes_)
+        if (fd == p.fd) {
+          ::close(fd);
+          fd = -1;  // ended: not waited on again
+          sweep_ = true;
+        }
+    }
+    if (unwatched_) sweep_ = true;
   }
 
   // Takes every connection waiting on `listener`; whether there was any.
@@ -420,13 +469,15 @@ class Clients {
         std::lock_guard guard(shared_.mutex);
         shared_.connected.insert(peer.pid);
       }
+      Watch(peer.pid);
       auto done = std::make_shared<std::atomic<bool>>(false);
       threads_.push_back({std::thread([this, fd, pid = peer.pid, done] { Serve(fd, pid, *done); }), done});
     }
   }
 
-  // Joins the threads of clients that went; logs out what ended processes had counted (on the
-  // sweep's own thread: a logout may wait for its system). Whether a client or a sweep is left.
+  // When something happened: joins the threads of clients that went; trims and, for ended
+  // processes, logs out the counts of processes without a client (on a sweep thread of its own:
+  // a logout may wait for its system). Whether a client or a sweep is left.
   bool Sweep() {
     for (auto it = threads_.begin(); it != threads_.end();) {
       if (!*it->done) {
@@ -436,12 +487,13 @@ class Clients {
       it->thread.join();
       it = threads_.erase(it);
     }
-    if (sweeper_.joinable() && sweeping_) return true;
+    if (sweeping_) return true;
     if (sweeper_.joinable()) sweeper_.join();
+    const bool sweep = sweep_.exchange(false);
     std::map<pid_t, ProcessLogins> gone;
     {
       std::lock_guard guard(shared_.mutex);
-      for (auto it = shared_.logins.begin(); it != shared_.logins.end();) {
+      for (auto it = shared_.logins.begin(); sweep && it != shared_.logins.end();) {
         if (it->second.empty()) {
           it = shared_.logins.erase(it);
         } else if (!shared_.connected.count(it->first)) {
@@ -449,6 +501,19 @@ class Clients {
         } else {
           ++it;
         }
+      }
+      // Processes neither served nor holding logins are no longer watched.
+      unwatched_ = false;
+      for (auto it = processes_.begin(); it != processes_.end();) {
+        const bool served = shared_.connected.count(it->first) != 0;
+        const bool holds = shared_.logins.count(it->first) || gone.count(it->first);
+        if (served || holds) {
+          unwatched_ |= it->second == kUnwatchable && !served;
+          ++it;
+          continue;
+        }
+        if (it->second >= 0) ::close(it->second);
+        it = processes_.erase(it);
       }
     }
     if (!gone.empty()) {
@@ -467,6 +532,24 @@ class Clients {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
+  // A process whose end no descriptor tells (the kernel has no process descriptors).
+  static constexpr int kUnwatchable = -2;
+
+  void Wake() {
+    const uint64_t one = 1;
+    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
+  }
+
+  void Watch(pid_t pid) {
+    if (auto it = processes_.find(pid); it != processes_.end()) {
+      if (it->second != -1) return;
+      processes_.erase(it);  // an ended process's number, taken by a new one
+    }
+    const int fd = WatchProcess(pid);
+    processes_[pid] = fd >= 0 ? fd : errno == ESRCH ? -1
+                                                    : kUnwatchable;
+    if (fd < 0) sweep_ = true;
+  }
 
   void Serve(int fd, pid_t pid, std::atomic<bool>& done) {
     {
@@ -475,11 +558,19 @@ class Clients {
       for (;;) {
         Message in, out;
         if (!ReceiveFrameWithin(fd, in, clock_, frame_ms_)) break;
+        Op op{};
         try {
           const ServedCaller caller(fd);  // a dial for this client ends when the client gives up
+          platform::com::SetErrorInfo(0, nullptr);  // a failure tells its own text or none
+          if (in.data().size() >= 4) std::memcpy(&op, in.data().data(), 4);
           signon::Serve(manager_, client, shared_, in, out);
         } catch (const std::out_of_range&) {
           break;
+        }
+        // What a reset or a log-off of all dropped may free counts of processes without a client.
+        if (op == Op::Reset || op == Op::LogoffAll) {
+          sweep_ = true;
+          Wake();
         }
         if (!SendFrame(fd, out)) break;
       }
@@ -490,7 +581,9 @@ class Clients {
       std::lock_guard guard(shared_.mutex);
       shared_.connected.erase(shared_.connected.find(pid));
     }
+    sweep_ = true;
     done = true;
+    Wake();
   }
 
   // Counts of processes without a client: trimmed to what resets and log-offs left, logged out
@@ -514,13 +607,18 @@ class Clients {
     }
     gone.clear();
     sweeping_ = false;
+    Wake();
   }
 
   IConnectionManager3* manager_;
   AliveClock& clock_;
   const int frame_ms_;
+  const int wake_;
   Shared shared_;
   std::list<Served> threads_;
+  std::map<pid_t, int> processes_;  // the client processes watched, by pid: their descriptor
+  bool unwatched_ = false;          // a process without a client holds logins, its end unwatched
+  std::atomic<bool> sweep_{true};
   std::thread sweeper_;
   std::atomic<bool> sweeping_{false};
 };
@@ -554,32 +652,44 @@ int RunDaemon(const DaemonOptions& options) {
   ComPtr<IConnectionManager3> manager;
   if (FAILED(CreateConnectionManager(options.manager, IConnectionManager3::iid, manager.put_void()))) return 1;
   AliveClock& clock = options.manager.clock ? *options.manager.clock : SteadyAliveClock();
+  // The idle time on a clock of the manager's own (a test's) is looked at in short steps, as it
+  // may move on by hand; on the steady clock the loop sleeps until it is over.
+  const bool own_clock = options.manager.clock != nullptr;
   {
     Clients clients(manager.get(), clock, options.frame_ms);
     bool idle = false;
     int64_t idle_since = 0;  // when the loop first found nothing to do
     for (;;) {
-      pollfd fds{listener, POLLIN, 0};
-      ::poll(&fds, listener >= 0 ? 1 : 0, 100);
-      if (listener >= 0) clients.AcceptAll(listener);
       const bool busy = clients.Sweep() || LiveConnectionCount() != 0;
       const int64_t now = clock.NowMs();
+      int sleep_ms = clients.SleepMs();
       if (busy) {
         idle = false;
-        continue;
+      } else {
+        if (!idle) {
+          idle = true;
+          idle_since = now;
+        }
+        const int64_t left = idle_since + options.idle_ms - now;
+        if (left <= 0) {
+          // Ending: first the socket goes, so that no one else comes; who came meanwhile is
+          // served, on a new socket.
+          ::unlink(path.c_str());
+          if (listener < 0 || !clients.AcceptAll(listener)) break;
+          ::close(listener);
+          listener = Listen(path);
+          idle = false;
+          continue;
+        }
+        const int until_idle = static_cast<int>(std::min<int64_t>(left, own_clock ? 100 : left));
+        sleep_ms = sleep_ms < 0 ? until_idle : std::min(sleep_ms, until_idle);
       }
-      if (!idle) {
-        idle = true;
-        idle_since = now;
-      }
-      if (now - idle_since < options.idle_ms) continue;
-      // Ending: first the socket goes, so that no one else comes; who came meanwhile is served,
-      // on a new socket.
-      ::unlink(path.c_str());
-      if (listener < 0 || !clients.AcceptAll(listener)) break;
-      ::close(listener);
-      listener = Listen(path);
-      idle = false;
+      std::vector<pollfd> fds;
+      if (listener >= 0) fds.push_back({listener, POLLIN, 0});
+      clients.AddWaits(fds);
+      if (::poll(fds.data(), fds.size(), sleep_ms) < 0 && errno != EINTR) break;
+      clients.Woken(fds);
+      if (listener >= 0) clients.AcceptAll(listener);
     }
     clients.Finish();
   }

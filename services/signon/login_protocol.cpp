@@ -273,6 +273,7 @@ int SocketErrorCode(int e) {
     case ENETUNREACH: return 10051;
     case ENOBUFS: return 10055;
     case ETIMEDOUT: case EAGAIN: return 10060;
+    case ENETRESET: return 10052;
     case ENOTCONN: return 10057;
     case EHOSTUNREACH: return 10065;
     case ECONNABORTED: case EPIPE: return 10053;

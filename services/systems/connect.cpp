@@ -11,6 +11,7 @@
 #include "frvsystems_res.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
+#include "platform/system_wait.h"
 #include "platform/trace.h"
 #include "systems/catalogue.h"
 #include "systems/remote.h"
@@ -176,6 +177,13 @@ class LoginDialog final : public ui::Dialog {
     try {
       connection = OpenLoginConnection(type, address, port, login_id_, options_, user_, password_);
     } catch (const ComError& e) {
+      // The person's own Cancel of the wait (a line that dials, a system that does not answer)
+      // ends the logon quietly: the rest of the action gives up at once anyway.
+      if (platform::action_cancelled()) {
+        Wipe(password_);
+        end_dialog(ui::IDCANCEL);
+        return;
+      }
       ui::message_box(handle(), CannotConnect(e.error()), ui::load_string(Module(), 57344), ui::MB_OK | ui::MB_ICONERROR);
     } catch (const CatalogueError& e) {
       ui::message_box(handle(), e.what(), ui::load_string(Module(), 57344), ui::MB_OK | ui::MB_ICONERROR);

@@ -389,17 +389,26 @@ std::optional<std::string> Browser::check_logon(bool tell) {
   if (!view_ || FrvGetCurrentShellView() != view_window_ || FAILED(FrvGetCurrentSystem(system.put())) || !system ||
       FAILED(system->GetSystemInfo(&info)) || info.conntype == systems::CONNTYPE_OFFLINE) {
     logon_seen_.reset();
+    logon_object_ = nullptr;
     return std::nullopt;
   }
-  const bool held = system->IsConnected(1, 0) == S_OK;
-  const bool lost = logon_seen_ && logon_seen_->system == info.id && logon_seen_->held && !held;
+  if (!logon_seen_ || logon_seen_->system != info.id || !logon_object_) {
+    logon_object_ = nullptr;
+    system->GetConnectionObject(1, 0, logon_object_.put());
+  }
+  const HRESULT asked = system->IsConnected(1, 0);
+  if (FAILED(asked)) return std::nullopt;  // what the manager did not say changes nothing
+  const bool held = asked == S_OK;
+  const bool same = logon_seen_ && logon_seen_->system == info.id;
+  const bool changed = same && logon_seen_->held != held;
+  const bool lost = changed && !held && !logon_seen_->quiet;
   logon_seen_ = LogonSeen{info.id, held};
-  if (!lost) return std::nullopt;
+  if (!changed) return std::nullopt;
   // The view builds its status bar as it becomes the active one.
   ComPtr<shell::IShellView> view = view_;
   view->UIActivate(shell::SVUIA_ACTIVATE_NOFOCUS);
   view->UIActivate(shell::SVUIA_ACTIVATE_FOCUS);
-  if (!tell) return std::nullopt;
+  if (!tell || !lost) return std::nullopt;
   std::u16string name;
   for (size_t i = 0; i < std::size(info.szName) && info.szName[i]; ++i) name.push_back(info.szName[i]);
   return host_text(HostText::LogonLost, {platform::com::utf16_to_utf8(name)});
@@ -717,6 +726,8 @@ bool Browser::close(bool force) {
   ComPtr<Browser> hold = self_ref();
   open_ = false;
   end_view();
+  logon_seen_.reset();
+  logon_object_ = nullptr;  // the window no longer holds its system's connection
   shell::remove_namespace_window(window_cookie_);
   window_cookie_ = 0;
   toolbar_.clear();

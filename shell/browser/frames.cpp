@@ -86,7 +86,9 @@ Frames::Frames(BrowserApp& app) : app_(app) {
     // What one action waits for a system is bounded as a whole.
     events.action = [this](const std::function<void()>& act) {
       platform::ActionDeadline bound(action_bound());
+      ++acting_;
       act();
+      --acting_;
       action_given_up_ = platform::action_spent(platform::action_end());
     };
     auto& frame = frames_[b] = std::make_unique<qtui::Frame>(events, [this, b] { return content_of(b); });
@@ -217,8 +219,12 @@ void Frames::report(Browser* b, const std::string& text) {
 }
 
 void Frames::look_at_logon(Browser* b) {
-  if (!b->is_open()) return;
-  platform::ActionDeadline bound(action_bound());
+  // Within an action (its box open, say) the logon is what the action makes of it: the action
+  // tells it, and the look after the action's end takes it as it then stands.
+  if (!b->is_open() || acting_ > 0) return;
+  // The manager answers a look at once; one that is busy for this program (a logon it still
+  // waits for) is looked at again the next time, without a wait of the person's.
+  platform::ActionDeadline bound(kLookBound);
   if (auto lost = b->check_logon(true))
     platform::ui::message_box(b->frame().handle(), *lost, "zltbrowser", platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
 }

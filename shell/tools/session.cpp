@@ -96,6 +96,8 @@ void FrvEnsureSystemConnection() {
   ComPtr<ISystem> system = current_or_throw();
   if (check(system->IsOfflineSystem()) == S_OK) return;
   if (check(system->IsConnected(1, 0)) == S_OK) return;
+  // An action that found its system unreachable (and said so) offers no logon again.
+  if (platform::action_given_up()) throw ComError(FRV_E_LOGON_CANCELLED);
   LOGININFO login{LIF_OPTIONS | LIF_ID, 3, 1};
   if (check(system->Connect(static_cast<int32_t>(FrvGetCurrentExplorerWindow()), &login, nullptr)) == S_FALSE)
     throw ComError(FRV_E_LOGON_CANCELLED);
@@ -263,6 +265,9 @@ HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
       ComPtr<IUnknown> object;
       if (SUCCEEDED(system->GetConnectionObject(1, 0, object.put())) && object)
         if (auto connection = object.as<signon::IConnection4>()) connection->Reset();
+      // The rest of the person's action gives up at once: one box for the event, and no logon
+      // offered again within it (the box says to log on again).
+      platform::give_up_action();
       FrvError(hr, text->c_str());
     }
   return check(hr);

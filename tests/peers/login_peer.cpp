@@ -145,7 +145,7 @@ void LoginPeer::Handle(int fd) {
     c = config_;
   }
   int protocol = 0;
-  bool keep = false;
+  bool keep = false, switch_asked = false;
   for (;;) {
     uint32_t type_net = 0;
     if (!ReadAll(fd, &type_net, 4)) break;
@@ -184,8 +184,10 @@ void LoginPeer::Handle(int fd) {
         Words(fd, {c.raw_type});
         break;
       }
-      if ((c.wanted_protocol == 1 || c.login_name) && protocol == 0) {
-        Words(fd, {7, 1, 1, 0});
+      // The protocol switch is asked for once per connection.
+      if ((c.wanted_protocol != 0 || c.login_name) && protocol == 0 && !switch_asked) {
+        switch_asked = true;
+        Words(fd, {7, 1, static_cast<uint32_t>(c.wanted_protocol != 0 ? c.wanted_protocol : 1), 0});
         continue;
       }
       // The extended login's name (12 bytes after the six words), padded with zeros.

@@ -1079,9 +1079,15 @@ void sync_form(ui::Window& window, Form& form) {
       }
       case Kind::Edit:
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
-          if (e->text().toStdString() != c->text) e->setText(QString::fromStdString(c->text));
+          const bool set = e->text().toStdString() != c->text;
+          if (set) e->setText(QString::fromStdString(c->text));
+          // (Qt puts the caret at the end again when the limit is set.)
+          const int caret = e->cursorPosition();
           e->setMaxLength(c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767);
           e->setReadOnly(c->read_only());  // pages switch it while they run
+          // A text the program sets is shown from its start, as the platform's edits do; one
+          // changed while the person types keeps the caret where the typing is.
+          e->setCursorPosition(set && (!e->hasFocus() || c->read_only()) ? 0 : caret);
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
           if (p->toPlainText().toStdString() != c->text) p->setPlainText(QString::fromStdString(c->text));
         }

@@ -164,3 +164,31 @@ TEST_F(QtUiInput, ATreesClickIsToldWithItsItem) {
 }
 
 }  // namespace
+
+// A text the program puts into an edit is shown from its start; one the person types into keeps
+// the caret where the typing is, in the middle too.
+TEST_F(QtUiInput, AnEditFilledByTheProgramShowsItsStart) {
+  ui::Window& w = window_;
+  w.add(1004, ui::Kind::Edit, {}, ui::kStyleReadOnly);
+  w.add(1005, ui::Kind::Edit);
+  QWidget root;
+  qtui::Form form = qtui::build_form(window_, nullptr, 0, &root, [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(window_, form);
+  });
+  root.show();
+  auto* shown = qobject_cast<QLineEdit*>(form.widgets.at(1004));
+  auto* typed = qobject_cast<QLineEdit*>(form.widgets.at(1005));
+  ASSERT_TRUE(shown && typed);
+  shown->setFocus();  // a field only shown, focused or not
+  w.set_text(1004, "Keine weiteren Angaben zum Zweck dieser Anlage");
+  qtui::sync_form(window_, form);
+  EXPECT_EQ(shown->cursorPosition(), 0);
+  typed->setFocus();
+  QTest::keyClicks(typed, "Gam");
+  EXPECT_EQ(typed->cursorPosition(), 3);
+  QTest::keyClick(typed, Qt::Key_Home);
+  QTest::keyClicks(typed, "Om");
+  EXPECT_EQ(w.text(1005), "OmGam");
+  EXPECT_EQ(typed->cursorPosition(), 2) << "typing in the middle stays there";
+}

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -180,7 +181,7 @@ TEST_F(LoginTest, EveryAnswerOfTheSystemHasItsText) {
   EXPECT_EQ(SocketErrorText(10061), "Der Verbindungsversuch wurde abgewiesen.");
   EXPECT_EQ(SocketErrorText(10035), "Socketfehler 10035\n");
   platform::ui::set_language(std::nullopt);
-  // Protocol values above 1 are refused.
+  // A type the connection manager does not carry is refused before anything is sent.
   {
     LoginState s;
     s.descriptor.dwConnectionType = 3;
@@ -208,6 +209,104 @@ TEST_F(LoginTest, EveryAnswerOfTheSystemHasItsText) {
     EXPECT_EQ(e.code(), 10061);
     EXPECT_STREQ(e.what(), "The attempt to connect was forcefully rejected.");
   }
+}
+
+// A system asking for a login protocol this side does not speak is refused at once, whether it
+// asks in a success or in a successex; the protocols it knows are taken.
+TEST_F(LoginTest, AskedForAnUnknownLoginProtocolTheLoginFails) {
+  struct Case {
+    int wanted;
+    bool ok;
+  };
+  for (const Case c : {Case{2, false}, Case{3, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.wanted);
+    peers::LoginPeer peer({.wanted_protocol = c.wanted});
+    LoginState s = state(peer);
+    try {
+      LoginExchange(s, "Admin", "", env_);
+      EXPECT_TRUE(c.ok);
+      EXPECT_EQ(s.protocol, c.wanted);
+    } catch (const LoginError& e) {
+      EXPECT_FALSE(c.ok);
+      EXPECT_STREQ(e.what(), "Unsupported login protocol.");
+      EXPECT_EQ(peer.messages().size(), 1u);  // no second login in a protocol nobody agreed on
+    }
+  }
+  // The same asked for in a successex, and the text in German.
+  platform::ui::set_language(platform::ui::Lang::De);
+  peers::LoginPeer peer({.status = 1, .address = 2});
+  LoginState s = state(peer);
+  try {
+    LoginExchange(s, "Admin", "", env_);
+    ADD_FAILURE() << "logged in";
+  } catch (const LoginError& e) {
+    EXPECT_STREQ(e.what(), "Das Anmeldeprotokoll wird nicht unterstützt.");
+  }
+  platform::ui::set_language(std::nullopt);
+}
+
+// The socket layer's failures: each POSIX error as the code of the system's socket layer, and
+// each code with its own text; a code without one is named by its number.
+TEST_F(LoginTest, SocketErrorsHaveTheirCodesAndTexts) {
+  const std::pair<int, const char*> texts[] = {
+      {10050, "The network subsystem has failed."},
+      {10049, "The remote address is not a valid address (such as ADDR_ANY)."},
+      {10047, "Addresses in the specified family cannot be used with this socket."},
+      {10061, "The attempt to connect was forcefully rejected."},
+      {10051, "The network cannot be reached from this host at this time."},
+      {10055, "No buffer space is available. The socket cannot be connected."},
+      {10060, "Attempt to connect timed out without establishing a connection."},
+      {10052,
+       "The connection has been broken due to the keep-alive activity detecting a failure while the operation was in "
+       "progress."},
+      {10057, "The socket is not connected."},
+      {10065, "The remote host cannot be reached from this host at this time."},
+      {10053,
+       "The virtual circuit was terminated due to a time-out or other failure. The application should close the "
+       "socket as it is no longer usable."},
+      {10054,
+       "The virtual circuit was reset by the remote side executing a hard or abortive close. For UPD sockets, the "
+       "remote host was unable to deliver a previously sent UDP datagram and responded with a \"Port Unreachable\" "
+       "ICMP packet. The application should close the socket as it is no longer usable."},
+      {10035, "Socket error 10035\n"},
+      {10048, "Socket error 10048\n"},
+      {10056, "Socket error 10056\n"},
+      {10058, "Socket error 10058\n"},
+  };
+  platform::ui::set_language(platform::ui::Lang::En);
+  for (const auto& [code, text] : texts) EXPECT_EQ(SocketErrorText(code), text) << code;
+  const std::pair<int, int> codes[] = {
+      {ENETDOWN, 10050},
+      {EADDRNOTAVAIL, 10049},
+      {EAFNOSUPPORT, 10047},
+      {ECONNREFUSED, 10061},
+      {ENETUNREACH, 10051},
+      {ENOBUFS, 10055},
+      {ETIMEDOUT, 10060},
+      {EAGAIN, 10060},
+      {ENETRESET, 10052},
+      {ENOTCONN, 10057},
+      {EHOSTUNREACH, 10065},
+      {ECONNABORTED, 10053},
+      {EPIPE, 10053},
+      {ECONNRESET, 10054},
+  };
+  for (const auto& [posix, code] : codes) EXPECT_EQ(SocketErrorCode(posix), code) << posix;
+  // Each text in German and French too, none left in English.
+  for (const auto lang : {platform::ui::Lang::De, platform::ui::Lang::Fr}) {
+    platform::ui::set_language(lang);
+    for (const auto& [code, text] : texts) {
+      if (std::string_view(text).rfind("Socket error", 0) != 0) {
+        EXPECT_NE(SocketErrorText(code), text) << code;
+      }
+    }
+  }
+  platform::ui::set_language(platform::ui::Lang::De);
+  EXPECT_EQ(SocketErrorText(10052),
+            "Die Verbindung wurde getrennt, weil die Verbindungsüberwachung während des Vorgangs einen Fehler erkannt "
+            "hat.");
+  EXPECT_EQ(SocketErrorText(10048), "Socketfehler 10048\n");
+  platform::ui::set_language(std::nullopt);
 }
 
 TEST_F(LoginTest, AliveCountsAndLoggedOut) {

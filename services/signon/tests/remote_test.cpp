@@ -3,6 +3,7 @@
 // start at once, and the end after the idle time.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "peers/login_peer.h"
@@ -683,6 +685,152 @@ TEST_F(RemoteTest, TheFrameTimeOutAndTheIdleTimeRunOnTheManagersClock) {
   EXPECT_EQ(result.get(), 0);
 }
 
+// The pid of the manager answering on the socket (asked of the socket's peer); -1 when none.
+pid_t ManagerPid(const std::string& folder) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (folder + "/socket").c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const bool asked = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+  ::close(fd);
+  return asked ? peer.pid : -1;
+}
+
+// A process's threads and how often they have gone to sleep and been woken (the kernel's count
+// of voluntary context switches, summed over the threads).
+struct Wakeups {
+  std::set<int> threads;
+  long long switches = 0;
+};
+Wakeups WakeupsOf(pid_t pid) {
+  Wakeups w;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (!dir) return w;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    w.threads.insert(std::atoi(e->d_name));
+    std::ifstream status(tasks + "/" + e->d_name + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) w.switches += std::atoll(line.c_str() + 24);
+  }
+  ::closedir(dir);
+  return w;
+}
+// Waits (up to ten seconds) for process `pid` to run `n` threads; what it was then.
+std::optional<Wakeups> RunsThreads(pid_t pid, size_t n) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (Wakeups w = WakeupsOf(pid);; w = WakeupsOf(pid)) {
+    if (w.threads.size() == n) return w;
+    if (std::chrono::steady_clock::now() > until) return std::nullopt;
+    std::this_thread::yield();
+  }
+}
+
+// A manager that holds a logon sleeps while nothing happens: its logon's keep-alive timer and its
+// clients wake it, nothing else. Looked at for a few seconds (with the keep-alive's minute still
+// to come), both while the program that counted the logon has no channel open and while it has
+// one: at most one wake-up a second, and no thread started.
+TEST_F(RemoteTest, AManagerHoldingALogonSleepsWhileNothingHappens) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ASSERT_EQ(start_manager(), 0);
+  const pid_t pid = ManagerPid(folder());
+  ASSERT_GT(pid, 0);
+  ConnectionDescriptor d = descriptor(peer.port());
+  d.dwFlags = 1;  // keep-alive, every 60 s
+  LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+  {
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    ASSERT_EQ(unknown.as<IConnection4>()->Login2(&credentials), S_OK);
+  }
+  constexpr auto kWindow = std::chrono::seconds(2);
+  auto sleeps = [&](size_t threads, const char* while_) {
+    SCOPED_TRACE(while_);
+    const std::optional<Wakeups> settled = RunsThreads(pid, threads);  // the last client's end is over
+    ASSERT_TRUE(settled);
+    const Wakeups& before = *settled;
+    const auto start = std::chrono::steady_clock::now();
+    // The time looked at: the manager must neither end nor do anything meanwhile.
+    pollfd ended{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), POLLIN, 0};
+    ASSERT_GE(ended.fd, 0);
+    EXPECT_EQ(::poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(kWindow).count())), 0);
+    ::close(ended.fd);
+    const Wakeups after = WakeupsOf(pid);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(after.threads, before.threads) << "a thread came or went";
+    EXPECT_LE(after.switches - before.switches, seconds.count() + 1) << "woken more than once a second";
+  };
+  sleeps(2, "no client: the main loop and the keep-alive");  // the loop and the keep-alive
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+  auto c = unknown.as<IConnection4>();
+  sleeps(3, "a client with its channel open");
+  int32_t options = 0;
+  EXPECT_EQ(c->Logout(&options), S_OK);
+  c = nullptr;
+  unknown = nullptr;
+  manager = nullptr;
+  EXPECT_TRUE(manager_ended());
+}
+
+// A connection of a manager that was killed is of that manager only: after a new manager runs,
+// its calls reach no connection of the new one (whose handles are numbered afresh) and say why;
+// a failure never carries the text an earlier call left behind.
+TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
+  peers::LoginPeer first({.password = "S3cr3t!"}), second({.password = "S3cr3t!"});
+  ASSERT_EQ(start_manager(), 0);
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+  ConnectionDescriptor d1 = descriptor(first.port()), d2 = descriptor(second.port());
+  ComPtr<IUnknown> old_unknown;
+  ASSERT_EQ(manager->GetConnection3(&d1, old_unknown.put()), S_OK);
+  auto old_connection = old_unknown.as<IConnection4>();
+  ASSERT_EQ(old_connection->Login2(&credentials), S_OK);
+  ASSERT_EQ(::kill(ManagerPid(folder()), SIGKILL), 0);
+  ASSERT_TRUE(manager_ended());
+  ASSERT_EQ(start_manager(), 0);
+
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(manager->GetConnection3(&d2, unknown.put()), S_OK) << "the channel reaches the new manager";
+  auto c = unknown.as<IConnection4>();
+  ASSERT_EQ(c->Login2(&credentials), S_OK);
+  const size_t sent = second.messages().size();
+  // An earlier failure's text on this thread, as a rejected logon leaves it.
+  {
+    ComPtr<platform::com::ICreateErrorInfo> create;
+    ASSERT_EQ(platform::com::CreateErrorInfo(create.put()), S_OK);
+    create->SetDescription(u"Die TK-Anlage hat die Anmeldung abgelehnt.");
+    platform::com::SetErrorInfo(0, create.as<platform::com::IErrorInfo>().get());
+  }
+  int32_t options = 0;
+  EXPECT_EQ(old_connection->Logout(&options), E_FAIL);
+  EXPECT_NE(error_text().find("The connection manager has ended since this connection was opened"), std::string::npos)
+      << error_text();
+  ConnectionState state{};
+  EXPECT_EQ(old_connection->GetState(&state), E_FAIL);
+  EXPECT_EQ(old_connection->Login2(&credentials), E_FAIL);
+  old_connection = nullptr;
+  old_unknown = nullptr;
+  ASSERT_EQ(c->GetState(&state), S_OK);
+  EXPECT_TRUE(state.bLoggedIn) << "the old connection's calls reached the new manager's";
+  EXPECT_EQ(state.dwLogins, 1u);
+  EXPECT_EQ(second.messages().size(), sent);
+  EXPECT_EQ(c->Logout(&options), S_OK);
+  c = nullptr;
+  unknown = nullptr;
+  manager = nullptr;
+  EXPECT_TRUE(manager_ended());
+}
+
 TEST_F(RemoteTest, APeerOfAnotherUserIsRefused) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -725,11 +873,14 @@ TEST_F(RemoteTest, AStoppedSystemEndsAWaitAtTheActionsBoundOrAtCancelAndTheChann
     ConnectionDescriptor d = descriptor(peer.port());
     ComPtr<IUnknown> unknown;
     ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    EXPECT_EQ(runs, 1) << "reaching the manager waits through the runner";
     auto c = unknown.as<IConnection4>();
     ASSERT_TRUE(c);
+    ConnectionState before{};
+    ASSERT_EQ(c->GetState(&before), S_OK);
+    EXPECT_EQ(runs, 1) << "what the manager answers at once needs no wait";
     LoginCredentials credentials{u"S3cr3t!", u"Admin"};
     ASSERT_EQ(c->Login2(&credentials), S_OK);
-    EXPECT_EQ(runs, 2) << "the connection and the logon waited through the runner";
 
     ASSERT_TRUE(peer.stop(true));
     {

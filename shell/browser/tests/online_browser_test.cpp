@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "qtui/system_wait.h"
 #include "platform/registry/registry.h"
 #include "platform/system_wait.h"
+#include "signon/interfaces.h"
 #include "systems/interfaces.h"
 #include "telvorpc/connection.h"
 #include "telvorpc/test_support.h"
@@ -68,6 +70,7 @@ const std::string kStore = std::string(zlt::testing::kSystemStoreHead) + R"(<sys
   <system id="_7E570001-0000-4000-8000-000000000003" conntype="ethernet" parent="_00000000-0000-0000-0000-000000000000">
     <name>Branch</name>
     <ethernetparam><ipaddr>127.0.0.1</ipaddr></ethernetparam>
+    <isdnparam><callnum>0301234</callnum></isdnparam>
   </system>
 </systemstore>
 )";
@@ -437,16 +440,15 @@ TEST_F(OnlineWindowTest, AStoppedLoginPeerKeepsTheMenusOpenCancelEndsTheLogonAnd
   Program program(store, [&peer] { peer.stop(false); });
   auto& window = program.root.window;
 
-  // The logon waits for the stopped peer: the menu opens, the box says so, Cancel ends it.
+  // The logon waits for the stopped peer: the menu opens, the box says so, Cancel ends it
+  // quietly (the person's own Cancel is nothing to be told).
   ASSERT_TRUE(peer.stop(true));
   window.handle_modal([](platform::qtui::testing::ModalWindow& w) {
     EXPECT_TRUE(w.type("", "Admin"));
     EXPECT_TRUE(w.type("", "S3cr3t!"));
     EXPECT_TRUE(w.press("OK"));
-    EXPECT_TRUE(w.open()) << "a logon that failed may be tried again";
-    EXPECT_TRUE(w.press("Abbrechen"));
+    EXPECT_FALSE(w.open()) << "the Cancel ended the logon";
   });
-  window.answer_modal("OK");  // the failure
   window.open_menu_during_wait("Ansicht");
   window.cancel_wait_when_told();
   auto start = std::chrono::steady_clock::now();
@@ -455,16 +457,14 @@ TEST_F(OnlineWindowTest, AStoppedLoginPeerKeepsTheMenusOpenCancelEndsTheLogonAnd
   EXPECT_GE(window.menu_opened_ms(), 0) << "the menu opened during the wait";
   EXPECT_LT(window.menu_opened_ms(), 1000);
   EXPECT_NE(window.wait_box().find("antwortet nicht"), std::string::npos) << window.wait_box();
-  ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());  // the logon, its failure
-  EXPECT_NE(window.modals()[1].find("Das Warten auf den Verbindungsmanager wurde abgebrochen"), std::string::npos)
-      << window.modals()[1];
+  EXPECT_EQ(window.modals(), std::vector<std::string>{"Anmeldung"}) << "the logon, no failure";
 
   // The peer answers again: F5 logs on with what the person gave and lists the system's folders.
   ASSERT_TRUE(peer.stop(false));
   window.press_key("F5");
   EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
   EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Hardware"});
-  EXPECT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
 
   // The peer stops again; Disconnect in the disconnect dialog succeeds within the bound.
   window.press_key("Alt+Left");
@@ -474,8 +474,8 @@ TEST_F(OnlineWindowTest, AStoppedLoginPeerKeepsTheMenusOpenCancelEndsTheLogonAnd
   start = std::chrono::steady_clock::now();
   EXPECT_TRUE(window.context_menu("Branch", "Trennen")) << ::testing::PrintToString(window.list_rows());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-  ASSERT_EQ(window.modals().size(), 3u) << ::testing::PrintToString(window.modals());  // the dialog, no failure
-  EXPECT_EQ(window.modals()[2], "Trennen");
+  ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());  // the dialog, no failure
+  EXPECT_EQ(window.modals()[1], "Trennen");
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   ASSERT_TRUE(peer.stop(false));
   platform::ActionDeadline action(std::chrono::seconds(5));
@@ -586,6 +586,129 @@ TEST_F(OnlineWindowTest, ALogonAnotherProgramEndedIsShownDisconnectedAndToldOnce
   EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
   EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Rahmen 1"}) << "the rows stay as they were";
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// The system stops answering while its folders are open: the double click that waits for it past
+// the action's bound is told once (no second box at the looks after it), and the status bar
+// follows what the connection manager holds, both ways: the logon the failure ended shows
+// "getrennt" and the next double click offers the logon; a logon another program made meanwhile
+// shows "verbunden"; a later action that gives up without a box (said already) ends it quietly.
+TEST_F(OnlineWindowTest, ASystemStoppedPastTheBoundIsToldOnceAndTheStatusFollowsTheManager) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  const auto program = hardware_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
+  window.idle_tick();
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  ASSERT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
+
+  stop_simulator(true);
+  window.answer_modal("OK");
+  window.double_click_list_row("Rahmen 1");
+  ASSERT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(window.modals()[1].find("hat innerhalb von 1 s nicht geantwortet"), std::string::npos) << window.modals()[1];
+  window.idle_tick();
+  window.idle_tick();
+  EXPECT_EQ(window.modals().size(), 2u) << "one box for one event: " << ::testing::PrintToString(window.modals());
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  {
+    platform::ActionDeadline action(std::chrono::seconds(5));
+    EXPECT_EQ(branch->IsConnected(1, 0), platform::com::S_FALSE) << "the status bar says what the manager holds";
+  }
+
+  // Another program logs the system on again (here: a connection of this process's own).
+  ComPtr<platform::com::IUnknown> other;
+  {
+    platform::ActionDeadline action(std::chrono::seconds(5));
+    ASSERT_EQ(branch->GetConnectionObject(1, 3, other.put()), S_OK);
+    signon::LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+    ASSERT_EQ(other.as<signon::IConnection2>()->Login2(&credentials), S_OK);
+  }
+  window.idle_tick();
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  // The system still does not answer, which was said already: F5 in the frame's folder gives up
+  // without a box, and so do the looks after it.
+  window.press_key("F5");
+  window.idle_tick();
+  EXPECT_EQ(window.modals().size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(window.status().find(": getrennt"), std::string::npos) << window.status();
+  other = nullptr;
+
+  // The system answers again: F5 asks for the logon, as the status bar said, and lists the frame.
+  stop_simulator(false);
+  log_on(window);
+  window.press_key("F5");
+  EXPECT_FALSE(modules(window.list_rows()).empty()) << ::testing::PrintToString(window.list_rows());
+  ASSERT_EQ(window.modals().size(), 3u) << ::testing::PrintToString(window.modals());
+  EXPECT_EQ(window.modals()[2], "Anmeldung");
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// The window's look at a logon that stays as it is reaches the connection manager over the
+// channel the program has open: no connection of its own, so the manager's main loop, which
+// wakes only for a new client, sleeps through the looks.
+TEST_F(OnlineWindowTest, TheLooksAtAnUnchangedLogonOpenNoConnections) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  const auto program = hardware_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
+  window.idle_tick();  // the first look keeps its channel
+  const pid_t manager = manager_pid();
+  ASSERT_GT(manager, 0);
+  auto main_thread_switches = [manager] {
+    std::ifstream status("/proc/" + std::to_string(manager) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atoll(line.c_str() + 24);
+    return -1LL;
+  };
+  window.idle_tick();  // after the look that asked for the pid, the manager's loop is asleep again
+  const long long before = main_thread_switches();
+  for (int i = 0; i < 5; ++i) window.idle_tick();
+  EXPECT_LE(main_thread_switches() - before, 1) << "the looks opened connections";
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  EXPECT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
+}
+
+// A person who cancels the wait while the line dials ends the logon quietly: no box, the dial
+// is hung up.
+TEST_F(OnlineWindowTest, CancelWhileTheLineDialsIsQuiet) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  // The manager this test starts dials through a stand-in pppd whose dial never comes up.
+  ::setenv("FRV_PPPD", PPPD_STANDIN_PATH, 1);
+  ::setenv("PPPD_STANDIN_DIR", home_.c_str(), 1);
+  std::ofstream(home_ + "/TessavoISDN") << "silent\n";
+  struct Unset {
+    ~Unset() {
+      ::unsetenv("FRV_PPPD");
+      ::unsetenv("PPPD_STANDIN_DIR");
+    }
+  } unset;
+  Program program(store_.get());
+  auto& window = program.root.window;
+  window.handle_modal([](platform::qtui::testing::ModalWindow& w) {
+    EXPECT_TRUE(w.type("", "Admin"));
+    EXPECT_TRUE(w.type("", "S3cr3t!"));
+    EXPECT_TRUE(w.choose_combo_entry("ISDN 0301234"));
+    EXPECT_TRUE(w.press("OK"));
+    EXPECT_FALSE(w.open()) << "the Cancel ended the logon";
+  });
+  window.cancel_wait_when_told();
+  window.double_click_list_row("Branch");
+  EXPECT_NE(window.wait_box().find("antwortet nicht"), std::string::npos) << window.wait_box();
+  EXPECT_EQ(window.modals(), std::vector<std::string>{"Anmeldung"}) << "no box after the person's Cancel";
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  int pid = 0;
+  std::ifstream(home_ + "/pid") >> pid;
+  ASSERT_GT(pid, 0) << "pppd did not dial";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_NE(::kill(pid, 0), 0) << "pppd still dials after Cancel";
 }
 
 }  // namespace

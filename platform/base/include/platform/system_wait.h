@@ -45,6 +45,9 @@ class ActionDeadline {
   std::chrono::milliseconds bound_;
   std::chrono::steady_clock::time_point end_;
   bool cancelled_ = false;
+  bool given_up_ = false;
+  friend void give_up_action();
+  friend bool action_given_up();
 };
 
 // A person has just answered (a button of a dialog, the end of a box): every action of this
@@ -61,6 +64,13 @@ class PersonWait {
   PersonWait(const PersonWait&) = delete;
   PersonWait& operator=(const PersonWait&) = delete;
 };
+
+// The action of this thread gives up what is left of it: a failure that ends it has been told
+// (a system that does not answer), so its further waits give up at once and nothing more is
+// offered in it (a logon again, say); a person's answer does not start its bound again.
+void give_up_action();
+// Whether this thread's action was given up so, or cancelled by the person.
+bool action_given_up();
 
 // The end of this thread's action (none outside an action).
 std::optional<std::chrono::steady_clock::time_point> action_end();

@@ -138,13 +138,17 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   const std::vector<platform::shell::TBBUTTON>& toolbar() const { return toolbar_; }
   const std::string& status_text() const { return status_; }
   // The logon of the shown system as the connection manager holds it, looked at again. A logon
-  // this window showed as held that has ended meanwhile without the window hearing of it
-  // (another program logged the system off, the keep-alive to it was lost) has the status bar
-  // built again ("disconnected"); with `tell`, the text of the one box that says the logon was
-  // lost is given back. Nothing for an offline system or a window whose view is not the current.
+  // that ended or began meanwhile without the window hearing of it (another program logged the
+  // system off or on, the keep-alive to it was lost) has the status bar built again; with
+  // `tell`, the text of the one box that says a held logon was lost is given back. A manager
+  // that does not answer changes nothing. Nothing for an offline system or a window whose view
+  // is not the current.
   std::optional<std::string> check_logon(bool tell);
-  // The next check takes the logon as it then is, telling nothing.
-  void forget_logon() { logon_seen_.reset(); }
+  // The next check shows the logon as it then is, telling nothing: the action that just ended
+  // said what happened to it.
+  void forget_logon() {
+    if (logon_seen_) logon_seen_->quiet = true;
+  }
   TreePane& tree() { return tree_; }
   // The folder shown (absolute list) and its view (null when the folder has none).
   LPCITEMIDLIST current() const { return reinterpret_cast<LPCITEMIDLIST>(current_.data()); }
@@ -225,12 +229,17 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   std::vector<platform::shell::TBBUTTON> toolbar_;
   int next_bitmap_ = 0;  // first image of the next custom bitmap
   std::string status_;
-  // The system whose logon was looked at last, and whether it was held then.
+  // The system whose logon was looked at last, whether it was held then (as the status bar
+  // shows it), and whether a change found next is told.
   struct LogonSeen {
     platform::com::GUID system;
     bool held;
+    bool quiet = false;
   };
   std::optional<LogonSeen> logon_seen_;
+  // A connection object of the shown online system, kept while the window shows it, so that
+  // its looks reach the connection manager over the one channel the process has open.
+  platform::com::ComPtr<platform::com::IUnknown> logon_object_;
   int modal_depth_ = 0;
   bool open_ = true;
   uint32_t window_cookie_ = 0;

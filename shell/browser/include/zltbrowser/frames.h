@@ -5,6 +5,7 @@
 // frame draws its window's state afterwards. Needs a qtui::Application.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <functional>
@@ -67,6 +68,8 @@ class Frames {
   platform::ui::IconRef row_icon_of(Browser* b, platform::ui::ListControl& list, int row);
   bool show_new_ = false;
   bool action_given_up_ = false;  // the last action's bound was spent (a Cancel, no answer)
+  int acting_ = 0;                // actions under way (their boxes run the idle looks too)
+  static constexpr std::chrono::milliseconds kLookBound{250};
 };
 
 // Steps from the folder `browser` shows into its sub-folder of each name in turn (as the tree

@@ -22,7 +22,8 @@ struct LoginPeerConfig {
   const char* password = nullptr;       // ask for it (Windows-1252) when set
   const char* login_name = nullptr;     // set: the extended login is asked for and its name checked
   uint16_t port = 0;                    // the port to listen on (0: one the system chooses)
-  int wanted_protocol = 0;              // 1: a login (type 1) is answered with status 1, value 1
+  int wanted_protocol = 0;              // not 0: the first login (type 1) is answered with status 1
+                                        // and this value (a set login_name asks for protocol 1)
   int32_t status = 0;                   // the final answer's status
   bool extended = true;                 // the final answer is successex (8), else success (7)
   uint32_t address = 0x7F000001;
