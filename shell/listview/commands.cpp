@@ -178,8 +178,12 @@ void CShellListView::UpdateToolbarButtons() {
     }
     // The buttons do what the rows' own menu does: where it names the verb, its entry decides.
     const SelectionMenu menu = BuildSelectionMenu();
+    // A menu that names its verbs but not Properties has no such entry: its button is grey.
     if (const auto entry = menu.find("delete")) can_delete = entry->enabled;
-    if (const auto entry = menu.find("properties")) has_sheet = entry->enabled;
+    if (const auto entry = menu.find("properties"))
+      has_sheet = entry->enabled;
+    else if (!menu.entries.empty())
+      has_sheet = false;
   }
   LPARAM result = 0;
   browser_->SendControlMsg(sh::FCW_TOOLBAR, sh::TB_ENABLEBUTTON, kDeleteButton, can_delete, &result);
@@ -235,8 +239,9 @@ bool CShellListView::InvokeMenuVerb(const char* verb) {
   ForgetCells();
   SelectionMenu menu = BuildSelectionMenu();
   const auto entry = menu.find(verb);
-  // A menu that does not name its verbs gets the verb's text, as the accelerators always did.
-  if (!entry) return InvokeVerb(verb);
+  // A menu that does not name its verbs gets the verb's text, as the accelerators always did;
+  // one that names others but not Properties has no sheet to show, and nothing is done.
+  if (!entry) return (menu.entries.empty() || std::strcmp(verb, "properties") != 0) && InvokeVerb(verb);
   if (!entry->enabled) return false;
   SystemScope scope(system_.get());
   sh::CMINVOKECOMMANDINFO info;

@@ -134,6 +134,9 @@ QVariant ListRowsModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags ListRowsModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
+  // A row drawn as a rule separates others: the arrow keys pass it, a click does not take it.
+  if (const RowLook* row = look_of(index.row()); row && !row->cells.empty() && row->cells.front().rule)
+    return Qt::NoItemFlags;
   return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
          Qt::ItemIsDropEnabled;
 }

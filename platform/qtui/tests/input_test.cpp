@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -126,6 +128,43 @@ TEST_F(QtUiInput, ARightClickIsTheWindowsContextMenuForTheControl) {
   QContextMenuEvent menu(QContextMenuEvent::Mouse, row_middle(1), viewport->mapToGlobal(row_middle(1)));
   QApplication::sendEvent(viewport, &menu);
   EXPECT_EQ(window_.seen, std::vector<std::string>{"menu list"});
+}
+
+// A right click after a left click is the window's context menu, not another click: the
+// release of the right button tells nothing (the left click's press was ended by its release).
+TEST_F(QtUiInput, ARightClicksReleaseAfterALeftClickIsNoClick) {
+  QWidget* viewport = list_widget_->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(1));
+  QTest::mousePress(viewport, Qt::RightButton, {}, row_middle(2));
+  QTest::mouseRelease(viewport, Qt::RightButton, {}, row_middle(2));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, row_middle(2), viewport->mapToGlobal(row_middle(2)));
+  QApplication::sendEvent(viewport, &menu);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(0));
+  EXPECT_EQ(window_.seen, (std::vector<std::string>{"click 1", "menu list", "click 0"}));
+}
+
+// An edit keeps its own menu (Cut, Copy, Paste): a right click on it opens that menu and is no
+// context menu of the window.
+TEST_F(QtUiInput, AnEditsRightClickOpensItsOwnMenu) {
+  window_.add(1004, ui::Kind::Edit);
+  QWidget root;
+  qtui::Form form = qtui::build_form(window_, nullptr, 0, &root, [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(window_, form);
+  });
+  root.show();
+  QApplication::processEvents();
+  auto* edit = qobject_cast<QLineEdit*>(form.widgets.at(1004));
+  ASSERT_NE(edit, nullptr);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(4, 4), edit->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(edit, &menu);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr) << "the edit's own menu";
+  QStringList entries;
+  for (QAction* a : popup->actions()) entries << a->text();
+  popup->close();
+  EXPECT_TRUE(entries.join('|').contains(QStringLiteral("Copy"))) << entries.join('|').toStdString();
+  EXPECT_EQ(std::count(window_.seen.begin(), window_.seen.end(), "menu other"), 0);
 }
 
 // What a person types into an editable combo box is its text, told as the platform tells it.

@@ -247,6 +247,10 @@ TEST_F(CommandsTest, ToolbarButtonsFollowTheSelectedRows) {
     EXPECT_EQ(browser_->toolbar[i].idCommand, expected[i].second);
     EXPECT_EQ(browser_->toolbar[i].fsState, i == 0 ? sh::TBSTATE_ENABLED : 0);
   }
+  // The list made with nothing selected greys both; a row then chosen sets them by its item.
+  EXPECT_EQ(browser_->enabled, (std::vector<std::pair<int, bool>>{{frvlistpane::kDeleteButton, false},
+                                                                 {frvlistpane::kPropertiesButton, false}}));
+  browser_->enabled.clear();
   view->list()->user_select(0);  // the folder lets delete, no property sheet
   EXPECT_EQ(browser_->enabled, (std::vector<std::pair<int, bool>>{{frvlistpane::kDeleteButton, true},
                                                                  {frvlistpane::kPropertiesButton, false}}));

@@ -155,9 +155,23 @@ class FrameDriver {
   bool toggle_tree_row(const std::string& text);
   // Presses Enter in the list (on the row clicked last) or, with `in_tree`, in the tree.
   void press_enter(bool in_tree = false);
-  // Presses a key in the list: "Return", "Alt+Return", "Delete", "F2", "F5", "Backspace",
-  // "Alt+Left", "Ctrl+A".
-  void press_key(const std::string& key);
+  // Presses a key in the list (or, with `in_tree`, in the tree): "Return", "Alt+Return",
+  // "Delete", "Shift+Delete", "F2", "F5", "Backspace", "Alt+Left", "Ctrl+A", "Up", "Down",
+  // "Home", "End", "Space" and "Menu" (the menu key, and the context-menu event the window
+  // system sends after it). A menu the menu key opens is answered by `entry` as context_menu's.
+  void press_key(const std::string& key, bool in_tree = false);
+  bool menu_key(const std::string& entry, bool in_tree = false);
+  // Clicks the header of column `column` of the list (its middle); false when there is none.
+  bool click_header(int column);
+  // The sort mark the list's header shows: "<column> up" or "<column> down"; "" for none.
+  std::string sort_mark() const;
+  // The first column of the list's selected rows, top to bottom, and of its current row.
+  std::vector<std::string> selected_rows() const;
+  std::string current_row() const;
+  // Right-clicks the tree row `text` and chooses `entry` of the popup menu that opens, as
+  // context_menu does on a list row; tree_menu_of gives its enabled entries unchosen.
+  bool tree_context_menu(const std::string& text, const std::string& entry);
+  std::vector<std::string> tree_menu_of(const std::string& text);
   // Right-clicks the list row `text` ("" for the empty space below the rows) and chooses
   // `entry` from the popup menu that opens. False when the row is missing, no menu opened, or
   // the menu had no such entry (it is then closed); the entries seen are in last_menu(). An entry
@@ -221,6 +235,8 @@ class FrameDriver {
 
  private:
   void watch();  // answers the modal or popup open now
+  // Runs `open` (which opens a popup menu) and answers the menu with `entry`; whether it was.
+  bool run_menu(const std::function<void()>& open, const std::string& entry);
   void watching(const std::function<void()>& f);  // runs f with modals answered
   Frame* frame_;
   std::string menu_entry_;  // armed for the next popup menu
