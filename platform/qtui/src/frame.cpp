@@ -493,12 +493,14 @@ struct Frame::Impl {
       return;
     if (!idle_wanted) return;
     ++running;
+    ++idle_looks;
     const bool changed = events.idle();
     --running;
     if (changed && !window.disposed) fill();
   }
   // Whether the idle look has anything to look at, as the window was drawn last.
   bool idle_wanted = true;
+  int drawings = 0, idle_looks = 0;  // fills and looks taken, for tests
 
   void add_menu(QMenu* target, const ui::Menu& menu) {
     for (const auto& m : menu.items()) {
@@ -590,6 +592,7 @@ struct Frame::Impl {
   }
 
   void fill() {
+    ++drawings;
     shown = content();
     filling = true;
     window.setWindowTitle(QString::fromStdString(shown.title));
@@ -914,6 +917,8 @@ QMainWindow* FrameAccess::window(Frame& frame) { return &frame.impl_->window; }
 QTreeWidget* FrameAccess::tree(Frame& frame) { return frame.impl_->tree; }
 QTreeView* FrameAccess::list(Frame& frame) { return frame.impl_->list; }
 void FrameAccess::idle(Frame& frame) { frame.impl_->idle(); }
+int FrameAccess::drawings(Frame& frame) { return frame.impl_->drawings; }
+int FrameAccess::idle_looks(Frame& frame) { return frame.impl_->idle_looks; }
 void FrameAccess::hold_label_edit_waits(bool held) { label_edit_waits_held() = held; }
 bool FrameAccess::play_out_label_edit_wait(Frame& frame) {
   if (!std::exchange(frame.impl_->slow_click_held, false)) return false;

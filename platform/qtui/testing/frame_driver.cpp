@@ -317,8 +317,9 @@ bool FrameDriver::slow_click_list_row(const std::string& text) {
 namespace {
 
 QLineEdit* label_editor(Frame& frame) {
-  for (QLineEdit* e : FrameAccess::list(frame)->viewport()->findChildren<QLineEdit*>())
-    if (e->objectName() == QStringLiteral("label-editor") && e->isVisible()) return e;
+  for (QWidget* pane : {FrameAccess::list(frame)->viewport(), FrameAccess::tree(frame)->viewport()})
+    for (QLineEdit* e : pane->findChildren<QLineEdit*>())
+      if (e->objectName() == QStringLiteral("label-editor") && e->isVisible()) return e;
   return nullptr;
 }
 
@@ -488,6 +489,27 @@ std::string FrameDriver::sort_mark() const {
   if (!header->isSortIndicatorShown() || header->sortIndicatorSection() < 0) return "";
   return std::to_string(header->sortIndicatorSection()) +
          (header->sortIndicatorOrder() == Qt::AscendingOrder ? " up" : " down");
+}
+
+std::vector<std::string> FrameDriver::list_column(int column) const {
+  QTreeView* list = FrameAccess::list(*frame_);
+  std::vector<std::string> out;
+  for (int r = 0; r < list->model()->rowCount(); ++r) out.push_back(cell_text(list, r, column));
+  return out;
+}
+
+std::vector<std::string> FrameDriver::painted_names() const {
+  QTreeView* list = FrameAccess::list(*frame_);
+  std::vector<std::string> out;
+  TextDevice device(list);
+  // Each row in sight, as the viewport's paint event paints it: the region of its first cell.
+  for (int r = 0; r < list->model()->rowCount(); ++r) {
+    const QRect cell = list->visualRect(list->model()->index(r, 0));
+    if (cell.isEmpty() || !list->viewport()->rect().intersects(cell)) continue;
+    list->viewport()->render(&device, QPoint(), QRegion(cell), QWidget::RenderFlags());
+    out.push_back(device.take().toStdString());
+  }
+  return out;
 }
 
 std::vector<std::string> FrameDriver::selected_rows() const {
@@ -1086,6 +1108,9 @@ void FrameDriver::settle() {
     }
   });
 }
+
+int FrameDriver::drawings() const { return FrameAccess::drawings(*frame_); }
+int FrameDriver::idle_looks() const { return FrameAccess::idle_looks(*frame_); }
 
 void FrameDriver::idle_tick() {
   watching([this] { FrameAccess::idle(*frame_); });

@@ -144,7 +144,7 @@ class FrameDriver {
   // Clicks the row and, after the double-click time, once more: the slow second click that
   // opens the editor of a selected row's label.
   bool slow_click_list_row(const std::string& text);
-  // The text of the label editor open on a list row; nothing when none is open.
+  // The text of the label editor open on a list row (or a tree row); nothing when none is open.
   std::optional<std::string> label_editor_text() const;
   // Types `text` over the open label editor's text and presses "Return" or "Escape" there;
   // false when no editor is open.
@@ -165,6 +165,11 @@ class FrameDriver {
   bool click_header(int column);
   // The sort mark the list's header shows: "<column> up" or "<column> down"; "" for none.
   std::string sort_mark() const;
+  // The texts of column `column` of the list, top to bottom.
+  std::vector<std::string> list_column(int column) const;
+  // The texts the list's first column shows as the window paints it now (the viewport's own
+  // painting read back), top to bottom, one per row in sight.
+  std::vector<std::string> painted_names() const;
   // The first column of the list's selected rows, top to bottom, and of its current row.
   std::vector<std::string> selected_rows() const;
   std::string current_row() const;
@@ -218,6 +223,9 @@ class FrameDriver {
   void settle();
   // The frame's idle timer fires now (FrameEvents::idle), with the modals it opens answered.
   void idle_tick();
+  // How often the frame was drawn from the window's content, and how many idle looks it took.
+  int drawings() const;
+  int idle_looks() const;
 
   // While the next wait for a system runs (qtui/system_wait.h), a person opens the menu bar's
   // popup `popup` (and closes it again). menu_opened_ms() then tells how many milliseconds after
