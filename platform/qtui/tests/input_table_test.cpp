@@ -19,8 +19,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -391,6 +393,9 @@ const Case kCases[] = {
     {Kind::CheckBox, Input::MenuKey, {"menu []"}},
     {Kind::CheckBox, Input::F2, {}},
     {Kind::CheckBox, Input::Delete, {}},
+    // A click on the frame list's row already selected opens the editor of its name once the
+    // double-click time has passed.
+    {Kind::List, Input::Click, {"1 edit 1"}, 1},
 };
 
 TEST_F(InputTable, EachControlAnswersEachInputAsAPersonExpects) {
@@ -398,16 +403,22 @@ TEST_F(InputTable, EachControlAnswersEachInputAsAPersonExpects) {
   for (const Case& c : kCases) {
     // Each case from the same state: nothing selected, the first rows current.
     QTreeView* list = qtui::FrameAccess::list(*frame_);
-    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    list->selectionModel()->setCurrentIndex(list->model()->index(std::max(c.selected, 0), 0), QItemSelectionModel::NoUpdate);
     auto* dialog_list = qobject_cast<QTreeWidget*>(form_.widgets.at(1001));
     dialog_list->selectionModel()->setCurrentIndex(dialog_list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    if (list_->editing() >= 0) list_->end_label_edit(list_->editing(), std::nullopt);
     list_->select_only(c.selected);
     frame_->refresh();
     dialog_list_->select_only(-1);
     qtui::sync_form(dialog_, form_);
     driver_->settle();
     log_.clear();
-    if (std::getenv("INPUT_TABLE_TRACE")) std::fprintf(stderr, "%s / %s\n", name_of(c.kind), name_of(c.input));
+    if (std::getenv("INPUT_TABLE_TRACE"))
+      std::fprintf(stderr, "%s / %s count=%d popup=%p focus=%s active=%s\n", name_of(c.kind), name_of(c.input),
+                   qobject_cast<QComboBox*>(form_.widgets.at(1002))->count(),
+                   static_cast<void*>(QApplication::activePopupWidget()),
+                   QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "-",
+                   QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "-");
     give(c.kind, c.input);
     // A popup a control opened for itself (the edit's own menu, a combo box's list) goes again.
     while (QWidget* popup = QApplication::activePopupWidget()) {
