@@ -210,6 +210,10 @@ TEST_F(DesktopInputTest, TheLineWizardsLinePageTakesAClickAndTheWizardSetsUpTheL
   EXPECT_FALSE(next_before);
   EXPECT_TRUE(next_after);
   EXPECT_TRUE(finished);
+  // What the wizard made is listed at once, as F5 lists it.
+  const Rows listed = w.list_rows();
+  w.press_key("F5");
+  EXPECT_EQ(listed, w.list_rows());
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
   ASSERT_FALSE(line_rows.empty());
   // The port's line (one per channel) was free before and is set up now.

@@ -701,6 +701,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     std::vector<std::string> families, walk_faults, changes_refused;
     // What was made in a folder that no reader of the service covers here.
     std::vector<std::string> unread;
+    // Header clicks that did not sort their column both ways with the mark on it.
+    std::vector<std::string> unsorted;
   } table;
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
@@ -1301,6 +1303,23 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     const std::string here = window.title();
     const auto here_list = current();
     for (const std::string& cut : window.cut_cells()) table.cut.push_back(path_of(path) + ": " + cut);
+    // Each column's header clicked twice sorts the rows by it up, then down, with its mark; a
+    // last click on the first column's puts the rows back in their first order.
+    if (const auto first = window.list_rows(); !first.empty()) {
+      std::vector<std::string> headers;
+      window.list_row_cells(first.front(), &headers);
+      for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
+        window.click_header(c);
+        const std::string up_mark = window.sort_mark();
+        const auto up = window.list_column(c);
+        window.click_header(c);
+        const auto down = window.list_column(c);
+        if (up_mark != std::to_string(c) + " up" || window.sort_mark() != std::to_string(c) + " down" ||
+            down != std::vector<std::string>(up.rbegin(), up.rend()))
+          table.unsorted.push_back(path_of(path) + ": " + headers[static_cast<size_t>(c)]);
+      }
+      window.click_header(0);
+    }
     zlt::TreeNode* node = browser->tree().find(browser->current());
     std::vector<std::string> subs;
     if (node && platform::com::SUCCEEDED(browser->tree().expand(*node)))
@@ -1373,6 +1392,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   print("rows whose default is no Open", table.defaults);
   print("blank pages", table.blank_pages);
   print("cells and texts cut", table.cut);
+  print("columns a header click did not sort", table.unsorted);
   print("OK wrote the database", table.writes);
   print("boxes met", table.boxes);
   print("modeless sheets", table.modeless);
@@ -1403,6 +1423,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.not_opened.empty()) << ::testing::PrintToString(table.not_opened);
   EXPECT_TRUE(table.blank_pages.empty()) << ::testing::PrintToString(table.blank_pages);
   EXPECT_TRUE(table.cut.empty()) << ::testing::PrintToString(table.cut);
+  EXPECT_TRUE(table.unsorted.empty()) << ::testing::PrintToString(table.unsorted);
   EXPECT_TRUE(table.writes.empty()) << ::testing::PrintToString(table.writes);
   EXPECT_TRUE(table.boxes.empty()) << ::testing::PrintToString(table.boxes);
   EXPECT_GE(table.made, 9);
