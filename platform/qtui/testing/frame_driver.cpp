@@ -432,14 +432,7 @@ void FrameDriver::press_key(const std::string& key, bool in_tree) {
     const char* name;
     Qt::Key key;
     Qt::KeyboardModifiers mods;
-  } keys[] = {{"Return", Qt::Key_Return, {}},          {"Alt+Return", Qt::Key_Return, Qt::AltModifier},
-              {"Delete", Qt::Key_Delete, {}},          {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier},
-              {"F2", Qt::Key_F2, {}},                  {"F5", Qt::Key_F5, {}},
-              {"Backspace", Qt::Key_Backspace, {}},    {"Alt+Left", Qt::Key_Left, Qt::AltModifier},
-              {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}, {"Up", Qt::Key_Up, {}},
-              {"Down", Qt::Key_Down, {}},              {"Home", Qt::Key_Home, {}},
-              {"End", Qt::Key_End, {}},                {"Space", Qt::Key_Space, {}},
-              {"Menu", Qt::Key_Menu, {}}};
+  } keys[] = {{"Return", Qt::Key_Return, {}}, {"Alt+Return", Qt::Key_Return, Qt::AltModifier}, {"Delete", Qt::Key_Delete, {}}, {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier}, {"F2", Qt::Key_F2, {}}, {"F5", Qt::Key_F5, {}}, {"Backspace", Qt::Key_Backspace, {}}, {"Alt+Left", Qt::Key_Left, Qt::AltModifier}, {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}, {"Up", Qt::Key_Up, {}}, {"Down", Qt::Key_Down, {}}, {"Home", Qt::Key_Home, {}}, {"End", Qt::Key_End, {}}, {"Space", Qt::Key_Space, {}}, {"Menu", Qt::Key_Menu, {}}};
   QTreeView* widget = in_tree ? static_cast<QTreeView*>(FrameAccess::tree(*frame_)) : FrameAccess::list(*frame_);
   widget->setFocus();
   for (const auto& k : keys)

@@ -88,13 +88,30 @@ class Heard : public ui::Window {
   Log& log_;
 };
 
-enum class Input { Click, DoubleClick, RightClick, EmptySpace, RightEmptySpace, Space, Down, Enter, MenuKey, F2, Delete };
+enum class Input { Click,
+                   DoubleClick,
+                   RightClick,
+                   EmptySpace,
+                   RightEmptySpace,
+                   Space,
+                   Down,
+                   Enter,
+                   MenuKey,
+                   F2,
+                   Delete };
 const char* name_of(Input i) {
   static const char* names[] = {"click", "double click", "right click", "press on empty space",
                                 "right click on empty space", "Space", "Down", "Enter", "Menu key", "F2", "Delete"};
   return names[static_cast<int>(i)];
 }
-enum class Kind { List, Header, Tree, DialogList, Combo, Edit, Button, CheckBox };
+enum class Kind { List,
+                  Header,
+                  Tree,
+                  DialogList,
+                  Combo,
+                  Edit,
+                  Button,
+                  CheckBox };
 const char* name_of(Kind k) {
   static const char* names[] = {"list", "header", "tree", "dialog list", "combo box", "edit", "button", "check box"};
   return names[static_cast<int>(k)];

@@ -539,8 +539,7 @@ void open_path(WindowDriver& w, const Rows& path) {
 // A click on a column's header sorts the folder by it, with the mark on that header: again on
 // the same header the other way, numbers by their value; F5 keeps the order and the mark.
 TEST_F(DesktopInputTest, HeaderClicksSortEachColumnBothWaysAndARefreshKeepsTheOrder) {
-  const Rows folders[] = {{}, {"Offline system"}, {"Offline system", "Hardware", "Rahmen 1"},
-                          {"Offline system", "Hardware", "Rahmen 1", "M4"}};
+  const Rows folders[] = {{}, {"Offline system"}, {"Offline system", "Hardware", "Rahmen 1"}, {"Offline system", "Hardware", "Rahmen 1", "M4"}};
   for (const Rows& path : folders) {
     SCOPED_TRACE(::testing::PrintToString(path));
     zlt::testing::RootWindow root;

@@ -249,7 +249,7 @@ TEST_F(CommandsTest, ToolbarButtonsFollowTheSelectedRows) {
   }
   // The list made with nothing selected greys both; a row then chosen sets them by its item.
   EXPECT_EQ(browser_->enabled, (std::vector<std::pair<int, bool>>{{frvlistpane::kDeleteButton, false},
-                                                                 {frvlistpane::kPropertiesButton, false}}));
+                                                                  {frvlistpane::kPropertiesButton, false}}));
   browser_->enabled.clear();
   view->list()->user_select(0);  // the folder lets delete, no property sheet
   EXPECT_EQ(browser_->enabled, (std::vector<std::pair<int, bool>>{{frvlistpane::kDeleteButton, true},
