@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -17,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +38,7 @@
 #include "qtui/qt_host.h"
 #include "qtui/frame_driver.h"
 #include "qtui/render.h"
+#include "qtui/system_wait.h"
 #include "ui/dialog.h"
 #include "ui/list_control.h"
 #include "ui/window.h"
@@ -668,6 +673,44 @@ TEST_F(FrameTest, ARightClickBelowTheRowsClearsTheSelectionBeforeTheMenu) {
   EXPECT_EQ(selected_at_menu, -1);
   EXPECT_FALSE(rows->selectionModel()->hasSelection());
   EXPECT_EQ(view.clicks, std::vector<int>{-1});
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A list filled anew with the same items in other rows while a wait for a system runs (its owner
+// busy, so that no cell is asked): each row shows the name its item was drawn with before, not
+// an empty cell nor another row's.
+TEST_F(FrameTest, RowsFilledAnewDuringAWaitKeepTheirItemsNames) {
+  for (int r = 0; r < list->count(); ++r) {
+    const std::string name = list->item_text(r, 0);
+    const_cast<ui::ListRow&>(list->row(r)).data.assign(name.begin(), name.end());
+  }
+  auto frame = make_frame();
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_EQ(cell(rows, 0, 0), QStringLiteral("Alpha"));
+  ASSERT_EQ(cell(rows, 1, 0), QStringLiteral("Archive"));
+  QStringList during;
+  std::atomic<bool> release{false};
+  QTimer::singleShot(0, [&] {
+    // The folder read again: the same items, the other way round, in a list made anew.
+    view.remove(1);
+    list = view.add(1, ui::Kind::ListView).list.get();
+    list->insert_column(0, ui::ListColumn{"Name", 0, 120, 0});
+    list->insert_column(1, ui::ListColumn{"Number", 1, 60, 0});
+    for (const char* name : {"Archive", "Alpha"}) {
+      ui::ListRow row;
+      row.data.assign(name, name + std::strlen(name));
+      row.texts = {std::string("new ") + name, "1"};  // what it would answer once asked
+      list->insert_item(list->count(), row);
+    }
+    frame->refresh();
+    for (int r = 0; r < rows->model()->rowCount(); ++r) during << cell(rows, r, 0);
+    release = true;
+  });
+  qtui::wait_for_system([&] {
+    while (!release) std::this_thread::yield();
+  }, [] {}, [] { return qtui::SystemWaitBox{"Demo", "busy"}; });
+  EXPECT_EQ(during, (QStringList{QStringLiteral("Archive"), QStringLiteral("Alpha")}));
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
