@@ -95,6 +95,7 @@ class FrameTest : public ::testing::Test {
   int contents = 0;
   ui::IconRef folder_icon;  // the tree's second row
   bool folder_selected = true;
+  int list_id = 1;  // the view's control that holds `list`
 
   void SetUp() override {
     list = view.add(1, ui::Kind::ListView).list.get();
@@ -127,7 +128,7 @@ class FrameTest : public ::testing::Test {
       c.tree = {{0, "Desktop", true, true, false}, {1, "Demo Folder", false, false, folder_selected, folder_icon}};
       c.list = list;
       c.view = &view;
-      c.list_id = 1;
+      c.list_id = list_id;
       c.status = "2 object(s)";
       return c;
     });
@@ -692,9 +693,11 @@ TEST_F(FrameTest, RowsFilledAnewDuringAWaitKeepTheirItemsNames) {
   QStringList during;
   std::atomic<bool> release{false};
   QTimer::singleShot(0, [&] {
-    // The folder read again: the same items, the other way round, in a list made anew.
+    // The folder read again: the same items, the other way round, in a list made anew beside
+    // the old one, which then goes.
+    list = view.add(2, ui::Kind::ListView).list.get();
+    list_id = 2;
     view.remove(1);
-    list = view.add(1, ui::Kind::ListView).list.get();
     list->insert_column(0, ui::ListColumn{"Name", 0, 120, 0});
     list->insert_column(1, ui::ListColumn{"Number", 1, 60, 0});
     for (const char* name : {"Archive", "Alpha"}) {
