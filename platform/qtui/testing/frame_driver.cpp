@@ -477,6 +477,8 @@ bool FrameDriver::click_header(int column) {
   return true;
 }
 
+bool FrameDriver::header_clickable() const { return FrameAccess::list(*frame_)->header()->sectionsClickable(); }
+
 std::string FrameDriver::sort_mark() const {
   QHeaderView* header = FrameAccess::list(*frame_)->header();
   if (!header->isSortIndicatorShown() || header->sortIndicatorSection() < 0) return "";

@@ -537,35 +537,54 @@ void open_path(WindowDriver& w, const Rows& path) {
 }
 
 // A click on a column's header sorts the folder by it, with the mark on that header: again on
-// the same header the other way, numbers by their value; F5 keeps the order and the mark.
+// the same header the other way, numbers by their value; F5 keeps the order and the mark. The
+// catalogue and a system's folder have no sort header: a click there changes nothing.
 TEST_F(DesktopInputTest, HeaderClicksSortEachColumnBothWaysAndARefreshKeepsTheOrder) {
-  const Rows folders[] = {{}, {"Offline system"}, {"Offline system", "Hardware", "Rahmen 1"}, {"Offline system", "Hardware", "Rahmen 1", "M4"}};
-  for (const Rows& path : folders) {
-    SCOPED_TRACE(::testing::PrintToString(path));
+  const struct {
+    Rows path;
+    bool sorts;
+  } folders[] = {{{}, false},
+                 {{"Offline system"}, false},
+                 {{"Offline system", "Hardware", "Rahmen 1"}, true},
+                 {{"Offline system", "Hardware", "Rahmen 1", "M4"}, true},
+                 {{"Offline system", "Rufnummernplan"}, true}};
+  for (const auto& folder : folders) {
+    SCOPED_TRACE(::testing::PrintToString(folder.path));
     zlt::testing::RootWindow root;
     WindowDriver& w = root.window;
-    open_path(w, path);
+    open_path(w, folder.path);
     if (HasFatalFailure()) return;
     ASSERT_FALSE(w.list_rows().empty());
     Rows headers;
     w.list_row_cells(w.list_rows().front(), &headers);
     ASSERT_FALSE(headers.empty());
     EXPECT_EQ(w.sort_mark(), "") << "the first order has no mark";
+    EXPECT_EQ(w.header_clickable(), folder.sorts);
     for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
       SCOPED_TRACE(headers[static_cast<size_t>(c)]);
+      const Rows before = w.list_column(c);
       ASSERT_TRUE(w.click_header(c));
-      EXPECT_EQ(w.sort_mark(), std::to_string(c) + " up");
-      const Rows up = w.list_column(c);
-      EXPECT_TRUE(numbers_in_order(up, false)) << ::testing::PrintToString(up);
+      if (!folder.sorts) {
+        EXPECT_EQ(w.sort_mark(), "");
+        EXPECT_EQ(w.list_column(c), before);
+        continue;
+      }
+      // The rows come sorted by the first column: a first click there turns them round.
+      const bool first_down = c == 0;
+      EXPECT_EQ(w.sort_mark(), std::to_string(c) + (first_down ? " down" : " up"));
+      const Rows once = w.list_column(c);
       ASSERT_TRUE(w.click_header(c));
-      EXPECT_EQ(w.sort_mark(), std::to_string(c) + " down");
-      const Rows down = w.list_column(c);
-      EXPECT_EQ(down, Rows(up.rbegin(), up.rend()));
+      EXPECT_EQ(w.sort_mark(), std::to_string(c) + (first_down ? " up" : " down"));
+      const Rows twice = w.list_column(c);
+      EXPECT_EQ(twice, Rows(once.rbegin(), once.rend()));
+      EXPECT_TRUE(numbers_in_order(first_down ? twice : once, false)) << ::testing::PrintToString(first_down ? twice : once);
     }
-    const Rows order = w.list_rows();
+    // F5 keeps the order of the column sorted last (rows equal in it may change places).
+    const int last = static_cast<int>(headers.size()) - 1;
+    const Rows order = w.list_column(last);
     const std::string mark = w.sort_mark();
     w.press_key("F5");
-    EXPECT_EQ(w.list_rows(), order);
+    EXPECT_EQ(w.list_column(last), order);
     EXPECT_EQ(w.sort_mark(), mark);
     EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
   }

@@ -163,6 +163,8 @@ class FrameDriver {
   bool menu_key(const std::string& entry, bool in_tree = false);
   // Clicks the header of column `column` of the list (its middle); false when there is none.
   bool click_header(int column);
+  // Whether the list's header takes clicks (a list without a sort header takes none).
+  bool header_clickable() const;
   // The sort mark the list's header shows: "<column> up" or "<column> down"; "" for none.
   std::string sort_mark() const;
   // The texts of column `column` of the list, top to bottom.
