@@ -164,6 +164,16 @@ void CShellListView::BuildToolbar() {
   browser_->SetToolbarItems(buttons.data(), static_cast<uint32_t>(buttons.size()), sh::FCT_MERGE);
 }
 
+bool CShellListView::SelectionHasSheet() {
+  std::vector<LPCITEMIDLIST> selected;
+  GetSelectedPidls(selected);
+  sh::ULONG attributes = sh::SFGAO_HASPROPSHEET;
+  SystemScope scope(system_.get());
+  return !selected.empty() && folder_ &&
+         SUCCEEDED(folder_->GetAttributesOf(static_cast<sh::ULONG>(selected.size()), selected.data(), &attributes)) &&
+         (attributes & sh::SFGAO_HASPROPSHEET);
+}
+
 void CShellListView::UpdateToolbarButtons() {
   if (!browser_) return;
   bool can_delete = false, has_sheet = false;
@@ -240,8 +250,10 @@ bool CShellListView::InvokeMenuVerb(const char* verb) {
   SelectionMenu menu = BuildSelectionMenu();
   const auto entry = menu.find(verb);
   // A menu that does not name its verbs gets the verb's text, as the accelerators always did;
-  // one that names others but not Properties has no sheet to show, and nothing is done.
-  if (!entry) return (menu.entries.empty() || std::strcmp(verb, "properties") != 0) && InvokeVerb(verb);
+  // Properties only where the rows have a sheet, as its toolbar button says (a menu that names
+  // other verbs but not Properties has none to show).
+  if (!entry && std::strcmp(verb, "properties") == 0 && (!menu.entries.empty() || !SelectionHasSheet())) return false;
+  if (!entry) return InvokeVerb(verb);
   if (!entry->enabled) return false;
   SystemScope scope(system_.get());
   sh::CMINVOKECOMMANDINFO info;

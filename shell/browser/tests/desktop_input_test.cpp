@@ -625,9 +625,9 @@ TEST_F(DesktopInputTest, TheTreesRowsAnswerAsTheirRowsInTheList) {
   WindowDriver& w = root.window;
   const Rows in_list = w.menu_of("Offline system");
   ASSERT_FALSE(in_list.empty());
-  EXPECT_EQ(w.tree_menu_of("Offline system"), in_list);
   ASSERT_TRUE(w.double_click_list_row("Offline system"));
   EXPECT_EQ(w.tree_current(), "Offline system");
+  EXPECT_EQ(w.tree_menu_of("Offline system"), in_list);
   ASSERT_TRUE(w.double_click_list_row("Hardware"));
   EXPECT_EQ(w.tree_current(), "Hardware") << "the tree follows the folder shown";
   w.press_key("Backspace");

@@ -208,6 +208,8 @@ class CShellListView
   void InitViewMenu(platform::ui::Menu& menu);
   void ShowViewModeMenu();
   void UpdateToolbarButtons();
+  // Whether the folder gives the selected rows a property sheet (SFGAO_HASPROPSHEET).
+  bool SelectionHasSheet();
   bool DoContextMenu(const platform::ui::Point* point, bool default_only);
   bool InvokeVerb(const char* verb);
   // The selection's context menu with the verb of each entry that names one.
