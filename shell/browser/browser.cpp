@@ -8,7 +8,6 @@
 #include "ferovan/item_menu.h"
 #include "frvtools/closing.h"
 #include "frvtools/error.h"
-#include "frvtools/notify.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "platform/com/runtime.h"
@@ -598,10 +597,6 @@ HRESULT Browser::navigate(LPCITEMIDLIST list) {
   if (SUCCEEDED(folder->CreateViewObject(frame_.handle(), shell::IShellView::iid, view.put_void())) && view) {
     const auto previous = current_;
     current_ = list_bytes(list);  // the new view asks for its stream while it is made
-    // A folder whose list names no system (the root of the systems) shows none: its view must
-    // not take the system of the view shown until now, which is still the current one.
-    ComPtr<systems::ISystem> shown_system;
-    if (!FrvGetSystemGroupPidl(list) && SUCCEEDED(FrvGetCurrentSystem(shown_system.put()))) FrvSetCurrentSystem(nullptr);
     if (auto view3 = view.as<shell::IShellView3>()) {
       hr = view3->CreateViewWindow3(this, view_.get(), 0, 0xFFFFFFFFu, 0, shell::FVM_DETAILS, nullptr, &view_rect_,
                                     &window);
@@ -611,10 +606,7 @@ HRESULT Browser::navigate(LPCITEMIDLIST list) {
     }
     // The old view saves its state under its own folder's key.
     current_ = previous;
-    if (FAILED(hr)) {
-      if (shown_system) FrvSetCurrentSystem(shown_system.get());
-      return hr;
-    }
+    if (FAILED(hr)) return hr;
   }
   end_view();
   auto shown = list_bytes(list);

@@ -3,6 +3,7 @@
 #include "frvlistpane/view.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "frvlistpane/module.h"
@@ -413,8 +414,10 @@ HRESULT CShellListView::Initialize(sh::IShellFolder* folder, LPCITEMIDLIST list)
       system_ = found;
     }
   } else {
+    // A namespace's own root (one item below the desktop, as the root of the systems) shows no
+    // single system, whichever view had one before; a folder further down takes the current one.
     ComPtr<systems::ISystem> current;
-    if (SUCCEEDED(FrvGetCurrentSystem(current.put())))
+    if (sh::next_item(list) && SUCCEEDED(FrvGetCurrentSystem(current.put())))
       system_ = current;
     else
       system_.reset();
