@@ -711,8 +711,7 @@ TEST_F(FrameTest, RowsFilledAnewDuringAWaitKeepTheirItemsNames) {
     release = true;
   });
   qtui::wait_for_system([&] {
-    while (!release) std::this_thread::yield();
-  }, [] {}, [] { return qtui::SystemWaitBox{"Demo", "busy"}; });
+    while (!release) std::this_thread::yield(); }, [] {}, [] { return qtui::SystemWaitBox{"Demo", "busy"}; });
   EXPECT_EQ(during, (QStringList{QStringLiteral("Archive"), QStringLiteral("Alpha")}));
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();

@@ -30,6 +30,7 @@
 
 #include "form.h"
 #include "frame_access.h"
+#include "own_menu_probe.h"
 #include "qtui/frame.h"
 #include "qtui/frame_driver.h"
 #include "ui/list_control.h"
@@ -172,6 +173,7 @@ class InputTable : public ::testing::Test {
     });
     root_.show();
     QApplication::processEvents();
+    edit_menu_ = new qtui::testing::OwnMenuProbe(form_.widgets.at(1003), [this] { log_.push_back("1003 own menu"); });
   }
   void TearDown() override {
     driver_.reset();
@@ -292,6 +294,7 @@ class InputTable : public ::testing::Test {
   std::unique_ptr<qtui::testing::FrameDriver> driver_;
   QWidget root_;
   qtui::Form form_;
+  qtui::testing::OwnMenuProbe* edit_menu_ = nullptr;  // owned by the edit
 };
 
 struct Case {
@@ -374,16 +377,17 @@ const Case kCases[] = {
     {Kind::Combo, Input::MenuKey, {"menu []"}},
     {Kind::Combo, Input::F2, {}},
     {Kind::Combo, Input::Delete, {}},
-    // An edit keeps its own menu; typing keys change its text, which is no command here.
+    // An edit keeps its own menu (a right click or the menu key opens it); typing keys change
+    // its text, which is no command here.
     {Kind::Edit, Input::Click, {}},
     {Kind::Edit, Input::DoubleClick, {}},
-    {Kind::Edit, Input::RightClick, {}},
+    {Kind::Edit, Input::RightClick, {"1003 own menu"}},
     {Kind::Edit, Input::EmptySpace, {}},
     {Kind::Edit, Input::RightEmptySpace, {}},
     {Kind::Edit, Input::Space, {}},
     {Kind::Edit, Input::Down, {}},
     {Kind::Edit, Input::Enter, {}},
-    {Kind::Edit, Input::MenuKey, {}},
+    {Kind::Edit, Input::MenuKey, {"1003 own menu"}},
     {Kind::Edit, Input::F2, {}},
     {Kind::Edit, Input::Delete, {}},
     // A button is pressed by a click and by Space; a right click is the dialog's menu.
