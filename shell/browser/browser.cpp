@@ -8,6 +8,7 @@
 #include "ferovan/item_menu.h"
 #include "frvtools/closing.h"
 #include "frvtools/error.h"
+#include "frvtools/notify.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "platform/com/runtime.h"
@@ -591,7 +592,11 @@ HRESULT Browser::navigate(LPCITEMIDLIST list) {
   HRESULT hr = tree_.bind(list, folder.put());
   if (FAILED(hr)) return hr;
 
-  // The folder's view; a folder without one shows an empty pane.
+  // The folder's view; a folder without one shows an empty pane. A folder whose list names no
+  // system (the root of the systems) shows none: its view, made here, must not take the system of
+  // the view shown until now, which is still the one set.
+  ComPtr<systems::ISystem> shown_system;
+  if (!FrvGetSystemGroupPidl(list) && SUCCEEDED(FrvGetCurrentSystem(shown_system.put()))) FrvSetCurrentSystem(nullptr);
   ComPtr<shell::IShellView> view;
   HWND window = 0;
   if (SUCCEEDED(folder->CreateViewObject(frame_.handle(), shell::IShellView::iid, view.put_void())) && view) {
@@ -606,7 +611,10 @@ HRESULT Browser::navigate(LPCITEMIDLIST list) {
     }
     // The old view saves its state under its own folder's key.
     current_ = previous;
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      if (shown_system) FrvSetCurrentSystem(shown_system.get());
+      return hr;
+    }
   }
   end_view();
   auto shown = list_bytes(list);

@@ -414,10 +414,8 @@ HRESULT CShellListView::Initialize(sh::IShellFolder* folder, LPCITEMIDLIST list)
       system_ = found;
     }
   } else {
-    // A namespace's own root (one item below the desktop, as the root of the systems) shows no
-    // single system, whichever view had one before; a folder further down takes the current one.
     ComPtr<systems::ISystem> current;
-    if (sh::next_item(list) && SUCCEEDED(FrvGetCurrentSystem(current.put())))
+    if (SUCCEEDED(FrvGetCurrentSystem(current.put())))
       system_ = current;
     else
       system_.reset();
