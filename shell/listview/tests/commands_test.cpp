@@ -170,6 +170,10 @@ TEST_F(CommandsTest, AcceleratorsRunVerbsOnTheSelection) {
   EXPECT_EQ(key(ui::VK_DELETE, ui::FSHIFT), S_OK);  // no selection: nothing to delete
   EXPECT_TRUE(folder_->menu->verbs.empty());
   select(*view.get(), 1);
+  // Rows without a property sheet: Alt+Enter runs nothing, as their greyed button.
+  EXPECT_EQ(key(ui::VK_RETURN, ui::FALT), S_OK);
+  EXPECT_TRUE(folder_->menu->verbs.empty());
+  folder_->attributes |= sh::SFGAO_HASPROPSHEET;
   EXPECT_EQ(key(ui::VK_RETURN, 0), S_OK);
   EXPECT_EQ(key(ui::VK_RETURN, ui::FALT), S_OK);
   EXPECT_EQ(key(ui::VK_F2, 0), S_OK);
