@@ -342,7 +342,7 @@ HRESULT RunLineWizard(const PortSelection& ports) {
   // a new line of the menu is taken, so that the rows show at once what F5 would.
   return ForEachPort(ports, [&](telvo::ITelvo* server, uint32_t port) {
     for (uint32_t i = 0; lines && i < count; ++i) {
-      if (lines[i].rea.a != port) continue;
+      if (lines[i].annr != port) continue;
       for (const vs_xltginfo_t& record : NewLineRecords(server, ports, port, lines[i])) {
         LPITEMIDLIST key = CBaugruppenPidl::CreateKind2(record);
         if (!key) throw com::ComError(com::E_OUTOFMEMORY);

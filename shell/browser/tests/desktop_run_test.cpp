@@ -1303,22 +1303,26 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     const std::string here = window.title();
     const auto here_list = current();
     for (const std::string& cut : window.cut_cells()) table.cut.push_back(path_of(path) + ": " + cut);
-    // Each column's header clicked twice sorts the rows by it up, then down, with its mark; a
-    // last click on the first column's puts the rows back in their first order.
+    // Each column's header clicked twice sorts the rows by it one way, then the other, with its
+    // mark (the first column's first click turns the first order round); a list without a sort
+    // header keeps its order. A last click on the first column's puts the rows back in order.
     if (const auto first = window.list_rows(); !first.empty()) {
       std::vector<std::string> headers;
       window.list_row_cells(first.front(), &headers);
+      const bool sorts = window.header_clickable();
       for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
+        const std::string up = std::to_string(c) + " up", down = std::to_string(c) + " down";
         window.click_header(c);
-        const std::string up_mark = window.sort_mark();
-        const auto up = window.list_column(c);
+        const std::string mark = window.sort_mark();
+        const auto once = window.list_column(c);
         window.click_header(c);
-        const auto down = window.list_column(c);
-        if (up_mark != std::to_string(c) + " up" || window.sort_mark() != std::to_string(c) + " down" ||
-            down != std::vector<std::string>(up.rbegin(), up.rend()))
-          table.unsorted.push_back(path_of(path) + ": " + headers[static_cast<size_t>(c)]);
+        const auto twice = window.list_column(c);
+        const bool right = sorts ? (mark == up || mark == down) && window.sort_mark() == (mark == up ? down : up) &&
+                                       twice == std::vector<std::string>(once.rbegin(), once.rend())
+                                 : mark.empty() && window.list_rows() == first;
+        if (!right) table.unsorted.push_back(path_of(path) + ": " + headers[static_cast<size_t>(c)]);
       }
-      window.click_header(0);
+      if (sorts) window.click_header(0);
     }
     zlt::TreeNode* node = browser->tree().find(browser->current());
     std::vector<std::string> subs;
