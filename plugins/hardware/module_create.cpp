@@ -338,12 +338,25 @@ HRESULT RunLineWizard(const PortSelection& ports) {
   hr = wizard->GetLines(&lines, &count);
   Ferovan::CAutoDestroy<vs_xltginfo_t*, Ferovan::CCoTaskMemFree> guard(lines);
   if (com::FAILED(hr)) return hr;
-  for (uint32_t i = 0; lines && i < count; ++i) {
-    LPCITEMIDLIST item = nullptr;
-    if (com::FAILED(AddExternalLineItem(ports.key, lines[i], &item))) return E_FAIL;
-    if (ports.announce) ports.announce(item);
-  }
-  return S_OK;
+  // Each line the wizard made with the records its port adds (an S0 line's second channel), as
+  // a new line of the menu is taken, so that the rows show at once what F5 would.
+  return ForEachPort(ports, [&](telvo::ITelvo* server, uint32_t port) {
+    for (uint32_t i = 0; lines && i < count; ++i) {
+      if (lines[i].annr != port) continue;
+      for (const vs_xltginfo_t& record : NewLineRecords(server, ports, port, lines[i])) {
+        LPITEMIDLIST key = CBaugruppenPidl::CreateKind2(record);
+        if (!key) throw com::ComError(com::E_OUTOFMEMORY);
+        CBaugruppenItem held;
+        const bool listed = com::SUCCEEDED(GetModuleItem(ports.key, key, held));
+        platform::shell::free_list(key);
+        if (listed) continue;  // a record the wizard named itself, taken already
+        LPCITEMIDLIST item = nullptr;
+        if (com::FAILED(AddExternalLineItem(ports.key, record, &item))) return false;
+        if (ports.announce) ports.announce(item);
+      }
+    }
+    return true;
+  });
 }
 
 }  // namespace frvhardware

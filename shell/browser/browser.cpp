@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ferovan/item_menu.h"
 #include "frvtools/closing.h"
 #include "frvtools/error.h"
+#include "frvtools/notify.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "platform/com/runtime.h"
@@ -383,6 +385,13 @@ HRESULT Browser::SetStatusTextSB(const platform::com::WCHAR* text) {
   return S_OK;
 }
 
+bool Browser::watches_logon() const {
+  ComPtr<systems::ISystem> system;
+  systems::SYSTEMINFO info{};
+  return view_ && FrvGetCurrentShellView() == view_window_ && SUCCEEDED(FrvGetCurrentSystem(system.put())) && system &&
+         SUCCEEDED(system->GetSystemInfo(&info)) && info.conntype != systems::CONNTYPE_OFFLINE;
+}
+
 std::optional<std::string> Browser::check_logon(bool tell) {
   ComPtr<systems::ISystem> system;
   systems::SYSTEMINFO info{};
@@ -592,7 +601,11 @@ HRESULT Browser::navigate(LPCITEMIDLIST list) {
   HRESULT hr = tree_.bind(list, folder.put());
   if (FAILED(hr)) return hr;
 
-  // The folder's view; a folder without one shows an empty pane.
+  // The folder's view; a folder without one shows an empty pane. A folder whose list names no
+  // system (the root of the systems) shows none: its view, made here, must not take the system of
+  // the view shown until now, which is still the one set.
+  ComPtr<systems::ISystem> shown_system;
+  if (!FrvGetSystemGroupPidl(list) && SUCCEEDED(FrvGetCurrentSystem(shown_system.put()))) FrvSetCurrentSystem(nullptr);
   ComPtr<shell::IShellView> view;
   HWND window = 0;
   if (SUCCEEDED(folder->CreateViewObject(frame_.handle(), shell::IShellView::iid, view.put_void())) && view) {
@@ -607,7 +620,10 @@ HRESULT Browser::navigate(LPCITEMIDLIST list) {
     }
     // The old view saves its state under its own folder's key.
     current_ = previous;
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      if (shown_system) FrvSetCurrentSystem(shown_system.get());
+      return hr;
+    }
   }
   end_view();
   auto shown = list_bytes(list);
@@ -679,6 +695,105 @@ void Browser::double_click(int row) {
       return;
     }
   }
+}
+
+bool Browser::node_parent(TreeNode& node, ComPtr<shell::IShellFolder>& parent, LPCITEMIDLIST& item) {
+  if (!open_ || !node.parent || shell::item_cb(node.pidl()) == 0) return false;
+  item = shell::last_item(node.pidl());
+  return SUCCEEDED(tree_.bind(node.parent->pidl(), parent.put())) && parent;
+}
+
+ComPtr<shell::IContextMenu> Browser::node_handler(TreeNode& node) {
+  ComPtr<shell::IShellFolder> parent;
+  LPCITEMIDLIST item = nullptr;
+  ComPtr<shell::IContextMenu> handler;
+  if (node_parent(node, parent, item) &&
+      FAILED(parent->GetUIObjectOf(frame_.handle(), 1, &item, shell::IContextMenu::iid, nullptr, handler.put_void())))
+    handler.reset();
+  return handler;
+}
+
+namespace {
+
+constexpr unsigned kNodeMenuFirst = 0x1000;
+
+// The node menu's commands run as a list's do, owned by the frame.
+void invoke_node_command(shell::IContextMenu* handler, HWND owner, const char* verb) {
+  shell::CMINVOKECOMMANDINFO info;
+  info.hwnd = owner;
+  info.lpVerb = verb;
+  info.nShow = 1;  // SW_SHOWNORMAL
+  handler->InvokeCommand(&info);
+}
+
+}  // namespace
+
+bool Browser::node_menu(TreeNode& node, const platform::ui::Point* at) {
+  ComPtr<Browser> hold = self_ref();
+  ComPtr<shell::IContextMenu> handler = node_handler(node);
+  if (!handler) return false;
+  Menu menu;
+  if (FAILED(handler->QueryContextMenu(menu, 0, kNodeMenuFirst, 0x1FFF, shell::CMF_NORMAL | shell::CMF_EXPLORE)) ||
+      menu.count() == 0)
+    return false;
+  const platform::ui::Point where = at ? *at : platform::ui::Point{view_rect_.left, view_rect_.top};
+  const unsigned command = platform::ui::host().track_popup(menu, where, frame_.handle(),
+                                                            platform::ui::TPM_RETURNCMD | platform::ui::TPM_RIGHTBUTTON, nullptr);
+  if (command < kNodeMenuFirst || !open_) return false;
+  invoke_node_command(handler.get(), frame_.handle(), shell::make_intresource(static_cast<uint16_t>(command - kNodeMenuFirst)));
+  return true;
+}
+
+bool Browser::node_verb(TreeNode& node, const char* verb) {
+  ComPtr<Browser> hold = self_ref();
+  ComPtr<shell::IContextMenu> handler = node_handler(node);
+  if (!handler) return false;
+  Menu menu;
+  if (FAILED(handler->QueryContextMenu(menu, 0, kNodeMenuFirst, 0x1FFF, shell::CMF_NORMAL | shell::CMF_EXPLORE)))
+    return false;
+  // The entry whose verb it is (or, for Properties, the menu's own properties command); a menu
+  // that names no verbs at all gets the verb's text.
+  std::optional<unsigned> properties;
+  ComPtr<Ferovan::IFrvMenuCommands> commands;
+  uint32_t offset = 0;
+  if (std::strcmp(verb, "properties") == 0 &&
+      SUCCEEDED(handler->QueryInterface(Ferovan::IFrvMenuCommands::iid, commands.put_void())) && commands &&
+      commands->GetPropertiesCommand(&offset) == S_OK)
+    properties = offset;
+  bool named_any = false;
+  for (size_t i = 0; i < menu.count(); ++i) {
+    const MenuItem& m = menu.at(i);
+    if (m.separator || m.submenu || m.id < kNodeMenuFirst) continue;
+    char named[64] = "";
+    const bool has_verb = SUCCEEDED(handler->GetCommandString(m.id - kNodeMenuFirst, shell::GCS_VERBA, nullptr, named, sizeof named));
+    named[sizeof named - 1] = '\0';
+    named_any = named_any || has_verb;
+    if ((has_verb && std::strcmp(named, verb) == 0) || properties == m.id - kNodeMenuFirst) {
+      if (m.grayed) return false;
+      invoke_node_command(handler.get(), frame_.handle(), shell::make_intresource(static_cast<uint16_t>(m.id - kNodeMenuFirst)));
+      return true;
+    }
+  }
+  if (named_any && std::strcmp(verb, "properties") == 0) return false;
+  invoke_node_command(handler.get(), frame_.handle(), verb);
+  return true;
+}
+
+bool Browser::can_rename(TreeNode& node) {
+  ComPtr<shell::IShellFolder> parent;
+  LPCITEMIDLIST item = nullptr;
+  shell::ULONG attributes = shell::SFGAO_CANRENAME;
+  return node_parent(node, parent, item) && SUCCEEDED(parent->GetAttributesOf(1, &item, &attributes)) &&
+         (attributes & shell::SFGAO_CANRENAME);
+}
+
+HRESULT Browser::rename_node(TreeNode& node, const std::string& name) {
+  ComPtr<Browser> hold = self_ref();
+  ComPtr<shell::IShellFolder> parent;
+  LPCITEMIDLIST item = nullptr;
+  if (!node_parent(node, parent, item)) return E_FAIL;
+  const std::u16string wide = platform::com::utf8_to_utf16(name);
+  return parent->SetNameOf(frame_.handle(), item, wide.c_str(), shell::SHGDN_INFOLDER, nullptr);
 }
 
 bool Browser::key(unsigned vk, unsigned mods) {

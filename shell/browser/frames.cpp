@@ -61,6 +61,27 @@ Frames::Frames(BrowserApp& app) : app_(app) {
     events.tree_collapse = [this, b](int row) {
       if (TreeNode* n = node_at(b, row)) b->tree().collapse(*n);  // read again when opened
     };
+    // A tree row's menu, Delete, Alt+Enter and F2 are its item's, as in its parent's list.
+    events.tree_menu = [this, b](int row, const platform::ui::Point* at) {
+      if (TreeNode* n = node_at(b, row)) b->node_menu(*n, at);
+      refresh_others(b);
+    };
+    events.tree_key = [this, b](int row, unsigned vk, unsigned) {
+      TreeNode* n = node_at(b, row);
+      if (!n) return;
+      b->node_verb(*n, vk == platform::ui::VK_DELETE ? "delete" : "properties");
+      refresh_others(b);
+    };
+    events.tree_can_rename = [this, b](int row) {
+      TreeNode* n = node_at(b, row);
+      return n && b->can_rename(*n);
+    };
+    events.tree_rename = [this, b](int row, const std::string& name) {
+      TreeNode* n = node_at(b, row);
+      const bool renamed = !n || platform::com::SUCCEEDED(b->rename_node(*n, name));
+      refresh_others(b);
+      return renamed;
+    };
     events.key = [this, b](unsigned vk, unsigned mods) {
       b->key(vk, mods);
       refresh_others(b);
@@ -80,8 +101,15 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       else
         b->check_logon(false);
     };
-    events.idle = [this, b] { look_at_logon(b); };
+    // The window is drawn again only when the look changed what it shows.
+    events.idle = [this, b] {
+      const std::string status = b->status_text();
+      const platform::ui::Menu* menu = b->is_open() ? &b->menu_bar() : nullptr;
+      look_at_logon(b);
+      return !b->is_open() || b->status_text() != status || &b->menu_bar() != menu;
+    };
     events.idle_ms = 5000;
+    events.idle_wanted = [b] { return b->is_open() && b->watches_logon(); };
     events.close = [b] { return b->close(false); };
     // What one action waits for a system is bounded as a whole.
     events.action = [this](const std::function<void()>& act) {

@@ -164,6 +164,16 @@ void CShellListView::BuildToolbar() {
   browser_->SetToolbarItems(buttons.data(), static_cast<uint32_t>(buttons.size()), sh::FCT_MERGE);
 }
 
+bool CShellListView::SelectionHasSheet() {
+  std::vector<LPCITEMIDLIST> selected;
+  GetSelectedPidls(selected);
+  sh::ULONG attributes = sh::SFGAO_HASPROPSHEET;
+  SystemScope scope(system_.get());
+  return !selected.empty() && folder_ &&
+         SUCCEEDED(folder_->GetAttributesOf(static_cast<sh::ULONG>(selected.size()), selected.data(), &attributes)) &&
+         (attributes & sh::SFGAO_HASPROPSHEET);
+}
+
 void CShellListView::UpdateToolbarButtons() {
   if (!browser_) return;
   bool can_delete = false, has_sheet = false;
@@ -178,8 +188,12 @@ void CShellListView::UpdateToolbarButtons() {
     }
     // The buttons do what the rows' own menu does: where it names the verb, its entry decides.
     const SelectionMenu menu = BuildSelectionMenu();
+    // A menu that names its verbs but not Properties has no such entry: its button is grey.
     if (const auto entry = menu.find("delete")) can_delete = entry->enabled;
-    if (const auto entry = menu.find("properties")) has_sheet = entry->enabled;
+    if (const auto entry = menu.find("properties"))
+      has_sheet = entry->enabled;
+    else if (!menu.entries.empty())
+      has_sheet = false;
   }
   LPARAM result = 0;
   browser_->SendControlMsg(sh::FCW_TOOLBAR, sh::TB_ENABLEBUTTON, kDeleteButton, can_delete, &result);
@@ -235,7 +249,10 @@ bool CShellListView::InvokeMenuVerb(const char* verb) {
   ForgetCells();
   SelectionMenu menu = BuildSelectionMenu();
   const auto entry = menu.find(verb);
-  // A menu that does not name its verbs gets the verb's text, as the accelerators always did.
+  // A menu that does not name its verbs gets the verb's text, as the accelerators always did;
+  // Properties only where the rows have a sheet, as its toolbar button says (a menu that names
+  // other verbs but not Properties has none to show).
+  if (!entry && std::strcmp(verb, "properties") == 0 && (!menu.entries.empty() || !SelectionHasSheet())) return false;
   if (!entry) return InvokeVerb(verb);
   if (!entry->enabled) return false;
   SystemScope scope(system_.get());

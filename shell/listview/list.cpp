@@ -3,6 +3,7 @@
 // the folder's part in drawing.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "frvlistpane/module.h"
 #include "frvlistpane/view.h"
@@ -155,15 +156,64 @@ bool CShellListView::CreateControl() {
     list.normal_images.reset(images);
 
   ui::Control* old = list_;
+  // A list made again (a refresh, a changed folder) keeps the order a person chose and the rows
+  // they selected, by their items; a new folder's list starts by the first column, unmarked.
+  std::vector<std::vector<uint8_t>> selected;
+  int focused = -1;
+  if (old && old->list) selected = SelectedItems(*old->list, &focused);
+  if (!old || sort_column_ >= count) {
+    sort_column_ = 0;
+    sort_direction_ = 1;
+    sort_marked_ = false;
+  }
   list_ = control;
   list_style_ = style;
   list_ex_style_ = ex_style;
   column_count_ = count;
-  sort_column_ = 0;
-  sort_direction_ = 1;
+  if (sort_marked_) MarkSortColumn(list, -1);
+  kept_selection_ = std::move(selected);
+  kept_focus_ = focused;
   FillList();
   if (old) window_->remove(old->id());
+  UpdateToolbarButtons();
   return true;
+}
+
+std::vector<std::vector<uint8_t>> CShellListView::SelectedItems(const ui::ListControl& control, int* focused) {
+  std::vector<std::vector<uint8_t>> items;
+  for (int i = control.next_selected(-1); i >= 0; i = control.next_selected(i)) {
+    if (focused && (control.item_state(i) & ui::LVIS_FOCUSED)) *focused = static_cast<int>(items.size());
+    items.push_back(control.row(i).data);
+  }
+  return items;
+}
+
+void CShellListView::Reselect(ui::ListControl& control, const std::vector<std::vector<uint8_t>>& items, int focused) {
+  if (items.empty() || control.count() == 0) return;
+  // The rows by their items, so that a long list with a long selection is searched once.
+  std::vector<int> rows(static_cast<size_t>(control.count()));
+  for (int i = 0; i < control.count(); ++i) rows[static_cast<size_t>(i)] = i;
+  auto less = [&control](int a, int b) { return control.row(a).data < control.row(b).data; };
+  std::sort(rows.begin(), rows.end(), less);
+  for (size_t k = 0; k < items.size(); ++k) {
+    auto at = std::lower_bound(rows.begin(), rows.end(), items[k],
+                               [&control](int r, const std::vector<uint8_t>& item) { return control.row(r).data < item; });
+    if (at == rows.end() || control.row(*at).data != items[k]) continue;
+    const unsigned state = ui::LVIS_SELECTED | (static_cast<int>(k) == focused ? ui::LVIS_FOCUSED : 0u);
+    control.set_item_state(*at, state, state);
+  }
+}
+
+void CShellListView::MarkSortColumn(ui::ListControl& control, int previous) {
+  if (previous >= 0 && previous != sort_column_ && previous < control.column_count()) {
+    ui::ListColumn& old = control.column(previous);
+    old.fmt &= ~(ui::HDF_BITMAP | ui::HDF_BITMAP_ON_RIGHT);
+    old.bitmap = 0;
+  }
+  if (sort_column_ < 0 || sort_column_ >= control.column_count()) return;
+  ui::ListColumn& sorted = control.column(sort_column_);
+  sorted.fmt |= ui::HDF_BITMAP | ui::HDF_BITMAP_ON_RIGHT;
+  sorted.bitmap = sort_direction_ > 0 ? IDB_SORT_UP : IDB_SORT_DOWN;
 }
 
 bool CShellListView::FillList() {
@@ -174,6 +224,12 @@ bool CShellListView::FillList() {
   if (FAILED(folder_->EnumObjects(window_ ? window_->handle() : 0, sh::SHCONTF_FOLDERS | sh::SHCONTF_NONFOLDERS,
                                   items.put())))
     return false;
+  // The rows selected stay selected, by their items (those the list was made again for, when
+  // it was).
+  std::vector<std::vector<uint8_t>> selected = std::move(kept_selection_);
+  int focused = std::exchange(kept_focus_, -1);
+  kept_selection_.clear();
+  if (selected.empty()) selected = SelectedItems(*control, &focused);
   control->delete_all();
   ForgetCells();
   if (items) {
@@ -194,6 +250,7 @@ bool CShellListView::FillList() {
     }
   }
   SortRows();
+  Reselect(*control, selected, focused);
   return true;
 }
 
@@ -363,6 +420,9 @@ HRESULT CShellListView::EditItemLabel(LPCITEMIDLIST item) {
   const Ferovan::CPidl wanted(item);
   for (int i = 0; i < control->count(); ++i) {
     if (wanted.IsEqual(as_item(control->row(i).data))) {
+      // The row whose name is edited is the one selected (a new folder's, say), so that the
+      // keys and commands after the edit act on it.
+      control->select_only(i);
       control->begin_label_edit(i);
       return S_OK;
     }
@@ -407,14 +467,8 @@ void CShellListView::OnColumnClick(int column) {
     sort_direction_ = 1;
   }
   SortRows();
-  if (previous >= 0 && previous != column && previous < control->column_count()) {
-    ui::ListColumn& old = control->column(previous);
-    old.fmt &= ~(ui::HDF_BITMAP | ui::HDF_BITMAP_ON_RIGHT);
-    old.bitmap = 0;
-  }
-  ui::ListColumn& sorted = control->column(column);
-  sorted.fmt |= ui::HDF_BITMAP | ui::HDF_BITMAP_ON_RIGHT;
-  sorted.bitmap = sort_direction_ > 0 ? IDB_SORT_UP : IDB_SORT_DOWN;
+  sort_marked_ = true;
+  MarkSortColumn(*control, previous);
 }
 
 intptr_t CShellListView::OnBeginLabelEdit(const ui::NotifyLabel& n) {

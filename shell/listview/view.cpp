@@ -3,6 +3,7 @@
 #include "frvlistpane/view.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "frvlistpane/module.h"

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -32,6 +33,7 @@
 #include <string_view>
 #include <utility>
 
+#include "columns.h"
 #include "form.h"
 #include "frame_access.h"
 #include "icons.h"
@@ -259,6 +261,27 @@ class ClickFilter : public QObject {
   std::function<void(QEvent::Type, Qt::MouseButton, const QPoint&)> on_mouse_;
 };
 
+// The header bitmap of a list's column sorted downwards (the one sorted upwards has the id
+// before it).
+constexpr int kSortDownBitmap = 211;
+
+// Hands the context-menu events of the widgets it watches to `on_menu` (the widget it came to)
+// and takes them.
+class ContextMenuFilter : public QObject {
+ public:
+  ContextMenuFilter(QObject* parent, std::function<void(QWidget*, const QContextMenuEvent&)> on_menu)
+      : QObject(parent), on_menu_(std::move(on_menu)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ContextMenu || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
+    on_menu_(static_cast<QWidget*>(watched), *static_cast<QContextMenuEvent*>(event));
+    event->accept();
+    return true;
+  }
+
+ private:
+  std::function<void(QWidget*, const QContextMenuEvent&)> on_menu_;
+};
+
 // Whether the wait of a slow second click is held until a test plays it out.
 bool& label_edit_waits_held() {
   static bool held = false;
@@ -311,6 +334,47 @@ struct Frame::Impl {
   bool slow_click_held = false;  // waiting as slow_click does, for a test to play it out
   QPointer<LabelEditor> editor;  // open while the list's label edit is
   int editor_row = -1;
+  QPointer<LabelEditor> tree_editor;  // open while a tree row's name is edited
+
+  // The tree row of an item; -1 for none.
+  static int tree_row(const QTreeWidgetItem* item) { return item ? item->data(0, Qt::UserRole).toInt() : -1; }
+  QTreeWidgetItem* tree_item(int row) const {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if (tree_row(*it) == row) return *it;
+    return nullptr;
+  }
+  // The editor over tree row `row`'s name (F2): Enter gives its text to tree_rename, which may
+  // refuse it (the editor stays), Escape ends it.
+  void edit_tree_row(int row) {
+    QTreeWidgetItem* item = tree_item(row);
+    if (!item) return;
+    if (tree_editor) tree_editor->deleteLater();
+    tree_editor = new LabelEditor(tree->viewport(), [this, row](std::optional<std::string> text) {
+      later([this, row, text = std::move(text)] {
+        if (!tree_editor) return;
+        if (text && events.tree_rename && !events.tree_rename(row, *text)) {
+          if (tree_editor) tree_editor->setFocus(Qt::OtherFocusReason);
+          return;
+        }
+        if (tree_editor) {
+          tree_editor->hide();
+          tree_editor->deleteLater();
+        }
+        tree_editor = nullptr;
+        tree->setFocus(Qt::OtherFocusReason);
+      });
+    });
+    tree->scrollToItem(item);
+    QRect rect = tree->visualItemRect(item);
+    if (!item->icon(0).isNull()) rect.setLeft(rect.left() + tree->iconSize().width() + 4);
+    const int need = tree_editor->fontMetrics().horizontalAdvance(item->text(0)) + 4 * tree_editor->fontMetrics().averageCharWidth();
+    rect.setWidth(std::min(std::max(rect.width(), need), tree->viewport()->width() - rect.left()));
+    tree_editor->setText(item->text(0));
+    tree_editor->selectAll();
+    tree_editor->setGeometry(rect);
+    tree_editor->show();
+    tree_editor->setFocus(Qt::OtherFocusReason);
+  }
 
   void on_mouse(QEvent::Type type, Qt::MouseButton button, const QPoint& at) {
     const QModelIndex index = list->indexAt(at);
@@ -319,10 +383,11 @@ struct Frame::Impl {
       slow_click.stop();
       slow_click_held = press_on_selected = false;
     }
+    // A press of either button on the empty space below the rows selects nothing, as in the
+    // view's model: a right click there is the folder's own menu.
+    if (type == QEvent::MouseButtonPress && !index.isValid()) list->clearSelection();
     if (type == QEvent::MouseButtonDblClick || button != Qt::LeftButton) return;
     if (type == QEvent::MouseButtonPress) {
-      // A click on the empty space below the rows selects nothing, as in the view's model.
-      if (!index.isValid()) list->clearSelection();
       const QModelIndexList selected = list->selectionModel()->selectedRows();
       press_on_selected = index.isValid() && selected.size() == 1 && selected.front().row() == index.row() &&
                           list->currentIndex().row() == index.row() && !editor;
@@ -374,8 +439,22 @@ struct Frame::Impl {
     const QModelIndex cell = rows->index(row, 0);
     list->scrollTo(cell);
     QRect rect = list->visualRect(cell);
-    if (!cell.data(Qt::DecorationRole).isNull()) rect.setLeft(rect.left() + list->iconSize().width() + 4);
     const QString text = QString::fromStdString(l->item_text(row, 0));
+    // The editor stands over the row's text, right of its check box and icon as the style
+    // places them (the view's icon size may be unset: the style's decides then).
+    QStyleOptionViewItem option = painted_option(list, cell);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    if (const QVariant icon = cell.data(Qt::DecorationRole); !icon.isNull()) {
+      option.features |= QStyleOptionViewItem::HasDecoration;
+      option.icon = icon.value<QIcon>();
+    }
+    if (const QVariant check = cell.data(Qt::CheckStateRole); check.isValid()) {
+      option.features |= QStyleOptionViewItem::HasCheckIndicator;
+      option.checkState = static_cast<Qt::CheckState>(check.toInt());
+    }
+    const QRect text_at = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+    if (text_at.isValid() && text_at.left() > rect.left()) rect.setLeft(text_at.left() - 1);
     const int need = editor->fontMetrics().horizontalAdvance(text) + 4 * editor->fontMetrics().averageCharWidth();
     rect.setWidth(std::min(std::max(rect.width(), need), list->viewport()->width() - rect.left()));
     editor->setText(text);
@@ -412,11 +491,16 @@ struct Frame::Impl {
     if (window.disposed || running > 0 || !events.idle || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget() || system_wait_running() || progress_window_open())
       return;
+    if (!idle_wanted) return;
     ++running;
-    events.idle();
+    ++idle_looks;
+    const bool changed = events.idle();
     --running;
-    if (!window.disposed) fill();
+    if (changed && !window.disposed) fill();
   }
+  // Whether the idle look has anything to look at, as the window was drawn last.
+  bool idle_wanted = true;
+  int drawings = 0, idle_looks = 0;  // fills and looks taken, for tests
 
   // A menu entry's caption keeps its access letter ("&Extras"): Qt marks it as the model does,
   // so that Alt with the letter opens a popup and the letter chooses an entry in it.
@@ -468,6 +552,23 @@ struct Frame::Impl {
     list->viewport()->update();
   }
 
+  // The header's sections take clicks unless the list has no sort header; the column whose
+  // header holds a sort bitmap shows the mark pointing its way.
+  void show_sort_mark(const ui::ListControl& l) {
+    QHeaderView* header = list->header();
+    header->setSectionsClickable(!l.style.no_sort_header);
+    int marked = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (int c = 0; c < l.column_count() && marked < 0; ++c)
+      if (const ui::ListColumn& column = l.column(c); (column.fmt & ui::HDF_BITMAP) && column.bitmap != 0) {
+        marked = c;
+        order = column.bitmap == kSortDownBitmap ? Qt::DescendingOrder : Qt::AscendingOrder;
+      }
+    header->setSortIndicatorShown(marked >= 0);
+    if (marked >= 0 && (header->sortIndicatorSection() != marked || header->sortIndicatorOrder() != order))
+      header->setSortIndicator(marked, order);
+  }
+
   // What the widening of the columns reads: the texts and looks of the rows it measures, each
   // cell as its look, its text's length and its text.
   std::string widening_basis(ui::ListControl& l, int columns) const {
@@ -495,6 +596,7 @@ struct Frame::Impl {
   }
 
   void fill() {
+    ++drawings;
     shown = content();
     filling = true;
     window.setWindowTitle(QString::fromStdString(shown.title));
@@ -537,6 +639,8 @@ struct Frame::Impl {
     // Expansion is set once every child exists.
     QTreeWidgetItemIterator it(tree);
     for (index = 0; *it; ++it, ++index) (*it)->setExpanded(shown.tree[static_cast<size_t>(index)].expanded);
+    // The folder shown is the tree's selected row, in sight.
+    if (QTreeWidgetItem* current = tree->currentItem()) tree->scrollToItem(current);
 
     // The rows stay in the list: the view asks for the ones it draws. A fill of the list shown
     // already keeps the view's rows, selection and scroll position (a click's selection must
@@ -564,6 +668,7 @@ struct Frame::Impl {
       }
       // A list in list or icon view without columns shows no header.
       if (l->column_count() == 0 && l->style.view != ui::ListViewType::Report) list->setHeaderHidden(true);
+      show_sort_mark(*l);
       sync_selection(*l);
       // A column starts at the folder's width and is widened where a row in view (or a screen
       // further) would be cut: again only when those rows drew differently.
@@ -577,7 +682,9 @@ struct Frame::Impl {
       rows->clear();
     }
     sync_label_edit(shown.list);
-    window.statusBar()->showMessage(QString::fromStdString(shown.status));
+    if (window.statusBar()->currentMessage() != QString::fromStdString(shown.status))
+      window.statusBar()->showMessage(QString::fromStdString(shown.status));
+    idle_wanted = !events.idle_wanted || events.idle_wanted();
     filling = false;
   }
 };
@@ -649,9 +756,11 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
     impl_->later([this, row] {
       ui::ListControl* list = impl_->live_list();
       if (!list) return;
-      if (row < 0)
-        list->select_only(-1);  // nothing selected: the view's commands act on the folder itself
-      else if (row < list->count())
+      if (row < 0) {
+        // Nothing selected: the view's commands act on the folder itself, and its toolbar says so.
+        list->select_only(-1);
+        list->click(-1);
+      } else if (row < list->count())
         list->user_select(row);
     });
   });
@@ -686,12 +795,43 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
       });
       return true;
     }
+    // F2, Delete and Alt+Enter act on the tree's row as they act on its row in a list.
+    const int row = Impl::tree_row(impl_->tree->currentItem());
+    if (vk == ui::VK_F2 && mods == 0) {
+      if (row < 0) return true;
+      impl_->later([this, row] {
+        if (impl_->events.tree_can_rename && impl_->events.tree_can_rename(row)) impl_->edit_tree_row(row);
+      });
+      return true;
+    }
+    if ((vk == ui::VK_DELETE && (mods & ~ui::FSHIFT) == 0) || (vk == ui::VK_RETURN && mods == ui::FALT)) {
+      if (row < 0) return true;
+      impl_->later([this, row, vk, mods] {
+        if (impl_->events.tree_key) impl_->events.tree_key(row, vk, mods);
+      });
+      return true;
+    }
     if (vk != ui::VK_BACK && vk != ui::VK_F5 && vk != ui::VK_LEFT) return false;
     impl_->later([this, vk, mods] {
       if (impl_->events.key) impl_->events.key(vk, mods);
     });
     return true;
   }));
+  // A right click on a tree row, or the menu key on the current one, opens that row's menu.
+  auto* tree_menu = new ContextMenuFilter(d.tree, [this](QWidget* at, const QContextMenuEvent& event) {
+    QTreeWidgetItem* item = event.reason() == QContextMenuEvent::Keyboard
+                                ? impl_->tree->currentItem()
+                                : impl_->tree->itemAt(impl_->tree->viewport()->mapFrom(at, event.pos()));
+    const int row = Impl::tree_row(item);
+    if (row < 0) return;
+    std::optional<ui::Point> screen;
+    if (event.reason() != QContextMenuEvent::Keyboard) screen = ui::Point{event.globalPos().x(), event.globalPos().y()};
+    impl_->later([this, row, screen] {
+      if (impl_->events.tree_menu) impl_->events.tree_menu(row, screen ? &*screen : nullptr);
+    });
+  });
+  d.tree->installEventFilter(tree_menu);
+  d.tree->viewport()->installEventFilter(tree_menu);
   d.list->viewport()->setAcceptDrops(true);
   d.list->viewport()->installEventFilter(new DropFilter(d.list));
   d.list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -781,6 +921,8 @@ QMainWindow* FrameAccess::window(Frame& frame) { return &frame.impl_->window; }
 QTreeWidget* FrameAccess::tree(Frame& frame) { return frame.impl_->tree; }
 QTreeView* FrameAccess::list(Frame& frame) { return frame.impl_->list; }
 void FrameAccess::idle(Frame& frame) { frame.impl_->idle(); }
+int FrameAccess::drawings(Frame& frame) { return frame.impl_->drawings; }
+int FrameAccess::idle_looks(Frame& frame) { return frame.impl_->idle_looks; }
 void FrameAccess::hold_label_edit_waits(bool held) { label_edit_waits_held() = held; }
 bool FrameAccess::play_out_label_edit_wait(Frame& frame) {
   if (!std::exchange(frame.impl_->slow_click_held, false)) return false;

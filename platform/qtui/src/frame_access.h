@@ -15,6 +15,9 @@ struct FrameAccess {
   static QTreeView* list(Frame& frame);
   // Runs the frame's idle look now, as its timer would.
   static void idle(Frame& frame);
+  // How often the frame was drawn from its content, and how many idle looks it took.
+  static int drawings(Frame& frame);
+  static int idle_looks(Frame& frame);
   // A second, slow click on the selected row opens its label's editor once the double-click
   // time has passed. Held, that time passes only when a test plays it out (true: a slow click
   // was waiting), so that no test's pace opens an editor.

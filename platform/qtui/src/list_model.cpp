@@ -3,6 +3,7 @@
 #include "list_model.h"
 
 #include <QBrush>
+#include <algorithm>
 #include <QColor>
 
 #include "form.h"
@@ -37,7 +38,9 @@ bool ListRowsModel::show(Source source, const QFont& font) {
   if (fresh) {
     beginResetModel();
     if (source.list != source_.list) icons_.clear();
-    texts_.clear();
+    // The texts kept are for the items of the list shown; they stay for the same items of its
+    // refill, within bounds.
+    if (texts_.size() > static_cast<size_t>(std::max(rows, rows_)) * 2 + 64) texts_.clear();
     source_ = std::move(source);
     heads_ = std::move(heads);
     columns_ = columns, rows_ = rows;
@@ -91,7 +94,10 @@ QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole: {
       if (look.rule) return {};
-      std::vector<QString>& drawn = texts_[index.row()];
+      // (A row without an item is known by its place.)
+      const std::vector<uint8_t>& item = live()->row(index.row()).data;
+      std::vector<QString>& drawn =
+          texts_[item.empty() ? "#" + std::to_string(index.row()) : "=" + std::string(item.begin(), item.end())];
       if (drawn.size() != static_cast<size_t>(columns_)) drawn.resize(static_cast<size_t>(columns_));
       // The owner gives a row's texts when asked (a folder reads them); not while it waits.
       if (!system_wait_running()) drawn[static_cast<size_t>(col)] = QString::fromStdString(live()->item_text(index.row(), col));
@@ -134,6 +140,9 @@ QVariant ListRowsModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags ListRowsModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
+  // A row drawn as a rule separates others: the arrow keys pass it, a click does not take it.
+  if (const RowLook* row = look_of(index.row()); row && !row->cells.empty() && row->cells.front().rule)
+    return Qt::NoItemFlags;
   return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
          Qt::ItemIsDropEnabled;
 }

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QStringList>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -60,9 +61,10 @@ class ListRowsModel : public QAbstractTableModel {
   QFont marked_[4];  // the list's font with the bold (1) and italic (2) marks
   mutable RowIconCache icons_;
   mutable std::unordered_map<int, RowLook> looks_;
-  // The texts each drawn row was last drawn with, by row and column: while a wait for a system
-  // runs the list's owner is in the middle of its work, and the rows keep these.
-  mutable std::unordered_map<int, std::vector<QString>> texts_;
+  // The texts each drawn row was last drawn with, by the row's item and column: while a wait for
+  // a system runs the list's owner is in the middle of its work, and the rows keep these, also
+  // through a refill that put the same items in other rows or in a new list.
+  mutable std::unordered_map<std::string, std::vector<QString>> texts_;
 };
 
 }  // namespace platform::qtui

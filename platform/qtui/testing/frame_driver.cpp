@@ -325,8 +325,9 @@ bool FrameDriver::slow_click_list_row(const std::string& text) {
 namespace {
 
 QLineEdit* label_editor(Frame& frame) {
-  for (QLineEdit* e : FrameAccess::list(frame)->viewport()->findChildren<QLineEdit*>())
-    if (e->objectName() == QStringLiteral("label-editor") && e->isVisible()) return e;
+  for (QWidget* pane : {FrameAccess::list(frame)->viewport(), FrameAccess::tree(frame)->viewport()})
+    for (QLineEdit* e : pane->findChildren<QLineEdit*>())
+      if (e->objectName() == QStringLiteral("label-editor") && e->isVisible()) return e;
   return nullptr;
 }
 
@@ -434,24 +435,123 @@ void FrameDriver::press_enter(bool in_tree) {
   settle();
 }
 
-void FrameDriver::press_key(const std::string& key) {
+void FrameDriver::press_key(const std::string& key, bool in_tree) {
   static const struct {
     const char* name;
     Qt::Key key;
     Qt::KeyboardModifiers mods;
-  } keys[] = {{"Return", Qt::Key_Return, {}},          {"Alt+Return", Qt::Key_Return, Qt::AltModifier},
-              {"Delete", Qt::Key_Delete, {}},          {"F2", Qt::Key_F2, {}},
-              {"F5", Qt::Key_F5, {}},                  {"Backspace", Qt::Key_Backspace, {}},
-              {"Alt+Left", Qt::Key_Left, Qt::AltModifier}, {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}};
-  QTreeView* list = FrameAccess::list(*frame_);
-  list->setFocus();
+  } keys[] = {{"Return", Qt::Key_Return, {}}, {"Alt+Return", Qt::Key_Return, Qt::AltModifier}, {"Delete", Qt::Key_Delete, {}}, {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier}, {"F2", Qt::Key_F2, {}}, {"F5", Qt::Key_F5, {}}, {"Backspace", Qt::Key_Backspace, {}}, {"Alt+Left", Qt::Key_Left, Qt::AltModifier}, {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}, {"Up", Qt::Key_Up, {}}, {"Down", Qt::Key_Down, {}}, {"Home", Qt::Key_Home, {}}, {"End", Qt::Key_End, {}}, {"Space", Qt::Key_Space, {}}, {"Menu", Qt::Key_Menu, {}}};
+  QTreeView* widget = in_tree ? static_cast<QTreeView*>(FrameAccess::tree(*frame_)) : FrameAccess::list(*frame_);
+  widget->setFocus();
   for (const auto& k : keys)
     if (key == k.name) {
-      QTest::keyClick(list, k.key, k.mods);
+      watching([&] {
+        QTest::keyClick(widget, k.key, k.mods);
+        if (k.key == Qt::Key_Menu) {
+          // The window system follows the menu key with a context-menu event for the focus.
+          const QPoint at = widget->viewport()->rect().center();
+          QContextMenuEvent event(QContextMenuEvent::Keyboard, at, widget->viewport()->mapToGlobal(at));
+          QApplication::sendEvent(widget, &event);
+        }
+      });
       settle();
       return;
     }
   unexpected_.push_back("no such key: " + key);
+}
+
+bool FrameDriver::run_menu(const std::function<void()>& open, const std::string& entry) {
+  menu_entry_ = entry;
+  menu_armed_ = true;
+  menu_done_ = false;
+  last_menu_.clear();
+  open();
+  settle();
+  const bool done = menu_done_;
+  menu_armed_ = false;
+  return done;
+}
+
+bool FrameDriver::menu_key(const std::string& entry, bool in_tree) {
+  return run_menu([&] { press_key("Menu", in_tree); }, entry);
+}
+
+bool FrameDriver::click_header(int column) {
+  QHeaderView* header = FrameAccess::list(*frame_)->header();
+  if (header->isHidden() || column < 0 || column >= header->count()) return false;
+  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+  watching([&] { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at); });
+  settle();
+  return true;
+}
+
+bool FrameDriver::header_clickable() const { return FrameAccess::list(*frame_)->header()->sectionsClickable(); }
+
+std::string FrameDriver::sort_mark() const {
+  QHeaderView* header = FrameAccess::list(*frame_)->header();
+  if (!header->isSortIndicatorShown() || header->sortIndicatorSection() < 0) return "";
+  return std::to_string(header->sortIndicatorSection()) +
+         (header->sortIndicatorOrder() == Qt::AscendingOrder ? " up" : " down");
+}
+
+std::vector<std::string> FrameDriver::list_column(int column) const {
+  QTreeView* list = FrameAccess::list(*frame_);
+  std::vector<std::string> out;
+  for (int r = 0; r < list->model()->rowCount(); ++r) out.push_back(cell_text(list, r, column));
+  return out;
+}
+
+std::vector<std::string> FrameDriver::painted_names() const {
+  QTreeView* list = FrameAccess::list(*frame_);
+  std::vector<std::string> out;
+  TextDevice device(list);
+  // Each row in sight, as the viewport's paint event paints it: the region of its first cell.
+  for (int r = 0; r < list->model()->rowCount(); ++r) {
+    const QRect cell = list->visualRect(list->model()->index(r, 0));
+    if (cell.isEmpty() || !list->viewport()->rect().intersects(cell)) continue;
+    list->viewport()->render(&device, QPoint(), QRegion(cell), QWidget::RenderFlags());
+    out.push_back(device.take().toStdString());
+  }
+  return out;
+}
+
+std::vector<std::string> FrameDriver::selected_rows() const {
+  QTreeView* list = FrameAccess::list(*frame_);
+  std::vector<std::string> out;
+  for (int r = 0; r < list->model()->rowCount(); ++r)
+    if (list->selectionModel()->isRowSelected(r, {})) out.push_back(cell_text(list, r, 0));
+  return out;
+}
+
+std::string FrameDriver::current_row() const {
+  QTreeView* list = FrameAccess::list(*frame_);
+  const QModelIndex at = list->currentIndex();
+  return at.isValid() ? cell_text(list, at.row(), 0) : std::string();
+}
+
+bool FrameDriver::tree_context_menu(const std::string& text, const std::string& entry) {
+  QTreeWidget* tree = FrameAccess::tree(*frame_);
+  QTreeWidgetItem* item = tree_item(tree, text);
+  if (!item) return false;
+  tree->setFocus();
+  const QPoint at = middle_of(tree, item);
+  return run_menu(
+      [&] {
+        QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &event);
+      },
+      entry);
+}
+
+std::vector<std::string> FrameDriver::tree_menu_of(const std::string& text) {
+  menu_peek_ = true;
+  enabled_menu_.clear();
+  default_entry_.clear();
+  tree_context_menu(text, std::string());
+  menu_peek_ = false;
+  return enabled_menu_;
 }
 
 bool FrameDriver::context_menu(const std::string& text, const std::string& entry) {
@@ -465,18 +565,14 @@ bool FrameDriver::context_menu(const std::string& text, const std::string& entry
   list->setFocus();
   // The right button selects the row under it; the context-menu event follows, as a person's
   // right click sends both.
-  QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
-  QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-  QApplication::sendEvent(list->viewport(), &event);
-  menu_entry_ = entry;
-  menu_armed_ = true;
-  menu_done_ = false;
-  last_menu_.clear();
-  settle();
-  const bool done = menu_done_;
-  menu_armed_ = false;
-  return done;
+  return run_menu(
+      [&] {
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+      },
+      entry);
 }
 
 std::vector<std::string> FrameDriver::menu_of(const std::string& text) {
@@ -1173,6 +1269,9 @@ void FrameDriver::settle() {
     }
   });
 }
+
+int FrameDriver::drawings() const { return FrameAccess::drawings(*frame_); }
+int FrameDriver::idle_looks() const { return FrameAccess::idle_looks(*frame_); }
 
 void FrameDriver::idle_tick() {
   watching([this] { FrameAccess::idle(*frame_); });

@@ -2,18 +2,26 @@
 // each after the Qt event that caused it, with the content drawn again afterwards.
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QLineEdit>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,6 +30,7 @@
 
 #include "columns.h"
 #include "form.h"
+#include "frame_access.h"
 #include "gallery_res.h"
 #include "platform/paths.h"
 #include "frvtop_res.h"
@@ -29,6 +38,7 @@
 #include "qtui/qt_host.h"
 #include "qtui/frame_driver.h"
 #include "qtui/render.h"
+#include "qtui/system_wait.h"
 #include "ui/dialog.h"
 #include "ui/list_control.h"
 #include "ui/window.h"
@@ -52,6 +62,10 @@ struct View : ui::Window {
       return 0;
     }
     codes.push_back(block.code);
+    if (const auto* n = dynamic_cast<const ui::NotifyListView*>(&block)) {
+      if (block.code == ui::LVN_COLUMNCLICK && on_column_click) on_column_click(n->subitem);
+      if (block.code == ui::NM_CLICK) clicks.push_back(n->item);
+    }
     if (block.code != ui::NM_CUSTOMDRAW || bold_row < 0) return 0;
     auto& draw = const_cast<ui::NotifyCustomDraw&>(dynamic_cast<const ui::NotifyCustomDraw&>(block));
     if (draw.stage != (ui::CDDS_ITEMPREPAINT | ui::CDDS_SUBITEM)) return ui::CDRF_NOTIFYSUBITEMDRAW;
@@ -59,7 +73,13 @@ struct View : ui::Window {
     draw.bold = true;
     return ui::CDRF_NEWFONT;
   }
-  void on_context_menu(ui::Handle, ui::Point screen) override { context_menus.push_back(screen); }
+  void on_context_menu(ui::Handle, ui::Point screen) override {
+    context_menus.push_back(screen);
+    if (on_menu) on_menu();
+  }
+  std::function<void(int column)> on_column_click;
+  std::function<void()> on_menu;  // as a context menu is asked for
+  std::vector<int> clicks;        // the rows NM_CLICK told
 };
 
 class FrameTest : public ::testing::Test {
@@ -75,6 +95,7 @@ class FrameTest : public ::testing::Test {
   int contents = 0;
   ui::IconRef folder_icon;  // the tree's second row
   bool folder_selected = true;
+  int list_id = 1;  // the view's control that holds `list`
 
   void SetUp() override {
     list = view.add(1, ui::Kind::ListView).list.get();
@@ -90,13 +111,14 @@ class FrameTest : public ::testing::Test {
     menu->append(ui::MenuItem::popup("&File", file, 0x8000));
   }
 
-  std::unique_ptr<qtui::Frame> make_frame() {
+  std::unique_ptr<qtui::Frame> make_frame(const std::function<void(qtui::FrameEvents&)>& more = {}) {
     qtui::FrameEvents events;
     events.command = [this](unsigned id) { commands.push_back(id); };
     events.tree_select = [this](int row) { selected.push_back(row); };
     events.tree_expand = [this](int row) { expanded.push_back(row); };
     events.tree_collapse = [this](int row) { collapsed.push_back(row); };
     events.close = [this] { return may_close; };
+    if (more) more(events);
     return std::make_unique<qtui::Frame>(events, [this] {
       ++contents;
       qtui::FrameContent c;
@@ -106,7 +128,7 @@ class FrameTest : public ::testing::Test {
       c.tree = {{0, "Desktop", true, true, false}, {1, "Demo Folder", false, false, folder_selected, folder_icon}};
       c.list = list;
       c.view = &view;
-      c.list_id = 1;
+      c.list_id = list_id;
       c.status = "2 object(s)";
       return c;
     });
@@ -505,6 +527,219 @@ TEST_F(FrameTest, ACheckBoxClickOnARowThatWentBeforeItsTurnIsDropped) {
   QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, first.center());
   QApplication::processEvents();
   EXPECT_TRUE(list->checked(0));
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// The label editor of a slow second click on the selected row, as a person meets it.
+class FrameLabelEditTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    list->style.edit_labels = true;
+    auto images = std::make_shared<ui::ImageList>(16);
+    images->add(ui::IconRef{ui::ResourceRef{&frvtop_resources()}, 243, 16});  // system_offline.png
+    list->small_images = images;
+  }
+  static QLineEdit* editor(QTreeView* rows) {
+    for (QLineEdit* e : rows->viewport()->findChildren<QLineEdit*>())
+      if (e->objectName() == QStringLiteral("label-editor") && e->isVisible()) return e;
+    return nullptr;
+  }
+};
+
+// The second click's release on the row its press was on opens the editor once the double-click
+// time has gone, over the row's text: right of its icon, which stays in sight.
+TEST_F(FrameLabelEditTest, ASlowSecondClickOpensTheEditorOverTheTextRightOfTheIcon) {
+  auto frame = make_frame();
+  qtui::testing::FrameDriver driver(*frame);
+  ASSERT_TRUE(driver.slow_click_list_row("Archive"));
+  EXPECT_EQ(list->editing(), 1);
+  EXPECT_EQ(driver.label_editor_text(), "Archive");
+  QTreeView* rows = list_pane(main_window());
+  QLineEdit* open = editor(rows);
+  ASSERT_NE(open, nullptr);
+  const QModelIndex cell = rows->model()->index(1, 0);
+  QStyleOptionViewItem option = qtui::painted_option(rows, cell);
+  option.features |= QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+  option.icon = cell.data(Qt::DecorationRole).value<QIcon>();
+  option.text = QStringLiteral("Archive");
+  const QRect icon = rows->style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, rows);
+  ASSERT_TRUE(icon.isValid());
+  EXPECT_GT(open->geometry().left(), icon.right()) << "the editor covers the icon";
+  EXPECT_TRUE(rows->visualRect(cell).contains(open->geometry().topLeft()));
+  EXPECT_TRUE(driver.edit_label("Attic", "Escape"));
+  EXPECT_EQ(list->editing(), -1);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A second click pressed on the selected row and released on another is no slow click, nor is
+// one pressed on another row: no editor.
+TEST_F(FrameLabelEditTest, ASecondClickReleasedOrPressedOnAnotherRowOpensNoEditor) {
+  auto frame = make_frame();
+  qtui::testing::FrameDriver driver(*frame);
+  ASSERT_TRUE(driver.click_list_row("Archive"));
+  QTreeView* rows = list_pane(main_window());
+  const QPoint alpha = rows->visualRect(rows->model()->index(0, 0)).center();
+  const QPoint archive = rows->visualRect(rows->model()->index(1, 0)).center();
+  for (const auto& [press, release] : {std::pair{archive, alpha}, std::pair{alpha, archive}}) {
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, press);
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, release);
+    EXPECT_FALSE(qtui::FrameAccess::play_out_label_edit_wait(*frame));
+    driver.settle();
+    EXPECT_EQ(list->editing(), -1);
+  }
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// The list is read again while the slow click waits, and the row clicked has gone: the wait
+// ends without an editor, and without touching a row past the end.
+TEST_F(FrameLabelEditTest, ARowThatWentDuringTheDoubleClickTimeOpensNoEditor) {
+  auto frame = make_frame();
+  qtui::testing::FrameDriver driver(*frame);
+  ASSERT_TRUE(driver.click_list_row("Archive"));
+  ASSERT_TRUE(driver.click_list_row("Archive"));
+  ASSERT_TRUE(list->delete_item(1));
+  EXPECT_NO_THROW({
+    EXPECT_TRUE(qtui::FrameAccess::play_out_label_edit_wait(*frame));
+    driver.settle();
+  });
+  EXPECT_EQ(list->editing(), -1);
+  EXPECT_EQ(driver.label_editor_text(), std::nullopt);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A click on a header section, with Qt's mouse events, is the list's column click; the section
+// whose column holds the sort bitmap shows the mark pointing its way. A list without a sort
+// header takes no clicks on its header.
+TEST_F(FrameTest, AHeaderClickIsTheColumnClickAndTheMarkFollowsTheSortBitmap) {
+  std::vector<int> clicked;
+  view.on_column_click = [&](int column) {
+    clicked.push_back(column);
+    const bool down = list->column(column).bitmap == 210;
+    for (int c = 0; c < list->column_count(); ++c) list->column(c).bitmap = 0, list->column(c).fmt &= ~ui::HDF_BITMAP;
+    list->column(column).bitmap = down ? 211 : 210;
+    list->column(column).fmt |= ui::HDF_BITMAP | ui::HDF_BITMAP_ON_RIGHT;
+  };
+  auto frame = make_frame();
+  qtui::testing::FrameDriver driver(*frame);
+  QHeaderView* header = list_pane(main_window())->header();
+  EXPECT_FALSE(header->isSortIndicatorShown()) << "the first order is unmarked";
+  auto click = [&](int section) {
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    driver.settle();
+  };
+  const struct {
+    int section;
+    Qt::SortOrder order;
+  } steps[] = {{1, Qt::AscendingOrder}, {1, Qt::DescendingOrder}, {0, Qt::AscendingOrder}};
+  for (const auto& step : steps) {
+    click(step.section);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), step.section);
+    EXPECT_EQ(header->sortIndicatorOrder(), step.order) << step.section;
+  }
+  EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0}));
+  list->style.no_sort_header = true;
+  frame->refresh();
+  click(1);
+  EXPECT_EQ(clicked.size(), 3u);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A right click on the empty space below the rows, with a row selected, selects nothing before
+// the view is asked for its menu (the folder's own), and the view hears of the empty click, so
+// that its toolbar follows.
+TEST_F(FrameTest, ARightClickBelowTheRowsClearsTheSelectionBeforeTheMenu) {
+  list->select_only(1);
+  int selected_at_menu = -2;
+  view.on_menu = [&] { selected_at_menu = list->next_selected(-1); };
+  auto frame = make_frame();
+  qtui::testing::FrameDriver driver(*frame);
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_TRUE(rows->selectionModel()->isRowSelected(1, {}));
+  const QPoint below(rows->viewport()->width() / 2, rows->viewport()->height() - 4);
+  ASSERT_FALSE(rows->indexAt(below).isValid());
+  QTest::mousePress(rows->viewport(), Qt::RightButton, {}, below);
+  QTest::mouseRelease(rows->viewport(), Qt::RightButton, {}, below);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, below, rows->viewport()->mapToGlobal(below));
+  QApplication::sendEvent(rows->viewport(), &menu);
+  driver.settle();
+  EXPECT_EQ(view.context_menus.size(), 1u);
+  EXPECT_EQ(selected_at_menu, -1);
+  EXPECT_FALSE(rows->selectionModel()->hasSelection());
+  EXPECT_EQ(view.clicks, std::vector<int>{-1});
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A list filled anew with the same items in other rows while a wait for a system runs (its owner
+// busy, so that no cell is asked): each row shows the name its item was drawn with before, not
+// an empty cell nor another row's.
+TEST_F(FrameTest, RowsFilledAnewDuringAWaitKeepTheirItemsNames) {
+  for (int r = 0; r < list->count(); ++r) {
+    const std::string name = list->item_text(r, 0);
+    const_cast<ui::ListRow&>(list->row(r)).data.assign(name.begin(), name.end());
+  }
+  auto frame = make_frame();
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_EQ(cell(rows, 0, 0), QStringLiteral("Alpha"));
+  ASSERT_EQ(cell(rows, 1, 0), QStringLiteral("Archive"));
+  QStringList during;
+  std::atomic<bool> release{false};
+  QTimer::singleShot(0, [&] {
+    // The folder read again: the same items, the other way round, in a list made anew beside
+    // the old one, which then goes.
+    list = view.add(2, ui::Kind::ListView).list.get();
+    list_id = 2;
+    view.remove(1);
+    list->insert_column(0, ui::ListColumn{"Name", 0, 120, 0});
+    list->insert_column(1, ui::ListColumn{"Number", 1, 60, 0});
+    for (const char* name : {"Archive", "Alpha"}) {
+      ui::ListRow row;
+      row.data.assign(name, name + std::strlen(name));
+      row.texts = {std::string("new ") + name, "1"};  // what it would answer once asked
+      list->insert_item(list->count(), row);
+    }
+    frame->refresh();
+    for (int r = 0; r < rows->model()->rowCount(); ++r) during << cell(rows, r, 0);
+    release = true;
+  });
+  qtui::wait_for_system([&] {
+    while (!release) std::this_thread::yield(); }, [] {}, [] { return qtui::SystemWaitBox{"Demo", "busy"}; });
+  EXPECT_EQ(during, (QStringList{QStringLiteral("Archive"), QStringLiteral("Alpha")}));
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// The idle look draws the window again only when it found a change, and is not taken at all
+// while the window shows nothing it looks at.
+TEST_F(FrameTest, TheIdleLookDrawsOnlyWhatChangedAndIsSkippedWhereNothingIsWatched) {
+  int looks = 0;
+  bool changed = false, watched = true;
+  auto frame = make_frame([&](qtui::FrameEvents& events) {
+    events.idle = [&] {
+      ++looks;
+      return changed;
+    };
+    events.idle_wanted = [&] { return watched; };
+  });
+  const int drawn = contents;
+  for (int i = 0; i < 3; ++i) qtui::FrameAccess::idle(*frame);
+  EXPECT_EQ(looks, 3);
+  EXPECT_EQ(contents, drawn);
+  changed = true;
+  qtui::FrameAccess::idle(*frame);
+  EXPECT_EQ(contents, drawn + 1);
+  watched = false;
+  frame->refresh();  // the window now shows nothing watched
+  qtui::FrameAccess::idle(*frame);
+  EXPECT_EQ(looks, 4);
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

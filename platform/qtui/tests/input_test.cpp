@@ -6,14 +6,17 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "form.h"
+#include "own_menu_probe.h"
 #include "qtui/frame_driver.h"
 #include "qtui/render.h"
 #include "ui/list_control.h"
@@ -130,6 +133,41 @@ TEST_F(QtUiInput, ARightClickIsTheWindowsContextMenuForTheControl) {
   QContextMenuEvent menu(QContextMenuEvent::Mouse, row_middle(1), viewport->mapToGlobal(row_middle(1)));
   QApplication::sendEvent(viewport, &menu);
   EXPECT_EQ(window_.seen, std::vector<std::string>{"menu list"});
+}
+
+// A right click after a left click is the window's context menu, not another click: the
+// release of the right button tells nothing (the left click's press was ended by its release).
+TEST_F(QtUiInput, ARightClicksReleaseAfterALeftClickIsNoClick) {
+  QWidget* viewport = list_widget_->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(1));
+  QTest::mousePress(viewport, Qt::RightButton, {}, row_middle(2));
+  QTest::mouseRelease(viewport, Qt::RightButton, {}, row_middle(2));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, row_middle(2), viewport->mapToGlobal(row_middle(2)));
+  QApplication::sendEvent(viewport, &menu);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(0));
+  EXPECT_EQ(window_.seen, (std::vector<std::string>{"click 1", "menu list", "click 0"}));
+}
+
+// An edit keeps its own menu (Cut, Copy, Paste): a right click on it is the edit's, with the
+// policy under which Qt opens that menu, and no context menu of the window. (The menu itself is
+// not opened: the offscreen platform cannot end a process that built one.)
+TEST_F(QtUiInput, AnEditsRightClickIsItsOwnMenu) {
+  window_.add(1004, ui::Kind::Edit);
+  QWidget root;
+  qtui::Form form = qtui::build_form(window_, nullptr, 0, &root, [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(window_, form);
+  });
+  root.show();
+  QApplication::processEvents();
+  auto* edit = qobject_cast<QLineEdit*>(form.widgets.at(1004));
+  ASSERT_NE(edit, nullptr);
+  qtui::testing::OwnMenuProbe probe(edit, [this] { window_.seen.push_back("own menu"); });
+  QTest::mousePress(edit, Qt::RightButton, {}, QPoint(4, 4));
+  QTest::mouseRelease(edit, Qt::RightButton, {}, QPoint(4, 4));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(4, 4), edit->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(edit, &menu);
+  EXPECT_EQ(window_.seen, std::vector<std::string>{"own menu"});
 }
 
 // What a person types into an editable combo box is its text, told as the platform tells it.

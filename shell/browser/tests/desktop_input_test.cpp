@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -209,6 +210,10 @@ TEST_F(DesktopInputTest, TheLineWizardsLinePageTakesAClickAndTheWizardSetsUpTheL
   EXPECT_FALSE(next_before);
   EXPECT_TRUE(next_after);
   EXPECT_TRUE(finished);
+  // What the wizard made is listed at once, as F5 lists it.
+  const Rows listed = w.list_rows();
+  w.press_key("F5");
+  EXPECT_EQ(listed, w.list_rows());
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
   ASSERT_FALSE(line_rows.empty());
   // The port's line (one per channel) was free before and is set up now.
@@ -506,6 +511,236 @@ TEST_F(DesktopInputTest, RowsOfTheCatalogueAreRenamedInPlace) {
   EXPECT_EQ(rows, (Rows{"Filialen", "Zentrale Nord"}));
   EXPECT_NE(catalogue().find("Filialen"), std::string::npos) << catalogue();
   EXPECT_EQ(catalogue().find("New Folder"), std::string::npos) << catalogue();
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+
+// Whether the numbers that end the texts of `texts` rise (or, with `down`, fall) between
+// neighbours that share what stands before the number: "Anschluss 2" before "Anschluss 10".
+bool numbers_in_order(const Rows& texts, bool down) {
+  auto split = [](const std::string& t) -> std::optional<std::pair<std::string, long>> {
+    size_t at = t.size();
+    while (at > 0 && std::isdigit(static_cast<unsigned char>(t[at - 1]))) --at;
+    if (at == t.size() || t.size() - at > 9) return std::nullopt;
+    return std::pair{t.substr(0, at), std::stol(t.substr(at))};
+  };
+  for (size_t i = 1; i < texts.size(); ++i) {
+    const auto a = split(texts[i - 1]), b = split(texts[i]);
+    if (a && b && a->first == b->first && (down ? a->second < b->second : a->second > b->second)) return false;
+  }
+  return true;
+}
+
+// Steps into the folders of `path` from the catalogue.
+void open_path(WindowDriver& w, const Rows& path) {
+  for (const std::string& name : path) ASSERT_TRUE(w.double_click_list_row(name)) << name << " in " << ::testing::PrintToString(w.list_rows());
+}
+
+// A click on a column's header sorts the folder by it, with the mark on that header: again on
+// the same header the other way, numbers by their value; F5 keeps the order and the mark. The
+// catalogue and a system's folder have no sort header: a click there changes nothing.
+TEST_F(DesktopInputTest, HeaderClicksSortEachColumnBothWaysAndARefreshKeepsTheOrder) {
+  const struct {
+    Rows path;
+    bool sorts;
+  } folders[] = {{{}, false},
+                 {{"Offline system"}, false},
+                 {{"Offline system", "Hardware", "Rahmen 1"}, true},
+                 {{"Offline system", "Hardware", "Rahmen 1", "M4"}, true},
+                 {{"Offline system", "Rufnummernplan"}, true}};
+  for (const auto& folder : folders) {
+    SCOPED_TRACE(::testing::PrintToString(folder.path));
+    zlt::testing::RootWindow root;
+    WindowDriver& w = root.window;
+    open_path(w, folder.path);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(w.list_rows().empty());
+    Rows headers;
+    w.list_row_cells(w.list_rows().front(), &headers);
+    ASSERT_FALSE(headers.empty());
+    EXPECT_EQ(w.sort_mark(), "") << "the first order has no mark";
+    EXPECT_EQ(w.header_clickable(), folder.sorts);
+    for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
+      SCOPED_TRACE(headers[static_cast<size_t>(c)]);
+      const Rows before = w.list_column(c);
+      ASSERT_TRUE(w.click_header(c));
+      if (!folder.sorts) {
+        EXPECT_EQ(w.sort_mark(), "");
+        EXPECT_EQ(w.list_column(c), before);
+        continue;
+      }
+      // The rows come sorted by the first column: a first click there turns them round.
+      const bool first_down = c == 0;
+      EXPECT_EQ(w.sort_mark(), std::to_string(c) + (first_down ? " down" : " up"));
+      const Rows once = w.list_column(c);
+      ASSERT_TRUE(w.click_header(c));
+      EXPECT_EQ(w.sort_mark(), std::to_string(c) + (first_down ? " up" : " down"));
+      const Rows twice = w.list_column(c);
+      EXPECT_EQ(twice, Rows(once.rbegin(), once.rend()));
+      EXPECT_TRUE(numbers_in_order(first_down ? twice : once, false)) << ::testing::PrintToString(first_down ? twice : once);
+    }
+    // F5 keeps the order of the column sorted last (rows equal in it may change places).
+    const int last = static_cast<int>(headers.size()) - 1;
+    const Rows order = w.list_column(last);
+    const std::string mark = w.sort_mark();
+    w.press_key("F5");
+    EXPECT_EQ(w.list_column(last), order);
+    EXPECT_EQ(w.sort_mark(), mark);
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  }
+}
+
+// With a row selected, a right click on the empty part of the list selects nothing and opens
+// the folder's own menu (with Neu); Delete and Properties on the toolbar follow the selection.
+TEST_F(DesktopInputTest, ARightClickBelowASelectedRowIsTheFoldersMenuAndTheToolbarFollows) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  EXPECT_FALSE(w.toolbar_enabled("Löschen"));
+  EXPECT_FALSE(w.toolbar_enabled("Eigenschaften"));
+  ASSERT_TRUE(w.click_list_row("Offline system"));
+  EXPECT_TRUE(w.toolbar_enabled("Löschen"));
+  EXPECT_TRUE(w.toolbar_enabled("Eigenschaften"));
+  const Rows menu = w.menu_of("");
+  EXPECT_NE(std::find(menu.begin(), menu.end(), "Neu"), menu.end()) << ::testing::PrintToString(menu);
+  EXPECT_TRUE(w.selected_rows().empty()) << ::testing::PrintToString(w.selected_rows());
+  EXPECT_FALSE(w.toolbar_enabled("Löschen"));
+  EXPECT_FALSE(w.toolbar_enabled("Eigenschaften"));
+  // A port's menu has no Eigenschaften: its button is grey, and Alt+Enter opens nothing.
+  open_module(w);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(w.click_list_row("Anschluss 1"));
+  const Rows port_menu = w.menu_of("Anschluss 1");
+  ASSERT_EQ(std::find(port_menu.begin(), port_menu.end(), "Eigenschaften"), port_menu.end());
+  EXPECT_FALSE(w.toolbar_enabled("Eigenschaften"));
+  const size_t seen = w.modals().size();
+  w.press_key("Alt+Return");
+  EXPECT_EQ(w.modals().size(), seen) << ::testing::PrintToString(w.modals());
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// A tree row answers as its row in the list does: the same menu, and in the tree the menu key,
+// Alt+Enter, Delete and F2 on the folder shown, which the tree shows selected.
+TEST_F(DesktopInputTest, TheTreesRowsAnswerAsTheirRowsInTheList) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  const Rows in_list = w.menu_of("Offline system");
+  ASSERT_FALSE(in_list.empty());
+  ASSERT_TRUE(w.double_click_list_row("Offline system"));
+  EXPECT_EQ(w.tree_current(), "Offline system");
+  EXPECT_EQ(w.tree_menu_of("Offline system"), in_list);
+  ASSERT_TRUE(w.double_click_list_row("Hardware"));
+  EXPECT_EQ(w.tree_current(), "Hardware") << "the tree follows the folder shown";
+  w.press_key("Backspace");
+  EXPECT_EQ(w.tree_current(), "Offline system");
+  struct Case {
+    std::string key, answer, modal;
+  };
+  const Case cases[] = {
+      {"Alt+Return", "Abbrechen", "Eigenschaften von Offline system"},
+      {"Delete", "Nein", "Möchten Sie diese Anlage wirklich entfernen?"},
+  };
+  const std::string stored = catalogue();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const size_t seen = w.modals().size();
+    w.answer_modal(c.answer);
+    w.press_key(c.key, true);
+    ASSERT_EQ(w.modals().size(), seen + 1) << ::testing::PrintToString(w.modals());
+    EXPECT_NE(w.modals().back().find(c.modal), std::string::npos) << w.modals().back();
+  }
+  EXPECT_EQ(catalogue(), stored);
+  w.answer_modal("Abbrechen");
+  EXPECT_TRUE(w.menu_key("Eigenschaften", true)) << ::testing::PrintToString(w.last_menu());
+  w.press_key("F2", true);
+  ASSERT_EQ(w.label_editor_text(), "Offline system");
+  ASSERT_TRUE(w.edit_label("Zentrale"));
+  EXPECT_FALSE(w.label_editor_text());
+  EXPECT_NE(catalogue().find("<name>Zentrale</name>"), std::string::npos) << catalogue();
+  const Rows tree = w.tree_rows();
+  EXPECT_NE(std::find_if(tree.begin(), tree.end(), [](const std::string& r) { return r.find("Zentrale") != std::string::npos; }),
+            tree.end())
+      << ::testing::PrintToString(tree);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// The rows selected stay selected by their items: the new folder of New > Ordner (F2 renames
+// it at once), a row through F5; every row is painted with its name at once after a refill and
+// after going back; the status bar is the folder's own.
+TEST_F(DesktopInputTest, TheSelectionOutlivesARefreshAndRowsArePaintedWithTheirNames) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  const std::string catalogue_status = w.status();
+  ASSERT_TRUE(w.context_menu("", "Neu > Ordner"));
+  ASSERT_TRUE(w.edit_label("Filialen"));
+  EXPECT_EQ(w.selected_rows(), Rows{"Filialen"});
+  w.press_key("F2");
+  EXPECT_EQ(w.label_editor_text(), "Filialen");
+  ASSERT_TRUE(w.edit_label("Filialen", "Escape"));
+  ASSERT_TRUE(w.click_list_row("Offline system"));
+  w.press_key("F5");
+  EXPECT_EQ(w.selected_rows(), Rows{"Offline system"});
+  Rows names = w.list_rows();
+  EXPECT_EQ(w.painted_names(), names);
+  ASSERT_TRUE(w.double_click_list_row("Offline system"));
+  const std::string system_status = w.status();
+  EXPECT_NE(system_status, catalogue_status);
+  w.press_key("Backspace");
+  EXPECT_EQ(w.painted_names(), names);
+  EXPECT_EQ(w.status(), catalogue_status);
+  w.idle_tick();
+  EXPECT_EQ(w.painted_names(), names);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// The arrow keys pass a module's separator rows: the row they stop on always has a name.
+TEST_F(DesktopInputTest, TheArrowKeysPassSeparatorRows) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  open_module(w);
+  if (HasFatalFailure()) return;
+  const Rows rows = w.list_rows();
+  ASSERT_TRUE(w.click_list_row(rows.front()));
+  Rows visited{w.current_row()};
+  for (size_t i = 1; i < rows.size(); ++i) {
+    w.press_key("Down");
+    visited.push_back(w.current_row());
+  }
+  for (size_t i = 1; i < rows.size(); ++i) w.press_key("Up");
+  visited.push_back(w.current_row());
+  EXPECT_EQ(std::count(visited.begin(), visited.end(), ""), 0) << ::testing::PrintToString(visited);
+  EXPECT_EQ(visited.back(), rows.front());
+}
+
+
+// A full telephone book in the offline system (12,469 entries, as many as it holds): the window
+// on it, left idle for three looks, takes no look at all (an offline system's logon is nobody
+// else's) and draws nothing again, so that no row is read again.
+TEST_F(DesktopInputTest, AnIdleOfflineTelephoneBookIsNeitherLookedAtNorDrawnAgain) {
+  constexpr int kEntries = 12469;
+  zlt::testing::in_release62_session(database(), [&](telvo::ITelvo15* t) {
+    for (int i = 0; i < kEntries; ++i) {
+      vs_tbeinfo_t e{};
+      e.tbemask = 0x000E;
+      e.tbetype = VS_TBETYPE_OTHER;
+      const std::string name = "Eintrag " + std::to_string(100000 + i);
+      const std::string number = "0" + std::to_string(7000000 + i);
+      std::memcpy(e.tbename.tbename, name.data(), std::min(name.size(), sizeof e.tbename.tbename - 1));
+      std::memcpy(e.tbedialnr.tbedialnr, number.data(), std::min(number.size(), sizeof e.tbedialnr.tbedialnr - 1));
+      vs_bool_t* done = nullptr;
+      ASSERT_EQ(t->tbeinfo_add(&e, &done), platform::com::S_OK) << i;
+      platform::com::CoTaskMemFree(done);
+    }
+  });
+  if (HasFatalFailure()) return;
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  ASSERT_TRUE(w.double_click_list_row("Offline system"));
+  ASSERT_TRUE(w.double_click_list_row("Telefonbuch, Kurzwahl"));
+  ASSERT_GE(w.list_rows().size(), static_cast<size_t>(kEntries));
+  const int drawn = w.drawings(), looked = w.idle_looks();
+  for (int i = 0; i < 3; ++i) w.idle_tick();
+  EXPECT_EQ(w.idle_looks(), looked);
+  EXPECT_EQ(w.drawings(), drawn);
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 

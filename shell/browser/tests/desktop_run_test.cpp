@@ -736,6 +736,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     std::vector<std::string> families, walk_faults, changes_refused;
     // What was made in a folder that no reader of the service covers here.
     std::vector<std::string> unread;
+    // Header clicks that did not sort their column both ways with the mark on it.
+    std::vector<std::string> unsorted;
   } table;
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
@@ -1340,6 +1342,27 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     const std::string here = window.title();
     const auto here_list = current();
     for (const std::string& cut : window.cut_cells()) table.cut.push_back(path_of(path) + ": " + cut);
+    // Each column's header clicked twice sorts the rows by it one way, then the other, with its
+    // mark (the first column's first click turns the first order round); a list without a sort
+    // header keeps its order. A last click on the first column's puts the rows back in order.
+    if (const auto first = window.list_rows(); !first.empty()) {
+      std::vector<std::string> headers;
+      window.list_row_cells(first.front(), &headers);
+      const bool sorts = window.header_clickable();
+      for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
+        const std::string up = std::to_string(c) + " up", down = std::to_string(c) + " down";
+        window.click_header(c);
+        const std::string mark = window.sort_mark();
+        const auto once = window.list_column(c);
+        window.click_header(c);
+        const auto twice = window.list_column(c);
+        const bool right = sorts ? (mark == up || mark == down) && window.sort_mark() == (mark == up ? down : up) &&
+                                       twice == std::vector<std::string>(once.rbegin(), once.rend())
+                                 : mark.empty() && window.list_rows() == first;
+        if (!right) table.unsorted.push_back(path_of(path) + ": " + headers[static_cast<size_t>(c)]);
+      }
+      if (sorts) window.click_header(0);
+    }
     zlt::TreeNode* node = browser->tree().find(browser->current());
     std::vector<std::string> subs;
     if (node && platform::com::SUCCEEDED(browser->tree().expand(*node)))
@@ -1414,6 +1437,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   print("blank pages", table.blank_pages);
   print("cells and texts cut", table.cut);
   print("access letters twice", table.letters);
+  print("columns a header click did not sort", table.unsorted);
   print("OK wrote the database", table.writes);
   print("boxes met", table.boxes);
   print("modeless sheets", table.modeless);
@@ -1445,6 +1469,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.blank_pages.empty()) << ::testing::PrintToString(table.blank_pages);
   EXPECT_TRUE(table.cut.empty()) << ::testing::PrintToString(table.cut);
   EXPECT_TRUE(table.letters.empty()) << ::testing::PrintToString(table.letters);
+  EXPECT_TRUE(table.unsorted.empty()) << ::testing::PrintToString(table.unsorted);
   EXPECT_TRUE(table.writes.empty()) << ::testing::PrintToString(table.writes);
   EXPECT_TRUE(table.boxes.empty()) << ::testing::PrintToString(table.boxes);
   EXPECT_GE(table.made, 9);

@@ -170,6 +170,10 @@ TEST_F(CommandsTest, AcceleratorsRunVerbsOnTheSelection) {
   EXPECT_EQ(key(ui::VK_DELETE, ui::FSHIFT), S_OK);  // no selection: nothing to delete
   EXPECT_TRUE(folder_->menu->verbs.empty());
   select(*view.get(), 1);
+  // Rows without a property sheet: Alt+Enter runs nothing, as their greyed button.
+  EXPECT_EQ(key(ui::VK_RETURN, ui::FALT), S_OK);
+  EXPECT_TRUE(folder_->menu->verbs.empty());
+  folder_->attributes |= sh::SFGAO_HASPROPSHEET;
   EXPECT_EQ(key(ui::VK_RETURN, 0), S_OK);
   EXPECT_EQ(key(ui::VK_RETURN, ui::FALT), S_OK);
   EXPECT_EQ(key(ui::VK_F2, 0), S_OK);
@@ -247,6 +251,10 @@ TEST_F(CommandsTest, ToolbarButtonsFollowTheSelectedRows) {
     EXPECT_EQ(browser_->toolbar[i].idCommand, expected[i].second);
     EXPECT_EQ(browser_->toolbar[i].fsState, i == 0 ? sh::TBSTATE_ENABLED : 0);
   }
+  // The list made with nothing selected greys both; a row then chosen sets them by its item.
+  EXPECT_EQ(browser_->enabled, (std::vector<std::pair<int, bool>>{{frvlistpane::kDeleteButton, false},
+                                                                  {frvlistpane::kPropertiesButton, false}}));
+  browser_->enabled.clear();
   view->list()->user_select(0);  // the folder lets delete, no property sheet
   EXPECT_EQ(browser_->enabled, (std::vector<std::pair<int, bool>>{{frvlistpane::kDeleteButton, true},
                                                                  {frvlistpane::kPropertiesButton, false}}));

@@ -205,6 +205,38 @@ TEST_F(ViewTest, ClickingAColumnTwiceSortsBothWaysWithItsHeaderMark) {
   view->DestroyViewWindow();
 }
 
+// The list made again (a refresh) and the rows read again keep the order a person chose, with
+// its mark, and the rows they selected, by their items wherever those now stand.
+TEST_F(ViewTest, TheOrderChosenAndTheSelectedItemsOutliveARefreshAndARefill) {
+  auto view = open(folder_.get(), browser_.get());
+  view->list()->column_click(1);
+  view->list()->column_click(1);
+  view->list()->user_select(1);
+  ASSERT_EQ(rows(*view.get()), (std::vector<std::string>{"gamma", "beta", "alpha"}));
+  auto selected = [&] {
+    std::vector<std::string> out;
+    const ui::ListControl& list = *view->list();
+    for (int r = list.next_selected(-1); r >= 0; r = list.next_selected(r)) out.push_back(rows(*view.get())[r]);
+    return out;
+  };
+  folder_->names = {"beta", "alpha", "gamma", "delta"};
+  ASSERT_EQ(view->Refresh(), S_OK);
+  EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"gamma", "delta", "beta", "alpha"}));
+  EXPECT_EQ(view->list()->column(1).bitmap, frvlistpane::IDB_SORT_DOWN);
+  EXPECT_EQ(view->list()->column(0).bitmap, 0);
+  EXPECT_EQ(selected(), std::vector<std::string>{"beta"});
+  EXPECT_TRUE(view->list()->item_state(2) & ui::LVIS_FOCUSED);
+  folder_->names = {"alpha", "beta"};
+  ASSERT_TRUE(view->FillList());
+  EXPECT_EQ(rows(*view.get()), (std::vector<std::string>{"beta", "alpha"}));
+  EXPECT_EQ(selected(), std::vector<std::string>{"beta"});
+  // The selected item gone, nothing is selected.
+  folder_->names = {"alpha"};
+  ASSERT_EQ(view->Refresh(), S_OK);
+  EXPECT_TRUE(selected().empty());
+  view->DestroyViewWindow();
+}
+
 TEST_F(ViewTest, AFolderWithoutColumnsKeepsTheOldControl) {
   auto view = open(folder_.get(), browser_.get());
   ui::ListControl* before = view->list();
@@ -298,8 +330,12 @@ TEST_F(ViewTest, LabelEditsRenameThroughTheFolderInUtf16) {
   auto& v = *static_cast<CShellListView*>(view.get());
 
   const auto beta = item_bytes("beta");
+  v.list()->select_only(0);
   EXPECT_EQ(view->EditItemLabel(as_list(beta)), S_OK);
   EXPECT_TRUE(v.label_editing());
+  // The row whose name is edited (a new folder's, say) is the one selected.
+  EXPECT_EQ(v.list()->next_selected(-1), 1);
+  EXPECT_EQ(v.list()->next_selected(1), -1);
   EXPECT_TRUE(v.list()->end_label_edit(1, std::string("Zürich")));
   EXPECT_FALSE(v.label_editing());
   EXPECT_EQ(folder_->renamed, (std::vector<std::u16string>{u"Zürich"}));

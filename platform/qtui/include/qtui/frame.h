@@ -52,6 +52,15 @@ struct FrameEvents {
   std::function<void(int row)> tree_expand;     // a tree row was opened
   std::function<void(int row)> tree_collapse;   // a tree row was closed
   std::function<bool()> close;                  // the window is closing; false keeps it open
+  // A tree row answers as its item's row in a list does: a right click or the menu key opens its
+  // menu (at the screen point; null from the keyboard), Delete (with or without Shift) and
+  // Alt+Enter come as keys (VK_*, FSHIFT | FCONTROL | FALT), F2 opens an editor over its name
+  // where tree_can_rename says so, and the name typed there is tree_rename's (false: refused,
+  // the editor stays with what was typed).
+  std::function<void(int row, const ui::Point* at)> tree_menu;
+  std::function<void(int row, unsigned vk, unsigned mods)> tree_key;
+  std::function<bool(int row)> tree_can_rename;
+  std::function<bool(int row, const std::string& name)> tree_rename;
   // A key pressed in the list (VK_* code, FSHIFT | FCONTROL | FALT): Enter, Alt+Enter, Delete,
   // F2, F5, Backspace, Alt+Left and Ctrl+A go here instead of to the list widget.
   std::function<void(unsigned vk, unsigned mods)> key;
@@ -65,9 +74,13 @@ struct FrameEvents {
   std::function<void(const std::function<void()>& act)> action;
   // Every `idle_ms` (when set and above 0) while no event runs and the person is in no modal
   // window, menu or wait for a system: the program looks at what may have changed outside it
-  // (a logon another program ended); the frame draws again afterwards.
-  std::function<void()> idle;
+  // (a logon another program ended) and answers whether the window's content changed; the
+  // frame draws again only then.
+  std::function<bool()> idle;
   int idle_ms = 0;
+  // Whether the window shows anything the idle look looks at (unset: always), asked as the frame
+  // draws; while it says no, no look is taken.
+  std::function<bool()> idle_wanted;
 };
 
 class ScreenshotHost;

@@ -168,7 +168,7 @@ class FrameDriver {
   // Clicks the row and, after the double-click time, once more: the slow second click that
   // opens the editor of a selected row's label.
   bool slow_click_list_row(const std::string& text);
-  // The text of the label editor open on a list row; nothing when none is open.
+  // The text of the label editor open on a list row (or a tree row); nothing when none is open.
   std::optional<std::string> label_editor_text() const;
   // Types `text` over the open label editor's text and presses "Return" or "Escape" there;
   // false when no editor is open.
@@ -179,9 +179,30 @@ class FrameDriver {
   bool toggle_tree_row(const std::string& text);
   // Presses Enter in the list (on the row clicked last) or, with `in_tree`, in the tree.
   void press_enter(bool in_tree = false);
-  // Presses a key in the list: "Return", "Alt+Return", "Delete", "F2", "F5", "Backspace",
-  // "Alt+Left", "Ctrl+A".
-  void press_key(const std::string& key);
+  // Presses a key in the list (or, with `in_tree`, in the tree): "Return", "Alt+Return",
+  // "Delete", "Shift+Delete", "F2", "F5", "Backspace", "Alt+Left", "Ctrl+A", "Up", "Down",
+  // "Home", "End", "Space" and "Menu" (the menu key, and the context-menu event the window
+  // system sends after it). A menu the menu key opens is answered by `entry` as context_menu's.
+  void press_key(const std::string& key, bool in_tree = false);
+  bool menu_key(const std::string& entry, bool in_tree = false);
+  // Clicks the header of column `column` of the list (its middle); false when there is none.
+  bool click_header(int column);
+  // Whether the list's header takes clicks (a list without a sort header takes none).
+  bool header_clickable() const;
+  // The sort mark the list's header shows: "<column> up" or "<column> down"; "" for none.
+  std::string sort_mark() const;
+  // The texts of column `column` of the list, top to bottom.
+  std::vector<std::string> list_column(int column) const;
+  // The texts the list's first column shows as the window paints it now (the viewport's own
+  // painting read back), top to bottom, one per row in sight.
+  std::vector<std::string> painted_names() const;
+  // The first column of the list's selected rows, top to bottom, and of its current row.
+  std::vector<std::string> selected_rows() const;
+  std::string current_row() const;
+  // Right-clicks the tree row `text` and chooses `entry` of the popup menu that opens, as
+  // context_menu does on a list row; tree_menu_of gives its enabled entries unchosen.
+  bool tree_context_menu(const std::string& text, const std::string& entry);
+  std::vector<std::string> tree_menu_of(const std::string& text);
   // Right-clicks the list row `text` ("" for the empty space below the rows) and chooses
   // `entry` from the popup menu that opens. False when the row is missing, no menu opened, or
   // the menu had no such entry (it is then closed); the entries seen are in last_menu(). An entry
@@ -233,6 +254,9 @@ class FrameDriver {
   void settle();
   // The frame's idle timer fires now (FrameEvents::idle), with the modals it opens answered.
   void idle_tick();
+  // How often the frame was drawn from the window's content, and how many idle looks it took.
+  int drawings() const;
+  int idle_looks() const;
 
   // While the next wait for a system runs (qtui/system_wait.h), a person opens the menu bar's
   // popup `popup` (and closes it again). menu_opened_ms() then tells how many milliseconds after
@@ -250,6 +274,8 @@ class FrameDriver {
 
  private:
   void watch();  // answers the modal or popup open now
+  // Runs `open` (which opens a popup menu) and answers the menu with `entry`; whether it was.
+  bool run_menu(const std::function<void()>& open, const std::string& entry);
   void watching(const std::function<void()>& f);  // runs f with modals answered
   Frame* frame_;
   std::string menu_entry_;  // armed for the next popup menu

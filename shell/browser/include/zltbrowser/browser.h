@@ -16,6 +16,7 @@
 
 #include "platform/com/stream.h"
 #include "platform/com/unknown.h"
+#include "platform/shell/context_menu.h"
 #include "platform/shell/folder.h"
 #include "platform/shell/view.h"
 #include "ui/list_control.h"
@@ -144,6 +145,9 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   // that does not answer changes nothing. Nothing for an offline system or a window whose view
   // is not the current.
   std::optional<std::string> check_logon(bool tell);
+  // Whether this window shows a system whose logon check_logon looks at (one not offline, in
+  // the view that is the current one).
+  bool watches_logon() const;
   // The next check shows the logon as it then is, telling nothing: the action that just ended
   // said what happened to it.
   void forget_logon() {
@@ -176,6 +180,16 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   // folder that command explores opens in this window (as a tree click or --open opens it),
   // not in a new one; Explore chosen from the context menu still opens a new window.
   void double_click(int row);
+  // A tree node's item as a row of its parent folder's list answers it: its menu (at `at` on the
+  // screen; the window's corner for the keyboard's menu key), the entry of its menu that names
+  // `verb` ("delete", "properties"; for Properties also the menu's own properties command;
+  // nothing where the menu names its verbs but not this one, else the verb itself), and its name
+  // edited in place (false while the parent refuses renaming; a refused name gives its failure).
+  // The desktop's node has none. False when nothing was run.
+  bool node_menu(TreeNode& node, const platform::ui::Point* at);
+  bool node_verb(TreeNode& node, const char* verb);
+  bool can_rename(TreeNode& node);
+  HRESULT rename_node(TreeNode& node, const std::string& name);
   // A folder this window was asked to show through shell execution (a view's Open or Explore,
   // a double click) that could not be shown, once: its name and the failure. The asking view
   // hears only that it failed; the host tells the person.
@@ -203,6 +217,9 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
 
   void update_title();
   void end_view();
+  // The parent folder of `node` and its item there; false for the desktop's node.
+  bool node_parent(TreeNode& node, platform::com::ComPtr<platform::shell::IShellFolder>& parent, LPCITEMIDLIST& item);
+  platform::com::ComPtr<platform::shell::IContextMenu> node_handler(TreeNode& node);
   platform::com::ComPtr<Browser> self_ref() {
     AddRef();
     return platform::com::ComPtr<Browser>::attach(this);

@@ -208,6 +208,8 @@ class CShellListView
   void InitViewMenu(platform::ui::Menu& menu);
   void ShowViewModeMenu();
   void UpdateToolbarButtons();
+  // Whether the folder gives the selected rows a property sheet (SFGAO_HASPROPSHEET).
+  bool SelectionHasSheet();
   bool DoContextMenu(const platform::ui::Point* point, bool default_only);
   bool InvokeVerb(const char* verb);
   // The selection's context menu with the verb of each entry that names one.
@@ -309,6 +311,14 @@ class CShellListView
   int column_count_ = 0;
   int sort_column_ = 0;
   int sort_direction_ = 1;
+  bool sort_marked_ = false;  // a person chose the order: its column's header shows the mark
+  // The selection of the list a new one is made in place of, by items, for FillList.
+  std::vector<std::vector<uint8_t>> kept_selection_;
+  int kept_focus_ = -1;  // the index in kept_selection_ of the focused row
+  static std::vector<std::vector<uint8_t>> SelectedItems(const platform::ui::ListControl& control, int* focused);
+  static void Reselect(platform::ui::ListControl& control, const std::vector<std::vector<uint8_t>>& items, int focused);
+  // Puts the sort mark on the sort column's header, taking it from column `previous`.
+  void MarkSortColumn(platform::ui::ListControl& control, int previous);
   // The answers of one row: its item's bytes and its cells' texts lie in answered_bytes_, its
   // cells in answered_cells_ (a row asked again is put anew at the end).
   struct AnsweredRow {
