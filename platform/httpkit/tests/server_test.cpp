@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <future>
 #include <thread>
+#include <random>
 #include <vector>
 
 #include "httpkit/serial.h"
@@ -695,18 +696,17 @@ TEST_F(ServerTest, ListensOnLoopbackOnly) {
 
 TEST(ServerPorts, FallsBackToTheNextFreePortAndReportsWhenNoneIsFree) {
   httpkit::Scheduler scheduler;
-  // Six consecutive ports held by us; the first is chosen by the system.
+  // Six consecutive ports held by us, below the range the system hands out to connections (which
+  // the tests running beside this one may fill), from a start that differs from run to run.
   std::vector<int> held;
   unsigned first = 0;
-  for (int attempt = 0; attempt < 20 && held.size() < 6; ++attempt) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 200 && held.size() < 6; ++attempt) {
     for (int fd : held) ::close(fd);
     held.clear();
+    first = 20000 + random() % 12000;
     unsigned bound = 0;
-    int fd = hold_port(0, &bound);
-    ASSERT_GE(fd, 0);
-    held.push_back(fd);
-    first = bound;
-    for (unsigned p = first + 1; p <= first + 5 && held.size() == p - first; ++p) {
+    for (unsigned p = first; p <= first + 5 && held.size() == p - first; ++p) {
       int next = hold_port(p, &bound);
       if (next >= 0) held.push_back(next);
     }
