@@ -281,6 +281,8 @@ class Creator {
     ips[DBX__A30701_CODEC_EXT_OFFSET] = 1;
     std::snprintf(name, sizeof(name), "%u/%u IP-Server", static_cast<unsigned>(frame_), static_cast<unsigned>(slot_));
     std::memcpy(ips + DBX__A30701_DNS_NAME_OFFSET, name, std::strlen(name));
+    connection_name(frame_, slot_, name);
+    std::memcpy(ips + DBX__A30701_VERB_NAME_OFFSET, name, std::strlen(name));
     ips[DBX__A30701_RAHMENNR_OFFSET] = frame_;
     ips[DBX__A30701_EINBAUPLATZ_OFFSET] = slot_;
     return dbv307__01_crt_ip_server(ips, client());
@@ -412,6 +414,20 @@ uint32_t slot_has_ports(uint8_t frame, uint8_t slot, bool* found) {
 }
 
 }  // namespace
+
+namespace kfgr::hw {
+
+void connection_name(uint8_t frame, uint8_t slot, char (&out)[33]) {
+  // The database's language (1 German, 3 French, else English), which the seed sets first.
+  uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE] = {};
+  uint16_t key = 1;
+  const uint8_t language =
+      dbv001__01_get_anlage_service(&key, service, client()) == DBV_OK ? service[DBX__A00101_ANL_SPRACH_KNG_OFFSET] : 0;
+  const char* word = language == 1 ? "Netzwerk" : language == 3 ? "R\xE9seau" : "Network";
+  std::snprintf(out, sizeof out, "%s %u/%u", word, static_cast<unsigned>(frame), static_cast<unsigned>(slot));
+}
+
+}  // namespace kfgr::hw
 
 kfgr_result_t<vs_bginfo3_t> kfgr__vs_bg_create3(vs_id_t raid, vs_bginfo3_t info) {
   kfgr_result_t<vs_bginfo3_t> r;

@@ -422,6 +422,33 @@ TEST_F(Network, TheLaterRecordCarriesTheCodecTablesAndKeepsWhatItDoesNotHold) {
   EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context_of(make_id(999999))}).errorinfo.code, 12u);
 }
 
+// A component whose stored link to a DHCP-serving module names no module cannot be read; a
+// change through the later record is refused with that failure and writes nothing (the older
+// record's write would clear the link and succeed).
+TEST_F(Network, ALaterChangeOfAComponentThatCannotBeReadWritesNothing) {
+  const uint32_t id = create_component("Broken link");
+  uint8_t s[DBX__R30701_IP_SERVER_SIZE];
+  ASSERT_EQ(dbv307__02_get_ip_server(&id, s, client()), 0u);
+  platform::put_u32(s, DBX__A30701_BOOTP_ID_OFFSET, 0xFFFFF0);
+  ASSERT_EQ(dbv307__01_set_ip_server(&id, s, client()), 0u);
+  ASSERT_EQ(kfgr__vs_ncinfo3_get(make_id(id)).errorinfo.code, 152u);
+
+  vs_ncinfo4_t in{};
+  const vs_ncinfo3_t renamed = component("Renamed");
+  std::memcpy(&in.ncinfo2, &renamed, sizeof in.ncinfo2);
+  in.ncinfo2.ncid = make_id(id);
+  for (int i = 0; i < 10; ++i) {
+    in.codecinfo_intern[i].context = VS_CODECCONTEXT_NC_INT;
+    in.codecinfo_extern[i].context = VS_CODECCONTEXT_NC_EXT;
+  }
+  in.codecinfo_intern[0].codec = in.codecinfo_extern[0].codec = VS_VOIPCODEC_G711;
+  in.codecinfo_intern[0].packetsize = in.codecinfo_extern[0].packetsize = 20;
+  EXPECT_EQ(kfgr__vs_ncinfo4_set(in).errorinfo.code, 152u);
+  uint8_t after[DBX__R30701_IP_SERVER_SIZE];
+  ASSERT_EQ(dbv307__02_get_ip_server(&id, after, client()), 0u);
+  EXPECT_EQ(std::memcmp(after, s, sizeof s), 0) << "the refused change wrote the component";
+}
+
 TEST_F(Network, ComponentSearchPagesAndFilters) {
   for (int i = 0; i < 16; ++i) create_component(("Segment " + std::to_string(i)).c_str());
   vs_ncinfo3_t other = component("Line module");

@@ -296,7 +296,7 @@ TEST_P(DesktopConnectionTest, ANewConnectionOpensTakesAChangeReadsBackAndIsDelet
   EXPECT_TRUE(std::none_of(now.begin(), now.end(), [&](const Stored& s) { return std::memcmp(s.id.id, id.id, 4) == 0; }));
 }
 
-// A new IP system telephone (IP-Hardware > Neu > IP-Vudare) is placed on a network connection.
+// A new IP system telephone (IP-Hardware > Neu > IP-VudAre) is placed on a network connection.
 // On a system without one, OK is refused by a box that says to make one first under Netzwerk >
 // Verbindungen, on the IP page, and nothing is made. With a connection made there, the same New
 // proposes it: OK at once shows the IP page asking for the MAC address, which no proposal holds;
@@ -336,7 +336,7 @@ TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) 
       out.page = w.current_page();
       w.press_sheet("cancel");
     });
-    EXPECT_TRUE(window.context_menu("", GetParam().interface_version > 10 ? "Neu > IP-Vudare..." : "Neu > IP-VudAre…"))
+    EXPECT_TRUE(window.context_menu("", GetParam().interface_version > 10 ? "Neu > IP-VudAre..." : "Neu > IP-VudAre…"))
         << ::testing::PrintToString(window.last_menu());
     EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
     return out;

@@ -224,7 +224,9 @@ kfgr_result_t<kfgr_usergrp_ids_t> kfgr_usergrp_default_ids_get();
 uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info);
 // Deletes the entry of a MAC address and gives its id back. 1, else 0 with 148 (invalid MAC),
 // 66 (no entry) or 11.
-uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& mac);
+// With `settings_too` the device's stored settings and picture directory go with its entry (a
+// device being deleted, not moved to another address).
+uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& mac, bool settings_too = false);
 
 // ---- terminal parts and keys -------------------------------------------------------------
 // A terminal with parallel parts is a ring of up to six records (part codes '0' to '5'),
