@@ -275,6 +275,31 @@ TEST_F(Network, ComponentCreateReadAndRefusals) {
   EXPECT_EQ(kfgr__vs_ncinfo3_get(make_id(999999)).errorinfo.code, 12u);
 }
 
+// The controller's connection is named in the database's language when it is made; one stored
+// without a name by an earlier version shows that name.
+TEST_F(Network, TheControllersConnectionIsNamedInTheDatabasesLanguage) {
+  const auto servers = records(DBX__A30701_ID, 4, 0, DBX__R30701_IP_SERVER_SIZE);
+  ASSERT_EQ(servers.size(), 1u);
+  const uint32_t id = platform::get_u32(servers[0].data(), DBX__A30701_ID_OFFSET);
+  EXPECT_STREQ(kfgr__vs_ncinfo3_get(make_id(id)).value.name.ncname, "Netzwerk 1/17");
+  uint8_t s[DBX__R30701_IP_SERVER_SIZE];
+  ASSERT_EQ(dbv307__02_get_ip_server(&id, s, client()), 0u);
+  std::memset(s + DBX__A30701_VERB_NAME_OFFSET, 0, 33);
+  ASSERT_EQ(dbv307__01_set_ip_server(&id, s, client()), 0u);
+  const struct {
+    uint8_t language;
+    const char* name;
+  } cases[] = {{1, "Netzwerk 1/17"}, {2, "Network 1/17"}, {3, "R\xE9seau 1/17"}};
+  for (const auto& c : cases) {
+    uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE];
+    uint16_t key = 1;
+    ASSERT_EQ(dbv001__01_get_anlage_service(&key, service, client()), 0u);
+    service[DBX__A00101_ANL_SPRACH_KNG_OFFSET] = c.language;
+    ASSERT_EQ(dbv001__01_set_anlage_service(&key, service, client()), 0u);
+    EXPECT_STREQ(kfgr__vs_ncinfo3_get(make_id(id)).value.name.ncname, c.name) << int{c.language};
+  }
+}
+
 // A new component is proposed with a name no component bears, so that its row can be found by it.
 TEST_F(Network, ANewComponentIsProposedWithAFreeName) {
   auto first = kfgr__vs_ncinfo3_default();

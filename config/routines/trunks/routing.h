@@ -93,7 +93,8 @@ inline void areas_of_level(uint8_t level, std::vector<vs_lcrareaidinfo_t>& out) 
 // *read false when given).
 inline uint32_t area_count(uint8_t only_level = 0, bool* read = nullptr) {
   std::vector<uint8_t> recs;
-  const bool ok = download_all(dbv104__01_dld_verkehrs_bereich, kAreaSize, 100000, recs) == DBV_OK;
+  const uint32_t res = download_all(dbv104__01_dld_verkehrs_bereich, kAreaSize, 100000, recs);
+  const bool ok = res == DBV_OK || res == DBV_NOT_FOUND;  // none at all: an empty table
   if (read) *read = ok;
   if (!ok) return 0;
   uint32_t n = 0;

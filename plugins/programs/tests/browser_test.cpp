@@ -312,7 +312,7 @@ class InterfacesBrowserTest : public ProgramsBrowserTest, public ::testing::With
 };
 
 TEST_P(InterfacesBrowserTest, AnInterfaceIsMadeChangedAndDeleted) {
-  // The call statistics are an application of the system once an interface serves them.
+  // An interface a second program made, serving the call statistics.
   zlt::testing::in_offline_session<telvo::ITelvo10>(database(), [&](telvo::ITelvo10* server) {
     vs_ifpar3_t r{};
     r.art = VS_IFART_COMPUTER;
