@@ -27,8 +27,9 @@ constexpr Purpose kPurposes[] = {{0x002, 1},  {0x004, 5},  {0x008, 6},  {0x010, 
                                  {0x080, 13}, {0x200, 4},  {0x400, 14}, {0x800, 15}, {0x1000, 19}, {0x001, 20}};
 
 // The basic setting, voice/paging, hotel/alarm, multi-user dialling aid, call centre, call
-// statistics, other computer-interface applications and call data recording.
-constexpr uint32_t kServed[] = {1, 5, 6, 11, 12, 13, 14, 20};
+// statistics and call data recording (the further applications of type 14 have no name to be
+// listed by: they come with an interface that carries them).
+constexpr uint32_t kServed[] = {1, 5, 6, 11, 12, 13, 20};
 
 bool has_text(const char* s, size_t width) { return strnlen(s, width) != 0; }
 

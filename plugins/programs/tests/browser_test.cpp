@@ -5,6 +5,7 @@
 // the database holds is read back through the service API in a session of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -183,6 +184,7 @@ TEST_F(ProgramsBrowserTest, TheFolderListsInterfacesAndTheApplicationsOfTheDatab
     const uint32_t t = a.app.applikation;
     if (t != 3 && t != 4 && t != 18 && t != 19 && t != 20) expected.push_back(type_text(t));
   }
+  std::sort(expected.begin() + 2, expected.end());  // the list shows them by name
   BrowserApp app;
   Browser* browser = open_applications(app);
   ASSERT_NE(browser, nullptr);

@@ -679,19 +679,23 @@ std::string only_typed_differs(const std::string& before, const std::string& aft
   return found;
 }
 
-// The configuration database's tables as the store holds them, read from its files below
-// `folder` (read-only, beside the service's session): per record type (10000 + the index in the
+// The configuration database's tables as the store holds them, read from the files of the
+// database the service works on below `folder` (its "run" copy; the numbered backups beside it
+// are left alone), read-only beside the service's session: per record type (10000 + the index in the
 // top byte of an address) the images of its records, per set the number of its memberships.
 // Addresses are never handed out twice, so records are told apart by their images alone. The
-// free-id pool is left out: an id given back waits there as a record of its own.
+// free-id pool and its list heads are left out: an id given back waits there as a record of its
+// own, and the heads count what was handed out.
 using Tables = std::map<std::string, std::multiset<std::string>>;
-constexpr uint32_t kFreeIdPool = 10105;
+constexpr uint32_t kFreeIdPool = 10105, kFreeIdHeads = 10106;
 Tables tables_below(const std::string& folder) {
   Tables out;
   std::error_code error;
   for (const auto& f : std::filesystem::recursive_directory_iterator(folder, error)) {
     const std::string name = f.path().filename().string();
-    if (!f.is_regular_file() || name.rfind("dbx.", 0) != 0 || name.find("journal") != std::string::npos) continue;
+    if (!f.is_regular_file() || name.rfind("dbx.", 0) != 0 || name.find("journal") != std::string::npos ||
+        f.path().parent_path().filename() != "run")
+      continue;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(f.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
       sqlite3_close(db);
@@ -705,7 +709,7 @@ Tables tables_below(const std::string& folder) {
     };
     run("SELECT addr, image FROM rec", [&](sqlite3_stmt* st) {
       const auto type = 10000 + (static_cast<uint32_t>(sqlite3_column_int64(st, 0)) >> 24);
-      if (type == kFreeIdPool) return;
+      if (type == kFreeIdPool || type == kFreeIdHeads) return;
       const auto* image = static_cast<const char*>(sqlite3_column_blob(st, 1));
       out["record type " + std::to_string(type)].insert(std::string(image ? image : "", sqlite3_column_bytes(st, 1)));
     });
