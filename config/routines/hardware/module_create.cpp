@@ -175,9 +175,14 @@ class Creator {
 
   uint32_t system_records() {
     uint32_t res;
-    for (int line = 0; line < 2; ++line)
-      if ((res = sbg<DBX__R03201_SBG_INETV24_SIZE>(dbv032__01_crt_sbg_inetv24, DBX__A03201_RAHMENNR_OFFSET, 0, line)))
-        return res;
+    for (int line = 0; line < 2; ++line) {
+      uint8_t v24[DBX__R03201_SBG_INETV24_SIZE] = {};
+      v24[DBX__A03201_RAHMENNR_OFFSET] = frame_;
+      v24[DBX__A03201_RAHMENNR_OFFSET + 1] = slot_;
+      v24[DBX__A03201_RAHMENNR_OFFSET + 3] = static_cast<uint8_t>(line);
+      kfgr_v24_line_defaults(v24);
+      if ((res = dbv032__01_crt_sbg_inetv24(v24, client()))) return res;
+    }
     Frame f;
     if ((res = read_frame(frame_, f))) return res;
     if (!(f[DBX__A01001_TYP_OFFSET] == 8 && slot_ != 17)) {
@@ -273,6 +278,9 @@ class Creator {
     put_u32(ips, DBX__A30701_ID_OFFSET, id);
     put_u32(ips, DBX__A30701_KEEP_ALIVE_OFFSET, 60);
     std::memcpy(ips + DBX__A30701_IP_ADDR_1_OFFSET, voip + DBX__A03408_IPA_CONTROL_OFFSET, 4);
+    // Its TFTP server is the controller's own, at the controller's address: the address stored is
+    // the one that server is read with, so the connection reads back as it was written.
+    std::memcpy(ips + DBX__A30701_IP_TFTP_SERVER_OFFSET, voip + DBX__A03408_IPA_CONTROL_OFFSET, 4);
     std::memcpy(ips + DBX__A30701_IP_NETZ_MASKE_OFFSET, voip + DBX__A03408_IP_NETZ_MASKE_OFFSET, 4);
     std::memcpy(ips + DBX__A30701_IP_DEFAULT_GW_OFFSET, voip + DBX__A03408_IP_DEFAULT_GW_OFFSET, 4);
     put_u16(ips, DBX__A30701_CODEC_PAKET_GR_INT_OFFSET, 20);
@@ -414,6 +422,15 @@ uint32_t slot_has_ports(uint8_t frame, uint8_t slot, bool* found) {
 }
 
 }  // namespace
+
+void kfgr_v24_line_defaults(uint8_t* record) {
+  put_u32(record, DBX__A03201_SBG_V24_BAUDRATE_OFFSET, 9600);
+  record[DBX__A03201_SBG_V24_PROTOKOLL_OFFSET] = 0;
+  record[DBX__A03201_SBG_V24_FUNKTION_OFFSET] = 1;
+  record[DBX__A03201_SBG_V24_DATABITS_OFFSET] = 5;
+  record[DBX__A03201_SBG_V24_STOPBITS_OFFSET] = 1;
+  record[DBX__A03201_SBG_V24_PARITAET_OFFSET] = 4;
+}
 
 namespace kfgr::hw {
 

@@ -122,12 +122,7 @@ uint32_t write_v24(const V24Key& k, const uint8_t* rec) { return dbv032__01_set_
 uint32_t v24_reset(const V24Key& k) {
   uint8_t rec[kV24Size];
   if (read_v24(k, rec) != DBV_OK) return kViewFailed;
-  put_u32(rec, DBX__A03201_SBG_V24_BAUDRATE_OFFSET, 9600);
-  rec[DBX__A03201_SBG_V24_PROTOKOLL_OFFSET] = 0;
-  rec[DBX__A03201_SBG_V24_FUNKTION_OFFSET] = 1;
-  rec[DBX__A03201_SBG_V24_DATABITS_OFFSET] = 5;
-  rec[DBX__A03201_SBG_V24_STOPBITS_OFFSET] = 1;
-  rec[DBX__A03201_SBG_V24_PARITAET_OFFSET] = 4;
+  kfgr_v24_line_defaults(rec);
   return write_v24(k, rec) == DBV_OK ? 0 : kViewFailed;
 }
 

@@ -284,6 +284,11 @@ TEST_F(Network, TheControllersConnectionIsNamedInTheDatabasesLanguage) {
   EXPECT_STREQ(kfgr__vs_ncinfo3_get(make_id(id)).value.name.ncname, "Netzwerk 1/17");
   uint8_t s[DBX__R30701_IP_SERVER_SIZE];
   ASSERT_EQ(dbv307__02_get_ip_server(&id, s, client()), 0u);
+  // Written back as read, it changes no byte.
+  ASSERT_EQ(kfgr__vs_ncinfo3_set(kfgr__vs_ncinfo3_get(make_id(id)).value).ok, 1u);
+  uint8_t again[DBX__R30701_IP_SERVER_SIZE];
+  ASSERT_EQ(dbv307__02_get_ip_server(&id, again, client()), 0u);
+  for (size_t i = 0; i < sizeof s; ++i) EXPECT_EQ(int{again[i]}, int{s[i]}) << "byte " << i;
   std::memset(s + DBX__A30701_VERB_NAME_OFFSET, 0, 33);
   ASSERT_EQ(dbv307__01_set_ip_server(&id, s, client()), 0u);
   const struct {

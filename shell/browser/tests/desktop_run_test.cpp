@@ -685,9 +685,10 @@ std::string only_typed_differs(const std::string& before, const std::string& aft
 // top byte of an address) the images of its records, per set the number of its memberships.
 // Addresses are never handed out twice, so records are told apart by their images alone. The
 // free-id pool and its list heads are left out: an id given back waits there as a record of its
-// own, and the heads count what was handed out.
+// own, and the heads count what was handed out; so is the DECT handset-number marker (a handset
+// record numbered 0xFFFF that keeps the last number given out).
 using Tables = std::map<std::string, std::multiset<std::string>>;
-constexpr uint32_t kFreeIdPool = 10105, kFreeIdHeads = 10106;
+constexpr uint32_t kFreeIdPool = 10105, kFreeIdHeads = 10106, kDectHandsets = 10074;
 Tables tables_below(const std::string& folder) {
   Tables out;
   std::error_code error;
@@ -709,8 +710,10 @@ Tables tables_below(const std::string& folder) {
     };
     run("SELECT addr, image FROM rec", [&](sqlite3_stmt* st) {
       const auto type = 10000 + (static_cast<uint32_t>(sqlite3_column_int64(st, 0)) >> 24);
-      if (type == kFreeIdPool || type == kFreeIdHeads) return;
       const auto* image = static_cast<const char*>(sqlite3_column_blob(st, 1));
+      const bool marker = type == kDectHandsets && sqlite3_column_bytes(st, 1) >= 2 &&
+                          static_cast<uint8_t>(image[0]) == 0xFF && static_cast<uint8_t>(image[1]) == 0xFF;
+      if (type == kFreeIdPool || type == kFreeIdHeads || marker) return;
       out["record type " + std::to_string(type)].insert(std::string(image ? image : "", sqlite3_column_bytes(st, 1)));
     });
     run("SELECT setno, COUNT(*) FROM mem GROUP BY setno", [&](sqlite3_stmt* st) {

@@ -216,6 +216,11 @@ struct kfgr_usergrp_ids_t {
 };
 kfgr_result_t<kfgr_usergrp_ids_t> kfgr_usergrp_default_ids_get();
 
+// The line settings of a controller's free V.24 port (9600 baud, service use), into its
+// 100-byte serial-interface record: what a new controller's ports hold and what a port given
+// back by an interface returns to.
+void kfgr_v24_line_defaults(uint8_t* record);
+
 // ---- MAC translation table ---------------------------------------------------------------
 // Creates the entry of a VoIP device: new 32-bit id, object reference `refid`, MAC and IP
 // address, IP server `ncid` (0: none), hardware type. 1 on success, else 0 with the code in the
