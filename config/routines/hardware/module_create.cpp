@@ -440,7 +440,9 @@ void connection_name(uint8_t frame, uint8_t slot, char (&out)[33]) {
   uint16_t key = 1;
   const uint8_t language =
       dbv001__01_get_anlage_service(&key, service, client()) == DBV_OK ? service[DBX__A00101_ANL_SPRACH_KNG_OFFSET] : 0;
-  const char* word = language == 1 ? "Netzwerk" : language == 3 ? "R\xE9seau" : "Network";
+  const char* word = "Network";
+  if (language == 1) word = "Netzwerk";
+  if (language == 3) word = "R\xE9seau";
   std::snprintf(out, sizeof out, "%s %u/%u", word, static_cast<unsigned>(frame), static_cast<unsigned>(slot));
 }
 

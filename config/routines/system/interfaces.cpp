@@ -154,9 +154,13 @@ void free_text(uint32_t ifid, Text t) {
 uint32_t read_interface(uint32_t ifid, vs_ifpar3_t& v, Text t) {
   v = {};
   v.ifid = ifid;
+  // An interface without a record is free.
   const uint32_t res = kfgr_gp_read(record_of(ifid), t);
-  if (res == DBV_NOT_FOUND) free_text(ifid, t);  // an interface without a record is free
-  else if (res != DBV_OK) return kViewFailed;
+  if (res == DBV_NOT_FOUND) {
+    free_text(ifid, t);
+  } else if (res != DBV_OK) {
+    return kViewFailed;
+  }
   uint8_t state = t[16];
   if (state == ' ' || state == '0') {
     v.ifstate = VS_IFSTATE_GESPERRT;
