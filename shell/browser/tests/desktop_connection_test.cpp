@@ -412,9 +412,10 @@ TEST_P(DesktopConnectionTest, TheNewSystemsConnectionIsShownByItsName) {
   std::string proposed;
   window.handle_modal([&](ModalWindow& w) {
     ASSERT_TRUE(w.select_page(1));
+    // "#10" is the Netzwerkverbindung, "#0" the MAC-Adresse.
     for (const auto& f : w.fields())
-      if (f.name == "#10") proposed = f.value;  // Netzwerkverbindung
-    EXPECT_TRUE(w.type_field("#0", "00-1A-E8-00-00-43"));  // MAC-Adresse
+      if (f.name == "#10") proposed = f.value;
+    EXPECT_TRUE(w.type_field("#0", "00-1A-E8-00-00-43"));
     w.press_sheet("ok");
     if (w.open()) w.press_sheet("cancel");
   });
