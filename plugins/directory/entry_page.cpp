@@ -123,7 +123,8 @@ class CTelBuchPage final : public ui::PropertyPage {
       enable(IDC_TYPE, false);
     }
     ApplyAccess();
-    Check();
+    // What the page shows is the entry as stored: Apply stays grey until a change.
+    set_modified(false);
     return true;
   }
   bool on_command(int id, unsigned code) override {

@@ -386,7 +386,9 @@ class ChoicePage final : public ListPage {
     const bool fresh = s.mode == Mode::New;
     const size_t least = fresh ? 2 : 1;
     if (picked.size() < least) {
-      Note(*this, Printf(IDS_TOO_FEW, static_cast<int>(least)));
+      // A list too short to choose from names what to make first.
+      const bool short_list = static_cast<size_t>(list().count()) < least;
+      Note(*this, Printf(short_list ? IDS_TOO_FEW_OFFERED : IDS_TOO_FEW, static_cast<int>(least)));
       return -1;
     }
     const unsigned maximum = SysParam(VS_SYSPARAM_MAX_PAREG, 5);

@@ -281,6 +281,8 @@ class CVpnZielPage final : public ui::PropertyPage {
       enable(IDC_VPNID, false);
       enable(IDC_VPNWAHL, false);
     }
+    // The label is shown, not typed: greyed, so that it does not look as if it took input.
+    enable(IDC_NAME, false);
     trunk_.Attach(*this, IDC_BELEGUNG);
     set_text(IDC_BELEGUNG, field(record_.belegung.tlnrnr));
     trunk_.Init(VS_RNRCANDTYP_BELKZ_BELEGT, 7, field(record_.belegung.tlnrnr), nullptr);

@@ -1,8 +1,9 @@
-// The applications configured in the system, built from what the database holds: the purposes
-// of the output interfaces, the PIN-code application, wake-up, paging and the computer-interface
-// network client and servers; and the PIN-code application's call number, label, tenant and
-// outgoing-line settings. The call number and line settings are kept in the later-data record of
-// kind 6, the label in the generic text record of kind KFGR_GENERIC_PIN_LABEL (object: the application type 3).
+// The applications configured in the system: the computer-interface applications the system
+// always serves, and what the database holds: the purposes of the output interfaces, the
+// PIN-code application, wake-up, paging and the computer-interface network client and servers;
+// and the PIN-code application's call number, label, tenant and outgoing-line settings. The call
+// number and line settings are kept in the later-data record of kind 6, the label in the generic
+// text record of kind KFGR_GENERIC_PIN_LABEL (object: the application type 3).
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -24,6 +25,11 @@ struct Purpose {
 };
 constexpr Purpose kPurposes[] = {{0x002, 1},  {0x004, 5},  {0x008, 6},  {0x010, 8}, {0x020, 11}, {0x040, 12},
                                  {0x080, 13}, {0x200, 4},  {0x400, 14}, {0x800, 15}, {0x1000, 19}, {0x001, 20}};
+
+// The basic setting, voice/paging, hotel/alarm, multi-user dialling aid, call centre, call
+// statistics and call data recording (the further applications of type 14 have no name to be
+// listed by: they come with an interface that carries them).
+constexpr uint32_t kServed[] = {1, 5, 6, 11, 12, 13, 20};
 
 bool has_text(const char* s, size_t width) { return strnlen(s, width) != 0; }
 
@@ -128,6 +134,14 @@ kfgr_result_t<vs_applist2_t> kfgr__vs_applist2_get() {
   }
   auto servers = kfgr__vs_cinetserverlist_get();
   if (servers.ok && servers.value.vs_cinetserverlist_t_len) apps[17] = entry(17);
+  // The computer-interface applications the system software always serves, as a running system
+  // lists them: offered for a new interface before any interface carries them.
+  // All but the basic setting and call data recording may be reached by an application number.
+  for (uint32_t type : kServed)
+    if (!apps.count(type)) {
+      apps[type] = entry(type);
+      apps[type].app.mitrnr = type == 1 || type == 20 ? vs_bool_false : vs_bool_true;
+    }
 
   g_apps.clear();
   for (const auto& [type, a] : apps) g_apps.push_back(a);

@@ -95,6 +95,11 @@ uint32_t first_ip_server(uint8_t frame, uint8_t slot);
 // Port values reported by the module read (differs from creation for types 7 and 32).
 bool read_values(uint32_t type, bool redundant, PortValues* v);
 
+// The name of the network connection a controller at frame/slot is given when it is made, in
+// the database's language ("Netzwerk 1/17", Windows-1252, at most 16 characters); a connection
+// stored without a name shows it too.
+void connection_name(uint8_t frame, uint8_t slot, char (&out)[33]);
+
 }  // namespace kfgr::hw
 
 // The module types a slot of a frame offers, in offering order (room 16); returns the count.

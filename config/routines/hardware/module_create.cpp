@@ -175,9 +175,14 @@ class Creator {
 
   uint32_t system_records() {
     uint32_t res;
-    for (int line = 0; line < 2; ++line)
-      if ((res = sbg<DBX__R03201_SBG_INETV24_SIZE>(dbv032__01_crt_sbg_inetv24, DBX__A03201_RAHMENNR_OFFSET, 0, line)))
-        return res;
+    for (int line = 0; line < 2; ++line) {
+      uint8_t v24[DBX__R03201_SBG_INETV24_SIZE] = {};
+      v24[DBX__A03201_RAHMENNR_OFFSET] = frame_;
+      v24[DBX__A03201_RAHMENNR_OFFSET + 1] = slot_;
+      v24[DBX__A03201_RAHMENNR_OFFSET + 3] = static_cast<uint8_t>(line);
+      kfgr_v24_line_defaults(v24);
+      if ((res = dbv032__01_crt_sbg_inetv24(v24, client()))) return res;
+    }
     Frame f;
     if ((res = read_frame(frame_, f))) return res;
     if (!(f[DBX__A01001_TYP_OFFSET] == 8 && slot_ != 17)) {
@@ -273,6 +278,9 @@ class Creator {
     put_u32(ips, DBX__A30701_ID_OFFSET, id);
     put_u32(ips, DBX__A30701_KEEP_ALIVE_OFFSET, 60);
     std::memcpy(ips + DBX__A30701_IP_ADDR_1_OFFSET, voip + DBX__A03408_IPA_CONTROL_OFFSET, 4);
+    // Its TFTP server is the controller's own, at the controller's address: the address stored is
+    // the one that server is read with, so the connection reads back as it was written.
+    std::memcpy(ips + DBX__A30701_IP_TFTP_SERVER_OFFSET, voip + DBX__A03408_IPA_CONTROL_OFFSET, 4);
     std::memcpy(ips + DBX__A30701_IP_NETZ_MASKE_OFFSET, voip + DBX__A03408_IP_NETZ_MASKE_OFFSET, 4);
     std::memcpy(ips + DBX__A30701_IP_DEFAULT_GW_OFFSET, voip + DBX__A03408_IP_DEFAULT_GW_OFFSET, 4);
     put_u16(ips, DBX__A30701_CODEC_PAKET_GR_INT_OFFSET, 20);
@@ -281,6 +289,8 @@ class Creator {
     ips[DBX__A30701_CODEC_EXT_OFFSET] = 1;
     std::snprintf(name, sizeof(name), "%u/%u IP-Server", static_cast<unsigned>(frame_), static_cast<unsigned>(slot_));
     std::memcpy(ips + DBX__A30701_DNS_NAME_OFFSET, name, std::strlen(name));
+    connection_name(frame_, slot_, name);
+    std::memcpy(ips + DBX__A30701_VERB_NAME_OFFSET, name, std::strlen(name));
     ips[DBX__A30701_RAHMENNR_OFFSET] = frame_;
     ips[DBX__A30701_EINBAUPLATZ_OFFSET] = slot_;
     return dbv307__01_crt_ip_server(ips, client());
@@ -412,6 +422,31 @@ uint32_t slot_has_ports(uint8_t frame, uint8_t slot, bool* found) {
 }
 
 }  // namespace
+
+void kfgr_v24_line_defaults(uint8_t* record) {
+  put_u32(record, DBX__A03201_SBG_V24_BAUDRATE_OFFSET, 9600);
+  record[DBX__A03201_SBG_V24_PROTOKOLL_OFFSET] = 0;
+  record[DBX__A03201_SBG_V24_FUNKTION_OFFSET] = 1;
+  record[DBX__A03201_SBG_V24_DATABITS_OFFSET] = 5;
+  record[DBX__A03201_SBG_V24_STOPBITS_OFFSET] = 1;
+  record[DBX__A03201_SBG_V24_PARITAET_OFFSET] = 4;
+}
+
+namespace kfgr::hw {
+
+void connection_name(uint8_t frame, uint8_t slot, char (&out)[33]) {
+  // The database's language (1 German, 3 French, else English), which the seed sets first.
+  uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE] = {};
+  uint16_t key = 1;
+  const uint8_t language =
+      dbv001__01_get_anlage_service(&key, service, client()) == DBV_OK ? service[DBX__A00101_ANL_SPRACH_KNG_OFFSET] : 0;
+  const char* word = "Network";
+  if (language == 1) word = "Netzwerk";
+  if (language == 3) word = "R\xE9seau";
+  std::snprintf(out, sizeof out, "%s %u/%u", word, static_cast<unsigned>(frame), static_cast<unsigned>(slot));
+}
+
+}  // namespace kfgr::hw
 
 kfgr_result_t<vs_bginfo3_t> kfgr__vs_bg_create3(vs_id_t raid, vs_bginfo3_t info) {
   kfgr_result_t<vs_bginfo3_t> r;

@@ -87,7 +87,13 @@ uint32_t ip_channels_remove(uint32_t trunk_id) {
     if (!kfgr_anschluss_serv_anfo_set(key) || dbv300__01_disc_ip_tr_from_bndl(key, client()) != DBV_OK ||
         dbv300__01_del_ip_trunk(key, client()) != DBV_OK || dbv013__01_get_anschluss(key, rec, client()) != DBV_OK)
       return kChannelNotRemoved;
-    rec[DBX__A01301_TYP_OFFSET] = 0;
+    // The port goes back as the module has a free one: what the channel set is cleared.
+    std::memset(rec + DBX__A01301_EURO_RNR_OFFSET, 0, 28);
+    for (size_t at : {DBX__A01301_TYP_OFFSET, DBX__A01301_BT_ZUSTAND_OFFSET, DBX__A01301_SERVICE_ANFO_OFFSET,
+                      DBX__A01301_LAYER_12_OFFSET, DBX__A01301_PROT_STD_OFFSET, DBX__A01301_PROT_ZUSATZ_OFFSET,
+                      DBX__A01301_TERM_END_ID_OFFSET, DBX__A01301_KONF_PTP_PTMP_OFFSET, DBX__A01301_VT_ERLAUBT_OFFSET,
+                      DBX__A01301_VT_BEL_ZUSTAND_OFFSET, DBX__A01301_SPERR_ANFO_GRUND_OFFSET})
+      rec[at] = 0;
     if (dbv013__01_set_anschluss(key, rec, client()) != DBV_OK) return kChannelNotRemoved;
   }
   return 0;

@@ -1,4 +1,6 @@
 // Conversions and look-ups shared by the network routines.
+#include <algorithm>
+
 #include "network.h"
 
 namespace kfgr::net {
@@ -7,6 +9,17 @@ void image_bytes(size_t offset, void* out, size_t size) {
   std::memset(out, 0, size);
   const kfgr_default_image_t* image = kfgr_g1__get_fsptr(2);
   if (image && offset + size <= sizeof(image->bytes)) std::memcpy(out, image->bytes + offset, size);
+}
+
+void shown_name(const uint8_t* server, char* out, size_t size) {
+  std::memset(out, 0, size);
+  const char* stored = reinterpret_cast<const char*>(server + DBX__A30701_VERB_NAME_OFFSET);
+  char made[33];
+  if (!strnlen(stored, 32)) {
+    connection_name(server[DBX__A30701_RAHMENNR_OFFSET], server[DBX__A30701_EINBAUPLATZ_OFFSET], made);
+    stored = made;
+  }
+  std::memcpy(out, stored, strnlen(stored, std::min<size_t>(size, 32)));
 }
 
 bool ip_text(vs_ipaddr_t& out, const uint8_t bytes[4]) {

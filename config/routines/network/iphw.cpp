@@ -162,9 +162,7 @@ uint32_t info_of(const uint8_t* read, vs_iphwinfo3_t& v) {
       std::memcpy(vi.ipaddr.ipaddr, "0.0.0.0", 8);
     }
   } else if (is_module_type(type)) {
-    if (get_u32(read, 0))
-      std::memcpy(v.name.iphwname, s + DBX__A30701_VERB_NAME_OFFSET,
-                  strnlen(reinterpret_cast<const char*>(s + DBX__A30701_VERB_NAME_OFFSET), 16));
+    if (get_u32(read, 0)) shown_name(s, v.name.iphwname, sizeof v.name.iphwname);
     Module m;
     if (read_module_by_id(object, m) != DBV_OK) return kViewFailed;
     uint8_t frame = m[DBX__A01201_RAHMENNR_OFFSET], slot = m[DBX__A01201_EINBAUPLATZ_OFFSET];
@@ -456,6 +454,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_iphw_delete(vs_id_t id) {
     kfgr_transaction tx;
     if (!tx_usable(tx)) return failed(kfgr_dbv_error_map(tx.begin_result()));
     if (uint32_t code = kfgr_sipphonekeys_delete(id_of(id))) return failed(code);
+    if (uint32_t code = kfgr_iphw_settings_remove(id_of(id))) return failed(code);
     if (!kfgr__vs_eg_delete(make_id(object)).ok) return failed(kViewFailed);
     if (tx.commit() != DBV_OK) return failed(kViewFailed);
     return r;
@@ -469,6 +468,7 @@ kfgr_result_t<vs_bool_t> kfgr__vs_iphw_delete(vs_id_t id) {
   kfgr_transaction tx;
   if (!tx_usable(tx)) return failed(kfgr_dbv_error_map(tx.begin_result()));
   if (uint32_t code = kfgr_sipphonekeys_delete(id_of(id))) return failed(code);
+  if (uint32_t code = kfgr_iphw_settings_remove(id_of(id))) return failed(code);
   if (uint32_t code = delete_object(object, e)) return failed(code);
   if (tx.commit() != DBV_OK) return failed(kViewFailed);
   return r;

@@ -5,6 +5,7 @@
 #include "dbx_schema.h"
 #include "internal.h"
 #include "kfgr/helpers.h"
+#include "kfgr/web_terminals.h"
 #include "platform/bytes.h"
 
 uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info) {
@@ -64,7 +65,7 @@ uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info) {
   return 1;
 }
 
-uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& text) {
+uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& text, bool settings_too) {
   kfgr_convert_status_t conv{0, 0};
   vs_macaddr_t copy = text;
   uint8_t mac[6];
@@ -78,7 +79,8 @@ uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& text) {
     kfgr_status_set_error(status, 66);
     return 0;
   }
-  if (res != DBV_OK || dbv306__01_del_mac_trans_tab(mac, kfgr::client()) != DBV_OK) {
+  if (res != DBV_OK || dbv306__01_del_mac_trans_tab(mac, kfgr::client()) != DBV_OK ||
+      (settings_too && kfgr_iphw_settings_remove(platform::get_u32(entry, DBX__A30601_ID_OFFSET)) != 0)) {
     kfgr_status_set_error(status, 11);
     return 0;
   }

@@ -82,7 +82,7 @@ uint32_t dhcp_of(const uint8_t* s, vs_id_t& out) {
 // The fields every form of the record shares (vs_ncinfo2_t is the head of vs_ncinfo3_t).
 void common_fields(const uint8_t* s, vs_ncinfo2_t& v) {
   v.ncid = make_id(get_u32(s, DBX__A30701_ID_OFFSET));
-  std::memcpy(v.name.ncname, s + DBX__A30701_VERB_NAME_OFFSET, strnlen(reinterpret_cast<const char*>(s + DBX__A30701_VERB_NAME_OFFSET), 32));
+  shown_name(s, v.name.ncname, sizeof v.name.ncname);
   std::memcpy(v.dname.domainname, s + DBX__A30701_DNS_NAME_OFFSET, strnlen(reinterpret_cast<const char*>(s + DBX__A30701_DNS_NAME_OFFSET), 32));
   ip_text(v.dns1, s + DBX__A30701_IP_ADDR_1_OFFSET);
   ip_text(v.dns2, s + DBX__A30701_IP_ADDR_2_OFFSET);
@@ -131,8 +131,9 @@ void propose_name(vs_ncname_t& name) {
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* s = list.data() + 12 + static_cast<size_t>(i) * DBX__R30701_IP_SERVER_SIZE;
       last = get_u32(s, DBX__A30701_ID_OFFSET);
-      const char* text = reinterpret_cast<const char*>(s + DBX__A30701_VERB_NAME_OFFSET);
-      taken.emplace_back(text, strnlen(text, sizeof(name.ncname)));
+      char text[sizeof(name.ncname)] = {};
+      shown_name(s, text, sizeof text);
+      taken.emplace_back(text, strnlen(text, sizeof text));
     }
     if (n < static_cast<uint32_t>(kBatch)) break;
   }

@@ -28,6 +28,11 @@ constexpr size_t kMacPrefix = 11880;     // 3 bytes: the maker's MAC prefix of n
 // The default image's bytes at an offset (zeros when there is no image).
 void image_bytes(size_t offset, void* out, size_t size);
 
+// The name of an IP-server record as the routines show it, in `out` (`size` bytes, not
+// terminated when it fills them): the stored one; a connection stored without a name (made
+// before connections were named) shows the name of its controller's position.
+void shown_name(const uint8_t* server, char* out, size_t size);
+
 // Address text of four stored bytes ("0.0.0.0" for zeros); false when it cannot be made.
 bool ip_text(vs_ipaddr_t& out, const uint8_t bytes[4]);
 // Four bytes of an address text; 0, or the converter's code (164).

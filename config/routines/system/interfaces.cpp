@@ -122,12 +122,7 @@ uint32_t write_v24(const V24Key& k, const uint8_t* rec) { return dbv032__01_set_
 uint32_t v24_reset(const V24Key& k) {
   uint8_t rec[kV24Size];
   if (read_v24(k, rec) != DBV_OK) return kViewFailed;
-  put_u32(rec, DBX__A03201_SBG_V24_BAUDRATE_OFFSET, 9600);
-  rec[DBX__A03201_SBG_V24_PROTOKOLL_OFFSET] = 0;
-  rec[DBX__A03201_SBG_V24_FUNKTION_OFFSET] = 1;
-  rec[DBX__A03201_SBG_V24_DATABITS_OFFSET] = 5;
-  rec[DBX__A03201_SBG_V24_STOPBITS_OFFSET] = 1;
-  rec[DBX__A03201_SBG_V24_PARITAET_OFFSET] = 4;
+  kfgr_v24_line_defaults(rec);
   return write_v24(k, rec) == DBV_OK ? 0 : kViewFailed;
 }
 
@@ -159,7 +154,13 @@ void free_text(uint32_t ifid, Text t) {
 uint32_t read_interface(uint32_t ifid, vs_ifpar3_t& v, Text t) {
   v = {};
   v.ifid = ifid;
-  if (kfgr_gp_read(record_of(ifid), t) != DBV_OK) return kViewFailed;
+  // An interface without a record is free.
+  const uint32_t res = kfgr_gp_read(record_of(ifid), t);
+  if (res == DBV_NOT_FOUND) {
+    free_text(ifid, t);
+  } else if (res != DBV_OK) {
+    return kViewFailed;
+  }
   uint8_t state = t[16];
   if (state == ' ' || state == '0') {
     v.ifstate = VS_IFSTATE_GESPERRT;
@@ -474,15 +475,16 @@ uint32_t write_interface(const vs_ifpar3_t& in) {
 }
 
 // Reads interface ifid, making its free record when there is none.
-uint32_t read_or_make(uint32_t ifid, vs_ifpar3_t& v, Text t) {
-  if (read_interface(ifid, v, t) == 0) return 0;
+// The record of a free interface about to be taken: written free when it has none yet.
+uint32_t make_record(uint32_t ifid) {
   uint16_t number = record_of(ifid);
   uint8_t image[DBX__R21101_ALLG_GP_DATEN_SIZE] = {};
-  if (dbv211__01_get_allg_gp_daten(&number, image, kfgr::client()) != DBV_NOT_FOUND) return kViewFailed;
+  const uint32_t res = dbv211__01_get_allg_gp_daten(&number, image, kfgr::client());
+  if (res == DBV_OK) return 0;
+  if (res != DBV_NOT_FOUND) return kViewFailed;
   std::memcpy(image + DBX__A21101_ID_OFFSET, &number, 2);
   free_text(ifid, image + DBX__A21101_DATEN_OFFSET);
-  if (dbv211__01_crt_allg_gp_daten(image, kfgr::client()) != DBV_OK) return kViewFailed;
-  return read_interface(ifid, v, t);
+  return dbv211__01_crt_allg_gp_daten(image, kfgr::client()) == DBV_OK ? 0 : kViewFailed;
 }
 
 template <class R>
@@ -557,11 +559,12 @@ kfgr_result_t<vs_ifpar3_t> kfgr__vs_ifpar3_create(vs_ifpar3_t ifpar3) {
   Text t;
   for (uint32_t n = 1; n <= kInterfaces; ++n) {
     vs_ifpar3_t v;
-    if (uint32_t code = read_or_make(n, v, t)) return kfgr_status_set_error(r, code), r;
+    if (uint32_t code = read_interface(n, v, t)) return kfgr_status_set_error(r, code), r;
     if (in_use(v) && v.typ == ifpar3.typ && same_address(ifpar3, v)) conflict = true;
     if (!in_use(v) && free_if == 0) free_if = n;
   }
   if (conflict || free_if == 0) return kfgr_status_set_error(r, kBadInput), r;
+  if (uint32_t code = make_record(free_if)) return kfgr_status_set_error(r, code), r;
   vs_ifpar3_t d = defaults(free_if, ifpar3.typ, ifpar3.art);
   vs_ifpar3_t wanted = ifpar3;
   wanted.ifid = free_if;
@@ -597,16 +600,9 @@ kfgr_result_t<vs_bool_t> kfgr__vs_ifpar3_delete(vs_ifpar3_t ifpar3) {
     if (uint32_t code = write_interface(d)) return kfgr_status_set_error(r, code), r;
     if (kfgr_gp_read(record_of(ifpar3.ifid), t) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
     if (t[16] < '0' || t[16] > '3') return kfgr_status_set_error(r, kBadInput), r;
-    t[7] = ' ';
-    std::memset(t + 8, ' ', 8);
-    t[16] = '0';
-    t[17] = 'N';
-    std::memcpy(t + 37, "FFFF", 4);
-    std::memcpy(t + 45, "FFFF", 4);
-    t[51] = t[52] = ' ';
-    std::memset(t + 54, '0', 8);
-    std::memset(t + 62, ' ', 16);
-    if (kfgr_gp_write(record_of(ifpar3.ifid), t) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+    // The freed interface's record goes: an interface without one reads as free.
+    uint16_t number = record_of(ifpar3.ifid);
+    if (dbv211__01_del_allg_gp_daten(&number, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
     if (stored.typ == VS_IFTYP_V24_1 || stored.typ == VS_IFTYP_V24_2) {
       V24Key k(stored.ra, stored.eb, stored.typ == VS_IFTYP_V24_1 ? 0 : 1);
       uint8_t rec[kV24Size];

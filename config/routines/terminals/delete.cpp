@@ -437,7 +437,7 @@ uint32_t dependants_remove(const uint8_t key[4], uint32_t id, uint8_t type, uint
   }
   if (type == 20 && !keep_hardware && have_mac) {
     kfgr_status_t st;
-    if (!kfgr_mactt_delete(st, mac_text) && st.errorinfo.code != 66) return 11;
+    if (!kfgr_mactt_delete(st, mac_text, true) && st.errorinfo.code != 66) return 11;
   }
   return 0;
 }

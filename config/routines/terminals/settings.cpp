@@ -194,8 +194,14 @@ kfgr_result_t<vs_egbeistinfo_t> kfgr__vs_egbeistinfo_set(vs_egbeistinfo_t info) 
     std::memcpy(rec + 3, key, 4);
   }
   const vs_beistinfo_t* b[3] = {&info.beist1, &info.beist2, &info.beist3};
+  bool labelled = false;
   for (int m = 0; m < 3; ++m)
-    for (int l = 0; l < 6; ++l) std::memcpy(rec + 7 + 11 * (6 * m + l), b[m]->lbl[l], 11);
+    for (int l = 0; l < 6; ++l) {
+      std::memcpy(rec + 7 + 11 * (6 * m + l), b[m]->lbl[l], 11);
+      for (int c = 0; c < 11; ++c) labelled = labelled || b[m]->lbl[l][c] != 0;
+    }
+  // A terminal without add-on labels reads as one without the record: none is made for it.
+  if (!exists && !labelled) return r;
   res = exists ? dbv046__02_set_beistellung(key, rec, kfgr::client()) : dbv046__01_crt_beistellung(rec, kfgr::client());
   if (res != DBV_OK) return kfgr_status_set_error(r, 11), r;
   return r;

@@ -58,6 +58,7 @@ class Qsig : public Trunks {
 };
 
 TEST_F(Qsig, CreateReadAndDelete) {
+  const auto ports_before = records(DBX__C01301_REA, 3, DBX__A01301_RAHMENNR_OFFSET, DBX__R01301_ANSCHLUSS_SIZE);
   vs_qsigipinfo2_t in = proposal("Head office partner name!");  // 25 characters: cut to 24
   ASSERT_NE(trunktest::id_of(in.bg.bgid), 0u);
   EXPECT_EQ(kfgr__vs_qsigipinfo2_default({}).value.partner_portnr, 10000u);
@@ -93,6 +94,12 @@ TEST_F(Qsig, CreateReadAndDelete) {
   EXPECT_EQ(count_trunks(), 0u);
   EXPECT_EQ(count_ip_trunks(), ip - 5);
   EXPECT_EQ(count_qsig_ports(), 0u);
+  // Each channel's port is given back as the module had it.
+  const auto ports_after = records(DBX__C01301_REA, 3, DBX__A01301_RAHMENNR_OFFSET, DBX__R01301_ANSCHLUSS_SIZE);
+  ASSERT_EQ(ports_after.size(), ports_before.size());
+  for (size_t i = 0; i < ports_before.size(); ++i)
+    for (size_t b = 0; b < ports_before[i].size(); ++b)
+      EXPECT_EQ(int{ports_after[i][b]}, int{ports_before[i][b]}) << "port " << int{ports_before[i][2]} << " byte " << b;
   EXPECT_EQ(kfgr__vs_qsigip_delete(trunktest::make_id(id)).errorinfo.code, 20u);
   EXPECT_EQ(kfgr__vs_qsigipinfo2_get(trunktest::make_id(id)).errorinfo.code, 20u);
 }

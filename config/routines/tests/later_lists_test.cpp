@@ -30,8 +30,14 @@ std::vector<uint32_t> types(const std::vector<vs_app2_t>& l) {
 }
 
 TEST_F(LaterLists, TheApplicationListFollowsWhatTheDatabaseHolds) {
-  // The seeded database pages.
-  EXPECT_EQ(types(apps()), (std::vector<uint32_t>{18}));
+  // The seeded database pages; the computer-interface applications are served before any
+  // interface carries them, all but the basic setting and call data with an application number.
+  const auto seeded = apps();
+  EXPECT_EQ(types(seeded), (std::vector<uint32_t>{1, 5, 6, 11, 12, 13, 18, 20}));
+  for (const auto& a : seeded)
+    if (a.app.applikation != 18)
+      EXPECT_EQ(a.app.mitrnr, a.app.applikation == 1 || a.app.applikation == 20 ? vs_bool_false : vs_bool_true)
+          << a.app.applikation;
   // An interface serving the basic setting and call statistics, with an application number.
   vs_ifpar3_t i{};
   i.typ = VS_IFTYP_ETHERNET;
@@ -54,7 +60,7 @@ TEST_F(LaterLists, TheApplicationListFollowsWhatTheDatabaseHolds) {
   auto woke = kfgr__vs_appwecken2_set(wake);
   ASSERT_EQ(woke.ok, 1u) << woke.errorinfo.code;
   auto l = apps();
-  EXPECT_EQ(types(l), (std::vector<uint32_t>{1, 3, 4, 13, 18}));
+  EXPECT_EQ(types(l), (std::vector<uint32_t>{1, 3, 4, 5, 6, 11, 12, 13, 18, 20}));
   for (const auto& a : l) {
     if (a.app.applikation == 1 || a.app.applikation == 13) {
       EXPECT_EQ(a.app.mitrnr, vs_bool_true);

@@ -275,6 +275,36 @@ TEST_F(Network, ComponentCreateReadAndRefusals) {
   EXPECT_EQ(kfgr__vs_ncinfo3_get(make_id(999999)).errorinfo.code, 12u);
 }
 
+// The controller's connection is named in the database's language when it is made; one stored
+// without a name by an earlier version shows that name.
+TEST_F(Network, TheControllersConnectionIsNamedInTheDatabasesLanguage) {
+  const auto servers = records(DBX__A30701_ID, 4, 0, DBX__R30701_IP_SERVER_SIZE);
+  ASSERT_EQ(servers.size(), 1u);
+  const uint32_t id = platform::get_u32(servers[0].data(), DBX__A30701_ID_OFFSET);
+  EXPECT_STREQ(kfgr__vs_ncinfo3_get(make_id(id)).value.name.ncname, "Netzwerk 1/17");
+  uint8_t s[DBX__R30701_IP_SERVER_SIZE];
+  ASSERT_EQ(dbv307__02_get_ip_server(&id, s, client()), 0u);
+  // Written back as read, it changes no byte.
+  ASSERT_EQ(kfgr__vs_ncinfo3_set(kfgr__vs_ncinfo3_get(make_id(id)).value).ok, 1u);
+  uint8_t again[DBX__R30701_IP_SERVER_SIZE];
+  ASSERT_EQ(dbv307__02_get_ip_server(&id, again, client()), 0u);
+  for (size_t i = 0; i < sizeof s; ++i) EXPECT_EQ(int{again[i]}, int{s[i]}) << "byte " << i;
+  std::memset(s + DBX__A30701_VERB_NAME_OFFSET, 0, 33);
+  ASSERT_EQ(dbv307__01_set_ip_server(&id, s, client()), 0u);
+  const struct {
+    uint8_t language;
+    const char* name;
+  } cases[] = {{1, "Netzwerk 1/17"}, {2, "Network 1/17"}, {3, "R\xE9seau 1/17"}};
+  for (const auto& c : cases) {
+    uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE];
+    uint16_t key = 1;
+    ASSERT_EQ(dbv001__01_get_anlage_service(&key, service, client()), 0u);
+    service[DBX__A00101_ANL_SPRACH_KNG_OFFSET] = c.language;
+    ASSERT_EQ(dbv001__01_set_anlage_service(&key, service, client()), 0u);
+    EXPECT_STREQ(kfgr__vs_ncinfo3_get(make_id(id)).value.name.ncname, c.name) << int{c.language};
+  }
+}
+
 // A new component is proposed with a name no component bears, so that its row can be found by it.
 TEST_F(Network, ANewComponentIsProposedWithAFreeName) {
   auto first = kfgr__vs_ncinfo3_default();
@@ -420,6 +450,33 @@ TEST_F(Network, TheLaterRecordCarriesTheCodecTablesAndKeepsWhatItDoesNotHold) {
   };
   EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context_of(id)}).value.vs_voipcodeclist_t_len, 4u);
   EXPECT_EQ(kfgr__vs_voipcodeclist_get_cand({context_of(make_id(999999))}).errorinfo.code, 12u);
+}
+
+// A component whose stored link to a DHCP-serving module names no module cannot be read; a
+// change through the later record is refused with that failure and writes nothing (the older
+// record's write would clear the link and succeed).
+TEST_F(Network, ALaterChangeOfAComponentThatCannotBeReadWritesNothing) {
+  const uint32_t id = create_component("Broken link");
+  uint8_t s[DBX__R30701_IP_SERVER_SIZE];
+  ASSERT_EQ(dbv307__02_get_ip_server(&id, s, client()), 0u);
+  platform::put_u32(s, DBX__A30701_BOOTP_ID_OFFSET, 0xFFFFF0);
+  ASSERT_EQ(dbv307__01_set_ip_server(&id, s, client()), 0u);
+  ASSERT_EQ(kfgr__vs_ncinfo3_get(make_id(id)).errorinfo.code, 152u);
+
+  vs_ncinfo4_t in{};
+  const vs_ncinfo3_t renamed = component("Renamed");
+  std::memcpy(&in.ncinfo2, &renamed, sizeof in.ncinfo2);
+  in.ncinfo2.ncid = make_id(id);
+  for (int i = 0; i < 10; ++i) {
+    in.codecinfo_intern[i].context = VS_CODECCONTEXT_NC_INT;
+    in.codecinfo_extern[i].context = VS_CODECCONTEXT_NC_EXT;
+  }
+  in.codecinfo_intern[0].codec = in.codecinfo_extern[0].codec = VS_VOIPCODEC_G711;
+  in.codecinfo_intern[0].packetsize = in.codecinfo_extern[0].packetsize = 20;
+  EXPECT_EQ(kfgr__vs_ncinfo4_set(in).errorinfo.code, 152u);
+  uint8_t after[DBX__R30701_IP_SERVER_SIZE];
+  ASSERT_EQ(dbv307__02_get_ip_server(&id, after, client()), 0u);
+  EXPECT_EQ(std::memcmp(after, s, sizeof s), 0) << "the refused change wrote the component";
 }
 
 TEST_F(Network, ComponentSearchPagesAndFilters) {

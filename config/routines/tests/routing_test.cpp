@@ -103,7 +103,17 @@ TEST_F(Routing, NewArsAreaGetsThreeRulesAndItsEntries) {
   EXPECT_EQ(kfgr__vs_arsarearnrinfo2list_get(id(area)).value.vs_arsarearnrinfo2list_t_len, 0u);
   EXPECT_EQ(kfgr__vs_arsareaidinfolist_get().value.vs_lcrareaidinfolist_t_len, 1u);  // the area stays
 
+  // With a second area the feature stays on when the first goes; with the last one it goes off,
+  // as it was before the first area.
+  auto other = kfgr__vs_arsarearnr2_create(ars_number(0, "0", "30"));
+  ASSERT_EQ(other.ok, 1u) << other.errorinfo.code;
   ASSERT_EQ(kfgr__vs_arsareaid_delete(id(area)).ok, 1u);
+  ASSERT_EQ(kfgr_lm_get(74, &on), 0u);
+  EXPECT_EQ(on, 1u);
+  auto last = kfgr__vs_arsareaid_delete(other.value.areaid);
+  ASSERT_EQ(last.ok, 1u) << last.errorinfo.code;
+  ASSERT_EQ(kfgr_lm_get(74, &on), 0u);
+  EXPECT_EQ(on, 0u);
   EXPECT_EQ(kfgr__vs_arsareaidinfolist_get().value.vs_lcrareaidinfolist_t_len, 0u);
   EXPECT_EQ(kfgr__vs_arsareaid_delete(id(area)).errorinfo.code, 81u);
   // An area without rules proposes three.

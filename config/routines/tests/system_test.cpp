@@ -416,11 +416,24 @@ TEST_F(SystemRoutines, InterfacesAreCreatedFoundAndDeleted) {
   gone.ifid = 1;
   ASSERT_EQ(kfgr__vs_ifpar3_delete(gone).ok, 1u);
   EXPECT_EQ(kfgr__vs_ifparlist3_get().value.vs_ifparlist3_t_len, 8u);
-  t = interface_text(1);
-  EXPECT_EQ(t[16], '0');
-  EXPECT_EQ(t[7], ' ');
-  EXPECT_EQ(t.substr(54, 8), "00000000");
+  // The freed interface's record goes with it; it reads as free.
+  uint8_t d[KFGR_GP_DATA_SIZE];
+  EXPECT_EQ(kfgr_gp_read(112, d), uint32_t{DBV_NOT_FOUND});
   EXPECT_EQ(kfgr__vs_ifpar3_get(gone).value.ifstate, VS_IFSTATE_GESPERRT);
+  // Made again, it takes the free interface, and only that one gets a record.
+  ASSERT_EQ(kfgr__vs_ifpar3_create(ethernet("10.0.0.3", 8821)).value.ifid, 1u);
+  EXPECT_EQ(interface_text(1)[16], '1');
+}
+
+// A new database holds no interface records; making one writes its record alone.
+TEST_F(SystemRoutines, AnInterfaceMadeAndDeletedLeavesNoRecord) {
+  uint8_t d[KFGR_GP_DATA_SIZE];
+  for (uint16_t n = 1; n <= 9; ++n) ASSERT_EQ(kfgr_gp_read(static_cast<uint16_t>(111 + n), d), uint32_t{DBV_NOT_FOUND}) << n;
+  auto made = kfgr__vs_ifpar3_create(ethernet("192.168.1.5", 8810));
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  for (uint16_t n = 2; n <= 9; ++n) EXPECT_EQ(kfgr_gp_read(static_cast<uint16_t>(111 + n), d), uint32_t{DBV_NOT_FOUND}) << n;
+  ASSERT_EQ(kfgr__vs_ifpar3_delete(made.value).ok, 1u);
+  EXPECT_EQ(kfgr_gp_read(112, d), uint32_t{DBV_NOT_FOUND});
 }
 
 TEST_F(SystemRoutines, InterfaceSetChecksPortsAndBaudRates) {

@@ -87,6 +87,12 @@ TEST_F(Settings, AddOnLabelsAdapterCandidatesAndCapabilities) {
   auto empty = kfgr__vs_egbeistinfo_get(a.value.egid);
   ASSERT_EQ(empty.ok, 1u);
   EXPECT_EQ(empty.value.beist3.lbl[5][0], 0);
+  // What an unchanged sheet hands back makes no record.
+  uint32_t egid = id_of(a.value.egid);
+  uint8_t eg[DBX__R04001_ENDGERAET_SIZE], rec[DBX__R04601_BEISTELLUNG_SIZE];
+  ASSERT_EQ(dbv040__01_get_endgeraet_by_id(&egid, eg, client()), 0u);
+  ASSERT_EQ(kfgr__vs_egbeistinfo_set(empty.value).ok, 1u);
+  EXPECT_EQ(dbv046__01_get_beistellung(eg + DBX__A04001_RAHMENNR_OFFSET, rec, client()), uint32_t{DBV_NOT_FOUND});
   vs_egbeistinfo_t labels{};
   labels.egid = a.value.egid;
   std::memcpy(labels.beist1.lbl[0], "First", 5);
@@ -96,6 +102,7 @@ TEST_F(Settings, AddOnLabelsAdapterCandidatesAndCapabilities) {
   ASSERT_EQ(kfgr__vs_egbeistinfo_set(labels).ok, 1u);
   auto back = kfgr__vs_egbeistinfo_get(a.value.egid);
   EXPECT_EQ(std::memcmp(&back.value, &labels, sizeof(labels)), 0);
+  EXPECT_EQ(dbv046__01_get_beistellung(eg + DBX__A04001_RAHMENNR_OFFSET, rec, client()), 0u);
   EXPECT_EQ(kfgr__vs_egbeistinfo_get(id(0xFFFFF)).errorinfo.code, 20u);
 
   EXPECT_EQ(kfgr__vs_egadapter_get_cand(static_cast<vs_egtyphw_t>(26)).value, 0u);

@@ -196,7 +196,9 @@ TEST_F(WebTerminals, SearchesFindTheTelephonesOfASipUserAndEveryTelephone) {
   EXPECT_EQ(kfgr__vs_iphwsearch_begin2({4, 0, 0}).errorinfo.code, 12u);
 }
 
+// ... and deleted, it leaves nothing: its settings and picture directory go with its entry.
 TEST_F(WebTerminals, MacTableDeviceKeepsItsEntryAndGainsSettings) {
+  const Census before = lasting_census();
   auto d = kfgr__vs_iphwinfo3_default(static_cast<vs_iphwtyp_t>(16));
   ASSERT_EQ(d.ok, 1u);
   vs_iphwinfo3_t device = d.value;
@@ -225,6 +227,12 @@ TEST_F(WebTerminals, MacTableDeviceKeepsItsEntryAndGainsSettings) {
   EXPECT_EQ(got.value.language, 1);
   EXPECT_EQ(kfgr_id_value(got.value.lines[1].sipuserid), bob_);
   EXPECT_EQ(search(3, bob_, 10), (std::set<uint32_t>{id_of(set.value.iphwid)}));
+
+  vs_genericinfo_t g{KFGR_GENERIC_PICTURE_DIR, id_of(set.value.iphwid), {"pictures"}, {}};
+  ASSERT_EQ(kfgr__vs_genericinfo_set(g).ok, 1u);
+  auto gone = kfgr__vs_iphw_delete(set.value.iphwid);
+  ASSERT_EQ(gone.ok, 1u) << gone.errorinfo.code;
+  EXPECT_EQ(lasting_census(), before);
 }
 
 // A new device's proposal names no component of its own: it keeps the first one the plain

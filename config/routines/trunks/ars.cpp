@@ -282,6 +282,11 @@ kfgr_result_t<vs_bool_t> kfgr__vs_arsareaid_delete(vs_id_t id) {
   if (!ars_rules_delete(area)) return kfgr_status_set_error(r, kViewFailed), r;
   if (dbv104__01_del_ars_verk_bereich(&area, kfgr::client()) != DBV_OK) return kfgr_status_set_error(r, kArsNotDeletable), r;
   id_put(area);
+  // The first area switched route selection on; with the last one gone it goes off again, so
+  // that the database holds what it held before the first area.
+  bool read = false;
+  if (area_count(kLevelArs, &read) == 0 && (!read || kfgr_lm_switch(kFeatureArs, 0) != DBV_OK))
+    return kfgr_status_set_error(r, kViewFailed), r;
   if (tx.commit() != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
   r.value = vs_bool_true;
   return r;

@@ -89,14 +89,18 @@ inline void areas_of_level(uint8_t level, std::vector<vs_lcrareaidinfo_t>& out) 
   }
 }
 
-// Number of traffic areas of both levels.
-inline uint32_t area_count() {
+// Number of traffic areas of both levels, or of one level; 0 when they cannot be read (and then
+// *read false when given).
+inline uint32_t area_count(uint8_t only_level = 0, bool* read = nullptr) {
   std::vector<uint8_t> recs;
-  if (download_all(dbv104__01_dld_verkehrs_bereich, kAreaSize, 100000, recs) != DBV_OK) return 0;
+  const uint32_t res = download_all(dbv104__01_dld_verkehrs_bereich, kAreaSize, 100000, recs);
+  const bool ok = res == DBV_OK || res == DBV_NOT_FOUND;  // none at all: an empty table
+  if (read) *read = ok;
+  if (!ok) return 0;
   uint32_t n = 0;
   for (size_t off = 0; off < recs.size(); off += kAreaSize) {
     uint8_t level = recs[off + DBX__A10401_ARS_STUFE_OFFSET];
-    if (level == kLevelArs || level == kLevelLcr) ++n;
+    if (only_level ? level == only_level : level == kLevelArs || level == kLevelLcr) ++n;
   }
   return n;
 }

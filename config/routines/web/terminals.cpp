@@ -464,7 +464,14 @@ uint32_t kfgr_sipphone_remove(uint32_t iphwid) {
   uint32_t res = read_phone(iphwid, rec);
   if (res == DBV_NOT_FOUND || (res == DBV_OK && !rec[DBX__A38601_OWN_OFFSET])) return kNoTerminal;
   if (res != DBV_OK) return kViewFailed;
-  if (dbv386__01_del_ip_phone(&iphwid, client()) != DBV_OK) return kViewFailed;
+  return kfgr_iphw_settings_remove(iphwid);
+}
+
+uint32_t kfgr_iphw_settings_remove(uint32_t iphwid) {
+  uint8_t rec[kPhone];
+  uint32_t res = read_phone(iphwid, rec);
+  if (res != DBV_OK && res != DBV_NOT_FOUND) return kViewFailed;
+  if (res == DBV_OK && dbv386__01_del_ip_phone(&iphwid, client()) != DBV_OK) return kViewFailed;
   uint8_t key[8], generic[kGeneric];
   put_u32(key, 0, KFGR_GENERIC_PICTURE_DIR);
   put_u32(key, 4, iphwid);

@@ -41,7 +41,8 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
   } groups[] = {
       {"numbers", {85, 86, 91, 92, 93, 94, 95, 96}, 96},
       {"route selection", {101, 102, 103, 104, 105}, 35},
-      {"alarms, accounts, general data, macros, PINs, computer interface", {201, 202, 205, 211, 212, 214, 220, 221}, 35},
+      // General data with the delete that takes a freed interface's record away.
+      {"alarms, accounts, general data, macros, PINs, computer interface", {201, 202, 205, 211, 212, 214, 220, 221}, 36},
       {"users, groups, voice boxes, ACD", {240, 241, 242, 243, 244, 246, 247}, 94},
       {"IP trunks, gateways, H.323", {300, 301, 302, 303, 305, 306}, 67},
       {"IP servers, applications, remote access", {307, 308, 309, 310, 313, 314, 315}, 46},
@@ -63,13 +64,13 @@ TEST(ViewFamilies, EveryGroupOfFamiliesExportsAllItsViews) {
     EXPECT_EQ(n, g.views) << g.what;
     total += n;
   }
-  EXPECT_EQ(total, 529);
+  EXPECT_EQ(total, 530);
   // With the four generic views of family 000 (declared in recaccess.h) and the four views of
-  // the live forwardings (family 098) the library exports 1,245 record views.
+  // the live forwardings (family 098) the library exports 1,246 record views.
   for (const char* generic : {"dbv000__01_gen_get_one_attr", "dbv000__02_gen_get_one_rec", "dbv000__01_gen_dld_get_recs",
                               "dbv000__01_gen_set_one_attr"})
     names.push_back(generic);
-  EXPECT_EQ(names.size(), 1245u);
+  EXPECT_EQ(names.size(), 1246u);
 
   // Each declared view is exported under its plain name.
   void* self = dlopen(nullptr, RTLD_NOW);

@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QListWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -900,6 +901,20 @@ bool ModalWindow::select_list_rows(int count) {
     if (!shown(list, modal) || !list->isEnabled() || list->topLevelItemCount() < count) continue;
     for (int i = 0; i < count; ++i) {
       QTreeWidgetItem* item = list->topLevelItem(i);
+      list->scrollToItem(item);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                        list->visualItemRect(item).center());
+    }
+    QApplication::processEvents();
+    return true;
+  }
+  // A list box that takes several rows (its own selection mode says so), the same way.
+  for (QListWidget* list : current_page_of(modal)->findChildren<QListWidget*>()) {
+    if (!shown(list, modal) || !list->isEnabled() || list->count() < count ||
+        (count > 1 && list->selectionMode() == QAbstractItemView::SingleSelection))
+      continue;
+    for (int i = 0; i < count; ++i) {
+      QListWidgetItem* item = list->item(i);
       list->scrollToItem(item);
       QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
                         list->visualItemRect(item).center());

@@ -206,7 +206,9 @@ TEST_F(DirectoryBrowserTest, AnEntryIsMadeOnTheEntryPageRenamedAndDeleted) {
     host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
       ui::PropertyPage& page = sheet.page(0);
       EXPECT_EQ(page.text(IDC_NAME), "Branch Nord");
+      EXPECT_FALSE(sheet.apply_enabled());  // nothing changed yet
       page.type(IDC_NAME, "Branch North");
+      EXPECT_TRUE(sheet.apply_enabled());
       ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
     });
   });

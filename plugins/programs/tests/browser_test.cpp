@@ -5,6 +5,7 @@
 // the database holds is read back through the service API in a session of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -183,6 +184,7 @@ TEST_F(ProgramsBrowserTest, TheFolderListsInterfacesAndTheApplicationsOfTheDatab
     const uint32_t t = a.app.applikation;
     if (t != 3 && t != 4 && t != 18 && t != 19 && t != 20) expected.push_back(type_text(t));
   }
+  std::sort(expected.begin() + 2, expected.end());  // the list shows them by name
   BrowserApp app;
   Browser* browser = open_applications(app);
   ASSERT_NE(browser, nullptr);
@@ -312,7 +314,7 @@ class InterfacesBrowserTest : public ProgramsBrowserTest, public ::testing::With
 };
 
 TEST_P(InterfacesBrowserTest, AnInterfaceIsMadeChangedAndDeleted) {
-  // The call statistics are an application of the system once an interface serves them.
+  // An interface a second program made, serving the call statistics.
   zlt::testing::in_offline_session<telvo::ITelvo10>(database(), [&](telvo::ITelvo10* server) {
     vs_ifpar3_t r{};
     r.art = VS_IFART_COMPUTER;

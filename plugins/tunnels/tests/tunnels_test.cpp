@@ -17,6 +17,7 @@ TEST_F(VpnTest, DestinationsEditedTogetherKeepTheirOwnLabelsAndKeys) {
     EXPECT_EQ(page.text(IDC_NAME), "") << "the labels differ";
     EXPECT_EQ(page.text(IDC_RNR), "");
     EXPECT_FALSE(page.is_enabled(IDC_VPNID));
+    EXPECT_FALSE(page.is_enabled(IDC_NAME)) << "the label is shown, not typed";
     page.type(IDC_RNR, "0499");
     ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
@@ -98,6 +99,7 @@ TEST_F(VpnTest, ANewDestinationNeedsAKeyWithinTheSystemsLength) {
   host.expect_sheet("New VPN destination", [&](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.ctl(IDC_DW1).cur_sel, 0);
+    EXPECT_FALSE(page.is_enabled(IDC_NAME));
     page.type(IDC_BELEGUNG, "0");
     host.expect_message("Enter VPN Id. and/or the VPN dialling.", ui::IDOK);
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));

@@ -296,7 +296,7 @@ TEST_P(DesktopConnectionTest, ANewConnectionOpensTakesAChangeReadsBackAndIsDelet
   EXPECT_TRUE(std::none_of(now.begin(), now.end(), [&](const Stored& s) { return std::memcmp(s.id.id, id.id, 4) == 0; }));
 }
 
-// A new IP system telephone (IP-Hardware > Neu > IP-Vudare) is placed on a network connection.
+// A new IP system telephone (IP-Hardware > Neu > IP-VudAre) is placed on a network connection.
 // On a system without one, OK is refused by a box that says to make one first under Netzwerk >
 // Verbindungen, on the IP page, and nothing is made. With a connection made there, the same New
 // proposes it: OK at once shows the IP page asking for the MAC address, which no proposal holds;
@@ -336,7 +336,7 @@ TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) 
       out.page = w.current_page();
       w.press_sheet("cancel");
     });
-    EXPECT_TRUE(window.context_menu("", GetParam().interface_version > 10 ? "Neu > IP-Vudare..." : "Neu > IP-VudAre…"))
+    EXPECT_TRUE(window.context_menu("", GetParam().interface_version > 10 ? "Neu > IP-VudAre..." : "Neu > IP-VudAre…"))
         << ::testing::PrintToString(window.last_menu());
     EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
     return out;
@@ -394,6 +394,46 @@ TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) 
   std::string mac = text(phone->voipinfo.mac.oui, 8) + "-" + text(phone->voipinfo.mac.no, 8);
   std::transform(mac.begin(), mac.end(), mac.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   EXPECT_EQ(mac, "00-1A-E8-00-00-42");
+}
+
+// The connection a new system has is named in its language: the first row of Verbindungen, the
+// IP page's "Netzwerkverbindung" of a new IP telephone, and its row's "Name der Verbindung" in
+// IP-Hardware once it is made on it.
+TEST_P(DesktopConnectionTest, TheNewSystemsConnectionIsShownByItsName) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  auto& [app, frames, browser, window] = root;
+  for (const char* step : {"Offline system", "Netzwerk", "Verbindungen"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
+  EXPECT_EQ(window.list_rows(), std::vector<std::string>{"Netzwerk 1/17"});
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("IP-Hardware")) << ::testing::PrintToString(window.list_rows());
+  const auto rows_before = window.list_rows();
+  std::string proposed;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.select_page(1));
+    // "#10" is the Netzwerkverbindung, "#0" the MAC-Adresse.
+    for (const auto& f : w.fields())
+      if (f.name == "#10") proposed = f.value;
+    EXPECT_TRUE(w.type_field("#0", "00-1A-E8-00-00-43"));
+    w.press_sheet("ok");
+    if (w.open()) w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", GetParam().interface_version > 10 ? "Neu > IP-VudAre..." : "Neu > IP-VudAre…"));
+  window.forget_answers();
+  EXPECT_EQ(proposed, "Netzwerk 1/17");
+  window.press_key("F5");
+  std::string row;
+  for (const std::string& r : window.list_rows())
+    if (std::find(rows_before.begin(), rows_before.end(), r) == rows_before.end()) row = r;
+  ASSERT_FALSE(row.empty()) << ::testing::PrintToString(window.list_rows());
+  std::vector<std::string> headers;
+  const auto cells = window.list_row_cells(row, &headers);
+  const auto at = std::find(headers.begin(), headers.end(), "Name der Verbindung");
+  ASSERT_NE(at, headers.end()) << ::testing::PrintToString(headers);
+  ASSERT_LT(static_cast<size_t>(at - headers.begin()), cells.size());
+  EXPECT_EQ(cells[static_cast<size_t>(at - headers.begin())], "Netzwerk 1/17") << ::testing::PrintToString(cells);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopConnectionTest, ::testing::Values(Release{6, 2, 15}, Release{4, 0, 10}),

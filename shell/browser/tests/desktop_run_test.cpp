@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <telvoidl/telvo_interfaces.h>
 
 #include "desktop_home.h"
@@ -528,6 +529,11 @@ const std::map<std::string, Family>& family_readers() {
       const auto hr = t->ifparlist3_get(&list);
       return listed(xdr_vs_ifpar3_t, hr, list);
     };
+    auto app_interfaces = [](Telvo* t) {  // with their names
+      vs_ifparlist4_t* list = nullptr;
+      const auto hr = t->ifparlist4_get(&list);
+      return listed(xdr_vs_ifpar4_t, hr, list);
+    };
     auto qsig_ip = [](Telvo* t) {
       vs_qsigipsearchfilter_t all{VS_QSIGIPSEARCH_ALL};
       return searched<vs_qsigipsearchinfolistinfo_t>(
@@ -606,6 +612,7 @@ const std::map<std::string, Family>& family_readers() {
     for (const char* team : {"Chef/Sekretär-Team", "Makler-Team", "Top-Team", "Reihen-Team"}) r[team] = {teams};
     r["Parallelruf-Sammelanschluss"] = {hunt_groups};
     r["Ausgabeschnittstellen"] = {interfaces};
+    r["Schnittstellen"] = {app_interfaces};
     // The resource's name is its trunk group's connection-number text, which its record shows
     // as the trunk group's internal number too.
     r["Q.SIG-IP"] = {qsig_ip, "the name is the trunk group's internal number too"};
@@ -673,6 +680,77 @@ std::string only_typed_differs(const std::string& before, const std::string& aft
   return found;
 }
 
+// The configuration database's tables as the store holds them, read from the files of the
+// database the service works on below `folder` (its "run" copy; the numbered backups beside it
+// are left alone), read-only beside the service's session: per record type (10000 + the index in the
+// top byte of an address) the images of its records, per set the number of its memberships.
+// Addresses are never handed out twice, so records are told apart by their images alone. The
+// free-id pool and its list heads are left out: an id given back waits there as a record of its
+// own, and the heads count what was handed out; so is the DECT handset-number marker (a handset
+// record numbered 0xFFFF that keeps the last number given out).
+using Tables = std::map<std::string, std::multiset<std::string>>;
+constexpr uint32_t kFreeIdPool = 10105, kFreeIdHeads = 10106, kDectHandsets = 10074;
+Tables tables_below(const std::string& folder) {
+  Tables out;
+  std::error_code error;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(folder, error)) {
+    const std::string name = f.path().filename().string();
+    if (!f.is_regular_file() || name.rfind("dbx.", 0) != 0 || name.find("journal") != std::string::npos ||
+        f.path().parent_path().filename() != "run")
+      continue;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(f.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      continue;
+    }
+    auto run = [&](const char* sql, auto&& row) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return;
+      while (sqlite3_step(st) == SQLITE_ROW) row(st);
+      sqlite3_finalize(st);
+    };
+    run("SELECT addr, image FROM rec", [&](sqlite3_stmt* st) {
+      const auto type = 10000 + (static_cast<uint32_t>(sqlite3_column_int64(st, 0)) >> 24);
+      const auto* image = static_cast<const char*>(sqlite3_column_blob(st, 1));
+      const bool marker = type == kDectHandsets && sqlite3_column_bytes(st, 1) >= 2 &&
+                          static_cast<uint8_t>(image[0]) == 0xFF && static_cast<uint8_t>(image[1]) == 0xFF;
+      if (type == kFreeIdPool || type == kFreeIdHeads || marker) return;
+      out["record type " + std::to_string(type)].insert(std::string(image ? image : "", sqlite3_column_bytes(st, 1)));
+    });
+    run("SELECT setno, COUNT(*) FROM mem GROUP BY setno", [&](sqlite3_stmt* st) {
+      out["set " + std::to_string(sqlite3_column_int64(st, 0))].insert(std::to_string(sqlite3_column_int64(st, 1)) +
+                                                                       " memberships");
+    });
+    sqlite3_close(db);
+  }
+  return out;
+}
+
+// What differs between two readings of the tables, table by table ("" when nothing): the records
+// one holds that the other lacks, with their sizes.
+std::string tables_differ(const Tables& before, const Tables& after) {
+  std::set<std::string> names;
+  for (const auto* t : {&before, &after})
+    for (const auto& [name, rows] : *t) names.insert(name);
+  std::string out;
+  static const std::multiset<std::string> none;
+  for (const std::string& name : names) {
+    const auto& was = before.count(name) ? before.at(name) : none;
+    const auto& now = after.count(name) ? after.at(name) : none;
+    if (was == now) continue;
+    const Wire left = records_not_in(Wire(now.begin(), now.end()), Wire(was.begin(), was.end()));
+    const Wire gone = records_not_in(Wire(was.begin(), was.end()), Wire(now.begin(), now.end()));
+    out += "; " + name + ":";
+    if (name.rfind("set ", 0) == 0) {
+      out += " " + (gone.empty() ? std::string("0") : gone[0]) + " before, " + (left.empty() ? "0" : left[0]) + " after";
+      continue;
+    }
+    for (const std::string& r : left) out += " +" + std::to_string(r.size()) + " bytes";
+    for (const std::string& r : gone) out += " -" + std::to_string(r.size()) + " bytes";
+  }
+  return out.empty() ? out : out.substr(2);
+}
+
 
 TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsItsControls) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
@@ -738,6 +816,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     std::vector<std::string> unread;
     // Header clicks that did not sort their column both ways with the mark on it.
     std::vector<std::string> unsorted;
+    // Families made and deleted: the database's tables as before the New, or what was left.
+    std::vector<std::string> whole, leftovers;
   } table;
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
@@ -852,13 +932,20 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   // A refusal whose box asks for rows of the page's list or for a value: the first two rows are
   // chosen, an empty field is given one, as a person reads the box, and `retry` is pressed again.
   // True (the box forgotten) once it passes.
+  // A box that asks for a choice its window does not offer (a list without rows, no combo box
+  // left without an entry) is one no person can follow: listed, it fails the sweep.
+  std::vector<std::string> unfollowable;
   auto answer_box = [&](ModalWindow& w, size_t boxes, const std::function<bool()>& retry) {
     for (int attempt = 0; attempt < 3 && met.size() > boxes; ++attempt) {
       const std::string& box = met.back();
       const bool digits = box.find("Ziffer") != std::string::npos || box.find("Zahl") != std::string::npos ||
                           box.find("Rufnummer") != std::string::npos;
+      const bool choose = box.find("wählen") != std::string::npos || box.find("markieren") != std::string::npos;
       const std::string value = (digits ? "77" : "neu") + std::to_string(attempt + 1);
-      if (!(attempt == 0 && select_rows(w, 2)) && !w.choose_empty_combo() && !w.type_focused(value)) return false;
+      const bool chosen = (attempt == 0 && select_rows(w, 2)) || w.choose_empty_combo();
+      if (!chosen && choose && attempt == 0)
+        unfollowable.push_back("[" + w.title() + "] " + box + " (the window offers nothing to choose)");
+      if (!chosen && !w.type_focused(value)) return false;
       const size_t again = met.size();
       arm();
       if (retry()) {
@@ -1239,6 +1326,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       const size_t rows_before = window.list_rows().size(), unexpected_before = window.unexpected().size();
       const auto files_before = files_below(tessavo());
       const std::optional<Wire> records_before = read_family(path.back());
+      const Tables tables_before = tables_below(tessavo());
       met.clear();
       std::string outcome;
       // Boxes the New shows before its window are read too; then the window is gone through.
@@ -1277,8 +1365,18 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         }
         if (row.empty())  // a row is reached by the text of its first column
           table.families.push_back(where + ": made, its row shows no text in its first column to reach it by");
-        else
-          table.families.push_back(where + " > " + row + ": " + walk_made(where, row, "", path.back(), records));
+        else {
+          const std::string outcome_of_walk = walk_made(where, row, "", path.back(), records);
+          table.families.push_back(where + " > " + row + ": " + outcome_of_walk);
+          // Deleted: every record it owned went with it, table by table.
+          if (outcome_of_walk.find(", deleted") != std::string::npos) {
+            const std::string left = tables_differ(tables_before, tables_below(tessavo()));
+            if (left.empty())
+              table.whole.push_back(where + " > " + row);
+            else
+              table.leftovers.push_back(where + " > " + row + ": " + left);
+          }
+        }
       } else if (made && entry.rfind("Neu", 0) != 0 && said.empty()) {
         // An entry that sets up what the system has once (the message dialer): walked as settings.
         table.families.push_back(where + ": " + walk_made(path_of(path), entry, entry, entry, {}));
@@ -1447,6 +1545,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   print("changes refused, a box says", table.changes_refused);
   print("faults walking what was made", table.walk_faults);
   print("made, not read by the service", table.unread);
+  print("deleted whole: tables as before", table.whole);
+  print("deleted, records left", table.leftovers);
   // Refusals whose box holds only a bare answer of the service, naming no field.
   std::vector<std::string> unnamed;
   for (const auto* list : {&table.news_said, &table.changes_refused, &table.deletes_said})
@@ -1455,6 +1555,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
           line.find("Objekt nicht vorhanden") != std::string::npos)
         unnamed.push_back(line);
   print("refused, naming no field", unnamed);
+  print("refused, a person cannot follow", unfollowable);
   // The families with no New of their own in a folder, walked by a test of their own.
   print("walked in another test",
         {"analogue terminal: walked in DesktopFamilies.AnAnalogueTerminalIsMadeOnItsPortChangedReadBackAndDeleted",
@@ -1477,6 +1578,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.thrown.empty()) << ::testing::PrintToString(table.thrown);
   EXPECT_TRUE(table.walk_faults.empty()) << ::testing::PrintToString(table.walk_faults);
   EXPECT_TRUE(table.unread.empty()) << ::testing::PrintToString(table.unread);
+  EXPECT_TRUE(table.leftovers.empty()) << ::testing::PrintToString(table.leftovers);
+  EXPECT_TRUE(unnamed.empty()) << ::testing::PrintToString(unnamed);
+  EXPECT_TRUE(unfollowable.empty()) << ::testing::PrintToString(unfollowable);
+  EXPECT_GE(table.whole.size(), 9u);
   EXPECT_TRUE(table.news_silent.empty()) << ::testing::PrintToString(table.news_silent);
   EXPECT_TRUE(table.deletes_silent.empty()) << ::testing::PrintToString(table.deletes_silent);
 }

@@ -216,6 +216,11 @@ struct kfgr_usergrp_ids_t {
 };
 kfgr_result_t<kfgr_usergrp_ids_t> kfgr_usergrp_default_ids_get();
 
+// The line settings of a controller's free V.24 port (9600 baud, service use), into its
+// 100-byte serial-interface record: what a new controller's ports hold and what a port given
+// back by an interface returns to.
+void kfgr_v24_line_defaults(uint8_t* record);
+
 // ---- MAC translation table ---------------------------------------------------------------
 // Creates the entry of a VoIP device: new 32-bit id, object reference `refid`, MAC and IP
 // address, IP server `ncid` (0: none), hardware type. 1 on success, else 0 with the code in the
@@ -224,7 +229,9 @@ kfgr_result_t<kfgr_usergrp_ids_t> kfgr_usergrp_default_ids_get();
 uint32_t kfgr_mactt_create(kfgr_status_t& status, const vs_voipinfo_t& info);
 // Deletes the entry of a MAC address and gives its id back. 1, else 0 with 148 (invalid MAC),
 // 66 (no entry) or 11.
-uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& mac);
+// With `settings_too` the device's stored settings and picture directory go with its entry (a
+// device being deleted, not moved to another address).
+uint32_t kfgr_mactt_delete(kfgr_status_t& status, const vs_macaddr_t& mac, bool settings_too = false);
 
 // ---- terminal parts and keys -------------------------------------------------------------
 // A terminal with parallel parts is a ring of up to six records (part codes '0' to '5'),

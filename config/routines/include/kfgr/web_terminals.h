@@ -110,6 +110,11 @@ uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id);
 // no such telephone, else the failure code.
 uint32_t kfgr_sipphone_remove(uint32_t iphwid);
 
+// Removes the stored settings and picture directory of the IP device `iphwid` (an entry of the
+// MAC table being deleted), inside the caller's transaction: 0 (also when it has none), else the
+// failure code.
+uint32_t kfgr_iphw_settings_remove(uint32_t iphwid);
+
 // Removes the stored name (generic kind KFGR_GENERIC_TEAM_NAME or KFGR_GENERIC_PICKUP_NAME) of a
 // team or pick-up group being deleted, inside the caller's transaction; false when it failed.
 bool kfgr_later_name_remove(uint32_t kind, uint32_t objid);

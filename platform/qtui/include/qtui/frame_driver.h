@@ -63,8 +63,9 @@ class ModalWindow {
   bool type(const std::string& label, const std::string& text);
   // The text of a message box; "" for another window.
   std::string box_text() const;
-  // Selects the first `count` rows of the first visible list of the current page that has that
-  // many, as a person does (a click on the first, Ctrl+click on the others); false when none has.
+  // Selects the first `count` rows of the first visible list (or list box that takes that many)
+  // of the current page that has that many, as a person does (a click on the first, Ctrl+click
+  // on the others); false when none has.
   bool select_list_rows(int count);
   // Types `text` over the first visible password field of the current page; false when none.
   bool type_password(const std::string& text);
