@@ -530,29 +530,30 @@ std::string FrameDriver::current_row() const {
   return at.isValid() ? cell_text(list, at.row(), 0) : std::string();
 }
 
+namespace {
+
+// A person's right click on a list or tree: the button pressed and released, then the
+// context-menu event that follows it.
+void right_click(QAbstractItemView* view, QPoint at) {
+  QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &event);
+}
+
+}  // namespace
+
 bool FrameDriver::tree_context_menu(const std::string& text, const std::string& entry) {
   QTreeWidget* tree = FrameAccess::tree(*frame_);
   QTreeWidgetItem* item = tree_item(tree, text);
   if (!item) return false;
   tree->setFocus();
   const QPoint at = middle_of(tree, item);
-  return run_menu(
-      [&] {
-        QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
-        QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(tree->viewport(), &event);
-      },
-      entry);
+  return run_menu([&] { right_click(tree, at); }, entry);
 }
 
 std::vector<std::string> FrameDriver::tree_menu_of(const std::string& text) {
-  menu_peek_ = true;
-  enabled_menu_.clear();
-  default_entry_.clear();
-  tree_context_menu(text, std::string());
-  menu_peek_ = false;
-  return enabled_menu_;
+  return peek_menu([&] { tree_context_menu(text, std::string()); });
 }
 
 bool FrameDriver::context_menu(const std::string& text, const std::string& entry) {
@@ -566,21 +567,18 @@ bool FrameDriver::context_menu(const std::string& text, const std::string& entry
   list->setFocus();
   // The right button selects the row under it; the context-menu event follows, as a person's
   // right click sends both.
-  return run_menu(
-      [&] {
-        QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
-        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(list->viewport(), &event);
-      },
-      entry);
+  return run_menu([&] { right_click(list, at); }, entry);
 }
 
 std::vector<std::string> FrameDriver::menu_of(const std::string& text) {
+  return peek_menu([&] { context_menu(text, std::string()); });
+}
+
+std::vector<std::string> FrameDriver::peek_menu(const std::function<void()>& open) {
   menu_peek_ = true;
   enabled_menu_.clear();
   default_entry_.clear();
-  context_menu(text, std::string());
+  open();
   menu_peek_ = false;
   return enabled_menu_;
 }

@@ -352,14 +352,15 @@ const Case kCases[] = {
     {Kind::Tree, Input::F2, {"tree rename 1"}},
     {Kind::Tree, Input::Delete, {"tree key 1 46"}},
     // A dialog's list: clicks with their row (-1 below the rows), a double click in place of its
-    // second click, each key but Enter as a key, a right click the dialog's menu for it.
+    // second click, each key but Enter as a key, a selection made by Space or the arrows as a
+    // click on the row it selects, a right click the dialog's menu for it.
     {Kind::DialogList, Input::Click, {"1001 click 1"}},
     {Kind::DialogList, Input::DoubleClick, {"1001 click 1", "1001 double 1"}},
     {Kind::DialogList, Input::RightClick, {"menu [1]"}},
     {Kind::DialogList, Input::EmptySpace, {"1001 click -1"}},
     {Kind::DialogList, Input::RightEmptySpace, {"menu []"}},
-    {Kind::DialogList, Input::Space, {"1001 key 32"}},
-    {Kind::DialogList, Input::Down, {"1001 key 40"}},
+    {Kind::DialogList, Input::Space, {"1001 key 32", "1001 click 0"}},
+    {Kind::DialogList, Input::Down, {"1001 key 40", "1001 click 1"}},
     {Kind::DialogList, Input::Enter, {}},
     {Kind::DialogList, Input::MenuKey, {"menu []"}},
     {Kind::DialogList, Input::F2, {"1001 key 113"}},
@@ -390,7 +391,8 @@ const Case kCases[] = {
     {Kind::Edit, Input::MenuKey, {"1003 own menu"}},
     {Kind::Edit, Input::F2, {}},
     {Kind::Edit, Input::Delete, {}},
-    // A button is pressed by a click and by Space; a right click is the dialog's menu.
+    // A button is pressed by a click, by Space and, when it has the focus, by Enter; a right
+    // click is the dialog's menu.
     {Kind::Button, Input::Click, {"1004 pressed"}},
     {Kind::Button, Input::DoubleClick, {"1004 pressed", "1004 pressed"}},
     {Kind::Button, Input::RightClick, {"menu []"}},
@@ -398,7 +400,7 @@ const Case kCases[] = {
     {Kind::Button, Input::RightEmptySpace, {}},
     {Kind::Button, Input::Space, {"1004 pressed"}},
     {Kind::Button, Input::Down, {}},
-    {Kind::Button, Input::Enter, {}},
+    {Kind::Button, Input::Enter, {"1004 pressed"}},
     {Kind::Button, Input::MenuKey, {"menu []"}},
     {Kind::Button, Input::F2, {}},
     {Kind::Button, Input::Delete, {}},

@@ -6,6 +6,7 @@ usage: program_check.py <zuzo15> <offline-db>
 """
 import hashlib
 import os
+import random
 import re
 import select
 import shutil
@@ -120,12 +121,13 @@ def hold(port):
 
 
 def six_held_ports():
-    for _ in range(50):
-        first = hold(0)
-        base = first.getsockname()[1]
-        held = [first]
+    # Below the range the system hands out to connections, which the tests running beside this
+    # one may fill, from a start that differs from run to run.
+    for _ in range(200):
+        base = random.randrange(20000, 32000)
+        held = []
         try:
-            for p in range(base + 1, base + 6):
+            for p in range(base, base + 6):
                 held.append(hold(p))
             return base, held
         except OSError:

@@ -277,6 +277,8 @@ class FrameDriver {
   void watch();  // answers the modal or popup open now
   // Runs `open` (which opens a popup menu) and answers the menu with `entry`; whether it was.
   bool run_menu(const std::function<void()>& open, const std::string& entry);
+  // Runs `open` (which opens a popup menu) and gives the menu's enabled entries, choosing none.
+  std::vector<std::string> peek_menu(const std::function<void()>& open);
   void watching(const std::function<void()>& f);  // runs f with modals answered
   Frame* frame_;
   std::string menu_entry_;  // armed for the next popup menu
