@@ -515,7 +515,9 @@ uint32_t terminals_create_create(vs_eginfo2_t input, vs_eginfo2_t& out) {
   out = input;
   put_u32(out.egid.id, 0, c.id);
   out.eid = terminals_create_in(type, {2, 13, 15, 18, 29, 34, 35, 36, 37, 38, 40, 41}) ? 0 : c.index - 3u;
-  out.status.btzus = static_cast<vs_btzus_t>(kfgr_btzus_map(0, 0));
+  // The state as stored: a terminal on hardware is made with the service's mark set, and is read
+  // back as out of operation by the service.
+  out.status.btzus = static_cast<vs_btzus_t>(kfgr_btzus_map(is_virtual(c.type) ? 0 : 1, 0));
   out.status.vtzus = static_cast<vs_vtzus_t>(0xFFFFFFFFu);
   out.rea.r = c.port_key[0];
   out.rea.e = c.port_key[1];

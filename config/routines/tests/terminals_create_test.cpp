@@ -70,6 +70,7 @@ TEST_F(Create, EveryCreatableClassReadsBack) {
     EXPECT_EQ(std::string(read.value.username.tlnname, 6), std::string(in.username.tlnname, 6));
     EXPECT_EQ(id_of(read.value.faid), tenant_id_);
     EXPECT_EQ(read.value.annr, c.annr);
+    EXPECT_EQ(r.value.status.btzus, read.value.status.btzus);  // the answer is the state stored
     EXPECT_EQ(kfgr__vs_eginfo2_find(in.rnr).ok, 1u);
     auto after = census();
     EXPECT_EQ(records(after, DBX__R04001_ENDGERAET) - records(before, DBX__R04001_ENDGERAET),

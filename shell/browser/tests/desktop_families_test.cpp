@@ -192,6 +192,11 @@ TEST_P(DesktopFamilies, AnAnalogueTerminalIsMadeOnItsPortChangedReadBackAndDelet
   ASSERT_FALSE(number.empty());
   const std::string row = "Endgerät " + number;
   ASSERT_TRUE(contains(w.list_rows(), row)) << ::testing::PrintToString(w.list_rows());
+  // The new row shows the terminal as stored: F5, which reads it again, changes none of its cells.
+  Rows headers;
+  const Rows cells = w.list_row_cells(row, &headers);
+  w.press_key("F5");
+  EXPECT_EQ(w.list_row_cells(row, &headers), cells);
 
   // Its default command, Open, shows the subscriber sheet.
   Rows subscriber_pages;
