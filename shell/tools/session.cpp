@@ -255,6 +255,12 @@ HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
     std::memcpy(&block1, &block, sizeof block1);
     hr = telvo->OpenSession(&block1);
   }
+  // The person's own Cancel of the wait for the system is nothing to be told, and says nothing of
+  // the system or its logon: the rest of the action gives up at once, quietly.
+  if (hr == E_ABORT && info.conntype != CONNTYPE_OFFLINE && platform::action_cancelled()) {
+    platform::give_up_action();
+    throw ComError(FRV_E_LOGON_CANCELLED);
+  }
   // A system that stopped answering is said so in the user's language, with its name and
   // address; FrvReportError shows it once until a session of that system opens again.
   if (info.conntype != CONNTYPE_OFFLINE)

@@ -646,6 +646,31 @@ TEST_F(OnlineWindowTest, ASystemStoppedPastTheBoundIsToldOnceAndTheStatusFollows
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// A person's Cancel of the wait for a system that stopped answering is quiet: no box, the logon
+// kept as the manager holds it; once the system answers again, F5 lists the folder without a
+// new logon.
+TEST_F(OnlineWindowTest, CancelWhileTheSystemDoesNotAnswerIsQuiet) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  const auto program = hardware_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
+  ASSERT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
+
+  stop_simulator(true);
+  window.cancel_wait_when_told();
+  window.double_click_list_row("Rahmen 1");
+  EXPECT_FALSE(window.wait_box().empty()) << "the wait's box showed";
+  EXPECT_EQ(window.modals().size(), 1u) << "no box after the person's Cancel: " << ::testing::PrintToString(window.modals());
+  window.idle_tick();
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+
+  stop_simulator(false);
+  window.press_key("F5");
+  EXPECT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 // The window's look at a logon that stays as it is reaches the connection manager over the
 // channel the program has open: no connection of its own, so the manager's main loop, which
 // wakes only for a new client, sleeps through the looks.
