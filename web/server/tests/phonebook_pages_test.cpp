@@ -599,7 +599,7 @@ TEST_F(PhonebookPages, ActionsArePostedFromOurOwnPagesOnly) {
 // lines past them.
 TEST_F(PhonebookPages, OtherRequestsAreAnsweredDuringALongImport) {
   // The bounds are the release build's; the sanitizers make every step several times slower.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   constexpr int kSlower = 5;
 #else
   constexpr int kSlower = 1;
