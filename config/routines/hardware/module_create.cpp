@@ -435,7 +435,7 @@ void kfgr_v24_line_defaults(uint8_t* record) {
 namespace kfgr::hw {
 
 void connection_name(uint8_t frame, uint8_t slot, char (&out)[33]) {
-  // The database's language (1 German, 3 French, else English), which the seed sets first.
+  // The database's language (1 German, 3 French, else English), which seeding sets first.
   uint8_t service[DBX__R00101_ANLAGE_SERVICE_SIZE] = {};
   uint16_t key = 1;
   const uint8_t language =
