@@ -34,10 +34,12 @@ TEST_F(LaterLists, TheApplicationListFollowsWhatTheDatabaseHolds) {
   // interface carries them, all but the basic setting and call data with an application number.
   const auto seeded = apps();
   EXPECT_EQ(types(seeded), (std::vector<uint32_t>{1, 5, 6, 11, 12, 13, 18, 20}));
-  for (const auto& a : seeded)
-    if (a.app.applikation != 18)
+  for (const auto& a : seeded) {
+    if (a.app.applikation != 18) {
       EXPECT_EQ(a.app.mitrnr, a.app.applikation == 1 || a.app.applikation == 20 ? vs_bool_false : vs_bool_true)
           << a.app.applikation;
+    }
+  }
   // An interface serving the basic setting and call statistics, with an application number.
   vs_ifpar3_t i{};
   i.typ = VS_IFTYP_ETHERNET;
