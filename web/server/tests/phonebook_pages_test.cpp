@@ -264,7 +264,9 @@ TEST_F(PhonebookPages, ImportTakesUtf8AndSingleByteFilesAsWritten) {
     SCOPED_TRACE(c.what);
     auto r = import(bob_, bob_, c.file);
     EXPECT_EQ(r.status, 200);
-    if (*c.report) EXPECT_NE(r.body.find(c.report), std::string::npos) << r.body;
+    if (*c.report) {
+      EXPECT_NE(r.body.find(c.report), std::string::npos) << r.body;
+    }
     std::vector<std::string> names;
     for (const auto& e : book_of(bob_.uid)) names.push_back(e.surname);
     EXPECT_EQ(names, c.kept);
