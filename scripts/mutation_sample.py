@@ -17,6 +17,7 @@ import json
 import os
 import random
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -130,24 +131,28 @@ class Build:
             d = os.path.dirname(d)
         return []
 
-    def ctest_numbers(self, targets):
-        shown = json.loads(subprocess.run(["ctest", "--show-only=json-v1"], cwd=self.build, capture_output=True,
-                                          text=True).stdout)
+    def tests(self):
+        """The ctest tests in their present numbering (building a program adds the tests it holds)."""
+        return json.loads(subprocess.run(["ctest", "--show-only=json-v1"], cwd=self.build, capture_output=True,
+                                         text=True).stdout)["tests"]
+
+    def test_names(self, targets):
         arts = {os.path.realpath(self.executables[t][0]) for t in targets}
-        return [i + 1 for i, t in enumerate(shown["tests"])
-                if t.get("command") and os.path.realpath(t["command"][0]) in arts]
+        return [t["name"] for t in self.tests() if t.get("command") and os.path.realpath(t["command"][0]) in arts]
 
 
 def run(cmd, cwd, timeout):
     try:
-        p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, timeout=timeout)
+        p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, errors="replace", timeout=timeout)
         return p.returncode, p.stdout + p.stderr
     except subprocess.TimeoutExpired as e:
         return "timeout", str(e.stdout or "")
 
 
-def ctest(b, nums, jobs, timeout):
-    """(passed, names of the failed tests) of the ctest tests numbered nums."""
+def ctest(b, names, jobs, timeout):
+    """(passed, names of the failed tests) of the ctest tests named."""
+    wanted = set(names)
+    nums = [i + 1 for i, t in enumerate(b.tests()) if t["name"] in wanted]
     sel = ",".join(map(str, [nums[0], nums[0], 1] + nums[1:]))
     rc, out = run(["ctest", "-I", sel, f"-j{jobs}", "--timeout", str(timeout), "--output-on-failure"], b.build,
                   timeout * 4)
@@ -155,7 +160,7 @@ def ctest(b, nums, jobs, timeout):
     return rc == 0, failed or [str(rc)]
 
 
-BASELINE = {}  # targets -> ctest numbers of the tests that pass unchanged
+BASELINE = {}  # targets -> names of their ctest tests that pass unchanged
 
 
 def baseline(b, targets, jobs, timeout):
@@ -165,19 +170,17 @@ def baseline(b, targets, jobs, timeout):
                       ROOT, 3600)
         if rc != 0:
             sys.exit(f"the unchanged tree does not build: {out[-2000:]}")
-        nums = b.ctest_numbers(targets)
-        ok, failed = ctest(b, nums, jobs, timeout) if nums else (True, [])
-        shown = json.loads(subprocess.run(["ctest", "--show-only=json-v1"], cwd=b.build, capture_output=True,
-                                          text=True).stdout)["tests"]
+        names = b.test_names(targets)
+        ok, failed = ctest(b, names, jobs, timeout) if names else (True, [])
         if not ok:
             print(f"# left out, failing unchanged: {' '.join(failed)}", flush=True)
-        BASELINE[key] = [n for n in nums if ok or shown[n - 1]["name"] not in failed]
+        BASELINE[key] = [n for n in names if ok or n not in failed]
     return BASELINE[key]
 
 
 def try_mutant(b, path, lineno, new, targets, jobs, timeout):
-    nums = baseline(b, targets, jobs, timeout)
-    if not nums:
+    names = baseline(b, targets, jobs, timeout)
+    if not names:
         return "no tests", ""
     full = os.path.join(ROOT, path)
     original = open(full).read()
@@ -190,7 +193,7 @@ def try_mutant(b, path, lineno, new, targets, jobs, timeout):
         rc, out = run(cmd, ROOT, 1800)
         if rc != 0:
             return "invalid", out[-400:]
-        ok, failed = ctest(b, nums, jobs, timeout)
+        ok, failed = ctest(b, names, jobs, timeout)
         return ("survived", "") if ok else ("caught", " ".join(failed[:3]))
     finally:
         with open(full, "w") as f:
@@ -199,6 +202,7 @@ def try_mutant(b, path, lineno, new, targets, jobs, timeout):
 
 
 def main():
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))  # the finally restores the file
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--base", required=True)
     ap.add_argument("--head", default="HEAD")
