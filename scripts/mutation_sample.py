@@ -149,13 +149,13 @@ def run(cmd, cwd, timeout):
         return "timeout", str(e.stdout or "")
 
 
-def ctest(b, names, jobs, timeout):
-    """(passed, names of the failed tests) of the ctest tests named."""
+def ctest(b, names, jobs, timeout, stop=False):
+    """(passed, names of the failed tests) of the ctest tests named; stop: at the first failure."""
     wanted = set(names)
     nums = [i + 1 for i, t in enumerate(b.tests()) if t["name"] in wanted]
     sel = ",".join(map(str, [nums[0], nums[0], 1] + nums[1:]))
-    rc, out = run(["ctest", "-I", sel, f"-j{jobs}", "--timeout", str(timeout), "--output-on-failure"], b.build,
-                  timeout * 4)
+    rc, out = run(["ctest", "-I", sel, f"-j{jobs}", "--timeout", str(timeout), "--output-on-failure"] +
+                  (["--stop-on-failure"] if stop else []), b.build, timeout * 4)
     failed = re.findall(r"\d+ - (\S+) \((?:Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Child aborted)", out)
     return rc == 0, failed or [str(rc)]
 
@@ -193,7 +193,7 @@ def try_mutant(b, path, lineno, new, targets, jobs, timeout):
         rc, out = run(cmd, ROOT, 1800)
         if rc != 0:
             return "invalid", out[-400:]
-        ok, failed = ctest(b, names, jobs, timeout)
+        ok, failed = ctest(b, names, jobs, timeout, stop=True)
         return ("survived", "") if ok else ("caught", " ".join(failed[:3]))
     finally:
         with open(full, "w") as f:
@@ -213,6 +213,7 @@ def main():
     ap.add_argument("--timeout", type=int, default=300, help="per ctest test, seconds")
     ap.add_argument("--list", action="store_true", help="print the draw, build and run nothing")
     ap.add_argument("--out", default=None, help="JSON results")
+    ap.add_argument("--resume", default=None, help="JSON results of an earlier run of the same draw to keep")
     a = ap.parse_args()
 
     head = git("rev-parse", "--short", a.head).strip()
@@ -222,6 +223,7 @@ def main():
     b = Build(os.path.abspath(a.build))
     print(f"# base {a.base} head {head} seed {a.seed}: {len(pool)} candidate lines", flush=True)
     results = []
+    earlier = {(r["file"], r["new"]): r for r in json.load(open(a.resume))} if a.resume else {}
     for path, lineno, text in pool:
         if len([r for r in results if r["result"] != "invalid"]) >= a.count:
             break
@@ -235,6 +237,8 @@ def main():
              "targets": targets}
         if a.list:
             r["result"], r["detail"] = "listed", ""
+        elif (r["file"], r["new"]) in earlier:
+            r = earlier[(r["file"], r["new"])]
         else:
             t0 = time.time()
             r["result"], r["detail"] = try_mutant(b, path, lineno, new, targets, a.jobs, a.timeout)
