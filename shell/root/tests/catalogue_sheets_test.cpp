@@ -156,8 +156,8 @@ TEST_F(CatalogueSheetTest, QuickInfoOtherThanOneIsOffAndNoRadioGivesNoConnection
   EXPECT_EQ(N(info.ethernetparam.szIpAddr), "10.0.0.1");
 }
 
-// The port mapper's port is a number from 1 to 65535; anything else is shown and keeps the sheet
-// open, a good one is there the next time.
+// The port mapper's port (the field takes digits only) is a number from 1 to 65535; another is
+// shown and keeps the sheet open, a good one is there the next time.
 TEST_F(CatalogueSheetTest, ThePortMapperPortIsANumberUpTo65535) {
   GUID id = add_system("Branch", {}, CONNTYPE_ETHERNET);
   auto enter = [&](const std::string& port, bool closes) {
@@ -170,7 +170,7 @@ TEST_F(CatalogueSheetTest, ThePortMapperPortIsANumberUpTo65535) {
     if (!closes) host_.expect_message("", ui::IDOK);
     EXPECT_EQ(store_->EditSystem(&id), closes ? S_OK : S_FALSE) << port;
   };
-  for (const char* wrong : {"0", "65536", "41a"}) enter(wrong, false);
+  for (const char* wrong : {"0", "65536"}) enter(wrong, false);
   enter("65535", true);
   host_.expect_sheet("Branch Properties", [&](ui::PropertySheet& sheet) {
     sheet.select_page(2);
