@@ -581,6 +581,15 @@ TEST_F(Portal, LoginsAfterAUsersPostListTheUsersOnce) {
   EXPECT_EQ(listings_ - before, 1);
 }
 
+// The device tokens' key is kept in the database folder for the server alone, so that a
+// browser's token outlives a restart.
+TEST_F(Portal, TheDeviceTokensKeyIsKeptInTheDatabaseFolder) {
+  const std::string key = options_.dbpath + "web-device.key";
+  ASSERT_TRUE(fs::exists(key));
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::file_size(key), 64u);
+}
+
 TEST_F(Portal, ForgedIdsGetNothing) {
   std::string cookie = login("bob", "bobs-pw");
   ASSERT_FALSE(cookie.empty());
