@@ -161,6 +161,7 @@ def ctest(b, names, jobs, timeout, stop=False):
 
 
 BASELINE = {}  # targets -> names of their ctest tests that pass unchanged
+EXCLUDE = None  # names matching it are left out
 
 
 def baseline(b, targets, jobs, timeout):
@@ -170,7 +171,7 @@ def baseline(b, targets, jobs, timeout):
                       ROOT, 3600)
         if rc != 0:
             sys.exit(f"the unchanged tree does not build: {out[-2000:]}")
-        names = b.test_names(targets)
+        names = [n for n in b.test_names(targets) if not (EXCLUDE and EXCLUDE.search(n))]
         ok, failed = ctest(b, names, jobs, timeout) if names else (True, [])
         if not ok:
             print(f"# left out, failing unchanged: {' '.join(failed)}", flush=True)
@@ -213,9 +214,13 @@ def main():
     ap.add_argument("--timeout", type=int, default=300, help="per ctest test, seconds")
     ap.add_argument("--list", action="store_true", help="print the draw, build and run nothing")
     ap.add_argument("--out", default=None, help="JSON results")
+    ap.add_argument("--exclude", default=None,
+                    help="regular expression of tests to leave out (timed tests a loaded machine fails)")
     ap.add_argument("--resume", default=None, help="JSON results of an earlier run of the same draw to keep")
     a = ap.parse_args()
 
+    global EXCLUDE
+    EXCLUDE = re.compile(a.exclude) if a.exclude else None
     head = git("rev-parse", "--short", a.head).strip()
     pool = added_lines(a.base, head)
     rng = random.Random(a.seed)
