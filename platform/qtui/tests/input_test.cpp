@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "form.h"
 #include "own_menu_probe.h"
 #include "qtui/frame_driver.h"
+#include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/list_control.h"
 #include "ui/tree_control.h"
@@ -199,6 +202,35 @@ TEST_F(QtUiInput, ATreesClickIsToldWithItsItem) {
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
   EXPECT_EQ(tree_->selection(), office_);
   EXPECT_EQ(window_.seen, std::vector<std::string>{"click item" + std::to_string(office_)});
+}
+
+// A context menu's sub-menu opens by its letter, and its entry's letter chooses that entry.
+TEST_F(QtUiInput, AContextMenusSubMenuOpensAndChoosesByItsLetters) {
+  ui::Menu menu;
+  auto view = std::make_shared<ui::Menu>();
+  view->append(ui::MenuItem::command(42, "&Details"));
+  menu.append(ui::MenuItem::command(41, "&Refresh"));
+  menu.append(ui::MenuItem::popup("&View", view));
+  QWidget* first = nullptr;
+  bool chose = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  QTimer person;  // presses V in the menu, then D in the sub-menu once it is open
+  QObject::connect(&person, &QTimer::timeout, [&] {
+    QWidget* open = QApplication::activePopupWidget();
+    if (!open) return;
+    if (std::chrono::steady_clock::now() > until) {
+      open->close();
+    } else if (!first) {
+      first = open;
+      QTest::keyClick(open, Qt::Key_V);
+    } else if (open != first && !chose) {
+      chose = true;
+      QTest::keyClick(open, Qt::Key_D);
+    }
+  });
+  person.start(10);
+  qtui::QtHost host;
+  EXPECT_EQ(host.track_popup(menu, {40, 40}, 0, 0, nullptr), 42u);
 }
 
 }  // namespace

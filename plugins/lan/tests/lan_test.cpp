@@ -321,6 +321,13 @@ TEST_F(LanTest, TheRootListsTheBuiltInChildrenByRightThenTheRegisteredClasses) {
   }
 }
 
+// A bind without a place for its answer is refused, not followed.
+TEST_F(LanTest, ABindWithoutAnOutPointerIsRefused) {
+  system(15);
+  ASSERT_FALSE(list(folder_.get()).empty());
+  EXPECT_TRUE(com::FAILED(folder_->BindToObject(items_.at(0), nullptr, Ferovan::IFrvShellFolder::iid, nullptr)));
+}
+
 TEST_F(LanTest, TheVersionWindowAndTheOfflineRuleChooseTheRegisteredRoots) {
   register_the_roots();
   struct Case {

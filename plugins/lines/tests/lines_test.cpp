@@ -25,6 +25,7 @@
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/desktop.h"
 #include "platform/shell/notify.h"
 #include "platform/shell/strret.h"
 #include "ui/list_control.h"
@@ -956,6 +957,22 @@ TEST_F(ExternFolderTest, TheTrunkGroupRowBindsToTheListOfTrunkGroups) {
             S_OK);
   ASSERT_EQ(list(child.get(), shell::SHCONTF_FOLDERS), S_OK);
   EXPECT_EQ(column(child.get(), 0), std::vector<std::string>{"Trunk group 8"});
+}
+
+// Two lists under one row, equal in their first item, are ordered by the row's child.
+TEST_F(ExternFolderTest, ListsDeeperThanARowAreOrderedByItsChild) {
+  groups = {group(1, 8, VS_XLTGTYP_ASH), group(2, 9, VS_XLTGTYP_ASH)};
+  auto f = extern_folder();
+  ASSERT_EQ(list(f.get(), shell::SHCONTF_FOLDERS), S_OK);
+  shell::LPITEMIDLIST row = shell::clone_list(item_named(f.get(), "Trunk group"));
+  com::ComPtr<Ferovan::IFrvShellFolder> child;
+  ASSERT_EQ(f->BindToObject(row, nullptr, Ferovan::IFrvShellFolder::iid, child.put_void()), S_OK);
+  ASSERT_EQ(list(child.get(), shell::SHCONTF_FOLDERS), S_OK);
+  shell::LPITEMIDLIST eight = shell::combine_lists(row, item_named(child.get(), "Trunk group 8"));
+  shell::LPITEMIDLIST nine = shell::combine_lists(row, item_named(child.get(), "Trunk group 9"));
+  EXPECT_EQ(f->CompareIDs(0, eight, nine), shell::make_compare_result(-1));
+  EXPECT_EQ(f->CompareIDs(0, nine, eight), shell::make_compare_result(1));
+  for (auto* pidl : {row, eight, nine}) shell::free_list(pidl);
 }
 
 TEST_F(ExternFolderTest, TheAccessOverviewShowsEveryLineTypeAndAFailureShowsNoSheet) {

@@ -530,5 +530,23 @@ TEST_F(StoreTest, ASystemsPortMapperPortIsKeptBeyondTheProgram) {
   EXPECT_EQ(port, 0u);
 }
 
+// The whole port range comes back from the settings, its ends included.
+TEST_F(StoreTest, APortMapperPortAtTheRangesEndsIsKept) {
+  GUID id = add_system("Branch");
+  auto system = [&] {
+    ComPtr<ISystem> s;
+    EXPECT_EQ(store_->GetSystem(&id, s.put()), S_OK);
+    return s ? s.as<ISystem3>() : ComPtr<ISystem3>();
+  };
+  for (uint32_t given : {1u, 65535u}) {
+    ASSERT_EQ(system()->SetPort(RpcPortmapperPort, given), S_OK);
+    ASSERT_EQ(store_->Save(), S_OK);
+    systems::testing::ResetCatalogueState();
+    uint32_t port = 0;
+    ASSERT_EQ(system()->GetPort(RpcPortmapperPort, &port), S_OK);
+    EXPECT_EQ(port, given);
+  }
+}
+
 }  // namespace
 }  // namespace systems_test

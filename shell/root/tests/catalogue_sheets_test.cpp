@@ -156,6 +156,30 @@ TEST_F(CatalogueSheetTest, QuickInfoOtherThanOneIsOffAndNoRadioGivesNoConnection
   EXPECT_EQ(N(info.ethernetparam.szIpAddr), "10.0.0.1");
 }
 
+// The port mapper's port (the field takes digits only) is a number from 1 to 65535; another is
+// shown and keeps the sheet open, a good one is there the next time.
+TEST_F(CatalogueSheetTest, ThePortMapperPortIsANumberUpTo65535) {
+  GUID id = add_system("Branch", {}, CONNTYPE_ETHERNET);
+  auto enter = [&](const std::string& port, bool closes) {
+    host_.expect_sheet("Branch Properties", [&](ui::PropertySheet& sheet) {
+      sheet.select_page(2);
+      sheet.page(2).type(211, port);
+      EXPECT_EQ(sheet.press(ui::SheetButton::Ok), closes) << port;
+      if (!closes) sheet.press(ui::SheetButton::Cancel);
+    });
+    if (!closes) host_.expect_message("", ui::IDOK);
+    EXPECT_EQ(store_->EditSystem(&id), closes ? S_OK : S_FALSE) << port;
+  };
+  for (const char* wrong : {"0", "65536"}) enter(wrong, false);
+  enter("65535", true);
+  host_.expect_sheet("Branch Properties", [&](ui::PropertySheet& sheet) {
+    sheet.select_page(2);
+    EXPECT_EQ(sheet.page(2).text(211), "65535");
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(store_->EditSystem(&id), S_FALSE);
+}
+
 TEST_F(CatalogueSheetTest, AFailedWriteIsShownAndKeepsTheSheetOpen) {
   GUID id = add_system("Doomed");
   host_.expect_sheet("Doomed Properties", [&](ui::PropertySheet& sheet) {

@@ -278,6 +278,27 @@ TEST_F(PhonebookPages, ImportTakesUtf8AndSingleByteFilesAsWritten) {
   }
 }
 
+// Bytes at the edges of the two readings: 0x80 never starts a UTF-8 character, so a file that
+// holds it is single-byte text; a character past ISO-8859-1 spoils its line wherever it stands.
+TEST_F(PhonebookPages, ImportReadsTheEdgesOfUtf8) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"0x80", "Abc\x80;;1;;;;\n", {"Abc\x80"}},
+      {"a euro sign past the fields", "M\xC3\xBCller;;1;;;;\nAbel;;2;;;;5 \xE2\x82\xAC\n", {"M\xFCller"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(import(bob_, bob_, c.file).status, 200);
+    std::vector<std::string> names;
+    for (const auto& e : book_of(bob_.uid)) names.push_back(e.surname);
+    EXPECT_EQ(names, c.kept);
+  }
+}
+
 TEST_F(PhonebookPages, ImportReadsTheSpoolOnlyAndLeavesItEmpty) {
   const std::string spool = root_ + "/db/transfer/upload";
   auto r = import(bob_, bob_, "Abel;Bea;123;;;;\n", "__file_upload_home_bob_", "../../.bashrc");

@@ -138,6 +138,17 @@ TEST(SessionStore, FailuresLockTheNameLongerEachTimeUpToTheCeiling) {
   EXPECT_EQ(store.locked_for("admin", ""), 0);
 }
 
+// A key that cannot be put in place is reported, and leaves nothing beside the path.
+TEST(SessionStore, AKeyFileThatCannotBeWrittenIsReported) {
+  const std::string folder = fs::temp_directory_path() / ("zuzo-devkey-dir." + std::to_string(::getpid()));
+  fs::create_directories(folder + "/key");
+  FakeClock clock;
+  web::SessionStore store(clock.clock());
+  EXPECT_FALSE(store.use_device_key_file(folder + "/key"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  fs::remove_all(folder);
+}
+
 // A browser's device token counts only its own failures: however many other clients fail for the
 // name, the token's holder gets in, and only his own mistakes lock him. A token is good for its
 // own name, signed by its store, and outlives a restart when the key is kept in a file.
@@ -279,6 +290,7 @@ class Portal : public ::testing::Test {
     };
     // The listing, ten at a time, without digests (as the routines answer it).
     routines.usersearch_begin = [this] {
+      ++listings_;
       listed_.clear();
       for (const auto& [name, user] : users_) {
         kfgr_web_userinfo_t u{};
@@ -365,6 +377,7 @@ class Portal : public ::testing::Test {
   std::map<std::string, FakeUser> users_;
   std::vector<kfgr_web_userinfo_t> listed_;
   size_t next_listed_ = 0;
+  int listings_ = 0;  // the users listed, from the start
   std::unique_ptr<web::Program> program_;
   unsigned port_ = 0;
   ServingThread serving_;
@@ -553,6 +566,28 @@ TEST_F(Portal, ASessionEndsWhenItsUserChanges) {
     EXPECT_NE(get("/um/users/view.html", bob).status, 200) << c.what;
     EXPECT_EQ(get("/summary.html", bob).body.find("ImageConfig"), std::string::npos) << c.what;
   }
+}
+
+// A logged-in user's post may change users: the next login lists them again, and the one after
+// it takes that listing.
+TEST_F(Portal, LoginsAfterAUsersPostListTheUsersOnce) {
+  const std::string bob = login("bob", "bobs-pw");
+  ASSERT_FALSE(bob.empty());
+  httptest::request(port_, "POST", "/summary.html",
+                    "Cookie: " + bob + "\r\nContent-Type: application/x-www-form-urlencoded\r\n", "shown=1");
+  const int before = listings_;
+  ASSERT_FALSE(login("admin", "S3cret-pw").empty());
+  ASSERT_FALSE(login("bob", "bobs-pw").empty());
+  EXPECT_EQ(listings_ - before, 1);
+}
+
+// The device tokens' key is kept in the database folder for the server alone, so that a
+// browser's token outlives a restart.
+TEST_F(Portal, TheDeviceTokensKeyIsKeptInTheDatabaseFolder) {
+  const std::string key = options_.dbpath + "web-device.key";
+  ASSERT_TRUE(fs::exists(key));
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::file_size(key), 64u);
 }
 
 TEST_F(Portal, ForgedIdsGetNothing) {
