@@ -764,7 +764,10 @@ TEST_F(RemoteTest, AManagerHoldingALogonSleepsWhileNothingHappens) {
     const Wakeups after = WakeupsOf(pid);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(after.threads, before.threads) << "a thread came or went";
-    EXPECT_LE(after.switches - before.switches, seconds.count() + 1) << "woken more than once a second";
+    // At most one wake-up a second, and two more for the end of the client before the window,
+    // which the manager may still be finishing when the window opens (the loop of before woke
+    // ten times a second).
+    EXPECT_LE(after.switches - before.switches, seconds.count() + 3) << "woken more than once a second";
   };
   sleeps(2, "no client: the main loop and the keep-alive");  // the loop and the keep-alive
   ComPtr<IConnectionManager3> manager;
