@@ -80,6 +80,7 @@ class CConnection;
 struct ConnectionList {
   std::mutex mutex;
   std::set<CConnection*> live;
+  std::function<void()> on_last_gone;  // told when the last live object goes
 };
 ConnectionList& List() {
   static ConnectionList* list = new ConnectionList;
@@ -133,6 +134,7 @@ class CConnection final : public ComObject<CConnection, IConnection4, ISupportEr
     std::lock_guard guard(List().mutex);
     if (!List().live.erase(this)) platform::trace(Channel("connection"), 1, "connection object not managed");
     else platform::trace(Channel("connection"), 3, "forgetting connection object %p", static_cast<void*>(this));
+    if (List().live.empty() && List().on_last_gone) List().on_last_gone();
   }
 
   HRESULT query(REFIID riid, void** ppv) {
@@ -574,6 +576,11 @@ HRESULT CreateConnectionManager(const ManagerOptions& options, REFIID riid, void
 size_t LiveConnectionCount() {
   std::lock_guard guard(List().mutex);
   return List().live.size();
+}
+
+void SetLastConnectionGone(std::function<void()> told) {
+  std::lock_guard guard(List().mutex);
+  List().on_last_gone = std::move(told);
 }
 
 }  // namespace signon

@@ -527,6 +527,12 @@ class Clients {
     if (sweeper_.joinable()) sweeper_.join();
   }
 
+  // Makes the loop's next poll return at once (safe from any thread).
+  void Wake() {
+    const uint64_t one = 1;
+    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
+  }
+
  private:
   struct Served {
     std::thread thread;
@@ -534,11 +540,6 @@ class Clients {
   };
   // A process whose end no descriptor tells (the kernel has no process descriptors).
   static constexpr int kUnwatchable = -2;
-
-  void Wake() {
-    const uint64_t one = 1;
-    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
-  }
 
   void Watch(pid_t pid) {
     if (auto it = processes_.find(pid); it != processes_.end()) {
@@ -657,6 +658,9 @@ int RunDaemon(const DaemonOptions& options) {
   const bool own_clock = options.manager.clock != nullptr;
   {
     Clients clients(manager.get(), clock, options.frame_ms);
+    // The end of the last logon's object (a logout finished on another thread) may make the
+    // manager idle: the loop looks again then.
+    SetLastConnectionGone([&clients] { clients.Wake(); });
     bool idle = false;
     int64_t idle_since = 0;  // when the loop first found nothing to do
     for (;;) {
@@ -692,6 +696,7 @@ int RunDaemon(const DaemonOptions& options) {
       if (listener >= 0) clients.AcceptAll(listener);
     }
     clients.Finish();
+    SetLastConnectionGone(nullptr);
   }
   manager = nullptr;
   if (listener >= 0) ::close(listener);

@@ -754,20 +754,27 @@ TEST_F(RemoteTest, AManagerHoldingALogonSleepsWhileNothingHappens) {
     SCOPED_TRACE(while_);
     const std::optional<Wakeups> settled = RunsThreads(pid, threads);  // the last client's end is over
     ASSERT_TRUE(settled);
-    const Wakeups& before = *settled;
-    const auto start = std::chrono::steady_clock::now();
-    // The time looked at: the manager must neither end nor do anything meanwhile.
     pollfd ended{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), POLLIN, 0};
     ASSERT_GE(ended.fd, 0);
+    // What the last client's end left to do is done once 300 ms pass without a wake-up (on a
+    // loaded machine that may take a while); the manager must not end meanwhile.
+    Wakeups before = *settled;
+    for (int round = 0; round < 20; ++round) {
+      ASSERT_EQ(::poll(&ended, 1, 300), 0);
+      const Wakeups now = WakeupsOf(pid);
+      const bool quiet = now.switches == before.switches;
+      before = now;
+      if (quiet) break;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    // The time looked at: the manager must neither end nor do anything meanwhile.
     EXPECT_EQ(::poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(kWindow).count())), 0);
     ::close(ended.fd);
     const Wakeups after = WakeupsOf(pid);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(after.threads, before.threads) << "a thread came or went";
-    // At most one wake-up a second, and two more for the end of the client before the window,
-    // which the manager may still be finishing when the window opens (the loop of before woke
-    // ten times a second).
-    EXPECT_LE(after.switches - before.switches, seconds.count() + 3) << "woken more than once a second";
+    // At most one wake-up a second (the loop of before woke ten times a second).
+    EXPECT_LE(after.switches - before.switches, seconds.count() + 1) << "woken more than once a second";
   };
   sleeps(2, "no client: the main loop and the keep-alive");  // the loop and the keep-alive
   ComPtr<IConnectionManager3> manager;

@@ -692,7 +692,9 @@ TEST_F(OnlineWindowTest, TheLooksAtAnUnchangedLogonOpenNoConnections) {
   window.idle_tick();  // after the look that asked for the pid, the manager's loop is asleep again
   const long long before = main_thread_switches();
   for (int i = 0; i < 5; ++i) window.idle_tick();
-  EXPECT_LE(main_thread_switches() - before, 1) << "the looks opened connections";
+  // A look that opened connections would wake it for each (two a look before); the end of the
+  // look before the count may still be finishing on a loaded machine.
+  EXPECT_LE(main_thread_switches() - before, 2) << "the looks opened connections";
   EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
   EXPECT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
 }

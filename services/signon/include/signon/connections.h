@@ -78,5 +78,8 @@ HRESULT CreateConnectionManager(const ManagerOptions& options, REFIID riid, void
 
 // The number of live connection objects of the process.
 size_t LiveConnectionCount();
+// `told` (null: nobody) is called, from the thread that released it, when the last live
+// connection object goes, so that a loop asleep while connections live can look again.
+void SetLastConnectionGone(std::function<void()> told);
 
 }  // namespace signon
