@@ -372,8 +372,14 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     r.write("page");
     return 1;
   });
+  // The sanitizers make every step several times slower: the deadline and the waits grow alike.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr int kSlower = 3;
+#else
+  constexpr int kSlower = 1;
+#endif
   httpkit::ServerSettings settings;
-  settings.connection_timeout_s = 4;
+  settings.connection_timeout_s = 4 * kSlower;
   start(settings);
   using Clock = std::chrono::steady_clock;
   const auto begin = Clock::now();
@@ -435,7 +441,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   // The trickling clients keep sending, and are cut off at their deadline without an answer.
   size_t cut = 0;
   std::vector<bool> ended(trickling.size(), false);
-  while (cut < trickling.size() && Clock::now() - begin < std::chrono::seconds(20)) {
+  while (cut < trickling.size() && Clock::now() - begin < std::chrono::seconds(20 * kSlower)) {
     ::poll(watch.data(), watch.size(), 100);
     for (size_t i = 0; i < trickling.size(); ++i) {
       if (ended[i]) continue;
