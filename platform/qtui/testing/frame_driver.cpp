@@ -895,31 +895,24 @@ std::string ModalWindow::box_text() const {
 
 bool ModalWindow::select_list_rows(int count) {
   auto* modal = static_cast<QWidget*>(widget_);
-  for (QTreeWidget* list : current_page_of(modal)->findChildren<QTreeWidget*>()) {
-    if (!shown(list, modal) || !list->isEnabled() || list->topLevelItemCount() < count) continue;
+  // A click on the first row, Ctrl+click on the others, on the row's middle.
+  auto click_rows = [count](auto* list, auto row) {
     for (int i = 0; i < count; ++i) {
-      QTreeWidgetItem* item = list->topLevelItem(i);
-      list->scrollToItem(item);
+      list->scrollToItem(row(i));
       QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
-                        list->visualItemRect(item).center());
+                        list->visualItemRect(row(i)).center());
     }
     QApplication::processEvents();
     return true;
-  }
+  };
+  for (QTreeWidget* list : current_page_of(modal)->findChildren<QTreeWidget*>())
+    if (shown(list, modal) && list->isEnabled() && list->topLevelItemCount() >= count)
+      return click_rows(list, [list](int i) { return list->topLevelItem(i); });
   // A list box that takes several rows (its own selection mode says so), the same way.
-  for (QListWidget* list : current_page_of(modal)->findChildren<QListWidget*>()) {
-    if (!shown(list, modal) || !list->isEnabled() || list->count() < count ||
-        (count > 1 && list->selectionMode() == QAbstractItemView::SingleSelection))
-      continue;
-    for (int i = 0; i < count; ++i) {
-      QListWidgetItem* item = list->item(i);
-      list->scrollToItem(item);
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
-                        list->visualItemRect(item).center());
-    }
-    QApplication::processEvents();
-    return true;
-  }
+  for (QListWidget* list : current_page_of(modal)->findChildren<QListWidget*>())
+    if (shown(list, modal) && list->isEnabled() && list->count() >= count &&
+        !(count > 1 && list->selectionMode() == QAbstractItemView::SingleSelection))
+      return click_rows(list, [list](int i) { return list->item(i); });
   return false;
 }
 
