@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "http_client.h"
@@ -313,6 +315,7 @@ class Portal : public ::testing::Test {
       return kfgr_result_t<vs_bool_t>{};
     };
     routines.sessionperminfo_get = [this](uint32_t uid, uint32_t category) {
+      if (while_permission_) while_permission_(uid);
       kfgr_result_t<vs_sessionperminfo_t> r;
       for (const auto& [name, user] : users_)
         if (user.uid == uid) r.value.perm1 = category == 11 ? user.um_word : category == 17 ? user.portal_word : 0;
@@ -378,6 +381,7 @@ class Portal : public ::testing::Test {
   std::vector<kfgr_web_userinfo_t> listed_;
   size_t next_listed_ = 0;
   int listings_ = 0;  // the users listed, from the start
+  std::function<void(uint32_t uid)> while_permission_;  // called as a page asks for a user's rights
   std::unique_ptr<web::Program> program_;
   unsigned port_ = 0;
   ServingThread serving_;
@@ -579,6 +583,42 @@ TEST_F(Portal, LoginsAfterAUsersPostListTheUsersOnce) {
   ASSERT_FALSE(login("admin", "S3cret-pw").empty());
   ASSERT_FALSE(login("bob", "bobs-pw").empty());
   EXPECT_EQ(listings_ - before, 1);
+}
+
+// While a logged-in user's page is busy in the database, another user's login form and login
+// post are answered: they wait for no page. (The page is let go after 10 s, so that a login
+// that waits for it ends the test instead of hanging it.)
+TEST_F(Portal, ALoginIsAnsweredWhileAnotherUsersPageIsBusy) {
+  const std::string admin = login("admin", "S3cret-pw");
+  ASSERT_FALSE(admin.empty());
+  std::mutex lock;
+  std::condition_variable changed;
+  bool busy = false, let_go = false;
+  while_permission_ = [&](uint32_t uid) {
+    if (uid != 1) return;
+    std::unique_lock<std::mutex> hold(lock);
+    busy = true;
+    changed.notify_all();
+    changed.wait_for(hold, 10s, [&] { return let_go; });
+    let_go = true;
+  };
+  std::thread page([&] { EXPECT_EQ(get("/summary.html", admin).status, 200); });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, 10s, [&] { return busy; }));
+  }
+  const std::string bob = login("bob", "bobs-pw");
+  bool page_still_busy = false;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    page_still_busy = !let_go;
+    let_go = true;
+  }
+  changed.notify_all();
+  page.join();
+  while_permission_ = nullptr;
+  EXPECT_FALSE(bob.empty());
+  EXPECT_TRUE(page_still_busy) << "the login waited for the page";
 }
 
 // The device tokens' key is kept in the database folder for the server alone, so that a
