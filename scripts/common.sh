@@ -43,9 +43,18 @@ configure_and_build() {
   local dir="$1"; shift
   # The code model the layer check reads (CMake's file API answers a query made before it runs).
   mkdir -p "$dir/.cmake/api/v1/query" && : >"$dir/.cmake/api/v1/query/codemodel-v2"
+  # Where each build job has 3 GiB of memory or more (few cores), the compiler collects its
+  # garbage less often: its largest sources then take about a tenth less time, at a few hundred
+  # MiB more each.
+  local flags="-O2 -g1 -DNDEBUG" mem_kb
+  mem_kb=$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo 2>/dev/null) || mem_kb=0
+  if [ "$(( ${mem_kb:-0} / $(nproc) ))" -ge $((3 * 1024 * 1024)) ]; then
+    flags+=" --param=ggc-min-expand=400 --param=ggc-min-heapsize=1048576"
+  fi
+  # PROJECT_LIBFUZZER=OFF leaves out the clang-built libFuzzer programs (see .ci/run).
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+    -DPROJECT_LIBFUZZER="${PROJECT_LIBFUZZER:-ON}" "$@"
   local targets=()
   for t in "${BUILD_TARGETS[@]:-}"; do [ -n "$t" ] && targets+=(--target "$t"); done
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

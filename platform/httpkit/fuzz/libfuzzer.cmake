@@ -2,7 +2,6 @@
 # With clang on the machine: builds <name> with libFuzzer, ASan and UBSan straight from the given
 # sources (none of the project's g++ objects are linked in) and adds a short fuzzing session over
 # the starting corpus to the tests.
-find_program(CLANGXX_EXECUTABLE clang++)
 function(project_add_libfuzzer name)
   cmake_parse_arguments(F "" "LABEL;CORPUS" "SOURCES;INCLUDES" ${ARGN})
   if(NOT CLANGXX_EXECUTABLE)
