@@ -1000,8 +1000,9 @@ TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
     return slowest;
   };
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
-  int form_pages = 0, post_pages = 0;
-  const auto with_forms = slowest_during([&] { return "GET /login.html HTTP/1.1\r\n" + host + "\r\n"; }, &form_pages);
+  int form_pages = 0, post_pages = 0, later_form_pages = 0;
+  const auto forms = [&] { return "GET /login.html HTTP/1.1\r\n" + host + "\r\n"; };
+  const auto with_forms = slowest_during(forms, &form_pages);
   const auto with_posts = slowest_during(
       [&] {
         const std::string body = "user=admin&challenge=" + program_->sessions().issue_challenge() +
@@ -1011,14 +1012,17 @@ TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
                "\r\n\r\n" + body;
       },
       &post_pages);
+  // The forms once more after the posts: a machine whose load rose meanwhile raises the baseline
+  // with it, as a few slow pages of a busy moment are not the posts' doing.
+  const auto baseline = std::max(with_forms, slowest_during(forms, &later_form_pages));
   EXPECT_GT(post_pages, 0);
   std::printf("a logged-in user's page under %d queued login posts: slowest %.0f ms of %d; under as many login forms: %.0f ms of %d\n",
               kConnections * kRequests, std::chrono::duration<double, std::milli>(with_posts).count(), post_pages,
-              std::chrono::duration<double, std::milli>(with_forms).count(), form_pages);
-  EXPECT_LE(with_posts, std::max<std::chrono::steady_clock::duration>(250ms, 4 * with_forms))
+              std::chrono::duration<double, std::milli>(baseline).count(), form_pages + later_form_pages);
+  EXPECT_LE(with_posts, std::max<std::chrono::steady_clock::duration>(250ms, 4 * baseline))
       << "slowest page " << std::chrono::duration<double>(with_posts).count() << " s (" << post_pages
-      << " pages) during the posts, " << std::chrono::duration<double>(with_forms).count() << " s (" << form_pages
-      << " pages) during the forms";
+      << " pages) during the posts, " << std::chrono::duration<double>(baseline).count() << " s ("
+      << form_pages + later_form_pages << " pages) during the forms";
 }
 
 }  // namespace
