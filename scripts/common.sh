@@ -44,8 +44,7 @@ configure_and_build() {
   # The code model the layer check reads (CMake's file API answers a query made before it runs).
   mkdir -p "$dir/.cmake/api/v1/query" && : >"$dir/.cmake/api/v1/query/codemodel-v2"
   # Where each build job has 3 GiB of memory or more (few cores), the compiler collects its
-  # garbage less often: its largest sources then take about a tenth less time, at a few hundred
-  # MiB more each.
+  # garbage less often: a few per cent less compile time, at a few hundred MiB more a job.
   local flags="-O2 -g1 -DNDEBUG" mem_kb
   mem_kb=$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo 2>/dev/null) || mem_kb=0
   if [ "$(( ${mem_kb:-0} / $(nproc) ))" -ge $((3 * 1024 * 1024)) ]; then
