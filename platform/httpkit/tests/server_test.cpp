@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <random>
 #include <vector>
@@ -372,7 +374,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     r.write("page");
     return 1;
   });
-  // The sanitizers make every step several times slower: the deadline and the waits grow alike.
+  // The sanitizers make every step several times slower: the deadline grows alike.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   constexpr int kSlower = 3;
 #else
@@ -382,7 +384,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   settings.connection_timeout_s = 4 * kSlower;
   start(settings);
   using Clock = std::chrono::steady_clock;
-  const auto begin = Clock::now();
+  const auto timeout = std::chrono::seconds(settings.connection_timeout_s);
   const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
   auto send_text = [](int fd, const std::string& text) {
     return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
@@ -393,15 +395,21 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
   const int each = static_cast<int>(std::min<rlim_t>(300, (files.rlim_cur - 128) / 4));
+  // Every connection's deadline runs from its `since` on at the earliest: an idle one's from its
+  // request (the server starts it when it has answered), a trickling one's from its connect (the
+  // server starts it when it accepts).
   std::vector<int> idle, trickling;
+  std::vector<Clock::time_point> idle_since, trickling_since;
   for (int i = 0; i < each; ++i) {
     int fd = httptest::connect_to(port_);
     ASSERT_GE(fd, 0) << i;
     idle.push_back(fd);
+    idle_since.push_back(Clock::now());
     ASSERT_TRUE(send_text(fd, head + "\r\n"));
     ASSERT_EQ(httptest::read_one(fd).status, 200) << i;  // and the connection stays open
   }
   for (int i = 0; i < each; ++i) {
+    trickling_since.push_back(Clock::now());
     int fd = httptest::connect_to(port_);
     ASSERT_GE(fd, 0) << i;
     trickling.push_back(fd);
@@ -411,25 +419,56 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   ASSERT_GE(slow, 0);
   ASSERT_TRUE(send_text(slow, "GET /slow HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n"));
 
-  // While every one of them stays open and the trickling ones send a line now and then, probes
-  // from a third client are answered quickly.
-  // A wait for any of them to end (none should yet) paces the lines.
+  // Watches all of them: one that ends before its deadline fails the test (a little slack covers
+  // the clocks' grain); the trickling ones that end are counted.
+  struct Watched {
+    int fd;
+    Clock::time_point since;
+    bool trickles;
+  };
+  std::vector<Watched> watched;
   std::vector<pollfd> watch;
-  for (int fd : trickling) watch.push_back(pollfd{fd, POLLIN | POLLRDHUP, 0});
+  for (int i = 0; i < each; ++i) watched.push_back({idle[i], idle_since[i], false});
+  for (int i = 0; i < each; ++i) watched.push_back({trickling[i], trickling_since[i], true});
+  for (const Watched& w : watched) watch.push_back(pollfd{w.fd, POLLIN | POLLRDHUP, 0});
+  size_t ends = 0, cut = 0;
+  auto look = [&](int wait_ms) {
+    if (::poll(watch.data(), watch.size(), wait_ms) <= 0) return;
+    const auto now = Clock::now();
+    for (size_t i = 0; i < watch.size(); ++i) {
+      if (watch[i].fd < 0 || watch[i].revents == 0) continue;
+      char byte;
+      ssize_t n = ::recv(watch[i].fd, &byte, 1, MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n > 0) ADD_FAILURE() << "an answer nobody asked for, connection " << i;
+      EXPECT_GE(now - watched[i].since, timeout - std::chrono::milliseconds(100))
+          << (watched[i].trickles ? "a trickling" : "an idle") << " connection was cut before its deadline";
+      watch[i].fd = -1;
+      ++ends;
+      if (watched[i].trickles) ++cut;
+    }
+  };
+
+  // While every one of them stays open and the trickling ones send a line now and then, probes
+  // from a third client are answered. A probe shut out would be answered only after the slow
+  // handler (released after the probes) or after a connection's deadline: so each is answered
+  // while the slow handler is held and before any connection ends. That holds on a slow machine
+  // too, where a bound on the probe's time would not. The probes stop at the first deadline,
+  // after which the order shows nothing.
   int probes = 0;
   const auto probing = Clock::now();
   while (probes < 4 || Clock::now() - probing < std::chrono::milliseconds(1000)) {
-    ASSERT_EQ(::poll(watch.data(), watch.size(), 50), 0) << "a trickling connection was cut before its deadline";
+    look(50);
+    if (ends != 0) break;
     for (int fd : trickling) send_text(fd, "X-More: x\r\n");
-    const auto asked = Clock::now();
     Response probe = httptest::request(port_, "GET", "/");
-    EXPECT_EQ(probe.status, 200);
-    EXPECT_EQ(probe.body, "page");
-    // A probe shut out would wait for the slow handler (released after the probes) or for a
-    // connection's time-out: every one comes well within it.
-    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(settings.connection_timeout_s) / 2) << "probe " << probes;
+    EXPECT_EQ(probe.status, 200) << "probe " << probes;
+    EXPECT_EQ(probe.body, "page") << "probe " << probes;
+    look(0);
+    if (ends != 0) break;  // a deadline passed while the probe waited: it shows nothing
     ++probes;
   }
+  EXPECT_GE(probes, 1) << "no probe was answered before the first deadline";
   {
     std::lock_guard<std::mutex> hold(gate);
     release = true;
@@ -439,21 +478,11 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   ::close(slow);
 
   // The trickling clients keep sending, and are cut off at their deadline without an answer.
-  size_t cut = 0;
-  std::vector<bool> ended(trickling.size(), false);
-  while (cut < trickling.size() && Clock::now() - begin < std::chrono::seconds(20 * kSlower)) {
-    ::poll(watch.data(), watch.size(), 100);
-    for (size_t i = 0; i < trickling.size(); ++i) {
-      if (ended[i]) continue;
-      char byte;
-      ssize_t n = ::recv(trickling[i], &byte, 1, MSG_DONTWAIT);
-      if (n > 0) ADD_FAILURE() << "an answer to a head that never ended";
-      if (n == 0 || !send_text(trickling[i], "X-More: x\r\n")) {
-        ended[i] = true;
-        watch[i].fd = -1;
-        ++cut;
-      }
-    }
+  const auto give_up = trickling_since.back() + timeout + std::chrono::seconds(15 * kSlower);
+  while (cut < trickling.size() && Clock::now() < give_up) {
+    look(100);
+    for (size_t i = 0; i < watch.size(); ++i)
+      if (watched[i].trickles && watch[i].fd >= 0) send_text(watch[i].fd, "X-More: x\r\n");
   }
   EXPECT_EQ(cut, trickling.size());
   for (int fd : idle) ::close(fd);
