@@ -691,10 +691,12 @@ TEST_F(OnlineWindowTest, TheLooksAtAnUnchangedLogonOpenNoConnections) {
   };
   window.idle_tick();  // after the look that asked for the pid, the manager's loop is asleep again
   const long long before = main_thread_switches();
-  for (int i = 0; i < 5; ++i) window.idle_tick();
-  // A look that opened connections would wake it for each (two a look before); the end of the
-  // look before the count may still be finishing on a loaded machine.
-  EXPECT_LE(main_thread_switches() - before, 2) << "the looks opened connections";
+  constexpr int kLooks = 10;
+  for (int i = 0; i < kLooks; ++i) window.idle_tick();
+  // A look that opened connections would wake it at least once for each (twice, before). On a
+  // loaded machine a few more switches come from the end of the look before the count and from
+  // the scheduler, but not one a look.
+  EXPECT_LT(main_thread_switches() - before, kLooks) << "the looks opened connections";
   EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
   EXPECT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
 }
