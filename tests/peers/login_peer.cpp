@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "peers/child_stop.h"
 #include "platform/com/types.h"
 #include "platform/md5crypt.h"
 
@@ -262,18 +263,7 @@ LoginPeerProcess::~LoginPeerProcess() {
 }
 
 bool LoginPeerProcess::stop(bool stopped) {
-  if (pid_ <= 0 || ::kill(pid_, stopped ? SIGSTOP : SIGCONT) != 0) return false;
-  if (stopped == stopped_) return true;
-  // A stop signal only marks the process; its threads stop when each is next scheduled, and
-  // until then the serving thread may still answer. Waits until the whole process has changed.
-  int status = 0;
-  for (;;) {
-    if (::waitpid(pid_, &status, stopped ? WUNTRACED : WCONTINUED) != pid_) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (stopped ? WIFSTOPPED(status) : WIFCONTINUED(status)) break;
-  }
+  if (!set_child_stopped(pid_, stopped, stopped_)) return false;
   stopped_ = stopped;
   return true;
 }

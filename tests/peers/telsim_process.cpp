@@ -1,5 +1,7 @@
 #include "peers/telsim_process.h"
 
+#include "peers/child_stop.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -98,7 +100,14 @@ std::string TelsimProcess::command(const std::string& line) {
   return answer;
 }
 
+bool TelsimProcess::hold(bool held) {
+  if (!set_child_stopped(pid_, held, held_)) return false;
+  held_ = held;
+  return true;
+}
+
 void TelsimProcess::stop() {
+  if (held_) hold(false);  // a stopped process would never read its "quit"
   if (to_child_ >= 0) {
     if (write(to_child_, "quit\n", 5) < 0) {
     }

@@ -232,7 +232,7 @@ class OnlineWindowTest : public OnlineBrowserTest {
     platform::set_action_clock([this] { return std::chrono::steady_clock::now() + std::chrono::seconds(person_.load()); });
   }
   void TearDown() override {
-    if (stopped_) ::kill(simulator_.pid(), SIGCONT);
+    if (stopped_) simulator_.hold(false);
     store_ = nullptr;
     drawing_.reset();
     zlt::set_action_bound(std::chrono::milliseconds(30000));
@@ -243,7 +243,7 @@ class OnlineWindowTest : public OnlineBrowserTest {
   }
   // While it is stopped each action may wait one second in all.
   void stop_simulator(bool stop) {
-    ASSERT_EQ(::kill(simulator_.pid(), stop ? SIGSTOP : SIGCONT), 0);
+    ASSERT_TRUE(simulator_.hold(stop));
     stopped_ = stop;
     zlt::set_action_bound(std::chrono::milliseconds(stop ? 1000 : 30000));
   }
