@@ -145,35 +145,42 @@ TEST_F(StoreTest, GroupsThatAreEachOthersParentFailToLoadWithAMessage) {
   EXPECT_EQ(names_below(), (std::vector<std::string>{"Inside"}));
 }
 
-TEST_F(StoreTest, AChainOf60000GroupsLoadsWithinASecond) {
+TEST_F(StoreTest, AChainOf60000GroupsLoadsInLinearTime) {
   // Ids that differ in their first digits, as random ones do.
   auto id = [](size_t n) {
     char text[40];
     std::snprintf(text, sizeof text, "_%08X-0000-4000-8000-%012zX", static_cast<unsigned>(n * 2654435761u), n);
     return std::string(text);
   };
-  constexpr size_t kGroups = 60000;
-  std::string body;
-  body.reserve(kGroups * 140);
-  for (size_t i = 1; i <= kGroups; ++i) body += group_element(id(i), i == 1 ? kZero : id(i - 1), "G" + std::to_string(i));
-  body += system_element(kS1, id(kGroups), "Deepest");
-  write_file(store_path(), store_text(body));
-  // The bound is the release build's; the sanitizers make every step several times slower. The
-  // time is this thread's processor time, which other work on the machine does not stretch.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr double kSlower = 5;
-#else
-  constexpr double kSlower = 1;
-#endif
-  auto cpu_seconds = [] {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  auto chain = [&](size_t groups) {
+    std::string body;
+    body.reserve(groups * 140);
+    for (size_t i = 1; i <= groups; ++i)
+      body += group_element(id(i), i == 1 ? kZero : id(i - 1), "G" + std::to_string(i));
+    return body + system_element(kS1, id(groups), "Deepest");
   };
-  const double start = cpu_seconds();
-  GUID deepest = *XmlIdToGuid(kS1);
-  EXPECT_EQ(store_->IsSystem(&deepest), S_OK);
-  EXPECT_LT(cpu_seconds() - start, kSlower);
+  // This thread's processor time for loading the store down to its deepest system.
+  auto load_seconds = [&](const std::string& body) {
+    systems::testing::ResetCatalogueState();
+    write_file(store_path(), store_text(body));
+    auto cpu_seconds = [] {
+      timespec t{};
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    const double start = cpu_seconds();
+    GUID deepest = *XmlIdToGuid(kS1);
+    EXPECT_EQ(store_->IsSystem(&deepest), S_OK);
+    return cpu_seconds() - start;
+  };
+  // Against a tenth of the chain loaded in the same run, so that neither the build nor the
+  // machine's other work moves the bound: ten times the groups take about ten times as long,
+  // a walk up the chain for each group a hundred times.
+  constexpr size_t kGroups = 60000;
+  const double tenth = load_seconds(chain(kGroups / 10));
+  std::string body = chain(kGroups);
+  const double whole = load_seconds(body);
+  EXPECT_LT(whole, 30 * std::max(tenth, 0.001)) << whole << " s against " << tenth << " s for a tenth";
 
   // The same chain closed into a ring at its far end is refused, naming a group of the ring.
   systems::testing::ResetCatalogueState();
