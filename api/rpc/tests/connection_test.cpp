@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -55,16 +56,25 @@ const ClassInfo kEventHooks[] = {
      [](IUnknown*, REFIID riid, void** ppv) { return EventHook::create_instance(nullptr, riid, ppv); }, nullptr},
 };
 
+// A port nothing listens on, by UDP or TCP. It lies below the range the system hands out (where
+// the tests running beside this one bind their peers), from a start that differs from run to run.
 uint16_t closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
+  std::random_device random;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const auto port = static_cast<uint16_t>(20000 + random() % 12000);
+    bool free = true;
+    for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+      int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(port);
+      free = free && fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      if (fd >= 0) close(fd);
+    }
+    if (free) return port;
+  }
+  throw std::runtime_error("no closed port below the system's range");
 }
 
 // Two port mappers (standard and soft kernel) that both know the program peer.
