@@ -260,6 +260,13 @@ class OnlineWindowTest : public OnlineBrowserTest {
     ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
     ASSERT_TRUE(window.double_click_list_row("Hardware")) << ::testing::PrintToString(window.list_rows());
   }
+  // The logins the peer was asked for. Its connections would count the logout of a logon that
+  // ended before as well, which the connection manager sends on its own time.
+  static size_t logins(const peers::LoginPeer& peer) {
+    size_t n = 0;
+    for (const peers::LoginPeerMessage& m : peer.messages()) n += m.type == 1 || m.type == 9;
+    return n;
+  }
   static std::vector<std::string> modules(const std::vector<std::string>& rows) {
     std::vector<std::string> out;
     for (const std::string& row : rows)
@@ -504,7 +511,7 @@ TEST_F(OnlineWindowTest, APersonsMinutesInTheLoginDialogAndTheQuickInfoAreNotThe
   for (const int wrong : {0, 3}) {
     SCOPED_TRACE(::testing::Message() << wrong << " wrong passwords first");
     const size_t asked = mapper.getports().size();
-    const int logons = peer.connections();
+    const size_t logons = logins(peer);
     Program program(store_.get());
     auto& window = program.root.window;
     window.handle_modal([this, wrong](platform::qtui::testing::ModalWindow& w) {
@@ -527,7 +534,7 @@ TEST_F(OnlineWindowTest, APersonsMinutesInTheLoginDialogAndTheQuickInfoAreNotThe
       EXPECT_NE(window.modals()[static_cast<size_t>(i)].find("Verbindung nicht möglich"), std::string::npos)
           << window.modals()[static_cast<size_t>(i)];
     EXPECT_EQ(window.modals().back(), "Kurzinfo");
-    EXPECT_EQ(peer.connections() - logons, wrong + 1) << "each password tried once, then one logon";
+    EXPECT_EQ(logins(peer) - logons, static_cast<size_t>(wrong + 1)) << "each password tried once, then one logon";
     EXPECT_GT(mapper.getports().size(), asked) << "the port mapper was asked";
     EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   }
