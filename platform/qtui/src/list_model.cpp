@@ -74,14 +74,35 @@ ui::ListControl* ListRowsModel::live() const {
 const ListRowsModel::RowLook* ListRowsModel::look_of(int row) const {
   ui::ListControl* list = live();
   if (!list || row < 0 || row >= list->count()) return nullptr;
-  auto [at, added] = looks_.try_emplace(row);
-  if (added) {
-    RowLook& look = at->second;
-    look.cells = list->cell_looks(row, columns_);
-    const ui::IconRef own = source_.row_icon ? source_.row_icon(row) : ui::IconRef{};
-    look.icon = &icons_.of(own.id != 0 ? own : row_icon(*list, row));
+  if (auto found = looks_.find(row); found != looks_.end()) return &found->second;
+  // The owner's icon may wait for a system, and the wait's events draw this list again. While a
+  // wait runs, a row is drawn with the list's own icon and its look is not kept (the owner is
+  // not asked in the middle of its work); the rows are drawn again once the wait is over.
+  if (source_.row_icon && system_wait_running()) {
+    interim_.cells = list->cell_looks(row, columns_);
+    interim_.icon = &icons_.of(row_icon(*list, row));
+    if (!redraw_queued_) {
+      redraw_queued_ = true;
+      auto* self = const_cast<ListRowsModel*>(this);  // drawing again changes nothing it holds
+      QMetaObject::invokeMethod(
+          self,
+          [self] {
+            self->redraw_queued_ = false;
+            if (self->rows_ > 0 && self->columns_ > 0)
+              emit self->dataChanged(self->index(0, 0), self->index(self->rows_ - 1, 0), {Qt::DecorationRole});
+          },
+          Qt::QueuedConnection);
+    }
+    return &interim_;
   }
-  return &at->second;
+  const ui::IconRef own = source_.row_icon ? source_.row_icon(row) : ui::IconRef{};
+  // The look is made whole after the owner's answer: the wait may have shown the list anew.
+  list = live();
+  if (!list || row >= list->count()) return nullptr;
+  RowLook look;
+  look.cells = list->cell_looks(row, columns_);
+  look.icon = &icons_.of(own.id != 0 ? own : row_icon(*list, row));
+  return &(looks_[row] = std::move(look));
 }
 
 QVariant ListRowsModel::data(const QModelIndex& index, int role) const {

@@ -61,6 +61,8 @@ class ListRowsModel : public QAbstractTableModel {
   QFont marked_[4];  // the list's font with the bold (1) and italic (2) marks
   mutable RowIconCache icons_;
   mutable std::unordered_map<int, RowLook> looks_;
+  mutable RowLook interim_;  // a row's look while a wait for a system runs
+  mutable bool redraw_queued_ = false;
   // The texts each drawn row was last drawn with, by the row's item and column: while a wait for
   // a system runs the list's owner is in the middle of its work, and the rows keep these, also
   // through a refill that put the same items in other rows or in a new list.

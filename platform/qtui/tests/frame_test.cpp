@@ -94,6 +94,7 @@ class FrameTest : public ::testing::Test {
   bool may_close = false;
   int contents = 0;
   ui::IconRef folder_icon;  // the tree's second row
+  std::function<ui::IconRef(int row)> row_icon;  // the owner's icon of a list row (unset: none)
   bool folder_selected = true;
   int list_id = 1;  // the view's control that holds `list`
 
@@ -129,6 +130,7 @@ class FrameTest : public ::testing::Test {
       c.list = list;
       c.view = &view;
       c.list_id = list_id;
+      c.row_icon = row_icon;
       c.status = "2 object(s)";
       return c;
     });
@@ -713,6 +715,46 @@ TEST_F(FrameTest, RowsFilledAnewDuringAWaitKeepTheirItemsNames) {
   qtui::wait_for_system([&] {
     while (!release) std::this_thread::yield(); }, [] {}, [] { return qtui::SystemWaitBox{"Demo", "busy"}; });
   EXPECT_EQ(during, (QStringList{QStringLiteral("Archive"), QStringLiteral("Alpha")}));
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// An owner whose row icon waits for a system (it asks the connection manager): the wait's events
+// draw the list again meanwhile. Those rows are drawn with the list's own icon, without asking
+// the owner in the middle of its work, and once the wait is over every row shows the owner's.
+TEST_F(FrameTest, RowIconsThatWaitForASystemAreDrawnAgainAfterTheWait) {
+  auto images = std::make_shared<ui::ImageList>(16);
+  images->add(ui::IconRef{ui::ResourceRef{&frvtop_resources()}, 243, 16});  // system_offline.png
+  list->small_images = images;
+  const ui::IconRef group{ui::ResourceRef{&frvtop_resources()}, 211, 16};  // group.png
+  int asked = 0, asked_during = -1;
+  QStringList drawn_during;
+  bool waited = false;
+  row_icon = [&](int) {
+    ++asked;
+    if (waited) return group;
+    waited = true;
+    std::atomic<bool> release{false};
+    QTimer::singleShot(0, [&] {
+      // As the view's own layout timer does: every row measured and drawn, the asking one too.
+      QTreeView* rows = list_pane(main_window());
+      rows->doItemsLayout();
+      for (int r = 0; r < rows->model()->rowCount(); ++r)
+        drawn_during << rows->model()->data(rows->model()->index(r, 0), qtui::kIconRole).toString();
+      asked_during = asked;
+      release = true;
+    });
+    qtui::wait_for_system([&] {
+      while (!release) std::this_thread::yield();
+    }, [] {}, [] { return qtui::SystemWaitBox{"Demo", "busy"}; });
+    return group;
+  };
+  auto frame = make_frame();
+  EXPECT_EQ(drawn_during, (QStringList{QStringLiteral("system_offline.png"), QStringLiteral("system_offline.png")}));
+  EXPECT_EQ(asked_during, 1) << "the owner was asked again while its wait ran";
+  qtui::testing::FrameDriver(*frame).settle();
+  const std::string json = frame->to_json();
+  EXPECT_NE(json.find("\"row_icons\":[\"group.png\",\"group.png\"]"), std::string::npos) << json;
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
