@@ -1412,6 +1412,16 @@ DESIGNS.update({
 
 # ---- the pictures of folder classes ----------------------------------------------------------
 
+class Sketch(Canvas):
+    """A canvas that paints nothing: what a design calls is seen without drawing its pixels."""
+
+    def fill(self, shape, colour, line=INK, width=1.6):
+        pass
+
+    def stroke(self, shape, colour, width=1.6):
+        pass
+
+
 def draws_folder(name):
     """Whether design `name` draws a folder (or, for a server's root, the server's own disc)."""
     drawn = []
@@ -1424,8 +1434,7 @@ def draws_folder(name):
 
     folder = spy
     try:
-        canvas = Canvas(32, 32, 32.0)
-        DESIGNS[name](canvas)
+        DESIGNS[name](Sketch(32, 32, 32.0))
     finally:
         folder = plain
     return bool(drawn) or name in SERVER_ROOTS
