@@ -5,8 +5,10 @@
 #include <QBrush>
 #include <algorithm>
 #include <QColor>
+#include <QPointer>
 
 #include "form.h"
+#include "progress_window.h"
 #include "qtui/system_wait.h"
 
 namespace platform::qtui {
@@ -83,15 +85,14 @@ const ListRowsModel::RowLook* ListRowsModel::look_of(int row) const {
     interim_.icon = &icons_.of(row_icon(*list, row));
     if (!redraw_queued_) {
       redraw_queued_ = true;
-      auto* self = const_cast<ListRowsModel*>(this);  // drawing again changes nothing it holds
-      QMetaObject::invokeMethod(
-          self,
-          [self] {
-            self->redraw_queued_ = false;
-            if (self->rows_ > 0 && self->columns_ > 0)
-              emit self->dataChanged(self->index(0, 0), self->index(self->rows_ - 1, 0), {Qt::DecorationRole});
-          },
-          Qt::QueuedConnection);
+      // After the wait, as a person's commands are: within it, drawing again would only draw the
+      // interim look again, for as long as the wait lasts.
+      after_progress_windows([model = QPointer<ListRowsModel>(const_cast<ListRowsModel*>(this))] {
+        if (!model) return;
+        model->redraw_queued_ = false;
+        if (model->rows_ > 0 && model->columns_ > 0)
+          emit model->dataChanged(model->index(0, 0), model->index(model->rows_ - 1, 0), {Qt::DecorationRole});
+      });
     }
     return &interim_;
   }

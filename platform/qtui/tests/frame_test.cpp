@@ -727,7 +727,7 @@ TEST_F(FrameTest, RowIconsThatWaitForASystemAreDrawnAgainAfterTheWait) {
   images->add(ui::IconRef{ui::ResourceRef{&frvtop_resources()}, 243, 16});  // system_offline.png
   list->small_images = images;
   const ui::IconRef group{ui::ResourceRef{&frvtop_resources()}, 211, 16};  // group.png
-  int asked = 0, asked_during = -1;
+  int asked = 0, asked_during = -1, redrawn = 0, redrawn_during = -1;
   QStringList drawn_during;
   bool waited = false;
   row_icon = [&](int) {
@@ -739,9 +739,12 @@ TEST_F(FrameTest, RowIconsThatWaitForASystemAreDrawnAgainAfterTheWait) {
       // As the view's own layout timer does: every row measured and drawn, the asking one too.
       QTreeView* rows = list_pane(main_window());
       rows->doItemsLayout();
+      QObject::connect(rows->model(), &QAbstractItemModel::dataChanged, [&] { ++redrawn; });
       for (int r = 0; r < rows->model()->rowCount(); ++r)
         drawn_during << rows->model()->data(rows->model()->index(r, 0), qtui::kIconRole).toString();
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the wait's loop turns on
       asked_during = asked;
+      redrawn_during = redrawn;
       release = true;
     });
     qtui::wait_for_system([&] {
@@ -752,7 +755,9 @@ TEST_F(FrameTest, RowIconsThatWaitForASystemAreDrawnAgainAfterTheWait) {
   auto frame = make_frame();
   EXPECT_EQ(drawn_during, (QStringList{QStringLiteral("system_offline.png"), QStringLiteral("system_offline.png")}));
   EXPECT_EQ(asked_during, 1) << "the owner was asked again while its wait ran";
+  EXPECT_EQ(redrawn_during, 0) << "the rows were drawn again inside the wait";
   qtui::testing::FrameDriver(*frame).settle();
+  EXPECT_GE(redrawn, 1) << "the rows were not drawn again after the wait";
   const std::string json = frame->to_json();
   EXPECT_NE(json.find("\"row_icons\":[\"group.png\",\"group.png\"]"), std::string::npos) << json;
   qtui::Frame::dispose(std::move(frame));
