@@ -395,23 +395,30 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
   const int each = static_cast<int>(std::min<rlim_t>(300, (files.rlim_cur - 128) / 4));
-  // Every connection's deadline runs from its `since` on at the earliest: an idle one's from its
-  // request (the server starts it when it has answered), a trickling one's from its connect (the
-  // server starts it when it accepts).
-  std::vector<int> idle, trickling;
-  std::vector<Clock::time_point> idle_since, trickling_since;
+  // Every connection is watched from the moment its deadline can start at the earliest: an idle
+  // one's from its request (the server starts it when it has answered), a trickling one's from
+  // its connect (the server starts it when it accepts). One that ends before its deadline fails
+  // the test (a little slack covers the clocks' grain); the trickling ones that end are counted.
+  struct Watched {
+    int fd;
+    Clock::time_point since;
+    bool trickles;
+  };
+  std::vector<Watched> watched;
+  std::vector<int> trickling;
   for (int i = 0; i < each; ++i) {
+    const auto since = Clock::now();
     int fd = httptest::connect_to(port_);
     ASSERT_GE(fd, 0) << i;
-    idle.push_back(fd);
-    idle_since.push_back(Clock::now());
+    watched.push_back({fd, since, false});
     ASSERT_TRUE(send_text(fd, head + "\r\n"));
     ASSERT_EQ(httptest::read_one(fd).status, 200) << i;  // and the connection stays open
   }
   for (int i = 0; i < each; ++i) {
-    trickling_since.push_back(Clock::now());
+    const auto since = Clock::now();
     int fd = httptest::connect_to(port_);
     ASSERT_GE(fd, 0) << i;
+    watched.push_back({fd, since, true});
     trickling.push_back(fd);
     ASSERT_TRUE(send_text(fd, head));
   }
@@ -419,17 +426,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   ASSERT_GE(slow, 0);
   ASSERT_TRUE(send_text(slow, "GET /slow HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n"));
 
-  // Watches all of them: one that ends before its deadline fails the test (a little slack covers
-  // the clocks' grain); the trickling ones that end are counted.
-  struct Watched {
-    int fd;
-    Clock::time_point since;
-    bool trickles;
-  };
-  std::vector<Watched> watched;
   std::vector<pollfd> watch;
-  for (int i = 0; i < each; ++i) watched.push_back({idle[i], idle_since[i], false});
-  for (int i = 0; i < each; ++i) watched.push_back({trickling[i], trickling_since[i], true});
   for (const Watched& w : watched) watch.push_back(pollfd{w.fd, POLLIN | POLLRDHUP, 0});
   size_t ends = 0, cut = 0;
   auto look = [&](int wait_ms) {
@@ -478,15 +475,14 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
   ::close(slow);
 
   // The trickling clients keep sending, and are cut off at their deadline without an answer.
-  const auto give_up = trickling_since.back() + timeout + std::chrono::seconds(15 * kSlower);
+  const auto give_up = watched.back().since + timeout + std::chrono::seconds(15 * kSlower);
   while (cut < trickling.size() && Clock::now() < give_up) {
     look(100);
     for (size_t i = 0; i < watch.size(); ++i)
       if (watched[i].trickles && watch[i].fd >= 0) send_text(watch[i].fd, "X-More: x\r\n");
   }
   EXPECT_EQ(cut, trickling.size());
-  for (int fd : idle) ::close(fd);
-  for (int fd : trickling) ::close(fd);
+  for (const Watched& w : watched) ::close(w.fd);
 }
 
 // An upload's deadline grows with what has arrived: one that trickles in is cut off, one that

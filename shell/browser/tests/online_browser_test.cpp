@@ -232,7 +232,7 @@ class OnlineWindowTest : public OnlineBrowserTest {
     platform::set_action_clock([this] { return std::chrono::steady_clock::now() + std::chrono::seconds(person_.load()); });
   }
   void TearDown() override {
-    if (stopped_) simulator_.hold(false);
+    simulator_.hold(false);  // a simulator a test stopped answers the closing steps below
     store_ = nullptr;
     drawing_.reset();
     zlt::set_action_bound(std::chrono::milliseconds(30000));
@@ -244,7 +244,6 @@ class OnlineWindowTest : public OnlineBrowserTest {
   // While it is stopped each action may wait one second in all.
   void stop_simulator(bool stop) {
     ASSERT_TRUE(simulator_.hold(stop));
-    stopped_ = stop;
     zlt::set_action_bound(std::chrono::milliseconds(stop ? 1000 : 30000));
   }
   static void log_on(zlt::testing::WindowDriver& window) {
@@ -342,7 +341,6 @@ class OnlineWindowTest : public OnlineBrowserTest {
   platform::qtui::QtHost drawing_host_;
   std::unique_ptr<ui::HostScope> drawing_;
   ComPtr<systems::ISystemStore2> store_;
-  bool stopped_ = false;
   std::atomic<int> person_{0};  // the seconds the person has spent reading, on the action clock
 };
 
