@@ -185,6 +185,7 @@ HEAD = '''// Generated from telvo.x by xdr_tests.py; do not edit.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,46 +217,87 @@ struct Rng {
 '''
 
 TAIL = '''
-template <class T>
-::testing::AssertionResult round_trip(bool_t (*proc)(XDR*, T*), void (*fill)(T*, Rng&),
-                                      bool (*eq)(const T*, const T*), std::uint32_t seed) {
-    auto generic = reinterpret_cast<xdrproc_t>(proc);
-    T a;
-    T b;
-    std::memset(&a, 0, sizeof a);
-    std::memset(&b, 0, sizeof b);
+// What the round trip needs of a type: its size and its routines, each behind a thunk that takes
+// the value as void*, so that one function checks every type (a template a type made this test's
+// compile the longest of the build).
+struct Kind {
+    std::size_t size;
+    bool_t (*proc)(XDR*, void*);
+    void (*fill)(void*, Rng&);
+    bool (*eq)(const void*, const void*);
+};
+
+template <class T, bool_t (*P)(XDR*, T*)>
+bool_t proc_of(XDR* x, void* v) {
+    return P(x, static_cast<T*>(v));
+}
+template <class T, void (*F)(T*, Rng&)>
+void fill_of(void* v, Rng& r) {
+    F(static_cast<T*>(v), r);
+}
+template <class T, bool (*E)(const T*, const T*)>
+bool eq_of(const void* a, const void* b) {
+    return E(static_cast<const T*>(a), static_cast<const T*>(b));
+}
+template <class T, bool_t (*P)(XDR*, T*), void (*F)(T*, Rng&), bool (*E)(const T*, const T*)>
+constexpr Kind kind() {
+    return {sizeof(T), proc_of<T, P>, fill_of<T, F>, eq_of<T, E>};
+}
+
+using Value = std::unique_ptr<void, void (*)(void*)>;
+
+::testing::AssertionResult round_trip(const Kind& k, std::uint32_t seed) {
+    auto generic = reinterpret_cast<xdrproc_t>(k.proc);
+    // Zeroed, as the routines expect of a value they decode into.
+    Value a(std::calloc(1, k.size), std::free), b(std::calloc(1, k.size), std::free);
     Rng r{seed};
-    fill(&a, r);
+    k.fill(a.get(), r);
     ::testing::AssertionResult result = ::testing::AssertionSuccess();
-    u_long size = xdr_sizeof(generic, &a);
+    u_long size = xdr_sizeof(generic, a.get());
     std::vector<char> wire(size + 4), again(size + 4);
     XDR x;
     xdrmem_create(&x, wire.data(), static_cast<u_int>(wire.size()), XDR_ENCODE);
-    if (!proc(&x, &a) || xdr_getpos(&x) != size) {
+    if (!k.proc(&x, a.get()) || xdr_getpos(&x) != size) {
         result = ::testing::AssertionFailure() << "encoding failed";
     } else {
         xdrmem_create(&x, wire.data(), static_cast<u_int>(size), XDR_DECODE);
-        if (!proc(&x, &b) || xdr_getpos(&x) != size) {
+        if (!k.proc(&x, b.get()) || xdr_getpos(&x) != size) {
             result = ::testing::AssertionFailure() << "decoding failed";
-        } else if (!eq(&a, &b)) {
+        } else if (!k.eq(a.get(), b.get())) {
             result = ::testing::AssertionFailure() << "decoded value differs";
         } else {
             xdrmem_create(&x, again.data(), static_cast<u_int>(again.size()), XDR_ENCODE);
-            if (!proc(&x, &b) || xdr_getpos(&x) != size ||
+            if (!k.proc(&x, b.get()) || xdr_getpos(&x) != size ||
                 std::memcmp(wire.data(), again.data(), size) != 0)
                 result = ::testing::AssertionFailure() << "re-encoding differs";
         }
     }
-    xdr_free(generic, &a);
-    xdr_free(generic, &b);
+    xdr_free(generic, a.get());
+    xdr_free(generic, b.get());
     return result;
 }
+
+// One row a type (a result union once per arm), and the name a failure shows: a table and one
+// loop, not a statement a type, so that the test compiles as small functions.
+struct Case {
+    Kind kind;
+    const char* name;
+};
+
+const Case kCases[] = {
+'''
+
+TEST_BODY = '''};
 
 }  // namespace
 
 TEST(TelvoXdrRoundTrip, EveryType) {
     std::uint32_t seed = 0x9e3779b9u;
     int count = 0;
+    for (const Case& c : kCases) {
+        EXPECT_TRUE(round_trip(c.kind, seed += 0x61c88647u)) << c.name;
+        ++count;
+    }
 '''
 
 
@@ -275,9 +317,8 @@ def main():
     for name, case in cases:
         fill = 'fill_%s' % name if case is None else 'fill_%s_%d' % (name, case)
         label = name if case is None else '%s (ok %d)' % (name, case)
-        out.append('    EXPECT_TRUE(round_trip(xdr_%s, %s, eq_%s, seed += 0x61c88647u)) << "%s";'
-                   % (name, fill, name, label))
-        out.append('    ++count;')
+        out.append('    {kind<%s, xdr_%s, %s, eq_%s>(), "%s"},' % (name, name, fill, name, label))
+    out.append(TEST_BODY)
     out.append('    EXPECT_EQ(count, %d);' % len(cases))
     out.append('}')
     with open(sys.argv[2], 'w', encoding='utf-8') as f:

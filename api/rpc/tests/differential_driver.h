@@ -4,7 +4,6 @@
 
 #include <rpc/rpc.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,20 @@ struct Answer {
   std::vector<vs_id_t> ids;  // the ids the [out] value holds
 };
 
+// A call for Driver::run: a reference to a callable that outlives the run, neither copied nor
+// owned. The table has a call a row; a std::function a row made its file compile slowest of all.
+class Call {
+ public:
+  template <class F>
+  Call(const F& f)  // NOLINT(google-explicit-constructor): a lambda passes as it stands
+      : callable_(&f), invoke_([](const void* c, ITelvo15* o, Answer& a) { (*static_cast<const F*>(c))(o, a); }) {}
+  void operator()(ITelvo15* o, Answer& a) const { invoke_(callable_, o, a); }
+
+ private:
+  const void* callable_;
+  void (*invoke_)(const void*, ITelvo15*, Answer&);
+};
+
 class Driver {
  public:
   virtual ~Driver() = default;
@@ -33,7 +46,7 @@ class Driver {
   // seeded one.
   virtual void input(void* v, xdrproc_t xdr, const char* type, void (*fill)(void*, telvofill::Rng&)) = 0;
   // Runs `call` on both objects (through the whole chain, ITelvo15) and compares the answers.
-  virtual void run(const std::function<void(ITelvo15*, Answer&)>& call) = 0;
+  virtual void run(Call call) = 0;
   // Frees what input() allocated.
   void release(void* v, xdrproc_t xdr) { xdr_free(xdr, static_cast<char*>(v)); }
 };

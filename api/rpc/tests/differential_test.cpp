@@ -486,7 +486,7 @@ class TableDriver : public differential::Driver {
     args_ += (args_.empty() ? "" : ",") + transcript_bytes(differential::xdr_bytes(xdr, v));
   }
 
-  void run(const std::function<void(telvo::ITelvo15*, differential::Answer&)>& call) override {
+  void run(differential::Call call) override {
     differential::Answer a[2];
     std::string error[2], line[2];
     std::vector<std::string> hooks[2], feed[2];

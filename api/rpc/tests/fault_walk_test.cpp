@@ -88,7 +88,7 @@ class OfflineDriver : public differential::Driver {
     xdrmem_create(&x, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
     if (!xdr(&x, v)) ADD_FAILURE() << "an earlier " << type << " answer does not decode";
   }
-  void run(const std::function<void(telvo::ITelvo15*, differential::Answer&)>& call) override {
+  void run(differential::Call call) override {
     last_ = differential::Answer{};
     call(object_, last_);
     if (last_.hr == platform::com::S_OK) {
