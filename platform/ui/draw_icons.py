@@ -54,9 +54,12 @@ class Shape:
 def rect(x0, y0, x1, y1, r=0.0):
     cx, cy, hx, hy = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2
 
+    hypot = math.hypot
+
     def sdf(x, y):
         qx, qy = abs(x - cx) - hx + r, abs(y - cy) - hy + r
-        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
+        m = qx if qx >= qy else qy
+        return hypot(qx if qx > 0.0 else 0.0, qy if qy > 0.0 else 0.0) + (m if m < 0.0 else 0.0) - r
     return Shape(sdf, (x0, y0, x1, y1))
 
 
@@ -77,15 +80,23 @@ def seg(x0, y0, x1, y1, w):
 
 def poly(*pts):
     n = len(pts)
+    # Per edge: its start, its direction and the divisors the distance and the crossing test use.
+    edges = []
+    for i in range(n):
+        (ax, ay), (bx, by) = pts[i], pts[(i + 1) % n]
+        ex, ey = bx - ax, by - ay
+        edges.append((ax, ay, by, ex, ey, (ex * ex + ey * ey) or 1e-9, ey or 1e-9))
+    hypot = math.hypot
 
     def sdf(x, y):
         d, inside = 1e9, False
-        for i in range(n):
-            (ax, ay), (bx, by) = pts[i], pts[(i + 1) % n]
-            ex, ey = bx - ax, by - ay
-            t = max(0.0, min(1.0, ((x - ax) * ex + (y - ay) * ey) / ((ex * ex + ey * ey) or 1e-9)))
-            d = min(d, math.hypot(x - ax - t * ex, y - ay - t * ey))
-            if (ay > y) != (by > y) and x < ax + (y - ay) * ex / (ey or 1e-9):
+        for ax, ay, by, ex, ey, ll, eyd in edges:
+            t = ((x - ax) * ex + (y - ay) * ey) / ll
+            t = 0.0 if t < 0.0 else 1.0 if t > 1.0 else t
+            h = hypot(x - ax - t * ex, y - ay - t * ey)
+            if h < d:
+                d = h
+            if (ay > y) != (by > y) and x < ax + (y - ay) * ex / eyd:
                 inside = not inside
         return -d if inside else d
     xs, ys = [p[0] for p in pts], [p[1] for p in pts]
@@ -116,12 +127,13 @@ class Canvas:
         self.sy = height / (units_h if units_h else units_w * height / width)
         self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]  # premultiplied
 
-    def _cover(self, shape, lo, hi):
-        """The pixels where samples have lo <= distance <= hi, with the share of such samples.
+    def _cover(self, shape, bands):
+        """For each band (lo, hi): the pixels where samples have lo <= distance <= hi, with the
+        share of such samples. The bands of one shape share its samples (a fill and its outline).
 
         The distances are true distances (they change no faster than the point moves), so a
-        pixel whose centre lies farther than half its diagonal from the band's edges is wholly
-        in or wholly out and needs no samples."""
+        pixel whose centre lies farther than half its diagonal from a band's edges is wholly
+        in or wholly out of it and needs no samples."""
         x0, y0, x1, y1 = shape.box
         pad = 2.0
         ix0, iy0 = max(0, int((x0 - pad) * self.sx)), max(0, int((y0 - pad) * self.sy))
@@ -129,22 +141,24 @@ class Canvas:
         n = self.SUB
         reach = math.hypot(0.5 / self.sx, 0.5 / self.sy) + 1e-9
         sdf = shape.sdf
+        out = [[] for _ in bands]
+        offsets = [(i + 0.5) / n for i in range(n)]
         for py in range(iy0, iy1):
             for px in range(ix0, ix1):
                 c = sdf((px + 0.5) / self.sx, (py + 0.5) / self.sy)
-                if c - reach > hi or c + reach < lo:
-                    continue
-                if c - reach >= lo and c + reach <= hi:
-                    yield px, py, 1.0
-                    continue
-                hits = 0
-                for j in range(n):
-                    y = (py + (j + 0.5) / n) / self.sy
-                    for i in range(n):
-                        if lo <= sdf((px + (i + 0.5) / n) / self.sx, y) <= hi:
-                            hits += 1
-                if hits:
-                    yield px, py, hits / (n * n)
+                samples = None
+                for (lo, hi), cover in zip(bands, out):
+                    if c - reach > hi or c + reach < lo:
+                        continue
+                    if c - reach >= lo and c + reach <= hi:
+                        cover.append((px, py, 1.0))
+                        continue
+                    if samples is None:
+                        samples = [sdf((px + fx) / self.sx, (py + fy) / self.sy) for fy in offsets for fx in offsets]
+                    hits = sum(1 for d in samples if lo <= d <= hi)
+                    if hits:
+                        cover.append((px, py, hits / (n * n)))
+        return out
 
     def _paint(self, px, py, colour, cover):
         if callable(colour):
@@ -157,13 +171,14 @@ class Canvas:
 
     def fill(self, shape, colour, line=INK, width=1.6):
         """Fills the shape and draws its outline (line None: no outline)."""
-        for px, py, c in self._cover(shape, -math.inf, 0.0):
+        inside, *outline = self._cover(shape, [(-math.inf, 0.0)] + ([(-width, 0.0)] if line else []))
+        for px, py, c in inside:
             self._paint(px, py, colour, c)
-        if line:
-            self.stroke(shape, line, width)
+        for px, py, c in outline[0] if outline else []:
+            self._paint(px, py, line, c)
 
     def stroke(self, shape, colour, width=1.6):
-        for px, py, c in self._cover(shape, -width, 0.0):
+        for px, py, c in self._cover(shape, [(-width, 0.0)])[0]:
             self._paint(px, py, colour, c)
 
     def rgba(self):
@@ -1372,13 +1387,18 @@ DESIGNS.update({"macros": folder_with(e_steps), "macros_open": folder_with(e_ste
 SIZES = {"wizard_watermark": (164, 314, 164.0), "wizard_header": (49, 49, 32.0)}
 
 
-def draw(name):
-    """The PNG bytes of design `name`; KeyError when there is none."""
+def draw_pixels(name):
+    """(width, height, rgba) of design `name`; KeyError when there is none."""
     design = DESIGNS.get(name) or {"wizard_watermark": wizard_watermark, "wizard_header": wizard_header}[name]
     w, h, units = SIZES.get(name, (32, 32, 32.0))
     c = Canvas(w, h, units)
     design(c)
-    return png_bytes(w, h, c.rgba())
+    return w, h, c.rgba()
+
+
+def draw(name):
+    """The PNG bytes of design `name`; KeyError when there is none."""
+    return png_bytes(*draw_pixels(name))
 
 
 # ---- the tables ----------------------------------------------------------------------------
@@ -1498,8 +1518,9 @@ def main(argv):
                 problems += 1
                 continue
             if stem not in drawn:
-                drawn[stem] = draw(stem)
-            wanted = drawn[stem]
+                pixels = draw_pixels(stem)
+                drawn[stem] = (pixels, png_bytes(*pixels))
+            pixels, wanted = drawn[stem]
             path = os.path.join(folder_, name)
             if not check:
                 os.makedirs(folder_, exist_ok=True)
@@ -1508,12 +1529,14 @@ def main(argv):
                 continue
             try:
                 with open(path, "rb") as f:
-                    have = png_pixels(f.read())
+                    data = f.read()
+                # A file this script wrote holds the drawing's pixels; any other is decoded.
+                have = pixels if data == wanted else png_pixels(data)
             except (OSError, ValueError, zlib.error) as e:
                 print("%s: %s" % (path, e))
                 problems += 1
                 continue
-            if have != png_pixels(wanted):
+            if have != pixels:
                 print("%s: differs from its drawing (run %s)" % (path, os.path.basename(__file__)))
                 problems += 1
             if have in seen.values() and seen.get(name) != have:
