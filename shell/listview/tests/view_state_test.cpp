@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frvlistpane/view_state.h"
+#include "platform/paths.h"
 #include "platform/trace.h"
 #include "ui/scripted_host.h"
 #include "ui/window.h"
@@ -77,9 +78,8 @@ struct BrokenStream : com::IStream {
 class ViewState : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/frvlvsXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    trace_file_ = std::string(dir) + "/trace.log";
+    dir_ = platform::make_temp_dir("frvlvs");
+    trace_file_ = dir_ + "/trace.log";
     setenv("FRV_TRACE", "frvlistpane:3", 1);
     setenv("FRV_TRACE_FILE", trace_file_.c_str(), 1);
     platform::trace_reload_settings();
@@ -88,7 +88,7 @@ class ViewState : public ::testing::Test {
     unsetenv("FRV_TRACE");
     unsetenv("FRV_TRACE_FILE");
     platform::trace_reload_settings();
-    std::remove(trace_file_.c_str());
+    platform::remove_tree(dir_);
   }
   // The traces written since the last call.
   std::string take_traces() {
@@ -110,7 +110,7 @@ class ViewState : public ::testing::Test {
   ui::HostScope scope_{host_};
   Owner owner_;
   int controls_ = 0;
-  std::string trace_file_;
+  std::string dir_, trace_file_;
 };
 
 const std::vector<uint8_t> kThreeColumns = {
