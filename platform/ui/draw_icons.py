@@ -1396,10 +1396,6 @@ def draw_pixels(name):
     return w, h, c.rgba()
 
 
-def draw(name):
-    """The PNG bytes of design `name`; KeyError when there is none."""
-    return png_bytes(*draw_pixels(name))
-
 
 # ---- the tables ----------------------------------------------------------------------------
 
