@@ -180,7 +180,7 @@ def write_fill(h_path, cpp_path, lib):
          '#pragma GCC diagnostic push', '#pragma GCC diagnostic ignored "-Wunused-function"',
          'namespace {']
     for b in bodies:
-        if b.startswith('const int enum_'):
+        if b.startswith('[[maybe_unused]] const int enum_'):
             c.append(b)
     c.append('template <class T> bool eq_unused(const T*, const T*) { return true; }')
     c.append('}  // namespace')

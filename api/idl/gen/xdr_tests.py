@@ -122,7 +122,8 @@ class Gen:
         for kind, name in lib.order:
             if kind == 'enum':
                 vals = ', '.join(str(v) for _, v in lib.enums[name])
-                bodies.append('const int enum_%s[] = {%s};' % (name, vals))
+                # An enum that no record uses has a table that nothing reads.
+                bodies.append('[[maybe_unused]] const int enum_%s[] = {%s};' % (name, vals))
                 continue
             f, e = [], []
             if kind == 'typedef':

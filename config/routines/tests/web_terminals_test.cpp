@@ -164,7 +164,7 @@ TEST_F(WebTerminals, SearchesFindTheTelephonesOfASipUserAndEveryTelephone) {
     EXPECT_EQ(search(3, bob_, batch), (std::set<uint32_t>{both, b1})) << batch;
   }
   EXPECT_TRUE(search(3, 424242, 10).empty());
-  EXPECT_EQ(kfgr__vs_iphwsearch_begin2({7, 0, 0}).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_iphwsearch_begin2({7, 0, {}}).errorinfo.code, 12u);
 
   // Every telephone: the MAC-table devices first, then the SIP telephones.
   auto d = kfgr__vs_iphwinfo3_default(static_cast<vs_iphwtyp_t>(16));
@@ -193,7 +193,7 @@ TEST_F(WebTerminals, SearchesFindTheTelephonesOfASipUserAndEveryTelephone) {
   auto kept = kfgr__vs_iphwinfo4_get(a2).value;
   EXPECT_EQ(kept.istemplate, 1);
   EXPECT_EQ(kept.phoneweb, 1u);
-  EXPECT_EQ(kfgr__vs_iphwsearch_begin2({4, 0, 0}).errorinfo.code, 12u);
+  EXPECT_EQ(kfgr__vs_iphwsearch_begin2({4, 0, {}}).errorinfo.code, 12u);
 }
 
 // ... and deleted, it leaves nothing: its settings and picture directory go with its entry.

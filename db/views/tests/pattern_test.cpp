@@ -9,7 +9,9 @@
 
 #include "fake_engine.h"
 
-namespace {
+// A named namespace: the tests of a batch share one file-local namespace, and another source
+// of the batch means its own builder by Bytes.
+namespace pattern_test {
 
 using platform::get_u16;
 using platform::get_u32;
@@ -140,4 +142,4 @@ TEST_F(Patterns, AnswersCutShortAreErrorsAndLeaveTheOutputAlone) {
   }
 }
 
-}  // namespace
+}  // namespace pattern_test

@@ -809,7 +809,8 @@ TEST_F(QtUi, ABottomBorderIsDrawnUnderItsRow) {
 
 TEST_F(QtUi, ClicksOnTheGridViewReachTheModel) {
   GridWindow w;
-  auto& [window, grid] = w;
+  auto& window = w.window;
+  auto& grid = w.grid;
   grid.style_cell(1, 3, [](ui::CellStyle& s) { s.enabled = true; });
   QWidget root;
   qtui::Form form;

@@ -130,7 +130,7 @@ class AccessCodesTest : public CoreTest {
       *out = task_copy(f);
       return S_OK;
     });
-    server_->on<&ITelvo::sysparam_get>([this](vs_sysparam_t p, unsigned int** out) {
+    server_->on<&ITelvo::sysparam_get>([](vs_sysparam_t p, unsigned int** out) {
       *out = task_copy(p == VS_SYSPARAM_MAX_TLNRNR_LEN    ? 4u
                        : p == VS_SYSPARAM_MAX_TLNNAME_LEN ? 16u
                        : p == VS_SYSPARAM_MASK_GEBSPRACHE_VAL ? 15u

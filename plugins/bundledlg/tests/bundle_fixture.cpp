@@ -100,7 +100,7 @@ void BundleTest::serve() {
     defaults_asked.push_back(t);
     return *out = task_copy(frvbundledlg::Narrow1(fresh(t))), S_OK;
   });
-  s.on<&ITelvo15::bndl_create3>([this, fails, E_REFUSED](vs_bndlinfoX_t* in, vs_bndlinfoX_t** out) {
+  s.on<&ITelvo15::bndl_create3>([this, fails](vs_bndlinfoX_t* in, vs_bndlinfoX_t** out) {
     if (fails("bndl_create3")) return E_REFUSED;
     stored = *in;
     stored.bndlinfo2.bndlid = id_of(next_id++);
@@ -108,26 +108,26 @@ void BundleTest::serve() {
     *out = task_copy(stored);
     return S_OK;
   });
-  s.on<&ITelvo5::bndl_create2>([this, fails, E_REFUSED](vs_bndlinfo2_t* in, vs_bndlinfo2_t** out) {
+  s.on<&ITelvo5::bndl_create2>([this, fails](vs_bndlinfo2_t* in, vs_bndlinfo2_t** out) {
     if (fails("bndl_create2")) return E_REFUSED;
     stored = frvbundledlg::Widen(*in);
     stored.bndlinfo2.bndlid = id_of(next_id++);
     *out = task_copy(stored.bndlinfo2);
     return S_OK;
   });
-  s.on<&ITelvo15::bndlinfo3_set>([this, fails, E_REFUSED](vs_bndlinfoX_t* in) {
+  s.on<&ITelvo15::bndlinfo3_set>([this, fails](vs_bndlinfoX_t* in) {
     if (fails("bndlinfo3_set")) return E_REFUSED;
     sent3.push_back(*in);
     stored = *in;
     return S_OK;
   });
-  s.on<&ITelvo5::bndlinfo2_set>([this, fails, E_REFUSED](vs_bndlinfo2_t* in, vs_bool_t** out) {
+  s.on<&ITelvo5::bndlinfo2_set>([this, fails](vs_bndlinfo2_t* in, vs_bool_t** out) {
     if (fails("bndlinfo2_set")) return E_REFUSED;
     sent2.push_back(*in);
     stored = frvbundledlg::Widen(*in);
     return *out = task_copy(vs_bool_true), S_OK;
   });
-  s.on<&ITelvo::bndlinfo_set>([this, fails, E_REFUSED](vs_bndlinfo_t* in, vs_bool_t** out) {
+  s.on<&ITelvo::bndlinfo_set>([this, fails](vs_bndlinfo_t* in, vs_bool_t** out) {
     if (fails("bndlinfo_set")) return E_REFUSED;
     sent1.push_back(*in);
     return *out = task_copy(vs_bool_true), S_OK;
@@ -153,7 +153,7 @@ void BundleTest::serve() {
     sxx2.push_back(*in);
     return *out = task_copy(vs_bool_true), S_OK;
   });
-  s.on<&ITelvo3::sxxbndlinfoex3_set>([this, fails, E_REFUSED](vs_sxxbndlinfoex3_t* in, vs_bool_t** out) {
+  s.on<&ITelvo3::sxxbndlinfoex3_set>([this, fails](vs_sxxbndlinfoex3_t* in, vs_bool_t** out) {
     if (fails("sxxbndlinfoex3_set")) return E_REFUSED;
     sxx3.push_back(*in);
     digital = *in;
@@ -165,12 +165,12 @@ void BundleTest::serve() {
     return *out = task_copy(switches), S_OK;
   });
   // The analogue record.
-  s.on<&ITelvo::hkzbndlinfoex_get>([this, fails, E_REFUSED](vs_id_t, vs_hkzbndlinfoex_t** out) {
+  s.on<&ITelvo::hkzbndlinfoex_get>([this, fails](vs_id_t, vs_hkzbndlinfoex_t** out) {
     if (fails("hkzbndlinfoex_get")) return E_REFUSED;
     return *out = task_copy(analogue), S_OK;
   });
   s.on<&ITelvo::hkzbndlinfoex_default>([](vs_hkzbndlinfoex_t** out) { return *out = task_copy(vs_hkzbndlinfoex_t{}), S_OK; });
-  s.on<&ITelvo::hkzbndlinfoex_set>([this, fails, E_REFUSED](vs_hkzbndlinfoex_t* in, vs_bool_t** out) {
+  s.on<&ITelvo::hkzbndlinfoex_set>([this, fails](vs_hkzbndlinfoex_t* in, vs_bool_t** out) {
     if (fails("hkzbndlinfoex_set")) return E_REFUSED;
     analogue = *in;
     return *out = task_copy(vs_bool_true), S_OK;
@@ -182,14 +182,14 @@ void BundleTest::serve() {
   s.on<&ITelvo::rbelkzinfolist_get>([this](vs_id_t, vs_rbelkzinfolist_t** out) {
     return *out = task_list<vs_rbelkzinfolist_t>(backward), S_OK;
   });
-  s.on<&ITelvo::belkzinfo_set>([this, fails, E_REFUSED](vs_belkzinfo_t* in, vs_bool_t** out) {
+  s.on<&ITelvo::belkzinfo_set>([this, fails](vs_belkzinfo_t* in, vs_bool_t** out) {
     if (fails("belkzinfo_set")) return E_REFUSED;
     belkz_set.push_back(*in);
     std::erase_if(codes, [&](const vs_belkzinfo_t& b) { return std::memcmp(b.belkz.tlnrnr, in->belkz.tlnrnr, 4) == 0; });
     codes.push_back(*in);
     return *out = task_copy(vs_bool_true), S_OK;
   });
-  s.on<&ITelvo::belkzinfo_unset>([this, E_REFUSED](vs_belkzinfo_t* in, vs_bool_t** out) {
+  s.on<&ITelvo::belkzinfo_unset>([this](vs_belkzinfo_t* in, vs_bool_t** out) {
     if (text_of(in->belkz.tlnrnr) == refuse_unset) return E_REFUSED;
     // The system refuses to remove a code it does not hold.
     if (std::none_of(codes.begin(), codes.end(),

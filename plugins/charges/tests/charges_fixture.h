@@ -415,7 +415,7 @@ class ChargesTest : public CoreTest {
       *out = task_copy(vs_bool_true);
       return S_OK;
     });
-    server_->on<Create>([this, narrow, head](R* in, R** out) {
+    server_->on<Create>([this, narrow](R* in, R** out) {
       frvifpar::Record r = frvifpar::Widen(in, sizeof *in);
       r.ifpar3.ifid = interfaces.empty() ? 1 : interfaces.rbegin()->first + 1;
       r.ifpar3.ifstate = VS_IFSTATE_KREIERT;

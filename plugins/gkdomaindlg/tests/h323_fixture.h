@@ -165,7 +165,7 @@ class H323Test : public CoreTest {
       for (size_t i = 0; i < codecs.size(); ++i) list->vs_voipcodeclist_t_val[i] = codecs[i];
       return *out = list, S_OK;
     });
-    server_->on<&ITelvo3::packetsizelist_get_cand>([this](vs_voipcodec_t codec, vs_packetsizelist_t** out) {
+    server_->on<&ITelvo3::packetsizelist_get_cand>([](vs_voipcodec_t codec, vs_packetsizelist_t** out) {
       const std::vector<unsigned> sizes = codec == 4 ? std::vector<unsigned>{30, 60} : std::vector<unsigned>{20, 40};
       auto* list = task_copy(vs_packetsizelist_t{});
       list->vs_packetsizelist_t_len = static_cast<u_int>(sizes.size());
@@ -185,7 +185,7 @@ class H323Test : public CoreTest {
       domains[key_of(in->h323domid)] = *in;
       return *out = task_copy(*in), S_OK;
     });
-    server_->on<&ITelvo6::h323dominfo_default>([this](vs_h323dominfo_default_arg_t*, vs_h323dominfo_t** out) {
+    server_->on<&ITelvo6::h323dominfo_default>([](vs_h323dominfo_default_arg_t*, vs_h323dominfo_t** out) {
       vs_h323dominfo_t d{};
       d.h323domprefixinfo.wahlbewmask = 0x10;
       d.status.btzus = VS_BTZUS_NICHT_GESPERRT;
@@ -211,7 +211,7 @@ class H323Test : public CoreTest {
       subscribers[key_of(in->h323tlnid)] = *in;
       return *out = task_copy(*in), S_OK;
     });
-    server_->on<&ITelvo6::h323tlninfo_default>([this](vs_h323tlninfo_default_arg_t* arg, vs_h323tlninfo_t** out) {
+    server_->on<&ITelvo6::h323tlninfo_default>([](vs_h323tlninfo_default_arg_t* arg, vs_h323tlninfo_t** out) {
       vs_h323tlninfo_t t{};
       unsigned next = static_cast<unsigned>(std::atoi(text(arg->tlnrnr.tlnrnr).c_str())) + 1;
       if (next < 20) next = 20;

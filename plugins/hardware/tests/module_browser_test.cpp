@@ -291,7 +291,8 @@ TEST_F(ModuleBrowserTest, EveryModuleListsPerPortWhatTheServiceListsWithTheColum
   };
   auto all = modules();
   ASSERT_EQ(all.size(), 3u);
-  for (auto& [slot, m] : all) {
+  for (auto& entry : all) {
+    auto& m = entry.second;
     if (!(m.bgcap & 0x4)) continue;
     unsigned type = 0;
     in_own_session([&](telvo::ITelvo10* server) {
@@ -312,7 +313,9 @@ TEST_F(ModuleBrowserTest, EveryModuleListsPerPortWhatTheServiceListsWithTheColum
   TreeNode* frame = browser->tree().find(browser->current());
   ASSERT_NE(frame, nullptr);
   size_t terminals_seen = 0;
-  for (auto& [slot, m] : all) {
+  for (auto& entry : all) {
+    const unsigned slot = entry.first;
+    auto& m = entry.second;
     SCOPED_TRACE("slot " + std::to_string(slot));
     TreeNode* node = nullptr;
     for (auto& c : frame->children)

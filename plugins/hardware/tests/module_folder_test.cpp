@@ -672,7 +672,7 @@ TEST_F(ModuleFolderTest, OpenHandsTheTerminalsToTheSubscriberDialogAndReadsThemA
     mode = kind;
     return answer;
   });
-  server_->on<&ITelvo3::eginfo2_get>([this](vs_id_t id, vs_eginfo2_t** out) {
+  server_->on<&ITelvo3::eginfo2_get>([](vs_id_t id, vs_eginfo2_t** out) {
     vs_eginfo2_t e = terminal(frvtools::id_value(id), 31, 1, "12");
     std::memcpy(e.username.tlnname, "Renamed", 7);
     *out = task_copy(e);

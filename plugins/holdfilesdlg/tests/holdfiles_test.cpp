@@ -72,7 +72,7 @@ TEST_F(HoldFilesTest, OnlyG726FilesAreListedAndAMissingFolderIsNoError) {
   files().add_music("raw.wav");
   files().add_music("notes.ini");
   efs().remove_tree(files().announcement_dir());
-  host.expect_sheet("Install files", [this](ui::PropertySheet& sheet) {
+  host.expect_sheet("Install files", [](ui::PropertySheet& sheet) {
     ASSERT_EQ(sheet.page_count(), 2);
     EXPECT_EQ(names(sheet.page(0)), (Names{"Jingle.726", "default.726"}));
     EXPECT_EQ(list(sheet.page(0)).item_text(0, 1), "4 Byte");
@@ -89,7 +89,7 @@ TEST_F(HoldFilesTest, WithoutLimitsFourMusicFilesFillThePageAndRemovingOneFreesA
   fail_limits = true;
   for (const char* n : {"a.726", "b.726", "c.726", "d.726"}) files().add_music(n);
   host.expect_message("cannot be read", ui::IDOK);
-  host.expect_sheet("Install files", [this](ui::PropertySheet& sheet) {
+  host.expect_sheet("Install files", [](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_FALSE(page.is_enabled(IDC_ADD));
     list(page).user_select(1);

@@ -71,7 +71,7 @@ TEST_F(TimePageTest, TheLanguagesAreListedWithTheirMarksAndTheLimitDisablesAdd) 
   languages().add(VS_LANGUAGE_FRENCH, VS_INSTALLED_IVM);
   languages().add(VS_LANGUAGE_ITALIAN, VS_INSTALLED_AWAKE, true);
   limits[VS_SYSPARAM_MAX_AWAKE_IVM_LANGUGES_NUM] = 3;
-  host.expect_sheet("Install files", [this](ui::PropertySheet& sheet) {
+  host.expect_sheet("Install files", [](ui::PropertySheet& sheet) {
     ASSERT_EQ(sheet.page_count(), 3);
     sheet.select_page(2);
     ui::PropertyPage& page = sheet.page(2);
@@ -278,7 +278,7 @@ TEST_F(TimePageTest, CancelInTheInstallDialogStopsBeforeAnyByteIsSent) {
 // Cancel while the archive goes reaches the transfer: it stops at its next report, so of the
 // archive's three files at most the one under way is written.
 TEST_F(TimePageTest, CancelDuringTheUploadStopsItAtItsNextReport) {
-  host.expect_sheet("Install files", [this](ui::PropertySheet& sheet) {
+  host.expect_sheet("Install files", [](ui::PropertySheet& sheet) {
     sheet.select_page(2);
     sheet.page(2).click(IDC_ADD);
     sheet.press(ui::SheetButton::Ok);

@@ -80,7 +80,7 @@ class LeaseFolderTest : public ::testing::Test {
   // The search over `leases_`: the cursor is one byte, the index of the next lease, and a call
   // with another cursor than the one handed out last fails.
   void serve_leases() {
-    server_->on<&ITelvo13::dhcpleasesearch_begin>([this](vs_cookie_t** out) {
+    server_->on<&ITelvo13::dhcpleasesearch_begin>([](vs_cookie_t** out) {
       *out = cursor_at(0);
       return com::S_OK;
     });

@@ -119,7 +119,9 @@ int main(int argc, char** argv) {
     return 255;
   }
   std::vector<std::thread> servers;
-  for (auto [local, remote] : forwards) {
+  for (const auto& forward : forwards) {
+    const auto local = forward.first;
+    const auto remote = forward.second;
     const int fd = listen_on(local);
     if (fd < 0) {
       std::fprintf(stderr, "bind [127.0.0.1]:%d: Address already in use\r\nCould not request local forwarding.\r\n",

@@ -310,7 +310,7 @@ TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) 
   ASSERT_TRUE(stored().empty());
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   zlt::testing::RootWindow root;
-  auto& [app, frames, browser, window] = root;
+  auto& window = root.window;
   for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"})
     ASSERT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
   const auto rows_before = window.list_rows();

@@ -230,7 +230,7 @@ TEST_P(DesktopRunTest, TheWindowsClicksOpenTheApplicationNumberingAndRoutingFold
 // each opened and left with Backspace.
 TEST_P(DesktopRunTest, TheWindowsClicksOpenTheFeatureFoldersAndTheFeatureOverview) {
   zlt::testing::RootWindow root;
-  auto& [app, frames, browser, window] = root;
+  auto& window = root.window;
   ASSERT_TRUE(window.double_click_list_row("Offline system"));
   auto open_each = [&](std::initializer_list<const char*> folders) {
     const auto rows = window.list_rows();
@@ -1706,7 +1706,7 @@ TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
     const zlt::testing::EnglishTexts english(SOURCE_DIR, std::string(locale->lang, 2));
     start_in(*locale);
     zlt::testing::RootWindow root;
-    auto& [app, frames, browser, window] = root;
+    auto& window = root.window;
     std::vector<std::string> shown = texts_of(window);  // everything the test sees, checked at the end
     const auto popups = window.menu_bar_popups();
     for (const std::string& p : locale->popups)

@@ -316,7 +316,9 @@ TEST_F(OnlineOfflineWalkTest, EveryFolderOfTheSystemListsTheSameRowsOnlineAsOffl
   for (const auto& [path, rows] : on) paths[path] |= 2;
   size_t same = 0;
   std::map<const LiveOnly*, std::array<int, 2>> matched;  // rows set aside offline, online
-  for (const auto& [path, where] : paths) {
+  for (const auto& entry : paths) {
+    const std::string& path = entry.first;
+    const int where = entry.second;
     const std::string name = path.empty() ? "" : path.substr(3);
     if (name == kWebPages) {
       live.push_back(name + ": online the applications of the system's own portal, offline the local web "

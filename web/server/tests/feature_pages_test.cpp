@@ -248,10 +248,10 @@ namespace {
 TEST_F(FeaturePages, TheSeededAdministratorHasEveryFeatureAtTheFullLevel) {
   uint32_t admin = with_db([&] { return find_uid("admin"); });
   const std::pair<uint32_t, uint32_t> words[] = {{9, 0xFFFFFE}, {10, 126}, {11, 32766}, {18, 0xFFFFFFFF}, {25, 15}};
-  for (const auto& [category, word] : words)
-    EXPECT_EQ(with_db([&] { return kfgr__vs_sessionperminfo_get(admin, static_cast<vs_apptyp_t>(category)).value.perm1; }),
-              word)
-        << category;
+  for (const auto& [category, word] : words) {
+    const auto type = static_cast<vs_apptyp_t>(category);
+    EXPECT_EQ(with_db([&] { return kfgr__vs_sessionperminfo_get(admin, type).value.perm1; }), word) << category;
+  }
 }
 
 TEST_F(FeaturePages, AcdAgentChangesFollowTheLevel) {
