@@ -1,0 +1,21 @@
+#!/bin/sh
+# Compiles a test source with clang++ instead of the project's C++ compiler: test code is built
+# without optimisation, and there clang compiles the project's template-heavy tests in about two
+# thirds of the time. The options only the project's compiler knows are left out, and clang is not
+# told of C-linkage functions that return C++ types (the routines' stand-ins carry C names so
+# that the weak routines can alias them) nor of hooks without `override` beside ones with it (the
+# row kit's level hooks override only where the folder's level declares them).
+# Usage (a target's compiler launcher): test_cxx.sh <clang++> <project compiler> <command...>
+clang=$1
+project=$2
+shift 2
+for arg do
+  shift
+  case $arg in
+    "$project") arg=$clang ;;
+    -Wno-format-truncation | -Wno-stringop-* | -Wno-subobject-linkage | -Wno-maybe-uninitialized | --param=ggc-*)
+      continue ;;
+  esac
+  set -- "$@" "$arg"
+done
+exec "$@" -Wno-return-type-c-linkage -Wno-inconsistent-missing-override
