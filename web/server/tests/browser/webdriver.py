@@ -5,6 +5,11 @@ import urllib.error
 import urllib.request
 
 ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
+# A page that never loads still fails, but a machine running several test runs at once can take
+# over 30 s to start a page's renderer: the bound is generous, and each call to the driver may
+# last longer than a page load.
+PAGE_LOAD_MS = 120000
+CALL_TIMEOUT_S = 180
 
 
 class WebDriverError(Exception):
@@ -23,7 +28,7 @@ class Session:
         request = urllib.request.Request(self.base + path, data=data, method=method,
                                          headers={'Content-Type': 'application/json'})
         try:
-            with urllib.request.urlopen(request, timeout=60) as response:
+            with urllib.request.urlopen(request, timeout=CALL_TIMEOUT_S) as response:
                 answer = json.loads(response.read() or b'{}')
         except urllib.error.HTTPError as error:
             answer = json.loads(error.read() or b'{}')
@@ -35,7 +40,7 @@ class Session:
         return self._call(method, self.path + path, body)
 
     def implicit_wait(self, ms):
-        self.call('POST', '/timeouts', {'implicit': ms, 'pageLoad': 30000, 'script': 10000})
+        self.call('POST', '/timeouts', {'implicit': ms, 'pageLoad': PAGE_LOAD_MS, 'script': 10000})
 
     def go(self, url):
         self.call('POST', '/url', {'url': url})
