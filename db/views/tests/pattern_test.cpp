@@ -9,8 +9,8 @@
 
 #include "fake_engine.h"
 
-// A named namespace: the tests of a batch share one file-local namespace, and another source
-// of the batch means its own builder by Bytes.
+// A named namespace: the sources of a compile batch share one file-local namespace, and another
+// source of the batch has a Bytes of its own.
 namespace pattern_test {
 
 using platform::get_u16;
