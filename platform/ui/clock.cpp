@@ -32,7 +32,19 @@ void TimerTable::set(Handle window, unsigned id, int period_ms, int64_t now) {
       return;
     }
   }
-  timers_.push_back(Timer{window, id, period_ms, now + period_ms, ++seq_});
+  timers_.push_back(Timer{window, id, period_ms, now + period_ms, ++seq_, false});
+}
+
+TimerTable::Delivering::Delivering(TimerTable& t, const Timer& timer) : table(t), window(timer.window), id(timer.id) {
+  std::lock_guard lock(table.mutex_);
+  for (auto& x : table.timers_)
+    if (x.window == window && x.id == id) x.busy = true;
+}
+
+TimerTable::Delivering::~Delivering() {
+  std::lock_guard lock(table.mutex_);
+  for (auto& x : table.timers_)
+    if (x.window == window && x.id == id) x.busy = false;
 }
 
 void TimerTable::kill(Handle window, unsigned id) {
@@ -45,11 +57,17 @@ size_t TimerTable::count() const {
   return timers_.size();
 }
 
+void TimerTable::skip_missed(int64_t now) {
+  std::lock_guard lock(mutex_);
+  for (auto& t : timers_)
+    if (!t.busy && t.due + t.period <= now) t.due = now;
+}
+
 std::optional<int64_t> TimerTable::next_due() const {
   std::lock_guard lock(mutex_);
   std::optional<int64_t> due;
   for (const auto& t : timers_) {
-    if (!due || t.due < *due) due = t.due;
+    if (!t.busy && (!due || t.due < *due)) due = t.due;
   }
   return due;
 }
@@ -59,7 +77,7 @@ std::optional<TimerTable::Timer> TimerTable::take_due(int64_t until) {
   std::erase_if(timers_, [](const Timer& t) { return !is_window(t.window); });
   auto best = timers_.end();
   for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-    if (it->due > until) continue;
+    if (it->due > until || it->busy) continue;
     if (best == timers_.end() || it->due < best->due || (it->due == best->due && it->seq < best->seq)) best = it;
   }
   if (best == timers_.end()) return std::nullopt;
@@ -105,6 +123,7 @@ void SystemClock::sleep(int ms) {
   const int64_t deadline = now_ms() + std::max(ms, 0);
   for (;;) {
     const int64_t now = now_ms();
+    timers_.skip_missed(now);
     timers_.fire_until(now, [](int64_t) {});
     if (now >= deadline) return;
     int64_t until = deadline;

@@ -45,14 +45,35 @@ std::atomic<bool> g_thread_checks{
 #endif
 };
 std::atomic<std::thread::id> g_gui_thread{};
+thread_local bool t_in_job = false;
+
+// A job touched `what`: told to the installed host once per touch (not again while it answers).
+void report_job_touch(const char* what) {
+  static thread_local bool reporting = false;
+  if (reporting) return;
+  reporting = true;
+  Host* h = g_host.load();
+  h ? h->touched_from_job(what) : default_host().touched_from_job(what);
+  reporting = false;
+}
 
 }  // namespace
+
+WorkerJobScope::WorkerJobScope(bool on) : previous_(t_in_job) { t_in_job = on; }
+WorkerJobScope::~WorkerJobScope() { t_in_job = previous_; }
+bool in_worker_job() { return t_in_job; }
+
+void Host::touched_from_job(const char* what) {
+  std::fprintf(stderr, "ui: %s touched from a worker job\n", what);
+  if (thread_checks()) std::abort();
+}
 
 void set_thread_checks(bool on) { g_thread_checks.store(on); }
 bool thread_checks() { return g_thread_checks.load(); }
 void set_gui_thread() { g_gui_thread.store(std::this_thread::get_id()); }
 
 void check_gui_thread(const char* what) {
+  if (t_in_job) report_job_touch(what);
   if (!g_thread_checks.load(std::memory_order_relaxed)) return;
   const std::thread::id self = std::this_thread::get_id();
   std::thread::id gui{};

@@ -16,6 +16,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
+#include "frvtools/transfer.h"
 #include "frvtools/zip.h"
 #include "frvtools/zip_transfer.h"
 #include "ui/host.h"
@@ -163,6 +164,9 @@ class InstProgressPage final : public ProgressPage {
       w.Error(text_of(IDS_NO_SPACE), text_of(IDS_APP_TITLE));
       hr = com::E_FAIL;
     } else {
+      // The transfer's Retry/Cancel box is asked through the GUI thread.
+      FrvTransferAskerScope ask(
+          [&w](const std::string& t, const std::string& caption, unsigned style) { return w.Ask(t, caption, style); });
       hr = FrvZipUpload(s_.file.c_str(), &folder, session.telvo(), sink_.get());
     }
     if (hr == S_OK && !sink_->Cancelled() && s_.activate && (s_.info.backuptype & kSystemData)) {

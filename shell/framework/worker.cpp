@@ -50,6 +50,7 @@ bool Worker::Start(std::function<void(WorkerContext&)> job, std::function<void()
   ui::clock().set_timer(page_, timer_id_, period_ms_);
   if (!inline_) {
     thread_ = std::thread([this] {
+      ui::WorkerJobScope job_thread;
       WorkerContext context(*this);
       job_(context);
       {
@@ -62,7 +63,11 @@ bool Worker::Start(std::function<void(WorkerContext&)> job, std::function<void()
 }
 
 int Worker::ask(const std::string& text, const std::string& caption, unsigned mb) {
-  if (inline_) return ui::host().message_box(page_.handle(), text, caption, mb);  // on the GUI thread's tick
+  if (inline_) {
+    // On the GUI thread's tick: the question is the worker's own, shown as a threaded job's is.
+    ui::WorkerJobScope asking(false);
+    return ui::host().message_box(page_.handle(), text, caption, mb);
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   if (shutting_down_) return ui::NonInteractiveHost::do_nothing_answer(mb);
   question_ = Question{text, caption, mb};
@@ -100,7 +105,11 @@ bool Worker::OnTimer(unsigned id) {
   if (inline_) {
     WorkerContext context(*this);
     auto job = std::move(job_);
-    job(context);
+    {
+      // Inline, the job keeps the rule of a job on its own thread: no window, no host.
+      ui::WorkerJobScope inline_job;
+      job(context);
+    }
     finish();
     return true;
   }

@@ -36,6 +36,7 @@
 #include "columns.h"
 #include "form.h"
 #include "frame_access.h"
+#include "live_views.h"
 #include "icons.h"
 #include "input.h"
 #include "list_model.h"

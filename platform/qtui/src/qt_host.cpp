@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,7 +25,9 @@
 #include <exception>
 
 #include "form.h"
+#include "live_views.h"
 #include "printer_device.h"
+#include "qt_clock.h"
 #include "progress_window.h"
 #include "screenshot_pictures.h"
 #include "platform/system_wait.h"
@@ -59,7 +62,21 @@ void guarded(const std::function<void()>& f) {
   }
 }
 
+// Widgets are made on the GUI thread alone: what another thread asks for is refused, reported
+// (fatal with thread checks on, as in tests) and answered as the non-interactive host answers.
+bool off_gui_thread(const char* what) {
+  if (!qApp || QThread::currentThread() == qApp->thread()) return false;
+  std::fprintf(stderr, "ui: %s asked for off the GUI thread: refused\n", what);
+  if (ui::thread_checks()) std::abort();
+  return true;
+}
+
 }  // namespace
+
+QtHost::QtHost() : clock_(std::make_unique<QtClock>()) {}
+QtHost::~QtHost() = default;
+
+ui::Clock& QtHost::clock() { return *clock_; }
 
 namespace {
 
@@ -135,7 +152,8 @@ BoxButtons fill_box(QMessageBox& box, std::string_view text, std::string_view ca
 
 }  // namespace
 
-int QtHost::message_box(ui::Handle, std::string_view text, std::string_view caption, unsigned mb) {
+int QtHost::message_box(ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) {
+  if (off_gui_thread("a message box")) return NonInteractiveHost::message_box(owner, text, caption, mb);
   platform::PersonWait person;  // the action around it has its whole bound again after it
   QMessageBox box;
   const BoxButtons buttons = fill_box(box, text, caption, mb);
@@ -147,6 +165,7 @@ int QtHost::message_box(ui::Handle, std::string_view text, std::string_view capt
 }
 
 int QtHost::run_modal(ui::Dialog& dialog) {
+  if (off_gui_thread("a dialog")) return NonInteractiveHost::run_modal(dialog);
   platform::PersonWait person;  // the action around it has its whole bound again after it
   dialog.create_modal(dialog.modal_owner());
   if (dialog.ended()) return dialog.end_code();
@@ -162,6 +181,8 @@ int QtHost::run_modal(ui::Dialog& dialog) {
     after();
   };
   form = build_form(dialog, &ui::resolve(dialog.module()), dialog.template_id(), &qd, run);
+  // What a timer of the dialog changes is drawn as a person's action's change is.
+  const LiveView live([&](ui::Handle h) { return window_within(h, dialog.handle()); }, after);
   qd.on_close = [&] {
     run([&] {
       if (const ui::Control* c = dialog.find(ui::IDCANCEL); c && c->kind() == ui::Kind::Button && c->enabled && c->visible)
@@ -399,6 +420,12 @@ class SheetView {
   std::vector<Btn> buttons_;
   bool syncing_ = false;
   int shown_page_ = -1;  // the page the widgets show, to see when another is shown
+  // What a timer of the sheet or its pages changes (a job's progress and end) is drawn as a
+  // person's action's change is.
+  LiveView live_{[this](ui::Handle h) { return sheet_ && window_within(h, sheet_->handle()); },
+                 [this] {
+                   if (sheet_ && !syncing_) after();
+                 }};
 };
 
 // The views of the modeless sheets now open, by sheet.
@@ -410,6 +437,7 @@ std::map<ui::PropertySheet*, SheetView*>& modeless_views() {
 }  // namespace
 
 int QtHost::run_sheet(ui::PropertySheet& sheet) {
+  if (off_gui_thread("a property sheet")) return NonInteractiveHost::run_sheet(sheet);
   platform::PersonWait person;  // the action around it has its whole bound again after it
   sheet.create_sheet(sheet.modal_owner());
   SheetView view(sheet);
@@ -420,6 +448,7 @@ int QtHost::run_sheet(ui::PropertySheet& sheet) {
 }
 
 bool QtHost::show_modeless(ui::PropertySheet& sheet) {
+  if (off_gui_thread("a modeless sheet")) return false;
   sheet.create_sheet(sheet.modal_owner());
   auto* view = new SheetView(sheet);
   view->size_for_showing();
@@ -443,6 +472,7 @@ void QtHost::end_modeless(ui::PropertySheet& sheet) {
 }
 
 std::optional<std::string> QtHost::file_dialog(const ui::FileDialogRequest& request) {
+  if (off_gui_thread("a file dialog")) return NonInteractiveHost::file_dialog(request);
   platform::PersonWait person;  // the action around it has its whole bound again after it
   QFileDialog fd(nullptr, QString::fromStdString(request.title), QString::fromStdString(request.initial));
   fd.setOption(QFileDialog::DontUseNativeDialog);
@@ -482,7 +512,8 @@ std::optional<std::string> QtHost::file_dialog(const ui::FileDialogRequest& requ
   return fd.selectedFiles().front().toStdString();
 }
 
-std::unique_ptr<ui::PrintDevice> QtHost::print_dialog(ui::Handle, bool use_default_only) {
+std::unique_ptr<ui::PrintDevice> QtHost::print_dialog(ui::Handle owner, bool use_default_only) {
+  if (off_gui_thread("a print dialog")) return NonInteractiveHost::print_dialog(owner, use_default_only);
   if (const char* file = std::getenv("OSTIVA_PRINT_TO"); file && *file) return make_pdf_printer(file);
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   if (use_default_only) return printer->isValid() ? make_printer_device(std::move(printer)) : nullptr;
@@ -495,6 +526,7 @@ std::unique_ptr<ui::PrintDevice> QtHost::print_dialog(ui::Handle, bool use_defau
 }
 
 std::unique_ptr<ui::Progress> QtHost::progress(std::string_view title, unsigned flags) {
+  if (off_gui_thread("a progress window")) return NonInteractiveHost::progress(title, flags);
   return make_progress_window(title, flags);
 }
 
@@ -503,13 +535,16 @@ int QtHost::text_width(std::string_view, std::string_view text) {
 }
 
 void QtHost::wait_cursor(bool on) {
+  if (off_gui_thread("the wait cursor")) return;
   if (on)
     QApplication::setOverrideCursor(Qt::WaitCursor);
   else
     QApplication::restoreOverrideCursor();
 }
 
-void QtHost::beep() { QApplication::beep(); }
+void QtHost::beep() {
+  if (!off_gui_thread("a beep")) QApplication::beep();
+}
 
 namespace {
 
@@ -537,7 +572,9 @@ void add_popup_items(QMenu* target, const ui::Menu& menu) {
 
 }  // namespace
 
-unsigned QtHost::track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle, unsigned, const ui::Rect*) {
+unsigned QtHost::track_popup(const ui::Menu& menu, ui::Point screen, ui::Handle owner, unsigned tpm,
+                             const ui::Rect* exclude) {
+  if (off_gui_thread("a popup menu")) return NonInteractiveHost::track_popup(menu, screen, owner, tpm, exclude);
   platform::PersonWait person;  // the action around it has its whole bound again after it
   QMenu popup;
   add_popup_items(&popup, menu);
@@ -594,7 +631,8 @@ void ScreenshotHost::record(Shown shown) {
   if (pictures_->images.size() < shown_.size()) pictures_->images.resize(shown_.size());
 }
 
-int ScreenshotHost::message_box(ui::Handle, std::string_view text, std::string_view caption, unsigned mb) {
+int ScreenshotHost::message_box(ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) {
+  if (off_gui_thread("a message box")) return NonInteractiveHost::message_box(owner, text, caption, mb);
   QMessageBox box;
   const BoxButtons buttons = fill_box(box, text, caption, mb);
   Shown s{"message", box.windowTitle().toStdString(), std::string(text), {}, {}};
@@ -613,6 +651,7 @@ int ScreenshotHost::message_box(ui::Handle, std::string_view text, std::string_v
 }
 
 int ScreenshotHost::run_modal(ui::Dialog& dialog) {
+  if (off_gui_thread("a dialog")) return NonInteractiveHost::run_modal(dialog);
   dialog.create_modal(dialog.modal_owner());
   if (dialog.ended()) return dialog.end_code();
   QImage image;
@@ -631,6 +670,7 @@ int ScreenshotHost::run_modal(ui::Dialog& dialog) {
 }
 
 int ScreenshotHost::run_sheet(ui::PropertySheet& sheet) {
+  if (off_gui_thread("a property sheet")) return NonInteractiveHost::run_sheet(sheet);
   sheet.create_sheet(sheet.modal_owner());
   QImage image;
   if (!sheet.ended()) {

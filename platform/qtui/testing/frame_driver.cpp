@@ -1,5 +1,7 @@
 #include "qtui/frame_driver.h"
 
+#include <cstdlib>
+
 #include <exception>
 #include <map>
 
@@ -11,6 +13,10 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTableView>
 #include <QTextEdit>
 #include <QLabel>
@@ -50,14 +56,21 @@
 #include "columns.h"
 #include "form.h"
 #include "frame_access.h"
+#include "qt_clock.h"
 #include "qtui/render.h"
 #include "qtui/system_wait.h"
 #include "ui/access_letters.h"
 
 namespace platform::qtui::testing {
 
+void cut_timer_road(bool cut) { QtClock::cut_timer_road(cut); }
+
 void start_offscreen_application(const char* name) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // QTUI_TEST_PLATFORM=xcb runs the same tests in real X windows (under Xvfb); offscreen else.
+  const char* platform = std::getenv("QTUI_TEST_PLATFORM");
+  ::setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
+  // QTHOST_CUT_TIMER_ROAD=1 shows what depends on the drawing host's timers: they stop firing.
+  if (const char* cut = std::getenv("QTHOST_CUT_TIMER_ROAD"); cut && std::string(cut) == "1") cut_timer_road(true);
   if (QApplication::instance()) return;
   static std::string program = name;
   static int argc = 1;
@@ -805,6 +818,49 @@ std::vector<std::string> ModalWindow::cut_texts() const {
   return out;
 }
 
+bool ModalWindow::wait_until(const std::function<bool()>& ready, int bound_ms) {
+  QElapsedTimer since;
+  since.start();
+  while (!ready()) {
+    if (since.elapsed() >= bound_ms) return false;
+    // Wakes for each event and at least every 10 ms to look again.
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+std::vector<std::string> ModalWindow::page_lines() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  std::vector<std::string> out;
+  auto lines_of = [&out](const QString& text) {
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r?\n|\r")), Qt::SkipEmptyParts))
+      out.push_back(line.toStdString());
+  };
+  for (QWidget* w : current_page_of(modal)->findChildren<QWidget*>()) {
+    if (!shown(w, modal) || w->objectName().startsWith(QStringLiteral("wizard-"))) continue;
+    if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) lines_of(QString::fromStdString(plain(l->text())));
+    if (auto* b = qobject_cast<QCheckBox*>(w)) out.push_back(plain(b->text()));
+    if (auto* b = qobject_cast<QRadioButton*>(w)) out.push_back(plain(b->text()));
+    if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->text().isEmpty() && !qobject_cast<QComboBox*>(e->parentWidget()))
+      out.push_back(e->text().toStdString());
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) lines_of(e->toPlainText());
+    if (auto* e = qobject_cast<QTextEdit*>(w)) lines_of(e->toPlainText());
+    if (auto* c = qobject_cast<QComboBox*>(w); c && !c->currentText().isEmpty()) out.push_back(c->currentText().toStdString());
+    if (auto* p = qobject_cast<QProgressBar*>(w))
+      out.push_back("progress " + std::to_string(p->value()) + "/" + std::to_string(p->maximum()));
+  }
+  for (const std::string& row : list_rows()) out.push_back(row);
+  return out;
+}
+
+bool ModalWindow::shows(const std::string& part) const {
+  for (const std::string& line : page_lines())
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
 bool ModalWindow::press(const std::string& button) {
   QAbstractButton* b = button_of(static_cast<QWidget*>(widget_), button);
   if (!b || !b->isEnabled()) return false;
@@ -1406,7 +1462,7 @@ void FrameDriver::watch() {
         alive->close();
       }
     } else if (press) {
-      press->click();
+      QTest::mouseClick(press, Qt::LeftButton);  // as a person clicks it
     } else if (alive) {
       alive->close();
     }

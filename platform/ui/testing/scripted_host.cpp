@@ -74,6 +74,10 @@ std::string ScriptedHost::Expectation::describe() const {
   return "?";
 }
 
+void ScriptedHost::touched_from_job(const char* what) {
+  fail(std::string(what) + " touched from a worker job: a job's questions go through its WorkerContext");
+}
+
 ScriptedHost::ScriptedHost(Failure on_failure) : on_failure_(std::move(on_failure)) {
   if (!on_failure_) on_failure_ = [](const std::string& what) { ADD_FAILURE() << what; };
 }

@@ -289,6 +289,8 @@ TEST_F(TimePageTest, CancelDuringTheUploadStopsItAtItsNextReport) {
   host.expect_dialog(IDD_TIME_INSTALL, [this, &written](ui::Dialog& d) {
     // The upload's lock file is the first thing made in the target: Cancel is pressed then.
     efs().telvo().on<&ITelvo::fsitem_create>([&d](const char*, vs_fsiteminfo_t* info, vs_fsiteminfo_t** out) {
+      // The person's click comes from the GUI thread while the job runs; inline, it is played here.
+      ui::WorkerJobScope person(false);
       if (!d.ended()) d.click(ui::IDCANCEL);
       *out = EfsFake::task_copy(*info);
       return S_OK;

@@ -28,6 +28,9 @@ namespace testing {
 // first call under the program name `name` and kept for the process; later calls, and a process
 // that made its application already, only set the platform.
 void start_offscreen_application(const char* name);
+// The drawing host's window timers stop firing from Qt's event loop (true) or fire again: what
+// a test needs of them shows as its failure.
+void cut_timer_road(bool cut);
 
 // A modal window (dialog, sheet or wizard of the drawing host, message box) while a test's script
 // runs inside it; see FrameDriver::handle_modal.
@@ -113,6 +116,16 @@ class ModalWindow {
   std::vector<std::string> repeated_access_letters() const;
   // Whether the window is still open.
   bool open() const;
+  // Lets the window run, as a person waits in front of it, until `ready` says yes or `bound_ms`
+  // of real time have passed: Qt's events are handled meanwhile (the window's timers, a job's
+  // end, a box it asks, answered from the driver's queue). Whether `ready` said yes.
+  bool wait_until(const std::function<bool()>& ready, int bound_ms = 60000);
+  // Everything the current page shows as text, one line each, in its order: labels, check boxes
+  // and radio buttons, the lines of its edits (single and multi-line) and of its lists, and each
+  // progress bar as "progress <value>/<maximum>".
+  std::vector<std::string> page_lines() const;
+  // Whether some line of page_lines() contains `part`.
+  bool shows(const std::string& part) const;
   // The visible fields of the current page as a person reads them, in the page's order: each
   // line edit, combo box, check box and radio button with the name it is known by (the label
   // whose buddy it is, else its own caption, else "#<n>", its place among the page's fields), what

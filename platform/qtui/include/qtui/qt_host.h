@@ -4,6 +4,10 @@
 // OSTIVA_PRINT_TO set, into that PDF file), popup menus are tracked with Qt, and progress windows
 // are shown application-modal while the caller works (each call on them lets Qt draw the window
 // and see its Cancel). Help behaves as in the non-interactive host. Needs a qtui::Application.
+// Its clock is real time whose window timers fire from Qt's event loop (modal loops included),
+// after which what they changed is drawn. Widgets are made on the GUI thread alone: a box or
+// dialog asked for from another thread is refused (fatal with thread checks on) and answered as
+// the non-interactive host answers it.
 #pragma once
 
 #include <memory>
@@ -14,8 +18,12 @@
 
 namespace platform::qtui {
 
+class QtClock;
+
 class QtHost : public ui::NonInteractiveHost {
  public:
+  QtHost();
+  ~QtHost() override;
   int message_box(ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) override;
   int run_modal(ui::Dialog& dialog) override;
   int run_sheet(ui::PropertySheet& sheet) override;
@@ -29,6 +37,10 @@ class QtHost : public ui::NonInteractiveHost {
   int text_width(std::string_view font, std::string_view text) override;
   void wait_cursor(bool on) override;
   void beep() override;
+  ui::Clock& clock() override;
+
+ private:
+  std::unique_ptr<QtClock> clock_;
 };
 
 // The host of a run that draws its window into a picture and ends (zltbrowser --screenshot): it

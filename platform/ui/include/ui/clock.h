@@ -1,8 +1,10 @@
 // Clocks: the virtual clock of tests and scripted runs, and the system clock of programs.
 //
-// Both keep the window timers the same way: timer (window, id) falls due every `period` ms from
-// the moment it was set; due timers fire in the order of their due time (then of setting), each
-// as WM_TIMER to its window. A timer of a destroyed window is dropped, never delivered.
+// Every clock keeps the window timers the same way (the drawing host's too): timer (window, id)
+// falls due every `period` ms from the moment it was set; due timers fire in the order of their
+// due time (then of setting), each as WM_TIMER to its window. A timer of a destroyed window is
+// dropped, never delivered. A timer whose WM_TIMER is still being handled (its handler shows a
+// box, and time passes in the box's loop) is not delivered again until that handler returned.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +21,25 @@ class TimerTable {
   void set(Handle window, unsigned id, int period_ms, int64_t now);
   void kill(Handle window, unsigned id);
   size_t count() const;
-  // Due time of the earliest timer, if any.
+  // Real time: a timer that missed whole periods (its window was busy) falls due once at `now`
+  // instead of firing once for each, as a window's timer messages do not pile up.
+  void skip_missed(int64_t now);
+  // Due time of the earliest timer that may fire (none being handled), if any.
   std::optional<int64_t> next_due() const;
   // Fires every timer due at or before `until`, in order; `set_now` moves the caller's time to
   // each firing's due time before the window sees it.
   template <typename SetNow>
   void fire_until(int64_t until, SetNow&& set_now) {
+    fire_until(until, set_now, [](Handle, unsigned) {});
+  }
+  // The same; `delivered(window, id)` runs after each window has handled its WM_TIMER.
+  template <typename SetNow, typename Delivered>
+  void fire_until(int64_t until, SetNow&& set_now, Delivered&& delivered) {
     while (auto t = take_due(until)) {
       set_now(t->due);
+      Delivering busy(*this, *t);
       deliver(*t);
+      delivered(t->window, t->id);
     }
   }
 
@@ -38,6 +50,15 @@ class TimerTable {
     int period;
     int64_t due;
     uint64_t seq;
+    bool busy = false;  // its WM_TIMER is being handled
+  };
+  // Marks a timer as being handled while its WM_TIMER runs (also when the handler throws).
+  struct Delivering {
+    Delivering(TimerTable& table, const Timer& t);
+    ~Delivering();
+    TimerTable& table;
+    Handle window;
+    unsigned id;
   };
   std::optional<Timer> take_due(int64_t until);
   static void deliver(const Timer& t);

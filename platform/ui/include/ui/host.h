@@ -100,6 +100,11 @@ class Host {
   // Whether worker jobs run inline on the GUI thread's timer tick instead of their own thread
   // (tests, which drive them by virtual time).
   virtual bool run_workers_inline() const { return false; }
+  // A worker job touched the window model or the host (`what`). On a thread of its own that
+  // would race the GUI thread; inline (test hosts) it is refused all the same, so that a test
+  // fails where a person's program would. The default prints what and aborts when thread checks
+  // are on.
+  virtual void touched_from_job(const char* what);
   virtual ~Host() = default;
 };
 
@@ -137,6 +142,21 @@ void set_thread_checks(bool on);
 bool thread_checks();
 void set_gui_thread();
 void check_gui_thread(const char* what);
+
+// Marks this thread as running a worker job for one scope (an inline job on the GUI thread, or
+// a job's own thread): touching the model or the host meanwhile is reported through
+// Host::touched_from_job. `on` false lifts the mark for one scope (the worker's own question).
+class WorkerJobScope {
+ public:
+  explicit WorkerJobScope(bool on = true);
+  ~WorkerJobScope();
+  WorkerJobScope(const WorkerJobScope&) = delete;
+  WorkerJobScope& operator=(const WorkerJobScope&) = delete;
+
+ private:
+  bool previous_;
+};
+bool in_worker_job();
 
 // Short-hands over the installed host.
 int message_box(Handle owner, std::string_view text, std::string_view caption, unsigned mb);

@@ -86,6 +86,8 @@ class ScriptedHost : public Host {
   bool show_modeless(PropertySheet& sheet) override;
   void end_modeless(PropertySheet& sheet) override;
   bool run_workers_inline() const override { return workers_inline; }
+  // A job that touches the model or the host fails the test, inline as on its own thread.
+  void touched_from_job(const char* what) override;
   void wait_cursor(bool on) override { wait_depth_ += on ? 1 : -1; }
   void beep() override { ++beeps_; }
   Clock& clock() override { return clock_; }

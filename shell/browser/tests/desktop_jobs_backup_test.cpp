@@ -1,0 +1,2 @@
+// Filled by the jobs work.
+#include <gtest/gtest.h>
