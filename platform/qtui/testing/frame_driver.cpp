@@ -75,6 +75,13 @@ void start_offscreen_application(const char* name) {
   static std::string program = name;
   static int argc = 1;
   static char* argv[] = {program.data(), nullptr};
+  if (platform && *platform) {
+    // A window system's connection is not taken down at the process's exit, after the statics
+    // its plug-in left behind have gone: that application stays until the process ends.
+    static Application* kept = new Application(argc, argv);
+    (void)kept;
+    return;
+  }
   static Application application(argc, argv);
 }
 

@@ -32,12 +32,13 @@ class TimerTable {
   void fire_until(int64_t until, SetNow&& set_now) {
     fire_until(until, set_now, [](Handle, unsigned) {});
   }
-  // The same; `delivered(window, id)` runs after each window has handled its WM_TIMER.
+  // The same; `set_now` runs once the timer is marked as being handled (a clock may let the
+  // others fire meanwhile), `delivered(window, id)` after its window has handled its WM_TIMER.
   template <typename SetNow, typename Delivered>
   void fire_until(int64_t until, SetNow&& set_now, Delivered&& delivered) {
     while (auto t = take_due(until)) {
-      set_now(t->due);
       Delivering busy(*this, *t);
+      set_now(t->due);
       deliver(*t);
       delivered(t->window, t->id);
     }
