@@ -1,5 +1,7 @@
 #include "wizards.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,7 +28,13 @@ namespace {
 
 constexpr unsigned kStepTimer = 1;
 constexpr int kStepMs = 1;
-constexpr unsigned kLinesPerStep = 50;
+// A step is a few milliseconds of work: the window is drawn again after each one, and the page's
+// log with it, so that a long file or book is not drawn again once per line or entry.
+constexpr unsigned kLinesPerStep = 5000;
+constexpr auto kImportStep = std::chrono::milliseconds(20);
+// A log is written into its edit at most this often while it grows (and once at the end): the
+// edit takes the whole text each time, which for a long file costs more than reading it.
+constexpr int64_t kLogEveryMs = 100;
 
 ui::ResourceRef Module() { return ui::ResourceRef{&module_resources()}; }
 std::string Load(int id) { return ui::load_string(Module(), id); }
@@ -141,13 +149,15 @@ class LoadPage : public ui::PropertyPage {
     std::optional<std::string> text = ReadBookFile(SheetOf(*this).path, reason);
     loader_ = std::make_unique<BookLoader>(text ? std::move(*text) : std::string{}, UserBookSeparator(), UserBookTexts());
     if (!text) loader_->Fail(reason);
+    shown_ = 0;
+    log_shown_at_ = INT64_MIN / 2;
     ui::clock().set_timer(*this, kStepTimer, kStepMs);
     return true;
   }
   void on_timer(unsigned id) override {
     if (id != kStepTimer || !loader_) return;
     const bool done = loader_->Step(kLinesPerStep);
-    Refresh();
+    Refresh(done);
     if (done) Finished();
   }
   bool on_kill_active() override {
@@ -167,11 +177,13 @@ class LoadPage : public ui::PropertyPage {
   void Stop() {
     if (is_created()) ui::clock().kill_timer(*this, kStepTimer);
   }
-  void Refresh() {
+  void Refresh(bool end) {
     set_text(IDC_LOADED, std::to_string(loader_->entries().size()));
     set_text(IDC_ERRORS, std::to_string(loader_->errors()));
-    if (loader_->log().size() != shown_) {
+    const int64_t now = ui::clock().now_ms();
+    if (loader_->log().size() != shown_ && (end || now - log_shown_at_ >= kLogEveryMs)) {
       shown_ = loader_->log().size();
+      log_shown_at_ = now;
       set_text(IDC_LOG, loader_->log());
       set_sel(IDC_LOG, 0x7FFFFFFF, 0x7FFFFFFF);
     }
@@ -186,9 +198,11 @@ class LoadPage : public ui::PropertyPage {
 
   std::unique_ptr<BookLoader> loader_;
   size_t shown_ = 0;
+  int64_t log_shown_at_ = 0;
 };
 
-// The import page: one entry a step, each in a session of its own; Cancel is refused.
+// The import page: the entries a step's time allows, each in a session of its own; Cancel is
+// refused.
 class ImportPage : public ui::PropertyPage {
  public:
   ImportPage() : PropertyPage(Module(), IDD_IMP_IMPORT) { set_header(Load(IDS_IMPORT), Load(IDS_IMPORT_TEXT)); }
@@ -199,6 +213,7 @@ class ImportPage : public ui::PropertyPage {
     next_ = added_ = errors_ = 0;
     finished_ = false;
     log_.clear();
+    log_shown_at_ = INT64_MIN / 2;
     set_text(IDC_LOG, "");
     set_range(IDC_PROGRESS, 0, static_cast<int>(SheetOf(*this).entries.size()));
     set_pos(IDC_PROGRESS, 0);
@@ -207,10 +222,17 @@ class ImportPage : public ui::PropertyPage {
   }
   void on_timer(unsigned id) override {
     if (id != kStepTimer || finished_) return;
-    Step();
+    // Entries until the step's time is used (at least one).
+    const auto until = std::chrono::steady_clock::now() + kImportStep;
+    do Step();
+    while (!finished_ && std::chrono::steady_clock::now() < until);
     set_pos(IDC_PROGRESS, static_cast<int>(next_));
-    set_text(IDC_LOG, log_);
-    set_sel(IDC_LOG, 0x7FFFFFFF, 0x7FFFFFFF);
+    const int64_t now = ui::clock().now_ms();
+    if (finished_ || now - log_shown_at_ >= kLogEveryMs) {
+      log_shown_at_ = now;
+      set_text(IDC_LOG, log_);
+      set_sel(IDC_LOG, 0x7FFFFFFF, 0x7FFFFFFF);
+    }
     if (finished_) {
       ui::clock().kill_timer(*this, kStepTimer);
       if (errors_) SheetOf(*this).failed = true;
@@ -259,6 +281,7 @@ class ImportPage : public ui::PropertyPage {
   unsigned added_ = 0, errors_ = 0;
   bool finished_ = false;
   std::string log_;
+  int64_t log_shown_at_ = 0;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The telephone-book wizards: export (welcome, file, completion; the file written when Next is
 // pressed on the file page) and import (welcome, file, loading, import, completion). Loading and
-// importing run in steps on the host's clock, a few lines or one entry a step, so that Cancel
-// on the loading page stops at once and nothing outlives the pages.
+// importing run in steps on the host's clock, some thousand lines or a few milliseconds of
+// entries a step, so that Cancel on the loading page stops at once and nothing outlives the pages.
 #pragma once
 
 #include <telvoidl/telvo.h>

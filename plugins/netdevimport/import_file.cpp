@@ -137,7 +137,7 @@ void ParseImportText(std::string_view text, const ImportContext& context, Import
 }
 
 void ReadImportFile(const std::string& path, const ImportContext& context, ImportResult& result,
-                    const LineProgress& progress) {
+                    const LineProgress& progress, const std::function<bool()>& stop) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int error = errno;
@@ -146,7 +146,7 @@ void ReadImportFile(const std::string& path, const ImportContext& context, Impor
     return;
   }
   std::string line;
-  while (std::getline(in, line)) {
+  while (!(stop && stop()) && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     take_line(line, context, result);
     if (progress) progress(result);

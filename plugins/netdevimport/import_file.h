@@ -58,7 +58,8 @@ void ParseImportText(std::string_view text, const ImportContext& context, Import
                      const LineProgress& progress = {});
 
 // Reads the file at `path`; a file that cannot be read counts one error, reported as line 0.
+// Reading ends before the next line once `stop` says so (the lines read so far stay).
 void ReadImportFile(const std::string& path, const ImportContext& context, ImportResult& result,
-                    const LineProgress& progress = {});
+                    const LineProgress& progress = {}, const std::function<bool()>& stop = {});
 
 }  // namespace frvnetdevimport

@@ -17,6 +17,7 @@
 #include "frvtools/server_choice.h"
 #include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
+#include "frvtools/session.h"
 #include "frvtools/system.h"
 #include "frvtools/validators.h"
 #include "import_file.h"
@@ -197,7 +198,8 @@ class CImpWizPathPage : public Ferovan::WizardFileStep {
   }
 };
 
-// Cancel closes the wizard while the file is read (the reading is waited for).
+// Cancel closes the wizard while the file is read: the reading stops at the next line and is
+// waited for.
 class CImpWizLoadFilePage : public Ferovan::WizardProgressStep {
  public:
   CImpWizLoadFilePage()
@@ -228,18 +230,20 @@ class CImpWizLoadFilePage : public Ferovan::WizardProgressStep {
     path_ = sheet.path;
     return true;
   }
-  bool Work(Ferovan::WorkerContext&) override {
+  bool Work(Ferovan::WorkerContext& w) override {
     ImportContext context = context_;
     context.connections = connections_;
     ImportResult result;
     size_t shown = 0;
-    ReadImportFile(path_, context, result, [&](const ImportResult& so_far) {
+    const auto progress = [&](const ImportResult& so_far) {
       log_.Append(so_far.log.substr(shown));
       shown = so_far.log.size();
       std::lock_guard hold(log_.lock());
       accepted_ = static_cast<unsigned>(so_far.entries.size());
       errors_ = so_far.errors;
-    });
+    };
+    // Cancel closes the wizard, which waits for the reading to stop.
+    ReadImportFile(path_, context, result, progress, [&w] { return w.CancelRequested(); });
     log_.Append(result.log.substr(shown));
     std::lock_guard hold(log_.lock());
     accepted_ = static_cast<unsigned>(result.entries.size());
@@ -310,6 +314,12 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
     systems::ISystem* system = nullptr;
     if (com::FAILED(FrvGetCurrentSystem(&system))) system = nullptr;
     system_ = ComPtr<systems::ISystem>::attach(system);
+    try {
+      FrvEnsureSystemConnection();  // a logon, when one is needed, is asked here, not by the job
+    } catch (const com::ComError& e) {
+      FrvReportError(0, e);
+      return false;
+    }
     entries_ = sheet.entries;
     caption_ = sheet.caption();
     return true;
@@ -339,6 +349,10 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
     for (const vs_eginfo2_t& entry : entries) {
       std::optional<frvtools::TelvoSession> session;
       try {
+        // No window on the job's thread: a system that went offline since the page began ends
+        // the import as a session that cannot be made, instead of asking for a logon.
+        if (system_ && system_->IsOfflineSystem() != com::S_OK && system_->IsConnected(1, 0) != com::S_OK)
+          throw com::ComError(FRV_E_LOGON_CANCELLED);
         session.emplace();
       } catch (const com::ComError& e) {
         const std::string text = ErrorText(e);

@@ -121,7 +121,7 @@ TEST_F(ImportFileTest, TheLogNamesEveryLineByItsNumber) {
 }
 
 // A file of 500 lines with 37 bad ones: 463 entries, 37 errors at the bad lines' numbers; a
-// file that cannot be read is one error at line 0.
+// stop ends the reading before the next line; a file that cannot be read is one error at line 0.
 TEST_F(ImportFileTest, AFileOf500LinesKeepsEveryGoodLine) {
   const std::string path = ::testing::TempDir() + "/import_500.csv";
   std::vector<unsigned> bad;
@@ -147,6 +147,12 @@ TEST_F(ImportFileTest, AFileOf500LinesKeepsEveryGoodLine) {
     reported.push_back(static_cast<unsigned>(std::stoul(r.log.substr(at + 14))));
   EXPECT_EQ(reported, bad);
   EXPECT_EQ(r.entries.back().annr, 500u);
+
+  // A stop asked after 20 lines ends the reading there, the lines read kept.
+  ImportResult stopped;
+  ReadImportFile(path, context, stopped, {}, [&] { return stopped.lines >= 20; });
+  EXPECT_EQ(stopped.lines, 20u);
+  EXPECT_EQ(stopped.entries.size() + stopped.errors, 20u);
   std::remove(path.c_str());
 
   ImportResult missing;
