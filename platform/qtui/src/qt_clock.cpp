@@ -113,7 +113,8 @@ void QtClock::fire() {
   try {
     // Before each handler runs, the Qt timer is armed for the others: a box the handler shows
     // runs a modal loop, in which they fire on.
-    timers_.fire_until(now, [this](int64_t) { arm(); }, [](ui::Handle window, unsigned) { redraw_after_timer(window); });
+    timers_.fire_until(
+        now, [this](int64_t) { arm(); }, [](ui::Handle window, unsigned) { redraw_after_timer(window); });
   } catch (const std::exception& e) {
     // Nothing may pass through Qt's event loop: the timer's handler failed, the window goes on.
     std::fprintf(stderr, "ui: a timer's handler failed: %s\n", e.what());

@@ -38,7 +38,7 @@ class QtClock : public ui::Clock {
   ui::TimerTable timers_;
   std::unique_ptr<QTimer> qt_timer_;
   int sleeping_ = 0;
-  bool waiting_for_work_ = false;  // armed again once the progress windows have gone
+  bool waiting_for_work_ = false;                          // armed again once the progress windows have gone
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the calls queued to the GUI thread
 };
 

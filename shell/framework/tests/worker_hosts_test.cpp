@@ -102,7 +102,8 @@ class JobStep : public Ferovan::WizardProgressStep {
   unsigned Ended(bool failed) override {
     ui::clock().kill_timer(*this, kTickTimer);
     set_text(kStatus, StopRequested() ? "Stopped." : "Failed.");
-    story_.add(std::string("ended ") + (StopRequested() ? "stopped" : failed ? "failed" : "done"));
+    story_.add(std::string("ended ") + (StopRequested() ? "stopped" : failed ? "failed"
+                                                                             : "done"));
     return ui::PSWIZB_FINISH;
   }
   void on_timer(unsigned id) override {
@@ -225,8 +226,8 @@ TEST(WorkerHosts, BothHostsTellTheSameStoryOfATimerAQuestionFromAJobAndACancel) 
   qtui::testing::start_offscreen_application("ferovan_worker_hosts_tests");
   const Played test_host = play_on_test_host();
   const std::vector<std::string> expected = {
-      "job page shown",         "question answered Yes", "3 ticks after the answer", "cancel pressed",
-      "job stopped by Cancel",  "ended stopped",         "page says Stopped.",       "finished"};
+      "job page shown", "question answered Yes", "3 ticks after the answer", "cancel pressed",
+      "job stopped by Cancel", "ended stopped", "page says Stopped.", "finished"};
   EXPECT_EQ(test_host.story, expected);
   EXPECT_EQ(test_host.boxes, std::vector<std::string>{"Send the file? [Yes]"});
   const Played drawing_host = play_on_drawing_host();
