@@ -77,6 +77,11 @@ QSize base_units(const QFont& font) {
 }
 
 namespace {
+// The text a multi-line edit shows, as the model's UTF-8 bytes.
+constexpr char kShownText[] = "shown-text";
+}  // namespace
+
+namespace {
 
 const ui::ControlRes* control_res(const ui::ModuleResources& module, int tmpl, int id) {
   for (const auto& r : module.controls_of(tmpl))
@@ -235,7 +240,9 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
         auto* e = new QPlainTextEdit(parent);
         e->setReadOnly(c.read_only());
         QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, id, act] {
-          act([e, id](ui::Window& w) { w.type(id, e->toPlainText().toStdString()); })();
+          const QByteArray text = e->toPlainText().toUtf8();
+          e->setProperty(kShownText, text);
+          act([text, id](ui::Window& w) { w.type(id, text.toStdString()); })();
         });
         return e;
       }
@@ -1089,7 +1096,14 @@ void sync_form(ui::Window& window, Form& form) {
           // changed while the person types keeps the caret where the typing is.
           e->setCursorPosition(set && (!e->hasFocus() || c->read_only()) ? 0 : caret);
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
-          if (p->toPlainText().toStdString() != c->text) p->setPlainText(QString::fromStdString(c->text));
+          // Compared with what it shows as the model's bytes: a long log is drawn again after
+          // every tick of its page's timer, and only a changed one is converted and set.
+          const QByteArray model = QByteArray::fromRawData(c->text.data(), static_cast<qsizetype>(c->text.size()));
+          if (p->property(kShownText).toByteArray() != model) {
+            p->setPlainText(QString::fromStdString(c->text));
+            // (after the text: its change signal keeps the widget's own line ends)
+            p->setProperty(kShownText, QByteArray(c->text.data(), static_cast<qsizetype>(c->text.size())));
+          }
         }
         break;
       case Kind::Check:
