@@ -312,7 +312,10 @@ QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGro
       auto* d = new QDateTimeEdit(parent);
       d->setTimeSpec(Qt::UTC);
       const bool time = (c.style & ui::kStyleTimeFormat) != 0;
-      d->setDisplayFormat(time ? QLocale().timeFormat(QLocale::ShortFormat) : QLocale().dateFormat(QLocale::ShortFormat));
+      // A time picker shows its seconds too (a running clock moves in them), in the locale's order.
+      QString time_format = QLocale().timeFormat(QLocale::ShortFormat);
+      if (!time_format.contains(QLatin1Char('s'))) time_format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+      d->setDisplayFormat(time ? time_format : QLocale().dateFormat(QLocale::ShortFormat));
       d->setCalendarPopup(!time);
       QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [id, act](const QDateTime& t) {
         act([id, t](ui::Window& w) { w.set_time(id, t.toSecsSinceEpoch()); })();

@@ -1330,6 +1330,40 @@ void FrameDriver::cancel_wait_when_told() {
   probe->start();
 }
 
+void FrameDriver::cancel_progress_when_shown(int after_ms) {
+  progress_seen_->clear();
+  QMainWindow* window = FrameAccess::window(*frame_);
+  auto* probe = new QTimer(window);
+  probe->setInterval(2);
+  auto since = std::make_shared<QElapsedTimer>();
+  QObject::connect(probe, &QTimer::timeout, window, [probe, since, after_ms, out = progress_seen_] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || w->objectName() != QStringLiteral("progress-window")) continue;
+      if (!since->isValid()) since->start();
+      if (since->elapsed() < after_ms) return;
+      auto* cancel = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+      if (!cancel || !cancel->isEnabled()) return;
+      probe->stop();
+      probe->deleteLater();
+      std::string seen = w->windowTitle().toStdString() + ":";
+      for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty()) seen += " " + l->text().toStdString() + " |";
+      if (seen.back() == '|') seen.pop_back();
+      while (!seen.empty() && seen.back() == ' ') seen.pop_back();
+      *out = seen;
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      return;
+    }
+  });
+  probe->start();
+}
+
+bool FrameDriver::wait_until(const std::function<bool()>& ready, int bound_ms) {
+  bool ok = false;
+  watching([&] { ok = ModalWindow(nullptr).wait_until(ready, bound_ms); });
+  return ok;
+}
+
 void FrameDriver::settle() {
   watching([] {
     for (int round = 0; round < 4; ++round) {

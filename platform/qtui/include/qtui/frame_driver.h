@@ -285,6 +285,14 @@ class FrameDriver {
   // wait_box() then gives its caption and text ("caption: text"), empty while none showed.
   void cancel_wait_when_told();
   std::string wait_box() const { return *wait_box_; }
+  // Once a progress window has been showing for `after_ms`, a person reads it and clicks its
+  // Cancel. progress_seen() then gives its title and visible lines ("title: line | line"),
+  // empty while none showed.
+  void cancel_progress_when_shown(int after_ms);
+  std::string progress_seen() const { return *progress_seen_; }
+  // Lets the window run, as a person waits in front of it, until `ready` or `bound_ms` of real
+  // time; modal windows met meanwhile are answered as in any action. Whether `ready` said yes.
+  bool wait_until(const std::function<bool()>& ready, int bound_ms = 60000);
 
  private:
   void watch();  // answers the modal or popup open now
@@ -310,6 +318,7 @@ class FrameDriver {
   std::vector<std::vector<std::string>> modal_buttons_;
   std::shared_ptr<long> menu_opened_ms_ = std::make_shared<long>(-1);
   std::shared_ptr<std::string> wait_box_ = std::make_shared<std::string>();
+  std::shared_ptr<std::string> progress_seen_ = std::make_shared<std::string>();
   std::shared_ptr<std::vector<std::string>> rows_during_wait_ = std::make_shared<std::vector<std::string>>();
 };
 
