@@ -1,6 +1,7 @@
 // System maintenance commands and the background menu of a system folder.
 #include "frvtop/maintenance.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +45,7 @@ constexpr int kIdsConfirmRestart = 108, kIdsRestart = 109, kIdsSaveTitle = 118, 
 constexpr int kMenuOffline = 245, kMenuOnline = 244;
 constexpr unsigned kProgressFlags = 0x15;  // modal, no time, no bar
 constexpr int kPollMs = 2000;
+constexpr int kCancelStepMs = 100;  // how soon a Cancel ends a wait
 constexpr char kMobilityConfig[] = "/ide/etc/vdl/vdl_conf.txt";
 
 ui::ResourceRef root_module() { return ui::ResourceRef{&frvtop_resources()}; }
@@ -53,12 +55,24 @@ void check_call(HRESULT hr) {
   if (FAILED(hr)) throw FrvComError::from_thread(hr);
 }
 
+// Waits `ms` on the host's clock in short steps, so that a Cancel pressed meanwhile ends the
+// wait at once instead of after it; false when the user cancelled.
+bool pause_unless_cancelled(ui::Clock& clock, ui::Progress& progress, int ms) {
+  const int64_t end = clock.now_ms() + ms;
+  for (;;) {
+    if (progress.cancelled()) return false;
+    const int64_t left = end - clock.now_ms();
+    if (left <= 0) return true;
+    clock.sleep(static_cast<int>(std::min<int64_t>(left, kCancelStepMs)));
+  }
+}
+
 // Polls the system's progress every 2 s until it reports completion; false when the user
-// cancelled first.
+// cancelled first (a Cancel during a wait ends it without another poll).
 bool wait_for_system(telvo::ITelvo2* server, ui::Progress& progress) {
   ui::Clock& clock = ui::host().clock();
-  while (!progress.cancelled()) {
-    clock.sleep(kPollMs);
+  for (;;) {
+    if (!pause_unless_cancelled(clock, progress, kPollMs)) return false;
     vs_progressinfo_t* info = nullptr;
     check_call(server->backup_get_progressinfo(&info));
     if (!info) return true;  // nothing to wait for
@@ -67,7 +81,6 @@ bool wait_for_system(telvo::ITelvo2* server, ui::Progress& progress) {
     progress.set_progress(done, total);
     if (done >= total) return true;
   }
-  return false;
 }
 
 // Runs `request` on the current system's server under a progress window and waits for the

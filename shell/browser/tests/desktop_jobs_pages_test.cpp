@@ -1,2 +1,384 @@
-// Filled by the jobs work.
+// The pages that wait on time, in the real window and in German, online against the simulator:
+// the system sheet's clock page runs while it is open, the change-notification client's poll
+// shows in a folder a change made beside the desktop, and "Anlagendaten speichern" and
+// "Anlagendaten initialisieren" show their progress, end, and take Cancel while they wait on the
+// GUI thread (the window goes on drawing meanwhile). Real time, real threads, Qt's own input.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop_home.h"
+#include "frvtools/options.h"
+#include "frvtools/service_session.h"
+#include "frvtools/system.h"
+#include "peers/rpc_peer.h"
+#include "peers/telsim_process.h"
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "qtui/qt_host.h"
+#include "systems/interfaces.h"
+#include "telvoidl/telvo_interfaces.h"
+#include "telvorpc/test_support.h"
+#include "ui/clock.h"
+#include "ui/host.h"
+#include "ui/window.h"
+#include "window_test_support.h"
+#include "zltbrowser/browser.h"
+#include "zltbrowser/frames.h"
+
+namespace desktop_jobs_pages {
+
+namespace reg = platform::registry;
+namespace com = platform::com;
+using platform::qtui::testing::ModalWindow;
+using zlt::testing::WindowDriver;
+
+constexpr char kPassword[] = "Pl4n-B!";
+constexpr char kSystem[] = "Simulator";
+// The simulator's procedure numbers counted here.
+constexpr int kProgressPoll = 418, kSave = 438, kClear = 443;
+constexpr char kNotBuilt[] = "nicht implementiert";
+
+uint16_t free_port() {
+  peers::RpcPeer probe([](const peers::CallInfo&) { return peers::Reply{}; });
+  if (!probe.start()) return 0;
+  const uint16_t port = probe.udp_port();
+  probe.stop();
+  return port;
+}
+
+bool contains(const std::vector<std::string>& rows, const std::string& row) {
+  return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+bool any_contains(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+// A person watching the screen while the window works: every `period_ms` of the host's clock
+// (from Qt's event loop, also inside a wait on the GUI thread) `look` runs.
+class Watcher : public platform::ui::Window {
+ public:
+  Watcher(std::function<void()> look, int period_ms) : Window("JobsPagesWatcher"), look_(std::move(look)) {
+    platform::ui::clock().set_timer(*this, 1, period_ms);
+  }
+  ~Watcher() override { platform::ui::clock().kill_timer(*this, 1); }
+  void on_timer(unsigned) override { look_(); }
+
+ private:
+  std::function<void()> look_;
+};
+
+// Logs every system off before the window goes, as the program's end asks a person to (so the
+// window closes without its disconnect dialog).
+void log_off() {
+  com::ComPtr<systems::ISystemStore2> store;
+  if (com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_ALL, systems::ISystemStore2::iid,
+                            store.put_void()) == com::S_OK)
+    store->DisconnectAllSystems(1, 0, 0);
+}
+
+// The desktop's window with the system made and logged on to; logged off again before it closes.
+struct OnlineWindow {
+  zlt::testing::RootWindow root;
+  WindowDriver& window = root.window;
+  ~OnlineWindow() { log_off(); }
+};
+
+class DesktopJobsPagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
+
+  void SetUp() override {
+    platform::ui::set_thread_checks(true);
+    home_ = platform::make_temp_dir("zlt-jobs-pages");
+    ASSERT_FALSE(home_.empty());
+    zlt::testing::set_up_desktop_home(home_);
+    if (HasFatalFailure()) return;
+    const std::string daemon = home_ + "/frvsignond";
+    std::ofstream(daemon) << "#!/bin/sh\nexec '" BUILD_DIR "/bin/frvsignond' --idle-ms 300 \"$@\"\n";
+    ::chmod(daemon.c_str(), 0700);
+    ::setenv("FRVSIGNOND", daemon.c_str(), 1);
+    reg::set_store(nullptr);
+    telvorpc::testing::set_sleeper([](std::chrono::milliseconds) {});
+    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
+    std::vector<std::string> args{"--mode", "routines", "--db", home_ + "/simulator", "--versions", "10-15",
+                                  "--release", "6.2", "--country", "49", "--language", "1",
+                                  "--base", "10", "--systype", "1", "--login",
+                                  std::string("admin:") + kPassword};
+    ASSERT_TRUE(simulator_.start(BUILD_DIR "/bin/telsim", args)) << simulator_.error();
+    ASSERT_NE(simulator_.login(), 0);
+    reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\TELVO", "OzkLoginPort",
+                           reg::Value::string(std::to_string(simulator_.login())));
+    telvorpc::testing::set_portmapper_ports(simulator_.pmap_udp(), free_port());
+    // The user's options as a technician sets them for this: the system's changes are shown,
+    // and the end of the window asks nothing (no maintenance record).
+    CFrvOptions options;
+    ASSERT_EQ(FrvGetOptions(&options), com::S_OK);
+    options.bProcessNotifications = 1;
+    options.bMaintenanceRecords = 0;
+    ASSERT_EQ(FrvSetOptions(&options), com::S_OK);
+  }
+  void TearDown() override {
+    scope_.reset();
+    simulator_.stop();
+    telvorpc::testing::reset_rpc_state();
+    reg::set_store(nullptr);
+    const int fd = ::open((home_ + "/run/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX);
+      ::close(fd);
+    }
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR",
+                             "OSTIVA_DATA_DIR", "FRVSIGNOND"})
+      ::unsetenv(name);
+    if (!home_.empty()) platform::remove_tree(home_);
+    platform::ui::set_thread_checks(false);
+  }
+
+  // New > System... online at 127.0.0.1, then opened with the simulator's login: its folders
+  // are listed. The list is left at the root again, the system connected.
+  void make_and_log_on(WindowDriver& window) {
+    window.handle_modal([&](ModalWindow& w) {
+      EXPECT_TRUE(w.type("Name:", kSystem));
+      EXPECT_TRUE(w.press("Online"));
+      ASSERT_TRUE(w.press_sheet("next"));
+      EXPECT_TRUE(w.type_address("127.0.0.1"));
+      EXPECT_TRUE(w.press_sheet("finish"));
+    });
+    ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+    window.handle_modal([&](ModalWindow& w) {
+      EXPECT_TRUE(w.type("", "admin"));
+      EXPECT_TRUE(w.type_password(kPassword));
+      EXPECT_TRUE(w.press("OK"));
+    });
+    window.handle_modal([&](ModalWindow& w) { EXPECT_TRUE(w.press("OK")); });
+    ASSERT_TRUE(window.double_click_list_row(kSystem));
+    ASSERT_TRUE(contains(window.list_rows(), "Hardware")) << ::testing::PrintToString(window.list_rows());
+  }
+
+  long calls(int procedure) {
+    const std::string answer =
+        simulator_.command("calls " + std::to_string(procedure) + " " + std::to_string(procedure));
+    long n = -1;
+    std::sscanf(answer.c_str(), "calls %ld", &n);
+    return n;
+  }
+
+  std::string home_;
+  peers::TelsimProcess simulator_;
+  platform::qtui::QtHost drawing_host_;
+  std::unique_ptr<platform::ui::HostScope> scope_;
+};
+
+// The clock page (Allgemeine Daten > Eigenschaften, page "Uhr"): "Anlagenzeit" runs while the
+// page is open, read off its widgets until the time it shows (with its seconds) has moved on.
+TEST_F(DesktopJobsPagesTest, TheClockPageRunsWhileItIsOpen) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  OnlineWindow online;
+  auto& window = online.window;
+  make_and_log_on(window);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(window.double_click_list_row("Allgemeine Daten")) << ::testing::PrintToString(window.list_rows());
+  std::vector<std::string> first, later;
+  window.handle_modal([&](ModalWindow& w) {
+    const std::vector<std::string> pages = w.pages();
+    const auto clock = std::find(pages.begin(), pages.end(), "Uhr");
+    ASSERT_NE(clock, pages.end()) << ::testing::PrintToString(pages);
+    ASSERT_TRUE(w.select_page(static_cast<int>(clock - pages.begin())));
+    first = w.page_lines();
+    ASSERT_TRUE(any_contains(first, "Anlagenzeit")) << ::testing::PrintToString(first);
+    // The time field shows the next second once the page's timer has run.
+    EXPECT_TRUE(w.wait_until(
+        [&] {
+          later = w.page_lines();
+          return later != first;
+        },
+        90000))
+        << "the clock page stands at " << ::testing::PrintToString(first);
+    EXPECT_TRUE(w.press_sheet("cancel"));
+  });
+  ASSERT_TRUE(window.context_menu("", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_NE(later, first) << ::testing::PrintToString(later);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// Runs `work` on a session of the system "Simulator" of the catalogue, beside the desktop (the
+// window hears nothing of it); false when the system could not be reached.
+bool beside_the_window(const std::function<void(telvo::ITelvo*)>& work) {
+  com::ComPtr<systems::ISystemStore> store;
+  if (com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_ALL, systems::ISystemStore::iid,
+                            store.put_void()) != com::S_OK)
+    return false;
+  com::ComPtr<systems::IEnumSYSTEMINFO> records;
+  if (com::FAILED(store->EnumSYSTEMINFO(records.put())) || !records) return false;
+  systems::SYSTEMINFO info{};
+  systems::ULONG fetched = 0;
+  com::ComPtr<systems::ISystem> system;
+  while (!system && records->Next(1, &info, &fetched) == com::S_OK && fetched == 1)
+    if (std::u16string(info.szName) == u"Simulator") store->GetSystem(&info.id, system.put());
+  if (!system) return false;
+  FrvSystemToken token = 0;
+  if (com::FAILED(FrvPushSystem(system.get(), &token))) return false;
+  bool reached = true;
+  try {
+    frvtools::TelvoSession session;
+    work(session.telvo());
+  } catch (const com::ComError&) {
+    reached = false;
+  }
+  FrvPopSystem(token);
+  return reached;
+}
+
+// Adds a frame to the system; whether the system made it.
+bool add_frame(telvo::ITelvo* server) {
+  com::ComPtr<telvo::ITelvo5> t5;
+  server->QueryInterface(telvo::ITelvo5::iid, t5.put_void());
+  vs_rainfo2_t* defaults = nullptr;
+  bool made = false;
+  if (t5 && com::SUCCEEDED(t5->ra_default2(&defaults)) && defaults) {
+    vs_rainfo2_t* stored = nullptr;
+    made = com::SUCCEEDED(t5->ra_create2(defaults, &stored)) && stored;
+    com::CoTaskMemFree(stored);
+  }
+  com::CoTaskMemFree(defaults);
+  return made;
+}
+
+// The change-notification client's poll: Hardware lists the system's frames; a frame added to
+// the system beside the desktop is listed there after the client's next poll, without a refresh.
+TEST_F(DesktopJobsPagesTest, AFrameAddedBesideTheDesktopIsListedAfterThePoll) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  OnlineWindow online;
+  auto& window = online.window;
+  make_and_log_on(window);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(window.double_click_list_row("Hardware"));
+  const std::vector<std::string> before = window.list_rows();
+  ASSERT_TRUE(contains(before, "Rahmen 1")) << ::testing::PrintToString(before);
+  // Whether the system takes the frame profile's switch, which the client asks before it polls.
+  bool switch_served = false;
+  ASSERT_TRUE(beside_the_window([&](telvo::ITelvo* server) {
+    vs_notification_set_arg_t arg{VS_NOTIFICATIONPROFILE_HWRA, VS_NOTIFICATIONSTATE_ON};
+    vs_bool_t* answer = nullptr;
+    switch_served = com::SUCCEEDED(server->notification_set(&arg, &answer)) && answer && *answer != vs_bool_false;
+    com::CoTaskMemFree(answer);
+  }));
+  bool made = false;
+  ASSERT_TRUE(beside_the_window([&](telvo::ITelvo* server) { made = add_frame(server); }));
+  ASSERT_TRUE(made) << "the simulator made no frame";
+  ASSERT_EQ(window.list_rows(), before) << "the window learnt of the frame some other way";
+  // A person waits in front of the window; the poll comes every few seconds.
+  std::vector<std::string> after;
+  const bool listed = ModalWindow(nullptr).wait_until(
+      [&] {
+        after = window.list_rows();
+        return after.size() > before.size();
+      },
+      switch_served ? 60000 : 12000);
+  if (switch_served) {
+    EXPECT_TRUE(listed) << ::testing::PrintToString(after);
+  } else {
+    // A system that refuses the switch leaves the folder without changes: it stays as listed.
+    std::printf("[   NOTE   ] the simulator does not serve notification_set: the poll is not tried\n");
+    EXPECT_EQ(after, before);
+  }
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+
+// "Anlagendaten speichern" and "Anlagendaten initialisieren" on the system's menu in the root
+// list: the progress window shows while the command waits for the system on the GUI thread,
+// the window goes on running meanwhile (a watcher's timer looks at the screen), and the command
+// ends: with the system's progress polled to its end, or, with Cancel (the progress window
+// closed as a person closes it), at once and without another poll. A system that does not serve
+// the request answers with its error in a box, and the progress window has gone.
+struct MaintenanceCase {
+  const char* name;
+  const char* entry;
+  const char* progress_title;
+  int request;    // the procedure the command asks of the system
+  bool question;  // "Ja" to the question before it
+  bool cancel;    // the progress window is closed while the command waits
+};
+class MaintenanceTest : public DesktopJobsPagesTest, public ::testing::WithParamInterface<MaintenanceCase> {};
+
+TEST_P(MaintenanceTest, ShowsItsProgressWhileWaitingAndEnds) {
+  const MaintenanceCase& c = GetParam();
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  OnlineWindow online;
+  auto& window = online.window;
+  make_and_log_on(window);
+  if (HasFatalFailure()) return;
+  window.press_key("Alt+Left");
+  ASSERT_TRUE(contains(window.list_rows(), kSystem)) << ::testing::PrintToString(window.list_rows());
+
+  bool progress_seen = false, closed = false;
+  int looks_during_progress = 0;
+  const long polls_before = calls(kProgressPoll);
+  Watcher watcher(
+      [&] {
+        if (!contains(window.other_windows(), c.progress_title)) return;
+        progress_seen = true;
+        ++looks_during_progress;
+        if (c.cancel && !closed && looks_during_progress >= 3) closed = window.close_window(c.progress_title);
+      },
+      50);
+  std::vector<std::string> boxes;
+  if (c.question) window.answer_modal("Ja");
+  window.handle_modal([&](ModalWindow& w) {
+    boxes.push_back(w.box_text());
+    w.press("OK");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(window.context_menu(kSystem, c.entry)) << ::testing::PrintToString(window.last_menu());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(contains(window.other_windows(), c.progress_title)) << "the progress window stays";
+  ASSERT_GE(calls(c.request), 1) << "the request never reached the system";
+
+  if (!boxes.empty()) {
+    // The simulator does not serve the request yet: its answer is shown, the wait never began.
+    std::printf("[   NOTE   ] %s is not served: %s\n", c.entry, boxes.front().c_str());
+    EXPECT_TRUE(any_contains(boxes, kNotBuilt)) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(calls(kProgressPoll), polls_before);
+  } else if (c.cancel) {
+    EXPECT_TRUE(closed) << "the progress window was not there to close";
+    EXPECT_EQ(calls(kProgressPoll), polls_before) << "polled after Cancel";
+    EXPECT_LT(took, std::chrono::milliseconds(2000)) << "Cancel waited for the poll";
+  } else {
+    EXPECT_TRUE(progress_seen);
+    EXPECT_GE(looks_during_progress, 2) << "the window stood still while the command waited";
+    EXPECT_GE(calls(kProgressPoll), polls_before + 1);
+  }
+  // The desktop goes on: the system's folders open.
+  ASSERT_TRUE(window.double_click_list_row(kSystem));
+  EXPECT_TRUE(contains(window.list_rows(), "Hardware")) << ::testing::PrintToString(window.list_rows());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MaintenanceTest,
+    ::testing::Values(
+        MaintenanceCase{"Save", "Anlagendaten speichern", "Anlagendaten speichern", kSave, false, false},
+        MaintenanceCase{"SaveCancelled", "Anlagendaten speichern", "Anlagendaten speichern", kSave, false, true},
+        MaintenanceCase{"Reset", "Anlagendaten initialisieren", "Anlagendaten zurücksetzen", kClear, true, false},
+        MaintenanceCase{"ResetCancelled", "Anlagendaten initialisieren", "Anlagendaten zurücksetzen", kClear, true,
+                        true}),
+    [](const ::testing::TestParamInfo<MaintenanceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace desktop_jobs_pages

@@ -143,14 +143,19 @@ TEST_F(MaintenanceTest, InitialisationPollsEveryTwoSecondsThenRemovesTheMobility
   EXPECT_EQ(server_->count("CloseSession"), 1u);
 }
 
+// A Cancel during a wait ends it at once: no poll after it, so a system that has finished
+// meanwhile does not make it count as done.
 TEST_F(MaintenanceTest, CancellingTheWaitSkipsTheFileRemoval) {
   online();
-  progress_blocks({{0, 3}});
+  progress_blocks({{3, 3}});
   server_->answer<&ITelvo2::systemdata_clear>(S_OK);
+  server_->answer<&ITelvo::fsitem_exists>(S_OK);
+  const int64_t start = host_.clock().now_ms();
   host_.expect_message("reset the system data", ui::IDYES);
-  host_.expect_progress("Reset system data", 3);
+  host_.expect_progress("Reset system data", 3);  // seen at the third look, 200 ms into the wait
   EXPECT_EQ(frvtop::InitializeSystemData(0), S_OK);
-  EXPECT_EQ(polls_.size(), 2u);
+  EXPECT_TRUE(polls_.empty());
+  EXPECT_EQ(host_.clock().now_ms() - start, 200);
   EXPECT_EQ(server_->count("fsitem_exists"), 0u);
   EXPECT_EQ(server_->count("fsitem_remove"), 0u);
   EXPECT_EQ(server_->count("CloseSession"), 1u);
