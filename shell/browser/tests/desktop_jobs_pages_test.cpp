@@ -305,8 +305,8 @@ TEST_F(DesktopJobsPagesTest, AFrameAddedBesideTheDesktopIsListedAfterThePoll) {
 // "Anlagendaten speichern" and "Anlagendaten initialisieren" on the system's menu in the root
 // list: the progress window shows while the command waits for the system on the GUI thread,
 // the window goes on running meanwhile (a watcher's timer looks at the screen), and the command
-// ends: with the system's progress polled to its end, or, with Cancel (the progress window
-// closed as a person closes it), at once and without another poll. A system that does not serve
+// ends: with the system's progress polled to its end, or, with a click on the progress window's
+// Cancel, at once and without another poll. A system that does not serve
 // the request answers with its error in a box, and the progress window has gone.
 struct MaintenanceCase {
   const char* name;
@@ -314,8 +314,9 @@ struct MaintenanceCase {
   const char* progress_title;
   int request;    // the procedure the command asks of the system
   bool question;  // "Ja" to the question before it
-  bool cancel;    // the progress window is closed while the command waits
+  bool cancel;    // the progress window's Cancel is clicked while the command waits
 };
+void PrintTo(const MaintenanceCase& c, std::ostream* os) { *os << c.name; }
 class MaintenanceTest : public DesktopJobsPagesTest, public ::testing::WithParamInterface<MaintenanceCase> {};
 
 TEST_P(MaintenanceTest, ShowsItsProgressWhileWaitingAndEnds) {
@@ -336,9 +337,10 @@ TEST_P(MaintenanceTest, ShowsItsProgressWhileWaitingAndEnds) {
         if (!contains(window.other_windows(), c.progress_title)) return;
         progress_seen = true;
         ++looks_during_progress;
-        if (c.cancel && !closed && looks_during_progress >= 3) closed = window.close_window(c.progress_title);
       },
       50);
+  // A person reads the progress window for a moment and clicks its Cancel.
+  if (c.cancel) window.cancel_progress_when_shown(300);
   std::vector<std::string> boxes;
   if (c.question) window.answer_modal("Ja");
   window.handle_modal([&](ModalWindow& w) {
@@ -348,6 +350,7 @@ TEST_P(MaintenanceTest, ShowsItsProgressWhileWaitingAndEnds) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(window.context_menu(kSystem, c.entry)) << ::testing::PrintToString(window.last_menu());
   const auto took = std::chrono::steady_clock::now() - start;
+  closed = !window.progress_seen().empty();
   EXPECT_FALSE(contains(window.other_windows(), c.progress_title)) << "the progress window stays";
   ASSERT_GE(calls(c.request), 1) << "the request never reached the system";
 
@@ -357,7 +360,8 @@ TEST_P(MaintenanceTest, ShowsItsProgressWhileWaitingAndEnds) {
     EXPECT_TRUE(any_contains(boxes, kNotBuilt)) << ::testing::PrintToString(boxes);
     EXPECT_EQ(calls(kProgressPoll), polls_before);
   } else if (c.cancel) {
-    EXPECT_TRUE(closed) << "the progress window was not there to close";
+    EXPECT_TRUE(closed) << "the progress window was not there to cancel";
+    EXPECT_NE(window.progress_seen().find(c.progress_title), std::string::npos) << window.progress_seen();
     EXPECT_EQ(calls(kProgressPoll), polls_before) << "polled after Cancel";
     EXPECT_LT(took, std::chrono::milliseconds(2000)) << "Cancel waited for the poll";
   } else {
