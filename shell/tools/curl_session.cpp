@@ -16,6 +16,7 @@
 #include "frvtools/transfer.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
+#include "ui/clock.h"
 #include "ui/host.h"
 
 namespace com = platform::com;
@@ -486,8 +487,11 @@ CurlStream::~CurlStream() {
 std::unique_ptr<FileTransferSession> CreateTransferSession(int method, const std::string& host,
                                                            IFrvProgressNotify* sink) {
   if (method < kTransferCurlFtp || method > kTransferWinFtp) return nullptr;
+  // The session runs on its caller's thread, often a worker job's, which may not touch the host:
+  // its time-outs go by the process's own steady clock unless a test gave one.
+  static ui::SystemClock steady;
   ui::Clock* clock = g_clock.load();
-  return std::make_unique<CurlSession>(method, host, sink, clock ? *clock : ui::clock());
+  return std::make_unique<CurlSession>(method, host, sink, clock ? *clock : steady);
 }
 
 namespace frvtools::testing {

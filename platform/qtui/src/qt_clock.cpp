@@ -14,6 +14,7 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "live_views.h"
 #include "progress_window.h"
@@ -24,6 +25,11 @@ namespace platform::qtui {
 namespace {
 
 bool g_road_cut = false;
+
+std::vector<QtClock*>& clocks() {
+  static std::vector<QtClock*> all;
+  return all;
+}
 
 // While a sleep waits on the GUI thread, a person's input reaches only a progress window (its
 // Cancel) and the box of a wait for a system; a window's own input would run the model's code
@@ -45,10 +51,13 @@ class SleepGate : public QObject {
 
 }  // namespace
 
-QtClock::QtClock() = default;
-QtClock::~QtClock() = default;
+QtClock::QtClock() { clocks().push_back(this); }
+QtClock::~QtClock() { std::erase(clocks(), this); }
 
-void QtClock::cut_timer_road(bool cut) { g_road_cut = cut; }
+void QtClock::cut_timer_road(bool cut) {
+  g_road_cut = cut;
+  for (QtClock* c : clocks()) c->arm();
+}
 
 int64_t QtClock::now_ms() {
   using namespace std::chrono;

@@ -25,7 +25,7 @@ std::chrono::milliseconds g_box_delay{1000};
 bool g_waiting = false;
 
 // While a wait runs, a person reaches only the menus (a command chosen there waits for the wait's
-// end) and the box: a dialog's or window's own input would run the model's code inside the call
+// end), the box and a progress window's Cancel: a dialog's or window's own input would run the model's code inside the call
 // that is waiting, and closing a window would take its view away from under it.
 class WaitGate : public QObject {
  public:
@@ -36,6 +36,11 @@ class WaitGate : public QObject {
     auto* w = qobject_cast<QWidget*>(target);
     if (!w) return false;  // the window system's side; its widget hears the event next
     if (box && (w == box || box->isAncestorOf(w))) return false;
+    // A progress window's Cancel only marks it for the work below it, which reads it once the
+    // wait is over: a click on it while a call to the system is under way is not lost.
+    if (const QWidget* top = w->window(); top && top->objectName() == QStringLiteral("progress-window") &&
+                                          t != QEvent::Close)
+      return false;
     if (t == QEvent::Close) {
       event->ignore();
       return true;
