@@ -84,11 +84,12 @@ void ResetCleanUpForTests();
 bool EnoughSpace(const vs_path_t& folder, uint64_t needed);
 
 // How the wizards wait between two polls of the system's progress: a job on its own thread
-// sleeps; a job run inline on the GUI thread (a host that drives time itself: tests, scripted
+// waits until the time has passed or `stop` says to stop waiting (a Cancel ends the wait at
+// once); a job run inline on the GUI thread (a host that drives time itself: tests, scripted
 // runs) does not wait. Tests may count the waits.
 using PollWait = std::function<void(int ms)>;
 void SetPollWaitForTests(PollWait wait);
-void WaitBeforePoll(bool inline_job);
+void WaitBeforePoll(bool inline_job, const std::function<bool()>& stop);
 
 // The outcome of a wizard: Finish (else Cancel) and the results the callers read.
 struct WizardOutcome {

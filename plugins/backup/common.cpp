@@ -1,5 +1,7 @@
 // What the backup folder, its menu and the wizards share: the record texts, the archive names,
 // the clean-up of the system's backup folder, the space check and the wait between two polls.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,15 +33,15 @@ std::string CommentOf(const vs_backupinfo_t& info) { return RecordText(info.back
 
 namespace {
 
-bool g_cleaned_up = false;
+// Read and set by the GUI thread (the wizards' start) and by the upload's job.
+std::atomic<bool> g_cleaned_up{false};
 std::mutex g_wait_lock;
 PollWait g_wait;
 
 }  // namespace
 
 HRESULT CleanUpBackupDirectory(telvo::ITelvo* server) {
-  if (g_cleaned_up) return com::S_FALSE;
-  g_cleaned_up = true;  // before the work: a failed clean-up is not repeated
+  if (g_cleaned_up.exchange(true)) return com::S_FALSE;  // before the work: a failed clean-up is not repeated
   vs_path_t* folder = nullptr;
   frvtools::check_call(server->fsitemspecial_get_path(VS_FSITEMSPECIAL_BACKUP_DIR, &folder));
   HRESULT hr = FrvCleanUpRemoteDirectory(folder, 2, server, nullptr);
@@ -67,14 +69,25 @@ void SetPollWaitForTests(PollWait wait) {
   g_wait = std::move(wait);
 }
 
-void WaitBeforePoll(bool inline_job) {
+void WaitBeforePoll(bool inline_job, const std::function<bool()>& stop) {
   PollWait wait;
   {
     std::lock_guard hold(g_wait_lock);
     wait = g_wait;
   }
-  if (wait) wait(kPollMs);
-  else if (!inline_job) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  if (wait) {
+    wait(kPollMs);
+    return;
+  }
+  if (inline_job) return;
+  // Looks at `stop` every tenth of the period, so a Cancel is taken without waiting it out.
+  constexpr auto kSlice = std::chrono::milliseconds(kPollMs / 10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPollMs);
+  while (!(stop && stop())) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) break;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kSlice, end - now));
+  }
 }
 
 }  // namespace frvbackup

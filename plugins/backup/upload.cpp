@@ -147,11 +147,10 @@ class InstProgressPage final : public ProgressPage {
   }
 
  protected:
-  bool Work(Ferovan::WorkerContext& w) override {
+  bool Job(Ferovan::WorkerContext& w) override {
     uint32_t size = 0;
     if (com::FAILED(FrvCalcZipSize(s_.file.c_str(), &size))) return false;
     sink_->Set(0, size);
-    FrvEnsureSystemConnection();
     frvtools::TelvoSession session;
     CleanUpBackupDirectory(session.telvo());
     vs_backuplabel_t label = s_.info.backuplabel;
@@ -168,6 +167,9 @@ class InstProgressPage final : public ProgressPage {
       FrvTransferAskerScope ask(
           [&w](const std::string& t, const std::string& caption, unsigned style) { return w.Ask(t, caption, style); });
       hr = FrvZipUpload(s_.file.c_str(), &folder, session.telvo(), sink_.get());
+      // S_FALSE: the transfer was stopped, by Cancel on the page or in its Retry/Cancel box; the
+      // run ends as interrupted either way, never as a completed upload.
+      if (hr == com::S_FALSE) sink_->Cancel();
     }
     if (hr == S_OK && !sink_->Cancelled() && s_.activate && (s_.info.backuptype & kSystemData)) {
       const std::string status = text_of(163);

@@ -11,6 +11,7 @@
 #include "backup.h"
 #include "ferovan/wizard.h"
 #include "frvtools/service_session.h"
+#include "systems/interfaces.h"
 #include "ui/property_sheet.h"
 
 namespace frvbackup::wizard {
@@ -87,14 +88,23 @@ class CompletionPage : public Ferovan::WizardFinishPage<BackupSheet> {
 };
 
 // A progress page of a backup wizard: its job on the worker runner, Cancel asking it to stop.
+// The system the wizard works on is taken, and logged on to, on the GUI thread before the job
+// starts; the job runs with it as its thread's current system and offers no logon itself.
 class ProgressPage : public Ferovan::WizardProgressStep {
  public:
   ProgressPage(int id, int caption, int title, int subtitle);
 
  protected:
+  // The page's job, on the worker (see WizardProgressStep::Work).
+  virtual bool Job(Ferovan::WorkerContext& w) = 0;
+  bool Prepare() override;
+  bool Work(Ferovan::WorkerContext& w) final;
   // The end on the page: the animation and the status line gone, and the line 214 telling a
   // failure (`failed_text`) or a cancel (`cancelled_text`), else the template's text.
   void ShowEnd(bool failed, bool cancelled, int failed_text, int cancelled_text);
+
+ private:
+  platform::com::ComPtr<systems::ISystem> system_;
 };
 
 // Asks the system how far its backup or activation has come, every kPollMs, until it has

@@ -201,6 +201,31 @@ CompletionPage::CompletionPage(BackupSheet& sheet, int id, int caption)
 ProgressPage::ProgressPage(int id, int caption, int title, int subtitle)
     : WizardProgressStep(own(), id, caption, title, subtitle, Ferovan::ProgressCancel::StopJob) {}
 
+bool ProgressPage::Prepare() {
+  system_ = nullptr;
+  try {
+    if (com::FAILED(FrvGetCurrentSystem(system_.put()))) throw ComError(com::E_FAIL);
+    FrvEnsureSystemConnection();  // a logon, when it is needed, is asked here
+  } catch (const ComError& e) {
+    FrvReportError(handle(), e);
+    return false;
+  }
+  return true;
+}
+
+bool ProgressPage::Work(Ferovan::WorkerContext& w) {
+  FrvSystemToken token = 0;
+  if (com::FAILED(FrvPushSystem(system_.get(), &token))) throw ComError(com::E_FAIL);
+  struct Pop {
+    FrvSystemToken token;
+    ~Pop() { FrvPopSystem(token); }
+  } pop{token};
+  // No window on the job's thread: a system that went offline since the page began ends the job
+  // instead of asking for a logon.
+  if (system_->IsOfflineSystem() != S_OK && system_->IsConnected(1, 0) != S_OK) throw ComError(FRV_E_LOGON_CANCELLED);
+  return Job(w);
+}
+
 void ProgressPage::ShowEnd(bool failed, bool cancelled, int failed_text, int cancelled_text) {
   show(205, false);
   set_text(kStatus, "");
@@ -213,7 +238,7 @@ void ProgressPage::ShowEnd(bool failed, bool cancelled, int failed_text, int can
 
 void WaitForSystem(telvo::ITelvo* server, bool inline_job, const std::function<bool()>& stop) {
   while (!stop()) {
-    WaitBeforePoll(inline_job);
+    WaitBeforePoll(inline_job, stop);
     if (stop()) break;
     vs_progressinfo_t* progress = nullptr;
     frvtools::check_call(server->backup_get_progressinfo(&progress));
@@ -345,7 +370,7 @@ class BakProgressPage final : public ProgressPage {
   }
 
  protected:
-  bool Work(Ferovan::WorkerContext& w) override { return s_.offline ? Export(w) : Backup(w); }
+  bool Job(Ferovan::WorkerContext& w) override { return s_.offline ? Export(w) : Backup(w); }
   unsigned Ended(bool failed) override {
     s_.failed = failed;
     s_.cancelled = StopRequested();
@@ -357,7 +382,6 @@ class BakProgressPage final : public ProgressPage {
   // A new data version on the system; after a cancel the system is asked to stop at the next
   // poll, and the run ends as cancelled.
   bool Backup(Ferovan::WorkerContext& w) {
-    FrvEnsureSystemConnection();
     frvtools::TelvoSession session(120000);
     vs_backuplabel_t label = s_.info.backuplabel;
     vs_backupcomment_t comment = s_.info.backupcomment;
@@ -459,8 +483,7 @@ class RestProgressPage final : public ProgressPage {
 
  protected:
   // A cancel only stops the waiting: the system goes on with the activation.
-  bool Work(Ferovan::WorkerContext& w) override {
-    FrvEnsureSystemConnection();
+  bool Job(Ferovan::WorkerContext& w) override {
     frvtools::TelvoSession session;
     vs_backuplabel_t label = s_.version.backuplabel;
     frvtools::check_call(session.telvo()->backup_restore(&label, s_.mask));

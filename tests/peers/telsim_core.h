@@ -83,6 +83,11 @@ void own_backup_remove(void* a, vs_bool_res_t* out);
 void own_backup_prepare_upload(void* a, vs_path_res_t* out);
 void own_backup_get_progressinfo(void* a, vs_progressinfo_res_t* out);
 void own_backup_cancel(void* a, vs_bool_res_t* out);
+void own_backup_restore(void* a, vs_bool_res_t* out);
+void own_systemdata_save(void* a, vs_bool_res_t* out);
+// Serves the rows the simulator answers itself ahead of the generated table (an activation, the
+// save of the system's data); false for a procedure it leaves to the table.
+bool serve_ahead(svc_req* rq, SVCXPRT* xprt);
 void own_maintenancelogsearch_begin(void* a, vs_cookie_res_t* out);
 void own_maintenancelogsearch_next(void* a, vs_maintenancelogsearchinfo_res_t* out);
 void own_maintenancelogsearch_end(void* a, vs_bool_res_t* out);
@@ -104,6 +109,9 @@ struct Variant {
   const char* base_number;
 };
 Variant variant();
+// Opens the database folder's database again after the engine loaded another into it (or was
+// refused one), with the configuration routines started on it as at the simulator's start.
+bool reopen_database();
 
 template <class R>
 R* serve(uint32_t proc, svc_req* rq, xdrproc_t xarg, void* argp, xdrproc_t xres, R* area, bool* owned,

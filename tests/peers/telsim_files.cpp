@@ -436,8 +436,38 @@ std::optional<fs::path> backup_folder(const vs_backuplabel_t& label) {
 
 }  // namespace
 
+namespace {
+
+// The system's long work (a backup, an activation, a save of its data): it is done when its call
+// returns, and the progress the system reports then moves one step each time it is asked, so a
+// caller that polls sees it run and end. A backup cancelled before its end is not kept.
+struct Job {
+  uint32_t completed = 1, total = 1;
+  fs::path backup;  // the backup it makes
+  bool running() const { return completed < total; }
+};
+constexpr uint32_t kJobSteps = 2;
+constexpr uint32_t kSecondsPerStep = 2;
+Job g_job;
+
+void start_job(fs::path backup = {}) { g_job = {0, kJobSteps, std::move(backup)}; }
+
+// The database folder the engine works in, as the simulator opened it.
+std::string working_path() { return database_folder() + "/"; }
+
+// The record files a backup holds: its folder "dbx" (a backup file's layout), else the backup's
+// folder itself (one made on the system).
+std::optional<fs::path> records_of(const fs::path& backup) {
+  std::error_code ec;
+  for (const fs::path& p : {backup / "dbx", backup})
+    if (fs::is_regular_file(p / "file_info.txt", ec)) return p;
+  return std::nullopt;
+}
+
+}  // namespace
+
 // A backup of the configuration: the database exported into a folder of the label's name with
-// its description, dated now; it is complete when the call returns.
+// its description, dated now; it is complete when the call returns, its progress runs after it.
 void own_backup_create(void* a, vs_backupinfo_res_t* out) {
   const auto* args = static_cast<vs_backup_create_args_t*>(a);
   const auto folder = backup_folder(args->backuplabel);
@@ -454,7 +484,8 @@ void own_backup_create(void* a, vs_backupinfo_res_t* out) {
   dbv__win32_recstore_get_versions(&c.recstorever, nullptr, nullptr, nullptr);
   const auto customer = kfgr__vs_customerinfo_get();
   if (customer.ok) c.customer = customer.value;
-  const bool made = fs::create_directory(*folder, ec) &&
+  // The export takes the database's last dump: the changes since are dumped first.
+  const bool made = fs::create_directory(*folder, ec) && dbv__win32_recstore_dump(kfgr_g1__get_dbinf_ptr(2)) == 0 &&
                     dbv__win32_recstore_export(folder->c_str(), kfgr_g1__get_dbinf_ptr(2)) == 0 &&
                     !telvo::BackupIniUnfitValue(c) &&
                     platform::write_file_atomically((*folder / "backup.ini").string(), telvo::FormatBackupIni(c), 0644).ok();
@@ -467,6 +498,7 @@ void own_backup_create(void* a, vs_backupinfo_res_t* out) {
   const std::string directory = std::string(kBackupDir) + folder->filename().string() + "/";
   std::memcpy(b.directory.path, directory.data(), std::min(directory.size(), sizeof b.directory.path - 1));
   b.offline = vs_bool_false;
+  start_job(*folder);
   out->ok = 1;
 }
 
@@ -493,15 +525,67 @@ void own_backup_prepare_upload(void* a, vs_path_res_t* out) {
   out->ok = 1;
 }
 
-// A backup is made within its call: none is running, so the last is complete.
+
 void own_backup_get_progressinfo(void*, vs_progressinfo_res_t* out) {
+  if (g_job.running()) ++g_job.completed;
   out->ok = 1;
-  out->vs_progressinfo_res_t_u.value = {1, 1, 0};
+  out->vs_progressinfo_res_t_u.value = {g_job.completed, g_job.total, (g_job.total - g_job.completed) * kSecondsPerStep};
 }
 
+// Stops the work under way (a backup not ended goes again); false when none was running.
 void own_backup_cancel(void*, vs_bool_res_t* out) {
+  const bool running = g_job.running();
+  std::error_code ec;
+  if (running && !g_job.backup.empty()) fs::remove_all(g_job.backup, ec);
+  g_job = Job{};
   out->ok = 1;
-  out->vs_bool_res_t_u.value = vs_bool_false;  // nothing was running
+  out->vs_bool_res_t_u.value = running ? vs_bool_true : vs_bool_false;
+}
+
+// Activates a stored backup: its system data (mask bit 1) replace the database the simulator
+// serves. A label that names no backup, a mask without a type the backup holds and a backup
+// whose records are missing are refused, and the database stays as it was.
+void own_backup_restore(void* a, vs_bool_res_t* out) {
+  const auto* args = static_cast<vs_backup_restore_args_t*>(a);
+  const auto folder = backup_folder(args->backuplabel);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(fs::symlink_status(*folder, ec)))
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kBackupNotFound);
+  std::ifstream in(*folder / "backup.ini", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  vs_backupinfo_t info{};
+  if (!in || !telvo::ParseBackupIniText(text.str(), &info))
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kBackupNotFound);
+  if (args->type == 0 || (args->type & ~info.backuptype) != 0)
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kInvalidArgument);
+  if (args->type & 1) {
+    const auto records = records_of(*folder);
+    if (!records) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kNoSuchFile);
+    const std::string working = working_path();
+    dbv__win32_recstore_close();
+    const uint32_t status = dbv__win32_recstore_load(records->c_str(), working.c_str(), kfgr_g1__get_dbinf_ptr(2));
+    // A load that was refused leaves the previous database, which is served again.
+    if (!reopen_database()) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 54);
+    if (status != 0) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kInvalidArgument);
+  }
+  start_job();
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
+}
+
+// Saves the system's data onto its flash card: the database exported into the card's database
+// folder, where the system loads it from at its next start.
+void own_systemdata_save(void*, vs_bool_res_t* out) {
+  const fs::path target = *local("/ide/database/");
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec || dbv__win32_recstore_dump(kfgr_g1__get_dbinf_ptr(2)) != 0 ||
+      dbv__win32_recstore_export(target.c_str(), kfgr_g1__get_dbinf_ptr(2)) != 0)
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 54);
+  start_job();
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
 }
 
 void own_maintenancelog_create(void* a, vs_maintenanceloginfo_res_t* out) {

@@ -1,2 +1,592 @@
-// Filled by the jobs work.
+// The backup folder's wizards in the real window, in German, with real time and real worker
+// threads: the offline export (its file then made a new offline system by the desktop's New
+// wizard), and online against the simulator the backup, the upload of a backup file and the
+// activation of a stored backup. Each is opened as a person opens it (right click), driven by
+// Qt's own input events to its last page, and its result read back through the service or from
+// the file. Cancel on a page that runs a job stops it, the wizard shows how it ended, and the
+// desktop goes on taking commands.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "desktop_home.h"
+#include "frvtools/transfer.h"
+#include "frvtools/zip.h"
+#include "offline_session.h"
+#include "peers/rpc_peer.h"
+#include "peers/telsim_process.h"
+#include "platform/com/runtime.h"
+#include "platform/language.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "qtui/qt_host.h"
+#include "systems/interfaces.h"
+#include "telvo_prog.h"
+#include "telvorpc/connection.h"
+#include "telvorpc/test_support.h"
+#include "ui/host.h"
+#include "ui/window.h"
+#include "window_test_support.h"
+#include "zltbrowser/browser.h"
+#include "zltbrowser/frames.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+using Rows = std::vector<std::string>;
+using platform::qtui::testing::ModalWindow;
+using zlt::testing::WindowDriver;
+
+// What normally takes milliseconds, bounded for a loaded machine; a job that polls the system
+// every two seconds until it is done gets the longer bound.
+constexpr int kBound = 30000;
+constexpr int kJobBound = 60000;
+constexpr char kPassword[] = "Pl4n-B!";
+
+bool shows(const Rows& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+bool contains(const Rows& rows, const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); }
+std::string text_of(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+uint16_t free_port() {
+  peers::RpcPeer probe([](const peers::CallInfo&) { return peers::Reply{}; });
+  if (!probe.start()) return 0;
+  const uint16_t port = probe.udp_port();
+  probe.stop();
+  return port;
+}
+
+// The database folder of the catalogue's system named `name` below `home`; "" when there is none.
+std::string database_of(const std::string& home, const std::string& name) {
+  const std::string store = zlt::testing::read_file(zlt::testing::tessavo_folder(home) + "/ZLT/systems.xml");
+  const size_t named = store.find("<name>" + name + "</name>");
+  const std::string head = "<system id=\"_";
+  const size_t at = named == std::string::npos ? std::string::npos : store.rfind(head, named);
+  if (at == std::string::npos) return {};
+  return zlt::testing::tessavo_folder(home) + "/{" + store.substr(at + head.size(), 36) + "}";
+}
+
+// The simulator's service as a second program asks it: what the test puts there beforehand and
+// what it reads back afterwards.
+class Service {
+ public:
+  bool connect() { return conn_.Connect("127.0.0.1", 0, 10) == platform::com::S_OK; }
+  void set_customer(const std::string& name) {
+    vs_customerinfo_t c{};
+    std::memcpy(c.name, name.data(), std::min(name.size(), sizeof c.name));
+    vs_bool_res_t* r = vs_customerinfo_set_10(&c, conn_.handle());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ok, 1);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), r);
+  }
+  std::string customer() {
+    vs_customerinfo_res_t* r = vs_customerinfo_get_10(nullptr, conn_.handle());
+    if (!r || r->ok != 1) return "(not read)";
+    const std::string name = text_of(r->vs_customerinfo_res_t_u.value.name, sizeof r->vs_customerinfo_res_t_u.value.name);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_customerinfo_res_t), r);
+    return name;
+  }
+  // A backup of the system data, its work run to its end.
+  void make_backup(const std::string& label) {
+    vs_backup_create_args_t args{};
+    args.backuptype = 1;
+    std::memcpy(args.backuplabel.backuplabel, label.data(), label.size());
+    vs_backupinfo_res_t* r = vs_backup_create_10(&args, conn_.handle());
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->ok, 1);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_backupinfo_res_t), r);
+    for (int poll = 0; poll < 10; ++poll) {
+      vs_progressinfo_res_t* p = vs_backup_get_progressinfo_10(nullptr, conn_.handle());
+      ASSERT_NE(p, nullptr);
+      const bool done = p->vs_progressinfo_res_t_u.value.completed >= p->vs_progressinfo_res_t_u.value.total;
+      free(reinterpret_cast<xdrproc_t>(xdr_vs_progressinfo_res_t), p);
+      if (done) break;
+    }
+  }
+  void remove_backup(const std::string& label) {
+    vs_backuplabel_t l{};
+    std::memcpy(l.backuplabel, label.data(), label.size());
+    vs_bool_res_t* r = vs_backup_remove_10(&l, conn_.handle());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ok, 1);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), r);
+  }
+
+ private:
+  template <class R>
+  void free(xdrproc_t x, R* r) {
+    clnt_freeres(conn_.handle(), x, reinterpret_cast<char*>(r));
+  }
+  telvorpc::CRpcConnection conn_;
+};
+
+class DesktopJobsBackupTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    zlt::testing::start_offscreen_application();
+    made_.make("zlt-desktop-jobs-backup-made");
+  }
+  static void TearDownTestSuite() { made_.remove(); }
+
+  void SetUp() override {
+    ASSERT_FALSE(made_.path().empty());
+    home_ = platform::make_temp_dir("zlt-desktop-jobs-backup");
+    ASSERT_FALSE(home_.empty());
+    zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
+    const std::string daemon = home_ + "/frvsignond";
+    std::ofstream(daemon) << "#!/bin/sh\nexec '" BUILD_DIR "/bin/frvsignond' --idle-ms 300 \"$@\"\n";
+    ::chmod(daemon.c_str(), 0700);
+    ::setenv("FRVSIGNOND", daemon.c_str(), 1);
+    reg::set_store(nullptr);             // the hive files of this home
+    ::setenv("LANG", "de_DE.UTF-8", 1);  // the person's desktop speaks German
+    platform::set_process_language(std::nullopt);
+    telvorpc::testing::set_sleeper([](std::chrono::milliseconds) {});
+    frvtools::testing::reset_transfer_settings();  // the transfer method is read again from this home
+    checks_were_ = platform::ui::thread_checks();
+    platform::ui::set_thread_checks(true);  // a widget made off the GUI thread fails the test
+    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
+    database_ = database_of(home_, "Offline system");
+    ASSERT_FALSE(database_.empty());
+  }
+  void TearDown() override {
+    scope_.reset();
+    simulator_.stop();
+    telvorpc::testing::reset_rpc_state();
+    frvtools::testing::reset_transfer_settings();
+    platform::ui::set_thread_checks(checks_were_);
+    reg::set_store(nullptr);
+    const int fd = ::open((home_ + "/run/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX);  // the manager holds its lock until it ends
+      ::close(fd);
+    }
+    ::unsetenv("FRVSIGNOND");
+    ::setenv("LANG", "C.UTF-8", 1);
+    platform::set_process_language(std::nullopt);
+    if (!home_.empty()) platform::remove_tree(home_);
+  }
+
+  // ---- Online: the simulator as `scripts/run simulator` starts it, a system at 127.0.0.1
+  // logged on to through the login dialog, its backup folder open.
+  void start_simulator(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"--mode", "routines", "--db", home_ + "/simulator", "--versions", "10-15",
+                                  "--release", "6.2", "--country", "49", "--language", "1", "--base", "10",
+                                  "--systype", "1", "--login", std::string("admin:") + kPassword};
+    args.insert(args.end(), more.begin(), more.end());
+    ASSERT_TRUE(simulator_.start(BUILD_DIR "/bin/telsim", args)) << simulator_.error();
+    ASSERT_NE(simulator_.login(), 0);
+    reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\TELVO", "OzkLoginPort",
+                           reg::Value::string(std::to_string(simulator_.login())));
+    telvorpc::testing::set_portmapper_ports(simulator_.pmap_udp(), free_port());
+    ASSERT_TRUE(service_.connect());
+  }
+  static void open_backup_folder(WindowDriver& window) {
+    window.handle_modal([&](ModalWindow& w) {
+      EXPECT_TRUE(w.type("Name:", "Simulator"));
+      EXPECT_TRUE(w.press("Online"));
+      ASSERT_TRUE(w.press_sheet("next"));
+      EXPECT_TRUE(w.type_address("127.0.0.1"));
+      EXPECT_TRUE(w.press_sheet("finish"));
+    });
+    ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+    window.handle_modal([&](ModalWindow& w) {
+      EXPECT_TRUE(w.type("", "admin"));
+      EXPECT_TRUE(w.type_password(kPassword));
+      EXPECT_TRUE(w.press("OK"));
+    });
+    window.handle_modal([&](ModalWindow& w) { EXPECT_TRUE(w.press("OK")); });  // the quick info
+    ASSERT_TRUE(window.double_click_list_row("Simulator")) << ::testing::PrintToString(window.list_rows());
+    ASSERT_TRUE(window.double_click_list_row("Datensicherung")) << ::testing::PrintToString(window.list_rows());
+  }
+  // Logs every system off before the window closes, as the program's end asks a person to (so
+  // the window closes without its disconnect dialog).
+  struct LogOffAtEnd {
+    ~LogOffAtEnd() { log_off(); }
+  };
+  static void log_off() {
+    platform::com::ComPtr<systems::ISystemStore2> store;
+    if (platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                        systems::ISystemStore2::iid, store.put_void()) == platform::com::S_OK)
+      store->DisconnectAllSystems(1, 0, 0);
+  }
+  // The backup file `name` in the home, made of the simulator's stored backup `label`, which is
+  // then removed from the system.
+  std::string backup_file(const std::string& label, const std::string& name) {
+    service_.make_backup(label);
+    const std::string folder = home_ + "/simulator/files/ide/backup/" + label;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::vector<const char*> ptrs;
+    for (const std::string& n : names) ptrs.push_back(n.c_str());
+    const std::string file = home_ + "/" + name;
+    EXPECT_EQ(FrvZip(file.c_str(), folder.c_str(), static_cast<int>(ptrs.size()), ptrs.data()), platform::com::S_OK);
+    service_.remove_backup(label);
+    return file;
+  }
+
+  static inline zlt::testing::SuiteDesktopHome made_;
+  std::string home_, database_;
+  bool checks_were_ = false;
+  peers::TelsimProcess simulator_;
+  Service service_;
+  platform::qtui::QtHost drawing_host_;
+  std::unique_ptr<platform::ui::HostScope> scope_;
+};
+
+// ---- A person at the wizards.
+
+// A file dialog: the name typed where the focus is, then Enter.
+std::function<void(ModalWindow&)> pick_file(const std::string& path) {
+  return [path](ModalWindow& f) {
+    EXPECT_TRUE(f.type_focused(path)) << ::testing::PrintToString(f.page_lines());
+    EXPECT_TRUE(f.press_key("Return"));
+  };
+}
+
+// What a run of a wizard showed: its job page once the job had ended, its completion page.
+struct Seen {
+  Rows progress, completion;
+  bool closed = false;
+};
+
+// On the job page: Cancel once when `cancel` (the wizard stays: the page shows how the job
+// ended), then waits until Next is offered, reads the page, Next; reads the completion page and
+// presses Finish, with the completion page's `check` box ticked first when given.
+void job_to_finish(ModalWindow& w, bool cancel, Seen& seen, const std::string& check = {}) {
+  if (cancel) {
+    EXPECT_TRUE(w.press_sheet("cancel"));
+    EXPECT_TRUE(w.open()) << "the job page closed on Cancel";
+  }
+  const auto ended = [&] { return w.sheet_button_enabled("next"); };
+  if (!w.wait_until(ended, kJobBound)) {
+    ADD_FAILURE() << "the job page never ended: " << ::testing::PrintToString(w.page_lines());
+    // The page takes no Cancel (by design), so the wizard can only be left through its end: the
+    // timers fire again (the road opened, the clock armed anew by a touch of its timers) until
+    // the end is shown, so that the failed test ends instead of waiting for ever.
+    platform::qtui::testing::cut_timer_road(false);
+    platform::ui::Window poke;
+    platform::ui::host().clock().kill_timer(poke, 1);
+    const bool rescued = w.wait_until(ended, kBound);
+    if (const char* cut = std::getenv("QTHOST_CUT_TIMER_ROAD"); cut && std::string(cut) == "1")
+      platform::qtui::testing::cut_timer_road(true);
+    ASSERT_TRUE(rescued) << "the job page could not be ended";
+  }
+  seen.progress = w.page_lines();
+  ASSERT_TRUE(w.press_sheet("next"));
+  seen.completion = w.page_lines();
+  if (!check.empty()) EXPECT_TRUE(w.press(check)) << ::testing::PrintToString(seen.completion);
+  ASSERT_TRUE(w.press_sheet("finish"));
+  seen.closed = !w.open();
+}
+
+// The desktop still takes commands: the folder's own menu opens and lists its entries.
+void expect_desktop_usable(WindowDriver& window, const std::string& entry) {
+  const Rows menu = window.menu_of("");
+  EXPECT_TRUE(contains(menu, entry)) << ::testing::PrintToString(menu);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+enum class Wizard {
+  Export,
+  Backup,
+  Upload,
+  Restore,
+};
+struct Case {
+  Wizard wizard;
+  bool cancel;  // Cancel on the job page
+  const char* name;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class BackupWizardRun : public DesktopJobsBackupTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  void run_export(bool cancel);
+  void run_backup(bool cancel);
+  void run_upload(bool cancel);
+  void run_restore(bool cancel);
+};
+
+// Export of the offline system: the file it writes holds the data, and the desktop's New wizard
+// makes a new offline system from it whose database has them.
+void BackupWizardRun::run_export(bool cancel) {
+  zlt::testing::in_release62_session(database_, [](telvo::ITelvo15* t) {
+    vs_customerinfo_t c{};
+    std::memcpy(c.name, "Export GmbH", 11);
+    vs_bool_t* done = nullptr;
+    ASSERT_EQ(t->customerinfo_set(&c, &done), platform::com::S_OK);
+    platform::com::CoTaskMemFree(done);
+  });
+  if (HasFatalFailure()) return;
+  const std::string file = home_ + "/offline.qyb";
+  zlt::testing::RootWindow root;
+  auto& window = root.window;
+  Seen seen;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));  // welcome
+    ASSERT_TRUE(w.press("Durchsuchen")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next")) << ::testing::PrintToString(w.page_lines());  // the file
+    ASSERT_TRUE(w.press_sheet("next"));                                              // system data
+    ASSERT_TRUE(w.type("Name:", "Export")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next"));
+    job_to_finish(w, cancel, seen);
+  });
+  window.handle_modal(pick_file(file));
+  ASSERT_TRUE(window.context_menu("Offline system", "Exportieren...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(seen.closed);
+  if (!cancel || !shows(seen.progress, "abgebrochen")) {
+    // The export ended before the Cancel could stop it: it says so, and the file is there.
+    EXPECT_TRUE(shows(seen.progress, "Der Export ist abgeschlossen.")) << ::testing::PrintToString(seen.progress);
+    EXPECT_TRUE(shows(seen.completion, "Der Datenstand wurde erfolgreich exportiert."))
+        << ::testing::PrintToString(seen.completion);
+    ASSERT_TRUE(fs::is_regular_file(file));
+  } else {
+    EXPECT_TRUE(shows(seen.completion, "Der Export wurde nicht erfolgreich abgeschlossen."));
+    EXPECT_FALSE(fs::exists(file));
+    return;
+  }
+  if (cancel) return;
+
+  // New > Anlage... from the file: the new offline system has what was exported.
+  Rows import_page;
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_TRUE(w.type("Name:", "Aus Export"));
+    EXPECT_TRUE(w.press("Offline"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    ASSERT_TRUE(w.press("Offline-Konfiguration importieren")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press("Durchsuchen"));
+    import_page = w.page_lines();
+    ASSERT_TRUE(w.press_sheet("next")) << ::testing::PrintToString(import_page);
+    for (int page = 0; page < 4 && w.open() && !w.press_sheet("finish"); ++page)
+      ASSERT_TRUE(w.press_sheet("next")) << ::testing::PrintToString(w.page_lines());
+  });
+  window.handle_modal(pick_file(file));
+  ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_TRUE(contains(window.list_rows(), "Aus Export")) << ::testing::PrintToString(window.list_rows());
+  const std::string made = database_of(home_, "Aus Export");
+  ASSERT_FALSE(made.empty());
+  std::string customer;
+  zlt::testing::in_release62_session(made, [&](telvo::ITelvo15* t) {
+    vs_customerinfo_t* c = nullptr;
+    ASSERT_EQ(t->customerinfo_get(&c), platform::com::S_OK);
+    customer = text_of(c->name, sizeof c->name);
+    platform::com::CoTaskMemFree(c);
+  });
+  EXPECT_EQ(customer, "Export GmbH");
+  expect_desktop_usable(window, "Neu");
+}
+
+// The online backup: listed in the backup folder once the wizard has ended, kept on the system;
+// cancelled before the system's end, the wizard says so and no backup is kept.
+void BackupWizardRun::run_backup(bool cancel) {
+  start_simulator();
+  if (HasFatalFailure()) return;
+  zlt::testing::RootWindow root;
+  const LogOffAtEnd log_off_at_end;
+  auto& window = root.window;
+  open_backup_folder(window);
+  if (HasFatalFailure()) return;
+  Seen seen;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));                                              // welcome
+    ASSERT_TRUE(w.press_sheet("next")) << ::testing::PrintToString(w.page_lines());  // the data
+    ASSERT_TRUE(w.type("Name:", "Montag")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next"));
+    job_to_finish(w, cancel, seen);
+  });
+  ASSERT_TRUE(window.context_menu("", "Datenstand sichern...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(seen.closed);
+  const bool kept = fs::exists(home_ + "/simulator/files/ide/backup/Montag/backup.ini");
+  if (cancel) {
+    EXPECT_TRUE(shows(seen.progress, "Der Vorgang wurde abgebrochen.")) << ::testing::PrintToString(seen.progress);
+    EXPECT_TRUE(shows(seen.completion, "Der Datenstand wurde nicht erfolgreich gesichert."));
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(contains(window.list_rows(), "Montag")) << ::testing::PrintToString(window.list_rows());
+  } else {
+    EXPECT_TRUE(shows(seen.progress, "Die Datensicherung ist abgeschlossen.")) << ::testing::PrintToString(seen.progress);
+    EXPECT_TRUE(shows(seen.completion, "Der Datenstand wurde erfolgreich gesichert."));
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(contains(window.list_rows(), "Montag")) << ::testing::PrintToString(window.list_rows());
+  }
+  expect_desktop_usable(window, "Datenstand sichern...");
+}
+
+// The upload of a backup file with its activation (the service's transfer, which the simulator
+// serves): the data version is listed and its data are the system's.
+void BackupWizardRun::run_upload(bool cancel) {
+  reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\NUV\\FileTransfer", "Method",
+                         reg::Value::string("telvo"));
+  start_simulator();
+  if (HasFatalFailure()) return;
+  service_.set_customer("Aus der Datei");
+  const std::string file = backup_file("Dienstag", "dienstag.qyb");
+  service_.set_customer("Vor dem Upload");
+  if (HasFatalFailure()) return;
+  zlt::testing::RootWindow root;
+  const LogOffAtEnd log_off_at_end;
+  auto& window = root.window;
+  open_backup_folder(window);
+  if (HasFatalFailure()) return;
+  Seen seen;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));  // welcome: upload and activate
+    ASSERT_TRUE(w.press("Durchsuchen")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next"));
+    EXPECT_TRUE(w.shows("Dienstag")) << ::testing::PrintToString(w.page_lines());  // what the file holds
+    ASSERT_TRUE(w.press_sheet("next"));
+    job_to_finish(w, cancel, seen);
+  });
+  window.handle_modal(pick_file(file));
+  ASSERT_TRUE(window.context_menu("", "Übertragungs-Assistent...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(seen.closed);
+  if (cancel && shows(seen.progress, "abgebrochen")) {
+    EXPECT_TRUE(shows(seen.completion, "Die Übertragung wurde nicht erfolgreich abgeschlossen."))
+        << ::testing::PrintToString(seen.completion);
+    EXPECT_FALSE(shows(seen.completion, "TK-Anlage neu starten."));
+    // Stopped in the transfer, the partly sent data version is gone and nothing was activated;
+    // stopped while the system activates it, the system goes on with it.
+    const bool kept = fs::exists(home_ + "/simulator/files/ide/backup/Dienstag/backup.ini");
+    EXPECT_EQ(service_.customer(), kept ? "Aus der Datei" : "Vor dem Upload");
+  } else {
+    EXPECT_TRUE(shows(seen.progress, "Die Übertragung ist abgeschlossen.")) << ::testing::PrintToString(seen.progress);
+    EXPECT_TRUE(shows(seen.completion, "erfolgreich abgeschlossen")) << ::testing::PrintToString(seen.completion);
+    EXPECT_TRUE(contains(window.list_rows(), "Dienstag")) << ::testing::PrintToString(window.list_rows());
+    EXPECT_EQ(service_.customer(), "Aus der Datei");
+  }
+  expect_desktop_usable(window, "Übertragungs-Assistent...");
+}
+
+// The activation of a stored backup: the outcome page, and the backup's data read back through
+// the service; cancelled while it waits, the page says the system goes on with it.
+void BackupWizardRun::run_restore(bool cancel) {
+  start_simulator();
+  if (HasFatalFailure()) return;
+  service_.set_customer("Stand Montag");
+  service_.make_backup("Montag");
+  service_.set_customer("Stand Dienstag");
+  if (HasFatalFailure()) return;
+  zlt::testing::RootWindow root;
+  const LogOffAtEnd log_off_at_end;
+  auto& window = root.window;
+  open_backup_folder(window);
+  if (HasFatalFailure()) return;
+  Seen seen;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));                                              // welcome
+    ASSERT_TRUE(w.press_sheet("next")) << ::testing::PrintToString(w.page_lines());  // system data
+    job_to_finish(w, cancel, seen);
+  });
+  ASSERT_TRUE(window.context_menu("Montag", "Aktivieren...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(seen.closed);
+  if (cancel) {
+    EXPECT_TRUE(shows(seen.progress, "Die Aktivierung wird in der Anlage fortgesetzt. Sie dauert einige Minuten."))
+        << ::testing::PrintToString(seen.progress);
+    EXPECT_TRUE(shows(seen.completion, "Der Vorgang dauert noch einige Minuten.")) << ::testing::PrintToString(seen.completion);
+    EXPECT_FALSE(shows(seen.completion, "TK-Anlage neu starten."));
+  } else {
+    EXPECT_TRUE(shows(seen.progress, "Die Aktivierung ist abgeschlossen.")) << ::testing::PrintToString(seen.progress);
+    EXPECT_TRUE(shows(seen.completion, "Die Aktivierung wurde erfolgreich abgeschlossen."))
+        << ::testing::PrintToString(seen.completion);
+  }
+  // The system took the backup's data either way (a cancel only ends the waiting).
+  EXPECT_EQ(service_.customer(), "Stand Montag");
+  expect_desktop_usable(window, "Datenstand sichern...");
+}
+
+TEST_P(BackupWizardRun, RunsToItsLastPageAndItsResultIsThere) {
+  switch (GetParam().wizard) {
+    case Wizard::Export: return run_export(GetParam().cancel);
+    case Wizard::Backup: return run_backup(GetParam().cancel);
+    case Wizard::Upload: return run_upload(GetParam().cancel);
+    case Wizard::Restore: return run_restore(GetParam().cancel);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizards, BackupWizardRun,
+                         ::testing::Values(Case{Wizard::Export, false, "Export"}, Case{Wizard::Export, true, "ExportCancel"},
+                                           Case{Wizard::Backup, false, "Backup"}, Case{Wizard::Backup, true, "BackupCancel"},
+                                           Case{Wizard::Upload, false, "Upload"}, Case{Wizard::Upload, true, "UploadCancel"},
+                                           Case{Wizard::Restore, false, "Restore"},
+                                           Case{Wizard::Restore, true, "RestoreCancel"}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The transfer fails: its Retry/Cancel box comes from the worker to the GUI thread, Retry tries
+// again, Cancel stops it; the run ends as interrupted (never as a completed upload), the partly
+// sent data version is gone, and the desktop goes on. Once through the service's transfer with
+// the system refusing every write, once through the desktop's default transfer (FTP), which the
+// simulator does not serve.
+struct FailingTransfer {
+  const char* method;  // the FileTransfer method set, "" for the default
+  std::vector<std::string> simulator;
+  const char* name;
+};
+void PrintTo(const FailingTransfer& c, std::ostream* os) { *os << c.name; }
+class FailingUpload : public DesktopJobsBackupTest, public ::testing::WithParamInterface<FailingTransfer> {};
+
+TEST_P(FailingUpload, AsksRetryOrCancelAndEndsInterrupted) {
+  if (*GetParam().method)
+    reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\NUV\\FileTransfer", "Method",
+                           reg::Value::string(GetParam().method));
+  start_simulator(GetParam().simulator);
+  if (HasFatalFailure()) return;
+  const std::string file = backup_file("Mittwoch", "mittwoch.qyb");
+  if (HasFatalFailure()) return;
+  zlt::testing::RootWindow root;
+  const LogOffAtEnd log_off_at_end;
+  auto& window = root.window;
+  open_backup_folder(window);
+  if (HasFatalFailure()) return;
+  Seen seen;
+  Rows boxes;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));
+    ASSERT_TRUE(w.press("Durchsuchen"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    job_to_finish(w, false, seen);
+  });
+  window.handle_modal(pick_file(file));
+  for (const char* answer : {"Wiederholen", "Abbrechen"})
+    window.handle_modal([&boxes, answer](ModalWindow& box) {
+      boxes.push_back(box.box_text());
+      EXPECT_TRUE(box.press(answer)) << box.box_text();
+    });
+  ASSERT_TRUE(window.context_menu("", "Übertragungs-Assistent...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_TRUE(shows(boxes, "Retry")) << boxes[0];
+  EXPECT_TRUE(seen.closed);
+  EXPECT_TRUE(shows(seen.progress, "Die Übertragung wurde abgebrochen.")) << ::testing::PrintToString(seen.progress);
+  EXPECT_TRUE(shows(seen.completion, "Die Übertragung wurde nicht erfolgreich abgeschlossen."))
+      << ::testing::PrintToString(seen.completion);
+  EXPECT_FALSE(shows(seen.completion, "TK-Anlage neu starten."));
+  EXPECT_FALSE(contains(window.list_rows(), "Mittwoch")) << ::testing::PrintToString(window.list_rows());
+  EXPECT_FALSE(fs::exists(home_ + "/simulator/files/ide/backup/Mittwoch"));
+  expect_desktop_usable(window, "Übertragungs-Assistent...");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, FailingUpload,
+                         ::testing::Values(FailingTransfer{"telvo", {"--error", "41"}, "WritesRefused"},
+                                           FailingTransfer{"", {}, "NoFtpServer"}),
+                         [](const ::testing::TestParamInfo<FailingTransfer>& info) { return std::string(info.param.name); });
+
+}  // namespace

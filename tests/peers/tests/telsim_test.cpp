@@ -9,10 +9,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -187,6 +189,152 @@ TEST_F(TelsimTest, PathsNeverLeaveTheSystemsFiles) {
     EXPECT_EQ(opened->ok, 0);
     free(reinterpret_cast<xdrproc_t>(xdr_vs_cookie_res_t), opened);
   }
+}
+
+// The system's long work as a client follows it: asked again and again, its progress runs one
+// step a time to its end and stays there.
+std::vector<std::pair<unsigned, unsigned>> progress_until_done(CLIENT* client) {
+  std::vector<std::pair<unsigned, unsigned>> seen;
+  for (int poll = 0; poll < 10; ++poll) {
+    vs_progressinfo_res_t* p = vs_backup_get_progressinfo_10(nullptr, client);
+    if (!p || p->ok != 1) break;
+    seen.emplace_back(p->vs_progressinfo_res_t_u.value.completed, p->vs_progressinfo_res_t_u.value.total);
+    clnt_freeres(client, reinterpret_cast<xdrproc_t>(xdr_vs_progressinfo_res_t), reinterpret_cast<char*>(p));
+    if (seen.back().first >= seen.back().second) break;
+  }
+  return seen;
+}
+
+class TelsimBackupTest : public TelsimTest {
+ protected:
+  void set_customer(const std::string& name) {
+    vs_customerinfo_t c{};
+    std::memcpy(c.name, name.data(), name.size());
+    vs_bool_res_t* r = vs_customerinfo_set_10(&c, conn_.handle());
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->ok, 1) << r->vs_bool_res_t_u.errorinfo.code;
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), r);
+  }
+  std::string customer() {
+    vs_customerinfo_res_t* r = vs_customerinfo_get_10(nullptr, conn_.handle());
+    if (!r || r->ok != 1) return "(unread)";
+    const auto& name = r->vs_customerinfo_res_t_u.value.name;
+    std::string text(name, strnlen(name, sizeof name));
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_customerinfo_res_t), r);
+    return text;
+  }
+  void make_backup(const std::string& label) {
+    vs_backup_create_args_t args{};
+    args.backuptype = 1;
+    std::memcpy(args.backuplabel.backuplabel, label.data(), label.size());
+    vs_backupinfo_res_t* r = vs_backup_create_10(&args, conn_.handle());
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->ok, 1) << r->vs_backupinfo_res_t_u.errorinfo.code;
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_backupinfo_res_t), r);
+  }
+  // The activation's answer: 0 when it was taken, else the code of its refusal.
+  unsigned restore(const std::string& label, unsigned type) {
+    vs_backup_restore_args_t args{};
+    std::memcpy(args.backuplabel.backuplabel, label.data(), std::min(label.size(), sizeof args.backuplabel));
+    args.type = type;
+    vs_bool_res_t* r = vs_backup_restore_10(&args, conn_.handle());
+    if (!r) return ~0u;
+    const unsigned code = r->ok == 1 ? 0 : r->vs_bool_res_t_u.errorinfo.code;
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), r);
+    return code;
+  }
+};
+
+// An activated backup is the database the system serves: what was changed since it was made is
+// gone, and the progress the wizards poll runs to its end.
+TEST_F(TelsimBackupTest, ARestoredBackupReplacesTheDatabaseAndItsProgressEnds) {
+  start();
+  set_customer("Vorher GmbH");
+  make_backup("Montag");
+  set_customer("Nachher AG");
+  ASSERT_EQ(customer(), "Nachher AG");
+  EXPECT_EQ(restore("Montag", 1), 0u);
+  EXPECT_EQ(customer(), "Vorher GmbH");
+  EXPECT_EQ(progress_until_done(conn_.handle()),
+            (std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {2, 2}}));
+  EXPECT_EQ(progress_until_done(conn_.handle()), (std::vector<std::pair<unsigned, unsigned>>{{2, 2}}));
+  // The database serves changes after it as before.
+  set_customer("Danach KG");
+  EXPECT_EQ(customer(), "Danach KG");
+}
+
+// A backup that is not there, a type it does not hold and one whose records are gone are
+// refused with their reasons; the database stays as it was and no work starts.
+TEST_F(TelsimBackupTest, AnActivationThatCannotBeDoneIsRefusedAndChangesNothing) {
+  start();
+  make_backup("Montag");
+  progress_until_done(conn_.handle());
+  set_customer("Heute");
+  ASSERT_TRUE(fs::create_directories(files() + "/ide/backup/Leer"));
+  fs::copy_file(files() + "/ide/backup/Montag/backup.ini", files() + "/ide/backup/Leer/backup.ini");
+  const struct {
+    const char* label;
+    unsigned type, code;
+  } cases[] = {
+      {"Dienstag", 1, 65},   // no such backup
+      {"../Montag", 1, 65},  // no name in the backup folder
+      {"", 1, 65},
+      {"Montag", 2, 56},  // call-charge data, which it does not hold
+      {"Montag", 0, 56},  // nothing chosen
+      {"Leer", 1, 28},    // its records are missing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.type));
+    EXPECT_EQ(restore(c.label, c.type), c.code);
+    EXPECT_EQ(customer(), "Heute");
+  }
+  EXPECT_EQ(progress_until_done(conn_.handle()), (std::vector<std::pair<unsigned, unsigned>>{{2, 2}}));
+}
+
+// A backup runs on after its call until its progress ends: cancelled before, it is not kept;
+// once ended, a cancel finds nothing to stop and the backup stays.
+TEST_F(TelsimBackupTest, ABackupCancelledBeforeItsEndIsNotKept) {
+  start();
+  make_backup("Halb");
+  ASSERT_TRUE(fs::exists(files() + "/ide/backup/Halb/backup.ini"));
+  vs_bool_res_t* cancel = vs_backup_cancel_10(nullptr, conn_.handle());
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->vs_bool_res_t_u.value, vs_bool_true);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), cancel);
+  EXPECT_FALSE(fs::exists(files() + "/ide/backup/Halb"));
+  EXPECT_EQ(restore("Halb", 1), 65u);
+
+  make_backup("Ganz");
+  EXPECT_EQ(progress_until_done(conn_.handle()), (std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {2, 2}}));
+  cancel = vs_backup_cancel_10(nullptr, conn_.handle());
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->vs_bool_res_t_u.value, vs_bool_false);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), cancel);
+  EXPECT_TRUE(fs::exists(files() + "/ide/backup/Ganz/backup.ini"));
+}
+
+// The save of the system's data writes the database onto the flash card and reports its
+// progress to its end; a cancel stops work under way and says whether there was any.
+TEST_F(TelsimBackupTest, TheSaveOfTheSystemsDataWritesTheDatabaseAndEnds) {
+  start();
+  vs_bool_res_t* r = vs_systemdata_save_10(nullptr, conn_.handle());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->ok, 1);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), r);
+  EXPECT_TRUE(fs::is_regular_file(files() + "/ide/database/file_info.txt"));
+  vs_bool_res_t* cancel = vs_backup_cancel_10(nullptr, conn_.handle());
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->vs_bool_res_t_u.value, vs_bool_true);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), cancel);
+  EXPECT_EQ(progress_until_done(conn_.handle()), (std::vector<std::pair<unsigned, unsigned>>{{1, 1}}));
+  r = vs_systemdata_save_10(nullptr, conn_.handle());
+  ASSERT_NE(r, nullptr);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), r);
+  EXPECT_EQ(progress_until_done(conn_.handle()), (std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {2, 2}}));
+  cancel = vs_backup_cancel_10(nullptr, conn_.handle());
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->vs_bool_res_t_u.value, vs_bool_false);  // nothing was running
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), cancel);
 }
 
 // The logon's user: made in the administrators' group, found by its name, with every right of
