@@ -153,7 +153,18 @@ class CDateiInstall final : public ui::Dialog {
       }
       if (!Stopping()) {
         Status(copied_);
-        if (FrvZipUpload(archive_.c_str(), &target_, session.telvo(), sink_.get()) < 0) Fail();
+        // The transfer's Retry/Cancel box is asked through the dialog's thread; its Cancel
+        // (S_FALSE) stops the install as the dialog's own Cancel does.
+        FrvTransferAskerScope ask([&w](const std::string& text, const std::string& caption, unsigned style) {
+          return w.Ask(text, caption, style);
+        });
+        const HRESULT sent = FrvZipUpload(archive_.c_str(), &target_, session.telvo(), sink_.get());
+        if (com::FAILED(sent)) {
+          Fail();
+        } else if (sent != S_OK) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          cancelled_ = true;
+        }
       }
       bool cancel = false;
       {

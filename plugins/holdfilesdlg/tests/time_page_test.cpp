@@ -259,6 +259,28 @@ TEST_F(TimePageTest, OnItsOwnThreadTheTransferShowsItsErrorsOnTheDialogsThread) 
   EXPECT_FALSE(efs().has_folder(languages().folder(VS_LANGUAGE_ENGLISH)));
 }
 
+// A file of the archive that does not go through asks the transfer's Retry/Cancel box; the job
+// asks it through the dialog's thread (a box made by the job itself fails the test), and Cancel
+// there is a cancel of the install: the language is not installed and its folder goes.
+TEST_F(TimePageTest, TheTransfersRetryBoxIsAskedOnTheDialogsThread) {
+  const std::string key = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
+  reg::store().set_value(reg::Hive::CurrentUser, key, "MaxSilentRetries", reg::Value::string("0"));
+  host.expect_sheet("Install files", [](ui::PropertySheet& sheet) {
+    sheet.select_page(2);
+    sheet.page(2).click(IDC_ADD);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  host.expect_file_dialog(english());
+  efs().fail_on(languages().folder(VS_LANGUAGE_ENGLISH) + "/01.726");
+  transfer();
+  host.expect_message("A problem was encountered while transferring 01.726", ui::IDCANCEL);
+  host.expect_message("Because installation was cancelled, English was not installed.", ui::IDOK);
+  run(true);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_FALSE(efs().has_folder(languages().folder(VS_LANGUAGE_ENGLISH)));
+}
+
 TEST_F(TimePageTest, CancelInTheInstallDialogStopsBeforeAnyByteIsSent) {
   host.expect_sheet("Install files", [this](ui::PropertySheet& sheet) {
     sheet.select_page(2);
