@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -332,8 +333,10 @@ TEST_P(MaintenanceTest, ShowsItsProgressWhileWaitingAndEnds) {
   bool progress_seen = false, closed = false;
   int looks_during_progress = 0;
   const long polls_before = calls(kProgressPoll);
+  std::optional<std::chrono::steady_clock::time_point> clicked;  // when the Cancel click was seen
   Watcher watcher(
       [&] {
+        if (!clicked && !window.progress_seen().empty()) clicked = std::chrono::steady_clock::now();
         if (!contains(window.other_windows(), c.progress_title)) return;
         progress_seen = true;
         ++looks_during_progress;
@@ -347,9 +350,8 @@ TEST_P(MaintenanceTest, ShowsItsProgressWhileWaitingAndEnds) {
     boxes.push_back(w.box_text());
     w.press("OK");
   });
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(window.context_menu(kSystem, c.entry)) << ::testing::PrintToString(window.last_menu());
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto ended = std::chrono::steady_clock::now();
   closed = !window.progress_seen().empty();
   EXPECT_FALSE(contains(window.other_windows(), c.progress_title)) << "the progress window stays";
   ASSERT_GE(calls(c.request), 1) << "the request never reached the system";
@@ -363,7 +365,9 @@ TEST_P(MaintenanceTest, ShowsItsProgressWhileWaitingAndEnds) {
     EXPECT_TRUE(closed) << "the progress window was not there to cancel";
     EXPECT_NE(window.progress_seen().find(c.progress_title), std::string::npos) << window.progress_seen();
     EXPECT_EQ(calls(kProgressPoll), polls_before) << "polled after Cancel";
-    EXPECT_LT(took, std::chrono::milliseconds(2000)) << "Cancel waited for the poll";
+    // The 2 s wait ends at the click, not at its end (the watcher sees the click within 50 ms).
+    ASSERT_TRUE(clicked.has_value());
+    EXPECT_LT(ended - *clicked, std::chrono::milliseconds(1500)) << "Cancel waited for the poll";
   } else {
     EXPECT_TRUE(progress_seen);
     EXPECT_GE(looks_during_progress, 2) << "the window stood still while the command waited";
