@@ -30,6 +30,7 @@
 #include "frvtools/transfer.h"
 #include "frvtools/zip.h"
 #include "offline_session.h"
+#include "online_desktop.h"
 #include "peers/rpc_peer.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
@@ -59,21 +60,12 @@ using zlt::testing::WindowDriver;
 // every two seconds until it is done gets the longer bound.
 constexpr int kBound = 30000;
 constexpr int kJobBound = 60000;
-constexpr char kPassword[] = "Pl4n-B!";
 
 bool shows(const Rows& lines, const std::string& part) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 bool contains(const Rows& rows, const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); }
 std::string text_of(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
-uint16_t free_port() {
-  peers::RpcPeer probe([](const peers::CallInfo&) { return peers::Reply{}; });
-  if (!probe.start()) return 0;
-  const uint16_t port = probe.udp_port();
-  probe.stop();
-  return port;
-}
 
 // The database folder of the catalogue's system named `name` below `home`; "" when there is none.
 std::string database_of(const std::string& home, const std::string& name) {
@@ -152,14 +144,9 @@ class DesktopJobsBackupTest : public ::testing::Test {
     home_ = platform::make_temp_dir("zlt-desktop-jobs-backup");
     ASSERT_FALSE(home_.empty());
     zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
-    const std::string daemon = home_ + "/frvsignond";
-    std::ofstream(daemon) << "#!/bin/sh\nexec '" BUILD_DIR "/bin/frvsignond' --idle-ms 300 \"$@\"\n";
-    ::chmod(daemon.c_str(), 0700);
-    ::setenv("FRVSIGNOND", daemon.c_str(), 1);
-    reg::set_store(nullptr);             // the hive files of this home
+    zlt::testing::use_connection_manager_of(home_);
     ::setenv("LANG", "de_DE.UTF-8", 1);  // the person's desktop speaks German
     platform::set_process_language(std::nullopt);
-    telvorpc::testing::set_sleeper([](std::chrono::milliseconds) {});
     frvtools::testing::reset_transfer_settings();  // the transfer method is read again from this home
     checks_were_ = platform::ui::thread_checks();
     platform::ui::set_thread_checks(true);  // a widget made off the GUI thread fails the test
@@ -169,17 +156,9 @@ class DesktopJobsBackupTest : public ::testing::Test {
   }
   void TearDown() override {
     scope_.reset();
-    simulator_.stop();
-    telvorpc::testing::reset_rpc_state();
+    zlt::testing::end_online_road(home_, simulator_);
     frvtools::testing::reset_transfer_settings();
     platform::ui::set_thread_checks(checks_were_);
-    reg::set_store(nullptr);
-    const int fd = ::open((home_ + "/run/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX);  // the manager holds its lock until it ends
-      ::close(fd);
-    }
-    ::unsetenv("FRVSIGNOND");
     ::setenv("LANG", "C.UTF-8", 1);
     platform::set_process_language(std::nullopt);
     if (!home_.empty()) platform::remove_tree(home_);
@@ -188,33 +167,13 @@ class DesktopJobsBackupTest : public ::testing::Test {
   // ---- Online: the simulator as `scripts/run simulator` starts it, a system at 127.0.0.1
   // logged on to through the login dialog, its backup folder open.
   void start_simulator(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--mode", "routines", "--db", home_ + "/simulator", "--versions", "10-15",
-                                  "--release", "6.2", "--country", "49", "--language", "1", "--base", "10",
-                                  "--systype", "1", "--login", std::string("admin:") + kPassword};
-    args.insert(args.end(), more.begin(), more.end());
-    ASSERT_TRUE(simulator_.start(BUILD_DIR "/bin/telsim", args)) << simulator_.error();
-    ASSERT_NE(simulator_.login(), 0);
-    reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\TELVO", "OzkLoginPort",
-                           reg::Value::string(std::to_string(simulator_.login())));
-    telvorpc::testing::set_portmapper_ports(simulator_.pmap_udp(), free_port());
+    zlt::testing::start_simulator(simulator_, home_, "6.2", "10-15", more);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(service_.connect());
   }
   static void open_backup_folder(WindowDriver& window) {
-    window.handle_modal([&](ModalWindow& w) {
-      EXPECT_TRUE(w.type("Name:", "Simulator"));
-      EXPECT_TRUE(w.press("Online"));
-      ASSERT_TRUE(w.press_sheet("next"));
-      EXPECT_TRUE(w.type_address("127.0.0.1"));
-      EXPECT_TRUE(w.press_sheet("finish"));
-    });
-    ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
-    window.handle_modal([&](ModalWindow& w) {
-      EXPECT_TRUE(w.type("", "admin"));
-      EXPECT_TRUE(w.type_password(kPassword));
-      EXPECT_TRUE(w.press("OK"));
-    });
-    window.handle_modal([&](ModalWindow& w) { EXPECT_TRUE(w.press("OK")); });  // the quick info
-    ASSERT_TRUE(window.double_click_list_row("Simulator")) << ::testing::PrintToString(window.list_rows());
+    zlt::testing::make_and_log_on(window, "Simulator");
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(window.double_click_list_row("Datensicherung")) << ::testing::PrintToString(window.list_rows());
   }
   // Logs every system off before the window closes, as the program's end asks a person to (so
@@ -222,12 +181,7 @@ class DesktopJobsBackupTest : public ::testing::Test {
   struct LogOffAtEnd {
     ~LogOffAtEnd() { log_off(); }
   };
-  static void log_off() {
-    platform::com::ComPtr<systems::ISystemStore2> store;
-    if (platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
-                                        systems::ISystemStore2::iid, store.put_void()) == platform::com::S_OK)
-      store->DisconnectAllSystems(1, 0, 0);
-  }
+  static void log_off() { zlt::testing::log_off_all_systems(); }
   // The backup file `name` in the home, made of the simulator's stored backup `label`, which is
   // then removed from the system.
   std::string backup_file(const std::string& label, const std::string& name) {
