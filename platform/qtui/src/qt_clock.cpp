@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -58,13 +57,6 @@ void QtClock::cut_timer_road(bool cut) {
   g_road_cut = cut;
   for (QtClock* c : clocks()) c->arm();
 }
-
-int64_t QtClock::now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-uint32_t QtClock::wall_time() { return static_cast<uint32_t>(std::time(nullptr)); }
 
 bool QtClock::on_gui_thread() const { return qApp && QThread::currentThread() == qApp->thread(); }
 
@@ -134,19 +126,7 @@ void QtClock::fire() {
 void QtClock::sleep(int ms) {
   ms = std::max(ms, 0);
   if (!on_gui_thread()) {
-    if (!qApp) {
-      // No drawing: as the system clock, the due timers fire while it waits.
-      const int64_t deadline = now_ms() + ms;
-      for (;;) {
-        const int64_t now = now_ms();
-        timers_.skip_missed(now);
-        timers_.fire_until(now, [](int64_t) {});
-        if (now >= deadline) return;
-        int64_t until = deadline;
-        if (auto due = timers_.next_due()) until = std::min(until, std::max(*due, now));
-        std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
-      }
-    }
+    if (!qApp) return SystemClock::sleep(ms);  // no drawing: the due timers fire while it waits
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));  // a job's own pause
     return;
   }

@@ -16,12 +16,10 @@ namespace platform::qtui {
 // a sleep, where they fire as in every clock. sleep() on the GUI thread lets the windows draw and
 // a progress window take its Cancel, and holds a person's other input and commands until it
 // ends; on another thread it only waits. Without an application it behaves as the system clock.
-class QtClock : public ui::Clock {
+class QtClock : public ui::SystemClock {
  public:
   QtClock();
   ~QtClock() override;
-  int64_t now_ms() override;
-  uint32_t wall_time() override;
   void sleep(int ms) override;
   void set_timer(ui::Window& window, unsigned id, int ms) override;
   void kill_timer(ui::Window& window, unsigned id) override;
@@ -35,7 +33,6 @@ class QtClock : public ui::Clock {
   void fire();  // delivers what is due
   bool on_gui_thread() const;
 
-  ui::TimerTable timers_;
   std::unique_ptr<QTimer> qt_timer_;
   int sleeping_ = 0;
   bool waiting_for_work_ = false;                          // armed again once the progress windows have gone

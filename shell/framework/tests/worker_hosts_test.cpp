@@ -128,18 +128,7 @@ int run_wizard(Story& story) {
   return sheet.do_modal();
 }
 
-// Checks the thread rule while it lives.
-class ThreadChecks {
- public:
-  ThreadChecks() : was_(ui::thread_checks()) {
-    ui::set_thread_checks(true);
-    ui::set_gui_thread();
-  }
-  ~ThreadChecks() { ui::set_thread_checks(was_); }
-
- private:
-  bool was_;
-};
+using ThreadChecks = ui::ThreadChecksScope;
 
 struct Played {
   std::vector<std::string> story;

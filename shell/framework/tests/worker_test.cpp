@@ -23,18 +23,7 @@ class ProgressPage : public ui::Window {
   void on_timer(unsigned id) override { worker.OnTimer(id); }
 };
 
-// Checks the thread rule for one test and restores it afterwards.
-class ThreadChecks {
- public:
-  ThreadChecks() : was_(ui::thread_checks()) {
-    ui::set_thread_checks(true);
-    ui::set_gui_thread();
-  }
-  ~ThreadChecks() { ui::set_thread_checks(was_); }
-
- private:
-  bool was_;
-};
+using ThreadChecks = ui::ThreadChecksScope;
 
 class WorkerTest : public ::testing::Test {
  protected:

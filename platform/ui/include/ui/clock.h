@@ -100,8 +100,8 @@ class SystemClock : public Clock {
   void set_timer(Window& window, unsigned id, int ms) override;
   void kill_timer(Window& window, unsigned id) override;
 
- private:
-  TimerTable timers_;
+ protected:
+  TimerTable timers_;  // (a drawing host's clock fires them from its event loop as well)
 };
 
 }  // namespace platform::ui

@@ -122,4 +122,20 @@ class ScriptedHost : public Host {
   std::vector<Handle> modeless_;
 };
 
+// The thread rule's checks on for one scope, this thread the GUI thread; the setting before it
+// comes back afterwards.
+class ThreadChecksScope {
+ public:
+  ThreadChecksScope() : was_(thread_checks()) {
+    set_thread_checks(true);
+    set_gui_thread();
+  }
+  ~ThreadChecksScope() { set_thread_checks(was_); }
+  ThreadChecksScope(const ThreadChecksScope&) = delete;
+  ThreadChecksScope& operator=(const ThreadChecksScope&) = delete;
+
+ private:
+  bool was_;
+};
+
 }  // namespace platform::ui
