@@ -247,7 +247,9 @@ void job_to_finish(ModalWindow& w, bool cancel, Seen& seen, const std::string& c
   seen.progress = w.page_lines();
   ASSERT_TRUE(w.press_sheet("next"));
   seen.completion = w.page_lines();
-  if (!check.empty()) EXPECT_TRUE(w.press(check)) << ::testing::PrintToString(seen.completion);
+  if (!check.empty()) {
+    EXPECT_TRUE(w.press(check)) << ::testing::PrintToString(seen.completion);
+  }
   ASSERT_TRUE(w.press_sheet("finish"));
   seen.closed = !w.open();
 }

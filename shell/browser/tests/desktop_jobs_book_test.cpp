@@ -371,11 +371,15 @@ TEST_P(DesktopJobsImportTest, RunsToItsLastPageOrStopsAtCancel) {
   });
   ASSERT_TRUE(window.context_menu("", "Importieren...")) << ::testing::PrintToString(window.last_menu());
   EXPECT_TRUE(seen.closed) << ::testing::PrintToString(seen.completion);
-  if (run.cancel == Cancel::Loading) EXPECT_TRUE(busy_at_cancel) << "Cancel came after the loading had ended";
+  if (run.cancel == Cancel::Loading) {
+    EXPECT_TRUE(busy_at_cancel) << "Cancel came after the loading had ended";
+  }
   for (const std::string& part : run.loaded) EXPECT_TRUE(shows(seen.loaded, part)) << part << " in " << ::testing::PrintToString(seen.loaded);
   for (const std::string& part : run.imported)
     EXPECT_TRUE(shows(seen.imported, part)) << part << " in " << ::testing::PrintToString(seen.imported);
-  if (*run.completion) EXPECT_TRUE(shows(seen.completion, run.completion)) << ::testing::PrintToString(seen.completion);
+  if (*run.completion) {
+    EXPECT_TRUE(shows(seen.completion, run.completion)) << ::testing::PrintToString(seen.completion);
+  }
   Rows added;
   for (const std::string& r : held())
     if (!contains(before, r)) added.push_back(r);
