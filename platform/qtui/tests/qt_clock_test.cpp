@@ -68,7 +68,7 @@ TEST_F(QtClockTest, TimersFireFromTheEventLoopAtTheirPeriodsUntilKilled) {
   ASSERT_TRUE(run_until([&] { return w.ticks[2] >= 2; }));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(120)) << "no faster than its period";
-  EXPECT_GE(w.ticks[1], 4);
+  EXPECT_GT(w.ticks[1], w.ticks[2]) << "the shorter period fires more often";
   ui::clock().kill_timer(w, 1);
   ui::clock().kill_timer(w, 2);
   const int seen = w.ticks[1];
