@@ -97,6 +97,10 @@ bool profile_needed(const SystemEntry& entry, vs_notificationprofile_t profile, 
   return false;
 }
 
+// Whether the person is logged on to `system` now: a system logged off is neither switched nor
+// polled, which would offer its logon to nobody who asked for it.
+bool logged_on(systems::ISystem* system) { return system && system->IsConnected(1, 0) == com::S_OK; }
+
 // Switches `profile` on or off in the telephone system of `system`.
 HRESULT set_in_system(systems::ISystem* system, vs_notificationprofile_t profile, vs_notificationstate_t state) {
   FrvSystemToken token = 0;
@@ -125,6 +129,35 @@ void update_poll_window(Registry& r) {
     for (const Registration& reg : entry.registrations) any = any || !reg.profiles.empty();
   if (any && !r.poll_window) r.poll_window = std::make_unique<PollWindow>();
   if (!any) r.poll_window.reset();
+}
+
+// Reads the list that `profile` is polled by for folders of `folder_class` once, as the list's
+// first reading, unless one is kept already.
+void take_reference(const GUID& id, systems::ISystem* system, vs_notificationprofile_t profile,
+                    const GUID& folder_class) {
+  Registry& r = registry();
+  std::optional<PollerKey> key;
+  ProfilePoller poller;
+  {
+    std::lock_guard g(r.mutex);
+    key = poller_for(r, profile, folder_class);
+    auto entry = r.systems.find(id);
+    if (!key || entry == r.systems.end() || entry->second.fingerprints.count(*key)) return;
+    poller = r.pollers.at(*key);
+  }
+  FrvSystemToken token = 0;
+  if (com::FAILED(FrvPushSystem(system, &token))) return;
+  std::optional<uint64_t> now;
+  try {
+    frvtools::TelvoSession session;
+    now = poller(session.telvo());
+  } catch (const com::ComError& e) {
+    platform::trace(trace_channel(), 2, "reading the list failed (0x%x)", static_cast<unsigned>(e.error()));
+  }
+  FrvPopSystem(token);
+  if (!now) return;
+  std::lock_guard g(r.mutex);
+  if (auto entry = r.systems.find(id); entry != r.systems.end()) entry->second.fingerprints.try_emplace(*key, *now);
 }
 
 class NfClient : public com::ComObject<NfClient, IFrvNfClient> {
@@ -181,8 +214,10 @@ class NfClient : public com::ComObject<NfClient, IFrvNfClient> {
       if (regs.empty()) r.systems.erase(it);
       update_poll_window(r);
     }
-    // Profiles no other folder needs are switched off again; a failure changes nothing here.
-    for (vs_notificationprofile_t p : off) set_in_system(system.get(), p, VS_NOTIFICATIONSTATE_OFF);
+    // Profiles no other folder needs are switched off again; a failure changes nothing here. A
+    // system logged off meanwhile has ended them with its session.
+    if (logged_on(system.get()))
+      for (vs_notificationprofile_t p : off) set_in_system(system.get(), p, VS_NOTIFICATIONSTATE_OFF);
     return com::S_OK;
   }
 
@@ -207,9 +242,18 @@ class NfClient : public com::ComObject<NfClient, IFrvNfClient> {
       HRESULT hr = set_in_system(system.get(), profile, VS_NOTIFICATIONSTATE_ON);
       if (com::FAILED(hr)) return hr;
     }
-    std::lock_guard g(r.mutex);
-    if (Registration* mine = find_mine(r)) mine->profiles.insert(profile);
-    update_poll_window(r);
+    GUID folder_class{};
+    {
+      std::lock_guard g(r.mutex);
+      Registration* mine = find_mine(r);
+      if (!mine) return com::E_UNEXPECTED;
+      mine->profiles.insert(profile);
+      folder_class = mine->folder_class;
+      update_poll_window(r);
+    }
+    // The list as it stands now is what the polls compare with: a change made before the first
+    // poll is a change too.
+    take_reference(system_, system.get(), profile, folder_class);
     return com::S_OK;
   }
 
@@ -344,6 +388,7 @@ void PollNow() {
     }
   }
   for (Job& job : jobs) {
+    if (!logged_on(job.system.get())) continue;
     std::vector<const Poll*> changed;
     FrvSystemToken token = 0;
     if (com::FAILED(FrvPushSystem(job.system.get(), &token))) continue;

@@ -383,6 +383,8 @@ uint32_t login_user() {
   return made.value.uid;
 }
 
+uint32_t g_login_uid = 0;  // the user id the logon hands on
+
 bool_t xdr_garbage(XDR* x, void*) {
   int ok = 2;
   return xdr_int(x, &ok);
@@ -406,11 +408,22 @@ bool routines_mode() { return g_options.routines; }
 
 Variant variant() { return {g_options.country, g_options.language, g_options.base.c_str()}; }
 
+bool init_database() {
+  return kfgr__offline_init3(g_options.country, g_options.language, g_options.base.c_str(), g_options.systype);
+}
+
 bool reopen_database() {
   dbv__win32_recstore_close();
   const std::string path = database_folder() + "/";
-  return dbv__win32_recstore_open(path.c_str()) == 0 &&
-         kfgr__offline_init3(g_options.country, g_options.language, g_options.base.c_str(), g_options.systype);
+  return dbv__win32_recstore_open(path.c_str()) == 0 && init_database();
+}
+
+bool make_login_user() {
+  if (g_options.login_name.empty() || !g_options.routines) return true;
+  const uint32_t uid = login_user();
+  if (uid != 0 && uid != g_login_uid)
+    std::fprintf(stderr, "telsim: the logon's user has the id %u now, the logon gives %u\n", uid, g_login_uid);
+  return uid != 0;
 }
 
 std::string database_folder() {
@@ -433,54 +446,6 @@ void send_scripted(SVCXPRT* xprt, uint32_t proc) {
 }
 
 void drop(SVCXPRT* xprt) { shutdown(xprt->xp_fd, SHUT_RDWR); }
-
-namespace {
-
-bool_t xdr_nothing(XDR*, void*) { return TRUE; }
-
-// One row served ahead of the generated table, as its dispatch serves a row: the arguments
-// decoded, the answer through the fault switches and the simulator's routine, the arguments freed.
-template <class A, class R>
-void serve_own(uint32_t proc, svc_req* rq, SVCXPRT* xprt, xdrproc_t xarg, xdrproc_t xres,
-               void (*fill)(R*, telvofill::Rng&, int), void (*routine)(void*, R*)) {
-  static R area;
-  static bool owned;
-  A argument{};
-  const xdrproc_t decode = xarg ? xarg : reinterpret_cast<xdrproc_t>(xdr_nothing);
-  if (!svc_getargs(xprt, decode, reinterpret_cast<caddr_t>(&argument))) {
-    svcerr_decode(xprt);
-    return;
-  }
-  R* result = serve<R>(proc, rq, xarg, &argument, xres, &area, &owned, fill, routine);
-  if (result && !svc_sendreply(xprt, xres, reinterpret_cast<char*>(result))) svcerr_systemerr(xprt);
-  svc_freeargs(xprt, decode, reinterpret_cast<caddr_t>(&argument));
-}
-
-void fill_bool(vs_bool_res_t* v, telvofill::Rng& r, int arm) { telvofill::fill_vs_bool_res_t(v, r, arm); }
-
-// The rows the simulator serves itself although the generated table has none for them.
-void dispatch(svc_req* rq, SVCXPRT* xprt) {
-  if (!serve_ahead(rq, xprt)) telvoprog_10(rq, xprt);
-}
-
-}  // namespace
-
-bool serve_ahead(svc_req* rq, SVCXPRT* xprt) {
-  if (!routines_mode()) return false;
-  switch (rq->rq_proc) {
-    case VS_BACKUP_RESTORE:
-      serve_own<vs_backup_restore_args_t, vs_bool_res_t>(
-          VS_BACKUP_RESTORE, rq, xprt, reinterpret_cast<xdrproc_t>(xdr_vs_backup_restore_args_t),
-          reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), fill_bool, own_backup_restore);
-      return true;
-    case VS_SYSTEMDATA_SAVE:
-      serve_own<char, vs_bool_res_t>(VS_SYSTEMDATA_SAVE, rq, xprt, nullptr, reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t),
-                                     fill_bool, own_systemdata_save);
-      return true;
-    default:
-      return false;
-  }
-}
 
 }  // namespace telsim
 
@@ -540,7 +505,7 @@ int main(int argc, char** argv) {
   }
   for (uint32_t v = g_options.low; v <= g_options.high; ++v) {
     // Protocol 0: the library registers nothing; the machine's port mapper is told below.
-    if (!svc_register(xprt, 351445, v, telsim::dispatch, 0)) {
+    if (!svc_register(xprt, 351445, v, telvoprog_10, 0)) {
       std::fprintf(stderr, "telsim: cannot register version %u\n", v);
       return 4;
     }
@@ -563,6 +528,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<peers::LoginPeer> login;
   if (!g_options.login_name.empty()) {
     const uint32_t uid = g_options.routines ? telsim::login_user() : 0x01020304;
+    telsim::g_login_uid = uid;
     if (uid == 0) {
       telsim::unregister();
       return 3;

@@ -51,6 +51,8 @@ void own_time_get(void* a, vs_uint_res_t* out);
 void own_time_set(void* a, vs_bool_res_t* out);
 void own_quickinfo_get(void* a, vs_quickinfo_res_t* out);
 void own_sysrestrictions_get(void* a, vs_uint_res_t* out);
+// The change-notification switch of each profile, as the last call left it.
+void own_notification_set(void* a, vs_bool_res_t* out);
 // The voice-mail modules through their routines; the auto attendants, of which its records hold
 // none.
 void own_ivmsearch_begin(void* a, vs_cookie_res_t* out);
@@ -85,9 +87,14 @@ void own_backup_get_progressinfo(void* a, vs_progressinfo_res_t* out);
 void own_backup_cancel(void* a, vs_bool_res_t* out);
 void own_backup_restore(void* a, vs_bool_res_t* out);
 void own_systemdata_save(void* a, vs_bool_res_t* out);
-// Serves the rows the simulator answers itself ahead of the generated table (an activation, the
-// save of the system's data); false for a procedure it leaves to the table.
-bool serve_ahead(svc_req* rq, SVCXPRT* xprt);
+void own_systemdata_clear(void* a, vs_bool_res_t* out);
+void own_release_prepare_upload(void* a, vs_path_res_t* out);
+void own_release_set_active(void* a, vs_bool_res_t* out);
+void own_release_remove(void* a, vs_bool_res_t* out);
+// The wake-up calls' announcement languages it holds, in its file system.
+void own_awakeivmlist_get(void* a, vs_awakeivmlist_res_t* out);
+void own_awakeivm_create(void* a, vs_awakeivm_res_t* out);
+void own_awakeivm_delete(void* a, vs_bool_res_t* out);
 void own_maintenancelogsearch_begin(void* a, vs_cookie_res_t* out);
 void own_maintenancelogsearch_next(void* a, vs_maintenancelogsearchinfo_res_t* out);
 void own_maintenancelogsearch_end(void* a, vs_bool_res_t* out);
@@ -109,9 +116,13 @@ struct Variant {
   const char* base_number;
 };
 Variant variant();
+// Starts the configuration routines on the database open, as at the simulator's start.
+bool init_database();
 // Opens the database folder's database again after the engine loaded another into it (or was
 // refused one), with the configuration routines started on it as at the simulator's start.
 bool reopen_database();
+// Makes the logon's user where the database has none of that name (true without a logon).
+bool make_login_user();
 
 template <class R>
 R* serve(uint32_t proc, svc_req* rq, xdrproc_t xarg, void* argp, xdrproc_t xres, R* area, bool* owned,

@@ -4,17 +4,20 @@
 // stored software releases and backups and the maintenance log are answered from what lies there
 // and what was stored, never made up.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,7 +35,7 @@ namespace fs = std::filesystem;
 
 // Catalogue codes of the file system's refusals.
 constexpr uint32_t kInvalidCookie = 27, kNoSuchFile = 28, kFileExists = 40, kNotADirectory = 46,
-                   kInvalidArgument = 56, kBackupNotFound = 65;
+                   kInvalidArgument = 56, kReleaseNotFound = 62, kReleaseActive = 63, kBackupNotFound = 65;
 
 // The flash card the simulator's files are kept on.
 constexpr uint32_t kFlashCardBytes = 512u * 1024u * 1024u;
@@ -376,28 +379,107 @@ void own_file_close(void* a, vs_bool_res_t* out) {
   out->vs_bool_res_t_u.value = closed ? vs_bool_true : vs_bool_false;
 }
 
+namespace {
+
+// The releases uploaded since the start: none of them runs before a restart. The release marked
+// to be loaded at the next restart ("" for none).
+std::set<std::string> g_uploaded_releases;
+std::string g_designated_release;
+
+// The name of a release's folder: its label, one that could not be a name in the release folder
+// refused.
+std::optional<std::string> release_name(const vs_releaselabel_t& label) {
+  const std::string name(label.releaselabel, strnlen(label.releaselabel, sizeof label.releaselabel));
+  const auto parts = components(name.c_str());
+  if (!parts || parts->size() != 1 || (*parts)[0] != name) return std::nullopt;
+  return name;
+}
+
 // The releases kept in the release folder, one folder each: its name is the label, its time the
-// date; the newest is the one running.
-void own_releaseinfolist_get(void*, vs_releaseinfolist_res_t* out) {
-  static std::vector<vs_releaseinfo_t> releases;
-  releases.clear();
+// date; the newest that was not uploaded since the start is the one running.
+std::vector<vs_releaseinfo_t> stored_releases() {
+  std::vector<vs_releaseinfo_t> releases;
   const fs::path folder = *local(kReleaseDir);
+  std::vector<vs_releaseinfo_t>::size_type running = 0;
+  bool any_running = false;
   for (const std::string& name : names_in(folder)) {
     vs_fsiteminfo_t item;
     if (!item_of(folder / name, name, &item) || !(item.attr & 0x4000)) continue;
     vs_releaseinfo_t r{};
     std::memcpy(r.releaselabel.releaselabel, name.data(), std::min(name.size(), sizeof r.releaselabel.releaselabel));
     r.releasedate = item.mtime;
+    r.designate = name == g_designated_release ? vs_bool_true : vs_bool_false;
     const std::string directory = std::string(kReleaseDir) + name + "/";
     std::memcpy(r.directory.path, directory.data(), std::min(directory.size(), sizeof r.directory.path - 1));
+    if (!g_uploaded_releases.count(name) && (!any_running || r.releasedate > releases[running].releasedate))
+      running = releases.size(), any_running = true;
     releases.push_back(r);
   }
-  auto newest = std::max_element(releases.begin(), releases.end(),
-                                 [](const auto& x, const auto& y) { return x.releasedate < y.releasedate; });
-  if (newest != releases.end()) newest->active = vs_bool_true;
+  if (any_running) releases[running].active = vs_bool_true;
+  return releases;
+}
+
+// The stored release of that label, or nothing.
+std::optional<vs_releaseinfo_t> stored_release(const std::string& name) {
+  for (const vs_releaseinfo_t& r : stored_releases())
+    if (name == std::string(r.releaselabel.releaselabel, strnlen(r.releaselabel.releaselabel, sizeof r.releaselabel)))
+      return r;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void own_releaseinfolist_get(void*, vs_releaseinfolist_res_t* out) {
+  static std::vector<vs_releaseinfo_t> releases;
+  releases = stored_releases();
   out->ok = 1;
   out->vs_releaseinfolist_res_t_u.value.vs_releaseinfolist_t_len = static_cast<u_int>(releases.size());
   out->vs_releaseinfolist_res_t_u.value.vs_releaseinfolist_t_val = releases.data();
+}
+
+// The folder that receives the files of the release of that label: made where it is missing (a
+// release made so runs only after a restart), kept with its files where it is there.
+void own_release_prepare_upload(void* a, vs_path_res_t* out) {
+  const auto name = release_name(*static_cast<vs_releaselabel_t*>(a));
+  if (!name) return refuse(&out->ok, &out->vs_path_res_t_u.errorinfo, kInvalidArgument);
+  const fs::path folder = *local(kReleaseDir) / *name;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) {
+    if (fs::exists(fs::symlink_status(folder, ec)))
+      return refuse(&out->ok, &out->vs_path_res_t_u.errorinfo, kFileExists);
+    if (!fs::create_directory(folder, ec)) return refuse(&out->ok, &out->vs_path_res_t_u.errorinfo, 54);
+    g_uploaded_releases.insert(*name);
+  }
+  const std::string directory = std::string(kReleaseDir) + *name + "/";
+  std::memcpy(out->vs_path_res_t_u.value.path, directory.data(),
+              std::min(directory.size(), sizeof out->vs_path_res_t_u.value.path - 1));
+  out->ok = 1;
+}
+
+// Marks the release to be loaded at the next restart; the running release's label withdraws a
+// change pending.
+void own_release_set_active(void* a, vs_bool_res_t* out) {
+  const auto name = release_name(*static_cast<vs_releaselabel_t*>(a));
+  const auto release = name ? stored_release(*name) : std::nullopt;
+  if (!release) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kReleaseNotFound);
+  g_designated_release = release->active ? std::string() : *name;
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
+}
+
+// Deletes a release with its folder; the running one is refused and stays.
+void own_release_remove(void* a, vs_bool_res_t* out) {
+  const auto name = release_name(*static_cast<vs_releaselabel_t*>(a));
+  const auto release = name ? stored_release(*name) : std::nullopt;
+  if (!release) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kReleaseNotFound);
+  if (release->active) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kReleaseActive);
+  std::error_code ec;
+  fs::remove_all(*local(kReleaseDir) / *name, ec);
+  if (ec) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kNoSuchFile);
+  g_uploaded_releases.erase(*name);
+  if (g_designated_release == *name) g_designated_release.clear();
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
 }
 
 // The backups kept in the backup folder: each folder whose description file can be read.
@@ -586,6 +668,103 @@ void own_systemdata_save(void*, vs_bool_res_t* out) {
   start_job();
   out->ok = 1;
   out->vs_bool_res_t_u.value = vs_bool_true;
+}
+
+// Resets the system's data to the maker's defaults: a new database made as at a first start,
+// exported and loaded in place of the one served. The database stays as it was until the new one
+// is complete; the system's files (releases, backups, saved data) stay. The logon's user is made
+// again, so that the technician who reset the system stays logged on with the same rights.
+void own_systemdata_clear(void*, vs_bool_res_t* out) {
+  char pattern[] = "/tmp/telsim-defaults-XXXXXX";
+  if (!::mkdtemp(pattern)) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 54);
+  const fs::path scratch = pattern;
+  const std::string fresh = (scratch / "db").string() + "/", defaults = (scratch / "defaults").string();
+  std::error_code ec;
+  fs::create_directories(fresh, ec);
+  fs::create_directories(defaults, ec);
+  dbv__win32_recstore_dump(kfgr_g1__get_dbinf_ptr(2));
+  dbv__win32_recstore_close();
+  bool made = !ec && dbv__win32_recstore_open(fresh.c_str()) == 0 && init_database() &&
+              dbv__win32_recstore_export(defaults.c_str(), kfgr_g1__get_dbinf_ptr(2)) == 0;
+  dbv__win32_recstore_close();
+  const std::string working = working_path();
+  if (made) made = dbv__win32_recstore_load(defaults.c_str(), working.c_str(), kfgr_g1__get_dbinf_ptr(2)) == 0;
+  fs::remove_all(scratch, ec);
+  // A load that was refused leaves the previous database, which is served again.
+  if (!reopen_database()) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 54);
+  if (!made) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 25);
+  // The reset is done whatever follows: a logon's user that cannot be made again is told on the
+  // simulator's error output.
+  if (!make_login_user()) std::fprintf(stderr, "telsim: the logon's user was not made again after the reset\n");
+  start_job();
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
+}
+
+namespace {
+
+// The wake-up calls' announcement languages: one folder each in the folder below, named by the
+// language's number, holding its files.
+constexpr char kAwakeDir[] = "/ide/awake/";
+
+bool awake_language(uint32_t language) { return language > VS_LANGUAGE_NONE && language < VS_LANGUAGE_MAX; }
+
+vs_awakeivm_t awake_record(uint32_t language) {
+  vs_awakeivm_t r{};
+  r.language = static_cast<vs_language_t>(language);
+  r.installed = VS_INSTALLED_AWAKE;
+  const std::string directory = std::string(kAwakeDir) + std::to_string(language) + "/";
+  std::memcpy(r.dir.path, directory.data(), std::min(directory.size(), sizeof r.dir.path - 1));
+  return r;
+}
+
+fs::path awake_folder(uint32_t language) { return *local(kAwakeDir) / std::to_string(language); }
+
+}  // namespace
+
+void own_awakeivmlist_get(void*, vs_awakeivmlist_res_t* out) {
+  static std::vector<vs_awakeivm_t> languages;
+  languages.clear();
+  std::error_code ec;
+  for (const std::string& name : names_in(*local(kAwakeDir))) {
+    char* end = nullptr;
+    const unsigned long language = std::strtoul(name.c_str(), &end, 10);
+    if (name.empty() || *end || !awake_language(static_cast<uint32_t>(language)) ||
+        name != std::to_string(language) || !fs::is_directory(fs::symlink_status(awake_folder(language), ec)))
+      continue;
+    languages.push_back(awake_record(static_cast<uint32_t>(language)));
+  }
+  std::sort(languages.begin(), languages.end(), [](const auto& x, const auto& y) { return x.language < y.language; });
+  out->ok = 1;
+  out->vs_awakeivmlist_res_t_u.value.vs_awakeivmlist_t_len = static_cast<u_int>(languages.size());
+  out->vs_awakeivmlist_res_t_u.value.vs_awakeivmlist_t_val = languages.data();
+}
+
+// A language of the wake-up announcements: its folder made empty, the stored record answered. A
+// language that is no language, or one already held, is refused.
+void own_awakeivm_create(void* a, vs_awakeivm_res_t* out) {
+  const auto* in = static_cast<vs_awakeivm_t*>(a);
+  const uint32_t language = static_cast<uint32_t>(in->language);
+  if (!awake_language(language)) return refuse(&out->ok, &out->vs_awakeivm_res_t_u.errorinfo, kInvalidArgument);
+  const fs::path folder = awake_folder(language);
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(folder, ec))) return refuse(&out->ok, &out->vs_awakeivm_res_t_u.errorinfo, kFileExists);
+  fs::create_directories(folder, ec);
+  if (ec) return refuse(&out->ok, &out->vs_awakeivm_res_t_u.errorinfo, 54);
+  out->ok = 1;
+  out->vs_awakeivm_res_t_u.value = awake_record(language);
+}
+
+// Deletes a language with its files: true when it was held, false when it was not.
+void own_awakeivm_delete(void* a, vs_bool_res_t* out) {
+  const uint32_t language = static_cast<uint32_t>(*static_cast<vs_language_t*>(a));
+  if (!awake_language(language)) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kInvalidArgument);
+  std::error_code ec;
+  const bool held = fs::is_directory(fs::symlink_status(awake_folder(language), ec));
+  if (held && (fs::remove_all(awake_folder(language), ec), ec))
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kNoSuchFile);
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = held ? vs_bool_true : vs_bool_false;
 }
 
 void own_maintenancelog_create(void* a, vs_maintenanceloginfo_res_t* out) {

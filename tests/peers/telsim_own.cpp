@@ -213,6 +213,29 @@ void own_ivmsearch_end(void* a, vs_bool_res_t* out) {
 }
 
 namespace {
+// The switch of each notification profile (VS_NOTIFICATIONSTATE_OFF until switched on).
+vs_notificationstate_t g_notifications[VS_NOTIFICATIONPROFILE_PIK_CHG + 1];
+}  // namespace
+
+// Switches a profile's change notifications on or off; a profile or state that is none is
+// refused and changes nothing.
+void own_notification_set(void* a, vs_bool_res_t* out) {
+  const auto* arg = static_cast<vs_notification_set_arg_t*>(a);
+  const auto profile = static_cast<uint32_t>(arg->profile);
+  if (profile == VS_NOTIFICATIONPROFILE_NONE || profile > VS_NOTIFICATIONPROFILE_PIK_CHG ||
+      (arg->state != VS_NOTIFICATIONSTATE_ON && arg->state != VS_NOTIFICATIONSTATE_OFF)) {
+    kfgr_status_t r;
+    kfgr_status_set_error(r, 56);
+    out->ok = 0;
+    out->vs_bool_res_t_u.errorinfo = r.errorinfo;
+    return;
+  }
+  g_notifications[profile] = arg->state;
+  out->ok = 1;
+  out->vs_bool_res_t_u.value = vs_bool_true;
+}
+
+namespace {
 // An auto-attendant search: a cookie of one byte, which names the empty list of them.
 char g_attendant_cookie = 1;
 }  // namespace

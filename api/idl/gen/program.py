@@ -214,7 +214,9 @@ OWN = ('userid_get', 'timeinfo_get', 'timeinfo_set', 'timeinfo_check', 'codecfil
        'maintenancelogsearch_begin', 'maintenancelogsearch_next', 'maintenancelogsearch_end',
        'maintenancelog_create', 'sysrestrictions_get', 'ivmsearch_begin', 'ivmsearch_next2', 'ivmsearch_end',
        'aattsearch_begin', 'aattsearch_next', 'aattsearch_end', 'backup_create', 'backup_remove',
-       'backup_prepare_upload', 'backup_get_progressinfo', 'backup_cancel', 'sessionperminfo_get')
+       'backup_prepare_upload', 'backup_get_progressinfo', 'backup_cancel', 'backup_restore', 'sessionperminfo_get',
+       'systemdata_save', 'systemdata_clear', 'notification_set', 'release_prepare_upload', 'release_set_active',
+       'release_remove', 'awakeivmlist_get', 'awakeivm_create', 'awakeivm_delete')
 
 
 def in_values(p, lib):

@@ -103,8 +103,9 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
   // or served by the simulator itself (74), the system's address, variant and clock (4), and its
   // files, releases, backups (listed, made, removed, uploaded), maintenance log, overview,
   // restrictions and the voice-mail and auto-attendant searches (33), a logged-on user's rights
-  // (1).
-  EXPECT_EQ(sim.routines(), 683u);
+  // (1), the restore, save and reset of its data (3), the notification switch (1), the releases
+  // uploaded, activated and removed (3) and the wake-up announcement languages (3).
+  EXPECT_EQ(sim.routines(), 693u);
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
@@ -357,7 +358,7 @@ TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) 
     Answer<vs_bool_res_t> restored(vs_backup_restore_10(&restore, c), c, xdr_vs_bool_res_t);
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->ok, 0);
-    EXPECT_EQ(restored->vs_bool_res_t_u.errorinfo.code, 35u) << "not implemented, not made up";
+    EXPECT_EQ(restored->vs_bool_res_t_u.errorinfo.code, 65u) << "no such backup, not made up";
   }
 
   const fs::path files = base_ + "/sim/files";
@@ -448,10 +449,13 @@ TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) 
   const unsigned dated = static_cast<unsigned>(std::stoul(kept[1].substr(kept[1].find('@') + 1)));
   EXPECT_GE(dated, before);
   EXPECT_LE(dated, before + 60);
-  {
+  // The backup runs on after its call: its progress, polled, reaches its end.
+  for (int poll = 0;; ++poll) {
     Answer<vs_progressinfo_res_t> progress(vs_backup_get_progressinfo_10(nullptr, c), c, xdr_vs_progressinfo_res_t);
     ASSERT_TRUE(progress && progress->ok);
-    EXPECT_GE(progress->vs_progressinfo_res_t_u.value.completed, progress->vs_progressinfo_res_t_u.value.total);
+    const vs_progressinfo_t& p = progress->vs_progressinfo_res_t_u.value;
+    if (p.completed >= p.total) break;
+    ASSERT_LT(poll, 10) << "the backup never ends: " << p.completed << " of " << p.total;
   }
   EXPECT_EQ(remove_backup("Tuesday"), "removed");
   EXPECT_EQ(remove_backup("Tuesday"), "refused 65");

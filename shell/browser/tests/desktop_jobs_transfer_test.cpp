@@ -327,7 +327,9 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
       ASSERT_TRUE(w.shows("R2.4100")) << rows_text(w.page_lines());
       read_boxes(window, boxes);
       ASSERT_TRUE(w.press_sheet("next"));
-      if (cancel) ASSERT_TRUE(w.press_sheet("cancel"));
+      if (cancel) {
+        ASSERT_TRUE(w.press_sheet("cancel"));
+      }
       wait_job(w);
       window.forget_answers();
       ended = w.page_lines();
@@ -338,14 +340,7 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
     ASSERT_TRUE(window.context_menu("", "Installations-Assistent...")) << rows_text(window.last_menu());
     EXPECT_TRUE(finished) << rows_text(window.unexpected());
     const std::vector<std::string> sent = files_named("a.bin");
-    if (unserved(boxes)) {
-      // The simulator refuses the release's upload folder: the error is shown as a box from
-      // the job, the page says the transfer failed and nothing of the package stays.
-      EXPECT_TRUE(contains(ended, "Die Übertragung wurde wegen eines Fehlers abgebrochen. Klicken Sie auf Weiter."))
-          << rows_text(ended);
-      EXPECT_TRUE(contains(completion, "Die Übertragung wurde nicht erfolgreich abgeschlossen.")) << rows_text(completion);
-      EXPECT_TRUE(sent.empty()) << rows_text(sent);
-    } else if (cancel) {
+    if (cancel) {
       EXPECT_TRUE(contains(ended, "Die Übertragung wurde abgebrochen. Klicken Sie auf Weiter.")) << rows_text(ended);
       EXPECT_TRUE(contains(completion, "Die Übertragung wurde nicht erfolgreich abgeschlossen.")) << rows_text(completion);
       EXPECT_TRUE(sent.empty()) << rows_text(sent);
@@ -356,9 +351,9 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
       ASSERT_EQ(sent.size(), 1u) << rows_text(sent);
       EXPECT_TRUE(zlt::testing::read_file(sent[0]) == bytes);
     }
-    // The folder lists the new release, and nothing new after a failed or cancelled upload.
+    // The folder lists the new release, and nothing new after a cancelled upload.
     window.press_key("F5");
-    if (cancel || unserved(boxes))
+    if (cancel)
       EXPECT_EQ(window.list_rows(), releases);
     else
       EXPECT_TRUE(contains(window.list_rows(), "R2.4100")) << rows_text(window.list_rows());
@@ -427,7 +422,7 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
     local_file("../archive/language.ini", "[neutral]\napplication=awake\nlanguage=" + language + "\n");
     local_file("../archive/zeit/0800.726", std::string(bytes, '\x33'));
     const std::string archive = home_ + "/local/zeitansage.qyd";
-    const char* names[] = {"language.ini", "zeit/0800.726"};
+    const char* names[] = {"language.ini", "zeit"};  // the folder with its entry, as archives hold it
     EXPECT_EQ(FrvZip(archive.c_str(), root.c_str(), 2, names), platform::com::S_OK);
     return archive;
   }
@@ -444,15 +439,8 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
     if (HasFatalFailure()) return;
     std::vector<std::string> dialogs, listed, box;
     bool installing = false, closed = false;
-    bool unserved = false;
     window.handle_modal([&](ModalWindow& w) {
       ASSERT_TRUE(w.select_page(2)) << rows_text(w.pages());
-      for (const std::string& met : window.modals())
-        unserved = unserved || met.find("Die Funktion ist nicht implementiert.") != std::string::npos;
-      if (unserved) {
-        EXPECT_TRUE(w.press_sheet("cancel"));
-        return;
-      }
       pick_file(window, archive, dialogs);
       ASSERT_TRUE(w.press("Hinzufügen"));
       listed = w.list_rows();
@@ -472,7 +460,6 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
       if (!closed) w.press_sheet("cancel");  // a failed install keeps the sheet
     });
     ASSERT_TRUE(window.context_menu("", "Dateien installieren")) << rows_text(window.last_menu());
-    if (unserved) GTEST_SKIP() << "the simulator serves no time-announcement languages (awakeivmlist_get)";
     EXPECT_EQ(dialogs.size(), 1u) << rows_text(window.modals());
     EXPECT_TRUE(installing) << rows_text(window.modals());
     EXPECT_TRUE(contains(listed, "Deutsch")) << rows_text(listed);
@@ -508,7 +495,9 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
       ASSERT_TRUE(w.type("Dateiname:", file)) << rows_text(w.page_lines());
       read_boxes(window, boxes);
       ASSERT_TRUE(w.press_sheet("next"));
-      if (cancel) ASSERT_TRUE(w.press_sheet("cancel"));
+      if (cancel) {
+        ASSERT_TRUE(w.press_sheet("cancel"));
+      }
       wait_job(w);
       window.forget_answers();
       ended = w.page_lines();

@@ -205,8 +205,9 @@ TEST_F(NfClientTest, ListsArePolledOnTheHostClock) {
   {
     NotificationRegistration registration;
     ASSERT_EQ(registration.Start(folder->unknown(), {VS_NOTIFICATIONPROFILE_BNDL}), S_OK);
-    host.advance(frvnfclient::kPollPeriodMs);  // the first reading is the reference
-    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(polls, 1);  // the reading at the switch is the reference
+    host.advance(frvnfclient::kPollPeriodMs);
+    EXPECT_EQ(polls, 2);
     host.advance(frvnfclient::kPollPeriodMs);
     EXPECT_TRUE(folder->codes.empty());
     list = 2;  // the system's list changed
@@ -215,7 +216,7 @@ TEST_F(NfClientTest, ListsArePolledOnTheHostClock) {
   }
   EXPECT_EQ(host.virtual_clock().active_timers(), 0u);  // no folder listens: no more polling
   host.advance(10 * frvnfclient::kPollPeriodMs);
-  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(polls, 4);
 }
 
 // Every polled list is in one table, once per profile and folder class.
@@ -306,8 +307,9 @@ TEST_F(NfClientTest, EachFolderIsCalledWhenTheListOfItsProfileChanged) {
   ASSERT_EQ(first.Start(hardware->unknown(), {VS_NOTIFICATIONPROFILE_HWRA}), S_OK);
   ASSERT_EQ(second.Start(sip->unknown(), {VS_NOTIFICATIONPROFILE_HWRA}), S_OK);
   EXPECT_EQ(switches.size(), 1u);  // one profile in the system, however many lists it stands for
-  host.advance(frvnfclient::kPollPeriodMs);  // the references
-  EXPECT_EQ(server->count("sipprovidersearch_end"), 1u);
+  EXPECT_EQ(server->count("sipprovidersearch_end"), 1u);  // the references, read at the switch
+  host.advance(frvnfclient::kPollPeriodMs);
+  EXPECT_EQ(server->count("sipprovidersearch_end"), 2u);
   frames = 2;
   host.advance(frvnfclient::kPollPeriodMs);
   EXPECT_EQ(hardware->codes, std::vector<uint32_t>{VS_NOTIFICATIONPROFILE_HWRA});
@@ -316,7 +318,7 @@ TEST_F(NfClientTest, EachFolderIsCalledWhenTheListOfItsProfileChanged) {
   host.advance(frvnfclient::kPollPeriodMs);
   EXPECT_EQ(hardware->codes.size(), 1u);
   EXPECT_EQ(sip->codes, std::vector<uint32_t>{VS_NOTIFICATIONPROFILE_HWRA});
-  EXPECT_EQ(server->count("rainfo2list_get"), 3u);  // one read per round, not one per folder
+  EXPECT_EQ(server->count("rainfo2list_get"), 4u);  // one read per round, not one per folder
 }
 
 // The module poller reads the module list of every frame: a change in any frame's modules

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -335,6 +336,191 @@ TEST_F(TelsimBackupTest, TheSaveOfTheSystemsDataWritesTheDatabaseAndEnds) {
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->vs_bool_res_t_u.value, vs_bool_false);  // nothing was running
   free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), cancel);
+}
+
+// The answer of a status row: "ok true", "ok false" or "refused <code>".
+std::string status_of(CLIENT* c, vs_bool_res_t* r) {
+  if (!r) return "no answer";
+  std::string text;
+  if (r->ok != 1)
+    text = "refused " + std::to_string(r->vs_bool_res_t_u.errorinfo.code);
+  else
+    text = r->vs_bool_res_t_u.value != vs_bool_false ? "ok true" : "ok false";
+  clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), reinterpret_cast<char*>(r));
+  return text;
+}
+
+// The reset of the system's data brings the maker's defaults back and runs as a job that its
+// progress reports to its end; the system's files (a backup made before) and the logon's user
+// with its rights stay, and the database serves changes after it as before.
+TEST_F(TelsimBackupTest, TheResetOfTheSystemsDataBringsTheDefaultsBackAndEnds) {
+  start({"--login", "tech:S3cr3t!"});
+  const std::string factory = customer();
+  set_customer("Vorher GmbH");
+  make_backup("Montag");
+  progress_until_done(conn_.handle());
+  EXPECT_EQ(status_of(conn_.handle(), vs_systemdata_clear_10(nullptr, conn_.handle())), "ok true");
+  EXPECT_EQ(customer(), factory);
+  EXPECT_EQ(progress_until_done(conn_.handle()), (std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {2, 2}}));
+  EXPECT_TRUE(fs::exists(files() + "/ide/backup/Montag/backup.ini"));
+  char name[] = "tech";
+  vs_lpstr_t login = name;
+  vs_id_res_t* id = vs_userid_get_10(&login, conn_.handle());
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(id->ok, 1) << "the logon's user is gone";
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_id_res_t), id);
+  set_customer("Danach KG");
+  EXPECT_EQ(customer(), "Danach KG");
+  // The backup made before the reset still brings its data back.
+  EXPECT_EQ(restore("Montag", 1), 0u);
+  EXPECT_EQ(customer(), "Vorher GmbH");
+}
+
+// The change-notification switch of a profile is taken; a profile or state that is none is
+// refused.
+TEST_F(TelsimTest, TheNotificationSwitchTakesEachProfileAndRefusesNone) {
+  start();
+  const struct {
+    uint32_t profile, state;
+    const char* answer;
+  } cases[] = {
+      {VS_NOTIFICATIONPROFILE_HWRA, VS_NOTIFICATIONSTATE_ON, "ok true"},
+      {VS_NOTIFICATIONPROFILE_HWRA, VS_NOTIFICATIONSTATE_OFF, "ok true"},
+      {VS_NOTIFICATIONPROFILE_PIK_CHG, VS_NOTIFICATIONSTATE_ON, "ok true"},
+      {VS_NOTIFICATIONPROFILE_NONE, VS_NOTIFICATIONSTATE_ON, "refused 56"},
+      {VS_NOTIFICATIONPROFILE_PIK_CHG + 1, VS_NOTIFICATIONSTATE_ON, "refused 56"},
+      {VS_NOTIFICATIONPROFILE_XLTG, VS_NOTIFICATIONSTATE_NONE, "refused 56"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.profile) + " " + std::to_string(c.state));
+    vs_notification_set_arg_t arg{static_cast<vs_notificationprofile_t>(c.profile),
+                                  static_cast<vs_notificationstate_t>(c.state)};
+    EXPECT_EQ(status_of(conn_.handle(), vs_notification_set_10(&arg, conn_.handle())), c.answer);
+  }
+}
+
+class TelsimReleaseTest : public TelsimTest {
+ protected:
+  vs_releaselabel_t label(const std::string& name) {
+    vs_releaselabel_t l{};
+    std::memcpy(l.releaselabel, name.data(), std::min(name.size(), sizeof l.releaselabel));
+    return l;
+  }
+  // The folder the upload of that release goes to, or "refused <code>".
+  std::string prepare(const std::string& name) {
+    vs_releaselabel_t l = label(name);
+    vs_path_res_t* r = vs_release_prepare_upload_10(&l, conn_.handle());
+    if (!r) return "no answer";
+    const std::string text = r->ok == 1 ? std::string(r->vs_path_res_t_u.value.path)
+                                        : "refused " + std::to_string(r->vs_path_res_t_u.errorinfo.code);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_path_res_t), r);
+    return text;
+  }
+  std::string activate(const std::string& name) {
+    vs_releaselabel_t l = label(name);
+    return status_of(conn_.handle(), vs_release_set_active_10(&l, conn_.handle()));
+  }
+  std::string remove(const std::string& name) {
+    vs_releaselabel_t l = label(name);
+    return status_of(conn_.handle(), vs_release_remove_10(&l, conn_.handle()));
+  }
+  // The release list: "<label>" with " running" and " next" where they are marked so.
+  std::vector<std::string> releases() {
+    std::vector<std::string> out;
+    vs_releaseinfolist_res_t* r = vs_releaseinfolist_get_10(nullptr, conn_.handle());
+    if (!r || r->ok != 1) return {"(unread)"};
+    const auto& list = r->vs_releaseinfolist_res_t_u.value;
+    for (u_int i = 0; i < list.vs_releaseinfolist_t_len; ++i) {
+      const vs_releaseinfo_t& e = list.vs_releaseinfolist_t_val[i];
+      out.push_back(std::string(e.releaselabel.releaselabel, strnlen(e.releaselabel.releaselabel, 60)) +
+                    (e.active ? " running" : "") + (e.designate ? " next" : ""));
+    }
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_releaseinfolist_res_t), r);
+    return out;
+  }
+};
+
+// A release uploaded gets its folder and is listed, but runs only after a restart; it can be
+// marked for the next restart (the running one's label withdraws that) and removed, the running
+// one not. Labels that name no release, or no name in the release folder, are refused.
+TEST_F(TelsimReleaseTest, AnUploadedReleaseIsListedMarkedForTheRestartAndRemoved) {
+  start();
+  ASSERT_TRUE(fs::create_directories(files() + "/ide/release/V6.2.15"));
+  EXPECT_EQ(prepare("R2.4100"), "/ide/release/R2.4100/");
+  EXPECT_TRUE(fs::is_directory(files() + "/ide/release/R2.4100"));
+  EXPECT_EQ(releases(), (std::vector<std::string>{"R2.4100", "V6.2.15 running"}));
+  EXPECT_EQ(prepare("R2.4100"), "/ide/release/R2.4100/") << "its files are kept for the rest";
+  EXPECT_EQ(activate("R2.4100"), "ok true");
+  EXPECT_EQ(releases(), (std::vector<std::string>{"R2.4100 next", "V6.2.15 running"}));
+  EXPECT_EQ(activate("V6.2.15"), "ok true");
+  EXPECT_EQ(releases(), (std::vector<std::string>{"R2.4100", "V6.2.15 running"}));
+  EXPECT_EQ(activate("R2.4100"), "ok true");
+
+  const struct {
+    std::string answer;
+    const char* expected;
+  } refused[] = {
+      {prepare("../x"), "refused 56"},
+      {prepare(""), "refused 56"},
+      {activate("R9"), "refused 62"},
+      {activate("../V6.2.15"), "refused 62"},
+      {remove("R9"), "refused 62"},
+      {remove("V6.2.15"), "refused 63"},  // it runs
+  };
+  for (size_t i = 0; i < std::size(refused); ++i) EXPECT_EQ(refused[i].answer, refused[i].expected) << "case " << i;
+  EXPECT_EQ(releases(), (std::vector<std::string>{"R2.4100 next", "V6.2.15 running"}));
+
+  EXPECT_EQ(remove("R2.4100"), "ok true");
+  EXPECT_FALSE(fs::exists(files() + "/ide/release/R2.4100"));
+  EXPECT_EQ(releases(), std::vector<std::string>{"V6.2.15 running"});
+}
+
+// The wake-up announcement languages: a language made gets its own folder and is listed until
+// it is deleted; one held already, and one that is no language, are refused; a delete of one
+// not held answers false.
+TEST_F(TelsimTest, WakeUpLanguagesAreMadeListedAndDeletedInTheirFolders) {
+  start();
+  auto list = [&] {
+    std::vector<std::string> out;
+    vs_awakeivmlist_res_t* r = vs_awakeivmlist_get_10(nullptr, conn_.handle());
+    if (!r || r->ok != 1) return std::vector<std::string>{"(unread)"};
+    for (u_int i = 0; i < r->vs_awakeivmlist_res_t_u.value.vs_awakeivmlist_t_len; ++i) {
+      const vs_awakeivm_t& e = r->vs_awakeivmlist_res_t_u.value.vs_awakeivmlist_t_val[i];
+      out.push_back(std::to_string(e.language) + " " + std::to_string(e.installed) + " " + e.dir.path);
+    }
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_awakeivmlist_res_t), r);
+    return out;
+  };
+  auto create = [&](uint32_t language) {
+    vs_awakeivm_t in{};
+    in.language = static_cast<vs_language_t>(language);
+    in.installed = VS_INSTALLED_AWAKE;
+    vs_awakeivm_res_t* r = vs_awakeivm_create_10(&in, conn_.handle());
+    if (!r) return std::string("no answer");
+    const std::string text = r->ok == 1 ? std::string(r->vs_awakeivm_res_t_u.value.dir.path)
+                                        : "refused " + std::to_string(r->vs_awakeivm_res_t_u.errorinfo.code);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_awakeivm_res_t), r);
+    return text;
+  };
+  auto remove = [&](uint32_t language) {
+    vs_language_t l = static_cast<vs_language_t>(language);
+    return status_of(conn_.handle(), vs_awakeivm_delete_10(&l, conn_.handle()));
+  };
+  EXPECT_EQ(list(), std::vector<std::string>{});
+  EXPECT_EQ(create(VS_LANGUAGE_GERMAN), "/ide/awake/1/");
+  EXPECT_EQ(create(VS_LANGUAGE_ENGLISH), "/ide/awake/2/");
+  EXPECT_TRUE(fs::is_directory(files() + "/ide/awake/1"));
+  EXPECT_EQ(list(), (std::vector<std::string>{"1 1 /ide/awake/1/", "2 1 /ide/awake/2/"}));
+  EXPECT_EQ(create(VS_LANGUAGE_GERMAN), "refused 40");
+  EXPECT_EQ(create(VS_LANGUAGE_NONE), "refused 56");
+  EXPECT_EQ(create(VS_LANGUAGE_MAX), "refused 56");
+  EXPECT_EQ(remove(VS_LANGUAGE_MAX), "refused 56");
+  // Its files go with it.
+  std::ofstream(files() + "/ide/awake/1/0800.726") << "time";
+  EXPECT_EQ(remove(VS_LANGUAGE_GERMAN), "ok true");
+  EXPECT_FALSE(fs::exists(files() + "/ide/awake/1"));
+  EXPECT_EQ(remove(VS_LANGUAGE_GERMAN), "ok false");
+  EXPECT_EQ(list(), std::vector<std::string>{"2 1 /ide/awake/2/"});
 }
 
 // The logon's user: made in the administrators' group, found by its name, with every right of
