@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "desktop_home.h"
+#include "online_desktop.h"
 #include "frvtools/options.h"
 #include "frvtools/service_session.h"
 #include "frvtools/system.h"
@@ -48,18 +49,9 @@ namespace com = platform::com;
 using platform::qtui::testing::ModalWindow;
 using zlt::testing::WindowDriver;
 
-constexpr char kPassword[] = "Pl4n-B!";
 constexpr char kSystem[] = "Simulator";
 // The simulator's procedure numbers counted here.
 constexpr int kProgressPoll = 418, kSave = 438, kClear = 443;
-
-uint16_t free_port() {
-  peers::RpcPeer probe([](const peers::CallInfo&) { return peers::Reply{}; });
-  if (!probe.start()) return 0;
-  const uint16_t port = probe.udp_port();
-  probe.stop();
-  return port;
-}
 
 bool contains(const std::vector<std::string>& rows, const std::string& row) {
   return std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -83,20 +75,11 @@ class Watcher : public platform::ui::Window {
   std::function<void()> look_;
 };
 
-// Logs every system off before the window goes, as the program's end asks a person to (so the
-// window closes without its disconnect dialog).
-void log_off() {
-  com::ComPtr<systems::ISystemStore2> store;
-  if (com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, com::CLSCTX_ALL, systems::ISystemStore2::iid,
-                            store.put_void()) == com::S_OK)
-    store->DisconnectAllSystems(1, 0, 0);
-}
-
 // The desktop's window with the system made and logged on to; logged off again before it closes.
 struct OnlineWindow {
   zlt::testing::RootWindow root;
   WindowDriver& window = root.window;
-  ~OnlineWindow() { log_off(); }
+  ~OnlineWindow() { zlt::testing::log_off_all_systems(); }
 };
 
 class DesktopJobsPagesTest : public ::testing::Test {
@@ -109,22 +92,10 @@ class DesktopJobsPagesTest : public ::testing::Test {
     ASSERT_FALSE(home_.empty());
     zlt::testing::set_up_desktop_home(home_);
     if (HasFatalFailure()) return;
-    const std::string daemon = home_ + "/frvsignond";
-    std::ofstream(daemon) << "#!/bin/sh\nexec '" BUILD_DIR "/bin/frvsignond' --idle-ms 300 \"$@\"\n";
-    ::chmod(daemon.c_str(), 0700);
-    ::setenv("FRVSIGNOND", daemon.c_str(), 1);
-    reg::set_store(nullptr);
-    telvorpc::testing::set_sleeper([](std::chrono::milliseconds) {});
+    zlt::testing::use_connection_manager_of(home_);
     scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-    std::vector<std::string> args{"--mode", "routines", "--db", home_ + "/simulator", "--versions", "10-15",
-                                  "--release", "6.2", "--country", "49", "--language", "1",
-                                  "--base", "10", "--systype", "1", "--login",
-                                  std::string("admin:") + kPassword};
-    ASSERT_TRUE(simulator_.start(BUILD_DIR "/bin/telsim", args)) << simulator_.error();
-    ASSERT_NE(simulator_.login(), 0);
-    reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\TELVO", "OzkLoginPort",
-                           reg::Value::string(std::to_string(simulator_.login())));
-    telvorpc::testing::set_portmapper_ports(simulator_.pmap_udp(), free_port());
+    zlt::testing::start_simulator(simulator_, home_);
+    if (HasFatalFailure()) return;
     // The user's options as a technician sets them for this: the system's changes are shown,
     // and the end of the window asks nothing (no maintenance record).
     CFrvOptions options;
@@ -135,16 +106,9 @@ class DesktopJobsPagesTest : public ::testing::Test {
   }
   void TearDown() override {
     scope_.reset();
-    simulator_.stop();
-    telvorpc::testing::reset_rpc_state();
-    reg::set_store(nullptr);
-    const int fd = ::open((home_ + "/run/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX);
-      ::close(fd);
-    }
+    zlt::testing::end_online_road(home_, simulator_);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR",
-                             "OSTIVA_DATA_DIR", "FRVSIGNOND"})
+                             "OSTIVA_DATA_DIR"})
       ::unsetenv(name);
     if (!home_.empty()) platform::remove_tree(home_);
     platform::ui::set_thread_checks(false);
@@ -153,21 +117,8 @@ class DesktopJobsPagesTest : public ::testing::Test {
   // New > System... online at 127.0.0.1, then opened with the simulator's login: its folders
   // are listed. The list is left at the root again, the system connected.
   void make_and_log_on(WindowDriver& window) {
-    window.handle_modal([&](ModalWindow& w) {
-      EXPECT_TRUE(w.type("Name:", kSystem));
-      EXPECT_TRUE(w.press("Online"));
-      ASSERT_TRUE(w.press_sheet("next"));
-      EXPECT_TRUE(w.type_address("127.0.0.1"));
-      EXPECT_TRUE(w.press_sheet("finish"));
-    });
-    ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
-    window.handle_modal([&](ModalWindow& w) {
-      EXPECT_TRUE(w.type("", "admin"));
-      EXPECT_TRUE(w.type_password(kPassword));
-      EXPECT_TRUE(w.press("OK"));
-    });
-    window.handle_modal([&](ModalWindow& w) { EXPECT_TRUE(w.press("OK")); });
-    ASSERT_TRUE(window.double_click_list_row(kSystem));
+    zlt::testing::make_and_log_on(window, kSystem);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(contains(window.list_rows(), "Hardware")) << ::testing::PrintToString(window.list_rows());
   }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "desktop_home.h"
+#include "online_desktop.h"
 #include "frvtools/transfer.h"
 #include "frvtools/zip.h"
 #include "peers/rpc_peer.h"
@@ -41,7 +42,6 @@ namespace reg = platform::registry;
 using platform::qtui::testing::ModalWindow;
 using zlt::testing::WindowDriver;
 
-constexpr char kPassword[] = "Pl4n-B!";
 // What a job that normally takes milliseconds is given on a loaded machine.
 constexpr int kBoundMs = 45000;
 
@@ -64,50 +64,27 @@ class TransferJobsTest : public ::testing::Test {
     ASSERT_FALSE(home_.empty());
     zlt::testing::set_up_desktop_home(home_);
     if (HasFatalFailure()) return;
-    const std::string daemon = home_ + "/frvsignond";
-    std::ofstream(daemon) << "#!/bin/sh\nexec '" BUILD_DIR "/bin/frvsignond' --idle-ms 300 \"$@\"\n";
-    ::chmod(daemon.c_str(), 0700);
-    ::setenv("FRVSIGNOND", daemon.c_str(), 1);
-    reg::set_store(nullptr);  // the hive files the set-up wrote
-    telvorpc::testing::set_sleeper([](std::chrono::milliseconds) {});
+    zlt::testing::use_connection_manager_of(home_);
     scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
   }
   void TearDown() override {
     scope_.reset();
-    simulator_.stop();
-    telvorpc::testing::reset_rpc_state();
-    reg::set_store(nullptr);
-    const int fd = ::open((home_ + "/run/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX);  // the manager holds its lock until it ends
-      ::close(fd);
-    }
+    zlt::testing::end_online_road(home_, simulator_);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR",
-                             "OSTIVA_DATA_DIR", "FRVSIGNOND"})
+                             "OSTIVA_DATA_DIR"})
       ::unsetenv(name);
     if (!home_.empty()) platform::remove_tree(home_);
   }
 
   // The simulator of `release` as the run script starts it, its port mapper the one asked.
   void start_simulator(const char* release, const char* versions) {
-    const std::vector<std::string> args{"--mode", "routines", "--db", home_ + "/simulator", "--versions", versions,
-                                        "--release", release, "--country", "49", "--language", "1",
-                                        "--base", "10", "--systype", "1", "--login",
-                                        std::string("admin:") + kPassword};
-    ASSERT_TRUE(simulator_.start(BUILD_DIR "/bin/telsim", args)) << simulator_.error();
-    ASSERT_NE(simulator_.login(), 0);
-    reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\TELVO", "OzkLoginPort",
-                           reg::Value::string(std::to_string(simulator_.login())));
+    zlt::testing::start_simulator(simulator_, home_, release, versions);
+    if (HasFatalFailure()) return;
     // The simulator takes files over the service interface's file calls (it serves no FTP).
     const std::string transfer = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
     reg::store().create_key(reg::Hive::CurrentUser, transfer);
     reg::store().set_value(reg::Hive::CurrentUser, transfer, "Method", reg::Value::string("telvo"));
     frvtools::testing::reset_transfer_settings();
-    peers::RpcPeer probe([](const peers::CallInfo&) { return peers::Reply{}; });
-    ASSERT_TRUE(probe.start());
-    const uint16_t nobody = probe.udp_port();
-    probe.stop();
-    telvorpc::testing::set_portmapper_ports(simulator_.pmap_udp(), nobody);
   }
 
   // The system's file `path` ("/ide/dect.ini") as the simulator keeps it; "" when missing.
@@ -132,23 +109,7 @@ class TransferJobsTest : public ::testing::Test {
 
   // New > System... online at 127.0.0.1, logged on with the simulator's login; the window then
   // lists the system's folders.
-  void log_on(WindowDriver& window) {
-    window.handle_modal([&](ModalWindow& w) {
-      EXPECT_TRUE(w.type("Name:", "Simulator"));
-      EXPECT_TRUE(w.press("Online"));
-      ASSERT_TRUE(w.press_sheet("next"));
-      EXPECT_TRUE(w.type_address("127.0.0.1"));
-      EXPECT_TRUE(w.press_sheet("finish"));
-    });
-    ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << rows_text(window.last_menu());
-    window.handle_modal([&](ModalWindow& w) {
-      EXPECT_TRUE(w.type("", "admin"));
-      EXPECT_TRUE(w.type_password(kPassword));
-      EXPECT_TRUE(w.press("OK"));
-    });
-    window.handle_modal([&](ModalWindow& w) { EXPECT_TRUE(w.press("OK")); });
-    ASSERT_TRUE(window.double_click_list_row("Simulator")) << rows_text(window.list_rows());
-  }
+  void log_on(WindowDriver& window) { zlt::testing::make_and_log_on(window, "Simulator"); }
   // Opens the folders `path` one after the other from the system's list.
   static void open_folders(WindowDriver& window, const std::vector<std::string>& path) {
     for (const std::string& folder : path)
@@ -156,13 +117,7 @@ class TransferJobsTest : public ::testing::Test {
   }
 
   // Logs every system off, as the program's end asks a person to.
-  static void log_off() {
-    platform::com::ComPtr<systems::ISystemStore2> store;
-    ASSERT_EQ(platform::com::CoCreateInstance(systems::CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
-                                              systems::ISystemStore2::iid, store.put_void()),
-              platform::com::S_OK);
-    EXPECT_EQ(store->DisconnectAllSystems(1, 0, 0), platform::com::S_OK);
-  }
+  static void log_off() { EXPECT_TRUE(zlt::testing::log_off_all_systems()); }
 
   // Waits until the job page `w` offers Next (its job has ended). When it does not within the
   // bound the case fails, and the window's timers are let run again so that the job can end
