@@ -334,6 +334,17 @@ struct Frame::Impl {
   bool press_on_selected = false;
   bool slow_click_held = false;  // waiting as slow_click does, for a test to play it out
   QPointer<LabelEditor> editor;  // open while the list's label edit is
+  // A timer of a window no sheet or dialog draws (the view's own, or the program's, whose work
+  // reaches the view's list: a change the system notified) changes what the frame shows: it is
+  // drawn again then, unless a person's action, menu or modal window is under way (it is drawn
+  // when that ends).
+  LiveView live{[](ui::Handle) { return false; },
+                [this] {
+                  if (!window.disposed && running == 0 && !filling && !QApplication::activePopupWidget() &&
+                      !QApplication::activeModalWidget())
+                    fill();
+                },
+                true};
   int editor_row = -1;
   QPointer<LabelEditor> tree_editor;  // open while a tree row's name is edited
 

@@ -16,8 +16,8 @@ std::vector<LiveView*>& views() {
 
 }  // namespace
 
-LiveView::LiveView(std::function<bool(ui::Handle)> owns, std::function<void()> redraw)
-    : owns_(std::move(owns)), redraw_(std::move(redraw)) {
+LiveView::LiveView(std::function<bool(ui::Handle)> owns, std::function<void()> redraw, bool frame)
+    : owns_(std::move(owns)), redraw_(std::move(redraw)), frame_(frame) {
   views().push_back(this);
 }
 
@@ -35,7 +35,10 @@ void redraw_after_timer(ui::Handle window) {
   // again before it is asked.
   std::vector<LiveView*> owners;
   for (LiveView* v : views())
-    if (v->owns_(window)) owners.push_back(v);
+    if (!v->frame_ && v->owns_(window)) owners.push_back(v);
+  if (owners.empty())
+    for (LiveView* v : views())
+      if (v->frame_) owners.push_back(v);
   for (LiveView* v : owners)
     if (std::find(views().begin(), views().end(), v) != views().end()) v->redraw_();
 }

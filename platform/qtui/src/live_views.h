@@ -12,7 +12,7 @@ namespace platform::qtui {
 // it draws (or a child of one); `redraw` brings its widgets in step with the model.
 class LiveView {
  public:
-  LiveView(std::function<bool(ui::Handle)> owns, std::function<void()> redraw);
+  LiveView(std::function<bool(ui::Handle)> owns, std::function<void()> redraw, bool frame = false);
   ~LiveView();
   LiveView(const LiveView&) = delete;
   LiveView& operator=(const LiveView&) = delete;
@@ -21,11 +21,12 @@ class LiveView {
   friend void redraw_after_timer(ui::Handle window);
   std::function<bool(ui::Handle)> owns_;
   std::function<void()> redraw_;
+  bool frame_;
 };
 
-// The model window `window` has handled a timer: the drawings that show it are brought in step
-// (a timer of a window no drawing shows, the program's own, draws nothing: what it changes in a
-// folder's list is drawn by the frame's own look).
+// The model window `window` has handled a timer: the drawings that show it are brought in step;
+// when none does (a window of the program's own), the browser frames are, whose lists may show
+// what it changed.
 void redraw_after_timer(ui::Handle window);
 
 // Whether `window` is `top` or lies below it.

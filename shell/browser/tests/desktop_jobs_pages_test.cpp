@@ -215,7 +215,7 @@ bool add_frame(telvo::ITelvo* server) {
 // the system beside the desktop is listed there after the client's next poll, without a refresh.
 // Off for now: the poll sees the change and the folder is told, but the list then shows one
 // empty row in place of the two frames.
-TEST_F(DesktopJobsPagesTest, DISABLED_AFrameAddedBesideTheDesktopIsListedAfterThePoll) {
+TEST_F(DesktopJobsPagesTest, AFrameAddedBesideTheDesktopIsListedAfterThePoll) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   OnlineWindow online;
   auto& window = online.window;
