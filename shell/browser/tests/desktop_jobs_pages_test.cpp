@@ -213,8 +213,6 @@ bool add_frame(telvo::ITelvo* server) {
 
 // The change-notification client's poll: Hardware lists the system's frames; a frame added to
 // the system beside the desktop is listed there after the client's next poll, without a refresh.
-// Off for now: the poll sees the change and the folder is told, but the list then shows one
-// empty row in place of the two frames.
 TEST_F(DesktopJobsPagesTest, AFrameAddedBesideTheDesktopIsListedAfterThePoll) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   OnlineWindow online;
