@@ -314,6 +314,11 @@ class SheetView {
     const bool page_changed = sheet.active_index() != shown_page_;
     shown_page_ = sheet.active_index();
     const unsigned wiz = sheet.wizard_buttons();
+    // A button with the focus that goes grey or away hands it to the sheet's default button, as
+    // the platform's sheets do, not to the next button (Enter would press Cancel there).
+    QPushButton* focused = nullptr;
+    for (auto& b : buttons_)
+      if (b.button->hasFocus()) focused = b.button;
     for (auto& b : buttons_) {
       switch (b.which) {
         case ui::SheetButton::Apply:
@@ -342,6 +347,15 @@ class SheetView {
                                                                                   : ui::SheetButton::Next;
     for (auto& b : buttons_)
       if (b.which == def && !b.button->isDefault()) b.button->setDefault(true);
+    if (focused && (!focused->isEnabled() || !focused->isVisible())) {
+      QPushButton* to = nullptr;
+      for (auto& b : buttons_)
+        if (b.which == def && b.button->isEnabled() && b.button->isVisible()) to = b.button;
+      if (to)
+        to->setFocus(Qt::OtherFocusReason);
+      else
+        dialog_.setFocus(Qt::OtherFocusReason);  // Enter waits for the default button
+    }
     if (page_changed && sheet.active_index() >= 0) {
       const auto at = static_cast<size_t>(sheet.active_index());
       if (built_[at] && !focus_first_field(sheet.page(sheet.active_index()), forms_[at]))

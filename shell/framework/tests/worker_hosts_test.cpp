@@ -168,7 +168,9 @@ Played play_on_test_host() {
   return out;
 }
 
-Played play_on_drawing_host() {
+// By mouse (the sheet's buttons clicked) or by keyboard alone (Enter takes the default button,
+// Escape is Cancel).
+Played play_on_drawing_host(bool by_keys) {
   ThreadChecks checks;
   Played out;
   Story story;
@@ -181,7 +183,10 @@ Played play_on_drawing_host() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible() || !box->button(QMessageBox::Yes)) return;
     out.boxes.push_back(box->text().toStdString() + " [Yes]");
-    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    if (by_keys)
+      QTest::keyClick(box, Qt::Key_Return);  // Yes is the box's default button
+    else
+      QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
   });
   person.start();
   // The wizard's own steps, once its window is up.
@@ -192,12 +197,14 @@ Played play_on_drawing_host() {
       return;
     }
     qtui::testing::ModalWindow wizard(shown);
-    bool ok = wizard.press_sheet("next") &&
-              wizard.wait_until([&] { return story.has("3 ticks after the answer"); }, 60000) &&
-              wizard.press_sheet("cancel") && wizard.wait_until([&] { return wizard.sheet_button_enabled("finish"); }, 60000);
+    auto next = [&] { return by_keys ? wizard.press_key("Return") : wizard.press_sheet("next"); };
+    auto cancel = [&] { return by_keys ? wizard.press_key("Escape") : wizard.press_sheet("cancel"); };
+    auto finish = [&] { return by_keys ? wizard.press_key("Return") : wizard.press_sheet("finish"); };
+    bool ok = next() && wizard.wait_until([&] { return story.has("3 ticks after the answer"); }, 60000) && cancel() &&
+              wizard.wait_until([&] { return wizard.sheet_button_enabled("finish"); }, 60000);
     if (ok) {
       story.add(std::string("page says ") + (wizard.shows("Stopped.") ? "Stopped." : "something else"));
-      ok = wizard.press_sheet("finish");
+      ok = finish() && wizard.wait_until([&] { return !wizard.open(); }, 60000);
     }
     if (!ok) {
       ADD_FAILURE() << "the wizard did not reach its end on the drawing host";
@@ -219,9 +226,12 @@ TEST(WorkerHosts, BothHostsTellTheSameStoryOfATimerAQuestionFromAJobAndACancel) 
       "job stopped by Cancel", "ended stopped", "page says Stopped.", "finished"};
   EXPECT_EQ(test_host.story, expected);
   EXPECT_EQ(test_host.boxes, std::vector<std::string>{"Send the file? [Yes]"});
-  const Played drawing_host = play_on_drawing_host();
-  EXPECT_EQ(drawing_host.story, test_host.story);
-  EXPECT_EQ(drawing_host.boxes, test_host.boxes);
+  for (const bool by_keys : {false, true}) {
+    SCOPED_TRACE(by_keys ? "by keyboard" : "by mouse");
+    const Played drawing_host = play_on_drawing_host(by_keys);
+    EXPECT_EQ(drawing_host.story, test_host.story);
+    EXPECT_EQ(drawing_host.boxes, test_host.boxes);
+  }
 }
 
 }  // namespace
