@@ -107,10 +107,7 @@ class DesktopJobsPagesTest : public ::testing::Test {
   void TearDown() override {
     scope_.reset();
     zlt::testing::end_online_road(home_, simulator_);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR",
-                             "OSTIVA_DATA_DIR"})
-      ::unsetenv(name);
-    if (!home_.empty()) platform::remove_tree(home_);
+    zlt::testing::remove_desktop_home(home_);
     platform::ui::set_thread_checks(false);
   }
 

@@ -19,6 +19,7 @@
 #include "peers/rpc_peer.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
+#include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "qtui/frame_driver.h"
 #include "systems/interfaces.h"
@@ -62,6 +63,13 @@ inline void end_online_road(const std::string& home, peers::TelsimProcess& simul
     ::close(fd);
   }
   ::unsetenv("FRVSIGNOND");
+}
+
+// The home made by set_up_desktop_home goes, with the folders this process was pointed at.
+inline void remove_desktop_home(const std::string& home) {
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
+    ::unsetenv(name);
+  if (!home.empty()) platform::remove_tree(home);
 }
 
 // Starts the simulator of `release` with interface versions `versions` ("10-15"), its database
