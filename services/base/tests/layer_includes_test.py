@@ -22,6 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layers  # noqa: E402
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# An include the check cannot follow: include_next, or a name the preprocessor computes.
+UNFOLLOWED = re.compile(r'^\s*#\s*(include_next\b|include\s*[^\s<"])')
 SOURCES = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc")
 
 
@@ -62,6 +64,19 @@ def search_path(entry):
                 into.append(os.path.normpath(os.path.join(base, arg[len(flag):])))
                 break
     return tuple(lists["-iquote"]), tuple(lists["-I"] + lists["-isystem"] + lists["-idirafter"])
+
+
+def forced_includes(entry):
+    """The files a compile command includes before its source (-include, -imacros), as given."""
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    forced = []
+    for i, arg in enumerate(args):
+        for flag in ("-include", "-imacros"):
+            if arg == flag and i + 1 < len(args):
+                forced.append(args[i + 1])
+            elif arg.startswith(flag) and len(arg) > len(flag) and not arg.startswith("-include-"):
+                forced.append(arg[len(flag):])
+    return forced
 
 
 class Tree:
@@ -110,14 +125,67 @@ def resolved_findings(tree, entries, lines_cache, reached):
         return known
 
     resolution = {}
+
+    def resolve(folder, name, angled, quote, general):
+        """The file `name` names as the compiler finds it from `folder`, or None."""
+        key = (folder, name, angled, quote, general)
+        target = resolution.get(key, False)
+        if target is False:
+            target = None
+            if os.path.isabs(name):
+                target = os.path.normpath(name) if is_file(name) else None
+            else:
+                for directory in (() if angled else (folder,) + quote) + general:
+                    candidate = os.path.normpath(os.path.join(directory, name))
+                    if is_file(candidate):
+                        target = candidate
+                        break
+            resolution[key] = target
+        return target
+
+    def check(rel, where, name, target, floor, test):
+        target_rel = tree.relative(target)
+        other = floors.floor_of_path(target_rel) if target_rel else None
+        if other and not floors.may_use(floor, other, test):
+            return f"{rel}:{where}: includes {name} ({target_rel}, floor {other}, which {floor} does not stand on)"
+        other = floors.floor_of_header(name)
+        if other and not floors.may_use(floor, other, test):
+            return f"{rel}:{where}: includes {name} (floor {other}, which {floor} does not stand on)"
+        return None
+
     checked = set()
     walked = set()
     for entry in entries:
         quote, general = search_path(entry)
-        start = os.path.normpath(os.path.join(entry.get("directory", "."), entry["file"]))
+        directory = entry.get("directory", ".")
+        start = os.path.normpath(os.path.join(directory, entry["file"]))
         # A source the build writes is compiled for the target whose folder its object lands in.
         compiled_for = tree.compiled_for(entry) if tree.relative(start) != tree.source_relative(start) else None
         stack = [start]
+        # A file the command line forces in (a precompiled header's wrapper among them) counts as
+        # an include of the source's own; a wrapper of the build's is looked through to what it
+        # includes.
+        start_rel = tree.relative(start)
+        if start_rel:
+            floor = floors.floor_of_path(compiled_for or start_rel)
+            test = layers.is_test_path(start_rel)
+            forced = [(name, resolve(directory, name, False, quote, general)) for name in forced_includes(entry)]
+            seen = set()
+            while forced:
+                name, target = forced.pop()
+                if target is None or target in seen:
+                    continue
+                seen.add(target)
+                stack.append(target)
+                if tree.relative(target) is None and tree.build and target.startswith(tree.build + os.sep):
+                    forced += [(included, resolve(os.path.dirname(target), included, angled, quote, general))
+                               for _, included, angled in include_lines(target, lines_cache)]
+                    continue
+                if floor and (start_rel, name, target) not in checked:
+                    checked.add((start_rel, name, target))
+                    found = check(start_rel, "forced", name, target, floor, test)
+                    if found:
+                        yield found
         while stack:
             path = stack.pop()
             key = (path, quote, general)
@@ -129,19 +197,7 @@ def resolved_findings(tree, entries, lines_cache, reached):
             test = bool(rel) and layers.is_test_path(rel)
             folder = os.path.dirname(path)
             for number, name, angled in include_lines(path, lines_cache):
-                rkey = (folder, name, angled, quote, general)
-                target = resolution.get(rkey, False)
-                if target is False:
-                    target = None
-                    if os.path.isabs(name):
-                        target = os.path.normpath(name) if is_file(name) else None
-                    else:
-                        for directory in (() if angled else (folder,) + quote) + general:
-                            candidate = os.path.normpath(os.path.join(directory, name))
-                            if is_file(candidate):
-                                target = candidate
-                                break
-                    resolution[rkey] = target
+                target = resolve(folder, name, angled, quote, general)
                 if target is None:
                     continue  # a system header, or one the build has not written yet
                 stack.append(target)
@@ -151,15 +207,23 @@ def resolved_findings(tree, entries, lines_cache, reached):
                 if (path, number, target) in checked or not floor:
                     continue
                 checked.add((path, number, target))
-                target_rel = tree.relative(target)
-                other = floors.floor_of_path(target_rel) if target_rel else None
-                if other and not floors.may_use(floor, other, test):
-                    yield (f"{rel}:{number}: includes {name} ({target_rel}, floor {other}, "
-                           f"which {floor} does not stand on)")
-                    continue
-                other = floors.floor_of_header(name)
-                if other and not floors.may_use(floor, other, test):
-                    yield (f"{rel}:{number}: includes {name} (floor {other}, which {floor} does not stand on)")
+                found = check(rel, number, name, target, floor, test)
+                if found:
+                    yield found
+
+
+def unfollowed_findings(path, rel):
+    """The includes of product code that name no file the check can follow (include_next, a
+    computed name): refused, since what they reach is not seen."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as source:
+            for number, line in enumerate(source, 1):
+                match = UNFOLLOWED.match(line)
+                if match:
+                    how = "#include_next" if match.group(1).startswith("include_next") else "a computed #include"
+                    yield f"{rel}:{number}: uses {how}, which the layer check cannot follow: name the header"
+    except OSError:
+        pass
 
 
 def prefix_findings(root, floors, reached):
@@ -177,6 +241,8 @@ def prefix_findings(root, floors, reached):
                     continue
                 path = os.path.join(directory, name)
                 test = layers.is_test_path(os.path.relpath(path, root))
+                if not test:
+                    yield from unfollowed_findings(path, os.path.relpath(path, root))
                 for number, include, _ in include_lines(os.path.abspath(path), {}):
                     if (os.path.abspath(path), number) in reached:
                         continue

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The layer checks catch what they guard: an include up planted in every folder of layers.tsv is
 named by the include check, an include up by a relative path or by a bare name through an
-include directory is named as the compile database resolves it, a test's include of its floor's test floors is not, and a link up in
-a small code model is named by the target check. Usage: layer_plant_test.py
+include directory is named as the compile database resolves it, as is a header forced in by the
+command line (a precompiled header's wrapper looked through), include_next and a computed include
+are refused in product code, a test's include of its floor's test floors is not named, and a link up
+(traced or not) and a source of a floor above in a small code model are named by the target check. Usage: layer_plant_test.py
 """
 import json
 import os
@@ -127,6 +129,43 @@ class PlantedResolvedIncludes(unittest.TestCase):
         for line, start in zip(found, wanted):
             self.assertTrue(line.startswith(start), f"{line!r} is not {start!r}")
 
+    def test_a_forced_include_up_is_named_also_through_a_precompiled_headers_wrapper(self):
+        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
+        self.write(src("plugins/demo/demo.h"))
+        self.write(src("shell/framework/include/ferovan/row_folder.h"))
+        wrapper = os.path.join(self.build, "CMakeFiles/pch.dir/cmake_pch.hxx")
+        self.write(wrapper, "<vector>", f'"{src("plugins/demo/demo.h")}"')
+        self.write(src("platform/ui/forced.cpp"))
+        self.write(src("shell/framework/wrapped.cpp"))
+        self.write(src("plugins/demo/allowed.cpp"))
+        entries = [self.entry(src(f)) for f in ("platform/ui/forced.cpp", "shell/framework/wrapped.cpp",
+                                                "plugins/demo/allowed.cpp")]
+        entries[0]["command"] += f" -include {src('shell/framework/include/ferovan/row_folder.h')}"
+        entries[1]["command"] += f" -include {wrapper}"
+        entries[2]["command"] += f" -include {wrapper}"
+        found = list(layer_includes_test.findings(self.root, self.floors, self.build, entries))
+        self.assertEqual(len(found), 2, found)
+        self.assertTrue(found[0].startswith("platform/ui/forced.cpp:forced: includes "), found)
+        self.assertIn("floor framework", found[0])
+        self.assertTrue(found[1].startswith("shell/framework/wrapped.cpp:forced: includes "), found)
+        self.assertIn("floor plugins", found[1])
+
+    def test_include_next_and_a_computed_include_are_refused_in_product_code(self):
+        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
+        for rel in ("platform/ui/next.h", "shell/framework/tests/next_test.cpp"):
+            with open(self.makedirs(src(rel)), "w", encoding="utf-8") as f:
+                f.write("// planted\n#include_next <vector>\n#define HEADER <string>\n#include HEADER\n")
+        found = list(layer_includes_test.findings(self.root, self.floors, self.build, []))
+        self.assertEqual(found, [
+            "platform/ui/next.h:2: uses #include_next, which the layer check cannot follow: name the header",
+            "platform/ui/next.h:4: uses a computed #include, which the layer check cannot follow: name the header",
+        ])
+
+    @staticmethod
+    def makedirs(path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        return path
+
     def test_the_command_line_check_reads_the_build_trees_database(self):
         self.write(os.path.join(self.root, "plugins/demo/demo.h"))
         source = os.path.join(self.root, "shell/framework/planted_bare.cpp")
@@ -141,11 +180,12 @@ class PlantedResolvedIncludes(unittest.TestCase):
 
 class PlantedLinks(unittest.TestCase):
     @staticmethod
-    def target(tid, name, source, links=(), other=(), sources=("a.cpp",)):
+    def target(tid, name, source, links=(), other=(), sources=("a.cpp",), untraced=(), extra_sources=()):
         deps = [{"id": d, "backtrace": 0} for d in links] + [{"id": d, "backtrace": 1} for d in other]
+        deps += [{"id": d} for d in untraced]
         return tid, {
             "name": name, "paths": {"source": source}, "dependencies": deps,
-            "sources": [{"path": f"{source}/{s}"} for s in sources],
+            "sources": [{"path": f"{source}/{s}"} for s in sources] + [{"path": p} for p in extra_sources],
             "backtraceGraph": {"commands": ["target_link_libraries", "add_dependencies"],
                                "nodes": [{"command": 0}, {"command": 1}]},
         }
@@ -164,6 +204,21 @@ class PlantedLinks(unittest.TestCase):
         found = list(layer_targets_test.findings(targets, layers.Floors()))
         self.assertEqual(len(found), 1, found)
         self.assertTrue(found[0].startswith("platform_ui (platform/ui, floor platform) links ferovan_framework"), found)
+
+    def test_an_untraced_link_and_a_source_of_a_floor_above_are_named(self):
+        # A static library's link has no trace in the code model; a plug-in's file added to the
+        # kit's target (target_sources) is the plug-in's code in the kit.
+        targets = dict([
+            self.target("items", "ferovan_items", "shell/framework", untraced=["demo"],
+                        extra_sources=("plugins/demo/folder.cpp",)),
+            self.target("demo", "frvdemo_core", "plugins/demo", untraced=["items"],
+                        extra_sources=("shell/framework/pidl.cpp",)),
+        ])
+        found = list(layer_targets_test.findings(targets, layers.Floors()))
+        self.assertEqual(found, [
+            "ferovan_items (shell/framework, floor framework) compiles plugins/demo/folder.cpp (floor plugins)",
+            "ferovan_items (shell/framework, floor framework) links frvdemo_core (plugins/demo, floor plugins)",
+        ])
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@ own.
 
 Reads the code model that CMake's file API wrote into the build tree at the last configure (the
 query is made by services/base/CMakeLists.txt) and, for every target defined in a folder of
-layers.tsv, every library it names in target_link_libraries; a target lies on the floor of its
+layers.tsv, every target it depends on other than by add_dependencies (its links, traced or
+not, and the donors of its precompiled headers) and every source it compiles; a target lies on the floor of its
 first source in the source tree (or of the folder that defines it). A target whose sources all lie in tests, fuzz or testing folders is a test of its
 floor. Fails with the two targets and their floors for each link up, and when no code model is
 there. Usage: layer_targets_test.py SOURCE_ROOT BUILD_DIR
@@ -46,13 +47,15 @@ def code_model(build):
 
 
 def linked(target):
-    """The ids of the targets `target` names in target_link_libraries."""
+    """The ids of the targets `target` depends on other than by add_dependencies: its links,
+    those the code model traces to target_link_libraries and those it keeps no trace of (a static
+    library's links have none), and the donors of its precompiled headers."""
     graph = target.get("backtraceGraph", {})
     commands, nodes = graph.get("commands", []), graph.get("nodes", [])
     for dependency in target.get("dependencies", []):
         at = dependency.get("backtrace")
         command = nodes[at].get("command") if at is not None and at < len(nodes) else None
-        if command is not None and commands[command] == "target_link_libraries":
+        if command is None or commands[command] != "add_dependencies":
             yield dependency["id"]
 
 
@@ -84,6 +87,13 @@ def findings(targets, floors=None, build_prefix=None):
         if not floor:
             continue
         test = is_test_target(target, build_prefix)
+        # A source of another floor compiled into the target (target_sources, or a path up in
+        # add_library) is that floor's code in this one.
+        for path in own_sources(target, build_prefix):
+            other_floor = floors.floor_of_path(path)
+            if other_floor and not floors.may_use(floor, other_floor, test):
+                yield (f"{target['name']} ({target['paths']['source']}, floor {floor}) compiles {path} "
+                       f"(floor {other_floor})")
         for other in linked(target):
             other_floor = floor_of.get(other)
             if other_floor and not floors.may_use(floor, other_floor, test):
@@ -105,7 +115,7 @@ def main():
     for line in found:
         print(line)
     checked = sum(1 for _ in targets)
-    print(f"{checked} targets read, {len(found)} links up")
+    print(f"{checked} targets read, {len(found)} links or sources up")
     return 1 if found else 0
 
 
