@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 
+#include "platform/eventlog_test_support.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 
 namespace platform::eventlog {
 namespace {
@@ -78,23 +81,40 @@ bool append_line(const std::string& path, const std::string& line, off_t rotate_
   return written == static_cast<ssize_t>(line.size());
 }
 
-// Reads the events of `path`; a missing file holds none. False, with the reason, when the file
-// cannot be read.
-bool read_event_file(const std::string& path, std::vector<Event>* out, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return true;
+// Run at the stages of a read of both generations (tests).
+std::function<void(testing::ReadStage)> g_read_hook;
+
+// Reads the whole of the open file `fd` (named `path`) into `bytes`; false, with the reason,
+// when it cannot be read.
+bool read_bytes(int fd, const std::string& path, std::string* bytes, ReadFailure* failure) {
   struct stat st {};
-  std::string bytes;
-  bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (errno = EISDIR, false));
+  bool ok = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (errno = EISDIR, false));
   for (char buf[65536]; ok;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n == 0) break;
     if (n < 0 && errno != EINTR) ok = false;
-    if (n > 0) bytes.append(buf, static_cast<size_t>(n));
+    if (n > 0) bytes->append(buf, static_cast<size_t>(n));
   }
-  if (!ok) *error = path + ": " + std::strerror(errno);
-  if (fd >= 0) ::close(fd);
-  if (!ok) return false;
+  if (!ok) *failure = {path, errno};
+  return ok;
+}
+
+// Reads the bytes of the file at `path`; a missing file holds none.
+bool read_named(const std::string& path, std::string* bytes, ReadFailure* failure) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    *failure = {path, errno};
+    return false;
+  }
+  const bool ok = read_bytes(fd, path, bytes, failure);
+  ::close(fd);
+  return ok;
+}
+
+// The events of the lines in `bytes`, in their order; a line that is no event (one a writer has
+// not finished) is left out.
+void parse_lines(const std::string& bytes, std::vector<Event>* out) {
   for (size_t at = 0; at < bytes.size();) {
     size_t end = bytes.find('\n', at);
     if (end == std::string::npos) end = bytes.size();
@@ -102,7 +122,43 @@ bool read_event_file(const std::string& path, std::vector<Event>* out, std::stri
     if (parse_event_line(std::string_view(bytes).substr(at, end - at), &e)) out->push_back(std::move(e));
     at = end + 1;
   }
-  return true;
+}
+
+// Reads the two generations of the rotated file `path` ("<path>.1", then `path`) as one. The
+// live file is held under the writers' lock meanwhile: a writer rotates only under it, so the
+// older generation read is the one that went before the live file read, and no event of either
+// is lost to a rotation. A live file renamed between its opening and the lock is opened again.
+bool read_generations(const std::string& path, std::string* bytes, ReadFailure* failure) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) {
+      *failure = {path, errno};
+      return false;
+    }
+    if (fd < 0) {
+      // No live file (none written yet, or a writer between its rename and its new file): the
+      // older generation is every event there is.
+      bytes->clear();
+      return read_named(path + ".1", bytes, failure);
+    }
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    struct stat held {
+    }, named{};
+    const bool current = ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                         held.st_dev == named.st_dev;
+    if (!current && attempt < 100) {
+      ::close(fd);
+      continue;
+    }
+    bytes->clear();
+    if (g_read_hook) g_read_hook(testing::ReadStage::LiveFileHeld);
+    bool ok = read_named(path + ".1", bytes, failure);
+    if (ok && g_read_hook) g_read_hook(testing::ReadStage::OlderGenerationRead);
+    ok = ok && read_bytes(fd, path, bytes, failure);
+    ::close(fd);  // and the lock with it
+    return ok;
+  }
 }
 
 class SyslogLog : public Log {
@@ -112,7 +168,8 @@ class SyslogLog : public Log {
   SyslogLog() {
     try {
       const std::string dir = platform::state_dir() + "/ostiva";
-      if (platform::make_directories(dir)) kept_ = dir + "/events.log";
+      // The events name the user's systems and files: their folder is the user's alone.
+      if (platform::make_private_dir(dir).ok()) kept_ = dir + "/events.log";
     } catch (const std::exception&) {
     }
   }
@@ -129,13 +186,16 @@ class SyslogLog : public Log {
     if (!kept_.empty()) append_line(kept_, event_line(e, std::time(nullptr), host_name(), ::getpid()), kKeptBytes);
     return true;
   }
-  bool read_all(std::vector<Event>* out, std::string* error) override {
+  bool read_all(std::vector<Event>* out, ReadFailure* failure) override {
     out->clear();
     if (kept_.empty()) {
-      *error = "no state folder for the event log ($XDG_STATE_HOME or $HOME)";
+      *failure = {};
       return false;
     }
-    return read_event_file(kept_ + ".1", out, error) && read_event_file(kept_, out, error);
+    std::string bytes;
+    if (!read_generations(kept_, &bytes, failure)) return false;
+    parse_lines(bytes, out);
+    return true;
   }
 
  private:
@@ -153,9 +213,12 @@ class FileLog : public Log {
   bool write(const Event& e) override {
     return append_line(path_, event_line(e, std::time(nullptr), host_name(), ::getpid()), 0);
   }
-  bool read_all(std::vector<Event>* out, std::string* error) override {
+  bool read_all(std::vector<Event>* out, ReadFailure* failure) override {
     out->clear();
-    return read_event_file(path_, out, error);
+    std::string bytes;
+    if (!read_named(path_, &bytes, failure)) return false;
+    parse_lines(bytes, out);
+    return true;
   }
 
  private:
@@ -173,7 +236,7 @@ class MemoryLog : public Log {
     events_.push_back(std::move(copy));
     return true;
   }
-  bool read_all(std::vector<Event>* out, std::string*) override {
+  bool read_all(std::vector<Event>* out, ReadFailure*) override {
     std::lock_guard g(mu_);
     *out = events_;
     return true;
@@ -306,9 +369,11 @@ std::shared_ptr<Log> make_memory_log(uint32_t (*now)()) { return std::make_share
 
 }  // namespace platform::eventlog
 
-#include "platform/eventlog_test_support.h"
-
 namespace platform::eventlog::testing {
 void use_memory_log(uint32_t (*now)()) { set_log(make_memory_log(now)); }
-void reset_eventlog_state() { set_log(nullptr); }
+void reset_eventlog_state() {
+  set_log(nullptr);
+  g_read_hook = nullptr;
+}
+void set_read_hook(std::function<void(ReadStage)> at) { g_read_hook = std::move(at); }
 }  // namespace platform::eventlog::testing

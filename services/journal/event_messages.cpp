@@ -45,8 +45,19 @@ const char* event_message_text(uint32_t id) {
 }
 
 std::string format_event_message(uint32_t id, const std::vector<std::string>& texts) {
-  const char* pattern = event_message_text(id);
-  if (!pattern) return {};
+  const char* table_text = event_message_text(id);
+  if (!table_text) return {};
+  std::string pattern = table_text;
+  // A text that ends in its own period ends the sentence ("RAS-Fehler: %1." with "Die Leitung
+  // ist besetzt." takes one period, not two).
+  if (pattern.size() >= 6 && pattern.ends_with(".\r\n")) {
+    const size_t period = pattern.size() - 3;
+    const char digit = pattern[period - 1];
+    const size_t insert = static_cast<size_t>(digit - '1');
+    if (pattern[period - 2] == '%' && digit >= '1' && digit <= '9' && insert < texts.size() &&
+        texts[insert].ends_with('.'))
+      pattern.erase(period, 1);
+  }
   std::vector<kfgrmsg::Insert> inserts;
   inserts.reserve(texts.size());
   for (const auto& t : texts) inserts.push_back(kfgrmsg::Insert::of_text(t));

@@ -48,7 +48,7 @@ void ExportDocument::add_record(uint32_t type, uint32_t id, uint32_t time, const
 bool ExportDocument::save(const std::string& path) {
   // Written beside the target and renamed over it when complete, so a failed export leaves an
   // earlier file as it was.
-  platform::AtomicFile file(path, 0644);
+  platform::AtomicFile file(path, 0600);
   if (!file.ok()) return false;
   xmlCharEncodingHandlerPtr utf16 = xmlFindCharEncodingHandler("UTF-16");
   if (!utf16) return false;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -153,14 +154,48 @@ class FrvEventLog final : public EventLogBase<FrvEventLog> {
   }
 };
 
+// Why a store could not be read, in the process's language (en, de, fr).
+std::string unreadable_reason(const platform::eventlog::ReadFailure& failure) {
+  struct Reason {
+    int error;
+    const char* text[3];
+  };
+  static constexpr Reason kReasons[] = {
+      {EACCES, {"access denied", "Zugriff verweigert", "accès refusé"}},
+      {EPERM, {"access denied", "Zugriff verweigert", "accès refusé"}},
+      {EISDIR, {"it is a folder, not a file", "ist ein Ordner, keine Datei", "c'est un dossier, pas un fichier"}},
+      {ENOTDIR, {"a part of its path is no folder", "ein Teil des Pfades ist kein Ordner", "une partie du chemin n'est pas un dossier"}},
+      {EIO, {"input/output error", "Ein-/Ausgabefehler", "erreur d'entrée/sortie"}},
+      {ENOMEM, {"not enough memory", "nicht genügend Arbeitsspeicher", "mémoire insuffisante"}},
+      {EMFILE, {"too many open files", "zu viele geöffnete Dateien", "trop de fichiers ouverts"}},
+      {ENFILE, {"too many open files", "zu viele geöffnete Dateien", "trop de fichiers ouverts"}},
+      {ELOOP, {"too many symbolic links", "zu viele symbolische Verknüpfungen", "trop de liens symboliques"}},
+      {ENAMETOOLONG, {"its name is too long", "der Name ist zu lang", "son nom est trop long"}},
+  };
+  const int lang = static_cast<int>(platform::process_language());
+  const std::string colon = platform::process_language() == platform::Language::French ? " : " : ": ";
+  if (failure.file.empty()) {
+    static constexpr const char* kNoFolder[] = {"there is no folder to keep the events in ($XDG_STATE_HOME or $HOME)",
+                                                "es gibt keinen Ordner für die Ereignisse ($XDG_STATE_HOME oder $HOME)",
+                                                "aucun dossier pour conserver les événements ($XDG_STATE_HOME ou $HOME)"};
+    return kNoFolder[lang];
+  }
+  for (const Reason& r : kReasons)
+    if (r.error == failure.error) return failure.file + colon + r.text[lang];
+  static constexpr const char* kSystemError[] = {"system error ", "Systemfehler ", "erreur système "};
+  return failure.file + colon + kSystemError[lang] + std::to_string(failure.error);
+}
+
 // E_FAIL with a description that says why the system log's events could not be read, in the
 // process's language, for the box the caller shows.
-HRESULT unreadable_log(const std::string& reason) {
+HRESULT unreadable_log(const platform::eventlog::ReadFailure& failure) {
   static constexpr const char* kText[] = {"The event log cannot be read", "Das Ereignisprotokoll kann nicht gelesen werden",
                                           "Le journal des événements ne peut pas être lu"};
   ComPtr<ICreateErrorInfo> create;
   if (SUCCEEDED(CreateErrorInfo(create.put())) && create) {
-    const std::string text = std::string(kText[static_cast<int>(platform::process_language())]) + ": " + reason;
+    const bool french = platform::process_language() == platform::Language::French;
+    const std::string text = std::string(kText[static_cast<int>(platform::process_language())]) +
+                             (french ? " : " : ": ") + unreadable_reason(failure) + ".";
     create->SetGUID(IFrvEventLog2::iid);
     create->SetDescription(utf8_to_utf16(text).c_str());
     SetErrorInfo(0, create.as<IErrorInfo>().get());
@@ -188,8 +223,8 @@ class FrvEventLogNT final : public EventLogBase<FrvEventLogNT> {
   HRESULT Export(const WCHAR* file_name, uint32_t time1, uint32_t time2) override {
     if (!file_name) return E_POINTER;
     std::vector<platform::eventlog::Event> events;
-    std::string error;
-    if (!platform::eventlog::log().read_all(&events, &error)) return unreadable_log(error);
+    platform::eventlog::ReadFailure failure;
+    if (!platform::eventlog::log().read_all(&events, &failure)) return unreadable_log(failure);
     ExportDocument doc;
     for (const auto& e : events) {
       if (e.source != kEventSource || e.time_written < time1 || e.time_written > time2) continue;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,9 +87,10 @@ TEST(EventLog, SystemLogEventsAreKeptInTheStateFolderForReadingBack) {
   // A store that cannot be read says why.
   platform::remove_tree(dir + "/ostiva");
   std::filesystem::create_directories(dir + "/ostiva/events.log");
-  std::string error;
-  EXPECT_FALSE(el::log().read_all(&all, &error));
-  EXPECT_NE(error.find("events.log"), std::string::npos) << error;
+  el::ReadFailure failure;
+  EXPECT_FALSE(el::log().read_all(&all, &failure));
+  EXPECT_EQ(failure.file, dir + "/ostiva/events.log");
+  EXPECT_EQ(failure.error, EISDIR);
   ::unsetenv("XDG_STATE_HOME");
   el::set_log(nullptr);
   platform::remove_tree(dir);

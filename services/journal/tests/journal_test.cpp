@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,8 @@
 #include "platform/atomic_file.h"
 #include "platform/com/test_support.h"
 #include "platform/eventlog.h"
+#include "platform/eventlog_test_support.h"
+#include "platform/language.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 
@@ -304,10 +310,107 @@ TEST_F(Journal, SystemLogClassExportsWhatEitherWriterWrote) {
     std::u16string description;
     ASSERT_EQ(info->GetDescription(&description), S_OK);
     EXPECT_NE(utf16_to_utf8(description).find(w.store), std::string::npos) << utf16_to_utf8(description);
+    // The box says it in the user's language, the reason too.
+    const struct {
+      platform::Language language;
+      std::string text;
+    } languages[] = {
+        {platform::Language::German, "Das Ereignisprotokoll kann nicht gelesen werden: " + w.store + ": ist ein Ordner, keine Datei."},
+        {platform::Language::French, "Le journal des événements ne peut pas être lu : " + w.store + " : c'est un dossier, pas un fichier."},
+    };
+    for (const auto& l : languages) {
+      platform::set_process_language(l.language);
+      EXPECT_EQ(log->Export(utf8_to_utf16(failed).c_str(), 0, 0xFFFFFFFF), E_FAIL);
+      ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+      ASSERT_TRUE(info);
+      ASSERT_EQ(info->GetDescription(&description), S_OK);
+      EXPECT_EQ(utf16_to_utf8(description), l.text);
+    }
+    platform::set_process_language(std::nullopt);
     std::filesystem::remove(w.store);
     ::unsetenv(w.variable);
   }
   el::set_log(nullptr);
+}
+
+// Whether process `pid` waits for a file lock another holds (a "->" line of /proc/locks).
+bool waits_for_a_lock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string owner = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("-> FLOCK") != std::string::npos && line.find(owner) != std::string::npos) return true;
+  return false;
+}
+
+// Another process rotates the system log's copy while an export reads it, at each stage of the
+// read (the live file held, and between the two generations): every event that was in the store
+// when the export began is exported once, and the other process's event is kept too.
+TEST_F(Journal, AnExportWhileAnotherProcessRotatesTheStoreHoldsEveryEventWrittenBeforeIt) {
+  const std::string state = dir_ + "/state", store = state + "/ostiva/events.log";
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  for (const auto stage : {el::testing::ReadStage::LiveFileHeld, el::testing::ReadStage::OlderGenerationRead}) {
+    SCOPED_TRACE(static_cast<int>(stage));
+    std::filesystem::remove_all(state);
+    el::set_log(nullptr);
+    auto log = create(CLSID_FrvEventLogNT);
+    // Five events, then one that takes the live generation to its size: the next event any
+    // writer adds rotates it.
+    for (int i = 0; i < 5; ++i)
+      ASSERT_EQ(report(log.get(), EVTTYPE_INFORMATION, EVTID_NEW_FOLDER, {u"/before/" + utf8_to_utf16(std::to_string(i))}), S_OK);
+    ASSERT_EQ(report(log.get(), EVTTYPE_INFORMATION, EVTID_NEW_FOLDER, {std::u16string(4 << 20, u'x')}), S_OK);
+    ASSERT_FALSE(std::filesystem::exists(store + ".1"));
+
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char c = 0;
+      const bool told = ::read(go[0], &c, 1) == 1;
+      const bool wrote = told && el::log().write({"Ferovan", el::Severity::Information, EVTID_NEW_FOLDER, 0, "", "", {"/child"}, ""});
+      (void)!::write(done[1], "x", 1);
+      ::_exit(wrote ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    // At the stage the other process writes its event: it rotates the store at once, or waits
+    // for the export's hold on it.
+    bool rotated = false, waited = false;
+    el::testing::set_read_hook([&](el::testing::ReadStage now) {
+      if (now != stage) return;
+      ASSERT_EQ(::write(go[1], "x", 1), 1);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!rotated && !waited && std::chrono::steady_clock::now() < until) {
+        pollfd p{done[0], POLLIN, 0};
+        rotated = ::poll(&p, 1, 10) == 1;
+        waited = !rotated && waits_for_a_lock(child);
+      }
+    });
+    const std::string out = dir_ + "/rotated.xml";
+    const HRESULT exported = log->Export(utf8_to_utf16(out).c_str(), 0, 0xFFFFFFFF);
+    el::testing::set_read_hook(nullptr);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(go[1]);
+    ::close(done[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(rotated || waited);
+    ASSERT_EQ(exported, S_OK);
+    std::vector<std::string> messages;
+    for (auto& r : parse_export(out)) messages.push_back(r["zltlog:Message"].substr(0, 40));
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(std::count(messages.begin(), messages.end(), "Ordner /before/" + std::to_string(i) + " wurde angelegt.\r\n"), 1)
+          << i << ": " << ::testing::PrintToString(messages);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Ordner " + std::string(33, 'x')), 1);
+    // The other process's event went into the store's next generation.
+    EXPECT_TRUE(std::filesystem::exists(store + ".1"));
+    std::vector<el::Event> all;
+    ASSERT_TRUE(el::log().read_all(&all));
+    ASSERT_EQ(all.size(), 7u);
+    EXPECT_EQ(all.back().texts, std::vector<std::string>{"/child"});
+  }
+  ::unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(Journal, RegistrationWritesBothClassesAndTheEventSource) {
@@ -334,6 +437,24 @@ TEST_F(Journal, RegistrationWritesBothClassesAndTheEventSource) {
 }  // namespace
 
 namespace {
+
+// A text that ends in its own period ends the table's sentence once; other texts keep the
+// table's period.
+TEST(EventMessages, AnInsertEndingInAPeriodTakesTheSentencesPeriod) {
+  const struct {
+    uint32_t id;
+    std::vector<std::string> texts;
+    std::string message;
+  } cases[] = {
+      {EVTID_RAS_ERROR, {"Die Leitung ist besetzt."}, "RAS-Fehler: Die Leitung ist besetzt.\r\n"},
+      {EVTID_RAS_ERROR, {"Leitung besetzt"}, "RAS-Fehler: Leitung besetzt.\r\n"},
+      {EVTID_SOCKET_ERROR, {"Zeit abgelaufen."}, "Socket-Fehler: Zeit abgelaufen.\r\n"},
+      {EVTID_REG_READ_ERROR, {"K.", "V."}, "Fehler beim Lesen von K.\\V.\r\n"},
+      {EVTID_TELVO_ERROR, {"kaputt."}, "TELVO-Fehler: kaputt.\r\n"},
+      {EVTID_RAS_DIAL_IN, {"Büro.", "0711"}, "RAS-Einwahl erfolgreich (Büro. / 0711).\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_event_message(c.id, c.texts), c.message) << c.texts[0];
+}
 
 TEST(EventFile, DecodingDamagedBytesNeverReadsOutsideTheFile) {
   EventRecord r;

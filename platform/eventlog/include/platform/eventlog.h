@@ -28,16 +28,24 @@ struct Event {
   std::string message;             // the formatted text for readers; may be empty
 };
 
+// Why a log could not be read back: the file and the system's error number, or no file (and
+// error 0) when the log has no folder to be kept in. Readers word it in their user's language.
+struct ReadFailure {
+  std::string file;
+  int error = 0;
+};
+
 class Log {
  public:
   virtual ~Log() = default;
   // Writes one event; false when the log did not take it.
   virtual bool write(const Event& e) = 0;
-  // Every event in the order written; false, with the reason in `error`, when this log cannot be
-  // read back.
-  virtual bool read_all(std::vector<Event>* out, std::string* error) = 0;
+  // Every event in the order written, each event that was in the log when the call began
+  // included, also when a writer rotates the log meanwhile; false, with the reason in `failure`,
+  // when this log cannot be read back.
+  virtual bool read_all(std::vector<Event>* out, ReadFailure* failure) = 0;
   bool read_all(std::vector<Event>* out) {
-    std::string ignored;
+    ReadFailure ignored;
     return read_all(out, &ignored);
   }
 };
