@@ -10,7 +10,8 @@ desktop_setup() {
   local data="${XDG_DATA_HOME:-$HOME/.local/share}/Halbrick/Tessavo"
   export OSTIVA_MODULE_DIR="$build/lib"
   export OSTIVA_DATA_DIR="$data/desktop"
-  mkdir -p "$OSTIVA_DATA_DIR"
+  # The data folders hold the user's systems and settings: the user's alone whatever the umask.
+  (umask 077 && mkdir -p "$OSTIVA_DATA_DIR")
   # The modules: the shell's own and every plug-in module built with a class table, as the build
   # lists them (desktop_modules.txt); the models and fixtures it leaves out (desktop_left_out.txt)
   # leave the user's run. A module of the list that is not built is not registered.
@@ -30,10 +31,10 @@ desktop_setup() {
   done <"$list"
   local store="$data/ZLT/systems.xml"
   if [ ! -e "$store" ]; then
-    mkdir -p "$(dirname "$store")"
+    (umask 077 && mkdir -p "$(dirname "$store")")
     local id zero=_00000000-0000-0000-0000-000000000000
     id=$(tr a-f A-F </proc/sys/kernel/random/uuid)
-    cat >"$store" <<XML
+    (umask 077 && cat >"$store") <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <systemstore id="$zero">
   <system id="_$id" conntype="offline" parent="$zero">

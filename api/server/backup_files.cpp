@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/private_files.h"
 #include "telvo/callframe.h"
 
 namespace telvo {
@@ -69,7 +70,7 @@ std::string JoinPath(const std::string& directory, const char* name) {
 }
 
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-  const platform::AtomicWriteStatus status = platform::write_file_atomically(path, bytes, 0644);
+  const platform::AtomicWriteStatus status = platform::write_file_atomically(path, bytes, platform::kPrivateFileMode);
   if (status.ok()) return true;
   errno = status.error;
   return false;

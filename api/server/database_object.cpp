@@ -14,6 +14,7 @@
 #include "backup_files.h"
 #include "offline_backend.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 #include "session_lock.h"
 #include "telvo_classes.h"
 #include "telvo_copies.h"
@@ -179,7 +180,7 @@ HRESULT CTelvoDatabase::CreateBackup(const WCHAR* lpszPath, unsigned int uBackup
     ViewsClient client;
     uint32_t status = client.get();
     if (status != 0) return ReportRecstoreError("dbv__get_client_info", status);
-    if (::mkdir(dbx.c_str(), 0777) != 0) return E_FAIL;
+    if (::mkdir(dbx.c_str(), platform::kPrivateDirMode) != 0) return E_FAIL;
     made_dbx = true;
     status = offline_backend().dump(client.block());
     const char* failed = status != 0 ? "dbv__win32_recstore_dump" : nullptr;

@@ -6,6 +6,7 @@
 
 #include "admin.h"
 #include "platform/eventlog.h"
+#include "platform/private_files.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::string recstore__create_backup(int kind, dbm_db_version_image& v, const dbm
 
   const std::string version_dir = recstore__version_dir(text_of(v.version).c_str(), text_of(v.db_path).c_str());
   const std::string dir = version_dir + b.backup_path;
-  ::mkdir(dir.c_str(), 0755);
+  platform::make_private_subdir(dir);
   if (task.create_record(DBM__R00501_DB_BACKUP, &b) != 0 || task.connect(DBM__S00403_DB_BACKUP) != 0) return "";
   // Two backups stay: the oldest goes once a third is listed (a version whose counter says more
   // than it lists never loses its last good backup this way).

@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include "descriptors.h"
+#include "platform/private_files.h"
 #include "schema/embedded.h"
 
 int recstore__write_embedded_file(int number, const char* path) {
   const recstore_schema::EmbeddedImage* image = recstore_schema::embedded_image(number);
   if (image == nullptr) return 1;
   if (path == nullptr) return 2;
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = platform::open_private_file(path, O_WRONLY | O_TRUNC);
   if (fd < 0) return 2;
   const unsigned char* rest = image->data;
   size_t left = image->size;

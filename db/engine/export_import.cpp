@@ -3,6 +3,7 @@
 #include "export_import.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "admin.h"
 #include "platform/bytes.h"
+#include "platform/private_files.h"
 #include "platform/proc.h"
 
 namespace {
@@ -278,6 +280,7 @@ int recstore__write_file_info(const recstore_file_info& info, const std::string&
   const std::string path = dir + RECSTORE_FILE_INFO;
   const std::string temporary = path + ".new";
   {
+    if (const int made = platform::open_private_file(temporary, O_WRONLY | O_TRUNC); made >= 0) ::close(made);
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
@@ -371,7 +374,7 @@ uint8_t* recstore__cmd_export(const uint8_t* block, size_t size, uint32_t* answe
     return answer;
   }
   const std::string t = transfer_dir();
-  ::mkdir(t.c_str(), 0755);
+  platform::make_private_subdir(t);
   RunningVersion v;
   uint32_t status = stage_export(d, t, &v);
   if (status == RECSTORE_ADMIN_OK) {
@@ -412,7 +415,7 @@ uint8_t* recstore__import(const uint8_t* block, size_t size, netdb::Task& dbm, u
 
   const std::string t = transfer_dir();
   if (status == RECSTORE_ADMIN_OK) {
-    ::mkdir(t.c_str(), 0755);
+    platform::make_private_subdir(t);
     remove_record_files(t, v.records);
     status = copy_record_files(source, t, v.records);
   }

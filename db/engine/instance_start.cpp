@@ -12,6 +12,7 @@
 #include "admin_test_support.h"
 #include "handlers.h"
 #include "platform/atomic_file.h"
+#include "platform/private_files.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ bool stamp_holds(const std::string& path, const FileStates& states) {
 
 // Replaces the stamp whole; a stamp that cannot be written is left out (the next start compares).
 void write_stamp(const std::string& path, const FileStates& states) {
-  (void)platform::write_file_atomically(path, stamp_text(states), 0644);
+  (void)platform::write_file_atomically(path, stamp_text(states), platform::kPrivateFileMode);
 }
 
 // Runs the work of `action` for database d; 0, or -1 when a step failed.
@@ -334,7 +335,7 @@ bool quiet_start_holds(int instance) {
 }
 
 bool create_empty(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = platform::open_private_file(path, O_WRONLY | O_TRUNC);
   if (fd < 0) return false;
   ::close(fd);
   return true;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "admin.h"
+#include "platform/private_files.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string text_of(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-void make_dir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+void make_dir(const std::string& path) { platform::make_private_subdir(path); }
 
 // The members of the current owner of `set`, first to last.
 std::vector<netdb::Address> members(netdb::Task& task, int set) {

@@ -13,6 +13,7 @@
 
 #include "admin.h"
 #include "admin_test_support.h"
+#include "platform/private_files.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void (*g_compare_hook)(const std::string& a, const std::string& b) = nullptr;
 
 std::string W() { return recstore__working_path(); }
 
-void make_dir(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+void make_dir(const std::string& path) { platform::make_private_subdir(path); }
 
 // Reads up to kBlock bytes; -1 on a read error.
 ssize_t read_block(int fd, char* buffer, long block_number) {
@@ -91,7 +92,6 @@ long copy_to_temporary(const std::string& source, const std::string& destination
     ::close(in);
     return -1;
   }
-  ::fchmod(out, 0644);
   char buffer[kBlock];
   long n = 0;
   bool ok = true;
@@ -242,7 +242,7 @@ std::string dbm_marker() { return recstore__run_dir(0) + kDbmMarker; }
 std::string dbm_saved_dir() { return recstore__dbm_saved_dir(); }
 
 bool create_empty_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = platform::open_private_file(path, O_WRONLY | O_TRUNC);
   if (fd < 0) return false;
   ::close(fd);
   return true;

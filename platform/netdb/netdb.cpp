@@ -24,6 +24,7 @@
 // The task's state and its other parts are named in store.h.
 #include "netdb/netdb.h"
 
+#include "platform/private_files.h"
 #include "store.h"
 
 namespace netdb {
@@ -209,10 +210,17 @@ void configure_sqlite() {
   std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
-// Runs `sql` on a connection of its own to the file at `path` (created when missing).
+// Runs `sql` on a connection of its own to the file at `path` (created when missing, 0600: SQLite
+// would make it 0644 less the umask, and its journal follows the file's mode).
 int exec_on_file(const std::string& path, const std::string& sql, std::string* error) {
   sqlite3* c = nullptr;
   configure_sqlite();
+  const int fd = platform::open_private_file(path, O_RDWR);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return SQLITE_CANTOPEN;
+  }
+  ::close(fd);
   int rc = sqlite3_open_v2(path.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(c, sql.c_str(), nullptr, nullptr, nullptr);
@@ -597,7 +605,7 @@ int Task::open(const std::string& name, const char* mode) {
   // has the database open. It is a flock(), which does not touch SQLite's own byte-range locks;
   // the descriptor is taken before SQLite opens the file and closed after SQLite closed it, so
   // closing it never drops SQLite's locks.
-  m.lock_fd = ::open(first.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  m.lock_fd = platform::open_private_file(first, O_RDWR);
   if (m.lock_fd < 0) {
     int st = m.report(S_NOFILE, "cannot open " + first + ": " + std::strerror(errno));
     m.close_db();

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/paths.h"
+#include "platform/private_files.h"
 
 #ifndef OSTIVA_INSTALL_DATA_DIR
 #define OSTIVA_INSTALL_DATA_DIR "/usr/local/share/ostiva"
@@ -390,7 +391,8 @@ class FileHive {
   Status run(bool write, Fn&& fn) {
     std::lock_guard g(mu_);
     std::string dir = file_.substr(0, file_.find_last_of('/'));
-    if (write && !dir.empty() && !platform::make_directories(dir)) return Status::IoError;
+    // A hive holds the user's settings: its folder is the user's alone (made so, or tightened).
+    if (write && !dir.empty() && !platform::make_private_dir(dir).ok()) return Status::IoError;
     int lock_fd = ::open((file_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock_fd < 0) {
       // A reader in a place it cannot write (or that does not exist yet) reads unlocked.
@@ -442,6 +444,12 @@ class FileHive {
     std::string tmp = file_ + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return Status::IoError;
+    // A temporary file left by a killed writer keeps its mode through O_TRUNC.
+    if (::fchmod(fd, 0600) != 0) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return Status::IoError;
+    }
     size_t done = 0;
     while (done < text.size()) {
       ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -52,8 +52,8 @@ class shell_item {
 };
 
 bool make_directories(const std::string& path) {
-  for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at) ::mkdir(path.substr(0, at).c_str(), 0777);
-  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+  for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at) ::mkdir(path.substr(0, at).c_str(), 0700);
+  return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ platform::AtomicWriteStatus WriteBookFile(const std::string& path, std::span<con
                                           char separator, const BookTexts& texts) {
   std::string text;
   for (const vs_tbeinfo_t& e : entries) text += FormatBookLine(e, separator, texts);
-  return platform::write_file_atomically(path, text, 0644);
+  return platform::write_file_atomically(path, text, 0600);
 }
 
 }  // namespace frvdirectory

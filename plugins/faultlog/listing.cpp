@@ -282,7 +282,7 @@ void ExportDiagnoseEntries(std::string& path_field) {
   path_field = path;
   WriteDiagnoseString("DiagnoseFile", path);
 
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     show_message(0, FillTemplate(text(IDS_EXPORT_FAILED), {path, std::strerror(errno)}));
     return;

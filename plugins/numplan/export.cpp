@@ -79,7 +79,7 @@ std::string ExportLine(const Entry& e, const std::string& type_text, char separa
 }
 
 std::string WriteExportFile(const std::string& path, const std::string& bytes) {
-  const platform::AtomicWriteStatus status = platform::write_file_atomically(path, bytes, 0644);
+  const platform::AtomicWriteStatus status = platform::write_file_atomically(path, bytes, 0600);
   return status.ok() ? std::string() : std::string("write failed");
 }
 

@@ -35,6 +35,7 @@
 #include "platform/atomic_file.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 #include "platform/trace.h"
 #include "kfgrmsg/format.h"
 #include "systems/remote.h"
@@ -147,6 +148,8 @@ std::string Text(int id, std::initializer_list<std::string> inserts = {}) {
 
 // Message ids of the file failures.
 enum : int { kOpen = 219, kRead = 220, kWrite = 221, kReplace = 222, kTemporary = 223, kFolder = 224 };
+// The message of a catalogue folder that belongs to another user.
+enum : int { kForeignFolder = 234 };
 // Message ids of a tree that does not hold.
 enum : int { kGroupParentUnknown = 213, kGroupBelowItself = 214, kSystemParentUnknown = 215 };
 // Message ids of a save that another program's changes refuse.
@@ -504,7 +507,14 @@ std::string StoreFolder() {
 void CreateStoreFolder() {
   const std::string folder = StoreFolder();
   platform::trace(Trace(), 3, "creating '%s'", folder.c_str());
-  if (!platform::make_directories(folder)) ThrowErrno(kFolder, folder);
+  // The catalogue names every system with its addresses and logins: its folder is the user's
+  // alone (made so, or tightened; another user's is refused).
+  const platform::PrivateDirStatus made = platform::make_private_dir(folder);
+  if (made.foreign) throw CatalogueError(E_FAIL, Text(kForeignFolder, {folder}));
+  if (!made.ok()) {
+    errno = made.error;
+    ThrowErrno(kFolder, folder);
+  }
 }
 
 // Saves the whole catalogue under the store's lock. When the file changed since this process read

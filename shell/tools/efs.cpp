@@ -549,7 +549,7 @@ HRESULT DownloadFile(const std::string& local, const std::string& remote, const 
                      IFrvProgressNotify* sink, uint32_t progress_base, uint32_t progress_max) {
   // Written beside the target and renamed over it only when the download completed, so a failed
   // download leaves an earlier file as it was.
-  platform::AtomicFile file(local, 0644);
+  platform::AtomicFile file(local, 0600);
   if (!file.ok()) {
     platform::trace(frvtools::trace_channel(), 1, "%s", file.status().message.c_str());
     return E_FAIL;

@@ -252,7 +252,7 @@ com::HRESULT FrvWave2g726(const char* wave, const char* output) {
   }
 
   // Written beside the target and renamed over it when complete.
-  platform::AtomicFile out(output, 0644);
+  platform::AtomicFile out(output, 0600);
   if (!out.ok()) return com::E_FAIL;
 
   frvtools::G726Encoder encoder;

@@ -287,7 +287,7 @@ std::vector<std::string> components(const std::string& name) {
 int enter_folders(int dir, const std::vector<std::string>& parts, size_t count) {
   int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
   for (size_t i = 0; i < count && fd >= 0; ++i) {
-    if (::mkdirat(fd, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+    if (::mkdirat(fd, parts[i].c_str(), 0700) != 0 && errno != EEXIST) {
       int e = errno;
       ::close(fd);
       errno = e;
@@ -308,7 +308,7 @@ int enter_folders(int dir, const std::vector<std::string>& parts, size_t count) 
 int extract_entry(zip_t* za, zip_uint64_t index, int dir, const std::string& leaf) {
   zip_file_t* zf = zip_fopen_index(za, index, 0);
   if (!zf) return zip_error_code_zip(zip_get_error(za));
-  int fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  int fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   struct stat st{};
   if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
     int e = S_ISREG(st.st_mode) ? errno : EINVAL;
@@ -542,7 +542,7 @@ HRESULT FrvUnzipToFile2(const char* archive, const char* entry, char* file, bool
   HRESULT hr = FrvOpenZipStream(archive, entry, 0, &stream);
   if (FAILED(hr)) return hr;
   std::string path(file, ::strnlen(file, kPathSize));
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     platform::trace(unzip_channel(), 1, "cannot open %s for writing", path.c_str());
     stream->Release();

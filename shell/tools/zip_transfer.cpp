@@ -91,7 +91,7 @@ HRESULT download_descriptors(const std::string& folder, const vs_path_t& base, c
       if (::lstat(local.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) return E_FAIL;
         hr = S_OK;  // already there
-      } else if (::mkdir(local.c_str(), 0755) != 0) {
+      } else if (::mkdir(local.c_str(), 0700) != 0) {
         int e = errno;
         calls::report_event("CreateDirectory", e);
         return frvtools::files::hresult_from_errno(e);
@@ -102,7 +102,7 @@ HRESULT download_descriptors(const std::string& folder, const vs_path_t& base, c
     }
     // A file whose folder was not listed before it still gets one.
     for (size_t at = name.find('/'); at != std::string::npos; at = name.find('/', at + 1))
-      ::mkdir((folder + "/" + name.substr(0, at)).c_str(), 0755);
+      ::mkdir((folder + "/" + name.substr(0, at)).c_str(), 0700);
     std::string remote = base_text + name;
     if (remote.size() > 256) return frvtools::files::set_error(E_INVALIDARG, "The path " + remote + " is too long.");
     hr = frvtools::DownloadFile(local, remote, &d, 0, server, session.get(), sink, progress_base, progress_max);

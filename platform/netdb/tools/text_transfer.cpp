@@ -1,6 +1,8 @@
 #include "text_transfer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "netdb/netdb.h"
+#include "platform/private_files.h"
 
 namespace netdb::text {
 namespace {
@@ -441,6 +444,8 @@ bool export_database(const std::string& dir, const std::string& name, std::strin
     int st = task.last_sequence(type, &last);
     if (st) return failed("cannot read the address bound of " + dict.record_names[b.record], st);
     const std::string path = dir + "/" + b.file;
+    // Made private first: the stream would create it 0666 less the umask.
+    if (const int made = platform::open_private_file(path, O_WRONLY | O_TRUNC); made >= 0) ::close(made);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
       *error = "cannot create " + b.file;

@@ -126,6 +126,28 @@ TEST(FileStore, UnreadableFileIsAnErrorAndIsNeverOverwritten) {
   platform::remove_tree(dir);
 }
 
+// Under umask 022: missing hive folders are made 0700, a 0755 one of the user's own is tightened,
+// a hive and its lock are 0600, also when a killed writer left its temporary file 0644.
+TEST(FileStore, HivesAndTheirFoldersAreTheUsersAlone) {
+  const mode_t mask = ::umask(022);
+  std::string dir = platform::make_temp_dir("regtest");
+  ::mkdir((dir + "/m").c_str(), 0755);
+  { std::ofstream(dir + "/m/hklm.reg.tmp") << "left over\n"; }
+  ::chmod((dir + "/m/hklm.reg.tmp").c_str(), 0644);
+  auto s = reg::make_file_store(dir + "/u/v/hkcu.reg", dir + "/m/hklm.reg", dir + "/m/hkcr.reg");
+  ASSERT_EQ(s->set_value(Hive::CurrentUser, "K", "v", Value::dword(1)), Status::Ok);
+  ASSERT_EQ(s->set_value(Hive::LocalMachine, "K", "v", Value::dword(1)), Status::Ok);
+  auto mode = [&](const std::string& name) {
+    struct stat st {};
+    return ::stat((dir + name).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  for (const char* folder : {"/u", "/u/v", "/m"}) EXPECT_EQ(mode(folder), 0700u) << folder;
+  for (const char* file : {"/u/v/hkcu.reg", "/u/v/hkcu.reg.lock", "/m/hklm.reg", "/m/hklm.reg.lock"})
+    EXPECT_EQ(mode(file), 0600u) << file;
+  ::umask(mask);
+  platform::remove_tree(dir);
+}
+
 TEST(ProcessStore, DefaultLivesInTheDataDirectoryOfTheEnvironment) {
   std::string dir = platform::make_temp_dir("regtest");
   setenv("OSTIVA_DATA_DIR", dir.c_str(), 1);

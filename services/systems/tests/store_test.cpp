@@ -68,6 +68,42 @@ TEST_F(StoreTest, AFreshCatalogueHoldsTheTopLevelGroupAndSavesWhatWasMade) {
   EXPECT_EQ(names_below(inner), (std::vector<std::string>{"Shop"}));
 }
 
+// Under umask 022 the catalogue and its folders are the user's alone: folders made 0700, a 0755
+// one of the user's own tightened, the file and its lock 0600; another user's folder is refused
+// in words and nothing is written to it.
+TEST_F(StoreTest, TheCatalogueIsTheUsersAloneWhateverTheUmask) {
+  const mode_t mask = ::umask(022);
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  add_system("Head office");
+  ASSERT_EQ(store_->Save(), S_OK);
+  const std::string zlt = dir_ + "/Halbrick/Tessavo/ZLT";
+  for (const std::string& folder : {dir_ + "/Halbrick", dir_ + "/Halbrick/Tessavo", zlt}) EXPECT_EQ(mode(folder), 0700u) << folder;
+  for (const auto& entry : std::filesystem::directory_iterator(zlt))
+    EXPECT_EQ(mode(entry.path()) & 077, 0u) << entry.path();
+  EXPECT_EQ(mode(store_path()), 0600u);
+
+  ::chmod(zlt.c_str(), 0755);
+  add_system("Shop");
+  ASSERT_EQ(store_->Save(), S_OK);
+  EXPECT_EQ(mode(zlt), 0700u);
+
+  if (::geteuid() == 0) {
+    const std::string before = read_file(store_path());
+    ::chmod(zlt.c_str(), 0755);
+    ASSERT_EQ(::chown(zlt.c_str(), 65534, 65534), 0);
+    add_system("Refused");
+    EXPECT_EQ(store_->Save(), E_FAIL);
+    EXPECT_NE(error_text().find("belongs to another user"), std::string::npos) << error_text();
+    EXPECT_EQ(read_file(store_path()), before);
+    EXPECT_EQ(mode(zlt), 0755u);
+    ASSERT_EQ(::chown(zlt.c_str(), 0, 0), 0);
+  }
+  ::umask(mask);
+}
+
 TEST_F(StoreTest, SystemsWithAttributesAndRemoteGroupsAreNotSaved) {
   const GUID kept = add_system("Kept");
   for (uint32_t attribute : {SYSTEM_ATTRIBUTE_TEMPORARY, SYSTEM_ATTRIBUTE_KELMORA, SYSTEM_ATTRIBUTE_QRV,
