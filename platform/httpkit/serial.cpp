@@ -31,6 +31,11 @@ void PageLock::unlock() {
   next->turn.notify_one();
 }
 
+size_t PageLock::waiting() {
+  std::lock_guard<std::mutex> hold(state_);
+  return waiters_.size();
+}
+
 Serialised::Serialised(PageLock& lock) : lock_(lock), outer_(t_held) {
   lock_.lock();
   t_held = &lock_;

@@ -292,6 +292,7 @@ Server::Framing Server::framing(MHD_Connection* connection) {
     bool lengths_differ = false;
     bool coding = false;  // a Transfer-Encoding field
     std::string codings;  // their values, joined
+    int hosts = 0;        // Host fields
   } seen;
   MHD_get_connection_values(
       connection, MHD_HEADER_KIND,
@@ -319,18 +320,19 @@ Server::Framing Server::framing(MHD_Connection* connection) {
           if (seen->coding) seen->codings += ",";
           seen->coding = true;
           seen->codings += text;
+        } else if (strcasecmp(name.c_str(), "Host") == 0) {
+          ++seen->hosts;
         }
         return MHD_YES;
       },
       &seen);
-  if (seen.blank_in_name || seen.lengths_differ || (seen.coding && seen.lengths > 0)) return Framing::kAmbiguous;
-  if (seen.coding) {
-    std::string codings;
-    for (char c : seen.codings)
-      if (c != ' ' && c != '\t') codings.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    // Only the chunked coding alone is read; any other (compressed, "identity", a list) is not.
-    if (codings != "chunked") return Framing::kUnknownCoding;
-  }
+  // A request names one host (two could be read as either).
+  if (seen.blank_in_name || seen.lengths_differ || (seen.coding && seen.lengths > 0) || seen.hosts > 1)
+    return Framing::kAmbiguous;
+  // Only the chunked coding alone is read, and only as the library reads it: the one field's
+  // value "chunked" in any case. Any other (compressed, "identity", a list, two fields, blanks
+  // inside or around the name) is not, and is answered as such at once.
+  if (seen.coding && strcasecmp(seen.codings.c_str(), "chunked") != 0) return Framing::kUnknownCoding;
   return Framing::kPlain;
 }
 

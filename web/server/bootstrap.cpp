@@ -3,13 +3,13 @@
 #include <sys/random.h>
 
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include "kfgr/helpers.h"
 #include "kfgr/users.h"
 #include "kfgr/web_later.h"
 #include "platform/language.h"
+#include "platform/private_files.h"
 #include "web/portal.h"
 #include "web/texts.h"
 
@@ -44,8 +44,12 @@ BootstrapResult bootstrap_administrator(RequestDatabase& database, const std::st
     *message = "the administrator's login name must have 1 to 8 characters and no blank";
     return BootstrapResult::kFailed;
   }
-  std::error_code error;
-  std::filesystem::create_directories(database.folder(), error);
+  // The database holds every web user's password digest: its folder is the user's alone.
+  const platform::PrivateDirStatus folder = platform::make_private_dir(database.folder());
+  if (!folder.ok()) {
+    *message = folder.message;
+    return BootstrapResult::kFailed;
+  }
   if (!database.preflight(message)) return BootstrapResult::kFailed;
   if (!database.open()) {
     *message = "cannot open the configuration database";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/private_files.h"
 #include "platform/trace.h"
 #include "web/bootstrap.h"
 #include "web/program.h"
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::TraceChannel channel = platform::trace_register("zuzo15");
+  // The data folder holds every web user's password digest: made the user's alone before anything
+  // is written to it (a looser one of the user's own is tightened, another user's refused).
+  if (const platform::PrivateDirStatus folder = platform::make_private_dir(options.dbpath); !folder.ok()) {
+    std::fprintf(stderr, "zuzo15: %s\n", folder.message.c_str());
+    return 2;
+  }
 
   if (!options.bootstrap.empty()) {
     // The first administrator; the password is shown here once and stored only as its digest.

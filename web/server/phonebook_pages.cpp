@@ -602,9 +602,10 @@ std::string line_list(const std::vector<uint32_t>& lines) {
   return text;
 }
 
-// The text of an import file is taken as UTF-8 when all its bytes are (what Linux editors and
-// spreadsheets write), and then converted to the entries' ISO-8859-1; any other file is taken as
-// the single-byte text it is. Utf8Scan checks a file piece by piece.
+// Each line of an import file is read on its own: as UTF-8 when all its bytes are (what Linux
+// editors and spreadsheets write), and then converted to the entries' ISO-8859-1; any other line
+// as the single-byte text it is. A file joined from two sources, or one whose last character was
+// cut, so loses no line to the other's reading. Utf8Scan checks bytes piece by piece.
 class Utf8Scan {
  public:
   void add(std::string_view bytes) {
@@ -636,6 +637,8 @@ class Utf8Scan {
     }
   }
   bool valid() const { return ok_ && need_ == 0; }
+  // Valid but for a sequence cut at the end.
+  bool valid_but_cut() const { return ok_; }
 
  private:
   bool ok_ = true, first_ = false;
@@ -665,6 +668,23 @@ bool utf8_line_to_latin1(const std::string& line, std::string* out) {
   return true;
 }
 
+// An import whose file was not taken: the reason in words on the import's own page, the book as it
+// was.
+void write_import_refused(httpkit::Request& request, const Book& book, UploadRefusal why) {
+  const uint32_t L = book.language;
+  PageHead head;
+  head.title = page_text(L, 341);
+  head.header_text = html_escape(page_text(L, 845));
+  page_write_head(request, head);
+  page_write_script_start(request);
+  page_write_link_function(request, "FunctionBack", "window", with_uid(request, book_url(book, "/um/users/tbimport.html")));
+  page_write_script_end(request);
+  request.write("<P>%s</P>\n", html_escape(upload_refusal_text(L, why)).c_str());
+  page_write_buttons(request, 0x400, L);
+  request.write("</BODY>\n</HTML>\n");
+  request.done(upload_refusal_status(why));
+}
+
 // The import replaces the book: the old entries are deleted and every good line becomes an entry,
 // in one transaction. Lines that cannot be read or that the entry check refuses are left out and
 // reported, with the count of entries stored and the limit that refused lines, if one did.
@@ -676,26 +696,24 @@ void um_users_tbload_page(httpkit::Request& request) {
   const uint32_t L = book.language;
   Upload* upload = upload_of(request);
   // Only a file that the upload left in the private spool is read; its name never came from the
-  // client, and the spool copy is deleted when the request ends.
+  // client, and the spool copy is deleted when the request ends. A file that was not taken is
+  // answered in words, the book unchanged.
   if (!upload || upload->kind() != kUploadFile || upload->result() != 1 || upload->spool_path().empty() ||
-      !upload->stored_path().empty())
-    return write_book_list(request, book);
+      !upload->stored_path().empty()) {
+    UploadRefusal why = upload ? upload->spool_refusal() : kUploadNoFile;
+    if (why == kUploadStoredOrNone) why = kUploadNoFile;
+    return write_import_refused(request, book, why);
+  }
   int fd = ::open(upload->spool_path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return write_book_list(request, book);
+  if (fd < 0) return write_import_refused(request, book, kUploadFailed);
   std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(fd, "rb"), ::fclose);
   if (!file) {
     ::close(fd);
-    return write_book_list(request, book);
+    return write_import_refused(request, book, kUploadFailed);
   }
-  bool utf8 = false;
-  {
-    Utf8Scan scan;
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, file.get())) > 0;) scan.add(std::string_view(buf, n));
-    utf8 = !std::ferror(file.get()) && scan.valid();
-    std::rewind(file.get());
-  }
-  std::vector<uint32_t> corrupt, refused;
+  // How the lines were read: as UTF-8 (non-ASCII only), as single-byte text (bytes past ASCII
+  // only), or with characters the entries cannot hold.
+  std::vector<uint32_t> corrupt, refused, utf8_lines, single_byte_lines, unheld;
   uint32_t stored = 0;
   // A limit once reached stays reached for the rest of the file: its lines are not checked again.
   bool group_full = false, system_full = false;
@@ -720,9 +738,15 @@ void um_users_tbload_page(httpkit::Request& request) {
     while (!at_end) {
       line.clear();
       int c = 0;
+      bool cut = false;
       // A line ends in LF, CR LF or a lone CR.
-      while ((c = std::fgetc(file.get())) != EOF && c != '\n' && c != '\r')
-        if (line.size() < kLineMax) line.push_back(static_cast<char>(c));
+      while ((c = std::fgetc(file.get())) != EOF && c != '\n' && c != '\r') {
+        if (line.size() < kLineMax) {
+          line.push_back(static_cast<char>(c));
+        } else {
+          cut = true;
+        }
+      }
       if (c == '\r') {
         const int after = std::fgetc(file.get());
         if (after != '\n' && after != EOF) std::ungetc(after, file.get());
@@ -732,14 +756,22 @@ void um_users_tbload_page(httpkit::Request& request) {
         if (line.empty()) break;  // the end of the last line's line end
       }
       ++number;
-      if (utf8) {
-        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // the byte-order mark
-        std::string latin1;
-        if (!utf8_line_to_latin1(line, &latin1)) {
-          corrupt.push_back(number);
-          continue;
+      if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // the byte-order mark
+      if (std::any_of(line.begin(), line.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
+        Utf8Scan scan;
+        scan.add(line);
+        // A UTF-8 sequence cut by the line's length limit is dropped with the rest of the line.
+        if (cut ? scan.valid_but_cut() : scan.valid()) {
+          std::string latin1;
+          if (!utf8_line_to_latin1(line, &latin1)) {
+            unheld.push_back(number);
+            continue;
+          }
+          utf8_lines.push_back(number);
+          line = std::move(latin1);
+        } else {
+          single_byte_lines.push_back(number);
         }
-        line = std::move(latin1);
       }
       std::string fields[6];
       if (!phonebook_csv_split(line, fields)) {
@@ -771,7 +803,10 @@ void um_users_tbload_page(httpkit::Request& request) {
     if (uint32_t failed = tx.commit())
       return request.error(500, "The telephone book could not be written (%u)", failed);
   }
-  if (corrupt.empty() && refused.empty()) return write_book_list(request, book);
+  // The readings are told when the file mixed them; a file read one way throughout is as its
+  // writer meant it.
+  const bool mixed = !utf8_lines.empty() && !single_byte_lines.empty();
+  if (corrupt.empty() && refused.empty() && unheld.empty() && !mixed) return write_book_list(request, book);
   PageHead head;
   head.title = page_text(L, 341);
   head.header_text = html_escape(page_text(L, 839));
@@ -786,6 +821,17 @@ void um_users_tbload_page(httpkit::Request& request) {
   if (!refused.empty())
     request.write("<P>%s %s</P>\n", html_escape(page_text_with(L, 1405, static_cast<uint32_t>(refused.size()))).c_str(),
                   line_list(refused).c_str());
+  const auto lines_paragraph = [&](int text, const std::vector<uint32_t>& lines) {
+    std::string words = portal_text(L, text);
+    const size_t at = words.find("%u");
+    if (at != std::string::npos) words.replace(at, 2, std::to_string(lines.size()));
+    request.write("<P>%s %s</P>\n", html_escape(words).c_str(), line_list(lines).c_str());
+  };
+  if (!unheld.empty()) lines_paragraph(kPortalTextImportUnheldLines, unheld);
+  if (mixed) {
+    lines_paragraph(kPortalTextImportUtf8Lines, utf8_lines);
+    lines_paragraph(kPortalTextImportSingleByteLines, single_byte_lines);
+  }
   if (system_full) request.write("<P>%s</P>\n", html_escape(page_text(L, 1406)).c_str());
   if (group_full) request.write("<P>%s</P>\n", html_escape(page_text(L, 1407)).c_str());
   page_write_buttons(request, 0x400, L);

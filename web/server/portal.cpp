@@ -263,6 +263,9 @@ int Portal::handle(httpkit::Request& request) {
       // Logout is posted with the session's form token, so another site cannot log the user out.
       if (request.is_post() && csrf_valid(request)) {
         sessions_.remove(session->token);
+        // The user's device tokens end with the logout: a browser left behind keeps no budget of
+        // guesses of its own.
+        sessions_.end_devices(session->page.uid);
         set_current_page_session(nullptr);
         request.set_header("Set-Cookie", cookie_header(kSessionCookie, "", true));
       }
@@ -369,8 +372,10 @@ Portal::LoginOutcome Portal::login_check(httpkit::Request& request, const std::s
   // Without the users (the database cannot be opened) nothing is counted.
   if (!table) return LoginOutcome::kWrong;
   // Locked: the answer counts for nothing (the challenge is used up all the same).
-  SessionStore::Attempt attempt =
-      sessions_.attempt(user, cookie_value(request, SessionStore::device_cookie_name(user)), right);
+  SessionStore::Holder holder;
+  if (known) holder = {known->uid, known->digest};
+  SessionStore::Attempt attempt = sessions_.attempt(user, known ? &holder : nullptr,
+                                                    cookie_value(request, SessionStore::device_cookie_name(user)), right);
   if (attempt.outcome == SessionStore::Attempt::kLocked) {
     *wait = attempt.wait;
     return LoginOutcome::kLocked;

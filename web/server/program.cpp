@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/private_files.h"
+#include "web/controls.h"
 #include "web/feature_pages.h"
 #include "web/phonebook_pages.h"
 #include "web/key_pages.h"
@@ -17,6 +19,9 @@
 namespace web {
 
 namespace {
+
+// The remote-service pages' category and their full level (the IP address import needs it).
+constexpr uint32_t kCategoryRsa = 25, kRsaActive = 15;
 
 bool all_digits(const std::string& text) {
   if (text.empty()) return false;
@@ -50,14 +55,32 @@ Program::Program(const Options& options, httpkit::Scheduler& scheduler, ProgramS
   uploads_.max_spool_file = kPhonebookFileMax;
   // The spool holds a file only while the page of its request reads it: together at most the
   // largest one a page reads, shared by the uploads under way.
-  uploads_.max_spool_total = kPhonebookFileMax;
+  uploads_.max_spool_total = 4 * kPhonebookFileMax;
+  // Each user's uploads under way count against a share of the spool of their own, the largest
+  // file a page reads; a session without the right of the page it posts to has a small share out
+  // of a small pool, so that no session holds the room another user's import needs.
+  uploads_.spool_share = kPhonebookFileMax;
+  uploads_.spool_principal = [this](httpkit::Request& request) {
+    const Session* session = portal_.session_of(request);
+    if (!session) return UploadSettings::SpoolPrincipal{"", false};
+    const uint32_t uid = session->page.uid;
+    const std::string& path = request.path();
+    bool right = false;
+    if (path.rfind("/um/users/tbload.html", 0) == 0)
+      right = umuperm_admits(session_permission(uid, kCategoryUserManagement), kUmOwnData);
+    else if (path.rfind("/rsa/", 0) == 0)
+      right = session_permission(uid, kCategoryRsa) == kRsaActive;
+    return UploadSettings::SpoolPrincipal{std::to_string(uid), right};
+  };
   // The pages that read an upload: the voice-mail pages (packages, the music folder), the phone
   // book's import and the IP address import; a file posted to any other is refused at its head.
   uploads_.pages = {"/ivm/", "/um/users/tbload.html", "/rsa/ipaddr/view.html"};
+  // The data folder holds every web user's password digest and the device key: it and all the
+  // program makes in it are the user's alone (main refuses to start where that cannot be had).
+  (void)platform::make_private_dir(db);
   std::error_code error;
-  std::filesystem::create_directories(uploads_.spool_dir, error);
-  ::chmod(uploads_.spool_dir.c_str(), 0700);
-  std::filesystem::create_directories(uploads_.help_dir, error);
+  prepare_spool(uploads_.spool_dir);
+  platform::make_private_subdir(uploads_.help_dir);
 
   std::string web_root = options_.webroot.empty() ? default_web_root() : options_.webroot;
   files_ = std::make_unique<httpkit::StaticFiles>(web_root, uploads_.help_dir);

@@ -101,7 +101,7 @@ void RequestDatabase::end_request() {
 }
 
 bool RequestDatabase::preflight(std::string* message) {
-  std::lock_guard<std::timed_mutex> hold(lock_);
+  std::lock_guard hold(lock_);
   uint32_t status = calls_.open(folder_.c_str());
   if (status != 0) {
     *message = "cannot open the configuration database in " + folder_ +

@@ -93,10 +93,15 @@ bool import_line(std::string line, Entry* e) {
   return true;
 }
 
-void import_file(httpkit::Request& request) {
+// Reads the import's file into the list; the refusal when no file was taken (the list unchanged).
+UploadRefusal import_file(httpkit::Request& request) {
   Upload* upload = upload_of(request);
-  if (!upload || upload->result() != 1 || upload->spool_path().empty()) return;
+  if (!upload || upload->result() != 1 || upload->spool_path().empty()) {
+    const UploadRefusal why = upload ? upload->spool_refusal() : kUploadNoFile;
+    return why == kUploadStoredOrNone ? kUploadNoFile : why;
+  }
   std::ifstream in(upload->spool_path());
+  if (!in) return kUploadFailed;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -104,7 +109,10 @@ void import_file(httpkit::Request& request) {
     if (import_line(line, &e) && db()) kfgr__vs_rsaipadr_create(e);
   }
   // The spool file goes with the request's upload.
+  return kUploadStoredOrNone;
 }
+
+void ipaddr_import_form(httpkit::Request& request, UploadRefusal refused);
 
 std::string form_url(const httpkit::Request& request, uint32_t bits, const Entry& e) {
   Query q("/rsa/ipaddr/change.html");
@@ -122,7 +130,11 @@ bool ipaddr_action(httpkit::Request& request) {
   if (word_of(request, "RsaIpPerm") != kRsaActive) return false;
   if (!action_token_ok(request)) return request.error(403, "Form token missing or wrong"), true;
   if (code == 8 || code == 9) {
-    import_file(request);
+    // A file that was not taken is told on the import's page, never answered as stored.
+    if (const UploadRefusal refused = import_file(request)) {
+      ipaddr_import_form(request, refused);
+      return true;
+    }
     request.redirect(with_uid(request, "/rsa/ipaddr/view.html"));
     return true;
   }
@@ -282,6 +294,11 @@ void ipaddr_delete_page(httpkit::Request& request) {
 
 void ipaddr_import_page(httpkit::Request& request) {
   if (ipaddr_action(request)) return;
+  ipaddr_import_form(request, kUploadStoredOrNone);
+}
+
+// The import's form, after a file that was not taken with the reason in words above it.
+void ipaddr_import_form(httpkit::Request& request, UploadRefusal refused) {
   uint32_t language = language_of(request);
   PageHead head;
   head.title = page_text(language, 652);
@@ -291,6 +308,7 @@ void ipaddr_import_page(httpkit::Request& request) {
   request.write("function FunctionUpload() { document.userForm.submit(); }\n");
   page_write_link_function(request, "FunctionCancel", "window", with_uid(request, "/rsa/ipaddr/view.html"));
   page_write_script_end(request);
+  if (refused) request.write("<P>%s</P>\n", html_escape(upload_refusal_text(language, refused)).c_str());
   std::string action = with_uid(request, "/rsa/ipaddr/view.html?Action=Import");
   request.write("<FORM NAME='userForm' ACTION='%s' ENCTYPE='multipart/form-data' METHOD='POST'>\n",
                 html_escape(action).c_str());
@@ -299,7 +317,9 @@ void ipaddr_import_page(httpkit::Request& request) {
   request.write("<INPUT TYPE='file' NAME='__file_upload_' SIZE='50' style='width:400px'>\n");
   page_write_hidden(request, "Action", "Import");
   request.write("</FORM>\n");
-  page_write_end(request);
+  if (!refused) return page_write_end(request);
+  request.write("</BODY>\n</HTML>\n");
+  request.done(upload_refusal_status(refused));
 }
 
 // ---------------------------------------------------------------------------------------------

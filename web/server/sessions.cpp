@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace web {
@@ -69,7 +71,8 @@ SessionStore::SessionStore(httpkit::Clock clock, SessionSettings settings)
       challenge_key_(random_hex(32)),
       epoch_(clock_()),
       device_key_(random_hex(32)),
-      name_counts_(std::max<size_t>(settings_.name_slots, 1)) {}
+      other_counts_(settings_.other_name_counts, 0, true),
+      device_counts_(settings_.max_device_counts, std::max<size_t>(settings_.max_device_counts / 16, 1), false) {}
 
 bool SessionStore::expired(const Session& s, std::chrono::steady_clock::time_point now) const {
   return now - s.last_access >= settings_.idle || now - s.created >= settings_.absolute;
@@ -152,16 +155,20 @@ bool SessionStore::remove(const std::string& token) {
 }
 
 size_t SessionStore::end_user(uint32_t uid) {
-  std::lock_guard<std::mutex> hold(lock_);
   size_t ended = 0;
-  for (auto it = sessions_.begin(); it != sessions_.end();) {
-    if (it->second->page.uid == uid) {
-      it = sessions_.erase(it);
-      ++ended;
-    } else {
-      ++it;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+      if (it->second->page.uid == uid) {
+        it = sessions_.erase(it);
+        ++ended;
+      } else {
+        ++it;
+      }
     }
   }
+  // Who he was is gone: so are the tokens he was given.
+  end_devices(uid);
   return ended;
 }
 
@@ -215,6 +222,46 @@ std::string SessionStore::device_cookie_name(const std::string& login) {
   return "zuzo_dev_" + hex_of(reinterpret_cast<const unsigned char*>(login.data()), login.size());
 }
 
+namespace {
+
+int64_t wall_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The file of the device tokens' ends beside the key file ("web-device.key" -> "web-device.ends").
+std::string ends_path_of(const std::string& key_path) {
+  const std::string suffix = ".key";
+  if (key_path.size() > suffix.size() && key_path.compare(key_path.size() - suffix.size(), suffix.size(), suffix) == 0)
+    return key_path.substr(0, key_path.size() - suffix.size()) + ".ends";
+  return key_path + ".ends";
+}
+
+// Writes a file whole beside `path` (mode 0600) and puts it in its place.
+bool write_private(const std::string& path, const std::string& text) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0600) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The ends a user id may hold before they are all folded into one floor.
+constexpr size_t kMaxEnds = 65536;
+
+}  // namespace
+
 bool SessionStore::use_device_key_file(const std::string& path) {
   char text[65] = {};
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -222,102 +269,186 @@ bool SessionStore::use_device_key_file(const std::string& path) {
     const ssize_t got = ::read(fd, text, 64);
     ::close(fd);
     if (got == 64 && lower_hex(std::string(text, 64), 64)) {
-      std::lock_guard<std::mutex> hold(lock_);
-      device_key_.assign(text, 64);
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        device_key_.assign(text, 64);
+        ends_path_ = ends_path_of(path);
+      }
+      read_ends();
       return true;
     }
   }
-  // Missing or spoilt: a new key, written whole beside the file and put in its place.
+  // Missing or spoilt: a new key, written whole beside the file and put in its place. No token of
+  // an older key is good, so their ends go with it.
   const std::string key = random_hex(32);
-  std::string temp = path + ".XXXXXX";
-  fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-            ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
+  if (!write_private(path, key)) return false;
   std::lock_guard<std::mutex> hold(lock_);
   device_key_ = key;
+  ends_path_ = ends_path_of(path);
+  ends_.clear();
+  ends_floor_ = 0;
+  ::unlink(ends_path_.c_str());
   return true;
 }
 
-std::string SessionStore::device_mac(const std::string& login, const std::string& nonce) const {
-  return keyed_digest(device_key_, "device\n" + login + "\n" + nonce, 16);
-}
-
-bool SessionStore::device_valid(const std::string& login, const std::string& token) const {
-  // 16 characters of random part, 32 of signature.
-  if (!lower_hex(token, 48)) return false;
-  const std::string mac = device_mac(login, token.substr(0, 16));
-  return CRYPTO_memcmp(mac.data(), token.data() + 16, 32) == 0;
-}
-
-SessionStore::Count& SessionStore::count_of(const std::string& login, const std::string& token,
-                                            std::chrono::steady_clock::time_point now) {
-  Count* count = nullptr;
-  if (device_valid(login, token)) {
-    auto it = device_counts_.find(token);
-    if (it == device_counts_.end()) {
-      // Bounded: counts that are forgotten go first, then the one whose last failure is oldest.
-      if (device_counts_.size() >= settings_.max_device_counts) {
-        for (auto at = device_counts_.begin(); at != device_counts_.end();)
-          at = at->second.until <= now && now - at->second.last_failure >= settings_.forget_failures
-                   ? device_counts_.erase(at)
-                   : std::next(at);
-        if (device_counts_.size() >= settings_.max_device_counts)
-          device_counts_.erase(std::min_element(device_counts_.begin(), device_counts_.end(), [](const auto& a, const auto& b) {
-            return a.second.last_failure < b.second.last_failure;
-          }));
-      }
-      it = device_counts_.emplace(token, Count{}).first;
-    }
-    count = &it->second;
-  } else {
-    // The slot of the name: a keyed hash, so that nobody can choose names that share one.
-    const std::string slot = keyed_digest(device_key_, "name\n" + login, 8);
-    count = &name_counts_[std::stoull(slot, nullptr, 16) % name_counts_.size()];
+void SessionStore::read_ends() {
+  std::ifstream in;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    in.open(ends_path_);
   }
-  // A count forgotten: no lock runs and its last failure is long past.
-  if (count->until <= now && count->failures + count->locks > 0 && now - count->last_failure >= settings_.forget_failures)
-    *count = Count{};
-  return *count;
+  if (!in) return;  // none ended yet
+  std::unordered_map<uint32_t, int64_t> ends;
+  int64_t floor = 0;
+  std::string line;
+  bool spoilt = false;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string what;
+    int64_t ms = -1;
+    if (!(fields >> what >> ms) || ms < 0 || !(fields >> std::ws).eof()) {
+      spoilt = true;
+      break;
+    }
+    if (what == "floor") {
+      floor = std::max(floor, ms);
+    } else {
+      char* end = nullptr;
+      const unsigned long uid = std::strtoul(what.c_str(), &end, 10);
+      if (what.empty() || *end || uid > UINT32_MAX) {
+        spoilt = true;
+        break;
+      }
+      ends[static_cast<uint32_t>(uid)] = ms;
+    }
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  // A file that cannot be read whole ends every token given so far: an end is never lost.
+  if (spoilt) {
+    ends.clear();
+    floor = wall_ms();
+  }
+  ends_.swap(ends);
+  ends_floor_ = floor;
+  last_issued_ms_ = std::max(last_issued_ms_, floor);
+  for (const auto& [uid, ms] : ends_) last_issued_ms_ = std::max(last_issued_ms_, ms);
 }
 
-int64_t SessionStore::remaining(Count& count, std::chrono::steady_clock::time_point now) const {
+bool SessionStore::write_ends() {
+  std::lock_guard<std::mutex> writing(ends_writing_);
+  std::string text, path;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (ends_path_.empty()) return true;  // the tokens live as long as the process
+    path = ends_path_;
+    text = "floor " + std::to_string(ends_floor_) + "\n";
+    for (const auto& [uid, ms] : ends_) text += std::to_string(uid) + " " + std::to_string(ms) + "\n";
+  }
+  return write_private(path, text);
+}
+
+bool SessionStore::end_devices(uint32_t uid) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    // Every token given so far, also one stamped ahead of a clock that was set back.
+    const int64_t until = std::max(wall_ms(), last_issued_ms_);
+    if (ends_.size() >= kMaxEnds && !ends_.count(uid)) {
+      ends_.clear();
+      ends_floor_ = until;
+    } else {
+      int64_t& end = ends_[uid];
+      end = std::max(end, until);
+    }
+  }
+  return write_ends();
+}
+
+std::string SessionStore::device_mac(const std::string& login, const Holder& holder,
+                                     const std::string& issued_nonce) const {
+  return keyed_digest(device_key_,
+                      "device\n" + login + "\n" + std::to_string(holder.uid) + "\n" + holder.digest + "\n" + issued_nonce,
+                      16);
+}
+
+bool SessionStore::device_valid(const std::string& login, const Holder& holder, const std::string& token) const {
+  // 12 characters of the time it was given (wall-clock milliseconds), 16 of random part, 32 of
+  // signature.
+  if (!lower_hex(token, 60)) return false;
+  const std::string mac = device_mac(login, holder, token.substr(0, 28));
+  if (CRYPTO_memcmp(mac.data(), token.data() + 28, 32) != 0) return false;
+  const int64_t issued = static_cast<int64_t>(std::stoull(token.substr(0, 12), nullptr, 16));
+  auto end = ends_.find(holder.uid);
+  return issued > ends_floor_ && (end == ends_.end() || issued > end->second);
+}
+
+bool SessionStore::forgotten(const Count& count, std::chrono::steady_clock::time_point now) const {
+  return count.until <= now && count.failures + count.locks > 0 && now - count.last_failure >= settings_.forget_failures;
+}
+
+SessionStore::Client SessionStore::client_of(const std::string& login, const Holder* holder, const std::string& token,
+                                             std::chrono::steady_clock::time_point now) {
+  Client client;
+  // The same work for every name: the keyed hash of the name, and a token checked against the
+  // user or, for a name without one, against nobody.
+  client.name_key = std::stoull(keyed_digest(device_key_, "name\n" + login, 8), nullptr, 16);
+  static const Holder kNobody;
+  const bool valid = !token.empty() && device_valid(login, holder ? *holder : kNobody, token) && holder;
+  const Count* kept = nullptr;
+  if (valid && ((kept = device_counts_.find(token)) || device_counts_.has_room(client.name_key, now))) {
+    client.table = Table::kDevice;
+  } else if (holder) {
+    client.table = Table::kRealName;
+    auto it = real_counts_.find(client.name_key);
+    kept = it == real_counts_.end() ? nullptr : &it->second;
+  } else {
+    client.table = Table::kOtherName;
+    kept = other_counts_.find(client.name_key);
+  }
+  if (kept && !forgotten(*kept, now)) client.count = *kept;
+  return client;
+}
+
+int64_t SessionStore::remaining(const Count& count, std::chrono::steady_clock::time_point now) const {
   if (count.until <= now) return 0;
   return std::chrono::ceil<std::chrono::seconds>(count.until - now).count();
 }
 
-int64_t SessionStore::locked_for(const std::string& login, const std::string& device_token) {
+int64_t SessionStore::locked_for(const std::string& login, const Holder* holder, const std::string& device_token) {
   std::lock_guard<std::mutex> hold(lock_);
   const auto now = clock_();
-  return remaining(count_of(login, device_token, now), now);
+  return remaining(client_of(login, holder, device_token, now).count, now);
 }
 
-SessionStore::Attempt SessionStore::attempt(const std::string& login, const std::string& device_token, bool password_right) {
+SessionStore::Attempt SessionStore::attempt(const std::string& login, const Holder* holder,
+                                            const std::string& device_token, bool password_right) {
   Attempt result;
   std::lock_guard<std::mutex> hold(lock_);
   const auto now = clock_();
-  Count& count = count_of(login, device_token, now);
-  if ((result.wait = remaining(count, now)) > 0) {
+  Client client = client_of(login, holder, device_token, now);
+  if ((result.wait = remaining(client.count, now)) > 0) {
     result.outcome = Attempt::kLocked;
     return result;
   }
-  if (password_right) {
+  if (password_right && holder) {
     // A good login clears its client's count.
-    if (device_valid(login, device_token))
-      device_counts_.erase(device_token);
-    else
-      count = Count{};
-    const std::string nonce = random_hex(8);
+    switch (client.table) {
+      case Table::kDevice: device_counts_.erase(device_token); break;
+      case Table::kRealName: real_counts_.erase(client.name_key); break;
+      case Table::kOtherName: other_counts_.erase(client.name_key); break;
+    }
+    // The new token is stamped after every end of its user, so that no end takes it.
+    auto end = ends_.find(holder->uid);
+    int64_t issued = std::max({wall_ms(), ends_floor_ + 1, end == ends_.end() ? 0 : end->second + 1});
+    last_issued_ms_ = std::max(last_issued_ms_, issued);
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%012llx", static_cast<unsigned long long>(issued));
+    const std::string issued_nonce = stamp + random_hex(8);
     result.outcome = Attempt::kGood;
-    result.device_token = nonce + device_mac(login, nonce);
+    result.device_token = issued_nonce + device_mac(login, *holder, issued_nonce);
     return result;
   }
   result.outcome = Attempt::kWrong;
+  Count& count = client.count;
   count.last_failure = now;
   if (++count.failures >= static_cast<uint32_t>(std::max(settings_.failures_to_lock, 1))) {
     auto length = settings_.first_lock;
@@ -326,7 +457,97 @@ SessionStore::Attempt SessionStore::attempt(const std::string& login, const std:
     count.failures = 0;
     ++count.locks;
   }
+  switch (client.table) {
+    case Table::kDevice:
+      // Room was there when the client was chosen, under the same lock.
+      device_counts_.put(device_token, client.name_key, count, now, settings_.forget_failures);
+      break;
+    case Table::kRealName:
+      real_counts_[client.name_key] = count;
+      // Bounded by the users the database holds, and by the deleted ones until they are forgotten.
+      if (real_counts_.size() >= 2 * real_pruned_at_ + 64) {
+        for (auto it = real_counts_.begin(); it != real_counts_.end();)
+          it = forgotten(it->second, now) ? real_counts_.erase(it) : std::next(it);
+        real_pruned_at_ = real_counts_.size();
+      }
+      break;
+    case Table::kOtherName: other_counts_.put(client.name_key, 0, count, now, settings_.forget_failures); break;
+  }
   return result;
+}
+
+SessionStore::CountSizes SessionStore::count_sizes() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return {real_counts_.size(), other_counts_.size(), device_counts_.size()};
+}
+
+template <class Key>
+const SessionStore::Count* SessionStore::CountTable<Key>::find(const Key& key) const {
+  auto it = slots_.find(key);
+  return it == slots_.end() ? nullptr : &it->second.count;
+}
+
+template <class Key>
+bool SessionStore::CountTable<Key>::has_room(uint64_t owner, std::chrono::steady_clock::time_point now) const {
+  auto owned = owned_.find(owner);
+  if (share_ && owned != owned_.end() && owned->second >= share_) return false;
+  return slots_.size() < bound_ || !fresh_.empty() ||
+         (!held_.empty() && (held_make_room_ || held_.begin()->first <= now));
+}
+
+template <class Key>
+void SessionStore::CountTable<Key>::unlink(Slot& slot) {
+  if (slot.held)
+    held_.erase(slot.in_held);
+  else
+    fresh_.erase(slot.fresh);
+}
+
+template <class Key>
+void SessionStore::CountTable<Key>::erase(const Key& key) {
+  auto it = slots_.find(key);
+  if (it == slots_.end()) return;
+  unlink(it->second);
+  auto owned = owned_.find(it->second.owner);
+  if (owned != owned_.end() && --owned->second == 0) owned_.erase(owned);
+  slots_.erase(it);
+}
+
+template <class Key>
+bool SessionStore::CountTable<Key>::put(const Key& key, uint64_t owner, const Count& count,
+                                        std::chrono::steady_clock::time_point now, std::chrono::seconds forget) {
+  auto it = slots_.find(key);
+  if (it != slots_.end()) {
+    unlink(it->second);
+  } else {
+    auto owned = owned_.find(owner);
+    if (share_ && owned != owned_.end() && owned->second >= share_) return false;
+    if (slots_.size() >= bound_) {
+      // A forgotten count first, then the oldest that never locked; a count that locked makes
+      // room before it is forgotten only where that is allowed.
+      if (!held_.empty() && held_.begin()->first <= now)
+        erase(Key(held_.begin()->second));
+      else if (!fresh_.empty())
+        erase(Key(fresh_.front()));
+      else if (held_make_room_ && !held_.empty())
+        erase(Key(held_.begin()->second));
+      else
+        return false;
+    }
+    it = slots_.emplace(key, Slot{}).first;
+    it->second.owner = owner;
+    if (share_) ++owned_[owner];
+  }
+  Slot& slot = it->second;
+  slot.count = count;
+  slot.held = count.locks > 0;
+  if (slot.held) {
+    slot.in_held = held_.emplace(std::max(count.until, count.last_failure + forget), key);
+  } else {
+    fresh_.push_back(key);
+    slot.fresh = std::prev(fresh_.end());
+  }
+  return true;
 }
 
 }  // namespace web

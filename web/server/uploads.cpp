@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "httpkit/static_files.h"
+#include "platform/private_files.h"
 #include "web/controls.h"
 #include "web/request_db.h"
 #include "web/texts.h"
@@ -108,11 +109,11 @@ std::string fresh_temp_name() {
 // *temp. Never follows a link, never opens a file that exists.
 int create_temp(int dir, std::string* temp) {
   temp->clear();
-  int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, platform::kPrivateFileMode);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)) return fd;
   for (int attempt = 0; attempt < 16; ++attempt) {
     *temp = fresh_temp_name();
-    fd = ::openat(dir, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = platform::open_private_file_at(dir, temp->c_str(), O_WRONLY | O_EXCL | O_NOFOLLOW);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
@@ -254,6 +255,7 @@ void Upload::stop(int result, UploadRefusal why) {
   result_ = result;
   state_ = kFinished;
   if (to_folder_ && result != 1) refusal_ = why;
+  if (!to_folder_ && kind_ == kUploadFile && result != 1) spool_refusal_ = why;
   // A file without a name goes with its descriptor; a named one is removed.
   if (file_fd_ >= 0) ::close(file_fd_);
   file_fd_ = -1;
@@ -278,15 +280,55 @@ bool Upload::reserve(const std::string& folder, int dir, uint64_t bound, uint64_
   const uint64_t held = dir >= 0 ? folder_total(dir) : 0;
   uint64_t& taken = all.bytes[folder];
   if (held == UINT64_MAX || held + taken >= bound) return false;
-  const uint64_t room = bound - held - taken;
-  if (declared > room + kFormRoom) return false;
+  uint64_t room = bound - held - taken;
+  for (const auto& [key, most] : accounts_) {
+    const uint64_t used = all.bytes[key];
+    room = std::min(room, most > used ? most - used : 0);
+  }
+  if (room == 0 || declared > room + kFormRoom) return false;
   reserved_ = std::min({declared, cap, room});
   taken += reserved_;
+  for (const auto& account : accounts_) all.bytes[account.first] += reserved_;
   reserved_folder_ = folder;
   reserved_bound_ = bound;
   reserved_held_ = held;
+  capped_by_room_ = room < file_cap_;
   file_cap_ = std::min(file_cap_, room);
   return true;
+}
+
+UploadRefusal Upload::reserve_spool(httpkit::Request& request) {
+  UploadSettings::SpoolPrincipal who;
+  if (settings_.spool_principal) who = settings_.spool_principal(request);
+  const uint64_t share = who.upload_right ? settings_.spool_share : settings_.spool_share_no_right;
+  const std::string& spool = settings_.spool_dir;
+  accounts_ = {{spool + "\nshare\n" + who.name, share}};
+  if (!who.upload_right) accounts_.emplace_back(spool + "\npool", settings_.spool_pool_no_right);
+  // A file larger than the share could never be taken, whatever else is under way.
+  const std::string length = request.header("Content-Length");
+  const uint64_t declared = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+  constexpr uint64_t kFormRoom = 64 * 1024;
+  if (declared > share + kFormRoom) {
+    accounts_.clear();
+    return kUploadTooLarge;
+  }
+  if (reserve(spool, -1, settings_.max_spool_total, file_cap_, request)) return kUploadStoredOrNone;
+  // Which bound had no room: the principal's own share, or what the others hold.
+  UploadRefusal why = kUploadSpoolBusy;
+  {
+    Reservations& all = reservations();
+    std::lock_guard<std::mutex> hold(all.lock);
+    const auto room = [&](const std::string& key, uint64_t most) {
+      auto used = all.bytes.find(key);
+      const uint64_t taken = used == all.bytes.end() ? 0 : used->second;
+      return most > taken ? most - taken : 0;
+    };
+    uint64_t others = room(spool, settings_.max_spool_total);
+    if (accounts_.size() > 1) others = std::min(others, room(accounts_[1].first, accounts_[1].second));
+    if (room(accounts_.front().first, share) <= others) why = kUploadShareInUse;
+  }
+  accounts_.clear();
+  return why;
 }
 
 bool Upload::reserve_more(uint64_t more) {
@@ -297,10 +339,15 @@ bool Upload::reserve_more(uint64_t more) {
   uint64_t& taken = all.bytes[reserved_folder_];
   const uint64_t held = dest_dir_fd_ >= 0 ? folder_total(dest_dir_fd_) : reserved_held_;
   if (held == UINT64_MAX || held + taken >= reserved_bound_) return false;
-  const uint64_t room = reserved_bound_ - held - taken;
+  uint64_t room = reserved_bound_ - held - taken;
+  for (const auto& [key, most] : accounts_) {
+    const uint64_t used = all.bytes[key];
+    room = std::min(room, most > used ? most - used : 0);
+  }
   if (more > room) return false;
   const uint64_t step = std::min(std::max(more, kStep), room);
   taken += step;
+  for (const auto& account : accounts_) all.bytes[account.first] += step;
   reserved_ += step;
   return true;
 }
@@ -309,11 +356,19 @@ void Upload::release() {
   if (reserved_folder_.empty()) return;
   Reservations& all = reservations();
   std::lock_guard<std::mutex> hold(all.lock);
-  auto found = all.bytes.find(reserved_folder_);
-  if (found != all.bytes.end()) {
+  for (const std::string* key : {&reserved_folder_}) {
+    auto found = all.bytes.find(*key);
+    if (found == all.bytes.end()) continue;
     found->second -= std::min(found->second, reserved_);
     if (found->second == 0) all.bytes.erase(found);
   }
+  for (const auto& account : accounts_) {
+    auto found = all.bytes.find(account.first);
+    if (found == all.bytes.end()) continue;
+    found->second -= std::min(found->second, reserved_);
+    if (found->second == 0) all.bytes.erase(found);
+  }
+  accounts_.clear();
   reserved_folder_.clear();
   reserved_ = 0;
 }
@@ -347,13 +402,43 @@ bool Upload::put_in_place(bool replace) {
 
 void answer_upload_refusal(httpkit::Request& request, UploadRefusal refusal) {
   const uint32_t language = answer_language(request);
+  if (refusal == kUploadStoredOrNone) return;
+  request.error(upload_refusal_status(refusal), "%s", upload_refusal_text(language, refusal));
+}
+
+const char* upload_refusal_text(uint32_t language, UploadRefusal refusal) {
   switch (refusal) {
-    case kUploadStoredOrNone: return;
-    case kUploadNameTaken: return request.error(409, "%s", portal_text(language, kPortalTextUploadNameTaken));
-    case kUploadFolderFull: return request.error(413, "%s", portal_text(language, kPortalTextUploadFolderFull));
-    case kUploadNotAllowed: return request.error(403, "%s", portal_text(language, kPortalTextUploadNotStored));
-    case kUploadFailed: return request.error(500, "%s", portal_text(language, kPortalTextUploadNotStored));
+    case kUploadNameTaken: return portal_text(language, kPortalTextUploadNameTaken);
+    case kUploadFolderFull: return portal_text(language, kPortalTextUploadFolderFull);
+    case kUploadSpoolBusy: return portal_text(language, kPortalTextUploadSpoolBusy);
+    case kUploadShareInUse: return portal_text(language, kPortalTextUploadShareInUse);
+    case kUploadTooLarge: return portal_text(language, kPortalTextUploadTooLarge);
+    case kUploadNoFile: return portal_text(language, kPortalTextUploadNoFile);
+    case kUploadStoredOrNone:
+    case kUploadNotAllowed:
+    case kUploadFailed: break;
   }
+  return portal_text(language, kPortalTextUploadNotStored);
+}
+
+int upload_refusal_status(UploadRefusal refusal) {
+  switch (refusal) {
+    case kUploadNameTaken: return 409;
+    case kUploadFolderFull:
+    case kUploadTooLarge: return 413;
+    case kUploadSpoolBusy:
+    case kUploadShareInUse: return 503;
+    case kUploadNotAllowed: return 403;
+    case kUploadNoFile: return 400;
+    case kUploadStoredOrNone:
+    case kUploadFailed: break;
+  }
+  return 500;
+}
+
+std::string prepare_spool(const std::string& dir) {
+  const platform::PrivateDirStatus status = platform::make_private_dir(dir);
+  return status.ok() ? std::string() : status.message;
 }
 
 uint64_t upload_reserved(const std::string& folder) {
@@ -375,17 +460,24 @@ const UploadSettings::Destination* Upload::destination(httpkit::Request& request
 void Upload::begin_plain(httpkit::Request& request, const std::string& folder_text, const std::string& name) {
   const bool spool = folder_text.empty() || folder_text == "_";
   to_folder_ = !spool;
-  if (name.empty()) return stop(7, kUploadNotAllowed);
+  if (name.empty()) return stop(7, spool ? kUploadNoFile : kUploadNotAllowed);
   if (spool) {
     // No destination: the file stays in the spool for the page of this request, within the
     // spool's bound shared by the uploads under way.
     file_cap_ = std::min(file_cap_, settings_.max_spool_file);
-    ::mkdir(settings_.spool_dir.c_str(), 0700);
-    if (!reserve(settings_.spool_dir, -1, settings_.max_spool_total, file_cap_, request)) return stop(7);
-    std::string path = settings_.spool_dir + "/.upload.XXXXXX";
-    file_fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+    if (!prepare_spool(settings_.spool_dir).empty()) return stop(7);
+    if (const UploadRefusal why = reserve_spool(request)) return stop(7, why);
+    // A name of its own that nobody else's file has, the file its owner's alone.
+    for (int attempt = 0; attempt < 16 && file_fd_ < 0; ++attempt) {
+      const std::string path = settings_.spool_dir + "/" + fresh_temp_name();
+      file_fd_ = platform::open_private_file(path, O_WRONLY | O_EXCL | O_NOFOLLOW);
+      if (file_fd_ >= 0) {
+        spool_path_ = path;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
     if (file_fd_ < 0) return stop(7);
-    spool_path_ = path;
   } else {
     const UploadSettings::Destination* row = destination(request, folder_text);
     if (!row) return stop(7, kUploadNotAllowed);
@@ -471,8 +563,12 @@ void Upload::file_data(httpkit::Request&, const char* data, size_t size) {
     return;
   }
   file_bytes_ += size;
-  if (file_bytes_ > file_cap_ || (file_bytes_ > reserved_ && !reserve_more(file_bytes_ - reserved_)))
-    return stop(7, kUploadFolderFull);
+  // Past the room left: the folder is full, or the spool's room is held by others; past the
+  // largest file the page reads: too large.
+  const UploadRefusal no_room = to_folder_ ? kUploadFolderFull : kUploadSpoolBusy;
+  const UploadRefusal too_large = to_folder_ ? kUploadFolderFull : kUploadTooLarge;
+  if (file_bytes_ > file_cap_) return stop(7, capped_by_room_ ? no_room : too_large);
+  if (file_bytes_ > reserved_ && !reserve_more(file_bytes_ - reserved_)) return stop(7, no_room);
   bool short_write = false;
   if (!write_all(file_fd_, data, size, &short_write)) stop(short_write ? 9 : 7);
 }

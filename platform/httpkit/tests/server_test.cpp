@@ -16,6 +16,8 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -23,6 +25,7 @@
 
 #include "http_client.h"
 #include "httpkit/server.h"
+#include "platform/trace.h"
 
 using httpkit::Request;
 using httptest::Response;
@@ -793,4 +796,118 @@ TEST(ServerStart, TheFirstRequestAsSoonAsThePortAcceptsIsAnswered) {
     ASSERT_EQ(opened.load(), static_cast<int>(port)) << message;  // another program took the port meanwhile
   }
   EXPECT_EQ(answered, 30);
+}
+
+// Heads the kit must not read two ways: two Host fields, a coding name with blanks inside it or
+// made of two fields. Each is answered at once with exactly one answer, and the request that
+// follows it on the connection is not read.
+TEST_F(ServerTest, MalformedHeadsGetOneRefusalAtOnce) {
+  int calls = 0;
+  server_.chain().define("", [&](Request& r, const std::string&) {
+    ++calls;
+    r.write("[%s]", r.get_var("f").c_str());
+    return 1;
+  });
+  start();
+  const std::string post = "POST /x HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+  const std::string get = "GET /x HTTP/1.1\r\nHost: " + host() + "\r\n";
+  const std::string next = "GET /next HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
+  const std::string chunked_body = "3\r\nf=1\r\n0\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string head;  // without the empty line
+    std::string body;
+    int status;
+  } cases[] = {
+      {"two Host fields", get + "Host: " + host() + "\r\n", "", 400},
+      {"blanks inside the coding's name", post + "Transfer-Encoding:  C h u n k e d \r\n", chunked_body, 501},
+      {"an empty coding field and chunked", post + "Transfer-Encoding: \r\nTransfer-Encoding: chunked\r\n",
+       chunked_body, 501},
+      {"a coding name split over two fields", post + "Transfer-Encoding: chun\r\nTransfer-Encoding: ked\r\n",
+       chunked_body, 501},
+  };
+  for (const Case& c : cases) {
+    const auto asked = std::chrono::steady_clock::now();
+    Response r = httptest::send_raw(port_, c.head + "\r\n" + c.body + next);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.raw;
+    size_t heads = 0;
+    for (size_t at = r.raw.find("HTTP/1."); at != std::string::npos; at = r.raw.find("HTTP/1.", at + 1)) ++heads;
+    EXPECT_EQ(heads, 1u) << c.name << ": " << r.raw;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20)) << c.name;
+  }
+  EXPECT_EQ(calls, 0);
+  // The coding's name in another case is the chunked coding.
+  EXPECT_EQ(httptest::send_raw(port_, post + "Transfer-Encoding: Chunked\r\nConnection: close\r\n\r\n" + chunked_body).body,
+            "[1]");
+  EXPECT_EQ(calls, 1);
+}
+
+// At the limit with both kinds at once, a connection whose client leaves its answers unread makes
+// room before a browser's kept-alive connection idle between requests: the browser keeps its
+// connection, and the trace names the kind that went.
+TEST_F(ServerTest, AtTheLimitAnUnreadConnectionGoesBeforeAnIdleOne) {
+  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
+  const int trace_fd = ::mkstemp(trace_path);
+  ASSERT_GE(trace_fd, 0);
+  ::close(trace_fd);
+  ::setenv("FRV_TRACE", "httpkit:2", 1);
+  ::setenv("FRV_TRACE_FILE", trace_path, 1);
+  platform::trace_reload_settings();
+  const std::string big(8 << 20, 'x');  // more than the sockets' buffers hold
+  server_.chain().define("/big", [&](Request& r, const std::string&) {
+    r.write_block(big.data(), big.size());
+    return 1;
+  });
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 4;
+  settings.poll_threads = 1;
+  start(settings);
+  auto ask = [&](int fd, const char* target) {
+    const std::string text = std::string("GET ") + target + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  };
+  auto still_open = [](int fd) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) == 0;
+  };
+  // The browser's connection, answered once and idle since; then three that never read.
+  const int browser = httptest::connect_to(port_);
+  ASSERT_TRUE(ask(browser, "/"));
+  ASSERT_EQ(httptest::read_one(browser).body, "page");
+  std::vector<int> unread;
+  for (int i = 0; i < 3; ++i) {
+    unread.push_back(httptest::connect_to(port_));
+    ASSERT_TRUE(ask(unread.back(), "/big"));
+    char byte;
+    ASSERT_EQ(::recv(unread.back(), &byte, 1, 0), 1);  // its answer has begun
+  }
+  const int fifth = httptest::connect_to(port_);
+  ASSERT_TRUE(ask(fifth, "/"));
+  EXPECT_EQ(httptest::read_one(fifth).body, "page");
+  EXPECT_TRUE(still_open(browser));
+  ASSERT_TRUE(ask(browser, "/"));
+  EXPECT_EQ(httptest::read_one(browser).body, "page");
+  // One of those that never read was reset for the room.
+  std::vector<pollfd> watch;
+  for (int fd : unread) watch.push_back(pollfd{fd, POLLRDHUP, 0});
+  ASSERT_EQ(::poll(watch.data(), watch.size(), 5000) > 0, true);
+  size_t cut = 0;
+  for (const pollfd& w : watch) cut += (w.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  EXPECT_EQ(cut, 1u);
+
+  ::unsetenv("FRV_TRACE");
+  ::unsetenv("FRV_TRACE_FILE");
+  platform::trace_reload_settings();
+  std::ifstream in(trace_path);
+  const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::unlink(trace_path);
+  EXPECT_NE(trace.find("connection limit reached, an unread connection closed"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("an idle connection closed"), std::string::npos) << trace;
+  for (int fd : unread) ::close(fd);
+  ::close(browser);
+  ::close(fifth);
 }

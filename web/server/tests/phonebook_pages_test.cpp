@@ -243,7 +243,7 @@ TEST_F(PhonebookPages, ImportTakesUtf8AndSingleByteFilesAsWritten) {
        "M\xC3\xBCller;;1;;;;\n\xE2\x82\xAC"
        "uro;;2;;;;\nZ\xC3\xB6ller;;3;;;;\n",
        {"M\xFCller", "Z\xF6ller"},
-       "Corrupt lines of the import file, not stored: 1. Line number (csv): 2<"},
+       "Lines with characters the telephone book cannot hold, not stored: 1. Line number (csv): 2<"},
       {"Windows-1252",
        "M\xFCller;J\xFCrgen;1;;;;\nStra\xDF"
        "e;;2;;;;\n",
@@ -251,14 +251,22 @@ TEST_F(PhonebookPages, ImportTakesUtf8AndSingleByteFilesAsWritten) {
         "Stra\xDF"
         "e"},
        ""},
-      // One byte that cannot be UTF-8 makes the whole file single-byte text.
+      // Each line is read on its own: a single-byte line spoils no UTF-8 line, and the report
+      // names how each was read.
       {"mixed",
        "M\xC3\xBCller;;1;;;;\nStra\xDF"
-       "e;;2;;;;\n",
-       {"M\xC3\xBCller",
+       "e;;2;;;;\nJ\xC3\xBCrgens;;3;;;;\n",
+       {"M\xFCller",
         "Stra\xDF"
-        "e"},
-       ""},
+        "e",
+        "J\xFCrgens"},
+       "Lines read as UTF-8 text and converted to the telephone book&#39;s characters: 2. Line number (csv): 1, 3<"},
+      {"mixed, its single-byte lines named", "M\xC3\xBCller;;1;;;;\nG\xF6" "del;;2;;;;\n", {"M\xFCller", "G\xF6" "del"},
+       "Lines read as single-byte text (ISO-8859-1, Windows-1252): 1. Line number (csv): 2<"},
+      // A file whose last character was cut: the other lines keep their reading, the cut line is
+      // named.
+      {"last character cut", "M\xC3\xBCller;;1;;;;\nK\xC3\xB6nig;;2;;;;\nL\xC3", {"M\xFCller", "K\xF6nig"},
+       "Corrupt lines of the import file, not stored: 1. Line number (csv): 3<"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -552,7 +560,9 @@ TEST_F(PhonebookPages, ImportsAreBoundedAndQuick) {
   program_->upload_settings().max_spool_file = 1000;
   std::string lines;
   while (lines.size() <= 1000) lines += "Abel;Bea;123;;;;\n";
-  EXPECT_EQ(import(bob_, bob_, lines).status, 200);
+  auto too_large = import(bob_, bob_, lines);
+  EXPECT_EQ(too_large.status, 413);
+  EXPECT_NE(too_large.body.find("larger than this page can read"), std::string::npos) << too_large.body;
   EXPECT_EQ(book_of(bob_.uid).size(), 1u);
   while (lines.size() <= 80 * 1024) lines += "Abel;Bea;123;;;;\n";
   EXPECT_EQ(import(bob_, bob_, lines).status, 403);
@@ -568,7 +578,13 @@ TEST_F(PhonebookPages, ImportsAreBoundedAndQuick) {
   const size_t lines_in_big = static_cast<size_t>(std::count(big.begin(), big.end(), '\n'));
   EXPECT_NE(refused.body.find("Line number (csv): 5-" + std::to_string(lines_in_big) + "<"), std::string::npos);
   EXPECT_EQ(book_of(bob_.uid).size(), 4u);
-  EXPECT_LT(took, std::chrono::seconds(5));
+  // The bound is the release build's; the sanitizers make every step several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr int kSlower = 5;
+#else
+  constexpr int kSlower = 1;
+#endif
+  EXPECT_LT(took, std::chrono::seconds(5 * kSlower));
 }
 
 // The actions that change data are posted, their form token in the body: a link (GET) to any of

@@ -111,33 +111,35 @@ TEST(SessionStore, FailuresLockTheNameLongerEachTimeUpToTheCeiling) {
   using Attempt = web::SessionStore::Attempt;
   FakeClock clock;
   web::SessionStore store(clock.clock());
+  const web::SessionStore::Holder admin{1, web::md5_hex("pw")};
   auto fail = [&](const std::string& name, int times) {
-    for (int i = 0; i < times; ++i) ASSERT_EQ(store.attempt(name, "", false).outcome, Attempt::kWrong) << name << i;
+    for (int i = 0; i < times; ++i)
+      ASSERT_EQ(store.attempt(name, &admin, "", false).outcome, Attempt::kWrong) << name << i;
   };
   fail("admin", 4);
-  EXPECT_EQ(store.locked_for("admin", ""), 0);
+  EXPECT_EQ(store.locked_for("admin", &admin, ""), 0);
   fail("admin", 1);
-  EXPECT_EQ(store.attempt("admin", "", true).outcome, Attempt::kLocked);  // the right password waits too
-  EXPECT_EQ(store.locked_for("bob", ""), 0);                              // one name locks no other
+  EXPECT_EQ(store.attempt("admin", &admin, "", true).outcome, Attempt::kLocked);  // the right password waits too
+  EXPECT_EQ(store.locked_for("bob", nullptr, ""), 0);                             // one name locks no other
   std::vector<int64_t> locks;
   for (int round = 0; round < 8; ++round) {
-    locks.push_back(store.locked_for("admin", ""));
+    locks.push_back(store.locked_for("admin", &admin, ""));
     clock.advance(std::chrono::seconds(locks.back()));
-    EXPECT_EQ(store.locked_for("admin", ""), 0);
+    EXPECT_EQ(store.locked_for("admin", &admin, ""), 0);
     fail("admin", 5);
   }
   EXPECT_EQ(locks, (std::vector<int64_t>{30, 60, 120, 240, 300, 300, 300, 300}));
   // A good login once the lock has passed clears it all: the next lock is the first again.
   clock.advance(301s);
-  EXPECT_EQ(store.attempt("admin", "", true).outcome, Attempt::kGood);
+  EXPECT_EQ(store.attempt("admin", &admin, "", true).outcome, Attempt::kGood);
   fail("admin", 5);
-  EXPECT_EQ(store.locked_for("admin", ""), 30);
+  EXPECT_EQ(store.locked_for("admin", &admin, ""), 30);
   // Failures long past are forgotten.
   clock.advance(30s);
   fail("admin", 4);
   clock.advance(15min);
   fail("admin", 1);
-  EXPECT_EQ(store.locked_for("admin", ""), 0);
+  EXPECT_EQ(store.locked_for("admin", &admin, ""), 0);
 }
 
 // A key that cannot be put in place is reported, and leaves nothing beside the path.
@@ -160,34 +162,35 @@ TEST(SessionStore, ADeviceTokenCountsOnlyItsOwnFailures) {
   const std::string folder = fs::temp_directory_path() / ("zuzo-devkey." + std::to_string(::getpid()));
   fs::create_directories(folder);
   web::SessionStore store(clock.clock());
+  const web::SessionStore::Holder admin{1, web::md5_hex("pw")}, bob{2, web::md5_hex("bobs")};
   ASSERT_TRUE(store.use_device_key_file(folder + "/key"));
   EXPECT_EQ(fs::status(folder + "/key").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  const Attempt first = store.attempt("admin", "", true);
+  const Attempt first = store.attempt("admin", &admin, "", true);
   ASSERT_EQ(first.outcome, Attempt::kGood);
   const std::string token = first.device_token;
-  ASSERT_EQ(token.size(), 48u);
-  for (int i = 0; i < 50; ++i) store.attempt("admin", "", false);
-  EXPECT_GT(store.locked_for("admin", ""), 0);
-  EXPECT_EQ(store.attempt("admin", token, true).outcome, Attempt::kGood);
+  ASSERT_EQ(token.size(), 60u);
+  for (int i = 0; i < 50; ++i) store.attempt("admin", &admin, "", false);
+  EXPECT_GT(store.locked_for("admin", &admin, ""), 0);
+  EXPECT_EQ(store.attempt("admin", &admin, token, true).outcome, Attempt::kGood);
   // Forged, altered or another name's tokens count as none.
   std::string altered = token;
-  altered[20] = altered[20] == 'a' ? 'b' : 'a';
-  const std::string bobs = store.attempt("bob", "", true).device_token;
-  for (const std::string& other : {altered, std::string(48, 'a'), bobs, token + "0"})
-    EXPECT_EQ(store.attempt("admin", other, true).outcome, Attempt::kLocked) << other;
+  altered[40] = altered[40] == 'a' ? 'b' : 'a';
+  const std::string bobs = store.attempt("bob", &bob, "", true).device_token;
+  for (const std::string& other : {altered, std::string(60, 'a'), bobs, token + "0"})
+    EXPECT_EQ(store.attempt("admin", &admin, other, true).outcome, Attempt::kLocked) << other;
   // The token's own five failures lock it, not the others' tokens.
-  const std::string second = store.attempt("admin", token, true).device_token;
-  for (int i = 0; i < 5; ++i) store.attempt("admin", token, false);
-  EXPECT_EQ(store.attempt("admin", token, true).outcome, Attempt::kLocked);
-  EXPECT_EQ(store.attempt("admin", second, true).outcome, Attempt::kGood);
+  const std::string second = store.attempt("admin", &admin, token, true).device_token;
+  for (int i = 0; i < 5; ++i) store.attempt("admin", &admin, token, false);
+  EXPECT_EQ(store.attempt("admin", &admin, token, true).outcome, Attempt::kLocked);
+  EXPECT_EQ(store.attempt("admin", &admin, second, true).outcome, Attempt::kGood);
   // A new store with the same key file knows the token; one with another key does not.
   web::SessionStore restarted(clock.clock());
   ASSERT_TRUE(restarted.use_device_key_file(folder + "/key"));
-  for (int i = 0; i < 5; ++i) restarted.attempt("admin", "", false);
-  EXPECT_EQ(restarted.attempt("admin", second, true).outcome, Attempt::kGood);
+  for (int i = 0; i < 5; ++i) restarted.attempt("admin", &admin, "", false);
+  EXPECT_EQ(restarted.attempt("admin", &admin, second, true).outcome, Attempt::kGood);
   web::SessionStore other(clock.clock());
-  for (int i = 0; i < 5; ++i) other.attempt("admin", "", false);
-  EXPECT_EQ(other.attempt("admin", second, true).outcome, Attempt::kLocked);
+  for (int i = 0; i < 5; ++i) other.attempt("admin", &admin, "", false);
+  EXPECT_EQ(other.attempt("admin", &admin, second, true).outcome, Attempt::kLocked);
   fs::remove_all(folder);
 }
 
@@ -621,6 +624,97 @@ TEST_F(Portal, ALoginIsAnsweredWhileAnotherUsersPageIsBusy) {
   EXPECT_TRUE(page_still_busy) << "the login waited for the page";
 }
 
+// A form post of a logged-in user takes the page lock, also for a page that needs no database:
+// while another user's page holds the lock, the post is not answered; it is answered after it.
+TEST_F(Portal, AUsersFormPostWaitsForThePageLock) {
+  const std::string admin = login("admin", "S3cret-pw"), bob = login("bob", "bobs-pw");
+  ASSERT_FALSE(admin.empty());
+  ASSERT_FALSE(bob.empty());
+  std::mutex lock;
+  std::condition_variable changed;
+  bool busy = false, let_go = false, bob_answered = false, bob_answered_while_busy = false;
+  while_permission_ = [&](uint32_t uid) {
+    if (uid != 1) return;
+    std::unique_lock<std::mutex> hold(lock);
+    busy = true;
+    changed.notify_all();
+    changed.wait_for(hold, 10s, [&] { return let_go; });
+    let_go = true;
+  };
+  std::thread page([&] { EXPECT_EQ(get("/summary.html", admin).status, 200); });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, 10s, [&] { return busy; }));
+  }
+  int posted = 0;
+  std::thread post([&] {
+    posted = httptest::request(port_, "POST", "/top-bar.html",
+                               "Cookie: " + bob + "\r\nContent-Type: application/x-www-form-urlencoded\r\n", "shown=1")
+                 .status;
+    std::lock_guard<std::mutex> hold(lock);
+    bob_answered = true;
+    bob_answered_while_busy = !let_go;
+    changed.notify_all();
+  });
+  {
+    // A post that skipped the lock is answered within this time; one that waits is not.
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, 1s, [&] { return bob_answered; });
+    let_go = true;
+  }
+  changed.notify_all();
+  page.join();
+  post.join();
+  while_permission_ = nullptr;
+  EXPECT_EQ(posted, 200);
+  EXPECT_FALSE(bob_answered_while_busy) << "the post was answered beside the busy page";
+}
+
+// A browser's device token from before a password change or a logout counts as no token: once
+// other clients have locked the name, its right password waits like theirs. Without a change it
+// gets in.
+TEST_F(Portal, ATokenFromBeforeAPasswordChangeOrALogoutCountsAsNone) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& session)> change;  // the password afterwards
+    bool gets_in;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](const std::string&) { return std::string("S3cret-pw"); }, true},
+      {"new password",
+       [this](const std::string&) {
+         users_["admin"].digest = web::md5_hex("new-pw");
+         clock_.advance(6s);  // the users are read again
+         return std::string("new-pw");
+       },
+       false},
+      {"logged out",
+       [this](const std::string& session) {
+         httptest::request(port_, "POST", "/", "Cookie: " + session + "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
+                           "logout=1&csrf=" + csrf_of(session));
+         EXPECT_EQ(get("/summary.html", session).body.find("ImageConfig"), std::string::npos);
+         return std::string("S3cret-pw");
+       },
+       false},
+  };
+  const auto original = users_;
+  for (const Case& c : cases) {
+    users_ = original;
+    clock_.advance(16min);  // the last case's counts are forgotten
+    const std::string session = login("admin", "S3cret-pw");
+    ASSERT_FALSE(session.empty()) << c.what;
+    const std::string set = get("/", session).headers["set-cookie"];
+    ASSERT_EQ(set.rfind(web::SessionStore::device_cookie_name("admin") + "=", 0), 0u) << c.what;
+    const std::string device = set.substr(0, set.find(';'));
+    const std::string password = c.change(session);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(login("admin", "guess"), "") << c.what;
+    auto [challenge, pre] = login_form();
+    auto answered = post_login(pre + "; " + device, "admin", answer(challenge, password));
+    EXPECT_EQ(answered.status == 302, c.gets_in) << c.what;
+    EXPECT_EQ(answered.body.find("Zu viele fehlgeschlagene Anmeldungen") != std::string::npos, !c.gets_in) << c.what;
+  }
+}
+
 // The device tokens' key is kept in the database folder for the server alone, so that a
 // browser's token outlives a restart.
 TEST_F(Portal, TheDeviceTokensKeyIsKeptInTheDatabaseFolder) {
@@ -816,7 +910,7 @@ class RealLogin : public RealPortal {
  protected:
   // The database with its administrator (admin / S3cret-pw) and, when asked, a user of the
   // default group (user / users-pw).
-  void prepare(bool with_user = false) {
+  void prepare(bool with_user = false, const web::SessionSettings& sessions = {}) {
     std::string password, message;
     web::RequestDatabase database(options_.dbpath, web::engine_calls());
     ASSERT_EQ(web::bootstrap_administrator(database, "admin", "S3cret-pw", &password, &message),
@@ -834,7 +928,18 @@ class RealLogin : public RealPortal {
       EXPECT_TRUE(kfgr__vs_user_create3(kfgr__vs_uid_get(admin).value, u).ok);
       database.end_request();
     }
-    start(web::ProgramSeams{});
+    web::ProgramSeams seams;
+    seams.sessions = sessions;
+    start(std::move(seams));
+  }
+  // A failed login's whole answer for a name (its date left out, its challenge masked).
+  std::string failed_as(const std::string& user) {
+    auto [challenge, pre] = login_form();
+    auto answered = post_login(pre, user, answer(challenge, "wrong"));
+    std::string all = std::to_string(answered.status) + "\n";
+    for (const auto& [name, value] : answered.headers)
+      if (name != "date") all += name + ": " + value + "\n";
+    return masked(all + answered.body);
   }
   httptest::Response in(Browser& browser, const std::string& method, const std::string& target,
                         const std::string& body = "") {
@@ -862,10 +967,12 @@ TEST_F(RealLogin, ABrowserThatLoggedInBeforeGetsInWhileAnotherClientGuesses) {
   Browser browser;
   ASSERT_TRUE(browser_login(browser, "admin", "S3cret-pw"));
   const std::string device = web::SessionStore::device_cookie_name("admin");
-  ASSERT_EQ(browser.cookies[device].size(), 48u);
+  ASSERT_EQ(browser.cookies[device].size(), 60u);
   const std::string csrf = hex_after(in(browser, "GET", "/top-bar.html").body, "NAME='csrf' VALUE='");
   EXPECT_EQ(in(browser, "POST", "/", "logout=1&csrf=" + csrf).status, 302);
   ASSERT_EQ(browser.cookies.count("zuzo_sid"), 0u);
+  // The logout ended the browser's token; the next login gives it a new one.
+  ASSERT_TRUE(browser_login(browser, "admin", "S3cret-pw"));
 
   int browser_in = 0, fresh_locked = 0;
   int64_t longest = 0;
@@ -898,14 +1005,6 @@ TEST_F(RealLogin, ABrowserThatLoggedInBeforeGetsInWhileAnotherClientGuesses) {
 TEST_F(RealLogin, EveryFailedLoginIsAnsweredAlike) {
   prepare();
   for (const char* guess : {"root", "guest", "test", "user", "oracle"}) EXPECT_EQ(login(guess, "x"), "");
-  auto failed_as = [&](const std::string& user) {
-    auto [challenge, pre] = login_form();
-    auto answer_ = post_login(pre, user, answer(challenge, "wrong"));
-    std::string all = std::to_string(answer_.status) + "\n";
-    for (const auto& [name, value] : answer_.headers)
-      if (name != "date") all += name + ": " + value + "\n";
-    return masked(all + answer_.body);
-  };
   const std::string real = failed_as("admin"), unknown = failed_as("nobody");
   EXPECT_EQ(real, unknown);
   EXPECT_NE(real.find("Falsche Anmeldedaten"), std::string::npos);
@@ -913,6 +1012,30 @@ TEST_F(RealLogin, EveryFailedLoginIsAnsweredAlike) {
   const std::string real_locked = failed_as("admin"), unknown_locked = failed_as("nobody");
   EXPECT_EQ(real_locked, unknown_locked);
   EXPECT_NE(real_locked.find("Bitte warten Sie 30 Sekunden"), std::string::npos);
+}
+
+// Wrong logins under 3,000 made-up names, far more than the other names' table holds: the real
+// users' tokenless browsers log in on their first try, and a wrong password for a real name, a
+// fresh made-up one and one of the flood are answered alike.
+TEST_F(RealLogin, AFloodOfMadeUpNamesLeavesEveryRealNameFree) {
+  web::SessionSettings sessions;
+  sessions.other_name_counts = 256;
+  prepare(true, sessions);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string body = "user=x" + std::to_string(i) + "&challenge=" + program_->sessions().issue_challenge() +
+                             "&login=0123456789abcdef0123456789abcdef";
+    ASSERT_EQ(httptest::request(port_, "POST", "/summary.html", "Content-Type: application/x-www-form-urlencoded\r\n", body)
+                  .status,
+              200)
+        << i;
+  }
+  EXPECT_LE(program_->sessions().count_sizes().other_names, 256u);
+  EXPECT_NE(login("admin", "S3cret-pw"), "");
+  EXPECT_NE(login("user", "users-pw"), "");
+  const std::string real = failed_as("admin");
+  EXPECT_NE(real.find("Falsche Anmeldedaten"), std::string::npos);
+  EXPECT_EQ(failed_as("fresh"), real);
+  EXPECT_EQ(failed_as("x2999"), real);
 }
 
 // A user of the default group logging in 1,030 times ends only his own sessions.

@@ -215,3 +215,68 @@ TEST(ReduceFileName, Table) {
   EXPECT_EQ(web::reduce_file_name("..hidden"), "hidden");
   EXPECT_EQ(web::reduce_file_name("a/"), "");
 }
+
+// An upload of unknown length grows its reservation as its data arrives; one whose folder has
+// reached or passed its bound meanwhile (another upload, or a file another program put there) is
+// refused at its next piece, before anything more is written.
+TEST_F(UploadTest, AnUploadIntoAFolderAtItsBoundIsRefusedBeforeWriting) {
+  settings_.destinations["_ide_music_"].max_total = 10;
+  for (const size_t put_there : {10, 25}) {
+    SCOPED_TRACE(put_there);
+    fs::remove_all(root_ + "/music");
+    auto request = httpkit::make_test_request("POST", "/ivm/properties/view.html");
+    Upload late(settings_);
+    late.file_begin(*request, "__file_upload_ide_music_", "late.wav");
+    std::ofstream(root_ + "/music/other.wav") << std::string(put_there, 'f');
+    late.file_data(*request, "x", 1);
+    EXPECT_EQ(late.result(), 7);
+    EXPECT_EQ(late.refusal(), web::kUploadFolderFull);
+    EXPECT_EQ(web::upload_reserved(root_ + "/music"), 0u);
+    late.finish(*request, true);
+    EXPECT_EQ(files_below(root_ + "/music"), 1u);
+  }
+}
+
+// The spool's room per principal: each has its share, those without an upload right a smaller
+// one out of a pool of their own; a refusal says which bound had no room.
+TEST_F(UploadTest, TheSpoolIsSharedPerPrincipal) {
+  constexpr uint64_t M = 1 << 20, K = 1 << 10;
+  settings_.max_spool_total = 10 * M;
+  settings_.spool_share = 6 * M;
+  settings_.spool_share_no_right = M;
+  settings_.spool_pool_no_right = 1536 * K;
+  std::string who;
+  bool right = true;
+  settings_.spool_principal = [&](httpkit::Request&) { return web::UploadSettings::SpoolPrincipal{who, right}; };
+  // An upload that has begun and holds its declared size until it ends.
+  struct Begun {
+    std::unique_ptr<httpkit::Request> request;
+    std::unique_ptr<Upload> upload;
+  };
+  auto begin = [&](const std::string& name, bool has_right, uint64_t declared) {
+    who = name;
+    right = has_right;
+    Begun b{httpkit::make_test_request("POST", "/rsa/ipaddr/view.html"), std::make_unique<Upload>(settings_)};
+    b.request->set_test_header("Content-Length", std::to_string(declared));
+    b.upload->file_begin(*b.request, "__file_upload_", "a.csv");
+    return b;
+  };
+  auto refusal = [&](const std::string& name, bool has_right, uint64_t declared) {
+    return begin(name, has_right, declared).upload->spool_refusal();
+  };
+  const Begun ann = begin("ann", true, 5 * M);
+  EXPECT_EQ(ann.upload->result(), 0);
+  EXPECT_EQ(refusal("ann", true, 2 * M), web::kUploadShareInUse);
+  EXPECT_EQ(refusal("bob", true, 7 * M), web::kUploadTooLarge);
+  Begun bob = begin("bob", true, 4 * M);
+  EXPECT_EQ(bob.upload->result(), 0);
+  EXPECT_EQ(refusal("cy", true, 3 * M), web::kUploadSpoolBusy);
+  bob.upload.reset();
+  EXPECT_EQ(refusal("nora", false, 3 * M), web::kUploadTooLarge);
+  const Begun nora = begin("nora", false, 900 * K), olaf = begin("olaf", false, 600 * K);
+  EXPECT_EQ(nora.upload->result(), 0);
+  EXPECT_EQ(olaf.upload->result(), 0);
+  EXPECT_EQ(refusal("pia", false, 200 * K), web::kUploadSpoolBusy);  // the pool is spent
+  EXPECT_EQ(refusal("cy", true, 2 * M), web::kUploadStoredOrNone);   // beside it, room remains
+  EXPECT_EQ(web::upload_reserved(settings_.spool_dir), 5 * M + 1500 * K);
+}

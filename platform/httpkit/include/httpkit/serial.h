@@ -10,6 +10,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -23,6 +24,8 @@ class PageLock {
   PageLock& operator=(const PageLock&) = delete;
   void lock();
   void unlock();
+  // How many threads wait for the lock (for tests).
+  size_t waiting();
 
  private:
   struct Waiter {

@@ -115,6 +115,9 @@ class Request {
   const std::string& body() const { return joined_ = body_.joined(); }
   size_t body_size() const { return body_.size(); }
 
+  // A request header of a request made by make_test_request.
+  void set_test_header(const std::string& name, const std::string& value) { headers_in_.emplace_back(name, value); }
+
   // One pointer for the program's per-request state; the kit neither owns nor reads it.
   void set_context(void* context) { context_ = context; }
   void* context() const { return context_; }

@@ -16,7 +16,7 @@ constexpr uint32_t kLanguageFrench = 3;
 const char* page_text(uint32_t language, int number);
 // The page text `number` with its one "%u" replaced by `value`.
 std::string page_text_with(uint32_t language, int number, uint32_t value);
-// The portal text `number` (0-25) of the top bar, framesets and notices.
+// The portal text `number` (0-32) of the top bar, framesets and notices.
 const char* portal_text(uint32_t language, int number);
 // The portal text of the answer to a request that found the database busy.
 constexpr int kPortalTextDatabaseBusy = 21;
@@ -26,6 +26,19 @@ constexpr int kPortalTextUploadNameTaken = 22;
 constexpr int kPortalTextUploadFolderFull = 23;
 constexpr int kPortalTextUploadNotStored = 24;
 constexpr int kPortalTextNoUploadHere = 25;
+// The portal texts of a file not taken into the spool for its page: the room held by other
+// uploads, the user's own share held by his other uploads, a file larger than the page reads, no
+// file at all.
+constexpr int kPortalTextUploadSpoolBusy = 26;
+constexpr int kPortalTextUploadShareInUse = 27;
+constexpr int kPortalTextUploadTooLarge = 28;
+constexpr int kPortalTextUploadNoFile = 29;
+// The telephone-book import's report of how its lines were read (each with one "%u"): lines
+// read as UTF-8 and converted, lines read as single-byte text, lines whose characters the book
+// cannot hold.
+constexpr int kPortalTextImportUtf8Lines = 30;
+constexpr int kPortalTextImportSingleByteLines = 31;
+constexpr int kPortalTextImportUnheldLines = 32;
 // The text for a configuration routine's error code, formatted (text 285 with the code for
 // codes without a text of their own).
 std::string config_error_text(uint32_t language, uint32_t code);

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <string>
+#include <utility>
 
 namespace httpkit {
 class Request;
@@ -69,7 +71,40 @@ class RequestDatabase {
   // open to its end. A request that waits for it lets the page lock go meanwhile.
   void acquire();
   std::chrono::steady_clock::time_point wait_until() const;
-  std::timed_mutex lock_;
+  // A lock with a timed wait, on a mutex and a condition variable: the thread checker sees
+  // their calls (a std::timed_mutex's timed wait it does not, and then misreads every access
+  // made under it).
+  class TimedLock {
+   public:
+    bool try_lock() {
+      std::lock_guard guard(mutex_);
+      return !std::exchange(held_, true);
+    }
+    bool try_lock_until(std::chrono::steady_clock::time_point until) {
+      std::unique_lock guard(mutex_);
+      if (!free_.wait_until(guard, until, [&] { return !held_; })) return false;
+      held_ = true;
+      return true;
+    }
+    void lock() {
+      std::unique_lock guard(mutex_);
+      free_.wait(guard, [&] { return !held_; });
+      held_ = true;
+    }
+    void unlock() {
+      {
+        std::lock_guard guard(mutex_);
+        held_ = false;
+      }
+      free_.notify_one();
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable free_;
+    bool held_ = false;
+  };
+  TimedLock lock_;
   std::atomic<std::thread::id> holder_{};
   int open_count_ = 0;
   bool opened_ = false;

@@ -16,19 +16,31 @@
 // (the answered ones are remembered for their life) and expires after its life.
 //
 // Lock-out: failures are counted per client. A browser that has logged in as a name holds a
-// device token for that name (a random part signed with the device key, in a long-lived cookie
-// set at every good login) and is the only one that counts against it; every attempt without a
-// valid token for the name counts against the name. failures_to_lock failures in a row lock the
-// client for first_lock, each further lock twice as long as the one before, at most max_lock; a
-// good login clears its client's count; a count is forgotten forget_failures after its last
-// failure when no lock runs. Whether a name exists plays no part. The names' counts live in a
-// table of fixed size indexed by a keyed hash of the name (so that a flood of names neither
-// grows memory nor pushes a name's count out); the tokens' counts in a bounded table.
+// device token for that name (a signed cookie, set at every good login) and is the only one that
+// counts against it; every attempt without a valid token for the name counts against the name.
+// failures_to_lock failures in a row lock the client for first_lock, each further lock twice as
+// long as the one before, at most max_lock; a good login clears its client's count; a count is
+// forgotten forget_failures after its last failure when no lock runs.
+//
+// The names the database holds have exact counts of their own, which no other name's failures
+// touch; all other names share a bounded table of exact counts (a flood of made-up names fills
+// only that table, and the oldest count that never locked makes room first), so that a flood of
+// made-up names locks no real name. Both are looked up by a keyed hash of the name with the same
+// work, and a real name and an unknown one are counted and answered alike.
+//
+// A device token is signed for the user's id, his password digest and the time it was given:
+// a password change (another digest), a deletion and re-creation (another id, or the id's tokens
+// ended) and a logout (every token of the user given before it ended) make it no token. The
+// tokens' counts live in a bounded table in which a count whose lock runs (or that locked before
+// and is not yet forgotten) never makes room, and one login name holds at most a sixteenth; when
+// nothing can make room, the token counts as none (its name's count decides). The ends are kept beside the key file, so that they outlive a
+// restart as the tokens do.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,7 +64,8 @@ struct SessionSettings {
   std::chrono::seconds first_lock{30};
   std::chrono::seconds max_lock{5 * 60};
   std::chrono::seconds forget_failures{15 * 60};
-  size_t name_slots = 65536;
+  // The bound of the other names' table and of the device tokens' table.
+  size_t other_name_counts = 65536;
   size_t max_device_counts = 4096;
   // How long a browser keeps its device token.
   std::chrono::seconds device_life{365 * 24 * 60 * 60};
@@ -119,6 +132,11 @@ class SessionStore {
   // or holds no key; false when it can be neither read nor made (the process's key stays).
   bool use_device_key_file(const std::string& path);
 
+  // The user a login name belongs to, as the database holds him (his id and password digest).
+  struct Holder {
+    uint32_t uid = 0;
+    std::string digest;
+  };
   struct Attempt {
     enum Outcome {
       kGood,
@@ -128,12 +146,22 @@ class SessionStore {
     int64_t wait = 0;          // kLocked: seconds until the client may try again
     std::string device_token;  // kGood: the browser's new device token for the name
   };
-  // A login attempt for `login` with the browser's device token for it ("" when none), whose
-  // password was right or not: kLocked (and nothing counted) while the client is locked, else
-  // counted against the client as the lock-out rule says.
-  Attempt attempt(const std::string& login, const std::string& device_token, bool password_right);
+  // A login attempt for `login` (whose user is `holder`, null when the database holds no user of
+  // that name) with the browser's device token for it ("" when none), whose password was right
+  // or not: kLocked (and nothing counted) while the client is locked, else counted against the
+  // client as the lock-out rule says.
+  Attempt attempt(const std::string& login, const Holder* holder, const std::string& device_token,
+                  bool password_right);
   // Seconds until the client of `device_token` (or, without a valid one, the name) may try again.
-  int64_t locked_for(const std::string& login, const std::string& device_token);
+  int64_t locked_for(const std::string& login, const Holder* holder, const std::string& device_token);
+  // Ends every device token given to the user so far (a logout, a changed or deleted user); false
+  // when the end could not be written to its file (it holds until the process ends).
+  bool end_devices(uint32_t uid);
+  // How many counts each table holds (for the tests of their bounds).
+  struct CountSizes {
+    size_t real_names = 0, other_names = 0, devices = 0;
+  };
+  CountSizes count_sizes() const;
 
   std::chrono::steady_clock::time_point now() const { return clock_(); }
   const SessionSettings& settings() const { return settings_; }
@@ -144,14 +172,68 @@ class SessionStore {
     uint32_t locks = 0;  // locks in a row; the next lasts first_lock * 2^locks, at most max_lock
     std::chrono::steady_clock::time_point until{}, last_failure{};
   };
+  // A bounded table of counts. The counts that never locked are kept in the order of their last
+  // failure; the others by the time they are forgotten. Room is made by a forgotten count, else
+  // the count that never locked whose last failure is oldest, else (when `held_make_room`) the
+  // one that is forgotten first; never by a running lock unless `held_make_room`. Each owner (a
+  // login name) holds at most `share` counts (0: no share), so that one account cannot fill the
+  // table. Each step is constant or logarithmic time.
+  template <class Key>
+  class CountTable {
+   public:
+    CountTable(size_t bound, size_t share, bool held_make_room)
+        : bound_(std::max<size_t>(bound, 1)), share_(share), held_make_room_(held_make_room) {}
+    // The key's count, or null.
+    const Count* find(const Key& key) const;
+    // Whether a new key of `owner` could be stored now.
+    bool has_room(uint64_t owner, std::chrono::steady_clock::time_point now) const;
+    // Stores the key's count (after a failure at `now`); false when there is no room for it.
+    bool put(const Key& key, uint64_t owner, const Count& count, std::chrono::steady_clock::time_point now,
+             std::chrono::seconds forget);
+    void erase(const Key& key);
+    size_t size() const { return slots_.size(); }
+
+   private:
+    using Held = std::multimap<std::chrono::steady_clock::time_point, Key>;
+    struct Slot {
+      Count count;
+      uint64_t owner = 0;
+      bool held = false;
+      typename std::list<Key>::iterator fresh;
+      typename Held::iterator in_held;
+    };
+    void unlink(Slot& slot);
+    size_t bound_, share_;
+    bool held_make_room_;
+    std::unordered_map<Key, Slot> slots_;
+    std::unordered_map<uint64_t, size_t> owned_;  // counts per owner
+    std::list<Key> fresh_;                        // never locked, oldest last failure first
+    Held held_;                                   // locked before, by the time they are forgotten
+  };
   bool expired(const Session& session, std::chrono::steady_clock::time_point now) const;
   void drop_expired(std::chrono::steady_clock::time_point now);
-  // The count a login is held to: its token's (made when missing) or the name's slot.
-  Count& count_of(const std::string& login, const std::string& device_token, std::chrono::steady_clock::time_point now);
-  bool device_valid(const std::string& login, const std::string& device_token) const;
-  std::string device_mac(const std::string& login, const std::string& nonce) const;
-  int64_t remaining(Count& count, std::chrono::steady_clock::time_point now) const;
+  // Where a login's count is: its token's (when the token is valid and its count can be kept),
+  // the real name's or the other name's.
+  enum class Table {
+    kDevice,
+    kRealName,
+    kOtherName,
+  };
+  struct Client {
+    Table table;
+    uint64_t name_key = 0;
+    Count count;  // a copy; a fresh one when none is kept or the one kept is forgotten
+  };
+  Client client_of(const std::string& login, const Holder* holder, const std::string& device_token,
+                   std::chrono::steady_clock::time_point now);
+  bool device_valid(const std::string& login, const Holder& holder, const std::string& device_token) const;
+  std::string device_mac(const std::string& login, const Holder& holder, const std::string& issued_nonce) const;
+  int64_t remaining(const Count& count, std::chrono::steady_clock::time_point now) const;
   std::string challenge_mac(uint32_t seconds, const std::string& nonce) const;
+  bool forgotten(const Count& count, std::chrono::steady_clock::time_point now) const;
+  // The device tokens' ends, read from and written to their file beside the key file.
+  void read_ends();
+  bool write_ends();
 
   httpkit::Clock clock_;
   SessionSettings settings_;
@@ -164,8 +246,19 @@ class SessionStore {
   std::map<std::string, std::chrono::steady_clock::time_point> used_;
   size_t used_pruned_at_ = 0;
   std::string device_key_;
-  std::vector<Count> name_counts_;
-  std::unordered_map<std::string, Count> device_counts_;
+  // The real names' counts (no bound but the users'; pruned when they have doubled), the other
+  // names' and the device tokens'.
+  std::unordered_map<uint64_t, Count> real_counts_;
+  size_t real_pruned_at_ = 0;
+  CountTable<uint64_t> other_counts_;
+  CountTable<std::string> device_counts_;
+  // Per user id, the wall-clock millisecond up to which his tokens are ended; tokens given up to
+  // ends_floor_ are ended for everyone (the table's bound reached).
+  std::unordered_map<uint32_t, int64_t> ends_;
+  int64_t ends_floor_ = 0;
+  int64_t last_issued_ms_ = 0;  // the latest stamp a token was given
+  std::string ends_path_;
+  std::mutex ends_writing_;
 };
 
 // The program's sessions, for the pages that change users (null until the program sets it).

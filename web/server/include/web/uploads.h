@@ -13,7 +13,10 @@
 // body has ended; two uploads of one name at once never mix. An upload reserves its declared
 // size (the request's Content-Length) in its folder's bound, and in the spool's, when its file
 // part starts, so that uploads under way together cannot pass the bound; the reservation and
-// any part written go when the upload ends, also when its connection is cut.
+// any part written go when the upload ends, also when its connection is cut. In the spool each
+// principal (a user) has a share of its own: its uploads under way together hold at most that,
+// and those of sessions without an upload right a smaller share out of a pool of their own, so
+// that no user's uploads take the room another user's import needs.
 //   "__aatt_upload<folder>"   5  announcement: a ".ziv" package or a ".726" file in the folder
 // Result codes (published to the page through `Upload::result`):
 //   1 done; 2 impossible state; 6/7/9 write failures, refusals and missing parts; 10-19 package
@@ -70,17 +73,36 @@ struct UploadSettings {
   uint64_t max_package = uint64_t(1) << 30;
   // The most the files in the spool may hold together (the uploads under way included).
   uint64_t max_spool_total = uint64_t(256) << 20;
+  // Whom a spool upload counts against: the principal (a user) and whether the request carries
+  // an upload right. Unset: one principal with the right for every request.
+  struct SpoolPrincipal {
+    std::string name;
+    bool upload_right = true;
+  };
+  std::function<SpoolPrincipal(httpkit::Request&)> spool_principal;
+  // A principal's share of the spool (its uploads under way together), the smaller share of a
+  // principal without an upload right, and the pool all those without one share together.
+  uint64_t spool_share = uint64_t(256) << 20;
+  uint64_t spool_share_no_right = uint64_t(1) << 20;
+  uint64_t spool_pool_no_right = uint64_t(4) << 20;
   // The pages that read an upload (path prefixes): a file part posted to any other page is
   // refused before its body is read.
   std::vector<std::string> pages;
 };
 
-// Why a file was not stored in its folder.
+// Why a file was not stored in its folder, or not taken into the spool for its page.
 enum UploadRefusal { kUploadStoredOrNone = 0,
                      kUploadNameTaken,
                      kUploadFolderFull,
                      kUploadNotAllowed,
-                     kUploadFailed };
+                     kUploadFailed,
+                     // The spool's: other principals' uploads hold its room; the principal's own
+                     // uploads under way hold its share; the file is larger than the page reads
+                     // (or than the share of a session without an upload right); no file came.
+                     kUploadSpoolBusy,
+                     kUploadShareInUse,
+                     kUploadTooLarge,
+                     kUploadNoFile };
 
 // The upload of one request: an upload sink for the kit.
 class Upload : public httpkit::UploadSink {
@@ -104,6 +126,9 @@ class Upload : public httpkit::UploadSink {
   // A plain file or announcement meant for a folder of the table that was not stored there, and
   // why (kUploadStoredOrNone otherwise).
   UploadRefusal refusal() const { return refusal_; }
+  // A plain file meant for the page of the request (the spool) that was not taken, and why
+  // (kUploadStoredOrNone when it was taken or the body held no spool file part).
+  UploadRefusal spool_refusal() const { return spool_refusal_; }
 
  private:
   enum State { kLooking, kInData, kDataDone, kFinished };
@@ -112,6 +137,9 @@ class Upload : public httpkit::UploadSink {
   // the files in `dir` (-1: none are counted, as in the spool) and the other uploads under way;
   // false when it would pass it.
   bool reserve(const std::string& folder, int dir, uint64_t bound, uint64_t cap, httpkit::Request& request);
+  // Reserves in the spool: its whole bound, the principal's share and, for a principal without
+  // an upload right, the pool of those; the refusal when one of them has no room.
+  UploadRefusal reserve_spool(httpkit::Request& request);
   // Reserves `more` bytes beyond the declared size (a body without one); false past the bound.
   bool reserve_more(uint64_t more);
   void release();
@@ -132,10 +160,15 @@ class Upload : public httpkit::UploadSink {
   int dest_dir_fd_ = -1;
   std::string temp_name_, final_name_, spool_path_, stored_path_;
   bool to_folder_ = false;
-  UploadRefusal refusal_ = kUploadStoredOrNone;
+  UploadRefusal refusal_ = kUploadStoredOrNone, spool_refusal_ = kUploadStoredOrNone;
   // The reservation in a folder's bound: the folder, its bound and what its files held at the start.
   std::string reserved_folder_;
   uint64_t reserved_ = 0, reserved_bound_ = 0, reserved_held_ = 0;
+  // Further accounts the same reservation counts against (the spool's share and pool): their
+  // keys and bounds.
+  std::vector<std::pair<std::string, uint64_t>> accounts_;
+  // Whether the file's cap is the room left (not the largest file the page reads).
+  bool capped_by_room_ = false;
   const UploadSettings::Destination* destination_ = nullptr;
   uint64_t file_bytes_ = 0;
   uint64_t file_cap_ = settings_.max_file;
@@ -150,6 +183,14 @@ class Upload : public httpkit::UploadSink {
 // language: 409 for a name taken, 413 for a full folder, 403 for a folder the page or right does
 // not reach, 500 otherwise.
 void answer_upload_refusal(httpkit::Request& request, UploadRefusal refusal);
+// The words for a refusal in `language` (portal texts), and the status a page answers it with:
+// 503 for room held by other uploads, 413 for a file too large, 400 for none, else 500.
+const char* upload_refusal_text(uint32_t language, UploadRefusal refusal);
+int upload_refusal_status(UploadRefusal refusal);
+
+// Makes the private spool folder (0700, a looser one of the user's own tightened); "" when it
+// is ready, else why not in words.
+std::string prepare_spool(const std::string& dir);
 
 // What the uploads under way have reserved in `folder`'s bound (for tests).
 uint64_t upload_reserved(const std::string& folder);

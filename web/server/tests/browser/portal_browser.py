@@ -128,12 +128,14 @@ def main():
         open(os.path.join(ARTEFACTS, 'summary.png'), 'wb').write(shot)
         check(png_colours(shot) > 1, 'summary.png is not blank')
 
-        # Logged out, while another client guesses the password: the browser, which logged in
-        # before, gets in with the right one; a client without its device token is locked.
+        # Logged out and in again (the logout ended the browser's device token, the login gives it
+        # a new one); then, while another client guesses the password, the browser gets in with
+        # the right one, and a client without its device token is locked.
         session.frame(None)
         session.frame('FrameTop')
         session.script('window.confirm = function() { return true; }; FunctionLogout();')
         check(wait_for(session, 'FrameBase', "input[name='password']"), 'logged out: the login form again')
+        check(login(session, b.url, 'admin', PASSWORD), 'logged in again after the logout')
         for _ in range(6):
             other_client_login(b.url, 'admin', 'guess')
         locked = other_client_login(b.url, 'admin', PASSWORD)
