@@ -253,6 +253,7 @@ class CNetFolder final : public Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPi
   using Base = Ferovan::FolderBase<CNetFolder, CNetPidl, CNetPidlContainer>;
 
  public:
+  static constexpr Ferovan::FolderHooks kHooks{"module_resources image_index icons"};
   static constexpr CLSID kClsid = CLSID_OstivaConfigureNetzwerk;
   static const char* class_name() { return "CNetFolder"; }
   static const platform::ui::ModuleResources& module_resources() { return frvlan::module_resources(); }

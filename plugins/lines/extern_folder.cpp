@@ -221,6 +221,7 @@ class CExternFolder final
   using Base = Ferovan::FolderBase<CExternFolder, CExternPidl, CExternPidlContainer, Ferovan::IFrvShellFolder>;
 
  public:
+  static constexpr Ferovan::FolderHooks kHooks{"module_resources image_index icons"};
   static constexpr com::CLSID kClsid = CLSID_OstivaConfigureExtern;
   static const char* class_name() { return "CExternFolder"; }
   static const ui::ModuleResources& module_resources() { return frvlines::module_resources(); }

@@ -319,6 +319,7 @@ class CSipInternFolder final
                                    shell::IExtractIconA>;
 
  public:
+  static constexpr Ferovan::FolderHooks kHooks{"module_resources image_index icons"};
   static constexpr com::CLSID kClsid = CLSID_SipInternFolder;
   static const char* class_name() { return "CSipInternFolder"; }
   static const ui::ModuleResources& module_resources() { return frvlocalusers::module_resources(); }

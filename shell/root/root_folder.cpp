@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ferovan/data_transfer.h"
+#include "ferovan/junction.h"
 #include "frvlistpane/module.h"
 #include "frvtools/notify.h"
 #include "frvtools/report.h"
@@ -327,32 +328,16 @@ HRESULT CSystemGroupFolder::BindToObject(LPCITEMIDLIST pidl, shell::IBindCtx* bi
 
 HRESULT CSystemGroupFolder::CompareIDs(LPARAM lparam, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) {
   Entry entry;
-  if (ValidatePidl(pidl1) != S_OK || ValidatePidl(pidl2) != S_OK) {
-    platform::trace(TopTrace(), 1, "invalid pidls");
-    return E_INVALIDARG;
-  }
-  const int column = static_cast<int>(lparam & 0xFFFF);
-  if (column > 2) {
-    platform::trace(TopTrace(), 1, "invalid lParam");
-    return E_INVALIDARG;
-  }
+  const auto own = [this](LPCITEMIDLIST p) { return ValidatePidl(p) == S_OK; };
   try {
-    const CSystemGroupPidl a(pidl1), b(pidl2);
-    if (a.IsGroup() != b.IsGroup()) return shell::make_compare_result(a.IsGroup() ? 1 : -1);
-    if (int order = CompareNoCase(ColumnText(a, column), ColumnText(b, column)); order != 0)
-      return shell::make_compare_result(order);
-    LPCITEMIDLIST rest1 = shell::next_item(pidl1);
-    LPCITEMIDLIST rest2 = shell::next_item(pidl2);
-    if (!rest1 && !rest2) return shell::make_compare_result(0);
-    if (!rest1) return shell::make_compare_result(-1);
-    if (!rest2) return shell::make_compare_result(1);
-    ComPtr<shell::IShellFolder> sub;
-    Ferovan::CPidl first;
-    first.Assign(nullptr);
-    first.AppendItem(&pidl1->mkid);
-    if (HRESULT hr = BindToObject(first.list(), nullptr, shell::IShellFolder::iid, sub.put_void()); FAILED(hr))
-      return hr;
-    return sub->CompareIDs(lparam, rest1, rest2);
+    // Systems before groups, then the column's texts without regard to case.
+    return Ferovan::JunctionCompareIDs(
+        AsShellFolder(), lparam, pidl1, pidl2, std::size(kColumns), TopTrace(), own,
+        [this](int column, LPCITEMIDLIST x, LPCITEMIDLIST y) {
+          const CSystemGroupPidl a(x), b(y);
+          if (a.IsGroup() != b.IsGroup()) return a.IsGroup() ? 1 : -1;
+          return CompareNoCase(ColumnText(a, column), ColumnText(b, column));
+        });
   } catch (const ComError& e) {
     return e.error();
   } catch (const std::exception&) {
@@ -381,21 +366,22 @@ HRESULT CSystemGroupFolder::CreateViewObject(HWND owner, REFIID riid, void** ppv
 
 HRESULT CSystemGroupFolder::GetAttributesOf(ULONG count, LPCITEMIDLIST* pidls, ULONG* in_out) {
   Entry entry;
-  if (!in_out || (count && !pidls)) return E_INVALIDARG;
+  const auto own = [this](LPCITEMIDLIST p) { return ValidatePidl(p) == S_OK; };
   try {
-    Store();
-    bool deletable = false;
-    for (ULONG i = 0; i < count; ++i) {
-      if (ValidatePidl(pidls[i]) != S_OK) return E_INVALIDARG;
-      const CSystemGroupPidl item(pidls[i]);
-      if (item.IsGroup()) continue;
-      GUID id = item.Id();
-      ComPtr<ISystem> system;
-      check(Store().GetSystem(&id, system.put()));
-      if (system->IsOfflineSystem() != S_OK && system->IsConnected(1, 0) != S_OK) deletable = true;
-    }
-    *in_out = kRootAttributes | (deletable ? shell::SFGAO_CANDELETE : shell::SFGAO_HASSUBFOLDER);
-    return S_OK;
+    return Ferovan::JunctionAttributesOf(count, pidls, in_out, own, [&]() -> HRESULT {
+      Store();
+      bool deletable = false;
+      for (ULONG i = 0; i < count; ++i) {
+        const CSystemGroupPidl item(pidls[i]);
+        if (item.IsGroup()) continue;
+        GUID id = item.Id();
+        ComPtr<ISystem> system;
+        check(Store().GetSystem(&id, system.put()));
+        if (system->IsOfflineSystem() != S_OK && system->IsConnected(1, 0) != S_OK) deletable = true;
+      }
+      *in_out = kRootAttributes | (deletable ? shell::SFGAO_CANDELETE : shell::SFGAO_HASSUBFOLDER);
+      return S_OK;
+    });
   } catch (const ComError& e) {
     return e.error();
   } catch (const std::exception&) {
@@ -406,30 +392,13 @@ HRESULT CSystemGroupFolder::GetAttributesOf(ULONG count, LPCITEMIDLIST* pidls, U
 HRESULT CSystemGroupFolder::GetUIObjectOf(HWND owner, ULONG count, LPCITEMIDLIST* pidls, REFIID riid, ULONG*,
                                           void** ppv) {
   Entry entry;
-  if (FAILED(Clear(ppv))) return E_POINTER;
-  if (count && !pidls) return E_INVALIDARG;
-  for (ULONG i = 0; i < count; ++i)
-    if (ValidatePidl(pidls[i]) != S_OK) return E_INVALIDARG;
+  const auto own = [this](LPCITEMIDLIST p) { return ValidatePidl(p) == S_OK; };
   try {
-    if (riid == shell::IContextMenu::iid) {
-      if (count == 0) {
-        platform::trace(TopTrace(), 1, "  cidl must be greater than 0");
-        return E_INVALIDARG;
-      }
-      return CreateItemMenu(owner, AsShellFolder(), list_.list(), group_, &Store(), count, pidls, riid, ppv);
-    }
-    if (riid == shell::IDataObject::iid) {
-      if (count == 0) {
-        platform::trace(TopTrace(), 1, "  cidl must greater than 0");
-        return E_INVALIDARG;
-      }
-      return Ferovan::CreateDataObject(list_.list(), count, pidls, riid, ppv);
-    }
-    if (riid == shell::IDropTarget::iid || riid == shell::IExtractIconA::iid) {
-      if (count != 1) {
-        platform::trace(TopTrace(), 1, "  cidl must be 1");
-        return E_INVALIDARG;
-      }
+    return Ferovan::JunctionUIObjectOf(count, pidls, riid, ppv, TopTrace(), own, [&]() -> HRESULT {
+      if (riid == shell::IContextMenu::iid)
+        return CreateItemMenu(owner, AsShellFolder(), list_.list(), group_, &Store(), count, pidls, riid, ppv);
+      if (riid == shell::IDataObject::iid) return Ferovan::CreateDataObject(list_.list(), count, pidls, riid, ppv);
+      if (riid != shell::IDropTarget::iid && riid != shell::IExtractIconA::iid) return E_NOINTERFACE;
       const CSystemGroupPidl item(pidls[0]);
       if (riid == shell::IDropTarget::iid) {
         if (!item.IsGroup()) return E_NOINTERFACE;
@@ -453,8 +422,7 @@ HRESULT CSystemGroupFolder::GetUIObjectOf(HWND owner, ULONG count, LPCITEMIDLIST
         }
       }
       return Ferovan::CreateExtractIcon(GUID{}, icon, open_icon, riid, ppv);
-    }
-    return E_NOINTERFACE;
+    });
   } catch (const ComError& e) {
     return e.error();
   } catch (const std::exception&) {
@@ -462,36 +430,16 @@ HRESULT CSystemGroupFolder::GetUIObjectOf(HWND owner, ULONG count, LPCITEMIDLIST
   }
 }
 
+// A parent that names the root by its class id (the desktop's parsing name) is named as the
+// product.
 HRESULT CSystemGroupFolder::GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD flags, shell::STRRET* name) {
   Entry entry;
-  if (!name) return E_POINTER;
-  if (ValidatePidl(pidl) != S_OK) return E_INVALIDARG;
+  const auto own = [this](LPCITEMIDLIST p) { return ValidatePidl(p) == S_OK; };
   try {
-    std::string text = ColumnText(CSystemGroupPidl(pidl), 0);
-    if (!(flags & shell::SHGDN_INFOLDER)) {
-      ComPtr<shell::IShellFolder> parent;
-      LPCITEMIDLIST last = nullptr;
-      HRESULT hr = FrvSHBindToParent(list_.list(), shell::IShellFolder::iid, parent.put_void(), &last);
-      if (FAILED(hr)) return hr;
-      shell::STRRET own;
-      if (FAILED(hr = parent->GetDisplayNameOf(last, flags, &own))) return hr;
-      char buffer[260];
-      if (FAILED(hr = shell::StrRetToBufA(&own, last, buffer, sizeof buffer))) return hr;
-      std::string prefix = buffer;
-      if (prefix.rfind("::{", 0) == 0) prefix = ui::load_string(IDS_THE_NAME_OF_THE_GAME);
-      text = prefix + "\\" + text;
-    }
-    const std::u16string wide = platform::com::utf8_to_utf16(text);
-    const size_t bytes = (wide.size() + 1) * sizeof(WCHAR);
-    auto* out = static_cast<WCHAR*>(malloc_ ? malloc_->Alloc(bytes) : platform::com::CoTaskMemAlloc(bytes));
-    if (!out) {
-      FrvReportOutOfMemoryEvent(bytes);
-      return E_OUTOFMEMORY;
-    }
-    std::memcpy(out, wide.c_str(), bytes);
-    name->uType = shell::STRRET_WSTR;
-    name->pOleStr = out;
-    return S_OK;
+    return Ferovan::JunctionDisplayNameOf(
+        list_.list(), pidl, flags, name, own,
+        [this](LPCITEMIDLIST item) { return ColumnText(CSystemGroupPidl(item), 0); },
+        {[] { return ui::load_string(IDS_THE_NAME_OF_THE_GAME); }});
   } catch (const ComError& e) {
     return e.error();
   } catch (const std::exception&) {

@@ -378,6 +378,7 @@ class ListFolderBase : public Ferovan::FolderBase<Self, CListItem, Container> {
   using Base = Ferovan::FolderBase<Self, CListItem, Container>;
 
  public:
+  static constexpr Ferovan::FolderHooks kHooks{"module_resources"};
   static const platform::ui::ModuleResources& module_resources() { return own_resources(); }
   static std::span<const Ferovan::FolderColumn> columns() { return kListColumns; }
   std::string column_text(const CListItem& item, int) { return item.Entry().name; }

@@ -92,6 +92,7 @@ const FolderColumn kColumns[] = {{100, 0, 120}, {101, 1, 60}, {999, 0, 10}};  //
 class TestFolder : public FolderBase<TestFolder, NameItem, NameContainer, IFrvShellFolder, IFrvShellChangeNotify,
                                      IFrvNotificationHandler> {
  public:
+  static constexpr FolderHooks kHooks{"module_resources OnBackgroundCommand"};
   static constexpr platform::com::CLSID kClsid = platform::com::make_guid("5E1F0001-0000-4000-8000-000000000001");
   static constexpr uint32_t kOwnCode = 2;
   static const char* class_name() { return "CTestFolder"; }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""A row folder's hooks cannot be misspelled: hook_probe.cpp compiles with its hooks declared, and
-fails to compile, naming the hook, with a hook misspelled in the folder, a word of its kHooks
-misspelled, and a hook the folder has but does not declare. Compiled with the flags the build
-gives the kit's own tests (read from the build tree's compile database), syntax only.
+"""The kit's hooks cannot be misspelled, of a row folder or of a folder on FolderBase alone:
+hook_probe.cpp compiles with their hooks declared, and fails to compile, saying what is wrong,
+with a hook misspelled in the folder, a word of its kHooks misspelled, a hook the folder has but
+does not declare, no kHooks, and another kit's kHooks. Compiled with the flags the build gives
+the kit's own tests (read from the build tree's compile database), syntax only.
 Usage: hook_declarations_test.py BUILD_DIR
 """
 import json
@@ -50,7 +51,7 @@ class HookDeclarations(unittest.TestCase):
     def setUpClass(cls):
         flags, directory = kit_test_flags()
         cls.runs = {}
-        for form in range(4):
+        for form in range(10):
             cls.runs[form] = subprocess.Popen(flags + [f"-DHOOK_FORM={form}", "-fsyntax-only", PROBE], cwd=directory,
                                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         cls.answers = {form: (run.wait(), run.stdout.read()) for form, run in cls.runs.items()}
@@ -76,6 +77,25 @@ class HookDeclarations(unittest.TestCase):
     def test_a_hook_left_out_of_khooks_fails_naming_it(self):
         self.check_fails(3, "the folder has the hook `is_heading` but its kHooks does not declare it",
                          "the folder has the hook `kPlainNames`")
+
+    def test_a_folder_without_khooks_fails_saying_what_to_write(self):
+        for form in (4, 8):
+            with self.subTest(form=form):
+                self.check_fails(form, "the folder declares no kHooks", "a folder without hooks writes `kHooks{}`")
+
+    # The folder on FolderBase alone: icons, image_index, kListViewStyle, ... are checked alike.
+    def test_a_folder_base_hook_misspelled_in_the_folder_fails_naming_it(self):
+        self.check_fails(5, "kHooks declares the hook `icons`, which the kit cannot call")
+
+    def test_a_folder_base_word_misspelled_in_khooks_fails_at_the_declaration(self):
+        self.check_fails(6, "kHooks_names_a_word_that_is_no_hook_of_the_kit", 'icnos kListViewStyle')
+
+    def test_a_folder_base_hook_left_out_of_khooks_fails_naming_it(self):
+        self.check_fails(7, "the folder has the hook `image_index` but its kHooks does not declare it")
+
+    def test_a_row_kits_khooks_on_a_folder_base_folder_fails(self):
+        # the row kit's words would let FolderBase's hooks pass unchecked
+        self.check_fails(9, "the folder's kHooks is another kit's")
 
 
 if __name__ == "__main__":

@@ -12,10 +12,12 @@
 #include "frvtools/system.h"
 #include "frvtools/test_support.h"
 #include "frvtools/testing/fake_systems.h"
+#include "junction_rules.h"
 #include "platform/com/test_support.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
+#include "platform/shell/notify.h"
 #include "platform/shell/strret.h"
 #include "ui/menu.h"
 
@@ -48,6 +50,35 @@ struct Traits {
   static constexpr int kIcon = 212;
   static constexpr int kOpenIcon = 213;
   static constexpr uint32_t kDefaultAttributes = 0x28000000;
+};
+
+// The desktop as the registered folder's parent: it names every item "Parent".
+struct NamingParent : com::ComObject<NamingParent, shell::IShellFolder> {
+  using LPCITEMIDLIST = shell::LPCITEMIDLIST;
+  HRESULT query(com::REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<shell::IShellFolder>(this)}, riid, ppv);
+  }
+  HRESULT ParseDisplayName(shell::HWND, shell::IBindCtx*, const com::WCHAR*, com::ULONG*, shell::LPITEMIDLIST*,
+                           com::ULONG*) override {
+    return com::E_NOTIMPL;
+  }
+  HRESULT EnumObjects(shell::HWND, com::DWORD, shell::IEnumIDList**) override { return com::E_NOTIMPL; }
+  HRESULT BindToObject(LPCITEMIDLIST, shell::IBindCtx*, com::REFIID, void**) override { return com::E_NOTIMPL; }
+  HRESULT BindToStorage(LPCITEMIDLIST, shell::IBindCtx*, com::REFIID, void**) override { return com::E_NOTIMPL; }
+  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return com::E_NOTIMPL; }
+  HRESULT CreateViewObject(shell::HWND, com::REFIID, void**) override { return com::E_NOTIMPL; }
+  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG*) override { return com::E_NOTIMPL; }
+  HRESULT GetUIObjectOf(shell::HWND, com::ULONG, LPCITEMIDLIST*, com::REFIID, com::ULONG*, void**) override {
+    return com::E_NOTIMPL;
+  }
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST, com::DWORD, shell::STRRET* out) override {
+    out->uType = shell::STRRET_CSTR;
+    std::snprintf(out->cStr, sizeof out->cStr, "Parent");
+    return com::S_OK;
+  }
+  HRESULT SetNameOf(shell::HWND, LPCITEMIDLIST, const com::WCHAR*, com::DWORD, shell::LPITEMIDLIST*) override {
+    return com::E_NOTIMPL;
+  }
 };
 
 com::CLSID child(uint32_t n) { return com::GUID{n, 0x7E57, 0x4D00, {0x8A, 0, 0, 0, 0, 0, 0, 0x71}}; }
@@ -138,10 +169,29 @@ TEST_F(RegisteredFolderTest, LongNamesAreCutAtACharacterBoundary) {
   EXPECT_EQ(name_of(items_[0]), std::string(254, 'a'));
   EXPECT_EQ(Ferovan::CutUtf8(std::string(300, 'x')).size(), 255u);
   EXPECT_EQ(Ferovan::CutUtf8("short"), "short");
-  // The composed name (no parent here: an empty prefix and the backslash) is cut as well.
+  // The composed name, behind the name the parent gives the folder, is cut as well.
+  auto desktop = make_fake<NamingParent>();
+  shell::set_desktop_folder(desktop.get());
+  Ferovan::CPidl own;
+  ASSERT_TRUE(own.Create("Own", 3));
+  ASSERT_EQ(folder_.as<shell::IPersistFolder>()->Initialize(own.list()), com::S_OK);
   const std::string composed = name_of(items_[0], 0);
-  EXPECT_LE(composed.size(), 255u);
-  EXPECT_EQ(composed.substr(0, 1), "\\");
+  EXPECT_EQ(composed, "Parent\\" + std::string(255 - 7, 'a'));
+  shell::set_desktop_folder(nullptr);
+  // With no parent to name the folder the composed name fails, an empty text, not "\\name".
+  shell::STRRET name;
+  EXPECT_TRUE(com::FAILED(folder_->GetDisplayNameOf(items_[0], 0, &name)));
+  EXPECT_EQ(name.uType, shell::STRRET_CSTR);
+  EXPECT_STREQ(name.cStr, "");
+}
+
+// The registered folder answers its item calls by the junctions' one rule.
+TEST_F(RegisteredFolderTest, ItsItemCallsAnswerByTheJunctionsRule) {
+  add(child(1), "First");
+  add(child(2), "Second");
+  list();
+  ASSERT_EQ(items_.size(), 2u);
+  junction_rules::ExpectJunctionRules({folder_.get(), items_[0], items_[1], 2});
 }
 
 // Every answer of CompareIDs is -1, 0 or 1 in the low 16 bits, and the order is strict.

@@ -18,6 +18,8 @@
 //   static std::span<const int> icons();                icon ids in image-index order
 //   static constexpr ListViewStyle kListViewStyle, kListViewExStyle;  style changes of its view
 //   HRESULT OnBackgroundCommand(HWND, unsigned command);  commands of its background menu 202
+// and names each optional one it writes in `static constexpr FolderHooks kHooks{"..."}` (kHooks{}
+// for none; ferovan/row_hooks.h), so that a misspelled one fails the build.
 // CreateViewObject by default shows the folder through the shared list view; asked for
 // IContextMenu it gives the background menu when the folder handles its commands.
 // Item is a CPidl class constructible from a borrowed LPCITEMIDLIST; Container a CPidlContainer.
@@ -36,6 +38,7 @@
 #include "ferovan/item_menu.h"
 #include "ferovan/manage_system.h"
 #include "ferovan/pidl.h"
+#include "ferovan/row_hooks.h"
 #include "frvtools/notify.h"
 #include "frvtools/report.h"
 #include "platform/com/runtime.h"
@@ -381,6 +384,7 @@ class FolderBase : public platform::com::ComObject<Folder, Interface, platform::
 
  protected:
   FolderBase() {
+    static_assert(CheckFolderHooks<Folder, Item>());  // the folder's hooks agree with its kHooks
     platform::shell::SHGetMalloc(malloc_.put());
     this->RegisterFolder(static_cast<IShellFolder*>(static_cast<Interface*>(this)));
   }

@@ -18,7 +18,8 @@
 // RegisteredFolderTraits holds the values most of these folders share; a traits struct derived
 // from it names only what differs.
 // Names and composed display names are cut at 255 bytes on a character boundary, so that they
-// always fit their 256-byte fields with the terminator.
+// always fit their 256-byte fields with the terminator. Its item calls answer as every
+// junction's do (ferovan/junction.h).
 #pragma once
 
 #include <map>
@@ -33,6 +34,7 @@
 #include "ferovan/folder_icons.h"
 #include "ferovan/gathering.h"
 #include "ferovan/item_menu.h"
+#include "ferovan/junction.h"
 #include "frvtools/notify.h"
 #include "frvtools/report.h"
 #include "platform/shell/constants.h"
@@ -40,14 +42,6 @@
 #include "platform/shell/strret.h"
 
 namespace Ferovan {
-
-// `text` cut to at most `limit` bytes without splitting a UTF-8 character.
-inline std::string CutUtf8(const std::string& text, size_t limit = 255) {
-  if (text.size() <= limit) return text;
-  size_t n = limit;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
 
 struct RegisteredFolderTraits {
   static constexpr int kNameColumn = 101;
@@ -177,6 +171,7 @@ class CRegisteredFolder final
   using IUnknown = platform::com::IUnknown;
 
  public:
+  static constexpr FolderHooks kHooks{"module_resources image_index kListViewStyle OnBackgroundCommand"};
   HRESULT query(platform::com::REFIID riid, void** ppv) {
     if (riid == IFrvShellChangeNotify::iid) {
       if (!ppv) return platform::com::E_POINTER;
@@ -189,6 +184,10 @@ class CRegisteredFolder final
   // Announces a change of a child (MKDIR, RMDIR, UPDATEITEM) or of the whole folder (UPDATEDIR).
   HRESULT OnChange(int32_t event, LPCITEMIDLIST item1, LPCITEMIDLIST item2) override {
     return this->AnnounceChange(event, item1, item2);
+  }
+
+  platform::shell::IShellFolder* AsShellFolder() {
+    return static_cast<platform::shell::IShellFolder*>(static_cast<IFrvShellFolder*>(this));
   }
 
   static constexpr platform::com::CLSID kClsid = Traits::kClsid;
@@ -217,9 +216,11 @@ class CRegisteredFolder final
     return std::memcmp(&x.folder.clsid, &y.folder.clsid, sizeof x.folder.clsid);
   }
   HRESULT CompareIDs(LPARAM column, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
-    if (!Item::IsOwnItem(a) || !Item::IsOwnItem(b)) return platform::com::E_INVALIDARG;
-    if ((column & 0xFFFF) > 1) return platform::com::E_INVALIDARG;
-    return Base::CompareIDs(column, a, b);
+    auto scope = this->Enter();
+    return Base::Guarded([&] {
+      return JunctionCompareIDs(AsShellFolder(), column, a, b, columns().size(), FolderTraceChannel(), &Item::IsOwnItem,
+                                [this](int c, LPCITEMIDLIST x, LPCITEMIDLIST y) { return compare(c, Item(x), Item(y)); });
+    });
   }
 
   // The background menu 202 (its commands are greyed).
@@ -251,50 +252,49 @@ class CRegisteredFolder final
     });
   }
 
-  // The children's attributes ANDed into the asked ones; E_FAIL for an unknown item.
+  // The children's attributes ANDed into the asked ones; E_FAIL for an item not listed.
   HRESULT GetAttributesOf(ULONG count, LPCITEMIDLIST* items, ULONG* in_out) override {
     auto scope = this->Enter();
-    if (!in_out || (count && !items)) return platform::com::E_INVALIDARG;
-    return Base::Guarded([&] {
-      ULONG common = *in_out;
-      for (ULONG i = 0; i < count; ++i) common &= this->GetContainer().Get(Item(items[i])).folder.attributes;
-      *in_out = common;
-      return platform::com::S_OK;
+    return JunctionAttributesOf(count, items, in_out, &Item::IsOwnItem, [&] {
+      return Base::Guarded([&] {
+        ULONG common = *in_out;
+        for (ULONG i = 0; i < count; ++i) common &= this->GetContainer().Get(Item(items[i])).folder.attributes;
+        *in_out = common;
+        return platform::com::S_OK;
+      });
     });
   }
 
   HRESULT GetUIObjectOf(HWND, ULONG count, LPCITEMIDLIST* items, platform::com::REFIID riid, ULONG*,
                         void** ppv) override {
-    if (!ppv) return platform::com::E_POINTER;
-    *ppv = nullptr;
     auto scope = this->Enter();
-    if (riid == platform::shell::IContextMenu::iid) {
-      if (count == 0 || !items) return platform::com::E_INVALIDARG;
-      platform::com::ComPtr<platform::shell::IContextMenu> menu;
-      HRESULT hr = CRegisteredFolderMenu<Traits>::create_instance(nullptr, platform::shell::IContextMenu::iid,
-                                                                  menu.put_void());
-      if (FAILED(hr)) return hr;
-      auto* own = static_cast<CRegisteredFolderMenu<Traits>*>(menu.get());
-      own->SetFolder(static_cast<platform::shell::IShellFolder*>(this), this->AbsoluteList().list());
-      own->SetItems(count, items);
-      return menu->QueryInterface(riid, ppv);
-    }
-    if (riid == platform::shell::IExtractIconA::iid) {
-      if (count != 1 || !items) return platform::com::E_INVALIDARG;
-      return Base::Guarded([&] {
-        platform::ui::ModuleScope module(module_resources());
-        return CreateExtractIcon(Item(items[0]).Clsid(), Traits::kIcon, Traits::kOpenIcon, riid, ppv);
-      });
-    }
-    return platform::com::E_NOTIMPL;
+    return JunctionUIObjectOf(count, items, riid, ppv, FolderTraceChannel(), &Item::IsOwnItem, [&]() -> HRESULT {
+      if (riid == platform::shell::IContextMenu::iid) {
+        platform::com::ComPtr<platform::shell::IContextMenu> menu;
+        HRESULT hr = CRegisteredFolderMenu<Traits>::create_instance(nullptr, platform::shell::IContextMenu::iid,
+                                                                    menu.put_void());
+        if (FAILED(hr)) return hr;
+        auto* own = static_cast<CRegisteredFolderMenu<Traits>*>(menu.get());
+        own->SetFolder(AsShellFolder(), this->AbsoluteList().list());
+        own->SetItems(count, items);
+        return menu->QueryInterface(riid, ppv);
+      }
+      if (riid == platform::shell::IExtractIconA::iid) {
+        return Base::Guarded([&] {
+          platform::ui::ModuleScope module(module_resources());
+          return CreateExtractIcon(Item(items[0]).Clsid(), Traits::kIcon, Traits::kOpenIcon, riid, ppv);
+        });
+      }
+      return platform::com::E_NOINTERFACE;
+    });
   }
 
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD flags, platform::shell::STRRET* out) override {
     auto scope = this->Enter();
-    if (!out) return platform::com::E_POINTER;
     return Base::Guarded([&] {
-      const std::string name = this->GetContainer().Get(Item(pidl)).folder.name;
-      return WideStrRet(CutUtf8(ItemDisplayText(this->AbsoluteList().list(), flags, name)), out);
+      return JunctionDisplayNameOf(
+          this->AbsoluteList().list(), pidl, flags, out, &Item::IsOwnItem,
+          [this](LPCITEMIDLIST item) { return this->GetContainer().Get(Item(item)).folder.name; }, {nullptr, 255});
     });
   }
 

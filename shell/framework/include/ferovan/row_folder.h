@@ -17,7 +17,7 @@
 // items loaded), kEnsureItems (every item call needs them loaded) and kViewKey (the folder keeps
 // a view state) or view_key() (its key made at the call, a failure thrown as a ComError).
 //
-// Every optional hook a folder writes, here and below, is named in its kHooks
+// Every optional hook a folder writes, here and below, is named in its kHooks (kHooks{} for none)
 // (ferovan/row_hooks.h), so that a misspelled one fails the build instead of being left unused.
 //
 // Hooks for what a folder's own layout or answers need (each optional):
@@ -186,7 +186,8 @@ struct RowLevelOf<Traits> {
 template <class Self, class Item, class Container, class Traits, class... Extra>
 class RowFolder
     : public FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify,
-                        IFrvSortKeys, IFrvRowCells, Extra...> {
+                        IFrvSortKeys, IFrvRowCells, Extra...>,
+      public RowFolderMark {
   using Base = FolderBase<Self, Item, Container, typename RowLevelOf<Traits>::type, IFrvShellChangeNotify,
                           IFrvSortKeys, IFrvRowCells, Extra...>;
 

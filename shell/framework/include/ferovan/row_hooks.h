@@ -1,21 +1,24 @@
-// The optional hooks of a row folder (ferovan/row_folder.h), which the kit finds by name, and the
-// declaration that makes a misspelled one fail the build.
+// The optional hooks of the kit's folders, which the kit finds by name, and the declaration that
+// makes a misspelled one fail the build: the hooks of a row folder (ferovan/row_folder.h) and of a
+// folder written on FolderBase alone (ferovan/folder_base.h).
 //
-// A folder that writes any hook names every hook it writes in `kHooks`, words separated by
-// spaces (a folder on an intermediate class adds its own to the class's):
+// Every folder names every hook it writes in `kHooks`, words separated by spaces (a folder on an
+// intermediate class adds its own to the class's); a folder without hooks writes `kHooks{}`:
 //
 //   static constexpr Ferovan::RowHooks kHooks{"is_item holds bind_child kNoClassId"};
 //   static constexpr Ferovan::RowHooks kHooks{Base::kHooks, "sort_key"};
+//   static constexpr Ferovan::FolderHooks kHooks{"icons image_index"};  // on FolderBase alone
 //
-// The build fails on a word that is no hook of the kit (at the declaration), on a declared hook
-// the kit cannot call (a misspelled member, or one whose signature is not the kit's), and on a
-// hook the folder has but does not declare. A folder without hooks declares nothing.
+// The build fails on a folder without kHooks, on a word that is no hook of the kit (at the
+// declaration), on a declared hook the kit cannot call (a misspelled member, or one whose
+// signature is not the kit's), and on a hook the folder has but does not declare.
 #pragma once
 
 #include <array>
 #include <concepts>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/com/runtime.h"
 #include "platform/shell/idlist.h"
@@ -89,6 +92,18 @@ namespace Ferovan {
   X(kNotificationProfiles, requires { S::kNotificationProfiles; })                                             \
   X(kListViewStyle, requires { S::kListViewStyle; })                                                           \
   X(kListViewExStyle, requires { S::kListViewExStyle; })
+
+// FEROVAN_FOLDER_HOOKS(X): the same for a folder on FolderBase alone (its manual is the opening
+// of folder_base.h); a row folder's are among the row hooks above.
+#define FEROVAN_FOLDER_HOOKS(X)                                                                                \
+  X(module_resources, requires { S::module_resources(); })                                                     \
+  X(image_index, requires(S & s, const I& it) { s.image_index(it); })                                          \
+  X(icons, requires { S::icons(); })                                                                           \
+  X(shown_columns, requires(S & s) { s.shown_columns(); })                                                     \
+  X(column_width, requires(S & s, int column, int width) { s.column_width(column, width); })                   \
+  X(OnBackgroundCommand, requires(S & s, platform::shell::HWND owner) { s.OnBackgroundCommand(owner, 0u); })   \
+  X(kListViewStyle, requires { S::kListViewStyle; })                                                           \
+  X(kListViewExStyle, requires { S::kListViewExStyle; })
 // clang-format on
 
 // What with_items is handed in the check: a body of the kit's shape.
@@ -97,19 +112,21 @@ struct RowItemsProbe {
   platform::com::HRESULT operator()(Container&) const;
 };
 
-#define FEROVAN_ROW_HOOK_NAME(name, ...) #name,
-inline constexpr std::string_view kRowHookNames[] = {FEROVAN_ROW_HOOKS(FEROVAN_ROW_HOOK_NAME)};
-#undef FEROVAN_ROW_HOOK_NAME
+#define FEROVAN_HOOK_NAME(name, ...) #name,
+inline constexpr std::string_view kRowHookNames[] = {FEROVAN_ROW_HOOKS(FEROVAN_HOOK_NAME)};
+inline constexpr std::string_view kFolderHookNames[] = {FEROVAN_FOLDER_HOOKS(FEROVAN_HOOK_NAME)};
+#undef FEROVAN_HOOK_NAME
 
 // Reached only while a kHooks declaration is evaluated: its word is no hook of the kit.
 void kHooks_names_a_word_that_is_no_hook_of_the_kit();
 
-// The hooks a folder declares (see above).
-class RowHooks {
+// The hooks a folder declares (see above), of the kit whose hook names are `Names`.
+template <const auto& Names>
+class HookDeclaration {
  public:
-  consteval RowHooks() = default;
-  consteval RowHooks(const char* words) { add(words); }  // NOLINT: written as the declaration's braces
-  consteval RowHooks(const RowHooks& base, const char* words) : RowHooks(base) { add(words); }
+  consteval HookDeclaration() = default;
+  consteval HookDeclaration(const char* words) { add(words); }  // NOLINT: written as the declaration's braces
+  consteval HookDeclaration(const HookDeclaration& base, const char* words) : HookDeclaration(base) { add(words); }
 
   consteval bool has(std::string_view hook) const {
     for (size_t i = 0; i < used_; ++i)
@@ -129,7 +146,7 @@ class RowHooks {
       const size_t end = rest.find(' ');
       const std::string_view word = rest.substr(0, end);
       bool known = word.empty();  // two spaces in a row
-      for (std::string_view name : kRowHookNames) known = known || name == word;
+      for (std::string_view name : Names) known = known || name == word;
       if (!known) kHooks_names_a_word_that_is_no_hook_of_the_kit();
       rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     }
@@ -139,29 +156,58 @@ class RowHooks {
   size_t used_ = 0;
 };
 
-// The hooks `S` declares (none without kHooks).
-template <class S>
-consteval RowHooks DeclaredRowHooks() {
-  if constexpr (requires { S::kHooks; })
-    return S::kHooks;
-  else
-    return RowHooks{};
+// A row folder's declaration, and a declaration of a folder on FolderBase alone.
+using RowHooks = HookDeclaration<kRowHookNames>;
+using FolderHooks = HookDeclaration<kFolderHookNames>;
+
+// What a row folder derives from besides FolderBase: FolderBase leaves its hooks to RowFolder.
+struct RowFolderMark {};
+
+// The hooks `S` declares as `Declaration`; the build fails, saying what to write, where `S`
+// declares none or declares them as another kit's.
+template <class S, class Declaration>
+consteval Declaration DeclaredHooks() {
+  static_assert(
+      requires { S::kHooks; },
+      "the folder declares no kHooks: a folder names the kit hooks it writes in "
+      "`static constexpr Ferovan::RowHooks kHooks{\"...\"};` (on FolderBase alone Ferovan::FolderHooks), "
+      "and a folder without hooks writes `kHooks{}` (ferovan/row_hooks.h)");
+  if constexpr (requires { S::kHooks; }) {
+    static_assert(std::is_same_v<std::remove_cvref_t<decltype(S::kHooks)>, Declaration>,
+                  "the folder's kHooks is another kit's: a row folder declares Ferovan::RowHooks, a folder on "
+                  "FolderBase alone Ferovan::FolderHooks (ferovan/row_hooks.h)");
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(S::kHooks)>, Declaration>) return S::kHooks;
+  }
+  return Declaration{};
 }
 
-// Fails the build where the folder `S` (items `I`) and its kHooks disagree, naming the hook.
+// One hook's two checks: declared, the kit can call it; written, it is declared.
+#define FEROVAN_HOOK_CHECK(name, ...)                                                            \
+  static_assert(!declared.has(#name) || (__VA_ARGS__),                                           \
+                "kHooks declares the hook `" #name                                               \
+                "`, which the kit cannot call on this folder: "                                  \
+                "misspelled, or not the kit's signature (ferovan/row_folder.h, folder_base.h)"); \
+  static_assert(declared.has(#name) || !((__VA_ARGS__) || requires { &S::name; }),               \
+                "the folder has the hook `" #name "` but its kHooks does not declare it (ferovan/row_hooks.h)");
+
+// Fails the build where the row folder `S` (items `I`) and its kHooks disagree, naming the hook.
 template <class S, class I>
 constexpr bool CheckRowHooks() {
-  constexpr RowHooks declared = DeclaredRowHooks<S>();
-#define FEROVAN_ROW_HOOK_CHECK(name, ...)                                          \
-  static_assert(!declared.has(#name) || (__VA_ARGS__),                             \
-                "kHooks declares the hook `" #name                                 \
-                "`, which the kit cannot call on this folder: "                    \
-                "misspelled, or not the kit's signature (ferovan/row_folder.h)");  \
-  static_assert(declared.has(#name) || !((__VA_ARGS__) || requires { &S::name; }), \
-                "the folder has the hook `" #name "` but its kHooks does not declare it (ferovan/row_hooks.h)");
-  FEROVAN_ROW_HOOKS(FEROVAN_ROW_HOOK_CHECK)
-#undef FEROVAN_ROW_HOOK_CHECK
+  constexpr RowHooks declared = DeclaredHooks<S, RowHooks>();
+  FEROVAN_ROW_HOOKS(FEROVAN_HOOK_CHECK)
   return true;
 }
+
+// The same for a folder on FolderBase (a row folder's are checked by RowFolder).
+template <class S, class I>
+constexpr bool CheckFolderHooks() {
+  if constexpr (!std::is_base_of_v<RowFolderMark, S>) {
+    constexpr FolderHooks declared = DeclaredHooks<S, FolderHooks>();
+    FEROVAN_FOLDER_HOOKS(FEROVAN_HOOK_CHECK)
+  }
+  return true;
+}
+
+#undef FEROVAN_HOOK_CHECK
 
 }  // namespace Ferovan
