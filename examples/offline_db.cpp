@@ -37,7 +37,12 @@ int main(int argc, char** argv) {
     TELVOSESSION2 session = examples::example_session("");
     hr = offline->OpenSession2(&session);
     if (hr != S_OK) {
-      std::fprintf(stderr, "offline-db: the engine could not open %s (0x%08x)\n", dir.c_str(), static_cast<unsigned>(hr));
+      // The class's own words where it left them (a database another program holds, say).
+      std::u16string why;
+      ComPtr<platform::com::IErrorInfo> info;
+      if (platform::com::GetErrorInfo(0, info.put()) == S_OK && info) info->GetDescription(&why);
+      std::fprintf(stderr, "offline-db: the engine could not open %s (0x%08x)%s%s\n", dir.c_str(),
+                   static_cast<unsigned>(hr), why.empty() ? "" : ": ", platform::com::utf16_to_utf8(why).c_str());
       return 1;
     }
     std::printf("configuration database in %s\n", dir.c_str());

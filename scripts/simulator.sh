@@ -2,6 +2,14 @@
 # 127.0.0.1 that the desktop logs on to as to a real one.
 #
 # run_simulator <build dir> <release>
+#
+# The program is found through the machine's port mapper (rpcbind) when one answers or this user
+# may start one, else through the simulator's own port mapper on port 1111. Either way the
+# registration is checked after the simulator made it, by asking the port mapper as the desktop
+# does (GETPORT of each version); a port mapper that lost it (an rpcbind started on stale
+# warm-start files, say) is started afresh once when this script started it, else the
+# simulator's own port mapper is used. The lines printed say which.
+# SIMULATOR_RPCBIND names the rpcbind program (tests: one that cannot start).
 run_simulator() {
   local build="$1" release="$2" version
   # The service interface each release speaks (the desktop's release table).
@@ -12,10 +20,17 @@ run_simulator() {
       echo "scripts/run simulator: no simulator of release $release (1.0, 1.2, 2.1, 4.0, 5.0, 5.1, 6.0, 6.1, 6.2)" >&2
       return 2 ;;
   esac
-  local versions="$version-$version"
-  [ "$version" -ge 10 ] && versions="10-$version"
+  local low="$version"
+  [ "$version" -ge 10 ] && low=10
   local data="${XDG_DATA_HOME:-$HOME/.local/share}/Halbrick/Tessavo/simulator-$release"
-  mkdir -p "$data"
+  # The simulator's folder holds its password: the user's alone (a looser one of the user's own is
+  # tightened, another user's refused).
+  (umask 077 && mkdir -p "$data")
+  if [ ! -O "$data" ]; then
+    echo "scripts/run simulator: $data belongs to another user; the simulator keeps its data only in a folder of the user's own" >&2
+    return 2
+  fi
+  chmod go-rwx "$data"
   # The login: "admin" with a password made at the first run and kept beside the database
   # (TELSIM_PASSWORD chooses another).
   local secret="$data/password"
@@ -28,10 +43,40 @@ run_simulator() {
   password="$(head -n 1 "$secret")"
   # The login reaches the simulator in a file of the user's own, not on its command line.
   (umask 077 && printf 'admin:%s\n' "$password" >"$data/login")
-  local mapper=(--register yes) mapper_text="the machine's port mapper (rpcbind, port 111)"
-  if ! simulator_rpcbind; then
-    mapper=(--portmapper-port 1111)
-    mapper_text="the simulator's own port mapper on port 1111: type 1111 as the system's \"RPC port mapper\" port (\"RPC-Portmapper\") in its Properties, page Connection (Verbindung)"
+  chmod go-rwx "$secret" "$data/login"  # also files an earlier version made
+
+  SIMULATOR_PID="" SIMULATOR_RPCBIND_STARTED=""
+  # The terminal's input stays the simulator's ("quit", "checkpoint DIR"); a job of this
+  # non-interactive shell would read /dev/null and end at once.
+  exec 3<&0
+  trap 'simulator_stop; exit 130' INT
+  trap 'simulator_stop; exit 143' TERM
+  local mapper_text="" mapped=""
+  if simulator_rpcbind; then
+    if simulator_start "$build" "$release" "$low-$version" "$data" --register yes &&
+      simulator_registered 111 "$low" "$version"; then
+      mapped=111
+    elif [ -n "$SIMULATOR_RPCBIND_STARTED" ]; then
+      simulator_stop
+      echo "scripts/run simulator: the port mapper it started lost the registration; starting it afresh" >&2
+      simulator_rpcbind_fresh &&
+        simulator_start "$build" "$release" "$low-$version" "$data" --register yes &&
+        simulator_registered 111 "$low" "$version" && mapped=111
+    else
+      echo "scripts/run simulator: the machine's port mapper (rpcbind) did not keep the registration" >&2
+    fi
+    [ -n "$mapped" ] && mapper_text="the machine's port mapper (rpcbind, port 111$(simulator_rpcbind_listens))"
+  fi
+  if [ -z "$mapped" ]; then
+    simulator_stop
+    simulator_start "$build" "$release" "$low-$version" "$data" --portmapper-port 1111 &&
+      simulator_registered 1111 "$low" "$version" || {
+      simulator_stop
+      echo "scripts/run simulator: the simulator's own port mapper on port 1111 does not answer either" >&2
+      return 1
+    }
+    mapped=1111
+    mapper_text="the simulator's own port mapper on port 1111 (127.0.0.1 only): type 1111 as the system's \"RPC port mapper\" port (\"RPC-Portmapper\") in its Properties, page Connection (Verbindung)"
   fi
   echo "telephone-system simulator, release $release: system address 127.0.0.1"
   echo "  port mapper: $mapper_text"
@@ -39,36 +84,137 @@ run_simulator() {
   echo "  database: $data/db"
   echo "In the desktop (scripts/run desktop): New > System..., online, Ethernet, address 127.0.0.1."
   echo "Ctrl-C stops the simulator."
-  exec "$build/bin/telsim" --mode routines --db "$data/db" --versions "$versions" --release "$release" \
-    --country 49 --language 1 --base 10 --systype 1 --login-file "$data/login" --login-port 3100 "${mapper[@]}" \
-    >/dev/null
+  local status=0
+  wait "$SIMULATOR_PID" || status=$?
+  SIMULATOR_PID=""
+  return "$status"
+}
+
+# Starts the simulator in the background with the port-mapper options given and waits until it
+# has printed its ports (its registration made): SIMULATOR_PID and SIMULATOR_PROGRAM_PORT.
+simulator_start() {
+  local build="$1" release="$2" versions="$3" data="$4"
+  shift 4
+  local ports="$data/ports"
+  : >"$ports"
+  "$build/bin/telsim" --mode routines --db "$data/db" --versions "$versions" --release "$release" \
+    --country 49 --language 1 --base 10 --systype 1 --login-file "$data/login" --login-port 3100 "$@" \
+    <&3 >"$ports" &
+  SIMULATOR_PID=$!
+  SIMULATOR_PROGRAM_PORT=""
+  local i
+  for i in $(seq 300); do
+    if grep -q '^login ' "$ports" 2>/dev/null; then
+      SIMULATOR_PROGRAM_PORT="$(sed -n 's/^program //p' "$ports")"
+      SIMULATOR_CHECK="$build/bin/pmap_check"
+      return 0
+    fi
+    kill -0 "$SIMULATOR_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  simulator_stop
+  return 1
+}
+
+# Ends the simulator (it takes its registration back on SIGTERM) and waits for it.
+simulator_stop() {
+  [ -n "${SIMULATOR_PID:-}" ] || return 0
+  kill -TERM "$SIMULATOR_PID" 2>/dev/null
+  wait "$SIMULATOR_PID" 2>/dev/null
+  SIMULATOR_PID=""
+}
+
+# Whether the port mapper on `port` answers GETPORT of every version low..high with the
+# simulator's program port, as the desktop asks it.
+simulator_registered() {
+  local port="$1" low="$2" high="$3"
+  [ -n "$SIMULATOR_PROGRAM_PORT" ] || return 1
+  "$SIMULATOR_CHECK" "$port" 351445 "$low" "$high" "$SIMULATOR_PROGRAM_PORT" >/dev/null
 }
 
 # Whether the machine's port mapper runs, starting it when this user may (root, or sudo
-# without a password); a registration needs its local socket.
+# without a password); a registration needs its local socket. SIMULATOR_RPCBIND_STARTED is set
+# when this script started it.
 simulator_rpcbind() {
   rpcbind_answers && return 0
-  local program
-  program="$(command -v rpcbind || echo /usr/sbin/rpcbind)"
-  [ -x "$program" ] || return 1
+  simulator_rpcbind_program >/dev/null || return 1
+  simulator_may_start_rpcbind || return 1
   local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo -n true 2>/dev/null || return 1
-    sudo="sudo -n"
-  fi
-  if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
+  [ "$(id -u)" -ne 0 ] && sudo="sudo -n"
+  if [ -z "${SIMULATOR_RPCBIND:-}" ] && command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
     $sudo systemctl start rpcbind.socket rpcbind.service >/dev/null 2>&1 || true
+    rpcbind_wait && return 0
   fi
-  if ! rpcbind_answers; then
-    $sudo rm -f /run/rpcbind.sock  # left by one that ended
-    $sudo "$program" -w >/dev/null 2>&1 || true
+  simulator_rpcbind_fresh
+}
+
+# Starts rpcbind without the warm-start state of one that ended (its registrations are stale:
+# its programs are gone), reachable from this machine only where it takes -h 127.0.0.1, else on
+# every address (Debian 12's rpcbind ends at -h).
+simulator_rpcbind_fresh() {
+  local program sudo=""
+  program="$(simulator_rpcbind_program)" || return 1
+  [ "$(id -u)" -ne 0 ] && sudo="sudo -n"
+  if [ -n "$SIMULATOR_RPCBIND_STARTED" ]; then
+    $sudo kill -TERM "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null
+    local i
+    for i in $(seq 50); do
+      $sudo kill -0 "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null || break
+      sleep 0.1
+    done
   fi
-  local i
+  SIMULATOR_RPCBIND_STARTED=""
+  $sudo rm -f /run/rpcbind.sock /run/rpcbind/rpcbind.xdr /run/rpcbind/portmap.xdr
+  simulator_rpcbind_with "$program" "$sudo" -h 127.0.0.1 2>/dev/null && return 0
+  echo "scripts/run simulator: rpcbind -h 127.0.0.1 did not start (Debian 12's rpcbind ends at -h); starting it on every address" >&2
+  simulator_rpcbind_with "$program" "$sudo" 2>/dev/null
+}
+
+# Starts rpcbind with the options given in the foreground of a job of its own, so that its id is
+# known (it lives on after the simulator, as a started service does): SIMULATOR_RPCBIND_STARTED.
+simulator_rpcbind_with() {
+  local program="$1" sudo="$2" pid
+  shift 2
+  $sudo "$program" -f "$@" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  if rpcbind_wait "$pid"; then
+    SIMULATOR_RPCBIND_STARTED="$pid"
+    return 0
+  fi
+  $sudo kill -TERM "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 1
+}
+
+simulator_rpcbind_program() {
+  local program="${SIMULATOR_RPCBIND:-$(command -v rpcbind || echo /usr/sbin/rpcbind)}"
+  [ -x "$program" ] || return 1
+  echo "$program"
+}
+
+simulator_may_start_rpcbind() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  sudo -n true 2>/dev/null
+}
+
+# Waits a few seconds for the machine's port mapper to answer (while the process `pid` lives,
+# when given).
+rpcbind_wait() {
+  local i pid="${1:-}"
   for i in $(seq 50); do
     rpcbind_answers && return 0
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
+}
+
+# ", listening on ..." with the addresses port 111 is served on, when ss can tell.
+simulator_rpcbind_listens() {
+  command -v ss >/dev/null 2>&1 || return 0
+  local where
+  where="$(ss -Hlnut 2>/dev/null | awk '$5 ~ /:111$/ {print $1 " " $5}' | sort -u | paste -sd, - | sed 's/,/, /g')"
+  [ -n "$where" ] && printf ', listening on %s' "$where"
 }
 
 # Whether the machine's port mapper answers (a socket file left by one that ended does not).

@@ -4,15 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "backup_files.h"
 #include "frvjournal/frvjournal.h"
 #include "offline_backend.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 #include "session_lock.h"
 #include "telvo_classes.h"
 #include "telvo_copies.h"
@@ -22,8 +28,41 @@ namespace {
 
 // The engine refuses working paths longer than this (with the trailing slash).
 constexpr size_t kWorkingPathMax = 151;
-// The views' status for a refused working path.
-constexpr uint32_t kPathRefused = 17;
+// The views' status for a refused working path, and for one another live process holds (its
+// lock on the folder).
+constexpr uint32_t kPathRefused = 17, kPathInUse = 21;
+// A database another program holds: HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION).
+constexpr HRESULT kDatabaseInUse = make_hresult(0x80070020);
+
+// "NAME, process PID" of the process whose lock holds the folder `path` (as /proc/locks lists
+// it), "" when that cannot be told.
+std::string lock_holder(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  char device[64];
+  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, kind, mode, access, pid, where;
+    if (!(words >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK" || where != device) continue;
+    std::string name;
+    std::ifstream(("/proc/" + pid + "/comm").c_str()) >> name;
+    return (name.empty() ? std::string("?") : name) + ", process " + pid;
+  }
+  return {};
+}
+
+// The working path another program holds: said in words that name the holder and what to do.
+HRESULT ReportDatabaseInUse(const std::string& working_path) {
+  const std::string holder = lock_holder(working_path);
+  const std::string text = "The offline database in " + working_path + " is open in another program" +
+                           (holder.empty() ? std::string() : " (" + holder + ")") +
+                           ". Close that program, or open the system online.";
+  SetTelvoErrorInfo(CLSID_Telvo10Offline, ITelvo::iid, utf8_to_utf16(text).c_str());
+  return kDatabaseInUse;
+}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -44,7 +83,8 @@ HRESULT GetDefaultDatabasePath(std::string* path) {
   } catch (const std::exception&) {
     base.clear();
   }
-  if (base.empty() || !platform::make_directories(base)) {
+  // Made (0700, as every folder made on the way to the database) only when it is missing.
+  if (base.empty() || (!exists(base) && !platform::make_private_dir(base).ok())) {
     platform::trace(telvo_trace(), 1, "SHGetSpecialFolderPath failed for some reason");
     return E_FAIL;
   }
@@ -70,7 +110,7 @@ HRESULT CreateDirectoryTree(const std::string& given) {
     HRESULT hr = CreateDirectoryTree(path.substr(0, slash));
     if (FAILED(hr)) return hr;
   }
-  if (::mkdir(path.c_str(), 0777) != 0) return ReportWin32Error("CreateDirectory", CLSID_Telvo10Offline);
+  if (::mkdir(path.c_str(), platform::kPrivateDirMode) != 0) return ReportWin32Error("CreateDirectory", CLSID_Telvo10Offline);
   return S_OK;
 }
 
@@ -89,6 +129,13 @@ HRESULT CreateDatabaseDirectory(const std::string& directory, std::string* worki
     std::u16string text = utf8_to_utf16(dir);
     const WCHAR* texts[] = {text.c_str()};
     ReportTelvoEvent(frvjournal::EVTTYPE_INFORMATION, frvjournal::EVTID_NEW_FOLDER, 1, texts);
+  }
+  // The database holds the system's whole configuration: its folder is the user's alone (a looser
+  // one of the user's own is tightened, another user's refused).
+  const platform::PrivateDirStatus folder = platform::make_private_dir(dir);
+  if (!folder.ok()) {
+    SetTelvoErrorInfo(CLSID_Telvo10Offline, ITelvo::iid, utf8_to_utf16(folder.message).c_str());
+    return E_FAIL;
   }
   // The absolute canonical form stands where the short form of the directory stood.
   char resolved[PATH_MAX];
@@ -188,6 +235,7 @@ HRESULT CTelvoOffline::OpenSession2(TELVOSESSION2* session) {
   if (status != 0) {
     platform::trace(telvo_trace(), 1, "dbv__win32_recstore_open failed for some reason");
     abandon_first_open();
+    if (status == kPathInUse) return ReportDatabaseInUse(working_path);
     return ReportRecstoreError("dbv__win32_recstore_open", status);
   }
   int ok;

@@ -18,6 +18,11 @@ thread_local ActionDeadline* t_action = nullptr;
 
 }  // namespace
 
+template <class Each>
+void ActionDeadline::each_joined(ActionDeadline* from, Each&& each) {
+  for (ActionDeadline* a = from; a; a = a->own_ ? nullptr : a->outer_) each(a);
+}
+
 void set_wait_runner(WaitRunner runner) {
   std::lock_guard<std::mutex> hold(g_wait_lock);
   g_wait_runner = std::move(runner);
@@ -41,10 +46,10 @@ void run_wait(const std::function<void()>& job, const std::function<void()>& can
   // A person's Cancel gives up the whole action: its further waits give up at once.
   if (!cancelled) return;
   const auto now = action_now();
-  for (ActionDeadline* a = t_action; a; a = a->outer_) {
+  ActionDeadline::each_joined(t_action, [&](ActionDeadline* a) {
     a->end_ = std::min(a->end_, now);
     a->cancelled_ = true;
-  }
+  });
 }
 
 ActionDeadline::ActionDeadline(std::chrono::milliseconds bound)
@@ -52,20 +57,23 @@ ActionDeadline::ActionDeadline(std::chrono::milliseconds bound)
   t_action = this;
 }
 
+ActionDeadline::ActionDeadline(std::chrono::milliseconds bound, OwnAction) : ActionDeadline(bound) { own_ = true; }
+
 ActionDeadline::~ActionDeadline() { t_action = outer_; }
 
 void person_answered() {
   const auto now = action_now();
-  for (ActionDeadline* a = t_action; a; a = a->outer_)
+  ActionDeadline::each_joined(t_action, [&](ActionDeadline* a) {
     if (!a->cancelled_ && !a->given_up_) a->end_ = now + a->bound_;
+  });
 }
 
 void give_up_action() {
   const auto now = action_now();
-  for (ActionDeadline* a = t_action; a; a = a->outer_) {
+  ActionDeadline::each_joined(t_action, [&](ActionDeadline* a) {
     a->end_ = std::min(a->end_, now);
     a->given_up_ = true;
-  }
+  });
 }
 
 bool action_given_up() {
@@ -76,8 +84,9 @@ bool action_given_up() {
 
 const ActionDeadline* ActionDeadline::first_to_end() {
   const ActionDeadline* first = t_action;
-  for (const ActionDeadline* a = t_action; a; a = a->outer_)
+  each_joined(t_action, [&](const ActionDeadline* a) {
     if (a->end_ < first->end_) first = a;
+  });
   return first;
 }
 

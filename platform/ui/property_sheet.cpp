@@ -1,6 +1,9 @@
 #include "ui/property_sheet.h"
 
+#include <optional>
 #include <stdexcept>
+
+#include "platform/system_wait.h"
 
 #include "ui/dialog.h"
 #include "ui/host.h"
@@ -142,6 +145,11 @@ bool PropertySheet::press(SheetButton button) {
   }
   pressing_ = true;
   bool done = false;
+  // Each press is a new action of the person's, bounded as the one that opened the sheet: a
+  // write that failed (the system gave no answer, and the box said so) leaves the sheet usable,
+  // and the next OK may log on again and write.
+  std::optional<platform::ActionDeadline> own;
+  if (const auto bound = platform::action_length()) own.emplace(*bound, platform::ActionDeadline::OwnAction{});
   try {
     done = press_button(button);
     // The press a page made meanwhile runs now, once.

@@ -660,7 +660,16 @@ void Browser::command(unsigned id) {
   if (!open_) return;
   ComPtr<Browser> hold = self_ref();
   switch (id) {
-    case kCmdUp: BrowseObject(nullptr, shell::SBSP_PARENT | shell::SBSP_SAMEBROWSER); return;
+    case kCmdUp: {
+      const std::vector<uint8_t> from = current_;
+      BrowseObject(nullptr, shell::SBSP_PARENT | shell::SBSP_SAMEBROWSER);
+      // The folder one came from is the row selected in its parent's list, as a file manager
+      // shows it, so that the keys go on from there.
+      if (view_ && current_ != from && shell::item_cb(reinterpret_cast<LPCITEMIDLIST>(from.data())) != 0)
+        view_->SelectItem(shell::last_item(reinterpret_cast<LPCITEMIDLIST>(from.data())),
+                          shell::SVSI_SELECT | shell::SVSI_DESELECTOTHERS | shell::SVSI_FOCUSED | shell::SVSI_ENSUREVISIBLE);
+      return;
+    }
     case kCmdBack: {
       if (back_.empty()) return;
       // A folder that can no longer be shown is dropped as well; the window stays where it was.

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <thread>
+
+#include "frvtools/session.h"
 
 #include "platform/shell/drag_drop.h"
 #include "platform/shell/idlist.h"
@@ -141,6 +144,16 @@ Frames::Frames(BrowserApp& app) : app_(app) {
   platform::set_wait_runner([](const std::function<void()>& job, const std::function<void()>& cancel) {
     qtui::wait_for_system(job, cancel, [] { return qtui::SystemWaitBox{"zltbrowser", not_answering_text()}; });
   });
+  // A logon a failed wait ended is shown at once, before its box: the status bar of every
+  // window says "disconnected" while the box is read (the look after the action is too late).
+  FrvSetLogonResetObserver([this, gui = std::this_thread::get_id()] {
+    if (std::this_thread::get_id() != gui) return;  // a job's thread: the next look shows it
+    platform::ActionDeadline bound(kLookBound, platform::ActionDeadline::OwnAction{});
+    for (auto& [b, frame] : frames_) {
+      b->check_logon(false);
+      frame->refresh();
+    }
+  });
   // Drags made with the pointer end on the view pane under it, through its drop target.
   shell::set_drag_loop([](shell::IDataObject* data, shell::IDropSource* source, platform::com::DWORD allowed,
                           platform::com::DWORD* effect) {
@@ -155,6 +168,7 @@ Frames::Frames(BrowserApp& app) : app_(app) {
 }
 
 Frames::~Frames() {
+  FrvSetLogonResetObserver({});
   platform::set_wait_runner(nullptr);
   shell::set_drag_loop({});
   app_.on_open = nullptr;

@@ -48,8 +48,11 @@ class QuickInfoDialog : public ui::Dialog {
  public:
   explicit QuickInfoDialog(ISystem* system) : ui::Dialog(own_module(), kTemplate), system_(system) {
     system->AddRef();
-    Read();
+    read_ = Read();
   }
+  // What reading the system's quick info gave: a failure has been told, and no dialog of
+  // nothing is shown for it.
+  HRESULT read_result() const { return read_; }
   ~QuickInfoDialog() override { system_->Release(); }
 
  protected:
@@ -104,7 +107,7 @@ class QuickInfoDialog : public ui::Dialog {
 
  private:
   // Everything is read once, here; a failure is reported and leaves the zero-filled record.
-  void Read() {
+  HRESULT Read() {
     version_ = frvtools::telvo_version();
     try {
       frvtools::TelvoSession session(0, telvo::ITelvo10::iid);
@@ -133,9 +136,11 @@ class QuickInfoDialog : public ui::Dialog {
         CoTaskMemFree(q);
       }
       session.end();
+      return S_OK;
     } catch (const ComError& e) {
       record_ = {};
       FrvReportError(0, e);
+      return FAILED(e.error()) ? e.error() : E_FAIL;
     }
   }
 
@@ -158,6 +163,7 @@ class QuickInfoDialog : public ui::Dialog {
   }
 
   ISystem* system_;
+  HRESULT read_ = S_OK;
   telvo::vs_quickinfo3_t record_{};
   uint32_t now_ = 0;
   ULONG version_ = 0;
@@ -186,7 +192,8 @@ HRESULT ShowQuickInfo(platform::shell::HWND owner, ISystem* system) {
   HRESULT result = S_OK;
   try {
     QuickInfoDialog dialog(system);
-    dialog.do_modal(owner);
+    result = dialog.read_result();
+    if (SUCCEEDED(result)) dialog.do_modal(owner);
   } catch (const std::exception&) {
     result = E_FAIL;
   }

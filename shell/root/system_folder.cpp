@@ -14,6 +14,7 @@
 
 #include "ferovan/container.h"
 #include "ferovan/data_transfer.h"
+#include "ferovan/junction.h"
 #include "ferovan/pidl.h"
 #include "frvjournal/frvjournal.h"
 #include "frvlistpane/module.h"
@@ -36,6 +37,7 @@
 #include "platform/shell/localized.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
+#include "platform/system_wait.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/data_object.h"
 #include "platform/shell/malloc.h"
@@ -361,26 +363,16 @@ class CSystemFolder final
     });
   }
 
+  // By name (column 0) or description (1) without regard to case, then by depth.
   HRESULT CompareIDs(shell::LPARAM column, LPCITEMIDLIST pidl1, LPCITEMIDLIST pidl2) override {
     return Framed(0, [&]() -> HRESULT {
-      if (!pidl1 || !pidl2 || !CSystemPidl::IsOwnItem(pidl1) || !CSystemPidl::IsOwnItem(pidl2)) {
-        platform::trace(channel(), 1, "invalid pidls");
-        return E_INVALIDARG;
-      }
-      const unsigned index = static_cast<unsigned>(column) & 0xFFFF;
-      if (index > 1) {
-        platform::trace(channel(), 1, "invalid lParam");
-        return E_INVALIDARG;
-      }
-      const CSystemPidl a(pidl1), b(pidl2);
-      if (index == 1) return shell::make_compare_result(sign(strcasecmp(a.Description().c_str(), b.Description().c_str())));
-      int order = sign(strcasecmp(a.Name().c_str(), b.Name().c_str()));
-      if (order != 0) return shell::make_compare_result(order);
-      bool single1 = shell::next_item(pidl1) == nullptr, single2 = shell::next_item(pidl2) == nullptr;
-      if (single1 && single2) return shell::make_compare_result(0);
-      if (single1) return shell::make_compare_result(-1);
-      if (single2) return shell::make_compare_result(1);
-      return shell::make_compare_result(-1);
+      return Ferovan::JunctionCompareIDs(
+          static_cast<IFrvShellFolder*>(this), column, pidl1, pidl2, 2, channel(), &CSystemPidl::IsOwnItem,
+          [](int index, LPCITEMIDLIST x, LPCITEMIDLIST y) {
+            const CSystemPidl a(x), b(y);
+            return index == 1 ? strcasecmp(a.Description().c_str(), b.Description().c_str())
+                              : strcasecmp(a.Name().c_str(), b.Name().c_str());
+          });
     });
   }
 
@@ -425,82 +417,48 @@ class CSystemFolder final
     });
   }
 
-  HRESULT GetAttributesOf(ULONG, LPCITEMIDLIST*, ULONG* in_out) override {
-    if (!in_out) return E_POINTER;
-    return Framed(0, [&]() -> HRESULT {
-      *in_out = kDefaultAttributes;
-      return S_OK;
+  HRESULT GetAttributesOf(ULONG count, LPCITEMIDLIST* pidls, ULONG* in_out) override {
+    return Ferovan::JunctionAttributesOf(count, pidls, in_out, &CSystemPidl::IsOwnItem, [&]() -> HRESULT {
+      return Framed(0, [&]() -> HRESULT {
+        *in_out = kDefaultAttributes;
+        return S_OK;
+      });
     });
   }
 
   HRESULT GetUIObjectOf(HWND, ULONG count, LPCITEMIDLIST* pidls, REFIID riid, ULONG*, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    return Framed(0, [&]() -> HRESULT {
-      HRESULT hr = EnsureContainerFilled();
-      if (FAILED(hr)) return hr;
-      if (riid == shell::IContextMenu::iid) {
-        if (count == 0 || !pidls) {
-          platform::trace(channel(), 1, "  cidl must be greater than 0");
-          return E_INVALIDARG;
-        }
-        std::vector<LPCITEMIDLIST> items;
-        std::vector<SubFolderInfo> infos;
-        for (ULONG i = 0; i < count; ++i) {
-          if (!pidls[i] || !CSystemPidl::IsOwnItem(pidls[i])) return E_INVALIDARG;
-          auto info = Container().Find(CSystemPidl(pidls[i]).Clsid());
-          if (!info) return E_INVALIDARG;
-          items.push_back(pidls[i]);
-          infos.push_back(*info);
-        }
-        return CreateSystemContextMenu(items, infos, list_.list(), riid, ppv);
-      }
-      if (riid == shell::IExtractIconA::iid) {
-        if (count != 1 || !pidls || !pidls[0] || !CSystemPidl::IsOwnItem(pidls[0])) {
-          platform::trace(channel(), 1, "  cidl must be 1");
-          return E_INVALIDARG;
-        }
-        // The class's own icon when it registers one, else the module's folder icons.
-        return Ferovan::CreateExtractIcon(CSystemPidl(pidls[0]).Clsid(), kIconFolder, kIconFolderOpen, riid, ppv);
-      }
-      if (riid == shell::IDropTarget::iid) {
-        if (count == 1) return E_NOTIMPL;
-        platform::trace(channel(), 1, "  cidl must be 1");
-        return E_INVALIDARG;
-      }
-      return E_NOINTERFACE;
+    return Ferovan::JunctionUIObjectOf(count, pidls, riid, ppv, channel(), &CSystemPidl::IsOwnItem, [&]() -> HRESULT {
+      return Framed(0, [&]() -> HRESULT { return MakeUIObject(count, pidls, riid, ppv); });
     });
   }
 
+  // GetUIObjectOf's objects, the arguments checked.
+  HRESULT MakeUIObject(ULONG count, LPCITEMIDLIST* pidls, REFIID riid, void** ppv) {
+    HRESULT hr = EnsureContainerFilled();
+    if (FAILED(hr)) return hr;
+    if (riid == shell::IContextMenu::iid) {
+      std::vector<LPCITEMIDLIST> items;
+      std::vector<SubFolderInfo> infos;
+      for (ULONG i = 0; i < count; ++i) {
+        auto info = Container().Find(CSystemPidl(pidls[i]).Clsid());
+        if (!info) return E_INVALIDARG;
+        items.push_back(pidls[i]);
+        infos.push_back(*info);
+      }
+      return CreateSystemContextMenu(items, infos, list_.list(), riid, ppv);
+    }
+    if (riid == shell::IExtractIconA::iid) {
+      // The class's own icon when it registers one, else the module's folder icons.
+      return Ferovan::CreateExtractIcon(CSystemPidl(pidls[0]).Clsid(), kIconFolder, kIconFolderOpen, riid, ppv);
+    }
+    if (riid == shell::IDropTarget::iid) return E_NOTIMPL;
+    return E_NOINTERFACE;
+  }
+
   HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, DWORD flags, shell::STRRET* out) override {
-    if (!out) return E_POINTER;
     return Framed(0, [&]() -> HRESULT {
-      if (!pidl || !CSystemPidl::IsOwnItem(pidl)) return E_INVALIDARG;
-      std::string name = CSystemPidl(pidl).Name();
-      if (!(flags & shell::SHGDN_INFOLDER)) {
-        ComPtr<shell::IShellFolder> parent;
-        LPCITEMIDLIST last = nullptr;
-        HRESULT hr = FrvSHBindToParent(list_.list(), shell::IShellFolder::iid, parent.put_void(), &last);
-        if (FAILED(hr)) return hr;
-        shell::STRRET parent_name{};
-        hr = parent->GetDisplayNameOf(last, flags, &parent_name);
-        if (FAILED(hr)) return hr;
-        char buffer[260] = {};
-        hr = shell::StrRetToBufA(&parent_name, last, buffer, sizeof buffer);
-        if (FAILED(hr)) return hr;
-        name = std::string(buffer) + "\\" + name;
-      }
-      std::u16string wide = utf8_to_utf16(name);
-      size_t bytes = (wide.size() + 1) * sizeof(WCHAR);
-      auto* text = static_cast<WCHAR*>(malloc_ ? malloc_->Alloc(bytes) : nullptr);
-      if (!text) {
-        FrvReportOutOfMemoryEvent(bytes);
-        return E_OUTOFMEMORY;
-      }
-      std::memcpy(text, wide.c_str(), bytes);
-      out->uType = shell::STRRET_WSTR;
-      out->pOleStr = text;
-      return S_OK;
+      return Ferovan::JunctionDisplayNameOf(list_.list(), pidl, flags, out, &CSystemPidl::IsOwnItem,
+                                            [](LPCITEMIDLIST item) { return CSystemPidl(item).Name(); });
     });
   }
 
@@ -574,8 +532,6 @@ class CSystemFolder final
   }
 
  private:
-  static int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
-
   static void copy_to(const std::string& text, char* buffer, size_t size) {
     size_t n = std::min(text.size(), size - 1);
     std::memcpy(buffer, text.data(), n);
@@ -730,6 +686,8 @@ class CSystemFolder final
     if (system_->IsOfflineSystem() == S_OK) return S_OK;
     if (system_->IsConnected(1, 0) == S_OK) return S_OK;
     if (!window) return E_FAIL;
+    // An action that found the system unreachable (and said so) offers no logon again.
+    if (platform::action_given_up()) return FRV_E_LOGON_CANCELLED;
     systems::LOGININFO login{};
     login.dwFlags = systems::LIF_OPTIONS | systems::LIF_ID;
     login.dwOptions = 3;
@@ -740,10 +698,14 @@ class CSystemFolder final
     if (hr != S_OK) return E_FAIL;
 
     const ULONG version = frvtools::telvo_version();
-    if (version >= 10 && quick_info_enabled(system_.get()))
-      ShowQuickInfo(window, system_.get());
-    else if (version >= 9)
+    if (version >= 10 && quick_info_enabled(system_.get())) {
+      // A quick info that could not be read was told; when the system could not be reached
+      // at all its logon is over, and nothing opens on it (the box says to log on again).
+      if (FAILED(ShowQuickInfo(window, system_.get())) && system_->IsConnected(1, 0) != S_OK)
+        return FRV_E_LOGON_CANCELLED;
+    } else if (version >= 9) {
       warn_of_redundancy(window);
+    }
 
     // The parent redraws the system's icon and state.
     if (!list_.empty()) {

@@ -2,13 +2,19 @@
 #include "frvtools/service_calls.h"
 #include "frvtools/session.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include "frvtools/server_choice.h"
@@ -153,9 +159,14 @@ struct Unreachable {
 struct GuidOrder {
   bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
 };
-constexpr uint32_t kIdsSystemUnreachable = 29513, kIdsSystemNoAnswerWithin = 29514;
+constexpr uint32_t kIdsSystemUnreachable = 29513, kIdsSystemNoAnswerWithin = 29514, kIdsDatabaseHeldBy = 29515,
+                   kIdsDatabaseHeld = 29516;
+// The offline class's answer for a database another program holds open (its lock on the folder):
+// HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION).
+constexpr HRESULT kDatabaseInUse = make_hresult(0x80070020);
 std::mutex g_unreachable_lock;
 std::map<GUID, Unreachable, GuidOrder> g_unreachable;
+std::function<void()> g_logon_reset_observer;  // under g_unreachable_lock
 
 // "The telephone system ... cannot be reached" with the system's name and address; when the
 // person's action ran out of time rather than the system refusing, "... gave no answer within
@@ -173,19 +184,63 @@ std::string unreachable_text(const SYSTEMINFO& info, const std::string& host) {
   return text;
 }
 
-// Notes how opening a session of an online system went; the text to raise when it could not
-// be reached.
-std::optional<std::string> note_session(const SYSTEMINFO& info, const std::string& host, HRESULT hr) {
-  std::lock_guard hold(g_unreachable_lock);
-  if (SUCCEEDED(hr)) g_unreachable.erase(info.id);
-  if (hr != E_ABORT) return std::nullopt;
-  const std::string text = unreachable_text(info, host);
-  auto& u = g_unreachable[info.id];
-  if (u.text != text) u = Unreachable{text};
+// The name and process id of the process whose lock holds the folder `path` (as /proc/locks
+// lists it); nothing when that cannot be told.
+std::optional<std::pair<std::string, std::string>> lock_holder(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  char device[64];
+  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, kind, mode, access, pid, where;
+    if (!(words >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK" || where != device) continue;
+    std::string name;
+    std::ifstream("/proc/" + pid + "/comm") >> name;
+    return std::pair{name.empty() ? std::string("?") : name, pid};
+  }
+  return std::nullopt;
+}
+
+// "The offline database of ... is open in another program (NAME, process PID) ..." for the
+// offline system `system`.
+std::string database_held_text(const SYSTEMINFO& info, ISystem* system) {
+  std::string path;
+  std::optional<std::pair<std::string, std::string>> holder;
+  if (SUCCEEDED(FrvGetDatabasePath(path, system))) holder = lock_holder(path);
+  std::string text = frvtools::load_text(holder ? kIdsDatabaseHeldBy : kIdsDatabaseHeld);
+  std::u16string name;
+  for (size_t i = 0; i < std::size(info.szName) && info.szName[i]; ++i) name.push_back(info.szName[i]);
+  std::vector<std::pair<std::string, std::string>> marks{{"%1", utf16_to_utf8(name)}};
+  if (holder) {
+    marks.emplace_back("%2", holder->first);
+    marks.emplace_back("%3", holder->second);
+  }
+  for (const auto& [mark, value] : marks)
+    if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
   return text;
 }
 
+// Notes how opening a session of a system went: `text` (when there is one) is what the person
+// is told, once until a session of that system opens again.
+std::optional<std::string> note_session(const SYSTEMINFO& info, HRESULT hr, const std::function<std::string()>& text) {
+  std::lock_guard hold(g_unreachable_lock);
+  if (SUCCEEDED(hr)) g_unreachable.erase(info.id);
+  if (SUCCEEDED(hr) || !text) return std::nullopt;
+  const std::string told = text();
+  auto& u = g_unreachable[info.id];
+  if (u.text != told) u = Unreachable{told};
+  return told;
+}
+
 }  // namespace
+
+void FrvSetLogonResetObserver(std::function<void()> observer) {
+  std::lock_guard hold(g_unreachable_lock);
+  g_logon_reset_observer = std::move(observer);
+}
 
 bool FrvUnreachableAlreadyTold(const std::string& text) {
   std::lock_guard hold(g_unreachable_lock);
@@ -261,21 +316,34 @@ HRESULT FrvBeginTelvoSession(IUnknown* server, DWORD timeout) {
     platform::give_up_action();
     throw ComError(FRV_E_LOGON_CANCELLED);
   }
+  // An offline database another program holds open is said so in words that name that program
+  // and what to do; FrvReportError shows it once until a session of that system opens again.
+  std::function<std::string()> told_text;
+  if (info.conntype == CONNTYPE_OFFLINE && hr == kDatabaseInUse)
+    told_text = [&] { return database_held_text(info, system.get()); };
+  if (info.conntype != CONNTYPE_OFFLINE && hr == E_ABORT) told_text = [&] { return unreachable_text(info, host); };
+  const auto told = note_session(info, hr, told_text);
+  if (told && info.conntype == CONNTYPE_OFFLINE) FrvError(hr, told->c_str());
   // A system that stopped answering is said so in the user's language, with its name and
   // address; FrvReportError shows it once until a session of that system opens again.
-  if (info.conntype != CONNTYPE_OFFLINE)
-    if (const auto text = note_session(info, host, hr)) {
-      // The logon of a system that cannot be reached is over: the status bar says so, and the
-      // next session offers to log on again. It ends here without a logout the system could not
-      // hear (which would wait for it once more).
-      ComPtr<IUnknown> object;
-      if (SUCCEEDED(system->GetConnectionObject(1, 0, object.put())) && object)
-        if (auto connection = object.as<signon::IConnection4>()) connection->Reset();
-      // The rest of the person's action gives up at once: one box for the event, and no logon
-      // offered again within it (the box says to log on again).
-      platform::give_up_action();
-      FrvError(hr, text->c_str());
+  if (told && info.conntype != CONNTYPE_OFFLINE) {
+    // The logon of a system that cannot be reached is over: the status bar says so, and the
+    // next session offers to log on again. It ends here without a logout the system could not
+    // hear (which would wait for it once more).
+    ComPtr<IUnknown> object;
+    if (SUCCEEDED(system->GetConnectionObject(1, 0, object.put())) && object)
+      if (auto connection = object.as<signon::IConnection4>()) connection->Reset();
+    std::function<void()> observer;
+    {
+      std::lock_guard hold(g_unreachable_lock);
+      observer = g_logon_reset_observer;
     }
+    if (observer) observer();
+    // The rest of the person's action gives up at once: one box for the event, and no logon
+    // offered again within it (the box says to log on again).
+    platform::give_up_action();
+    FrvError(hr, told->c_str());
+  }
   return check(hr);
 }
 

@@ -200,6 +200,15 @@ void RpcPeer::run() {
 
 PortMapperPeer::PortMapperPeer() : peer_([this](const CallInfo& c) { return handle(c); }) {}
 
+bool PortMapperPeer::start(uint16_t port) {
+  if (!peer_.start(port)) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(entries_, [](const Entry& e) { return e.prog == PMAPPROG; });
+  entries_.push_back({PMAPPROG, PMAPVERS, IPPROTO_TCP, peer_.tcp_port()});
+  entries_.push_back({PMAPPROG, PMAPVERS, IPPROTO_UDP, peer_.udp_port()});
+  return true;
+}
+
 void PortMapperPeer::set(uint32_t prog, uint32_t vers, uint32_t prot, uint16_t port) {
   std::lock_guard<std::mutex> lock(mutex_);
   entries_.push_back({prog, vers, prot, port});
@@ -225,6 +234,7 @@ Reply PortMapperPeer::handle(const CallInfo& call) {
   if (call.prog != PMAPPROG) return {Reply::ProgUnavail, {}, 0, 0};
   if (call.vers != PMAPVERS) return {Reply::ProgMismatch, {}, PMAPVERS, PMAPVERS};
   if (call.proc == PMAPPROC_NULL) return r;
+  if (call.proc == PMAPPROC_DUMP) return dump();
   if (call.proc != PMAPPROC_GETPORT) return {Reply::ProcUnavail, {}, 0, 0};
   pmap q{};
   XDR in;
@@ -250,6 +260,22 @@ Reply PortMapperPeer::handle(const CallInfo& call) {
   XDR out;
   xdrmem_create(&out, r.results.data(), 4, XDR_ENCODE);
   xdr_u_long(&out, &port);
+  return r;
+}
+
+Reply PortMapperPeer::dump() {
+  std::vector<pmaplist> list;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Entry& e : entries_) list.push_back(pmaplist{{e.prog, e.vers, e.prot, e.port}, nullptr});
+  }
+  for (size_t i = 0; i + 1 < list.size(); ++i) list[i].pml_next = &list[i + 1];
+  pmaplist* head = list.empty() ? nullptr : list.data();
+  Reply r;
+  r.results.resize(4 + list.size() * 20);  // a "more" word before each entry and after the last
+  XDR out;
+  xdrmem_create(&out, r.results.data(), static_cast<u_int>(r.results.size()), XDR_ENCODE);
+  if (!xdr_pmaplist(&out, &head)) return {Reply::GarbageArgs, {}, 0, 0};
   return r;
 }
 

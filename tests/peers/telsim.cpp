@@ -49,6 +49,7 @@
 #include "kfgr/users.h"
 #include "peers/login_peer.h"
 #include "peers/rpc_peer.h"
+#include "platform/private_files.h"
 #include "telsim_core.h"
 
 extern "C" void telvoprog_10(struct svc_req* rqstp, SVCXPRT* transp);
@@ -463,8 +464,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "telsim: routines mode needs --db\n");
       return 2;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(g_options.db, ec);
+    // The system's database holds its users and their passwords: its folder is the user's alone.
+    if (const platform::PrivateDirStatus folder = platform::make_private_dir(g_options.db); !folder.ok()) {
+      std::fprintf(stderr, "telsim: %s\n", folder.message.c_str());
+      return 2;
+    }
     std::string path = std::filesystem::absolute(g_options.db).string();
     if (path.back() != '/') path += '/';
     uint32_t status = dbv__win32_recstore_open(path.c_str());

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "offline_fixture.h"
@@ -148,21 +149,29 @@ TEST_F(OfflineSession, TheThirdSessionRecordOpensLikeTheSecond) {
 TEST_F(OfflineSession, AFailedFirstOpenUndoesEverything) {
   struct Case {
     const char* what;
-    bool open_fails;
-    const char* error;
+    uint32_t open_status;  // 0: the open goes through
+    const char* error;     // the end of the error object's text
     int closes;
+    HRESULT hr = E_FAIL;
   };
-  for (const Case& c : {Case{"open", true, "RECSTORE (dbv__win32_recstore_open) returned error code 13.", 0},
-                        Case{"init", false, "KFGR (kfgr__offline_init[2]) returned error status.", 1}}) {
+  // 21: another live process holds the database folder; said in words with what to do.
+  for (const Case& c : {Case{"open", 13, "RECSTORE (dbv__win32_recstore_open) returned error code 13.", 0},
+                        Case{"held", 21, " is open in another program. Close that program, or open the system online.", 0,
+                             platform::com::make_hresult(0x80070020)},
+                        Case{"init", 0, "KFGR (kfgr__offline_init[2]) returned error status.", 1}}) {
     SCOPED_TRACE(c.what);
     const OfflineBackend counted = offline_backend();
     g_backend = BackendLog{};
     OfflineBackend& b = offline_backend();
-    if (c.open_fails) b.open = [](const char*) { return 13u; };
+    static uint32_t status;
+    status = c.open_status;
+    if (c.open_status) b.open = [](const char*) { return status; };
     b.offline_init = [] { return 0; };
     auto o = offline();
-    EXPECT_EQ(o->OpenSession2(nullptr), E_FAIL);
-    EXPECT_EQ(take_error().description, c.error);
+    EXPECT_EQ(o->OpenSession2(nullptr), c.hr);
+    const std::string error = take_error().description;
+    EXPECT_TRUE(error.size() >= std::strlen(c.error) && error.compare(error.size() - std::strlen(c.error), std::string::npos, c.error) == 0)
+        << error;
     EXPECT_EQ(g_backend.closes, c.closes);
     EXPECT_EQ(static_cast<CTelvoOffline*>(o.get())->session_count(), 0u);
     EXPECT_EQ(offline_process_sessions(), 0u);

@@ -111,6 +111,49 @@ TEST_F(SystemWaitTest, ACancelSpendsTheWholeActionAndAPersonsAnswerDoesNotRenewI
   EXPECT_TRUE(platform::action_cancelled());
 }
 
+// A sheet's press inside an action that gave up (its system said to be unreachable) or was
+// cancelled: the press has its own whole bound and may wait again; what it spends or gives up
+// stays in it, and the action around it is as it was afterwards.
+TEST_F(SystemWaitTest, AnOwnActionIsNeitherReachedByNorReachesTheActionsAroundIt) {
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "given up");
+    platform::ActionDeadline outer(1000ms);
+    if (cancelled)
+      platform::set_wait_runner([](const std::function<void()>&, const std::function<void()>& cancel) { cancel(); });
+    if (cancelled)
+      platform::run_wait([] {}, [] {});
+    else
+      platform::give_up_action();
+    platform::set_wait_runner(nullptr);
+    ASSERT_TRUE(platform::action_given_up());
+    const auto outer_end = platform::action_end();
+    {
+      platform::ActionDeadline press(1000ms, platform::ActionDeadline::OwnAction{});
+      EXPECT_FALSE(platform::action_given_up());
+      EXPECT_FALSE(platform::action_cancelled());
+      EXPECT_EQ(platform::action_left(25000ms, platform::action_end()), 1000ms);
+      {
+        platform::PersonWait login;  // the login dialog within the press
+        now_ += 600ms;
+      }
+      EXPECT_EQ(platform::action_left(25000ms, platform::action_end()), 1000ms) << "the press's bound starts again";
+      platform::give_up_action();
+      EXPECT_TRUE(platform::action_given_up());
+    }
+    EXPECT_TRUE(platform::action_given_up());
+    EXPECT_EQ(platform::action_end(), outer_end) << "the press changed nothing of the action around it";
+    EXPECT_EQ(platform::action_cancelled(), cancelled);
+  }
+  // Nor does what the press gives up reach an action that had not given up.
+  platform::ActionDeadline outer(1000ms);
+  {
+    platform::ActionDeadline press(500ms, platform::ActionDeadline::OwnAction{});
+    platform::give_up_action();
+  }
+  EXPECT_FALSE(platform::action_given_up());
+  EXPECT_EQ(platform::action_left(25000ms, platform::action_end()), 1000ms);
+}
+
 TEST_F(SystemWaitTest, ABoundIsNamedAsAPersonReadsIt) {
   struct Case {
     std::chrono::milliseconds bound;

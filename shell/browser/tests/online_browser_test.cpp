@@ -233,6 +233,9 @@ class OnlineWindowTest : public OnlineBrowserTest {
   }
   void TearDown() override {
     simulator_.hold(false);  // a simulator a test stopped answers the closing steps below
+    // The catalogue is the module's, for the whole process: the next test reads its own, and a
+    // logon that failed here (a stopped system past the bound) holds off no logon of the next.
+    if (store_) store_->Reset();
     store_ = nullptr;
     drawing_.reset();
     zlt::set_action_bound(std::chrono::milliseconds(30000));
@@ -743,6 +746,204 @@ TEST_F(OnlineWindowTest, CancelWhileTheLineDialsIsQuiet) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   EXPECT_NE(::kill(pid, 0), 0) << "pppd still dials after Cancel";
+}
+
+}  // namespace
+
+namespace {
+
+// The tests below read the frame's rack number ("Turm") in the simulator's database and count
+// its frame writes (procedure rainfo2_set, 1003).
+class OnlineSheetTest : public OnlineWindowTest {
+ protected:
+  unsigned stored_rack() {
+    unsigned rack = ~0u;
+    on_the_simulator<telvo::ITelvo10>(kTelvo10Online, 10, [&](telvo::ITelvo10* online) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(online->rainfo2list_get(&frames), S_OK);
+      ASSERT_GT(frames->vs_rainfo2list_t_len, 0u);
+      rack = frames->vs_rainfo2list_t_val[0].turmnr;
+      zlt::testing::free_list_answer(frames);
+    });
+    return rack;
+  }
+  long frame_writes() {
+    const std::string answer = simulator_.command("calls 1003 1003");
+    return answer.rfind("calls ", 0) == 0 ? std::stol(answer.substr(6)) : -1;
+  }
+  // The first frame's rack in the simulator's database.
+  void store_rack(unsigned rack) {
+    on_the_simulator<telvo::ITelvo10>(kTelvo10Online, 10, [&](telvo::ITelvo10* online) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(online->rainfo2list_get(&frames), S_OK);
+      ASSERT_GT(frames->vs_rainfo2list_t_len, 0u);
+      vs_rainfo2_t frame = frames->vs_rainfo2list_t_val[0];
+      zlt::testing::free_list_answer(frames);
+      frame.turmnr = rack;
+      vs_rainfo2_t* answer = nullptr;
+      ASSERT_EQ(online->rainfo2_set(&frame, &answer), S_OK);
+      platform::com::CoTaskMemFree(answer);
+    });
+  }
+  // Inside the frame's sheet: the rack typed, the system stopped, OK: the box that the system
+  // gave no answer within the bound, read while the status bar is looked at. The actions have
+  // one second while the system is stopped (the sheet was opened within such an action).
+  void ok_fails_past_the_bound(platform::qtui::testing::ModalWindow& sheet, zlt::testing::WindowDriver& window,
+                               const std::string& rack, std::string& status_at_the_box) {
+    EXPECT_TRUE(sheet.type("Turm:", rack)) << ::testing::PrintToString(sheet.visible_texts());
+    ASSERT_TRUE(simulator_.hold(true));
+    window.handle_modal([&](platform::qtui::testing::ModalWindow& box) {
+      status_at_the_box = window.status();
+      EXPECT_TRUE(box.press("OK"));
+    });
+    EXPECT_TRUE(sheet.press("OK"));
+    EXPECT_TRUE(sheet.open()) << "the sheet stays open after the failed write";
+  }
+};
+
+// The sheet's OK waits past the action's bound for a system that stopped answering: one box says
+// so, and the status bar reads "getrennt" while it shows (the logon was reset). The sheet stays
+// usable with what was typed: once the system answers again, OK (here by Enter) offers the
+// logon, writes once and closes the sheet.
+TEST_F(OnlineSheetTest, AFailedWriteIsWrittenByTheNextOkAfterTheLogon) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  const auto program = hardware_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
+  const unsigned before = stored_rack();
+  const std::string rack = before == 2 ? "3" : "2";  // 1 to 3
+  const long writes = frame_writes();
+  zlt::set_action_bound(std::chrono::milliseconds(1000));
+
+  std::string status_at_the_box;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& sheet) {
+    ok_fails_past_the_bound(sheet, window, rack, status_at_the_box);
+    stop_simulator(false);
+    log_on(window);
+    EXPECT_TRUE(sheet.press_key("Return"));
+    EXPECT_FALSE(sheet.open()) << "the write went through and the sheet closed";
+  });
+  ASSERT_TRUE(window.context_menu("Rahmen 1", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_EQ(window.modals().size(), 4u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(window.modals()[2].find("hat innerhalb von 1 s nicht geantwortet"), std::string::npos) << window.modals()[2];
+  EXPECT_NE(status_at_the_box.find(": getrennt"), std::string::npos) << status_at_the_box;
+  EXPECT_EQ(window.modals()[3], "Anmeldung") << "the next OK logged on again";
+  EXPECT_EQ(frame_writes() - writes, 1) << "one write";
+  EXPECT_EQ(std::to_string(stored_rack()), rack);
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// The same failed OK, then Abbrechen: nothing is written, and after the next logon the row and
+// the sheet show what the system holds, not what was typed.
+TEST_F(OnlineSheetTest, ACancelledSheetLeavesTheStoredValueShownAfterTheNextLogon) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  store_rack(1);
+  ComPtr<systems::ISystem> branch;
+  const auto program = hardware_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
+  const unsigned before = stored_rack();
+  const std::string rack = before == 2 ? "3" : "2";  // 1 to 3
+  const long writes = frame_writes();
+  zlt::set_action_bound(std::chrono::milliseconds(1000));
+  std::vector<std::string> headers;
+  const auto cells = window.list_row_cells("Rahmen 1", &headers);
+
+  std::string status_at_the_box;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& sheet) {
+    ok_fails_past_the_bound(sheet, window, rack, status_at_the_box);
+    EXPECT_TRUE(sheet.press("Abbrechen"));
+  });
+  ASSERT_TRUE(window.context_menu("Rahmen 1", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_NE(status_at_the_box.find(": getrennt"), std::string::npos) << status_at_the_box;
+  stop_simulator(false);
+  log_on(window);
+  window.press_key("F5");  // logs on again and reads the rows
+  std::string shown_rack;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& sheet) {
+    for (const auto& field : sheet.fields())
+      if (field.name == "Turm:") shown_rack = field.value;
+    EXPECT_TRUE(sheet.press("Abbrechen"));
+  });
+  ASSERT_TRUE(window.context_menu("Rahmen 1", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_EQ(frame_writes(), writes) << "nothing written";
+  EXPECT_EQ(stored_rack(), before);
+  EXPECT_EQ(shown_rack, std::to_string(before)) << "the sheet shows what the system holds";
+  EXPECT_EQ(window.list_row_cells("Rahmen 1"), cells) << ::testing::PrintToString(headers);
+  ASSERT_EQ(window.modals().size(), 5u) << ::testing::PrintToString(window.modals());
+  EXPECT_EQ(window.modals()[3], "Anmeldung");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// A system whose port mapper does not answer: the logon goes through (the login peer answers),
+// the quick info's read finds the system unreachable and says so in one box; no quick info of
+// nothing follows, and no second login dialog. The login dialog has the focus in its first empty
+// field at each of its openings: the first logon, after that lost logon, after Cancel.
+TEST_F(OnlineWindowTest, AnUnreachableSystemIsToldOnceWithoutAQuickInfoAndTheLoginDialogFocusesItsFirstEmptyField) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  reg::store().set_value(reg::Hive::CurrentUser,
+                         std::string(reg::kRoot) + "\\SystemManager\\Systems\\{7E570001-0000-4000-8000-000000000003}",
+                         "QuickInfo", reg::Value::string("1"));
+  peers::RpcPeer probe([](const peers::CallInfo&) { return peers::Reply{}; });  // a port nobody serves then
+  ASSERT_TRUE(probe.start());
+  const uint16_t nobody = probe.udp_port();
+  probe.stop();
+  telvorpc::testing::set_portmapper_ports(nobody, nobody);
+  Program program(store_.get());
+  auto& window = program.root.window;
+  std::vector<std::string> focus;
+  auto log_on_noting_focus = [&](bool cancel) {
+    window.handle_modal([&, cancel](platform::qtui::testing::ModalWindow& w) {
+      focus.push_back(w.focused_field());
+      if (cancel) {
+        EXPECT_TRUE(w.press("Abbrechen"));
+        return;
+      }
+      EXPECT_TRUE(w.type_focused("Admin"));
+      EXPECT_TRUE(w.type_password("S3cr3t!"));
+      EXPECT_TRUE(w.press("OK"));
+    });
+  };
+  log_on_noting_focus(false);
+  window.answer_modal("OK");  // the box
+  window.double_click_list_row("Branch");
+  window.idle_tick();
+  ASSERT_EQ(window.modals().size(), 2u) << "the logon and one box: " << ::testing::PrintToString(window.modals());
+  EXPECT_EQ(window.modals()[0], "Anmeldung");
+  EXPECT_NE(window.modals()[1].find("ist nicht erreichbar"), std::string::npos) << window.modals()[1];
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+
+  // F5 in the system's folder offers the logon the box ended (Cancel); once the hold-off after
+  // that Cancel is over (the catalogue's clock moved on), F5 offers it again.
+  using TickSource = void (*)(std::function<uint32_t()>);
+  const auto set_ticks = reinterpret_cast<TickSource>(
+      platform::com::module_symbol(SYSTEMS_MODULE_PATH, "_ZN7systems7testing13SetTickSourceESt8functionIFjvEE"));
+  ASSERT_NE(set_ticks, nullptr);
+  std::atomic<uint32_t> later{0};
+  set_ticks([&later] {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count()) +
+           later.load();
+  });
+  struct Reset {
+    TickSource set;
+    ~Reset() { set(nullptr); }
+  } reset{set_ticks};
+  log_on_noting_focus(true);
+  window.press_key("F5");
+  later = 10000;
+  log_on_noting_focus(true);
+  window.press_key("F5");
+  ASSERT_EQ(focus.size(), 3u) << ::testing::PrintToString(window.modals());
+  for (const std::string& f : focus) EXPECT_EQ(f, focus[0]) << ::testing::PrintToString(focus);
+  EXPECT_NE(focus[0].find("Benutzername"), std::string::npos) << focus[0];
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
 }  // namespace

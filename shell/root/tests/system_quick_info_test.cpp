@@ -154,16 +154,17 @@ TEST_F(QuickInfoTest, TheLastMaintenanceAndTheScheduledResetInTheDialogsLanguage
   }
 }
 
-TEST_F(QuickInfoTest, AServiceErrorIsReportedAndTheDialogShowsNothingRead) {
+// A quick info that could not be read is told, and no dialog of nothing ("1 January 1970",
+// "0 / 00 / 00") follows: the failure is the answer.
+TEST_F(QuickInfoTest, AServiceErrorIsReportedAndNoDialogOfNothingFollows) {
   serve(6, 2, TelvoAnswers{10, true, true, false});
   server_->on<&ITelvo15::quickinfo3_get>([](vs_quickinfo3_t**) -> HRESULT {
     set_thread_error(u"no quick info");
     return E_FAIL;
   });
   host_.expect_message("no quick info", ui::IDOK);
-  show();
-  EXPECT_EQ(texts_[259], "");
-  EXPECT_EQ(texts_[258], "0 / 00 / 00");
+  EXPECT_EQ(frvtop::ShowQuickInfo(1, system_.get()), E_FAIL);
+  EXPECT_EQ(host_.pending(), 0u);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <rpc/pmap_clnt.h>
 #include <rpc/pmap_prot.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -525,6 +527,43 @@ TEST_F(TelsimTest, WakeUpLanguagesAreMadeListedAndDeletedInTheirFolders) {
 
 // The logon's user: made in the administrators' group, found by its name, with every right of
 // the configuration program (the row the desktop reads after its logon).
+// The system's database (its users and their passwords) is the user's alone whatever the umask:
+// its folder made 0700, a 0755 one of the user's own tightened, another user's refused in words.
+TEST_F(TelsimTest, ItsDatabaseFolderIsTheUsersAlone) {
+  struct Umask {
+    mode_t was = ::umask(022);
+    ~Umask() { ::umask(was); }
+  } loose;
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  const std::vector<std::string> args{"--mode", "routines", "--db", dir_ + "/db"};
+  ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, args)) << sim_.error();
+  sim_.stop();
+  EXPECT_EQ(mode(dir_ + "/db"), 0700u);
+  ::chmod((dir_ + "/db").c_str(), 0755);
+  ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, args)) << sim_.error();
+  sim_.stop();
+  EXPECT_EQ(mode(dir_ + "/db"), 0700u);
+  if (::geteuid() == 0) {
+    const std::string theirs = dir_ + "/theirs";
+    ::mkdir(theirs.c_str(), 0755);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const std::string command = std::string(TELSIM_PROGRAM) + " --mode routines --db " + theirs + " 2>&1 </dev/null";
+    FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string said;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, run)) said += buffer;
+    const int status = ::pclose(run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(said.find(theirs + " belongs to another user"), std::string::npos) << said;
+    EXPECT_EQ(mode(theirs), 0755u);
+    EXPECT_TRUE(fs::is_empty(theirs));
+  }
+}
+
 TEST_F(TelsimTest, TheLoginsUserHasTheAdministratorsRights) {
   start({"--login", "tech:S3cr3t!"});
   ASSERT_NE(sim_.login(), 0);

@@ -28,6 +28,11 @@ void run_wait(const std::function<void()>& job, const std::function<void()>& can
 class ActionDeadline {
  public:
   explicit ActionDeadline(std::chrono::milliseconds bound);
+  // A new action of the person's inside a wait for them (the OK or Apply of a sheet, which stays
+  // open after a failed write): it has its own whole bound, and neither what the actions around
+  // it left, cancelled or gave up reaches it nor what it spends or gives up reaches them.
+  struct OwnAction {};
+  ActionDeadline(std::chrono::milliseconds bound, OwnAction);
   ~ActionDeadline();
   ActionDeadline(const ActionDeadline&) = delete;
   ActionDeadline& operator=(const ActionDeadline&) = delete;
@@ -41,7 +46,12 @@ class ActionDeadline {
   // The action of this thread that ends first (the innermost of equal ends); null outside one.
   static const ActionDeadline* first_to_end();
 
+  // The actions this one is measured with: itself and those around it up to the first own action.
+  template <class Each>
+  static void each_joined(ActionDeadline* from, Each&& each);
+
   ActionDeadline* outer_;
+  bool own_ = false;
   std::chrono::milliseconds bound_;
   std::chrono::steady_clock::time_point end_;
   bool cancelled_ = false;

@@ -181,7 +181,7 @@ class Browser final : public platform::com::ComObject<Browser, platform::shell::
   // not in a new one; Explore chosen from the context menu still opens a new window.
   void double_click(int row);
   // A tree node's item as a row of its parent folder's list answers it: its menu (at `at` on the
-  // screen; the window's corner for the keyboard's menu key), the entry of its menu that names
+  // screen; null: the view pane's corner), the entry of its menu that names
   // `verb` ("delete", "properties"; for Properties also the menu's own properties command;
   // nothing where the menu names its verbs but not this one, else the verb itself), and its name
   // edited in place (false while the parent refuses renaming; a refused name gives its failure).

@@ -8,6 +8,7 @@
 // the calls; FrvEndTelvoSession(server).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <telvoidl/telvo.h>
@@ -48,6 +49,10 @@ inline constexpr size_t kFrvMaxPath = 260;
 // E_ABORT with the text "The telephone system ... cannot be reached" (the user's language, with
 // the system's name and address).
 platform::com::HRESULT FrvBeginTelvoSession(platform::com::IUnknown* server, platform::com::DWORD timeout);
+// Told, on the thread that found it and before the box says so, when FrvBeginTelvoSession ended
+// the logon of a system that could not be reached: the program's windows show it at once (their
+// status bar "disconnected"). Empty: nobody is told. One observer per process.
+void FrvSetLogonResetObserver(std::function<void()> observer);
 // Whether the text of an unreachable system (see FrvBeginTelvoSession) was already shown since
 // that system was last reached; notes it as shown. False for any other text.
 bool FrvUnreachableAlreadyTold(const std::string& text);

@@ -57,13 +57,14 @@ class RpcPeer {
   std::vector<CallInfo> calls_;
 };
 
-// Port mapper version 2: NULL and GETPORT. GETPORT answers the registered port of the exact
-// version, else that of any registered version of the program (what a query for version 0
-// needs), else 0.
+// Port mapper version 2: NULL, GETPORT and DUMP. GETPORT answers the registered port of the
+// exact version, else that of any registered version of the program (what a query for version
+// 0 needs), else 0. As a port mapper does, it lists itself (program 100000, version 2, on its
+// UDP and TCP ports) once started.
 class PortMapperPeer {
  public:
   PortMapperPeer();
-  bool start(uint16_t port = 0) { return peer_.start(port); }
+  bool start(uint16_t port = 0);
   void stop() { peer_.stop(); }
   uint16_t udp_port() const { return peer_.udp_port(); }
   uint16_t tcp_port() const { return peer_.tcp_port(); }
@@ -83,6 +84,7 @@ class PortMapperPeer {
     uint16_t port;
   };
   Reply handle(const CallInfo& call);
+  Reply dump();
   mutable std::mutex mutex_;
   mutable std::condition_variable received_;
   std::vector<Entry> entries_;
