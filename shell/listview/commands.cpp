@@ -1,6 +1,7 @@
 // The view's commands: its menus merged into the browser's, its toolbar buttons, the routing of
 // command ids to the view, the folder and the application object, context menus and verbs, the
 // status bar, and dragging rows out.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -188,8 +189,12 @@ void CShellListView::UpdateToolbarButtons() {
     }
     // The buttons do what the rows' own menu does: where it names the verb, its entry decides.
     const SelectionMenu menu = BuildSelectionMenu();
-    // A menu that names its verbs but not Properties has no such entry: its button is grey.
-    if (const auto entry = menu.find("delete")) can_delete = entry->enabled;
+    // A menu that names its verbs but not Delete or Properties has no such entry: its button is
+    // grey.
+    if (const auto entry = menu.find("delete"))
+      can_delete = entry->enabled;
+    else if (!menu.entries.empty())
+      can_delete = false;
     if (const auto entry = menu.find("properties"))
       has_sheet = entry->enabled;
     else if (!menu.entries.empty())
@@ -250,9 +255,22 @@ bool CShellListView::InvokeMenuVerb(const char* verb) {
   SelectionMenu menu = BuildSelectionMenu();
   const auto entry = menu.find(verb);
   // A menu that does not name its verbs gets the verb's text, as the accelerators always did;
-  // Properties only where the rows have a sheet, as its toolbar button says (a menu that names
-  // other verbs but not Properties has none to show).
-  if (!entry && std::strcmp(verb, "properties") == 0 && (!menu.entries.empty() || !SelectionHasSheet())) return false;
+  // Properties only where the rows have a sheet, as its toolbar button says. A menu that names
+  // other verbs but not Delete or Properties offers neither: the key does nothing.
+  if (!entry && !menu.entries.empty() && (std::strcmp(verb, "delete") == 0 || std::strcmp(verb, "properties") == 0))
+    return false;
+  if (!entry && std::strcmp(verb, "properties") == 0 && !SelectionHasSheet()) return false;
+  // Delete by the verb's text only where the rows say they can go, as its toolbar button does.
+  if (!entry && std::strcmp(verb, "delete") == 0) {
+    std::vector<LPCITEMIDLIST> selected;
+    GetSelectedPidls(selected);
+    sh::ULONG attributes = sh::SFGAO_CANDELETE;
+    SystemScope scope(system_.get());
+    if (selected.empty() || !folder_ ||
+        FAILED(folder_->GetAttributesOf(static_cast<sh::ULONG>(selected.size()), selected.data(), &attributes)) ||
+        !(attributes & sh::SFGAO_CANDELETE))
+      return false;
+  }
   if (!entry) return InvokeVerb(verb);
   if (!entry->enabled) return false;
   SystemScope scope(system_.get());
@@ -260,6 +278,7 @@ bool CShellListView::InvokeMenuVerb(const char* verb) {
   info.hwnd = window_ ? window_->handle() : 0;
   info.lpVerb = sh::make_intresource(static_cast<uint16_t>(entry->offset));
   info.nShow = 1;  // SW_SHOWNORMAL
+  CommandScope command(*this);
   menu.handler->InvokeCommand(&info);
   UpdateToolbarButtons();
   return true;
@@ -309,6 +328,7 @@ void CShellListView::OnCommandMessage(WPARAM wparam, LPARAM lparam) {
   }
   if (high != 0) return;
   SystemScope scope(system_.get());
+  CommandScope command(*this);
   if (low >= kFolderFirst && low <= 0x1FFF) {
     if (folder_) {
       bool handled = true;
@@ -341,6 +361,42 @@ void CShellListView::OnViewCommand(unsigned id) {
 }
 
 // ---- context menus and verbs
+
+namespace {
+
+std::vector<std::string> items_of(const ui::ListControl* control) {
+  std::vector<std::string> items;
+  if (!control) return items;
+  items.reserve(static_cast<size_t>(control->count()));
+  for (int i = 0; i < control->count(); ++i) items.emplace_back(control->row(i).data.begin(), control->row(i).data.end());
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+}  // namespace
+
+void CShellListView::BeginCommand() {
+  if (commanding_++ == 0) items_before_ = items_of(list());
+}
+
+void CShellListView::EndCommand() {
+  if (--commanding_ > 0) return;
+  const std::vector<std::string> before = std::move(items_before_);
+  items_before_.clear();
+  ui::ListControl* control = list();
+  // Only where the command added rows, and not under a label edit it opened (a new folder's
+  // name, whose row it selected itself).
+  if (destroying_ || !control || control->count() <= static_cast<int>(before.size()) || control->editing() >= 0) return;
+  std::vector<int> made;
+  for (int i = 0; i < control->count(); ++i) {
+    const std::string item(control->row(i).data.begin(), control->row(i).data.end());
+    if (!std::binary_search(before.begin(), before.end(), item)) made.push_back(i);
+  }
+  if (made.empty()) return;
+  control->select_only(made.front());
+  for (size_t k = 1; k < made.size(); ++k) control->set_item_state(made[k], ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  UpdateToolbarButtons();
+}
 
 bool CShellListView::DoContextMenu(const ui::Point* point, bool default_only) {
   ForgetCells();
@@ -384,6 +440,7 @@ bool CShellListView::DoContextMenu(const ui::Point* point, bool default_only) {
       info.hwnd = window_->handle();
       info.lpVerb = sh::make_intresource(static_cast<uint16_t>(command - kFolderFirst));
       info.nShow = 1;  // SW_SHOWNORMAL
+      CommandScope scope(*this);
       handler->InvokeCommand(&info);
     }
   } else if (command != 0) {
@@ -410,6 +467,7 @@ bool CShellListView::InvokeVerb(const char* verb) {
   info.hwnd = window_ ? window_->handle() : 0;
   info.lpVerb = verb;
   info.nShow = 1;  // SW_SHOWNORMAL
+  CommandScope command(*this);
   handler->InvokeCommand(&info);
   return true;
 }

@@ -272,7 +272,30 @@ HRESULT CShellListView::SaveViewState() {
   return WriteViewState(stream.get());
 }
 
-HRESULT CShellListView::SelectItem(LPCITEMIDLIST, uint32_t) { return E_NOTIMPL; }
+HRESULT CShellListView::SelectItem(LPCITEMIDLIST item, uint32_t flags) {
+  ui::ListControl* control = list();
+  if (!item) return E_POINTER;
+  if (!control) return E_FAIL;
+  // The row of the item (one level, as the folder's rows hold it).
+  const Ferovan::CPidl wanted(item);
+  int row = -1;
+  for (int i = 0; i < control->count() && row < 0; ++i)
+    if (wanted.IsEqual(reinterpret_cast<LPCITEMIDLIST>(control->row(i).data.data()))) row = i;
+  if (row < 0) return E_INVALIDARG;
+  if (flags & sh::SVSI_DESELECTOTHERS)
+    for (int i = control->next_selected(-1); i >= 0; i = control->next_selected(i))
+      if (i != row) control->set_item_state(i, 0, ui::LVIS_SELECTED);
+  if (flags & sh::SVSI_FOCUSED) {
+    for (int i = 0; i < control->count(); ++i)
+      if (i != row && (control->item_state(i) & ui::LVIS_FOCUSED)) control->set_item_state(i, 0, ui::LVIS_FOCUSED);
+    control->set_item_state(row, ui::LVIS_FOCUSED, ui::LVIS_FOCUSED);
+  }
+  control->set_item_state(row, (flags & sh::SVSI_SELECT) ? ui::LVIS_SELECTED : 0u, ui::LVIS_SELECTED);
+  // (The drawing keeps the focused row in sight: SVSI_ENSUREVISIBLE needs nothing more here.)
+  if ((flags & sh::SVSI_EDIT) == sh::SVSI_EDIT) control->begin_label_edit(row);
+  UpdateToolbarButtons();
+  return S_OK;
+}
 
 HRESULT CShellListView::GetItemObject(uint32_t, REFIID, void** ppv) {
   if (ppv) *ppv = nullptr;

@@ -50,6 +50,15 @@ int painted_width(const QTreeView* view, const QModelIndex& index) {
   return view->itemDelegateForIndex(index)->sizeHint(option, index).width() + indentation_of(view, index);
 }
 
+int header_need(const QTreeView* view, int column) {
+  const QHeaderView* header = view->header();
+  const QString head = view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  int need = header->fontMetrics().horizontalAdvance(head) + 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin);
+  if (const QVariant marked = header->property(kSortSectionProperty); marked.isValid() && marked.toInt() == column)
+    need += header->property(kSortRoomProperty).toInt();
+  return need;
+}
+
 void widen_columns(QTreeView* t, int room) {
   if (t->isHeaderHidden()) return;
   int x = 0;
@@ -62,8 +71,7 @@ void widen_columns(QTreeView* t, int room) {
   for (int col = 0; col < model->columnCount(); ++col) {
     const int now = t->columnWidth(col);
     const QString head = model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
-    int need = t->header()->fontMetrics().horizontalAdvance(head) +
-               2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin) + (head.isEmpty() ? 0 : 8);
+    int need = head.isEmpty() ? 0 : header_need(t, col) + 8;
     // The rows in view and a screen further: enough for what a person reads first, and quick
     // on long lists. A few pixels spare for the rounding of the text's width.
     constexpr int kSpare = 4;

@@ -19,6 +19,14 @@ QStyleOptionViewItem painted_option(const QAbstractItemView* view, const QModelI
 // tree's first column.
 int painted_width(const QTreeView* view, const QModelIndex& index);
 
+// A list header's sort mark, as properties of the header: the section marked (-1 or unset: none)
+// and the room the mark takes right of the section's text.
+inline constexpr char kSortSectionProperty[] = "sort-section";
+inline constexpr char kSortRoomProperty[] = "sort-room";
+inline constexpr char kSortUpProperty[] = "sort-up";  // true: the mark points up (ascending)
+// The room the header of `column` of `view` needs for its text whole, its sort mark included.
+int header_need(const QTreeView* view, int column);
+
 // Widens each column whose header or first kWidenedRows rows need more room than it has, no
 // further than the right edge of `room` pixels. The rows a full screen shows and as many further.
 constexpr int kWidenedRows = 100;

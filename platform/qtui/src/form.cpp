@@ -2,6 +2,7 @@
 // Model controls to widgets, their layout and the measure of clipped texts.
 #include "form.h"
 
+#include "fields.h"
 #include "grid_view.h"
 #include "icons.h"
 #include "input.h"
@@ -17,7 +18,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QPainter>
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "ui/access_letters.h"
 #include "ui/list_control.h"
 #include "ui/tree_control.h"
 
@@ -87,34 +89,6 @@ const ui::ControlRes* control_res(const ui::ModuleResources& module, int tmpl, i
   for (const auto& r : module.controls_of(tmpl))
     if (r.id == id) return &r;
   return nullptr;
-}
-
-// The four fields of an address control live in one container.
-std::array<QLineEdit*, 4> ip_fields(QWidget* w) {
-  std::array<QLineEdit*, 4> f{};
-  const auto edits = w->findChildren<QLineEdit*>();
-  for (size_t i = 0; i < 4 && i < static_cast<size_t>(edits.size()); ++i) f[i] = edits[static_cast<qsizetype>(i)];
-  return f;
-}
-
-QWidget* make_ip(QWidget* parent) {
-  auto* box = new QWidget(parent);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(1);
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0) row->addWidget(new QLabel(QStringLiteral("."), box));
-    auto* f = new QLineEdit(box);
-    f->setMaxLength(3);
-    f->setValidator(new QIntValidator(0, 255, f));
-    f->setAlignment(Qt::AlignCenter);
-    const int digits = QFontMetrics(f->font()).horizontalAdvance(QStringLiteral("0000"));
-    f->setMinimumWidth(digits);
-    f->setMaximumWidth(2 * digits);
-    row->addWidget(f);
-  }
-  row->addStretch(1);
-  return box;
 }
 
 // Data roles of list rows and cells drawn by the delegates below (kRuleRole and RuleDelegate in
@@ -219,301 +193,358 @@ void click_on_access_letter(QAbstractButton* button) {
 
 namespace {
 
+// What a widget's signals hand the model: an action on the window, run through the host's
+// runner (none when drawing only).
+class Acts {
+ public:
+  Acts(ui::Window& window, const ActionRunner& run) : window_(&window), run_(run) {}
+  std::function<void()> operator()(std::function<void(ui::Window&)> f) const {
+    return [window = window_, run = run_, f] {
+      if (run) run([window, f] { f(*window); });
+    };
+  }
+
+ private:
+  ui::Window* window_;
+  ActionRunner run_;
+};
+
+// Tells the window a notification `code` from control `id`.
+void notify(ui::Window& w, int id, int code) {
+  ui::NotifyBase nb;
+  nb.id = id;
+  nb.code = code;
+  w.send_message(ui::WM_NOTIFY, static_cast<uintptr_t>(id), reinterpret_cast<intptr_t>(&nb));
+}
+
+QWidget* make_static(const Control& c, QWidget* parent) {
+  auto* l = new QLabel(display_text(c.text), parent);
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return l;
+}
+
+QWidget* make_multiline_edit(const Control& c, QWidget* parent, const Acts& act) {
+  auto* e = new QPlainTextEdit(parent);
+  e->setReadOnly(c.read_only());
+  QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, id = c.id(), act] {
+    const QByteArray text = e->toPlainText().toUtf8();
+    e->setProperty(kShownText, text);
+    act([text, id](ui::Window& w) { w.type(id, text.toStdString()); })();
+  });
+  return e;
+}
+
+QWidget* make_edit(const Control& c, QWidget* parent, const Acts& act) {
+  if (c.style & ui::kStyleMultiline) return make_multiline_edit(c, parent, act);
+  auto* e = new QLineEdit(parent);
+  e->setReadOnly(c.read_only());
+  if (c.style & ui::kStylePassword) e->setEchoMode(QLineEdit::Password);
+  // Digits only, as many as the limit allows: a number of the platform's edits is a string of
+  // digits (a call number), not a value with a bound.
+  const bool digits = (c.style & ui::kStyleNumber) != 0;
+  if (digits) e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+  guard_field(e, digits);
+  QObject::connect(e, &QLineEdit::textEdited, e, [id = c.id(), act](const QString& t) {
+    act([id, t](ui::Window& w) { w.type(id, t.toStdString()); })();
+  });
+  return e;
+}
+
+QWidget* make_check(const Control& c, QWidget* parent, const Acts& act) {
+  auto* b = new QCheckBox(QString::fromStdString(c.text), parent);
+  b->setTristate((c.style & ui::kStyleTriState) != 0);
+  QObject::connect(b, &QCheckBox::clicked, b, act([id = c.id()](ui::Window& w) { w.click(id); }));
+  return b;
+}
+
+// A radio button joins the group of the one before unless it starts a group.
+QWidget* make_radio(const Control& c, QWidget* parent, QButtonGroup*& group, const Acts& act) {
+  auto* b = new QRadioButton(QString::fromStdString(c.text), parent);
+  if (!group || (c.style & ui::kStyleGroup)) group = new QButtonGroup(parent);
+  group->addButton(b);
+  QObject::connect(b, &QRadioButton::clicked, b, act([id = c.id()](ui::Window& w) { w.click(id); }));
+  return b;
+}
+
+QWidget* make_button(const Control& c, QWidget* parent, const Acts& act) {
+  auto* b = new QPushButton(QString::fromStdString(c.text), parent);
+  // Enter presses the focused button, else the default one (see build_form).
+  b->setAutoDefault(true);
+  b->setDefault((c.style & ui::kStyleDefault) != 0);
+  const int id = c.id();
+  const std::function<void()> click = act([id](ui::Window& w) { w.click(id); });
+  // A dialog's OK is not taken while an address of it is incomplete: the person is told.
+  QObject::connect(b, &QPushButton::clicked, b, [b, id, click] {
+    if (id == ui::IDOK && refuse_incomplete_address(b->window())) return;
+    click();
+  });
+  return b;
+}
+
+QWidget* make_combo(const Control& c, QWidget* parent, const Acts& act) {
+  auto* b = new QComboBox(parent);
+  b->setEditable(c.kind() == Kind::ComboBox);
+  const int id = c.id();
+  QObject::connect(b, &QComboBox::activated, b, [id, act](int index) {
+    act([id, index](ui::Window& w) { w.select(id, index); })();
+  });
+  // What a person types into an editable one is its text (CBN_EDITUPDATE, CBN_EDITCHANGE).
+  if (QLineEdit* edit = b->lineEdit()) {
+    guard_field(edit, false);
+    QObject::connect(edit, &QLineEdit::textEdited, b, [id, act](const QString& t) {
+      act([id, t](ui::Window& w) { w.type(id, t.toStdString()); })();
+    });
+  }
+  return b;
+}
+
+// The address as the platform's control gives it: blank when every field is, else each field's
+// number (an empty one 0; OK refuses an incomplete address before the page takes it).
+QWidget* make_address(const Control& c, QWidget* parent, const Acts& act) {
+  auto* box = new AddressBox(parent);
+  box->on_edit = [box, id = c.id(), act] {
+    const std::array<uint8_t, 4> address = box->address();
+    const bool blank = box->blank();
+    act([id, address, blank](ui::Window& w) { w.set_ip(id, address, blank); })();
+  };
+  return box;
+}
+
+QWidget* make_datetime(const Control& c, QWidget* parent, const Acts& act) {
+  auto* d = new QDateTimeEdit(parent);
+  d->setTimeSpec(Qt::UTC);
+  const bool time = (c.style & ui::kStyleTimeFormat) != 0;
+  // A time picker shows its seconds too (a running clock moves in them), in the locale's order.
+  QString time_format = QLocale().timeFormat(QLocale::ShortFormat);
+  if (!time_format.contains(QLatin1Char('s'))) time_format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+  d->setDisplayFormat(time ? time_format : QLocale().dateFormat(QLocale::ShortFormat));
+  d->setCalendarPopup(!time);
+  QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [id = c.id(), act](const QDateTime& t) {
+    act([id, t](ui::Window& w) { w.set_time(id, t.toSecsSinceEpoch()); })();
+  });
+  return d;
+}
+
+QWidget* make_progress(QWidget* parent) {
+  auto* p = new QProgressBar(parent);
+  p->setTextVisible(false);
+  return p;
+}
+
+// The rows a person selects (click, Ctrl+click, Shift+click) are the model's selection, each
+// change an LVN_ITEMCHANGED as the owner expects it; a header click is LVN_COLUMNCLICK.
+void tell_selection_and_header(InputTree* t, int id, const Acts& act) {
+  QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [t, id, act] {
+    std::vector<bool> selected(static_cast<size_t>(t->topLevelItemCount()));
+    for (int r = 0; r < t->topLevelItemCount(); ++r) selected[static_cast<size_t>(r)] = t->topLevelItem(r)->isSelected();
+    const int current = t->currentItem() ? t->indexOfTopLevelItem(t->currentItem()) : -1;
+    act([id, selected, current](ui::Window& w) {
+      ui::Control& lc = w.ctl(id);
+      if (!lc.list) return;
+      const int rows = std::min(lc.list->count(), static_cast<int>(selected.size()));
+      for (int r = 0; r < rows; ++r)
+        lc.list->set_item_state(r, (selected[static_cast<size_t>(r)] ? ui::LVIS_SELECTED : 0u) | (r == current ? ui::LVIS_FOCUSED : 0u),
+                                ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    })();
+  });
+  QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [id, act](int) {
+    act([id](ui::Window& w) { notify(w, id, ui::LVN_COLUMNCLICK); })();
+  });
+}
+
+// A dialog's report list: its rows' check boxes, clicks, keys, selection and header clicks go
+// to the list control as the platform's list view tells them.
+QWidget* make_list_view(Control& c, QWidget* parent, const Acts& act) {
+  const int id = c.id();
+  auto* t = new InputTree(parent);
+  t->setRootIsDecorated(false);
+  t->setUniformRowHeights(true);
+  if (c.list) {
+    QStringList heads;
+    for (int i = 0; i < c.list->column_count(); ++i) heads << QString::fromStdString(c.list->column(i).text);
+    t->setHeaderLabels(heads);
+    for (int i = 0; i < c.list->column_count(); ++i) t->setColumnWidth(i, c.list->column(i).width);
+  } else {
+    t->setHeaderHidden(true);
+  }
+  t->setItemDelegate(new RuleDelegate(t));
+  QObject::connect(t, &QTreeWidget::itemChanged, t, [t, id, act](QTreeWidgetItem* item, int column) {
+    if (column != 0 || !(item->flags() & Qt::ItemIsUserCheckable)) return;
+    const int row = t->indexOfTopLevelItem(item);
+    const bool on = item->checkState(0) == Qt::Checked;
+    // The state's change alone: the click that made it is told when it ends.
+    act([id, row, on](ui::Window& w) {
+      ui::Control& lc = w.ctl(id);
+      if (lc.list && row >= 0 && row < lc.list->count() && lc.list->checked(row) != on) lc.list->set_check(row, on);
+    })();
+  });
+  auto row_of = [t](QTreeWidgetItem* item) { return item ? t->indexOfTopLevelItem(item) : -1; };
+  t->on_click = [id, act, row_of](QTreeWidgetItem* item) {
+    const int row = row_of(item);
+    act([id, row](ui::Window& w) {
+      ui::Control& lc = w.ctl(id);
+      if (lc.list && row < lc.list->count()) lc.list->click(row);
+    })();
+  };
+  t->on_double_click = [id, act, row_of](QTreeWidgetItem* item) {
+    const int row = row_of(item);
+    act([id, row](ui::Window& w) {
+      ui::Control& lc = w.ctl(id);
+      if (lc.list && row < lc.list->count()) lc.list->double_click(row);
+    })();
+  };
+  t->on_key_select = t->on_click;
+  t->on_key = [id, act](unsigned vk, unsigned mods) {
+    act([id, vk, mods](ui::Window& w) { w.key(id, vk, mods); })();
+  };
+  tell_selection_and_header(t, id, act);
+  return t;
+}
+
+QWidget* make_icon(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setFixedSize(32, 32);
+  return l;
+}
+
+QWidget* make_link(const Control& c, QWidget* parent, const Acts& act) {
+  auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(display_text(c.text).toHtmlEscaped()), parent);
+  l->setWordWrap(true);
+  l->setTextFormat(Qt::RichText);
+  QObject::connect(l, &QLabel::linkActivated, l, act([id = c.id()](ui::Window& w) { notify(w, id, ui::NM_CLICK); }));
+  return l;
+}
+
+// A dialog's tree: checks, selection, expansion and clicks go to the tree control.
+QWidget* make_tree(const Control& c, QWidget* parent, const Acts& act) {
+  const int id = c.id();
+  auto* t = new InputTree(parent);
+  t->setHeaderHidden(true);
+  t->setUniformRowHeights(true);
+  // Items carry their model number in the user role.
+  auto item_of = [](QTreeWidgetItem* it) { return static_cast<ui::TreeItem>(it->data(0, Qt::UserRole).toUInt()); };
+  QObject::connect(t, &QTreeWidget::itemChanged, t, [id, act, item_of](QTreeWidgetItem* it, int) {
+    const ui::TreeItem item = item_of(it);
+    const bool on = it->checkState(0) == Qt::Checked;
+    act([id, item, on](ui::Window& w) {
+      ui::TreeControl& tree = *w.ctl(id).tree;
+      if (tree.exists(item) && tree.checked(item) != on) tree.click_check(item);
+    })();
+  });
+  QObject::connect(t, &QTreeWidget::currentItemChanged, t, [id, act, item_of](QTreeWidgetItem* it, QTreeWidgetItem*) {
+    if (!it) return;
+    const ui::TreeItem item = item_of(it);
+    act([id, item](ui::Window& w) { w.ctl(id).tree->user_select(item); })();
+  });
+  QObject::connect(t, &QTreeWidget::itemExpanded, t, [id, act, item_of](QTreeWidgetItem* it) {
+    const ui::TreeItem item = item_of(it);
+    act([id, item](ui::Window& w) { w.ctl(id).tree->user_expand(item, ui::TVE_EXPAND); })();
+  });
+  QObject::connect(t, &QTreeWidget::itemCollapsed, t, [id, act, item_of](QTreeWidgetItem* it) {
+    const ui::TreeItem item = item_of(it);
+    act([id, item](ui::Window& w) { w.ctl(id).tree->user_expand(item, ui::TVE_COLLAPSE); })();
+  });
+  t->on_click = [id, act, item_of](QTreeWidgetItem* it) {
+    const ui::TreeItem item = it ? item_of(it) : 0;
+    act([id, item](ui::Window& w) {
+      ui::TreeControl& tree = *w.ctl(id).tree;
+      if (!item || tree.exists(item)) tree.click(item);
+    })();
+  };
+  QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [id, act, item_of](QTreeWidgetItem* it, int) {
+    const ui::TreeItem item = item_of(it);
+    act([id, item](ui::Window& w) { w.ctl(id).tree->double_click(item); })();
+  });
+  return t;
+}
+
+QWidget* make_list_box(const Control& c, QWidget* parent, const Acts& act) {
+  const int id = c.id();
+  auto* l = new QListWidget(parent);
+  l->setUniformItemSizes(true);
+  l->setItemDelegate(new TabStopDelegate(l));
+  const bool extended = (c.style & ui::kStyleExtendedSel) != 0;
+  l->setSelectionMode(extended ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  QObject::connect(l, &QListWidget::itemSelectionChanged, l, [l, id, act, extended] {
+    std::vector<int> rows;
+    for (const QModelIndex& i : l->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    act([id, rows, extended](ui::Window& w) {
+      if (extended)
+        w.select_items(id, rows);
+      else if (!rows.empty())
+        w.select(id, rows.front());
+    })();
+  });
+  QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l, id, act](QListWidgetItem* it) {
+    const int row = l->row(it);
+    act([id, row](ui::Window& w) { w.double_click(id, row); })();
+  });
+  return l;
+}
+
+// Two arrow buttons stacked, as the platform's up-down control beside its buddy: no wider than
+// a spin box's buttons and no taller than a spin box, however large the cell of a grid it sits
+// in (a smaller rectangle of a template is kept).
+QWidget* make_up_down(const Control& c, QWidget* parent, const Acts& act) {
+  auto* box = new QWidget(parent);
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  for (int delta : {1, -1}) {
+    auto* b = new QToolButton(box);
+    b->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    b->setAutoRepeat(true);
+    QObject::connect(b, &QToolButton::clicked, b, act([id = c.id(), delta](ui::Window& w) { w.spin(id, delta); }));
+    col->addWidget(b);
+  }
+  const QSpinBox spin;
+  const QSize most(std::max(12, box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box) + 2),
+                   std::max(12, spin.sizeHint().height()));
+  box->setMinimumSize(12, 12);
+  box->setMaximumSize(most);
+  box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return box;
+}
+
+QWidget* make_tab(const Control& c, QWidget* parent, const Acts& act) {
+  auto* b = new QTabBar(parent);
+  b->setExpanding(false);
+  b->setDrawBase(true);
+  QObject::connect(b, &QTabBar::currentChanged, b, [id = c.id(), act](int index) {
+    if (index >= 0) act([id, index](ui::Window& w) { w.select(id, index); })();
+  });
+  return b;
+}
+
+// The widget of control `c` by its kind, wired to the window through `run`; `group` is the
+// group of radio buttons the next one may join.
 QWidget* make_widget(ui::Window& window, Control& c, QWidget* parent, QButtonGroup*& group,
                      const ActionRunner& run) {
-  const int id = c.id();
-  const QString text = display_text(c.text);
-  auto act = [&window, run](std::function<void(ui::Window&)> f) {
-    return [&window, run, f] {
-      if (run) run([&window, f] { f(window); });
-    };
-  };
+  const Acts act(window, run);
   switch (c.kind()) {
-    case Kind::Static: {
-      auto* l = new QLabel(text, parent);
-      l->setWordWrap(true);
-      l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      return l;
-    }
-    case Kind::Edit: {
-      if (c.style & ui::kStyleMultiline) {
-        auto* e = new QPlainTextEdit(parent);
-        e->setReadOnly(c.read_only());
-        QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, id, act] {
-          const QByteArray text = e->toPlainText().toUtf8();
-          e->setProperty(kShownText, text);
-          act([text, id](ui::Window& w) { w.type(id, text.toStdString()); })();
-        });
-        return e;
-      }
-      auto* e = new QLineEdit(parent);
-      e->setReadOnly(c.read_only());
-      if (c.style & ui::kStylePassword) e->setEchoMode(QLineEdit::Password);
-      if (c.style & ui::kStyleNumber) e->setValidator(new QIntValidator(0, INT_MAX, e));
-      QObject::connect(e, &QLineEdit::textEdited, e, [id, act](const QString& t) {
-        act([id, t](ui::Window& w) { w.type(id, t.toStdString()); })();
-      });
-      return e;
-    }
-    case Kind::Check: {
-      auto* b = new QCheckBox(QString::fromStdString(c.text), parent);
-      b->setTristate((c.style & ui::kStyleTriState) != 0);
-      QObject::connect(b, &QCheckBox::clicked, b, act([id](ui::Window& w) { w.click(id); }));
-      return b;
-    }
-    case Kind::Radio: {
-      auto* b = new QRadioButton(QString::fromStdString(c.text), parent);
-      if (!group || (c.style & ui::kStyleGroup)) group = new QButtonGroup(parent);
-      group->addButton(b);
-      QObject::connect(b, &QRadioButton::clicked, b, act([id](ui::Window& w) { w.click(id); }));
-      return b;
-    }
-    case Kind::Button: {
-      auto* b = new QPushButton(QString::fromStdString(c.text), parent);
-      // Enter presses the focused button, else the default one (see build_form).
-      b->setAutoDefault(true);
-      b->setDefault((c.style & ui::kStyleDefault) != 0);
-      QObject::connect(b, &QPushButton::clicked, b, act([id](ui::Window& w) { w.click(id); }));
-      return b;
-    }
+    case Kind::Static: return make_static(c, parent);
+    case Kind::Edit: return make_edit(c, parent, act);
+    case Kind::Check: return make_check(c, parent, act);
+    case Kind::Radio: return make_radio(c, parent, group, act);
+    case Kind::Button: return make_button(c, parent, act);
     case Kind::DropList:
-    case Kind::ComboBox: {
-      auto* b = new QComboBox(parent);
-      b->setEditable(c.kind() == Kind::ComboBox);
-      QObject::connect(b, &QComboBox::activated, b, [id, act](int index) {
-        act([id, index](ui::Window& w) { w.select(id, index); })();
-      });
-      // What a person types into an editable one is its text (CBN_EDITUPDATE, CBN_EDITCHANGE).
-      if (QLineEdit* edit = b->lineEdit())
-        QObject::connect(edit, &QLineEdit::textEdited, b, [id, act](const QString& t) {
-          act([id, t](ui::Window& w) { w.type(id, t.toStdString()); })();
-        });
-      return b;
-    }
-    case Kind::IpAddress: {
-      QWidget* box = make_ip(parent);
-      for (QLineEdit* f : ip_fields(box))
-        QObject::connect(f, &QLineEdit::textEdited, f, [box, id, act] {
-          act([box, id](ui::Window& w) {
-            std::array<uint8_t, 4> v{};
-            bool blank = true;
-            const auto fields = ip_fields(box);
-            for (size_t i = 0; i < 4; ++i) {
-              const QString t = fields[i]->text();
-              if (!t.isEmpty()) blank = false;
-              v[i] = static_cast<uint8_t>(std::min(255, t.toInt()));
-            }
-            w.set_ip(id, v, blank);
-          })();
-        });
-      return box;
-    }
-    case Kind::DateTime: {
-      auto* d = new QDateTimeEdit(parent);
-      d->setTimeSpec(Qt::UTC);
-      const bool time = (c.style & ui::kStyleTimeFormat) != 0;
-      // A time picker shows its seconds too (a running clock moves in them), in the locale's order.
-      QString time_format = QLocale().timeFormat(QLocale::ShortFormat);
-      if (!time_format.contains(QLatin1Char('s'))) time_format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
-      d->setDisplayFormat(time ? time_format : QLocale().dateFormat(QLocale::ShortFormat));
-      d->setCalendarPopup(!time);
-      QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [id, act](const QDateTime& t) {
-        act([id, t](ui::Window& w) { w.set_time(id, t.toSecsSinceEpoch()); })();
-      });
-      return d;
-    }
-    case Kind::Progress: {
-      auto* p = new QProgressBar(parent);
-      p->setTextVisible(false);
-      return p;
-    }
-    case Kind::ListView: {
-      auto* t = new InputTree(parent);
-      t->setRootIsDecorated(false);
-      t->setUniformRowHeights(true);
-      if (c.list) {
-        QStringList heads;
-        for (int i = 0; i < c.list->column_count(); ++i) heads << QString::fromStdString(c.list->column(i).text);
-        t->setHeaderLabels(heads);
-        for (int i = 0; i < c.list->column_count(); ++i) t->setColumnWidth(i, c.list->column(i).width);
-      } else {
-        t->setHeaderHidden(true);
-      }
-      t->setItemDelegate(new RuleDelegate(t));
-      QObject::connect(t, &QTreeWidget::itemChanged, t, [t, id, act](QTreeWidgetItem* item, int column) {
-        if (column != 0 || !(item->flags() & Qt::ItemIsUserCheckable)) return;
-        const int row = t->indexOfTopLevelItem(item);
-        const bool on = item->checkState(0) == Qt::Checked;
-        // The state's change alone: the click that made it is told when it ends.
-        act([id, row, on](ui::Window& w) {
-          ui::Control& lc = w.ctl(id);
-          if (lc.list && row >= 0 && row < lc.list->count() && lc.list->checked(row) != on) lc.list->set_check(row, on);
-        })();
-      });
-      auto row_of = [t](QTreeWidgetItem* item) { return item ? t->indexOfTopLevelItem(item) : -1; };
-      t->on_click = [id, act, row_of](QTreeWidgetItem* item) {
-        const int row = row_of(item);
-        act([id, row](ui::Window& w) {
-          ui::Control& lc = w.ctl(id);
-          if (lc.list && row < lc.list->count()) lc.list->click(row);
-        })();
-      };
-      t->on_double_click = [id, act, row_of](QTreeWidgetItem* item) {
-        const int row = row_of(item);
-        act([id, row](ui::Window& w) {
-          ui::Control& lc = w.ctl(id);
-          if (lc.list && row < lc.list->count()) lc.list->double_click(row);
-        })();
-      };
-      t->on_key_select = t->on_click;
-      t->on_key = [id, act](unsigned vk, unsigned mods) {
-        act([id, vk, mods](ui::Window& w) { w.key(id, vk, mods); })();
-      };
-      // The rows a person selects (click, Ctrl+click, Shift+click) are the model's selection,
-      // each change an LVN_ITEMCHANGED as the owner expects it.
-      QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [t, id, act] {
-        std::vector<bool> selected(static_cast<size_t>(t->topLevelItemCount()));
-        for (int r = 0; r < t->topLevelItemCount(); ++r) selected[static_cast<size_t>(r)] = t->topLevelItem(r)->isSelected();
-        const int current = t->currentItem() ? t->indexOfTopLevelItem(t->currentItem()) : -1;
-        act([id, selected, current](ui::Window& w) {
-          ui::Control& lc = w.ctl(id);
-          if (!lc.list) return;
-          const int rows = std::min(lc.list->count(), static_cast<int>(selected.size()));
-          for (int r = 0; r < rows; ++r)
-            lc.list->set_item_state(r, (selected[static_cast<size_t>(r)] ? ui::LVIS_SELECTED : 0u) | (r == current ? ui::LVIS_FOCUSED : 0u),
-                                    ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-        })();
-      });
-      QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [id, act](int column) {
-        act([id, column](ui::Window& w) {
-          ui::NotifyBase nb;
-          (void)column;
-          nb.id = id;
-          nb.code = ui::LVN_COLUMNCLICK;
-          w.send_message(ui::WM_NOTIFY, static_cast<uintptr_t>(id), reinterpret_cast<intptr_t>(&nb));
-        })();
-      });
-      return t;
-    }
-    case Kind::Icon: {
-      auto* l = new QLabel(parent);
-      l->setFixedSize(32, 32);
-      return l;
-    }
-    case Kind::Link: {
-      auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-      l->setWordWrap(true);
-      l->setTextFormat(Qt::RichText);
-      QObject::connect(l, &QLabel::linkActivated, l, act([id](ui::Window& w) {
-        ui::NotifyBase nb;
-        nb.id = id;
-        nb.code = ui::NM_CLICK;
-        w.send_message(ui::WM_NOTIFY, static_cast<uintptr_t>(id), reinterpret_cast<intptr_t>(&nb));
-      }));
-      return l;
-    }
-    case Kind::Group:
-      return new QGroupBox(QString::fromStdString(c.text), parent);
-    case Kind::Grid:
-      return make_grid_view(c, parent, run);
-    case Kind::Tree: {
-      auto* t = new InputTree(parent);
-      t->setHeaderHidden(true);
-      t->setUniformRowHeights(true);
-      // Items carry their model number in the user role.
-      auto item_of = [](QTreeWidgetItem* it) { return static_cast<ui::TreeItem>(it->data(0, Qt::UserRole).toUInt()); };
-      QObject::connect(t, &QTreeWidget::itemChanged, t, [id, act, item_of](QTreeWidgetItem* it, int) {
-        const ui::TreeItem item = item_of(it);
-        const bool on = it->checkState(0) == Qt::Checked;
-        act([id, item, on](ui::Window& w) {
-          ui::TreeControl& tree = *w.ctl(id).tree;
-          if (tree.exists(item) && tree.checked(item) != on) tree.click_check(item);
-        })();
-      });
-      QObject::connect(t, &QTreeWidget::currentItemChanged, t, [id, act, item_of](QTreeWidgetItem* it, QTreeWidgetItem*) {
-        if (!it) return;
-        const ui::TreeItem item = item_of(it);
-        act([id, item](ui::Window& w) { w.ctl(id).tree->user_select(item); })();
-      });
-      QObject::connect(t, &QTreeWidget::itemExpanded, t, [id, act, item_of](QTreeWidgetItem* it) {
-        const ui::TreeItem item = item_of(it);
-        act([id, item](ui::Window& w) { w.ctl(id).tree->user_expand(item, ui::TVE_EXPAND); })();
-      });
-      QObject::connect(t, &QTreeWidget::itemCollapsed, t, [id, act, item_of](QTreeWidgetItem* it) {
-        const ui::TreeItem item = item_of(it);
-        act([id, item](ui::Window& w) { w.ctl(id).tree->user_expand(item, ui::TVE_COLLAPSE); })();
-      });
-      t->on_click = [id, act, item_of](QTreeWidgetItem* it) {
-        const ui::TreeItem item = it ? item_of(it) : 0;
-        act([id, item](ui::Window& w) {
-          ui::TreeControl& tree = *w.ctl(id).tree;
-          if (!item || tree.exists(item)) tree.click(item);
-        })();
-      };
-      QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [id, act, item_of](QTreeWidgetItem* it, int) {
-        const ui::TreeItem item = item_of(it);
-        act([id, item](ui::Window& w) { w.ctl(id).tree->double_click(item); })();
-      });
-      return t;
-    }
-    case Kind::ListBox: {
-      auto* l = new QListWidget(parent);
-      l->setUniformItemSizes(true);
-      l->setItemDelegate(new TabStopDelegate(l));
-      const bool extended = (c.style & ui::kStyleExtendedSel) != 0;
-      l->setSelectionMode(extended ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-      QObject::connect(l, &QListWidget::itemSelectionChanged, l, [l, id, act, extended] {
-        std::vector<int> rows;
-        for (const QModelIndex& i : l->selectionModel()->selectedRows()) rows.push_back(i.row());
-        std::sort(rows.begin(), rows.end());
-        act([id, rows, extended](ui::Window& w) {
-          if (extended)
-            w.select_items(id, rows);
-          else if (!rows.empty())
-            w.select(id, rows.front());
-        })();
-      });
-      QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l, id, act](QListWidgetItem* it) {
-        const int row = l->row(it);
-        act([id, row](ui::Window& w) { w.double_click(id, row); })();
-      });
-      return l;
-    }
-    case Kind::UpDown: {
-      // Two arrow buttons stacked, as the platform's up-down control beside its buddy: no wider
-      // than a spin box's buttons and no taller than a spin box, however large the cell of a
-      // grid it sits in (a smaller rectangle of a template is kept).
-      auto* box = new QWidget(parent);
-      auto* col = new QVBoxLayout(box);
-      col->setContentsMargins(0, 0, 0, 0);
-      col->setSpacing(0);
-      for (int delta : {1, -1}) {
-        auto* b = new QToolButton(box);
-        b->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-        b->setAutoRepeat(true);
-        QObject::connect(b, &QToolButton::clicked, b, act([id, delta](ui::Window& w) { w.spin(id, delta); }));
-        col->addWidget(b);
-      }
-      const QSpinBox spin;
-      const QSize most(std::max(12, box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box) + 2),
-                       std::max(12, spin.sizeHint().height()));
-      box->setMinimumSize(12, 12);
-      box->setMaximumSize(most);
-      box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-      return box;
-    }
-    case Kind::Tab: {
-      auto* b = new QTabBar(parent);
-      b->setExpanding(false);
-      b->setDrawBase(true);
-      QObject::connect(b, &QTabBar::currentChanged, b, [id, act](int index) {
-        if (index >= 0) act([id, index](ui::Window& w) { w.select(id, index); })();
-      });
-      return b;
-    }
-    case Kind::Custom:
-      break;
+    case Kind::ComboBox: return make_combo(c, parent, act);
+    case Kind::IpAddress: return make_address(c, parent, act);
+    case Kind::DateTime: return make_datetime(c, parent, act);
+    case Kind::Progress: return make_progress(parent);
+    case Kind::ListView: return make_list_view(c, parent, act);
+    case Kind::Icon: return make_icon(parent);
+    case Kind::Link: return make_link(c, parent, act);
+    case Kind::Group: return new QGroupBox(QString::fromStdString(c.text), parent);
+    case Kind::Grid: return make_grid_view(c, parent, run);
+    case Kind::Tree: return make_tree(c, parent, act);
+    case Kind::ListBox: return make_list_box(c, parent, act);
+    case Kind::UpDown: return make_up_down(c, parent, act);
+    case Kind::Tab: return make_tab(c, parent, act);
+    case Kind::Custom: break;
   }
   auto* f = new QFrame(parent);
   f->setFrameShape(QFrame::StyledPanel);
@@ -524,6 +555,12 @@ bool is_input(Kind k) {
   return k == Kind::Edit || k == Kind::DropList || k == Kind::ComboBox || k == Kind::IpAddress ||
          k == Kind::DateTime || k == Kind::Progress || k == Kind::ListView || k == Kind::Grid || k == Kind::Tree ||
          k == Kind::ListBox;
+}
+
+// The widget a label names and its access letter focuses: an address control's first field.
+QWidget* label_target(QWidget* w) {
+  auto* box = dynamic_cast<AddressBox*>(w);
+  return box ? box->field(0) : w;
 }
 
 bool is_dialog_button(int id) { return id == ui::IDOK || id == ui::IDCANCEL || id == ui::IDHELP; }
@@ -580,7 +617,7 @@ void layout_automatically(ui::Window& window, Form& form, const std::vector<int>
     auto* row = new QHBoxLayout;
     row->addWidget(w, 1);
     if (pending_label && is_input(c.kind())) {
-      pending_label->setBuddy(w);
+      pending_label->setBuddy(label_target(w));
       rows->addRow(pending_label, row);
       pending_label = nullptr;
     } else {
@@ -742,8 +779,79 @@ void layout_with_hints(ui::Window& window, Form& form, int tmpl, const std::map<
 
 }  // namespace
 
+namespace {
+
+// Whether `text` marks an access letter ("&&" is a '&').
+bool marks_letter(const std::string& text) { return !ui::access_letter(text).empty(); }
+
+// Where `letter` stands in `text` as the access letter: the first word that starts with it, else
+// its first place; -1 when it is not there.
+qsizetype letter_place(const QString& text, const QString& letter) {
+  qsizetype any = -1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.mid(i, 1).toLower() != letter) continue;
+    if (i == 0 || !text[i - 1].isLetterOrNumber()) return i;
+    if (any < 0) any = i;
+  }
+  return any;
+}
+
+// The captions that take an access letter: a label that names a field, a check box, a radio
+// button, a push button other than the dialog's own (OK, Cancel and Help have Enter and Escape).
+bool takes_letter(const Control& c, QWidget* w) {
+  switch (c.kind()) {
+    case Kind::Static: return static_cast<QLabel*>(w)->buddy() != nullptr;
+    case Kind::Check:
+    case Kind::Radio: return true;
+    case Kind::Button: return !is_dialog_button(c.id());
+    default: return false;
+  }
+}
+
+// Gives each caption that takes a letter and marks none the first free letter of its words (else
+// of its text), the letters of the others and of `reserved` taken first.
+void give_access_letters(ui::Window& window, Form& form, const std::vector<std::string>& reserved) {
+  std::set<QString> taken;
+  for (const std::string& r : reserved)
+    if (const std::string l = ui::access_letter(r); !l.empty()) taken.insert(QString::fromStdString(l).toLower());
+  for (int id : window.control_ids())
+    if (const Control& c = window.ctl(id); marks_letter(c.text))
+      taken.insert(QString::fromStdString(ui::access_letter(c.text)).toLower());
+  for (int id : window.control_ids()) {
+    const Control& c = window.ctl(id);
+    if (marks_letter(c.text) || !takes_letter(c, form.widgets.at(id))) continue;
+    const QString text = display_text(c.text);
+    QString chosen;
+    for (int pass = 0; pass < 2 && chosen.isEmpty(); ++pass)
+      for (qsizetype i = 0; i < text.size() && chosen.isEmpty(); ++i) {
+        const QString letter = text.mid(i, 1).toLower();
+        const bool word_start = i == 0 || !text[i - 1].isLetterOrNumber();
+        if (text[i].isLetterOrNumber() && (pass == 1 || word_start) && !taken.count(letter)) chosen = letter;
+      }
+    if (chosen.isEmpty()) continue;  // every letter of it is another's
+    taken.insert(chosen);
+    form.letters[id] = chosen;
+  }
+}
+
+}  // namespace
+
+QString caption_of(const Control& c, const Form& form) {
+  const auto given = form.letters.find(c.id());
+  if (given == form.letters.end() || marks_letter(c.text)) return QString::fromStdString(c.text);
+  // The text as shown ("&&" as '&') with its '&'s doubled again and the letter marked.
+  const QString shown = display_text(c.text);
+  const qsizetype at = letter_place(shown, given->second);
+  QString out;
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    if (i == at) out += QLatin1Char('&');
+    out += shown[i] == QLatin1Char('&') ? QStringLiteral("&&") : QString(shown[i]);
+  }
+  return out;
+}
+
 Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl, QWidget* root,
-                const ActionRunner& run) {
+                const ActionRunner& run, const std::vector<std::string>& reserved) {
   Form form;
   form.root = root;
   QButtonGroup* group = nullptr;
@@ -786,7 +894,7 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
     const Control& c = window.ctl(ids[i]);
     if (c.kind() == Kind::Static && is_input(window.ctl(ids[i + 1]).kind()) &&
         display_text(c.text).size() != QString::fromStdString(c.text).size())
-      static_cast<QLabel*>(form.widgets.at(ids[i]))->setBuddy(form.widgets.at(ids[i + 1]));
+      static_cast<QLabel*>(form.widgets.at(ids[i]))->setBuddy(label_target(form.widgets.at(ids[i + 1])));
   }
   if (rects) {
     const QSize bu = base_units(root->font());
@@ -825,6 +933,7 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
       layout_automatically(window, form, ids, new_groups, outer);
     }
   }
+  give_access_letters(window, form, reserved);
   sync_form(window, form);
   return form;
 }
@@ -834,12 +943,12 @@ std::vector<std::string> cut_headers(QTreeView* view) {
   const QAbstractItemModel* model = view->model();
   if (!model || view->isHeaderHidden()) return out;
   const QHeaderView* header = view->header();
-  const int room = view->viewport()->width(), margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin);
+  const int room = view->viewport()->width();
   for (int c = 0; c < model->columnCount(); ++c) {
     if (view->isColumnHidden(c)) continue;
     const QString head = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     if (head.isEmpty()) continue;
-    const int need = header->fontMetrics().horizontalAdvance(head) + 2 * margin;
+    const int need = header_need(view, c);
     const int left = header->sectionViewportPosition(c);
     // Cut where the list has room for the whole text right of the column.
     if (need > view->columnWidth(c) && left + need <= room)
@@ -854,7 +963,7 @@ bool focus_first_field(ui::Window& window, Form& form) {
     auto at = form.widgets.find(id);
     if (!c || at == form.widgets.end() || !c->visible || !c->enabled) return nullptr;
     QWidget* w = at->second;
-    if (c->kind() == Kind::IpAddress) w = ip_fields(w)[0];
+    if (c->kind() == Kind::IpAddress) w = static_cast<AddressBox*>(w)->field(0);
     if (!w || !w->isVisibleTo(form.root) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return nullptr;
     // A group of radio buttons is entered at its chosen one.
     if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->group() && radio->group()->checkedButton())
@@ -1084,7 +1193,7 @@ void sync_form(ui::Window& window, Form& form) {
     switch (c->kind()) {
       case Kind::Static: {
         auto* l = static_cast<QLabel*>(w);  // a buddy's label keeps its mnemonic
-        l->setText(l->buddy() ? QString::fromStdString(c->text) : display_text(c->text));
+        l->setText(l->buddy() ? caption_of(*c, form) : display_text(c->text));
         break;
       }
       case Kind::Edit:
@@ -1112,7 +1221,7 @@ void sync_form(ui::Window& window, Form& form) {
       case Kind::Check:
       case Kind::Radio: {
         auto* b = static_cast<QAbstractButton*>(w);
-        b->setText(QString::fromStdString(c->text));  // '&' marks the mnemonic
+        b->setText(caption_of(*c, form));  // '&' marks the mnemonic
         if (auto* cb = qobject_cast<QCheckBox*>(w))
           cb->setCheckState(c->check == 2 ? Qt::PartiallyChecked : c->check ? Qt::Checked : Qt::Unchecked);
         else
@@ -1120,7 +1229,7 @@ void sync_form(ui::Window& window, Form& form) {
         break;
       }
       case Kind::Button:
-        static_cast<QPushButton*>(w)->setText(QString::fromStdString(c->text));
+        static_cast<QPushButton*>(w)->setText(caption_of(*c, form));
         break;
       case Kind::DropList:
       case Kind::ComboBox: {
@@ -1157,14 +1266,9 @@ void sync_form(ui::Window& window, Form& form) {
         b->setCurrentIndex(c->cur_sel);
         break;
       }
-      case Kind::IpAddress: {
-        const auto fields = ip_fields(w);
-        for (size_t i = 0; i < 4; ++i) {
-          const QSignalBlocker fb(fields[i]);
-          fields[i]->setText(c->ip_blank ? QString() : QString::number(c->ip[i]));
-        }
+      case Kind::IpAddress:
+        static_cast<AddressBox*>(w)->show_address(c->ip, c->ip_blank);
         break;
-      }
       case Kind::DateTime:
         static_cast<QDateTimeEdit*>(w)->setDateTime(QDateTime::fromSecsSinceEpoch(c->datetime, Qt::UTC));
         break;

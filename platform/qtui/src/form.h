@@ -55,6 +55,9 @@ struct Form {
     std::vector<int> above, group;
   };
   std::vector<GroupLine> group_lines;
+  // The access letters given to captions that mark none (lower case), by control id: each label
+  // of a field, check box, radio button and push button of the window has one, none twice.
+  std::map<int, QString> letters;
 };
 
 // Runs a user action on the model (it may throw when the control refuses it) and then brings
@@ -69,8 +72,14 @@ QSize base_units(const QFont& font);
 
 // Creates a widget per control of `window` inside `root` and lays them out: absolutely from the
 // rectangles of template `tmpl` of `module` when it gives them (null: none), else in a form layout. `run` wires user actions.
+// Captions without an access letter get one that no other caption of the window has, nor one
+// of `reserved` (the captions around the form: a sheet's buttons and tabs).
 Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl, QWidget* root,
-                const ActionRunner& run);
+                const ActionRunner& run, const std::vector<std::string>& reserved = {});
+
+// The caption of control `c` as `form` shows it: its text with the access letter the form gave
+// it marked.
+QString caption_of(const ui::Control& c, const Form& form);
 
 // Copies the model's state (texts, checks, selections, enabled, visible) into the widgets without
 // raising their signals.

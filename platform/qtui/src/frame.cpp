@@ -283,6 +283,91 @@ class ContextMenuFilter : public QObject {
   std::function<void(QWidget*, const QContextMenuEvent&)> on_menu_;
 };
 
+// The view of the list's rows. The arrow keys pass a row drawn as a rule, also one not drawn yet
+// (whose look the model has not been asked for: see ListRowsModel::flags).
+class ListView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers mods) override {
+    QModelIndex to = QTreeView::moveCursor(action, mods);
+    const auto* rows = dynamic_cast<const ListRowsModel*>(model());
+    if (!rows || !to.isValid() || !rows->is_rule(to.row())) return to;
+    const bool down = action == MoveDown || action == MoveNext || action == MovePageDown || action == MoveHome;
+    for (int r = to.row() + (down ? 1 : -1); r >= 0 && r < rows->rowCount(); r += down ? 1 : -1)
+      if (!rows->is_rule(r)) return rows->index(r, to.column());
+    return currentIndex();
+  }
+};
+
+// A list's header, whose sort mark points up for an ascending order and down for a descending
+// one, as the platform's header bitmaps do (Qt's styles draw an ascending order pointing down).
+// A marked section's size hint keeps room for its text and the mark beside it.
+class SortHeader : public QHeaderView {
+ public:
+  // A text without room ends in an ellipsis, as the platform's headers cut it.
+  explicit SortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setTextElideMode(Qt::ElideRight); }
+  // Marks column `section` (-1: none) as sorted upwards (`up`) or downwards.
+  void set_mark(int section, bool up) {
+    if (section == marked_ && up == up_) return;
+    marked_ = section, up_ = up;
+    // What the widening of columns and the check of cut headers read (columns.h, form.h).
+    setProperty(kSortSectionProperty, section);
+    setProperty(kSortRoomProperty, mark_room());
+    setProperty(kSortUpProperty, up);
+    viewport()->update();
+  }
+  int marked() const { return marked_; }
+  bool up() const { return up_; }
+  // The mark's width with the room beside it.
+  int mark_room() const { return mark_size() + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin); }
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int section) const override {
+    if (section != marked_ || !rect.isValid()) {
+      QHeaderView::paintSection(painter, rect, section);
+      return;
+    }
+    // The section as the style draws it, its text in what is left of it and the mark right of it.
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = section;
+    opt.text = model() ? model()->headerData(section, orientation(), Qt::DisplayRole).toString() : QString();
+    opt.textAlignment = defaultAlignment();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    const int room = mark_room();
+    QStyleOptionHeader label = opt;
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this).adjusted(0, 0, -room, 0);
+    label.text = fontMetrics().elidedText(opt.text, textElideMode(), label.rect.width());
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    const int size = mark_size(), half = size / 2;
+    const int left = rect.right() + 1 - room + (room - size) / 2, top = rect.center().y() - half / 2;
+    QPolygon triangle;
+    if (up_)
+      triangle << QPoint(left, top + half) << QPoint(left + size - 1, top + half) << QPoint(left + half, top);
+    else
+      triangle << QPoint(left, top) << QPoint(left + size - 1, top) << QPoint(left + half, top + half);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(palette().color(QPalette::ButtonText));
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->drawPolygon(triangle);
+    painter->restore();
+  }
+  QSize sectionSizeFromContents(int section) const override {
+    QSize size = QHeaderView::sectionSizeFromContents(section);
+    if (section == marked_) size.rwidth() += mark_room();
+    return size;
+  }
+
+ private:
+  int mark_size() const { return std::max(7, fontMetrics().height() / 2) | 1; }  // odd: a sharp tip
+  int marked_ = -1;
+  bool up_ = true;
+};
+
 // Whether the wait of a slow second click is held until a test plays it out.
 bool& label_edit_waits_held() {
   static bool held = false;
@@ -319,6 +404,7 @@ struct Frame::Impl {
   QToolBar* toolbar = nullptr;
   QTreeWidget* tree = nullptr;
   QTreeView* list = nullptr;
+  SortHeader* header = nullptr;   // the list's header, with its sort mark
   ListRowsModel* rows = nullptr;  // the list's rows as the view asks for them
   FrameContent shown;
   ui::ListControl* list_shown = nullptr;  // the model list the view shows
@@ -556,29 +642,45 @@ struct Frame::Impl {
       std::sort(spans.begin(), spans.end());
       return spans;
     };
-    if (row_spans(selection->selection()) == row_spans(want)) return;
-    {
+    if (row_spans(selection->selection()) != row_spans(want)) {
       const QSignalBlocker quiet(selection);
       selection->select(want, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      list->viewport()->update();
     }
-    list->viewport()->update();
+    sync_current(l);
+  }
+
+  // The view's current row (where the arrow keys start) is the list's focused row; a list
+  // without one keeps the view's, or starts at its first selected row, else its first row, so
+  // that the keys always have a row to start from (after a refill or a folder opened, too).
+  void sync_current(ui::ListControl& l) {
+    const int count = rows->rowCount();
+    if (count == 0) return;
+    int want = -1;
+    for (int r = 0; r < count && want < 0; ++r)
+      if (l.item_state(r) & ui::LVIS_FOCUSED) want = r;
+    const QModelIndex now = list->currentIndex();
+    if (want < 0 && now.isValid()) return;
+    if (want < 0) want = std::max(0, l.next_selected(-1));
+    if (now.isValid() && now.row() == want) return;
+    // (Only the current moves: the selection stays the list's.)
+    list->selectionModel()->setCurrentIndex(rows->index(want, 0), QItemSelectionModel::NoUpdate);
   }
 
   // The header's sections take clicks unless the list has no sort header; the column whose
-  // header holds a sort bitmap shows the mark pointing its way.
-  void show_sort_mark(const ui::ListControl& l) {
-    QHeaderView* header = list->header();
+  // header holds a sort bitmap shows the mark pointing its way. True when the mark moved.
+  bool show_sort_mark(const ui::ListControl& l) {
     header->setSectionsClickable(!l.style.no_sort_header);
     int marked = -1;
-    Qt::SortOrder order = Qt::AscendingOrder;
+    bool up = true;
     for (int c = 0; c < l.column_count() && marked < 0; ++c)
       if (const ui::ListColumn& column = l.column(c); (column.fmt & ui::HDF_BITMAP) && column.bitmap != 0) {
         marked = c;
-        order = column.bitmap == kSortDownBitmap ? Qt::DescendingOrder : Qt::AscendingOrder;
+        up = column.bitmap != kSortDownBitmap;
       }
-    header->setSortIndicatorShown(marked >= 0);
-    if (marked >= 0 && (header->sortIndicatorSection() != marked || header->sortIndicatorOrder() != order))
-      header->setSortIndicator(marked, order);
+    if (marked == header->marked() && (marked < 0 || up == header->up())) return false;
+    header->set_mark(marked, up);
+    return true;
   }
 
   // What the widening of the columns reads: the texts and looks of the rows it measures, each
@@ -590,8 +692,12 @@ struct Frame::Impl {
     for (int r = 0; r < measured; ++r)
       for (int c = 0; c < columns; ++c) {
         const QModelIndex at = rows->index(r, c);
+        const int look = at.data(kLookRole).toInt();
+        // The owner's icon may wait for a system, and the wait's events may have refilled the
+        // list or ended it: the rows measured are those still there.
+        if (rows->live() != &l || r >= l.count()) return basis;
         const std::string_view text = l.item_text_view(r, c);
-        basis += std::to_string(at.data(kLookRole).toInt());
+        basis += std::to_string(look);
         basis += ':';
         basis += std::to_string(text.size());
         basis += ':';
@@ -613,9 +719,14 @@ struct Frame::Impl {
     filling = true;
     window.setWindowTitle(QString::fromStdString(shown.title));
     window.menuBar()->clear();
+    // A popup with nothing to choose (the Edit popup of a view that puts nothing there) is not
+    // shown: it would open nothing.
+    auto has_entries = [](const ui::Menu& popup) {
+      return std::any_of(popup.items().begin(), popup.items().end(), [](const ui::MenuItem& m) { return !m.separator; });
+    };
     if (shown.menu)
       for (const auto& m : shown.menu->items())
-        if (m.submenu) add_menu(window.menuBar()->addMenu(menu_text(m.text)), *m.submenu);
+        if (m.submenu && has_entries(*m.submenu)) add_menu(window.menuBar()->addMenu(menu_text(m.text)), *m.submenu);
 
     toolbar->clear();
     for (const auto& b : shown.toolbar) {
@@ -680,12 +791,12 @@ struct Frame::Impl {
       }
       // A list in list or icon view without columns shows no header.
       if (l->column_count() == 0 && l->style.view != ui::ListViewType::Report) list->setHeaderHidden(true);
-      show_sort_mark(*l);
+      const bool mark_moved = show_sort_mark(*l);
       sync_selection(*l);
       // A column starts at the folder's width and is widened where a row in view (or a screen
       // further) would be cut: again only when those rows drew differently.
       std::string basis = widening_basis(*l, columns);
-      if (fresh || basis != widened_for)
+      if (fresh || mark_moved || basis != widened_for)
         widen_columns(list, list->isVisible() ? list->viewport()->width() : window.width() * 3 / 4);
       widened_for = std::move(basis);
     } else {
@@ -714,7 +825,13 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   auto* split = new QSplitter(&d.window);
   d.tree = new QTreeWidget(split);
   d.tree->setHeaderHidden(true);
-  d.list = new QTreeView(split);
+  d.list = new ListView(split);
+  // The header an item view makes for itself, with the platform's sort mark.
+  d.header = new SortHeader(d.list);
+  d.header->setSectionsMovable(true);
+  d.header->setStretchLastSection(true);
+  d.header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  d.list->setHeader(d.header);
   d.rows = new ListRowsModel(d.list);
   d.list->setModel(d.rows);
   d.list->setRootIsDecorated(false);
@@ -836,10 +953,18 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
                                 : impl_->tree->itemAt(impl_->tree->viewport()->mapFrom(at, event.pos()));
     const int row = Impl::tree_row(item);
     if (row < 0) return;
-    std::optional<ui::Point> screen;
-    if (event.reason() != QContextMenuEvent::Keyboard) screen = ui::Point{event.globalPos().x(), event.globalPos().y()};
+    QPoint where = event.globalPos();
+    if (event.reason() == QContextMenuEvent::Keyboard) {
+      // The menu key's menu opens at its row (below the start of its name), wherever the window
+      // system put the event.
+      QTreeWidget* tree = impl_->tree;
+      tree->scrollToItem(item);
+      const QRect rect = tree->visualItemRect(item);
+      where = tree->viewport()->mapToGlobal(QPoint(rect.left() + std::min(rect.width() / 2, rect.height()), rect.bottom()));
+    }
+    const ui::Point screen{where.x(), where.y()};
     impl_->later([this, row, screen] {
-      if (impl_->events.tree_menu) impl_->events.tree_menu(row, screen ? &*screen : nullptr);
+      if (impl_->events.tree_menu) impl_->events.tree_menu(row, &screen);
     });
   });
   d.tree->installEventFilter(tree_menu);

@@ -162,11 +162,19 @@ QVariant ListRowsModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags ListRowsModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  // A row drawn as a rule separates others: the arrow keys pass it, a click does not take it.
-  if (const RowLook* row = look_of(index.row()); row && !row->cells.empty() && row->cells.front().rule)
+  // A row drawn as a rule separates others: a click does not take it (the view's arrow keys pass
+  // it through is_rule). Qt asks this of every row while it lays out and selects, so only the look
+  // of a row already drawn is read here; a row not drawn yet is asked nothing of its owner.
+  if (const auto found = looks_.find(index.row()); found != looks_.end() && !found->second.cells.empty() &&
+                                                   found->second.cells.front().rule)
     return Qt::NoItemFlags;
   return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
          Qt::ItemIsDropEnabled;
+}
+
+bool ListRowsModel::is_rule(int row) const {
+  const RowLook* look = look_of(row);
+  return look && !look->cells.empty() && look->cells.front().rule;
 }
 
 bool ListRowsModel::setData(const QModelIndex& index, const QVariant&, int role) {

@@ -41,7 +41,12 @@ class ListRowsModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // A rule row (see is_rule) is neither selectable nor enabled once it has been drawn; any other
+  // row, and a row not drawn yet, is. Asks the list's owner nothing.
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Whether `row` is drawn as a rule (its first cell's look), asking the owner for its look when
+  // the row has not been drawn yet; false for a row that is not there.
+  bool is_rule(int row) const;
   // A person's click on a row's check box goes to `on_check` (the row); the model itself does not
   // change (the list does, and the next show() draws it).
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -102,6 +103,34 @@ QString box_button_text(int id) {
   }
 }
 
+// Gives each caption of one window an access letter none of the others has, as the platform's
+// boxes have them: a caption that marks one keeps it, the others take their first letter that is
+// free ("&Ja", "&Nein", "&Abbrechen").
+std::vector<QString> with_access_letters(std::vector<QString> captions) {
+  std::set<QString> taken;
+  auto marked_at = [](const QString& t) {
+    for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+      if (t[i] != QLatin1Char('&')) continue;
+      if (t[i + 1] != QLatin1Char('&')) return i + 1;
+      ++i;
+    }
+    return qsizetype{-1};
+  };
+  for (const QString& t : captions)
+    if (const qsizetype at = marked_at(t); at >= 0) taken.insert(t.mid(at, 1).toLower());
+  for (QString& t : captions) {
+    if (marked_at(t) >= 0) continue;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+      const QString letter = t.mid(i, 1).toLower();
+      if (!t[i].isLetterOrNumber() || taken.count(letter)) continue;
+      taken.insert(letter);
+      t.insert(i, QLatin1Char('&'));
+      break;
+    }
+  }
+  return captions;
+}
+
 // Fills `box` for style `mb` as the drawing host shows it.
 BoxButtons fill_box(QMessageBox& box, std::string_view text, std::string_view caption, unsigned mb) {
   box.setWindowTitle(caption.empty() ? text_of(ui::StandardText::Error) : QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
@@ -143,7 +172,11 @@ BoxButtons fill_box(QMessageBox& box, std::string_view text, std::string_view ca
     default:
       buttons = {{QMessageBox::Ok, ui::IDOK}};
   }
-  for (auto& [b, id] : buttons) box.addButton(b)->setText(box_button_text(id));
+  std::vector<QString> captions;
+  for (auto& [b, id] : buttons) captions.push_back(box_button_text(id));
+  captions = with_access_letters(std::move(captions));
+  // A letter alone presses its button, as Alt with it does.
+  for (size_t i = 0; i < buttons.size(); ++i) box.addButton(buttons[i].first)->setText(captions[i]);
   const size_t def = (mb & ui::MB_DEFBUTTON3) ? 2 : (mb & ui::MB_DEFBUTTON2) ? 1 : 0;
   out.def = def < buttons.size() ? def : 0;
   box.setDefaultButton(buttons[out.def].first);
@@ -256,6 +289,9 @@ class SheetView {
     for (auto& b : buttons_) {
       const ui::SheetButton which = b.which;
       QObject::connect(b.button, &QPushButton::clicked, &dialog_, [this, which] {
+        // A page's incomplete address is not taken on (its fields say so), nor its sheet closed.
+        const bool taking = which != ui::SheetButton::Back && which != ui::SheetButton::Cancel;
+        if (taking && sheet_ && refuse_incomplete_address(current_root())) return;
         this->run([this, which] { sheet_->press(which); });
       });
     }
@@ -268,6 +304,18 @@ class SheetView {
   }
 
   ModelDialog& dialog() { return dialog_; }
+  // The captions the sheet shows around its pages: its buttons and tabs.
+  std::vector<std::string> own_captions() const {
+    std::vector<std::string> out;
+    for (const auto& b : buttons_) out.push_back(b.button->text().toStdString());
+    for (int i = 0; tabs_ && i < tabs_->count(); ++i) out.push_back(tabs_->tabText(i).toStdString());
+    return out;
+  }
+  // The place of the page shown.
+  QWidget* current_root() const {
+    const int at = sheet_ ? sheet_->active_index() : -1;
+    return at >= 0 && static_cast<size_t>(at) < roots_.size() ? roots_[static_cast<size_t>(at)] : &const_cast<ModelDialog&>(dialog_);
+  }
   // A modeless sheet closed: nothing of it may be touched any more.
   void forget_sheet() { sheet_ = nullptr; }
   bool gone() const { return sheet_ == nullptr; }
@@ -300,7 +348,7 @@ class SheetView {
         // The room kept for it until now gives way to what its controls need as they are.
         const ActionRunner run = [this](const std::function<void()>& f) { this->run(f); };
         roots_[at]->setMinimumSize(0, 0);
-        forms_[at] = build_form(page, module_of(page), page.template_id(), roots_[at], run);
+        forms_[at] = build_form(page, module_of(page), page.template_id(), roots_[at], run, own_captions());
         built_[at] = true;
         // Enter is the sheet's: a page's own button is pressed by it only while it has the focus.
         for (QPushButton* b : roots_[at]->findChildren<QPushButton*>()) b->setDefault(false);
@@ -311,8 +359,6 @@ class SheetView {
     }
     if (tabs_) tabs_->setCurrentIndex(sheet.active_index());
     if (stack_) stack_->setCurrentIndex(sheet.active_index());
-    const bool page_changed = sheet.active_index() != shown_page_;
-    shown_page_ = sheet.active_index();
     const unsigned wiz = sheet.wizard_buttons();
     // A button with the focus that goes grey or away hands it to the sheet's default button, as
     // the platform's sheets do, not to the next button (Enter would press Cancel there).
@@ -356,9 +402,12 @@ class SheetView {
       else
         dialog_.setFocus(Qt::OtherFocusReason);  // Enter waits for the default button
     }
-    if (page_changed && sheet.active_index() >= 0) {
-      const auto at = static_cast<size_t>(sheet.active_index());
-      if (built_[at] && !focus_first_field(sheet.page(sheet.active_index()), forms_[at]))
+    // The focus goes to a page's first field when the page is shown and its widgets are made
+    // (a sheet's first page may get its controls after the sheet first shows it).
+    if (sheet.active_index() >= 0 && sheet.active_index() != focused_page_ &&
+        built_[static_cast<size_t>(sheet.active_index())]) {
+      focused_page_ = sheet.active_index();
+      if (!focus_first_field(sheet.page(focused_page_), forms_[static_cast<size_t>(focused_page_)]))
         for (auto& b : buttons_)
           if (b.button->isDefault() && b.button->isEnabled()) b.button->setFocus(Qt::OtherFocusReason);
     }
@@ -433,7 +482,7 @@ class SheetView {
   std::vector<Form> forms_;
   std::vector<Btn> buttons_;
   bool syncing_ = false;
-  int shown_page_ = -1;  // the page the widgets show, to see when another is shown
+  int focused_page_ = -1;  // the page whose first field took the focus when it was shown
   // What a timer of the sheet or its pages changes (a job's progress and end) is drawn as a
   // person's action's change is.
   LiveView live_{[this](ui::Handle h) { return sheet_ && window_within(h, sheet_->handle()); },

@@ -391,7 +391,15 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(wrap_wizard_page(*page, &dialog, root));
   }
-  Form form = build_form(window, &module, template_id, root, {});
+  // The sheet's own buttons around a page, whose letters the page's captions leave to them.
+  std::vector<std::string> sheet_captions;
+  if (page && page->sheet()) {
+    if (page->sheet()->wizard())
+      for (ui::StandardText t : {ui::StandardText::Back, ui::StandardText::Next}) sheet_captions.push_back(ui::standard_text(t));
+    else
+      sheet_captions.push_back(ui::standard_text(ui::StandardText::Apply));
+  }
+  Form form = build_form(window, &module, template_id, root, {}, sheet_captions);
   if (wizard_page) {
     dialog.adjustSize();
   } else if (!form.absolute) {
@@ -461,19 +469,14 @@ Shot render_window(ui::Window& window, const ui::ModuleResources& module, int te
     rects.push_back(r);
     shot.controls.push_back(std::move(cs));
   }
-  // The access letters the window shows more than once, with the sheet's own buttons of a page.
-  std::vector<std::string> captions;
+  // The access letters the window shows more than once (as the form marks them), with the
+  // sheet's own buttons of a page.
+  std::vector<std::string> captions = sheet_captions;
   for (int id : window.control_ids()) {
     const ui::Control& c = window.ctl(id);
     const bool captioned = c.kind() == ui::Kind::Static || c.kind() == ui::Kind::Button || c.kind() == ui::Kind::Check ||
                            c.kind() == ui::Kind::Radio || c.kind() == ui::Kind::Group;
-    if (captioned && form.widgets.at(id)->isVisible()) captions.push_back(c.text);
-  }
-  if (page && page->sheet()) {
-    if (page->sheet()->wizard())
-      for (ui::StandardText t : {ui::StandardText::Back, ui::StandardText::Next}) captions.push_back(ui::standard_text(t));
-    else
-      captions.push_back(ui::standard_text(ui::StandardText::Apply));
+    if (captioned && form.widgets.at(id)->isVisible()) captions.push_back(caption_of(c, form).toStdString());
   }
   shot.repeated_letters = ui::repeated_access_letters(captions);
   for (const Form::GroupLine& g : form.group_lines) {

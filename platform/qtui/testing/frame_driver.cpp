@@ -32,6 +32,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPaintEngine>
 #include <QPainter>
@@ -509,10 +510,25 @@ bool FrameDriver::click_header(int column) {
 bool FrameDriver::header_clickable() const { return FrameAccess::list(*frame_)->header()->sectionsClickable(); }
 
 std::string FrameDriver::sort_mark() const {
+  // The frame's header draws its own mark (the properties columns.h names).
   QHeaderView* header = FrameAccess::list(*frame_)->header();
-  if (!header->isSortIndicatorShown() || header->sortIndicatorSection() < 0) return "";
-  return std::to_string(header->sortIndicatorSection()) +
-         (header->sortIndicatorOrder() == Qt::AscendingOrder ? " up" : " down");
+  const QVariant section = header->property(kSortSectionProperty);
+  if (!section.isValid() || section.toInt() < 0) return "";
+  return std::to_string(section.toInt()) + (header->property(kSortUpProperty).toBool() ? " up" : " down");
+}
+
+std::vector<std::string> FrameDriver::painted_heads() const {
+  QHeaderView* header = FrameAccess::list(*frame_)->header();
+  std::vector<std::string> out;
+  if (header->isHidden()) return out;
+  TextDevice device(header);
+  for (int c = 0; c < header->count(); ++c) {
+    const QRect section(header->sectionViewportPosition(c), 0, header->sectionSize(c), header->height());
+    if (header->isSectionHidden(c) || !header->viewport()->rect().intersects(section)) continue;
+    header->viewport()->render(&device, QPoint(), QRegion(section), QWidget::RenderFlags());
+    out.push_back(device.take().toStdString());
+  }
+  return out;
 }
 
 std::vector<std::string> FrameDriver::list_column(int column) const {
@@ -1193,8 +1209,14 @@ bool ModalWindow::press_key(const std::string& key) {
 }
 
 void ModalWindow::type_keys(const std::string& text) {
-  QTest::keyClicks(key_target(static_cast<QWidget*>(widget_)), QString::fromStdString(text));
+  // Each key goes where the focus is when it is pressed (a field may hand the focus on).
+  for (const QChar ch : QString::fromStdString(text)) QTest::keyClicks(key_target(static_cast<QWidget*>(widget_)), QString(ch));
   QApplication::processEvents();
+}
+
+void ModalWindow::paste(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  press_key("Ctrl+V");
 }
 
 bool ModalWindow::enter() {

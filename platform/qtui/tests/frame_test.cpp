@@ -24,7 +24,9 @@
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -614,9 +616,10 @@ TEST_F(FrameLabelEditTest, ARowThatWentDuringTheDoubleClickTimeOpensNoEditor) {
   QApplication::processEvents();
 }
 
-// A click on a header section, with Qt's mouse events, is the list's column click; the section
-// whose column holds the sort bitmap shows the mark pointing its way. A list without a sort
-// header takes no clicks on its header.
+// A header click is the list's column click; the header shows the mark of the list's sort
+// bitmap: up for ascending (210), down for descending (211), on one column at a time, right of
+// the header's text, which stays whole (the column widens for both). A list without a sort
+// header takes no click.
 TEST_F(FrameTest, AHeaderClickIsTheColumnClickAndTheMarkFollowsTheSortBitmap) {
   std::vector<int> clicked;
   view.on_column_click = [&](int column) {
@@ -626,30 +629,122 @@ TEST_F(FrameTest, AHeaderClickIsTheColumnClickAndTheMarkFollowsTheSortBitmap) {
     list->column(column).bitmap = down ? 211 : 210;
     list->column(column).fmt |= ui::HDF_BITMAP | ui::HDF_BITMAP_ON_RIGHT;
   };
+  const std::string head = "Anzahl Anschlüsse";
+  list->column(1).text = head;
+  list->column(1).width = 60;  // the folder's width: too narrow for the text
+  list->insert_column(2, ui::ListColumn{"Typ", 2, 60, 0});
   auto frame = make_frame();
   qtui::testing::FrameDriver driver(*frame);
   QHeaderView* header = list_pane(main_window())->header();
-  EXPECT_FALSE(header->isSortIndicatorShown()) << "the first order is unmarked";
-  auto click = [&](int section) {
-    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-    driver.settle();
+  EXPECT_EQ(driver.sort_mark(), "") << "the first order is unmarked";
+  // Each row of the mark as drawn: how many of its pixels in the room right of the text have the
+  // mark's colour, top to bottom (rows without any left out).
+  auto mark_rows = [&](int section) {
+    const QImage picture = header->viewport()->grab().toImage();
+    const int room = header->property(qtui::kSortRoomProperty).toInt();
+    const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
+    const QRgb ink = header->palette().color(QPalette::ButtonText).rgb();
+    std::vector<int> widths;
+    for (int y = 0; y < picture.height(); ++y) {
+      int n = 0;
+      for (int x = std::max(0, right - room); x < right && x < picture.width(); ++x) n += picture.pixel(x, y) == ink;
+      if (n > 0) widths.push_back(n);
+    }
+    return widths;
   };
   const struct {
     int section;
-    Qt::SortOrder order;
-  } steps[] = {{1, Qt::AscendingOrder}, {1, Qt::DescendingOrder}, {0, Qt::AscendingOrder}};
+    std::string mark;
+  } steps[] = {{1, "1 up"}, {1, "1 down"}, {0, "0 up"}};
   for (const auto& step : steps) {
-    click(step.section);
-    EXPECT_TRUE(header->isSortIndicatorShown());
-    EXPECT_EQ(header->sortIndicatorSection(), step.section);
-    EXPECT_EQ(header->sortIndicatorOrder(), step.order) << step.section;
+    SCOPED_TRACE(step.mark);
+    ASSERT_TRUE(driver.click_header(step.section));
+    EXPECT_EQ(driver.sort_mark(), step.mark);
+    const std::vector<int> rows = mark_rows(step.section);
+    ASSERT_GE(rows.size(), 3u) << "no mark drawn";
+    if (step.mark.ends_with("up"))
+      EXPECT_LT(rows.front(), rows.back()) << ::testing::PrintToString(rows);
+    else
+      EXPECT_GT(rows.front(), rows.back()) << ::testing::PrintToString(rows);
+    EXPECT_TRUE(mark_rows(2).empty()) << "an unmarked column shows a mark";
+    const std::vector<std::string> heads = driver.painted_heads();
+    ASSERT_EQ(heads.size(), 3u);
+    EXPECT_EQ(heads[1], head) << "the header's text is cut";
+    EXPECT_TRUE(qtui::cut_headers(list_pane(main_window())).empty());
   }
   EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0}));
   list->style.no_sort_header = true;
   frame->refresh();
-  click(1);
+  ASSERT_TRUE(driver.click_header(1));
   EXPECT_EQ(clicked.size(), 3u);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// The keys have a row to start from: the list's focused row is the view's current one, also
+// after a refill that put a new row (focused, as a New leaves it) before the others, so that Down
+// goes on from it; a list with no focused row starts at its first.
+TEST_F(FrameTest, TheCurrentRowIsTheListsFocusedRowAndTheKeysGoOnFromIt) {
+  for (const char* name : {"Beta", "Gamma"}) {
+    ui::ListRow row;
+    row.texts = {name, "1"};
+    list->insert_item(list->count(), row);
+  }
+  auto frame = make_frame();
+  qtui::testing::FrameDriver driver(*frame);
+  EXPECT_EQ(driver.current_row(), "Alpha") << "a folder opened with no row current";
+  EXPECT_TRUE(driver.selected_rows().empty());
+  ui::ListRow made;
+  made.texts = {"Neu", "1"};
+  list->insert_item(2, made);
+  list->select_only(2);
+  frame->refresh();
+  EXPECT_EQ(driver.current_row(), "Neu");
+  EXPECT_EQ(driver.selected_rows(), std::vector<std::string>{"Neu"});
+  driver.press_key("Down");
+  EXPECT_EQ(driver.current_row(), "Beta");
+  EXPECT_EQ(list->next_selected(-1), 3) << "the list's selection did not follow the key";
+  // A refill that keeps the rows keeps the row the person moved to.
+  frame->refresh();
+  EXPECT_EQ(driver.current_row(), "Beta");
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// The menu key on a tree row opens its menu at the row (below the start of its name), not at the
+// place the window system gave the event; a popup of the menu bar with nothing in it is not
+// shown (it would open nothing), the others are.
+TEST_F(FrameTest, TheTreesMenuKeyOpensTheRowsMenuAtTheRowAndAnEmptyPopupIsNotShown) {
+  menu->append(ui::MenuItem::popup("&Edit", std::make_shared<ui::Menu>(), 0x8040));
+  auto help = std::make_shared<ui::Menu>();
+  help->append(ui::MenuItem::make_separator());
+  help->append(ui::MenuItem::command(0xA020, "&About"));
+  menu->append(ui::MenuItem::popup("&Help", help, 0x8100));
+  std::vector<std::pair<int, std::optional<QPoint>>> menus;
+  QRect row;  // the current tree row on the screen as the menu was asked for
+  auto frame = make_frame([&](qtui::FrameEvents& events) {
+    events.tree_menu = [&](int at_row, const ui::Point* at) {
+      menus.emplace_back(at_row, at ? std::optional<QPoint>(QPoint(at->x, at->y)) : std::nullopt);
+      QTreeWidget* tree = tree_pane(main_window());
+      row = tree->visualItemRect(tree->currentItem()).translated(tree->viewport()->mapToGlobal(QPoint(0, 0)));
+    };
+  });
+  qtui::testing::FrameDriver driver(*frame);
+  QMainWindow* window = main_window();
+  QStringList popups;
+  for (QAction* a : window->menuBar()->actions()) popups << a->text();
+  EXPECT_EQ(popups, (QStringList{QStringLiteral("&File"), QStringLiteral("&Help")}));
+
+  QTreeWidget* tree = tree_pane(window);
+  QTreeWidgetItem* item = tree->topLevelItem(0)->child(0);
+  ASSERT_EQ(tree->currentItem(), item);
+  driver.press_key("Menu", true);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].first, 1);
+  ASSERT_TRUE(menus[0].second);
+  const QPoint at = *menus[0].second;
+  EXPECT_TRUE(at.x() >= row.left() && at.x() <= row.right() && at.y() >= row.center().y() && at.y() <= row.bottom() + 1)
+      << at.x() << "," << at.y() << " row " << row.x() << "," << row.y() << " " << row.width() << "x" << row.height();
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }
@@ -760,6 +855,72 @@ TEST_F(FrameTest, RowIconsThatWaitForASystemAreDrawnAgainAfterTheWait) {
   EXPECT_GE(redrawn, 1) << "the rows were not drawn again after the wait";
   const std::string json = frame->to_json();
   EXPECT_NE(json.find("\"row_icons\":[\"group.png\",\"group.png\"]"), std::string::npos) << json;
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A long list opened, a row clicked and End pressed: the owner is asked for the looks (custom
+// draw, icon) of the rows drawn and measured only, not of every row as Qt asks each row's flags,
+// and for each of them once per fill however often the view paints it.
+TEST_F(FrameTest, AnOpenAsksTheOwnerForTheLooksOfTheRowsDrawnOnlyAndOncePerFill) {
+  constexpr int kRows = 5000;
+  for (int r = 0; r < kRows; ++r) {
+    ui::ListRow row;
+    row.text_callback = true;
+    list->insert_item(list->count(), row);
+  }
+  std::map<int, int> asked;  // by row
+  row_icon = [&](int row) {
+    ++asked[row];
+    return ui::IconRef{};
+  };
+  auto frame = make_frame();
+  qtui::testing::FrameDriver driver(*frame);
+  ASSERT_TRUE(driver.click_list_row("row 3/0"));
+  driver.press_key("End");
+  EXPECT_EQ(driver.current_row(), "row " + std::to_string(kRows + 1) + "/0");
+  QTreeView* rows = list_pane(main_window());
+  for (int i = 0; i < 3; ++i) rows->viewport()->repaint();
+  const int fills = qtui::FrameAccess::drawings(*frame);
+  // The rows measured for the columns' widths, two screens of rows drawn, and a few more.
+  EXPECT_LT(asked.size(), static_cast<size_t>(2 * qtui::kWidenedRows + 200)) << asked.size();
+  int most = 0;
+  for (const auto& [row, n] : asked) most = std::max(most, n);
+  EXPECT_LE(most, fills) << "a row's look was asked again within a fill";
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// A row's icon whose owner waits for a system, while the wait's events empty the list (a refill
+// with fewer rows): the look is not read past the list's end (its image there would end the
+// program), the rows measured stop there, and the next fill shows the list as it now is.
+TEST_F(FrameTest, ARowIconThatWaitsWhileTheListIsEmptiedReadsNoRowPastItsEnd) {
+  auto images = std::make_shared<ui::ImageList>(16);
+  images->add(ui::IconRef{ui::ResourceRef{&frvtop_resources()}, 243, 16});
+  list->small_images = images;
+  int wait_on = -1;
+  row_icon = [&](int row) {
+    if (row != wait_on) return ui::IconRef{};
+    wait_on = -1;
+    std::atomic<bool> release{false};
+    QTimer::singleShot(0, [&] {
+      list->delete_all();
+      release = true;
+    });
+    qtui::wait_for_system([&] {
+      while (!release) std::this_thread::yield(); }, [] {}, [] { return qtui::SystemWaitBox{"Demo", "busy"}; });
+    return ui::IconRef{};  // none of its own: the row's image in the list is drawn
+  };
+  auto frame = make_frame();
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_EQ(rows->model()->rowCount(), 2);
+  wait_on = 1;
+  frame->refresh();  // the looks asked again: row 1's icon waits
+  ASSERT_EQ(list->count(), 0);
+  EXPECT_FALSE(rows->model()->index(1, 0).data(qtui::kIconRole).isValid());
+  qtui::testing::FrameDriver(*frame).settle();
+  frame->refresh();
+  EXPECT_EQ(rows->model()->rowCount(), 0);
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

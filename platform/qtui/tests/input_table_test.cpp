@@ -338,8 +338,9 @@ const Case kCases[] = {
     {Kind::Header, Input::MenuKey, {"menu []"}},
     {Kind::Header, Input::F2, {"key 113"}},
     {Kind::Header, Input::Delete, {"key 46"}},
-    // The tree: a click opens the row's folder, a right click or the menu key its menu, F2 asks
-    // whether it may be renamed, Delete its item's Delete; Enter opens the current row.
+    // The tree: a click opens the row's folder, a right click or the menu key its menu (the key's
+    // at the row, so with a point as the click's), F2 asks whether it may be renamed, Delete its
+    // item's Delete; Enter opens the current row.
     {Kind::Tree, Input::Click, {"tree open 1"}},
     {Kind::Tree, Input::DoubleClick, {"tree open 1", "tree open 1"}},
     {Kind::Tree, Input::RightClick, {"tree menu 1"}},
@@ -348,7 +349,7 @@ const Case kCases[] = {
     {Kind::Tree, Input::Space, {}},
     {Kind::Tree, Input::Down, {}},
     {Kind::Tree, Input::Enter, {"tree open 1"}},
-    {Kind::Tree, Input::MenuKey, {"tree menu 1 (keys)"}},
+    {Kind::Tree, Input::MenuKey, {"tree menu 1"}},
     {Kind::Tree, Input::F2, {"tree rename 1"}},
     {Kind::Tree, Input::Delete, {"tree key 1 46"}},
     // A dialog's list: clicks with their row (-1 below the rows), a double click in place of its

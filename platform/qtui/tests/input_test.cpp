@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "qtui/frame_driver.h"
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
+#include "ui/access_letters.h"
 #include "ui/list_control.h"
 #include "ui/tree_control.h"
 #include "ui/types.h"
@@ -231,6 +235,64 @@ TEST_F(QtUiInput, AContextMenusSubMenuOpensAndChoosesByItsLetters) {
   person.start(10);
   qtui::QtHost host;
   EXPECT_EQ(host.track_popup(menu, {40, 40}, 0, 0, nullptr), 42u);
+}
+
+// Every label of a field, check box, radio button and push button gets an access letter where
+// its text marks none: a word's first letter that no other caption of the window has, nor one of
+// the sheet's buttons around it; the dialog's OK keeps Enter. A label's letter focuses its field.
+TEST_F(QtUiInput, EveryCaptionGetsAnAccessLetterNoneTwice) {
+  ui::Window w("Dialog");
+  w.add(2001, ui::Kind::Static, "Name:");
+  w.add(2002, ui::Kind::Edit);
+  w.add(2003, ui::Kind::Static, "&Count:");
+  w.add(2004, ui::Kind::Edit, {}, ui::kStyleNumber);
+  w.add(2005, ui::Kind::Check, "Often");
+  w.add(2006, ui::Kind::Check, "Now && then");
+  w.add(2007, ui::Kind::Radio, "North", ui::kStyleGroup);
+  w.add(2008, ui::Kind::Button, "Next step");
+  w.add(2009, ui::Kind::Static, "A long explanation without a field");
+  w.add(ui::IDOK, ui::Kind::Button, "OK");
+  const std::vector<std::string> sheet{"&Next >", "< &Back"};  // the buttons around the form
+  QWidget root;
+  qtui::Form form;
+  const qtui::ActionRunner run = [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(w, form);
+  };
+  form = qtui::build_form(w, nullptr, 0, &root, run, sheet);
+  root.show();
+  QApplication::setActiveWindow(&root);
+  QApplication::processEvents();
+  std::vector<std::string> captions = sheet;
+  std::map<int, std::string> shown;
+  for (int id : w.control_ids()) {
+    QWidget* widget = form.widgets.at(id);
+    std::string text;
+    if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text().toStdString();
+    if (auto* b = qobject_cast<QAbstractButton*>(widget)) text = b->text().toStdString();
+    shown[id] = text;
+    captions.push_back(text);
+  }
+  const std::map<int, std::string> want{
+      {2001, "N&ame:"},
+      {2002, ""},
+      {2003, "&Count:"},
+      {2004, ""},
+      {2005, "&Often"},
+      {2006, "Now && &then"},
+      {2007, "No&rth"},
+      {2008, "Next &step"},
+      {2009, "A long explanation without a field"},
+      {ui::IDOK, "OK"},
+  };
+  EXPECT_EQ(shown, want);
+  EXPECT_TRUE(ui::repeated_access_letters(captions).empty()) << ::testing::PrintToString(ui::repeated_access_letters(captions));
+  QTest::keyClick(&root, Qt::Key_A, Qt::AltModifier);
+  EXPECT_TRUE(form.widgets.at(2002)->hasFocus());
+  // A text the window sets later keeps the letter where it still has it.
+  w.set_text(2005, "Often and late");
+  qtui::sync_form(w, form);
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(form.widgets.at(2005))->text(), QStringLiteral("&Often and late"));
 }
 
 }  // namespace

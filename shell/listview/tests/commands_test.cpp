@@ -291,6 +291,50 @@ TEST_F(CommandsTest, ContextMenus) {
   view->DestroyViewWindow();
 }
 
+// What a row's menu command makes (the folder notifies the new item, or that its content
+// changed) is the selection once the command has ended, focused; a command that makes nothing
+// leaves the selection. SelectItem selects, focuses and deselects the row of an item.
+TEST_F(CommandsTest, RowsACommandMadeAreSelectedAndSelectItemSelectsARow) {
+  auto view = open(folder_.get(), browser_.get());
+  ASSERT_EQ(rows(*view.get()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  auto selection = [&] {
+    std::vector<std::string> out;
+    for (int i = view->list()->next_selected(-1); i >= 0; i = view->list()->next_selected(i))
+      out.push_back(view->list()->item_text(i, 0) + ((view->list()->item_state(i) & ui::LVIS_FOCUSED) ? "*" : ""));
+    return out;
+  };
+  const struct {
+    const char* made;  // null: the command makes nothing
+    uint32_t event;
+    std::vector<std::string> selected;
+  } cases[] = {{"delta", sh::SHCNE_CREATE, {"delta*"}},
+               {"epsilon", sh::SHCNE_UPDATEDIR, {"epsilon*"}},
+               {nullptr, 0, {"alpha*"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made ? c.made : "nothing");
+    view->list()->select_only(0);
+    folder_->menu->on_invoke = [&] {
+      if (!c.made) return;
+      folder_->names.push_back(c.made);
+      const std::vector<uint8_t> made = child(c.made);
+      view->OnChange(static_cast<int32_t>(c.event), as_list(made), nullptr);
+    };
+    host_.expect_popup(0x1000);
+    view->view_window()->context_menu(0, ui::Point{5, 5});
+    EXPECT_EQ(selection(), c.selected);
+  }
+  folder_->menu->on_invoke = nullptr;
+
+  const std::vector<uint8_t> gamma = item_bytes("gamma"), other = item_bytes("omega");
+  EXPECT_EQ(view->SelectItem(as_list(gamma), sh::SVSI_SELECT | sh::SVSI_DESELECTOTHERS | sh::SVSI_FOCUSED), S_OK);
+  EXPECT_EQ(selection(), std::vector<std::string>{"gamma*"});
+  EXPECT_EQ(view->SelectItem(as_list(other), sh::SVSI_SELECT | sh::SVSI_DESELECTOTHERS), com::E_INVALIDARG);
+  EXPECT_EQ(selection(), std::vector<std::string>{"gamma*"});
+  EXPECT_EQ(view->SelectItem(as_list(gamma), sh::SVSI_DESELECT), S_OK);
+  EXPECT_TRUE(selection().empty());
+  view->DestroyViewWindow();
+}
+
 TEST_F(CommandsTest, MenuSelectionShowsHelpTexts) {
   auto view = open(folder_.get(), browser_.get());
   view->view_window()->send_message(frvlistpane::WM_MENUSELECT, ui::make_wparam(8, 0), 0);

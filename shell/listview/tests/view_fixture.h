@@ -3,6 +3,7 @@
 // manager and connection manager that closing the last view talks to.
 #pragma once
 
+#include <functional>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -113,8 +114,10 @@ class FakeMenu : public com::ComObject<FakeMenu, sh::IContextMenu, Ferovan::IFrv
   HRESULT InvokeCommand(sh::CMINVOKECOMMANDINFO* info) override {
     verbs.push_back(sh::is_intresource(info->lpVerb) ? "#" + std::to_string(sh::intresource_value(info->lpVerb))
                                                      : std::string(info->lpVerb));
+    if (on_invoke) on_invoke();
     return S_OK;
   }
+  std::function<void()> on_invoke;  // what the command does beside being recorded
   HRESULT GetCommandString(uintptr_t offset, uint32_t type, uint32_t*, char* name, uint32_t size) override {
     if (!named_verbs || type != sh::GCS_VERBA || offset > 1 || size < 8) return com::E_NOTIMPL;
     std::snprintf(name, size, "%s", offset == 0 ? "open" : "delete");

@@ -53,8 +53,9 @@ struct FrameEvents {
   std::function<void(int row)> tree_collapse;   // a tree row was closed
   std::function<bool()> close;                  // the window is closing; false keeps it open
   // A tree row answers as its item's row in a list does: a right click or the menu key opens its
-  // menu (at the screen point; null from the keyboard), Delete (with or without Shift) and
-  // Alt+Enter come as keys (VK_*, FSHIFT | FCONTROL | FALT), F2 opens an editor over its name
+  // menu (at the screen point: the click's, or below the row's name for the menu key), Delete
+  // (with or without Shift) and Alt+Enter come as keys (VK_*, FSHIFT | FCONTROL | FALT), F2
+  // opens an editor over its name
   // where tree_can_rename says so, and the name typed there is tree_rename's (false: refused,
   // the editor stays with what was typed).
   std::function<void(int row, const ui::Point* at)> tree_menu;

@@ -97,8 +97,10 @@ class ModalWindow {
   // "Down", "Up", "Home", "End", a letter or digit, each also with "Alt+", "Ctrl+" or "Shift+"
   // (or several) before it; false for a key it does not know.
   bool press_key(const std::string& key);
-  // Types `text` where the focus is, key by key.
+  // Types `text` where the focus is, key by key (each where the focus is then).
   void type_keys(const std::string& text);
+  // Puts `text` on the clipboard and pastes it where the focus is with Ctrl+V, as a person does.
+  void paste(const std::string& text);
   // Presses Enter as a person does to take a window's default button: where the focus is on a
   // field that takes Enter itself (a text of several lines, a grid's cell), Tab first.
   bool enter();
@@ -205,6 +207,8 @@ class FrameDriver {
   bool header_clickable() const;
   // The sort mark the list's header shows: "<column> up" or "<column> down"; "" for none.
   std::string sort_mark() const;
+  // The texts the list's header shows as the window paints it now, one per section in sight.
+  std::vector<std::string> painted_heads() const;
   // The texts of column `column` of the list, top to bottom.
   std::vector<std::string> list_column(int column) const;
   // The texts the list's first column shows as the window paints it now (the viewport's own

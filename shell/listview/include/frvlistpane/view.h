@@ -312,6 +312,28 @@ class CShellListView
   int sort_column_ = 0;
   int sort_direction_ = 1;
   bool sort_marked_ = false;  // a person chose the order: its column's header shows the mark
+  // A person's command (a menu's entry, a verb, a folder's or the application's command) runs
+  // inside BeginCommand/EndCommand: rows it added to the list (a New) are selected once it has
+  // ended, the first of them focused, as a file manager selects what New made. The items the
+  // list held when the outermost command began, for that comparison.
+  void BeginCommand();
+  void EndCommand();
+  // (It holds the view: a command may end the view's window, and the browser's hold with it.)
+  struct CommandScope {
+    explicit CommandScope(CShellListView& view) : view_(view) {
+      view_.AddRef();
+      view_.BeginCommand();
+    }
+    ~CommandScope() {
+      view_.EndCommand();
+      view_.Release();
+    }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+    CShellListView& view_;
+  };
+  int commanding_ = 0;
+  std::vector<std::string> items_before_;  // sorted
   // The selection of the list a new one is made in place of, by items, for FillList.
   std::vector<std::vector<uint8_t>> kept_selection_;
   int kept_focus_ = -1;  // the index in kept_selection_ of the focused row

@@ -1,0 +1,402 @@
+// Line fields that refuse in words what they cannot hold, and the IP-address control.
+#include "fields.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolTip>
+#include <algorithm>
+#include <utility>
+
+#include "ui/host.h"
+#include "ui/resources.h"
+#include "ui/types.h"
+
+namespace platform::qtui {
+
+QString field_text(FieldText which) {
+  struct Texts {
+    const char *en, *de, *fr;
+  };
+  static const Texts texts[] = {
+      {"Please enter no more than %1 characters.", "Geben Sie nicht mehr als %1 Zeichen ein.",
+       "Veuillez saisir au plus %1 caractères."},
+      {"The pasted text has %1 characters; this field holds no more than %2. Nothing was pasted.",
+       "Der eingefügte Text hat %1 Zeichen; dieses Feld fasst höchstens %2. Es wurde nichts eingefügt.",
+       "Le texte collé compte %1 caractères ; ce champ en contient au plus %2. Rien n'a été collé."},
+      {"Only digits can be entered here.", "Hier können nur Ziffern eingegeben werden.",
+       "Seuls des chiffres peuvent être saisis ici."},
+      {"%1 is not a valid entry. Enter a number from %2 to %3.",
+       "%1 ist kein gültiger Eintrag. Geben Sie eine Zahl von %2 bis %3 ein.",
+       "%1 n'est pas une entrée valide. Saisissez un nombre de %2 à %3."},
+      {"\"%1\" is not an IP address; nothing was pasted.", "„%1“ ist keine IP-Adresse; es wurde nichts eingefügt.",
+       "« %1 » n'est pas une adresse IP ; rien n'a été collé."},
+      {"The IP address is incomplete: enter all four numbers (for example 192.168.1.10).",
+       "Die IP-Adresse ist unvollständig: Geben Sie alle vier Zahlen ein (zum Beispiel 192.168.1.10).",
+       "L'adresse IP est incomplète : saisissez les quatre nombres (par exemple 192.168.1.10)."},
+  };
+  const Texts& t = texts[static_cast<int>(which)];
+  switch (ui::language()) {
+    case ui::Lang::De: return QString::fromUtf8(t.de);
+    case ui::Lang::Fr: return QString::fromUtf8(t.fr);
+    case ui::Lang::En: break;
+  }
+  return QString::fromUtf8(t.en);
+}
+
+namespace {
+
+// The balloon that says what a field refused: one at a time, in the field's window, under the
+// field; it goes after a while or when its window goes.
+QPointer<QLabel>& balloon() {
+  static QPointer<QLabel> shown;
+  return shown;
+}
+
+constexpr int kBalloonMs = 8000;
+
+}  // namespace
+
+void say_refused(QWidget* field, const QString& text) {
+  QApplication::beep();
+  QPointer<QLabel>& b = balloon();
+  if (b && b->parentWidget() != field->window()) delete b.data();
+  if (!b) {
+    b = new QLabel(field->window(), Qt::ToolTip);
+    b->setObjectName(QStringLiteral("refusal"));
+    b->setPalette(QToolTip::palette());
+    b->setFont(QToolTip::font());
+    b->setForegroundRole(QPalette::ToolTipText);
+    b->setBackgroundRole(QPalette::ToolTipBase);
+    b->setAutoFillBackground(true);
+    b->setFrameStyle(QFrame::Box | QFrame::Plain);
+    b->setMargin(3);
+    b->setWordWrap(true);
+    b->setMaximumWidth(360);
+    auto* timer = new QTimer(b);
+    timer->setObjectName(QStringLiteral("refusal-timer"));
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, b, &QWidget::hide);
+  }
+  b->setText(text);
+  b->adjustSize();
+  b->move(field->mapToGlobal(QPoint(0, field->height())));
+  b->show();
+  b->raise();
+  b->findChild<QTimer*>(QStringLiteral("refusal-timer"))->start(kBalloonMs);
+}
+
+QString refusal_shown() {
+  const QPointer<QLabel>& b = balloon();
+  return b && b->isVisible() ? b->text() : QString();
+}
+
+void hide_refusal() {
+  if (QPointer<QLabel>& b = balloon()) b->hide();
+}
+
+namespace {
+
+constexpr char kDigitsOnly[] = "digits-only";
+
+bool is_typing(const QKeyEvent& key) {
+  const QString t = key.text();
+  return !t.isEmpty() && t[0].isPrint() &&
+         !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+// Whether `edit` holds `text` whole in place of its selection; else says why not.
+bool takes_whole(QLineEdit* edit, const QString& text, bool pasted) {
+  if (edit->property(kDigitsOnly).toBool())
+    for (QChar ch : text)
+      if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) {
+        say_refused(edit, field_text(FieldText::DigitsOnly));
+        return false;
+      }
+  const qsizetype after = edit->text().size() - edit->selectedText().size() + text.size();
+  if (after <= edit->maxLength()) return true;
+  say_refused(edit, pasted ? field_text(FieldText::PasteTooLong).arg(text.size()).arg(edit->maxLength())
+                           : field_text(FieldText::MaxChars).arg(edit->maxLength()));
+  return false;
+}
+
+// The edit's own menu, its Paste going through `paste` (the edit's would cut or drop).
+void menu_with_paste(QLineEdit* edit, const QContextMenuEvent& event, const std::function<void()>& paste) {
+  QMenu* menu = edit->createStandardContextMenu();
+  for (QAction* a : menu->actions())
+    if (a->objectName() == QStringLiteral("edit-paste")) {
+      QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+      QObject::connect(a, &QAction::triggered, edit, paste);
+    }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event.globalPos());
+}
+
+class FieldGuard : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || edit->isReadOnly()) return false;
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->matches(QKeySequence::Paste)) return !takes_whole(edit, QGuiApplication::clipboard()->text(), true);
+      return is_typing(*key) && !takes_whole(edit, key->text(), false);
+    }
+    if (event->type() == QEvent::ContextMenu) {
+      menu_with_paste(edit, *static_cast<QContextMenuEvent*>(event), [edit] {
+        if (takes_whole(edit, QGuiApplication::clipboard()->text(), true)) edit->paste();
+      });
+      return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void guard_field(QLineEdit* edit, bool digits_only) {
+  static FieldGuard* guard = new FieldGuard(QCoreApplication::instance());
+  edit->setProperty(kDigitsOnly, digits_only);
+  edit->setAcceptDrops(false);
+  edit->installEventFilter(guard);
+}
+
+// ---- The IP-address control.
+
+enum class Caret { SelectAll,
+                   Start,
+                   End };
+
+class AddressField : public QLineEdit {
+ public:
+  AddressField(AddressBox* box, int index) : QLineEdit(box), box_(box), index_(index) {
+    setMaxLength(3);
+    setValidator(new QIntValidator(0, 255, this));
+    setAlignment(Qt::AlignCenter);
+    // One tab stop for the control: Tab reaches the first field and leaves from any.
+    setFocusPolicy(index == 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    setAcceptDrops(false);
+  }
+
+  static void go(AddressBox& box, int i, Caret caret) {
+    QLineEdit* f = box.field(i);
+    f->setFocus(Qt::OtherFocusReason);
+    if (caret == Caret::SelectAll)
+      f->selectAll();
+    else
+      f->setCursorPosition(caret == Caret::Start ? 0 : static_cast<int>(f->text().size()));
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    AddressBox& box = *box_;
+    box.advanced_ = false;
+    if (event->matches(QKeySequence::Paste)) return box.paste_into(index_);
+    const bool bare = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const int at = cursorPosition();
+    switch (event->key()) {
+      case Qt::Key_Backspace:
+        if (bare && at == 0 && !hasSelectedText() && index_ > 0) return go(box, index_ - 1, Caret::End);
+        break;
+      case Qt::Key_Left:
+        if (bare && at == 0 && !hasSelectedText() && index_ > 0) return go(box, index_ - 1, Caret::End);
+        break;
+      case Qt::Key_Right:
+        if (bare && at == text().size() && !hasSelectedText() && index_ < 3) return go(box, index_ + 1, Caret::Start);
+        break;
+      default:
+        break;
+    }
+    if (is_typing(*event)) {
+      const QChar ch = event->text()[0];
+      if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+        box.take_digit(index_, ch);
+      } else if (ch == QLatin1Char('.')) {
+        // On an empty field the address went on here already (after a third digit).
+        if (!text().isEmpty() && index_ < 3) go(box, index_ + 1, Caret::SelectAll);
+      } else {
+        say_refused(this, field_text(FieldText::DigitsOnly));
+      }
+      return;
+    }
+    const QString before = text();
+    QLineEdit::keyPressEvent(event);
+    if (text() != before) {
+      box.typed_ = true;
+      box.edited();
+    }
+  }
+
+  // Tab goes on to the next field while the person types an address (as "." does; right after
+  // a third digit moved on it stays), else to the next control.
+  bool focusNextPrevChild(bool next) override {
+    const bool advanced = std::exchange(box_->advanced_, false);
+    if (next && box_->typed_ && index_ < 3) {
+      if (!(advanced && text().isEmpty())) go(*box_, index_ + 1, Caret::SelectAll);
+      return true;
+    }
+    return QLineEdit::focusNextPrevChild(next);
+  }
+
+  void focusOutEvent(QFocusEvent* event) override {
+    if (!box_->isAncestorOf(QApplication::focusWidget())) box_->typed_ = box_->advanced_ = false;
+    QLineEdit::focusOutEvent(event);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    menu_with_paste(this, *event, [this] { box_->paste_into(index_); });
+  }
+
+ private:
+  AddressBox* box_;
+  int index_;
+};
+
+AddressBox::AddressBox(QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(1);
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) row->addWidget(new QLabel(QStringLiteral("."), this));
+    auto* f = new AddressField(this, i);
+    const int digits = QFontMetrics(f->font()).horizontalAdvance(QStringLiteral("0000"));
+    f->setMinimumWidth(digits);
+    f->setMaximumWidth(2 * digits);
+    row->addWidget(f);
+    fields_[static_cast<size_t>(i)] = f;
+  }
+  row->addStretch(1);
+  setFocusProxy(fields_[0]);
+}
+
+std::array<uint8_t, 4> AddressBox::address() const {
+  std::array<uint8_t, 4> out{};
+  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(std::min(255, fields_[i]->text().toInt()));
+  return out;
+}
+
+bool AddressBox::blank() const {
+  return std::all_of(fields_.begin(), fields_.end(), [](QLineEdit* f) { return f->text().isEmpty(); });
+}
+
+bool AddressBox::complete() const {
+  return std::none_of(fields_.begin(), fields_.end(), [](QLineEdit* f) { return f->text().isEmpty(); });
+}
+
+void AddressBox::show_address(const std::array<uint8_t, 4>& address, bool blank) {
+  // What the person typed stays as typed (an empty field of an incomplete address, "00") while
+  // the model holds what it was told of it.
+  if (told_ && told_blank_ == blank && (blank || told_address_ == address)) return;
+  told_ = false;
+  for (size_t i = 0; i < 4; ++i) fields_[i]->setText(blank ? QString() : QString::number(address[i]));
+}
+
+void AddressBox::go_to(int i, bool select_all) { AddressField::go(*this, i, select_all ? Caret::SelectAll : Caret::End); }
+
+bool AddressBox::take_digit(int i, QChar digit) {
+  QLineEdit* f = field(i);
+  QString t = f->text();
+  int at = f->cursorPosition();
+  if (f->hasSelectedText()) {
+    at = f->selectionStart();
+    t.remove(at, f->selectedText().size());
+  }
+  // A full field passes a digit typed at its end on to the next one.
+  if (t.size() >= 3 && at >= t.size() && i < 3) {
+    go_to(i + 1, true);
+    return take_digit(i + 1, digit);
+  }
+  t.insert(at, digit);
+  if (t.size() > 3 || t.toInt() > 255) {
+    say_refused(f, field_text(FieldText::FieldRange).arg(t).arg(0).arg(255));
+    return false;
+  }
+  f->setText(t);
+  f->setCursorPosition(at + 1);
+  typed_ = true;
+  edited();
+  if (t.size() == 3 && at + 1 == 3 && i < 3) {
+    go_to(i + 1, true);
+    advanced_ = true;
+  }
+  return true;
+}
+
+void AddressBox::paste_into(int i) {
+  const QString text = QGuiApplication::clipboard()->text().trimmed();
+  static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+  static const QRegularExpression number(QStringLiteral("^\\d{1,3}$"));
+  QLineEdit* f = field(i);
+  if (const QRegularExpressionMatch m = dotted.match(text); m.hasMatch()) {
+    for (int part = 1; part <= 4; ++part)
+      if (m.captured(part).toInt() > 255) {
+        say_refused(f, field_text(FieldText::FieldRange).arg(m.captured(part)).arg(0).arg(255));
+        return;
+      }
+    for (int part = 1; part <= 4; ++part) fields_[static_cast<size_t>(part - 1)]->setText(QString::number(m.captured(part).toInt()));
+    typed_ = true;
+    edited();
+    go_to(3, false);
+    return;
+  }
+  if (number.match(text).hasMatch()) {
+    QString t = f->text();
+    const int at = f->hasSelectedText() ? f->selectionStart() : f->cursorPosition();
+    if (f->hasSelectedText()) t.remove(at, f->selectedText().size());
+    t.insert(at, text);
+    if (t.size() <= 3 && t.toInt() <= 255) {
+      f->setText(t);
+      f->setCursorPosition(at + static_cast<int>(text.size()));
+      typed_ = true;
+      edited();
+      return;
+    }
+    say_refused(f, field_text(FieldText::FieldRange).arg(t).arg(0).arg(255));
+    return;
+  }
+  say_refused(f, field_text(FieldText::NoAddress).arg(text.left(40)));
+}
+
+void AddressBox::edited() {
+  told_ = true;
+  told_blank_ = blank();
+  told_address_ = address();
+  if (on_edit) on_edit();
+}
+
+std::vector<AddressBox*> address_boxes(QWidget* root) {
+  std::vector<AddressBox*> out;
+  // (Not findChildren<AddressBox*>: the class has no meta-object of its own.)
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* box = dynamic_cast<AddressBox*>(w)) out.push_back(box);
+  return out;
+}
+
+bool refuse_incomplete_address(QWidget* root) {
+  for (AddressBox* box : address_boxes(root)) {
+    if (!box->isVisibleTo(root) || !box->isEnabled() || box->blank() || box->complete()) continue;
+    ui::message_box(0, field_text(FieldText::Incomplete).toStdString(), {}, ui::MB_OK | ui::MB_ICONWARNING);
+    for (int i = 0; i < 4; ++i)
+      if (box->field(i)->text().isEmpty()) {
+        box->field(i)->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace platform::qtui

@@ -1,0 +1,76 @@
+// Private to qtui: the line fields a person types into, which refuse in words what they cannot
+// hold instead of dropping it, and the IP-address control made of four of them.
+#pragma once
+
+#include <QLineEdit>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace platform::qtui {
+
+// Texts the fields say of their own, in the interface language.
+enum class FieldText {
+  MaxChars,      // %1: the field's limit
+  PasteTooLong,  // %1: characters pasted, %2: the limit
+  DigitsOnly,
+  FieldRange,  // %1: the number, %2 and %3: the range
+  NoAddress,   // %1: the text pasted
+  Incomplete,
+};
+QString field_text(FieldText which);
+
+// Shows `text` in a balloon under `field` for some seconds and beeps: what the field refused,
+// and why. refusal_shown() is the text shown now ("" when none); hide_refusal() takes it away.
+void say_refused(QWidget* field, const QString& text);
+QString refusal_shown();
+void hide_refusal();
+
+// Makes `edit` refuse, in words, a key or a paste whose text it cannot hold whole (past its
+// maximum length, or a character other than a digit where `digits_only`): what a person types
+// is never cut or dropped without a word. Drops, which the edit would cut, are not taken.
+void guard_field(QLineEdit* edit, bool digits_only);
+
+// The IP-address control as the platform has it: four number fields (0-255) behind one tab
+// stop. "." and a field's third digit go on to the next field, Backspace at a field's start
+// goes back to the end of the one before, and a dotted address pasted fills all four. Tab goes
+// to the next field while the person types an address, else on to the next control.
+class AddressBox : public QWidget {
+ public:
+  explicit AddressBox(QWidget* parent);
+
+  QLineEdit* field(int i) const { return fields_[static_cast<size_t>(i)]; }
+  // What the fields hold, as the model takes it: blank ones are 0.
+  std::array<uint8_t, 4> address() const;
+  bool blank() const;     // every field empty
+  bool complete() const;  // every field filled
+  // Shows `address` (or empty fields) without telling on_edit.
+  void show_address(const std::array<uint8_t, 4>& address, bool blank);
+  // Called after a person changed what the fields hold.
+  std::function<void()> on_edit;
+
+ private:
+  friend class AddressField;
+  void go_to(int i, bool select_all);
+  bool take_digit(int i, QChar digit);
+  void paste_into(int i);
+  void edited();
+
+  std::array<QLineEdit*, 4> fields_{};
+  bool typed_ = false;     // the person typed into the control since it took the focus
+  bool advanced_ = false;  // the last digit moved on to the next field
+  // What the fields last told the model (see show_address).
+  bool told_ = false, told_blank_ = true;
+  std::array<uint8_t, 4> told_address_{};
+};
+
+// The address controls inside `root`.
+std::vector<AddressBox*> address_boxes(QWidget* root);
+
+// When an address control in `root` holds some fields but not all: says so in a box, puts the
+// focus in its first empty field and returns true (the OK or Next pressed is not taken).
+bool refuse_incomplete_address(QWidget* root);
+
+}  // namespace platform::qtui

@@ -1,0 +1,313 @@
+// What a person types into a dialog's fields, through Qt's own key events on the real widgets:
+// the IP-address control takes an address as people type and paste it, and no field cuts or
+// drops what it cannot hold without saying so.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fields.h"
+#include "form.h"
+#include "gallery_res.h"
+#include "qtui/frame_driver.h"
+#include "qtui/qt_host.h"
+#include "qtui/render.h"
+#include "ui/dialog.h"
+#include "ui/types.h"
+#include "ui/window.h"
+
+namespace {
+
+namespace qtui = platform::qtui;
+namespace ui = platform::ui;
+
+constexpr int kBefore = 1001, kAddress = 1002, kAfter = 1003;
+
+// Presses the keys of `keys` one by one where the focus is, as a keyboard does: "\t" is Tab,
+// "\b" Backspace, "^V" pastes.
+void press(const std::string& keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no focus before key " << i;
+    if (keys.compare(i, 2, "^V") == 0) {
+      QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+      ++i;
+    } else if (keys[i] == '\t') {
+      QTest::keyClick(focus, Qt::Key_Tab);
+    } else if (keys[i] == '\b') {
+      QTest::keyClick(focus, Qt::Key_Backspace);
+    } else {
+      QTest::keyClicks(focus, QString(QChar(keys[i])));
+    }
+  }
+  QApplication::processEvents();
+}
+
+// What a refusal said, "" when nothing was refused.
+std::string said() { return qtui::refusal_shown().toStdString(); }
+
+class Fields : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { qtui::testing::start_offscreen_application("platform_qtui_tests"); }
+  void SetUp() override {
+    window_.add(kBefore, ui::Kind::Edit);
+    window_.add(kAddress, ui::Kind::IpAddress);
+    window_.add(kAfter, ui::Kind::Edit);
+    build();
+  }
+  void build() {
+    root_ = std::make_unique<QWidget>();
+    root_->resize(400, 300);
+    form_ = qtui::build_form(window_, nullptr, 0, root_.get(), [this](const std::function<void()>& f) {
+      f();
+      qtui::sync_form(window_, form_);
+    });
+    root_->show();
+    QApplication::setActiveWindow(root_.get());
+    qtui::hide_refusal();
+    QApplication::processEvents();
+  }
+  qtui::AddressBox* box() const { return static_cast<qtui::AddressBox*>(form_.widgets.at(kAddress)); }
+  // The fields as shown, "a.b.c.d" (an empty field empty).
+  std::string shown() const {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += (i ? "." : "") + box()->field(i)->text().toStdString();
+    return out;
+  }
+  std::string held() const {
+    const ui::Control& c = window_.ctl(kAddress);
+    if (c.ip_blank) return "blank";
+    return std::to_string(c.ip[0]) + "." + std::to_string(c.ip[1]) + "." + std::to_string(c.ip[2]) + "." +
+           std::to_string(c.ip[3]);
+  }
+  // The field with the focus: 0-3 in the address control, else -1.
+  int focused_field() const {
+    for (int i = 0; i < 4; ++i)
+      if (box()->field(i)->hasFocus()) return i;
+    return -1;
+  }
+
+  ui::Window window_{"Dialog"};
+  std::unique_ptr<QWidget> root_;
+  qtui::Form form_;
+};
+
+// Typed with ".", with Tab in its place or with neither (a third digit goes on), pasted whole:
+// the address the model holds is the one typed. Backspace at a field's start goes back; a number
+// over 255 and a paste that is no address are refused in words and change nothing.
+TEST_F(Fields, AnAddressIsTakenAsPeopleTypeAndPasteIt) {
+  struct Case {
+    const char* what;
+    std::string clipboard, keys, shown, held, said;
+  };
+  const Case cases[] = {
+      {"typed with dots", "", "127.0.0.1", "127.0.0.1", "127.0.0.1", ""},
+      {"typed with Tab", "", "127\t0\t0\t1", "127.0.0.1", "127.0.0.1", ""},
+      {"short fields with Tab", "", "10\t1\t20\t3", "10.1.20.3", "10.1.20.3", ""},
+      {"third digits go on", "", "192168010020", "192.168.010.020", "192.168.10.20", ""},
+      {"pasted", "127.0.0.1", "^V", "127.0.0.1", "127.0.0.1", ""},
+      {"pasted with blanks", " 192.168.1.10\n", "^V", "192.168.1.10", "192.168.1.10", ""},
+      {"Backspace goes back", "", "10.1.2.3\b\b5", "10.1.25.", "10.1.25.0", ""},
+      {"over 255", "", "30", "30...", "30.0.0.0", ""},
+      {"over 255 refused", "", "300", "30...", "30.0.0.0", "300 is not a valid entry. Enter a number from 0 to 255."},
+      {"letters refused", "", "1a", "1...", "1.0.0.0", "Only digits can be entered here."},
+      {"no address pasted", "1.2.3", "^V", "...", "blank", "\"1.2.3\" is not an IP address; nothing was pasted."},
+      {"a field over 255 pasted", "10.0.0.256", "^V", "...", "blank", "256 is not a valid entry. Enter a number from 0 to 255."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_.clear_address(kAddress);
+    qtui::sync_form(window_, form_);
+    qtui::hide_refusal();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(c.clipboard));
+    box()->field(0)->setFocus(Qt::TabFocusReason);
+    press(c.keys);
+    EXPECT_EQ(shown(), c.shown);
+    EXPECT_EQ(held(), c.held);
+    EXPECT_EQ(said(), c.said);
+    form_.widgets.at(kBefore)->setFocus();  // leaves the control
+  }
+}
+
+// The control is one tab stop: Tab enters its first field and, without typing, leaves it for
+// the next control; after the last field is typed Tab leaves too.
+TEST_F(Fields, TheAddressIsOneTabStop) {
+  form_.widgets.at(kBefore)->setFocus(Qt::TabFocusReason);
+  press("\t");
+  EXPECT_EQ(focused_field(), 0);
+  press("\t");
+  EXPECT_TRUE(form_.widgets.at(kAfter)->hasFocus());
+  form_.widgets.at(kBefore)->setFocus(Qt::TabFocusReason);
+  press("\t10\t0\t0\t1\t");
+  EXPECT_TRUE(form_.widgets.at(kAfter)->hasFocus());
+  EXPECT_EQ(held(), "10.0.0.1");
+  // An address the program sets is shown.
+  window_.set_address(kAddress, {192, 168, 0, 1});
+  qtui::sync_form(window_, form_);
+  EXPECT_EQ(shown(), "192.168.0.1");
+}
+
+// Twelve digits in every field that takes digits: kept whole where the field holds them, else
+// refused in words as the key or paste that did not fit comes, never cut without a word.
+TEST_F(Fields, TwelveDigitsAreKeptWholeOrRefusedInWords) {
+  const std::string digits = "123456789012";
+  struct Case {
+    const char* what;
+    ui::Kind kind;
+    unsigned style;
+    size_t limit;
+    bool paste;
+    std::string held, said;
+  };
+  const Case cases[] = {
+      {"number", ui::Kind::Edit, ui::kStyleNumber, 0, false, digits, ""},
+      {"number pasted", ui::Kind::Edit, ui::kStyleNumber, 0, true, digits, ""},
+      {"number of 3 digits", ui::Kind::Edit, ui::kStyleNumber, 3, false, "123", "Please enter no more than 3 characters."},
+      {"number of 3 digits pasted", ui::Kind::Edit, ui::kStyleNumber, 3, true, "",
+       "The pasted text has 12 characters; this field holds no more than 3. Nothing was pasted."},
+      {"text of 15", ui::Kind::Edit, 0, 15, false, digits, ""},
+      {"text of 6 pasted", ui::Kind::Edit, 0, 6, true, "",
+       "The pasted text has 12 characters; this field holds no more than 6. Nothing was pasted."},
+      {"combo box", ui::Kind::ComboBox, 0, 0, false, digits, ""},
+      {"combo box pasted", ui::Kind::ComboBox, 0, 0, true, digits, ""},
+  };
+  constexpr int kField = 1100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::Window window("Dialog");
+    window.add(kField, c.kind, {}, c.style);
+    if (c.limit) window.limit_text(kField, c.limit);
+    QWidget root;
+    root.resize(300, 100);
+    qtui::Form form;
+    form = qtui::build_form(window, nullptr, 0, &root, [&](const std::function<void()>& f) {
+      f();
+      qtui::sync_form(window, form);
+    });
+    root.show();
+    QApplication::setActiveWindow(&root);
+    qtui::hide_refusal();
+    QWidget* w = form.widgets.at(kField);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) w = combo->lineEdit();
+    w->setFocus();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(digits));
+    press(c.paste ? "^V" : digits);
+    EXPECT_EQ(window.text(kField), c.held);
+    EXPECT_EQ(said(), c.said);
+  }
+  // The address control: each field takes digits up to 255, and says so of a digit past it.
+  QApplication::setActiveWindow(root_.get());
+  form_.widgets.at(kBefore)->setFocus();
+  press("\t" + digits);
+  EXPECT_EQ(shown(), "123.45..");
+  EXPECT_EQ(said(), "452 is not a valid entry. Enter a number from 0 to 255.");
+}
+
+// A dialog's OK with an incomplete address: a box says so in words, the dialog stays, the focus
+// is in the first empty field; completed there, Enter takes it.
+TEST_F(Fields, AnIncompleteAddressIsRefusedInWords) {
+  struct Connection : ui::Dialog {
+    Connection() : Dialog(ui::ResourceRef{&gallery_resources()}, 101) {}
+    std::string saved;
+    bool on_command(int id, unsigned code) override {
+      if (id == ui::IDOK && code == ui::BN_CLICKED) {
+        const ui::Control& c = ctl(1005);
+        saved = std::to_string(c.ip[0]) + "." + std::to_string(c.ip[1]) + "." + std::to_string(c.ip[2]) + "." +
+                std::to_string(c.ip[3]);
+      }
+      return Dialog::on_command(id, code);
+    }
+  };
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  Connection d;
+  std::string box_text, still_open;
+  int focus_after = -1;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    ASSERT_EQ(qtui::address_boxes(w).size(), 1u);
+    qtui::AddressBox* address = qtui::address_boxes(w).front();
+    address->field(0)->setFocus(Qt::TabFocusReason);
+    press("1.2.3");
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      box_text = box->text().toStdString();
+      box->button(QMessageBox::Ok)->click();
+    });
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("OK")) QTest::mouseClick(b, Qt::LeftButton);
+    QApplication::processEvents();
+    still_open = w->isVisible() ? "open" : "closed";
+    // The dialog is active again once the box went, as a window manager makes it.
+    QApplication::setActiveWindow(w);
+    for (int i = 0; i < 4; ++i)
+      if (address->field(i)->hasFocus()) focus_after = i;
+    press("4");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (w->isVisible()) w->close();
+  });
+  EXPECT_EQ(d.do_modal(), ui::IDOK);
+  EXPECT_EQ(box_text, "The IP address is incomplete: enter all four numbers (for example 192.168.1.10).");
+  EXPECT_EQ(still_open, "open");
+  EXPECT_EQ(focus_after, 3);
+  EXPECT_EQ(d.saved, "1.2.3.4");
+}
+
+// A message box's buttons have access letters, none twice in a box, in every language; the
+// letter alone presses its button, as on the platform.
+TEST_F(Fields, BoxButtonsHaveAccessLettersThatPressThem) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  struct Case {
+    ui::Lang lang;
+    unsigned mb;
+    std::vector<std::string> captions;
+    Qt::Key key;
+    int answer;
+  };
+  const Case cases[] = {
+      {ui::Lang::De, ui::MB_YESNOCANCEL, {"&Ja", "&Nein", "&Abbrechen"}, Qt::Key_N, ui::IDNO},
+      {ui::Lang::De, ui::MB_OKCANCEL, {"&OK", "&Abbrechen"}, Qt::Key_A, ui::IDCANCEL},
+      {ui::Lang::De, ui::MB_ABORTRETRYIGNORE, {"&Abbrechen", "&Wiederholen", "&Ignorieren"}, Qt::Key_W, ui::IDRETRY},
+      {ui::Lang::En, ui::MB_YESNO, {"&Yes", "&No"}, Qt::Key_Y, ui::IDYES},
+      {ui::Lang::En, ui::MB_RETRYCANCEL, {"&Retry", "&Cancel"}, Qt::Key_C, ui::IDCANCEL},
+      {ui::Lang::Fr, ui::MB_YESNOCANCEL, {"&Oui", "&Non", "&Annuler"}, Qt::Key_O, ui::IDYES},
+      {ui::Lang::Fr, ui::MB_ABORTRETRYIGNORE, {"&Abandonner", "&Réessayer", "&Ignorer"}, Qt::Key_I, ui::IDIGNORE},
+  };
+  for (const Case& c : cases) {
+    qtui::LanguageScope lang(c.lang);
+    std::vector<std::string> captions;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      for (QAbstractButton* b : box->buttons()) captions.push_back(b->text().toStdString());
+      std::sort(captions.begin(), captions.end());
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, c.key);
+      // The button is pressed at once and let go a moment later, as a click shows.
+      QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
+      if (box->isVisible()) box->close();
+    });
+    const int answer = ui::message_box(0, "Text", "Caption", c.mb);
+    std::vector<std::string> want = c.captions;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(captions, want) << c.mb;
+    EXPECT_EQ(answer, c.answer) << c.mb;
+  }
+}
+
+}  // namespace
