@@ -491,6 +491,11 @@ HRESULT CRahmenContextMenu::Create(vs_bgtyp_t type) {
 
 HRESULT CRahmenContextMenu::Delete(HWND invoking) {
   const auto& items = Items();
+  // Only modules go: a selection with a free slot has no Delete in its menu, nor by its verb.
+  for (const CPidl& item : items) {
+    vs_bginfo3_t r{};
+    if (com::FAILED(load_item(raid_, item.list(), r)) || r.bgtyp == VS_BGTYP_NONE) return E_FAIL;
+  }
   std::string text, caption;
   if (items.size() == 1) {
     vs_bginfo3_t r{};
@@ -689,8 +694,11 @@ std::string CRahmenFolder::name_in_folder(LPCITEMIDLIST item) {
   return format(IDS_NAME_M, r.ebplnr, type_text(r.bgtyp));
 }
 
-Ferovan::ULONG CRahmenFolder::attributes(LPCITEMIDLIST, Ferovan::ULONG requested) {
-  return requested & (shell::SFGAO_CANDELETE | shell::SFGAO_FOLDER);
+// A slot with a module can be deleted (its module goes); a free slot cannot.
+Ferovan::ULONG CRahmenFolder::attributes(LPCITEMIDLIST item, Ferovan::ULONG requested) {
+  vs_bginfo3_t r{};
+  const bool module = com::SUCCEEDED(load_item(raid_, item, r)) && r.bgtyp != VS_BGTYP_NONE;
+  return requested & (module ? shell::SFGAO_CANDELETE | shell::SFGAO_FOLDER : shell::SFGAO_FOLDER);
 }
 
 HRESULT CRahmenFolder::create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {

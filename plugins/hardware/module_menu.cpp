@@ -113,9 +113,8 @@ HRESULT CBaugruppenContextMenu::QueryContextMenu(ui::Menu& menu, uint32_t index,
                                        Ferovan::kMenuCommandBase);
     if (com::FAILED(hr)) return hr;
     auto id = [&](unsigned command) { return first + (command - Ferovan::kMenuCommandBase); };
-    const bool any_object = !terminals_.empty() || !lines_.empty() || !fixed_parts_.empty() || !radio_part_ports_.empty();
     if (terminals_.empty()) menu.remove_command(id(ID_OPEN_ROWS));
-    if (headers_ > 0 || computer_interface_ || !any_object) menu.remove_command(id(ID_DELETE_ROWS));
+    if (!Deletable()) menu.remove_command(id(ID_DELETE_ROWS));
     if (headers_ > 0) menu.remove_command(id(ID_PROPERTIES_ROWS));
     if (special_lines_ > 0) {
       menu.remove_command(id(ID_DELETE_ROWS));
@@ -326,8 +325,16 @@ void CBaugruppenContextMenu::Announce(int32_t event, LPCITEMIDLIST item) {
   if (notify) notify->OnChange(event, item, nullptr);
 }
 
+// Whether the selection can go: objects only (no port, no port header), no computer-interface
+// terminal and no special line among them.
+bool CBaugruppenContextMenu::Deletable() {
+  const size_t objects = terminals_.size() + fixed_parts_.size() + radio_part_ports_.size() + lines_.size();
+  return objects > 0 && objects == Items().size() && headers_ == 0 && !computer_interface_ && special_lines_ == 0;
+}
+
 HRESULT CBaugruppenContextMenu::DeleteSelection(HWND invoking) {
-  if (Items().empty()) return E_FAIL;
+  // The verb reaches here also where the menu offers no Delete (a port's row): nothing goes.
+  if (Items().empty() || !Deletable()) return E_FAIL;
   CBaugruppenItem first;
   if (com::FAILED(GetModuleItem(key_, Items()[0].list(), first))) return E_FAIL;
   const size_t n = terminals_.size() + fixed_parts_.size() + radio_part_ports_.size() + lines_.size();

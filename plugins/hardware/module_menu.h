@@ -53,6 +53,7 @@ class CBaugruppenContextMenu final : public Ferovan::CItemMenu<CBaugruppenContex
   void InsertSubmenus(platform::ui::Menu& popup, uint32_t first, const std::vector<Candidate>& terminals,
                       const std::vector<Candidate>& lines);
   HRESULT DeleteSelection(HWND invoking);
+  bool Deletable();
   HRESULT OpenTerminals(HWND invoking);
   HRESULT ShowProperties(HWND invoking);
   void Announce(int32_t event, LPCITEMIDLIST item);

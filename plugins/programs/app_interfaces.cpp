@@ -306,6 +306,11 @@ class CAppIfSheet final : public ui::PropertySheet {
     if (!choose(x.apprnr, n.apprnr, IDS_OTHER_APPL_NO)) return true;
     if (!choose(x.messagernr, n.messagernr, IDS_OTHER_DESTINATION)) return true;
     x.applikationen |= n.applikationen;
+    // The label typed is taken where the stored interface has none; a stored one is kept.
+    const std::string typed = frvtools::record_text(record.ifname.ifname),
+                      stored = frvtools::record_text(existing.ifname.ifname);
+    const bool label_taken = version >= 13 && stored.empty() && !typed.empty();
+    if (label_taken) existing.ifname = record.ifname;
     {
       frvtools::TelvoSession session;
       frvifpar::Set(session.telvo(), version, existing);
@@ -314,6 +319,14 @@ class CAppIfSheet final : public ui::PropertySheet {
     record = existing;
     if (written_) written_(record, false);
     set_title(Format(IDS_INTERFACE_NO, static_cast<int>(record.ifpar3.ifid)));
+    // The merge is told: what the page held beyond the applications does not become a new
+    // interface.
+    std::string told = Format(IDS_MERGED, static_cast<int>(record.ifpar3.ifid));
+    if (label_taken)
+      told += " " + Format(IDS_MERGED_LABEL_TAKEN, typed);
+    else if (version >= 13 && !typed.empty() && typed != stored)
+      told += " " + Format(IDS_MERGED_LABEL_KEPT, typed, stored);
+    ui::message_box(handle(), told, load(IDS_MERGED_CAPTION), ui::MB_OK | ui::MB_ICONINFORMATION);
     return true;
   }
 
@@ -734,6 +747,10 @@ void CAppIfPage::do_data_exchange(ui::DataExchange& dx) {
       (value(IDC_IF_PORT) < static_cast<long>(port_min_) || value(IDC_IF_PORT) > static_cast<long>(port_max_)))
     return refuse(IDC_IF_PORT, IDS_INPUT_ERROR,
                   Format(IDS_PORT_RANGE, static_cast<int>(port_min_), static_cast<int>(port_max_)));
+  // A new V.24 interface needs its module: the service refuses one without it, naming no field.
+  if (is_enabled(IDC_IF_MODULE) && ctl(IDC_IF_MODULE).visible && cur_sel(IDC_IF_MODULE) < 0)
+    return refuse(IDC_IF_MODULE, IDS_INPUT_ERROR,
+                  load(ctl(IDC_IF_MODULE).items.empty() ? IDS_NO_V24_MODULE : IDS_CHOOSE_MODULE));
   if (SelectedBits().empty()) return refuse(IDC_IF_APPS, IDS_INPUT_ERROR, load(IDS_NO_APPLICATION));
   // Names are stored whole in the system's code page, or not at all.
   for (auto [id, width] : {std::pair<int, size_t>{IDC_IF_APPNAME, sizeof r_.ifpar3.appname.tlnname},

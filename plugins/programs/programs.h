@@ -88,6 +88,12 @@ inline constexpr int IDS_MAX_INTERFACES_CAPTION = 423;
 inline constexpr int IDS_MAX_INTERFACES = 424;       // "%1!d!" the maximum
 inline constexpr int IDS_CONNECTION_KEPT = 425;      // "%1!s!" the connection
 inline constexpr int IDS_CONNECTION_LOST = 426;      // "%1!s!" the connection
+inline constexpr int IDS_CHOOSE_MODULE = 427;
+inline constexpr int IDS_NO_V24_MODULE = 428;
+inline constexpr int IDS_MERGED = 429;              // "%1!d!" the interface merged into
+inline constexpr int IDS_MERGED_LABEL_KEPT = 430;   // "%1" the typed, "%2" the stored label
+inline constexpr int IDS_MERGED_LABEL_TAKEN = 431;  // "%1" the typed label
+inline constexpr int IDS_MERGED_CAPTION = 432;
 
 // Menus and their commands (base 0x8000).
 inline constexpr int IDM_IF_BACKGROUND = 200;

@@ -290,6 +290,14 @@ class CPpWizMainPage : public ui::PropertyPage {
         vs_eginfo_t* a = nullptr;
         made = HandsetFromRecord(frvtools::take_block(session.telvo()->eg_create(&old, &a), a));
       }
+      // The folder lists the handset as the system stored it: its subscription state is the
+      // system's, not the proposal's (an offline system has no subscribed handset), as the
+      // folder shows once read again.
+      if (t3) {
+        vs_eginfo2_t* stored = nullptr;
+        if (t3->eginfo2_get(made.egid, &stored) == S_OK && stored) made.eginfodect2.ppstate = stored->eginfodect2.ppstate;
+        com::CoTaskMemFree(stored);
+      }
       ui::ListControl& list = *ctl(IDC_PP_LIST).list;
       ui::ListRow row;
       char rea[201] = {};

@@ -61,8 +61,12 @@ class SpmContainer final : public Ferovan::CPidlContainer {
  public:
   HRESULT GetPidls(HWND window, Ferovan::DWORD flags, std::vector<LPITEMIDLIST>& items) override {
     platform::trace(trace_channel(), 4, "CSpmPidlContainer::GetPidls()");
-    rows_.clear();
+    // A look for sub-folders only (the tree's) lists none and keeps the rows the list shows.
     if (!(flags & shell::SHCONTF_NONFOLDERS)) return S_OK;
+    {
+      std::lock_guard hold(lock_);
+      rows_.clear();
+    }
     ui::WaitCursor wait;
     try {
       frvtools::as_com_error([&] {
@@ -104,6 +108,7 @@ class SpmContainer final : public Ferovan::CPidlContainer {
     LPITEMIDLIST item = MakeItem(number);
     if (!item) throw com::ComError(com::E_OUTOFMEMORY);
     items.push_back(item);
+    std::lock_guard hold(lock_);
     rows_[number] = {std::move(name), std::move(contents)};
   }
 

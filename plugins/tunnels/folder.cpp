@@ -332,7 +332,13 @@ class CVpnZielPage final : public ui::PropertyPage {
     dx.prepare(IDC_RNR);
     FRV_DDV_RecordText(&dx, text(IDC_RNR), sizeof record_.rnr.tbedialnr);
     dx.prepare(IDC_BELEGUNG);
-    if (!trunk_.IsValid()) dx.fail();
+    if (!trunk_.IsValid()) {
+      // The field's check shows nothing itself: the box names the field and what it needs.
+      const std::string trunk = text(IDC_BELEGUNG);
+      ui::host().message_box(handle(), trunk.empty() ? load(IDS_TRUNK_MISSING) : format(IDS_TRUNK_INVALID, trunk),
+                             caption(), ui::MB_OK | ui::MB_ICONWARNING);
+      dx.fail();
+    }
   }
 
   bool on_apply() override {
@@ -594,7 +600,7 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
     const std::optional<std::string> path = ui::host().file_dialog(request);
     if (!path) return E_FAIL;
     const std::string text = ExportDocument(records);
-    platform::AtomicFile file(*path, 0644);
+    platform::AtomicFile file(*path, 0600);
     if (text.empty() || !file.write(text) || !file.commit()) {
       ui::host().message_box(invoking, format(IDS_EXPORT_FAILED, file.status().message), load(IDS_IMPORT_CAPTION),
                              ui::MB_OK | ui::MB_ICONWARNING);

@@ -46,6 +46,8 @@ inline constexpr int IDS_IMPORT_REFUSED = 120;  // "%1" the file
 inline constexpr int IDS_IMPORT_FIELD = 121;    // "%1" destination number, "%2" the message
 inline constexpr int IDS_IMPORT_CAPTION = 122;
 inline constexpr int IDS_EXPORT_FAILED = 123;
+inline constexpr int IDS_TRUNK_MISSING = 124;
+inline constexpr int IDS_TRUNK_INVALID = 125;  // "%1" the typed trunk line
 
 inline constexpr int IDI_FOLDER = 112;
 inline constexpr int IDI_FOLDER_OPEN = 113;

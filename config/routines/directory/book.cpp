@@ -143,6 +143,109 @@ uint32_t other_set(const vs_tbeinfo_t& e) {
   return mapped == 0 ? 0 : mapped == 2 ? 5 : 3;
 }
 
+// Renames the name record that the number {group, number} leads to, through the engine's
+// rename: 0, 5 when the number has no name, 3 on a failure.
+uint32_t rename_linked_name(uint8_t group, const char* number, size_t max, const char* name) {
+  uint8_t in[27] = {};
+  in[0] = group;
+  std::memcpy(in + 1, number, strnlen(number, std::min<size_t>(max, 9)));
+  std::memcpy(in + 10, name, strnlen(name, 16));
+  uint8_t out[RECSTORE_UF_OUTPUT_ROOM] = {};
+  uint32_t length = sizeof(in);
+  if (dbv__user_function(kfgr::client(), RECSTORE_UF_RENAME_NUMBER_ENTRY, in, out, &length) != DBV_OK ||
+      length < UF7_SIZE)
+    return 3;
+  switch (get_u32(out, UF7_BLOCK + UF_RESULT_MAPPED)) {
+    case 0: return 0;
+    case 2: return 5;
+    default: return 3;
+  }
+}
+
+// Changes a speed-dial entry, found by its speed-dial number in group 1: its destination (number,
+// seizure code and group) when they differ from the stored ones; group, line access and type of call in
+// the number records of groups 1, 7 and 6 that hold it; and its name, the one name record that
+// those numbers lead to (made and linked when the entry had none). The destination's own key
+// holds the seizure code, so the name is reached through the numbers, not through the key.
+uint32_t speed_dial_set(vs_tbeinfo_t e) {
+  vs_tbesearchbykw_arg_t q{};
+  q.tbecount = 1;
+  q.tbemask = kGroup | kKw;
+  q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+  q.tbekw = e.tbekw;
+  auto found = kfgr__vs_tbesearchbykw(q);
+  if (!found.ok) return 3;
+  if (found.value.tbeinfolistcount != 1 || strncmp(found.value.tbeinfo[0].tbekw.kw, e.tbekw.kw, sizeof e.tbekw.kw) != 0)
+    return 8;
+  const vs_tbeinfo_t held = found.value.tbeinfo[0];
+  vs_tbeinfo_t destination = held;
+  if (e.tbemask & kDial) destination.tbedialnr = e.tbedialnr;
+  if (e.tbemask & kBelkz) destination.tbebelkz = e.tbebelkz;
+  const bool moved =
+      strncmp(destination.tbedialnr.tbedialnr, held.tbedialnr.tbedialnr, sizeof held.tbedialnr.tbedialnr) != 0 ||
+      strncmp(destination.tbebelkz.tlnrnr, held.tbebelkz.tlnrnr, sizeof held.tbebelkz.tlnrnr) != 0;
+  const bool regrouped = (e.tbemask & kKwGrp) && (!(held.tbemask & kKwGrp) || e.tbekwgrp != held.tbekwgrp);
+  if (moved || regrouped) {
+    if (moved && destination.tbebelkz.tlnrnr[0]) {
+      kfgr_name_find_req_t req{2, 1, {}};
+      std::memcpy(req.digits, destination.tbebelkz.tlnrnr, strnlen(destination.tbebelkz.tlnrnr, 4));
+      kfgr_name_owner_t owner;
+      if (uint32_t st = kfgr_name_find(req, owner)) return st;
+    }
+    destination.tbemask = (held.tbemask & ~kKwGrp) | (e.tbemask & kKwGrp);
+    destination.tbekwgrp = e.tbekwgrp;
+    if (uint32_t st = kfgr_extziel_set(destination, destination_key(held))) return st;
+  }
+  char kw[8] = {};
+  std::memcpy(kw, e.tbekw.kw, strnlen(e.tbekw.kw, 7));
+  std::vector<uint8_t> groups;
+  for (uint8_t group : {1, 7, 6}) {
+    uint8_t key[10];
+    number_key(key, group, kw, 7);
+    uint8_t rnr[DBX__R09201_RNR_SIZE];
+    const uint32_t r = dbv092__01_get_rnr(key, rnr, kfgr::client());
+    if (r == DBV_NOT_FOUND && group != 1) continue;  // groups 7 and 6 need not hold it
+    if (r != DBV_OK) return r == DBV_NOT_FOUND ? 8 : 3;
+    if (rnr[DBX__A09201_RNR_BEW_ERG_OFFSET] != 9) {
+      if (group == 1) return 8;
+      continue;
+    }
+    groups.push_back(group);
+    if (!(e.tbemask & (kKwGrp | kProt | kTalk))) continue;
+    if (e.tbemask & kKwGrp) rnr[DBX__A09201_RNR_KURZW_GRP_OFFSET] = static_cast<uint8_t>(e.tbekwgrp);
+    if (e.tbemask & kProt) rnr[DBX__A09201_SPERRE_OFFSET] = e.tbeprot == 255 ? 255 : 15;
+    if (e.tbemask & kTalk) rnr[DBX__A09201_GESPRAECHS_ART_OFFSET] = e.tbetalk == 1 ? 1 : 22;
+    if (dbv092__01_set_rnr(key, rnr, kfgr::client()) != DBV_OK) return 3;
+  }
+  if (!(e.tbemask & kName)) return 0;
+  const bool named = strnlen(e.tbename.tbename, 16) > 0;
+  if (held.tbemask & kName) {
+    if (named) return rename_linked_name(1, kw, 7, e.tbename.tbename);
+    // An empty name takes the name record away; the numbers and the destination stay.
+    vs_tbeinfo_t look = e;
+    look.tbemask |= kGroup;
+    look.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+    kfgr_name_rec_t name;
+    if (const uint32_t st = kfgr_name_get(look, name)) return st == 5 ? 0 : st;
+    uint32_t id = name.id;
+    if (dbv091__01_del_name(&id, kfgr::client()) != DBV_OK) return 10;
+    give_back(id);
+    return 0;
+  }
+  if (!named) return 0;
+  vs_tbeinfo_t named_entry = destination;
+  named_entry.tbename = e.tbename;
+  named_entry.tbemask |= kName;
+  uint8_t out[DBX__R09301_EXT_ZIEL_SIZE];
+  if (uint32_t st = kfgr_name_entry_create(0, named_entry, out)) return st;
+  for (uint8_t group : groups) {
+    named_entry.tbemask |= kGroup;
+    named_entry.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(group);
+    if (uint32_t st = kfgr_name_rnr_conn(named_entry)) return st;
+  }
+  return 0;
+}
+
 kfgr_result_t<vs_bool_t> finish(uint32_t st) {
   kfgr_result_t<vs_bool_t> r;
   if (st) {
@@ -258,7 +361,7 @@ kfgr_result_t<vs_bool_t> tbeinfo_set(vs_tbeinfo_t e) {
         e.tbetype = VS_TBETYPE_OTHER;
         return finish(other_set(e));
       }
-      return finish(other_set(e));
+      return finish(speed_dial_set(e));
     default: return finish(6);
   }
 }

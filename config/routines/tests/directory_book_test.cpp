@@ -153,6 +153,74 @@ TEST_F(Book, SpeedDialGroupLimits) {
   EXPECT_EQ(kfgr__vs_tbeinfo_add(six).ok, 0u);
 }
 
+// A speed-dial entry is changed through its speed-dial number: its name (the one record its
+// numbers in groups 1, 7 and 6 share), line access, type of call, group and destination number;
+// an empty name takes the name away and a later one is linked again. An unknown speed-dial
+// number is refused and writes nothing.
+TEST_F(Book, SpeedDialEntryIsChangedThroughItsNumber) {
+  vs_tbeinfo_t e{};
+  e.tbemask = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80;
+  e.tbetype = VS_TBETYPE_EXTERN;
+  std::memcpy(e.tbename.tbename, "Office", 6);
+  std::memcpy(e.tbedialnr.tbedialnr, "0301234", 7);
+  std::memcpy(e.tbekw.kw, "7101", 4);
+  std::memcpy(e.tbebelkz.tlnrnr, "0", 1);
+  e.tbekwgrp = static_cast<vs_kwgrp_t>(3);
+  auto made = kfgr__vs_tbeinfo_add(e);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto held = [](uint32_t group) {
+    vs_tbesearchbykw_arg_t q{};
+    q.tbecount = 1;
+    q.tbemask = 0x1020;
+    q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(group);
+    std::memcpy(q.tbekw.kw, "7101", 4);
+    auto found = kfgr__vs_tbesearchbykw(q);
+    EXPECT_EQ(found.ok, 1u);
+    EXPECT_EQ(found.value.tbeinfolistcount, 1u) << group;
+    return found.value.tbeinfo[0];
+  };
+  auto name = [](const vs_tbeinfo_t& h) {
+    return (h.tbemask & 0x4) ? std::string(h.tbename.tbename, strnlen(h.tbename.tbename, 16)) : std::string();
+  };
+
+  vs_tbeinfo_t change = e;
+  std::memcpy(change.tbename.tbename, "Depot", 6);
+  change.tbemask |= 0x200 | 0x400;
+  change.tbeprot = static_cast<vs_tbeprot_t>(255);
+  change.tbetalk = static_cast<vs_tbetalk_t>(1);
+  change.tbekwgrp = static_cast<vs_kwgrp_t>(5);
+  std::memcpy(change.tbedialnr.tbedialnr, "0309999", 7);
+  auto set = kfgr__vs_tbeinfo_set(change);
+  ASSERT_EQ(set.ok, 1u) << set.errorinfo.code;
+  for (uint32_t group : {1u, 7u, 6u}) {
+    SCOPED_TRACE(group);
+    const vs_tbeinfo_t h = held(group);
+    EXPECT_EQ(name(h), "Depot");
+    EXPECT_EQ(h.tbeprot, static_cast<vs_tbeprot_t>(255));
+    EXPECT_EQ(h.tbetalk, static_cast<vs_tbetalk_t>(1));
+    EXPECT_EQ(h.tbekwgrp, static_cast<vs_kwgrp_t>(5));
+    EXPECT_EQ(std::string(h.tbedialnr.tbedialnr, 7), "0309999");
+  }
+
+  // The group alone.
+  change.tbekwgrp = static_cast<vs_kwgrp_t>(7);
+  ASSERT_EQ(kfgr__vs_tbeinfo_set(change).ok, 1u);
+  for (uint32_t group : {1u, 7u, 6u}) EXPECT_EQ(held(group).tbekwgrp, static_cast<vs_kwgrp_t>(7)) << group;
+
+  change.tbename = {};
+  ASSERT_EQ(kfgr__vs_tbeinfo_set(change).ok, 1u);
+  for (uint32_t group : {1u, 7u, 6u}) EXPECT_EQ(name(held(group)), "") << group;
+  std::memcpy(change.tbename.tbename, "Again", 5);
+  ASSERT_EQ(kfgr__vs_tbeinfo_set(change).ok, 1u);
+  for (uint32_t group : {1u, 7u, 6u}) EXPECT_EQ(name(held(group)), "Again") << group;
+
+  const auto before = census();
+  vs_tbeinfo_t unknown = change;
+  std::memcpy(unknown.tbekw.kw, "7199", 4);
+  EXPECT_EQ(kfgr__vs_tbeinfo_set(unknown).errorinfo.code, 8u);
+  EXPECT_EQ(census(), before);
+}
+
 // A name for an external destination without a speed-dial number needs both its name and its
 // number group: lacking either, it is refused and nothing is written.
 TEST_F(Book, ExternalNameNeedsItsNameAndItsGroup) {

@@ -132,6 +132,31 @@ TEST_F(WriteFaults, ASpeedDialEntryIsMadeAndClearedWhole) {
   EXPECT_TRUE(speed_dials("7001").empty());
 }
 
+// A change of a speed-dial entry (its name, destination number and line access, in groups 1, 7
+// and 6) is written whole or not at all.
+TEST_F(WriteFaults, ASpeedDialEntryIsChangedWholeOrNotAtAll) {
+  vs_tbeinfo_t e{};
+  e.tbemask = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80;
+  e.tbetype = VS_TBETYPE_EXTERN;
+  std::memcpy(e.tbename.tbename, "Office", 6);
+  std::memcpy(e.tbedialnr.tbedialnr, "0301234", 7);
+  std::memcpy(e.tbekw.kw, "7002", 4);
+  std::memcpy(e.tbebelkz.tlnrnr, "0", 1);
+  e.tbekwgrp = static_cast<vs_kwgrp_t>(3);
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(e).ok, 1u);
+  vs_tbeinfo_t changed = e;
+  changed.tbename = {};
+  std::memcpy(changed.tbename.tbename, "Depot", 5);
+  std::memcpy(changed.tbedialnr.tbedialnr, "0309999", 7);
+  changed.tbemask |= 0x200;
+  changed.tbeprot = static_cast<vs_tbeprot_t>(255);
+  auto state = [] { return speed_dials("7002"); };
+  EXPECT_GE(walk_writes([&] { return kfgr__vs_tbeinfo_set(changed).ok == 1; }, state), 3u);
+  const auto after = speed_dials("7002");
+  ASSERT_EQ(after.size(), 3u);
+  for (const std::string& line : after) EXPECT_NE(line.find("Depot"), std::string::npos) << line;
+}
+
 // The name of a number is written with the name of the user the number belongs to: a failing
 // user write used to be passed over, the number renamed and the call answered as done.
 TEST_F(WriteFaults, ANumberIsNotRenamedWithoutItsUser) {

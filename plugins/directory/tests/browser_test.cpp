@@ -263,6 +263,50 @@ TEST_F(DirectoryBrowserTest, AnExternalSpeedDialEntryNamesWhatIsMissingAndGoesWi
   EXPECT_EQ(row_named(*browser, "Harbour office"), -1) << ::testing::PrintToString(rows(*browser));
 }
 
+// An external entry is renamed on its sheet (its row takes no label edit): the service reads the
+// new name back by its speed-dial number, and the list and a new window show it in place of the
+// old one.
+TEST_F(DirectoryBrowserTest, AnExternalEntryIsRenamedOnItsSheet) {
+  add_in_database("Anchor", "4700");  // the list view shows its menus over rows
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(row_named(*browser, "Anchor"), -1) << ::testing::PrintToString(rows(*browser));
+  command(*browser, kNew, [&] {
+    host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      page.type(IDC_NAME, "Harbour office");
+      page.type(IDC_NUMBER, "0401234567");
+      page.select(IDC_TYPE, 2);  // External
+      page.type(IDC_SPEED_DIAL, "56");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  ASSERT_EQ(speed_dial_in_database("56"), "Harbour office");
+  const int row = row_named(*browser, "Harbour office");
+  ASSERT_NE(row, -1) << ::testing::PrintToString(rows(*browser));
+  list_of(*browser).user_select(row);
+  // The row's label is not edited in place (F2): the name is changed on the entry's sheet.
+  EXPECT_FALSE(list_of(*browser).begin_label_edit(row));
+  command(*browser, kProperties, [&] {
+    host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
+      ui::PropertyPage& page = sheet.page(0);
+      page.type(IDC_NAME, "Harbour depot");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
+    });
+  });
+  EXPECT_EQ(speed_dial_in_database("56"), "Harbour depot");
+  EXPECT_NE(row_named(*browser, "Harbour depot"), -1) << ::testing::PrintToString(rows(*browser));
+  EXPECT_EQ(row_named(*browser, "Harbour office"), -1) << ::testing::PrintToString(rows(*browser));
+  // A new window reads the book again and lists the entry once, by its new name.
+  BrowserApp again;
+  browser = zlt::testing::open_path(again, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  const auto listed = rows(*browser);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "Harbour depot"), 1) << ::testing::PrintToString(listed);
+  EXPECT_EQ(row_named(*browser, "Harbour office"), -1) << ::testing::PrintToString(listed);
+}
+
 TEST_F(DirectoryBrowserTest, ExportClearAndImportGiveTheSameEntries) {
   add_in_database("Ring; One", "4801");
   add_in_database("Ring \"Two\"", "4802");

@@ -26,7 +26,7 @@ TEST_F(DialogTest, SeveralObjectsShareTheEditedFieldsAndKeepTheirOwn) {
                   EXPECT_TRUE(general.ctl(IDC_NAME).visible);
                   general.type(IDC_NAME, "Desk");
                   ASSERT_TRUE(sheet.select_page(1));
-                  EXPECT_EQ(sheet.active_page()->text(IDC_MAC_LABEL), "MAC address: various");
+                  EXPECT_EQ(sheet.active_page()->text(IDC_MAC_LABEL), "&MAC address: various");
                   EXPECT_FALSE(sheet.active_page()->ctl(IDC_MAC).visible);
                   EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
                 }),

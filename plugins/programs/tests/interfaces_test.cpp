@@ -161,18 +161,28 @@ TEST_F(InterfacesTest, ARefillKeepsNoRecordOfAnInterfaceRemovedMeanwhile) {
 }
 
 // A new interface at a place where a computer interface stands joins it: its applications are
-// added; a different application number is asked about.
+// added; a different application number is asked about; the merge is told in a box, with what
+// became of the typed label (taken where the stored interface has none, else the stored kept).
 TEST_F(InterfacesTest, ANewInterfaceAtAnOccupiedPlaceIsMerged) {
   struct Case {
     int answer;
     const char* number;  // the stored interface's application number afterwards
     uint32_t applications;
-  } cases[] = {{ui::IDCANCEL, "300", 0x80}, {ui::IDYES, "301", 0x80 | 0x2}, {ui::IDNO, "300", 0x80 | 0x2}};
+    const char* stored_label;
+    const char* label;  // the stored interface's label afterwards
+    const char* told;   // the end of the box after the merge; null: none
+  } cases[] = {
+      {ui::IDCANCEL, "300", 0x80, "", "", nullptr},
+      {ui::IDYES, "301", 0x80 | 0x2, "", "Kasse", "stay as stored. It takes the label \"Kasse\"."},
+      {ui::IDNO, "300", 0x80 | 0x2, "Hotel", "Hotel",
+       "stay as stored. The label \"Kasse\" was not taken: the interface keeps its label \"Hotel\"."},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     apps = {App(1, "", true), App(13, "", true)};
     Record stored = Interface(1, 0x80);
     put(stored.ifpar3.apprnr.tlnrnr, "300");
+    put(stored.ifname.ifname, c.stored_label);
     stored.ifpar3.baudrate = VS_BAUD_1200;
     interfaces = {{1, stored}};
     interface_writes = interface_creates = 0;
@@ -183,7 +193,11 @@ TEST_F(InterfacesTest, ANewInterfaceAtAnOccupiedPlaceIsMerged) {
       EXPECT_EQ(page.text(IDC_IF_BAUD), "9600 bd");
       Choose(page, AppText(1));
       page.type(IDC_IF_APPNR, "301");
+      page.type(IDC_IF_LABEL, "Kasse");
       host.expect_message("Should the existing call number 300 be overwritten by the call number 301?", c.answer);
+      if (c.told) host.expect_message(std::string("merged into interface No. 1, which now serves its applications too. ") +
+                                          "Its type, place, baud rate and names " + c.told,
+                                      ui::IDOK);
       ASSERT_TRUE(sheet.press(ui::SheetButton::Ok));
     });
     ASSERT_EQ(interfaces.size(), 1u);
@@ -193,6 +207,33 @@ TEST_F(InterfacesTest, ANewInterfaceAtAnOccupiedPlaceIsMerged) {
     EXPECT_EQ(std::string(h.apprnr.tlnrnr, strnlen(h.apprnr.tlnrnr, 4)), c.number);
     EXPECT_EQ(h.applikationen, c.applications);
     EXPECT_EQ(h.baudrate, VS_BAUD_1200) << "the stored settings stay";
+    EXPECT_EQ(std::string(interfaces[1].ifname.ifname), c.label);
+  }
+}
+
+// A new V.24 interface names the module it needs: none chosen, or none the system offers.
+TEST_F(InterfacesTest, ANewV24InterfaceWithoutItsModuleIsRefusedNamingTheField) {
+  apps = {App(13)};
+  for (const bool offered : {true, false}) {
+    SCOPED_TRACE(offered);
+    interfaces = {};
+    boards.clear();
+    if (offered) boards.push_back({{}, 1, 19, static_cast<vs_bgtyp_t>(1), 0});
+    interface_writes = interface_creates = 0;
+    online(13);
+    auto folder = InterfaceFolder();
+    Numbers(folder.get());
+    AddInterface(folder.get(), [&](ui::PropertySheet& sheet, ui::PropertyPage& page) {
+      Choose(page, AppText(13));
+      ASSERT_EQ(page.ctl(IDC_IF_MODULE).cur_sel, -1) << "the default's place is not offered";
+      host.expect_message(offered ? "Choose under \"Module (F/S)\" the module whose V.24 port the interface uses."
+                                  : "\"Module (F/S)\" offers no module: the system has no module with a free V.24 port.",
+                          ui::IDOK);
+      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_FALSE(sheet.ended());
+      sheet.press(ui::SheetButton::Cancel);
+    });
+    EXPECT_EQ(interface_creates + interface_writes, 0);
   }
 }
 

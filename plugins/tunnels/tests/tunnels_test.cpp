@@ -100,7 +100,6 @@ TEST_F(VpnTest, ANewDestinationNeedsAKeyWithinTheSystemsLength) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.ctl(IDC_DW1).cur_sel, 0);
     EXPECT_FALSE(page.is_enabled(IDC_NAME));
-    page.type(IDC_BELEGUNG, "0");
     host.expect_message("Enter VPN Id. and/or the VPN dialling.", ui::IDOK);
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
     page.type(IDC_VPNID, "12");
@@ -109,6 +108,11 @@ TEST_F(VpnTest, ANewDestinationNeedsAKeyWithinTheSystemsLength) {
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
     page.type(IDC_VPNWAHL, "34");
     page.select(IDC_DW1, 10);
+    // A key alone is not enough: the box names the trunk line it needs.
+    host.expect_message("Enter under \"Trunk line\" the seizure code of a trunk group.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    page.type(IDC_BELEGUNG, "0");
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(folder_command(f.get(), ID_NEW), S_OK);
