@@ -7,8 +7,10 @@ the line (the executables built from the tests/ folder beside it), runs their ct
 restores the file. A change that does not compile is not a valid mutant: another is drawn.
 
   scripts/mutation_sample.py --base c632760a --build build --seed 173 --count 40 [--list]
+  scripts/mutation_sample.py --range c632760a..HEAD --seed today
 
---list only prints the draw. Results go to stdout, one line per mutant, and to --out as JSON.
+--range A..B is --base A --head B. --seed today draws with the date of the run (YYYYMMDD, UTC), a
+seed nobody picks for a sample that suits them. --list only prints the draw. Results go to stdout, one line per mutant, and to --out as JSON.
 Standard library only; the build tree must be configured (CMake file API code model) and built.
 """
 import argparse
@@ -205,10 +207,11 @@ def try_mutant(b, path, lineno, new, targets, jobs, timeout):
 def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))  # the finally restores the file
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--base", required=True)
+    ap.add_argument("--base", default=None)
     ap.add_argument("--head", default="HEAD")
+    ap.add_argument("--range", default=None, help="A..B: the lines B added since A")
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
-    ap.add_argument("--seed", type=int, required=True)
+    ap.add_argument("--seed", required=True, help="a number, or 'today' for the date of the run")
     ap.add_argument("--count", type=int, default=40)
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--timeout", type=int, default=300, help="per ctest test, seconds")
@@ -221,6 +224,19 @@ def main():
 
     global EXCLUDE
     EXCLUDE = re.compile(a.exclude) if a.exclude else None
+    if a.range:
+        if a.base or ".." not in a.range:
+            sys.exit("--range takes A..B, instead of --base and --head")
+        a.base, a.head = a.range.split("..", 1)
+        a.head = a.head or "HEAD"
+    if not a.base:
+        sys.exit("the lines of which commits? --base A [--head B] or --range A..B")
+    if a.seed == "today":
+        a.seed = int(time.strftime("%Y%m%d", time.gmtime()))
+    elif not a.seed.isdigit():
+        sys.exit(f"--seed takes a number or 'today', not {a.seed!r}")
+    else:
+        a.seed = int(a.seed)
     head = git("rev-parse", "--short", a.head).strip()
     pool = added_lines(a.base, head)
     rng = random.Random(a.seed)

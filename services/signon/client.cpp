@@ -2,11 +2,14 @@
 // first use), and proxies of the manager and its connections that forward every call and set
 // the error object the manager's answer carries. Before the first byte goes out, the client
 // makes sure that the folder is its user's own (mode 0700) and that the manager answering on the
-// socket runs under its user; otherwise it refuses, and starts no manager in such a folder.
+// socket runs under its user; otherwise it refuses, and starts no manager in such a folder. Then
+// the two greet each other with their protocols: a manager of an older build is ended and one of
+// this build started in its place; one of a newer build is refused in words.
 #include <spawn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,11 +17,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/com/runtime.h"
@@ -74,11 +79,11 @@ struct Outcome {
 
 Outcome Failed(std::string text) { return {E_FAIL, std::move(text)}; }
 
-// A refusal: an error event and E_ACCESSDENIED with the text.
-Outcome Refuse(const std::string& text) {
+// A refusal: an error event and the failure (E_ACCESSDENIED unless told) with the text.
+Outcome Refuse(const std::string& text, HRESULT hr = platform::com::E_ACCESSDENIED) {
   const EventSink& events = Checks().events ? Checks().events : EventSink(ProcessEvents);
   events(1, 0xC0000014, {text});  // error, EVTID_CONNECTION_ERROR
-  return {platform::com::E_ACCESSDENIED, text};
+  return {hr, text};
 }
 
 // The texts of a wait that ended before the manager answered, in the process's language.
@@ -98,9 +103,11 @@ std::string WaitText(bool cancelled, std::chrono::milliseconds bound) {
 // What became of the manager, in the process's language.
 enum ManagerFate { kManagerEnded,
                    kManagerNotStarted,
-                   kManagerRestarted };
+                   kManagerRestarted,
+                   kManagerNotReplaced,
+                   kManagerAnswerShort };
 std::string ManagerText(ManagerFate fate) {
-  static const char* const kTexts[3][3] = {
+  static const char* const kTexts[5][3] = {
       {"The connection manager has ended.", "Der Verbindungsmanager wurde beendet.",
        "Le gestionnaire de connexions s'est arrêté."},
       {"The connection manager could not be started.", "Der Verbindungsmanager konnte nicht gestartet werden.",
@@ -108,7 +115,15 @@ std::string ManagerText(ManagerFate fate) {
       {"The connection manager has ended since this connection was opened; its logon no longer exists.",
        "Der Verbindungsmanager wurde beendet, seit diese Verbindung geöffnet wurde; ihre Anmeldung besteht nicht mehr.",
        "Le gestionnaire de connexions s'est arrêté depuis l'ouverture de cette connexion ; sa connexion au système "
-       "n'existe plus."}};
+       "n'existe plus."},
+      {"The connection manager of an older version did not end; no manager of this version could be started.",
+       "Der Verbindungsmanager einer älteren Version wurde nicht beendet; kein Verbindungsmanager dieser Version "
+       "konnte gestartet werden.",
+       "Le gestionnaire de connexions d'une version plus ancienne ne s'est pas arrêté ; aucun gestionnaire de cette "
+       "version n'a pu être démarré."},
+      {"The connection manager's answer is shorter than this program's record.",
+       "Die Antwort des Verbindungsmanagers ist kürzer als der Datensatz dieses Programms.",
+       "La réponse du gestionnaire de connexions est plus courte que l'enregistrement de ce programme."}};
   return kTexts[fate][static_cast<int>(platform::process_language())];
 }
 
@@ -133,6 +148,31 @@ bool PeerIsOwn(int fd) {
     read = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
   }
   return read && PeerAllowed(peer, ::getuid());
+}
+
+// Ends the manager `pid` (of an older build) and waits for its end until `until`; whether it ended.
+bool EndManager(pid_t pid, std::chrono::steady_clock::time_point until) {
+  auto left_ms = [&] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<int64_t>(0, left.count()));
+  };
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+  // Through the process's descriptor, so that a number taken by another process meanwhile is not hit.
+  if (const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); fd >= 0) {
+    bool ended = ::syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0) == 0 || errno == ESRCH;
+    pollfd p{fd, POLLIN, 0};
+    int n = 0;
+    while (ended && (n = ::poll(&p, 1, left_ms())) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return ended && n > 0;
+  } else if (errno == ESRCH) {
+    return true;
+  }
+#endif
+  if (::kill(pid, SIGTERM) != 0) return errno == ESRCH;
+  while (::kill(pid, 0) == 0 && left_ms() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return ::kill(pid, 0) != 0;
 }
 
 // One wait of a call: the time it ends by (on the steady clock, which poll measures) and the
@@ -403,8 +443,9 @@ class Channel {
     return Failed(ManagerText(kManagerEnded));
   }
 
-  // Connects to the user's own manager: S_OK, S_FALSE when none answers, or the refusal.
-  Outcome TryConnect(const std::string& folder, const std::string& path) {
+  // Connects to the user's own manager: S_OK, S_FALSE when none answers, or the refusal. `older`:
+  // set to the pid of a manager of an older build that answered (S_FALSE then: it is to go).
+  Outcome TryConnect(const std::string& folder, const std::string& path, const CallWait& wait, pid_t& older) {
     switch (CheckFolder(folder)) {
       case Folder::Missing: return {S_FALSE, {}};
       case Folder::Foreign:
@@ -418,9 +459,57 @@ class Channel {
       ::close(fd);
       return Refuse("The connection manager at " + path + " runs under another user; nothing was sent to it.");
     }
+    const Outcome greeted = Greet(fd, wait, older);
+    if (greeted.hr != S_OK) {
+      ::close(fd);
+      return greeted;
+    }
     fd_ = fd;
     ++generation_;
     return {};
+  }
+
+  // The greeting on a new channel: S_OK when the manager speaks this build's protocol, S_FALSE
+  // when it has gone meanwhile (or is older: `older` is its pid then), else the failure in words.
+  static Outcome Greet(int fd, const CallWait& wait, pid_t& older) {
+    const Protocol own = OwnProtocol();
+    Message hello;
+    hello.put_u32(static_cast<uint32_t>(Op::Hello));
+    hello.put_u32(0);
+    PutProtocol(hello, own);
+    if (!SendFrame(fd, hello)) return {S_FALSE, {}};
+    pollfd there{fd, POLLIN, 0};
+    int n = 0;
+    while ((n = ::poll(&there, 1, std::min(kReplyFrameMs, wait.LeftMs()))) < 0 && errno == EINTR) {
+    }
+    if (n == 0) return Failed(WaitText(false, wait.named()));
+    Message reply;
+    if (n < 0 || !ReceiveFrameWithin(fd, reply, SteadyAliveClock(), kReplyFrameMs)) return {S_FALSE, {}};
+    Protocol theirs{1};
+    try {
+      const auto hr = static_cast<HRESULT>(reply.u32());
+      const std::string description = reply.text();
+      // A manager from before the greeting knows no handle 0.
+      if (hr == E_INVALIDARG && description.empty())
+        theirs = Protocol{1};
+      else if (FAILED(hr))
+        return {hr, description};
+      else if (!ReadProtocol(reply, theirs))
+        return Refuse(ProtocolMismatchText(Protocol{}, own), E_FAIL);
+    } catch (const std::out_of_range&) {
+      return Refuse(ProtocolMismatchText(Protocol{}, own), E_FAIL);
+    }
+    if (theirs == own) return {};
+    // The one that does not go is the newer build's: an older manager is replaced (the peer's pid,
+    // as the kernel tells it, never this process), a newer one refuses this program.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (theirs.version < own.version && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+        peer.pid > 0 && peer.pid != ::getpid()) {
+      older = peer.pid;
+      return {S_FALSE, {}};
+    }
+    return Refuse(ProtocolMismatchText(theirs, own), E_FAIL);
   }
 
   // The starter's exit status: 0 the manager takes clients, 2 another one of this user runs (or is
@@ -442,8 +531,15 @@ class Channel {
     if (folder.empty()) return Unreachable();
     const std::string path = folder + "/socket";
     const auto until = std::min(wait.until(), std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    pid_t older = 0;
+    // A manager of an older build goes first; one of this build starts in its place.
+    auto replaced = [&] {
+      const pid_t pid = std::exchange(older, 0);
+      return pid <= 0 || EndManager(pid, until);
+    };
     for (;;) {
-      Outcome tried = TryConnect(folder, path);
+      Outcome tried = TryConnect(folder, path, wait, older);
+      if (!replaced()) return Failed(ManagerText(kManagerNotReplaced));
       if (tried.hr != S_FALSE) return tried;
       if (wait.Cancelled()) return Late(wait);
       if (std::chrono::steady_clock::now() >= until) return Unreachable();
@@ -451,9 +547,10 @@ class Channel {
       if (status != 0 && status != 2) return Unreachable();
       // The manager (ours or the other starter's) binds its socket shortly.
       const auto bind_by = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
-      while ((tried = TryConnect(folder, path)).hr == S_FALSE && std::chrono::steady_clock::now() < bind_by &&
-             !wait.Cancelled())
+      while ((tried = TryConnect(folder, path, wait, older)).hr == S_FALSE && !older &&
+             std::chrono::steady_clock::now() < bind_by && !wait.Cancelled())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!replaced()) return Failed(ManagerText(kManagerNotReplaced));
       if (tried.hr != S_FALSE) return tried;
     }
   }
@@ -562,9 +659,15 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   HRESULT Fetch(Op op, void* out, size_t n) {
     Message m, r;
     const HRESULT hr = channel_->Call(op, handle_, m, r, true, &generation_);
-    if (r.left() >= n) r.get_bytes(out, n);
-    else std::memset(out, 0, n);
-    return hr;
+    if (r.left() >= n) {
+      r.get_bytes(out, n);
+      return hr;
+    }
+    std::memset(out, 0, n);
+    if (FAILED(hr)) return hr;
+    // Never zeros read as success.
+    SetError(ManagerText(kManagerAnswerShort));
+    return E_UNEXPECTED;
   }
 
   std::shared_ptr<Channel> channel_;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/com/runtime.h"
+#include "platform/language.h"
 #include "platform/trace.h"
 #include "signon/login_protocol.h"
 #include "signon/remote.h"
@@ -134,6 +135,45 @@ bool ReceiveFrameWithin(int fd, Message& m, AliveClock& clock, int frame_ms) {
   if (!read_all(&n, 4) || n > 65536) return false;
   m.data().resize(n);
   return read_all(m.data().data(), n);
+}
+
+Protocol OwnProtocol() {
+  return {kProtocolVersion, sizeof(ConnectionDescriptor), sizeof(ConnectionState), sizeof(ConnectionDetails2)};
+}
+
+void PutProtocol(Message& m, const Protocol& p) {
+  for (const uint32_t v : {p.version, p.descriptor, p.state, p.details}) m.put_u32(v);
+}
+
+bool ReadProtocol(Message& m, Protocol& p) {
+  if (m.left() < 16) return false;
+  p.version = m.u32();
+  p.descriptor = m.u32();
+  p.state = m.u32();
+  p.details = m.u32();
+  return true;
+}
+
+std::string ProtocolMismatchText(const Protocol& manager, const Protocol& program) {
+  static const char* const kTexts[3] = {
+      "The connection manager running is of another version than this program (protocol %1, this program %2): "
+      "end the programs of the other version, then try again.",
+      "Der laufende Verbindungsmanager hat eine andere Version als dieses Programm (Protokoll %1, dieses Programm "
+      "%2): beenden Sie die Programme der anderen Version und versuchen Sie es erneut.",
+      "Le gestionnaire de connexions en cours est d'une autre version que ce programme (protocole %1, ce programme "
+      "%2) : fermez les programmes de l'autre version, puis réessayez."};
+  // The same version with other record sizes is another build all the same: the sizes say which.
+  auto name = [&](const Protocol& p) {
+    std::string text = std::to_string(p.version);
+    if (manager.version == program.version)
+      text += " (" + std::to_string(p.descriptor) + "/" + std::to_string(p.state) + "/" + std::to_string(p.details) +
+              ")";
+    return text;
+  };
+  std::string text = kTexts[static_cast<int>(platform::process_language())];
+  text.replace(text.find("%1"), 2, name(manager));
+  text.replace(text.find("%2"), 2, name(program));
+  return text;
 }
 
 std::string SignonFolder() {
@@ -242,6 +282,13 @@ void Serve(IConnectionManager3* manager, Client& client, Shared& shared, Message
   Message results;
   HRESULT hr = S_OK;
   IConnection4* c = nullptr;
+  if (op == Op::Hello) {
+    // The manager tells its own protocol whatever the client's: the client decides.
+    out.put_u32(static_cast<uint32_t>(S_OK));
+    out.put_text("");
+    PutProtocol(out, OwnProtocol());
+    return;
+  }
   if (op != Op::GetConnection && op != Op::Enumerate && op != Op::LogoffAll) {
     auto it = client.handles.find(handle);
     if (it == client.handles.end()) {
@@ -556,14 +603,22 @@ class Clients {
     {
       Client client;
       client.pid = pid;
-      for (;;) {
+      for (bool greeted = false;; greeted = true) {
         Message in, out;
         if (!ReceiveFrameWithin(fd, in, clock_, frame_ms_)) break;
         Op op{};
+        if (in.data().size() >= 4) std::memcpy(&op, in.data().data(), 4);
+        if (!greeted && op != Op::Hello) {
+          // A client of the build before the greeting: its records may not be this build's. It
+          // is told why in its own reply's words, and served nothing.
+          out.put_u32(static_cast<uint32_t>(E_FAIL));
+          out.put_text(ProtocolMismatchText(OwnProtocol(), Protocol{1}));
+          SendFrame(fd, out);
+          break;
+        }
         try {
           const ServedCaller caller(fd);  // a dial for this client ends when the client gives up
           platform::com::SetErrorInfo(0, nullptr);  // a failure tells its own text or none
-          if (in.data().size() >= 4) std::memcpy(&op, in.data().data(), 4);
           signon::Serve(manager_, client, shared_, in, out);
         } catch (const std::out_of_range&) {
           break;

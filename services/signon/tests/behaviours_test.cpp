@@ -192,10 +192,14 @@ TEST_F(ConnectionBehaviours, AResetDuringTheLoginReportsTheSocketsText) {
   EXPECT_EQ(login(c.get()), E_FAIL);
   const std::string text = SocketErrorText(10054);
   EXPECT_EQ(error_text(), text);
-  std::lock_guard guard(mutex_);
-  ASSERT_EQ(events_.size(), 1u);
-  EXPECT_EQ(events_[0].first, 0xC0000013u);  // a socket error
-  EXPECT_EQ(events_[0].second, std::vector<std::string>{text});
+  {
+    // The event lock is not held into the connection's calls: a logon holds the connection's
+    // lock while it tells its events.
+    std::lock_guard guard(mutex_);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].first, 0xC0000013u);  // a socket error
+    EXPECT_EQ(events_[0].second, std::vector<std::string>{text});
+  }
   ConnectionState state{};
   ASSERT_EQ(c->GetState(&state), S_OK);
   EXPECT_EQ(state.dwLogins, 0u);

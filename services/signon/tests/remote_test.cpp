@@ -735,6 +735,11 @@ std::optional<Wakeups> RunsThreads(pid_t pid, size_t n) {
 // to come), both while the program that counted the logon has no channel open and while it has
 // one: at most one wake-up a second, and no thread started.
 TEST_F(RemoteTest, AManagerHoldingALogonSleepsWhileNothingHappens) {
+#if defined(__SANITIZE_THREAD__)
+  // The process's threads and wake-ups are what is measured: the thread checker's own background
+  // threads (two after the manager's fork) wake ten times a second.
+  GTEST_SKIP() << "measures the manager's threads, which the thread checker adds to";
+#endif
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ASSERT_EQ(start_manager(), 0);
   const pid_t pid = ManagerPid(folder());
@@ -753,7 +758,7 @@ TEST_F(RemoteTest, AManagerHoldingALogonSleepsWhileNothingHappens) {
   auto sleeps = [&](size_t threads, const char* while_) {
     SCOPED_TRACE(while_);
     const std::optional<Wakeups> settled = RunsThreads(pid, threads);  // the last client's end is over
-    ASSERT_TRUE(settled);
+    ASSERT_TRUE(settled) << WakeupsOf(pid).threads.size() << " threads";
     pollfd ended{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), POLLIN, 0};
     ASSERT_GE(ended.fd, 0);
     // What the last client's end left to do is done once 300 ms pass without a wake-up (on a
@@ -839,6 +844,201 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
   unknown = nullptr;
   manager = nullptr;
   EXPECT_TRUE(manager_ended());
+}
+
+// A manager of another build in a process of its own: it holds the user's manager lock and
+// socket, answers the greeting with `hello` and everything else as the build before the greeting
+// did (no such handle), and stays until it is ended.
+class OtherBuildManager {
+ public:
+  OtherBuildManager(const std::string& folder, Message hello) {
+    ::mkdir(folder.c_str(), 0700);
+    const int lock = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int ready[2];
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0 || ::pipe(ready) != 0) return;
+    ::unlink((folder + "/socket").c_str());
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // It listens itself: the socket's peer credentials name the process that listened.
+      const int listener = listen_at(folder + "/socket");
+      (void)!::write(ready[1], listener >= 0 ? "y" : "n", 1);
+      for (;;) {
+        pollfd p{listener, POLLIN, 0};
+        const int fd = ::poll(&p, 1, -1) == 1 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        for (Message in; fd >= 0 && ReceiveFrame(fd, in); in = Message()) {
+          Message out;
+          if (in.u32() == static_cast<uint32_t>(Op::Hello)) {
+            out = hello;
+          } else {
+            out.put_u32(static_cast<uint32_t>(E_INVALIDARG));
+            out.put_text("");
+          }
+          SendFrame(fd, out);
+        }
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    ::close(lock);  // the child holds it
+    char listening = 'n';
+    if (pid_ > 0 && (::read(ready[0], &listening, 1) != 1 || listening != 'y')) {
+      ::kill(pid_, SIGKILL);
+      ended();
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~OtherBuildManager() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    ended();
+  }
+  bool runs() const { return pid_ > 0; }
+  // How it ended: the signal, 0 when it has not (yet) ended.
+  int ended() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return 0;
+    pid_ = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// After an update the manager of the build before may still run (all programs of the user share
+// it). A client and a manager of different protocols find it in their greeting: an older manager
+// is ended and this build's started in its place, so that the call then succeeds with the
+// records read whole; a newer one (or the same version with other record sizes) refuses the
+// program in words. Never zeros read as success.
+TEST_F(RemoteTest, AManagerOfAnotherProtocolIsReplacedOrRefusesTheProgramInWords) {
+  const Protocol own = OwnProtocol();
+  auto greeting = [](HRESULT hr, std::optional<Protocol> protocol) {
+    Message m;
+    m.put_u32(static_cast<uint32_t>(hr));
+    m.put_text("");
+    if (protocol) PutProtocol(m, *protocol);
+    return m;
+  };
+  Protocol other_sizes = own;
+  other_sizes.state += 4;
+  struct Case {
+    const char* what;
+    Message hello;
+    bool replaced;
+  };
+  Case cases[] = {
+      {"the build before the greeting", greeting(E_INVALIDARG, std::nullopt), true},
+      {"an older version", greeting(S_OK, Protocol{own.version - 1, own.descriptor, own.state, own.details}), true},
+      {"a newer version", greeting(S_OK, Protocol{own.version + 1, own.descriptor, own.state, own.details}), false},
+      {"the same version with other records", greeting(S_OK, other_sizes), false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      OtherBuildManager other(folder(), c.hello);
+      ASSERT_TRUE(other.runs());
+      std::vector<std::string> events;
+      ClientChecks checks;
+      checks.events = [&](uint32_t, uint32_t, const std::vector<std::string>& texts) {
+        events.push_back(texts.empty() ? "" : texts[0]);
+      };
+      SetClientChecks(checks);
+      {
+        ComPtr<IConnectionManager3> manager;
+        ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+        ConnectionDescriptor d = descriptor(4711);
+        ComPtr<IUnknown> unknown;
+        const HRESULT got = manager->GetConnection3(&d, unknown.put());
+        if (c.replaced) {
+          ASSERT_EQ(got, S_OK) << error_text();
+          EXPECT_EQ(other.ended(), SIGTERM) << "the older manager still runs";
+          ConnectionDescriptor seen{};
+          ASSERT_EQ(unknown.as<IConnection4>()->GetDescriptor(&seen), S_OK);
+          EXPECT_EQ(seen.dwIpAddress, 0x7F000001u);
+          EXPECT_EQ(seen.dwReleaseMajor, 6u);
+          EXPECT_TRUE(events.empty());
+        } else {
+          EXPECT_EQ(got, E_FAIL);
+          EXPECT_FALSE(unknown);
+          const std::string text = error_text();
+          EXPECT_NE(text.find("is of another version than this program"), std::string::npos) << text;
+          EXPECT_EQ(other.ended(), 0) << "a newer manager was ended";
+          ASSERT_EQ(events.size(), 1u);
+          EXPECT_EQ(events[0], text);
+        }
+      }
+      SetClientChecks({});
+      // The manager this build started (with its own idle time) is not waited for.
+      if (c.replaced) ::kill(ManagerPid(folder()), SIGKILL);
+    }
+    EXPECT_TRUE(manager_ended());
+  }
+  // The one same-version mismatch names the record sizes that differ.
+  EXPECT_NE(ProtocolMismatchText(other_sizes, own).find(std::to_string(other_sizes.state)), std::string::npos);
+}
+
+// A program of the build before the greeting against this build's manager: its first request
+// is answered with the reason in words (never served by records it may not share), and the
+// channel closed.
+TEST_F(RemoteTest, AProgramOfTheBuildBeforeTheGreetingIsToldWhyAndServedNothing) {
+  ASSERT_EQ(start_manager(), 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (folder() + "/socket").c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  timeval limit{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  Message request;
+  request.put_u32(static_cast<uint32_t>(Op::GetConnection));
+  request.put_u32(3);
+  const ConnectionDescriptor d = descriptor(1);
+  request.put_bytes(&d, sizeof d);
+  ASSERT_TRUE(SendFrame(fd, request));
+  Message reply;
+  ASSERT_TRUE(ReceiveFrame(fd, reply));
+  EXPECT_EQ(static_cast<HRESULT>(reply.u32()), E_FAIL);
+  EXPECT_NE(reply.text().find("protocol " + std::to_string(kProtocolVersion) + ", this program 1"), std::string::npos);
+  EXPECT_EQ(reply.left(), 0u);
+  char byte = 0;
+  EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << "the channel stays open";
+  ::close(fd);
+}
+
+// A manager that ended while replies were still owed to this client (its calls gave up on a
+// stopped manager): what the client sends next finds the channel broken and reaches the next
+// manager at once, instead of waiting out the action's bound for replies no one owes any more.
+TEST_F(RemoteTest, AManagerEndedWithRepliesOwedLetsTheNextCallReachTheNextManager) {
+  ASSERT_EQ(start_manager(), 0);
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(1);
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+  const pid_t pid = ManagerPid(folder());
+  ASSERT_GT(pid, 0);
+  const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  ASSERT_GE(watch, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  {
+    platform::ActionDeadline action(std::chrono::milliseconds(300));
+    ConnectionState state{};
+    EXPECT_EQ(unknown.as<IConnection4>()->GetState(&state), E_FAIL);  // its reply stays owed
+  }
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  pollfd gone{watch, POLLIN, 0};
+  ASSERT_EQ(::poll(&gone, 1, 10000), 1);  // its descriptors are closed by then
+  ::close(watch);
+  unknown = nullptr;  // the release finds the channel broken
+  ASSERT_TRUE(manager_ended());
+  ASSERT_EQ(start_manager(), 0);
+  {
+    // The bound only ends a wrong wait; the call needs a small part of it.
+    platform::ActionDeadline action(std::chrono::seconds(20));
+    ComPtr<IUnknown> again;
+    ASSERT_EQ(manager->GetConnection3(&d, again.put()), S_OK) << error_text();
+    ConnectionState state{};
+    EXPECT_EQ(again.as<IConnection4>()->GetState(&state), S_OK) << error_text();
+  }
 }
 
 TEST_F(RemoteTest, APeerOfAnotherUserIsRefused) {

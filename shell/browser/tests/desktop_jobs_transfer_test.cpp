@@ -408,7 +408,9 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
         wait_or_let_run(install, [&] { return !install.open(); });
       });
       ASSERT_TRUE(w.press("OK"));
-      closed = w.wait_until([&] { return !w.open(); }, kBoundMs);
+      // Cancelled, the install and its box are over once OK returns, and the sheet stays: it is
+      // looked at, not waited for (it never closes, and the wait would last its whole bound).
+      closed = cancel ? !w.open() : w.wait_until([&] { return !w.open(); }, kBoundMs);
       if (!closed) w.press_sheet("cancel");  // a failed install keeps the sheet
     });
     ASSERT_TRUE(window.context_menu("", "Dateien installieren")) << rows_text(window.last_menu());

@@ -5,7 +5,11 @@
 //
 // Wire: frames of a 32-bit length (host order) and a body. A request body is the operation, the
 // connection handle and the operation's fields; a reply body is the HRESULT, the error
-// description (empty without one) and the operation's results.
+// description (empty without one) and the operation's results. The first request on a channel is
+// the greeting (Op::Hello): client and manager tell each other their protocol, so that a program
+// and a manager of different builds (the manager of the build before still runs after an update,
+// as all programs of the user share it) never read each other's records by a layout they do not
+// share.
 #pragma once
 
 #include <sys/socket.h>
@@ -37,7 +41,24 @@ enum class Op : uint32_t {
   LogoffAll,    // id, options -> options
   // The client gave up its last logon: a dial for it ends.
   Cancel,
+  // The greeting, first on every channel (handle 0): the client's protocol -> the manager's. A
+  // manager from before the greeting answers it E_INVALIDARG without a text (no handle 0).
+  Hello,
 };
+
+// What a client and a manager must share: the protocol's version (raised with every change of an
+// operation's fields) and the sizes of the records that cross whole.
+struct Protocol {
+  uint32_t version = 0;
+  uint32_t descriptor = 0;  // sizeof ConnectionDescriptor
+  uint32_t state = 0;       // sizeof ConnectionState
+  uint32_t details = 0;     // sizeof ConnectionDetails2
+  bool operator==(const Protocol&) const = default;
+};
+// 1 was the protocol before the greeting.
+constexpr uint32_t kProtocolVersion = 2;
+// This build's protocol.
+Protocol OwnProtocol();
 
 // A growing message, and a reader over one; reading past the end throws std::out_of_range.
 class Message {
@@ -65,6 +86,12 @@ bool ReceiveFrame(int fd, Message& m);
 // Reads one frame, waiting for its first byte without limit; from then on the whole frame must
 // arrive within `frame_ms` on `clock` (false when it does not).
 bool ReceiveFrameWithin(int fd, Message& m, AliveClock& clock, int frame_ms);
+
+// The greeting's fields; false when the message is too short.
+void PutProtocol(Message& m, const Protocol& p);
+bool ReadProtocol(Message& m, Protocol& p);
+// Why a program and the manager running cannot talk, in the process's language.
+std::string ProtocolMismatchText(const Protocol& manager, const Protocol& program);
 
 // $XDG_RUNTIME_DIR/frvsignon; empty when XDG_RUNTIME_DIR is not set.
 std::string SignonFolder();
