@@ -52,8 +52,11 @@ HRESULT CBndlDialog::Copy(T** out) {
   if (!out) return com::E_POINTER;
   *out = nullptr;
   if (!sheet_) return com::S_OK;
+  // What the system holds, not what was typed: a cancelled sheet or a failed write leaves the
+  // caller's rows as they are in the system.
+  const vs_bndlinfoX_t held = sheet_->Held();
   auto* block = static_cast<T*>(com::CoTaskMemAlloc(sizeof(T)));
-  if (block) std::memcpy(static_cast<void*>(block), sheet_->Bndl().Get(true), sizeof(T));
+  if (block) std::memcpy(static_cast<void*>(block), &held, sizeof(T));
   *out = block;
   return com::S_OK;
 }

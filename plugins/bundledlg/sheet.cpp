@@ -124,19 +124,35 @@ bool CBndlSheet::ApplyAll() {
   }
 }
 
-void CBndlSheet::RefreshAfterApply() {
-  vs_bndlinfoX_t r = *bndl_->Get(true);
-  if (sxx_ && digital_ && digital_->Shown()) r.bndlinfo2.fvlayer = sxx_->Get(true)->fvlayer;
-  if (codes_ && codes_->Shown()) {
-    const auto& codes = *belkz_->Get(true);
+namespace {
+// The summary fields of `r` from the codes and the layer: the edited copies or the read ones.
+template <class Sheet>
+void summarise(vs_bndlinfoX_t& r, Sheet& sheet, bool edited) {
+  if (sheet.Sxx() && sheet.Digital() && sheet.Digital()->Shown()) r.bndlinfo2.fvlayer = sheet.Sxx()->Get(edited)->fvlayer;
+  if (sheet.Codes() && sheet.Codes()->Shown()) {
+    const auto& codes = *sheet.Belkz().Get(edited);
     r.bndlinfo2.anzbelkz = static_cast<unsigned>(codes.size());
     std::memset(r.bndlinfo2.arrbelkz, 0, sizeof r.bndlinfo2.arrbelkz);
     for (size_t i = 0; i < codes.size() && i < 3; ++i) r.bndlinfo2.arrbelkz[i] = codes[i].belkz;
-    const auto& back = *rbelkz_->Get(true);
+    const auto& back = *sheet.Rbelkz().Get(edited);
     r.bndlinfo2.anzrbelkz = static_cast<unsigned>(back.size());
     std::memset(r.bndlinfo2.arrrbelkz, 0, sizeof r.bndlinfo2.arrrbelkz);
     for (size_t i = 0; i < back.size() && i < 3; ++i) r.bndlinfo2.arrrbelkz[i] = back[i].rbelkz;
   }
+}
+}  // namespace
+
+vs_bndlinfoX_t CBndlSheet::Held() {
+  vs_bndlinfoX_t r{};
+  if (!bndl_) return r;
+  r = *bndl_->Get(false);
+  summarise(r, *this, false);
+  return r;
+}
+
+void CBndlSheet::RefreshAfterApply() {
+  vs_bndlinfoX_t r = *bndl_->Get(true);
+  summarise(r, *this, true);
   bndl_->Set(r);
 }
 

@@ -40,6 +40,7 @@ constexpr unsigned kGroupProperties = 32778 - 0x8000;  // "Properties" of a trun
 constexpr unsigned kPortProperties = 10;               // "Properties" of a module folder's row
 constexpr unsigned kNewLineFirst = 32800 - 0x8000;     // the S0 module menu's first line type
 constexpr int IDC_VKR = 212, IDC_CODES_ADD = 215, IDC_CODE = 204, IDC_GROUP_PROPERTIES = 233;
+constexpr int IDC_ACCESS = 210, IDC_GROUP_NAME = 237;
 
 std::string code_text(const vs_tlnrnr_t& c) { return std::string(c.tlnrnr, strnlen(c.tlnrnr, 4)); }
 
@@ -188,6 +189,64 @@ TEST_F(BundleBrowserTest, TheGroupPageOfAPortSheetOpensTheSameSheet) {
   ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
   EXPECT_EQ(host.pending(), 0u);
   EXPECT_TRUE(opened);
+}
+
+// A number typed into the trunk-group sheet and carried to its record by a page change, then
+// Cancel: nothing is written, and neither the trunk-group row nor the port sheet's Group page
+// shows the typed number; both show what the system holds.
+TEST_F(BundleBrowserTest, ACancelledTrunkGroupSheetLeavesTheStoredNumberShown) {
+  BrowserApp app;
+  const unsigned nr = new_line_group(app);
+  ASSERT_NE(nr, 0u);
+  const vs_bndlinfo2_t before = group(nr);
+  const char* const stored = before.intrnr.natrnr.rnr.rnr;
+  const std::string number(stored, strnlen(stored, sizeof before.intrnr.natrnr.rnr.rnr));
+  const std::string typed = number == "4799" ? "4798" : "4799";
+  auto type_and_cancel = [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(IDC_ACCESS, typed);
+    ASSERT_TRUE(sheet.select_page(1));
+    sheet.press(ui::SheetButton::Cancel);
+  };
+
+  Browser* groups = zlt::testing::open_path(app, {kSystem, "External", "Trunk group"});
+  ASSERT_NE(groups, nullptr);
+  const int row = row_named(*groups, "Trunk group " + std::to_string(nr));
+  ASSERT_GE(row, 0) << ::testing::PrintToString(rows(*groups));
+  const std::string shown = list_of(*groups).item_text(row, 2);
+  list_of(*groups).user_select(row);
+  host.expect_popup(kFolderFirst + kGroupProperties);
+  host.expect_sheet("Properties of trunk group", type_and_cancel);
+  ui::Window::from_handle(groups->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_EQ(list_of(*groups).item_text(row_named(*groups, "Trunk group " + std::to_string(nr)), 2), shown)
+      << "the row, not " << typed;
+
+  Browser* module = zlt::testing::open_path(app, {kSystem, "Hardware", "Frame 1", "M4 WX-S0-8"});
+  ASSERT_NE(module, nullptr);
+  const auto listed = rows(*module);
+  const auto line = std::find_if(listed.begin(), listed.end(), [](const std::string& r) { return r.starts_with("Line "); });
+  ASSERT_NE(line, listed.end()) << ::testing::PrintToString(listed);
+  list_of(*module).user_select(row_named(*module, *line));
+  host.expect_popup(kFolderFirst + kPortProperties);
+  std::string name_before, name_after;
+  host.expect_sheet("", [&](ui::PropertySheet& port) {
+    int page = -1;
+    for (int i = 0; i < port.page_count(); ++i)
+      if (port.page(i).template_id() == 177) page = i;
+    ASSERT_GE(page, 0);
+    ASSERT_TRUE(port.select_page(page));
+    name_before = port.page(page).text(IDC_GROUP_NAME);
+    host.expect_sheet("Properties of trunk group", type_and_cancel);
+    port.page(page).click(IDC_GROUP_PROPERTIES);
+    name_after = port.page(page).text(IDC_GROUP_NAME);
+    port.press(ui::SheetButton::Cancel);
+  });
+  ui::Window::from_handle(module->view_window())->context_menu(1, ui::Point{10, 10});
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_NE(name_before.find(number), std::string::npos) << name_before;
+  EXPECT_EQ(name_after, name_before) << "the Group page, not " << typed;
+  const vs_bndlinfo2_t after = group(nr);
+  EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0) << "nothing written";
 }
 
 }  // namespace

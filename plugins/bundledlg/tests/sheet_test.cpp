@@ -220,6 +220,52 @@ TEST_F(SheetTest, TheIdentificationFollowsTheAccessNumber) {
 
 // ---- the General page
 
+// The record the dialog answers is what the system holds: a tie-line name typed and carried
+// to the binding by a page change, then Cancel, or typed and refused by a failed write, then
+// Cancel, leaves the caller's rows at the stored name; only a write that went through changes it.
+TEST_F(SheetTest, TheAnsweredRecordIsWhatTheSystemHolds) {
+  constexpr int IDC_G_TIELINE = 211;
+  const struct {
+    const char* what;
+    bool write_fails, ok;
+    HRESULT answer;
+    const char* held;
+  } cases[] = {
+      {"page change, Cancel", false, false, S_FALSE, "Tag Zwei"},
+      {"failed OK, Cancel", true, true, com::E_FAIL, "Tag Zwei"},
+      {"OK", false, true, S_OK, "Tag Drei"},
+  };
+  for (const auto& c : cases) {
+    online(15);
+    stored = trunk_group(VS_XLTGTYP_S2MFV);  // a tie line: its name is the tie-line field
+    put(stored.bndlinfo2.gegenanlage.standort, "Tag Zwei");
+    failing.clear();
+    if (c.write_fails) failing = {"bndlinfo3_set"};
+    ComPtr<Ferovan::IFrvBndlDialog> d;
+    EXPECT_EQ(run(
+                  [&](ui::PropertySheet& s) {
+                    s.page(0).type(IDC_G_TIELINE, "Tag Drei");
+                    if (!c.ok) {
+                      ASSERT_TRUE(s.select_page(1));
+                      s.press(SheetButton::Cancel);
+                      return;
+                    }
+                    if (c.write_fails) host.expect_message("", ui::IDOK);
+                    s.press(SheetButton::Ok);
+                    if (!s.ended()) s.press(SheetButton::Cancel);
+                  },
+                  &d),
+              c.answer)
+        << c.what;
+    vs_bndlinfo_t* one = nullptr;
+    ASSERT_EQ(d->GetBndlInfo(&one), S_OK) << c.what;
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(text_of(one->gegenanlage.standort), c.held) << c.what;
+    com::CoTaskMemFree(one);
+    EXPECT_EQ(text_of(stored.bndlinfo2.gegenanlage.standort), c.held) << c.what << ": the system";
+  }
+}
+
 // A three-valued field holding 2 shows a three-state box and keeps 2 when left untouched; an
 // overflow group of 0 leaves its list without a selection and keeps 0.
 TEST_F(SheetTest, TheGeneralPageKeepsWhatTheUserLeftAlone) {

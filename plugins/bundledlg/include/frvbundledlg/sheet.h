@@ -39,6 +39,10 @@ class CBndlSheet : public platform::ui::PropertySheet {
   bool ApplyAll();
   // The summary fields of the trunk-group record from the pages shown.
   void RefreshAfterApply();
+  // The trunk-group record as the system holds it (read, or written since), with the summary
+  // fields of the codes and the layer the system holds: never a value only typed, whether the
+  // sheet was cancelled or its write failed.
+  vs_bndlinfoX_t Held();
 
   bool ApplyFailed() const { return apply_failed_; }
   bool Written() const { return written_; }
