@@ -637,14 +637,15 @@ void um_nav_page(httpkit::Request& request) {
 // ---------------------------------------------------------------------------------------------
 // User list, removal and assignment
 
-void users_write_script(httpkit::Request& request, uint32_t flags, uint32_t language) {
+// `columns`: the list's, so that its sorting script reads each row whole.
+void users_write_script(httpkit::Request& request, uint32_t flags, uint32_t language, int columns) {
   page_write_script_start(request);
   if (flags & 2) page_write_link_function(request, "FunctionCreate", "window", with_uid(request, "/um/users/create.html"));
   if (flags & 64) page_write_link_function(request, "FunctionDelete", "window", with_uid(request, "/um/users/delete.html"));
   if (flags & 1) page_write_link_function(request, "FunctionCancel", "window", with_uid(request, "/um/users/view.html"));
   if (flags & 0x80000)
     page_write_link_function(request, "FunctionChange", "window", with_uid(request, "/um/users/assign.html"));
-  write_table_script(request, language, 3);
+  write_table_script(request, language, columns);
   page_write_script_end(request);
 }
 
@@ -664,7 +665,7 @@ void um_users_view_page(httpkit::Request& request) {
   uint32_t flags = manages(word) ? 2 | 64 : 0;
   if (word == kUmFull) flags |= 0x80000;
   if (flags) {
-    users_write_script(request, flags, language);
+    users_write_script(request, flags, language, 3);
     page_write_buttons(request, flags, language);
   }
   auto users = all_users();
@@ -703,7 +704,7 @@ void um_users_delete_page(httpkit::Request& request) {
   if (!users.empty()) {
     // Removal is posted: the marked rows and the form token travel in the body.
     page_write_form_start(request, "FormChange", "POST", "/um/users/cgi-bin/umu-remove", "");
-    users_write_script(request, 1, language);
+    users_write_script(request, 1, language, 4);  // the marks' column too
     page_write_buttons(request, 17, language);
     write_list_table_start(request);
     list_write_cells(request, "DEDEDE",

@@ -242,10 +242,40 @@ TEST_F(UmPages, GroupWritesFollowTheLevelRules) {
   EXPECT_EQ(um_right_of(sup_gid_), 5);
 }
 
+// The cell counts of a list page's header row and of each of its rows, in their order.
+std::vector<size_t> list_cell_counts(const std::string& page) {
+  std::vector<size_t> counts;
+  const size_t header = page.find("<TR class='header'>");
+  if (header == std::string::npos) return counts;
+  for (size_t at = header; at != std::string::npos && at < page.find("</TABLE>", header);
+       at = page.find("<TR", at + 3)) {
+    const size_t end = page.find("</TR>", at);
+    if (end == std::string::npos) break;
+    counts.push_back(count_of(page.substr(at, end - at), "<TD"));
+  }
+  return counts;
+}
+
 TEST_F(UmPages, UserListRemovalAndAssignment) {
   // Links by level: a supervisor links every row, an own-data user only his own, a viewer none.
   auto by_sup = get(alice_, "/um/users/view.html");
   EXPECT_EQ(count_of(by_sup.body, "/um/users/change.html?userid="), 4u);
+  // Every row has a cell under each heading, and the list's script sorts as many columns.
+  const std::pair<const Login*, const char*> lists[] = {{&alice_, "/um/users/view.html"},
+                                                        {&bob_, "/um/users/view.html"},
+                                                        {&carl_, "/um/users/view.html"},
+                                                        {&admin_, "/um/users/view.html"},
+                                                        {&alice_, "/um/users/delete.html"}};
+  for (const auto& [who, list] : lists) {
+    const std::string page = get(*who, list).body;
+    const std::vector<size_t> cells = list_cell_counts(page);
+    ASSERT_EQ(cells.size(), 5u) << page;
+    for (size_t row = 1; row < cells.size(); ++row) EXPECT_EQ(cells[row], cells[0]) << row << page;
+    const size_t columns = page.find("'aoColumns':[");
+    if (columns == std::string::npos) continue;  // a list without the sorting script
+    const std::string listed = page.substr(columns, page.find(']', columns) - columns);
+    EXPECT_EQ(count_of(listed, "null") + count_of(listed, "{"), cells[0]) << listed;
+  }
   EXPECT_NE(by_sup.body.find("FunctionDelete"), std::string::npos);
   EXPECT_EQ(by_sup.body.find("FunctionChange"), std::string::npos);
   EXPECT_NE(get(admin_, "/um/users/view.html").body.find("FunctionChange"), std::string::npos);
