@@ -196,14 +196,18 @@ HRESULT CBaugruppenFolder::CreateViewObject(HWND owner, REFIID riid, void** ppv)
 }
 
 Ferovan::ULONG CBaugruppenFolder::attributes_of(Ferovan::ULONG count, LPCITEMIDLIST* items, Ferovan::ULONG asked) {
-  std::lock_guard hold(ModuleRegistryLock());
-  try {
-    CBaugruppenPidlContainer& c = GetModuleContainer(key());
-    for (Ferovan::ULONG i = 0; i < count; ++i) c.FindItem(items[i]);
-  } catch (const CPidlContainer::e_unknown_pidl&) {
-    throw ComError(E_UNEXPECTED);
+  {
+    std::lock_guard hold(ModuleRegistryLock());
+    try {
+      CBaugruppenPidlContainer& c = GetModuleContainer(key());
+      for (Ferovan::ULONG i = 0; i < count; ++i) c.FindItem(items[i]);
+    } catch (const CPidlContainer::e_unknown_pidl&) {
+      throw ComError(E_UNEXPECTED);
+    }
   }
-  return (asked & shell::SFGAO_CANDELETE) ? shell::SFGAO_CANDELETE : 0;
+  // Rows Delete cannot take (a port, a header) say so, as their menu offers no Delete.
+  if (!(asked & shell::SFGAO_CANDELETE) || !ModuleRowsDeletable(key(), count, items)) return 0;
+  return shell::SFGAO_CANDELETE;
 }
 
 HRESULT CBaugruppenFolder::create_item_menu(Ferovan::ULONG count, LPCITEMIDLIST* items, REFIID riid, void** ppv) {

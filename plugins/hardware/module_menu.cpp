@@ -327,9 +327,40 @@ void CBaugruppenContextMenu::Announce(int32_t event, LPCITEMIDLIST item) {
 
 // Whether the selection can go: objects only (no port, no port header), no computer-interface
 // terminal and no special line among them.
+bool ModuleRowsDeletable(const ModuleKey& key, uint32_t count, const LPCITEMIDLIST* items) {
+  size_t rows = 0, objects = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    CBaugruppenItem row;
+    if (com::FAILED(GetModuleItem(key, items[i], row))) return false;
+    switch (row.kind) {
+      case kKindPortSeparator:
+        continue;
+      case kKindTerminal:
+        if (row.records.terminal.egtyp == VS_EGTYP_KEYTEL_CSTA || row.records.terminal.egtyp == VS_EGTYP_KEYTEL_ICT)
+          return false;
+        ++objects;
+        break;
+      case kKindExternalLine:
+        if (row.records.line.xltgtyp == VS_XLTGTYP_SV) return false;
+        ++objects;
+        break;
+      case kKindFixedPart:
+      case kKindRadioPartPort:
+        ++objects;
+        break;
+      default:  // a port, a port's header
+        break;
+    }
+    ++rows;
+  }
+  return objects > 0 && objects == rows;
+}
+
 bool CBaugruppenContextMenu::Deletable() {
-  const size_t objects = terminals_.size() + fixed_parts_.size() + radio_part_ports_.size() + lines_.size();
-  return objects > 0 && objects == Items().size() && headers_ == 0 && !computer_interface_ && special_lines_ == 0;
+  std::vector<LPCITEMIDLIST> items;
+  items.reserve(Items().size());
+  for (const Ferovan::CPidl& item : Items()) items.push_back(item.list());
+  return ModuleRowsDeletable(key_, static_cast<uint32_t>(items.size()), items.data());
 }
 
 HRESULT CBaugruppenContextMenu::DeleteSelection(HWND invoking) {

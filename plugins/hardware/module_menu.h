@@ -16,6 +16,12 @@
 
 namespace frvhardware {
 
+// Whether the rows `items` of the module `key` may go together, as Delete on them deletes: each an
+// object of the module (a terminal, a line, a fixed part, a radio part's port), and no port's
+// header, computer interface's terminal or special line among them. A port's separator counts as
+// no row. What the rows' menu offers as Delete and what the folder answers as SFGAO_CANDELETE.
+bool ModuleRowsDeletable(const ModuleKey& key, uint32_t count, const LPCITEMIDLIST* items);
+
 // Command ids of the row menu (0x8000 + offset).
 inline constexpr unsigned ID_LINE_WIZARD = 32769;
 inline constexpr unsigned ID_NEW_FIXED_PART = 32784;

@@ -190,7 +190,8 @@ void CShellListView::UpdateToolbarButtons() {
     // The buttons do what the rows' own menu does: where it names the verb, its entry decides.
     const SelectionMenu menu = BuildSelectionMenu();
     // A menu that names its verbs but not Delete or Properties has no such entry: its button is
-    // grey.
+    // grey. (The Delete key still reaches a folder that takes it without an entry, where the rows
+    // say they can go: see InvokeMenuVerb.)
     if (const auto entry = menu.find("delete"))
       can_delete = entry->enabled;
     else if (!menu.entries.empty())
@@ -256,9 +257,8 @@ bool CShellListView::InvokeMenuVerb(const char* verb) {
   const auto entry = menu.find(verb);
   // A menu that does not name its verbs gets the verb's text, as the accelerators always did;
   // Properties only where the rows have a sheet, as its toolbar button says. A menu that names
-  // other verbs but not Delete or Properties offers neither: the key does nothing.
-  if (!entry && !menu.entries.empty() && (std::strcmp(verb, "delete") == 0 || std::strcmp(verb, "properties") == 0))
-    return false;
+  // other verbs but not Properties offers none: the key does nothing.
+  if (!entry && !menu.entries.empty() && std::strcmp(verb, "properties") == 0) return false;
   if (!entry && std::strcmp(verb, "properties") == 0 && !SelectionHasSheet()) return false;
   // Delete by the verb's text only where the rows say they can go, as its toolbar button does.
   if (!entry && std::strcmp(verb, "delete") == 0) {

@@ -41,12 +41,11 @@ class WaitGate : public QObject {
     if (const QWidget* top = w->window(); top && top->objectName() == QStringLiteral("progress-window") &&
                                           t != QEvent::Close)
       return false;
-    if (t == QEvent::Close) {
-      event->ignore();
-      return true;
-    }
+    // The menus are a person's during the wait, closing included: a menu whose entry was chosen
+    // closes, with the menus that opened it. Any other window stays open.
     for (QWidget* p = w; p; p = p->parentWidget())
       if (qobject_cast<QMenu*>(p) || qobject_cast<QMenuBar*>(p)) return false;
+    if (t == QEvent::Close) event->ignore();
     return true;
   }
 };

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -112,9 +113,10 @@ enum class Kind { List,
                   Combo,
                   Edit,
                   Button,
-                  CheckBox };
+                  CheckBox,
+                  RadioButton };
 const char* name_of(Kind k) {
-  static const char* names[] = {"list", "header", "tree", "dialog list", "combo box", "edit", "button", "check box"};
+  static const char* names[] = {"list", "header", "tree", "dialog list", "combo box", "edit", "button", "check box", "radio button"};
   return names[static_cast<int>(k)];
 }
 
@@ -157,7 +159,8 @@ class InputTable : public ::testing::Test {
     });
     driver_ = std::make_unique<qtui::testing::FrameDriver>(*frame_);
 
-    // The dialog: a list of three rows, a drop-down list, an edit, a button and a check box.
+    // The dialog: a list of three rows, a drop-down list, an edit, a button, a check box and a
+    // radio button.
     dialog_list_ = dialog_.add(1001, ui::Kind::ListView).list.get();
     dialog_list_->insert_column(0, ui::ListColumn{"Name", ui::LVCFMT_LEFT, 120});
     for (const char* name : {"Ann", "Bob", "Cid"}) dialog_list_->insert_item(dialog_list_->count(), ui::ListRow{{}, {name}});
@@ -166,6 +169,7 @@ class InputTable : public ::testing::Test {
     dialog_.add(1003, ui::Kind::Edit);
     dialog_.add(1004, ui::Kind::Button).text = "Go";
     dialog_.add(1005, ui::Kind::Check).text = "Often";
+    dialog_.add(1006, ui::Kind::Radio, "North", ui::kStyleGroup);
     root_.resize(500, 400);
     form_ = qtui::build_form(dialog_, nullptr, 0, &root_, [this](const std::function<void()>& f) {
       f();
@@ -216,11 +220,12 @@ class InputTable : public ::testing::Test {
         // The dialog's own empty space beside the control.
         QWidget* w = form_.widgets.at(1002 + static_cast<int>(k) - static_cast<int>(Kind::Combo));
         QPoint at = w->rect().center();
-        if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        if (auto* box = qobject_cast<QAbstractButton*>(w); box && !qobject_cast<QPushButton*>(w)) {
           // On its box, which (with its text) is what takes the click.
           QStyleOptionButton option;
           option.initFrom(box);
-          at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+          const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
+          at = box->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, box).center();
         }
         return {w, w, at, QPoint(root_.width() - 3, root_.height() - 3), &root_};
       }
@@ -417,6 +422,18 @@ const Case kCases[] = {
     {Kind::CheckBox, Input::MenuKey, {"menu []"}},
     {Kind::CheckBox, Input::F2, {}},
     {Kind::CheckBox, Input::Delete, {}},
+    // A radio button as a check box.
+    {Kind::RadioButton, Input::Click, {"1006 pressed"}},
+    {Kind::RadioButton, Input::DoubleClick, {"1006 pressed", "1006 pressed"}},
+    {Kind::RadioButton, Input::RightClick, {"menu []"}},
+    {Kind::RadioButton, Input::EmptySpace, {}},
+    {Kind::RadioButton, Input::RightEmptySpace, {}},
+    {Kind::RadioButton, Input::Space, {"1006 pressed"}},
+    {Kind::RadioButton, Input::Down, {}},
+    {Kind::RadioButton, Input::Enter, {}},
+    {Kind::RadioButton, Input::MenuKey, {"menu []"}},
+    {Kind::RadioButton, Input::F2, {}},
+    {Kind::RadioButton, Input::Delete, {}},
     // A click on the frame list's row already selected opens the editor of its name once the
     // double-click time has passed.
     {Kind::List, Input::Click, {"1 edit 1"}, 1},

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -120,18 +121,22 @@ TEST_F(ProgressWindowTest, WithoutCancelTheWindowRefusesToCloseAndShowsAMovingBa
 }
 
 // A wait for a system that does not answer: the job runs on a thread of its own while the GUI
-// thread goes on (a menu opens, another window's button does not take a click), a command queued
-// meanwhile waits for the job's end, the box says what it was given and its Cancel ends the job
-// through `cancel`.
+// thread goes on (a menu opens, its entry chosen by Return closes it and its submenu, another
+// window's button does not take a click), a command queued meanwhile waits for the job's end,
+// the box says what it was given and its Cancel ends the job through `cancel`.
 TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEndsTheWait) {
   qtui::set_system_wait_box_delay(std::chrono::milliseconds(0));
   std::mutex lock;
   std::condition_variable changed;
   bool released = false;
   bool job_off_gui = false, menu_opened = false, command_during_wait = false, cancels = false;
+  bool chosen = false, closed_when_chosen = false;
   std::string box_text;
   QMenu menu;
   menu.addAction(QStringLiteral("Refresh"));
+  QMenu* sub = menu.addMenu(QStringLiteral("New"));
+  QAction* system = sub->addAction(QStringLiteral("System..."));
+  QObject::connect(system, &QAction::triggered, [&] { chosen = true; });
   QPushButton other(QStringLiteral("OK"));  // a dialog's button: its code must not run inside the wait
   other.show();
   bool other_clicked = false;
@@ -149,8 +154,13 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
           menu.popup(QPoint(10, 10));
           click(&other);
           popped = true;
-        } else if (menu.isVisible()) {
+        } else if (menu.isVisible() && !sub->isVisible()) {
           menu_opened = true;
+          menu.setActiveAction(sub->menuAction());  // opens the submenu
+        } else if (sub->isVisible()) {
+          sub->setActiveAction(system);
+          QTest::keyClick(sub, Qt::Key_Return);
+          closed_when_chosen = !sub->isVisible() && !menu.isVisible();
           menu.close();
           for (QAbstractButton* b : box->buttons())
             if (b->isEnabled()) click(b);
@@ -175,6 +185,8 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
   menu.close();
   EXPECT_TRUE(job_off_gui);
   EXPECT_TRUE(menu_opened) << "the menu opened while the job waited";
+  EXPECT_TRUE(chosen);
+  EXPECT_TRUE(closed_when_chosen) << "the chosen entry's menus closed during the wait";
   EXPECT_EQ(box_text, "The telephone system is not answering.");
   EXPECT_TRUE(cancels);
   EXPECT_FALSE(other_clicked) << "input outside the menus and the box is refused during the wait";

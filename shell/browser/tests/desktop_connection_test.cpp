@@ -374,9 +374,9 @@ TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) 
   Outcome made = run_new([&](ModalWindow& w) {
     ASSERT_TRUE(w.select_page(1));
     for (const auto& f : w.fields()) ip_page[f.name] = f.value;
-    EXPECT_TRUE(w.type_field("#0", "00-1A-E8-00-00-42")) << ::testing::PrintToString(ip_page);  // MAC-Adresse
+    EXPECT_TRUE(w.type_field("MAC-Adresse:", "00-1A-E8-00-00-42")) << ::testing::PrintToString(ip_page);
   });
-  EXPECT_EQ(ip_page["#10"], "Lager") << ::testing::PrintToString(ip_page);  // Netzwerkverbindung
+  EXPECT_EQ(ip_page["Netzwerkverbindung:"], "Lager") << ::testing::PrintToString(ip_page);
   EXPECT_TRUE(made.boxes.empty()) << ::testing::PrintToString(made.boxes);
   EXPECT_EQ(made.page, -1) << "OK closed the sheet";
   window.press_key("F5");
@@ -412,10 +412,9 @@ TEST_P(DesktopConnectionTest, TheNewSystemsConnectionIsShownByItsName) {
   std::string proposed;
   window.handle_modal([&](ModalWindow& w) {
     ASSERT_TRUE(w.select_page(1));
-    // "#10" is the Netzwerkverbindung, "#0" the MAC-Adresse.
     for (const auto& f : w.fields())
-      if (f.name == "#10") proposed = f.value;
-    EXPECT_TRUE(w.type_field("#0", "00-1A-E8-00-00-43"));
+      if (f.name == "Netzwerkverbindung:") proposed = f.value;
+    EXPECT_TRUE(w.type_field("MAC-Adresse:", "00-1A-E8-00-00-43"));
     w.press_sheet("ok");
     if (w.open()) w.press_sheet("cancel");
   });

@@ -692,6 +692,46 @@ TEST_F(DesktopInputTest, TheSelectionOutlivesARefreshAndRowsArePaintedWithTheirN
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// The keys always have a row to start from, the one the last step left: after Enter opens a
+// folder its first row is current; after Backspace the folder one came from is the selected,
+// current row, and Down goes on from it; after New on a row's menu the new row is.
+TEST_F(DesktopInputTest, TheKeysGoOnFromTheRowTheLastStepLeft) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  ASSERT_TRUE(w.click_list_row("Offline system"));
+  w.press_key("Return");
+  const Rows system = w.list_rows();
+  ASSERT_GT(system.size(), 2u) << ::testing::PrintToString(system);
+  EXPECT_EQ(w.current_row(), system.front());
+  const auto hardware = std::find(system.begin(), system.end(), "Hardware");
+  ASSERT_NE(hardware, system.end());
+  ASSERT_TRUE(w.click_list_row("Hardware"));
+  w.press_key("Return");
+  ASSERT_NE(w.list_rows(), system);
+  w.press_key("Backspace");
+  ASSERT_EQ(w.list_rows(), system);
+  EXPECT_EQ(w.selected_rows(), Rows{"Hardware"});
+  EXPECT_EQ(w.current_row(), "Hardware");
+  if (hardware + 1 != system.end()) {
+    w.press_key("Down");
+    EXPECT_EQ(w.current_row(), *(hardware + 1));
+    EXPECT_EQ(w.selected_rows(), Rows{*(hardware + 1)});
+  }
+
+  // An analogue module's port: New makes a terminal on it, listed beside the ports.
+  open_path(w, {"Hardware", "Rahmen 1", "M3"});
+  if (HasFatalFailure()) return;
+  const Rows ports = w.list_rows();
+  ASSERT_TRUE(w.context_menu("Anschluss 1", "Neu > Endgerät > Analog")) << ::testing::PrintToString(w.last_menu());
+  Rows added;
+  for (const std::string& row : w.list_rows())
+    if (std::find(ports.begin(), ports.end(), row) == ports.end()) added.push_back(row);
+  ASSERT_EQ(added.size(), 1u) << ::testing::PrintToString(w.list_rows());
+  EXPECT_EQ(w.selected_rows(), added);
+  EXPECT_EQ(w.current_row(), added.front());
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 // The arrow keys pass a module's separator rows: the row they stop on always has a name.
 TEST_F(DesktopInputTest, TheArrowKeysPassSeparatorRows) {
   zlt::testing::RootWindow root;

@@ -295,6 +295,61 @@ TEST_P(DesktopWindowTest, ANewOnlineSystemIsAddedThroughTheWizardsSecondPageAndS
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// The wizard's address as a person gives it, by keys from the Ethernet button: typed with dots,
+// typed with Tab between the fields, pasted; each is saved as 127.0.0.1. An incomplete one is
+// refused in words when Finish is pressed, and nothing is saved of it.
+TEST_P(DesktopWindowTest, AnAddressTypedTabbedOrPastedIsSavedAsGivenAndAnIncompleteOneIsRefused) {
+  struct Case {
+    std::string name, keys, paste;
+  };
+  const Case cases[] = {{"Typed", "127.0.0.1", ""}, {"Tabbed", "127\t0\t0\t1", ""}, {"Pasted", "", "127.0.0.1"}};
+  // Each in a window of its own, as a person starts the desktop for it.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopWindow desktop;
+    auto& window = desktop.window;
+    window.handle_modal([&](ModalWindow& w) {
+      EXPECT_TRUE(w.type("Name:", c.name));
+      EXPECT_TRUE(w.press("Online"));
+      ASSERT_TRUE(w.press_sheet("next"));
+      ASSERT_TRUE(w.tab_to("Ethernet"));
+      w.press_key("Tab");
+      if (c.paste.empty())
+        w.type_keys(c.keys);
+      else
+        w.paste(c.paste);
+      EXPECT_TRUE(w.press_sheet("finish"));
+    });
+    ASSERT_TRUE(window.context_menu("", "New > System...")) << ::testing::PrintToString(window.last_menu());
+    const std::string store = read(tessavo() + "/ZLT/systems.xml");
+    const size_t at = store.find("<name>" + c.name + "</name>");
+    ASSERT_NE(at, std::string::npos) << store;
+    EXPECT_NE(store.find("127.0.0.1", at), std::string::npos) << store.substr(at);
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  bool open_after = false;
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_TRUE(w.type("Name:", "Incomplete"));
+    EXPECT_TRUE(w.press("Online"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    ASSERT_TRUE(w.tab_to("Ethernet"));
+    w.press_key("Tab");
+    w.type_keys("1.2.3");
+    window.answer_modal("OK");
+    w.press_sheet("finish");
+    open_after = w.open();
+    w.press_key("Escape");
+  });
+  ASSERT_TRUE(window.context_menu("", "New > System..."));
+  EXPECT_TRUE(open_after);
+  ASSERT_FALSE(window.modals().empty());
+  EXPECT_NE(window.modals().back().find("The IP address is incomplete"), std::string::npos) << window.modals().back();
+  EXPECT_EQ(read(tessavo() + "/ZLT/systems.xml").find("Incomplete"), std::string::npos);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 // A sheet whose later tabs are made when chosen: every tab of Frame 1's Properties shows its
 // controls; Enter on a row runs its default command, and the toolbar's Properties follows the
 // row's menu.
@@ -818,6 +873,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     std::vector<std::string> unsorted;
     // Families made and deleted: the database's tables as before the New, or what was left.
     std::vector<std::string> whole, leftovers;
+    // Rows a New listed otherwise than the folder read again (F5) lists them, cell by cell.
+    std::vector<std::string> new_rows_differ;
+    // Row kinds whose menu has no Delete, yet whose Delete key or toolbar button offer one.
+    std::vector<std::string> delete_offered;
   } table;
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
@@ -1316,6 +1375,39 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     table.deletes_silent.push_back(where + " > " + row + ": " + (gone ? "the row went" : "the row stayed") + said);
     return outcome + ", delete failed";
   };
+  // Every row of the list, each as its cells left to right ("a | b | c"), top to bottom.
+  auto all_rows = [&] {
+    std::vector<std::string> out;
+    const auto first = window.list_rows();
+    if (first.empty()) return out;
+    std::vector<std::string> headers;
+    window.list_row_cells(first.front(), &headers);
+    out.assign(first.size(), std::string());
+    for (int c = 0; c < std::max<int>(static_cast<int>(headers.size()), 1); ++c) {
+      const auto column = window.list_column(c);
+      for (size_t r = 0; r < out.size() && r < column.size(); ++r) out[r] += (c == 0 ? "" : " | ") + column[r];
+    }
+    return out;
+  };
+  // Each kind of row (by its menu) whose menu offers no Delete: selected, its toolbar Delete is
+  // grey and the Delete key opens nothing.
+  auto sweep_no_delete = [&](const std::vector<std::string>& path) {
+    std::set<std::vector<std::string>> kinds;
+    for (const std::string& row : window.list_rows()) {
+      const auto menu = window.menu_of(row);
+      if (contains(menu, "Löschen") || !kinds.insert(menu).second) continue;
+      const std::string where = path_of(path) + " > " + row;
+      if (!window.click_list_row(row)) continue;
+      if (window.toolbar_enabled("Löschen")) table.delete_offered.push_back(where + ": the toolbar's Löschen is enabled");
+      const size_t modals = window.modals().size(), unexpected = window.unexpected().size();
+      if (!guarded(where + " [Delete key]", [&] { window.press_key("Delete"); })) continue;
+      for (size_t i = modals; i < window.modals().size(); ++i)
+        table.delete_offered.push_back(where + ": the Delete key opened " + window.modals()[i]);
+      if (window.modals().size() == modals && window.unexpected().size() > unexpected)
+        table.delete_offered.push_back(where + ": the Delete key opened " + window.unexpected().back());
+      window.forget_answers();
+    }
+  };
   // Every "Neu..." of the folder: through its window as a person goes (complete), then the
   // folder is read again (F5) and must show a new row, or a box must have said in words why the
   // object was not made. A greyed one is listed.
@@ -1347,7 +1439,15 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       }
       window.forget_answers();
       armed = false;
+      // The rows as the New left them, against the same folder read again.
+      const auto shown = all_rows();
       window.press_key("F5");
+      if (const auto read = all_rows(); !records_not_in(read, shown).empty() || !records_not_in(shown, read).empty()) {
+        for (const std::string& r : records_not_in(shown, read))
+          table.new_rows_differ.push_back(where + ": listed   " + r);
+        for (const std::string& r : records_not_in(read, shown))
+          table.new_rows_differ.push_back(where + ": after F5 " + r);
+      }
       std::string said;
       for (const std::string& box : met) said += "; box: " + box;
       said += boxes_since(unexpected_before);
@@ -1507,6 +1607,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     }
     // Every New, and what it made walked through; a folder where nothing was made deletes one of
     // its rows.
+    sweep_no_delete(path);
     bool made_here = false;
     sweep_new(path, &made_here);
     if (!made_here) sweep_delete(path, subs);
@@ -1547,6 +1648,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   print("made, not read by the service", table.unread);
   print("deleted whole: tables as before", table.whole);
   print("deleted, records left", table.leftovers);
+  print("New rows unlike after F5", table.new_rows_differ);
+  print("Delete offered, not in menu", table.delete_offered);
   // Refusals whose box holds only a bare answer of the service, naming no field.
   std::vector<std::string> unnamed;
   for (const auto* list : {&table.news_said, &table.changes_refused, &table.deletes_said})
@@ -1579,6 +1682,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.walk_faults.empty()) << ::testing::PrintToString(table.walk_faults);
   EXPECT_TRUE(table.unread.empty()) << ::testing::PrintToString(table.unread);
   EXPECT_TRUE(table.leftovers.empty()) << ::testing::PrintToString(table.leftovers);
+  EXPECT_TRUE(table.new_rows_differ.empty()) << ::testing::PrintToString(table.new_rows_differ);
+  EXPECT_TRUE(table.delete_offered.empty()) << ::testing::PrintToString(table.delete_offered);
   EXPECT_TRUE(unnamed.empty()) << ::testing::PrintToString(unnamed);
   EXPECT_TRUE(unfollowable.empty()) << ::testing::PrintToString(unfollowable);
   EXPECT_GE(table.whole.size(), 9u);
@@ -1625,7 +1730,7 @@ namespace {
 
 struct Locale {
   const char* lang;
-  // What the window shows in it.
+  // What the window shows in it (the Edit popup, which no folder fills, is not shown).
   std::vector<std::string> popups;
   std::string view_popup, up_one_level, root, properties, del, cancel, yes, new_system;
   std::vector<std::string> sheet_buttons, wizard_buttons, folders;
@@ -1633,14 +1738,14 @@ struct Locale {
 };
 
 const Locale kGerman{"de_DE.UTF-8",
-                     {"Datei", "Bearbeiten", "Ansicht", "Extras", "Hilfe"},
+                     {"Datei", "Ansicht", "Extras", "Hilfe"},
                      "Ansicht", "Eine Ebene höher", "Desktop", "Eigenschaften", "Löschen", "Abbrechen", "Ja",
                      "Neu > Anlage...",
                      {"OK", "Abbrechen", "Übernehmen"}, {"< Zurück", "Weiter >", "Abbrechen"},
                      {"Netzwerk", "Extern", "Gruppen", "Rufnummernplan", "Personensuche"},
                      "Hardware", "Das Löschen von Rahmen 1 ist nicht erlaubt."};
 const Locale kFrench{"fr_FR.UTF-8",
-                     {"Fichier", "Edition", "Affichage", "Outils", "Aide"},
+                     {"Fichier", "Affichage", "Outils", "Aide"},
                      "Affichage", "Dossier parent", "Bureau", "Propriétés", "Supprimer", "Annuler", "Oui",
                      "Nouveau > Système...",
                      {"OK", "Annuler", "Appliquer"}, {"< Précédent", "Suivant >", "Annuler"},
@@ -1709,8 +1814,7 @@ TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
     auto& window = root.window;
     std::vector<std::string> shown = texts_of(window);  // everything the test sees, checked at the end
     const auto popups = window.menu_bar_popups();
-    for (const std::string& p : locale->popups)
-      EXPECT_TRUE(contains(popups, p)) << p << " in " << ::testing::PrintToString(popups);
+    EXPECT_EQ(popups, locale->popups);
     EXPECT_TRUE(contains(window.menu_bar_entries(locale->view_popup), locale->up_one_level))
         << ::testing::PrintToString(window.menu_bar_entries(locale->view_popup));
     ASSERT_FALSE(window.tree_rows().empty());
@@ -1993,10 +2097,10 @@ TEST_P(DesktopObjectsTest, AnExternalIpDeviceOpensWithItsTypeAndItsChangeReadsBa
   for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
   const auto before = window.list_rows();
   window.handle_modal([&](ModalWindow& w) {
-    EXPECT_EQ(value_of(w, "#2"), "Extern");
-    EXPECT_TRUE(w.type_field("#0", "Drucker"));
+    EXPECT_EQ(value_of(w, "Typ:"), "Extern");
+    EXPECT_TRUE(w.type_field("Name:", "Drucker"));
     ASSERT_TRUE(w.select_page(1));
-    EXPECT_TRUE(w.type_field("#0", "00-11-22-33-44-55"));
+    EXPECT_TRUE(w.type_field("MAC-Adresse:", "00-11-22-33-44-55"));
     w.press_sheet("ok");
     if (w.open()) w.press_sheet("cancel");
   });
@@ -2014,8 +2118,8 @@ TEST_P(DesktopObjectsTest, AnExternalIpDeviceOpensWithItsTypeAndItsChangeReadsBa
     open = true;
     for (const auto& f : w.fields())
       if (f.value == "Extern") type = f.value;  // the type's list (the ID beside it shows for new ones only)
-    name = value_of(w, "#0");
-    EXPECT_TRUE(w.type_field("#0", "Drucker 2"));
+    name = value_of(w, "Name:");
+    EXPECT_TRUE(w.type_field("Name:", "Drucker 2"));
     w.press_sheet("ok");
     if (w.open()) w.press_sheet("cancel");
   });
