@@ -4,20 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/sysmacros.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "backup_files.h"
 #include "frvjournal/frvjournal.h"
 #include "offline_backend.h"
 #include "platform/paths.h"
+#include "platform/proc.h"
 #include "platform/private_files.h"
 #include "session_lock.h"
 #include "telvo_classes.h"
@@ -34,31 +31,11 @@ constexpr uint32_t kPathRefused = 17, kPathInUse = 21;
 // A database another program holds: HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION).
 constexpr HRESULT kDatabaseInUse = make_hresult(0x80070020);
 
-// "NAME, process PID" of the process whose lock holds the folder `path` (as /proc/locks lists
-// it), "" when that cannot be told.
-std::string lock_holder(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return {};
-  char device[64];
-  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream words(line);
-    std::string number, kind, mode, access, pid, where;
-    if (!(words >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK" || where != device) continue;
-    std::string name;
-    std::ifstream(("/proc/" + pid + "/comm").c_str()) >> name;
-    return (name.empty() ? std::string("?") : name) + ", process " + pid;
-  }
-  return {};
-}
-
 // The working path another program holds: said in words that name the holder and what to do.
 HRESULT ReportDatabaseInUse(const std::string& working_path) {
-  const std::string holder = lock_holder(working_path);
+  const std::optional<platform::LockHolder> holder = platform::flock_holder(working_path);
   const std::string text = "The offline database in " + working_path + " is open in another program" +
-                           (holder.empty() ? std::string() : " (" + holder + ")") +
+                           (holder ? " (" + holder->name + ", process " + holder->pid + ")" : std::string()) +
                            ". Close that program, or open the system online.";
   SetTelvoErrorInfo(CLSID_Telvo10Offline, ITelvo::iid, utf8_to_utf16(text).c_str());
   return kDatabaseInUse;

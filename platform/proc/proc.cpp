@@ -1,9 +1,14 @@
 #include "platform/proc.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include <cerrno>
@@ -126,6 +131,24 @@ bool reap_process(int pid) {
     waited = waitpid(pid, &status, WNOHANG);
   } while (waited < 0 && errno == EINTR);
   return waited != 0;
+}
+
+std::optional<LockHolder> flock_holder(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  char device[64];
+  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, kind, mode, access, pid, where;
+    if (!(words >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK" || where != device) continue;
+    std::string name;
+    std::ifstream("/proc/" + pid + "/comm") >> name;
+    return LockHolder{name.empty() ? std::string("?") : name, pid};
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

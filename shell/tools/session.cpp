@@ -2,19 +2,14 @@
 #include "frvtools/service_calls.h"
 #include "frvtools/session.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "frvtools/server_choice.h"
@@ -24,6 +19,7 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "platform/paths.h"
+#include "platform/proc.h"
 #include "platform/system_wait.h"
 #include "platform/trace.h"
 #include "session_state.h"
@@ -184,39 +180,19 @@ std::string unreachable_text(const SYSTEMINFO& info, const std::string& host) {
   return text;
 }
 
-// The name and process id of the process whose lock holds the folder `path` (as /proc/locks
-// lists it); nothing when that cannot be told.
-std::optional<std::pair<std::string, std::string>> lock_holder(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  char device[64];
-  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream words(line);
-    std::string number, kind, mode, access, pid, where;
-    if (!(words >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK" || where != device) continue;
-    std::string name;
-    std::ifstream("/proc/" + pid + "/comm") >> name;
-    return std::pair{name.empty() ? std::string("?") : name, pid};
-  }
-  return std::nullopt;
-}
-
 // "The offline database of ... is open in another program (NAME, process PID) ..." for the
 // offline system `system`.
 std::string database_held_text(const SYSTEMINFO& info, ISystem* system) {
   std::string path;
-  std::optional<std::pair<std::string, std::string>> holder;
-  if (SUCCEEDED(FrvGetDatabasePath(path, system))) holder = lock_holder(path);
+  std::optional<platform::LockHolder> holder;
+  if (SUCCEEDED(FrvGetDatabasePath(path, system))) holder = platform::flock_holder(path);
   std::string text = frvtools::load_text(holder ? kIdsDatabaseHeldBy : kIdsDatabaseHeld);
   std::u16string name;
   for (size_t i = 0; i < std::size(info.szName) && info.szName[i]; ++i) name.push_back(info.szName[i]);
   std::vector<std::pair<std::string, std::string>> marks{{"%1", utf16_to_utf8(name)}};
   if (holder) {
-    marks.emplace_back("%2", holder->first);
-    marks.emplace_back("%3", holder->second);
+    marks.emplace_back("%2", holder->name);
+    marks.emplace_back("%3", holder->pid);
   }
   for (const auto& [mark, value] : marks)
     if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);

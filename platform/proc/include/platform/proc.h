@@ -2,6 +2,7 @@
 // for or left running.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,14 @@ ProcessResult wait_process(int pid);
 
 // Collects the child `pid` if it has ended; true when it has (or is not a child any more).
 bool reap_process(int pid);
+
+// The process whose flock() holds the file or folder `path`, as /proc/locks lists it: its command
+// name ("?" where it cannot be read) and its process id; nothing when no process holds it or that
+// cannot be told.
+struct LockHolder {
+  std::string name;
+  std::string pid;
+};
+std::optional<LockHolder> flock_holder(const std::string& path);
 
 }  // namespace platform
