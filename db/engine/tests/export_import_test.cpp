@@ -1,5 +1,6 @@
 // Export (command 19) and import (load, command 25) through the views' entry points and the
 // database library's utilities.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -469,6 +470,25 @@ TEST_F(ExportImport, ExportNeedsABackupAndAWorkingPath) {
 }
 
 // ---- File info ---------------------------------------------------------------------------------
+
+// In a process started without a standard input the file info's first open gets descriptor 0:
+// it is closed again like any other.
+TEST(FileInfo, WrittenWithoutAStandardInputLeavesNoDescriptorOpen) {
+  const std::string dir = platform::make_temp_dir("file-info-") + "/";
+  recstore_file_info info;
+  info.database_name = "dbx";
+  const int saved = ::dup(0);  // -1 where the test itself runs without one
+  ::close(0);
+  const int written = recstore__write_file_info(info, dir);
+  const bool left_open = ::fcntl(0, F_GETFD) != -1;
+  if (saved >= 0) {
+    ::dup2(saved, 0);
+    ::close(saved);
+  }
+  EXPECT_EQ(written, 0);
+  EXPECT_FALSE(left_open);
+  platform::remove_tree(dir);
+}
 
 TEST(FileInfo, LayoutAndVersionNumbers) {
   const std::string dir = platform::make_temp_dir("file-info-") + "/";

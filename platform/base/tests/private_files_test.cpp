@@ -45,11 +45,15 @@ TEST_F(PrivateFilesTest, MissingFoldersAreMadePrivateUnderALooseUmask) {
 TEST_F(PrivateFilesTest, ALooserFolderOfTheUsersOwnIsTightenedItsParentsLeft) {
   fs::create_directories(dir_ + "/home/data");
   ::chmod((dir_ + "/home").c_str(), 0755);
-  ::chmod((dir_ + "/home/data").c_str(), 02775);
-  const auto status = platform::make_private_dir(dir_ + "/home/data");
-  ASSERT_TRUE(status.ok()) << status.message;
-  EXPECT_EQ(mode_of(dir_ + "/home/data"), 0700u);
-  EXPECT_EQ(mode_of(dir_ + "/home"), 0755u);
+  // 0701: no more than the others' search bit.
+  for (const mode_t loose : {mode_t{02775}, mode_t{0701}}) {
+    SCOPED_TRACE(loose);
+    ::chmod((dir_ + "/home/data").c_str(), loose);
+    const auto status = platform::make_private_dir(dir_ + "/home/data");
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(mode_of(dir_ + "/home/data"), 0700u);
+    EXPECT_EQ(mode_of(dir_ + "/home"), 0755u);
+  }
 }
 
 TEST_F(PrivateFilesTest, AFolderOfAnotherUserOrAFileIsRefusedInWordsAndLeftAsItIs) {

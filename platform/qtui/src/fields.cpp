@@ -133,11 +133,11 @@ bool takes_whole(QLineEdit* edit, const QString& text, bool pasted) {
 // The edit's own menu, its Paste going through `paste` (the edit's would cut or drop).
 void menu_with_paste(QLineEdit* edit, const QContextMenuEvent& event, const std::function<void()>& paste) {
   QMenu* menu = edit->createStandardContextMenu();
+  // Found by its connection to the edit's paste (as Qt made it): not every Qt names the actions.
   for (QAction* a : menu->actions())
-    if (a->objectName() == QStringLiteral("edit-paste")) {
-      QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+    if (QObject::disconnect(a, &QAction::triggered, edit, &QLineEdit::paste) ||
+        QObject::disconnect(a, SIGNAL(triggered()), edit, SLOT(paste())))
       QObject::connect(a, &QAction::triggered, edit, paste);
-    }
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event.globalPos());
 }

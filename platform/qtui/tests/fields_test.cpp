@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -116,6 +119,8 @@ TEST_F(Fields, AnAddressIsTakenAsPeopleTypeAndPasteIt) {
       {"typed with Tab", "", "127\t0\t0\t1", "127.0.0.1", "127.0.0.1", ""},
       {"short fields with Tab", "", "10\t1\t20\t3", "10.1.20.3", "10.1.20.3", ""},
       {"third digits go on", "", "192168010020", "192.168.010.020", "192.168.10.20", ""},
+      {"Tab right after a third digit stays", "", "192\t168\t1\t1", "192.168.1.1", "192.168.1.1", ""},
+      {"Tab after an erased digit goes on", "", "1921\b\t5", "192..5.", "192.0.5.0", ""},
       {"pasted", "127.0.0.1", "^V", "127.0.0.1", "127.0.0.1", ""},
       {"pasted with blanks", " 192.168.1.10\n", "^V", "192.168.1.10", "192.168.1.10", ""},
       {"Backspace goes back", "", "10.1.2.3\b\b5", "10.1.25.", "10.1.25.0", ""},
@@ -138,6 +143,32 @@ TEST_F(Fields, AnAddressIsTakenAsPeopleTypeAndPasteIt) {
     EXPECT_EQ(said(), c.said);
     form_.widgets.at(kBefore)->setFocus();  // leaves the control
   }
+}
+
+// The refusal's balloon looks as the system's tool tips do: their colours, not the dialog's.
+TEST_F(Fields, TheRefusalBalloonHasTheToolTipsColours) {
+  const QPalette before = QToolTip::palette();
+  QPalette tips = before;
+  const QColor base(0x20, 0x40, 0x60), ink(0xF0, 0xE0, 0x10);
+  tips.setColor(QPalette::ToolTipBase, base);
+  tips.setColor(QPalette::ToolTipText, ink);
+  QToolTip::setPalette(tips);
+  box()->field(0)->setFocus(Qt::TabFocusReason);
+  press("1a");
+  QToolTip::setPalette(before);
+  ASSERT_EQ(said(), "Only digits can be entered here.");
+  auto* balloon = root_->findChild<QLabel*>(QStringLiteral("refusal"));
+  ASSERT_NE(balloon, nullptr);
+  const QImage shot = balloon->grab().toImage();
+  int background = 0, text = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      background += c == base;
+      text += c == ink;
+    }
+  EXPECT_GT(background, shot.width() * shot.height() / 2);
+  EXPECT_GT(text, 0) << "the text is not in the tool tips' colour";
 }
 
 // The control is one tab stop: Tab enters its first field and, without typing, leaves it for
@@ -299,8 +330,7 @@ TEST_F(Fields, BoxButtonsHaveAccessLettersThatPressThem) {
       QWidget* focus = QApplication::focusWidget();
       QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, c.key);
       // The button is pressed at once and let go a moment later, as a click shows.
-      QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
-      if (box->isVisible()) box->close();
+      if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 5000)) box->close();
     });
     const int answer = ui::message_box(0, "Text", "Caption", c.mb);
     std::vector<std::string> want = c.captions;

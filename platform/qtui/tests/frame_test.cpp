@@ -652,14 +652,21 @@ TEST_F(FrameTest, AHeaderClickIsTheColumnClickAndTheMarkFollowsTheSortBitmap) {
     }
     return widths;
   };
+  // The first section as drawn before any mark: a mark right of it leaves it so.
+  const QRect first(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->viewport()->height());
+  const QImage unmarked_first = header->viewport()->grab().toImage().copy(first);
   const struct {
     int section;
     std::string mark;
-  } steps[] = {{1, "1 up"}, {1, "1 down"}, {0, "0 up"}};
+  } steps[] = {{1, "1 up"}, {1, "1 down"}, {0, "0 up"}, {0, "0 down"}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.mark);
     ASSERT_TRUE(driver.click_header(step.section));
     EXPECT_EQ(driver.sort_mark(), step.mark);
+    if (step.section > 0) {
+      EXPECT_TRUE(header->viewport()->grab().toImage().copy(first) == unmarked_first)
+          << "the marked section is drawn over the first";
+    }
     const std::vector<int> rows = mark_rows(step.section);
     ASSERT_GE(rows.size(), 3u) << "no mark drawn";
     if (step.mark.ends_with("up"))
@@ -672,11 +679,11 @@ TEST_F(FrameTest, AHeaderClickIsTheColumnClickAndTheMarkFollowsTheSortBitmap) {
     EXPECT_EQ(heads[1], head) << "the header's text is cut";
     EXPECT_TRUE(qtui::cut_headers(list_pane(main_window())).empty());
   }
-  EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0, 0}));
   list->style.no_sort_header = true;
   frame->refresh();
   ASSERT_TRUE(driver.click_header(1));
-  EXPECT_EQ(clicked.size(), 3u);
+  EXPECT_EQ(clicked.size(), 4u);
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

@@ -723,6 +723,11 @@ TEST_F(ModuleFolderTest, DeleteAsksByWhatIsSelectedAndDeletesAfterYes) {
   EXPECT_EQ(invoke(row_menu({find("Terminal 13"), find("FP 7")}).get(), "delete"), S_OK);
   EXPECT_EQ(deleted, (std::vector<uint32_t>{102, 201}));
   EXPECT_EQ(names(items()), (std::vector<std::string>{"Access 1", "Terminal 12"}));
+  // The verb on a selection with a port among the objects (its menu offers no Delete): nothing
+  // is asked and nothing goes.
+  EXPECT_EQ(invoke(row_menu({find("Access 1"), find("Terminal 12")}).get(), "delete"), E_FAIL);
+  EXPECT_EQ(deleted, (std::vector<uint32_t>{102, 201}));
+  EXPECT_EQ(names(items()), (std::vector<std::string>{"Access 1", "Terminal 12"}));
   // A deletion the service refuses leaves the row.
   server_->answer<&ITelvo::eg_delete>(S_FALSE);
   host.expect_message("Do you really want to delete the terminal 12?", ui::IDYES);

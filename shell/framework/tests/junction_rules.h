@@ -1,6 +1,6 @@
 // The rule every junction's item calls follow (ferovan/junction.h) as one table, run over each
 // junction by its module's tests: null out pointers, a null item list, counts 0 and 2, an item of
-// another folder, a column outside the junction's, and the order by depth.
+// another folder (first or not), a column outside the junction's, and the order by depth.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,6 +38,8 @@ inline void ExpectJunctionRules(const Junction& j) {
   LPCITEMIDLIST both[] = {j.first, j.second};
   LPCITEMIDLIST with_foreign[] = {j.first, foreign.list()};
   LPCITEMIDLIST with_null[] = {j.first, nullptr};
+  LPCITEMIDLIST foreign_first[] = {foreign.list(), j.first};
+  LPCITEMIDLIST null_first[] = {nullptr, j.first};
   shell::IShellFolder* f = j.folder;
   com::ULONG attributes = 0;
   void* object = nullptr;
@@ -64,11 +66,17 @@ inline void ExpectJunctionRules(const Junction& j) {
       {"attributes: a null item", [&] { return f->GetAttributesOf(2, with_null, &attributes); }, com::E_INVALIDARG},
       {"attributes: an item of another folder", [&] { return f->GetAttributesOf(2, with_foreign, &attributes); },
        com::E_INVALIDARG},
+      {"attributes: an item of another folder first",
+       [&] { return f->GetAttributesOf(2, foreign_first, &attributes); }, com::E_INVALIDARG},
+      {"attributes: a null item first", [&] { return f->GetAttributesOf(2, null_first, &attributes); },
+       com::E_INVALIDARG},
       {"object: no out pointer",
        [&] { return f->GetUIObjectOf(0, 1, both, shell::IContextMenu::iid, nullptr, nullptr); }, com::E_POINTER},
       {"object: a null list with a count", [&] { return ui(1, nullptr, shell::IExtractIconA::iid); },
        com::E_INVALIDARG},
       {"object: an item of another folder", [&] { return ui(2, with_foreign, shell::IContextMenu::iid); },
+       com::E_INVALIDARG},
+      {"object: an item of another folder first", [&] { return ui(2, foreign_first, shell::IContextMenu::iid); },
        com::E_INVALIDARG},
       {"object: a menu of no items", [&] { return ui(0, both, shell::IContextMenu::iid); }, com::E_INVALIDARG},
       {"object: a data object of no items", [&] { return ui(0, both, shell::IDataObject::iid); }, com::E_INVALIDARG},
@@ -95,7 +103,9 @@ inline void ExpectJunctionRules(const Junction& j) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.call(), c.expected);
-    if (std::string(c.what).rfind("object: ", 0) == 0 && c.expected != com::E_POINTER) EXPECT_EQ(object, nullptr);
+    if (std::string(c.what).rfind("object: ", 0) == 0 && c.expected != com::E_POINTER) {
+      EXPECT_EQ(object, nullptr);
+    }
     if (std::string(c.what).rfind("name: ", 0) == 0 && c.expected != com::E_POINTER) {
       EXPECT_EQ(name.uType, shell::STRRET_CSTR);
       EXPECT_STREQ(name.cStr, "");

@@ -217,6 +217,10 @@ TEST_F(RegisteredFolderTest, SortingAnswersThroughTheClampAndIsStrict) {
 TEST_F(RegisteredFolderTest, AttributesMenusAndIcons) {
   add(child(1), "Plain");
   add(child(2), "Expanding", 0xA8000000);
+  // Each class's icon in a module named after it.
+  for (const auto& [n, name] : {std::pair{1u, "Plain"}, std::pair{2u, "Expanding"}})
+    reg::store().set_value(reg::Hive::ClassesRoot, "CLSID\\" + com::guid_to_lower_string(child(n)) + "\\DefaultIcon", "",
+                           reg::Value::string(std::string(name) + ".so,3"));
   list();
   ASSERT_EQ(items_.size(), 2u);
   com::ULONG attributes = 0xFFFFFFFF;
@@ -238,8 +242,17 @@ TEST_F(RegisteredFolderTest, AttributesMenusAndIcons) {
 
   void* icon = nullptr;
   EXPECT_EQ(folder_->GetUIObjectOf(0, 2, both, shell::IExtractIconA::iid, nullptr, &icon), com::E_INVALIDARG);
-  ASSERT_EQ(folder_->GetUIObjectOf(0, 1, both, shell::IExtractIconA::iid, nullptr, &icon), com::S_OK);
-  static_cast<com::IUnknown*>(icon)->Release();
+  // The icon is the one item's named: the first of the list handed.
+  for (size_t i = 0; i < 2; ++i) {
+    com::ComPtr<shell::IExtractIconA> location;
+    ASSERT_EQ(folder_->GetUIObjectOf(0, 1, both + i, shell::IExtractIconA::iid, nullptr, location.put_void()), com::S_OK);
+    char file[64] = {};
+    int32_t index = 0;
+    uint32_t flags = 0;
+    ASSERT_EQ(location->GetIconLocation(0, file, sizeof file, &index, &flags), com::S_OK);
+    EXPECT_EQ(std::string(file), name_of(items_[i]) + ".so");
+    EXPECT_EQ(index, 3);
+  }
 
   // Changes are announced through the folder's change interface.
   auto notify = folder_.as<Ferovan::IFrvShellChangeNotify>();

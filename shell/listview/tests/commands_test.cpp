@@ -293,7 +293,8 @@ TEST_F(CommandsTest, ContextMenus) {
 
 // What a row's menu command makes (the folder notifies the new item, or that its content
 // changed) is the selection once the command has ended, focused; a command that makes nothing
-// leaves the selection. SelectItem selects, focuses and deselects the row of an item.
+// leaves the selection, as one that only replaced a row does. SelectItem selects, focuses and
+// deselects the row of an item.
 TEST_F(CommandsTest, RowsACommandMadeAreSelectedAndSelectItemSelectsARow) {
   auto view = open(folder_.get(), browser_.get());
   ASSERT_EQ(rows(*view.get()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
@@ -304,19 +305,23 @@ TEST_F(CommandsTest, RowsACommandMadeAreSelectedAndSelectItemSelectsARow) {
     return out;
   };
   const struct {
-    const char* made;  // null: the command makes nothing
+    std::vector<std::string> made;  // empty: the command makes nothing
     uint32_t event;
     std::vector<std::string> selected;
-  } cases[] = {{"delta", sh::SHCNE_CREATE, {"delta*"}},
-               {"epsilon", sh::SHCNE_UPDATEDIR, {"epsilon*"}},
-               {nullptr, 0, {"alpha*"}}};
+    std::string gone = {};  // the row the command took away
+  } cases[] = {{{"delta"}, sh::SHCNE_CREATE, {"delta*"}},
+               {{"epsilon"}, sh::SHCNE_UPDATEDIR, {"epsilon*"}},
+               {{"zeta", "eta", "theta"}, sh::SHCNE_UPDATEDIR, {"eta*", "theta", "zeta"}},
+               {{"iota"}, sh::SHCNE_UPDATEDIR, {"alpha*"}, "beta"},  // replaced: no row more
+               {{}, 0, {"alpha*"}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.made ? c.made : "nothing");
+    SCOPED_TRACE(c.made.empty() ? "nothing" : c.made.front());
     view->list()->select_only(0);
     folder_->menu->on_invoke = [&] {
-      if (!c.made) return;
-      folder_->names.push_back(c.made);
-      const std::vector<uint8_t> made = child(c.made);
+      if (c.made.empty()) return;
+      std::erase(folder_->names, c.gone);
+      for (const std::string& name : c.made) folder_->names.push_back(name);
+      const std::vector<uint8_t> made = child(c.made.front());
       view->OnChange(static_cast<int32_t>(c.event), as_list(made), nullptr);
     };
     host_.expect_popup(0x1000);

@@ -153,6 +153,19 @@ TEST_F(SpoolShares, ATricklingSessionWithoutTheRightHoldsNoOtherUsersRoom) {
   EXPECT_EQ(addresses(), std::vector<std::string>{"10.0.0.7"});
 }
 
+// A file posted to a voice-mail page without a folder is read by no page there: even a session
+// with every right has only the small share of the spool for it, so a trickle of the spool's
+// whole size holds none of it and bob's import is stored.
+TEST_F(SpoolShares, AFileToAPageThatReadsNoneHoldsOnlyTheSmallShare) {
+  const std::string& spool = program_->spool_dir();
+  program_->upload_settings().max_spool_total = web::kPhonebookFileMax;  // one whole share
+  ASSERT_NO_FATAL_FAILURE(trickle(admin_, "/ivm/index.html", web::kPhonebookFileMax));
+  EXPECT_LE(web::upload_reserved(spool), program_->upload_settings().spool_share_no_right);
+  auto imported = post_file(bob_, book_import(bob_), "M\xC3\xBCller;Bea;123;;;;\n");
+  EXPECT_EQ(imported.status, 200) << imported.body;
+  EXPECT_EQ(surnames(bob_.uid), std::vector<std::string>{"M\xFCller"});
+}
+
 // A user with the right holds at most his own share; when the spool truly has no room left, the
 // import page and the IP address import page say so in words, store nothing, and take the file
 // again once the room is free.
