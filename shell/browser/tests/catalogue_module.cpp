@@ -7,7 +7,7 @@
 //   - "Branch (online)": an online system of release 6.2 (interface version 15), logged in as user
 //     0x00010042; its service class (the online class of version 15) is a FakeTelvo with an
 //     EfsFake behind it, which serves all rights, the user id of "admin" and quiet answers to
-//     the root's calls, and what the seeds of tests/seeds/ put there (online_seeds.h): 45 DHCP
+//     the root's calls, and what tests/seeds/ puts there (online_seeds.h): 45 DHCP
 //     leases, one mobility manager among the IP devices, ...;
 //   - "Head office 6.2 (offline)": an offline system of release 6.2, served by the offline class
 //     of version 15 that the service module registers.
