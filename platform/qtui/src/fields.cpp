@@ -265,6 +265,15 @@ class AddressField : public QLineEdit {
   int index_;
 };
 
+AddressBox::~AddressBox() {
+  on_edit = nullptr;
+  setFocusProxy(nullptr);
+  for (QLineEdit*& f : fields_) {
+    delete f;
+    f = nullptr;
+  }
+}
+
 AddressBox::AddressBox(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);

@@ -40,6 +40,9 @@ void guard_field(QLineEdit* edit, bool digits_only);
 class AddressBox : public QWidget {
  public:
   explicit AddressBox(QWidget* parent);
+  // The fields go first, while the box is whole: a field that loses the focus as the window
+  // goes reads the box.
+  ~AddressBox() override;
 
   QLineEdit* field(int i) const { return fields_[static_cast<size_t>(i)]; }
   // What the fields hold, as the model takes it: blank ones are 0.

@@ -31,6 +31,11 @@ inline void ExpectJunctionRules(const Junction& j) {
   using shell::LPCITEMIDLIST;
   Ferovan::CPidl foreign;
   ASSERT_TRUE(foreign.Create("Elsewhere", 9));
+  // A made list is not the object's own: it is freed when the rules are through.
+  struct Freed {
+    Ferovan::CPidl& pidl;
+    ~Freed() { Ferovan::ShellFree(pidl.Detach()); }
+  } freed{foreign};
   Ferovan::CPidl deep(j.first);  // the first item with one more item below it
   deep.Append(foreign.list());
   ASSERT_EQ(shell::item_count(deep.list()), 2u);

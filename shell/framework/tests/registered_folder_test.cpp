@@ -174,7 +174,9 @@ TEST_F(RegisteredFolderTest, LongNamesAreCutAtACharacterBoundary) {
   shell::set_desktop_folder(desktop.get());
   Ferovan::CPidl own;
   ASSERT_TRUE(own.Create("Own", 3));
-  ASSERT_EQ(folder_.as<shell::IPersistFolder>()->Initialize(own.list()), com::S_OK);
+  const com::HRESULT initialized = folder_.as<shell::IPersistFolder>()->Initialize(own.list());
+  Ferovan::ShellFree(own.Detach());  // a made list is not the object's own
+  ASSERT_EQ(initialized, com::S_OK);
   const std::string composed = name_of(items_[0], 0);
   EXPECT_EQ(composed, "Parent\\" + std::string(255 - 7, 'a'));
   shell::set_desktop_folder(nullptr);
