@@ -78,7 +78,29 @@ class ServerTest : public ::testing::Test {
     }
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Serves "/big" (more than the sockets' buffers hold, so that an unread answer stays unsent)
+  // and "/" on at most `max_connections`, one poll thread.
+  void start_big_and_page(int max_connections) {
+    server_.chain().define("/big", [this](Request& r, const std::string&) {
+      r.write_block(big_.data(), big_.size());
+      return 1;
+    });
+    server_.chain().define("/", [](Request& r, const std::string&) {
+      r.write("page");
+      return 1;
+    });
+    httpkit::ServerSettings settings;
+    settings.max_connections = max_connections;
+    settings.poll_threads = 1;
+    start(settings);
+  }
+  // Sends a GET of `target` on the connection `fd`; false when it was not sent whole.
+  bool ask(int fd, const char* target) const {
+    const std::string text = std::string("GET ") + target + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
 
+  const std::string big_ = std::string(8 << 20, 'x');
   httpkit::Scheduler scheduler_;
   httpkit::Server server_{scheduler_};
   unsigned port_ = 0;
@@ -599,23 +621,7 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
 // A client that asks and never reads its answers holds its connection's answer unsent; at the
 // limit, with nobody idle or slow, such a connection makes room for a new client.
 TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
-  const std::string big(8 << 20, 'x');  // more than the sockets' buffers hold
-  server_.chain().define("/big", [&](Request& r, const std::string&) {
-    r.write_block(big.data(), big.size());
-    return 1;
-  });
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
-  httpkit::ServerSettings settings;
-  settings.max_connections = 2;
-  settings.poll_threads = 1;
-  start(settings);
-  auto ask = [&](int fd, const char* target) {
-    const std::string text = std::string("GET ") + target + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
-    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  };
+  start_big_and_page(2);
   int first = httptest::connect_to(port_), second = httptest::connect_to(port_);
   ASSERT_TRUE(ask(first, "/big") && ask(second, "/big"));
   // Each has taken part of its answer: both are being answered.
@@ -626,7 +632,7 @@ TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
   ASSERT_TRUE(ask(third, "/"));
   EXPECT_EQ(httptest::read_one(third).body, "page");
   // The one waiting longest went: what it gets now ends short of the answer.
-  EXPECT_LT(httptest::read_response(first).raw.size(), big.size());
+  EXPECT_LT(httptest::read_response(first).raw.size(), big_.size());
   for (int fd : {first, second, third}) ::close(fd);
 }
 
@@ -853,23 +859,7 @@ TEST_F(ServerTest, AtTheLimitAnUnreadConnectionGoesBeforeAnIdleOne) {
   ::setenv("FRV_TRACE", "httpkit:2", 1);
   ::setenv("FRV_TRACE_FILE", trace_path, 1);
   platform::trace_reload_settings();
-  const std::string big(8 << 20, 'x');  // more than the sockets' buffers hold
-  server_.chain().define("/big", [&](Request& r, const std::string&) {
-    r.write_block(big.data(), big.size());
-    return 1;
-  });
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
-  httpkit::ServerSettings settings;
-  settings.max_connections = 4;
-  settings.poll_threads = 1;
-  start(settings);
-  auto ask = [&](int fd, const char* target) {
-    const std::string text = std::string("GET ") + target + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
-    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  };
+  start_big_and_page(4);
   auto still_open = [](int fd) {
     pollfd watch{fd, POLLIN | POLLRDHUP, 0};
     return ::poll(&watch, 1, 0) == 0;
