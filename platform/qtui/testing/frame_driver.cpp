@@ -897,6 +897,20 @@ bool ModalWindow::button_enabled(const std::string& button) const {
   return b && b->isEnabled();
 }
 
+namespace {
+
+// The widget a person's keys go to in the modal window: the one with the focus, else the window.
+QWidget* key_target(QWidget* modal) {
+  // The window is made the active one, as a window manager makes a window shown (the offscreen
+  // platform activates none; a real X server's activation may come late or not at all), so that
+  // its access letters reach it.
+  if (QApplication::activeWindow() != modal) QApplication::setActiveWindow(modal);
+  QWidget* focus = modal->focusWidget();  // the window's own
+  return focus && focus->isVisible() && modal->isAncestorOf(focus) ? focus : modal;
+}
+
+}  // namespace
+
 bool ModalWindow::type(const std::string& label, const std::string& text) {
   auto* modal = static_cast<QWidget*>(widget_);
   QWidget* page = current_page_of(modal);
@@ -1083,7 +1097,9 @@ bool ModalWindow::press_list_key(const std::string& text, const std::string& key
 
 bool ModalWindow::type_focused(const std::string& text) {
   auto* modal = static_cast<QWidget*>(widget_);
-  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  // The window a person types in is the active one: a file dialog's field, for one, drops the
+  // entry its completion chose only while the field has the focus.
+  auto* edit = qobject_cast<QLineEdit*>(key_target(modal));
   if (!edit || !modal->isAncestorOf(edit) || !shown(edit, modal) || !edit->isEnabled() || edit->isReadOnly())
     return type("", text);
   edit->selectAll();
@@ -1157,19 +1173,6 @@ std::vector<std::pair<ModalWindow::Field, QWidget*>> fields_of(QWidget* modal) {
     out.push_back({f, w});
   }
   return out;
-}
-
-}  // namespace
-
-namespace {
-
-// The widget a person's keys go to in the modal window: the one with the focus, else the window.
-QWidget* key_target(QWidget* modal) {
-  // The window is made the active one, as a window manager makes a window shown (the offscreen
-  // platform activates none), so that its access letters reach it.
-  if (QApplication::activeWindow() != modal) QApplication::setActiveWindow(modal);
-  QWidget* focus = modal->focusWidget();  // the window's own
-  return focus && focus->isVisible() && modal->isAncestorOf(focus) ? focus : modal;
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ inline void make_and_log_on(platform::qtui::testing::FrameDriver& window, const 
   window.handle_modal([&](ModalWindow& w) {
     EXPECT_TRUE(w.type("Name:", name));
     EXPECT_TRUE(w.press("Online"));
-    ASSERT_TRUE(w.press_sheet("next"));
+    ASSERT_TRUE(w.press_sheet("next")) << w.title() << ": " << ::testing::PrintToString(w.page_lines());
     EXPECT_TRUE(w.type_address("127.0.0.1"));
     EXPECT_TRUE(w.press_sheet("finish"));
   });
