@@ -210,6 +210,13 @@ TEST_F(Book, SpeedDialEntryIsChangedThroughItsNumber) {
   change.tbename = {};
   ASSERT_EQ(kfgr__vs_tbeinfo_set(change).ok, 1u);
   for (uint32_t group : {1u, 7u, 6u}) EXPECT_EQ(name(held(group)), "") << group;
+  // An empty name for an entry that has none changes nothing and succeeds.
+  {
+    const auto unnamed = census();
+    const auto again = kfgr__vs_tbeinfo_set(change);
+    EXPECT_EQ(again.ok, 1u) << again.errorinfo.code;
+    EXPECT_EQ(census(), unnamed);
+  }
   std::memcpy(change.tbename.tbename, "Again", 5);
   ASSERT_EQ(kfgr__vs_tbeinfo_set(change).ok, 1u);
   for (uint32_t group : {1u, 7u, 6u}) EXPECT_EQ(name(held(group)), "Again") << group;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/paths.h"
@@ -202,6 +203,29 @@ TEST(FileStore, KilledWriterLeavesAWholeHive) {
     ASSERT_EQ(s->get_value(Hive::LocalMachine, "K", (*names)[i])->number, i);
   }
   EXPECT_EQ(s->set_value(Hive::LocalMachine, "K", "after", Value::dword(1)), Status::Ok);  // lock was dropped
+  platform::remove_tree(dir);
+}
+
+// A save whose temporary file cannot be made the user's alone (here a link left in its place to a
+// file whose mode no one may change) fails without holding its descriptor, and the next save,
+// the link gone, succeeds.
+TEST(FileStore, ASaveThatCannotMakeItsFilePrivateFailsAndKeepsNoDescriptor) {
+  std::string dir = platform::make_temp_dir("regtest");
+  auto s = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  ASSERT_EQ(s->set_value(Hive::CurrentUser, "K", "kept", Value::dword(1)), Status::Ok);
+  ASSERT_EQ(::symlink("/proc/thread-self/comm", (dir + "/cu.reg.tmp").c_str()), 0);
+  auto open_descriptors = [] {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) n += !entry.path().empty();
+    return n;
+  };
+  const size_t before = open_descriptors();
+  EXPECT_EQ(s->set_value(Hive::CurrentUser, "K", "v", Value::dword(2)), Status::IoError);
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(s->set_value(Hive::CurrentUser, "K", "v", Value::dword(3)), Status::Ok);
+  auto again = reg::make_file_store(dir + "/cu.reg", dir + "/lm.reg", dir + "/cr.reg");
+  EXPECT_EQ(again->get_value(Hive::CurrentUser, "K", "kept")->number, 1u);
+  EXPECT_EQ(again->get_value(Hive::CurrentUser, "K", "v")->number, 3u);
   platform::remove_tree(dir);
 }
 

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -851,7 +852,8 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
 // did (no such handle), and stays until it is ended.
 class OtherBuildManager {
  public:
-  OtherBuildManager(const std::string& folder, Message hello) {
+  // `keeps_running`: it ignores the request to end (SIGTERM).
+  OtherBuildManager(const std::string& folder, Message hello, bool keeps_running = false) {
     ::mkdir(folder.c_str(), 0700);
     const int lock = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     int ready[2];
@@ -859,6 +861,7 @@ class OtherBuildManager {
     ::unlink((folder + "/socket").c_str());
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (keeps_running) ::signal(SIGTERM, SIG_IGN);
       // It listens itself: the socket's peer credentials name the process that listened.
       const int listener = listen_at(folder + "/socket");
       (void)!::write(ready[1], listener >= 0 ? "y" : "n", 1);
@@ -976,6 +979,29 @@ TEST_F(RemoteTest, AManagerOfAnotherProtocolIsReplacedOrRefusesTheProgramInWords
   EXPECT_NE(ProtocolMismatchText(other_sizes, own).find(std::to_string(other_sizes.state)), std::string::npos);
 }
 
+// An older manager that does not end when asked: the call fails at its bound saying so, and no
+// manager of this build is started beside it.
+TEST_F(RemoteTest, AnOlderManagerThatDoesNotEndFailsTheCallInWords) {
+  const Protocol own = OwnProtocol();
+  Message hello;
+  hello.put_u32(static_cast<uint32_t>(S_OK));
+  hello.put_text("");
+  PutProtocol(hello, Protocol{own.version - 1, own.descriptor, own.state, own.details});
+  OtherBuildManager other(folder(), hello, true);
+  ASSERT_TRUE(other.runs());
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(4711);
+  ComPtr<IUnknown> unknown;
+  {
+    platform::ActionDeadline action(std::chrono::seconds(3));
+    EXPECT_TRUE(platform::com::FAILED(manager->GetConnection3(&d, unknown.put())));
+  }
+  EXPECT_FALSE(unknown);
+  EXPECT_NE(error_text().find("of an older version did not end"), std::string::npos) << error_text();
+  EXPECT_EQ(other.ended(), 0);
+}
+
 // A program of the build before the greeting against this build's manager: its first request
 // is answered with the reason in words (never served by records it may not share), and the
 // channel closed.
@@ -1021,8 +1047,12 @@ TEST_F(RemoteTest, AManagerEndedWithRepliesOwedLetsTheNextCallReachTheNextManage
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   {
     platform::ActionDeadline action(std::chrono::milliseconds(300));
-    ConnectionState state{};
+    ConnectionState state;
+    std::memset(&state, 0xAB, sizeof state);
     EXPECT_EQ(unknown.as<IConnection4>()->GetState(&state), E_FAIL);  // its reply stays owed
+    // A failed call leaves no stale or made-up state behind.
+    const auto* byte = reinterpret_cast<const unsigned char*>(&state);
+    EXPECT_EQ(std::count(byte, byte + sizeof state, 0), static_cast<std::ptrdiff_t>(sizeof state));
   }
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   pollfd gone{watch, POLLIN, 0};

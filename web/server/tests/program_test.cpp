@@ -8,6 +8,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -536,6 +537,20 @@ TEST_F(UploadFolderTest, AFilePartToAPageWithoutUploadsIsRefusedBeforeItsBody) {
   ::close(two);
   EXPECT_TRUE(reserved_becomes(program_->spool_dir(), 0));
   EXPECT_TRUE(fs::is_empty(program_->spool_dir()));
+}
+
+// The data folder and the help folder the server makes are the user's alone from the start,
+// whatever the umask: a help package later unpacks into a folder nobody else can enter.
+TEST_F(ProgramTest, TheDataAndHelpFoldersAreTheUsersAloneFromTheStart) {
+  const mode_t mask = ::umask(0);
+  program_ = std::make_unique<web::Program>(options_, scheduler_, web::ProgramSeams{});
+  ::umask(mask);
+  for (const std::string& folder : {options_.dbpath, program_->help_dir()}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+  }
 }
 
 TEST(WebRoot, DefaultsToShareWebBesideTheProgramFolder) {
