@@ -41,7 +41,8 @@ int open_below(int base_fd, const std::string& relative, int flags, bool create,
       errno = error;
       return fd;
     }
-    if (create && ::mkdirat(dir, name.c_str(), 0755) != 0 && errno != EEXIST) {
+    // A folder made on the way is its owner's alone, as everything the uploads write.
+    if (create && ::mkdirat(dir, name.c_str(), 0700) != 0 && errno != EEXIST) {
       int error = errno;
       ::close(dir);
       errno = error;

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 
 #include "httpkit/static_files.h"
@@ -88,8 +87,9 @@ uint64_t folder_total(int dir) {
 }
 
 int open_folder(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  // The folders below the data folder are the user's alone too, also one made again while the
+  // server runs (a help folder removed from outside).
+  if (!platform::make_private_dir(folder).ok()) return -1;
   return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +18,36 @@
 
 namespace fs = std::filesystem;
 using web::Upload;
+
+namespace {
+
+// The next random words this process draws, when a test names them: each 8-byte draw takes the
+// next one while any are left; all other draws are the kernel's.
+constexpr int kScriptedMax = 4;
+uint64_t scripted_words[kScriptedMax];
+std::atomic<int> scripted_next{0}, scripted_count{0};
+
+void script_random_words(std::initializer_list<uint64_t> words) {
+  scripted_count = 0;
+  int n = 0;
+  for (uint64_t w : words) scripted_words[n++] = w;
+  scripted_next = 0;
+  scripted_count = n;
+}
+
+}  // namespace
+
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags) {
+  if (length == sizeof(uint64_t)) {
+    for (int at = scripted_next.load(); at < scripted_count.load();) {
+      if (scripted_next.compare_exchange_weak(at, at + 1)) {
+        std::memcpy(buffer, &scripted_words[at], sizeof(uint64_t));
+        return static_cast<ssize_t>(length);
+      }
+    }
+  }
+  return ::syscall(SYS_getrandom, buffer, length, flags);
+}
 
 namespace {
 
@@ -189,12 +227,22 @@ TEST_F(UploadTest, VoiceMailPackages) {
   EXPECT_EQ(files_below(root_ + "/ivm"), 1u);
 }
 
+// Whatever the umask, the folders an upload makes (the help folder made again after it was
+// removed, the package's own folders) and the files it stores are their owner's alone.
 TEST_F(UploadTest, HelpPackagesGoBelowTheHelpFolder) {
   std::string package = pkgtest::build({}, {{"GER/index.html", "<html>"}, {"GER/img/a.gif", "GIF"}});
-  EXPECT_EQ(send("__hlp_upload", "help.pkg", package), 1);
+  const mode_t mask = ::umask(0);
+  const int stored = send("__hlp_upload", "help.pkg", package);
+  ::umask(mask);
+  EXPECT_EQ(stored, 1);
   EXPECT_EQ(slurp(root_ + "/help/GER/index.html"), "<html>");
   EXPECT_EQ(slurp(root_ + "/help/GER/img/a.gif"), "GIF");
   EXPECT_EQ(files_below(root_ + "/help"), 2u);
+  for (const char* entry : {"/help", "/help/GER", "/help/GER/img", "/help/GER/index.html", "/help/GER/img/a.gif"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((root_ + entry).c_str(), &st), 0) << entry;
+    EXPECT_EQ(st.st_mode & 077, 0u) << entry << " is " << std::oct << (st.st_mode & 07777);
+  }
 }
 
 TEST_F(UploadTest, BodyWithoutAFilePart) {
@@ -235,6 +283,21 @@ TEST_F(UploadTest, AnUploadIntoAFolderAtItsBoundIsRefusedBeforeWriting) {
     late.finish(*request, true);
     EXPECT_EQ(files_below(root_ + "/music"), 1u);
   }
+}
+
+// A spool name another file already holds is passed over for a fresh one: that file stays as it
+// was and the upload is stored under the next name.
+TEST_F(UploadTest, ASpoolNameAnotherFileHoldsIsPassedOverForAFreshOne) {
+  ASSERT_TRUE(web::prepare_spool(settings_.spool_dir).empty());
+  const std::string taken = settings_.spool_dir + "/.~upload.00000000000000aa";
+  std::ofstream(taken) << "someone else's";
+  script_random_words({0xaa, 0xbb});
+  std::unique_ptr<Upload> upload;
+  EXPECT_EQ(send("__file_upload_", "import.csv", "a;b", "/rsa/import.html", true, &upload), 1);
+  script_random_words({});
+  EXPECT_EQ(upload->spool_path(), settings_.spool_dir + "/.~upload.00000000000000bb");
+  EXPECT_EQ(slurp(upload->spool_path()), "a;b");
+  EXPECT_EQ(slurp(taken), "someone else's");
 }
 
 // The spool's room per principal: each has its share, those without an upload right a smaller
