@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
@@ -90,8 +91,19 @@ void say_refused(QWidget* field, const QString& text) {
   }
   b->setText(text);
   b->adjustSize();
-  b->move(field->mapToGlobal(QPoint(0, field->height())));
+  const QPoint below = field->mapToGlobal(QPoint(0, field->height()));
+  b->move(below);
   b->show();
+  // Kept on the field's screen with its frame (known once shown): at the screen's right edge it
+  // moves left, at its foot it goes above the field.
+  QRect at(below, b->frameGeometry().size());
+  if (const QScreen* screen = field->screen()) {
+    const QRect room = screen->availableGeometry();
+    if (at.bottom() > room.bottom()) at.moveBottom(field->mapToGlobal(QPoint(0, 0)).y() - 1);
+    at.moveLeft(std::max(room.left(), std::min(at.left(), room.right() - at.width() + 1)));
+    at.moveTop(std::max(room.top(), std::min(at.top(), room.bottom() - at.height() + 1)));
+  }
+  b->move(at.topLeft());
   b->raise();
   b->findChild<QTimer*>(QStringLiteral("refusal-timer"))->start(kBalloonMs);
 }

@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -169,6 +173,114 @@ TEST_F(Fields, TheRefusalBalloonHasTheToolTipsColours) {
     }
   EXPECT_GT(background, shot.width() * shot.height() / 2);
   EXPECT_GT(text, 0) << "the text is not in the tool tips' colour";
+}
+
+// A long refusal wraps within the balloon's width: every word of it shown, on several lines,
+// and the balloon is on the screen where its field stands near the screen's right edge.
+TEST_F(Fields, ALongRefusalWrapsWithinTheBalloonOnTheScreen) {
+  QString text;
+  for (int i = 0; i < 12; ++i) text += QStringLiteral("The number entered here is not one this field can hold. ");
+  text = text.trimmed();
+  QLineEdit* field = box()->field(0);
+  qtui::say_refused(field, text);
+  ASSERT_EQ(qtui::refusal_shown(), text);
+  auto* balloon = root_->findChild<QLabel*>(QStringLiteral("refusal"));
+  ASSERT_NE(balloon, nullptr);
+  const int margin = balloon->margin();
+  const QRect inside = balloon->contentsRect().marginsRemoved(QMargins(margin, margin, margin, margin));
+  const QRect needs = balloon->fontMetrics().boundingRect(QRect(0, 0, inside.width(), 100000), Qt::TextWordWrap, text);
+  EXPECT_LE(balloon->width(), 360);
+  EXPECT_GE(inside.height(), needs.height()) << "the text is cut";
+  EXPECT_GE(inside.height(), 3 * balloon->fontMetrics().lineSpacing()) << "not on several lines";
+
+  // Near the screen's right edge the balloon moves in, not out of the screen; at its foot it
+  // goes above the field, which it leaves uncovered.
+  const QRect screen = root_->screen()->availableGeometry();
+  for (const QPoint& where : {QPoint(screen.right() - 60, screen.top() + 40),
+                              QPoint(screen.right() - 60, screen.bottom() - field->mapTo(root_.get(), QPoint()).y() - 30)}) {
+    SCOPED_TRACE(where.y());
+    root_->move(where);
+    QApplication::processEvents();
+    qtui::say_refused(field, text);
+    const QRect shown = balloon->frameGeometry();
+    const QRect own(field->mapToGlobal(QPoint(0, 0)), field->size());
+    EXPECT_TRUE(screen.contains(shown)) << "balloon at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                        << shown.height();
+    EXPECT_FALSE(shown.intersects(own)) << "the balloon covers its field";
+  }
+}
+
+// A text dropped on a field is refused: no field takes a drop, which would go round the checks
+// of typing and pasting (here a letter, a fourth digit and a number over 255).
+TEST_F(Fields, ATextDroppedOnAFieldIsRefused) {
+  QWindow* window = root_->windowHandle();
+  ASSERT_NE(window, nullptr);
+  // Drags the text over the middle of `target` and lets it go, as the window system tells it.
+  auto drop = [&](QWidget* target, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPointF at = target->mapTo(root_.get(), target->rect().center());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) {
+      QDragLeaveEvent leave;
+      QApplication::sendEvent(window, &leave);
+      return false;
+    }
+    QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &dropped);
+    return dropped.isAccepted();
+  };
+  const struct {
+    const char* what;
+    QWidget* target;
+    QString text;
+  } cases[] = {
+      {"an address field, a letter", box()->field(1), QStringLiteral("x")},
+      {"an address field, over 255", box()->field(0), QStringLiteral("999")},
+      {"an edit", form_.widgets.at(kBefore), QStringLiteral("dropped")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(drop(c.target, c.text));
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), "...");
+    EXPECT_EQ(held(), "blank");
+    EXPECT_EQ(window_.ctl(kBefore).text, "");
+  }
+}
+
+// A check box of the tri-state style goes through its third state; one without it never shows
+// that state, not even for the moment between a click and the model's answer.
+TEST_F(Fields, OnlyATriStateCheckBoxShowsItsThirdState) {
+  constexpr int kPlain = 1004, kThree = 1005;
+  window_.add(kPlain, ui::Kind::Check, "Plain");
+  window_.add(kThree, ui::Kind::Check, "Three", ui::kStyleTriState);
+  build();
+  for (const auto& [id, shows] : {std::pair{kPlain, "checked unchecked checked "},
+                                  std::pair{kThree, "checked partly unchecked "}}) {
+    SCOPED_TRACE(id);
+    auto* box = qobject_cast<QCheckBox*>(form_.widgets.at(id));
+    ASSERT_NE(box, nullptr);
+    // A state as the model holds it (0-2) and as the box shows it.
+    const auto model = [this, id = id]() -> std::string {
+      const char* const words[] = {"unchecked ", "checked ", "partly "};
+      return words[window_.ctl(id).check % 3];
+    };
+    const auto qt = [](int state) -> std::string {
+      if (state == Qt::PartiallyChecked) return "partly ";
+      return state == Qt::Checked ? "checked " : "unchecked ";
+    };
+    std::string seen, held;
+    QObject::connect(box, &QCheckBox::stateChanged, box, [&](int state) { seen += qt(state); });
+    for (int i = 0; i < 3; ++i) {
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));  // on its box
+      held += model();
+    }
+    EXPECT_EQ(held, shows);
+    if (id == kPlain) EXPECT_EQ(seen, shows);
+    EXPECT_EQ(qt(box->checkState()), model());
+  }
 }
 
 // The control is one tab stop: Tab enters its first field and, without typing, leaves it for

@@ -198,6 +198,39 @@ TEST_F(FrameFolderTest, AFreeSlotOffersNewWithTheTypesSortedAndCreatesTheChosenO
   EXPECT_EQ(frvtools::id_value(cached.bgid), 77u);
 }
 
+// Delete takes modules only: a selection with a free slot in it (alone or beside a module) is
+// refused before anything is asked or deleted; a module alone is deleted after its question and
+// its slot stays as a free slot.
+TEST_F(FrameFolderTest, DeleteRefusesAFreeSlotAndDeletesAModuleAfterItsQuestion) {
+  modules = {module(31, 3, static_cast<vs_bgtyp_t>(2), VS_BTZUS_NICHT_GESPERRT)};
+  open_frame(10);
+  std::vector<uint32_t> deleted_modules;
+  server_->on<&ITelvo::bg_delete>([&](vs_id_t id) {
+    deleted_modules.push_back(frvtools::id_value(id));
+    return S_OK;
+  });
+  auto items = slots();
+  ASSERT_EQ(items.size(), 3u);  // M3, then the free slots 1 and 2
+  shell::CMINVOKECOMMANDINFO info;
+  info.lpVerb = "delete";
+  const struct {
+    const char* what;
+    std::vector<Ferovan::CPidl> selected;
+  } refused[] = {{"a free slot", {items[1]}}, {"a module and a free slot", {items[0], items[1]}}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(platform::com::FAILED(menu_of(c.selected)->InvokeCommand(&info)));
+    EXPECT_TRUE(host.transcript().empty()) << "asked: " << host.transcript().front().text;
+    EXPECT_TRUE(deleted_modules.empty());
+  }
+  host.expect_message("delete module 3", ui::IDYES);
+  EXPECT_EQ(menu_of({items[0]})->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(deleted_modules, std::vector<uint32_t>{31});
+  vs_bginfo3_t cached{};
+  ASSERT_EQ(LoadModuleRecord(id_of(11), 3, cached), S_OK);
+  EXPECT_EQ(cached.bgtyp, VS_BGTYP_NONE);
+}
+
 // Two modules of different types and states locked together: every module keeps its own type,
 // software version and serial number; only the lock state is written.
 TEST_F(FrameFolderTest, LockingTwoModulesLeavesTheirMixedFieldsUntouchedAndAFailedWriteKeepsTheSheet) {

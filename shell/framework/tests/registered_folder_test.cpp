@@ -1,14 +1,17 @@
 // The folder of folders over the registry: names cut on a character boundary, a strict order
 // answered through the clamp, the children's attributes, icons and menus, and binding a child
-// with the folder's system current.
+// with the folder's system current; the junctions' order of two lists below one item.
 #include "ferovan/registered_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "ferovan/junction.h"
 #include "frvtools/system.h"
 #include "frvtools/test_support.h"
 #include "frvtools/testing/fake_systems.h"
@@ -266,6 +269,86 @@ TEST_F(RegisteredFolderTest, AttributesMenusAndIcons) {
   void* bound = nullptr;
   EXPECT_TRUE(com::FAILED(folder_->BindToObject(items_[0], nullptr, shell::IShellFolder::iid, &bound)));
   EXPECT_EQ(bound, nullptr);
+}
+
+// A junction and its sub-folders for the order of two lists below one item: the sub-folder
+// bound for the first item orders what follows it; `bound` says whether binding gives one.
+struct Junction : com::ComObject<Junction, shell::IShellFolder> {
+  using LPCITEMIDLIST = shell::LPCITEMIDLIST;
+  HRESULT query(com::REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<shell::IShellFolder>(this)}, riid, ppv);
+  }
+  HRESULT ParseDisplayName(shell::HWND, shell::IBindCtx*, const com::WCHAR*, com::ULONG*, shell::LPITEMIDLIST*,
+                           com::ULONG*) override {
+    return com::E_NOTIMPL;
+  }
+  HRESULT EnumObjects(shell::HWND, com::DWORD, shell::IEnumIDList**) override { return com::E_NOTIMPL; }
+  HRESULT BindToObject(LPCITEMIDLIST item, shell::IBindCtx*, com::REFIID, void** ppv) override {
+    bound_for = name_of(item);
+    *ppv = nullptr;
+    if (!sub) return bind_answer;
+    sub->AddRef();
+    *ppv = static_cast<shell::IShellFolder*>(sub);
+    return com::S_OK;
+  }
+  HRESULT BindToStorage(LPCITEMIDLIST, shell::IBindCtx*, com::REFIID, void**) override { return com::E_NOTIMPL; }
+  // The sub-folder's order: by the items' names.
+  HRESULT CompareIDs(shell::LPARAM, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+    compared = name_of(a) + "/" + name_of(b);
+    const int order = name_of(a).compare(name_of(b));
+    return shell::make_compare_result((order > 0) - (order < 0));
+  }
+  HRESULT CreateViewObject(shell::HWND, com::REFIID, void**) override { return com::E_NOTIMPL; }
+  HRESULT GetAttributesOf(com::ULONG, LPCITEMIDLIST*, com::ULONG*) override { return com::E_NOTIMPL; }
+  HRESULT GetUIObjectOf(shell::HWND, com::ULONG, LPCITEMIDLIST*, com::REFIID, com::ULONG*, void**) override {
+    return com::E_NOTIMPL;
+  }
+  HRESULT GetDisplayNameOf(LPCITEMIDLIST, com::DWORD, shell::STRRET*) override { return com::E_NOTIMPL; }
+  HRESULT SetNameOf(shell::HWND, LPCITEMIDLIST, const com::WCHAR*, com::DWORD, shell::LPITEMIDLIST*) override {
+    return com::E_NOTIMPL;
+  }
+  static std::string name_of(LPCITEMIDLIST item) {
+    return std::string(reinterpret_cast<const char*>(item->mkid.abID), shell::item_cb(item) - 2u);
+  }
+
+  Junction* sub = nullptr;
+  HRESULT bind_answer = com::S_OK;
+  std::string bound_for, compared;
+};
+
+// Two lists below one item are ordered by the sub-folder the junction binds for that item, with
+// the rest of each list; a bind that fails, or answers no folder, fails the order.
+TEST(JunctionOrder, TwoListsBelowOneItemGoByItsSubFolder) {
+  auto junction = make_fake<Junction>();
+  auto below = make_fake<Junction>();
+  auto fill = [](Ferovan::CPidl& p, std::initializer_list<const char*> names) {
+    p.Assign(nullptr);
+    for (const char* n : names) {
+      Ferovan::CPidl one;
+      ASSERT_TRUE(one.Create(n, static_cast<uint16_t>(std::strlen(n))));
+      p.Append(one.list());
+      Ferovan::ShellFree(one.Detach());
+    }
+  };
+  Ferovan::CPidl a, b;
+  fill(a, {"Group", "Beta"});
+  fill(b, {"Group", "Alpha"});
+  auto compare = [&] {
+    return Ferovan::JunctionCompareIDs(
+        junction.get(), 0, a.list(), b.list(), 1, platform::TraceChannel{}, [](shell::LPCITEMIDLIST) { return true; },
+        [](int, shell::LPCITEMIDLIST x, shell::LPCITEMIDLIST y) { return Junction::name_of(x).compare(Junction::name_of(y)); });
+  };
+  junction->sub = below.get();
+  EXPECT_EQ(compare(), shell::make_compare_result(1));
+  EXPECT_EQ(junction->bound_for, "Group");
+  EXPECT_EQ(below->compared, "Beta/Alpha");
+
+  junction->sub = nullptr;  // bound with S_OK, but no folder
+  EXPECT_EQ(compare(), com::E_FAIL);
+  junction->bind_answer = com::E_OUTOFMEMORY;
+  EXPECT_EQ(compare(), com::E_OUTOFMEMORY);
+  Ferovan::ShellFree(a.Detach());
+  Ferovan::ShellFree(b.Detach());
 }
 
 }  // namespace

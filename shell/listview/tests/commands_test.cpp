@@ -189,6 +189,42 @@ TEST_F(CommandsTest, AcceleratorsRunVerbsOnTheSelection) {
   view->DestroyViewWindow();
 }
 
+// A folder the view cannot hold: it answers no call.
+struct PlainFolder : com::ComObject<PlainFolder, sh::IShellFolder> {
+  HRESULT query(REFIID riid, void** ppv) { return com::qi_lookup({com::qi_entry<sh::IShellFolder>(this)}, riid, ppv); }
+  HRESULT ParseDisplayName(sh::HWND, sh::IBindCtx*, const com::WCHAR*, ULONG*, sh::LPITEMIDLIST*, ULONG*) override {
+    return com::E_NOTIMPL;
+  }
+  HRESULT EnumObjects(sh::HWND, com::DWORD, sh::IEnumIDList**) override { return com::E_NOTIMPL; }
+  HRESULT BindToObject(sh::LPCITEMIDLIST, sh::IBindCtx*, REFIID, void**) override { return com::E_NOTIMPL; }
+  HRESULT BindToStorage(sh::LPCITEMIDLIST, sh::IBindCtx*, REFIID, void**) override { return com::E_NOTIMPL; }
+  HRESULT CompareIDs(sh::LPARAM, sh::LPCITEMIDLIST, sh::LPCITEMIDLIST) override { return com::E_NOTIMPL; }
+  HRESULT CreateViewObject(sh::HWND, REFIID, void**) override { return com::E_NOTIMPL; }
+  HRESULT GetAttributesOf(ULONG, sh::LPCITEMIDLIST*, ULONG*) override { return com::E_NOTIMPL; }
+  HRESULT GetUIObjectOf(sh::HWND, ULONG, sh::LPCITEMIDLIST*, REFIID, ULONG*, void**) override { return com::E_NOTIMPL; }
+  HRESULT GetDisplayNameOf(sh::LPCITEMIDLIST, com::DWORD, sh::STRRET*) override { return com::E_NOTIMPL; }
+  HRESULT SetNameOf(sh::HWND, sh::LPCITEMIDLIST, const com::WCHAR*, com::DWORD, sh::LPITEMIDLIST*) override {
+    return com::E_NOTIMPL;
+  }
+};
+
+// A view initialised again over a folder it cannot hold has no folder, while the rows of the
+// one before are still selected: Delete, by the key or the toolbar, runs nothing.
+TEST_F(CommandsTest, DeleteOnAViewThatLostItsFolderRunsNothing) {
+  auto view = open(folder_.get(), browser_.get());
+  select(*view.get(), 1);
+  auto plain = make_fake<PlainFolder>();
+  EXPECT_TRUE(com::FAILED(view->Initialize(plain.get(), as_list(kFolderList))));
+  std::vector<sh::LPCITEMIDLIST> selected;
+  view->GetSelectedPidls(selected);
+  ASSERT_EQ(selected.size(), 1u);
+  sh::MSG msg{view->view_window()->handle(), ui::WM_KEYDOWN, ui::VK_DELETE, 0};
+  EXPECT_EQ(view->TranslateAccelerator(&msg), S_OK);
+  command(*view.get(), frvlistpane::kDeleteButton);
+  EXPECT_TRUE(folder_->menu->verbs.empty());
+  view->DestroyViewWindow();
+}
+
 // Where the row's menu names its verbs, Delete (the key, with or without Shift, and the
 // toolbar) runs that entry and is off while it is greyed.
 TEST_F(CommandsTest, DeleteFollowsTheEntryOfTheRowsMenu) {
