@@ -8,8 +8,9 @@
 // the post processor (form fields into the variables, file parts to the upload sink); the last
 // call suspends the connection and hands the request to a handler thread, which runs the chain,
 // queues the answer and resumes the connection (a lock-free request is answered in that call
-// itself). Connections are accepted by a thread of the kit and handed to the library. The
-// completion callback frees the Request.
+// itself). Connections are accepted by a thread of the kit and handed to the library through the
+// head gate (gate.h), which checks every head before the library reads it. The completion
+// callback frees the Request.
 //
 // Every connection has a whole-request deadline beside the library's inactivity time-out: a
 // request must have arrived in full within the time-out however slowly it trickles in; an
@@ -287,6 +288,7 @@ bool Server::host_allowed(const std::string& host) const {
 Server::Framing Server::framing(MHD_Connection* connection) {
   struct Seen {
     bool blank_in_name = false;
+    bool malformed = false;  // a NUL in a field's name or value, or the gate's refusal
     int lengths = 0;     // Content-Length fields
     std::string length;  // their first value
     bool lengths_differ = false;
@@ -294,12 +296,18 @@ Server::Framing Server::framing(MHD_Connection* connection) {
     std::string codings;  // their values, joined
     int hosts = 0;        // Host fields
   } seen;
-  MHD_get_connection_values(
+  MHD_get_connection_values_n(
       connection, MHD_HEADER_KIND,
-      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+      [](void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value,
+         size_t value_size) -> MHD_Result {
         auto* seen = static_cast<Seen*>(cls);
-        const std::string name = key ? key : "";
-        const std::string text = value ? value : "";
+        const std::string name(key ? key : "", key ? key_size : 0);
+        const std::string text(value ? value : "", value ? value_size : 0);
+        // The library keeps each field's size: a NUL inside a name or value shows as a size
+        // longer than its text, which every later reading as a C string would cut short.
+        if (std::memchr(name.data(), 0, name.size()) || std::memchr(text.data(), 0, text.size()))
+          seen->malformed = true;
+        if (strcasecmp(name.c_str(), kGateRefusalField) == 0) seen->malformed = true;
         if (name.find_first_of(" \t") != std::string::npos) seen->blank_in_name = true;
         if (strcasecmp(name.c_str(), "Content-Length") == 0) {
           // Each field may hold a list ("5, 5"): every element must be the same.
@@ -327,6 +335,7 @@ Server::Framing Server::framing(MHD_Connection* connection) {
       },
       &seen);
   // A request names one host (two could be read as either).
+  if (seen.malformed) return Framing::kMalformed;
   if (seen.blank_in_name || seen.lengths_differ || (seen.coding && seen.lengths > 0) || seen.hosts > 1)
     return Framing::kAmbiguous;
   // Only the chunked coding alone is read, and only as the library reads it: the one field's
@@ -353,6 +362,9 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
     case Framing::kUnknownCoding:
       request.set_header("Connection", "close");
       return refuse(501, "Transfer coding not implemented");
+    case Framing::kMalformed:
+      request.set_header("Connection", "close");
+      return refuse(400, "Malformed request head");
   }
   const std::string& method = request.method_;
   if (method != "GET" && method != "POST" && method != "HEAD") return refuse(400, "Bad request type");
@@ -552,8 +564,7 @@ void Server::arm_deadline(MHD_Connection* connection) {
   Deadline& deadline = found->second;
   deadline.since_us = now_us();  // idle from now until the next request line
   // An answer still in the socket's queue has not been taken by its client (its window is shut).
-  int unsent = 0;
-  if (deadline.fd >= 0 && ::ioctl(deadline.fd, SIOCOUTQNSD, &unsent) == 0 && unsent > 0) deadline.unread = true;
+  if (deadline.fd >= 0 && gate_.unsent(deadline.fd) > 0) deadline.unread = true;
   deadline.due_ms = now_ms() + deadline_ms_;
   deadline.in_request = deadline.answering = deadline.handed = false;
   deadline.body_since_us = deadline.body_latest_us = 0;
@@ -647,8 +658,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     }
     // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
     if (Deadline* unread = best[kUnread]) {
-      int unsent = 0;
-      if (::ioctl(unread->fd, SIOCOUTQNSD, &unsent) != 0 || unsent == 0) {
+      if (gate_.unsent(unread->fd) == 0) {
         if (unread->answering) sending.push_back(unread);
         unread->unread = false;
         best[kUnread] = nullptr;
@@ -675,11 +685,9 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
   for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
     Deadline* victim = best[which];
     if (!victim) continue;
-    if (which == kUnread) {
-      // Its client takes nothing: the connection is reset, not left to drain what it holds.
-      const linger abort{1, 0};
-      ::setsockopt(victim->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    }
+    // An unread one's client takes nothing: the connection is reset, not left to drain what it
+    // holds.
+    gate_.shut(victim->fd, which == kUnread);
     ::shutdown(victim->fd, SHUT_RDWR);
     victim->shut = true;
     --open_connections_;
@@ -729,6 +737,7 @@ void Server::deadline_loop() {
       if (body_cut_off(deadline)) {
         // The library may not look at the connection again before its time-out; the shut-down
         // makes it see the end now, and the request's upload is let go at once.
+        gate_.shut(deadline.fd, false);
         ::shutdown(deadline.fd, SHUT_RDWR);
         deadline.shut = true;
         --open_connections_;
@@ -737,6 +746,7 @@ void Server::deadline_loop() {
       }
       if (deadline.shut || deadline.due_ms == 0 || deadline.due_ms > now || deadline.fd < 0) continue;
       // The library sees the end of the connection and closes it without an answer.
+      gate_.shut(deadline.fd, false);
       ::shutdown(deadline.fd, SHUT_RDWR);
       deadline.shut = true;
       --open_connections_;
@@ -858,6 +868,8 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     const rlim_t spare = 64;
     usable = current > spare * 2 ? current - spare : std::max<rlim_t>(current / 2, 1);
   }
+  // A connection holds three descriptors: its client's socket and a socket pair through the gate.
+  usable = std::max<rlim_t>(usable / 3, 1);
   const unsigned pollers = std::max(1u, settings.poll_threads);
   const unsigned limit = std::max(static_cast<unsigned>(usable), pollers);  // the library shares it among its threads
   const unsigned headroom = 16;
@@ -910,6 +922,11 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   }
   deadline_thread_ = std::thread([this] { deadline_loop(); });
   listen_fd_ = fd;
+  if (!gate_.start()) {
+    close();
+    *message = "Couldn't start the web server on port " + std::to_string(port_);
+    return -1;
+  }
   if (::pipe2(accept_stop_, O_CLOEXEC | O_NONBLOCK) != 0) accept_stop_[0] = accept_stop_[1] = -1;
   accept_thread_ = std::thread([this] { accept_loop(); });
   platform::trace(channel(), 2, "webs: Listening for HTTP requests at address %s%s", own.c_str(), port_text.c_str());
@@ -935,8 +952,21 @@ void Server::accept_loop() {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) wait_ms = 10;
         break;
       }
-      // The library closes the socket when it cannot take it.
-      if (MHD_add_connection(daemon_, client, reinterpret_cast<sockaddr*>(&peer), length) != MHD_YES)
+      // The library reads one end of a socket pair, the gate the other and the client's socket.
+      int pair[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
+        ::close(client);
+        wait_ms = 10;
+        break;
+      }
+      if (!gate_.add(client, pair[0], pair[1])) {
+        ::close(client);
+        ::close(pair[0]);
+        ::close(pair[1]);
+        continue;
+      }
+      // The library closes its end when it cannot take it; the gate then ends the client's.
+      if (MHD_add_connection(daemon_, pair[1], reinterpret_cast<sockaddr*>(&peer), length) != MHD_YES)
         platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
     }
   }
@@ -989,6 +1019,7 @@ void Server::close() {
   listen_fd_ = -1;
   MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
+  gate_.stop();
   std::lock_guard<std::mutex> hold(deadline_lock_);
   deadlines_.clear();
 }

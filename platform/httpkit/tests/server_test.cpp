@@ -805,13 +805,15 @@ TEST(ServerStart, TheFirstRequestAsSoonAsThePortAcceptsIsAnswered) {
 }
 
 // Heads the kit must not read two ways: two Host fields, a coding name with blanks inside it or
-// made of two fields. Each is answered at once with exactly one answer, and the request that
-// follows it on the connection is not read.
+// made of two fields, a Content-Length that is no single decimal number, a field line continuing
+// the one before (obs-fold), a NUL in a field. Each is answered at once with exactly one answer
+// and the end of the connection, also as the second request of a kept-alive connection, and the
+// request that follows it is not read.
 TEST_F(ServerTest, MalformedHeadsGetOneRefusalAtOnce) {
   int calls = 0;
   server_.chain().define("", [&](Request& r, const std::string&) {
     ++calls;
-    r.write("[%s]", r.get_var("f").c_str());
+    r.write("[%s][%s]", r.get_var("f").c_str(), r.header("Cookie").c_str());
     return 1;
   });
   start();
@@ -819,6 +821,7 @@ TEST_F(ServerTest, MalformedHeadsGetOneRefusalAtOnce) {
   const std::string get = "GET /x HTTP/1.1\r\nHost: " + host() + "\r\n";
   const std::string next = "GET /next HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   const std::string chunked_body = "3\r\nf=1\r\n0\r\n\r\n";
+  using namespace std::string_literals;
   struct Case {
     const char* name;
     std::string head;  // without the empty line
@@ -831,21 +834,95 @@ TEST_F(ServerTest, MalformedHeadsGetOneRefusalAtOnce) {
        chunked_body, 501},
       {"a coding name split over two fields", post + "Transfer-Encoding: chun\r\nTransfer-Encoding: ked\r\n",
        chunked_body, 501},
+      {"a length with a plus", post + "Content-Length: +3\r\n", "f=1", 400},
+      {"a negative length", post + "Content-Length: -1\r\n", "f=1", 400},
+      {"a length in hex", post + "Content-Length: 0x10\r\n", "f=1", 400},
+      {"an empty length", post + "Content-Length: \r\n", "f=1", 400},
+      {"a list of one length", post + "Content-Length: 3, 3\r\n", "f=1", 400},
+      {"a length too long for 64 bits", post + "Content-Length: 99999999999999999999\r\n", "f=1", 400},
+      {"a valid length after a bad one", post + "Content-Length: 3x\r\nContent-Length: 3\r\n", "f=1", 400},
+      {"a folded cookie", get + "Cookie: a=1;\r\n b=2\r\n", "", 400},
+      {"a field folded with a tab", get + "X-Test: one\r\n\ttwo\r\n", "", 400},
+      {"a folded length", post + "Content-Length:\r\n 3\r\n", "f=1", 400},
+      {"a NUL inside a value", get + "Cookie: a\0b\r\n"s, "", 400},
+      {"a NUL ending a value", get + "Cookie: ab\0\r\n"s, "", 400},
+      {"a NUL opening a value", get + "Cookie: \0ab\r\n"s, "", 400},
+      {"a NUL in a name", get + "Coo\0kie: ab\r\n"s, "", 400},
+      {"a NUL in the request line", "GET /x\0y HTTP/1.1\r\nHost: "s + host() + "\r\n", "", 400},
   };
+  // The status lines in what arrived until the server closed.
+  const auto answers = [](const std::string& raw) {
+    size_t count = 0;
+    for (size_t at = raw.find("HTTP/1.1 "); at != std::string::npos; at = raw.find("HTTP/1.1 ", at + 1)) ++count;
+    return count;
+  };
+  const std::string good = get + "Cookie: c=1\r\n\r\n";
   for (const Case& c : cases) {
-    const auto asked = std::chrono::steady_clock::now();
-    Response r = httptest::send_raw(port_, c.head + "\r\n" + c.body + next);
-    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.raw;
-    size_t heads = 0;
-    for (size_t at = r.raw.find("HTTP/1."); at != std::string::npos; at = r.raw.find("HTTP/1.", at + 1)) ++heads;
-    EXPECT_EQ(heads, 1u) << c.name << ": " << r.raw;
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20)) << c.name;
+    for (const bool second : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (second ? " (second request)" : ""));
+      const int before = calls;
+      const auto asked = std::chrono::steady_clock::now();
+      Response r = httptest::send_raw(port_, (second ? good : "") + c.head + "\r\n" + c.body + next);
+      // The good request is answered first, then the refusal alone; send_raw has read to the end.
+      const std::string expected = "HTTP/1.1 " + std::to_string(c.status) + " ";
+      EXPECT_EQ(answers(r.raw), second ? 2u : 1u) << r.raw;
+      if (second) {
+        EXPECT_EQ(r.raw.rfind("HTTP/1.1 200 ", 0), 0u) << r.raw;
+        EXPECT_NE(r.raw.find("[][c=1]HTTP/1.1 "), std::string::npos) << r.raw;
+        EXPECT_NE(r.raw.find(expected, 1), std::string::npos) << r.raw;
+      } else {
+        EXPECT_EQ(r.status, c.status) << r.raw;
+      }
+      EXPECT_EQ(calls, before + (second ? 1 : 0));
+      EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
+    }
   }
-  EXPECT_EQ(calls, 0);
   // The coding's name in another case is the chunked coding.
   EXPECT_EQ(httptest::send_raw(port_, post + "Transfer-Encoding: Chunked\r\nConnection: close\r\n\r\n" + chunked_body).body,
-            "[1]");
-  EXPECT_EQ(calls, 1);
+            "[1][]");
+}
+
+// Every kind of body on a kept-alive connection, sent in one piece or a byte at a time, ends
+// where its framing says: the request after it is read as one and answered.
+TEST_F(ServerTest, RequestsAfterEveryKindOfBodyAreAnswered) {
+  server_.chain().define("", [&](Request& r, const std::string&) {
+    r.write("[%s]", r.get_var("f").c_str());
+    return 1;
+  });
+  start();
+  // Bodies of a kind the kit does not read (their requests' variables come from the query).
+  const auto post = [this](int f) {
+    return "POST /x?f=" + std::to_string(f) + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: text/plain\r\n";
+  };
+  // Bodies that hold what looks like a head, or the bytes a head is refused for.
+  const std::string length_body = "a\nGET / HTTP/1.1\r\nCookie:\r\n x\r\n";
+  const std::string chunk = std::string("GET / HTTP/1.1\r\nX:\r\n a\0", 24);
+  char chunk_size[16];
+  std::snprintf(chunk_size, sizeof chunk_size, "%zX", chunk.size());
+  const std::string requests =
+      "\r\n" + post(1) + "Content-Length: " + std::to_string(length_body.size()) + "\r\n\r\n" + length_body + post(2) +
+      "Transfer-Encoding: chunked\r\n\r\n4;ext=1\r\nbody\r\n" + chunk_size + "\r\n" + chunk +
+      "\r\n0\r\nTrailer: t\r\n\r\n" + post(3) + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc" +
+      "GET /x?f=4 HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
+  const std::string expected = "[1][2][3][4]";
+  for (const bool bytewise : {false, true}) {
+    SCOPED_TRACE(bytewise ? "a byte at a time" : "at once");
+    const int fd = httptest::connect_to(port_);
+    ASSERT_GE(fd, 0);
+    for (size_t at = 0; at < requests.size();) {
+      const size_t piece = bytewise ? 1 : requests.size() - at;
+      ASSERT_EQ(::send(fd, requests.data() + at, piece, MSG_NOSIGNAL), static_cast<ssize_t>(piece));
+      at += piece;
+    }
+    const Response r = httptest::read_response(fd);
+    ::close(fd);
+    std::string bodies;
+    for (size_t at = r.raw.find("\r\n\r\n"); at != std::string::npos; at = r.raw.find("\r\n\r\n", at + 1)) {
+      const size_t end = r.raw.find("HTTP/1.1 ", at);
+      bodies += r.raw.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
+    }
+    EXPECT_EQ(bodies, expected) << r.raw;
+  }
 }
 
 // At the limit with both kinds at once, a connection whose client leaves its answers unread makes

@@ -278,7 +278,9 @@ TEST_F(Fields, OnlyATriStateCheckBoxShowsItsThirdState) {
       held += model();
     }
     EXPECT_EQ(held, shows);
-    if (id == kPlain) EXPECT_EQ(seen, shows);
+    if (id == kPlain) {
+      EXPECT_EQ(seen, shows);
+    }
     EXPECT_EQ(qt(box->checkState()), model());
   }
 }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "httpkit/answer_body.h"
+#include "httpkit/gate.h"
 #include "httpkit/query.h"
 #include "httpkit/scheduler.h"
 #include "httpkit/serial.h"
@@ -278,10 +279,11 @@ class Server {
   bool start_request(Request& request, MHD_Connection* connection);
   // How the request's head says its body ends: plainly (a Content-Length, the chunked coding, or
   // no body), in two ways at once or with a blank in a field name, or with a coding the kit
-  // cannot read.
+  // cannot read; or a head refused by the gate (gate.h) or with a NUL in a field.
   enum class Framing { kPlain,
                        kAmbiguous,
-                       kUnknownCoding };
+                       kUnknownCoding,
+                       kMalformed };
   static Framing framing(MHD_Connection* connection);
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);
@@ -320,6 +322,9 @@ class Server {
   int listen_fd_ = -1;
   int accept_stop_[2] = {-1, -1};
   std::thread accept_thread_;
+  // Every connection's bytes pass through it, so that each head is checked before the library
+  // reads it (gate.h).
+  Gate gate_;
 
   // Requests waiting for a handler thread.
   std::mutex work_lock_;
