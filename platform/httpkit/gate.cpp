@@ -174,6 +174,9 @@ struct Gate::Conn {
   std::string up, down;  // bytes for the library, for the client
   size_t up_at = 0, down_at = 0;
   bool client_eof = false, client_dead = false, own_eof = false, up_shut = false, down_shut = false;
+  // The library takes no more bytes (it closed its end, as after a refusal it answered while the
+  // client was still sending); what it answered is still read to its end (own_eof).
+  bool own_unwritable = false;
   bool dead = false;
   int64_t drain_until_ms = 0;  // after the library's end: the client's last bytes are read until then
   uint32_t client_events = 0, own_events = 0;
@@ -282,7 +285,7 @@ void Gate::update(Conn& conn) {
   if (!conn.client_eof && !up_pending) client |= EPOLLIN;
   if (down_pending && !conn.client_dead) client |= EPOLLOUT;
   if (!conn.own_eof && !down_pending) own |= EPOLLIN;
-  if (up_pending && !conn.own_eof) own |= EPOLLOUT;
+  if (up_pending && !conn.own_unwritable) own |= EPOLLOUT;
   // A side that has hung up is reported ready all the time: it is left out of the poll while its
   // bytes cannot be taken (the other side's progress brings the connection back).
   const auto apply = [&](int fd, bool hup, bool& off, uint32_t& current, uint32_t wanted, uint64_t tag) {
@@ -342,12 +345,13 @@ void Gate::pump(Conn& conn) {
   static thread_local std::string forward;
   for (int round = 0; round < 64; ++round) {
     bool moved = false;
-    if (conn.up_at < conn.up.size() && !conn.own_eof) {
+    if (conn.up_at < conn.up.size() && !conn.own_unwritable) {
       const size_t before = conn.up.size() - conn.up_at;
-      if (!send_some(conn.own, conn.up.data() + conn.up_at, before, &conn.up, &conn.up_at)) conn.own_eof = true;
-      moved = conn.own_eof || conn.up.size() - conn.up_at != before;
+      if (!send_some(conn.own, conn.up.data() + conn.up_at, before, &conn.up, &conn.up_at)) conn.own_unwritable = true;
+      moved = conn.own_unwritable || conn.up.size() - conn.up_at != before;
     }
-    if (conn.own_eof) {
+    if (conn.own_eof) conn.own_unwritable = true;
+    if (conn.own_unwritable) {
       conn.up.clear();
       conn.up_at = 0;
     }
@@ -358,9 +362,9 @@ void Gate::pump(Conn& conn) {
         moved = true;
         // After a refusal, or once the library has ended, the client's bytes are dropped.
         forward.clear();
-        if (!conn.own_eof) conn.scanner.feed(buffer, static_cast<size_t>(got), &forward);
+        if (!conn.own_unwritable) conn.scanner.feed(buffer, static_cast<size_t>(got), &forward);
         if (!forward.empty() && !send_some(conn.own, forward.data(), forward.size(), &conn.up, &conn.up_at))
-          conn.own_eof = true;
+          conn.own_unwritable = true;
       } else if (got == 0 || !would_block()) {
         moved = true;
         conn.client_eof = true;

@@ -968,6 +968,9 @@ void Server::accept_loop() {
       // The library closes its end when it cannot take it; the gate then ends the client's.
       if (MHD_add_connection(daemon_, pair[1], reinterpret_cast<sockaddr*>(&peer), length) != MHD_YES)
         platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
+      // The hand-over made visible to the thread checker: the library's worker takes this lock in
+      // its connection notice before it closes and frees, at its stop, what it was handed here.
+      { std::lock_guard<std::mutex> handed(deadline_lock_); }
     }
   }
 }

@@ -882,6 +882,29 @@ TEST_F(ServerTest, MalformedHeadsGetOneRefusalAtOnce) {
             "[1][]");
 }
 
+// A head too large for the library is refused by the library while the client is still sending
+// it: the refusal reaches the client all the same, once, before the connection ends.
+TEST_F(ServerTest, ARefusalWhileTheClientStillSendsReachesIt) {
+  server_.chain().define("", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  start();
+  std::string many = "GET /x HTTP/1.1\r\nHost: " + host() + "\r\n";
+  for (int i = 0; i < 20000; ++i) many += "X-Field-" + std::to_string(i) + ": v\r\n";
+  const std::string long_target = "GET /" + std::string(70000, 'a') + " HTTP/1.1\r\nHost: " + host() + "\r\n";
+  for (const std::string& head : {many, long_target}) {
+    SCOPED_TRACE(head.substr(0, 40));
+    const Response r = httptest::send_raw(port_, head + "\r\n");
+    size_t count = 0;
+    for (size_t at = r.raw.find("HTTP/1.1 "); at != std::string::npos; at = r.raw.find("HTTP/1.1 ", at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << r.raw.substr(0, 200);
+    EXPECT_GE(r.status, 400) << r.raw.substr(0, 200);
+    EXPECT_LT(r.status, 500) << r.raw.substr(0, 200);
+  }
+  EXPECT_EQ(httptest::request(port_, "GET", "/").body, "page");
+}
+
 // Every kind of body on a kept-alive connection, sent in one piece or a byte at a time, ends
 // where its framing says: the request after it is read as one and answered.
 TEST_F(ServerTest, RequestsAfterEveryKindOfBodyAreAnswered) {
