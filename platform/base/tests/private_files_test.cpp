@@ -106,3 +106,30 @@ TEST_F(PrivateFilesTest, NewFilesAndSubfoldersArePrivateEvenWithoutAUmask) {
 }
 
 }  // namespace
+
+// A long-running server makes its folders again at every start of a part: whatever the answer, no
+// descriptor is left open behind it.
+TEST_F(PrivateFilesTest, NoAnswerLeavesADescriptorOpen) {
+  const auto open_descriptors = [] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  fs::create_directories(dir_ + "/loose");
+  ::chmod((dir_ + "/loose").c_str(), 0775);
+  std::ofstream(dir_ + "/plain") << "x";
+  // Another user's folder: one made and given away when this is root (where the root folder would
+  // be the user's own and be tightened), else the root folder.
+  std::string foreign = "/";
+  if (::geteuid() == 0) {
+    foreign = dir_ + "/theirs";
+    fs::create_directory(foreign);
+    ::chmod(foreign.c_str(), 0755);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  }
+  const size_t before = open_descriptors();
+  for (const std::string& path : {dir_ + "/new/one", dir_ + "/new/one", dir_ + "/loose", foreign, dir_ + "/plain"}) {
+    (void)platform::make_private_dir(path);
+    EXPECT_EQ(open_descriptors(), before) << path;
+  }
+}

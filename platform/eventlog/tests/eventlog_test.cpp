@@ -1,6 +1,7 @@
 #include "platform/eventlog.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,36 @@ TEST(EventLog, SystemLogEventsAreKeptInTheStateFolderForReadingBack) {
   EXPECT_FALSE(el::log().read_all(&all, &failure));
   EXPECT_EQ(failure.file, dir + "/ostiva/events.log");
   EXPECT_EQ(failure.error, EISDIR);
+  ::unsetenv("XDG_STATE_HOME");
+  el::set_log(nullptr);
+  platform::remove_tree(dir);
+}
+
+// Reading the log back while no writer rotates it opens the live file once: the check that the
+// file held is still the one named accepts it at the first try.
+TEST(EventLog, AReadOfAQuietLogOpensTheLiveFileOnce) {
+  const std::string dir = platform::make_temp_dir("eventlog-quiet");
+  ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
+  el::set_log(nullptr);
+  ASSERT_TRUE(el::log().write({"Ferovan", el::Severity::Information, 0x4000000E, 0, "", "", {"one"}, ""}));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Opens and closes both: the kernel folds repeated identical events into one.
+  ASSERT_GE(::inotify_add_watch(watch, (dir + "/ostiva").c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  std::vector<el::Event> all;
+  EXPECT_TRUE(el::log().read_all(&all));
+  EXPECT_EQ(all.size(), 1u);
+  int opens = 0;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_OPEN) && event->len && std::string(event->name) == "events.log") ++opens;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(opens, 1);
   ::unsetenv("XDG_STATE_HOME");
   el::set_log(nullptr);
   platform::remove_tree(dir);

@@ -147,6 +147,24 @@ TEST_F(TempDb, OpenIsExclusive) {
   EXPECT_EQ(second.open("test", "o"), S_OKAY);
 }
 
+// A service started without a standard input gets descriptor 0 from its first open: a database
+// opened then is made and used like any other.
+TEST_F(TempDb, AProgramWithoutStandardInputMakesAndUsesItsDatabase) {
+  const int saved = ::dup(0);
+  ASSERT_GE(saved, 0);
+  ::close(0);
+  Task t;
+  configure(t);
+  const int opened = t.open("test", "o");
+  OwnerImage o = owner_image(1, "x");
+  const int created = opened == S_OKAY ? t.create_record(OWNER, &o) : opened;
+  ::dup2(saved, 0);
+  ::close(saved);
+  EXPECT_EQ(opened, S_OKAY) << last_error_;
+  EXPECT_EQ(created, S_OKAY) << last_error_;
+  EXPECT_EQ(list_dir(data_dir_), (std::set<std::string>{"test.d01", "test.k01"}));
+}
+
 TEST_F(TempDb, RecordsKeysAndSetsAcrossSeveralFiles) {
   // NOTE records in a second data file, the ITEM number key in a second key file.
   Dictionary d = make_dictionary();

@@ -19,6 +19,7 @@
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,6 +150,25 @@ TEST_F(Fields, AnAddressIsTakenAsPeopleTypeAndPasteIt) {
   }
 }
 
+// What the person typed stays until the model says otherwise; then the model's address is shown,
+// each time it changes, also when it goes back to the one typed.
+TEST_F(Fields, TheModelsAddressReplacesWhatWasTypedEachTimeItChanges) {
+  box()->field(0)->setFocus(Qt::TabFocusReason);
+  press("1.2.3.4");
+  ASSERT_EQ(held(), "1.2.3.4");
+  const struct {
+    std::array<uint8_t, 4> address;
+    bool blank;
+    const char* shown;
+  } steps[] = {{{5, 6, 7, 8}, false, "5.6.7.8"}, {{1, 2, 3, 4}, false, "1.2.3.4"}, {{}, true, "..."}, {{1, 2, 3, 4}, false, "1.2.3.4"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.shown);
+    window_.set_ip(kAddress, step.address, step.blank);
+    qtui::sync_form(window_, form_);
+    EXPECT_EQ(shown(), step.shown);
+  }
+}
+
 // The refusal's balloon looks as the system's tool tips do: their colours, not the dialog's.
 TEST_F(Fields, TheRefusalBalloonHasTheToolTipsColours) {
   const QPalette before = QToolTip::palette();
@@ -208,6 +228,11 @@ TEST_F(Fields, ALongRefusalWrapsWithinTheBalloonOnTheScreen) {
                                         << shown.height();
     EXPECT_FALSE(shown.intersects(own)) << "the balloon covers its field";
   }
+  // With room around it, it stands right under its field, from the field's left edge.
+  root_->move(screen.topLeft() + QPoint(20, 20));
+  QApplication::processEvents();
+  qtui::say_refused(field, QStringLiteral("Only digits can be entered here."));
+  EXPECT_EQ(balloon->frameGeometry().topLeft(), field->mapToGlobal(QPoint(0, field->height())));
 }
 
 // A text dropped on a field is refused: no field takes a drop, which would go round the checks

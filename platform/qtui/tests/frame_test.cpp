@@ -659,6 +659,7 @@ TEST_F(FrameTest, AHeaderClickIsTheColumnClickAndTheMarkFollowsTheSortBitmap) {
     int section;
     std::string mark;
   } steps[] = {{1, "1 up"}, {1, "1 down"}, {0, "0 up"}, {0, "0 down"}};
+  std::map<std::string, int> widest;  // each mark's widest row
   for (const auto& step : steps) {
     SCOPED_TRACE(step.mark);
     ASSERT_TRUE(driver.click_header(step.section));
@@ -669,6 +670,7 @@ TEST_F(FrameTest, AHeaderClickIsTheColumnClickAndTheMarkFollowsTheSortBitmap) {
     }
     const std::vector<int> rows = mark_rows(step.section);
     ASSERT_GE(rows.size(), 3u) << "no mark drawn";
+    widest[step.mark] = *std::max_element(rows.begin(), rows.end());
     if (step.mark.ends_with("up"))
       EXPECT_LT(rows.front(), rows.back()) << ::testing::PrintToString(rows);
     else
@@ -680,6 +682,9 @@ TEST_F(FrameTest, AHeaderClickIsTheColumnClickAndTheMarkFollowsTheSortBitmap) {
     EXPECT_TRUE(qtui::cut_headers(list_pane(main_window())).empty());
   }
   EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0, 0}));
+  // The up mark is the down one turned over: as wide at its base.
+  EXPECT_EQ(widest["1 up"], widest["1 down"]);
+  EXPECT_EQ(widest["0 up"], widest["0 down"]);
   list->style.no_sort_header = true;
   frame->refresh();
   ASSERT_TRUE(driver.click_header(1));

@@ -197,4 +197,32 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
   EXPECT_FALSE(command_during_wait) << "the queued command ran after the wait";
 }
 
+// While a wait runs no window closes under it (its view would go from under the waiting call):
+// a close is refused, and the same close once the wait is over closes the window.
+TEST_F(ProgressWindowTest, AWindowRefusesToCloseWhileAWaitRunsAndClosesAfterIt) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false, closed_in_wait = true, open_in_wait = false;
+  QWidget window;
+  window.show();
+  QTimer::singleShot(0, qApp, [&] {
+    closed_in_wait = window.close();
+    open_in_wait = window.isVisible();
+    std::lock_guard<std::mutex> hold(lock);
+    released = true;
+    changed.notify_all();
+  });
+  qtui::wait_for_system(
+      [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(20), [&] { return released; });
+      },
+      {}, {});
+  EXPECT_TRUE(released) << "the close was not tried during the wait";
+  EXPECT_FALSE(closed_in_wait);
+  EXPECT_TRUE(open_in_wait) << "a window closed while a wait ran";
+  EXPECT_TRUE(window.close());
+  EXPECT_FALSE(window.isVisible());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QTest>
 #include <QImage>
 #include <QLineEdit>
@@ -907,6 +908,44 @@ TEST_F(QtUi, NewKindsAreDrawnAndListedWithTheirStates) {
   EXPECT_NE(json.find("{\"texts\": [\"Office\"], \"check\": 1, \"depth\": 1"), std::string::npos) << json;
   EXPECT_NE(json.find("\"kind\": \"tab\", \"text\": \"\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"current\": 1"), std::string::npos) << json;
+}
+
+// A date picker shows the date alone and opens a calendar; a time picker shows the time with its
+// seconds and no date; a dialog's tree has no header over its rows.
+TEST_F(QtUi, PickersShowTheirOwnPartsAndATreeNoHeader) {
+  ReportOwner window;
+  window.add(1001, ui::Kind::DateTime);
+  window.add(1002, ui::Kind::DateTime, {}, ui::kStyleTimeFormat);
+  window.add(1003, ui::Kind::Tree).tree->insert_item(ui::TVI_ROOT, "Office");
+  const int64_t at = QDateTime(QDate(2024, 3, 5), QTime(13, 45, 30), Qt::UTC).toSecsSinceEpoch();
+  window.set_time(1001, at);
+  window.set_time(1002, at);
+  QWidget root_widget;
+  qtui::Form form = qtui::build_form(window, nullptr, 0, &root_widget, {});
+  qtui::sync_form(window, form);
+  const struct {
+    int id;
+    QDateTimeEdit::Sections shown;
+    bool calendar;
+  } pickers[] = {{1001, QDateTimeEdit::DateSections_Mask, true},
+                 {1002, QDateTimeEdit::HourSection | QDateTimeEdit::MinuteSection | QDateTimeEdit::SecondSection, false}};
+  for (const auto& p : pickers) {
+    SCOPED_TRACE(p.id);
+    auto* picker = qobject_cast<QDateTimeEdit*>(form.widgets.at(p.id));
+    ASSERT_NE(picker, nullptr);
+    const QDateTimeEdit::Sections sections = picker->displayedSections();
+    EXPECT_EQ(sections & ~p.shown, QDateTimeEdit::Sections{}) << "shows more than its own parts";
+    if (p.calendar) {
+      EXPECT_NE(sections & QDateTimeEdit::DaySection, QDateTimeEdit::Sections{});
+    } else {
+      EXPECT_EQ(sections & ~QDateTimeEdit::AmPmSection, p.shown);
+    }
+    EXPECT_EQ(picker->calendarPopup(), p.calendar);
+  }
+  EXPECT_EQ(qobject_cast<QDateTimeEdit*>(form.widgets.at(1002))->time(), QTime(13, 45, 30));
+  auto* tree = qobject_cast<QTreeWidget*>(form.widgets.at(1003));
+  ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(tree->isHeaderHidden());
 }
 
 // Clicks on the widgets reach the model as the user actions of their kinds.

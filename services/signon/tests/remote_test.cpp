@@ -967,6 +967,14 @@ TEST_F(RemoteTest, AManagerOfAnotherProtocolIsReplacedOrRefusesTheProgramInWords
           EXPECT_EQ(other.ended(), 0) << "a newer manager was ended";
           ASSERT_EQ(events.size(), 1u);
           EXPECT_EQ(events[0], text);
+          // Called again, it is refused again in the same words: the refused channel was closed,
+          // so that the manager (which serves one channel at a time here) takes the next.
+          {
+            platform::ActionDeadline action(std::chrono::seconds(10));
+            ComPtr<IUnknown> again;
+            EXPECT_EQ(manager->GetConnection3(&d, again.put()), E_FAIL);
+          }
+          EXPECT_NE(error_text().find("is of another version than this program"), std::string::npos) << error_text();
         }
       }
       SetClientChecks({});

@@ -330,6 +330,14 @@ TEST_F(ViewTest, LabelEditsRenameThroughTheFolderInUtf16) {
   auto& v = *static_cast<CShellListView*>(view.get());
 
   const auto beta = item_bytes("beta");
+  // SelectItem begins an edit only when asked to: a plain selection is none.
+  EXPECT_EQ(view->SelectItem(as_list(beta), sh::SVSI_SELECT), S_OK);
+  EXPECT_FALSE(v.label_editing());
+  EXPECT_EQ(view->SelectItem(as_list(beta), sh::SVSI_EDIT), S_OK);
+  EXPECT_TRUE(v.label_editing());
+  EXPECT_FALSE(v.list()->end_label_edit(1, std::nullopt));
+  EXPECT_TRUE(folder_->renamed.empty());
+
   v.list()->select_only(0);
   EXPECT_EQ(view->EditItemLabel(as_list(beta)), S_OK);
   EXPECT_TRUE(v.label_editing());

@@ -552,6 +552,29 @@ TEST_F(PhonebookPages, ImportFormNamesTheBookOnce) {
   EXPECT_EQ(count_of(html, "NAME='userid'"), 0u);
 }
 
+// Every answer of an import, taken or refused, is a page of the book: it carries the book's title
+// in the browser's tab and history, as the list does.
+TEST_F(PhonebookPages, EveryImportAnswerCarriesTheBooksTitle) {
+  const auto title_of = [](const std::string& body) {
+    const size_t start = body.find("<TITLE>"), end = body.find("</TITLE>");
+    return start == std::string::npos || end == std::string::npos ? std::string("(none)")
+                                                                  : body.substr(start + 7, end - start - 7);
+  };
+  const std::string book_title = title_of(get(bob_, "/um/users/tbview.html?" + userid(bob_)).body);
+  ASSERT_NE(book_title, "(none)");
+  program_->upload_settings().max_spool_file = 100;
+  struct Case {
+    const char* what;
+    httptest::Response answer;
+  };
+  const Case cases[] = {
+      {"no file", import(bob_, bob_, "Abel;;1;;;;\n", "other_field")},
+      {"too large", import(bob_, bob_, std::string(200, 'x'))},
+      {"lines left out", import(bob_, bob_, "Bad<x;;1;;;;\n")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(title_of(c.answer.body), book_title) << c.what;
+}
+
 // A file larger than any book is refused: by its length before the body is read, or while it
 // arrives; the book stays. A file whose lines go far past the book's limit fills it and
 // reports the rest quickly.

@@ -191,6 +191,12 @@ TEST_F(SpoolShares, WhenNoRoomIsLeftThePageSaysSo) {
   auto own = post_file(alice_, book_import(alice_), "Abel;Bea;123;;;;\n");
   EXPECT_EQ(own.status, 503);
   EXPECT_TRUE(has(own.body, "your other uploads under way hold your share")) << own.body;
+  // However small bob's share, none of it is in use: he is told that others hold the room.
+  settings.spool_share = 1;
+  auto small_share = post_file(bob_, book_import(bob_), "Abel;Bea;123;;;;\n");
+  EXPECT_EQ(small_share.status, 503);
+  EXPECT_TRUE(has(small_share.body, "the room for uploads is held by other uploads")) << small_share.body;
+  settings.spool_share = 24 << 20;
 
   // The trickle ends: its room is free again.
   ::shutdown(trickles_.back(), SHUT_RDWR);
