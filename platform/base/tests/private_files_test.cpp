@@ -30,6 +30,15 @@ class PrivateFilesTest : public ::testing::Test {
     ::umask(old_mask_);
     fs::remove_all(dir_);
   }
+  // Another user's folder: one made and given away when this is root (for root the root folder
+  // is its own, and would be tightened), else the root folder.
+  std::string foreign_folder() {
+    if (::geteuid() != 0) return "/";
+    const std::string foreign = dir_ + "/theirs";
+    fs::create_directory(foreign);
+    ::chmod(foreign.c_str(), 0755);
+    return ::chown(foreign.c_str(), 65534, 65534) == 0 ? foreign : std::string();
+  }
   std::string dir_;
   mode_t old_mask_ = 022;
 };
@@ -57,14 +66,8 @@ TEST_F(PrivateFilesTest, ALooserFolderOfTheUsersOwnIsTightenedItsParentsLeft) {
 }
 
 TEST_F(PrivateFilesTest, AFolderOfAnotherUserOrAFileIsRefusedInWordsAndLeftAsItIs) {
-  // Another user's folder: one made and given away when this is root, else the root folder.
-  std::string foreign = "/";
-  if (::geteuid() == 0) {
-    foreign = dir_ + "/theirs";
-    fs::create_directory(foreign);
-    ::chmod(foreign.c_str(), 0755);
-    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
-  }
+  const std::string foreign = foreign_folder();
+  ASSERT_FALSE(foreign.empty());
   const mode_t before = mode_of(foreign);
   auto status = platform::make_private_dir(foreign);
   EXPECT_FALSE(status.ok());
@@ -118,15 +121,8 @@ TEST_F(PrivateFilesTest, NoAnswerLeavesADescriptorOpen) {
   fs::create_directories(dir_ + "/loose");
   ::chmod((dir_ + "/loose").c_str(), 0775);
   std::ofstream(dir_ + "/plain") << "x";
-  // Another user's folder: one made and given away when this is root (where the root folder would
-  // be the user's own and be tightened), else the root folder.
-  std::string foreign = "/";
-  if (::geteuid() == 0) {
-    foreign = dir_ + "/theirs";
-    fs::create_directory(foreign);
-    ::chmod(foreign.c_str(), 0755);
-    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
-  }
+  const std::string foreign = foreign_folder();
+  ASSERT_FALSE(foreign.empty());
   const size_t before = open_descriptors();
   for (const std::string& path : {dir_ + "/new/one", dir_ + "/new/one", dir_ + "/loose", foreign, dir_ + "/plain"}) {
     (void)platform::make_private_dir(path);

@@ -9,14 +9,14 @@ usage: private_data_check.py <zuzo15>
 import hashlib
 import os
 import re
-import select
 import shutil
 import socket
 import stat
 import subprocess
 import sys
 import tempfile
-import time
+
+from pipe_lines import read_line
 
 ZUZO = sys.argv[1]
 failures = []
@@ -26,20 +26,6 @@ def check(condition, what):
     print(('ok   ' if condition else 'FAIL ') + what, flush=True)
     if not condition:
         failures.append(what)
-
-
-def read_line(stream, seconds):
-    deadline = time.monotonic() + seconds
-    line = b''
-    while not line.endswith(b'\n'):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([stream], [], [], left)[0]:
-            break
-        byte = os.read(stream.fileno(), 1)
-        if not byte:
-            break
-        line += byte
-    return line.decode(errors='replace').strip()
 
 
 def raw(port, data):

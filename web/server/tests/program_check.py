@@ -8,7 +8,6 @@ import hashlib
 import os
 import random
 import re
-import select
 import shutil
 import signal
 import socket
@@ -16,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from pipe_lines import read_line
 
 ZUZO, OFFLINE_DB = sys.argv[1], sys.argv[2]
 failures = []
@@ -25,21 +26,6 @@ def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         failures.append(what)
-
-
-def read_line(stream, seconds):
-    """One line from a pipe, or '' when none comes in time (or the pipe ends)."""
-    deadline = time.monotonic() + seconds
-    line = b''
-    while not line.endswith(b'\n'):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([stream], [], [], left)[0]:
-            break
-        byte = os.read(stream.fileno(), 1)
-        if not byte:
-            break
-        line += byte
-    return line.decode(errors='replace').strip()
 
 
 class Server:

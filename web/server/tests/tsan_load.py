@@ -17,7 +17,6 @@ import hashlib
 import os
 import random
 import re
-import select
 import shutil
 import socket
 import struct
@@ -26,6 +25,8 @@ import sys
 import tempfile
 import threading
 import time
+
+from pipe_lines import read_line
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 PASSWORD = 'Load-Pw-1'
@@ -246,21 +247,6 @@ def slow(n):
                 s.close()
         except OSError as e:
             count('slow-error', type(e).__name__)
-
-
-def read_line(stream, seconds):
-    """One line from a pipe, or '' when none comes in time."""
-    deadline = time.monotonic() + seconds
-    line = b''
-    while not line.endswith(b'\n'):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([stream], [], [], left)[0]:
-            break
-        byte = os.read(stream.fileno(), 1)
-        if not byte:
-            break
-        line += byte
-    return line.decode(errors='replace')
 
 
 def main():
