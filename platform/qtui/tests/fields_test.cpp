@@ -111,6 +111,26 @@ class Fields : public ::testing::Test {
   qtui::Form form_;
 };
 
+// A field that checks what is typed takes the mouse as any field: a click places the cursor, a
+// double click selects the word, and the field is drawn.
+TEST_F(Fields, AGuardedFieldTakesTheMouseAndIsDrawn) {
+  auto* edit = qobject_cast<QLineEdit*>(form_.widgets.at(kBefore));
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  press("12345");
+  ASSERT_EQ(edit->text(), "12345");
+  edit->setCursorPosition(5);
+  const QRect inside = edit->contentsRect();
+  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(inside.left() + 2, inside.center().y()));
+  EXPECT_EQ(edit->cursorPosition(), 0);
+  QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(inside.left() + 2, inside.center().y()));
+  EXPECT_EQ(edit->selectedText(), "12345");
+  // Drawn: its picture differs from the one of the same field empty.
+  const QImage with_text = edit->grab().toImage();
+  edit->clear();
+  EXPECT_NE(edit->grab().toImage(), with_text);
+}
+
 // Typed with ".", with Tab in its place or with neither (a third digit goes on), pasted whole:
 // the address the model holds is the one typed. Backspace at a field's start goes back; a number
 // over 255 and a paste that is no address are refused in words and change nothing.
