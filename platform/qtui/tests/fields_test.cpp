@@ -111,6 +111,38 @@ class Fields : public ::testing::Test {
   qtui::Form form_;
 };
 
+// A read-only field shows its text and takes no typing, on one line and on several; a field
+// that is not read-only takes it.
+TEST_F(Fields, AReadOnlyFieldTakesNoTyping) {
+  constexpr int kField = 1200;
+  for (const unsigned lines : {0u, ui::kStyleMultiline}) {
+    for (const bool read_only : {true, false}) {
+      SCOPED_TRACE(std::string(lines ? "several lines" : "one line") + (read_only ? ", read-only" : ""));
+      ui::Window window("Dialog");
+      window.add(kField, ui::Kind::Edit, {}, lines | (read_only ? ui::kStyleReadOnly : 0u));
+      window.set_text(kField, "Kept");
+      QWidget root;
+      root.resize(300, 100);
+      qtui::Form form;
+      form = qtui::build_form(window, nullptr, 0, &root, [&](const std::function<void()>& f) {
+        f();
+        qtui::sync_form(window, form);
+      });
+      root.show();
+      QApplication::setActiveWindow(&root);
+      form.widgets.at(kField)->setFocus();
+      press("xy");
+      const std::string text = window.text(kField);
+      if (read_only) {
+        EXPECT_EQ(text, "Kept");
+      } else {
+        EXPECT_NE(text.find("xy"), std::string::npos) << text;
+        EXPECT_NE(text.find("Kept"), std::string::npos) << text;
+      }
+    }
+  }
+}
+
 // A field that checks what is typed takes the mouse as any field: a click places the cursor, a
 // double click selects the word, and the field is drawn.
 TEST_F(Fields, AGuardedFieldTakesTheMouseAndIsDrawn) {
