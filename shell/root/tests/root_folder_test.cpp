@@ -123,6 +123,13 @@ TEST_F(RootTest, AttributesOfferDeletingOnlyForOnlineSystemsNotConnected) {
   ASSERT_EQ(root_->GetAttributesOf(2, both, &attributes), S_OK);
   EXPECT_EQ(attributes, kBase | shell::SFGAO_HASSUBFOLDER);
 
+  // Logged on with options of the user's choosing (not the default ones): still connected, so
+  // still not offered for deleting.
+  online->logged_in_options = 2;
+  attributes = 0;
+  ASSERT_EQ(root_->GetAttributesOf(2, both, &attributes), S_OK);
+  EXPECT_EQ(attributes, kBase | shell::SFGAO_HASSUBFOLDER);
+
   LPCITEMIDLIST with_unknown[] = {group.get(), unknown.get()};
   EXPECT_EQ(root_->GetAttributesOf(2, with_unknown, &attributes), E_INVALIDARG);
 }

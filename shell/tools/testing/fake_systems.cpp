@@ -228,9 +228,10 @@ HRESULT FakeSystem::SetParent(GUID* group) {
   return S_OK;
 }
 
-HRESULT FakeSystem::IsConnected(uint32_t uID, DWORD) {
+HRESULT FakeSystem::IsConnected(uint32_t uID, DWORD options) {
   note("IsConnected");
   if (FAILED(failure)) return fail(failure, u"connection state unknown");
+  if ((options & logged_in_options) != options) return S_FALSE;
   if (login_ids_matter && !logged_in_ids.count(uID)) return S_FALSE;
   return logged_in ? S_OK : S_FALSE;
 }

@@ -553,8 +553,9 @@ TEST_F(PhonebookPages, ImportFormNamesTheBookOnce) {
 }
 
 // Every answer of an import, taken or refused, is a page of the book: it carries the book's title
-// in the browser's tab and history, as the list does.
-TEST_F(PhonebookPages, EveryImportAnswerCarriesTheBooksTitle) {
+// in the browser's tab and history, as the list does, and a Back button: to the import form for a
+// file that was not taken, to the book for one that was.
+TEST_F(PhonebookPages, EveryImportAnswerCarriesTheBooksTitleAndWayBack) {
   const auto title_of = [](const std::string& body) {
     const size_t start = body.find("<TITLE>"), end = body.find("</TITLE>");
     return start == std::string::npos || end == std::string::npos ? std::string("(none)")
@@ -566,13 +567,24 @@ TEST_F(PhonebookPages, EveryImportAnswerCarriesTheBooksTitle) {
   struct Case {
     const char* what;
     httptest::Response answer;
+    const char* back_to;
   };
   const Case cases[] = {
-      {"no file", import(bob_, bob_, "Abel;;1;;;;\n", "other_field")},
-      {"too large", import(bob_, bob_, std::string(200, 'x'))},
-      {"lines left out", import(bob_, bob_, "Bad<x;;1;;;;\n")},
+      {"no file", import(bob_, bob_, "Abel;;1;;;;\n", "other_field"), "/um/users/tbimport.html?"},
+      {"too large", import(bob_, bob_, std::string(200, 'x')), "/um/users/tbimport.html?"},
+      {"lines left out", import(bob_, bob_, "Bad<x;;1;;;;\n"), "/um/users/tbview.html?"},
   };
-  for (const Case& c : cases) EXPECT_EQ(title_of(c.answer.body), book_title) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(title_of(c.answer.body), book_title) << c.what;
+    EXPECT_NE(c.answer.body.find("NAME='ButtonBack' VALUE='Back' STYLE='WIDTH:90px' ONCLICK='javascript:FunctionBack()'"),
+              std::string::npos)
+        << c.what << c.answer.body;
+    const size_t back = c.answer.body.find("function FunctionBack()");
+    ASSERT_NE(back, std::string::npos) << c.what;
+    const std::string target = c.answer.body.substr(back, c.answer.body.find('}', back) - back);
+    EXPECT_NE(target.find(c.back_to), std::string::npos) << c.what << target;
+    EXPECT_NE(target.find(userid(bob_)), std::string::npos) << c.what << target;
+  }
 }
 
 // A file larger than any book is refused: by its length before the body is read, or while it

@@ -123,6 +123,9 @@ class FakeSystem : public platform::com::ComObject<FakeSystem, ISystem3, ISuppor
   // With this set, IsConnected answers S_OK only for the login ids Connect logged in with.
   bool login_ids_matter = false;
   std::set<uint32_t> logged_in_ids;
+  // The options the logon was made with: as with the connection manager, a query asking for
+  // options the logon lacks finds no logged-on connection (0 asks for none).
+  uint32_t logged_in_options = ~0u;
   HRESULT connect_result = S_OK;    // Connect: S_OK logs in, S_FALSE = cancelled, or a failure
   std::vector<LOGININFO> logins;    // every Connect request, with...
   std::vector<int32_t> login_windows;  // ...its owner window
