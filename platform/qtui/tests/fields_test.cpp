@@ -65,6 +65,22 @@ void press(const std::string& keys) {
 // What a refusal said, "" when nothing was refused.
 std::string said() { return qtui::refusal_shown().toStdString(); }
 
+// A dialog of its own whose form is drawn in a shown, active window, the model kept in step.
+struct OwnForm {
+  explicit OwnForm(ui::Window& model) : window(model) {
+    root.resize(300, 100);
+    form = qtui::build_form(window, nullptr, 0, &root, [this](const std::function<void()>& f) {
+      f();
+      qtui::sync_form(window, form);
+    });
+    root.show();
+    QApplication::setActiveWindow(&root);
+  }
+  ui::Window& window;
+  QWidget root;
+  qtui::Form form;
+};
+
 class Fields : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { qtui::testing::start_offscreen_application("platform_qtui_tests"); }
@@ -121,16 +137,8 @@ TEST_F(Fields, AReadOnlyFieldTakesNoTyping) {
       ui::Window window("Dialog");
       window.add(kField, ui::Kind::Edit, {}, lines | (read_only ? ui::kStyleReadOnly : 0u));
       window.set_text(kField, "Kept");
-      QWidget root;
-      root.resize(300, 100);
-      qtui::Form form;
-      form = qtui::build_form(window, nullptr, 0, &root, [&](const std::function<void()>& f) {
-        f();
-        qtui::sync_form(window, form);
-      });
-      root.show();
-      QApplication::setActiveWindow(&root);
-      form.widgets.at(kField)->setFocus();
+      OwnForm shown(window);
+      shown.form.widgets.at(kField)->setFocus();
       press("xy");
       const std::string text = window.text(kField);
       if (read_only) {
@@ -410,17 +418,9 @@ TEST_F(Fields, TwelveDigitsAreKeptWholeOrRefusedInWords) {
     ui::Window window("Dialog");
     window.add(kField, c.kind, {}, c.style);
     if (c.limit) window.limit_text(kField, c.limit);
-    QWidget root;
-    root.resize(300, 100);
-    qtui::Form form;
-    form = qtui::build_form(window, nullptr, 0, &root, [&](const std::function<void()>& f) {
-      f();
-      qtui::sync_form(window, form);
-    });
-    root.show();
-    QApplication::setActiveWindow(&root);
+    OwnForm shown(window);
     qtui::hide_refusal();
-    QWidget* w = form.widgets.at(kField);
+    QWidget* w = shown.form.widgets.at(kField);
     if (auto* combo = qobject_cast<QComboBox*>(w)) w = combo->lineEdit();
     w->setFocus();
     QGuiApplication::clipboard()->setText(QString::fromStdString(digits));
