@@ -1,4 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 
 #include "web/request_db.h"
 
@@ -87,4 +96,37 @@ TEST(RequestDatabase, PreflightStartsOnceAndLeavesItClosed) {
   web::RequestDatabase busy("/db/", held.calls());
   EXPECT_FALSE(busy.preflight(&message));
   EXPECT_NE(message.find("in use by another program"), std::string::npos);
+}
+
+// A request that waits for the database while another holds it gets it as soon as the other's
+// request ends, not at the end of its busy wait.
+TEST(RequestDatabase, AWaitingRequestGetsTheDatabaseWhenTheOtherEnds) {
+  FakeEngine engine;
+  web::RequestDatabase db("/db/", engine.calls());
+  db.set_busy_wait(std::chrono::seconds(30));
+  ASSERT_EQ(db.open(), 1);  // this request holds it
+  std::atomic<pid_t> waiter{0};
+  std::atomic<bool> got{false};
+  std::chrono::steady_clock::time_point released;
+  std::thread other([&] {
+    waiter = static_cast<pid_t>(::syscall(SYS_gettid));
+    EXPECT_EQ(db.open(), 1);
+    got = true;
+    db.end_request();
+  });
+  // The other request waits once its thread sleeps (its only wait is the database's).
+  const auto state = [&] {
+    std::ifstream stat("/proc/self/task/" + std::to_string(waiter.load()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+  };
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((waiter == 0 || state() != 'S') && !got && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  EXPECT_FALSE(got) << "the other request did not wait";
+  released = std::chrono::steady_clock::now();
+  db.end_request();
+  other.join();
+  EXPECT_TRUE(got);
+  EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::seconds(10));
 }
