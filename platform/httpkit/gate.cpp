@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -177,6 +178,9 @@ struct Gate::Conn {
   // The library takes no more bytes (it closed its end, as after a refusal it answered while the
   // client was still sending); what it answered is still read to its end (own_eof).
   bool own_unwritable = false;
+  // What the gate holds of the client's bytes (a line not complete yet, bytes the library has not
+  // taken), as last left by the gate's thread: read by others through unforwarded().
+  std::atomic<size_t> held{0};
   bool dead = false;
   int64_t drain_until_ms = 0;  // after the library's end: the client's last bytes are read until then
   uint32_t client_events = 0, own_events = 0;
@@ -264,6 +268,15 @@ int Gate::unsent(int server_end) {
   int waiting = 0;
   if (::ioctl(found->second->client, SIOCOUTQNSD, &waiting) != 0) waiting = 0;
   return waiting;
+}
+
+size_t Gate::unforwarded(int server_end) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = by_server_end_.find(server_end);
+  if (found == by_server_end_.end()) return 0;
+  int waiting = 0;
+  if (::ioctl(found->second->client, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+  return static_cast<size_t>(waiting) + found->second->held.load();
 }
 
 void Gate::shut(int server_end, bool reset) {
@@ -416,6 +429,7 @@ void Gate::pump(Conn& conn) {
     }
     if (!moved) break;
   }
+  conn.held = conn.scanner.held() + (conn.up.size() - conn.up_at);
   update(conn);
 }
 

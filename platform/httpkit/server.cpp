@@ -669,7 +669,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     // server that is slow, not the client.
     if (Deadline* stalled = best[kStalled]; stalled && stalled->body_since_us) {
       int unread_bytes = 0;
-      if (::ioctl(stalled->fd, FIONREAD, &unread_bytes) == 0 && unread_bytes > 0) {
+      if ((::ioctl(stalled->fd, FIONREAD, &unread_bytes) == 0 && unread_bytes > 0) || gate_.unforwarded(stalled->fd) > 0) {
         waiting_read.push_back(stalled);
         best[kStalled] = nullptr;
         continue;
@@ -677,7 +677,9 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     }
     Deadline* idle = best[kIdle];
     int waiting = 0;
-    if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
+    // Bytes on their way count: in the library's socket, or still with the gate.
+    if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0) break;
+    if (waiting == 0 && gate_.unforwarded(idle->fd) == 0) break;
     idle->in_request = true;
     idle->since_us = now_us();
   }

@@ -35,6 +35,8 @@ class HeadScanner {
   void feed(const char* data, size_t size, std::string* out);
   // True once a head was refused: nothing more from the client is forwarded.
   bool refused() const { return state_ == State::kRefused; }
+  // Bytes of a line not complete yet, held until it is.
+  size_t held() const { return pending_.size(); }
 
  private:
   enum class State { kRequestLine,
@@ -77,6 +79,9 @@ class Gate {
   // For the connection whose library end is `server_end`: bytes of its answers not yet taken by
   // its client (0 when unknown).
   int unsent(int server_end);
+  // For the same connection: bytes its client has sent that the library cannot read yet (in the
+  // client's socket or held by the gate); 0 when unknown.
+  size_t unforwarded(int server_end);
   // Ends the connection on both sides; `reset`: its client's socket is reset, not drained.
   void shut(int server_end, bool reset);
 
