@@ -9,13 +9,18 @@
 clang=$1
 project=$2
 shift 2
+header=""
 for arg do
   shift
   case $arg in
     "$project") arg=$clang ;;
     -Wno-format-truncation | -Wno-stringop-* | -Wno-subobject-linkage | -Wno-maybe-uninitialized | --param=ggc-*)
       continue ;;
+    c++-header) header=1 ;;
   esac
   set -- "$@" "$arg"
 done
+# A precompiled header also holds the templates its own headers use, instantiated once there
+# instead of again in every source that includes it (about a tenth of a test source's time).
+if [ -n "$header" ]; then set -- "$@" -Xclang -fpch-instantiate-templates; fi
 exec "$@" -Wno-return-type-c-linkage -Wno-inconsistent-missing-override

@@ -38,20 +38,24 @@ install_packages() {
 
 # configure_and_build <build dir> [extra cmake args...]
 # Line tables only (-g1): stack traces and sanitizer reports keep file and line, and the build
-# tree stays a quarter of the size full debug information makes.
+# tree stays a quarter of the size full debug information makes. CC and CXX, when set, name the
+# tree's compilers (the project's compiler, gcc, otherwise).
 configure_and_build() {
   local dir="$1"; shift
   # The code model the layer check reads (CMake's file API answers a query made before it runs).
   mkdir -p "$dir/.cmake/api/v1/query" && : >"$dir/.cmake/api/v1/query/codemodel-v2"
-  # Where each build job has 3 GiB of memory or more (few cores), the compiler collects its
-  # garbage less often: a few per cent less compile time, at a few hundred MiB more a job.
-  local flags="-O2 -g1 -DNDEBUG" mem_kb
+  local flags="-O2 -g1 -DNDEBUG" mem_kb compilers=()
+  if [ -n "${CXX:-}" ]; then
+    compilers=(-DCMAKE_C_COMPILER="${CC:-cc}" -DCMAKE_CXX_COMPILER="$CXX")
+  fi
+  # Where each build job has 3 GiB of memory or more (few cores), gcc collects its garbage less
+  # often: a few per cent less compile time, at a few hundred MiB more a job.
   mem_kb=$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo 2>/dev/null) || mem_kb=0
-  if [ "$(( ${mem_kb:-0} / $(nproc) ))" -ge $((3 * 1024 * 1024)) ]; then
+  if [ "$(( ${mem_kb:-0} / $(nproc) ))" -ge $((3 * 1024 * 1024)) ] && [[ "${CXX:-g++}" != *clang* ]]; then
     flags+=" --param=ggc-min-expand=400 --param=ggc-min-heapsize=1048576"
   fi
   # PROJECT_LIBFUZZER=OFF leaves out the clang-built libFuzzer programs (see .ci/run).
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compilers[@]}" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DPROJECT_LIBFUZZER="${PROJECT_LIBFUZZER:-ON}" "$@"
   local targets=()

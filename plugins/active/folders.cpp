@@ -694,7 +694,7 @@ class RootFolder final : public Ferovan::RowFolder<RootFolder, PlainItem, RootCo
     if (!row) return E_FAIL;
     CPidl absolute(AbsoluteList());
     absolute.AppendItem(reinterpret_cast<const shell::SHITEMID*>(pidl));
-    const REFIID wanted = shell::IShellFolder::iid;
+    REFIID wanted = shell::IShellFolder::iid;
     switch (row->id) {
       case IDS_CALLS: return MakeSubFolder<ObjectFolder<CallsKind>>(absolute.list(), wanted, child.put_void());
       case IDS_PROTECTION: return MakeSubFolder<ObjectFolder<ProtectionKind>>(absolute.list(), wanted, child.put_void());

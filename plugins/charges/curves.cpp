@@ -52,7 +52,6 @@ namespace {
 constexpr char kCurveTag[] = "gkv";
 
 // Strings, menus, icons and controls of the curve folder and its pages.
-constexpr int IDS_CURVE_COLUMN = 322;  // 322, 323, 324, 326 ... 338: the ten column titles
 constexpr int IDS_PRIVATE = 341;
 constexpr int IDS_CURVE_TITLE = 342;
 constexpr int IDS_AREA_ERROR = 32779;

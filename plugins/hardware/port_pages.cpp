@@ -52,8 +52,8 @@ int check_of(const vs_btzus_t* lock) {
 
 }  // namespace
 
-CBgItemPage::CBgItemPage(CBgItemSheet& sheet, GeneralPageData data)
-    : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_PORT_GENERAL), sheet_(sheet), data_(std::move(data)) {}
+CBgItemPage::CBgItemPage(CBgItemSheet&, GeneralPageData data)
+    : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_PORT_GENERAL), data_(std::move(data)) {}
 
 bool CBgItemPage::on_init_dialog() {
   PropertyPage::on_init_dialog();

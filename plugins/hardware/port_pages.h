@@ -33,7 +33,6 @@ class CBgItemPage : public platform::ui::PropertyPage {
   bool on_command(int id, unsigned code) override;
 
  private:
-  CBgItemSheet& sheet_;
   GeneralPageData data_;
   bool loading_ = true;
 };

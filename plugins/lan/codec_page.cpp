@@ -137,7 +137,8 @@ class CodecDefinitionsPage final : public ui::PropertyPage, public CFrvManageSys
   }
 
   intptr_t on_notify(int id, const ui::NotifyBase& n) override {
-    if (id != IDC_CODEC_LIST) return 0;
+    // The list also sends notices of its drawing: only these two are list-view notices.
+    if (id != IDC_CODEC_LIST || (n.code != ui::LVN_COLUMNCLICK && n.code != ui::LVN_ITEMCHANGED)) return 0;
     const auto& note = static_cast<const ui::NotifyListView&>(n);
     if (n.code == ui::LVN_COLUMNCLICK) Sort(note.subitem);
     if (n.code == ui::LVN_ITEMCHANGED && !filling_ && note.item >= 0 &&

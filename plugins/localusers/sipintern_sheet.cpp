@@ -198,7 +198,7 @@ using SettingsBinding = vspi::VspiImpl<int, Settings, ReadSettings, WriteSetting
 // untouched pages, or on pages that only marked themselves changed, writes nothing.
 class CSipInternSheet final : public frvmember::BoundSheet<SettingsBinding> {
  public:
-  explicit CSipInternSheet(com::ULONG version) : BoundSheet(ui::load_string(IDS_SHEET_CAPTION)), version_(version) {
+  explicit CSipInternSheet(com::ULONG version) : BoundSheet(ui::load_string(IDS_SHEET_CAPTION)) {
     add_page(std::make_shared<CGeneralPage>(*this, version));
     if (version > 14) add_page(std::make_shared<CDeskPhonePage>(*this));
   }
@@ -218,7 +218,6 @@ class CSipInternSheet final : public frvmember::BoundSheet<SettingsBinding> {
   const std::vector<vs_sipusergroupinfo_t>& groups() const { return groups_; }
 
  private:
-  com::ULONG version_;
   std::vector<vs_sipusergroupinfo_t> groups_;
 };
 

@@ -274,7 +274,7 @@ class CEGMakroPage final : public ui::PropertyPage {
   // in words beside them.
   void CodeChanged() {
     std::string t = text(IDC_CODE);
-    auto [start, end] = ctl(IDC_CODE).selection;
+    int start = ctl(IDC_CODE).selection.first, end = ctl(IDC_CODE).selection.second;
     auto removed = [&](size_t at) {
       t.erase(at, 2);
       if (start > static_cast<int>(at)) start = std::max(static_cast<int>(at), start - 2);

@@ -368,10 +368,10 @@ bool CSasParallelPageAllg::on_command(int id, unsigned code) {
 
 intptr_t CSasParallelPageAllg::on_notify(int id, const ui::NotifyBase& base) {
   if (id != IDC_MEMBERS) return 0;
-  const auto& lv = static_cast<const ui::NotifyListView&>(base);
+  // The list also sends notices of other kinds (its drawing): only these are list-view ones.
   if (base.code == ui::NM_CLICK || base.code == ui::LVN_ITEMCHANGED) SetButtons();
-  if (base.code == ui::NM_DBLCLK) lv.item < 0 ? Add() : Edit();
-  if (base.code == ui::LVN_COLUMNCLICK) Sort(lv.subitem + 1);
+  if (base.code == ui::NM_DBLCLK) static_cast<const ui::NotifyListView&>(base).item < 0 ? Add() : Edit();
+  if (base.code == ui::LVN_COLUMNCLICK) Sort(static_cast<const ui::NotifyListView&>(base).subitem + 1);
   return 0;
 }
 

@@ -282,7 +282,9 @@ void CEinstellungenGrid::on_initial_update() {
         }
       });
     if (version >= 6)
-      for (const auto& [r, egid] : rows_) {
+      for (const auto& entry : rows_) {
+        const auto& r = entry.first;
+        const auto& egid = entry.second;
         style_cell(r, 12, [&](ui::CellStyle& s) { s.choices = page_.Sheet().Candidates().GetTuneList(egid, kTuneInternal); });
         style_cell(r, 13, [&](ui::CellStyle& s) { s.choices = page_.Sheet().Candidates().GetTuneList(egid, kTuneExternal); });
       }

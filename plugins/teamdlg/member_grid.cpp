@@ -435,7 +435,9 @@ bool CTmGridBase::Check(bool extension, std::string& report, bool& blocking) {
   };
   unsigned index = 0;
   try {
-    for (const auto& [egid, row] : m_mapPending) {
+    for (const auto& pending : m_mapPending) {
+      const auto& egid = pending.first;
+      const auto& row = pending.second;
       if (progress && progress->cancelled()) {
         blocking = true;
         report.clear();

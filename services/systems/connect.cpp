@@ -100,8 +100,7 @@ std::string CannotConnect(HRESULT hr) {
 
 class LoginDialog final : public ui::Dialog {
  public:
-  LoginDialog(ISystemStore* store, const GUID& fixed, const LOGININFO* info)
-      : ui::Dialog(Module(), 202), store_(store), id_(fixed) {
+  LoginDialog(const GUID& fixed, const LOGININFO* info) : ui::Dialog(Module(), 202), id_(fixed) {
     if (info && (info->dwFlags & LIF_OPTIONS)) options_ = info->dwOptions;
     if (info && (info->dwFlags & LIF_ID)) login_id_ = info->dwID;
   }
@@ -232,7 +231,6 @@ class LoginDialog final : public ui::Dialog {
     add(CONNTYPE_V24, ui::load_string(Module(), 206));
   }
 
-  ISystemStore* store_;
   GUID id_;
   uint32_t options_ = 3, login_id_ = 1;
   std::vector<SYSTEMINFO> systems_;
@@ -298,10 +296,10 @@ ComPtr<platform::com::IUnknown> OpenLoginConnection(conntype_t type, const std::
   return unknown;
 }
 
-int RunLoginDialog(ISystemStore* store, GUID& id, const LOGININFO* info, ComPtr<platform::com::IUnknown>* connection,
+int RunLoginDialog(ISystemStore*, GUID& id, const LOGININFO* info, ComPtr<platform::com::IUnknown>* connection,
                    ui::Handle owner) {
   ui::ModuleScope scope(SystemsResources());
-  LoginDialog dialog(store, id, info);
+  LoginDialog dialog(id, info);
   const int code = dialog.do_modal(owner);
   if (code == ui::IDOK) {
     id = dialog.id();

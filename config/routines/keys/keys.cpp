@@ -99,7 +99,7 @@ kfgr_result_t<vs_id_t> kfgr__vs_taid_get(vs_taid_get_arg_t arg) {
     r.value = id_from(get_u32(f, DBX__A04401_ID_OFFSET));
     return r;
   }
-  if (v != DBV_NOT_FOUND) return static_cast<kfgr_result_t<vs_id_t>&>(kfgr_status_set_error(r, 11)), r;
+  if (v != DBV_NOT_FOUND) return static_cast<void>(kfgr_status_set_error(r, 11)), r;
   uint8_t t[DBX__R04101_TASTE_SIZE];
   v = dbv041__01_get_taste(pos, t, c);
   if (v == DBV_OK) {

@@ -400,7 +400,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     return 1;
   });
   // The sanitizers make every step several times slower: the deadline grows alike.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(PROJECT_SANITIZED_ADDRESS) || defined(PROJECT_SANITIZED_THREAD)
   constexpr int kSlower = 3;
 #else
   constexpr int kSlower = 1;

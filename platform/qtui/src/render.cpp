@@ -37,7 +37,7 @@
 #include <QPointingDevice>
 #include <QVBoxLayout>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PROJECT_SANITIZED_ADDRESS)
 // Qt's default mouse and keyboard are made to live until the process ends (Application::Impl):
 // the leak checker is told so, and checks every other block. Qt Core now and then still holds one
 // small block of its own at exit (see shell/browser/tests/qt_exit.lsan.supp), in test programs

@@ -37,7 +37,10 @@ namespace {
 
 template <class... A>
 void Trace(const char* format, A... args) {
-  platform::trace(trace_channel(), 1, format, args...);
+  if constexpr (sizeof...(A) == 0)
+    platform::trace(trace_channel(), 1, "%s", format);
+  else
+    platform::trace(trace_channel(), 1, format, args...);
 }
 
 std::string Load(int id) { return ui::load_string(id); }

@@ -466,7 +466,9 @@ bool CArsSheet::SaveChanges() {
     }
   }
   // Rules.
-  for (auto& [prio, rule] : edited_rules) {
+  for (auto& edited : edited_rules) {
+    const auto& prio = edited.first;
+    auto& rule = edited.second;
     auto stored = stored_rules.find(prio);
     if (stored == stored_rules.end()) continue;
     vs_arsruleinfo_t a = rule, b = stored->second;

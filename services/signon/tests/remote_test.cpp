@@ -736,7 +736,7 @@ std::optional<Wakeups> RunsThreads(pid_t pid, size_t n) {
 // to come), both while the program that counted the logon has no channel open and while it has
 // one: at most one wake-up a second, and no thread started.
 TEST_F(RemoteTest, AManagerHoldingALogonSleepsWhileNothingHappens) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(PROJECT_SANITIZED_THREAD)
   // The process's threads and wake-ups are what is measured: the thread checker's own background
   // threads (two after the manager's fork) wake ten times a second.
   GTEST_SKIP() << "measures the manager's threads, which the thread checker adds to";

@@ -231,7 +231,7 @@ TEST_F(StoreTest, AChainOf60000GroupsLoadsInLinearTime) {
 // A group's members come from an index by parent: listing 20,000 groups of one group, each asked
 // whether it has members (as a folder view marks the ones that can open), grows linearly.
 TEST_F(StoreTest, TwentyThousandChildGroupsListWithinHalfASecond) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PROJECT_SANITIZED_ADDRESS)
   constexpr double kSlower = 5;
 #else
   constexpr double kSlower = 1;

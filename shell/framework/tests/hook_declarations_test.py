@@ -29,13 +29,18 @@ def kit_test_flags():
             break
     else:
         raise RuntimeError("the compile database holds no source of ferovan_folder_tests")
-    kept, skip = [], False
-    for arg in args:
+    kept, skip = [], 0
+    for at, arg in enumerate(args):
         if skip:
-            skip = False
+            skip -= 1
             continue
         if arg in ("-o", "-c", "-MF", "-MT", "-include"):
-            skip = True
+            skip = 1
+            continue
+        # clang is given its precompiled header as "-Xclang -include-pch -Xclang <file>" and
+        # "-Xclang -include -Xclang <header>".
+        if arg == "-Xclang" and at + 1 < len(args) and args[at + 1] in ("-include-pch", "-include"):
+            skip = 3
             continue
         if arg in ("-MD", "-Winvalid-pch") or arg == entry["file"]:
             continue

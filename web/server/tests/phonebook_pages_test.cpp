@@ -614,7 +614,7 @@ TEST_F(PhonebookPages, ImportsAreBoundedAndQuick) {
   EXPECT_NE(refused.body.find("Line number (csv): 5-" + std::to_string(lines_in_big) + "<"), std::string::npos);
   EXPECT_EQ(book_of(bob_.uid).size(), 4u);
   // The bound is the release build's; the sanitizers make every step several times slower.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(PROJECT_SANITIZED_ADDRESS) || defined(PROJECT_SANITIZED_THREAD)
   constexpr int kSlower = 5;
 #else
   constexpr int kSlower = 1;
@@ -673,7 +673,7 @@ TEST_F(PhonebookPages, ActionsArePostedFromOurOwnPagesOnly) {
 // lines past them.
 TEST_F(PhonebookPages, OtherRequestsAreAnsweredDuringALongImport) {
   // The bounds are the release build's; the sanitizers make every step several times slower.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(PROJECT_SANITIZED_ADDRESS) || defined(PROJECT_SANITIZED_THREAD)
   constexpr int kSlower = 5;
 #else
   constexpr int kSlower = 1;

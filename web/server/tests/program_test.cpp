@@ -665,7 +665,7 @@ TEST_F(ProgramTest, IdleAndTricklingConnectionsFromOneAddressShutNobodyOut) {
   EXPECT_GE(cut, watch.size());
   // A connection costs the server a little memory: 1,300 of them (and the client's ends) well below
   // 100 MiB.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(PROJECT_SANITIZED_ADDRESS) && !defined(PROJECT_SANITIZED_THREAD)
   EXPECT_LT(resident_kib() - memory_before, 100 * 1024);  // (the sanitizers keep what is freed)
 #endif
   for (const pollfd& p : watch) ::close(p.fd);

@@ -201,8 +201,12 @@ class RowFolder
 
   using FolderBaseType = Base;  // for a folder that keeps one of the folder base's bodies
 
-  // The folder's hooks agree with its kHooks (ferovan/row_hooks.h).
-  RowFolder() { static_assert(CheckRowHooks<Self, Item>()); }
+  // The folder's hooks agree with its kHooks (ferovan/row_hooks.h), and its traits name the key
+  // of its view states (read only where a view state is kept).
+  RowFolder() {
+    static_assert(CheckRowHooks<Self, Item>());
+    static_assert(Traits::kViewGroup != nullptr, "the traits' kViewGroup names the key of the view states");
+  }
 
   static const platform::ui::ModuleResources& module_resources() { return Traits::module_resources(); }
 
