@@ -149,6 +149,34 @@ TEST_F(DialogTest, ExistingGroupWritesOnlyWhatChanged) {
   EXPECT_EQ(str(record(d.get()).sasname.sasname), "Front");
 }
 
+// A double click on a member edits that member, the first one too; one below the rows adds one.
+TEST_F(DialogTest, ADoubleClickEditsItsMemberOrAddsOneBelowTheRows) {
+  group(7, "200", "Desk");
+  members[7] = {member(7, 1, "11", "A"), member(7, 2, "12", "B")};
+  auto d = make(7);
+  host.expect_sheet("Properties of ring group 200", [this](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    ui::ListControl& rows = *page.ctl(IDC_MEMBERS).list;
+    const auto opened = [&](int row) {
+      std::string shown = "no dialog";
+      host.expect_dialog(IDD_MEMBER, [&shown](ui::Dialog& m) {
+        shown = m.text(IDC_MEMBER_NUMBER);
+        m.click(ui::IDCANCEL);
+      });
+      if (row >= 0) rows.user_select(row);
+      rows.double_click(row);
+      EXPECT_EQ(host.pending(), 0u);
+      return shown;
+    };
+    EXPECT_EQ(opened(0), "11");
+    EXPECT_EQ(opened(1), "12");
+    EXPECT_EQ(opened(-1), "");
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(d->DoModal(0), S_FALSE);
+  EXPECT_TRUE(log.empty());
+}
+
 // Cancel after an Apply that wrote answers S_OK (the folder takes the record); Cancel alone S_FALSE.
 TEST_F(DialogTest, CancelAfterAWritingApplyIsOk) {
   group(7, "200", "Desk");

@@ -156,6 +156,20 @@ TEST_F(CallsTest, AnOlderServerLeavesThePickUpFeaturesOut) {
   EXPECT_EQ(records[1].messageohneton, VS_TRISTATE_ON);
 }
 
+// The dialog's trace names its steps and the objects' count and type, its values filled in.
+TEST_F(CallsTest, TheTraceNamesTheStepsWithTheirValues) {
+  ::setenv("FRV_TRACE", "frvactivecallsdlg:1", 1);  // the fixture restores it
+  platform::trace_reload_settings();
+  records = {{1, object(1, "2011", VS_AKTLMTYP_VUDARE)}, {2, object(2, "2012", VS_AKTLMTYP_VUDARE)}};
+  online(10);
+  host.expect_sheet("Active features", [](ui::PropertySheet& sheet) { EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel)); });
+  show({1, 2});
+  const std::string trace = trace_text();
+  for (const char* line : {"ATLM_CActLmAnrufeSheet::Initialize", "ATLM_m_listObjId.size: 2\n", "ATLM_m_listObj.size: 2\n"})
+    EXPECT_NE(trace.find(line), std::string::npos) << line << " in: " << trace;
+  EXPECT_EQ(trace.find('%'), std::string::npos) << trace;
+}
+
 // What the calls page writes into two objects, by what the user did.
 TEST_F(CallsTest, TheMergeOfTheCallsPage) {
   struct Case {
