@@ -230,35 +230,39 @@ void Gate::stop() {
   }
   by_fd_.clear();
   by_server_end_.clear();
+  arriving_.clear();
   if (epoll_ >= 0) ::close(epoll_);
   if (wake_ >= 0) ::close(wake_);
   epoll_ = wake_ = -1;
 }
 
 bool Gate::add(int client, int own_end, int server_end) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (stopping_ || epoll_ < 0 || wake_ < 0) return false;
   auto* conn = new Conn();
   conn->client = client;
   conn->own = own_end;
   conn->server_end = server_end;
-  std::lock_guard<std::mutex> hold(lock_);
-  epoll_event event{};
-  event.events = conn->client_events = EPOLLIN;
-  event.data.u64 = reinterpret_cast<uintptr_t>(conn);
-  epoll_event other{};
-  other.events = conn->own_events = EPOLLIN;
-  other.data.u64 = reinterpret_cast<uintptr_t>(conn) | 1;
-  if (stopping_ || epoll_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, client, &event) != 0) {
-    delete conn;
-    return false;
-  }
-  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, own_end, &other) != 0) {
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, client, nullptr);
-    delete conn;
-    return false;
-  }
+  // Only the gate's thread changes the poll: were the client's socket put in it here, the gate's
+  // thread could pump the connection before its other end is in, and take a change of that end's
+  // interest for made while the end's first registration was still to come (a stalled upload).
   by_fd_[client] = by_fd_[own_end] = conn;
   by_server_end_[server_end] = conn;
+  arriving_.push_back(conn);
+  const uint64_t one = 1;
+  (void)!::write(wake_, &one, sizeof one);
   return true;
+}
+
+bool Gate::watch(Conn& conn) {
+  epoll_event event{};
+  event.events = conn.client_events = EPOLLIN;
+  event.data.u64 = reinterpret_cast<uintptr_t>(&conn);
+  epoll_event other{};
+  other.events = conn.own_events = EPOLLIN;
+  other.data.u64 = reinterpret_cast<uintptr_t>(&conn) | 1;
+  return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, conn.client, &event) == 0 &&
+         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, conn.own, &other) == 0;
 }
 
 int Gate::unsent(int server_end) {
@@ -454,8 +458,18 @@ void Gate::loop() {
     if (ready < 0 && errno != EINTR) return;
     for (int i = 0; i < ready; ++i) {
       if (events[i].data.u64 == 0) {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (stopping_) return;
+        // The wake-up is taken before the arrivals, so that one added meanwhile wakes it again.
+        uint64_t count = 0;
+        (void)!::read(wake_, &count, sizeof count);
+        std::vector<Conn*> arrived;
+        {
+          std::lock_guard<std::mutex> hold(lock_);
+          if (stopping_) return;
+          arrived.swap(arriving_);
+        }
+        // A connection the poll cannot take is ended: the library reads the end of its side.
+        for (Conn* conn : arrived)
+          if (!watch(*conn)) dead.insert(conn);
         continue;
       }
       auto* conn = reinterpret_cast<Conn*>(events[i].data.u64 & ~uint64_t(1));

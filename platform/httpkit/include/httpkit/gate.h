@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace httpkit {
 
@@ -74,7 +75,8 @@ class Gate {
   bool start();
   void stop();
   // Takes the client's socket and the gate's end of a socket pair whose other end
-  // (`server_end`) is handed to the library. False (nothing taken) when the gate cannot.
+  // (`server_end`) is handed to the library. False (nothing taken) when the gate cannot. The
+  // gate's thread itself puts the connection in its poll, as it does every later change of it.
   bool add(int client, int own_end, int server_end);
   // For the connection whose library end is `server_end`: bytes of its answers not yet taken by
   // its client (0 when unknown).
@@ -91,10 +93,12 @@ class Gate {
   void update(Conn& conn);
   void pump(Conn& conn);
   void finish(Conn* conn);
+  bool watch(Conn& conn);
 
   std::mutex lock_;  // the map, and any use of a client's socket outside the gate's thread
   std::unordered_map<int, Conn*> by_server_end_;
   std::unordered_map<int, Conn*> by_fd_;  // client and own ends
+  std::vector<Conn*> arriving_;           // added, not yet in the poll
   int epoll_ = -1;
   int wake_ = -1;
   bool stopping_ = false;
