@@ -79,6 +79,29 @@ class RemoteTest : public ::testing::Test {
     ::close(fd);
     return free;
   }
+  // Whether every thread of `pid` has stopped, waiting up to ten seconds: a stop signal takes
+  // effect as the kernel next runs each thread, which on a loaded machine may be after a reply.
+  static bool threads_stopped(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      bool all = false;
+      if (DIR* dir = ::opendir(tasks.c_str())) {
+        all = true;
+        while (const dirent* entry = ::readdir(dir)) {
+          if (entry->d_name[0] == '.') continue;
+          std::ifstream in(tasks + "/" + entry->d_name + "/stat");
+          std::string line;
+          std::getline(in, line);
+          const size_t name_end = line.rfind(')');  // the state follows the command's name
+          if (name_end == std::string::npos || name_end + 2 >= line.size() || line[name_end + 2] != 'T') all = false;
+        }
+        ::closedir(dir);
+      }
+      if (all || std::chrono::steady_clock::now() >= until) return all;
+      std::this_thread::yield();
+    }
+  }
   static ConnectionDescriptor descriptor(uint16_t port) {
     ConnectionDescriptor d{};
     d.dwConnectionType = 1;
@@ -1053,6 +1076,7 @@ TEST_F(RemoteTest, AManagerEndedWithRepliesOwedLetsTheNextCallReachTheNextManage
   const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   ASSERT_GE(watch, 0);
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(threads_stopped(pid));
   {
     platform::ActionDeadline action(std::chrono::milliseconds(300));
     ConnectionState state;
