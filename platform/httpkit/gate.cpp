@@ -243,9 +243,9 @@ bool Gate::add(int client, int own_end, int server_end) {
   conn->client = client;
   conn->own = own_end;
   conn->server_end = server_end;
-  // Only the gate's thread changes the poll: were the client's socket put in it here, the gate's
-  // thread could pump the connection before its other end is in, and take a change of that end's
-  // interest for made while the end's first registration was still to come (a stalled upload).
+  // Only the gate's thread changes the poll. Were the client's socket put in it here, the gate's
+  // thread could pump the connection before the library's end is in: its change of that end's
+  // interest would be lost, and the end then registered for reading only (a stalled upload).
   by_fd_[client] = by_fd_[own_end] = conn;
   by_server_end_[server_end] = conn;
   arriving_.push_back(conn);
