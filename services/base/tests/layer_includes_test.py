@@ -166,9 +166,23 @@ def resolved_findings(tree, entries, lines_cache, reached):
         # an include of the source's own; a wrapper of the build's is looked through to what it
         # includes.
         start_rel = tree.relative(start)
+        forced_rel, floor, test = start_rel, None, False
         if start_rel:
             floor = floors.floor_of_path(compiled_for or start_rel)
             test = layers.is_test_path(start_rel)
+        elif tree.build and start.startswith(tree.build + os.sep):
+            # A batch of the build's (unity build) compiles its target's sources with its flags: its
+            # forced includes count at the floor of the target it is compiled for, and as a test's
+            # only when every source it takes is a test's.
+            target_folder = tree.compiled_for(entry)
+            sources = [tree.source_relative(resolve(os.path.dirname(start), name, angled, quote, general) or "")
+                       for _, name, angled in include_lines(start, lines_cache)]
+            sources = [rel for rel in sources if rel]
+            if target_folder and sources:
+                forced_rel = os.path.relpath(start, tree.build).replace(os.sep, "/")
+                floor = floors.floor_of_path(target_folder)
+                test = all(layers.is_test_path(rel) for rel in sources)
+        if floor:
             forced = [(name, resolve(directory, name, False, quote, general)) for name in forced_includes(entry)]
             seen = set()
             while forced:
@@ -181,9 +195,9 @@ def resolved_findings(tree, entries, lines_cache, reached):
                     forced += [(included, resolve(os.path.dirname(target), included, angled, quote, general))
                                for _, included, angled in include_lines(target, lines_cache)]
                     continue
-                if floor and (start_rel, name, target) not in checked:
-                    checked.add((start_rel, name, target))
-                    found = check(start_rel, "forced", name, target, floor, test)
+                if (forced_rel, name, target) not in checked:
+                    checked.add((forced_rel, name, target))
+                    found = check(forced_rel, "forced", name, target, floor, test)
                     if found:
                         yield found
         while stack:

@@ -2,7 +2,7 @@
 """The layer checks catch what they guard: an include up planted in every folder of layers.tsv is
 named by the include check, an include up by a relative path or by a bare name through an
 include directory is named as the compile database resolves it, as is a header forced in by the
-command line (a precompiled header's wrapper looked through), include_next and a computed include
+command line (a precompiled header's wrapper looked through, and in a unity batch at its target's floor), include_next and a computed include
 are refused in product code, a test's include of its floor's test floors is not named, and a link up
 (traced or not) and a source of a floor above in a small code model are named by the target check. Usage: layer_plant_test.py
 """
@@ -149,6 +149,32 @@ class PlantedResolvedIncludes(unittest.TestCase):
         self.assertIn("floor framework", found[0])
         self.assertTrue(found[1].startswith("shell/framework/wrapped.cpp:forced: includes "), found)
         self.assertIn("floor plugins", found[1])
+
+    def test_a_forced_include_up_in_a_unity_batch_is_named_at_its_targets_floor(self):
+        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
+        self.write(src("shell/framework/include/ferovan/row_folder.h"))
+        self.write(src("platform/ui/window.cpp"))
+        self.write(src("platform/ui/tests/window_test.cpp"))
+        self.write(src("platform/ui/tests/helper_test.cpp"))
+        batches = {}
+        for target, sources in (("platform_ui", ["platform/ui/window.cpp"]),
+                                ("platform_ui_tests", ["platform/ui/tests/window_test.cpp",
+                                                       "platform/ui/tests/helper_test.cpp"])):
+            batch = os.path.join(self.build, f"platform/ui/CMakeFiles/{target}.dir/Unity/unity_0_cxx.cxx")
+            self.write(batch, *(f'"{src(rel)}"' for rel in sources))
+            batches[target] = batch
+        header = src("shell/framework/include/ferovan/row_folder.h")
+        entries = []
+        for target, flag in (("platform_ui", "-include"), ("platform_ui_tests", "-imacros")):
+            entry = self.entry(batches[target], output=f"platform/ui/CMakeFiles/{target}.dir/Unity/unity_0_cxx.cxx.o")
+            entry["command"] += f" {flag} {header}"
+            entries.append(entry)
+        found = list(layer_includes_test.findings(self.root, self.floors, self.build, entries))
+        self.assertEqual(len(found), 2, found)
+        for line, target in zip(sorted(found), ("platform_ui", "platform_ui_tests")):
+            self.assertTrue(line.startswith(f"platform/ui/CMakeFiles/{target}.dir/Unity/unity_0_cxx.cxx:forced: "
+                                            f"includes {header} (shell/framework/include/ferovan/row_folder.h, "
+                                            "floor framework"), line)
 
     def test_include_next_and_a_computed_include_are_refused_in_product_code(self):
         src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
