@@ -26,10 +26,48 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_EXT = (".c", ".cc", ".cpp", ".cxx", ".h", ".hpp")
-SKIP_PARTS = ("/tests/", "/testing/", "/fuzz/", "/gen/", "/bench/", "/examples/", "/tools/")
+# Tests, fuzz drivers, generators, benchmarks, examples and the screenshot and gallery programs;
+# every other folder (the product's tools among them) is drawn from.
+SKIP_PARTS = ("/tests/", "/testing/", "/fuzz/", "/gen/", "/bench/", "/examples/", "/platform/qtui/tools/")
 SKIP_LINE = re.compile(r"^\s*($|//|/\*|\*|#\s*include|#\s*pragma|[{}();,\s]*$|"
                        r"(public|private|protected):\s*$|namespace\b|using\b|template\s*<)")
-LOGGING = re.compile(r"\b(log|logf|log_\w+|LOG\w*|eventlog\w*|trace\w*|qDebug|qWarning|fprintf)\s*\(")
+# A statement that is a trace or print call and nothing else (its arguments may run over lines);
+# a call that merely holds such a name (log_on, trace_enabled, page.log().append) is not one.
+LOGGING_CALL = re.compile(r"^\s*(?:[A-Za-z_]\w*::)*(trace|qDebug|qInfo|qWarning|qCritical|fprintf|printf|"
+                          r"fputs|puts|perror)\s*(\()")
+PRINT_STREAM = re.compile(r"^\s*(?:std::)?(cerr|cout|clog)\s*<<")
+
+
+def logging_statement(lines, i):
+    """The number of lines from lines[i] that make one trace or print statement, or 0."""
+    if PRINT_STREAM.match(lines[i]):
+        for j in range(i, len(lines)):
+            if lines[j].split("//")[0].rstrip().endswith(";"):
+                return j - i + 1
+        return 0
+    m = LOGGING_CALL.match(lines[i])
+    if not m:
+        return 0
+    depth, quote, escaped = 0, None, False
+    for j in range(i, len(lines)):
+        text = lines[j][m.start(2):] if j == i else lines[j]
+        for k, c in enumerate(text):
+            if quote:
+                if escaped:
+                    escaped = False
+                elif c == "\\":
+                    escaped = True
+                elif c == quote:
+                    quote = None
+            elif c in "\"'":
+                quote = c
+            elif c == "(":
+                depth += 1
+            elif c == ")":
+                depth -= 1
+                if depth == 0:
+                    return j - i + 1 if text[k + 1:].split("//")[0].strip() == ";" else 0
+    return 0
 
 # (name, pattern, replacement); a line gets one of those that apply to it.
 OPERATORS = [
@@ -63,18 +101,37 @@ def git(*args):
 def added_lines(base, head):
     """(path, line number, text) of every added line a mutant may go on."""
     out, path, line = [], None, 0
+    hunk = []  # the added lines of the present hunk, as (line number, text)
+
+    def take(hunk):
+        texts = [text for _, text in hunk]
+        i = 0
+        while i < len(hunk):
+            logged = logging_statement(texts, i)
+            if logged:
+                i += logged
+                continue
+            number, text = hunk[i]
+            if not SKIP_LINE.match(text) and not text.lstrip().startswith("#"):
+                out.append((path, number, text))
+            i += 1
+
     for row in git("diff", "-U0", "--no-color", f"{base}..{head}", "--", "*.c", "*.cc", "*.cpp", "*.h",
                    "*.hpp").splitlines():
+        if row.startswith("+++ ") or row.startswith("@@"):
+            if path and hunk:
+                take(hunk)
+            hunk = []
         if row.startswith("+++ "):
             p = row[6:] if row.startswith("+++ b/") else None
             path = p if p and p.endswith(SOURCE_EXT) and not any(s in "/" + p for s in SKIP_PARTS) else None
         elif row.startswith("@@"):
             line = int(re.match(r"@@ -\S+ \+(\d+)", row).group(1))
         elif row.startswith("+") and path:
-            text = row[1:]
-            if not SKIP_LINE.match(text) and not LOGGING.search(text) and not text.lstrip().startswith("#"):
-                out.append((path, line, text))
+            hunk.append((line, row[1:]))
             line += 1
+    if path and hunk:
+        take(hunk)
     return out
 
 
