@@ -426,8 +426,8 @@ void serve_logouts() {
 // connection is passed to it only with its record complete, and a record begun but not finished
 // within the deadline ends its connection.
 // The stop signals are blocked except while it waits, so that one coming between two waits is
-// seen by the next wait at once.
-[[noreturn]] void serve_loop(int listener, const sigset_t& waiting_mask) {
+// seen by the next wait at once, and taken after every wait.
+[[noreturn]] void serve_loop(int listener, const sigset_t& waiting_mask, const sigset_t& stops) {
   using Clock = std::chrono::steady_clock;
   std::string pending;
   std::map<int, Clock::time_point> waiting;  // connections with half a record: since when
@@ -451,6 +451,9 @@ void serve_logouts() {
     }
     timespec wait_for{timeout / 1000, (timeout % 1000) * 1000000L};
     int n = ppoll(fds.data(), fds.size(), timeout < 0 ? nullptr : &wait_for, &waiting_mask);
+    // A wait that ended on ready descriptors leaves a stop signal pending: it is taken now.
+    pthread_sigmask(SIG_SETMASK, &waiting_mask, nullptr);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     if (g_stop) quit();
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -465,6 +468,7 @@ void serve_logouts() {
         reading = false;  // /dev/null, a closed or unreadable input: it serves on
       else
         pending.append(buf, static_cast<size_t>(got));
+      if (pending.size() > 64 * 1024 && pending.find('\n') == std::string::npos) pending.clear();  // no command
       for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
         std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
@@ -726,5 +730,5 @@ int main(int argc, char** argv) {
   if (login) std::printf("login %u\n", login->port());
   std::printf("routines %u\n", telsim::routine_procedures());
   std::fflush(stdout);
-  telsim::serve_loop(fd, waiting_mask);
+  telsim::serve_loop(fd, waiting_mask, stops);
 }

@@ -419,15 +419,20 @@ TEST_F(TelsimBackupTest, ABackupCancelledBeforeItsEndIsNotKept) {
 // A backup counts as made once its work has ended: one whose work the system's death cut off
 // (the desktop reported it as failed) is gone after the restart, while one that ended stays.
 TEST_F(TelsimBackupTest, ABackupCutOffByTheSystemsDeathIsGoneAfterTheRestart) {
+  auto die_and_start = [&] {
+    ASSERT_EQ(::kill(sim_.pid(), SIGKILL), 0);
+    sim_.stop();
+    ASSERT_EQ(conn_.Disconnect(), S_OK);
+    start();
+  };
   start();
   make_backup("Ganz");
   progress_until_done(conn_.handle());
+  die_and_start();
+  EXPECT_EQ(backups(), std::vector<std::string>{"Ganz"});
   make_backup("Halb");
   ASSERT_EQ(backups(), (std::vector<std::string>{"Ganz", "Halb"}));
-  ASSERT_EQ(::kill(sim_.pid(), SIGKILL), 0);
-  sim_.stop();
-  ASSERT_EQ(conn_.Disconnect(), S_OK);
-  start();
+  die_and_start();
   EXPECT_EQ(backups(), std::vector<std::string>{"Ganz"});
   EXPECT_FALSE(fs::exists(files() + "/ide/backup/Halb"));
   EXPECT_EQ(restore("Ganz", 1), 0u);
@@ -873,7 +878,8 @@ TEST_F(TelsimTest, OwnPortMapperListensOnThePortGiven) {
 TEST_F(TelsimTest, ServesWithoutATerminalUntilAStopSignal) {
   enum class Input { DevNull,
                      Closed,
-                     WriteOnly };
+                     WriteOnly,
+                     Endless };
   const struct {
     const char* name;
     Input input;
@@ -883,6 +889,7 @@ TEST_F(TelsimTest, ServesWithoutATerminalUntilAStopSignal) {
       {"from /dev/null, SIGTERM", Input::DevNull, SIGTERM, false},
       {"closed, SIGINT", Input::Closed, SIGINT, false},
       {"unreadable under nohup, SIGTERM", Input::WriteOnly, SIGTERM, true},
+      {"always ready, never a line (/dev/zero), SIGTERM", Input::Endless, SIGTERM, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -893,7 +900,8 @@ TEST_F(TelsimTest, ServesWithoutATerminalUntilAStopSignal) {
     if (c.input == Input::Closed)
       posix_spawn_file_actions_addclose(&fa, 0);
     else
-      posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", c.input == Input::DevNull ? O_RDONLY : O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&fa, 0, c.input == Input::Endless ? "/dev/zero" : "/dev/null",
+                                       c.input == Input::WriteOnly ? O_WRONLY : O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     // The hang-up's disposition as nohup leaves it, ignored, is what the program finds at its start.
     posix_spawnattr_t attributes;
@@ -942,8 +950,20 @@ TEST_F(TelsimTest, ServesWithoutATerminalUntilAStopSignal) {
       ::kill(pid, SIGHUP);
       EXPECT_TRUE(answers()) << "a hang-up ignored under nohup ended it";
     }
-    // The stop signal ends it as "quit" does: its output ends and it exits with 0.
+    // The stop signal ends it as "quit" does: its output ends and it exits with 0 (one that goes
+    // on is killed after a while, so that no simulator outlives the test).
     ::kill(pid, c.stop);
+    bool ended = false;
+    for (char ch;;) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 30000) <= 0) break;
+      if (::read(out[0], &ch, 1) <= 0) {
+        ended = true;
+        break;
+      }
+    }
+    EXPECT_TRUE(ended) << "it went on after the stop signal";
+    if (!ended) ::kill(pid, SIGKILL);
     int status = -1;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
