@@ -1062,8 +1062,8 @@ TEST_F(TelsimTest, RegistersWithThePortMapperAndTakesBackOnlyItsOwnEntries) {
   if (!std::getenv(kOwnPortMapper)) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount and network namespace with an rpcbind of its own";
     if (::access(kRpcbind, X_OK) != 0) GTEST_SKIP() << "no rpcbind (" << kRpcbind << ")";
-    if (run("unshare --mount --net --propagation private true").second != 0)
-      GTEST_SKIP() << "no mount and network namespace of its own here (unshare)";
+    if (run("unshare --mount --net --propagation private mount -t tmpfs tmpfs /run").second != 0)
+      GTEST_SKIP() << "no mount and network namespace with a /run of its own here (unshare, mount)";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const auto [said, status] =
         run(std::string(kOwnPortMapper) + "=1 unshare --mount --net --propagation private " + self +
