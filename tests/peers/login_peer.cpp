@@ -178,7 +178,11 @@ void LoginPeer::Handle(int fd) {
       Words(fd, {c.alive_count});
       break;
     }
-    if (type == 5 || type == 10) break;
+    if (type == 5 || type == 10) {
+      // Both logouts carry their options in the third word.
+      if (c.on_logout) c.on_logout(static_cast<uint32_t>(m.bytes[8]) << 24 | m.bytes[9] << 16 | m.bytes[10] << 8 | m.bytes[11]);
+      break;
+    }
     if (type == 1 || type == 9) {
       protocol = type == 9 ? 1 : 0;
       if (c.raw_type) {

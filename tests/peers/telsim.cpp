@@ -11,21 +11,35 @@
 // once the connections past their deadline are cut off, and "waiting" answers "waiting N", the
 // connections with a record begun and not finished. Commands on standard
 // input: "calls <first> <last>" answers "calls N", the calls of those procedures that came;
-// "checkpoint <dir>" exports the database. It ends on "quit", at the end of its standard input,
-// on SIGINT and on SIGTERM.
+// "checkpoint <dir>" exports the database. It ends on "quit", on SIGINT and on SIGTERM (and on
+// SIGHUP unless that was ignored when it started, as under nohup); the end of its standard input
+// ends it only when that is a terminal or --end-with-input yes is given (a harness's pipe), so
+// that it serves with its input from /dev/null, a script or a service manager.
 //
 // As a system a person logs on to: --login NAME:PASSWORD (or --login-file FILE holding it)
 // serves the logon on --login-port P (0, the default: a port the system chooses; printed as
 // "login P") with the release of --release M.N (6.2), making the user in the administrators'
-// group where the database has none of that name; --portmapper-port P puts its own port mapper
-// on that port, and --register yes also registers the program with the machine's port mapper
-// (rpcbind), taken back when it ends.
+// group where the database has none of that name. A logout that carries the save bit (2) saves
+// the system's data onto its flash card, one with the restart bit (1) restarts the system: a
+// data version activated since is loaded then. --portmapper-port P puts its own port mapper on
+// that port, and --register yes also registers the program with the machine's port mapper
+// (rpcbind): an entry of another program that answers at its port is never replaced (the
+// simulator then ends, saying so), and at the end only the entries it made that still name its
+// own port are taken back.
+//
+// Everything it writes is the user's alone whatever the umask: folders 0700, files 0600.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <rpc/rpc.h>  // before rpcb_prot.h, which it includes only in this order
+#include <rpc/pmap_clnt.h>
+#include <rpc/rpcb_prot.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,8 +51,10 @@
 #include <filesystem>
 #include <cerrno>
 #include <fstream>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +89,7 @@ struct Options {
   uint32_t release_major = 6, release_minor = 2;
   uint32_t login_port = 0, portmapper_port = 0;
   bool register_with_system = false;
+  bool end_with_input = false;
 };
 
 Options g_options;
@@ -195,6 +212,9 @@ bool parse(int argc, char** argv) {
     } else if (a == "--register") {
       ok = std::strcmp(v, "yes") == 0 || std::strcmp(v, "no") == 0;
       g_options.register_with_system = std::strcmp(v, "yes") == 0;
+    } else if (a == "--end-with-input") {
+      ok = std::strcmp(v, "yes") == 0 || std::strcmp(v, "no") == 0;
+      g_options.end_with_input = std::strcmp(v, "yes") == 0;
     } else {
       ok = false;
     }
@@ -206,13 +226,87 @@ bool parse(int argc, char** argv) {
   return true;
 }
 
-// The versions registered with the machine's port mapper, taken back when the simulator ends.
-bool g_registered = false;
+// The machine's port mapper (rpcbind), asked over its local socket as the registration goes
+// (its list of every entry: a question of an address is answered for the asking transport): the
+// TCP port it names for a version of the program, 0 when it names none, -1 when it cannot be
+// asked.
+long registered_port(uint32_t version) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "/run/rpcbind.sock");
+  int fd = RPC_ANYSOCK;
+  CLIENT* client = clntunix_create(&address, RPCBPROG, RPCBVERS, &fd, 0, 0);
+  if (!client) return -1;
+  rpcblist_ptr list = nullptr;
+  timeval limit{10, 0};
+  const clnt_stat status = clnt_call(client, RPCBPROC_DUMP, reinterpret_cast<xdrproc_t>(reinterpret_cast<void (*)()>(xdr_void)), nullptr,
+                                     reinterpret_cast<xdrproc_t>(xdr_rpcblist_ptr), reinterpret_cast<caddr_t>(&list),
+                                     limit);
+  long port = status == RPC_SUCCESS ? 0 : -1;
+  for (rpcblist_ptr e = status == RPC_SUCCESS ? list : nullptr; e; e = e->rpcb_next) {
+    const rpcb& m = e->rpcb_map;
+    unsigned h[4], p[2];
+    // "h1.h2.h3.h4.p1.p2": the port's two bytes last.
+    if (m.r_prog == 351445 && m.r_vers == version && m.r_netid && std::strcmp(m.r_netid, "tcp") == 0 && m.r_addr &&
+        std::sscanf(m.r_addr, "%u.%u.%u.%u.%u.%u", &h[0], &h[1], &h[2], &h[3], &p[0], &p[1]) == 6)
+      port = static_cast<long>(p[0] << 8 | p[1]);
+  }
+  if (status == RPC_SUCCESS)
+    clnt_freeres(client, reinterpret_cast<xdrproc_t>(xdr_rpcblist_ptr), reinterpret_cast<caddr_t>(&list));
+  clnt_destroy(client);
+  return port;
+}
+
+// Whether a program accepts connections on that TCP port of this machine.
+bool someone_answers(long port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool up = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (fd >= 0) close(fd);
+  return up;
+}
+
+// The versions this simulator registered with the machine's port mapper and its program's port:
+// only those are taken back when it ends, and only while they still name that port.
+std::set<uint32_t> g_registered;
+uint16_t g_program_port = 0;
 volatile sig_atomic_t g_stop = 0;
 void unregister() {
-  if (!g_registered) return;
-  for (uint32_t v = g_options.low; v <= g_options.high; ++v) pmap_unset(351445, v);
-  g_registered = false;
+  for (uint32_t v : g_registered)
+    if (registered_port(v) == g_program_port) pmap_unset(351445, v);
+  g_registered.clear();
+}
+
+// Registers every version with the machine's port mapper. An entry that names a port where
+// nothing answers is left by a run that ended without taking it back, and is replaced; one whose
+// port answers belongs to a program that runs, and is left as it is: the simulator then takes
+// its own entries back and says why. 0, or the exit status with the message given.
+int register_with_system() {
+  for (uint32_t v = g_options.low; v <= g_options.high; ++v) {
+    const long port = registered_port(v);
+    if (port > 0 && port != g_program_port) {
+      if (someone_answers(port)) {
+        unregister();
+        std::fprintf(stderr,
+                     "telsim: the machine's port mapper (rpcbind) already names port %ld for version %u, where "
+                     "another program answers (another simulator?); its entry stays, and this simulator does not "
+                     "register\n",
+                     port, v);
+        return 5;
+      }
+      pmap_unset(351445, v);
+    }
+    if (!pmap_set(351445, v, IPPROTO_TCP, g_program_port)) {
+      unregister();
+      std::fprintf(stderr, "telsim: the machine's port mapper (rpcbind) did not take version %u\n", v);
+      return 5;
+    }
+    g_registered.insert(v);
+  }
+  return 0;
 }
 
 [[noreturn]] void quit() {
@@ -283,21 +377,71 @@ void wake_after(int fd, size_t bytes) {
   setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &low, sizeof low);
 }
 
+// Logouts that the logon's thread hands to the serving thread, which acts on their options
+// between calls (a routine never runs on two threads): the logon's thread waits until they are
+// done, so the caller sees the connection close once the system has saved or restarted.
+constexpr uint32_t kLogoutRestart = 1, kLogoutSave = 2;  // the bits of a logout's options word
+struct Logouts {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<uint32_t> waiting;  // the options of logouts not yet acted on
+  unsigned long handed = 0, served = 0;
+  int wake[2] = {-1, -1};  // a byte on the pipe for each logout handed over
+};
+Logouts g_logouts;
+
+void hand_over_logout(uint32_t options) {
+  if (!(options & (kLogoutSave | kLogoutRestart)) || !g_options.routines) return;
+  std::unique_lock lock(g_logouts.mutex);
+  g_logouts.waiting.push_back(options);
+  const unsigned long ticket = ++g_logouts.handed;
+  const char byte = 1;
+  if (write(g_logouts.wake[1], &byte, 1) != 1) return;
+  // A serving thread held up by a long call lets the logon's connection go after a while.
+  g_logouts.done.wait_for(lock, std::chrono::seconds(20), [&] { return g_logouts.served >= ticket; });
+}
+
+void serve_logouts() {
+  char bytes[64];
+  while (read(g_logouts.wake[0], bytes, sizeof bytes) > 0) {
+  }
+  std::vector<uint32_t> options;
+  {
+    std::lock_guard guard(g_logouts.mutex);
+    options.swap(g_logouts.waiting);
+  }
+  for (uint32_t o : options) {
+    // The data are saved before the restart, so that a restart without an activation keeps them.
+    if ((o & kLogoutSave) && !save_system_data())
+      std::fprintf(stderr, "telsim: the system's data could not be saved onto its flash card at the logout\n");
+    if (o & kLogoutRestart) restart_system();
+  }
+  std::lock_guard guard(g_logouts.mutex);
+  g_logouts.served += options.size();
+  g_logouts.done.notify_all();
+}
+
 // Serves the calls and the commands in one thread, so a command never meets a running routine.
 // The library reads a call record in one go, waiting up to 35 s for the rest of it; so a
 // connection is passed to it only with its record complete, and a record begun but not finished
 // within the deadline ends its connection.
-[[noreturn]] void serve_loop(int listener) {
+// The stop signals are blocked except while it waits, so that one coming between two waits is
+// seen by the next wait at once, and taken after every wait.
+[[noreturn]] void serve_loop(int listener, const sigset_t& waiting_mask, const sigset_t& stops) {
   using Clock = std::chrono::steady_clock;
   std::string pending;
   std::map<int, Clock::time_point> waiting;  // connections with half a record: since when
   const auto deadline = std::chrono::milliseconds(g_options.record_deadline_ms);
   auto clock_now = [] { return g_options.manual_clock ? Clock::time_point(g_manual_now) : Clock::now(); };
+  // The end of an input that is not a terminal only ends the reading of commands.
+  const bool input_ends_it = g_options.end_with_input || isatty(0);
+  bool reading = true;
   for (;;) {
     std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
     for (pollfd& p : fds)
       if (p.fd >= 0 && p.fd != listener) p.events |= POLLRDHUP;
-    fds.push_back({0, POLLIN, 0});
+    fds.push_back({g_logouts.wake[0], POLLIN, 0});
+    fds.push_back({reading ? 0 : -1, POLLIN, 0});
     int timeout = -1;
     const Clock::time_point now = clock_now();
     for (const auto& [fd, since] : waiting) {
@@ -305,7 +449,11 @@ void wake_after(int fd, size_t bytes) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(since + deadline - now).count();
       timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(timeout < 0 ? left : timeout, left)));
     }
-    int n = poll(fds.data(), fds.size(), timeout);
+    timespec wait_for{timeout / 1000, (timeout % 1000) * 1000000L};
+    int n = ppoll(fds.data(), fds.size(), timeout < 0 ? nullptr : &wait_for, &waiting_mask);
+    // A wait that ended on ready descriptors leaves a stop signal pending: it is taken now.
+    pthread_sigmask(SIG_SETMASK, &waiting_mask, nullptr);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     if (g_stop) quit();
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -315,13 +463,22 @@ void wake_after(int fd, size_t bytes) {
       --n;
       char buf[512];
       ssize_t got = read(0, buf, sizeof buf);
-      if (got <= 0) quit();
-      pending.append(buf, static_cast<size_t>(got));
+      if (got <= 0 && input_ends_it) quit();
+      if (got <= 0)
+        reading = false;  // /dev/null, a closed or unreadable input: it serves on
+      else
+        pending.append(buf, static_cast<size_t>(got));
+      if (pending.size() > 64 * 1024 && pending.find('\n') == std::string::npos) pending.clear();  // no command
       for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
         std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
         command(line);
       }
+    }
+    fds.pop_back();
+    if (fds.back().revents) {
+      --n;
+      serve_logouts();
     }
     fds.pop_back();
     const Clock::time_point after = clock_now();
@@ -452,13 +609,31 @@ void drop(SVCXPRT* xprt) { shutdown(xprt->xp_fd, SHUT_RDWR); }
 
 int main(int argc, char** argv) {
   using telsim::g_options;
+  // A standard stream that was closed is /dev/null, so that no socket of its own is taken for it.
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return 4;
   if (!telsim::parse(argc, argv)) return 2;
+  ::umask(077);              // the system's data, files and backups are the user's alone
   signal(SIGPIPE, SIG_IGN);  // a caller that hangs up must not end the simulator
-  // Ctrl-C or a stop ends it as "quit" does, taking its registration back: the serving loop's
-  // wait is interrupted and sees the flag.
+  // Ctrl-C or a stop ends it as "quit" does, taking its registration back: the signals are
+  // blocked but while the serving loop waits, which they interrupt, and it sees the flag. A
+  // hang-up ignored at the start (nohup) stays ignored.
   struct sigaction stop {};
   stop.sa_handler = [](int) { telsim::g_stop = 1; };
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
+  sigset_t stops, waiting_mask;
+  sigemptyset(&stops);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction was {};
+    sigaction(sig, nullptr, &was);
+    if (sig == SIGHUP && was.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &stop, nullptr);
+    sigaddset(&stops, sig);
+  }
+  pthread_sigmask(SIG_BLOCK, &stops, &waiting_mask);
+  if (pipe2(telsim::g_logouts.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::perror("telsim: pipe");
+    return 4;
+  }
   if (g_options.routines) {
     if (g_options.db.empty()) {
       std::fprintf(stderr, "telsim: routines mode needs --db\n");
@@ -486,6 +661,12 @@ int main(int argc, char** argv) {
       dbv__win32_recstore_close();
       return 3;
     }
+    // What the last run left unfinished, and a data version activated for this start.
+    telsim::tidy_after_last_run();
+    if (!telsim::load_activated_data()) {
+      std::fprintf(stderr, "telsim: cannot open the database in %s again\n", path.c_str());
+      return 3;
+    }
   }
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -507,28 +688,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "telsim: cannot start the port mapper on port %u\n", g_options.portmapper_port);
     return 4;
   }
+  telsim::g_program_port = ntohs(a.sin_port);
   for (uint32_t v = g_options.low; v <= g_options.high; ++v) {
     // Protocol 0: the library registers nothing; the machine's port mapper is told below.
     if (!svc_register(xprt, 351445, v, telvoprog_10, 0)) {
       std::fprintf(stderr, "telsim: cannot register version %u\n", v);
       return 4;
     }
-    mapper.set(351445, v, IPPROTO_TCP, ntohs(a.sin_port));
+    mapper.set(351445, v, IPPROTO_TCP, telsim::g_program_port);
   }
-  if (g_options.register_with_system) {
-    // Through the machine's port mapper (rpcbind), over its local socket where it has one, so
-    // that a user without root's rights may register too. An entry left by an earlier run is
-    // replaced.
-    for (uint32_t v = g_options.low; v <= g_options.high; ++v) {
-      pmap_unset(351445, v);
-      if (!pmap_set(351445, v, IPPROTO_TCP, ntohs(a.sin_port))) {
-        telsim::unregister();
-        std::fprintf(stderr, "telsim: the machine's port mapper (rpcbind) did not take version %u\n", v);
-        return 5;
-      }
-      telsim::g_registered = true;
-    }
-  }
+  // Through the machine's port mapper (rpcbind), over its local socket, so that a user without
+  // root's rights may register too.
+  if (g_options.register_with_system)
+    if (const int status = telsim::register_with_system(); status != 0) return status;
   std::unique_ptr<peers::LoginPeer> login;
   if (!g_options.login_name.empty()) {
     const uint32_t uid = g_options.routines ? telsim::login_user() : 0x01020304;
@@ -546,6 +718,7 @@ int main(int argc, char** argv) {
     config.user_id = __builtin_bswap32(uid);
     // The release as the answer carries it: major and minor, then the build in two decimals.
     config.release_word = g_options.release_major << 12 | g_options.release_minor << 8 | 0x15;
+    config.on_logout = telsim::hand_over_logout;
     login = std::make_unique<peers::LoginPeer>(config);
     if (login->port() == 0) {
       telsim::unregister();
@@ -557,5 +730,5 @@ int main(int argc, char** argv) {
   if (login) std::printf("login %u\n", login->port());
   std::printf("routines %u\n", telsim::routine_procedures());
   std::fflush(stdout);
-  telsim::serve_loop(fd);
+  telsim::serve_loop(fd, waiting_mask, stops);
 }

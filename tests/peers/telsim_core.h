@@ -99,6 +99,17 @@ void own_maintenancelogsearch_begin(void* a, vs_cookie_res_t* out);
 void own_maintenancelogsearch_next(void* a, vs_maintenancelogsearchinfo_res_t* out);
 void own_maintenancelogsearch_end(void* a, vs_bool_res_t* out);
 void own_maintenancelog_create(void* a, vs_maintenanceloginfo_res_t* out);
+// Saves the system's data onto its flash card (the system-data save, and a logout with the save
+// bit); whether they were saved.
+bool save_system_data();
+// Restarts the system: a data version activated since the start (or the last restart) is loaded.
+void restart_system();
+// At the start: a data version activated before is loaded (true also when there is none, or
+// when it cannot be loaded, which is said; false when the database cannot be opened again).
+bool load_activated_data();
+// At the start: what the last run left unfinished goes (a backup whose work never ended, work
+// folders).
+void tidy_after_last_run();
 // The overview from the records: the last maintenance entry, the flash card in bytes.
 vs_quickinfo_t quickinfo_records(uint32_t uptime);
 // The folder of the system's files, and its own folders made where they are missing.

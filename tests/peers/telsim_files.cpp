@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 
 // Catalogue codes of the file system's refusals.
 constexpr uint32_t kInvalidCookie = 27, kNoSuchFile = 28, kFileExists = 40, kNotADirectory = 46,
-                   kInvalidArgument = 56, kReleaseNotFound = 62, kReleaseActive = 63, kBackupNotFound = 65;
+                   kInvalidArgument = 56, kReleaseNotFound = 62, kReleaseActive = 63, kBackupNotFound = 65,
+                   kUnfitDataVersion = 84;
 
 // The flash card the simulator's files are kept on.
 constexpr uint32_t kFlashCardBytes = 512u * 1024u * 1024u;
@@ -214,7 +215,8 @@ void own_fsiteminfo_get(void* a, vs_fsiteminfo_res_t* out) {
   out->ok = 1;
 }
 
-// Renames the item to the record's name within its folder and takes its permission bits.
+// Renames the item to the record's name within its folder and takes its owner's permission bits
+// (the system's files are the user's alone on this machine: the others' bits stay clear).
 void own_fsiteminfo_set(void* a, vs_fsiteminfo_res_t* out) {
   const auto* args = static_cast<vs_fsiteminfo_set_args_t*>(a);
   const auto from = local(args->path);
@@ -229,7 +231,7 @@ void own_fsiteminfo_set(void* a, vs_fsiteminfo_res_t* out) {
   const fs::path to = from->parent_path() / name;
   if (to != *from && fs::exists(to, ec)) return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kFileExists);
   if (to != *from) fs::rename(*from, to, ec);
-  if (!ec) ::chmod(to.c_str(), args->fsiteminfo.attr & 0777);
+  if (!ec) ::chmod(to.c_str(), args->fsiteminfo.attr & 0700);
   if (ec || !item_of(to, name, &out->vs_fsiteminfo_res_t_u.value))
     return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kNoSuchFile);
   out->ok = 1;
@@ -267,9 +269,9 @@ void own_fsitem_create(void* a, vs_fsiteminfo_res_t* out) {
   if (fs::exists(fs::symlink_status(p, ec))) return refuse(&out->ok, &out->vs_fsiteminfo_res_t_u.errorinfo, kFileExists);
   bool made;
   if (directory) {
-    made = ::mkdir(p.c_str(), 0755) == 0;
+    made = ::mkdir(p.c_str(), 0700) == 0;
   } else {
-    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     made = fd >= 0;
     if (made) ::close(fd);
   }
@@ -329,7 +331,7 @@ void own_file_open(void* a, vs_cookie_res_t* out) {
   if (!p || (args->mode != 1 && args->mode != 2))
     return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, kInvalidArgument);
   const int fd = ::open(p->c_str(), (args->mode == 1 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC) | O_CLOEXEC | O_NOFOLLOW,
-                        0644);
+                        0600);
   if (fd < 0) return refuse(&out->ok, &out->vs_cookie_res_t_u.errorinfo, kNoSuchFile);
   g_files[++g_last_cookie] = fd;
   out->ok = 1;
@@ -520,9 +522,36 @@ std::optional<fs::path> backup_folder(const vs_backuplabel_t& label) {
 
 namespace {
 
+// What the simulator keeps of its own beside the system's files, in its database folder: the
+// data version activated for the next start, the name of the backup whose work has not ended,
+// and work folders (on the same file system, so that a folder made there is put in place by a
+// rename). What a run left of them is tidied at the next start.
+fs::path activated_folder() { return fs::path(database_folder()) / "telsim-activated"; }
+fs::path backup_under_way_file() { return fs::path(database_folder()) / "telsim-backup-under-way"; }
+constexpr char kWorkPrefix[] = ".telsim-work-";
+
+std::optional<fs::path> work_folder() {
+  std::string pattern = database_folder() + "/" + kWorkPrefix + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  return fs::path(pattern);
+}
+
+// Puts the folder `fresh` in the place of `target` in one step (a reader finds the old or the
+// new one, never a part) and removes what was there.
+bool replace_folder(const fs::path& fresh, const fs::path& target) {
+  std::error_code ec;
+  if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    fs::remove_all(fresh, ec);  // the old one, now under the work name
+    return true;
+  }
+  return errno == ENOENT && ::rename(fresh.c_str(), target.c_str()) == 0;
+}
+
 // The system's long work (a backup, an activation, a save of its data): it is done when its call
 // returns, and the progress the system reports then moves one step each time it is asked, so a
-// caller that polls sees it run and end. A backup cancelled before its end is not kept.
+// caller that polls sees it run and end. A backup counts as made once its work has ended (or
+// other work has begun): cancelled before, it is not kept, and one whose work was cut off by the
+// end of the simulator is removed at its next start.
 struct Job {
   uint32_t completed = 1, total = 1;
   fs::path backup;  // the backup it makes
@@ -532,7 +561,18 @@ constexpr uint32_t kJobSteps = 2;
 constexpr uint32_t kSecondsPerStep = 2;
 Job g_job;
 
-void start_job(fs::path backup = {}) { g_job = {0, kJobSteps, std::move(backup)}; }
+// The backup of the work is made: it is no longer the one under way.
+void backup_made() {
+  if (g_job.backup.empty()) return;
+  std::error_code ec;
+  fs::remove(backup_under_way_file(), ec);
+  g_job.backup.clear();
+}
+
+void start_job(fs::path backup = {}) {
+  backup_made();
+  g_job = {0, kJobSteps, std::move(backup)};
+}
 
 // The database folder the engine works in, as the simulator opened it.
 std::string working_path() { return database_folder() + "/"; }
@@ -546,7 +586,87 @@ std::optional<fs::path> records_of(const fs::path& backup) {
   return std::nullopt;
 }
 
+// The engine's answer to a load of the records into a database of its own, made for the trial
+// and removed; the database served is opened again after it. Nothing when that fails.
+std::optional<uint32_t> trial_load(const fs::path& records) {
+  char pattern[] = "/tmp/telsim-trial-XXXXXX";
+  if (!::mkdtemp(pattern)) return 54;
+  const fs::path scratch = pattern;
+  dbv__win32_recstore_dump(kfgr_g1__get_dbinf_ptr(2));
+  dbv__win32_recstore_close();
+  const uint32_t status = dbv__win32_recstore_load(records.c_str(), (scratch / "db").string().append("/").c_str(),
+                                                   kfgr_g1__get_dbinf_ptr(2));
+  dbv__win32_recstore_close();
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  if (!reopen_database()) return std::nullopt;
+  return status;
+}
+
 }  // namespace
+
+bool save_system_data() {
+  const auto work = work_folder();
+  if (!work) return false;
+  const bool saved = dbv__win32_recstore_dump(kfgr_g1__get_dbinf_ptr(2)) == 0 &&
+                     dbv__win32_recstore_export(work->c_str(), kfgr_g1__get_dbinf_ptr(2)) == 0 &&
+                     replace_folder(*work, *local("/ide/database"));
+  std::error_code ec;
+  if (!saved) fs::remove_all(*work, ec);
+  return saved;
+}
+
+bool load_activated_data() {
+  std::error_code ec;
+  const fs::path activated = activated_folder();
+  if (!fs::is_directory(fs::symlink_status(activated, ec))) return true;
+  dbv__win32_recstore_dump(kfgr_g1__get_dbinf_ptr(2));
+  dbv__win32_recstore_close();
+  const std::string working = working_path();
+  const uint32_t status = dbv__win32_recstore_load(activated.c_str(), working.c_str(), kfgr_g1__get_dbinf_ptr(2));
+  fs::remove_all(activated, ec);  // loaded, or one that cannot be
+  // A load that was refused leaves the previous database, which is served again.
+  const bool reopened = reopen_database();
+  if (status != 0)
+    std::fprintf(stderr, "telsim: the data version activated could not be loaded (%u); the system's data stay\n",
+                 status);
+  return reopened;
+}
+
+void restart_system() {
+  backup_made();
+  g_job = Job{};
+  if (!load_activated_data()) {
+    std::fprintf(stderr, "telsim: the database could not be opened again at the restart\n");
+    return;
+  }
+  if (!make_login_user()) std::fprintf(stderr, "telsim: the logon's user was not made again after the restart\n");
+}
+
+void tidy_after_last_run() {
+  std::error_code ec;
+  // A backup whose work never ended was reported as failed: it is not kept.
+  std::ifstream under_way(backup_under_way_file());
+  std::string name;
+  if (under_way && std::getline(under_way, name)) {
+    const auto parts = components(name.c_str());
+    if (parts && parts->size() == 1 && (*parts)[0] == name) {
+      fs::remove_all(*local(kBackupDir) / name, ec);
+      std::fprintf(stderr, "telsim: the backup \"%s\" was cut off by the end of the last run and is removed\n",
+                   name.c_str());
+    }
+  }
+  fs::remove(backup_under_way_file(), ec);
+  // Work folders of a run that ended in their midst; then what an earlier version (or another
+  // umask) left readable by others is the user's alone again.
+  for (const std::string& entry : names_in(database_folder()))
+    if (entry.rfind(kWorkPrefix, 0) == 0) fs::remove_all(fs::path(database_folder()) / entry, ec);
+  for (fs::recursive_directory_iterator it(database_folder(), ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 077))
+      ::chmod(it->path().c_str(), st.st_mode & 07700);
+  }
+}
 
 // A backup of the configuration: the database exported into a folder of the label's name with
 // its description, dated now; it is complete when the call returns, its progress runs after it.
@@ -566,13 +686,20 @@ void own_backup_create(void* a, vs_backupinfo_res_t* out) {
   dbv__win32_recstore_get_versions(&c.recstorever, nullptr, nullptr, nullptr);
   const auto customer = kfgr__vs_customerinfo_get();
   if (customer.ok) c.customer = customer.value;
-  // The export takes the database's last dump: the changes since are dumped first.
-  const bool made = fs::create_directory(*folder, ec) && dbv__win32_recstore_dump(kfgr_g1__get_dbinf_ptr(2)) == 0 &&
+  // Named as the backup under way before it is begun: a run that ends before its work has ended
+  // leaves it to be removed at the next start. The export takes the database's last dump: the
+  // changes since are dumped first.
+  backup_made();
+  const bool made = platform::write_file_atomically(backup_under_way_file().string(),
+                                                    folder->filename().string() + "\n", 0600)
+                        .ok() &&
+                    fs::create_directory(*folder, ec) && dbv__win32_recstore_dump(kfgr_g1__get_dbinf_ptr(2)) == 0 &&
                     dbv__win32_recstore_export(folder->c_str(), kfgr_g1__get_dbinf_ptr(2)) == 0 &&
                     !telvo::BackupIniUnfitValue(c) &&
-                    platform::write_file_atomically((*folder / "backup.ini").string(), telvo::FormatBackupIni(c), 0644).ok();
+                    platform::write_file_atomically((*folder / "backup.ini").string(), telvo::FormatBackupIni(c), 0600).ok();
   if (!made) {
     fs::remove_all(*folder, ec);  // no half-made backup is left to be listed
+    fs::remove(backup_under_way_file(), ec);
     return refuse(&out->ok, &out->vs_backupinfo_res_t_u.errorinfo, 54);
   }
   vs_backupinfo_t& b = out->vs_backupinfo_res_t_u.value;
@@ -609,7 +736,7 @@ void own_backup_prepare_upload(void* a, vs_path_res_t* out) {
 
 
 void own_backup_get_progressinfo(void*, vs_progressinfo_res_t* out) {
-  if (g_job.running()) ++g_job.completed;
+  if (g_job.running() && ++g_job.completed == g_job.total) backup_made();
   out->ok = 1;
   out->vs_progressinfo_res_t_u.value = {g_job.completed, g_job.total, (g_job.total - g_job.completed) * kSecondsPerStep};
 }
@@ -618,15 +745,20 @@ void own_backup_get_progressinfo(void*, vs_progressinfo_res_t* out) {
 void own_backup_cancel(void*, vs_bool_res_t* out) {
   const bool running = g_job.running();
   std::error_code ec;
-  if (running && !g_job.backup.empty()) fs::remove_all(g_job.backup, ec);
+  if (running && !g_job.backup.empty()) {
+    fs::remove_all(g_job.backup, ec);
+    fs::remove(backup_under_way_file(), ec);
+  }
   g_job = Job{};
   out->ok = 1;
   out->vs_bool_res_t_u.value = running ? vs_bool_true : vs_bool_false;
 }
 
-// Activates a stored backup: its system data (mask bit 1) replace the database the simulator
-// serves. A label that names no backup, a mask without a type the backup holds and a backup
-// whose records are missing are refused, and the database stays as it was.
+// Activates a stored backup: its system data (mask bit 1) are loaded at the system's next start
+// (a restart, or the simulator's next run); until then the database served stays as it is. The
+// records are tried first in a database of their own: records the engine cannot load (another
+// release's, say) are refused, as are a label that names no backup, a mask without a type the
+// backup holds and a backup whose records are missing; nothing is activated then.
 void own_backup_restore(void* a, vs_bool_res_t* out) {
   const auto* args = static_cast<vs_backup_restore_args_t*>(a);
   const auto folder = backup_folder(args->backuplabel);
@@ -644,12 +776,18 @@ void own_backup_restore(void* a, vs_bool_res_t* out) {
   if (args->type & 1) {
     const auto records = records_of(*folder);
     if (!records) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kNoSuchFile);
-    const std::string working = working_path();
-    dbv__win32_recstore_close();
-    const uint32_t status = dbv__win32_recstore_load(records->c_str(), working.c_str(), kfgr_g1__get_dbinf_ptr(2));
-    // A load that was refused leaves the previous database, which is served again.
-    if (!reopen_database()) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 54);
-    if (status != 0) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kInvalidArgument);
+    const auto trial = trial_load(*records);
+    if (!trial) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 54);
+    if (*trial != 0) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kUnfitDataVersion);
+    // A copy is kept for the start, so that the backup may go meanwhile; it replaces one activated
+    // before.
+    const auto work = work_folder();
+    const bool kept = work && (fs::copy(*records, *work, fs::copy_options::recursive, ec), !ec) &&
+                      replace_folder(*work, activated_folder());
+    if (!kept) {
+      if (work) fs::remove_all(*work, ec);
+      return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 54);
+    }
   }
   start_job();
   out->ok = 1;
@@ -657,14 +795,9 @@ void own_backup_restore(void* a, vs_bool_res_t* out) {
 }
 
 // Saves the system's data onto its flash card: the database exported into the card's database
-// folder, where the system loads it from at its next start.
+// folder, put in place of the one saved before in one step.
 void own_systemdata_save(void*, vs_bool_res_t* out) {
-  const fs::path target = *local("/ide/database/");
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec || dbv__win32_recstore_dump(kfgr_g1__get_dbinf_ptr(2)) != 0 ||
-      dbv__win32_recstore_export(target.c_str(), kfgr_g1__get_dbinf_ptr(2)) != 0)
-    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 54);
+  if (!save_system_data()) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, 54);
   start_job();
   out->ok = 1;
   out->vs_bool_res_t_u.value = vs_bool_true;

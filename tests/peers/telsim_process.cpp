@@ -34,7 +34,8 @@ bool TelsimProcess::start(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  std::vector<std::string> all{program};
+  // The end of the pipe (the test's end, however it comes) ends the simulator too.
+  std::vector<std::string> all{program, "--end-with-input", "yes"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());

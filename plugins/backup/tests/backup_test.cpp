@@ -572,6 +572,30 @@ TEST_F(WizardTest, ActivationCancelOffersNoRestart) {
   EXPECT_EQ(versions().cancels(), 0u);  // the system goes on with the activation
 }
 
+// An activation the system refuses (the simulator refuses a data version whose records it cannot
+// load): its words are shown, the progress and last pages say it failed, and no restart follows.
+TEST_F(WizardTest, ActivationRefusedShowsTheSystemsWordsAndOffersNoRestart) {
+  online(10);
+  vs_backupinfo_t version{};
+  std::memcpy(version.backuplabel.backuplabel, "Gone", 4);  // a version the system does not hold
+  version.backuptype = frvbackup::kSystemData;
+  host.expect_sheet("Activation Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.expect_message("No such data version.", ui::IDOK);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_NE(w.page(2).text(214).find("interrupted due to an error"), std::string::npos) << w.page(2).text(214);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(3).text(204), "Activation was not completed successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunRestoreWizard(0, version);
+  EXPECT_TRUE(out.failed);
+  EXPECT_FALSE(out.restart);
+  EXPECT_TRUE(versions().restored().empty());
+}
+
 // ---- the upload wizard
 
 // Too little room on the data disk: message 185, and the prepared folder goes again.

@@ -7,7 +7,10 @@
 #   - stale warm-start files of an rpcbind that ended (naming a simulator that is gone): the
 #     script's rpcbind holds the new registration;
 #   - rpcbind that cannot start: the simulator's own port mapper on 1111, said so;
-#   - the simulator's own port mapper lists itself (100000) and the program, read by rpcinfo -p.
+#   - the simulator's own port mapper lists itself (100000) and the program, read by rpcinfo -p;
+#   - the simulator's port-mapper test run beside the script's simulator leaves its registration.
+# The script runs with its input from /dev/null, as in the background or as a service: the
+# simulator serves until it is stopped.
 # Needs root (or unshare's user namespaces) and rpcbind/rpcinfo; skipped (77) without them.
 # Usage: simulator_script_test.sh <source dir> <build dir>
 set -u
@@ -56,7 +59,7 @@ fail() {
 # waits for its last line; 1 when it ended first.
 start_script() {
   : >"$home/out"
-  (source "$source_dir/scripts/simulator.sh" && run_simulator "$build" 4.0 </dev/zero >"$home/out" 2>&1) &
+  (source "$source_dir/scripts/simulator.sh" && run_simulator "$build" 4.0 </dev/null >"$home/out" 2>&1) &
   script=$!
   local i
   for i in $(seq 600); do
@@ -112,7 +115,24 @@ rpcinfo -p 127.0.0.1 2>/dev/null | grep -q 351445 && fail "stale: the registrati
 for pid in $(pidof rpcbind); do kill -TERM "$pid"; done
 for i in $(seq 50); do pidof rpcbind >/dev/null || break; sleep 0.1; done
 
-# 2. rpcbind that cannot start: the simulator's own port mapper, and the script says so.
+# 2. The simulator's port-mapper test, run beside a simulator the script started, leaves its
+# registration with the port mapper the script uses.
+if start_script; then
+  port=$(program_port)
+  "$build/bin/telsim_tests" --gtest_filter=TelsimTest.RegistersWithThePortMapperAndTakesBackOnlyItsOwnEntries \
+    >"$home/pmap-test" 2>&1 || fail "beside: the port-mapper test failed: $(cat "$home/pmap-test")"
+  grep -q '^\[  PASSED  \] 1 test' "$home/pmap-test" || fail "beside: the port-mapper test did not run: $(cat "$home/pmap-test")"
+  rpcinfo -p 127.0.0.1 | grep -q "351445 *10 *tcp *$port\$" ||
+    fail "beside: the script's simulator lost its registration: $(rpcinfo -p 127.0.0.1)"
+  kill -0 "$script" 2>/dev/null || fail "beside: the script ended with its input at its end: $(cat "$home/out")"
+else
+  fail "beside: the script did not start: $(cat "$home/out")"
+fi
+stop_script
+for pid in $(pidof rpcbind); do kill -TERM "$pid"; done
+for i in $(seq 50); do pidof rpcbind >/dev/null || break; sleep 0.1; done
+
+# 3. rpcbind that cannot start: the simulator's own port mapper, and the script says so.
 rm -f /run/rpcbind.sock /run/rpcbind/*.xdr
 if SIMULATOR_RPCBIND=/bin/false start_script; then
   check_found refused 1111
@@ -122,7 +142,7 @@ else
 fi
 stop_script
 
-# 3. The simulator's own port mapper on the standard port lists itself and the program.
+# 4. The simulator's own port mapper on the standard port lists itself and the program.
 start_telsim own --versions 10-12 --portmapper-port 111 || fail "own: the simulator did not start"
 listing=$(rpcinfo -p 127.0.0.1 2>&1)
 port=$(sed -n 's/^program //p' "$home/own")

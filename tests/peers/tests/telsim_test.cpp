@@ -2,9 +2,16 @@
 // (the release list, open files, paths), its port mapper on a port given, and its registration
 // with the machine's port mapper.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <rpc/pmap_clnt.h>
 #include <rpc/pmap_prot.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +37,8 @@
 #include "telvorpc/connection.h"
 #include "telvorpc/test_support.h"
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,18 +52,6 @@ uint16_t free_port() {
   const uint16_t port = probe.tcp_port();
   probe.stop();
   return port;
-}
-
-// Whether the machine's port mapper answers on its local socket (a socket file left by one that
-// ended refuses at once).
-bool rpcbind_runs() {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::strcpy(a.sun_path, "/run/rpcbind.sock");
-  const bool up = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  if (fd >= 0) ::close(fd);
-  return up;
 }
 
 class TelsimTest : public ::testing::Test {
@@ -112,6 +109,13 @@ TEST_F(TelsimTest, ReleaseListReadTwiceListsEachReleaseOnce) {
       EXPECT_EQ(std::string(release.directory.path).rfind("/ide/release/", 0), 0u);
     }
     EXPECT_EQ(active, 1);
+    // The long one: its label cut to its field, its directory to the path's field with the end
+    // of the text in its last byte.
+    const vs_releaseinfo_t& longest = list.vs_releaseinfolist_t_val[list.vs_releaseinfolist_t_len - 1];  // "r..."
+    EXPECT_EQ(std::string(longest.releaselabel.releaselabel, strnlen(longest.releaselabel.releaselabel, 60)),
+              long_name.substr(0, 60));
+    EXPECT_EQ(std::string(longest.directory.path, strnlen(longest.directory.path, sizeof longest.directory.path)),
+              ("/ide/release/" + long_name + "/").substr(0, sizeof longest.directory.path - 1));
     free(reinterpret_cast<xdrproc_t>(xdr_vs_releaseinfolist_res_t), r);
   }
 }
@@ -208,6 +212,18 @@ std::vector<std::pair<unsigned, unsigned>> progress_until_done(CLIENT* client) {
   return seen;
 }
 
+// The answer of a status row: "ok true", "ok false" or "refused <code>".
+std::string status_of(CLIENT* c, vs_bool_res_t* r) {
+  if (!r) return "no answer";
+  std::string text;
+  if (r->ok != 1)
+    text = "refused " + std::to_string(r->vs_bool_res_t_u.errorinfo.code);
+  else
+    text = r->vs_bool_res_t_u.value != vs_bool_false ? "ok true" : "ok false";
+  clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), reinterpret_cast<char*>(r));
+  return text;
+}
+
 class TelsimBackupTest : public TelsimTest {
  protected:
   void set_customer(const std::string& name) {
@@ -235,6 +251,44 @@ class TelsimBackupTest : public TelsimTest {
     ASSERT_EQ(r->ok, 1) << r->vs_backupinfo_res_t_u.errorinfo.code;
     free(reinterpret_cast<xdrproc_t>(xdr_vs_backupinfo_res_t), r);
   }
+  // The backups the system lists, by label.
+  std::vector<std::string> backups() {
+    std::vector<std::string> out;
+    vs_backupinfolist_res_t* r = vs_backupinfolist_get_10(nullptr, conn_.handle());
+    if (!r || r->ok != 1) return {"(unread)"};
+    const auto& list = r->vs_backupinfolist_res_t_u.value;
+    for (u_int i = 0; i < list.vs_backupinfolist_t_len; ++i)
+      out.emplace_back(list.vs_backupinfolist_t_val[i].backuplabel.backuplabel,
+                       strnlen(list.vs_backupinfolist_t_val[i].backuplabel.backuplabel, 60));
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_backupinfolist_res_t), r);
+    return out;
+  }
+  // A logout with these options as the desktop sends it (the short message, or the extended one
+  // of the login protocol 1), answered when the system has closed the connection, by which time it
+  // has acted on them: whether it has.
+  bool logout(uint32_t options, bool extended = false) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(sim_.login());
+    std::vector<char> message(extended ? 56 : 12, 0);
+    const std::vector<uint32_t> words = extended ? std::vector<uint32_t>{10, 0x1234, options, 1, 0x7F000001}
+                                                 : std::vector<uint32_t>{5, 0x1234, options};
+    for (size_t i = 0; i < words.size(); ++i) {
+      const uint32_t net = htonl(words[i]);
+      std::memcpy(message.data() + 4 * i, &net, 4);
+    }
+    if (extended) std::memcpy(message.data() + 24, "tech", 4);
+    bool closed = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                  ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
+    char byte;
+    pollfd p{fd, POLLIN, 0};
+    closed = closed && ::poll(&p, 1, 30000) == 1 && ::recv(fd, &byte, 1, 0) == 0;
+    ::close(fd);
+    return closed;
+  }
+  static constexpr uint32_t kRestart = 1, kSave = 2;
   // The activation's answer: 0 when it was taken, else the code of its refusal.
   unsigned restore(const std::string& label, unsigned type) {
     vs_backup_restore_args_t args{};
@@ -248,33 +302,72 @@ class TelsimBackupTest : public TelsimTest {
   }
 };
 
-// An activated backup is the database the system serves: what was changed since it was made is
-// gone, and the progress the wizards poll runs to its end.
-TEST_F(TelsimBackupTest, ARestoredBackupReplacesTheDatabaseAndItsProgressEnds) {
-  start();
+// An activated backup's data are the system's from its next start, as the activation's page says:
+// at once when a logout asks for a restart, or at the simulator's next run, even when the backup
+// was deleted meanwhile; until then the system serves its data as they were, a save included.
+// It is loaded once: changes made after it stay at the next restart.
+TEST_F(TelsimBackupTest, AnActivatedBackupIsLoadedAtTheNextStartAndOnlyThen) {
+  start({"--login", "tech:S3cr3t!"});
   set_customer("Vorher GmbH");
   make_backup("Montag");
   set_customer("Nachher AG");
-  ASSERT_EQ(customer(), "Nachher AG");
   EXPECT_EQ(restore("Montag", 1), 0u);
+  EXPECT_EQ(progress_until_done(conn_.handle()), (std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {2, 2}}));
+  EXPECT_EQ(customer(), "Nachher AG") << "loaded before the restart";
+  ASSERT_TRUE(logout(0));
+  ASSERT_TRUE(logout(kSave));
+  EXPECT_EQ(customer(), "Nachher AG") << "a logout without the restart bit restarted the system";
+  ASSERT_TRUE(logout(kRestart));
   EXPECT_EQ(customer(), "Vorher GmbH");
-  EXPECT_EQ(progress_until_done(conn_.handle()),
-            (std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {2, 2}}));
-  EXPECT_EQ(progress_until_done(conn_.handle()), (std::vector<std::pair<unsigned, unsigned>>{{2, 2}}));
-  // The database serves changes after it as before.
   set_customer("Danach KG");
-  EXPECT_EQ(customer(), "Danach KG");
+  ASSERT_TRUE(logout(kRestart, true));
+  EXPECT_EQ(customer(), "Danach KG") << "the activated data were loaded again";
+
+  // Activated, the backup deleted, and the simulator ended: its next run starts on the backup.
+  EXPECT_EQ(restore("Montag", 1), 0u);
+  EXPECT_EQ(status_of(conn_.handle(), [&] {
+              vs_backuplabel_t l{};
+              std::memcpy(l.backuplabel, "Montag", 6);
+              return vs_backup_remove_10(&l, conn_.handle());
+            }()),
+            "ok true");
+  sim_.stop();
+  ASSERT_EQ(conn_.Disconnect(), S_OK);
+  start({"--login", "tech:S3cr3t!"});
+  EXPECT_EQ(customer(), "Vorher GmbH");
+  EXPECT_EQ(backups(), std::vector<std::string>{});
+  // The logon's user is there on the data loaded.
+  char name[] = "tech";
+  vs_lpstr_t login = name;
+  vs_id_res_t* id = vs_userid_get_10(&login, conn_.handle());
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(id->ok, 1);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_id_res_t), id);
 }
 
-// A backup that is not there, a type it does not hold and one whose records are gone are
-// refused with their reasons; the database stays as it was and no work starts.
+// A backup that is not there, a type it does not hold, one whose records are gone and one whose
+// records the system cannot load (another release's, or one with a record file missing) are
+// refused with their reasons: nothing is activated, and a restart leaves the data as they were.
 TEST_F(TelsimBackupTest, AnActivationThatCannotBeDoneIsRefusedAndChangesNothing) {
-  start();
+  start({"--login", "tech:S3cr3t!"});
   make_backup("Montag");
   progress_until_done(conn_.handle());
   set_customer("Heute");
+  const std::string made = files() + "/ide/backup/Montag";
   ASSERT_TRUE(fs::create_directories(files() + "/ide/backup/Leer"));
-  fs::copy_file(files() + "/ide/backup/Montag/backup.ini", files() + "/ide/backup/Leer/backup.ini");
+  fs::copy_file(made + "/backup.ini", files() + "/ide/backup/Leer/backup.ini");
+  for (const char* copy : {"Fremd", "Luecke"}) fs::copy(made, files() + "/ide/backup/" + copy);
+  {
+    // Another release's records: its file description names another version of the database.
+    const std::string description = files() + "/ide/backup/Fremd/file_info.txt";
+    std::ifstream in(description, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find("db021003");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "db099999");
+    std::ofstream(description, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  ASSERT_TRUE(fs::remove(files() + "/ide/backup/Luecke/x_r00101.txt"));
   const struct {
     const char* label;
     unsigned type, code;
@@ -285,6 +378,8 @@ TEST_F(TelsimBackupTest, AnActivationThatCannotBeDoneIsRefusedAndChangesNothing)
       {"Montag", 2, 56},  // call-charge data, which it does not hold
       {"Montag", 0, 56},  // nothing chosen
       {"Leer", 1, 28},    // its records are missing
+      {"Fremd", 1, 84},   // records of another version of the database
+      {"Luecke", 1, 84},  // a record file missing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.type));
@@ -292,6 +387,11 @@ TEST_F(TelsimBackupTest, AnActivationThatCannotBeDoneIsRefusedAndChangesNothing)
     EXPECT_EQ(customer(), "Heute");
   }
   EXPECT_EQ(progress_until_done(conn_.handle()), (std::vector<std::pair<unsigned, unsigned>>{{2, 2}}));
+  ASSERT_TRUE(logout(kRestart));
+  EXPECT_EQ(customer(), "Heute");
+  // The database serves changes after the refusals as before.
+  set_customer("Morgen");
+  EXPECT_EQ(customer(), "Morgen");
 }
 
 // A backup runs on after its call until its progress ends: cancelled before, it is not kept;
@@ -314,6 +414,28 @@ TEST_F(TelsimBackupTest, ABackupCancelledBeforeItsEndIsNotKept) {
   EXPECT_EQ(cancel->vs_bool_res_t_u.value, vs_bool_false);
   free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), cancel);
   EXPECT_TRUE(fs::exists(files() + "/ide/backup/Ganz/backup.ini"));
+}
+
+// A backup counts as made once its work has ended: one whose work the system's death cut off
+// (the desktop reported it as failed) is gone after the restart, while one that ended stays.
+TEST_F(TelsimBackupTest, ABackupCutOffByTheSystemsDeathIsGoneAfterTheRestart) {
+  auto die_and_start = [&] {
+    ASSERT_EQ(::kill(sim_.pid(), SIGKILL), 0);
+    sim_.stop();
+    ASSERT_EQ(conn_.Disconnect(), S_OK);
+    start();
+  };
+  start();
+  make_backup("Ganz");
+  progress_until_done(conn_.handle());
+  die_and_start();
+  EXPECT_EQ(backups(), std::vector<std::string>{"Ganz"});
+  make_backup("Halb");
+  ASSERT_EQ(backups(), (std::vector<std::string>{"Ganz", "Halb"}));
+  die_and_start();
+  EXPECT_EQ(backups(), std::vector<std::string>{"Ganz"});
+  EXPECT_FALSE(fs::exists(files() + "/ide/backup/Halb"));
+  EXPECT_EQ(restore("Ganz", 1), 0u);
 }
 
 // The save of the system's data writes the database onto the flash card and reports its
@@ -340,16 +462,107 @@ TEST_F(TelsimBackupTest, TheSaveOfTheSystemsDataWritesTheDatabaseAndEnds) {
   free(reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), cancel);
 }
 
-// The answer of a status row: "ok true", "ok false" or "refused <code>".
-std::string status_of(CLIENT* c, vs_bool_res_t* r) {
-  if (!r) return "no answer";
-  std::string text;
-  if (r->ok != 1)
-    text = "refused " + std::to_string(r->vs_bool_res_t_u.errorinfo.code);
-  else
-    text = r->vs_bool_res_t_u.value != vs_bool_false ? "ok true" : "ok false";
-  clnt_freeres(c, reinterpret_cast<xdrproc_t>(xdr_vs_bool_res_t), reinterpret_cast<char*>(r));
-  return text;
+// A logout that carries the save bit (the disconnect dialog's "Save system data") saves the
+// system's data onto its flash card, in the short and the extended logout alike: the card's
+// database folder is replaced as a whole. Without the bit nothing is written.
+TEST_F(TelsimBackupTest, ALogoutWithTheSaveBitSavesTheSystemsDataOntoTheFlashCard) {
+  start({"--login", "tech:S3cr3t!"});
+  const std::string card = files() + "/ide/database";
+  const struct {
+    uint32_t options;
+    bool extended, saved;
+  } cases[] = {
+      {0, false, false},
+      {kRestart, false, false},
+      {kSave, false, true},
+      {kSave | kRestart, true, true},
+      {kSave, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.options) + (c.extended ? " extended" : " short"));
+    fs::remove_all(card);
+    ASSERT_TRUE(fs::create_directory(card));
+    std::ofstream(card + "/before") << "saved before";
+    ASSERT_TRUE(logout(c.options, c.extended));
+    EXPECT_EQ(fs::is_regular_file(card + "/file_info.txt"), c.saved);
+    EXPECT_EQ(fs::exists(card + "/before"), !c.saved);
+  }
+}
+
+// What the system writes, through every call that makes a file or a folder, is the user's alone
+// whatever the umask: folders 0700, files 0600; one left looser by an earlier version is
+// tightened at the start.
+TEST_F(TelsimBackupTest, EverythingItWritesIsTheUsersAloneWhateverTheUmask) {
+  struct Umask {
+    mode_t was = ::umask(022);
+    ~Umask() { ::umask(was); }
+  } loose;
+  start({"--login", "tech:S3cr3t!"});
+  make_backup("Montag");
+  progress_until_done(conn_.handle());
+  ASSERT_EQ(restore("Montag", 1), 0u);
+  ASSERT_TRUE(logout(kSave));
+  vs_fsitem_create_args_t folder{const_cast<char*>("/ide/var"), {}};
+  folder.fsiteminfo.attr = 0x4000 | 0755;
+  std::snprintf(folder.fsiteminfo.name, sizeof folder.fsiteminfo.name, "logs");
+  vs_fsitem_create_args_t file = folder;
+  file.fsiteminfo.attr = 0644;
+  std::snprintf(file.fsiteminfo.name, sizeof file.fsiteminfo.name, "note.txt");
+  for (vs_fsitem_create_args_t* args : {&folder, &file}) {
+    vs_fsiteminfo_res_t* r = vs_fsitem_create_10(args, conn_.handle());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ok, 1);
+    free(reinterpret_cast<xdrproc_t>(xdr_vs_fsiteminfo_res_t), r);
+  }
+  // The permission bits a client sets keep the others out.
+  vs_fsiteminfo_set_args_t set{const_cast<char*>("/ide/var/note.txt"), file.fsiteminfo};
+  vs_fsiteminfo_res_t* changed = vs_fsiteminfo_set_10(&set, conn_.handle());
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(changed->ok, 1);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_fsiteminfo_res_t), changed);
+  vs_file_open_args_t open{const_cast<char*>("/ide/var/upload.bin"), 2};
+  vs_cookie_res_t* opened = vs_file_open_10(&open, conn_.handle());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->ok, 1);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_cookie_res_t), opened);
+  vs_backuplabel_t upload{};
+  std::memcpy(upload.backuplabel, "Geladen", 7);
+  vs_path_res_t* prepared = vs_backup_prepare_upload_10(&upload, conn_.handle());
+  ASSERT_NE(prepared, nullptr);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_path_res_t), prepared);
+  vs_releaselabel_t release{};
+  std::memcpy(release.releaselabel, "V6.2.16", 7);
+  prepared = vs_release_prepare_upload_10(&release, conn_.handle());
+  ASSERT_NE(prepared, nullptr);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_path_res_t), prepared);
+  vs_awakeivm_t language{};
+  language.language = VS_LANGUAGE_GERMAN;
+  vs_awakeivm_res_t* made = vs_awakeivm_create_10(&language, conn_.handle());
+  ASSERT_NE(made, nullptr);
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_awakeivm_res_t), made);
+
+  auto loose_ones = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ + "/db")) {
+      struct stat st {};
+      if (::lstat(e.path().c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+      if ((st.st_mode & 07777) != (S_ISDIR(st.st_mode) ? 0700u : 0600u))
+        out.push_back(e.path().string().substr(dir_.size()) + " " + std::to_string(st.st_mode & 07777));
+    }
+    return out;
+  };
+  for (const char* made_here : {"/files/ide/backup/Montag/backup.ini", "/files/ide/database/file_info.txt",
+                                "/files/ide/var/logs", "/files/ide/backup/Geladen", "/files/ide/release/V6.2.16",
+                                "/files/ide/awake/1", "/telsim-activated"})
+    EXPECT_TRUE(fs::exists(dir_ + "/db" + made_here)) << made_here;
+  EXPECT_EQ(loose_ones(), std::vector<std::string>{});
+
+  sim_.stop();
+  ASSERT_EQ(conn_.Disconnect(), S_OK);
+  ::chmod(files().c_str(), 0755);
+  ::chmod((files() + "/ide/var/note.txt").c_str(), 0644);
+  start({"--login", "tech:S3cr3t!"});
+  EXPECT_EQ(loose_ones(), std::vector<std::string>{});
 }
 
 // The reset of the system's data brings the maker's defaults back and runs as a job that its
@@ -373,8 +586,9 @@ TEST_F(TelsimBackupTest, TheResetOfTheSystemsDataBringsTheDefaultsBackAndEnds) {
   free(reinterpret_cast<xdrproc_t>(xdr_vs_id_res_t), id);
   set_customer("Danach KG");
   EXPECT_EQ(customer(), "Danach KG");
-  // The backup made before the reset still brings its data back.
+  // The backup made before the reset still brings its data back at the restart.
   EXPECT_EQ(restore("Montag", 1), 0u);
+  ASSERT_TRUE(logout(kRestart));
   EXPECT_EQ(customer(), "Vorher GmbH");
 }
 
@@ -658,19 +872,246 @@ TEST_F(TelsimTest, OwnPortMapperListensOnThePortGiven) {
   EXPECT_EQ(answer, sim_.program());
 }
 
-// With the machine's port mapper running, the simulator registers there (over its local
-// socket) and takes the registration back when it ends.
-TEST_F(TelsimTest, RegistersWithTheMachinesPortMapperAndTakesItBack) {
-  if (!rpcbind_runs()) GTEST_SKIP() << "the machine's port mapper (rpcbind) does not run";
-  ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, {"--mode", "synthetic", "--versions", "10-12", "--register", "yes"}))
-      << sim_.error();
+// A simulator started as a script or a service starts it: its standard input from /dev/null,
+// closed, or unreadable (as nohup leaves it), no harness's pipe. It serves until a stop signal
+// ends it; a hang-up ignored at its start (nohup) does not.
+TEST_F(TelsimTest, ServesWithoutATerminalUntilAStopSignal) {
+  enum class Input { DevNull,
+                     Closed,
+                     WriteOnly,
+                     Endless };
+  const struct {
+    const char* name;
+    Input input;
+    int stop;
+    bool hangup_ignored;
+  } cases[] = {
+      {"from /dev/null, SIGTERM", Input::DevNull, SIGTERM, false},
+      {"closed, SIGINT", Input::Closed, SIGINT, false},
+      {"unreadable under nohup, SIGTERM", Input::WriteOnly, SIGTERM, true},
+      {"always ready, never a line (/dev/zero), SIGTERM", Input::Endless, SIGTERM, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (c.input == Input::Closed)
+      posix_spawn_file_actions_addclose(&fa, 0);
+    else
+      posix_spawn_file_actions_addopen(&fa, 0, c.input == Input::Endless ? "/dev/zero" : "/dev/null",
+                                       c.input == Input::WriteOnly ? O_WRONLY : O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    // The hang-up's disposition as nohup leaves it, ignored, is what the program finds at its start.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (!c.hangup_ignored) sigaddset(&defaults, SIGHUP);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    struct sigaction ignore = {}, was = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &was);
+    std::string program = TELSIM_PROGRAM, mode = "--mode", synthetic = "synthetic";
+    char* argv[] = {program.data(), mode.data(), synthetic.data(), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &fa, &attributes, argv, environ);
+    ::sigaction(SIGHUP, &was, nullptr);
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attributes);
+    ::close(out[1]);
+    ASSERT_EQ(rc, 0);
+    // Its ports, as it prints them.
+    std::string text;
+    for (char ch; text.find("routines ") == std::string::npos || text.back() != '\n';) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 20000) <= 0 || ::read(out[0], &ch, 1) != 1) break;
+      text += ch;
+    }
+    unsigned pmap = 0;
+    const size_t at = text.find("pmap-udp ");
+    ASSERT_NE(at, std::string::npos) << text;
+    pmap = static_cast<unsigned>(std::stoul(text.substr(at + 9)));
+    rt::set_portmapper_ports(static_cast<uint16_t>(pmap), static_cast<uint16_t>(pmap));
+    // Calls are answered, the second one after its input's end was seen in any case.
+    auto answers = [&] {
+      telvorpc::CRpcConnection conn;
+      if (conn.Connect("127.0.0.1", 0, 10) != S_OK) return false;
+      vs_quickinfo_res_t* q = vs_quickinfo_get_10(nullptr, conn.handle());
+      const bool answered = q != nullptr;
+      if (q) clnt_freeres(conn.handle(), reinterpret_cast<xdrproc_t>(xdr_vs_quickinfo_res_t), reinterpret_cast<char*>(q));
+      return answered;
+    };
+    EXPECT_TRUE(answers());
+    EXPECT_TRUE(answers());
+    if (c.hangup_ignored) {
+      ::kill(pid, SIGHUP);
+      EXPECT_TRUE(answers()) << "a hang-up ignored under nohup ended it";
+    }
+    // The stop signal ends it as "quit" does: its output ends and it exits with 0 (one that goes
+    // on is killed after a while, so that no simulator outlives the test).
+    ::kill(pid, c.stop);
+    bool ended = false;
+    for (char ch;;) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 30000) <= 0) break;
+      if (::read(out[0], &ch, 1) <= 0) {
+        ended = true;
+        break;
+      }
+    }
+    EXPECT_TRUE(ended) << "it went on after the stop signal";
+    if (!ended) ::kill(pid, SIGKILL);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(out[0]);
+  }
+}
+
+// The port-mapper cases run in a mount and network namespace of their own, with an rpcbind on
+// their own /run and loopback, so that the machine's port mapper, and a simulator a person runs
+// beside the tests, are neither used nor changed: the test runs itself again there.
+constexpr char kOwnPortMapper[] = "TELSIM_TEST_OWN_PORT_MAPPER";
+constexpr char kRpcbind[] = "/usr/sbin/rpcbind";
+
+// An rpcbind given sockets made here, as a service manager hands them over (the local socket, TCP
+// and UDP port 111 of 127.0.0.1), so that a caller's question waits in them until it answers.
+class OwnRpcbind {
+ public:
+  ~OwnRpcbind() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string start() {
+    const int local = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un u{};
+    u.sun_family = AF_UNIX;
+    std::strcpy(u.sun_path, "/run/rpcbind.sock");
+    if (local < 0 || ::bind(local, reinterpret_cast<sockaddr*>(&u), sizeof u) != 0 || ::listen(local, 64) != 0)
+      return std::string("the local socket: ") + std::strerror(errno);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(PMAPPORT);
+    const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(tcp, 64) != 0 ||
+        ::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+      return std::string("port 111: ") + std::strerror(errno);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    int given = 3;
+    for (int fd : {local, tcp, udp}) posix_spawn_file_actions_adddup2(&fa, ::fcntl(fd, F_DUPFD_CLOEXEC, 100), given++);
+    std::string script = std::string("export LISTEN_PID=$$ LISTEN_FDS=3; exec ") + kRpcbind + " -f";
+    char sh[] = "/bin/sh", c[] = "-c";
+    char* argv[] = {sh, c, script.data(), nullptr};
+    const int rc = posix_spawn(&pid_, sh, &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) pid_ = -1;
+    return rc == 0 ? "" : std::string("cannot start rpcbind: ") + std::strerror(rc);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The port mapper's entries of the program on 127.0.0.1:111 (its whole list, as rpcinfo -p reads
+// it: GETPORT answers a version it does not hold with another one's port): "version port".
+std::vector<std::string> mapped() {
   sockaddr_in mapper{};
   mapper.sin_family = AF_INET;
   mapper.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   mapper.sin_port = htons(PMAPPORT);
-  for (u_long v : {10, 11, 12}) EXPECT_EQ(pmap_getport(&mapper, 351445, v, IPPROTO_TCP), sim_.program()) << v;
+  std::vector<std::string> out;
+  pmaplist* list = pmap_getmaps(&mapper);
+  for (pmaplist* e = list; e; e = e->pml_next)
+    if (e->pml_map.pm_prog == 351445 && e->pml_map.pm_prot == IPPROTO_TCP)
+      out.push_back(std::to_string(e->pml_map.pm_vers) + " " + std::to_string(e->pml_map.pm_port));
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_pmaplist_ptr), reinterpret_cast<char*>(&list));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+std::vector<std::string> entries(std::vector<unsigned> versions, unsigned port) {
+  std::vector<std::string> out;
+  for (unsigned v : versions) out.push_back(std::to_string(v) + " " + std::to_string(port));
+  return out;
+}
+
+// Runs `command` through the shell and answers its output (standard output and error) and
+// status.
+std::pair<std::string, int> run(const std::string& command) {
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return {"cannot run " + command, -1};
+  std::string said;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, p)) said += buffer;
+  return {said, ::pclose(p)};
+}
+
+// Registered with the port mapper, the simulator takes back at its end only the entries it made
+// that still name its port: an entry of a simulator that runs is never replaced (the second one
+// says so and ends), one left by a run that ended is, and one that another took over meanwhile
+// stays.
+TEST_F(TelsimTest, RegistersWithThePortMapperAndTakesBackOnlyItsOwnEntries) {
+  if (!std::getenv(kOwnPortMapper)) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount and network namespace with an rpcbind of its own";
+    if (::access(kRpcbind, X_OK) != 0) GTEST_SKIP() << "no rpcbind (" << kRpcbind << ")";
+    if (run("unshare --mount --net --propagation private mount -t tmpfs tmpfs /run").second != 0)
+      GTEST_SKIP() << "no mount and network namespace with a /run of its own here (unshare, mount)";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const auto [said, status] =
+        run(std::string(kOwnPortMapper) + "=1 unshare --mount --net --propagation private " + self +
+            " --gtest_filter=TelsimTest.RegistersWithThePortMapperAndTakesBackOnlyItsOwnEntries");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+    return;
+  }
+  // Inside: its own /run (where the local socket is) and its own loopback.
+  ASSERT_EQ(::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755"), 0) << std::strerror(errno);
+  {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq lo{};
+    std::strcpy(lo.ifr_name, "lo");
+    ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &lo), 0);
+    lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+    ASSERT_EQ(::ioctl(fd, SIOCSIFFLAGS, &lo), 0) << std::strerror(errno);
+    ::close(fd);
+  }
+  OwnRpcbind rpcbind;
+  ASSERT_EQ(rpcbind.start(), "");
+
+  ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, {"--mode", "synthetic", "--versions", "10-12", "--register", "yes"}))
+      << sim_.error();
+  const auto first = entries({10, 11, 12}, sim_.program());
+  EXPECT_EQ(mapped(), first);
+  // A second simulator finds them served: it says so and ends, and changes nothing.
+  const auto [said, status] = run(std::string(TELSIM_PROGRAM) +
+                                  " --mode synthetic --versions 11-13 --register yes --end-with-input yes </dev/null");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status << " " << said;
+  EXPECT_NE(said.find("names port " + std::to_string(sim_.program()) + " for version 11, where another program answers"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(mapped(), first);
   sim_.stop();
-  EXPECT_EQ(pmap_getport(&mapper, 351445, 10, IPPROTO_TCP), 0);
+  EXPECT_EQ(mapped(), std::vector<std::string>{});
+
+  // An entry at a port where nothing answers (a run that ended without taking it back) is
+  // replaced; one that another program took over meanwhile stays at the end.
+  const uint16_t gone = free_port(), other = free_port();
+  ASSERT_TRUE(pmap_set(351445, 10, IPPROTO_TCP, gone));
+  ASSERT_TRUE(sim_.start(TELSIM_PROGRAM, {"--mode", "synthetic", "--versions", "10-11", "--register", "yes"}))
+      << sim_.error();
+  EXPECT_EQ(mapped(), entries({10, 11}, sim_.program()));
+  pmap_unset(351445, 11);
+  ASSERT_TRUE(pmap_set(351445, 11, IPPROTO_TCP, other));
+  sim_.stop();
+  EXPECT_EQ(mapped(), entries({11}, other));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ struct LoginPeerConfig {
   bool silent = false;                  // read, never answer, close at the end of the test
   bool reset = false;                   // reset the connection after the first message
   uint32_t alive_count = 1;             // the alive answer (0xFFFFFFFF: logged out)
+  // Called on the peer's thread with a logout's options word before its connection is closed.
+  std::function<void(uint32_t options)> on_logout;
 };
 
 struct LoginPeerMessage {

@@ -16,8 +16,9 @@ class TelsimProcess {
   TelsimProcess(const TelsimProcess&) = delete;
   TelsimProcess& operator=(const TelsimProcess&) = delete;
 
-  // Starts `program` with `args` and waits (at most 20 s) for its ports; false with error()
-  // telling why when it does not start or prints no ports.
+  // Starts `program` with `args` (after "--end-with-input yes": it ends with this object's pipe)
+  // and waits (at most 20 s) for its ports; false with error() telling why when it does not start
+  // or prints no ports.
   bool start(const std::string& program, const std::vector<std::string>& args);
   // Sends one command line and returns the answer line (empty when none came within 20 s).
   std::string command(const std::string& line);
