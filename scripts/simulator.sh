@@ -93,7 +93,7 @@ run_simulator() {
   if [ -n "$SIMULATOR_RPCBIND_STARTED$SIMULATOR_RPCBIND_SERVICE" ]; then
     echo "The port mapper rpcbind was started for the simulator: it ends with it."
   fi
-  echo "Ctrl-C or SIGTERM (kill $$) stops the simulator."
+  echo "Ctrl-C stops the simulator (or SIGTERM: kill $BASHPID)."
   local status=0
   wait "$SIMULATOR_PID" || status=$?
   SIMULATOR_PID=""

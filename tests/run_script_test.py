@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-SOURCE, BUILD = sys.argv[1], sys.argv[2]
+SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 RUN = os.path.join(SOURCE, 'scripts', 'run')
 failures = []
 
