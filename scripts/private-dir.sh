@@ -2,7 +2,7 @@
 # simulator.sh), the same as the programs make: every folder that exists on the way belongs to
 # the user or to root (another account's folder above could swap the user's folder for one of its
 # own); the missing ones are made 0700; the folder itself must be the user's, and when it lets
-# others in it is closed with everything of the user's below it, unless it is shared (sticky,
+# others in it is closed with the user's files directly in it, unless it is shared (sticky,
 # like /tmp, or holding other accounts' files): such a folder is not the program's own.
 #
 # private_data_dir <folder> <who>: 0 when the folder is ready; else a line "<who>: ..." on
@@ -45,5 +45,5 @@ private_data_dir() {
     return 2
   fi
   chmod go-rwx -- "$dir" &&
-    find "$dir" -mindepth 1 -uid "$me" ! -type l -perm /077 -exec chmod go-rwx -- {} + 2>/dev/null
+    find "$dir" -mindepth 1 -maxdepth 1 -type f -uid "$me" -perm /077 -exec chmod go-rwx -- {} + 2>/dev/null
 }

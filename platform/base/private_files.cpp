@@ -70,9 +70,11 @@ PrivateDirStatus check_folders_above(const std::string& path) {
   }
 }
 
-// Drops group and other bits from every entry of the user's own below the open folder `fd`
-// (symbolic links are not followed). Entries of other users are left; the first error is kept.
-int tighten_below(int fd, uid_t me, int depth) {
+// Drops group and other bits from the files of the user's own directly in the open folder `fd`.
+// Its sub-folders are left as they are (the closed folder keeps everyone else out of them, and a
+// folder given as a data folder may hold the user's other work); so are other users' files and
+// symbolic links. The first error is kept.
+int tighten_files_in(int fd, uid_t me) {
   const int listing = ::dup(fd);
   if (listing < 0) return errno;
   DIR* dir = ::fdopendir(listing);
@@ -84,20 +86,12 @@ int tighten_below(int fd, uid_t me, int depth) {
   ::rewinddir(dir);  // the copy shares the offset of an earlier listing of the folder
   int first = 0;
   while (const dirent* entry = ::readdir(dir)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     struct stat st {};
-    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me) continue;
-    if (S_ISLNK(st.st_mode)) continue;
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmodat(fd, name, st.st_mode & 07700, 0) != 0 && first == 0)
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me || !S_ISREG(st.st_mode))
+      continue;
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmodat(fd, entry->d_name, st.st_mode & 07700, 0) != 0 &&
+        first == 0)
       first = errno;
-    if (S_ISDIR(st.st_mode) && depth < 32) {
-      const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub >= 0) {
-        if (int error = tighten_below(sub, me, depth + 1); error != 0 && first == 0) first = error;
-        ::close(sub);
-      }
-    }
   }
   ::closedir(dir);
   return first;
@@ -157,7 +151,7 @@ PrivateDirStatus settle(const std::string& path) {
     } else if (::fchmod(fd, st.st_mode & S_IRWXU) != 0) {
       const int error = errno;
       status = failed(error, "cannot make " + path + " private: " + std::strerror(error));
-    } else if (const int error = tighten_below(fd, me, 0); error != 0) {
+    } else if (const int error = tighten_files_in(fd, me); error != 0) {
       status = failed(error, "cannot make the files in " + path + " private: " + std::strerror(error));
     }
   }

@@ -116,7 +116,8 @@ TEST_F(PrivateFilesTest, AFolderOfAnotherAccountAboveIsRefusedAndNothingIsMadeBe
 }
 
 // A loose folder of the user's own (an earlier release, a copy made under umask 022) is closed
-// with everything of the user's below it; a shared folder is no program's own and stays open.
+// with the user's files in it (its sub-folders are behind it, and left); a shared folder is no
+// program's own and stays open.
 TEST_F(PrivateFilesTest, ALooseDataFolderIsClosedWithItsFilesASharedOneIsRefused) {
   const std::string data = dir_ + "/data";
   fs::create_directories(data + "/sub");
@@ -128,9 +129,9 @@ TEST_F(PrivateFilesTest, ALooseDataFolderIsClosedWithItsFilesASharedOneIsRefused
   const mode_t outside = mode_of("/etc/hostname");
   ASSERT_TRUE(platform::tighten_private_dir(data).ok());
   EXPECT_EQ(mode_of(data), 0700u);
-  EXPECT_EQ(mode_of(data + "/sub"), 0700u);
   EXPECT_EQ(mode_of(data + "/hive.reg"), 0600u);
-  EXPECT_EQ(mode_of(data + "/sub/db"), 0600u);
+  EXPECT_EQ(mode_of(data + "/sub"), 0755u);
+  EXPECT_EQ(mode_of(data + "/sub/db"), 0644u);
   EXPECT_EQ(mode_of("/etc/hostname"), outside);
 
   const std::string sticky = dir_ + "/tmp";

@@ -27,8 +27,8 @@ struct PrivateDirStatus {
 // already on the way (from the root, or from the working folder for a relative path) must belong
 // to the user or to root: one of another account anywhere above could swap the user's folder
 // for another, and is refused. Every missing folder is then created 0700. An existing `path` of
-// the user's own whose mode lets group or others in is tightened to its owner's bits, and so is
-// every file and folder of the user's own below it; unless it is a shared folder (sticky, like
+// the user's own whose mode lets group or others in is tightened to its owner's bits, and so are
+// the files of the user's own directly in it; unless it is a shared folder (sticky, like
 // /tmp, or holding other accounts' entries): that is no data folder of the program's own, and is
 // refused and left as it is. One that is no folder or belongs to another user is refused too.
 PrivateDirStatus make_private_dir(const std::string& path);
