@@ -46,7 +46,7 @@ run_simulator() {
   (umask 077 && printf 'admin:%s\n' "$password" >"$data/login")
   chmod go-rwx "$secret" "$data/login"  # also files an earlier version made
 
-  SIMULATOR_PID="" SIMULATOR_RPCBIND_STARTED="" SIMULATOR_RPCBIND_SERVICE=""
+  SIMULATOR_PID="" SIMULATOR_RPCBIND_STARTED="" SIMULATOR_RPCBIND_SERVICE="" SIMULATOR_ENDED=""
   # The terminal's input stays the simulator's ("quit", "checkpoint DIR"); a job of this
   # non-interactive shell would read /dev/null and end at once.
   exec 3<&0
@@ -54,21 +54,29 @@ run_simulator() {
   trap 'simulator_stop; simulator_rpcbind_end; exit 143' TERM
   local mapper_text="" mapped=""
   if simulator_rpcbind; then
-    if simulator_start "$build" "$release" "$low-$version" "$data" --register yes &&
-      simulator_registered 111 "$low" "$version"; then
-      mapped=111
-    elif [ -n "$SIMULATOR_RPCBIND_STARTED$SIMULATOR_RPCBIND_SERVICE" ]; then
-      simulator_stop
-      echo "scripts/run simulator: the port mapper it started lost the registration; starting it afresh" >&2
-      if simulator_rpcbind_fresh &&
-        simulator_start "$build" "$release" "$low-$version" "$data" --register yes &&
-        simulator_registered 111 "$low" "$version"; then
+    if simulator_start "$build" "$release" "$low-$version" "$data" --register yes; then
+      if simulator_registered 111 "$low" "$version"; then
         mapped=111
+      elif [ -n "$SIMULATOR_ENDED" ]; then
+        simulator_said_ended
+        return 1
+      elif [ -n "$SIMULATOR_RPCBIND_STARTED$SIMULATOR_RPCBIND_SERVICE" ]; then
+        simulator_stop
+        echo "scripts/run simulator: the port mapper it started lost the registration; starting it afresh" >&2
+        if simulator_rpcbind_fresh && simulator_start "$build" "$release" "$low-$version" "$data" --register yes; then
+          if simulator_registered 111 "$low" "$version"; then
+            mapped=111
+          else
+            echo "scripts/run simulator: the port mapper started afresh did not keep the registration either" >&2
+          fi
+        fi
       else
-        echo "scripts/run simulator: the port mapper started afresh did not keep the registration either" >&2
+        echo "scripts/run simulator: the machine's port mapper (rpcbind) did not keep the registration" >&2
       fi
-    else
-      echo "scripts/run simulator: the machine's port mapper (rpcbind) did not keep the registration" >&2
+    fi
+    if [ -n "$SIMULATOR_ENDED" ]; then
+      simulator_said_ended
+      return 1
     fi
     [ -n "$mapped" ] && mapper_text="the machine's port mapper (rpcbind, port 111$(simulator_rpcbind_listens))"
   fi
@@ -79,7 +87,11 @@ run_simulator() {
     simulator_start "$build" "$release" "$low-$version" "$data" --portmapper-port 1111 &&
       simulator_registered 1111 "$low" "$version" || {
       simulator_stop
-      echo "scripts/run simulator: the simulator's own port mapper on port 1111 does not answer (is port 1111 or 3100 taken?)" >&2
+      if [ -n "$SIMULATOR_ENDED" ]; then
+        simulator_said_ended
+      else
+        echo "scripts/run simulator: the simulator's own port mapper on port 1111 does not answer (is port 1111 or 3100 taken?)" >&2
+      fi
       return 1
     }
     mapped=1111
@@ -107,6 +119,7 @@ simulator_start() {
   local build="$1" release="$2" versions="$3" data="$4"
   shift 4
   local ports="$data/ports"
+  SIMULATOR_ENDED=""
   : >"$ports"
   "$build/bin/telsim" --mode routines --db "$data/db" --versions "$versions" --release "$release" \
     --country 49 --language 1 --base 10 --systype 1 --login-file "$data/login" --login-port 3100 "$@" \
@@ -123,6 +136,8 @@ simulator_start() {
     kill -0 "$SIMULATOR_PID" 2>/dev/null || break
     sleep 0.1
   done
+  # Why it did not serve, for the lines that follow: it ended by itself, or it never answered.
+  simulator_ended_by_itself
   simulator_stop
   return 1
 }
@@ -140,7 +155,29 @@ simulator_stop() {
 simulator_registered() {
   local port="$1" low="$2" high="$3"
   [ -n "$SIMULATOR_PROGRAM_PORT" ] || return 1
-  "$SIMULATOR_CHECK" "$port" 351445 "$low" "$high" "$SIMULATOR_PROGRAM_PORT" >/dev/null
+  "$SIMULATOR_CHECK" "$port" 351445 "$low" "$high" "$SIMULATOR_PROGRAM_PORT" >/dev/null && return 0
+  simulator_ended_by_itself
+  return 1
+}
+
+# Notes in SIMULATOR_ENDED when the simulator started has ended by itself (its status), so that
+# the lines that follow say so rather than blame a port mapper.
+simulator_ended_by_itself() {
+  [ -n "${SIMULATOR_PID:-}" ] || return 1
+  kill -0 "$SIMULATOR_PID" 2>/dev/null && return 1
+  local ended=0
+  wait "$SIMULATOR_PID" 2>/dev/null || ended=$?
+  SIMULATOR_PID=""
+  SIMULATOR_ENDED="status $ended"
+}
+
+# The line of a simulator that ended by itself, and status 1.
+simulator_said_ended() {
+  local hint=""
+  [ -t 3 ] || [ "$SIMULATOR_ENDED" != "status 0" ] || hint="; its input is not a terminal and ended: give it one that stays open, such as a pipe a service holds"
+  echo "scripts/run simulator: the simulator ended before it served ($SIMULATOR_ENDED)$hint" >&2
+  simulator_rpcbind_end
+  return 1
 }
 
 # Whether the machine's port mapper runs, starting it when this user may (root, or sudo
