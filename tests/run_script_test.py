@@ -17,6 +17,8 @@ import tempfile
 SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 RUN = os.path.join(SOURCE, 'scripts', 'run')
 failures = []
+# The first port of the web configurator's, should one start (a folder's case; a refusal gone).
+PORT = 20000 + os.getpid() % 20000
 
 
 def check(condition, what):
@@ -37,14 +39,22 @@ def environment(home, **more):
     env = {k: v for k, v in os.environ.items()
            if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM', 'OSTIVA_DATA_DIR', 'OSTIVA_MODULE_DIR')}
     env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, 'data'), XDG_CONFIG_HOME=os.path.join(home, 'config'),
-               XDG_STATE_HOME=os.path.join(home, 'state'), RUN_BUILT=BUILD, LC_ALL='C.UTF-8')
+               XDG_STATE_HOME=os.path.join(home, 'state'), RUN_BUILT=BUILD, LC_ALL='C.UTF-8',
+               ZUZO_PORT=str(PORT))
     env.update(more)
     return env
 
 
 def run(args, home, cwd, **more):
-    return subprocess.run([RUN] + args, cwd=cwd, env=environment(home, **more), stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, timeout=600)
+    """The command's status and output; a command that has not ended within its bound (a server
+    started where a refusal was due) is ended and counts as status -1."""
+    try:
+        return subprocess.run([RUN] + args, cwd=cwd, env=environment(home, **more), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=300)
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or '')
+        err = e.stderr.decode() if isinstance(e.stderr, bytes) else (e.stderr or '')
+        return subprocess.CompletedProcess(e.cmd, -1, out, err)
 
 
 def free_display():
@@ -94,8 +104,7 @@ try:
     # A folder named with a slash: the web configurator's database seeded there and served.
     home = tempfile.mkdtemp(dir=work)
     cwd = tempfile.mkdtemp(dir=work)
-    port = 20000 + os.getpid() % 20000
-    server = subprocess.Popen([RUN, './web'], cwd=cwd, env=environment(home, ZUZO_PORT=str(port)),
+    server = subprocess.Popen([RUN, './web'], cwd=cwd, env=environment(home),
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     seen = []
     for line in server.stdout:
