@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
   // The list to show first: the junction named by --root, a file item, or the user's catalogue.
   shell::LPITEMIDLIST start = nullptr;
   const bool alone = options.root.empty() && options.file.empty();
-  if (alone) use_the_users_registrations();
   if (alone) {
+    use_the_users_registrations();
     auto clsid = platform::com::parse_guid(kCatalogue);
     if (clsid) shell::make_junction_item(*clsid, &start);
   } else if (!options.root.empty()) {
