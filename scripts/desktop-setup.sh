@@ -5,13 +5,17 @@
 # and seeded when it is first opened.
 #
 # desktop_setup <build dir>: exports OSTIVA_MODULE_DIR and OSTIVA_DATA_DIR and prepares both.
+# A data folder that is not the user's own (or lies below another account's folder) is refused in
+# words before anything is written (status 2).
+source "$(dirname "${BASH_SOURCE[0]}")/private-dir.sh"
 desktop_setup() {
   local build="$1"
   local data="${XDG_DATA_HOME:-$HOME/.local/share}/Halbrick/Tessavo"
   export OSTIVA_MODULE_DIR="$build/lib"
   export OSTIVA_DATA_DIR="$data/desktop"
   # The data folders hold the user's systems and settings: the user's alone whatever the umask.
-  (umask 077 && mkdir -p "$OSTIVA_DATA_DIR")
+  private_data_dir "$OSTIVA_DATA_DIR" "scripts/run desktop" || return 2
+  private_data_dir "$data/ZLT" "scripts/run desktop" || return 2
   # The modules: the shell's own and every plug-in module built with a class table, as the build
   # lists them (desktop_modules.txt); the models and fixtures it leaves out (desktop_left_out.txt)
   # leave the user's run. A module of the list that is not built is not registered.
@@ -31,7 +35,6 @@ desktop_setup() {
   done <"$list"
   local store="$data/ZLT/systems.xml"
   if [ ! -e "$store" ]; then
-    (umask 077 && mkdir -p "$(dirname "$store")")
     local id zero=_00000000-0000-0000-0000-000000000000
     id=$(tr a-f A-F </proc/sys/kernel/random/uuid)
     (umask 077 && cat >"$store") <<XML

@@ -10,27 +10,28 @@
 # warm-start files, say) is started afresh once when this script started it, else the
 # simulator's own port mapper is used. The lines printed say which.
 # SIMULATOR_RPCBIND names the rpcbind program (tests: one that cannot start).
-run_simulator() {
-  local build="$1" release="$2" version
-  # The service interface each release speaks (the desktop's release table).
-  case "$release" in
-    1.0) version=1 ;; 1.2) version=2 ;; 2.1) version=4 ;; 4.0) version=10 ;; 5.0) version=11 ;;
-    5.1) version=12 ;; 6.0) version=13 ;; 6.1) version=14 ;; 6.2) version=15 ;;
+source "$(dirname "${BASH_SOURCE[0]}")/private-dir.sh"
+# simulator_version <release>: the service interface the release speaks (the desktop's release
+# table), or a refusal in words and status 2.
+simulator_version() {
+  case "$1" in
+    1.0) echo 1 ;; 1.2) echo 2 ;; 2.1) echo 4 ;; 4.0) echo 10 ;; 5.0) echo 11 ;;
+    5.1) echo 12 ;; 6.0) echo 13 ;; 6.1) echo 14 ;; 6.2) echo 15 ;;
     *)
-      echo "scripts/run simulator: no simulator of release $release (1.0, 1.2, 2.1, 4.0, 5.0, 5.1, 6.0, 6.1, 6.2)" >&2
+      echo "scripts/run simulator: no simulator of release $1 (1.0, 1.2, 2.1, 4.0, 5.0, 5.1, 6.0, 6.1, 6.2)" >&2
       return 2 ;;
   esac
+}
+
+run_simulator() {
+  local build="$1" release="$2" version
+  version="$(simulator_version "$release")" || return 2
   local low="$version"
   [ "$version" -ge 10 ] && low=10
   local data="${XDG_DATA_HOME:-$HOME/.local/share}/Halbrick/Tessavo/simulator-$release"
   # The simulator's folder holds its password: the user's alone (a looser one of the user's own is
-  # tightened, another user's refused).
-  (umask 077 && mkdir -p "$data")
-  if [ ! -O "$data" ]; then
-    echo "scripts/run simulator: $data belongs to another user; the simulator keeps its data only in a folder of the user's own" >&2
-    return 2
-  fi
-  chmod go-rwx "$data"
+  # tightened; another user's, or one below another account's folder, refused).
+  private_data_dir "$data" "scripts/run simulator" || return 2
   # The login: "admin" with a password made at the first run and kept beside the database
   # (TELSIM_PASSWORD chooses another).
   local secret="$data/password"
@@ -45,34 +46,52 @@ run_simulator() {
   (umask 077 && printf 'admin:%s\n' "$password" >"$data/login")
   chmod go-rwx "$secret" "$data/login"  # also files an earlier version made
 
-  SIMULATOR_PID="" SIMULATOR_RPCBIND_STARTED=""
+  SIMULATOR_PID="" SIMULATOR_RPCBIND_STARTED="" SIMULATOR_RPCBIND_SERVICE="" SIMULATOR_ENDED=""
   # The terminal's input stays the simulator's ("quit", "checkpoint DIR"); a job of this
   # non-interactive shell would read /dev/null and end at once.
   exec 3<&0
-  trap 'simulator_stop; exit 130' INT
-  trap 'simulator_stop; exit 143' TERM
+  trap 'simulator_stop; simulator_rpcbind_end; exit 130' INT
+  trap 'simulator_stop; simulator_rpcbind_end; exit 143' TERM
   local mapper_text="" mapped=""
   if simulator_rpcbind; then
-    if simulator_start "$build" "$release" "$low-$version" "$data" --register yes &&
-      simulator_registered 111 "$low" "$version"; then
-      mapped=111
-    elif [ -n "$SIMULATOR_RPCBIND_STARTED" ]; then
-      simulator_stop
-      echo "scripts/run simulator: the port mapper it started lost the registration; starting it afresh" >&2
-      simulator_rpcbind_fresh &&
-        simulator_start "$build" "$release" "$low-$version" "$data" --register yes &&
-        simulator_registered 111 "$low" "$version" && mapped=111
-    else
-      echo "scripts/run simulator: the machine's port mapper (rpcbind) did not keep the registration" >&2
+    if simulator_start "$build" "$release" "$low-$version" "$data" --register yes; then
+      if simulator_registered 111 "$low" "$version"; then
+        mapped=111
+      elif [ -n "$SIMULATOR_ENDED" ]; then
+        simulator_said_ended
+        return 1
+      elif [ -n "$SIMULATOR_RPCBIND_STARTED$SIMULATOR_RPCBIND_SERVICE" ]; then
+        simulator_stop
+        echo "scripts/run simulator: the port mapper it started lost the registration; starting it afresh" >&2
+        if simulator_rpcbind_fresh && simulator_start "$build" "$release" "$low-$version" "$data" --register yes; then
+          if simulator_registered 111 "$low" "$version"; then
+            mapped=111
+          else
+            echo "scripts/run simulator: the port mapper started afresh did not keep the registration either" >&2
+          fi
+        fi
+      else
+        echo "scripts/run simulator: the machine's port mapper (rpcbind) did not keep the registration" >&2
+      fi
+    fi
+    if [ -n "$SIMULATOR_ENDED" ]; then
+      simulator_said_ended
+      return 1
     fi
     [ -n "$mapped" ] && mapper_text="the machine's port mapper (rpcbind, port 111$(simulator_rpcbind_listens))"
   fi
   if [ -z "$mapped" ]; then
     simulator_stop
+    # An rpcbind this script started and cannot use is not left behind.
+    simulator_rpcbind_end
     simulator_start "$build" "$release" "$low-$version" "$data" --portmapper-port 1111 &&
       simulator_registered 1111 "$low" "$version" || {
       simulator_stop
-      echo "scripts/run simulator: the simulator's own port mapper on port 1111 does not answer either" >&2
+      if [ -n "$SIMULATOR_ENDED" ]; then
+        simulator_said_ended
+      else
+        echo "scripts/run simulator: the simulator's own port mapper on port 1111 does not answer (is port 1111 or 3100 taken?)" >&2
+      fi
       return 1
     }
     mapped=1111
@@ -83,10 +102,14 @@ run_simulator() {
   echo "  login: admin / $password (logon port 3100)"
   echo "  database: $data/db"
   echo "In the desktop (scripts/run desktop): New > System..., online, Ethernet, address 127.0.0.1."
-  echo "Ctrl-C stops the simulator."
+  if [ -n "$SIMULATOR_RPCBIND_STARTED$SIMULATOR_RPCBIND_SERVICE" ]; then
+    echo "The port mapper rpcbind was started for the simulator: it ends with it."
+  fi
+  echo "Ctrl-C stops the simulator (or SIGTERM: kill $BASHPID)."
   local status=0
   wait "$SIMULATOR_PID" || status=$?
   SIMULATOR_PID=""
+  simulator_rpcbind_end
   return "$status"
 }
 
@@ -96,6 +119,7 @@ simulator_start() {
   local build="$1" release="$2" versions="$3" data="$4"
   shift 4
   local ports="$data/ports"
+  SIMULATOR_ENDED=""
   : >"$ports"
   "$build/bin/telsim" --mode routines --db "$data/db" --versions "$versions" --release "$release" \
     --country 49 --language 1 --base 10 --systype 1 --login-file "$data/login" --login-port 3100 "$@" \
@@ -112,6 +136,8 @@ simulator_start() {
     kill -0 "$SIMULATOR_PID" 2>/dev/null || break
     sleep 0.1
   done
+  # Why it did not serve, for the lines that follow: it ended by itself, or it never answered.
+  simulator_ended_by_itself
   simulator_stop
   return 1
 }
@@ -129,23 +155,74 @@ simulator_stop() {
 simulator_registered() {
   local port="$1" low="$2" high="$3"
   [ -n "$SIMULATOR_PROGRAM_PORT" ] || return 1
-  "$SIMULATOR_CHECK" "$port" 351445 "$low" "$high" "$SIMULATOR_PROGRAM_PORT" >/dev/null
+  "$SIMULATOR_CHECK" "$port" 351445 "$low" "$high" "$SIMULATOR_PROGRAM_PORT" >/dev/null && return 0
+  simulator_ended_by_itself
+  return 1
+}
+
+# Notes in SIMULATOR_ENDED when the simulator started has ended by itself (its status), so that
+# the lines that follow say so rather than blame a port mapper.
+simulator_ended_by_itself() {
+  [ -n "${SIMULATOR_PID:-}" ] || return 1
+  kill -0 "$SIMULATOR_PID" 2>/dev/null && return 1
+  local ended=0
+  wait "$SIMULATOR_PID" 2>/dev/null || ended=$?
+  SIMULATOR_PID=""
+  SIMULATOR_ENDED="status $ended"
+}
+
+# The line of a simulator that ended by itself, and status 1.
+simulator_said_ended() {
+  local hint=""
+  [ -t 3 ] || [ "$SIMULATOR_ENDED" != "status 0" ] || hint="; its input is not a terminal and ended: give it one that stays open, such as a pipe a service holds"
+  echo "scripts/run simulator: the simulator ended before it served ($SIMULATOR_ENDED)$hint" >&2
+  simulator_rpcbind_end
+  return 1
 }
 
 # Whether the machine's port mapper runs, starting it when this user may (root, or sudo
-# without a password); a registration needs its local socket. SIMULATOR_RPCBIND_STARTED is set
-# when this script started it.
+# without a password); a registration needs its local socket. SIMULATOR_RPCBIND_STARTED (its
+# process) or SIMULATOR_RPCBIND_SERVICE is set when this script started it, so that it ends with
+# the simulator. Says why when it does not run.
 simulator_rpcbind() {
   rpcbind_answers && return 0
-  simulator_rpcbind_program >/dev/null || return 1
-  simulator_may_start_rpcbind || return 1
+  if ! simulator_rpcbind_program >/dev/null; then
+    echo "scripts/run simulator: the machine's port mapper (rpcbind) is not installed" >&2
+    return 1
+  fi
+  if ! simulator_may_start_rpcbind; then
+    echo "scripts/run simulator: the machine's port mapper (rpcbind) does not run, and only root (or sudo without a password) may start it" >&2
+    return 1
+  fi
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo -n"
   if [ -z "${SIMULATOR_RPCBIND:-}" ] && command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
     $sudo systemctl start rpcbind.socket rpcbind.service >/dev/null 2>&1 || true
-    rpcbind_wait && return 0
+    if rpcbind_wait; then
+      SIMULATOR_RPCBIND_SERVICE=yes
+      return 0
+    fi
   fi
   simulator_rpcbind_fresh
+}
+
+# Ends the port mapper this script started, if it did (the service it started, or its process).
+simulator_rpcbind_end() {
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo -n"
+  if [ -n "${SIMULATOR_RPCBIND_SERVICE:-}" ]; then
+    SIMULATOR_RPCBIND_SERVICE=""
+    $sudo systemctl stop rpcbind.socket rpcbind.service >/dev/null 2>&1 || true
+    echo "scripts/run simulator: stopped the port mapper service (rpcbind) it had started" >&2
+  fi
+  if [ -n "${SIMULATOR_RPCBIND_STARTED:-}" ]; then
+    local pid="$SIMULATOR_RPCBIND_STARTED"
+    SIMULATOR_RPCBIND_STARTED=""
+    $sudo kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    echo "scripts/run simulator: ended the port mapper (rpcbind) it had started" >&2
+  fi
+  return 0
 }
 
 # Starts rpcbind without the warm-start state of one that ended (its registrations are stale:
@@ -157,21 +234,24 @@ simulator_rpcbind_fresh() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo -n"
   if [ -n "$SIMULATOR_RPCBIND_STARTED" ]; then
     $sudo kill -TERM "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null
-    local i
-    for i in $(seq 50); do
-      $sudo kill -0 "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null || break
-      sleep 0.1
-    done
+    wait "$SIMULATOR_RPCBIND_STARTED" 2>/dev/null
   fi
-  SIMULATOR_RPCBIND_STARTED=""
+  if [ -n "$SIMULATOR_RPCBIND_SERVICE" ]; then
+    $sudo systemctl stop rpcbind.socket rpcbind.service >/dev/null 2>&1 || true
+  fi
+  SIMULATOR_RPCBIND_STARTED="" SIMULATOR_RPCBIND_SERVICE=""
   $sudo rm -f /run/rpcbind.sock /run/rpcbind/rpcbind.xdr /run/rpcbind/portmap.xdr
   simulator_rpcbind_with "$program" "$sudo" -h 127.0.0.1 2>/dev/null && return 0
-  echo "scripts/run simulator: rpcbind -h 127.0.0.1 did not start (Debian 12's rpcbind ends at -h); starting it on every address" >&2
-  simulator_rpcbind_with "$program" "$sudo" 2>/dev/null
+  if simulator_rpcbind_with "$program" "$sudo" 2>/dev/null; then
+    echo "scripts/run simulator: rpcbind -h 127.0.0.1 did not start (Debian 12's rpcbind ends at -h); started it on every address instead" >&2
+    return 0
+  fi
+  echo "scripts/run simulator: rpcbind ($program) did not start, neither with -h 127.0.0.1 nor on every address" >&2
+  return 1
 }
 
 # Starts rpcbind with the options given in the foreground of a job of its own, so that its id is
-# known (it lives on after the simulator, as a started service does): SIMULATOR_RPCBIND_STARTED.
+# known and it ends with the simulator: SIMULATOR_RPCBIND_STARTED.
 simulator_rpcbind_with() {
   local program="$1" sudo="$2" pid
   shift 2

@@ -383,7 +383,7 @@ bool parse_hive(const std::string& text, Key& root) {
 // One hive kept in a file; every operation runs under the hive's lock file.
 class FileHive {
  public:
-  explicit FileHive(std::string file) : file_(std::move(file)) {}
+  FileHive(std::string file, bool users) : file_(std::move(file)), users_(users) {}
 
   // Runs `fn(root)` on the current contents. When `write` is set and fn returns true the hive
   // is saved. Returns IoError when the file cannot be read, locked or written.
@@ -393,6 +393,14 @@ class FileHive {
     std::string dir = file_.substr(0, file_.find_last_of('/'));
     // A hive holds the user's settings: its folder is the user's alone (made so, or tightened).
     if (write && !dir.empty() && !platform::make_private_dir(dir).ok()) return Status::IoError;
+    // The user's hive and its folder left open to others (an earlier release, a copy made under a
+    // loose umask) are closed the first time this process uses them, a reader too. (The machine's
+    // hives may be an installation's, readable by every account on purpose.)
+    if (users_ && !tightened_ && !dir.empty()) {
+      tightened_ = true;
+      (void)platform::tighten_private_dir(dir);
+      (void)platform::tighten_private_file(file_);
+    }
     int lock_fd = ::open((file_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock_fd < 0) {
       // A reader in a place it cannot write (or that does not exist yet) reads unlocked.
@@ -486,6 +494,8 @@ class FileHive {
   std::string file_;
   Key root_;
   bool loaded_ = false;
+  bool users_ = false;
+  bool tightened_ = false;
   Stamp stamp_;
 };
 
@@ -497,8 +507,8 @@ FileHive::Stamp FileHive::stamp_of(const struct stat& sb) {
 class FileStore : public Store {
  public:
   FileStore(std::string cu, std::string lm, std::string cr)
-      : hives_{std::make_unique<FileHive>(std::move(lm)), std::make_unique<FileHive>(std::move(cu)),
-               std::make_unique<FileHive>(std::move(cr))} {}
+      : hives_{std::make_unique<FileHive>(std::move(lm), false), std::make_unique<FileHive>(std::move(cu), true),
+               std::make_unique<FileHive>(std::move(cr), false)} {}
 
   bool key_exists(Hive h, const std::string& p) override {
     bool r = false;

@@ -1,11 +1,16 @@
 #include "platform/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/private_files.h"
 
 namespace platform {
 namespace {
@@ -15,6 +20,7 @@ struct State {
   std::vector<std::string> names;
   std::map<std::string, int> levels;  // channel name (or "*") -> highest level on
   std::string file;
+  bool file_tightened = false;  // the file's mode checked since the settings were read
   bool loaded = false;
 };
 
@@ -26,6 +32,7 @@ State& state() {
 void load_locked(State& s) {
   s.levels.clear();
   s.file.clear();
+  s.file_tightened = false;
   if (const char* f = std::getenv("FRV_TRACE_FILE")) s.file = f;
   const char* fspec = std::getenv("FRV_TRACE");
   std::string all = fspec ? fspec : "";
@@ -76,10 +83,25 @@ void trace(TraceChannel channel, int level, const char* format, ...) {
   va_start(ap, format);
   vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  FILE* out = s.file.empty() ? stderr : std::fopen(s.file.c_str(), "a");
-  if (!out) return;
+  if (s.file.empty()) {
+    std::fprintf(stderr, "%s %d %s\n", s.names[channel].c_str(), level, text);
+    return;
+  }
+  // A trace names the user's data paths and systems: its file is the user's alone (made 0600, an
+  // older one of the user's own tightened).
+  const int fd = open_private_file(s.file, O_WRONLY | O_APPEND);
+  if (fd < 0) return;
+  if (!s.file_tightened) {
+    s.file_tightened = true;
+    (void)tighten_private_file(fd);
+  }
+  FILE* out = ::fdopen(fd, "a");
+  if (!out) {
+    ::close(fd);
+    return;
+  }
   std::fprintf(out, "%s %d %s\n", s.names[channel].c_str(), level, text);
-  if (out != stderr) std::fclose(out);
+  std::fclose(out);
 }
 
 void trace_reload_settings() {

@@ -510,7 +510,7 @@ void CreateStoreFolder() {
   // The catalogue names every system with its addresses and logins: its folder is the user's
   // alone (made so, or tightened; another user's is refused).
   const platform::PrivateDirStatus made = platform::make_private_dir(folder);
-  if (made.foreign) throw CatalogueError(E_FAIL, Text(kForeignFolder, {folder}));
+  if (made.foreign) throw CatalogueError(E_FAIL, Text(kForeignFolder, {made.foreign_folder}));
   if (!made.ok()) {
     errno = made.error;
     ThrowErrno(kFolder, folder);
@@ -718,7 +718,14 @@ void EnsureCatalogueLoaded() {
   try {
     const std::string path = StoreFilePath();
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) LoadOwnStore(path, true);
+    if (::stat(path.c_str(), &st) == 0) {
+      // The catalogue names every system with its addresses and logins: a folder and file of the
+      // user's own left open to others (an earlier release, a copy made under umask 022) are
+      // closed when it is read, not only when it is next written.
+      (void)platform::tighten_private_dir(StoreFolder());
+      (void)platform::tighten_private_file(path);
+      LoadOwnStore(path, true);
+    }
   } catch (const CatalogueError& e) {
     // A store that could not be read shows the top-level group only.
     platform::trace(Trace(), 1, "%s", e.what());

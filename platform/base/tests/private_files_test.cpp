@@ -90,6 +90,97 @@ TEST_F(PrivateFilesTest, AFolderOfAnotherUserOrAFileIsRefusedInWordsAndLeftAsItI
   EXPECT_FALSE(platform::make_private_dir("").ok());
 }
 
+// Another account's folder anywhere above the data folder could swap it for one of its own:
+// refused before anything is made, whether the data folder exists already or not.
+TEST_F(PrivateFilesTest, AFolderOfAnotherAccountAboveIsRefusedAndNothingIsMadeBelowIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+  const std::string theirs = foreign_folder();
+  ASSERT_FALSE(theirs.empty());
+  fs::create_directories(theirs + "/made/data");
+  ::chmod((theirs + "/made").c_str(), 0755);
+  for (const std::string& path : {theirs + "/new", theirs + "/made/data", theirs + "/made/new/deep"}) {
+    SCOPED_TRACE(path);
+    for (const bool create : {true, false}) {
+      const auto status = create ? platform::make_private_dir(path) : platform::tighten_private_dir(path);
+      EXPECT_FALSE(status.ok());
+      EXPECT_TRUE(status.foreign);
+      EXPECT_EQ(status.message.rfind(theirs + " belongs to another user (uid 65534)", 0), 0u) << status.message;
+      EXPECT_EQ(status.foreign_folder, theirs);
+    }
+  }
+  EXPECT_FALSE(fs::exists(theirs + "/new"));
+  EXPECT_FALSE(fs::exists(theirs + "/made/new"));
+  EXPECT_EQ(mode_of(theirs + "/made"), 0755u);
+  // The same account's folder below root's folders is the user's as before.
+  EXPECT_TRUE(platform::make_private_dir(dir_ + "/mine/data").ok());
+}
+
+// A loose folder of the user's own (an earlier release, a copy made under umask 022) is closed
+// with the user's files in it (its sub-folders are behind it, and left); a shared folder is no
+// program's own and stays open.
+TEST_F(PrivateFilesTest, ALooseDataFolderIsClosedWithItsFilesASharedOneIsRefused) {
+  const std::string data = dir_ + "/data";
+  fs::create_directories(data + "/sub");
+  std::ofstream(data + "/hive.reg") << "x";
+  std::ofstream(data + "/sub/db") << "x";
+  ::symlink("/etc/hostname", (data + "/link").c_str());
+  for (const char* p : {"", "/sub"}) ::chmod((data + p).c_str(), 0755);
+  for (const char* p : {"/hive.reg", "/sub/db"}) ::chmod((data + p).c_str(), 0644);
+  const mode_t outside = mode_of("/etc/hostname");
+  ASSERT_TRUE(platform::tighten_private_dir(data).ok());
+  EXPECT_EQ(mode_of(data), 0700u);
+  EXPECT_EQ(mode_of(data + "/hive.reg"), 0600u);
+  EXPECT_EQ(mode_of(data + "/sub"), 0755u);
+  EXPECT_EQ(mode_of(data + "/sub/db"), 0644u);
+  EXPECT_EQ(mode_of("/etc/hostname"), outside);
+
+  const std::string sticky = dir_ + "/tmp";
+  fs::create_directory(sticky);
+  ::chmod(sticky.c_str(), 01777);
+  auto status = platform::make_private_dir(sticky);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message.find("is a shared folder (sticky, like /tmp)"), std::string::npos) << status.message;
+  EXPECT_EQ(mode_of(sticky), 01777u);
+  // Below it, a folder of its own is made as ever.
+  EXPECT_TRUE(platform::make_private_dir(sticky + "/mine").ok());
+
+  if (::geteuid() == 0) {
+    const std::string shared = dir_ + "/shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 0775);
+    std::ofstream(shared + "/theirs") << "x";
+    ASSERT_EQ(::chown((shared + "/theirs").c_str(), 65534, 65534), 0);
+    status = platform::make_private_dir(shared);
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.message.find(shared + " holds files of other users"), std::string::npos) << status.message;
+    EXPECT_EQ(mode_of(shared), 0775u);
+  }
+}
+
+TEST_F(PrivateFilesTest, AReaderTightensWhatExistsAndMakesNothing) {
+  EXPECT_EQ(platform::tighten_private_dir(dir_ + "/missing").error, ENOENT);
+  EXPECT_EQ(platform::tighten_private_file(dir_ + "/missing"), ENOENT);
+  EXPECT_FALSE(fs::exists(dir_ + "/missing"));
+  const std::string file = dir_ + "/systems.xml";
+  std::ofstream(file) << "x";
+  ::chmod(file.c_str(), 0644);
+  EXPECT_EQ(platform::tighten_private_file(file), 0);
+  EXPECT_EQ(mode_of(file), 0600u);
+}
+
+// A relative folder whose first part is gone (the working folder removed meanwhile) ends with
+// ENOENT at once.
+TEST_F(PrivateFilesTest, ARelativeFolderInARemovedWorkingFolderIsMissing) {
+  const std::string gone = dir_ + "/gone";
+  fs::create_directory(gone);
+  const fs::path before = fs::current_path();
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  ::rmdir(gone.c_str());
+  const auto status = platform::make_private_dir("first/second");
+  fs::current_path(before);
+  EXPECT_EQ(status.error, ENOENT) << status.message;
+}
+
 TEST_F(PrivateFilesTest, NewFilesAndSubfoldersArePrivateEvenWithoutAUmask) {
   ::umask(0);
   int fd = platform::open_private_file(dir_ + "/new", O_WRONLY);

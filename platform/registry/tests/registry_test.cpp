@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "platform/paths.h"
 
@@ -149,6 +152,30 @@ TEST(FileStore, HivesAndTheirFoldersAreTheUsersAlone) {
   platform::remove_tree(dir);
 }
 
+// The user's hive and its folder left 0644/0755 by an earlier release are closed by a reader;
+// the machine's hives (an installation's, readable by all) are left as they are.
+TEST(FileStore, AReaderClosesTheUsersLooseHiveAndLeavesTheMachines) {
+  std::string dir = platform::make_temp_dir("regtest");
+  for (const char* folder : {"/u", "/m"}) ::mkdir((dir + folder).c_str(), 0755);
+  for (const char* file : {"/u/hkcu.reg", "/m/hklm.reg"}) {
+    std::ofstream(dir + file) << "OSTIVA-REGISTRY 1\n";
+    ::chmod((dir + file).c_str(), 0644);
+  }
+  for (const char* folder : {"/u", "/m"}) ::chmod((dir + folder).c_str(), 0755);
+  auto s = reg::make_file_store(dir + "/u/hkcu.reg", dir + "/m/hklm.reg", dir + "/m/hkcr.reg");
+  EXPECT_FALSE(s->get_value(Hive::CurrentUser, "K", "v"));
+  EXPECT_FALSE(s->get_value(Hive::LocalMachine, "K", "v"));
+  auto mode = [&](const std::string& name) {
+    struct stat st {};
+    return ::stat((dir + name).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  EXPECT_EQ(mode("/u"), 0700u);
+  EXPECT_EQ(mode("/u/hkcu.reg"), 0600u);
+  EXPECT_EQ(mode("/m"), 0755u);
+  EXPECT_EQ(mode("/m/hklm.reg"), 0644u);
+  platform::remove_tree(dir);
+}
+
 TEST(ProcessStore, DefaultLivesInTheDataDirectoryOfTheEnvironment) {
   std::string dir = platform::make_temp_dir("regtest");
   setenv("OSTIVA_DATA_DIR", dir.c_str(), 1);
@@ -256,3 +283,69 @@ TEST(FileStore, DamagedHiveTextsAreRefusedWithoutHarm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the settings tool with the user's hive in `config`: its status and what it printed.
+std::pair<int, std::string> run_reg(const std::string& config, const std::vector<std::string>& args) {
+  std::string command = "XDG_CONFIG_HOME='" + config + "' OSTIVA_DATA_DIR='" + config + "/machine' " REG_PATH;
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " 2>&1";
+  FILE* out = ::popen(command.c_str(), "r");
+  std::string text;
+  char buffer[256];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+  const int status = ::pclose(out);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+}  // namespace
+
+// The two settings a person makes to use the simulator online, made by the tool as the README
+// names it and read back as the desktop reads them; bad input refused with nothing written.
+TEST(RegTool, SetsTheUsersSettingsThatTheProgramsReadBack) {
+  std::string dir = platform::make_temp_dir("regtool");
+  auto s = reg::make_file_store(dir + "/ostiva/hkcu.reg", dir + "/machine/hklm.reg", dir + "/machine/hkcr.reg");
+  const std::string transfer = reg::join(reg::kRoot, "NUV\\FileTransfer");
+  const std::string hosts = reg::join(reg::kRoot, "TELVO\\SfkHosts");
+  EXPECT_EQ(run_reg(dir, {"set", "HKCU\\...\\NUV\\FileTransfer", "Method", "telvo"}).first, 0);
+  EXPECT_EQ(run_reg(dir, {"set", "HKCU\\...\\TELVO\\SfkHosts", "simulator", "127.0.0.1"}).first, 0);
+  auto method = s->get_value(Hive::CurrentUser, transfer, "Method");
+  ASSERT_TRUE(method);
+  EXPECT_EQ(method->type, reg::ValueType::String);
+  EXPECT_EQ(method->text, "telvo");
+  auto host = s->get_value(Hive::CurrentUser, hosts, "simulator");
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->type, reg::ValueType::String);
+  EXPECT_EQ(host->text, "127.0.0.1");
+  // The key written in full is the same key; a number; both read back by the tool.
+  EXPECT_EQ(run_reg(dir, {"set", "HKCU\\" + transfer, "MaxSilentRetries", "--dword", "0x10"}).first, 0);
+  EXPECT_EQ(run_reg(dir, {"get", "hkcu\\...\\nuv\\filetransfer", "Method"}), std::make_pair(0, std::string("telvo\n")));
+  EXPECT_EQ(run_reg(dir, {"get", "HKCU\\...\\NUV\\FileTransfer"}),
+            std::make_pair(0, std::string("Method = telvo\nMaxSilentRetries = 16\n")));
+  EXPECT_EQ(run_reg(dir, {"delete", "HKCU\\...\\NUV\\FileTransfer", "MaxSilentRetries"}).first, 0);
+  EXPECT_FALSE(s->get_value(Hive::CurrentUser, transfer, "MaxSilentRetries"));
+
+  struct Bad {
+    std::vector<std::string> args;
+    int status;
+    const char* words;
+  };
+  for (const Bad& bad : std::vector<Bad>{
+           {{"set", "HKXX\\a", "v", "x"}, 2, "is no key"},
+           {{"set", "HKCU\\...\\NUV\\FileTransfer", "Method", "--dword", "lots"}, 2, "is no 32-bit number"},
+           {{"set", "HKCU\\...\\NUV\\FileTransfer", "Method", "--dword", "4294967296"}, 2, "is no 32-bit number"},
+           {{"get", "HKCU\\...\\NUV\\FileTransfer", "Missing"}, 1, "has no value \"Missing\""},
+           {{"get", "HKCU\\...\\Nowhere"}, 1, "there is no key"},
+           {{"frob", "HKCU\\...\\NUV"}, 2, "usage: reg"},
+       }) {
+    SCOPED_TRACE(bad.args[0] + " " + bad.args[1]);
+    const auto [status, text] = run_reg(dir, bad.args);
+    EXPECT_EQ(status, bad.status);
+    EXPECT_NE(text.find(bad.words), std::string::npos) << text;
+  }
+  method = s->get_value(Hive::CurrentUser, transfer, "Method");
+  ASSERT_TRUE(method);
+  EXPECT_EQ(method->text, "telvo");
+  platform::remove_tree(dir);
+}

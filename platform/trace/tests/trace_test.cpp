@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <sstream>
 
 TEST(Trace, OffByDefaultAndLevelsPerChannel) {
@@ -28,6 +30,19 @@ TEST(Trace, OffByDefaultAndLevelsPerChannel) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "engine 2 opened dbx\n");
+  // The trace names the user's paths: its file is the user's alone under any umask, and an
+  // older one left open to others is closed at the first line.
+  struct stat st {};
+  ASSERT_EQ(::stat((dir + "/t.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  const std::string older = dir + "/older.log";
+  std::ofstream(older) << "kept\n";
+  ::chmod(older.c_str(), 0644);
+  setenv("FRV_TRACE_FILE", older.c_str(), 1);
+  platform::trace_reload_settings();
+  platform::trace(engine, 1, "more");
+  ASSERT_EQ(::stat(older.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   unsetenv("FRV_TRACE");
   unsetenv("FRV_TRACE_FILE");
   platform::trace_reload_settings();

@@ -90,6 +90,14 @@ TEST_F(StoreTest, TheCatalogueIsTheUsersAloneWhateverTheUmask) {
   ASSERT_EQ(store_->Save(), S_OK);
   EXPECT_EQ(mode(zlt), 0700u);
 
+  // Left open by an earlier release and only read: folder and file are closed all the same.
+  ::chmod(zlt.c_str(), 0755);
+  ::chmod(store_path().c_str(), 0644);
+  reload();
+  EXPECT_EQ(names_below(), (std::vector<std::string>{"Head office", "Shop"}));
+  EXPECT_EQ(mode(zlt), 0700u);
+  EXPECT_EQ(mode(store_path()), 0600u);
+
   if (::geteuid() == 0) {
     const std::string before = read_file(store_path());
     ::chmod(zlt.c_str(), 0755);
@@ -100,6 +108,13 @@ TEST_F(StoreTest, TheCatalogueIsTheUsersAloneWhateverTheUmask) {
     EXPECT_EQ(read_file(store_path()), before);
     EXPECT_EQ(mode(zlt), 0755u);
     ASSERT_EQ(::chown(zlt.c_str(), 0, 0), 0);
+    // Another account's folder further up could swap the catalogue's folder: refused too.
+    const std::string tessavo = dir_ + "/Halbrick/Tessavo";
+    ASSERT_EQ(::chown(tessavo.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(store_->Save(), E_FAIL);
+    EXPECT_NE(error_text().find(tessavo), std::string::npos) << error_text();
+    EXPECT_EQ(read_file(store_path()), before);
+    ASSERT_EQ(::chown(tessavo.c_str(), 0, 0), 0);
   }
   ::umask(mask);
 }

@@ -39,6 +39,23 @@ check "$out/desktop-hardware.png.json" '"title":"My PABX systems - Hardware"' '"
 run 1 "$out/desktop-nonsense.png" --open "Offline system" --open Nonsense
 check "$out/desktop-nonsense.png.json" '"boxes":[' 'Nonsense'
 
+# Started alone, with no registrations named: the user's catalogue on what scripts/run desktop
+# registered; before that has run, the desktop with a box that says what to do.
+alone() {
+  rm -f "$1" "$1.json"
+  status=0
+  (unset OSTIVA_DATA_DIR OSTIVA_MODULE_DIR && timeout 20 "$build/bin/zltbrowser" --screenshot "$1") \
+    >"$work/run.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "zltbrowser alone ended with $status"; cat "$work/run.log"; exit 1
+  fi
+}
+alone "$out/desktop-alone.png"
+check "$out/desktop-alone.png.json" '"title":"My PABX systems"' '"Offline system"'
+offscreen_world "$work" "$build/lib" "$out"
+alone "$out/desktop-alone-unregistered.png"
+check "$out/desktop-alone-unregistered.png.json" '"boxes":[' 'scripts/run desktop'
+
 setup 3 1
 run 1 "$out/desktop-no-service.png" --open "Offline system"
 check "$out/desktop-no-service.png.json" '"boxes":[' 'No service for release 3.1 is installed on this computer.'

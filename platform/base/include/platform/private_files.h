@@ -19,14 +19,29 @@ struct PrivateDirStatus {
   int error = 0;
   std::string message;
   bool foreign = false;  // refused because the folder belongs to another user
+  std::string foreign_folder;  // then that folder: the one asked for or one above it
   bool ok() const { return error == 0; }
 };
 
-// Makes `path` a folder only the process's user may enter: every missing folder on the way is
-// created 0700; an existing `path` of the user's own whose mode lets group or others in is
-// tightened to its owner's bits. One that is no folder or belongs to another user is refused in
-// words and left as it is.
+// Makes `path` a folder only the process's user may enter. Before anything is made, every folder
+// already on the way (from the root, or from the working folder for a relative path) must belong
+// to the user or to root: one of another account anywhere above could swap the user's folder
+// for another, and is refused. Every missing folder is then created 0700. An existing `path` of
+// the user's own whose mode lets group or others in is tightened to its owner's bits, and so are
+// the files of the user's own directly in it; unless it is a shared folder (sticky, like
+// /tmp, or holding other accounts' entries): that is no data folder of the program's own, and is
+// refused and left as it is. One that is no folder or belongs to another user is refused too.
 PrivateDirStatus make_private_dir(const std::string& path);
+
+// The checks and tightening of make_private_dir for a folder that exists already, creating
+// nothing: a reader's (ENOENT when it is missing).
+PrivateDirStatus tighten_private_dir(const std::string& path);
+
+// Drops the group's and the others' bits of the open file `fd` when it is the user's own; 0, or
+// the error of fstat/fchmod. Another user's file is left as it is (0 too).
+int tighten_private_file(int fd);
+// The same for the file `path` (not following a last symbolic link): ENOENT when it is missing.
+int tighten_private_file(const std::string& path);
 
 // Creates the missing folder `path` 0700 (its parent must exist). True when it exists as a folder
 // afterwards; a folder already there is left as it is.

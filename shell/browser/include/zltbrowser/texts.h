@@ -25,6 +25,7 @@ enum class HostText {
   NotAnswering,
   SystemNotAnswering,
   LogonLost,
+  NothingRegistered,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""scripts/run's first words as a person types them, on the programs of a tree built already
+(RUN_BUILT: nothing installed or built): the usage for help, a refusal in words of a word that is
+neither a command nor a folder (with nothing made for it), the release refused before anything
+starts, the desktop's display that cannot be opened said in one line, a folder's web
+configurator; and, as root, every program's data folder below another account's folder refused
+with nothing written there.
+
+usage: run_script_test.py <source dir> <build dir>
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+RUN = os.path.join(SOURCE, 'scripts', 'run')
+failures = []
+# The first port of the web configurator's, should one start (a folder's case; a refusal gone).
+PORT = 20000 + os.getpid() % 20000
+
+
+def check(condition, what):
+    print(('ok   ' if condition else 'FAIL ') + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def tree(folder):
+    """Every path below folder."""
+    found = []
+    for top, dirs, files in os.walk(folder):
+        found += [os.path.join(top, n) for n in dirs + files]
+    return sorted(found)
+
+
+def environment(home, **more):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM', 'OSTIVA_DATA_DIR', 'OSTIVA_MODULE_DIR')}
+    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, 'data'), XDG_CONFIG_HOME=os.path.join(home, 'config'),
+               XDG_STATE_HOME=os.path.join(home, 'state'), RUN_BUILT=BUILD, LC_ALL='C.UTF-8',
+               ZUZO_PORT=str(PORT))
+    env.update(more)
+    return env
+
+
+def run(args, home, cwd, **more):
+    """The command's status and output; a command that has not ended within its bound (a server
+    started where a refusal was due) is ended and counts as status -1."""
+    try:
+        return subprocess.run([RUN] + args, cwd=cwd, env=environment(home, **more), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=300)
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or '')
+        err = e.stderr.decode() if isinstance(e.stderr, bytes) else (e.stderr or '')
+        return subprocess.CompletedProcess(e.cmd, -1, out, err)
+
+
+def free_display():
+    """A display number no X server listens on."""
+    n = 90 + os.getpid() % 400
+    while os.path.exists('/tmp/.X11-unix/X%d' % n) or os.path.exists('/tmp/.X%d-lock' % n):
+        n += 1
+    return ':%d' % n
+
+
+work = tempfile.mkdtemp(prefix='run-script-')
+try:
+    # The first words: usage, refusal or the command's own answer; a mistyped word makes nothing.
+    cases = [
+        (['--help'], 0, 'usage: scripts/run', 'stdout'),
+        (['-h'], 0, 'usage: scripts/run', 'stdout'),
+        (['help'], 0, 'usage: scripts/run', 'stdout'),
+        (['simulatr'], 2, '"simulatr" is neither a command (desktop, simulator, help) nor a folder', 'stderr'),
+        (['destkop'], 2, '"destkop" is neither a command (desktop, simulator, help) nor a folder', 'stderr'),
+        (['--port', '8001'], 2, '"--port" is neither a command', 'stderr'),
+        (['simulator', '3.1'], 2, 'no simulator of release 3.1 (1.0, 1.2, 2.1', 'stderr'),
+        (['desktop', 'a.png', 'b.png'], 2, 'desktop takes one picture file at most', 'stderr'),
+    ]
+    for args, status, words, stream in cases:
+        home = tempfile.mkdtemp(dir=work)
+        cwd = tempfile.mkdtemp(dir=work)
+        result = run(args, home, cwd)
+        text = getattr(result, stream)
+        what = ' '.join(args)
+        check(result.returncode == status, '%s: status %d (%d)' % (what, status, result.returncode))
+        check(words in text, '%s: says %r (%r)' % (what, words, text[:300]))
+        check(tree(cwd) == [] and tree(home) == [], '%s: makes nothing (%s)' % (what, tree(cwd) + tree(home)))
+
+    # The desktop with a display that cannot be opened: one line that says what to do, never
+    # Qt's abort (status 134).
+    for name, more, words in [
+        ('DISPLAY naming no server', {'DISPLAY': free_display()}, 'cannot be opened'),
+        ('WAYLAND_DISPLAY alone', {'WAYLAND_DISPLAY': 'wayland-none'}, 'set DISPLAY'),
+    ]:
+        home = tempfile.mkdtemp(dir=work)
+        result = run(['desktop'], home, work, **more)
+        lines = [line for line in result.stderr.splitlines() if line.strip()]
+        check(result.returncode == 1, 'desktop, %s: status 1 (%d)' % (name, result.returncode))
+        check(len(lines) == 1 and words in lines[0] and 'unset' in lines[0],
+              'desktop, %s: one line with what to do (%r)' % (name, result.stderr[-600:]))
+
+    # A folder named with a slash: the web configurator's database seeded there and served.
+    home = tempfile.mkdtemp(dir=work)
+    cwd = tempfile.mkdtemp(dir=work)
+    server = subprocess.Popen([RUN, './web'], cwd=cwd, env=environment(home),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    seen = []
+    for line in server.stdout:
+        seen.append(line)
+        if 'web configurator: http://127.0.0.1:' in line:
+            break
+    server.terminate()
+    server.wait(timeout=60)
+    check(any('first administrator: admin / ' in line for line in seen), './web: the first administrator (%r)' % seen)
+    check(any('web configurator: http://127.0.0.1:' in line for line in seen), './web: served')
+    check(os.path.isdir(os.path.join(cwd, 'web')), './web: the database is made in the folder named')
+
+    # As root: a data folder inside a folder of another account is refused by each program's start
+    # in words, and nothing is written there.
+    if os.geteuid() == 0:
+        theirs = os.path.join(work, 'theirs')
+        os.makedirs(os.path.join(theirs, 'home'))
+        os.chown(theirs, 65534, 65534)
+        os.chmod(theirs, 0o755)
+        home = os.path.join(theirs, 'home')
+        before = tree(theirs)
+        for args in (['desktop'], ['simulator'], [os.path.join(home, 'web')]):
+            result = run(args, home, work)
+            what = args[0] if len(args[0]) < 20 else 'the web configurator'
+            check(result.returncode != 0, '%s below another account: refused (%d)' % (what, result.returncode))
+            check(theirs + ' belongs to another user (uid 65534)' in result.stderr,
+                  '%s below another account: says so (%r)' % (what, result.stderr[-400:]))
+            check(tree(theirs) == before, '%s below another account: writes nothing (%s)' % (what, tree(theirs)))
+    else:
+        print('skip the folders of another account: not root')
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+
+if failures:
+    print('%d failed' % len(failures))
+    sys.exit(1)

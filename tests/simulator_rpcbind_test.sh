@@ -1,0 +1,98 @@
+#!/bin/bash
+# The port mapper of `scripts/run simulator` (on the programs built here, RUN_BUILT), in a network,
+# mount and process namespace of its own so that the machine's rpcbind is neither used nor
+# disturbed: an rpcbind the command starts ends with it; one that ran before is left running; one
+# that cannot start at all is said so (and nothing claims to start), and the simulator's own port
+# mapper is used.
+# Needs root (for the namespaces) and rpcbind; skipped (77) without them.
+# Usage: simulator_rpcbind_test.sh <source dir> <build dir>
+set -u
+source_dir=$1 build=$2
+rpcbind=$(command -v rpcbind || echo /usr/sbin/rpcbind)
+
+if [ "${RPCBIND_TEST_INSIDE:-}" != 1 ]; then
+  [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root for its own namespaces"; exit 77; }
+  [ -x "$rpcbind" ] && command -v rpcinfo >/dev/null && command -v ip >/dev/null ||
+    { echo "skipped: needs rpcbind, rpcinfo and ip"; exit 77; }
+  unshare -n -m -p -f --mount-proc true 2>/dev/null || { echo "skipped: no namespaces here"; exit 77; }
+  RPCBIND_TEST_INSIDE=1 exec unshare -n -m -p -f --mount-proc bash "$0" "$@"
+fi
+
+ip link set lo up
+mount -t tmpfs tmpfs /run
+home=$(mktemp -d)
+trap 'for pid in $(jobs -p); do kill "$pid" 2>/dev/null; done; rm -rf "$home"' EXIT
+export XDG_DATA_HOME="$home/data" TELSIM_PASSWORD=secret RUN_BUILT="$build"
+failures=0
+fail() {
+  printf 'FAIL: %s\n' "$*"
+  failures=$((failures + 1))
+}
+
+# start_command <rpcbind program>: scripts/run simulator 4.0 in the background, its input a pipe
+# this test holds open, its output read line by line until its last line (what it said in
+# $home/said); 1 when it ended first.
+start_command() {
+  rm -f "$home/in" "$home/out"
+  mkfifo "$home/in" "$home/out"
+  SIMULATOR_RPCBIND="$1" "$source_dir/scripts/run" simulator 4.0 <"$home/in" >"$home/out" 2>&1 &
+  command_pid=$!
+  exec 4>"$home/in" 5<"$home/out"
+  : >"$home/said"
+  local line
+  while IFS= read -r -t 60 line <&5; do
+    printf '%s\n' "$line" >>"$home/said"
+    [[ "$line" == "Ctrl-C stops the simulator"* ]] && return 0
+  done
+  return 1
+}
+# Ends the command as a service manager does (SIGTERM) and keeps what it said meanwhile.
+stop_command() {
+  kill -TERM "$command_pid"
+  cat <&5 >>"$home/said"
+  wait "$command_pid"
+  exec 4>&- 5<&-
+}
+rpcbind_runs() { pidof rpcbind >/dev/null; }
+
+# 1. No rpcbind runs: the command starts one, says that it ends with it, and ends it.
+rpcbind_runs && fail "an rpcbind runs in the test's own namespace"
+if start_command "$rpcbind"; then
+  rpcbind_runs || fail "started: no rpcbind runs while the simulator does: $(cat "$home/said")"
+  grep -q "rpcbind was started for the simulator: it ends with it" "$home/said" || fail "started: not said: $(cat "$home/said")"
+else
+  fail "started: the command did not start: $(cat "$home/said")"
+fi
+stop_command
+rpcbind_runs && fail "started: the rpcbind it started stays after the command: $(cat "$home/said")"
+grep -q "ended the port mapper (rpcbind) it had started" "$home/said" || fail "started: its end not said: $(cat "$home/said")"
+
+# 2. An rpcbind that ran before is the machine's: used, and left running.
+rm -f /run/rpcbind.sock /run/rpcbind/*.xdr
+"$rpcbind" -f </dev/null >/dev/null 2>&1 &
+before=$!
+# Waited for as the command itself waits for the rpcbind it starts.
+(source "$source_dir/scripts/simulator.sh" && rpcbind_wait "$before") || fail "before: the test's own rpcbind does not answer"
+if start_command "$rpcbind"; then
+  grep -q "it ends with it" "$home/said" && fail "before: the command claims the rpcbind that ran before"
+else
+  fail "before: the command did not start: $(cat "$home/said")"
+fi
+stop_command
+kill -0 "$before" 2>/dev/null || fail "before: the rpcbind that ran before was ended"
+kill -TERM "$before"
+wait "$before"
+
+# 3. An rpcbind that cannot start: said so, nothing claims to start, the simulator's own mapper.
+rm -f /run/rpcbind.sock /run/rpcbind/*.xdr
+if start_command /bin/false; then
+  grep -q "rpcbind (/bin/false) did not start" "$home/said" || fail "refused: not said: $(cat "$home/said")"
+  grep -q "starting it\|started it" "$home/said" && fail "refused: a start claimed: $(cat "$home/said")"
+  grep -q "port mapper: the simulator's own port mapper on port 1111" "$home/said" || fail "refused: no own mapper: $(cat "$home/said")"
+else
+  fail "refused: the command did not start: $(cat "$home/said")"
+fi
+stop_command
+
+[ "$failures" -eq 0 ] && echo "simulator's port mapper: all cases passed"
+exit $((failures > 0))
