@@ -120,7 +120,8 @@ simulator_start() {
   shift 4
   local ports="$data/ports"
   SIMULATOR_ENDED=""
-  : >"$ports"
+  # The ports file is the user's alone, like everything else in the simulator's folder.
+  (umask 077 && : >"$ports") && chmod 600 "$ports"
   "$build/bin/telsim" --mode routines --db "$data/db" --versions "$versions" --release "$release" \
     --country 49 --language 1 --base 10 --systype 1 --login-file "$data/login" --login-port 3100 "$@" \
     <&3 >"$ports" &

@@ -27,6 +27,8 @@ if [ "${SIMULATOR_TEST_INSIDE:-}" != 1 ]; then
 fi
 
 ip link set lo up
+# A person's usual umask: what the script writes must be the user's alone all the same.
+umask 022
 mount -t tmpfs tmpfs /run
 mount --make-private /run 2>/dev/null
 home=$(mktemp -d)
@@ -105,6 +107,8 @@ end_telsim
 [ -e /run/rpcbind/rpcbind.xdr ] || fail "stale: no warm-start files were left to start on"
 if start_script; then
   check_found stale 111
+  ports_mode=$(stat -c %a "$XDG_DATA_HOME/Halbrick/Tessavo/simulator-4.0/ports")
+  [ "$ports_mode" = 600 ] || fail "stale: the ports file is $ports_mode under umask 022, not 600"
   rpcinfo -p 127.0.0.1 | grep -q "351445 *10 *tcp *$(program_port)\$" || fail "stale: rpcinfo -p lists no registration: $(rpcinfo -p 127.0.0.1)"
 else
   fail "stale: the script did not start: $(cat "$home/out")"
