@@ -194,6 +194,36 @@ TEST_F(SheetTest, TheReadBackRecordSummarisesTheCodes) {
   com::CoTaskMemFree(all);
 }
 
+// After an Apply, what the caller is handed is what the system holds: the change written, not
+// one typed after it and cancelled, with the codes of the system's list.
+TEST_F(SheetTest, AfterAnApplyAndCancelTheRecordHandedBackIsTheOneWritten) {
+  online(15);
+  codes = {belkz(101, "98"), belkz(101, "99")};
+  const vs_tristate_t loaded = stored.bndlinfo2.nonip2ip;
+  vs_tristate_t written{};
+  ComPtr<Ferovan::IFrvBndlDialog> d;
+  EXPECT_EQ(run(
+                [&](ui::PropertySheet& s) {
+                  ASSERT_TRUE(s.select_page(1));  // the codes shown, so that the record sums them
+                  ASSERT_TRUE(s.select_page(0));
+                  s.page(0).click(IDC_G_NONIP);
+                  EXPECT_TRUE(s.press(SheetButton::Apply));
+                  written = stored.bndlinfo2.nonip2ip;
+                  s.page(0).click(IDC_G_NONIP);  // typed again, not written
+                  s.press(SheetButton::Cancel);
+                },
+                &d),
+            S_OK);
+  ASSERT_NE(written, loaded);
+  vs_bndlinfoX_t* all = nullptr;
+  ASSERT_EQ(d->GetBndlInfoX(&all), S_OK);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->bndlinfo2.nonip2ip, written);
+  EXPECT_EQ(stored.bndlinfo2.nonip2ip, written);
+  EXPECT_EQ(all->bndlinfo2.anzbelkz, 2u);
+  com::CoTaskMemFree(all);
+}
+
 // While the digital page was never opened, the identification follows a changed access call
 // number as long as it still showed the number loaded.
 TEST_F(SheetTest, TheIdentificationFollowsTheAccessNumber) {
