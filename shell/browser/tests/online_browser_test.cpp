@@ -837,7 +837,7 @@ TEST_F(OnlineSheetTest, AFailedWriteIsWrittenByTheNextOkAfterTheLogon) {
 
 // The same failed OK, then Abbrechen: nothing is written, and after the next logon the row and
 // the sheet show what the system holds, not what was typed: whether the logon came by F5 (which
-// reads the rows again) or by the sheet's next opening (which reads nothing else).
+// reads the rows again) or by opening the frame (after which Back shows the rows as held).
 class OnlineCancelledSheetTest : public OnlineSheetTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(OnlineCancelledSheetTest, ACancelledSheetLeavesTheStoredValueShownAfterTheNextLogon) {
@@ -865,7 +865,14 @@ TEST_P(OnlineCancelledSheetTest, ACancelledSheetLeavesTheStoredValueShownAfterTh
   EXPECT_EQ(window.list_row_cells("Rahmen 1"), cells) << "while logged off";
   stop_simulator(false);
   log_on(window);
-  if (by_f5) window.press_key("F5");  // logs on again and reads the rows
+  if (by_f5) {
+    window.press_key("F5");  // logs on again and reads the rows
+  } else {
+    // The frame opened logs on again; Back returns to the rows as they are held.
+    ASSERT_TRUE(window.double_click_list_row("Rahmen 1")) << ::testing::PrintToString(window.list_rows());
+    window.press_key("Backspace");
+    ASSERT_TRUE(window.list_row_cells("Rahmen 1").size() > 0) << ::testing::PrintToString(window.list_rows());
+  }
   std::string shown_rack;
   window.handle_modal([&](platform::qtui::testing::ModalWindow& sheet) {
     for (const auto& field : sheet.fields())
@@ -885,7 +892,7 @@ TEST_P(OnlineCancelledSheetTest, ACancelledSheetLeavesTheStoredValueShownAfterTh
 
 INSTANTIATE_TEST_SUITE_P(Logons, OnlineCancelledSheetTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("ByF5") : std::string("ByTheSheetsNextOpening");
+                           return info.param ? std::string("ByF5") : std::string("ByOpeningTheFrame");
                          });
 
 // A system whose port mapper does not answer: the logon goes through (the login peer answers),
