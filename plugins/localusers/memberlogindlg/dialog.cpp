@@ -60,7 +60,6 @@ using frvmember::Field;
 using frvmember::Put;
 using frvmember::SysParam;
 ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
-void Warn(ui::Handle owner, int text) { frvmember::Warn(owner, Res(), text); }
 
 // The user with the terminal's TAMI entry, as the sheet edits them.
 struct UserRecord {
