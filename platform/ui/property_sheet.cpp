@@ -177,7 +177,7 @@ bool PropertySheet::press_button(SheetButton button) {
   if (!current) throw std::logic_error("the sheet has no active page");
   switch (button) {
     case SheetButton::Ok:
-      if (wizard_) throw refuse("OK");
+      if (wizard_ || !ok_enabled_) throw refuse("OK");
       if (!apply_all()) return false;
       end(IDOK);
       return true;

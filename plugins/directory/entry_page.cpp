@@ -123,8 +123,10 @@ class CTelBuchPage final : public ui::PropertyPage {
       enable(IDC_TYPE, false);
     }
     ApplyAccess();
-    // What the page shows is the entry as stored: Apply stays grey until a change.
+    // What the page shows is the entry as stored: Apply stays grey until a change; OK is grey
+    // while the input is incomplete (a new entry opens so).
     set_modified(false);
+    sheet()->enable_ok(Complete());
     return true;
   }
   bool on_command(int id, unsigned code) override {
@@ -140,10 +142,9 @@ class CTelBuchPage final : public ui::PropertyPage {
     return false;
   }
   bool on_apply() override {
-    if (const int missing = Missing()) {
-      ui::message_box(handle(), ui::load_string(missing), sheet()->caption(), ui::MB_OK | ui::MB_ICONWARNING);
-      return false;
-    }
+    if (const int missing = Missing()) return Refuse(MissingField(), ui::load_string(missing));
+    if (External() && !text(IDC_GROUP).empty() && std::stoul(text(IDC_GROUP)) > kLastGroup)
+      return Refuse(IDC_GROUP, ui::load_string(IDS_GROUP_RANGE));
     vs_tbeinfo_t r{};
     Store(r.tbedialnr.tbedialnr, 24, text(IDC_NUMBER));
     r.tbemask |= 0x0008;
@@ -160,10 +161,7 @@ class CTelBuchPage final : public ui::PropertyPage {
       r.tbemask |= 0x0020;
     }
     const std::string name = text(IDC_NAME);
-    if (!name.empty() && name[0] == '"') {
-      ui::message_box(handle(), ui::load_string(IDS_NO_QUOTE), sheet()->caption(), ui::MB_OK | ui::MB_ICONWARNING);
-      return false;
-    }
+    if (!name.empty() && name[0] == '"') return Refuse(IDC_NAME, ui::load_string(IDS_NO_QUOTE));
     Store(r.tbename.tbename, 16, name);
     if (!name.empty() || r.tbetype == VS_TBETYPE_EXTERN) r.tbemask |= 0x0004;
     if (r.tbetype == VS_TBETYPE_EXTERN) {
@@ -181,8 +179,10 @@ class CTelBuchPage final : public ui::PropertyPage {
         r.tbemask |= 0x0400;
       }
     }
-    // The id names the entry to change; its bit stays clear. The sheet writes the entry.
+    // The id names the entry to change; its bit stays clear. The sheet writes the entry; a
+    // refusal of the system leaves the focus in the field it most likely concerns.
     if (edit_) r.tbeid = Record().tbeid;
+    set_focus(WrittenField());
     binding_.Set(EntryEdit{r, !edit_});
     return true;
   }
@@ -204,8 +204,35 @@ class CTelBuchPage final : public ui::PropertyPage {
     if (!Complete()) return IDS_NEED_NAME;
     return 0;
   }
-  // The sheet's OK writes only while the input is complete; the page's modified state says so.
-  void Check() { set_modified(Complete()); }
+  // The field that lacks what Missing() names.
+  int MissingField() const {
+    if (cur_sel(IDC_TYPE) < 0) return IDC_TYPE;
+    if (text(IDC_NUMBER).empty()) return IDC_NUMBER;
+    if (External() && !edit_ && text(IDC_SPEED_DIAL).empty()) return IDC_SPEED_DIAL;
+    return IDC_NAME;
+  }
+  // The field a refused write concerns: of an existing entry the first one changed, of a new
+  // one its speed-dial number (external) or its number.
+  int WrittenField() const {
+    if (!edit_) return External() && !text(IDC_SPEED_DIAL).empty() ? IDC_SPEED_DIAL : IDC_NUMBER;
+    const std::pair<int, const std::string*> fields[] = {
+        {IDC_NUMBER, &number_}, {IDC_GROUP, &group_}, {IDC_NAME, &name_}};
+    for (const auto& [id, held] : fields)
+      if (ctl(id).enabled && text(id) != *held) return id;
+    return IDC_NAME;
+  }
+  // A box naming what `id` needs; the focus goes there and the sheet stays with the input.
+  bool Refuse(int id, const std::string& words) {
+    ui::message_box(handle(), words, sheet()->caption(), ui::MB_OK | ui::MB_ICONWARNING);
+    set_focus(id);
+    return false;
+  }
+  // The sheet's OK takes the input only while it is complete; the page's modified state and
+  // the OK button say so.
+  void Check() {
+    set_modified(Complete());
+    sheet()->enable_ok(Complete());
+  }
   void SelectFromRecord() {
     set_cur_sel(IDC_LINE_ACCESS, Record().tbeprot == VS_TBEPROT_GRUNDBER ? 1 : 0);
     set_cur_sel(IDC_CALL_TYPE, Record().tbetalk != VS_TBETALK_PRIVAT ? 1 : 0);

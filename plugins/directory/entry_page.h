@@ -1,6 +1,7 @@
 // The telephone-book entry page (template 107), alone in a sheet captioned "Telephone book": a
-// new entry (New) or an existing one (Properties). OK writes the entry only while the input is
-// complete; a refused write keeps the sheet open with the input.
+// new entry (New) or an existing one (Properties). OK is grey, and writes nothing, while the
+// input is incomplete; a refused write keeps the sheet open with the input, the focus in the
+// field concerned.
 #pragma once
 
 #include <telvoidl/telvo.h>
@@ -24,6 +25,8 @@ inline constexpr int IDS_NEED_TYPE = 144;
 inline constexpr int IDS_NEED_NUMBER = 145;
 inline constexpr int IDS_NEED_NAME = 146;
 inline constexpr int IDS_NEED_SPEED_DIAL = 147;
+inline constexpr int IDS_GROUP_RANGE = 148;
+inline constexpr unsigned kLastGroup = 49;  // the highest speed-dial group the system takes
 
 // Shows the sheet; true when OK, or an Apply before Cancel, wrote the entry (`entry` then holds
 // what was written). `edit` false: a new entry from a zero record, added once.

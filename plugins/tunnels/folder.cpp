@@ -249,10 +249,12 @@ void put_text(char (&f)[N], const std::string& text) {
   frvtools::put_record_text(f, text);
 }
 
+// The destination page over `record`. `write` writes what OK or Apply took (false: refused, the
+// sheet stays with what was typed). `keyed` (Properties): the key fields are shown, not typed.
 class CVpnZielPage final : public ui::PropertyPage {
  public:
-  CVpnZielPage(vs_vpnzielinfo_t& record, ApplyHandler apply)
-      : PropertyPage(own(), IDD_DESTINATION), record_(record), apply_(std::move(apply)) {}
+  CVpnZielPage(vs_vpnzielinfo_t& record, ApplyHandler write, bool keyed)
+      : PropertyPage(own(), IDD_DESTINATION), record_(record), apply_(std::move(write)), keyed_(keyed) {}
 
  protected:
   bool on_init_dialog() override {
@@ -277,7 +279,7 @@ class CVpnZielPage final : public ui::PropertyPage {
       index = n == 0 ? 10 : n <= 9 ? n : -1;
     }
     set_cur_sel(IDC_DW1, index);
-    if (apply_) {
+    if (keyed_) {
       enable(IDC_VPNID, false);
       enable(IDC_VPNWAHL, false);
     }
@@ -303,7 +305,7 @@ class CVpnZielPage final : public ui::PropertyPage {
   void do_data_exchange(ui::DataExchange& dx) override {
     if (!dx.saving()) return;
     const std::string id = text(IDC_VPNID), wahl = text(IDC_VPNWAHL);
-    if (!apply_) {
+    if (!keyed_) {
       dx.prepare(IDC_VPNID);
       FRV_DDV_tlnrnr(&dx, id, true, false);
       dx.prepare(IDC_VPNWAHL);
@@ -339,11 +341,18 @@ class CVpnZielPage final : public ui::PropertyPage {
                              caption(), ui::MB_OK | ui::MB_ICONWARNING);
       dx.fail();
     }
+    dx.prepare(IDC_RNR);
+    // The system reaches a destination by its number: one is needed, except where several
+    // destinations with different numbers are edited together (an empty field keeps each one's).
+    if (text(IDC_RNR).empty() && (!keyed_ || !field(record_.rnr.tbedialnr).empty())) {
+      ui::host().message_box(handle(), load(IDS_NUMBER_MISSING), caption(), ui::MB_OK | ui::MB_ICONWARNING);
+      dx.fail();
+    }
   }
 
   bool on_apply() override {
     vs_vpnzielinfo_t r = record_;
-    if (!apply_) {
+    if (!keyed_) {
       put_text(r.vpnid.tlnrnr, text(IDC_VPNID));
       put_text(r.vpnwahl.tlnrnr, text(IDC_VPNWAHL));
     }
@@ -364,6 +373,7 @@ class CVpnZielPage final : public ui::PropertyPage {
  private:
   vs_vpnzielinfo_t& record_;
   ApplyHandler apply_;
+  const bool keyed_;
   CACEdit trunk_;
 };
 
@@ -550,17 +560,33 @@ class CVpnFolder final : public Ferovan::RowFolder<CVpnFolder, CVpnPidl, CVpnPid
 
   // ---- commands
 
+  // The destination is made by the sheet's OK: a refusal is shown over the sheet, which stays
+  // with what was typed. After an Apply made it, a further OK changes it.
   HRESULT NewZiel(HWND invoking) {
     vs_vpnzielinfo_t record{};
+    bool made = false;
+    auto write = [&](const vs_vpnzielinfo_t& typed) {
+      vs_vpnzielinfo_t r = typed;
+      try {
+        frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) {
+          frvtools::check_call(made ? t->vpnziel_set(&r) : t->vpnziel_create(&r));
+        });
+      } catch (const ComError& e) {
+        FrvReportError(invoking, e);
+        return false;
+      }
+      if (made) {
+        GetContainer().SetInfo(r);
+        Announce(shell::SHCNE_UPDATEITEM, r);
+      } else {
+        Added(r);
+      }
+      made = true;
+      return true;
+    };
     ui::PropertySheet sheet(load(IDS_NEW_TITLE));
-    sheet.add_page(ui::make_page_handle(std::make_unique<CVpnZielPage>(record, nullptr), {}));
-    if (sheet.do_modal(invoking) != ui::IDOK) return S_OK;
-    try {
-      frvtools::with_session<telvo::ITelvo2>([&](telvo::ITelvo2* t) { frvtools::check_call(t->vpnziel_create(&record)); });
-    } catch (const ComError& e) {
-      return FrvReportError(invoking, e);
-    }
-    Added(record);
+    sheet.add_page(ui::make_page_handle(std::make_unique<CVpnZielPage>(record, write, false), {}));
+    sheet.do_modal(invoking);
     return S_OK;
   }
 
@@ -760,7 +786,7 @@ HRESULT CVpnContextMenu::ShowProperties(HWND invoking) {
     }
     return ok;
   };
-  sheet.add_page(ui::make_page_handle(std::make_unique<CVpnZielPage>(edited, apply), {}));
+  sheet.add_page(ui::make_page_handle(std::make_unique<CVpnZielPage>(edited, apply, true), {}));
   sheet.do_modal(invoking);
   return S_OK;
 }

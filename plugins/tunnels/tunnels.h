@@ -48,6 +48,7 @@ inline constexpr int IDS_IMPORT_CAPTION = 122;
 inline constexpr int IDS_EXPORT_FAILED = 123;
 inline constexpr int IDS_TRUNK_MISSING = 124;
 inline constexpr int IDS_TRUNK_INVALID = 125;  // "%1" the typed trunk line
+inline constexpr int IDS_NUMBER_MISSING = 126;
 
 inline constexpr int IDI_FOLDER = 112;
 inline constexpr int IDI_FOLDER_OPEN = 113;

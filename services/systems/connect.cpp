@@ -106,6 +106,8 @@ class LoginDialog final : public ui::Dialog {
   }
   ~LoginDialog() override { Wipe(password_); }
   GUID id() const { return id_; }
+  // Whether a logon it tried was refused (and said so).
+  bool refused() const { return refused_; }
   ComPtr<platform::com::IUnknown> connection;
 
  protected:
@@ -183,8 +185,10 @@ class LoginDialog final : public ui::Dialog {
         end_dialog(ui::IDCANCEL);
         return;
       }
+      refused_ = true;
       ui::message_box(handle(), CannotConnect(e.error()), ui::load_string(Module(), 57344), ui::MB_OK | ui::MB_ICONERROR);
     } catch (const CatalogueError& e) {
+      refused_ = true;
       ui::message_box(handle(), e.what(), ui::load_string(Module(), 57344), ui::MB_OK | ui::MB_ICONERROR);
     }
     enable(1, true);
@@ -236,6 +240,7 @@ class LoginDialog final : public ui::Dialog {
   std::vector<SYSTEMINFO> systems_;
   std::string user_, password_;
   bool filling_ = false;
+  bool refused_ = false;
 };
 
 // Login name and password of a remote service (templates 204 and 205).
@@ -297,10 +302,11 @@ ComPtr<platform::com::IUnknown> OpenLoginConnection(conntype_t type, const std::
 }
 
 int RunLoginDialog(ISystemStore*, GUID& id, const LOGININFO* info, ComPtr<platform::com::IUnknown>* connection,
-                   ui::Handle owner) {
+                   ui::Handle owner, bool* refused) {
   ui::ModuleScope scope(SystemsResources());
   LoginDialog dialog(id, info);
   const int code = dialog.do_modal(owner);
+  if (refused) *refused = dialog.refused();
   if (code == ui::IDOK) {
     id = dialog.id();
     if (connection) *connection = dialog.connection;

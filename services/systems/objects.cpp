@@ -30,6 +30,22 @@ std::function<uint32_t()>& TickSource() {
   return source;
 }
 
+// How long a failed logon holds the next one of its system off, and the text that says so
+// (res/frvsystems.res.tsv).
+constexpr int32_t kHoldOffMs = 5000;
+constexpr int IDS_LOGON_HELD_OFF = 235;
+
+// Says over `owner` that a logon to `name` failed a moment ago and that the next is possible in
+// `seconds`.
+void TellHeldOff(platform::ui::Handle owner, const std::u16string& name, int32_t seconds) {
+  const platform::ui::ResourceRef own{&SystemsResources()};
+  std::string text = platform::ui::load_string(own, IDS_LOGON_HELD_OFF);
+  if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, platform::com::utf16_to_utf8(name));
+  if (auto at = text.find("%2"); at != std::string::npos) text.replace(at, 2, std::to_string(seconds));
+  platform::ui::message_box(owner, text, platform::ui::load_string(own, 57344),
+                            platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+}
+
 using platform::com::ComError;
 using platform::com::ComObject;
 using platform::com::ComPtr;
@@ -162,12 +178,26 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
     if (hwnd && !platform::ui::Window::from_handle(static_cast<platform::ui::Handle>(hwnd))) return E_INVALIDARG;
     return Guarded([&]() -> HRESULT {
       {
-        std::lock_guard guard(store::Lock());
-        const SystemRecord& r = store::FindSystemRecord(id_);
-        // A failed or cancelled attempt holds further ones off for five seconds.
-        // The kept tick has its low bit set (0 means none), so it may lie 1 ms ahead of the
-        // clock: the difference is taken as signed.
-        if (r.last_failure_tick && static_cast<int32_t>(Tick() - r.last_failure_tick) < 5000) return S_FALSE;
+        int32_t held_ms = 0;
+        std::u16string name;
+        {
+          std::lock_guard guard(store::Lock());
+          const SystemRecord& r = store::FindSystemRecord(id_);
+          // A failed or cancelled attempt holds further ones off for five seconds.
+          // The kept tick has its low bit set (0 means none), so it may lie 1 ms ahead of the
+          // clock: the difference is taken as signed.
+          const int32_t since = static_cast<int32_t>(Tick() - r.last_failure_tick);
+          if (r.last_failure_tick && since < kHoldOffMs) {
+            if (r.last_failure_cancelled) return S_FALSE;  // the person's own Cancel is nothing to be told
+            held_ms = kHoldOffMs - std::max(since, 0);
+            name = FieldText(r.info.szName);
+          }
+        }
+        // A logon that failed holds the next one off: the person is told for how long.
+        if (held_ms > 0) {
+          TellHeldOff(static_cast<platform::ui::Handle>(hwnd), name, (held_ms + 999) / 1000);
+          return S_FALSE;
+        }
       }
       const uint32_t login_id = info && (info->dwFlags & LIF_ID) ? info->dwID : 1;
       const uint32_t options = info && (info->dwFlags & LIF_OPTIONS) ? info->dwOptions : 3;
@@ -237,8 +267,11 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
         platform::com::check(CreateSystemStore(nullptr, ISystemStore::iid, store.put_void()));
         GUID chosen = id_;
         ComPtr<IUnknown> made;
-        if (RunLoginDialog(store.get(), chosen, info, &made, static_cast<platform::ui::Handle>(hwnd)) != platform::ui::IDOK) {
-          NoteFailure();
+        bool refused = false;
+        if (RunLoginDialog(store.get(), chosen, info, &made, static_cast<platform::ui::Handle>(hwnd), &refused) !=
+            platform::ui::IDOK) {
+          // A Cancel after a refused logon holds the next one off with a word; a Cancel alone quietly.
+          NoteFailure(!refused);
           if (qrv) remote_service::CloseQrvConnection(id_);
           return S_FALSE;
         }
@@ -355,9 +388,13 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
     } catch (...) {
     }
   }
-  void NoteFailure() {
+  // A failed attempt; `cancelled`: ended by the person's Cancel of the login dialog.
+  void NoteFailure(bool cancelled = false) {
     std::lock_guard guard(store::Lock());
-    if (store::HasSystem(id_)) store::FindSystemRecord(id_).last_failure_tick = Tick() | 1;
+    if (!store::HasSystem(id_)) return;
+    SystemRecord& r = store::FindSystemRecord(id_);
+    r.last_failure_tick = Tick() | 1;
+    r.last_failure_cancelled = cancelled;
   }
   // Records the connection's details (and, for a logon made here, the time).
   void NoteConnected(signon::IConnection* connection, bool always) {

@@ -183,6 +183,8 @@ uint32_t kfgr_extziel_set(const vs_tbeinfo_t& entry, const kfgr_extziel_key_t& k
   if (entry.tbemask & kMaskKwGroup) image[DBX__A09301_GRUPPE_OFFSET] = static_cast<uint8_t>(entry.tbekwgrp);
   uint32_t r = dbv093__01_set_ext_ziel(image + DBX__A09301_ID_OFFSET, image, kfgr::client());
   if (r == DBV_OK) return 0;
+  // A number and seizure code another destination holds: that entry exists already.
+  if (r == DBV_DUPLICATE_KEY) return 4;
   return r == DBV_ERROR ? 6 : 3;
 }
 

@@ -275,4 +275,48 @@ TEST_F(Book, SearchByNameStartsAtTheName) {
   }
 }
 
+// An external speed-dial entry changed through its number: a destination number another entry
+// holds is refused as an entry that exists already (as at New), and nothing changes; a change
+// that keeps the number does not move the destination, so it does not ask again for a seizure
+// code the system has since taken away.
+TEST_F(Book, ExternalEntryKeepsOrRefusesItsDestinationNumber) {
+  auto external = [](const char* kw, const char* number, const char* name) {
+    vs_tbeinfo_t e{};
+    e.tbemask = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80;
+    e.tbetype = VS_TBETYPE_EXTERN;
+    std::memcpy(e.tbename.tbename, name, std::strlen(name));
+    std::memcpy(e.tbedialnr.tbedialnr, number, std::strlen(number));
+    std::memcpy(e.tbekw.kw, kw, std::strlen(kw));
+    std::memcpy(e.tbebelkz.tlnrnr, "0", 1);
+    e.tbekwgrp = static_cast<vs_kwgrp_t>(2);
+    return e;
+  };
+  auto held = [](const char* kw) {
+    vs_tbesearchbykw_arg_t q{};
+    q.tbecount = 1;
+    q.tbemask = 0x1020;
+    q.tbezifbwgrp = static_cast<vs_ziffbewertgrp_t>(1);
+    std::memcpy(q.tbekw.kw, kw, std::strlen(kw));
+    auto found = kfgr__vs_tbesearchbykw(q);
+    EXPECT_EQ(found.ok, 1u);
+    EXPECT_EQ(found.value.tbeinfolistcount, 1u) << kw;
+    return found.value.tbeinfo[0];
+  };
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(external("7201", "0301111", "Anna")).ok, 1u);
+  ASSERT_EQ(kfgr__vs_tbeinfo_add(external("7202", "0302222", "Bert")).ok, 1u);
+
+  const auto before = census();
+  const auto clash = kfgr__vs_tbeinfo_set(external("7202", "0301111", "Bert"));
+  EXPECT_EQ(clash.ok, 0u);
+  EXPECT_EQ(clash.errorinfo.code, 4u);
+  EXPECT_EQ(census(), before);
+  EXPECT_EQ(std::string(held("7202").tbedialnr.tbedialnr), "0302222");
+
+  // The seizure code "0" goes; a new name on the same number is still taken.
+  ASSERT_EQ(kfgr_rnr_delete(1, "0"), 0u);
+  const auto renamed = kfgr__vs_tbeinfo_set(external("7202", "0302222", "Berta"));
+  EXPECT_EQ(renamed.ok, 1u) << renamed.errorinfo.code;
+  EXPECT_EQ(std::string(held("7202").tbename.tbename), "Berta");
+}
+
 }  // namespace

@@ -137,6 +137,41 @@ TEST_F(HuntGroups, GroupWithMembersRoundTripsAndDeletesWithoutTrace) {
   }
 }
 
+// A group with waiting whose name is changed switches on the system's waiting feature (a group
+// waits only while the system has it), and its Delete leaves that feature on: the one record it
+// leaves behind is the system's feature record, which the system's feature list shows as on.
+// A group without waiting leaves nothing.
+TEST_F(HuntGroups, TheRecordAGroupWithWaitingLeavesIsTheSystemsWaitingFeature) {
+  for (const auto waiting : {VS_SASART_NORMOWA, VS_SASART_NORMMWA}) {
+    SCOPED_TRACE(waiting);
+    vs_lminfo_t off{};
+    off.lm = VS_LM_WARTESCHALTUNG;
+    off.enabled = vs_bool_false;
+    ASSERT_EQ(kfgr__vs_lminfo_set(off).ok, 1u);
+    Census before = lasting_census();
+    vs_sasinfo2_t g = group("805", 1, "Sales");
+    g.sasart = waiting;
+    const vs_id_t id = make(g);
+    auto read = kfgr__vs_sasinfo2_get(id);
+    ASSERT_EQ(read.ok, 1u);
+    vs_sasinfo2_t renamed = read.value;
+    std::memset(renamed.sasname.sasname, 0, sizeof renamed.sasname.sasname);
+    std::memcpy(renamed.sasname.sasname, "Vertrieb", 8);
+    ASSERT_EQ(kfgr__vs_sasinfo2_set(renamed).ok, 1u);
+    ASSERT_EQ(kfgr__vs_sas_delete(id).ok, 1u);
+    Census after = lasting_census();
+    const bool with = waiting == VS_SASART_NORMMWA;
+    const std::pair<int, int64_t> features{0, DBX__R00501_LM - 10000};
+    EXPECT_EQ(after[features], before[features] + (with ? 1 : 0));
+    after.erase(features);
+    before.erase(features);
+    EXPECT_EQ(after, before) << "nothing else is left";
+    auto feature = kfgr__vs_lminfo_get(VS_LM_WARTESCHALTUNG);
+    ASSERT_EQ(feature.ok, 1u);
+    EXPECT_EQ(feature.value.enabled, with ? vs_bool_true : vs_bool_false);
+  }
+}
+
 TEST_F(HuntGroups, ExternalDestinationAndDependants) {
   Census before = census();
   // A destination that begins with the seeded trunk seizure code reads back whole, as external.

@@ -292,7 +292,10 @@ class SheetView {
         // A page's incomplete address is not taken on (its fields say so), nor its sheet closed.
         const bool taking = which != ui::SheetButton::Back && which != ui::SheetButton::Cancel;
         if (taking && sheet_ && refuse_incomplete_address(current_root())) return;
-        this->run([this, which] { sheet_->press(which); });
+        this->run([this, which] {
+          // A press a page refused leaves the focus where the page put it (the field it names).
+          if (!sheet_->press(which)) refused_ = true;
+        });
       });
     }
     if (tabs_)
@@ -370,6 +373,9 @@ class SheetView {
         case ui::SheetButton::Apply:
           b.button->setEnabled(sheet.apply_enabled());
           break;
+        case ui::SheetButton::Ok:
+          b.button->setEnabled(sheet.ok_enabled());
+          break;
         case ui::SheetButton::Back:
           b.button->setEnabled((wiz & ui::PSWIZB_BACK) != 0);
           break;
@@ -411,6 +417,11 @@ class SheetView {
         for (auto& b : buttons_)
           if (b.button->isDefault() && b.button->isEnabled()) b.button->setFocus(Qt::OtherFocusReason);
     }
+    if (refused_ && !sheet.ended() && sheet.active_index() >= 0 && built_[static_cast<size_t>(sheet.active_index())]) {
+      ui::PropertyPage& page = sheet.page(sheet.active_index());
+      if (page.focus()) focus_first_field(page, forms_[static_cast<size_t>(sheet.active_index())]);
+    }
+    refused_ = false;
     fit_pages();
     syncing_ = false;
     if (sheet.ended() && !sheet.modeless()) dialog_.done(sheet.end_code());
@@ -482,6 +493,7 @@ class SheetView {
   std::vector<Form> forms_;
   std::vector<Btn> buttons_;
   bool syncing_ = false;
+  bool refused_ = false;   // the last press was refused by a page
   int focused_page_ = -1;  // the page whose first field took the focus when it was shown
   // What a timer of the sheet or its pages changes (a job's progress and end) is drawn as a
   // person's action's change is.

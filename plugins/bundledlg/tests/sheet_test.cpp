@@ -194,6 +194,41 @@ TEST_F(SheetTest, TheReadBackRecordSummarisesTheCodes) {
   com::CoTaskMemFree(all);
 }
 
+// After an Apply the sheet's trunk-group record carries the summary of the codes the system now
+// holds (their count and the first three), so that the next write of the record sends it; what
+// the caller is handed after a Cancel is that record as written, not a change typed after it.
+TEST_F(SheetTest, AfterAnApplyTheRecordCarriesTheHeldCodesIntoTheNextWrite) {
+  online(15);
+  codes = {belkz(101, "98"), belkz(101, "99")};
+  stored.bndlinfo2.anzbelkz = 0;
+  ComPtr<Ferovan::IFrvBndlDialog> d;
+  vs_bndlinfoX_t first{}, second{};
+  EXPECT_EQ(run(
+                [&](ui::PropertySheet& s) {
+                  ASSERT_TRUE(s.select_page(1));  // the codes shown, so that the record sums them
+                  ASSERT_TRUE(s.select_page(0));
+                  s.page(0).click(IDC_G_NONIP);
+                  EXPECT_TRUE(s.press(SheetButton::Apply));
+                  first = stored;
+                  s.page(0).click(IDC_G_NONIP);
+                  EXPECT_TRUE(s.press(SheetButton::Apply));
+                  second = stored;
+                  s.page(0).click(IDC_G_NONIP);  // typed, not written
+                  s.press(SheetButton::Cancel);
+                },
+                &d),
+            S_OK);
+  EXPECT_EQ(first.bndlinfo2.anzbelkz, 0u) << "the first write is the record as read";
+  EXPECT_EQ(second.bndlinfo2.anzbelkz, 2u);
+  EXPECT_EQ(text_of(second.bndlinfo2.arrbelkz[0].tlnrnr), "98");
+  EXPECT_EQ(text_of(second.bndlinfo2.arrbelkz[1].tlnrnr), "99");
+  vs_bndlinfoX_t* all = nullptr;
+  ASSERT_EQ(d->GetBndlInfoX(&all), S_OK);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->bndlinfo2.nonip2ip, second.bndlinfo2.nonip2ip);
+  com::CoTaskMemFree(all);
+}
+
 // While the digital page was never opened, the identification follows a changed access call
 // number as long as it still showed the number loaded.
 TEST_F(SheetTest, TheIdentificationFollowsTheAccessNumber) {

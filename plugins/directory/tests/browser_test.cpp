@@ -237,8 +237,7 @@ TEST_F(DirectoryBrowserTest, AnExternalSpeedDialEntryNamesWhatIsMissingAndGoesWi
       ui::PropertyPage& page = sheet.page(0);
       page.type(IDC_NAME, "Harbour office");
       page.type(IDC_NUMBER, "0401234567");
-      host.expect_message("Please choose the type of the entry.", ui::IDOK);
-      EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+      EXPECT_FALSE(sheet.ok_enabled()) << "no type yet";
       page.select(IDC_TYPE, 2);  // External
       host.expect_message("needs a speed-dial number", ui::IDOK);
       EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));

@@ -203,18 +203,19 @@ std::string Selected(ui::PropertyPage& page, int id) {
 TEST_F(BookWizardTest, ANewEntryIsWrittenOnlyWhenComplete) {
   host.expect_sheet("Telephone book", [&](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
+    EXPECT_FALSE(sheet.ok_enabled()) << "a new entry opens incomplete";
     page.type(IDC_NUMBER, "4711");
-    host.expect_message("Please choose the type of the entry.", ui::IDOK);
-    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "no type, no name";
+    EXPECT_FALSE(sheet.ok_enabled()) << "no type, no name";
+    EXPECT_THROW(sheet.press(ui::SheetButton::Ok), std::logic_error) << "OK is grey";
     page.select(IDC_TYPE, 2);  // External: the default code and group 0
     EXPECT_EQ(Selected(page, IDC_ACCESS), "0000");
     EXPECT_EQ(page.text(IDC_GROUP), "0");
     page.select(IDC_TYPE, 0);  // Internal empties both
     EXPECT_EQ(Selected(page, IDC_ACCESS), "(none)");
     EXPECT_EQ(page.text(IDC_GROUP), "");
-    host.expect_message("Please enter the name of the entry.", ui::IDOK);
-    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "no name";
+    EXPECT_FALSE(sheet.ok_enabled()) << "no name";
     page.type(IDC_NAME, "\"Quoted");
+    EXPECT_TRUE(sheet.ok_enabled());
     host.expect_message("Names must not begin with apostrophes.", ui::IDOK);
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
     page.type(IDC_NAME, "Desk");

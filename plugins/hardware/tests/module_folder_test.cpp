@@ -616,6 +616,7 @@ TEST_F(ModuleFolderTest, TheViewStateIsOneValuePerModuleType) {
 
 // The row menu: which commands a selection gets, Open handing the terminals to the subscriber
 // dialog and reading them again, and the delete questions.
+// The row menu by what is selected, and the folder's Delete answer for the same rows.
 TEST_F(ModuleFolderTest, TheRowMenuBySelection) {
   modules = {board(31, 3, VS_BGTYP_WT_S2M1, 2, 0x6)};
   terminals[1] = {terminal(101, 31, 1, "12"), terminal(102, 31, 1, "13", VS_EGTYP_MUSIK)};
@@ -643,6 +644,14 @@ TEST_F(ModuleFolderTest, TheRowMenuBySelection) {
     ui::Menu menu;
     ASSERT_EQ(row_menu(selected)->QueryContextMenu(menu, 0, kFirst, 0x1FFF, 0), S_OK);
     EXPECT_EQ(offsets(menu), c.offsets);
+    // The folder says of the rows what their menu offers: Delete (9) only where it can take
+    // them all, never for a selection with a port's header or a special line.
+    std::vector<LPCITEMIDLIST> lists;
+    for (const auto& p : selected) lists.push_back(p.list());
+    Ferovan::ULONG attributes = shell::SFGAO_CANDELETE;
+    ASSERT_EQ(module_->GetAttributesOf(static_cast<Ferovan::ULONG>(lists.size()), lists.data(), &attributes), S_OK);
+    const bool offers_delete = std::find(c.offsets.begin(), c.offsets.end(), 9u) != c.offsets.end();
+    EXPECT_EQ(attributes, offers_delete ? shell::SFGAO_CANDELETE : 0u);
     if (menu.find(kFirst + 19)) {
       EXPECT_EQ(menu.default_item() == std::optional<unsigned>(kFirst + 19), c.open_default);
       EXPECT_EQ(menu.find(kFirst + 19)->grayed, !c.open_default);

@@ -164,7 +164,7 @@ class CGeneralPage final : public CStep {
     const auto in_range = [&](int id, const std::string& text, unsigned high) {
       const unsigned long v = Number(text);
       if (text.empty() || v < 1 || v > high) {
-        Warn(handle(), IDS_INVALID);
+        frvmember::WarnField(*this, Res(), IDS_INVALID, 100 + id, "1–" + std::to_string(high));
         dx.prepare(id);
         dx.fail();
       }
@@ -194,7 +194,7 @@ class CGeneralPage final : public CStep {
     else if (flags & 0x01)
       focus = 1003, message = IDS_INVALID;
     if (focus) {
-      Warn(handle(), message);
+      frvmember::WarnField(*this, Res(), message, 100 + focus);
       dx.prepare(focus);
       dx.fail();
     }

@@ -60,7 +60,6 @@ using frvmember::Field;
 using frvmember::Put;
 using frvmember::SysParam;
 ui::ResourceRef Res() { return ui::ResourceRef{&module_resources()}; }
-void Warn(ui::Handle owner, int text) { frvmember::Warn(owner, Res(), text); }
 
 // The user with the terminal's TAMI entry, as the sheet edits them.
 struct UserRecord {
@@ -273,7 +272,7 @@ void CGeneralPage::do_data_exchange(ui::DataExchange& dx) {
   const auto in_range = [&](int id, const std::string& text, unsigned high) {
     const unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
     if (text.empty() || v < 1 || v > high) {
-      Warn(handle(), IDS_INVALID);
+      frvmember::WarnField(*this, Res(), IDS_INVALID, 100 + id, "1–" + std::to_string(high));
       dx.prepare(id);
       dx.fail();
     }
@@ -297,7 +296,7 @@ void CGeneralPage::do_data_exchange(ui::DataExchange& dx) {
   if (flags & 0x10) focus = 1002, message = IDS_SIPID_EXISTS;
   if (flags & 0x08) focus = 1002, message = IDS_INVALID;
   if (focus) {
-    Warn(handle(), message);
+    frvmember::WarnField(*this, Res(), message, 100 + focus);
     dx.prepare(focus);
     dx.fail();
   }

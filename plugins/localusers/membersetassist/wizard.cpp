@@ -183,8 +183,9 @@ class CGeneralPage final : public CStep {
   }
 
  private:
+  // The box names the field; the focus goes there.
   [[noreturn]] void Invalid(ui::DataExchange& dx, int id) {
-    frvmember::Warn(handle(), Res(), IDS_INVALID);
+    frvmember::WarnField(*this, Res(), IDS_INVALID, 1000 + id);
     dx.prepare(id);
     dx.fail();
   }

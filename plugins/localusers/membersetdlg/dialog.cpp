@@ -217,7 +217,7 @@ void CGeneralPage::do_data_exchange(ui::DataExchange& dx) {
   if (flags & 0x10) focus = 163;
   if (flags & 0x04) focus = 162;
   if (focus) {
-    frvmember::Warn(handle(), Res(), IDS_INVALID);
+    frvmember::WarnField(*this, Res(), IDS_INVALID, 1000 + focus);
     dx.prepare(focus);
     dx.fail();
   }

@@ -145,10 +145,30 @@ inline void Warn(platform::ui::Handle owner, platform::ui::ResourceRef res, int 
   platform::ui::message_box(owner, platform::ui::load_string(res, text), "", platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
 }
 
+// A field's name as its label `label` (a static of `page`) shows it, without its access letter
+// and colon; empty when the page has no such label.
+inline std::string FieldName(const platform::ui::Window& page, int label) {
+  std::string name = page.find(label) ? page.text(label) : std::string();
+  name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+  while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+  return name;
+}
+
+// A warning box over `page` that names the field labelled `label` before the text `text` of
+// `res`, and after it what the field takes (`takes`, when not empty).
+inline void WarnField(const platform::ui::Window& page, platform::ui::ResourceRef res, int text, int label,
+                      const std::string& takes = {}) {
+  std::string words = platform::ui::load_string(res, text);
+  if (const std::string name = FieldName(page, label); !name.empty()) words = name + ": " + words;
+  if (!takes.empty()) words += " " + takes;
+  platform::ui::message_box(page.handle(), words, "", platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
+}
+
 // The name (161), domain (160) and registration times (162, 163) of a user group's General
+// page (each labelled by the static 1000 + its id, its unit by 1100 + its id)
 // page, exchanged and, on saving, held to the system's bounds; a bound that cannot be read
 // fails the exchange after its box. A time out of its bounds is said by the text `invalid` of
-// `res`, the field prepared for the person.
+// `res` after the field's name and before its bounds and unit, the field prepared for the person.
 struct GroupFields {
   std::string name, domain, minreg, maxreg;
 };
@@ -177,7 +197,8 @@ inline void ExchangeGroupFields(platform::ui::DataExchange& dx, GroupFields& f, 
     if (!dx.saving()) return;
     const long t = v.empty() ? -1 : std::strtol(v.c_str(), nullptr, 10);
     if (t < static_cast<long>(min_time) || t > static_cast<long>(max_time)) {
-      Warn(dx.window().handle(), res, invalid);
+      const std::string unit = dx.window().find(1100 + id) ? dx.window().text(1100 + id) : std::string();
+      WarnField(dx.window(), res, invalid, 1000 + id, std::to_string(min_time) + "–" + std::to_string(max_time) + " " + unit);
       dx.prepare(id);
       dx.fail();
     }

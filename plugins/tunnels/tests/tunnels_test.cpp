@@ -113,11 +113,24 @@ TEST_F(VpnTest, ANewDestinationNeedsAKeyWithinTheSystemsLength) {
     EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
     EXPECT_FALSE(sheet.ended());
     page.type(IDC_BELEGUNG, "0");
+    // Nor a trunk line without the number it dials.
+    host.expect_message("Enter under \"Extension number\" the number of the destination.", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_EQ(page.text(IDC_VPNID), "12");
+    page.type(IDC_RNR, "4711");
+    // The system's refusal is shown over the sheet, which stays with what was typed.
+    refuse_create = true;
+    host.expect_message("", ui::IDOK);
+    EXPECT_FALSE(sheet.press(ui::SheetButton::Ok));
+    EXPECT_FALSE(sheet.ended());
+    EXPECT_EQ(page.text(IDC_RNR), "4711");
+    refuse_create = false;
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });
   EXPECT_EQ(folder_command(f.get(), ID_NEW), S_OK);
   EXPECT_EQ(host.pending(), 0u);
   ASSERT_EQ(held.size(), 1u);
+  EXPECT_STREQ(held[0].rnr.tbedialnr, "4711");
   EXPECT_EQ(key_text(held[0]), "12/34");
   EXPECT_STREQ(held[0].dw1.tlnrnr, "0");
 }

@@ -70,6 +70,7 @@ class VpnTest : public CoreTest {
       return S_OK;
     });
     server_->on<&ITelvo2::vpnziel_create>([this](vs_vpnzielinfo_t* in) {
+      if (refuse_create) return com::E_FAIL;
       held.push_back(*in);
       return S_OK;
     });
@@ -148,6 +149,7 @@ class VpnTest : public CoreTest {
   }
 
   std::vector<vs_vpnzielinfo_t> held, writes;
+  bool refuse_create = false;  // vpnziel_create answers E_FAIL
   ui::ScriptedHost host;
   ComPtr<FakeTelvo> server_;
   std::vector<shell::LPITEMIDLIST> items_;

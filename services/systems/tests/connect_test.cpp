@@ -125,19 +125,26 @@ TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
   ComPtr<IUnknown> connection;
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
   EXPECT_FALSE(connection);
-  // Within five seconds a further attempt answers at once, without a dialog.
-  tick += 4999;
+  // Within five seconds a further attempt answers at once, without a dialog, and says for how
+  // long the refused logon holds it off.
+  tick += 1000;
+  host_.expect_message("The last logon to 'Head office' failed a moment ago. The next logon is possible in 4 s.",
+                       ui::IDOK);
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  tick += 3999;
+  host_.expect_message("The next logon is possible in 1 s.", ui::IDOK);
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
   // After them the dialog is shown again.
   tick += 1;
   host_.expect_dialog(202, [](ui::Dialog& d) { d.click(ui::IDCANCEL); });
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
-  // A cancel at an even tick holds the next attempt off as well.
+  // A cancel at an even tick holds the next attempt off as well; after the person's own Cancel
+  // of a dialog that refused nothing, quietly.
   tick = 200000;
   host_.expect_dialog(202, [](ui::Dialog& d) { d.click(ui::IDCANCEL); });
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
-  EXPECT_EQ(host_.transcript().size(), 4u);
+  EXPECT_EQ(host_.transcript().size(), 6u);
   systems::testing::SetTickSource(nullptr);
   // Offline systems are never connected.
   GUID offline = add_system("Offline", {}, CONNTYPE_OFFLINE);

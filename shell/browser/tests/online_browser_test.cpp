@@ -836,8 +836,12 @@ TEST_F(OnlineSheetTest, AFailedWriteIsWrittenByTheNextOkAfterTheLogon) {
 }
 
 // The same failed OK, then Abbrechen: nothing is written, and after the next logon the row and
-// the sheet show what the system holds, not what was typed.
-TEST_F(OnlineSheetTest, ACancelledSheetLeavesTheStoredValueShownAfterTheNextLogon) {
+// the sheet show what the system holds, not what was typed: whether the logon came by F5 (which
+// reads the rows again) or by opening the frame (after which Back shows the rows as held).
+class OnlineCancelledSheetTest : public OnlineSheetTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OnlineCancelledSheetTest, ACancelledSheetLeavesTheStoredValueShownAfterTheNextLogon) {
+  const bool by_f5 = GetParam();
   peers::LoginPeer peer({.password = "S3cr3t!"});
   store_rack(1);
   ComPtr<systems::ISystem> branch;
@@ -858,9 +862,17 @@ TEST_F(OnlineSheetTest, ACancelledSheetLeavesTheStoredValueShownAfterTheNextLogo
   });
   ASSERT_TRUE(window.context_menu("Rahmen 1", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
   EXPECT_NE(status_at_the_box.find(": getrennt"), std::string::npos) << status_at_the_box;
+  EXPECT_EQ(window.list_row_cells("Rahmen 1"), cells) << "while logged off";
   stop_simulator(false);
   log_on(window);
-  window.press_key("F5");  // logs on again and reads the rows
+  if (by_f5) {
+    window.press_key("F5");  // logs on again and reads the rows
+  } else {
+    // The frame opened logs on again; Back returns to the rows as they are held.
+    ASSERT_TRUE(window.double_click_list_row("Rahmen 1")) << ::testing::PrintToString(window.list_rows());
+    window.press_key("Backspace");
+    ASSERT_TRUE(window.list_row_cells("Rahmen 1").size() > 0) << ::testing::PrintToString(window.list_rows());
+  }
   std::string shown_rack;
   window.handle_modal([&](platform::qtui::testing::ModalWindow& sheet) {
     for (const auto& field : sheet.fields())
@@ -874,8 +886,14 @@ TEST_F(OnlineSheetTest, ACancelledSheetLeavesTheStoredValueShownAfterTheNextLogo
   EXPECT_EQ(window.list_row_cells("Rahmen 1"), cells) << ::testing::PrintToString(headers);
   ASSERT_EQ(window.modals().size(), 5u) << ::testing::PrintToString(window.modals());
   EXPECT_EQ(window.modals()[3], "Anmeldung");
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Logons, OnlineCancelledSheetTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("ByF5") : std::string("ByOpeningTheFrame");
+                         });
 
 // A system whose port mapper does not answer: the logon goes through (the login peer answers),
 // the quick info's read finds the system unreachable and says so in one box; no quick info of

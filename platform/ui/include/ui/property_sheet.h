@@ -120,6 +120,10 @@ class PropertySheet : public Window {
   void set_wizard_buttons(unsigned mask) { wizard_buttons_ = mask; }
   unsigned wizard_buttons() const { return wizard_buttons_; }
   bool apply_enabled() const;
+  // A page that takes OK only once its input is complete greys it meanwhile (a press then throws
+  // std::logic_error, as for a button not offered). Enabled unless a page said otherwise.
+  void enable_ok(bool on) { ok_enabled_ = on; }
+  bool ok_enabled() const { return ok_enabled_; }
 
   // Runs the sheet through the host; returns IDOK, IDCANCEL or ID_WIZFINISH. Pages and sheet are
   // destroyed afterwards.
@@ -170,6 +174,7 @@ class PropertySheet : public Window {
   std::string caption_;
   bool wizard_;
   bool prop_title_ = false;
+  bool ok_enabled_ = true;
   bool help_button_ = false;
   std::vector<PageHandle> pages_;
   int start_page_ = 0;

@@ -27,6 +27,7 @@ struct SystemRecord {
   GUID parent{};
   // Connection bookkeeping.
   uint32_t last_failure_tick = 0;
+  bool last_failure_cancelled = false;  // the person's own Cancel: its hold-off is quiet
   int64_t connected_since = 0;
   std::map<port_t, uint32_t> ports;
   uint32_t details[6] = {};

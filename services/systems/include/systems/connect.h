@@ -26,9 +26,11 @@ platform::com::ComPtr<platform::com::IUnknown> OpenLoginConnection(conntype_t ty
 
 // The login dialog (template 202): the user picks an online system (or the fixed one `id`) and
 // a connection type and logs on. IDOK with `id` the chosen system and `*connection` its
-// logged-on connection; IDCANCEL otherwise.
+// logged-on connection; IDCANCEL otherwise. `refused` (may be null) is set when the system or
+// the connection refused a logon the dialog tried, which the dialog said.
 int RunLoginDialog(ISystemStore* store, GUID& id, const LOGININFO* info,
-                   platform::com::ComPtr<platform::com::IUnknown>* connection, platform::ui::Handle owner);
+                   platform::com::ComPtr<platform::com::IUnknown>* connection, platform::ui::Handle owner,
+                   bool* refused = nullptr);
 
 // The remote services' name-and-password dialogs (204 Kelmora, 205 QRV); IDOK with the texts.
 int RunNameAndPasswordDialog(int template_id, std::string& name, std::string& password);
