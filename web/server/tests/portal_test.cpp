@@ -1019,7 +1019,7 @@ TEST_F(RealLogin, EveryFailedLoginIsAnsweredAlike) {
 // fresh made-up one and one of the flood are answered alike.
 TEST_F(RealLogin, AFloodOfMadeUpNamesLeavesEveryRealNameFree) {
   web::SessionSettings sessions;
-  sessions.other_name_counts = 256;
+  sessions.name_counts = 256;
   prepare(true, sessions);
   for (int i = 0; i < 3000; ++i) {
     const std::string body = "user=x" + std::to_string(i) + "&challenge=" + program_->sessions().issue_challenge() +
@@ -1029,7 +1029,7 @@ TEST_F(RealLogin, AFloodOfMadeUpNamesLeavesEveryRealNameFree) {
               200)
         << i;
   }
-  EXPECT_LE(program_->sessions().count_sizes().other_names, 256u);
+  EXPECT_LE(program_->sessions().count_sizes().names, 256u);
   EXPECT_NE(login("admin", "S3cret-pw"), "");
   EXPECT_NE(login("user", "users-pw"), "");
   const std::string real = failed_as("admin");
