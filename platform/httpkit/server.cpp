@@ -970,8 +970,9 @@ int Server::open(const ServerSettings& settings, std::string* message) {
 
 void Server::accept_loop() {
   // Connections accepted while those handed over fill the room: each is handed over when one
-  // closes, and closed unanswered when it has waited the inactivity time-out. More than a few
-  // waiting are closed at once, so that a burst costs no more descriptors than these.
+  // closes, and closed unanswered when it has waited the inactivity time-out. Past a few waiting,
+  // the one waiting longest is closed at once, so that a burst costs no more descriptors than
+  // these.
   struct Waiting {
     int fd;
     sockaddr_storage peer;
@@ -1052,12 +1053,16 @@ void Server::accept_loop() {
       }
       if (room) {
         hand(w);
-      } else if (waiting.size() < kWaitingForRoom) {
-        waiting.push_back(w);
-      } else {
-        ::close(w.fd);
-        platform::trace(channel(), 2, "webs: no room for a new connection, closed");
+        continue;
       }
+      // The newest connection waits; the one waiting longest goes when too many do, so that
+      // after a burst the next client is served, not turned away behind it.
+      if (waiting.size() >= kWaitingForRoom) {
+        ::close(waiting.front().fd);
+        waiting.pop_front();
+        platform::trace(channel(), 2, "webs: no room for a new connection, the one waiting longest closed");
+      }
+      waiting.push_back(w);
     }
   }
 }
