@@ -1048,8 +1048,10 @@ void Server::accept_loop() {
       {
         std::lock_guard<std::mutex> hold(deadline_lock_);
         room = waiting.empty() && handed_ < hand_cap_;
-        if (room) ++handed_;
-        else room_wanted_ = true;
+        if (room)
+          ++handed_;
+        else
+          room_wanted_ = true;
       }
       if (room) {
         hand(w);

@@ -825,7 +825,7 @@ TEST_F(ServerTest, MalformedHeadsAreRefusedAtOnce) {
     const char* name;
     std::string head;  // without the empty line
     std::string body;
-    int status;     // the kit's refusal; 0: the library's (a 4xx)
+    int status;  // the kit's refusal; 0: the library's (a 4xx)
   } cases[] = {
       {"two Host fields", get + "Host: " + host() + "\r\n", "", 400},
       {"blanks inside the coding's name", post + "Transfer-Encoding:  C h u n k e d \r\n", chunked_body, 501},
