@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -158,6 +159,7 @@ struct ServerGlue {
     if (request->handed_off_) return request->queue_failed_ ? MHD_NO : MHD_YES;
     if (!request->started_) {
       request->started_ = true;
+      server->head_arrived(connection);
       request->connection_ = connection;
       request->method_ = method ? method : "";
       const bool kept = server->start_request(*request, connection);
@@ -252,6 +254,10 @@ struct ServerGlue {
       deadline.since_us = now_us();
       deadline.due_ms = now_ms() + server->deadline_ms_;
       server->deadline_moved(deadline.due_ms);
+      // The deadline thread learns when the client ends its side.
+      epoll_event interest{EPOLLRDHUP | EPOLLET, {}};
+      interest.data.ptr = connection;
+      if (deadline.fd >= 0) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_ADD, deadline.fd, &interest);
       ++server->open_connections_;
       server->make_room(connection);
     } else {
@@ -259,6 +265,7 @@ struct ServerGlue {
       auto found = server->deadlines_.find(connection);
       if (found == server->deadlines_.end()) return;
       if (!found->second.shut) --server->open_connections_;
+      if (found->second.fd >= 0) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_DEL, found->second.fd, nullptr);
       server->deadlines_.erase(found);
       --server->handed_;
       if (server->room_wanted_) {
@@ -577,7 +584,8 @@ void Server::arm_deadline(MHD_Connection* connection) {
   if (deadline.fd >= 0 && unsent(deadline.fd) > 0) deadline.unread = true;
   deadline.due_ms = now_ms() + deadline_ms_;
   deadline_moved(deadline.due_ms);
-  deadline.in_request = deadline.answering = deadline.handed = false;
+  deadline.in_request = deadline.answering = deadline.handed = deadline.head_whole = false;
+  if (deadline.half_closed_ms) deadline_moved(now_ms());  // its client has ended its side
   deadline.body_since_us = deadline.body_latest_us = 0;
   deadline.body_bytes = deadline.body_expected = 0;
   make_room(nullptr);  // room still owed at the limit
@@ -608,6 +616,12 @@ void Server::answer_queued(MHD_Connection* connection) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
   if (found != deadlines_.end()) found->second.handed = false;
+}
+
+void Server::head_arrived(MHD_Connection* connection) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found != deadlines_.end()) found->second.head_whole = true;
 }
 
 void Server::mark_request(MHD_Connection* connection) {
@@ -744,12 +758,17 @@ bool Server::body_cut_off(const Deadline& deadline) {
 }
 
 void Server::deadline_loop() {
+  // A client that ends its side of a connection before its request's head is whole will send
+  // no more: its connection is closed once the library has had a moment to read what came
+  // before the end (a whole request followed by the end is answered).
+  constexpr int64_t kHalfClosedGrace = 200;
   std::unique_lock<std::mutex> hold(deadline_lock_);
   while (!deadline_stop_) {
     const int64_t now = now_ms();
-    // Asleep until the next deadline, and at most a second while a body arrives (its client may
-    // have left); with no connection open, until one opens.
+    // Asleep until the next deadline, at most a second while a body arrives (its client may
+    // have left), and with no connection open until one opens or ends its side.
     int64_t next = -1;
+    const auto wake_at = [&next](int64_t when) { next = next < 0 ? when : std::min(next, when); };
     for (auto& [connection, deadline] : deadlines_) {
       if (body_cut_off(deadline)) {
         // The library may not look at the connection again before its time-out; the shut-down
@@ -761,11 +780,26 @@ void Server::deadline_loop() {
         continue;
       }
       if (deadline.shut || deadline.fd < 0) continue;
-      if (deadline.body_since_us && deadline.in_request && !deadline.answering)
-        next = next < 0 ? now + 1000 : std::min(next, now + 1000);
+      if (deadline.half_closed_ms) {
+        int waiting = 0;
+        if (deadline.head_whole || deadline.answering || deadline.handed) {
+          // A whole request is answered as usual; the connection is looked at again after it.
+        } else if (now - deadline.half_closed_ms < kHalfClosedGrace ||
+                   (::ioctl(deadline.fd, FIONREAD, &waiting) == 0 && waiting > 0)) {
+          // What came before the end is still to be read by the library: looked at again soon.
+          wake_at(std::max(deadline.half_closed_ms, now - kHalfClosedGrace / 2) + kHalfClosedGrace);
+        } else {
+          ::shutdown(deadline.fd, SHUT_RDWR);
+          deadline.shut = true;
+          --open_connections_;
+          platform::trace(channel(), 2, "webs: client ended its side before a whole head, connection closed");
+          continue;
+        }
+      }
+      if (deadline.body_since_us && deadline.in_request && !deadline.answering) wake_at(now + 1000);
       if (deadline.due_ms == 0) continue;
       if (deadline.due_ms > now) {
-        next = next < 0 ? deadline.due_ms : std::min(next, deadline.due_ms);
+        wake_at(deadline.due_ms);
         continue;
       }
       // The library sees the end of the connection and closes it without an answer.
@@ -776,10 +810,22 @@ void Server::deadline_loop() {
                       static_cast<long long>(now - deadline.due_ms), deadline.in_request, deadline.answering);
     }
     deadline_sleeping_ = next < 0 ? std::numeric_limits<int64_t>::max() : next;
-    if (next < 0)
-      deadline_wake_.wait(hold);
-    else
-      deadline_wake_.wait_for(hold, std::chrono::milliseconds(std::max<int64_t>(next - now, 1)));
+    hold.unlock();
+    epoll_event events[64];
+    const int count =
+        ::epoll_wait(deadline_events_, events, 64, next < 0 ? -1 : static_cast<int>(std::max<int64_t>(next - now, 1)));
+    hold.lock();
+    const int64_t seen = now_ms();
+    for (int i = 0; i < count; ++i) {
+      if (events[i].data.ptr == nullptr) {
+        uint64_t wakes;
+        (void)!::read(deadline_wake_fd_, &wakes, sizeof wakes);
+        continue;
+      }
+      auto found = deadlines_.find(static_cast<MHD_Connection*>(events[i].data.ptr));
+      if (found != deadlines_.end() && !found->second.shut && !found->second.half_closed_ms)
+        found->second.half_closed_ms = seen;
+    }
   }
 }
 
@@ -787,7 +833,8 @@ void Server::deadline_loop() {
 void Server::deadline_moved(int64_t due_ms) {
   if (due_ms < deadline_sleeping_) {
     deadline_sleeping_ = due_ms;
-    deadline_wake_.notify_one();
+    const uint64_t one = 1;
+    (void)!::write(deadline_wake_fd_, &one, sizeof one);
   }
 }
 
@@ -958,6 +1005,14 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     idle_handlers_ = waiting_handlers_ = 0;
     for (unsigned i = 0; i < handler_target_; ++i) handlers_.emplace_back([this] { handler_loop(); });
   }
+  deadline_events_ = ::epoll_create1(EPOLL_CLOEXEC);
+  deadline_wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  {
+    epoll_event wake{EPOLLIN, {}};
+    wake.data.ptr = nullptr;
+    ::epoll_ctl(deadline_events_, EPOLL_CTL_ADD, deadline_wake_fd_, &wake);
+  }
+  deadline_sleeping_ = 0;
   deadline_thread_ = std::thread([this] { deadline_loop(); });
   listen_fd_ = fd;
   if (::pipe2(accept_stop_, O_CLOEXEC | O_NONBLOCK) != 0) accept_stop_[0] = accept_stop_[1] = -1;
@@ -1100,8 +1155,9 @@ void Server::close() {
   {
     std::lock_guard<std::mutex> hold(deadline_lock_);
     deadline_stop_ = true;
+    const uint64_t one = 1;
+    (void)!::write(deadline_wake_fd_, &one, sizeof one);
   }
-  deadline_wake_.notify_all();
   if (deadline_thread_.joinable()) deadline_thread_.join();
   // No new connection is taken from here on.
   if (accept_thread_.joinable()) {
@@ -1116,7 +1172,7 @@ void Server::close() {
   listen_fd_ = -1;
   MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
-  for (int* fd : {&room_fd_, &spare_fd_}) {
+  for (int* fd : {&room_fd_, &spare_fd_, &deadline_events_, &deadline_wake_fd_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }

@@ -880,6 +880,48 @@ TEST_F(ServerTest, MalformedHeadsAreRefusedAtOnce) {
             "[1][]");
 }
 
+// A client that ends its side before its head is whole is closed at once, not at the inactivity
+// time-out (a minute); one that ends its side after a whole request for a page answered on the
+// polling thread gets its answer (the library drops the answer of a request handed to a handler
+// thread once its client has ended its side). Twenty of each at once.
+TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  start();
+  const std::string whole = "GET /free HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string sent;
+    bool answered;
+  } cases[] = {
+      {"a request line cut short", "GET / HT", false},
+      {"a head without its empty line", whole.substr(0, whole.size() - 2), false},
+      {"a field cut short", "GET / HTTP/1.1\r\nHost: 127.", false},
+      {"a whole request", whole, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> fds;
+    for (int i = 0; i < 20; ++i) {
+      const int fd = httptest::connect_to(port_);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
+      ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+      fds.push_back(fd);
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    for (int fd : fds) {
+      const Response r = httptest::read_response(fd);  // to the end of the connection (10 s at most)
+      EXPECT_EQ(r.status, c.answered ? 200 : 0) << r.raw;
+      ::close(fd);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+  }
+}
+
 // A head too large for the library is refused by the library while the client is still sending
 // it: the refusal reaches the client all the same, once, before the connection ends.
 TEST_F(ServerTest, ARefusalWhileTheClientStillSendsReachesIt) {

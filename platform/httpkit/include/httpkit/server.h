@@ -293,6 +293,8 @@ class Server {
   // A handler thread's work: the chain, then the answer queued and the connection resumed.
   void handle(Request& request);
   void mark_request(MHD_Connection* connection);
+  // The request's head has been read whole (its first access call).
+  void head_arrived(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   void handler_loop();
   // Takes the listening socket's connections and hands them to the library.
@@ -352,6 +354,8 @@ class Server {
     bool handed = false;      // in a handler's hands: never closed for room
     bool in_request = false;  // a request line has arrived and its answer is not sent yet
     bool unread = false;      // an answer sent earlier was still in the socket's queue
+    bool head_whole = false;  // the current request's head has been read whole
+    int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
     int64_t since_us = 0;     // idle since (between requests), the request's start, or its answer's
     // The request's body: when its first and its latest piece arrived, and how much has.
     int64_t body_since_us = 0, body_latest_us = 0;
@@ -378,7 +382,8 @@ class Server {
   unsigned hand_cap_ = 0;
   bool room_wanted_ = false;  // the accept thread waits for a connection to close
   std::mutex deadline_lock_;
-  std::condition_variable deadline_wake_;
+  int deadline_events_ = -1;   // epoll: every connection's end of its client's side, and the wake
+  int deadline_wake_fd_ = -1;  // eventfd that wakes the deadline thread
   std::unordered_map<MHD_Connection*, Deadline> deadlines_;
   bool deadline_stop_ = false;
   int64_t deadline_sleeping_ = 0;  // when the deadline thread wakes next (ms of the steady clock)
