@@ -212,4 +212,47 @@ TEST(LockOut, ATokenEndsWithItsPasswordItsUserAndALogout) {
   fs::remove_all(folder);
 }
 
+// The ends' file holds user ids up to the largest a user id can be: an end for 4294967295 ends
+// that user's tokens alone, one more is no user id and spoils the file (every token given before
+// it ends).
+TEST(LockOut, TheEndsFileReadsEveryUserIdAndNoLargerNumber) {
+  MovedClock clock;
+  const std::string folder = fs::temp_directory_path() / ("zuzo-ends." + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const Holder last{4294967295u, web::md5_hex("pw")}, other{7, web::md5_hex("pw")};
+  const auto later_ms = std::to_string(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count() +
+      60000);
+  struct Case {
+    const char* line;
+    bool last_ended, other_ended;
+  } cases[] = {
+      {"4294967295", true, false},
+      {"4294967296", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string last_token, other_token;
+    {
+      web::SessionStore store(clock.clock());
+      ASSERT_TRUE(store.use_device_key_file(folder + "/web-device.key"));
+      last_token = store.attempt("last", &last, "", true).device_token;
+      other_token = store.attempt("other", &other, "", true).device_token;
+    }
+    std::ofstream(folder + "/web-device.ends") << c.line << " " << later_ms << "\n";
+    web::SessionStore restarted(clock.clock());
+    ASSERT_TRUE(restarted.use_device_key_file(folder + "/web-device.key"));
+    // Each name locked without a token: only a token that still counts gets in.
+    for (int i = 0; i < 5; ++i) {
+      restarted.attempt("last", &last, "", false);
+      restarted.attempt("other", &other, "", false);
+    }
+    EXPECT_EQ(restarted.attempt("last", &last, last_token, true).outcome == Attempt::kLocked, c.last_ended);
+    EXPECT_EQ(restarted.attempt("other", &other, other_token, true).outcome == Attempt::kLocked, c.other_ended);
+    fs::remove(folder + "/web-device.ends");
+    clock.advance(16min);
+  }
+  fs::remove_all(folder);
+}
+
 }  // namespace
