@@ -159,7 +159,6 @@ struct ServerGlue {
     if (request->handed_off_) return request->queue_failed_ ? MHD_NO : MHD_YES;
     if (!request->started_) {
       request->started_ = true;
-      server->head_arrived(connection);
       request->connection_ = connection;
       request->method_ = method ? method : "";
       const bool kept = server->start_request(*request, connection);
@@ -584,10 +583,11 @@ void Server::arm_deadline(MHD_Connection* connection) {
   if (deadline.fd >= 0 && unsent(deadline.fd) > 0) deadline.unread = true;
   deadline.due_ms = now_ms() + deadline_ms_;
   deadline_moved(deadline.due_ms);
-  deadline.in_request = deadline.answering = deadline.handed = deadline.head_whole = false;
+  deadline.in_request = deadline.answering = deadline.handed = false;
   if (deadline.half_closed_ms) deadline_moved(now_ms());  // its client has ended its side
   deadline.body_since_us = deadline.body_latest_us = 0;
   deadline.body_bytes = deadline.body_expected = 0;
+  deadline.upload = false;
   make_room(nullptr);  // room still owed at the limit
 }
 
@@ -618,12 +618,6 @@ void Server::answer_queued(MHD_Connection* connection) {
   if (found != deadlines_.end()) found->second.handed = false;
 }
 
-void Server::head_arrived(MHD_Connection* connection) {
-  std::lock_guard<std::mutex> hold(deadline_lock_);
-  auto found = deadlines_.find(connection);
-  if (found != deadlines_.end()) found->second.head_whole = true;
-}
-
 void Server::mark_request(MHD_Connection* connection) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
@@ -632,6 +626,7 @@ void Server::mark_request(MHD_Connection* connection) {
   found->second.since_us = now_us();
   found->second.body_since_us = found->second.body_latest_us = 0;
   found->second.body_bytes = found->second.body_expected = 0;
+  found->second.upload = false;
 }
 
 void Server::make_room(MHD_Connection* keep) {
@@ -738,6 +733,7 @@ void Server::body_arrived(const Request& request, size_t size) {
   }
   deadline.body_latest_us = now;
   deadline.body_bytes += size;
+  deadline.upload = request.upload_;
   // An upload has the time-out, and a second more for every kUploadRate bytes that have arrived.
   if (request.upload_)
     deadline.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
@@ -782,8 +778,11 @@ void Server::deadline_loop() {
       if (deadline.shut || deadline.fd < 0) continue;
       if (deadline.half_closed_ms) {
         int waiting = 0;
-        if (deadline.head_whole || deadline.answering || deadline.handed) {
-          // A whole request is answered as usual; the connection is looked at again after it.
+        // A whole request is answered as usual, and looked at again after it. So is an upload's
+        // body (the library may hold some of it unread while the page lock is taken: the cut is
+        // told from its length, above) and one of unknown length. A form's body is read at once.
+        if (deadline.answering || deadline.handed ||
+            (deadline.body_since_us && (deadline.upload || deadline.body_bytes >= deadline.body_expected))) {
         } else if (now - deadline.half_closed_ms < kHalfClosedGrace ||
                    (::ioctl(deadline.fd, FIONREAD, &waiting) == 0 && waiting > 0)) {
           // What came before the end is still to be read by the library: looked at again soon.
@@ -792,7 +791,7 @@ void Server::deadline_loop() {
           ::shutdown(deadline.fd, SHUT_RDWR);
           deadline.shut = true;
           --open_connections_;
-          platform::trace(channel(), 2, "webs: client ended its side before a whole head, connection closed");
+          platform::trace(channel(), 2, "webs: client ended its side before a whole request, connection closed");
           continue;
         }
       }

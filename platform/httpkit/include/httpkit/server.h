@@ -293,8 +293,6 @@ class Server {
   // A handler thread's work: the chain, then the answer queued and the connection resumed.
   void handle(Request& request);
   void mark_request(MHD_Connection* connection);
-  // The request's head has been read whole (its first access call).
-  void head_arrived(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   void handler_loop();
   // Takes the listening socket's connections and hands them to the library.
@@ -354,12 +352,12 @@ class Server {
     bool handed = false;      // in a handler's hands: never closed for room
     bool in_request = false;  // a request line has arrived and its answer is not sent yet
     bool unread = false;      // an answer sent earlier was still in the socket's queue
-    bool head_whole = false;  // the current request's head has been read whole
     int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
     int64_t since_us = 0;     // idle since (between requests), the request's start, or its answer's
     // The request's body: when its first and its latest piece arrived, and how much has.
     int64_t body_since_us = 0, body_latest_us = 0;
     uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
+    bool upload = false;                         // the body is an upload's
   };
   // The client of a request whose body has not all arrived has ended its side of the connection.
   static bool body_cut_off(const Deadline& deadline);
