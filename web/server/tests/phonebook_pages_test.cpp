@@ -9,13 +9,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
-#include "kfgr/transaction.h"
 #include "http_client.h"
 #include "dbv/views.h"
 #include "kfgr/kfgr.h"
 #include "kfgr/personal_book.h"
+#include "kfgr/transaction.h"
 #include "kfgr/web_later.h"
 #include "web_fixture.h"
 #include "web/bootstrap.h"
