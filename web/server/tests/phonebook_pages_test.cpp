@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "http_client.h"
 #include "dbv/views.h"
@@ -569,17 +570,20 @@ TEST_F(PhonebookPages, ABookOfAThousandAndAStyleSheetAreAnsweredWithoutStalls) {
     return tx.commit() == 0 ? made : -2;
   });
   ASSERT_EQ(stored, 1000);
+  // The sanitizers make the page itself slow: there no answer takes a stall's 40 ms longer than
+  // the usual one.
 #if defined(PROJECT_SANITIZED_ADDRESS) || defined(PROJECT_SANITIZED_THREAD)
-  constexpr auto kMost = std::chrono::milliseconds(38);  // the sanitizers' page, still below a stall
+  constexpr bool kOverUsual = true;
 #else
-  constexpr auto kMost = std::chrono::milliseconds(20);
+  constexpr bool kOverUsual = false;
 #endif
+  constexpr auto kMost = std::chrono::milliseconds(20);
   const int fd = httptest::connect_to(port_);
   ASSERT_GE(fd, 0);
   for (const std::string& target : {std::string("/css/halbrick.css"), "/um/users/tbview.html?" + userid(dora)}) {
     SCOPED_TRACE(target);
     const std::string ask = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n" + dora.cookie + "\r\n";
-    std::chrono::steady_clock::duration slowest{};
+    std::vector<std::chrono::steady_clock::duration> took;
     // The first request after the set-up's writes backs them up (once), as after any change.
     ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
     ASSERT_EQ(httptest::read_one(fd).status, 200);
@@ -587,11 +591,13 @@ TEST_F(PhonebookPages, ABookOfAThousandAndAStyleSheetAreAnsweredWithoutStalls) {
       const auto asked = std::chrono::steady_clock::now();
       ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
       const httptest::Response r = httptest::read_one(fd);
-      slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+      took.push_back(std::chrono::steady_clock::now() - asked);
       ASSERT_EQ(r.status, 200) << i;
       if (target[1] == 'u') ASSERT_NE(r.body.find("Name0999"), std::string::npos);
     }
-    EXPECT_LT(slowest, kMost);
+    std::sort(took.begin(), took.end());
+    EXPECT_LT(took.back() - (kOverUsual ? took[took.size() / 2] : std::chrono::steady_clock::duration{}), kMost)
+        << "median " << std::chrono::duration<double, std::milli>(took[took.size() / 2]).count() << " ms";
   }
   ::close(fd);
 }
