@@ -901,11 +901,9 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
       {"a head without its empty line", whole.substr(0, whole.size() - 2), false},
       {"a field cut short", "GET / HTTP/1.1\r\nHost: 127.", false},
       {"a whole request", whole, true},
-      {"a whole form", "POST /free HTTP/1.1\r\nHost: " + host() +
-                           "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\nf=1",
+      {"a whole form", "POST /free HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\nf=1",
        true},
-      {"a form cut short", "POST /free HTTP/1.1\r\nHost: " + host() +
-                               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\nf=1",
+      {"a form cut short", "POST /free HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\nf=1",
        false},
   };
   for (const Case& c : cases) {
