@@ -1037,11 +1037,13 @@ void Server::accept_loop() {
   const int64_t wait_most_ms = int64_t(std::max(1u, settings_.connection_timeout_s)) * 1000;
   auto hand = [this](const Waiting& w) {
     // The library closes the socket when it cannot take it (for want of memory).
-    if (MHD_add_connection(daemon_, w.fd, reinterpret_cast<const sockaddr*>(&w.peer), w.length) != MHD_YES) {
-      platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
-      std::lock_guard<std::mutex> hold(deadline_lock_);
-      --handed_;
-    }
+    const bool taken =
+        MHD_add_connection(daemon_, w.fd, reinterpret_cast<const sockaddr*>(&w.peer), w.length) == MHD_YES;
+    if (!taken) platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
+    // Also the hand-over made visible to the thread checker: the library's worker takes this lock
+    // in its connection notice before it closes and frees, at its stop, what it was handed here.
+    std::lock_guard<std::mutex> hold(deadline_lock_);
+    if (!taken) --handed_;
   };
   int retry_ms = -1;
   for (;;) {
