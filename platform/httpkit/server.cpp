@@ -787,6 +787,9 @@ void Server::deadline_loop() {
                    (::ioctl(deadline.fd, FIONREAD, &waiting) == 0 && waiting > 0)) {
           // What came before the end is still to be read by the library: looked at again soon.
           wake_at(std::max(deadline.half_closed_ms, now - kHalfClosedGrace / 2) + kHalfClosedGrace);
+        } else if (pollfd watch{deadline.fd, POLLRDHUP, 0};
+                   ::poll(&watch, 1, 0) != 1 || !(watch.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+          deadline.half_closed_ms = 0;  // the notice was another connection's, since closed
         } else {
           ::shutdown(deadline.fd, SHUT_RDWR);
           deadline.shut = true;
