@@ -8,9 +8,10 @@
 // the post processor (form fields into the variables, file parts to the upload sink); the last
 // call suspends the connection and hands the request to a handler thread, which runs the chain,
 // queues the answer and resumes the connection (a lock-free request is answered in that call
-// itself). Connections are accepted by a thread of the kit and handed to the library through the
-// head gate (gate.h), which checks every head before the library reads it. The completion
-// callback frees the Request.
+// itself). Connections are accepted by a thread of the kit and handed to the library, which reads
+// every byte of them on the client's own socket; the thread hands over only as many as the
+// library's threads take, so that the library never refuses one. The completion callback frees
+// the Request.
 //
 // Every connection has a whole-request deadline beside the library's inactivity time-out: a
 // request must have arrived in full within the time-out however slowly it trickles in; an
@@ -22,6 +23,8 @@
 #include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <fcntl.h>
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <strings.h>
 
@@ -51,6 +55,10 @@ platform::TraceChannel channel() {
 }
 
 constexpr size_t kPieceSize = 2048;
+// Descriptors kept free for the program's own files (database, logs, spool, static files), and
+// connections accepted while the room is full that wait for it.
+constexpr unsigned kOwnFiles = 64;
+constexpr size_t kWaitingForRoom = 32;
 // The pace an upload's body must keep: its deadline grows by a second for every so many bytes.
 constexpr uint64_t kUploadRate = 16 * 1024;
 
@@ -64,6 +72,12 @@ bool contains_nul(const char* data, size_t size) { return size && std::memchr(da
 int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// Bytes of an answer still in the socket's queue, not yet sent to the client.
+int unsent(int fd) {
+  int bytes = 0;
+  return ::ioctl(fd, SIOCOUTQNSD, &bytes) == 0 ? bytes : 0;
 }
 
 int64_t now_us() {
@@ -238,6 +252,11 @@ struct ServerGlue {
       deadline.fd = info ? info->connect_fd : -1;
       deadline.since_us = now_us();
       deadline.due_ms = now_ms() + server->deadline_ms_;
+      server->deadline_moved(deadline.due_ms);
+      // The deadline thread learns when the client ends its side.
+      epoll_event interest{EPOLLRDHUP | EPOLLET, {}};
+      interest.data.ptr = connection;
+      if (deadline.fd >= 0) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_ADD, deadline.fd, &interest);
       ++server->open_connections_;
       server->make_room(connection);
     } else {
@@ -245,7 +264,14 @@ struct ServerGlue {
       auto found = server->deadlines_.find(connection);
       if (found == server->deadlines_.end()) return;
       if (!found->second.shut) --server->open_connections_;
+      if (found->second.fd >= 0) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_DEL, found->second.fd, nullptr);
       server->deadlines_.erase(found);
+      --server->handed_;
+      if (server->room_wanted_) {
+        server->room_wanted_ = false;
+        const uint64_t one = 1;
+        (void)!::write(server->room_fd_, &one, sizeof one);
+      }
     }
   }
 
@@ -288,7 +314,6 @@ bool Server::host_allowed(const std::string& host) const {
 Server::Framing Server::framing(MHD_Connection* connection) {
   struct Seen {
     bool blank_in_name = false;
-    bool malformed = false;  // a NUL in a field's name or value, or the gate's refusal
     int lengths = 0;     // Content-Length fields
     std::string length;  // their first value
     bool lengths_differ = false;
@@ -303,11 +328,6 @@ Server::Framing Server::framing(MHD_Connection* connection) {
         auto* seen = static_cast<Seen*>(cls);
         const std::string name(key ? key : "", key ? key_size : 0);
         const std::string text(value ? value : "", value ? value_size : 0);
-        // The library keeps each field's size: a NUL inside a name or value shows as a size
-        // longer than its text, which every later reading as a C string would cut short.
-        if (std::memchr(name.data(), 0, name.size()) || std::memchr(text.data(), 0, text.size()))
-          seen->malformed = true;
-        if (strcasecmp(name.c_str(), kGateRefusalField) == 0) seen->malformed = true;
         if (name.find_first_of(" \t") != std::string::npos) seen->blank_in_name = true;
         if (strcasecmp(name.c_str(), "Content-Length") == 0) {
           // Each field may hold a list ("5, 5"): every element must be the same.
@@ -335,7 +355,6 @@ Server::Framing Server::framing(MHD_Connection* connection) {
       },
       &seen);
   // A request names one host (two could be read as either).
-  if (seen.malformed) return Framing::kMalformed;
   if (seen.blank_in_name || seen.lengths_differ || (seen.coding && seen.lengths > 0) || seen.hosts > 1)
     return Framing::kAmbiguous;
   // Only the chunked coding alone is read, and only as the library reads it: the one field's
@@ -362,9 +381,6 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
     case Framing::kUnknownCoding:
       request.set_header("Connection", "close");
       return refuse(501, "Transfer coding not implemented");
-    case Framing::kMalformed:
-      request.set_header("Connection", "close");
-      return refuse(400, "Malformed request head");
   }
   const std::string& method = request.method_;
   if (method != "GET" && method != "POST" && method != "HEAD") return refuse(400, "Bad request type");
@@ -564,11 +580,14 @@ void Server::arm_deadline(MHD_Connection* connection) {
   Deadline& deadline = found->second;
   deadline.since_us = now_us();  // idle from now until the next request line
   // An answer still in the socket's queue has not been taken by its client (its window is shut).
-  if (deadline.fd >= 0 && gate_.unsent(deadline.fd) > 0) deadline.unread = true;
+  if (deadline.fd >= 0 && unsent(deadline.fd) > 0) deadline.unread = true;
   deadline.due_ms = now_ms() + deadline_ms_;
+  deadline_moved(deadline.due_ms);
   deadline.in_request = deadline.answering = deadline.handed = false;
+  if (deadline.half_closed_ms) deadline_moved(now_ms());  // its client has ended its side
   deadline.body_since_us = deadline.body_latest_us = 0;
   deadline.body_bytes = deadline.body_expected = 0;
+  deadline.upload = false;
   make_room(nullptr);  // room still owed at the limit
 }
 
@@ -607,6 +626,7 @@ void Server::mark_request(MHD_Connection* connection) {
   found->second.since_us = now_us();
   found->second.body_since_us = found->second.body_latest_us = 0;
   found->second.body_bytes = found->second.body_expected = 0;
+  found->second.upload = false;
 }
 
 void Server::make_room(MHD_Connection* keep) {
@@ -658,7 +678,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     }
     // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
     if (Deadline* unread = best[kUnread]) {
-      if (gate_.unsent(unread->fd) == 0) {
+      if (unsent(unread->fd) == 0) {
         if (unread->answering) sending.push_back(unread);
         unread->unread = false;
         best[kUnread] = nullptr;
@@ -669,7 +689,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     // server that is slow, not the client.
     if (Deadline* stalled = best[kStalled]; stalled && stalled->body_since_us) {
       int unread_bytes = 0;
-      if ((::ioctl(stalled->fd, FIONREAD, &unread_bytes) == 0 && unread_bytes > 0) || gate_.unforwarded(stalled->fd) > 0) {
+      if (::ioctl(stalled->fd, FIONREAD, &unread_bytes) == 0 && unread_bytes > 0) {
         waiting_read.push_back(stalled);
         best[kStalled] = nullptr;
         continue;
@@ -677,9 +697,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     }
     Deadline* idle = best[kIdle];
     int waiting = 0;
-    // Bytes on their way count: in the library's socket, or still with the gate.
-    if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0) break;
-    if (waiting == 0 && gate_.unforwarded(idle->fd) == 0) break;
+    if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
     idle->in_request = true;
     idle->since_us = now_us();
   }
@@ -687,9 +705,11 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
   for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
     Deadline* victim = best[which];
     if (!victim) continue;
-    // An unread one's client takes nothing: the connection is reset, not left to drain what it
-    // holds.
-    gate_.shut(victim->fd, which == kUnread);
+    if (which == kUnread) {
+      // Its client takes nothing: the connection is reset, not left to drain what it holds.
+      const linger abort{1, 0};
+      ::setsockopt(victim->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
     ::shutdown(victim->fd, SHUT_RDWR);
     victim->shut = true;
     --open_connections_;
@@ -707,11 +727,13 @@ void Server::body_arrived(const Request& request, size_t size) {
   const int64_t now = now_us();
   if (!deadline.body_since_us) {
     deadline.body_since_us = now;
+    deadline_moved(now / 1000 + 1000);  // watched for its client's leaving
     const std::string length = request.header("Content-Length");
     deadline.body_expected = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
   }
   deadline.body_latest_us = now;
   deadline.body_bytes += size;
+  deadline.upload = request.upload_;
   // An upload has the time-out, and a second more for every kUploadRate bytes that have arrived.
   if (request.upload_)
     deadline.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
@@ -732,30 +754,89 @@ bool Server::body_cut_off(const Deadline& deadline) {
 }
 
 void Server::deadline_loop() {
+  // A client that ends its side of a connection before its request's head is whole will send
+  // no more: its connection is closed once the library has had a moment to read what came
+  // before the end (a whole request followed by the end is answered).
+  constexpr int64_t kHalfClosedGrace = 200;
   std::unique_lock<std::mutex> hold(deadline_lock_);
   while (!deadline_stop_) {
     const int64_t now = now_ms();
+    // Asleep until the next deadline, at most a second while a body arrives (its client may
+    // have left), and with no connection open until one opens or ends its side.
+    int64_t next = -1;
+    const auto wake_at = [&next](int64_t when) { next = next < 0 ? when : std::min(next, when); };
     for (auto& [connection, deadline] : deadlines_) {
       if (body_cut_off(deadline)) {
         // The library may not look at the connection again before its time-out; the shut-down
         // makes it see the end now, and the request's upload is let go at once.
-        gate_.shut(deadline.fd, false);
         ::shutdown(deadline.fd, SHUT_RDWR);
         deadline.shut = true;
         --open_connections_;
         platform::trace(channel(), 2, "webs: client left during its request's body, connection closed");
         continue;
       }
-      if (deadline.shut || deadline.due_ms == 0 || deadline.due_ms > now || deadline.fd < 0) continue;
+      if (deadline.shut || deadline.fd < 0) continue;
+      if (deadline.half_closed_ms) {
+        int waiting = 0;
+        // A whole request is answered as usual, and looked at again after it. So is an upload's
+        // body (the library may hold some of it unread while the page lock is taken: the cut is
+        // told from its length, above) and one of unknown length. A form's body is read at once.
+        if (deadline.answering || deadline.handed ||
+            (deadline.body_since_us && (deadline.upload || deadline.body_bytes >= deadline.body_expected))) {
+        } else if (now - deadline.half_closed_ms < kHalfClosedGrace ||
+                   (::ioctl(deadline.fd, FIONREAD, &waiting) == 0 && waiting > 0)) {
+          // What came before the end is still to be read by the library: looked at again soon.
+          wake_at(std::max(deadline.half_closed_ms, now - kHalfClosedGrace / 2) + kHalfClosedGrace);
+        } else if (pollfd watch{deadline.fd, POLLRDHUP, 0};
+                   ::poll(&watch, 1, 0) != 1 || !(watch.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+          deadline.half_closed_ms = 0;  // the notice was another connection's, since closed
+        } else {
+          ::shutdown(deadline.fd, SHUT_RDWR);
+          deadline.shut = true;
+          --open_connections_;
+          platform::trace(channel(), 2, "webs: client ended its side before a whole request, connection closed");
+          continue;
+        }
+      }
+      if (deadline.body_since_us && deadline.in_request && !deadline.answering) wake_at(now + 1000);
+      if (deadline.due_ms == 0) continue;
+      if (deadline.due_ms > now) {
+        wake_at(deadline.due_ms);
+        continue;
+      }
       // The library sees the end of the connection and closes it without an answer.
-      gate_.shut(deadline.fd, false);
       ::shutdown(deadline.fd, SHUT_RDWR);
       deadline.shut = true;
       --open_connections_;
       platform::trace(channel(), 2, "webs: request not complete in time, connection closed (%lld ms late, in request %d, answering %d)",
                       static_cast<long long>(now - deadline.due_ms), deadline.in_request, deadline.answering);
     }
-    deadline_wake_.wait_for(hold, std::chrono::milliseconds(100));
+    deadline_sleeping_ = next < 0 ? std::numeric_limits<int64_t>::max() : next;
+    hold.unlock();
+    epoll_event events[64];
+    const int count =
+        ::epoll_wait(deadline_events_, events, 64, next < 0 ? -1 : static_cast<int>(std::max<int64_t>(next - now, 1)));
+    hold.lock();
+    const int64_t seen = now_ms();
+    for (int i = 0; i < count; ++i) {
+      if (events[i].data.ptr == nullptr) {
+        uint64_t wakes;
+        (void)!::read(deadline_wake_fd_, &wakes, sizeof wakes);
+        continue;
+      }
+      auto found = deadlines_.find(static_cast<MHD_Connection*>(events[i].data.ptr));
+      if (found != deadlines_.end() && !found->second.shut && !found->second.half_closed_ms)
+        found->second.half_closed_ms = seen;
+    }
+  }
+}
+
+// Wakes the deadline thread when it sleeps past `due_ms` (called with deadline_lock_ held).
+void Server::deadline_moved(int64_t due_ms) {
+  if (due_ms < deadline_sleeping_) {
+    deadline_sleeping_ = due_ms;
+    const uint64_t one = 1;
+    (void)!::write(deadline_wake_fd_, &one, sizeof one);
   }
 }
 
@@ -854,11 +935,12 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   // A connection costs a descriptor and a little memory, never a thread: the library's threads
   // poll them all, and the handlers run on a pool of their own. The process may open as many
-  // descriptors as the system lets it (up to 64 Ki); the library may hold all but a few, and our
-  // own limit, at which the connection idle longest makes room for a new one, stays below what
-  // one of its threads may hold, so that the library itself never refuses a connection.
+  // descriptors as the system lets it (up to 64 Ki). A reserve stays free for the program's own
+  // files and for the connections accepted while they wait for room; the rest may be
+  // connections, handed to the library at most up to what each of its threads takes, so that the
+  // library itself never refuses one (its refusal of a connection handed to it stops its threads).
   rlimit files{};
-  rlim_t usable = 960;
+  rlim_t usable = 900;
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
     const rlim_t wanted = std::min<rlim_t>(files.rlim_max, 65536);
     if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
@@ -867,19 +949,22 @@ int Server::open(const ServerSettings& settings, std::string* message) {
       if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
     }
     const rlim_t current = std::min<rlim_t>(files.rlim_cur, 65536);
-    const rlim_t spare = 64;
-    usable = current > spare * 2 ? current - spare : std::max<rlim_t>(current / 2, 1);
+    const rlim_t reserve = kOwnFiles + kWaitingForRoom + 1;
+    usable = current > reserve * 2 ? current - reserve : std::max<rlim_t>(current / 2, 1);
   }
-  // A connection holds three descriptors: its client's socket and a socket pair through the gate.
-  usable = std::max<rlim_t>(usable / 3, 1);
   const unsigned pollers = std::max(1u, settings.poll_threads);
-  const unsigned limit = std::max(static_cast<unsigned>(usable), pollers);  // the library shares it among its threads
-  const unsigned headroom = 16;
-  const unsigned per_poller = limit / pollers > headroom * 2 ? limit / pollers - headroom : std::max(1u, limit / pollers / 2);
-  connection_limit_ = std::max(1u, std::min(settings.max_connections, per_poller));
+  const unsigned room = static_cast<unsigned>(usable);
   // How far the connections may pass the limit while the only ones that could make room are
-  // requests in a handler's hands or bodies arriving steadily (within what the library holds).
-  connection_slack_ = std::min(std::max(16u, connection_limit_ / 4), per_poller + headroom / 2 - connection_limit_);
+  // requests in a handler's hands or bodies arriving steadily, or closed for room and not yet
+  // gone (within the descriptors).
+  const unsigned slack = std::max(16u, std::min(settings.max_connections, room) / 4);
+  connection_limit_ = std::max(1u, std::min(settings.max_connections, room > slack * 2 ? room - slack : room / 2));
+  connection_slack_ = std::max(1u, std::min(slack, room - std::min(room, connection_limit_)));
+  hand_cap_ = connection_limit_ + connection_slack_;
+  handed_ = 0;
+  room_wanted_ = false;
+  // Each of the library's threads may hold every connection handed over.
+  const unsigned limit = (hand_cap_ + 16) * pollers;
   open_connections_ = 0;
   // The hosts a request may name are known before the first connection is taken: the socket
   // accepts connections from listen() on, and the library's threads read the list at once.
@@ -922,57 +1007,123 @@ int Server::open(const ServerSettings& settings, std::string* message) {
     idle_handlers_ = waiting_handlers_ = 0;
     for (unsigned i = 0; i < handler_target_; ++i) handlers_.emplace_back([this] { handler_loop(); });
   }
+  deadline_events_ = ::epoll_create1(EPOLL_CLOEXEC);
+  deadline_wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  {
+    epoll_event wake{EPOLLIN, {}};
+    wake.data.ptr = nullptr;
+    ::epoll_ctl(deadline_events_, EPOLL_CTL_ADD, deadline_wake_fd_, &wake);
+  }
+  deadline_sleeping_ = 0;
   deadline_thread_ = std::thread([this] { deadline_loop(); });
   listen_fd_ = fd;
-  if (!gate_.start()) {
-    close();
-    *message = "Couldn't start the web server on port " + std::to_string(port_);
-    return -1;
-  }
   if (::pipe2(accept_stop_, O_CLOEXEC | O_NONBLOCK) != 0) accept_stop_[0] = accept_stop_[1] = -1;
+  room_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   accept_thread_ = std::thread([this] { accept_loop(); });
   platform::trace(channel(), 2, "webs: Listening for HTTP requests at address %s%s", own.c_str(), port_text.c_str());
   return static_cast<int>(port_);
 }
 
 void Server::accept_loop() {
-  pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {accept_stop_[0], POLLIN, 0}};
-  int wait_ms = -1;
+  // Connections accepted while those handed over fill the room: each is handed over when one
+  // closes, and closed unanswered when it has waited the inactivity time-out. Past a few waiting,
+  // the one waiting longest is closed at once, so that a burst costs no more descriptors than
+  // these.
+  struct Waiting {
+    int fd;
+    sockaddr_storage peer;
+    socklen_t length;
+    int64_t since_ms;
+  };
+  std::deque<Waiting> waiting;
+  const int64_t wait_most_ms = int64_t(std::max(1u, settings_.connection_timeout_s)) * 1000;
+  auto hand = [this](const Waiting& w) {
+    // The library closes the socket when it cannot take it (for want of memory).
+    const bool taken =
+        MHD_add_connection(daemon_, w.fd, reinterpret_cast<const sockaddr*>(&w.peer), w.length) == MHD_YES;
+    if (!taken) platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
+    // Also the hand-over made visible to the thread checker: the library's worker takes this lock
+    // in its connection notice before it closes and frees, at its stop, what it was handed here.
+    std::lock_guard<std::mutex> hold(deadline_lock_);
+    if (!taken) --handed_;
+  };
+  int retry_ms = -1;
   for (;;) {
-    if (::poll(fds, accept_stop_[0] >= 0 ? 2 : 1, wait_ms) < 0 && errno != EINTR) return;
-    if (fds[1].revents) return;
-    wait_ms = -1;
-    // Every connection waiting is taken at once.
+    const int64_t now = now_ms();
+    while (!waiting.empty()) {
+      {
+        std::lock_guard<std::mutex> hold(deadline_lock_);
+        room_wanted_ = handed_ >= hand_cap_;
+        if (room_wanted_) break;
+        ++handed_;
+      }
+      hand(waiting.front());
+      waiting.pop_front();
+    }
+    while (!waiting.empty() && now - waiting.front().since_ms >= wait_most_ms) {
+      ::close(waiting.front().fd);
+      waiting.pop_front();
+      platform::trace(channel(), 2, "webs: a connection waited too long for room, closed");
+    }
+    int wait_ms = retry_ms;
+    if (!waiting.empty()) {
+      const int64_t left = waiting.front().since_ms + wait_most_ms - now;
+      wait_ms = wait_ms < 0 ? static_cast<int>(left) : std::min<int>(wait_ms, static_cast<int>(left));
+    }
+    pollfd fds[3] = {{accept_stop_[0], POLLIN, 0}, {room_fd_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+    if (::poll(fds, 3, wait_ms) < 0 && errno != EINTR) return;
+    if (fds[0].revents) {
+      for (const Waiting& w : waiting) ::close(w.fd);
+      return;
+    }
+    if (fds[1].revents) {
+      uint64_t count;
+      (void)!::read(room_fd_, &count, sizeof count);
+    }
+    retry_ms = -1;
+    // Every connection waiting in the listening socket is taken at once.
     for (;;) {
-      sockaddr_storage peer{};
-      socklen_t length = sizeof peer;
-      const int client = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (client < 0) {
+      Waiting w{-1, {}, sizeof(sockaddr_storage), now_ms()};
+      w.fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&w.peer), &w.length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (w.fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
-        // Out of descriptors (the connection limit stays below them, so only for a moment): the
-        // waiting connections are taken a little later.
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) wait_ms = 10;
+        if ((errno == EMFILE || errno == ENFILE) && spare_fd_ >= 0) {
+          // Out of descriptors: the spare one makes room to take the newcomer and close it, so
+          // that it learns at once and the listening socket does not stay readable.
+          ::close(spare_fd_);
+          const int taken = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (taken >= 0) ::close(taken);
+          spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+          platform::trace(channel(), 1, "webs: out of descriptors, a new connection closed");
+          if (taken >= 0) continue;
+        }
+        // Out of memory or of descriptors with no spare: the waiting connections are taken a
+        // little later.
+        if (errno != EAGAIN && errno != EWOULDBLOCK) retry_ms = 10;
         break;
       }
-      // The library reads one end of a socket pair, the gate the other and the client's socket.
-      int pair[2];
-      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
-        ::close(client);
-        wait_ms = 10;
-        break;
+      bool room;
+      {
+        std::lock_guard<std::mutex> hold(deadline_lock_);
+        room = waiting.empty() && handed_ < hand_cap_;
+        if (room)
+          ++handed_;
+        else
+          room_wanted_ = true;
       }
-      if (!gate_.add(client, pair[0], pair[1])) {
-        ::close(client);
-        ::close(pair[0]);
-        ::close(pair[1]);
+      if (room) {
+        hand(w);
         continue;
       }
-      // The library closes its end when it cannot take it; the gate then ends the client's.
-      if (MHD_add_connection(daemon_, pair[1], reinterpret_cast<sockaddr*>(&peer), length) != MHD_YES)
-        platform::trace(channel(), 1, "webs: a connection could not be taken: %s", std::strerror(errno));
-      // The hand-over made visible to the thread checker: the library's worker takes this lock in
-      // its connection notice before it closes and frees, at its stop, what it was handed here.
-      { std::lock_guard<std::mutex> handed(deadline_lock_); }
+      // The newest connection waits; the one waiting longest goes when too many do, so that
+      // after a burst the next client is served, not turned away behind it.
+      if (waiting.size() >= kWaitingForRoom) {
+        ::close(waiting.front().fd);
+        waiting.pop_front();
+        platform::trace(channel(), 2, "webs: no room for a new connection, the one waiting longest closed");
+      }
+      waiting.push_back(w);
     }
   }
 }
@@ -1008,8 +1159,9 @@ void Server::close() {
   {
     std::lock_guard<std::mutex> hold(deadline_lock_);
     deadline_stop_ = true;
+    const uint64_t one = 1;
+    (void)!::write(deadline_wake_fd_, &one, sizeof one);
   }
-  deadline_wake_.notify_all();
   if (deadline_thread_.joinable()) deadline_thread_.join();
   // No new connection is taken from here on.
   if (accept_thread_.joinable()) {
@@ -1024,7 +1176,10 @@ void Server::close() {
   listen_fd_ = -1;
   MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
-  gate_.stop();
+  for (int* fd : {&room_fd_, &spare_fd_, &deadline_events_, &deadline_wake_fd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
   std::lock_guard<std::mutex> hold(deadline_lock_);
   deadlines_.clear();
 }

@@ -94,13 +94,13 @@ int main(int argc, char** argv) {
   }
   int port = program.open(settings, &message);
   if (port < 0) {
-    // As before: no listener, but the program still ends when it is told to.
-    std::fprintf(stderr, "%s\n", message.c_str());
-  } else {
-    bool v6 = options.bind.find(':') != std::string::npos && options.bind.front() != '[';
-    std::printf("web configurator: http://%s%s%s:%d/  (database %s)\n", v6 ? "[" : "", options.bind.c_str(), v6 ? "]" : "",
-                port, options.dbpath.c_str());
+    // A server without a socket serves nobody: it ends, saying how to pick another port.
+    std::fprintf(stderr, "%s; another first port can be given with ZUZO_PORT (scripts/run) or /port:\n", message.c_str());
+    return 2;
   }
+  bool v6 = options.bind.find(':') != std::string::npos && options.bind.front() != '[';
+  std::printf("web configurator: http://%s%s%s:%d/  (database %s)\n", v6 ? "[" : "", options.bind.c_str(), v6 ? "]" : "",
+              port, options.dbpath.c_str());
   std::fflush(stdout);
 
   int which = program.server().run(stop_fds);

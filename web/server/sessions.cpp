@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -71,8 +72,8 @@ SessionStore::SessionStore(httpkit::Clock clock, SessionSettings settings)
       challenge_key_(random_hex(32)),
       epoch_(clock_()),
       device_key_(random_hex(32)),
-      other_counts_(settings_.other_name_counts, 0, true),
-      device_counts_(settings_.max_device_counts, std::max<size_t>(settings_.max_device_counts / 16, 1), false) {}
+      name_counts_(settings_.name_counts, 0, true),
+      device_counts_(std::numeric_limits<size_t>::max(), std::max<size_t>(settings_.device_counts_per_name, 1), false) {}
 
 bool SessionStore::expired(const Session& s, std::chrono::steady_clock::time_point now) const {
   return now - s.last_access >= settings_.idle || now - s.created >= settings_.absolute;
@@ -396,13 +397,10 @@ SessionStore::Client SessionStore::client_of(const std::string& login, const Hol
   const Count* kept = nullptr;
   if (valid && ((kept = device_counts_.find(token)) || device_counts_.has_room(client.name_key, now))) {
     client.table = Table::kDevice;
-  } else if (holder) {
-    client.table = Table::kRealName;
-    auto it = real_counts_.find(client.name_key);
-    kept = it == real_counts_.end() ? nullptr : &it->second;
   } else {
-    client.table = Table::kOtherName;
-    kept = other_counts_.find(client.name_key);
+    // A name the database holds and one it does not are counted in the same table alike.
+    client.table = Table::kName;
+    kept = name_counts_.find(client.name_key);
   }
   if (kept && !forgotten(*kept, now)) client.count = *kept;
   return client;
@@ -433,8 +431,7 @@ SessionStore::Attempt SessionStore::attempt(const std::string& login, const Hold
     // A good login clears its client's count.
     switch (client.table) {
       case Table::kDevice: device_counts_.erase(device_token); break;
-      case Table::kRealName: real_counts_.erase(client.name_key); break;
-      case Table::kOtherName: other_counts_.erase(client.name_key); break;
+      case Table::kName: name_counts_.erase(client.name_key); break;
     }
     // The new token is stamped after every end of its user, so that no end takes it.
     auto end = ends_.find(holder->uid);
@@ -462,23 +459,14 @@ SessionStore::Attempt SessionStore::attempt(const std::string& login, const Hold
       // Room was there when the client was chosen, under the same lock.
       device_counts_.put(device_token, client.name_key, count, now, settings_.forget_failures);
       break;
-    case Table::kRealName:
-      real_counts_[client.name_key] = count;
-      // Bounded by the users the database holds, and by the deleted ones until they are forgotten.
-      if (real_counts_.size() >= 2 * real_pruned_at_ + 64) {
-        for (auto it = real_counts_.begin(); it != real_counts_.end();)
-          it = forgotten(it->second, now) ? real_counts_.erase(it) : std::next(it);
-        real_pruned_at_ = real_counts_.size();
-      }
-      break;
-    case Table::kOtherName: other_counts_.put(client.name_key, 0, count, now, settings_.forget_failures); break;
+    case Table::kName: name_counts_.put(client.name_key, 0, count, now, settings_.forget_failures); break;
   }
   return result;
 }
 
 SessionStore::CountSizes SessionStore::count_sizes() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return {real_counts_.size(), other_counts_.size(), device_counts_.size()};
+  return {name_counts_.size(), device_counts_.size()};
 }
 
 template <class Key>

@@ -1,5 +1,5 @@
-// The login lock-out's counts: the real names' and the other names' tables under a flood of
-// made-up names, and the device tokens' table and the tokens' ends.
+// The login lock-out's counts: the names' table under a flood of made-up names, and the device
+// tokens' counts and the tokens' ends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,12 +29,13 @@ struct MovedClock {
   void advance(std::chrono::seconds s) { offset_s += s.count(); }
 };
 
-// 400,000 wrong logins under made-up names (80,000 names, each locked by its fifth) leave every
+// 400,000 wrong logins under made-up names (100,000 names, four each: none locks) leave every
 // real name's tokenless browser free: each logs in on its first try, and a real name locked
-// before the flood is still locked after it. Memory stays at the other names' bound, and
-// afterwards a wrong password for a real name and for a made-up one are told alike, before
-// their locks and at them.
-TEST(LockOut, AFloodOfMadeUpNamesLocksNoRealName) {
+// before the flood is still locked after it. Memory stays at the table's bound. A real name and a
+// made-up one with four failures each before the flood are kept and answered alike after it: two
+// more tries each, both wrong, both locked at the same try or neither; and a real name and a
+// fresh made-up one are told alike, before their locks and at them.
+TEST(LockOut, AFloodOfMadeUpNamesLocksNoRealNameAndTellsNoName) {
   MovedClock clock;
   web::SessionStore store(clock.clock());
   std::vector<std::pair<std::string, Holder>> users;
@@ -42,14 +43,24 @@ TEST(LockOut, AFloodOfMadeUpNamesLocksNoRealName) {
     users.push_back({"user" + std::to_string(uid), Holder{uid, web::md5_hex("pw" + std::to_string(uid))}});
   const Holder& guessed = users[49].second;
   for (int i = 0; i < 5; ++i) store.attempt("user50", &guessed, "", false);
+  const Holder& candidate = users[48].second;
+  for (int i = 0; i < 4; ++i) {
+    store.attempt("user49", &candidate, "", false);
+    store.attempt("no-such-user", nullptr, "", false);
+  }
   int answered_wrong = 0;
   for (int i = 0; i < 400000; ++i)
-    answered_wrong += store.attempt("m" + std::to_string(i / 5), nullptr, "", false).outcome == Attempt::kWrong;
+    answered_wrong += store.attempt("m" + std::to_string(i / 4), nullptr, "", false).outcome == Attempt::kWrong;
   EXPECT_EQ(answered_wrong, 400000);
-  const auto sizes = store.count_sizes();
-  EXPECT_EQ(sizes.real_names, 1u);
-  EXPECT_LE(sizes.other_names, store.settings().other_name_counts);
+  EXPECT_LE(store.count_sizes().names, store.settings().name_counts);
   EXPECT_EQ(store.attempt("user50", &guessed, "", true).outcome, Attempt::kLocked);
+  for (int i = 0; i < 2; ++i) {
+    const Attempt real = store.attempt("user49", &candidate, "", false);
+    const Attempt made_up = store.attempt("no-such-user", nullptr, "", false);
+    EXPECT_EQ(real.outcome, made_up.outcome) << i;
+    EXPECT_EQ(store.locked_for("user49", &candidate, ""), store.locked_for("no-such-user", nullptr, "")) << i;
+  }
+  users.pop_back();
   users.pop_back();
   for (const auto& [name, holder] : users)
     EXPECT_EQ(store.attempt(name, &holder, "", true).outcome, Attempt::kGood) << name;
@@ -64,33 +75,34 @@ TEST(LockOut, AFloodOfMadeUpNamesLocksNoRealName) {
   EXPECT_EQ(store.locked_for("madeup", nullptr, ""), 30);
 }
 
-// The other names' table at its bound: the count that never locked and failed longest ago makes
-// room first, a locked one last; a real name's count is never in it.
-TEST(LockOut, TheOtherNamesTableMakesRoomByTheOldestCountThatNeverLocked) {
+// The names' table at its bound: the count that never locked and failed longest ago makes room
+// first, whether its name is real or not, and a locked one last.
+TEST(LockOut, TheNamesTableMakesRoomByTheOldestCountThatNeverLocked) {
   MovedClock clock;
   web::SessionSettings settings;
-  settings.other_name_counts = 3;
+  settings.name_counts = 3;
   web::SessionStore store(clock.clock(), settings);
   const Holder real{7, web::md5_hex("pw")};
   for (int i = 0; i < 5; ++i) store.attempt("locked", nullptr, "", false);
   for (int i = 0; i < 4; ++i) store.attempt("real", &real, "", false);
-  for (int i = 0; i < 4; ++i) store.attempt("old", nullptr, "", false);
   clock.advance(1s);
-  store.attempt("newer", nullptr, "", false);
-  store.attempt("newest", nullptr, "", false);  // makes room: "old" goes
-  EXPECT_EQ(store.count_sizes().other_names, 3u);
-  EXPECT_EQ(store.count_sizes().real_names, 1u);
-  EXPECT_EQ(store.locked_for("locked", nullptr, ""), 29);
-  // "old" starts again from nothing; the real name's fifth failure locks it.
-  EXPECT_EQ(store.attempt("old", nullptr, "", false).outcome, Attempt::kWrong);
-  EXPECT_EQ(store.locked_for("old", nullptr, ""), 0);
-  store.attempt("real", &real, "", false);
-  EXPECT_EQ(store.locked_for("real", &real, ""), 30);
+  for (int i = 0; i < 4; ++i) store.attempt("made-up", nullptr, "", false);
+  clock.advance(1s);
+  store.attempt("newer", nullptr, "", false);  // makes room: "real" goes
+  EXPECT_EQ(store.count_sizes().names, 3u);
+  EXPECT_EQ(store.locked_for("locked", nullptr, ""), 28);
+  // "real" starts again from nothing; "made-up" still has its four, so its fifth locks it.
+  EXPECT_EQ(store.attempt("real", &real, "", false).outcome, Attempt::kWrong);  // "made-up" goes
+  EXPECT_EQ(store.locked_for("real", &real, ""), 0);
+  EXPECT_EQ(store.count_sizes().names, 3u);
+  EXPECT_EQ(store.attempt("made-up", nullptr, "", false).outcome, Attempt::kWrong);
+  EXPECT_EQ(store.locked_for("made-up", nullptr, ""), 0);
+  EXPECT_EQ(store.locked_for("locked", nullptr, ""), 28);
 }
 
 // A token whose count is locked stays locked however many newer token counts come: 5,000 tokens
-// of another account fail once each (beyond its share of the table they count against its own
-// name), or 5,000 tokens of 25 accounts (the table at its bound); the holder's next guess, the
+// of another account fail once each (beyond its share they count against its own name), or
+// 5,000 tokens of 25 accounts; the holder's next guess, the
 // right password even, is refused as locked.
 TEST(LockOut, ALockedTokensCountOutlivesAFloodOfNewerTokens) {
   for (const int accounts : {1, 25}) {
@@ -113,46 +125,39 @@ TEST(LockOut, ALockedTokensCountOutlivesAFloodOfNewerTokens) {
       held.digest = web::md5_hex("pw");
       store.attempt(name, &held, flooding, false);
     }
-    EXPECT_EQ(store.count_sizes().devices, accounts == 1 ? 4096u / 16 + 1 : 4096u) << accounts;
+    // One account holds its share (256) of counts; 25 hold all 5,000 (200 each).
+    EXPECT_EQ(store.count_sizes().devices, accounts == 1 ? 256u + 1 : 5000u + 1) << accounts;
     const Attempt next = store.attempt("admin", &admin, token, true);
     EXPECT_EQ(next.outcome, Attempt::kLocked) << accounts;
     EXPECT_EQ(next.wait, 30) << accounts;
   }
 }
 
-// The device tokens' table at its bound exactly, and one past it: it holds its bound. When every
-// count in it has locked, a new token counts as none: its failures count against its name.
-TEST(LockOut, TheDeviceTokensTableHoldsItsBound) {
+// Sixteen accounts without rights lock every token they can get counted (300 each, past their
+// shares): a known browser of another account is still counted by its own token. Its guesses lock
+// the token, not its name (the name's other browsers stay free), and a right password after the
+// lock is forgotten gets in. An account past its share counts its further tokens with its name.
+TEST(LockOut, NoSetOfAccountsPushesAnotherAccountsTokenOut) {
   MovedClock clock;
-  web::SessionSettings settings;
-  settings.max_device_counts = 3;  // one a name
-  web::SessionStore store(clock.clock(), settings);
-  std::vector<Holder> users;
-  std::vector<std::string> tokens;
-  for (uint32_t uid = 0; uid < 5; ++uid) {
-    users.push_back({uid, web::md5_hex("pw")});
-    tokens.push_back(store.attempt("u" + std::to_string(uid), &users[uid], "", true).device_token);
+  web::SessionStore store(clock.clock());
+  const Holder admin{1, web::md5_hex("admin-pw")};
+  const std::string known = store.attempt("admin", &admin, "", true).device_token;
+  for (uint32_t uid = 2; uid < 18; ++uid) {
+    const std::string name = "u" + std::to_string(uid);
+    const Holder holder{uid, web::md5_hex("pw")};
+    for (int t = 0; t < 300; ++t) {
+      const std::string token = store.attempt(name, &holder, "", true).device_token;
+      for (int i = 0; i < 5; ++i) store.attempt(name, &holder, token, false);
+    }
+    EXPECT_GT(store.locked_for(name, &holder, ""), 0) << name;  // the tokens past the share
   }
-  auto fail = [&](uint32_t uid, const std::string& token, int times) {
-    for (int i = 0; i < times; ++i) store.attempt("u" + std::to_string(uid), &users[uid], token, false);
-  };
-  for (uint32_t i = 0; i < 3; ++i) fail(i, tokens[i], 1);
-  EXPECT_EQ(store.count_sizes().devices, 3u);
-  fail(3, tokens[3], 1);
-  EXPECT_EQ(store.count_sizes().devices, 3u);
-  // Three locked tokens fill it; the fifth token's failures then lock its name, not the token.
-  for (uint32_t i = 1; i < 4; ++i) fail(i, tokens[i], 5);
-  fail(4, tokens[4], 5);
-  EXPECT_EQ(store.count_sizes().devices, 3u);
-  EXPECT_EQ(store.locked_for("u4", &users[4], ""), 30);
-  EXPECT_EQ(store.locked_for("u4", &users[4], tokens[4]), 30);
-  EXPECT_EQ(store.locked_for("u1", &users[1], tokens[1]), 30);
-  EXPECT_EQ(store.locked_for("u1", &users[1], ""), 0);
-  // Once the locks are forgotten, a token's count is kept again.
-  clock.advance(16min);
-  fail(4, tokens[4], 1);
-  EXPECT_EQ(store.count_sizes().devices, 3u);
-  EXPECT_EQ(store.locked_for("u4", &users[4], ""), 0);
+  EXPECT_EQ(store.count_sizes().devices, 16u * 256);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(store.attempt("admin", &admin, known, false).outcome, Attempt::kWrong) << i;
+  EXPECT_EQ(store.locked_for("admin", &admin, known), 30);
+  EXPECT_EQ(store.locked_for("admin", &admin, ""), 0);
+  EXPECT_EQ(store.count_sizes().devices, 16u * 256 + 1);
+  clock.advance(31s);
+  EXPECT_EQ(store.attempt("admin", &admin, known, true).outcome, Attempt::kGood);
 }
 
 // A token belongs to the password it was given under: after a password change, a deletion and
@@ -204,6 +209,49 @@ TEST(LockOut, ATokenEndsWithItsPasswordItsUserAndALogout) {
   ASSERT_TRUE(spoilt.use_device_key_file(folder + "/web-device.key"));
   for (int i = 0; i < 5; ++i) spoilt.attempt("admin", &admin, "", false);
   EXPECT_EQ(spoilt.attempt("admin", &admin, token, true).outcome, Attempt::kLocked);
+  fs::remove_all(folder);
+}
+
+// The ends' file holds user ids up to the largest a user id can be: an end for 4294967295 ends
+// that user's tokens alone, one more is no user id and spoils the file (every token given before
+// it ends).
+TEST(LockOut, TheEndsFileReadsEveryUserIdAndNoLargerNumber) {
+  MovedClock clock;
+  const std::string folder = fs::temp_directory_path() / ("zuzo-ends." + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const Holder last{4294967295u, web::md5_hex("pw")}, other{7, web::md5_hex("pw")};
+  const auto later_ms = std::to_string(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count() +
+      60000);
+  struct Case {
+    const char* line;
+    bool last_ended, other_ended;
+  } cases[] = {
+      {"4294967295", true, false},
+      {"4294967296", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string last_token, other_token;
+    {
+      web::SessionStore store(clock.clock());
+      ASSERT_TRUE(store.use_device_key_file(folder + "/web-device.key"));
+      last_token = store.attempt("last", &last, "", true).device_token;
+      other_token = store.attempt("other", &other, "", true).device_token;
+    }
+    std::ofstream(folder + "/web-device.ends") << c.line << " " << later_ms << "\n";
+    web::SessionStore restarted(clock.clock());
+    ASSERT_TRUE(restarted.use_device_key_file(folder + "/web-device.key"));
+    // Each name locked without a token: only a token that still counts gets in.
+    for (int i = 0; i < 5; ++i) {
+      restarted.attempt("last", &last, "", false);
+      restarted.attempt("other", &other, "", false);
+    }
+    EXPECT_EQ(restarted.attempt("last", &last, last_token, true).outcome == Attempt::kLocked, c.last_ended);
+    EXPECT_EQ(restarted.attempt("other", &other, other_token, true).outcome == Attempt::kLocked, c.other_ended);
+    fs::remove(folder + "/web-device.ends");
+    clock.advance(16min);
+  }
   fs::remove_all(folder);
 }
 

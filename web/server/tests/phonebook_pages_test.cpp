@@ -9,12 +9,15 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <vector>
 
 #include "http_client.h"
 #include "dbv/views.h"
 #include "kfgr/kfgr.h"
 #include "kfgr/personal_book.h"
+#include "kfgr/transaction.h"
 #include "kfgr/web_later.h"
 #include "web_fixture.h"
 #include "web/bootstrap.h"
@@ -538,6 +541,67 @@ TEST_F(PhonebookPages, TheListShowsALongBookWhole) {
     EXPECT_NE(rows[row].find(">200&nbsp;"), std::string::npos);
     ++row;
   }
+}
+
+// A book of 1,000 entries and a small style sheet, each fetched 50 times on one kept-alive
+// connection as a browser does: no answer waits for the client's delayed acknowledgement (some
+// 40 ms), none takes 20 ms (but one that a loaded machine holds back).
+TEST_F(PhonebookPages, ABookOfAThousandAndAStyleSheetAreAnsweredWithoutStalls) {
+  std::filesystem::create_directories(root_ + "/web/css");
+  std::ofstream(root_ + "/web/css/halbrick.css") << std::string(2277, 'a');
+  const Login dora = session_of(with_db([&] { return make_user("dora", own_data_group("Many", 2000)); }));
+  const int stored = with_db([&] {
+    dbv_client_t* client = kfgr_g1__get_dbinf_ptr(2);
+    uint16_t key = 1, limit = 2000;
+    if (dbv001__14_set_max_pers_anzahl(&key, &limit, client) != 0) return -1;
+    kfgr_transaction tx;
+    int made = 0;
+    for (int i = 0; i < 1000; ++i) {
+      kfgr_perstbentry_t e = kfgr__vs_perstbentryinfo_default(dora.uid).value;
+      std::snprintf(e.firstname, sizeof e.firstname, "Name%04d", i);
+      std::snprintf(e.dest[0].text, sizeof e.dest[0].text, "0301%06d", i);
+      std::snprintf(e.dest[1].text, sizeof e.dest[1].text, "0171%06d", i);
+      std::snprintf(e.secondname, sizeof e.secondname, "Given");
+      e.dest[2].type = 1;
+      const auto created = kfgr__vs_perstbentry_create(e);
+      EXPECT_TRUE(created.ok) << i << " " << created.errorinfo.code;
+      made += created.ok;
+    }
+    return tx.commit() == 0 ? made : -2;
+  });
+  ASSERT_EQ(stored, 1000);
+  // The sanitizers make the page itself slow: there no answer takes a stall's 40 ms longer than
+  // the usual one.
+#if defined(PROJECT_SANITIZED_ADDRESS) || defined(PROJECT_SANITIZED_THREAD)
+  constexpr bool kOverUsual = true;
+#else
+  constexpr bool kOverUsual = false;
+#endif
+  constexpr auto kMost = std::chrono::milliseconds(20);
+  const int fd = httptest::connect_to(port_);
+  ASSERT_GE(fd, 0);
+  for (const std::string& target : {std::string("/css/halbrick.css"), "/um/users/tbview.html?" + userid(dora)}) {
+    SCOPED_TRACE(target);
+    const std::string ask = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n" + dora.cookie + "\r\n";
+    std::vector<std::chrono::steady_clock::duration> took;
+    // The first request after the set-up's writes backs them up (once), as after any change.
+    ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+    ASSERT_EQ(httptest::read_one(fd).status, 200);
+    for (int i = 0; i < 50; ++i) {
+      const auto asked = std::chrono::steady_clock::now();
+      ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+      const httptest::Response r = httptest::read_one(fd);
+      took.push_back(std::chrono::steady_clock::now() - asked);
+      ASSERT_EQ(r.status, 200) << i;
+      if (target[1] == 'u') ASSERT_NE(r.body.find("Name0999"), std::string::npos);
+    }
+    // A loaded machine may hold one answer back for a moment; a stall holds back many.
+    std::sort(took.begin(), took.end());
+    const auto second_slowest = took[took.size() - 2];
+    EXPECT_LT(second_slowest - (kOverUsual ? took[took.size() / 2] : std::chrono::steady_clock::duration{}), kMost)
+        << "median " << std::chrono::duration<double, std::milli>(took[took.size() / 2]).count() << " ms";
+  }
+  ::close(fd);
 }
 
 // The import form names its book once: in its action's query, with no field of the same name

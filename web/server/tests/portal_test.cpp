@@ -959,6 +959,26 @@ class RealLogin : public RealPortal {
   }
 };
 
+// Each logout writes the device tokens' ends to their file: 40 logins and logouts leave the
+// process with as many descriptors as one did (each answer ends its connection, so the server has
+// closed its side before the client reads the end).
+TEST_F(RealLogin, LoginsAndLogoutsLeaveNoDescriptorBehind) {
+  prepare();
+  const auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  const auto login_and_out = [&] {
+    Browser browser;
+    ASSERT_TRUE(browser_login(browser, "admin", "S3cret-pw"));
+    const std::string csrf = hex_after(in(browser, "GET", "/top-bar.html").body, "NAME='csrf' VALUE='");
+    ASSERT_EQ(in(browser, "POST", "/", "logout=1&csrf=" + csrf).status, 302);
+  };
+  login_and_out();
+  const auto after_one = open_descriptors();
+  for (int i = 1; i < 40; ++i) login_and_out();
+  EXPECT_LE(open_descriptors(), after_one);
+}
+
 // The rightful user is never shut out: his browser logged in before, and while another client
 // guesses his password for 40 s, the browser's right password gets in on each try. A client
 // without the browser's token is locked all the while, never longer than five minutes at a time.
@@ -1019,7 +1039,7 @@ TEST_F(RealLogin, EveryFailedLoginIsAnsweredAlike) {
 // fresh made-up one and one of the flood are answered alike.
 TEST_F(RealLogin, AFloodOfMadeUpNamesLeavesEveryRealNameFree) {
   web::SessionSettings sessions;
-  sessions.other_name_counts = 256;
+  sessions.name_counts = 256;
   prepare(true, sessions);
   for (int i = 0; i < 3000; ++i) {
     const std::string body = "user=x" + std::to_string(i) + "&challenge=" + program_->sessions().issue_challenge() +
@@ -1029,7 +1049,7 @@ TEST_F(RealLogin, AFloodOfMadeUpNamesLeavesEveryRealNameFree) {
               200)
         << i;
   }
-  EXPECT_LE(program_->sessions().count_sizes().other_names, 256u);
+  EXPECT_LE(program_->sessions().count_sizes().names, 256u);
   EXPECT_NE(login("admin", "S3cret-pw"), "");
   EXPECT_NE(login("user", "users-pw"), "");
   const std::string real = failed_as("admin");

@@ -217,12 +217,14 @@ def main():
             check(r.returncode == 0 and welcome in page, 'first administrator made under %s: %s' % (locale, welcome.decode()))
             check(server.stop_by_fifo() == 0, 'stops after the language check')
 
-        # No free port: the message, and the program still stops when told.
+        # No free port: the message names the ports and how to pick others, and the program ends
+        # with a failure at once (it is not left running without a socket).
         base, held = six_held_ports()
         server = Server(scratch, base)
         message = read_line(server.proc.stderr, 60)
-        check(message == "Couldn't open a socket on ports %d - %d" % (base, base + 5), 'no free port: ' + message)
-        check(server.stop_by_fifo() == 0, 'stops without a listener')
+        check(message.startswith("Couldn't open a socket on ports %d - %d; " % (base, base + 5)) and 'ZUZO_PORT' in message,
+              'no free port: ' + message)
+        check(server.wait() == 2, 'ends with status 2 without a listener')
         for s in held:
             s.close()
     finally:

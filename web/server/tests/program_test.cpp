@@ -1,6 +1,7 @@
 // The program's chain, database lifetime and uploads over real sockets, with the real engine
 // where the database matters.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "dbv/recaccess.h"
@@ -173,6 +175,66 @@ TEST_F(ProgramTest, DatabaseIsOpenOnlyDuringARequest) {
   ASSERT_TRUE(other.started) << other.error;
   EXPECT_EQ(other.exit_code, 0);
   EXPECT_EQ(httptest::request(port_, "GET", "/test/page.html?perm=1", session).status, 200);
+}
+
+// A process killed while it has the database open leaves its in-use mark; with the store's data
+// file damaged meanwhile, the next start finds the mark, restores the newest backup whole and
+// serves.
+TEST_F(ProgramTest, AKillWithTheStoreDamagedIsRecoveredFromTheNewestBackup) {
+  fs::create_directories(options_.dbpath);
+  fs::permissions(options_.dbpath, fs::perms::owner_all);
+  {
+    web::RequestDatabase first(options_.dbpath, web::engine_calls());
+    std::string message;
+    ASSERT_TRUE(first.preflight(&message)) << message;
+  }
+  int release = -1;
+  const pid_t holder = hold_database(&release);
+  ASSERT_EQ(::kill(holder, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ::close(release);
+  const std::string run_dir = options_.dbpath + "recstore/dbx/run/";
+  ASSERT_TRUE(fs::exists(run_dir + "dbfiles_in_use"));
+  // The newest backup of the store's data file.
+  std::string newest;
+  for (const auto& entry : fs::recursive_directory_iterator(options_.dbpath))
+    if (entry.path().filename() == "dbx.d01" && entry.path().parent_path().filename().string().rfind("b", 0) == 0 &&
+        entry.path().string() > newest)
+      newest = entry.path().string();
+  ASSERT_FALSE(newest.empty());
+  const auto bytes_of = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  {
+    std::fstream data(run_dir + "dbx.d01", std::ios::in | std::ios::out | std::ios::binary);
+    data.seekp(100);
+    for (int i = 0; i < 5000; ++i) data.put(static_cast<char>(i * 37 + 11));
+  }
+  ASSERT_NE(bytes_of(run_dir + "dbx.d01"), bytes_of(newest));
+  // The event log in the test's own folder.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const std::string kept_state = state ? state : "";
+  ::setenv("XDG_STATE_HOME", (root_ + "/state").c_str(), 1);
+  web::ProgramSeams seams;  // the real engine
+  start(std::move(seams));
+  std::string message;
+  const bool prepared = program_->database().preflight(&message);
+  if (state)
+    ::setenv("XDG_STATE_HOME", kept_state.c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
+  ASSERT_TRUE(prepared) << message;
+  EXPECT_EQ(bytes_of(run_dir + "dbx.d01"), bytes_of(newest));
+  std::string events;
+  for (const auto& entry : fs::recursive_directory_iterator(root_ + "/state"))
+    if (entry.path().filename() == "events.log") events += bytes_of(entry.path().string());
+  EXPECT_NE(events.find("Database dbx was not closed at the end of its last use"), std::string::npos) << events;
+  EXPECT_NE(events.find("restored from the newest backup"), std::string::npos) << events;
+  run();
+  const auto form = httptest::request(port_, "GET", "/login.html");
+  EXPECT_EQ(form.status, 200);
 }
 
 // A second process holding the database for a moment: a page waits for it instead of answering

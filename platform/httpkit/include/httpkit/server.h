@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "httpkit/answer_body.h"
-#include "httpkit/gate.h"
 #include "httpkit/query.h"
 #include "httpkit/scheduler.h"
 #include "httpkit/serial.h"
@@ -219,10 +218,12 @@ struct ServerSettings {
   uint64_t max_form_body = 64 * 1024;
   uint64_t max_upload_body = uint64_t(2) << 30;
   // Connections open at once (bounded further by the process's descriptor limit). Every client of
-  // a server on the loopback address comes from 127.0.0.1, so there is no limit per address. A
-  // new connection is never refused: at the limit another is closed to make room: one whose answer its client leaves unread, else the one idle longest between requests,
-  // else a request that makes no progress; a body arriving at a steady rate goes last. A browser
-  // keeps about six open.
+  // a server on the loopback address comes from 127.0.0.1, so there is no limit per address. At
+  // the limit another connection is closed to make room for a new one: one whose answer its client
+  // leaves unread, else the one idle longest between requests, else a request that makes no
+  // progress; a body arriving at a steady rate goes last. A burst faster than the room is made
+  // waits (a few connections, accepted) or is closed unanswered at once. A browser keeps about
+  // six open.
   unsigned max_connections = 4096;
   // Threads of the library that poll the connections, and threads that run the handlers. A
   // handler that waits outside the pages (see serial.h, `WaitingOutside`) leaves its turn to a
@@ -279,11 +280,10 @@ class Server {
   bool start_request(Request& request, MHD_Connection* connection);
   // How the request's head says its body ends: plainly (a Content-Length, the chunked coding, or
   // no body), in two ways at once or with a blank in a field name, or with a coding the kit
-  // cannot read; or a head refused by the gate (gate.h) or with a NUL in a field.
+  // cannot read.
   enum class Framing { kPlain,
                        kAmbiguous,
-                       kUnknownCoding,
-                       kMalformed };
+                       kUnknownCoding };
   static Framing framing(MHD_Connection* connection);
   void read_body(Request& request, const char* data, size_t size);
   bool finish_request(Request& request, MHD_Connection* connection);
@@ -322,9 +322,10 @@ class Server {
   int listen_fd_ = -1;
   int accept_stop_[2] = {-1, -1};
   std::thread accept_thread_;
-  // Every connection's bytes pass through it, so that each head is checked before the library
-  // reads it (gate.h).
-  Gate gate_;
+  // Told by the library's threads when a connection has closed while accepted ones wait for room.
+  int room_fd_ = -1;
+  // Kept open so that, out of descriptors, a waiting connection can still be taken and closed.
+  int spare_fd_ = -1;
 
   // Requests waiting for a handler thread.
   std::mutex work_lock_;
@@ -351,10 +352,12 @@ class Server {
     bool handed = false;      // in a handler's hands: never closed for room
     bool in_request = false;  // a request line has arrived and its answer is not sent yet
     bool unread = false;      // an answer sent earlier was still in the socket's queue
+    int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
     int64_t since_us = 0;     // idle since (between requests), the request's start, or its answer's
     // The request's body: when its first and its latest piece arrived, and how much has.
     int64_t body_since_us = 0, body_latest_us = 0;
     uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
+    bool upload = false;                         // the body is an upload's
   };
   // The client of a request whose body has not all arrived has ended its side of the connection.
   static bool body_cut_off(const Deadline& deadline);
@@ -371,10 +374,18 @@ class Server {
   unsigned open_connections_ = 0;  // not shut down
   unsigned connection_limit_ = 0;
   unsigned connection_slack_ = 0;
+  // Connections handed to the library and not yet closed by it. Never more than hand_cap_, which
+  // stays below what each of its threads takes, so that the library never refuses one.
+  unsigned handed_ = 0;
+  unsigned hand_cap_ = 0;
+  bool room_wanted_ = false;  // the accept thread waits for a connection to close
   std::mutex deadline_lock_;
-  std::condition_variable deadline_wake_;
+  int deadline_events_ = -1;   // epoll: every connection's end of its client's side, and the wake
+  int deadline_wake_fd_ = -1;  // eventfd that wakes the deadline thread
   std::unordered_map<MHD_Connection*, Deadline> deadlines_;
   bool deadline_stop_ = false;
+  int64_t deadline_sleeping_ = 0;  // when the deadline thread wakes next (ms of the steady clock)
+  void deadline_moved(int64_t due_ms);
   int64_t deadline_ms_ = 0;
   std::thread deadline_thread_;
 };

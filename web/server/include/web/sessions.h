@@ -22,18 +22,20 @@
 // long as the one before, at most max_lock; a good login clears its client's count; a count is
 // forgotten forget_failures after its last failure when no lock runs.
 //
-// The names the database holds have exact counts of their own, which no other name's failures
-// touch; all other names share a bounded table of exact counts (a flood of made-up names fills
-// only that table, and the oldest count that never locked makes room first), so that a flood of
-// made-up names locks no real name. Both are looked up by a keyed hash of the name with the same
-// work, and a real name and an unknown one are counted and answered alike.
+// Every name has an exact count of its own, which no other name's failures touch, in one bounded
+// table for the names the database holds and all others alike: at its bound a forgotten count
+// makes room first, then the count that never locked whose last failure is oldest, then the lock
+// forgotten first. So a flood of made-up names locks no real name, and a real name and an unknown
+// one are counted, kept, answered and locked alike, also after a flood (which of them exists is
+// never told). Both are looked up by a keyed hash of the name with the same work.
 //
 // A device token is signed for the user's id, his password digest and the time it was given:
 // a password change (another digest), a deletion and re-creation (another id, or the id's tokens
 // ended) and a logout (every token of the user given before it ended) make it no token. The
-// tokens' counts live in a bounded table in which a count whose lock runs (or that locked before
-// and is not yet forgotten) never makes room, and one login name holds at most a sixteenth; when
-// nothing can make room, the token counts as none (its name's count decides). The ends are kept beside the key file, so that they outlive a
+// tokens' counts are bounded per login name (device_counts_per_name), and only valid tokens,
+// which only the database's users' browsers hold, are counted: no set of accounts can take room
+// from another account's tokens. A count whose lock runs never makes room; when a name's share is
+// full, its further tokens count as none (its name's count decides). The ends are kept beside the key file, so that they outlive a
 // restart as the tokens do.
 #pragma once
 
@@ -64,9 +66,9 @@ struct SessionSettings {
   std::chrono::seconds first_lock{30};
   std::chrono::seconds max_lock{5 * 60};
   std::chrono::seconds forget_failures{15 * 60};
-  // The bound of the other names' table and of the device tokens' table.
-  size_t other_name_counts = 65536;
-  size_t max_device_counts = 4096;
+  // The bound of the names' table, and how many device tokens' counts one login name holds.
+  size_t name_counts = 65536;
+  size_t device_counts_per_name = 256;
   // How long a browser keeps its device token.
   std::chrono::seconds device_life{365 * 24 * 60 * 60};
 };
@@ -159,7 +161,7 @@ class SessionStore {
   bool end_devices(uint32_t uid);
   // How many counts each table holds (for the tests of their bounds).
   struct CountSizes {
-    size_t real_names = 0, other_names = 0, devices = 0;
+    size_t names = 0, devices = 0;
   };
   CountSizes count_sizes() const;
 
@@ -216,8 +218,7 @@ class SessionStore {
   // the real name's or the other name's.
   enum class Table {
     kDevice,
-    kRealName,
-    kOtherName,
+    kName,
   };
   struct Client {
     Table table;
@@ -248,9 +249,7 @@ class SessionStore {
   std::string device_key_;
   // The real names' counts (no bound but the users'; pruned when they have doubled), the other
   // names' and the device tokens'.
-  std::unordered_map<uint64_t, Count> real_counts_;
-  size_t real_pruned_at_ = 0;
-  CountTable<uint64_t> other_counts_;
+  CountTable<uint64_t> name_counts_;
   CountTable<std::string> device_counts_;
   // Per user id, the wall-clock millisecond up to which his tokens are ended; tokens given up to
   // ends_floor_ are ended for everyone (the table's bound reached).
