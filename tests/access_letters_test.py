@@ -41,6 +41,25 @@ WIZARD_TITLE = re.compile(r"wizard|assistent|assistant", re.I)
 # The list pane's menus (shell/listview): its View popup's caption, view modes and commands.
 LIST_PANE = "shell/listview/res/frvlistpane.res.tsv"
 LIST_PANE_VIEW_CAPTION, LIST_PANE_MODES, LIST_PANE_COMMANDS = 101, 207, 212
+# Labels whose text a page sets at run time, each as (dialog, control, the strings it takes):
+# every text keeps the template's letter.
+SET_LABELS = {
+    # The line wizard's number or tie-line name (plugins/lineassist/info_page.cpp).
+    "plugins/lineassist/res/frvlineassist.res.tsv": [(207, 214, (116, 117))],
+    # A port's number or tie-line name, an IP module's LAN (plugins/hardware).
+    "plugins/hardware/res/frvhardware.res.tsv": [(177, 248, (285, 288)), (325, 398, (57363, 57364))],
+    # The IP hardware sheet's labels, each with its "various" (plugins/netdevdlg/dialog.cpp).
+    "plugins/netdevdlg/res/frvnetdevdlg.res.tsv": [
+        (107, 216, (104, 105)), (107, 217, (106, 107)), (108, 218, (102, 103)), (108, 219, (108, 109, 114, 115)),
+        (108, 220, (110, 111)), (108, 221, (112, 113))],
+    # The network connection sheet's labels, each with its "various" (plugins/nodedlg/sheet.cpp).
+    "plugins/nodedlg/res/frvnodedlg.res.tsv": [
+        (107, 216, (110, 111)), (108, 215, (120, 122)), (108, 217, (119, 121)), (109, 212, (112, 109)),
+        (109, 213, (115, 106)), (110, 214, (113, 108)), (111, 209, (118, 103)), (111, 210, (117, 104)),
+        (111, 211, (116, 105))],
+    # The parallel set wizard's number (plugins/parallelassist/parallelassist.cpp).
+    "plugins/parallelassist/res/frvparallelassist.res.tsv": [(109, 210, (117,))],
+}
 BROWSER = "shell/browser/res/zltbrowser.res.tsv"
 BROWSER_VIEW_STRINGS = (8, 9, 10)  # Back, Up One Level, Refresh
 FOLDER_BACKGROUND_MENU = 202
@@ -222,6 +241,14 @@ def faults_of(source):
         for where, strings in menus if table else ():
             items = [{"where": name, "texts": table.strings[s], "separator": False, "items": []} for s in strings]
             faults += [f for lang in LANGS for f in menu_faults(where, items, lang)]
+    for name, labels in SET_LABELS.items():
+        table = tables.get(name)
+        for number, control, strings in labels if table else ():
+            label = next(c for c in table.dialogs[number]["controls"] if c["id"] == control)
+            faults += ["%s: %s: dialog %d: string %d '%s' is set on '%s' without its letter %s" % (
+                name, lang, number, s, shown(table.strings[s][lang]), shown(label["texts"][lang]),
+                letter(label["texts"][lang]).upper())
+                for lang in LANGS for s in strings if letter(table.strings[s][lang]) != letter(label["texts"][lang])]
     if pane and browser:
         for lang in LANGS:
             faults += menu_faults("View of the menu bar", pane.shown_menu(LIST_PANE_MODES), lang,
