@@ -38,6 +38,8 @@ ONE_LINE = {"EDIT", "DROPLIST", "COMBOBOX", "IPADDRESS", "DATETIME"}
 SHEET_STRINGS = (12,)
 WIZARD_STRINGS = (18, 19)
 WIZARD_TITLE = re.compile(r"wizard|assistent|assistant", re.I)
+# Wizard pages whose title does not say so.
+WIZARD_PAGES = {"shell/root/res/frvtop.res.tsv": {143, 247}}
 # The list pane's menus (shell/listview): its View popup's caption, view modes and commands.
 LIST_PANE = "shell/listview/res/frvlistpane.res.tsv"
 LIST_PANE_VIEW_CAPTION, LIST_PANE_MODES, LIST_PANE_COMMANDS = 101, 207, 212
@@ -172,6 +174,16 @@ def beside(label, controls):
     return field["kind"] in ONE_LINE and "MULTILINE" not in field["flags"]
 
 
+def page_kinds(table, number, title):
+    """Whether a page without OK is a wizard's ("wizard"), a property sheet's ("sheet") or either
+    (a page without a title, whose sheet names it)."""
+    if not title.strip():
+        return ("sheet", "wizard")
+    if WIZARD_TITLE.search(title) or "assist" in table.name or number in WIZARD_PAGES.get(table.name, ()):
+        return ("wizard",)
+    return ("sheet",)
+
+
 def dialog_faults(table, number, dialog, lang, around):
     """The faults of one dialog template in `lang`; `around` are the host's captions by kind."""
     faults, by_letter = [], {}
@@ -183,9 +195,14 @@ def dialog_faults(table, number, dialog, lang, around):
     repeated = {text for text in (shown(c["texts"][lang]) for c in takers)
                 if sum(shown(o["texts"][lang]) == text for o in takers) > 1}
     if not any(c["id"] == 1 and c["kind"] == "BUTTON" for c in controls):  # a page: the host's buttons
-        for caption in around["wizard" if WIZARD_TITLE.search(title) else "sheet"][lang]:
-            by_letter.setdefault(letter(caption), []).append(shown(caption))
+        for kind in page_kinds(table, number, title):
+            for caption in around[kind][lang]:
+                by_letter.setdefault(letter(caption), []).append(shown(caption))
     name = "dialog %d (%s)" % (number, title)
+    # A letter a caption carries though it takes none is as much in the way.
+    for c in controls:
+        if c not in takers and "HIDDEN" not in c["flags"] and letter(c["texts"][lang]):
+            by_letter.setdefault(letter(c["texts"][lang]), []).append(shown(c["texts"][lang]))
     for c in takers:
         caption = c["texts"][lang]
         if not letter(caption) and (shown(caption) in repeated or not any(ch.isalnum() for ch in caption)):
