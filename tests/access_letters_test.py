@@ -64,6 +64,7 @@ SET_LABELS = {
 }
 BROWSER = "shell/browser/res/zltbrowser.res.tsv"
 BROWSER_VIEW_STRINGS = (8, 9, 10)  # Back, Up One Level, Refresh
+BROWSER_BAR = (1, 2, 3, 4, 5)  # File, Edit, View, Tools, Help
 FOLDER_BACKGROUND_MENU = 202
 # Menus a module puts together of its strings at run time, each as (name, string ids as shown).
 COMPOSED = {
@@ -266,6 +267,9 @@ def faults_of(source):
                 name, lang, number, s, shown(table.strings[s][lang]), shown(label["texts"][lang]),
                 letter(label["texts"][lang]).upper())
                 for lang in LANGS for s in strings if letter(table.strings[s][lang]) != letter(label["texts"][lang])]
+    if browser:
+        bar = [{"where": BROWSER, "texts": browser.strings[s], "separator": False, "items": []} for s in BROWSER_BAR]
+        faults += [f for lang in LANGS for f in menu_faults("bar", bar, lang)]
     if pane and browser:
         for lang in LANGS:
             faults += menu_faults("View of the menu bar", pane.shown_menu(LIST_PANE_MODES), lang,
