@@ -28,7 +28,8 @@ KIT_CALLS = {"kClsid", "class_name", "columns", "column_text", "compare", "name_
 # Members of folder classes that are their folder's own and that nothing in the sources names
 # (the kit's COM interfaces call them), by file and class.
 OWN = {
-    # The logon registration's state, asked for by tests (as the hardware folder's tests do).
+    # The logon registration's state, an accessor for tests as the hardware folder's (whose
+    # tests ask it); nothing asks these yet.
     ("plugins/provider/sip_folder.cpp", "CSipFolder"): {"notifications_registered"},
     ("plugins/provider/accounts.cpp", "CProviderFolder"): {"notifications_registered"},
     ("plugins/lines/bundle_folders.cpp", "CBndlFolder"): {"notifications_registered"},
