@@ -1089,7 +1089,7 @@ TEST_F(PortSheetTest, TheGroupPageMovesTheLinesIntoTheChosenTrunkGroup) {
     EXPECT_EQ(page.ctl(229).items[0].text, "3");
     EXPECT_EQ(page.ctl(229).items[2].text, "12");
     EXPECT_EQ(page.cur_sel(229), 1) << "trunk group 7";
-    EXPECT_EQ(page.text(248), "Call number:");
+    EXPECT_EQ(page.text(248), "Call &number:");
     EXPECT_EQ(page.text(243), "2 lines");
     EXPECT_FALSE(page.is_enabled(233));
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
