@@ -291,6 +291,7 @@ class AccessLetters(unittest.TestCase):
             ("ITEM", "11", "1", "1", "", "&Properties", "&Eigenschaften", "&Propriétés"),
             ("ITEM", "", "1", "1", "POPUP", "&New", "&Neu", "&Nouveau"),
             ("ITEM", "12", "1", "2", "", "Import...", "&Importieren...", "&Importer..."),
+            ("STRING", "900", "", "", "", "Name: various", "&Name: verschieden", "&Nom : divers"),
             ("MENU", "202"),
             ("ITEM", "", "202", "0", "POPUP", "Background", "Hintergrund", "Fond"),
             ("ITEM", "13", "202", "1", "", "&Create", "&Anlegen", "&Créer"),
@@ -326,7 +327,12 @@ class AccessLetters(unittest.TestCase):
                 os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
                 with open(os.path.join(root, name), "w", encoding="utf-8") as f:
                     f.write(text)
-            faults = [f.split(": ", 1)[1] for f in faults_of(root)]
+            probe = os.path.join("plugins", "probe", "res", "probe.res.tsv")
+            SET_LABELS[probe] = [(5, 100, (900,))]
+            try:
+                faults = [f.split(": ", 1)[1] for f in faults_of(root)]
+            finally:
+                del SET_LABELS[probe]
         self.assertEqual(sorted(faults), sorted([
             "en: menu 1 > New: 'Import...' has no access letter",
             "de: menu 1: Alt+E on Explorer | Eigenschaften",
@@ -341,6 +347,7 @@ class AccessLetters(unittest.TestCase):
             "en: dialog 6 (Line Wizard): Alt+N on Next > | Next number:",
             "de: dialog 6 (Line Wizard): Alt+Z on < Zurück | Zielnummer:",
             "en: dialog 7 (Login): 'Cancel' has no access letter",
+            "en: dialog 5: string 900 'Name: various' is set on 'Name:' without its letter N",
         ]))
 
 
