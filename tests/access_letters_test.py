@@ -66,6 +66,16 @@ BROWSER = "shell/browser/res/zltbrowser.res.tsv"
 BROWSER_VIEW_STRINGS = (8, 9, 10)  # Back, Up One Level, Refresh
 BROWSER_BAR = (1, 2, 3, 4, 5)  # File, Edit, View, Tools, Help
 FOLDER_BACKGROUND_MENU = 202
+# The background menus folders make of other templates, which the list pane joins in the same way.
+BACKGROUND_MENUS = {
+    "plugins/tunnels/res/frvtunnels.res.tsv": (115,),  # the VPN list
+    "plugins/lan/res/frvlan.res.tsv": (42, 44, 45),  # the IP hardware list, by release
+    "plugins/paging/res/frvpaging.res.tsv": (164,),
+    "plugins/numplan/res/frvnumplan.res.tsv": (204,),
+    "plugins/provider/res/frvprovider.res.tsv": (201,),
+    "plugins/lines/res/frvlines.res.tsv": (214,),
+    "plugins/faultlog/res/frvfaultlog.res.tsv": (313, 314),
+}
 # Menus a module puts together of its strings at run time, each as (name, string ids as shown).
 COMPOSED = {
     # The port rows' creation menu (plugins/hardware/module_menu.cpp) and its popups. Its New >
@@ -251,11 +261,11 @@ def faults_of(source):
             for number, dialog in table.dialogs.items():
                 faults += dialog_faults(table, number, dialog, lang, around)
             # The list pane's background menu: its View popup and commands, then the folder's.
-            if pane and FOLDER_BACKGROUND_MENU in table.menus and table is not pane:
+            backgrounds = (FOLDER_BACKGROUND_MENU,) + BACKGROUND_MENUS.get(name, ())
+            for number in (m for m in backgrounds if m in table.menus) if pane and table is not pane else ():
                 reserved = [pane.strings[LIST_PANE_VIEW_CAPTION][lang]] + [
                     i["texts"][lang] for i in pane.shown_menu(LIST_PANE_COMMANDS) if not i["separator"]]
-                faults += menu_faults("%d with the list pane's" % FOLDER_BACKGROUND_MENU,
-                                      table.shown_menu(FOLDER_BACKGROUND_MENU), lang, reserved)
+                faults += menu_faults("%d with the list pane's" % number, table.shown_menu(number), lang, reserved)
     for name, menus in COMPOSED.items():
         table = tables.get(name)
         for where, strings in menus if table else ():
