@@ -73,8 +73,12 @@ BACKGROUND_MENUS = {
     "plugins/paging/res/frvpaging.res.tsv": (164,),
     "plugins/numplan/res/frvnumplan.res.tsv": (204,),
     "plugins/provider/res/frvprovider.res.tsv": (201,),
-    "plugins/lines/res/frvlines.res.tsv": (214,),
+    "plugins/lines/res/frvlines.res.tsv": (214, 216, 232),  # new line, features, Q.SIG-IP
     "plugins/faultlog/res/frvfaultlog.res.tsv": (313, 314),
+    "plugins/active/res/frvactive.res.tsv": (164, 1016, 1018, 1019),
+    "plugins/barring/control/res/frvbarring.res.tsv": (181, 203),
+    "plugins/localusers/res/frvlocalusers.res.tsv": (214,),
+    "plugins/cheaproute/res/frvcheaproute.res.tsv": (206,),
 }
 # Menus a module puts together of its strings at run time, each as (name, string ids as shown).
 COMPOSED = {
