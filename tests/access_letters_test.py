@@ -6,14 +6,18 @@ A menu item (a command or a popup, not a separator) carries a letter ('&'), and 
 one menu share one. A context menu template's outer popup is not shown (the kit shows its
 items), a menu bar's entries are. Menus the desktop puts together at run time are checked as
 shown: the list pane's background menu (its View popup, its own commands and a folder's
-background menu 202) and the menu bar's View popup (the browser's commands and the list pane's
-view modes).
+background menu, 202 or one of BACKGROUND_MENUS), the menu bar and its View popup (the browser's
+commands and the list pane's view modes), and the menus a module composes of its strings
+(COMPOSED).
 
 A dialog's caption that a person reaches by a letter carries one: a label that names the field
 after it (a label, not a text of several lines, before an input control), a check box, a radio
 button and a push button. No two captions of one dialog or page share a letter, nor one with the
 buttons the host puts around a page (a sheet's Apply, a wizard's Back and Next). A label laid out
-by the host (no rectangle, no grid place) ends with ':', so that it stands beside its field.
+by the host (no rectangle, no grid place) ends with ':', so that it stands beside its one-line
+field. A label whose text the page sets at run time (SET_LABELS) keeps its letter in every text.
+The repeated captions of a form's rows ("No.:", "Delete") and captions of signs alone ("...")
+may go without a letter.
 
 A planted table shows each fault found, and a clean one none.
 Usage: access_letters_test.py SOURCE_DIR
