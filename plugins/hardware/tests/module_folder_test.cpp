@@ -759,8 +759,8 @@ TEST_F(ModuleFolderTest, HeaderRowsGetTheCreationMenuOfTheirCommonCandidates) {
   ASSERT_EQ(row_menu({find("Access 1"), find("Access 2")})->QueryContextMenu(menu, 0, kFirst, 0x1FFF, 0), S_OK);
   ASSERT_EQ(menu.count(), 3u);
   EXPECT_EQ(menu.at(0).text, "&New");
-  EXPECT_EQ(menu.at(1).text, "Replenish");
-  EXPECT_EQ(menu.at(2).text, "Wizard");
+  EXPECT_EQ(menu.at(1).text, "&Replenish");
+  EXPECT_EQ(menu.at(2).text, "&Wizard");
   // New: the two common terminal types ascending (13 and 20), the line type; no fixed part, as
   // port 2 offers none. Replenish: without the IP system telephone. Wizard: the line wizard.
   EXPECT_EQ(offsets(*menu.at(0).submenu), (std::vector<unsigned>{48, 49, 32}));
@@ -1098,7 +1098,7 @@ TEST_F(PortSheetTest, TheGroupPageMovesTheLinesIntoTheChosenTrunkGroup) {
     EXPECT_EQ(page.ctl(229).items[0].text, "3");
     EXPECT_EQ(page.ctl(229).items[2].text, "12");
     EXPECT_EQ(page.cur_sel(229), 1) << "trunk group 7";
-    EXPECT_EQ(page.text(248), "Call number:");
+    EXPECT_EQ(page.text(248), "Call &number:");
     EXPECT_EQ(page.text(243), "2 lines");
     EXPECT_FALSE(page.is_enabled(233));
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));

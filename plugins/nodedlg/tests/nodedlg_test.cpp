@@ -65,11 +65,11 @@ TEST_F(NcDialogTest, AMergedSheetShowsVariousFieldsAndOkWritesOnlyWhatChanged) {
   host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
     ASSERT_EQ(sheet.page_count(), 7);  // with the two codec pages from version 8
     ui::PropertyPage& general = sheet.page(kGeneral);
-    EXPECT_EQ(general.text(IDC_NAME_LABEL), "Name: various");
+    EXPECT_EQ(general.text(IDC_NAME_LABEL), "&Name: various");
     EXPECT_FALSE(general.ctl(IDC_NAME).visible);
     ASSERT_TRUE(sheet.select_page(kIp));
     ui::PropertyPage& ip = sheet.page(kIp);
-    EXPECT_EQ(ip.text(IDC_NETMASK_LABEL), "Network mask: various");
+    EXPECT_EQ(ip.text(IDC_NETMASK_LABEL), "&Network mask: various");
     EXPECT_FALSE(ip.ctl(IDC_NETMASK).visible);
     EXPECT_TRUE(ip.ctl(IDC_GATEWAY).visible);
     ASSERT_TRUE(sheet.select_page(kDns));
@@ -135,7 +135,7 @@ TEST_F(NcDialogTest, ANewComponentIsCreatedAndTheEmptyNameRefused) {
   host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
     ui::PropertyPage& general = sheet.page(kGeneral);
     EXPECT_TRUE(general.ctl(IDC_NAME).visible);
-    EXPECT_EQ(general.text(IDC_NAME_LABEL), "Name:");
+    EXPECT_EQ(general.text(IDC_NAME_LABEL), "&Name:");
     EXPECT_FALSE(general.ctl(IDC_MINUTES).enabled);  // no monitoring in the default record
     general.click(IDC_MONITORING);
     EXPECT_TRUE(general.ctl(IDC_MINUTES).enabled);

@@ -230,7 +230,7 @@ TEST_F(TimedTaskTest, CallVariantsShowTenantTabsAndRowsByVersionAndStoreATenantB
     bool features;
     int tabs, rows;
     const char* first_label;
-  } cases[] = {{2, true, 0, 2, "Change up"}, {5, true, 4, 2, "Change up"}, {6, false, 0, 8, "1."}};
+  } cases[] = {{2, true, 0, 2, "&Change up"}, {5, true, 4, 2, "&Change up"}, {6, false, 0, 8, "1."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
     Start(c.version);

@@ -189,10 +189,12 @@ std::map<std::string, std::string> every_field(ModalWindow& w) {
   return out;
 }
 
-// The dotted address that the four fields from `first` of `page` show.
-std::string address(std::map<std::string, std::string>& shown, const std::string& page, int first) {
-  std::string out;
-  for (int i = first; i < first + 4; ++i) out += (out.empty() ? "" : ".") + shown[page + " / #" + std::to_string(i)];
+// The dotted address that the four fields from `first` of `page` show: the first named by its
+// label, the others by their place.
+std::string address(std::map<std::string, std::string>& shown, const std::string& page, const std::string& label,
+                    int first) {
+  std::string out = shown[page + " / " + label];
+  for (int i = first + 1; i < first + 4; ++i) out += "." + shown[page + " / #" + std::to_string(i)];
   return out;
 }
 
@@ -241,7 +243,7 @@ TEST_P(DesktopConnectionTest, ANewConnectionOpensTakesAChangeReadsBackAndIsDelet
   });
   ASSERT_TRUE(window.double_click_list_row(row));
   ASSERT_FALSE(shown.empty()) << "a double click opens its sheet";
-  EXPECT_EQ(shown["Allgemein / #0"], row) << ::testing::PrintToString(shown);
+  EXPECT_EQ(shown["Allgemein / Name:"], row) << ::testing::PrintToString(shown);
   // Each codec page's first row shows the stored codec (the system's proposal, G.711 A-law).
   const std::string first_codec = GetParam().interface_version >= 11 ? "#1" : "#0";  // behind the row's radio
   EXPECT_EQ(shown["Int. Codec / " + first_codec], "G.711 A-law");
@@ -253,12 +255,12 @@ TEST_P(DesktopConnectionTest, ANewConnectionOpensTakesAChangeReadsBackAndIsDelet
   // codec chosen with the keys; OK.
   bool typed = false;
   window.handle_modal([&](ModalWindow& w) {
-    typed = w.type_field("#0", "Lager Nord");
+    typed = w.type_field("Name:", "Lager Nord");
     const auto pages = w.pages();
     const auto dns = std::find(pages.begin(), pages.end(), "DNS");
     ASSERT_NE(dns, pages.end()) << ::testing::PrintToString(pages);
     ASSERT_TRUE(w.select_page(static_cast<int>(dns - pages.begin())));
-    typed = typed && w.type_field("#8", "lager.example");
+    typed = typed && w.type_field("Domänensuffix:", "lager.example");
     const auto external = std::find(pages.begin(), pages.end(), "Ext. Codec");
     ASSERT_NE(external, pages.end());
     ASSERT_TRUE(w.select_page(static_cast<int>(external - pages.begin())));
@@ -278,10 +280,10 @@ TEST_P(DesktopConnectionTest, ANewConnectionOpensTakesAChangeReadsBackAndIsDelet
   EXPECT_EQ(made->domain, "lager.example");
   EXPECT_EQ(made->external_codec, VS_VOIPCODEC_G729);
   EXPECT_EQ(made->internal_codec, VS_VOIPCODEC_G711);  // as the internal codec page showed it
-  EXPECT_EQ(made->dns1, address(shown, "DNS", 0)) << ::testing::PrintToString(shown);
-  EXPECT_EQ(made->dns2, address(shown, "DNS", 4));
-  EXPECT_EQ(made->netmask, address(shown, "IP", 0));
-  EXPECT_EQ(made->gateway, address(shown, "IP", 4));
+  EXPECT_EQ(made->dns1, address(shown, "DNS", "Bevorzugter DNS-Server:", 0)) << ::testing::PrintToString(shown);
+  EXPECT_EQ(made->dns2, address(shown, "DNS", "Alternativer DNS-Server:", 4));
+  EXPECT_EQ(made->netmask, address(shown, "IP", "Netzmaske:", 0));
+  EXPECT_EQ(made->gateway, address(shown, "IP", "Standard-Gateway:", 4));
   EXPECT_EQ(std::to_string(made->ttl), shown["Allgemein / #3"]);
 
   // Delete with Yes: the row and the component are gone.
@@ -355,7 +357,7 @@ TEST_P(DesktopConnectionTest, ANewIpTelephoneIsPlacedOnTheConnectionItProposes) 
   window.press_key("Backspace");
   ASSERT_TRUE(window.double_click_list_row("Verbindungen")) << ::testing::PrintToString(window.list_rows());
   window.handle_modal([&](ModalWindow& w) {
-    EXPECT_TRUE(w.type_field("#0", "Lager"));
+    EXPECT_TRUE(w.type_field("Name:", "Lager"));
     w.press_sheet("ok");
     if (w.open()) w.press_sheet("cancel");
   });

@@ -136,7 +136,7 @@ TEST_F(DisconnectDialogTest, OlderSystemsAndNoSystemGetNoLog) {
     ui::HostScope scope(host);
     host.expect_dialog(261, [](ui::Dialog& d) {
       for (int id : {268, 265, 224, 266, 256, 267, 245}) EXPECT_FALSE(d.is_enabled(id)) << id;
-      EXPECT_EQ(d.text(ui::IDOK), "Disconnect");
+      EXPECT_EQ(d.text(ui::IDOK), "&Disconnect");
       d.click(ui::IDOK);
     });
     EXPECT_EQ(dialog_->DoModalEx(0, system, true, false, 0), S_OK);
