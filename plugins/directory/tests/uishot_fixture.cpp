@@ -126,7 +126,7 @@ bool open_book(UishotOpen& open) {
   if (import)
     RunImportWizard(0);
   else
-    RunExportWizard(0, {});
+    RunExportWizard(0, [] { return std::vector<vs_tbeinfo_t>{}; });
   return true;
 }
 

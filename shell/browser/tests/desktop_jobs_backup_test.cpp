@@ -349,6 +349,25 @@ void BackupWizardRun::run_export(bool cancel) {
     platform::com::CoTaskMemFree(c);
   });
   EXPECT_EQ(customer, "Export GmbH");
+
+  // The new system is of the source's release, with its country and starting number, and its
+  // IP hardware is listed as the source's is.
+  const std::string store = zlt::testing::read_file(zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml");
+  const size_t named = store.find("<name>Aus Export</name>");
+  ASSERT_NE(named, std::string::npos);
+  const std::string entry = store.substr(named, store.find("</system>", named) - named);
+  for (const char* part : {"<major>6</major><minor>2</minor>", "<country>49</country>", "<basecallnum>10</basecallnum>"})
+    EXPECT_NE(entry.find(part), std::string::npos) << part << " in " << entry;
+  const auto ip_hardware = [&](const char* system) {
+    for (const char* step : {system, "Netzwerk", "IP-Hardware"})
+      EXPECT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
+    Rows rows = window.list_rows();
+    for (int up = 0; up < 3; ++up) window.press_key("Backspace");
+    return rows;
+  };
+  const Rows made_devices = ip_hardware("Aus Export");
+  EXPECT_FALSE(made_devices.empty());
+  EXPECT_EQ(made_devices, ip_hardware("Offline system"));
   expect_desktop_usable(window, "Neu");
 }
 
