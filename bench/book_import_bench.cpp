@@ -96,9 +96,12 @@ int main(int argc, char** argv) {
   std::string parent = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--smoke") smoke = true;
-    else if (a == "--entries" && i + 1 < argc) entries = std::atoi(argv[++i]);
-    else if (a == "--dir" && i + 1 < argc) parent = argv[++i];
+    if (a == "--smoke")
+      smoke = true;
+    else if (a == "--entries" && i + 1 < argc)
+      entries = std::atoi(argv[++i]);
+    else if (a == "--dir" && i + 1 < argc)
+      parent = argv[++i];
     else {
       std::fprintf(stderr, "usage: book_import_bench [--smoke] [--entries N] [--dir DIR]\n");
       return 2;

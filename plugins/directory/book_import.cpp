@@ -9,8 +9,7 @@ namespace com = platform::com;
 
 BookImport::BookImport(telvo::ITelvo* telvo, telvo::ITelvoWriteGroup* group, std::vector<vs_tbeinfo_t> entries,
                        ErrorText error_text, Clock::duration group_time)
-    : telvo_(telvo), group_(group), entries_(std::move(entries)), error_text_(std::move(error_text)),
-      group_time_(group_time) {}
+    : telvo_(telvo), group_(group), entries_(std::move(entries)), error_text_(std::move(error_text)), group_time_(group_time) {}
 
 BookImport::~BookImport() {
   if (grouping_) Keep();

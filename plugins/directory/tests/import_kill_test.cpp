@@ -107,8 +107,9 @@ TEST(BookImportKill, Child) {
   ASSERT_TRUE(t);
   ComPtr<ITelvoWriteGroup> group;
   ASSERT_EQ(t->QueryInterface(ITelvoWriteGroup::iid, group.put_void()), S_OK);
-  frvdirectory::BookImport job(t.get(), group.get(), book(), [](HRESULT) { return std::string("failed"); },
-                               std::chrono::milliseconds(50));
+  frvdirectory::BookImport job(
+      t.get(), group.get(), book(), [](HRESULT) { return std::string("failed"); },
+      std::chrono::milliseconds(50));
   job.on_kept = [](const std::string& text) {
     const std::string out = text + kKept;
     for (size_t at = 0; at < out.size();) {

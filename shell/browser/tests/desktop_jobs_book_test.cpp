@@ -343,7 +343,7 @@ TEST_F(DesktopJobsBookTest, AnExportAfterAnImportInTheSameWindowHoldsTheImport) 
   const std::string text = zlt::testing::read_file(target);
   for (const char* name : {"Kantine", "Werkstatt"})
     EXPECT_NE(text.find(std::string(name) + book_separator()), std::string::npos) << text;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
