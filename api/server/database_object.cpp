@@ -110,8 +110,11 @@ HRESULT CTelvoDatabase::WriteBackupIni(const std::string& path, uint32_t type, c
                                        const vs_customerinfo_t* customer) {
   CTraceScope scope(telvo_trace(), 3, "CTelvoDatabase::WriteBackupIni");
   BackupIniContent c;
-  uint32_t status = offline_backend().get_versions(&c.recstorever, nullptr, nullptr, nullptr);
+  uint32_t engine = 0;
+  uint32_t status = offline_backend().get_versions(&engine, nullptr, nullptr, nullptr);
   if (status != 0) return ReportRecstoreError("dbv__win32_recstore_get_versions", status);
+  // The release the export was made from: the same engine serves every release's classes.
+  c.recstorever = ExportDbVersion(version_, engine);
   c.type = type;
   if (label) c.label = *label;
   if (comment) c.comment = *comment;

@@ -22,6 +22,14 @@ template <class T, unsigned Version>
 HRESULT create_aggregatable(IUnknown* outer, REFIID riid, void** ppv) {
   return T::create_instance(outer, riid, ppv, Version);
 }
+template <class T, unsigned Version>
+HRESULT create_versioned(IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) {
+    if (ppv) *ppv = nullptr;
+    return CLASS_E_NOAGGREGATION;
+  }
+  return T::create_instance(nullptr, riid, ppv, Version);
+}
 template <class T>
 HRESULT create_plain(IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) {
@@ -33,15 +41,17 @@ HRESULT create_plain(IUnknown* outer, REFIID riid, void** ppv) {
 
 // The offline, online, database and cache classes of one interface version, named after it:
 // prefix "Telvo2" gives "Telvo2.TelvoOffline.1", "Telvo2.TelvoOffline" and "Telvo2Offline Class".
+// clang-format off
 #define TELVO_VERSION_CLASSES(prefix, version)                                                                   \
   {kTelvoClassIds[(version) - 1].offline, prefix ".TelvoOffline.1", prefix ".TelvoOffline",                     \
    prefix "Offline Class", "Apartment", create_aggregatable<CTelvoOffline, version>, &module_counter()},        \
       {kTelvoClassIds[(version) - 1].online, prefix ".TelvoOnline.1", prefix ".TelvoOnline",                    \
        prefix "Online Class", "Apartment", create_aggregatable<CTelvoOnline, version>, &module_counter()},      \
       {kTelvoClassIds[(version) - 1].database, prefix ".TelvoDatabase.1", prefix ".TelvoDatabase",              \
-       prefix "Database Class", "Apartment", create_plain<CTelvoDatabase>, &module_counter()},                 \
+       prefix "Database Class", "Apartment", create_versioned<CTelvoDatabase, version>, &module_counter()},    \
       {kTelvoClassIds[(version) - 1].cache, prefix ".TelvoCache.1", prefix ".TelvoCache", prefix "Cache Class", \
        "Both", create_plain<CTelvoCache>, &module_counter()}
+// clang-format on
 
 // In the order of the module's class table: offline, online, cache, database, RPC info of version
 // 10; then the classes of versions 1, 2 and 4 (the version of the engine's own database) and of
@@ -55,7 +65,7 @@ const ClassInfo kClasses[] = {
     {CLSID_Telvo10Cache, "Telvo10.TelvoCache.1", "Telvo10.TelvoCache", "Telvo10Cache Class", "Both",
      create_plain<CTelvoCache>, &module_counter()},
     {CLSID_Telvo10Database, "Telvo10.TelvoDatabase.1", "Telvo10.TelvoDatabase", "Telvo10Database Class", "Apartment",
-     create_plain<CTelvoDatabase>, &module_counter()},
+     create_versioned<CTelvoDatabase, 10>, &module_counter()},
     {CLSID_Telvo10RpcInfo, "Telvo10.TelvoRpcInfo.1", "Telvo10.TelvoRpcInfo", "Telvo10RpcInfo Class", "Apartment",
      create_plain<CTelvoRpcInfo>, &module_counter()},
     TELVO_VERSION_CLASSES("Telvo", 1),

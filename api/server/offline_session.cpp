@@ -250,9 +250,33 @@ HRESULT CTelvoOffline::CloseSession() {
   return close_session(false);
 }
 
+HRESULT CTelvoOffline::BeginWriteGroup() {
+  if (session_count_ == 0 || !offline_session_lock().owned_by_caller()) return E_FAIL;
+  if (write_group_) return E_UNEXPECTED;
+  // An engine transaction of its own below the routines' scopes: each call's scope is a level
+  // inside it (undone alone when the call fails), and only the group's commit is durable.
+  dbv_client_t* client = offline_backend().get_dbinf_ptr(2);
+  const uint32_t status = client ? dbv__start_transaction(client) : DBV_NO_ANSWER;
+  if (status != 0) return ReportRecstoreError("dbv__start_transaction", status);
+  write_group_ = true;
+  return S_OK;
+}
+
+HRESULT CTelvoOffline::EndWriteGroup() {
+  if (!write_group_) return S_FALSE;
+  write_group_ = false;
+  dbv_client_t* client = offline_backend().get_dbinf_ptr(2);
+  const uint32_t status = client ? dbv__commit_transaction(client) : DBV_NO_ANSWER;
+  if (status == 0) return S_OK;
+  if (client && status == DBV_NO_ANSWER) dbv__abort_transaction(client);
+  return ReportRecstoreError("dbv__commit_transaction", status);
+}
+
 HRESULT CTelvoOffline::close_session(bool foreign) {
   HRESULT result = S_OK;
   OfflineBackend& b = offline_backend();
+  // What the calls of an open write group answered as done is kept.
+  if (session_count_ == 1 && write_group_) result = EndWriteGroup();
   if (session_count_ == 1 && offline_process_sessions() == 1) {
     WriteBackupIni();
     uint32_t status = b.close();
@@ -292,7 +316,7 @@ HRESULT CTelvoOffline::WriteBackupIni() {
     return S_FALSE;
   }
   ComPtr<ITelvoDatabase> db;
-  HRESULT hr = CTelvoDatabase::create_instance(nullptr, ITelvoDatabase::iid, db.put_void());
+  HRESULT hr = CTelvoDatabase::create_instance(nullptr, ITelvoDatabase::iid, db.put_void(), version_);
   if (FAILED(hr) || !db) {
     platform::trace(telvo_trace(), 1, "cannot create ITelvoDatabase object");
     platform::trace(telvo_trace(), 1, "backup.ini not written");

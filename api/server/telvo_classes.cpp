@@ -63,7 +63,8 @@ HRESULT CTelvoOffline::query(REFIID riid, void** ppv) {
   ITelvo15* chain = this;  // every interface of the chain and the identity answer with this one pointer
   if (riid == IUnknown::iid || answers_chain(riid, version_, kServedLevel_CTelvoOffline))
     return qi_lookup({{&riid, chain}}, riid, ppv);
-  return qi_lookup({qi_entry<ITelvoInit>(this), qi_entry<ISupportErrorInfo>(this)}, riid, ppv);
+  return qi_lookup({qi_entry<ITelvoInit>(this), qi_entry<ITelvoWriteGroup>(this), qi_entry<ISupportErrorInfo>(this)},
+                   riid, ppv);
 }
 
 HRESULT CTelvoOffline::InterfaceSupportsErrorInfo(REFIID riid) {

@@ -30,7 +30,7 @@ class ModuleObject {
 // The service interface over the local offline database. It answers ITelvo up to the interface
 // version of its class (`version`, 1 to 15), the later interfaces never above its served level
 // (telvo_served_levels.h).
-class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, ITelvoInit, ITelvo15>,
+class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, ITelvoInit, ITelvoWriteGroup, ITelvo15>,
                             private ModuleObject {
  public:
   static constexpr size_t kDirectorySize = 260;
@@ -43,6 +43,14 @@ class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, I
   // Stores the path (UTF-8) as the database directory; E_POINTER for null, E_INVALIDARG when
   // it does not fit into 259 bytes (the old directory stays).
   HRESULT SetDatabasePath(const WCHAR* lpszDatabasePath) override;
+
+  // A write group: the writes of the calls between its begin and its end are made durable
+  // together, by one commit at the end (and at the end of the session), each call still whole
+  // or not at all. Begin: E_FAIL without a session or when the engine grants no transaction,
+  // E_UNEXPECTED while a group is open. End: S_OK, S_FALSE when none is open, E_FAIL when the
+  // commit failed (the group's writes are then undone).
+  HRESULT BeginWriteGroup() override;
+  HRESULT EndWriteGroup() override;
 
   // Tells the hooks about `type` for `call_name` with this object's session count.
   void NotifyHooks(TELVOEVENTTYPE type, const char* call_name);
@@ -69,6 +77,7 @@ class CTelvoOffline final : public ComObject<CTelvoOffline, ISupportErrorInfo, I
 
   unsigned version_;
   uint32_t session_count_ = 0;
+  bool write_group_ = false;
   bool customer_data_ = false;
   void* client_block_ = nullptr;
   void* default_image_ = nullptr;
@@ -127,6 +136,9 @@ class CTelvoCache final : public ComObject<CTelvoCache, ITelvoCache2>, private M
 class CTelvoDatabase final : public ComObject<CTelvoDatabase, ISupportErrorInfo, ITelvoDatabase, ITelvoInit>,
                              private ModuleObject {
  public:
+  // `version`: the interface version of the class it was made as (0: none), whose release the
+  // backups it writes name.
+  explicit CTelvoDatabase(unsigned version = 0) : version_(version) {}
   HRESULT query(REFIID riid, void** ppv);
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
   HRESULT SetDatabasePath(const WCHAR* lpszDatabasePath) override;
@@ -137,13 +149,14 @@ class CTelvoDatabase final : public ComObject<CTelvoDatabase, ISupportErrorInfo,
   HRESULT ParseBackupIni(const WCHAR* lpszPath, vs_backupinfo_t** ppRet) override;
   const char* database_directory() const { return directory_; }
 
-  // Writes the description file `path` (UTF-8) with the engine's version and the time of
-  // writing; null records are written as empty.
+  // Writes the description file `path` (UTF-8) with the database version of this object's
+  // release (ExportDbVersion) and the time of writing; null records are written as empty.
   HRESULT WriteBackupIni(const std::string& path, uint32_t type, const vs_backuplabel_t* label,
                          const vs_backupcomment_t* comment, const vs_userinfo_t* creator,
                          const vs_customerinfo_t* customer);
 
  private:
+  unsigned version_;
   char directory_[CTelvoOffline::kDirectorySize] = {};
 };
 

@@ -68,9 +68,14 @@ int recstore__release_instance(int instance, netdb::Task& task) {
   abandon_instance(instance);
   // The record holds the closed state already: nothing to open, nothing to write.
   if (recstore__owner_record_closed(instance)) return 0;
+  const uint64_t commits = netdb::commits_made();
   if (recstore__dbm_open(task) == 0) recstore__store_owner(instance, task);
   recstore__dbm_close(task);
-  return 0;
+  // The record was written after the start saved the management database: it is saved again,
+  // so that between operations the saved copy is the run copy.
+  if (netdb::commits_made() == commits) return 0;
+  recstore__dbm_mark_in_use();
+  return recstore__dbm_release();
 }
 
 uint8_t* recstore__cmd_open(const uint8_t* block, size_t size, const dbv_client_t& client, uint32_t* answer_length) {

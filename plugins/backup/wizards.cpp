@@ -5,8 +5,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -420,6 +422,10 @@ class BakProgressPage final : public ProgressPage {
     vs_userinfo_t creator = s_.info.creator;
     frvtools::check_call(
         database->CreateBackup(com::utf8_to_utf16(folder).c_str(), s_.info.backuptype, &label, &comment, &creator));
+    if (!NameSystem(std::string(folder) + "/backup.ini")) {
+      w.Error(text_of(168), text_of(IDS_APP_TITLE));
+      return false;
+    }
     if (w.CancelRequested()) return true;
     std::vector<std::string> names;
     if (DIR* d = ::opendir(folder)) {
@@ -435,6 +441,27 @@ class BakProgressPage final : public ProgressPage {
       return false;
     }
     return true;
+  }
+
+  // Adds the offline system's country, language and starting number to the description, so that
+  // a system made from the export keeps them.
+  static bool NameSystem(const std::string& ini) {
+    com::ComPtr<systems::ISystem> system;
+    systems::SYSTEMINFO info{};
+    if (com::FAILED(FrvGetCurrentSystem(system.put())) || !system || com::FAILED(system->GetSystemInfo(&info)))
+      return false;
+    if (info.conntype != systems::CONNTYPE_OFFLINE) return true;
+    std::string base;
+    for (char16_t c : info.offlineparam.szBaseNum) {
+      if (c < '0' || c > '9') break;
+      base += static_cast<char>(c);
+    }
+    const std::string keys = "country=" + std::to_string(info.offlineparam.uCountry) +
+                             "\nlanguage=" + std::to_string(info.offlineparam.uLanguage) + "\nbasecallnum=" + base + "\n";
+    FILE* f = std::fopen(ini.c_str(), "ab");
+    if (!f) return false;
+    const bool written = std::fwrite(keys.data(), 1, keys.size(), f) == keys.size();
+    return std::fclose(f) == 0 && written;
   }
 
   BackupState& s_;

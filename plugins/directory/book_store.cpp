@@ -18,10 +18,10 @@ BookTexts UserBookTexts() {
 }
 
 platform::AtomicWriteStatus WriteBookFile(const std::string& path, std::span<const vs_tbeinfo_t> entries,
-                                          char separator, const BookTexts& texts) {
+                                          char separator, const BookTexts& texts, mode_t mode) {
   std::string text;
   for (const vs_tbeinfo_t& e : entries) text += FormatBookLine(e, separator, texts);
-  return platform::write_file_atomically(path, text, 0600);
+  return platform::write_file_atomically(path, text, mode);
 }
 
 }  // namespace frvdirectory

@@ -11,9 +11,9 @@ namespace frvdirectory {
 
 BookTexts UserBookTexts();
 
-// Replaces the file at `path` with one line per entry: the old file stays whole when any write
-// fails.
+// Replaces the file at `path` with one line per entry, with permissions `mode`: the old file
+// stays whole when any write fails.
 platform::AtomicWriteStatus WriteBookFile(const std::string& path, std::span<const vs_tbeinfo_t> entries,
-                                          char separator, const BookTexts& texts);
+                                          char separator, const BookTexts& texts, mode_t mode = 0600);
 
 }  // namespace frvdirectory

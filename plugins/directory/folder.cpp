@@ -321,9 +321,14 @@ class CTelBuchFolder final : public Ferovan::RowFolder<CTelBuchFolder, BookItem,
   }
   HRESULT OnMenuCommand(HWND invoking, unsigned command, const std::vector<CPidl>& items, bool background) {
     if (background) {
-      // The wizards work on the folder's system; the list is not refreshed afterwards.
-      if (command == ID_EXPORT) return InCall([&] { return RunExportWizard(invoking, GetContainer().records()), S_OK; });
-      if (command == ID_IMPORT) return InCall([&] { return RunImportWizard(invoking), S_OK; });
+      // The wizards work on the folder's system: the export reads the book as the system holds
+      // it, and an import that added entries has the list read again.
+      if (command == ID_EXPORT) return InCall([&] { return RunExportWizard(invoking), S_OK; });
+      if (command == ID_IMPORT)
+        return InCall([&] {
+          if (RunImportWizard(invoking) > 0) Notify(static_cast<int32_t>(shell::SHCNE_UPDATEDIR), nullptr);
+          return S_OK;
+        });
       if (command == ID_NEW)
         return InCall([&] {
           vs_tbeinfo_t entry{};

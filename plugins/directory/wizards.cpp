@@ -1,12 +1,17 @@
 #include "wizards.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 
+#include "book_import.h"
 #include "book_store.h"
 #include "directory.h"
 #include "ferovan/wizard.h"
@@ -15,6 +20,7 @@
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/validators.h"
+#include "service.h"
 #include "ui/clock.h"
 #include "ui/data_exchange.h"
 #include "ui/host.h"
@@ -96,14 +102,29 @@ class PathPage : public ui::PropertyPage {
     ui::DataExchange dx(*this, true);
     try {
       dx.prepare(IDC_PATH);
-      FRV_DDV_Path(&dx, path, sheet.import, false, false);
+      // A file the export would replace is confirmed first, unless the save dialog just asked.
+      FRV_DDV_Path(&dx, path, sheet.import, !sheet.import && path != confirmed_, false);
     } catch (const ui::ExchangeFailed&) {
       return -1;
     }
     sheet.path = path;
     if (!sheet.import) {
-      // The old file stays whole unless the new one was written completely.
-      const platform::AtomicWriteStatus status = WriteBookFile(path, sheet.entries, UserBookSeparator(), UserBookTexts());
+      // The book as the system holds it now (an import in the same window included).
+      if (sheet.read) {
+        try {
+          sheet.entries = sheet.read();
+        } catch (const com::ComError& e) {
+          FrvReportError(handle(), e);
+          sheet.failed = true;
+          return PropertyPage::on_wizard_next();
+        }
+      }
+      // The old file stays whole unless the new one was written completely; a file that was
+      // there keeps its permissions, a new one is the user's alone.
+      struct stat st;
+      const mode_t mode = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0600;
+      const platform::AtomicWriteStatus status =
+          WriteBookFile(path, sheet.entries, UserBookSeparator(), UserBookTexts(), mode);
       if (!status.ok()) {
         platform::trace(trace_channel(), 1, "export: %s", status.message.c_str());
         sheet.failed = true;
@@ -126,10 +147,14 @@ class PathPage : public ui::PropertyPage {
     request.path_must_exist = import;
     request.overwrite_prompt = !import;
     if (auto chosen = ui::host().file_dialog(request)) {
+      std::error_code ec;
+      confirmed_ = !import && std::filesystem::exists(*chosen, ec) ? *chosen : std::string();
       set_text(IDC_PATH, *chosen);
       buttons(true);
     }
   }
+
+  std::string confirmed_;  // the existing file whose replacement the save dialog confirmed
 };
 
 // The loading page: the file read whole, then its lines a few at a time on the host's clock.
@@ -201,8 +226,8 @@ class LoadPage : public ui::PropertyPage {
   int64_t log_shown_at_ = 0;
 };
 
-// The import page: the entries a step's time allows, each in a session of its own; Cancel is
-// refused.
+// The import page: the entries a step's time allows, in one session, their writes kept by a
+// commit a second; Cancel is refused.
 class ImportPage : public ui::PropertyPage {
  public:
   ImportPage() : PropertyPage(Module(), IDD_IMP_IMPORT) { set_header(Load(IDS_IMPORT), Load(IDS_IMPORT_TEXT)); }
@@ -210,23 +235,26 @@ class ImportPage : public ui::PropertyPage {
  protected:
   bool on_set_active() override {
     sheet()->set_wizard_buttons(0);
-    next_ = added_ = errors_ = 0;
     finished_ = false;
     log_.clear();
     log_shown_at_ = INT64_MIN / 2;
     set_text(IDC_LOG, "");
     set_range(IDC_PROGRESS, 0, static_cast<int>(SheetOf(*this).entries.size()));
     set_pos(IDC_PROGRESS, 0);
+    Start();
     ui::clock().set_timer(*this, kStepTimer, kStepMs);
     return true;
   }
   void on_timer(unsigned id) override {
     if (id != kStepTimer || finished_) return;
-    // Entries until the step's time is used (at least one).
-    const auto until = std::chrono::steady_clock::now() + kImportStep;
-    do Step();
-    while (!finished_ && std::chrono::steady_clock::now() < until);
-    set_pos(IDC_PROGRESS, static_cast<int>(next_));
+    if (import_) {
+      // Entries until the step's time is used (at least one).
+      finished_ = import_->Step(std::chrono::steady_clock::now() + kImportStep);
+      set_pos(IDC_PROGRESS, static_cast<int>(import_->done()));
+      log_ = import_->log();
+    } else {
+      finished_ = true;
+    }
     const int64_t now = ui::clock().now_ms();
     if (finished_ || now - log_shown_at_ >= kLogEveryMs) {
       log_shown_at_ = now;
@@ -235,7 +263,10 @@ class ImportPage : public ui::PropertyPage {
     }
     if (finished_) {
       ui::clock().kill_timer(*this, kStepTimer);
-      if (errors_) SheetOf(*this).failed = true;
+      SheetOf(*this).added = import_ ? import_->added() : 0;
+      if (!import_ || import_->errors()) SheetOf(*this).failed = true;
+      import_.reset();
+      session_.reset();
       sheet()->set_wizard_buttons(ui::PSWIZB_NEXT);
     }
   }
@@ -243,42 +274,28 @@ class ImportPage : public ui::PropertyPage {
   int on_wizard_back() override { return -1; }
 
  private:
-  void Step() {
-    const std::vector<vs_tbeinfo_t>& entries = SheetOf(*this).entries;
-    if (next_ >= entries.size()) {
-      log_ += "Import finished:\r\n  " + std::to_string(added_) + " entries added\r\n  " +
-              std::to_string(next_ - added_) + " entries rejected\r\n";
-      finished_ = true;
-      return;
-    }
-    vs_tbeinfo_t entry = entries[next_];
-    std::optional<frvtools::TelvoSession> session;
+  // One session for the whole import; without it the import ends at once, in words.
+  void Start() {
+    import_.reset();
+    session_.reset();
     try {
-      session.emplace();
+      session_.emplace();
     } catch (const com::ComError& e) {
-      // Without a session the import ends here: the rest is not offered.
-      log_ += "\r\nERROR: " + WizardProgressStep::ErrorText(e) + "\r\n";
-      ++errors_;
+      log_ = "\r\nERROR: " + WizardProgressStep::ErrorText(e) + "\r\n";
       FrvReportError(0, e);
-      finished_ = true;
+      session_.reset();
       return;
     }
-    log_ += "adding " + std::string(entry.tbename.tbename, strnlen(entry.tbename.tbename, 17)) + "...";
-    vs_bool_t* done = nullptr;
-    const com::HRESULT hr = session->telvo()->tbeinfo_add(&entry, &done);
-    com::CoTaskMemFree(done);
-    if (com::SUCCEEDED(hr)) {
-      log_ += " \r\n";
-      ++added_;
-    } else {
-      log_ += "\r\nERROR: " + WizardProgressStep::ErrorText(FrvComError::from_thread(hr)) + "\r\n";
-      ++errors_;
-    }
-    ++next_;
+    group_ = session_->as<telvo::ITelvoWriteGroup>();
+    import_ = std::make_unique<BookImport>(session_->telvo(), group_.get(), SheetOf(*this).entries,
+                                           [](com::HRESULT hr) {
+                                             return WizardProgressStep::ErrorText(FrvComError::from_thread(hr));
+                                           });
   }
 
-  size_t next_ = 0;
-  unsigned added_ = 0, errors_ = 0;
+  std::optional<frvtools::TelvoSession> session_;
+  com::ComPtr<telvo::ITelvoWriteGroup> group_;
+  std::unique_ptr<BookImport> import_;
   bool finished_ = false;
   std::string log_;
   int64_t log_shown_at_ = 0;
@@ -306,19 +323,24 @@ void BuildImportWizard(BookSheet& sheet) {
   sheet.add_page(ui::make_page_handle(std::make_unique<EndPage>(IDD_IMP_COMPLETION, true, IDS_IMP_INTERRUPTED), {}));
 }
 
-void RunExportWizard(ui::Handle owner, std::vector<vs_tbeinfo_t> entries) {
+void RunExportWizard(ui::Handle owner, std::function<std::vector<vs_tbeinfo_t>()> read) {
   ui::ModuleScope scope(module_resources());
   BookSheet sheet(Load(IDS_EXP_CAPTION), false);
-  sheet.entries = std::move(entries);
+  sheet.read = read ? std::move(read) : [] {
+    std::vector<vs_tbeinfo_t> entries;
+    ReadBookBatches([&](std::span<const vs_tbeinfo_t> batch) { entries.insert(entries.end(), batch.begin(), batch.end()); });
+    return entries;
+  };
   BuildExportWizard(sheet);
   sheet.do_modal(owner);
 }
 
-void RunImportWizard(ui::Handle owner) {
+unsigned RunImportWizard(ui::Handle owner) {
   ui::ModuleScope scope(module_resources());
   BookSheet sheet(Load(IDS_IMP_CAPTION), true);
   BuildImportWizard(sheet);
   sheet.do_modal(owner);
+  return sheet.added;
 }
 
 }  // namespace frvdirectory

@@ -6,6 +6,7 @@
 
 #include <telvoidl/telvo.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ inline constexpr int IDC_STATUS = 220;
 inline constexpr int IDC_RESULT = 242;
 
 // What both wizards share: the failure flag, the file and the entries (to write, or loaded).
+// An export with `read` takes the entries from it when it writes the file, so that it holds what
+// the system holds then; without, it writes `entries`.
 class BookSheet : public platform::ui::PropertySheet {
  public:
   BookSheet(std::string caption, bool import);
@@ -58,14 +61,18 @@ class BookSheet : public platform::ui::PropertySheet {
   bool failed = false;
   std::string path;
   std::vector<vs_tbeinfo_t> entries;
+  std::function<std::vector<vs_tbeinfo_t>()> read;
+  unsigned added = 0;  // entries the import added
 };
 
 // Builds the wizards' sheets (the caller runs do_modal).
 void BuildExportWizard(BookSheet& sheet);
 void BuildImportWizard(BookSheet& sheet);
 
-// The folder's Export and Import commands: the wizard run modally over `owner`.
-void RunExportWizard(platform::ui::Handle owner, std::vector<vs_tbeinfo_t> entries);
-void RunImportWizard(platform::ui::Handle owner);
+// The folder's Export and Import commands: the wizard run modally over `owner`. The export reads
+// the book from the system when it writes the file; the import answers how many entries it added.
+// `read` stands in for the system's book where a caller has its own.
+void RunExportWizard(platform::ui::Handle owner, std::function<std::vector<vs_tbeinfo_t>()> read = {});
+unsigned RunImportWizard(platform::ui::Handle owner);
 
 }  // namespace frvdirectory

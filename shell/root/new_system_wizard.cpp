@@ -265,6 +265,15 @@ class OfflinePage : public WizardPage {
     return true;
   }
   bool on_set_active() override {
+    // An export names the system it was made from: the new system keeps its country, language
+    // and starting number unless they are changed here.
+    named_ = FrvBackupSystem{};
+    if (wizard_.importing && FAILED(FrvParseBackupSystem(wizard_.backup_path.c_str(), &named_))) named_ = {};
+    if (named_.base_number && !named_.base_number->empty() &&
+        named_.base_number->size() < std::size(SYSTEMINFO{}.offlineparam.szBaseNum))
+      set_text(kIdBaseNumber, *named_.base_number);
+    if (named_.country) country_ = *named_.country;
+    if (named_.language) language_ = *named_.language;
     fill_releases();
     release_changed();
     unsigned buttons = ctl(kIdRelease).items.empty() ? ui::PSWIZB_DISABLEDFINISH : ui::PSWIZB_FINISH;
@@ -276,8 +285,14 @@ class OfflinePage : public WizardPage {
     if (code != ui::CBN_SELCHANGE) return false;
     if (id == kIdRelease) release_changed();
     if (id == kIdType) type_ = selected_value(kIdType).value_or(type_);
-    if (id == kIdCountry) country_ = selected_value(kIdCountry).value_or(country_);
-    if (id == kIdLanguage) language_ = selected_value(kIdLanguage).value_or(language_);
+    if (id == kIdCountry) {
+      country_ = selected_value(kIdCountry).value_or(country_);
+      named_.country.reset();
+    }
+    if (id == kIdLanguage) {
+      language_ = selected_value(kIdLanguage).value_or(language_);
+      named_.language.reset();
+    }
     return id == kIdRelease || id == kIdType || id == kIdCountry || id == kIdLanguage;
   }
   int on_wizard_back() override { return kImportIndex; }
@@ -294,8 +309,10 @@ class OfflinePage : public WizardPage {
     }
     SYSTEMINFO record{};
     record.conntype = systems::CONNTYPE_OFFLINE;
-    record.offlineparam.uCountry = selected_value(kIdCountry).value_or(0);
-    record.offlineparam.uLanguage = selected_value(kIdLanguage).value_or(0);
+    // The export's own values as it names them (a country may be named by its dialling code,
+    // which no entry of the list carries), else the lists' choice.
+    record.offlineparam.uCountry = named_.country.value_or(selected_value(kIdCountry).value_or(0));
+    record.offlineparam.uLanguage = named_.language.value_or(selected_value(kIdLanguage).value_or(0));
     // An imported backup leaves the type list empty: the type is "none" (0).
     record.offlineparam.uSystemType = selected_value(kIdType).value_or(0);
     record.offlineparam.uOzkMajor = release.uMajor;
@@ -409,6 +426,7 @@ class OfflinePage : public WizardPage {
 
   uint32_t type_ = 2, country_ = 1, language_ = 1;
   std::string base_number_ = "100";
+  FrvBackupSystem named_;
 };
 
 // ---- Online page ------------------------------------------------------------------------------

@@ -194,6 +194,17 @@ HRESULT FrvParseBackupIni(const char* archive, vs_backupinfo_t* info) {
   });
 }
 
+HRESULT FrvParseBackupSystem(const char* archive, FrvBackupSystem* system) {
+  if (!archive || !system) return com::E_POINTER;
+  *system = FrvBackupSystem{};
+  return read_description(archive, "backup.ini", [&](const ProfileFile& ini) {
+    if (ini.get("neutral", "country")) system->country = ini.number("neutral", "country", 0);
+    if (ini.get("neutral", "language")) system->language = ini.number("neutral", "language", 0);
+    if (auto base = ini.get("neutral", "basecallnum")) system->base_number = *base;
+    return com::S_OK;
+  });
+}
+
 uint16_t FrvCalcCRC(uint16_t crc, const void* data, size_t length) {
   static const auto table = [] {
     std::array<uint16_t, 256> t{};

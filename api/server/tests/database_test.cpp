@@ -61,8 +61,24 @@ TEST_F(Database, DescriptionFileRoundTrip) {
   EXPECT_EQ(info->offline, vs_bool_true);
   EXPECT_GE(info->backupdate, before);
   EXPECT_LE(info->backupdate, static_cast<uint32_t>(time(nullptr)));
-  EXPECT_EQ(info->recstorever, 21003u);
+  EXPECT_EQ(info->recstorever, 40000u) << "the release of the class: 4.0";
   free_copy_vs_backupinfo_t(info);
+
+  // Each release's database class names its own release; the release whose range holds the
+  // engine's version (2.1) names the engine's version.
+  const struct {
+    unsigned version;
+    uint32_t named;
+  } classes[] = {{1, 0}, {2, 14}, {4, 21003}, {10, 40000}, {15, 62000}};
+  for (const auto& c : classes) {
+    ComPtr<ITelvoDatabase> of;
+    ASSERT_EQ(CoCreateInstance(kTelvoClassIds[c.version - 1].database, nullptr, CLSCTX_ALL, ITelvoDatabase::iid,
+                               of.put_void()),
+              S_OK);
+    ASSERT_EQ(static_cast<CTelvoDatabase*>(of.get())->WriteBackupIni(path, 1, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_NE(read_text(path).find("\nrecstorever=" + std::to_string(c.named) + "\n"), std::string::npos)
+        << "version " << c.version << ": " << read_text(path);
+  }
   EXPECT_EQ(session->CloseSession(), S_OK);
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <thread>
 
+#include "netdb/netdb.h"
 #include "offline_fixture.h"
 
 namespace telvo_test {
@@ -213,6 +214,74 @@ TEST_F(OfflineSession, ADirectoryThatCannotBeMadeFailsTheOpen) {
   EXPECT_EQ(o->OpenSession2(nullptr), E_FAIL);
   EXPECT_EQ(g_backend.opens, 0);
   EXPECT_EQ(offline_session_lock().depth(), 0u);
+}
+
+}  // namespace
+}  // namespace telvo_test
+
+namespace telvo_test {
+namespace {
+
+vs_tbeinfo_t book_entry(const char* name, const char* number) {
+  vs_tbeinfo_t e{};
+  e.tbemask = 0x000E;
+  e.tbetype = VS_TBETYPE_OTHER;
+  std::memcpy(e.tbename.tbename, name, std::strlen(name));
+  std::memcpy(e.tbedialnr.tbedialnr, number, std::strlen(number));
+  return e;
+}
+
+// A write group: its calls' writes in one durable commit at its end, a refused call undone alone,
+// and what a session ended inside a group had answered as done kept.
+TEST_F(OfflineTest, AWriteGroupKeepsItsCallsByOneCommitAndARefusedCallAlone) {
+  auto session = offline();
+  ComPtr<ITelvoWriteGroup> group = session.as<ITelvoWriteGroup>();
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->BeginWriteGroup(), E_FAIL) << "no session";
+  EXPECT_EQ(group->EndWriteGroup(), S_FALSE);
+  ASSERT_EQ(session->OpenSession2(nullptr), S_OK);
+  const auto add = [&](const char* name, const char* number) {
+    vs_tbeinfo_t e = book_entry(name, number);
+    vs_bool_t* done = nullptr;
+    const HRESULT hr = session->tbeinfo_add(&e, &done);
+    CoTaskMemFree(done);
+    return hr;
+  };
+  const auto held = [&](const char* name) {
+    vs_tbesearchbyname_arg_t arg{};
+    arg.tberetmask = 0x16FF;
+    arg.tbecount = 1;
+    arg.tbedir = VS_DIR_FORWARD;
+    arg.tbemask = 0x004F;
+    arg.tbetype = VS_TBETYPE_ALL;
+    arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
+    std::memcpy(arg.tbename.tbename, name, std::strlen(name));
+    vs_tbenamelist_t* list = nullptr;
+    if (session->tbesearchbyname(&arg, &list) != S_OK || !list) return false;
+    const bool found = list->tbenamelistcount > 0 && std::strcmp(list->tbeinfo[0].tbename.tbename, name) == 0;
+    CoTaskMemFree(list);
+    return found;
+  };
+  ASSERT_EQ(group->BeginWriteGroup(), S_OK);
+  EXPECT_EQ(group->BeginWriteGroup(), E_UNEXPECTED);
+  const uint64_t commits = netdb::commits_made();
+  EXPECT_EQ(add("Anna", "07001"), S_OK);
+  EXPECT_TRUE(FAILED(add("Anne", "07001"))) << "a second entry of the same number";
+  EXPECT_EQ(add("Bert", "07002"), S_OK);
+  EXPECT_EQ(netdb::commits_made(), commits) << "nothing durable inside the group";
+  EXPECT_EQ(group->EndWriteGroup(), S_OK);
+  EXPECT_EQ(netdb::commits_made(), commits + 1);
+  EXPECT_TRUE(held("Anna"));
+  EXPECT_FALSE(held("Anne"));
+  EXPECT_TRUE(held("Bert"));
+
+  ASSERT_EQ(group->BeginWriteGroup(), S_OK);
+  EXPECT_EQ(add("Carl", "07003"), S_OK);
+  EXPECT_EQ(session->CloseSession(), S_OK);
+  ASSERT_EQ(session->OpenSession2(nullptr), S_OK);
+  EXPECT_TRUE(held("Carl")) << "kept by the session's end";
+  EXPECT_EQ(group->EndWriteGroup(), S_FALSE);
+  EXPECT_EQ(session->CloseSession(), S_OK);
 }
 
 }  // namespace

@@ -639,6 +639,33 @@ TEST_F(Admin, ThreeOpensKeepTheTwoNewestBackupsAndTheData) {
   });
 }
 
+// Every clean end leaves the saved copy of the management database as its run copy, byte for
+// byte: after a write, after a delete in the served database, and after a start that removed an
+// old backup's record.
+TEST_F(Admin, EveryCleanEndLeavesTheSavedManagementDatabaseAsItsRunCopy) {
+  auto same = [&](const char* step) {
+    for (const char* file : {"dbm.d01", "dbm.k01"})
+      EXPECT_TRUE(read_file(w_ + "/recstore/dbm/run/" + file) == read_file(w_ + "/db000001/dbm/" + file))
+          << file << " after " << step;
+  };
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(add_record(1), 0);
+  ASSERT_EQ(close_engine(), 0u);
+  same("a write");
+  for (int32_t id : {2, 3}) {
+    ASSERT_EQ(open_engine(w_), 0u);
+    ASSERT_EQ(add_record(id), 0);
+    ASSERT_TRUE(has_record(id - 1));
+    ASSERT_EQ(dbx().delete_record(), 0);
+    ASSERT_EQ(close_engine(), 0u);
+    same("a delete");
+  }
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(close_engine(), 0u);
+  same("a start that pruned a backup");
+  EXPECT_FALSE(exists(w_ + "/recstore/dbm/run/dbmfiles_in_use"));
+}
+
 TEST_F(Admin, OpenStatuses) {
   std::string file = base_ + "/plain-file";
   write_file(file, "x");

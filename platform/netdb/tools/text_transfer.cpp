@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kRecordBase = 10000;
 constexpr int kSetBase = 20000;
-constexpr int kFieldsPerRecord = 1000;
 constexpr int kTypeShift = 24;
 constexpr const char* kHeadTag = "#dbexp";
 constexpr const char* kEndTag = "#end";

@@ -6,6 +6,7 @@
 // are drawn from their templates.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -108,6 +109,7 @@ bool open_book(UishotOpen& open) {
     sheet.press(ui::SheetButton::Next);
     sheet.active_page()->type(IDC_PATH, path);
     if (wanted == IDD_IMP_PATH || wanted == IDD_EXP_PATH) return;
+    if (wanted == IDD_EXP_COMPLETION) std::remove(path.c_str());  // a new file: no question
     sheet.press(ui::SheetButton::Next);
     if (wanted == IDD_IMP_LOAD || wanted == IDD_EXP_COMPLETION) return;
     // Loading and importing step on the clock until the page offers Next.
@@ -126,7 +128,7 @@ bool open_book(UishotOpen& open) {
   if (import)
     RunImportWizard(0);
   else
-    RunExportWizard(0, {});
+    RunExportWizard(0, [] { return std::vector<vs_tbeinfo_t>{}; });
   return true;
 }
 

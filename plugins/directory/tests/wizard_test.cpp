@@ -165,34 +165,56 @@ vs_tbeinfo_t Entry(const char* name, const char* number) {
   return e;
 }
 
+// The export writes what the system holds when Next is pressed; a file it would replace is
+// confirmed first and keeps its permissions, and a failed write leaves it whole.
 TEST_F(BookWizardTest, TheExportIsWrittenWholeOrLeavesTheOldFile) {
-  const std::vector<vs_tbeinfo_t> entries = {Entry("A;B", "11"), Entry("C", "12")};
+  std::vector<vs_tbeinfo_t> entries = {Entry("C", "12")};
   std::string result;
-  const auto export_to = [&](const std::string& typed) {
+  int reads = 0;
+  const auto export_to = [&](const std::string& typed, const char* confirm = nullptr, int answer = ui::IDOK) {
     host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
       ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
       EXPECT_EQ(sheet.wizard_buttons(), ui::PSWIZB_BACK);  // nothing typed yet
       sheet.active_page()->type(IDC_PATH, typed);
+      if (confirm) host.expect_message(confirm, answer);
+      if (answer != ui::IDOK) {
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Next));  // the file page stays
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
       ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
       result = sheet.active_page()->text(IDC_RESULT);
       ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
     });
-    RunExportWizard(0, entries);
+    RunExportWizard(0, [&] { return ++reads, entries; });
     EXPECT_EQ(host.pending(), 0u);
   };
+  entries.insert(entries.begin(), Entry("A;B", "11"));  // added after the wizard was opened
   export_to(dir + "/book");
   const std::string written = Slurp(dir + "/book.csv");
   EXPECT_EQ(result, "Telephone book successfully exported.");
+  EXPECT_EQ(reads, 1);
   BookLoader back(written, UserBookSeparator(), UserBookTexts());
   back.Step(10);
   ASSERT_EQ(back.entries().size(), 2u);
   EXPECT_STREQ(back.entries()[0].tbename.tbename, "A;B");
+  EXPECT_EQ(std::filesystem::status(dir + "/book.csv").permissions(), std::filesystem::perms(0600));
+
+  const std::string replace = "The file \"" + dir + "/book.csv\" already exists. If you continue, the file will be overwritten.";
+  std::filesystem::permissions(dir + "/book.csv", std::filesystem::perms(0644));
+  entries.pop_back();
+  export_to(dir + "/book.csv", replace.c_str(), ui::IDCANCEL);
+  EXPECT_EQ(Slurp(dir + "/book.csv"), written);
+  export_to(dir + "/book.csv", replace.c_str());
+  EXPECT_EQ(Slurp(dir + "/book.csv").find("12"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(dir + "/book.csv").permissions(), std::filesystem::perms(0644));
+  const std::string kept = Slurp(dir + "/book.csv");
 
   platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::Write);  // a full disk
-  export_to(dir + "/book.csv");
+  export_to(dir + "/book.csv", replace.c_str());
   platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::None);
   EXPECT_EQ(result, "The export was interrupted because a failure occured.");
-  EXPECT_EQ(Slurp(dir + "/book.csv"), written);
+  EXPECT_EQ(Slurp(dir + "/book.csv"), kept);
 }
 
 std::string Selected(ui::PropertyPage& page, int id) {

@@ -292,6 +292,19 @@ void BackupWizardRun::run_export(bool cancel) {
     vs_bool_t* done = nullptr;
     ASSERT_EQ(t->customerinfo_set(&c, &done), platform::com::S_OK);
     platform::com::CoTaskMemFree(done);
+    // Two IP devices, which a system of an earlier release would not show.
+    for (const char* name : {"Empfang", "Lager"}) {
+      vs_iphwinfo3_t* proposal = nullptr;
+      ASSERT_EQ(t->iphwinfo3_default(VS_IPHWTYP_EXTERN, &proposal), platform::com::S_OK);
+      vs_iphwinfo3_t in = *proposal;
+      platform::com::CoTaskMemFree(proposal);
+      std::memcpy(in.name.iphwname, name, std::strlen(name));
+      std::memcpy(in.voipinfo.mac.oui, "00-1A-E8", 8);
+      std::memcpy(in.voipinfo.mac.no, name[0] == 'E' ? "40-00-01" : "40-00-02", 8);
+      vs_iphwinfo3_t* made = nullptr;
+      ASSERT_EQ(t->iphw_create3(&in, &made), platform::com::S_OK) << name;
+      platform::com::CoTaskMemFree(made);
+    }
   });
   if (HasFatalFailure()) return;
   const std::string file = home_ + "/offline.qyb";
@@ -349,6 +362,25 @@ void BackupWizardRun::run_export(bool cancel) {
     platform::com::CoTaskMemFree(c);
   });
   EXPECT_EQ(customer, "Export GmbH");
+
+  // The new system is of the source's release, with its country and starting number, and its
+  // IP hardware is listed as the source's is.
+  const std::string store = zlt::testing::read_file(zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml");
+  const size_t named = store.find("<name>Aus Export</name>");
+  ASSERT_NE(named, std::string::npos);
+  const std::string entry = store.substr(named, store.find("</system>", named) - named);
+  for (const char* part : {"<major>6</major>", "<minor>2</minor>", "<country>49</country>", "<basecallnum>10</basecallnum>"})
+    EXPECT_NE(entry.find(part), std::string::npos) << part << " in " << entry;
+  const auto ip_hardware = [&](const char* system) {
+    for (const char* step : {system, "Netzwerk", "IP-Hardware"})
+      EXPECT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
+    Rows rows = window.list_rows();
+    for (int up = 0; up < 3; ++up) window.press_key("Backspace");
+    return rows;
+  };
+  const Rows made_devices = ip_hardware("Aus Export");
+  EXPECT_EQ(made_devices, (Rows{"Extern", "Extern"})) << "the two devices, by their kind";
+  EXPECT_EQ(made_devices, ip_hardware("Offline system"));
   expect_desktop_usable(window, "Neu");
 }
 

@@ -4,6 +4,7 @@
 // back through the service or from the file. Cancel on a page that runs a job stops it, the
 // wizard closes, and the desktop goes on taking commands.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <clocale>
@@ -295,6 +296,58 @@ TEST_F(DesktopJobsBookTest, TheBooksExportIsReadBackByItsImport) {
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+
+// An import and then an export in the same window: the file holds what was imported. The export
+// over a person's own file (0644) asks first; Abbrechen keeps the file and the page, OK replaces
+// it and the file stays 0644.
+TEST_F(DesktopJobsBookTest, AnExportAfterAnImportInTheSameWindowHoldsTheImport) {
+  const std::string source = file("neu.csv"), target = file("buch.csv");
+  std::string lines = "Kantine|4811|other\nWerkstatt|4813|other\n";
+  std::replace(lines.begin(), lines.end(), '|', book_separator());
+  write(source, lines);
+  write(target, "alt\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  zlt::testing::RootWindow root;
+  WindowDriver& window = root.window;
+  open_book(window);
+  if (HasFatalFailure()) return;
+  Seen seen;
+  window.handle_modal([&](ModalWindow& w) {
+    to_file_and_next(w, source);
+    load_import_finish(w, seen);
+  });
+  ASSERT_TRUE(window.context_menu("", "Importieren...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_TRUE(shows(seen.imported, "2 entries added")) << ::testing::PrintToString(seen.imported);
+
+  std::vector<std::string> boxes;
+  Rows completion;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));  // the welcome page
+    ASSERT_TRUE(w.type("", target)) << ::testing::PrintToString(w.page_lines());
+    for (const char* answer : {"Abbrechen", "OK"}) {
+      window.handle_modal([&](ModalWindow& box) {
+        boxes.push_back(box.box_text());
+        EXPECT_TRUE(box.press(answer)) << box.box_text();
+      });
+      ASSERT_TRUE(w.press_sheet("next"));
+      window.forget_answers();
+      if (std::string(answer) == "Abbrechen") EXPECT_EQ(zlt::testing::read_file(target), "alt\n");
+    }
+    completion = w.page_lines();
+    EXPECT_TRUE(w.press_sheet("finish"));
+  });
+  EXPECT_TRUE(window.context_menu("", "Exportieren...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("existiert bereits"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(shows(completion, "erfolgreich exportiert")) << ::testing::PrintToString(completion);
+  const std::string text = zlt::testing::read_file(target);
+  for (const char* name : {"Kantine", "Werkstatt"})
+    EXPECT_NE(text.find(std::string(name) + book_separator()), std::string::npos) << text;
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
 
 // ---- The import wizards, each run from a file of its own.
 

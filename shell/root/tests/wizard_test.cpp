@@ -78,7 +78,9 @@ class NewSystemWizard : public OfflineTest {
 
   // A backup file made by the service interface of a seeded database with one frame added;
   // returns its path and leaves the database's frames in `frames`.
-  std::string make_backup(std::vector<std::pair<uint32_t, uint32_t>>& frames) {
+  // A backup made by the release-4.0 database class; `named` replaces the database version its
+  // description names (as an earlier build's export names 21003).
+  std::string make_backup(std::vector<std::pair<uint32_t, uint32_t>>& frames, uint32_t named = 0) {
     const std::string source = base_ + "/source";
     {
       auto session = offline(source);
@@ -99,6 +101,13 @@ class NewSystemWizard : public OfflineTest {
     vs_backuplabel_t label{};
     std::strcpy(label.backuplabel, "friday");
     EXPECT_EQ(database(source)->CreateBackup(utf8_to_utf16(unpacked).c_str(), 1, &label, nullptr, nullptr), S_OK);
+    if (named) {
+      std::string ini = read_text(unpacked + "/backup.ini");
+      const size_t at = ini.find("recstorever=40000\n");
+      EXPECT_NE(at, std::string::npos) << ini;
+      if (at != std::string::npos) ini.replace(at, 17, "recstorever=" + std::to_string(named));
+      write_text(unpacked + "/backup.ini", ini);
+    }
     const std::string qyb = base_ + "/Main office.qyb";
     const char* names[] = {"backup.ini", "dbx"};
     EXPECT_EQ(FrvZip(qyb.c_str(), unpacked.c_str(), 2, names), S_OK);
@@ -131,6 +140,7 @@ class NewSystemWizard : public OfflineTest {
   ComPtr<FakeSystemStore> store_;
 };
 
+// The new system is of the release the backup names: that of the class that made it.
 TEST_F(NewSystemWizard, ImportedBackupIsRestoredIntoTheNewSystem) {
   std::vector<std::pair<uint32_t, uint32_t>> frames;
   const std::string qyb = make_backup(frames);
@@ -152,7 +162,7 @@ TEST_F(NewSystemWizard, ImportedBackupIsRestoredIntoTheNewSystem) {
     ASSERT_TRUE(s.press(ui::SheetButton::Next));
     ui::PropertyPage& offline = *s.active_page();
     // Only the release that reads the backup's database version, and no type to choose.
-    EXPECT_EQ(texts_of(offline.ctl(kRelease)), std::vector<std::string>{"2.1"});
+    EXPECT_EQ(texts_of(offline.ctl(kRelease)), std::vector<std::string>{"4.0"});
     EXPECT_EQ(offline.cur_sel(kRelease), 0);
     EXPECT_FALSE(offline.is_enabled(kType));
     EXPECT_EQ(offline.cur_sel(kType), -1);
@@ -170,12 +180,31 @@ TEST_F(NewSystemWizard, ImportedBackupIsRestoredIntoTheNewSystem) {
   EXPECT_EQ(info.conntype, systems::CONNTYPE_OFFLINE);
   EXPECT_EQ(info.flags, unsigned(systems::SIF_NAME | systems::SIF_OFFLINEPARAM));
   EXPECT_EQ(info.attributes, 0u);
-  EXPECT_EQ(info.offlineparam.uOzkMajor, 2u);
-  EXPECT_EQ(info.offlineparam.uOzkMinor, 1u);
+  EXPECT_EQ(info.offlineparam.uOzkMajor, 4u);
+  EXPECT_EQ(info.offlineparam.uOzkMinor, 0u);
   EXPECT_EQ(info.offlineparam.uSystemType, 0u);
   EXPECT_EQ(store_->saves, 1);
   EXPECT_EQ(frames_of(database_of(created)), frames);
   EXPECT_EQ(read_text(qyb), original);
+}
+
+// An earlier build's export names the engine's version (21003) whatever the release: it still
+// makes a system of release 2.1.
+TEST_F(NewSystemWizard, AnEarlierBuildsExportMakesARelease21System) {
+  std::vector<std::pair<uint32_t, uint32_t>> frames;
+  const std::string qyb = make_backup(frames, 21003);
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_sheet("Open", [&](ui::PropertySheet& s) {
+    EXPECT_EQ(texts_of(s.active_page()->ctl(kRelease)), std::vector<std::string>{"2.1"});
+    EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+  });
+  GUID created{};
+  ASSERT_EQ(open_backup(qyb, created), S_OK);
+  const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
+  EXPECT_EQ(info.offlineparam.uOzkMajor, 2u);
+  EXPECT_EQ(info.offlineparam.uOzkMinor, 1u);
+  EXPECT_EQ(frames_of(database_of(created)), frames);
 }
 
 TEST_F(NewSystemWizard, OpenedBackupBecomesATemporarySystem) {

@@ -24,9 +24,9 @@ inline constexpr CLSID CLSID_Telvo10RpcInfo = make_guid("A3071473-06BD-11D3-AD86
 // - 1). Versions 9 and 10 share their cache class; from version 13 on the offline class has the
 // higher number of the pair. The module registers the classes of versions 1, 2 and 10 to 15
 // (kServedTelvoVersions below), and those of version 4, because the engine's own database version
-// (21003) lies in that version's range: the backups the offline class writes name it, and a
-// system made from one is of release 2.1. No server of versions 3 and 5 to 9 is installed, so
-// creating those classes fails.
+// (21003) lies in that version's range. The export a database class writes names a version of
+// its own release (kTelvoDbVersions), so that a system made from it is of that release. No
+// server of versions 3 and 5 to 9 is installed, so creating those classes fails.
 struct TelvoClassIds {
   CLSID offline, online, database, cache;
 };
@@ -61,6 +61,38 @@ inline constexpr TelvoClassIds kTelvoClassIds[15] = {
     {make_guid("A30714B7-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30714B6-06BD-11D3-AD86-00E02935D8C8"),
      make_guid("A30714B9-06BD-11D3-AD86-00E02935D8C8"), make_guid("A30714B8-06BD-11D3-AD86-00E02935D8C8")},
 };
+
+// The configuration-database versions of each interface version's release (index = version - 1),
+// lowest and highest, as the release table gives them.
+struct TelvoDbVersions {
+  uint32_t lowest, highest;
+};
+inline constexpr TelvoDbVersions kTelvoDbVersions[15] = {
+    {0, 13},
+    {14, 19},
+    {20000, 20999},
+    {21000, 21999},
+    {30000, 30999},
+    {31000, 31999},
+    {32000, 32999},
+    {33000, 33999},
+    {34000, 34999},
+    {40000, 40999},
+    {50000, 50999},
+    {51000, 51999},
+    {60000, 60999},
+    {61000, 61999},
+    {62000, 62999},
+};
+
+// The version an export of interface version `version` names: the engine's own (`engine`) where
+// it lies in the release's range, else the release's lowest. 0 (no class version) names the
+// engine's own.
+inline constexpr uint32_t ExportDbVersion(unsigned version, uint32_t engine) {
+  if (version < 1 || version > 15) return engine;
+  const TelvoDbVersions& r = kTelvoDbVersions[version - 1];
+  return r.lowest <= engine && engine <= r.highest ? engine : r.lowest;
+}
 
 // The interface versions whose classes the module serves.
 inline constexpr unsigned kServedTelvoVersions[] = {1, 2, 4, 10, 11, 12, 13, 14, 15};

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include <telvoidl/telvo.h>
 
@@ -24,6 +26,15 @@ platform::com::HRESULT FrvParseReleaseIni(const char* archive, vs_releaseinfo_t*
 // missing or 0 (traced "backup.ini: date not found"; nothing else is written) or the file
 // cannot be read; the failure of extracting the entry as it came.
 platform::com::HRESULT FrvParseBackupIni(const char* archive, vs_backupinfo_t* info);
+
+// The offline system an export was made from, as "backup.ini" of `archive` names it (keys
+// "country", "language" and "basecallnum" of the section "neutral"); a key that is missing
+// stays unset. S_OK, or the failure of reading the file.
+struct FrvBackupSystem {
+  std::optional<uint32_t> country, language;
+  std::optional<std::string> base_number;
+};
+platform::com::HRESULT FrvParseBackupSystem(const char* archive, FrvBackupSystem* system);
 
 // The CRC-16 (reflected polynomial 0x8408, no final inversion) of `length` bytes of `data`,
 // continuing from `crc`: 0 starts the common form, 0xFFFF the flash-card form.

@@ -1,0 +1,63 @@
+// The import of loaded entries into the system's book, a few at a time: each entry added by its
+// own call (whole or not at all) and its answer logged, the calls' writes made durable in groups
+// (one commit a second, and at the end) where the service offers write groups. The log holds
+// only what a commit has kept: after a crash it ends where the import's kept part ends.
+#pragma once
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace frvdirectory {
+
+class BookImport {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Words for a failed call (its error object read on the calling thread).
+  using ErrorText = std::function<std::string(platform::com::HRESULT)>;
+
+  // `telvo`: the service of an open session; `group`: its write groups, or null (each call then
+  // commits on its own).
+  BookImport(telvo::ITelvo* telvo, telvo::ITelvoWriteGroup* group, std::vector<vs_tbeinfo_t> entries,
+             ErrorText error_text, Clock::duration group_time = std::chrono::seconds(1));
+  ~BookImport();
+  BookImport(const BookImport&) = delete;
+  BookImport& operator=(const BookImport&) = delete;
+
+  // Adds entries until `until` (at least one); true once every entry was tried and the last
+  // group kept, the summary logged.
+  bool Step(Clock::time_point until);
+
+  // What is kept: the answers of every entry up to the last commit, and at the end the summary.
+  const std::string& log() const { return log_; }
+  // Called with each part of the log a commit has just kept.
+  std::function<void(const std::string&)> on_kept;
+
+  size_t done() const { return next_; }
+  unsigned added() const { return added_; }
+  unsigned errors() const { return errors_; }
+  bool finished() const { return finished_; }
+
+ private:
+  // Ends the open group; false (logged) when its commit failed.
+  bool Keep();
+  void Finish();
+
+  telvo::ITelvo* telvo_;
+  telvo::ITelvoWriteGroup* group_;
+  std::vector<vs_tbeinfo_t> entries_;
+  ErrorText error_text_;
+  Clock::duration group_time_;
+  bool grouping_ = false;
+  Clock::time_point group_began_{};
+  unsigned group_added_ = 0;
+  size_t next_ = 0;
+  unsigned added_ = 0, errors_ = 0;
+  bool finished_ = false;
+  std::string pending_, log_;
+};
+
+}  // namespace frvdirectory

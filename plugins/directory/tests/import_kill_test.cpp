@@ -1,0 +1,201 @@
+// The book import's job over a real offline database, killed part way: a child process runs it
+// (one session, the writes kept by a commit every 50 ms) and writes each part of the log a
+// commit kept to a pipe; once a few parts came it is killed (SIGKILL). A second program then
+// opens the database: every entry the log says was added is in the book, the book holds the
+// file's entries from its start without a gap, and no more than one group beyond the log.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "book_import.h"
+#include "platform/com/runtime.h"
+#include "platform/paths.h"
+#include "platform/registry/test_support.h"
+#include "telvo_classes.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace telvo;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kChildDir = "FRVDIRECTORY_IMPORT_CHILD_DIR";
+constexpr const char* kKept = "\n--kept--\n";  // after each part of the log on the pipe
+constexpr int kEntries = 20000;
+
+std::string name_of(int i) {
+  char name[24];
+  std::snprintf(name, sizeof name, "Kunde %05d", i);
+  return name;
+}
+
+std::vector<vs_tbeinfo_t> book() {
+  std::vector<vs_tbeinfo_t> out;
+  for (int i = 0; i < kEntries; ++i) {
+    vs_tbeinfo_t e{};
+    e.tbemask = 0x000E;
+    e.tbetype = VS_TBETYPE_OTHER;
+    const std::string name = name_of(i), number = "0" + std::to_string(7000000 + i);
+    std::memcpy(e.tbename.tbename, name.data(), name.size());
+    std::memcpy(e.tbedialnr.tbedialnr, number.data(), number.size());
+    out.push_back(e);
+  }
+  return out;
+}
+
+// A session of release 6.2 on the database in `dir`.
+ComPtr<ITelvo15> open_offline(const std::string& dir) {
+  ComPtr<ITelvo15> telvo;
+  if (CTelvoOffline::create_instance(nullptr, ITelvo15::iid, telvo.put_void(), 15u) != S_OK) return nullptr;
+  ComPtr<ITelvoInit> init;
+  telvo->QueryInterface(ITelvoInit::iid, init.put_void());
+  const std::u16string path = platform::com::utf8_to_utf16(dir);
+  if (!init || init->SetDatabasePath(path.c_str()) != S_OK) return nullptr;
+  TELVOSESSION2 s{};
+  s.uTelvoVersion = 15;
+  s.uCountry = 49;
+  s.uLanguage = 1;
+  std::memcpy(s.szBaseNum, "10", 2);
+  s.uSystemType = 1;
+  return telvo->OpenSession2(&s) == S_OK ? telvo : nullptr;
+}
+
+// The names of the book, read as the folder reads them.
+std::set<std::string> names_in(ITelvo15* t) {
+  std::set<std::string> names;
+  vs_tbesearchbyname_arg_t arg{};
+  arg.tberetmask = 0x16FF;
+  arg.tbecount = 5;
+  arg.tbedir = VS_DIR_FORWARD;
+  arg.tbemask = 0x004F;
+  arg.tbetype = VS_TBETYPE_ALL;
+  arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
+  for (;;) {
+    vs_tbenamelist_t* list = nullptr;
+    if (t->tbesearchbyname(&arg, &list) != S_OK || !list) break;
+    const unsigned n = std::min(list->tbenamelistcount, 5u);
+    for (unsigned i = 0; i < n; ++i) names.insert(std::string(list->tbeinfo[i].tbename.tbename, strnlen(list->tbeinfo[i].tbename.tbename, 17)));
+    const bool last = n == 0 || list->tbeinfo[n - 1].tbespecial == 1;
+    if (n) {
+      arg.tbeid = list->tbeinfo[n - 1].tbeid;
+      arg.tbename = list->tbeinfo[n - 1].tbename;
+    }
+    platform::com::CoTaskMemFree(list);
+    if (last) break;
+  }
+  return names;
+}
+
+// The child: the import of the whole book, each kept part of its log on standard output.
+TEST(BookImportKill, Child) {
+  const char* dir = std::getenv(kChildDir);
+  if (!dir) GTEST_SKIP() << "run by BookImportKill.KeepsWhatTheLogSaysWasAdded";
+  platform::registry::testing::use_memory_store();
+  ComPtr<ITelvo15> t = open_offline(dir);
+  ASSERT_TRUE(t);
+  ComPtr<ITelvoWriteGroup> group;
+  ASSERT_EQ(t->QueryInterface(ITelvoWriteGroup::iid, group.put_void()), S_OK);
+  frvdirectory::BookImport job(
+      t.get(), group.get(), book(), [](HRESULT) { return std::string("failed"); },
+      std::chrono::milliseconds(50));
+  job.on_kept = [](const std::string& text) {
+    const std::string out = text + kKept;
+    for (size_t at = 0; at < out.size();) {
+      const ssize_t n = ::write(1, out.data() + at, out.size() - at);
+      if (n <= 0) std::_Exit(3);
+      at += static_cast<size_t>(n);
+    }
+  };
+  while (!job.Step(Clock::now() + std::chrono::milliseconds(20))) {
+  }
+}
+
+TEST(BookImportKill, KeepsWhatTheLogSaysWasAdded) {
+  if (std::getenv(kChildDir)) GTEST_SKIP();
+  const std::string dir = platform::make_temp_dir("frvdirectory-import-kill");
+  ASSERT_FALSE(dir.empty());
+  const std::string work = dir + "/db";
+  {  // the new database made and closed before the child imports into it
+    platform::registry::testing::use_memory_store();
+    ComPtr<ITelvo15> t = open_offline(work);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->CloseSession(), S_OK);
+  }
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string filter = "--gtest_filter=BookImportKill.Child";
+  const std::string env = std::string(kChildDir) + "=" + work;
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, kChildDir, std::strlen(kChildDir)) != 0) envp.push_back(*e);
+  envp.push_back(const_cast<char*>(env.c_str()));
+  envp.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* args[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self, &actions, nullptr, args, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+
+  // Read until three parts were kept, then the child is killed where it is.
+  std::string said;
+  size_t parts = 0;
+  char buffer[65536];
+  while (parts < 3) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    said.append(buffer, static_cast<size_t>(n));
+    parts = 0;
+    for (size_t at = said.find(kKept); at != std::string::npos; at = said.find(kKept, at + 1)) ++parts;
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(out[0]);
+  ASSERT_GE(parts, 3u) << said.substr(0, 2000);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before it was killed";
+  said.resize(said.rfind(kKept));
+  EXPECT_EQ(said.find("Import finished"), std::string::npos) << "killed part way";
+
+  // The entries the log says were added, in the order of the file.
+  std::vector<std::string> logged;
+  for (size_t at = said.find("adding "); at != std::string::npos; at = said.find("adding ", at + 1)) {
+    const size_t end = said.find("...", at);
+    ASSERT_NE(end, std::string::npos);
+    if (said.compare(end, 6, "... \r\n") == 0) logged.push_back(said.substr(at + 7, end - at - 7));
+  }
+  ASSERT_FALSE(logged.empty());
+  for (size_t i = 0; i < logged.size(); ++i) ASSERT_EQ(logged[i], name_of(static_cast<int>(i)));
+
+  platform::registry::testing::use_memory_store();
+  ComPtr<ITelvo15> t = open_offline(work);
+  ASSERT_TRUE(t);
+  const std::set<std::string> kept = names_in(t.get());
+  EXPECT_EQ(t->CloseSession(), S_OK);
+  t = nullptr;
+  for (const std::string& name : logged) EXPECT_TRUE(kept.count(name)) << name << " was logged as added";
+  // The book is the file's first entries: what the log says, and at most the group it was in.
+  size_t prefix = 0;
+  while (prefix < kEntries && kept.count(name_of(static_cast<int>(prefix)))) ++prefix;
+  EXPECT_EQ(prefix, kept.size()) << "a gap in what was kept";
+  EXPECT_LT(kept.size(), logged.size() + 2000) << "more than one group beyond the log";
+  platform::remove_tree(dir);
+}
+
+}  // namespace
