@@ -1204,6 +1204,8 @@ void sync_form(ui::Window& window, Form& form) {
           const int caret = e->cursorPosition();
           e->setMaxLength(c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767);
           e->setReadOnly(c->read_only());  // pages switch it while they run
+          set_field_chars(e, QString::fromStdString(c->accepts));
+          set_call_number_rule(e, c->call_number);
           // A text the program sets is shown from its start, as the platform's edits do; one
           // changed while the person types keeps the caret where the typing is.
           e->setCursorPosition(set && (!e->hasFocus() || c->read_only()) ? 0 : caret);

@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,14 +44,16 @@ namespace ui = platform::ui;
 constexpr int kBefore = 1001, kAddress = 1002, kAfter = 1003;
 
 // Presses the keys of `keys` one by one where the focus is, as a keyboard does: "\t" is Tab,
-// "\b" Backspace, "^V" pastes.
+// "\b" Backspace, "<" Left, "^V" pastes, "^A" selects all.
 void press(const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr) << "no focus before key " << i;
-    if (keys.compare(i, 2, "^V") == 0) {
-      QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+    if (keys.compare(i, 2, "^V") == 0 || keys.compare(i, 2, "^A") == 0) {
+      QTest::keyClick(focus, keys[i + 1] == 'V' ? Qt::Key_V : Qt::Key_A, Qt::ControlModifier);
       ++i;
+    } else if (keys[i] == '<') {
+      QTest::keyClick(focus, Qt::Key_Left);
     } else if (keys[i] == '\t') {
       QTest::keyClick(focus, Qt::Key_Tab);
     } else if (keys[i] == '\b') {
@@ -210,6 +213,114 @@ TEST_F(Fields, AnAddressIsTakenAsPeopleTypeAndPasteIt) {
   }
 }
 
+// Every address a person gives, from every state the control is met in: empty, at 0.0.0.0 (a new
+// record), holding a stored address, and with that address selected whole (Ctrl+A); entered by
+// Tab, as after a label's access letter, with the first field's text selected. Typed with its
+// dots, as digits alone (each field's three digits go on by themselves), pasted with Ctrl+V or
+// the middle button, and typed, taken back with Backspace across the fields and typed again:
+// each is held and shown as typed, without a word.
+TEST_F(Fields, AnAddressIsHeldAsTypedFromEveryStateByEveryWay) {
+  const char* const addresses[] = {"192.168.100.200", "192.168.1.1", "172.16.0.1", "10.20.30.40", "127.0.0.1"};
+  struct Start {
+    const char* what;
+    std::function<void()> set;
+    bool select_all;
+  };
+  const Start starts[] = {
+      {"empty", [&] { window_.clear_address(kAddress); }, false},
+      {"0.0.0.0", [&] { window_.set_address(kAddress, {0, 0, 0, 0}); }, false},
+      {"stored", [&] { window_.set_address(kAddress, {10, 1, 2, 3}); }, false},
+      {"selected whole", [&] { window_.set_address(kAddress, {10, 1, 2, 3}); }, true},
+  };
+  enum class Way { Dots,
+                   Digits,
+                   Paste,
+                   MiddleClick,
+                   BackspaceRetype };
+  const std::pair<Way, const char*> ways[] = {{Way::Dots, "typed with dots"},
+                                              {Way::Digits, "digits alone"},
+                                              {Way::Paste, "pasted"},
+                                              {Way::MiddleClick, "middle-click pasted"},
+                                              {Way::BackspaceRetype, "Backspace and typed again"}};
+  const bool selection = QGuiApplication::clipboard()->supportsSelection();
+  for (const char* address : addresses) {
+    // The digits alone: each field's number in three digits.
+    std::string digits;
+    for (const QString& part : QString::fromLatin1(address).split('.'))
+      digits += part.rightJustified(3, QLatin1Char('0')).toStdString();
+    for (const Start& start : starts) {
+      for (const auto& [way, how] : ways) {
+        if (way == Way::MiddleClick && !selection) continue;  // a platform without a selection
+        SCOPED_TRACE(std::string(address) + " over " + start.what + ", " + how);
+        start.set();
+        qtui::sync_form(window_, form_);
+        qtui::hide_refusal();
+        form_.widgets.at(kBefore)->setFocus(Qt::TabFocusReason);
+        press("\t");
+        ASSERT_EQ(focused_field(), 0);
+        if (start.select_all) press("^A");
+        switch (way) {
+          case Way::Dots: press(address); break;
+          case Way::Digits: press(digits); break;
+          case Way::Paste:
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(address));
+            press("^V");
+            break;
+          case Way::MiddleClick: {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(address), QClipboard::Selection);
+            QLineEdit* f = box()->field(focused_field());
+            QTest::mouseClick(f, Qt::MiddleButton, {}, f->rect().center());
+            break;
+          }
+          case Way::BackspaceRetype:
+            press(address);
+            press(std::string(std::strlen(address), '\b'));
+            EXPECT_EQ(held(), "blank");
+            press(address);
+            break;
+        }
+        EXPECT_EQ(held(), address);
+        if (way != Way::Digits) EXPECT_EQ(shown(), address);
+        EXPECT_EQ(said(), "");
+        form_.widgets.at(kAfter)->setFocus();  // leaves the control
+      }
+    }
+  }
+}
+
+// Left at a field's start goes to the end of the field before, where a digit typed is that
+// field's; Right at a field's end goes on to the start of the next.
+TEST_F(Fields, LeftAndRightAtAFieldsEdgeGoToTheFieldBeside) {
+  box()->field(0)->setFocus(Qt::TabFocusReason);
+  press("10.20");
+  ASSERT_EQ(focused_field(), 1);
+  press("<<");
+  EXPECT_EQ(focused_field(), 1);
+  press("<");
+  EXPECT_EQ(focused_field(), 0);
+  EXPECT_EQ(box()->field(0)->cursorPosition(), 2);
+  press("0");
+  EXPECT_EQ(held(), "100.20.0.0");
+  EXPECT_EQ(focused_field(), 1) << "the third digit went on";
+  QTest::keyClick(box()->field(1), Qt::Key_End);
+  QTest::keyClick(box()->field(1), Qt::Key_Right);
+  EXPECT_EQ(focused_field(), 2);
+  EXPECT_EQ(box()->field(2)->cursorPosition(), 0);
+}
+
+// The whole address selected: Ctrl+C copies it dotted, Delete empties every field.
+TEST_F(Fields, TheWholeAddressSelectedIsCopiedOrEmptied) {
+  window_.set_address(kAddress, {10, 1, 2, 3});
+  qtui::sync_form(window_, form_);
+  box()->field(0)->setFocus(Qt::TabFocusReason);
+  press("^A");
+  QTest::keyClick(box()->field(0), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "10.1.2.3");
+  QTest::keyClick(box()->field(0), Qt::Key_Delete);
+  EXPECT_EQ(shown(), "...");
+  EXPECT_EQ(held(), "blank");
+}
+
 // What the person typed stays until the model says otherwise; then the model's address is shown,
 // each time it changes, also when it goes back to the one typed.
 TEST_F(Fields, TheModelsAddressReplacesWhatWasTypedEachTimeItChanges) {
@@ -295,11 +406,14 @@ TEST_F(Fields, ALongRefusalWrapsWithinTheBalloonOnTheScreen) {
   EXPECT_EQ(balloon->frameGeometry().topLeft(), field->mapToGlobal(QPoint(0, field->height())));
 }
 
-// A text dropped on a field is refused: no field takes a drop, which would go round the checks
-// of typing and pasting (here a letter, a fourth digit and a number over 255).
-TEST_F(Fields, ATextDroppedOnAFieldIsRefused) {
+// A text dropped on a field that cannot hold it is refused in words and changes nothing (here
+// a letter and a number over 255 on the address, a text past an edit's limit); one that fits
+// is taken where it is dropped.
+TEST_F(Fields, ATextDroppedOnAFieldIsTakenOrRefusedInWords) {
   QWindow* window = root_->windowHandle();
   ASSERT_NE(window, nullptr);
+  window_.limit_text(kBefore, 5);
+  qtui::sync_form(window_, form_);
   // Drags the text over the middle of `target` and lets it go, as the window system tells it.
   auto drop = [&](QWidget* target, const QString& text) {
     QMimeData data;
@@ -320,19 +434,30 @@ TEST_F(Fields, ATextDroppedOnAFieldIsRefused) {
     const char* what;
     QWidget* target;
     QString text;
+    const char* said;
   } cases[] = {
-      {"an address field, a letter", box()->field(1), QStringLiteral("x")},
-      {"an address field, over 255", box()->field(0), QStringLiteral("999")},
-      {"an edit", form_.widgets.at(kBefore), QStringLiteral("dropped")},
+      {"an address field, a letter", box()->field(1), QStringLiteral("x"), "\"x\" is not an IP address; nothing was pasted."},
+      {"an address field, over 255", box()->field(0), QStringLiteral("999"),
+       "999 is not a valid entry. Enter a number from 0 to 255."},
+      {"an edit, past its limit", form_.widgets.at(kBefore), QStringLiteral("dropped"),
+       "The pasted text has 7 characters; this field holds no more than 5. Nothing was pasted."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    qtui::hide_refusal();
     EXPECT_FALSE(drop(c.target, c.text));
     QApplication::processEvents();
+    EXPECT_EQ(said(), c.said);
     EXPECT_EQ(shown(), "...");
     EXPECT_EQ(held(), "blank");
     EXPECT_EQ(window_.ctl(kBefore).text, "");
   }
+  qtui::hide_refusal();
+  EXPECT_TRUE(drop(form_.widgets.at(kBefore), QStringLiteral("drop")));
+  EXPECT_EQ(window_.ctl(kBefore).text, "drop");
+  EXPECT_TRUE(drop(box()->field(0), QStringLiteral("10.0.0.7")));
+  EXPECT_EQ(held(), "10.0.0.7");
+  EXPECT_EQ(said(), "");
 }
 
 // A check box of the tri-state style goes through its third state; one without it never shows
