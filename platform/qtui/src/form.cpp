@@ -348,8 +348,15 @@ void tell_selection_and_header(InputTree* t, int id, const Acts& act) {
                                 ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
     })();
   });
-  QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [id, act](int) {
-    act([id](ui::Window& w) { notify(w, id, ui::LVN_COLUMNCLICK); })();
+  // The list tells the column clicked (and nothing when it has no sort header).
+  QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [id, act](int column) {
+    act([id, column](ui::Window& w) {
+      ui::Control& lc = w.ctl(id);
+      if (lc.list && column >= 0 && column < lc.list->column_count())
+        lc.list->column_click(column);
+      else if (!lc.list)
+        notify(w, id, ui::LVN_COLUMNCLICK);
+    })();
   });
 }
 
@@ -1290,6 +1297,8 @@ void sync_form(ui::Window& window, Form& form) {
         if (c->list) {
           auto* t = static_cast<QTreeWidget*>(w);
           ui::ListControl& list = *window.find(id)->list;
+          // Its header takes clicks unless the list has no sort header.
+          if (t->header()->sectionsClickable() == list.style.no_sort_header) t->header()->setSectionsClickable(!list.style.no_sort_header);
           // Several rows may be selected unless the owner allows one.
           const auto mode = list.style.single_sel ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
           if (t->selectionMode() != mode) t->setSelectionMode(mode);

@@ -877,7 +877,17 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     std::vector<std::string> new_rows_differ;
     // Row kinds whose menu has no Delete, yet whose Delete key or toolbar button offer one.
     std::vector<std::string> delete_offered;
+    // Windows that opened with no field focused (the focus on nothing or a button), and sheets
+    // whose first Ctrl+Tab from there turned no page.
+    std::vector<std::string> unfocused, unturned;
   } table;
+  // A window as it opens, or a wizard page as it is shown: with a field to type into or a list,
+  // one of them has the focus.
+  auto check_focus = [&](ModalWindow& w, const std::string& where) {
+    const std::string focus = w.focused_field();
+    if (w.fields().empty() && w.list_rows().empty()) return;
+    if (focus.empty() || focus.rfind("button ", 0) == 0) table.unfocused.push_back(where + ": " + (focus.empty() ? "nothing" : focus));
+  };
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
     return std::vector<uint8_t>(at, at + platform::shell::idlist_size(browser->current()));
@@ -902,8 +912,14 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       ++table.sheets;
       where += " [" + w.title() + "]";
       const auto pages = w.pages();
+      check_focus(w, where);
       for (size_t i = 0; i < std::max<size_t>(pages.size(), 1); ++i) {
         on_page(w, i < pages.size() ? pages[i] : "1");
+        // From the field the sheet opened on, one Ctrl+Tab turns to the second page.
+        if (i == 1 && w.current_page() == 0) {
+          w.press_key("Ctrl+Tab");
+          if (w.current_page() != 1) table.unturned.push_back(where + " from " + w.focused_field());
+        }
         if (pages.size() > 1) to_page(w, static_cast<int>(i));
         ++table.pages;
         if (w.visible_controls() == 0) table.blank_pages.push_back(where + " page " + (i < pages.size() ? pages[i] : ""));
@@ -1018,6 +1034,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   complete = [&](ModalWindow& w) -> std::string {
     const bool wizard = w.sheet_button_enabled("next") || w.sheet_button_enabled("finish") || w.sheet_button_enabled("back");
     if (!wizard) {
+      check_focus(w, "New [" + w.title() + "]");
       const size_t boxes = met.size();
       auto ok = [&] {
         press_ok(w);
@@ -1031,6 +1048,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       on_page(w, number);
       ++table.pages;
       if (w.visible_controls() == 0) table.blank_pages.push_back("New [" + w.title() + "] page " + number);
+      check_focus(w, "New [" + w.title() + "] page " + number);
       for (const std::string& l : w.repeated_access_letters()) table.letters.push_back("New [" + w.title() + "] page " + number + ": " + l);
       if (w.sheet_button_enabled("finish")) {
         arm();
@@ -1673,6 +1691,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.blank_pages.empty()) << ::testing::PrintToString(table.blank_pages);
   EXPECT_TRUE(table.cut.empty()) << ::testing::PrintToString(table.cut);
   EXPECT_TRUE(table.letters.empty()) << ::testing::PrintToString(table.letters);
+  EXPECT_TRUE(table.unfocused.empty()) << ::testing::PrintToString(table.unfocused);
+  EXPECT_TRUE(table.unturned.empty()) << ::testing::PrintToString(table.unturned);
   EXPECT_TRUE(table.unsorted.empty()) << ::testing::PrintToString(table.unsorted);
   EXPECT_TRUE(table.writes.empty()) << ::testing::PrintToString(table.writes);
   EXPECT_TRUE(table.boxes.empty()) << ::testing::PrintToString(table.boxes);
