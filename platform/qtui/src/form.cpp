@@ -320,8 +320,15 @@ QWidget* make_datetime(const Control& c, QWidget* parent, const Acts& act) {
   if (!time_format.contains(QLatin1Char('s'))) time_format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
   d->setDisplayFormat(time ? time_format : QLocale().dateFormat(QLocale::ShortFormat));
   d->setCalendarPopup(!time);
-  QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [id = c.id(), act](const QDateTime& t) {
-    act([id, t](ui::Window& w) { w.set_time(id, t.toSecsSinceEpoch()); })();
+  // What the person changed is the part the picker shows: a time picker keeps the model's date,
+  // a date picker its time of day, as the platform's pickers do (Qt's would put in a date of its
+  // own when it reads its text again, a change the person never made).
+  QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [id = c.id(), act, time](const QDateTime& t) {
+    act([id, t, time](ui::Window& w) {
+      const QDateTime was = QDateTime::fromSecsSinceEpoch(w.ctl(id).datetime, Qt::UTC);
+      const QDateTime now = time ? QDateTime(was.date(), t.time(), Qt::UTC) : QDateTime(t.date(), was.time(), Qt::UTC);
+      if (now != was) w.set_time(id, now.toSecsSinceEpoch());
+    })();
   });
   return d;
 }

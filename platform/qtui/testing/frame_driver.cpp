@@ -1170,6 +1170,7 @@ std::vector<std::pair<ModalWindow::Field, QWidget*>> fields_of(QWidget* modal) {
     }
     if (auto at = labels.find(w); at != labels.end()) f.name = at->second;
     if (f.name.empty()) f.name = "#" + std::to_string(out.size());
+    f.enabled = w->isEnabled();
     out.push_back({f, w});
   }
   return out;

@@ -885,7 +885,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   // one of them has the focus.
   auto check_focus = [&](ModalWindow& w, const std::string& where) {
     const std::string focus = w.focused_field();
-    if (w.fields().empty() && w.list_rows().empty()) return;
+    const auto fields = w.fields();
+    if (std::none_of(fields.begin(), fields.end(), [](const ModalWindow::Field& f) { return f.enabled; }) &&
+        w.list_rows().empty())
+      return;
     if (focus.empty() || focus.rfind("button ", 0) == 0) table.unfocused.push_back(where + ": " + (focus.empty() ? "nothing" : focus));
   };
   auto current = [&] {

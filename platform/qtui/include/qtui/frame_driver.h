@@ -135,6 +135,7 @@ class ModalWindow {
   struct Field {
     std::string name, value;
     bool editable = false;
+    bool enabled = true;  // not greyed
   };
   std::vector<Field> fields() const;
   // Types `text` over the line edit of the current page that fields() names `name`, as a person
