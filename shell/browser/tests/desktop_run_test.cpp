@@ -350,6 +350,43 @@ TEST_P(DesktopWindowTest, AnAddressTypedTabbedOrPastedIsSavedAsGivenAndAnIncompl
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// An address typed with its dots over the one an online system holds, in its Properties'
+// Connection page reached by the label's access letter: saved as typed, each over the one before.
+TEST_P(DesktopWindowTest, AnAddressTypedOverTheSystemsOwnIsSavedAsTyped) {
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_TRUE(w.type("Name:", "Branch"));
+    EXPECT_TRUE(w.press("Online"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    EXPECT_TRUE(w.type_address("10.1.2.3"));
+    EXPECT_TRUE(w.press_sheet("finish"));
+  });
+  ASSERT_TRUE(window.context_menu("", "New > System...")) << ::testing::PrintToString(window.last_menu());
+  for (const std::string address : {"192.168.100.200", "192.168.1.1", "172.16.0.1", "10.20.30.40", "127.0.0.1"}) {
+    SCOPED_TRACE(address);
+    std::string focus;
+    window.handle_modal([&](ModalWindow& w) {
+      const auto pages = w.pages();
+      const auto connection = std::find(pages.begin(), pages.end(), "Connection");
+      ASSERT_NE(connection, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(w.select_page(static_cast<int>(connection - pages.begin())));
+      ASSERT_TRUE(w.press_key("Alt+P"));  // "I&P address:"
+      focus = w.focused_field();
+      w.type_keys(address);
+      w.press_sheet("ok");
+      if (w.open()) w.press_sheet("cancel");
+    });
+    ASSERT_TRUE(window.context_menu("Branch", "Properties")) << ::testing::PrintToString(window.last_menu());
+    EXPECT_EQ(focus, "IP address:");
+    const std::string store = read(tessavo() + "/ZLT/systems.xml");
+    const size_t at = store.find("<name>Branch</name>");
+    ASSERT_NE(at, std::string::npos) << store;
+    EXPECT_NE(store.find(">" + address + "<", at), std::string::npos) << store.substr(at);
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+}
+
 // A sheet whose later tabs are made when chosen: every tab of Frame 1's Properties shows its
 // controls; Enter on a row runs its default command, and the toolbar's Properties follows the
 // row's menu.
