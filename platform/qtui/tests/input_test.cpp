@@ -28,6 +28,7 @@
 #include "qtui/render.h"
 #include "ui/access_letters.h"
 #include "ui/list_control.h"
+#include "ui/menu.h"
 #include "ui/tree_control.h"
 #include "ui/types.h"
 #include "ui/window.h"
