@@ -2419,5 +2419,44 @@ TEST_P(DesktopKeysTest, TheHandsetWizardIsFinishedByItsAccessLetterAndEnter) {
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// The handset wizard's page by keys: a "-" typed into the IPEI and a letter after the call
+// number's digits are refused in words, and each field keeps what it took.
+TEST_P(DesktopKeysTest, TheHandsetWizardRefusesInWordsWhatItsFieldsDoNotTake) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "DECT", "Mobilteile"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  std::map<std::string, std::string> said, kept;
+  std::string proposed;
+  window.handle_modal([&](ModalWindow& w) {
+    for (int i = 0; i < 3 && w.open(); ++i) {
+      const auto fields = w.fields();
+      if (std::any_of(fields.begin(), fields.end(), [](const ModalWindow::Field& f) { return f.name == "IPEI:"; })) break;
+      ASSERT_TRUE(w.press_sheet("next"));
+    }
+    auto value = [&](const std::string& name) {
+      for (const auto& f : w.fields())
+        if (f.name == name) return f.value;
+      return std::string("(none)");
+    };
+    ASSERT_TRUE(w.type_field("IPEI:", "12-3"));
+    said["IPEI"] = w.refusal();
+    kept["IPEI"] = value("IPEI:");
+    proposed = value("Rufnummer:");
+    ASSERT_TRUE(w.press_key("Alt+R"));
+    w.press_key("End");
+    w.type_keys("a");
+    said["Rufnummer"] = w.refusal();
+    kept["Rufnummer"] = value("Rufnummer:");
+    w.press_key("Escape");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  EXPECT_EQ(said["IPEI"], "„-“ kann hier nicht eingegeben werden; dieses Feld nimmt nur Ziffern und \"*\" auf.");
+  EXPECT_EQ(kept["IPEI"], "123");
+  EXPECT_FALSE(proposed.empty());
+  EXPECT_EQ(said["Rufnummer"], "Eine Nummer, die mit einer Ziffer beginnt, nimmt hier nur Ziffern auf.");
+  EXPECT_EQ(kept["Rufnummer"], proposed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Release62, DesktopKeysTest, ::testing::Values(Release{6, 2}),
                          [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });
