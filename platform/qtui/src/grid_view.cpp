@@ -199,6 +199,11 @@ class GridDelegate : public QStyledItemDelegate {
         auto* box = new QComboBox(parent);
         box->setEditable(s.control == CellKind::ComboBox);
         for (const auto& choice : s.choices) box->addItem(QString::fromStdString(choice));
+        // What is typed into a combo box cell is refused in words as a text cell's is.
+        if (QLineEdit* edit = box->lineEdit()) {
+          if (s.max_length) edit->setMaxLength(static_cast<int>(std::min<size_t>(s.max_length, 32767)));
+          guard_field(edit, false);
+        }
         return box;
       }
       case CellKind::Spin: {
