@@ -414,6 +414,7 @@ std::optional<std::string> Grid::accept_text(const CellStyle& s, std::string_vie
   switch (s.control) {
     case CellKind::Edit:
     case CellKind::ComboBox:
+      if (!s.accepts.empty() && text.find_first_not_of(s.accepts) != std::string_view::npos) return std::nullopt;
       return s.max_length && utf8_length(text) > s.max_length ? utf8_prefix(text, s.max_length) : std::string(text);
     case CellKind::Masked: {
       std::string digits;

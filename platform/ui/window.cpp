@@ -290,6 +290,8 @@ bool Window::is_enabled(int id) const { return ctl(id).enabled; }
 void Window::show(int id, bool on) { ctl(id).visible = on; }
 void Window::limit_text(int id, size_t n) { ctl(id).limit = n; }
 
+void Window::accept_only(int id, std::string chars) { ctl(id).accepts = std::move(chars); }
+
 void Window::set_focus(int id) {
   if (id == focus_) return;
   auto focus_code = [](const Control& c, bool gain) -> std::optional<unsigned> {

@@ -359,6 +359,7 @@ class CPpPage : public ui::PropertyPage {
   bool on_init_dialog() override {
     loading_ = true;
     PropertyPage::on_init_dialog();
+    accept_only(IDC_PP_IPEI, "0123456789*");  // as FilterIpeiText keeps
     const unsigned flags = sheet_.terminal.eginfodect2.flags;
     if (!(flags & 0x800)) {
       show(IDC_PP_ENCRYPT_NOTE, false);
@@ -496,6 +497,7 @@ CNewPortablePartDialog::CNewPortablePartDialog() : Dialog(ui::ResourceRef{&modul
 bool CNewPortablePartDialog::on_init_dialog() {
   Dialog::on_init_dialog();
   ctl(427).limit = 16;
+  accept_only(312, "0123456789*");  // as FilterIpeiText keeps
   return true;
 }
 

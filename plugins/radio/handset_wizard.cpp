@@ -106,6 +106,7 @@ class CPpWizMainPage : public ui::PropertyPage {
     call_number_.Init(VS_RNRCANDTYP_TLN_FREI, 0, std::string(), nullptr);
     attached_ = true;
     limit_text(IDC_PP_NAME, 16);
+    accept_only(IDC_PP_IPEI, "0123456789*");  // as FilterIpeiText keeps
     if (version_ < 12) {
       show(IDC_PP_MODULE_LABEL, false);
       show(IDC_PP_MODULE, false);

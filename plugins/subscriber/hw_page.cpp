@@ -156,6 +156,8 @@ void CHwGrid::on_initial_update() {
         s.mask_digits = digits;
         s.valign = ui::VAlign::Center;
       });
+    // Second numbers: call numbers separated by commas.
+    style_range({1, 2, rows, 2}, [](ui::CellStyle& s) { s.accepts = "0123456789, "; });
     style_range({1, 4, rows, 4}, [](ui::CellStyle& s) { s.valign = ui::VAlign::Center; });
     style_range({1, 5, rows, 5}, [](ui::CellStyle& s) { s.max_length = kNameBytes; });
     for (int col = 6; col <= last; ++col)

@@ -169,6 +169,9 @@ void CACEdit::Init(vs_rnrcandtyp_t kind, unsigned wahlbew, std::string initText,
   trace("AC_Init");
   free_kind_ = is_free_kind(kind_);
   if (id != nullptr) object_id_ = *id;
+  // While completing, a number that starts with a digit takes only digits (OnChange empties one
+  // that does not): the drawing host refuses the rest in words at the key.
+  if (ui::Control* edit = window_ != nullptr ? window_->find(id_) : nullptr) edit->call_number = completing();
 }
 
 std::string CACEdit::field_text() const { return window_->text(id_); }

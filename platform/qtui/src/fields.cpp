@@ -10,6 +10,8 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
@@ -45,6 +47,12 @@ QString field_text(FieldText which) {
       {"The IP address is incomplete: enter all four numbers (for example 192.168.1.10).",
        "Die IP-Adresse ist unvollständig: Geben Sie alle vier Zahlen ein (zum Beispiel 192.168.1.10).",
        "L'adresse IP est incomplète : saisissez les quatre nombres (par exemple 192.168.1.10)."},
+      {"\"%1\" cannot be entered here; this field takes only %2.",
+       "„%1“ kann hier nicht eingegeben werden; dieses Feld nimmt nur %2 auf.",
+       "« %1 » ne peut pas être saisi ici ; ce champ n'accepte que %2."},
+      {"A number that starts with a digit takes only digits here.",
+       "Eine Nummer, die mit einer Ziffer beginnt, nimmt hier nur Ziffern auf.",
+       "Un numéro qui commence par un chiffre n'accepte ici que des chiffres."},
   };
   const Texts& t = texts[static_cast<int>(which)];
   switch (ui::language()) {
@@ -58,18 +66,71 @@ QString field_text(FieldText which) {
 namespace {
 
 // The balloon that says what a field refused: one at a time, in the field's window, under the
-// field; it goes after a while or when its window goes.
+// field; it goes after a while, when its window goes, when the focus moves on from the field
+// and when the person types or clicks elsewhere.
 QPointer<QLabel>& balloon() {
   static QPointer<QLabel> shown;
   return shown;
 }
 
+// The field the balloon speaks of.
+QPointer<QWidget>& balloon_field() {
+  static QPointer<QWidget> field;
+  return field;
+}
+
 constexpr int kBalloonMs = 8000;
+int g_beeps = 0;
+
+// Whether `w` is the balloon's field or inside it (an address control's fields are one field).
+bool in_balloon_field(const QObject* w) {
+  const QWidget* field = balloon_field();
+  for (const QObject* o = w; field && o; o = o->parent())
+    if (o == field) return true;
+  return false;
+}
+
+// Takes the balloon away once the person has gone on: a key or click in another widget, or the
+// focus elsewhere.
+class BalloonWatch : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::KeyPress || t == QEvent::MouseButtonPress) && watched->isWidgetType() && balloon() &&
+        balloon()->isVisible() && watched != balloon() && !in_balloon_field(watched))
+      hide_refusal();
+    return false;
+  }
+};
+
+void watch_balloon() {
+  static BalloonWatch* watch = [] {
+    auto* w = new BalloonWatch(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(w);
+    QObject::connect(qApp, &QApplication::focusChanged, w, [](QWidget*, QWidget* now) {
+      if (balloon() && balloon()->isVisible() && now && !in_balloon_field(now)) hide_refusal();
+    });
+    return w;
+  }();
+  (void)watch;
+}
 
 }  // namespace
 
+int refusal_beeps() { return g_beeps; }
+
 void say_refused(QWidget* field, const QString& text) {
+  ++g_beeps;
   QApplication::beep();
+  watch_balloon();
+  // An address control's balloon speaks of the whole control.
+  QWidget* speaks_of = field;
+  for (QWidget* p = field->parentWidget(); p; p = p->parentWidget())
+    if (dynamic_cast<AddressBox*>(p)) speaks_of = p;
+  balloon_field() = speaks_of;
   QPointer<QLabel>& b = balloon();
   if (b && b->parentWidget() != field->window()) delete b.data();
   if (!b) {
@@ -120,6 +181,8 @@ void hide_refusal() {
 namespace {
 
 constexpr char kDigitsOnly[] = "digits-only";
+constexpr char kChars[] = "field-chars";
+constexpr char kCallNumber[] = "call-number";
 
 bool is_typing(const QKeyEvent& key) {
   const QString t = key.text();
@@ -127,19 +190,70 @@ bool is_typing(const QKeyEvent& key) {
          !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-// Whether `edit` holds `text` whole in place of its selection; else says why not.
-bool takes_whole(QLineEdit* edit, const QString& text, bool pasted) {
+bool is_digit(QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); }
+
+// What a field that takes `chars` takes, in words: "digits, "," and blanks".
+QString described(const QString& chars) {
+  struct Words {
+    const char *digits, *blanks, *and_;
+  };
+  static const Words en{"digits", "blanks", " and "}, de{"Ziffern", "Leerzeichen", " und "},
+      fr{"des chiffres", "des espaces", " et "};
+  const Words& w = ui::language() == ui::Lang::De ? de : ui::language() == ui::Lang::Fr ? fr
+                                                                                        : en;
+  QStringList parts;
+  const QString all_digits = QStringLiteral("0123456789");
+  const bool digits = std::all_of(all_digits.begin(), all_digits.end(), [&](QChar d) { return chars.contains(d); });
+  if (digits) parts << QString::fromUtf8(w.digits);
+  bool blanks = false;
+  for (QChar ch : chars) {
+    if (digits && is_digit(ch)) continue;
+    if (ch == QLatin1Char(' '))
+      blanks = true;
+    else
+      parts << QStringLiteral("\"%1\"").arg(ch);
+  }
+  if (blanks) parts << QString::fromUtf8(w.blanks);
+  if (parts.size() < 2) return parts.value(0);
+  const QString last = parts.takeLast();
+  return parts.join(QStringLiteral(", ")) + QString::fromUtf8(w.and_) + last;
+}
+
+// Why `edit` cannot hold `text` whole in place of its selection (`replace`) or put in at its
+// cursor; "" when it can.
+QString refusal_of(QLineEdit* edit, const QString& text, bool pasted, bool replace) {
   if (edit->property(kDigitsOnly).toBool())
     for (QChar ch : text)
-      if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) {
-        say_refused(edit, field_text(FieldText::DigitsOnly));
-        return false;
-      }
-  const qsizetype after = edit->text().size() - edit->selectedText().size() + text.size();
-  if (after <= edit->maxLength()) return true;
-  say_refused(edit, pasted ? field_text(FieldText::PasteTooLong).arg(text.size()).arg(edit->maxLength())
-                           : field_text(FieldText::MaxChars).arg(edit->maxLength()));
+      if (!is_digit(ch)) return field_text(FieldText::DigitsOnly);
+  if (const QString chars = edit->property(kChars).toString(); !chars.isEmpty())
+    for (QChar ch : text)
+      if (!chars.contains(ch)) return field_text(FieldText::CharsOnly).arg(ch).arg(described(chars));
+  QString after = edit->text();
+  const int at = replace && edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+  if (replace && edit->hasSelectedText()) after.remove(at, edit->selectedText().size());
+  after.insert(at, text);
+  if (edit->property(kCallNumber).toBool() && !after.isEmpty() && is_digit(after[0]) &&
+      !std::all_of(after.begin(), after.end(), is_digit))
+    return field_text(FieldText::DigitsAfterDigit);
+  if (after.size() <= edit->maxLength()) return {};
+  return pasted ? field_text(FieldText::PasteTooLong).arg(text.size()).arg(edit->maxLength())
+                : field_text(FieldText::MaxChars).arg(edit->maxLength());
+}
+
+// Whether `edit` takes `text` whole; else says why not.
+bool takes_whole(QLineEdit* edit, const QString& text, bool pasted, bool replace = true) {
+  const QString why = refusal_of(edit, text, pasted, replace);
+  if (why.isEmpty()) return true;
+  say_refused(edit, why);
   return false;
+}
+
+// The text of the window system's selection when a middle click pastes it; none where the
+// platform has no selection.
+bool middle_paste(const QEvent& event) {
+  if (event.type() != QEvent::MouseButtonRelease) return false;
+  return static_cast<const QMouseEvent&>(event).button() == Qt::MiddleButton &&
+         QGuiApplication::clipboard()->supportsSelection();
 }
 
 // The edit's own menu, its Paste going through `paste` (the edit's would cut or drop).
@@ -173,18 +287,45 @@ class FieldGuard : public QObject {
       });
       return true;
     }
+    // The edit pastes the selection in at its cursor, its own selection dropped.
+    if (middle_paste(*event))
+      return !takes_whole(edit, QGuiApplication::clipboard()->text(QClipboard::Selection), true, false);
+    if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (drop->source() == edit || !drop->mimeData()->hasText()) return false;  // moved within
+      // Put in where it is dropped, as the edit does.
+      const int at = edit->cursorPositionAt(drop->position().toPoint());
+      const int caret = edit->cursorPosition();
+      edit->setCursorPosition(at);
+      const QString why = refusal_of(edit, drop->mimeData()->text(), true, false);
+      if (why.isEmpty()) return false;
+      edit->setCursorPosition(caret);
+      say_refused(edit, why);
+      drop->setDropAction(Qt::IgnoreAction);
+      drop->ignore();
+      return true;
+    }
     return false;
   }
 };
 
+FieldGuard* field_guard() {
+  static FieldGuard* guard = new FieldGuard(QCoreApplication::instance());
+  return guard;
+}
+
 }  // namespace
 
 void guard_field(QLineEdit* edit, bool digits_only) {
-  static FieldGuard* guard = new FieldGuard(QCoreApplication::instance());
   edit->setProperty(kDigitsOnly, digits_only);
-  edit->setAcceptDrops(false);
-  edit->installEventFilter(guard);
+  edit->setAcceptDrops(true);
+  edit->removeEventFilter(field_guard());
+  edit->installEventFilter(field_guard());
 }
+
+void set_field_chars(QLineEdit* edit, const QString& chars) { edit->setProperty(kChars, chars); }
+
+void set_call_number_rule(QLineEdit* edit, bool on) { edit->setProperty(kCallNumber, on); }
 
 // ---- The IP-address control.
 
@@ -200,7 +341,7 @@ class AddressField : public QLineEdit {
     setAlignment(Qt::AlignCenter);
     // One tab stop for the control: Tab reaches the first field and leaves from any.
     setFocusPolicy(index == 0 ? Qt::StrongFocus : Qt::ClickFocus);
-    setAcceptDrops(false);
+    setAcceptDrops(true);
   }
 
   static void go(AddressBox& box, int i, Caret caret) {
@@ -215,8 +356,35 @@ class AddressField : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     AddressBox& box = *box_;
-    box.advanced_ = false;
-    if (event->matches(QKeySequence::Paste)) return box.paste_into(index_);
+    // A "." right after a third digit moved on is the one the digit stood for.
+    const bool advanced = std::exchange(box.advanced_, false);
+    if (event->matches(QKeySequence::Paste)) return box.paste_into(index_, QGuiApplication::clipboard()->text());
+    if (event->matches(QKeySequence::SelectAll)) return box.select_whole();
+    const int key = event->key();
+    if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta) {
+      box.advanced_ = advanced;  // a modifier on its own, before the key it goes with
+      return QLineEdit::keyPressEvent(event);
+    }
+    if (box.whole_) {
+      if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(dotted());
+        return;
+      }
+      if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        box.clear_all();
+        go(box, 0, Caret::Start);
+        box.typed_ = true;
+        box.edited();
+        return;
+      }
+      if (is_typing(*event) && is_digit(event->text()[0])) {
+        box.clear_all();
+        go(box, 0, Caret::Start);
+        box.take_digit(0, event->text()[0]);
+        return;
+      }
+      box.drop_whole();
+    }
     const bool bare = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     const int at = cursorPosition();
     switch (event->key()) {
@@ -234,11 +402,14 @@ class AddressField : public QLineEdit {
     }
     if (is_typing(*event)) {
       const QChar ch = event->text()[0];
-      if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+      if (is_digit(ch)) {
         box.take_digit(index_, ch);
       } else if (ch == QLatin1Char('.')) {
-        // On an empty field the address went on here already (after a third digit).
-        if (!text().isEmpty() && index_ < 3) go(box, index_ + 1, Caret::SelectAll);
+        // Goes on once: not again right after a third digit went on, nor from an empty field.
+        if (!advanced && !text().isEmpty() && index_ < 3) {
+          go(box, index_ + 1, Caret::SelectAll);
+          box.typed_ = true;
+        }
       } else {
         say_refused(this, field_text(FieldText::DigitsOnly));
       }
@@ -256,6 +427,7 @@ class AddressField : public QLineEdit {
   // a third digit moved on it stays), else to the next control.
   bool focusNextPrevChild(bool next) override {
     const bool advanced = std::exchange(box_->advanced_, false);
+    box_->drop_whole();
     if (next && box_->typed_ && index_ < 3) {
       if (!(advanced && text().isEmpty())) go(*box_, index_ + 1, Caret::SelectAll);
       return true;
@@ -264,15 +436,59 @@ class AddressField : public QLineEdit {
   }
 
   void focusOutEvent(QFocusEvent* event) override {
-    if (!box_->isAncestorOf(QApplication::focusWidget())) box_->typed_ = box_->advanced_ = false;
+    if (!box_->isAncestorOf(QApplication::focusWidget())) {
+      box_->typed_ = box_->advanced_ = false;
+      box_->drop_whole();
+    }
     QLineEdit::focusOutEvent(event);
   }
 
+  void mousePressEvent(QMouseEvent* event) override {
+    box_->advanced_ = false;
+    box_->drop_whole();
+    QLineEdit::mousePressEvent(event);
+  }
+
+  // The middle button pastes the window system's selection, as Ctrl+V the clipboard.
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+      setFocus(Qt::MouseFocusReason);
+      box_->paste_into(index_, QGuiApplication::clipboard()->text(QClipboard::Selection));
+      return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+  }
+
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (event->mimeData()->hasText()) event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (event->mimeData()->hasText()) event->acceptProposedAction();
+  }
+  // A text dropped is taken as a paste into this field.
+  void dropEvent(QDropEvent* event) override {
+    const int refusals = g_beeps;
+    setFocus(Qt::MouseFocusReason);
+    box_->paste_into(index_, event->mimeData()->text());
+    if (g_beeps != refusals) {
+      event->setDropAction(Qt::IgnoreAction);
+      event->ignore();
+      return;
+    }
+    event->acceptProposedAction();
+  }
+
   void contextMenuEvent(QContextMenuEvent* event) override {
-    menu_with_paste(this, *event, [this] { box_->paste_into(index_); });
+    menu_with_paste(this, *event, [this] { box_->paste_into(index_, QGuiApplication::clipboard()->text()); });
   }
 
  private:
+  QString dotted() const {
+    QStringList parts;
+    for (int i = 0; i < 4; ++i) parts << box_->field(i)->text();
+    return parts.join(QLatin1Char('.'));
+  }
+
   AddressBox* box_;
   int index_;
 };
@@ -356,8 +572,8 @@ bool AddressBox::take_digit(int i, QChar digit) {
   return true;
 }
 
-void AddressBox::paste_into(int i) {
-  const QString text = QGuiApplication::clipboard()->text().trimmed();
+void AddressBox::paste_into(int i, const QString& pasted) {
+  const QString text = pasted.trimmed();
   static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
   static const QRegularExpression number(QStringLiteral("^\\d{1,3}$"));
   QLineEdit* f = field(i);
@@ -367,6 +583,7 @@ void AddressBox::paste_into(int i) {
         say_refused(f, field_text(FieldText::FieldRange).arg(m.captured(part)).arg(0).arg(255));
         return;
       }
+    whole_ = false;
     for (int part = 1; part <= 4; ++part) fields_[static_cast<size_t>(part - 1)]->setText(QString::number(m.captured(part).toInt()));
     typed_ = true;
     edited();
@@ -374,6 +591,17 @@ void AddressBox::paste_into(int i) {
     return;
   }
   if (number.match(text).hasMatch()) {
+    // Over the whole address selected: a new address from its first field.
+    if (whole_) {
+      if (text.toInt() > 255) {
+        say_refused(f, field_text(FieldText::FieldRange).arg(text).arg(0).arg(255));
+        return;
+      }
+      clear_all();
+      i = 0;
+      f = field(0);
+      f->setFocus(Qt::OtherFocusReason);
+    }
     QString t = f->text();
     const int at = f->hasSelectedText() ? f->selectionStart() : f->cursorPosition();
     if (f->hasSelectedText()) t.remove(at, f->selectedText().size());
@@ -389,6 +617,22 @@ void AddressBox::paste_into(int i) {
     return;
   }
   say_refused(f, field_text(FieldText::NoAddress).arg(text.left(40)));
+}
+
+void AddressBox::select_whole() {
+  whole_ = true;
+  for (QLineEdit* f : fields_) f->selectAll();
+}
+
+void AddressBox::drop_whole() {
+  if (!std::exchange(whole_, false)) return;
+  for (QLineEdit* f : fields_)
+    if (!f->hasFocus()) f->deselect();
+}
+
+void AddressBox::clear_all() {
+  whole_ = false;
+  for (QLineEdit* f : fields_) f->clear();
 }
 
 void AddressBox::edited() {

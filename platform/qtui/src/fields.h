@@ -19,24 +19,41 @@ enum class FieldText {
   FieldRange,  // %1: the number, %2 and %3: the range
   NoAddress,   // %1: the text pasted
   Incomplete,
+  CharsOnly,         // %1: the character refused, %2: what the field takes
+  DigitsAfterDigit,  // a call number that starts with a digit
 };
 QString field_text(FieldText which);
 
-// Shows `text` in a balloon under `field` for some seconds and beeps: what the field refused,
-// and why. refusal_shown() is the text shown now ("" when none); hide_refusal() takes it away.
+// Shows `text` in a balloon under `field` and beeps: what the field refused, and why. The
+// balloon goes after some seconds, or sooner when the focus moves on from the field or the
+// person types elsewhere. refusal_shown() is the text shown now ("" when none); hide_refusal()
+// takes it away. refusal_beeps() counts the beeps so far.
 void say_refused(QWidget* field, const QString& text);
 QString refusal_shown();
 void hide_refusal();
+int refusal_beeps();
 
-// Makes `edit` refuse, in words, a key or a paste whose text it cannot hold whole (past its
-// maximum length, or a character other than a digit where `digits_only`): what a person types
-// is never cut or dropped without a word. Drops, which the edit would cut, are not taken.
+// Makes `edit` refuse, in words, text it cannot hold whole, however it comes: a key, Ctrl+V,
+// the edit's menu, the middle-click paste of the selection, a drop. Refused are text past its
+// maximum length, a character other than a digit where `digits_only`, one that set_field_chars
+// does not name, and a non-digit in a call number that starts with a digit
+// (set_call_number_rule): what a person types is never cut or dropped without a word.
 void guard_field(QLineEdit* edit, bool digits_only);
+// The characters a guarded edit takes (empty: any).
+void set_field_chars(QLineEdit* edit, const QString& chars);
+// A call number's rule: a text that starts with a digit takes only digits (one that starts with
+// a letter, '*' or '#' any).
+void set_call_number_rule(QLineEdit* edit, bool on);
 
 // The IP-address control as the platform has it: four number fields (0-255) behind one tab
-// stop. "." and a field's third digit go on to the next field, Backspace at a field's start
-// goes back to the end of the one before, and a dotted address pasted fills all four. Tab goes
-// to the next field while the person types an address, else on to the next control.
+// stop. Digits fill the field; "." and a field's third digit go on to the next field, once: a
+// "." right after a third digit moved on stays where it is. A field entered by going on has its
+// text selected, so that what is typed next replaces it. Backspace and Left at a field's start
+// go back to the end of the one before, Right at its end to the next. A dotted address pasted
+// (Ctrl+V, the menu, the middle-click paste, a drop) fills all four. Ctrl+A selects the whole
+// address: a digit then starts a new one in the first field, Backspace or Delete empties all,
+// Ctrl+C copies it dotted. Tab goes to the next field while the person types an address, else
+// on to the next control.
 class AddressBox : public QWidget {
  public:
   explicit AddressBox(QWidget* parent);
@@ -58,12 +75,17 @@ class AddressBox : public QWidget {
   friend class AddressField;
   void go_to(int i, bool select_all);
   bool take_digit(int i, QChar digit);
-  void paste_into(int i);
+  void paste_into(int i, const QString& pasted);
   void edited();
+  // Ctrl+A: every field's text selected (whole_ true) until another key or a click.
+  void select_whole();
+  void drop_whole();
+  void clear_all();
 
   std::array<QLineEdit*, 4> fields_{};
   bool typed_ = false;     // the person typed into the control since it took the focus
   bool advanced_ = false;  // the last digit moved on to the next field
+  bool whole_ = false;     // the whole address is selected
   // What the fields last told the model (see show_address).
   bool told_ = false, told_blank_ = true;
   std::array<uint8_t, 4> told_address_{};

@@ -320,8 +320,15 @@ QWidget* make_datetime(const Control& c, QWidget* parent, const Acts& act) {
   if (!time_format.contains(QLatin1Char('s'))) time_format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
   d->setDisplayFormat(time ? time_format : QLocale().dateFormat(QLocale::ShortFormat));
   d->setCalendarPopup(!time);
-  QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [id = c.id(), act](const QDateTime& t) {
-    act([id, t](ui::Window& w) { w.set_time(id, t.toSecsSinceEpoch()); })();
+  // What the person changed is the part the picker shows: a time picker keeps the model's date,
+  // a date picker its time of day, as the platform's pickers do (Qt's would put in a date of its
+  // own when it reads its text again, a change the person never made).
+  QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [id = c.id(), act, time](const QDateTime& t) {
+    act([id, t, time](ui::Window& w) {
+      const QDateTime was = QDateTime::fromSecsSinceEpoch(w.ctl(id).datetime, Qt::UTC);
+      const QDateTime now = time ? QDateTime(was.date(), t.time(), Qt::UTC) : QDateTime(t.date(), was.time(), Qt::UTC);
+      if (now != was) w.set_time(id, now.toSecsSinceEpoch());
+    })();
   });
   return d;
 }
@@ -348,8 +355,15 @@ void tell_selection_and_header(InputTree* t, int id, const Acts& act) {
                                 ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
     })();
   });
-  QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [id, act](int) {
-    act([id](ui::Window& w) { notify(w, id, ui::LVN_COLUMNCLICK); })();
+  // The list tells the column clicked (and nothing when it has no sort header).
+  QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [id, act](int column) {
+    act([id, column](ui::Window& w) {
+      ui::Control& lc = w.ctl(id);
+      if (lc.list && column >= 0 && column < lc.list->column_count())
+        lc.list->column_click(column);
+      else if (!lc.list)
+        notify(w, id, ui::LVN_COLUMNCLICK);
+    })();
   });
 }
 
@@ -1204,6 +1218,8 @@ void sync_form(ui::Window& window, Form& form) {
           const int caret = e->cursorPosition();
           e->setMaxLength(c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767);
           e->setReadOnly(c->read_only());  // pages switch it while they run
+          set_field_chars(e, QString::fromStdString(c->accepts));
+          set_call_number_rule(e, c->call_number);
           // A text the program sets is shown from its start, as the platform's edits do; one
           // changed while the person types keeps the caret where the typing is.
           e->setCursorPosition(set && (!e->hasFocus() || c->read_only()) ? 0 : caret);
@@ -1288,6 +1304,8 @@ void sync_form(ui::Window& window, Form& form) {
         if (c->list) {
           auto* t = static_cast<QTreeWidget*>(w);
           ui::ListControl& list = *window.find(id)->list;
+          // Its header takes clicks unless the list has no sort header.
+          if (t->header()->sectionsClickable() == list.style.no_sort_header) t->header()->setSectionsClickable(!list.style.no_sort_header);
           // Several rows may be selected unless the owner allows one.
           const auto mode = list.style.single_sel ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
           if (t->selectionMode() != mode) t->setSelectionMode(mode);

@@ -5,6 +5,8 @@
 // unit (the dialogs were designed at 6 pixels per base unit).
 #include "grid_view.h"
 
+#include "fields.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +15,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -198,6 +199,11 @@ class GridDelegate : public QStyledItemDelegate {
         auto* box = new QComboBox(parent);
         box->setEditable(s.control == CellKind::ComboBox);
         for (const auto& choice : s.choices) box->addItem(QString::fromStdString(choice));
+        // What is typed into a combo box cell is refused in words as a text cell's is.
+        if (QLineEdit* edit = box->lineEdit()) {
+          if (s.max_length) edit->setMaxLength(static_cast<int>(std::min<size_t>(s.max_length, 32767)));
+          guard_field(edit, false);
+        }
         return box;
       }
       case CellKind::Spin: {
@@ -206,13 +212,16 @@ class GridDelegate : public QStyledItemDelegate {
         return spin;
       }
       default: {
+        // Refuses in words, at the key and at a paste, what the cell cannot hold: a masked cell
+        // takes digits up to its places, a text cell its length and characters.
         auto* edit = new QLineEdit(parent);
-        if (s.control == CellKind::Masked) {
-          edit->setValidator(new QRegularExpressionValidator(
-              QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(s.mask_digits)), edit));
-        } else if (s.max_length) {
+        const bool masked = s.control == CellKind::Masked;
+        if (masked)
+          edit->setMaxLength(std::max(1, s.mask_digits));
+        else if (s.max_length)
           edit->setMaxLength(static_cast<int>(std::min<size_t>(s.max_length, 32767)));
-        }
+        guard_field(edit, masked);
+        if (!masked) set_field_chars(edit, QString::fromStdString(s.accepts));
         return edit;
       }
     }

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "fields.h"
 #include "form.h"
 #include "live_views.h"
 #include "printer_device.h"
@@ -233,6 +235,29 @@ int QtHost::run_modal(ui::Dialog& dialog) {
 
 namespace {
 
+// Ctrl+Tab and Ctrl+Shift+Tab turn a sheet's pages from whichever of its controls has the focus,
+// as the platform's sheets do: a list, a date field or a drop list would keep the key to itself.
+class PageKeys : public QObject {
+ public:
+  PageKeys(QWidget* sheet, QTabWidget* tabs) : QObject(tabs), sheet_(sheet), tabs_(tabs) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!(key->modifiers() & Qt::ControlModifier) || (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || (w != sheet_ && !sheet_->isAncestorOf(w)) || tabs_->count() < 2) return false;
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    tabs_->setCurrentIndex((tabs_->currentIndex() + (back ? tabs_->count() - 1 : 1)) % tabs_->count());
+    return true;
+  }
+
+ private:
+  QWidget* sheet_;
+  QTabWidget* tabs_;
+};
+
 // The widgets of a running sheet or wizard: a tab per page (a stack of framed pages in a wizard)
 // and the sheet's buttons, kept in step with the model after every user action.
 class SheetView {
@@ -244,6 +269,7 @@ class SheetView {
       outer->addWidget(stack_ = new QStackedWidget(&dialog_));
     else
       outer->addWidget(tabs_ = new QTabWidget(&dialog_));
+    if (tabs_) new PageKeys(&dialog_, tabs_);
     forms_.resize(static_cast<size_t>(sheet.page_count()));
     built_.assign(static_cast<size_t>(sheet.page_count()), false);
     // The buttons in the order the platform's sheets and wizards have them, at the right, all as

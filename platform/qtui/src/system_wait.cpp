@@ -79,6 +79,7 @@ void wait_for_system(const std::function<void()>& job, const std::function<void(
     QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
   });
   std::unique_ptr<QMessageBox> shown;
+  QPointer<QWidget> was_active;  // the window that has the keys again once the box goes
   bool cancelled = false;
   QTimer later;
   later.setSingleShot(true);
@@ -100,13 +101,22 @@ void wait_for_system(const std::function<void()>& job, const std::function<void(
         cancel();
       }
     });
+    // Its only button is its default, and the box takes the keys: Enter presses Cancel.
+    shown->setDefaultButton(stop);
+    was_active = QApplication::activeWindow();
     shown->show();
+    shown->activateWindow();
+    stop->setFocus(Qt::OtherFocusReason);
   });
   later.start(g_box_delay);
   if (!done) loop.exec();
   worker.join();
   later.stop();
-  if (shown) shown->hide();
+  if (shown) {
+    const bool had_keys = shown->isActiveWindow();
+    shown->hide();
+    if (had_keys && was_active && was_active->isVisible()) was_active->activateWindow();
+  }
   shown.reset();
   qApp->removeEventFilter(&gate);
   g_waiting = false;

@@ -55,6 +55,7 @@
 #include <utility>
 
 #include "columns.h"
+#include "fields.h"
 #include "form.h"
 #include "frame_access.h"
 #include "qt_clock.h"
@@ -1170,6 +1171,7 @@ std::vector<std::pair<ModalWindow::Field, QWidget*>> fields_of(QWidget* modal) {
     }
     if (auto at = labels.find(w); at != labels.end()) f.name = at->second;
     if (f.name.empty()) f.name = "#" + std::to_string(out.size());
+    f.enabled = w->isEnabled();
     out.push_back({f, w});
   }
   return out;
@@ -1279,6 +1281,8 @@ std::vector<std::string> ModalWindow::repeated_access_letters() const {
   }
   return platform::ui::repeated_access_letters(captions);
 }
+
+std::string ModalWindow::refusal() const { return refusal_shown().toStdString(); }
 
 std::vector<ModalWindow::Field> ModalWindow::fields() const {
   std::vector<Field> out;

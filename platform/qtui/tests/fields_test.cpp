@@ -10,16 +10,19 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +35,7 @@
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/dialog.h"
+#include "ui/grid.h"
 #include "ui/types.h"
 #include "ui/window.h"
 
@@ -43,14 +47,16 @@ namespace ui = platform::ui;
 constexpr int kBefore = 1001, kAddress = 1002, kAfter = 1003;
 
 // Presses the keys of `keys` one by one where the focus is, as a keyboard does: "\t" is Tab,
-// "\b" Backspace, "^V" pastes.
+// "\b" Backspace, "<" Left, "^V" pastes, "^A" selects all.
 void press(const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr) << "no focus before key " << i;
-    if (keys.compare(i, 2, "^V") == 0) {
-      QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+    if (keys.compare(i, 2, "^V") == 0 || keys.compare(i, 2, "^A") == 0) {
+      QTest::keyClick(focus, keys[i + 1] == 'V' ? Qt::Key_V : Qt::Key_A, Qt::ControlModifier);
       ++i;
+    } else if (keys[i] == '<') {
+      QTest::keyClick(focus, Qt::Key_Left);
     } else if (keys[i] == '\t') {
       QTest::keyClick(focus, Qt::Key_Tab);
     } else if (keys[i] == '\b') {
@@ -70,12 +76,15 @@ struct OwnForm {
   explicit OwnForm(ui::Window& model) : window(model) {
     root.resize(300, 100);
     form = qtui::build_form(window, nullptr, 0, &root, [this](const std::function<void()>& f) {
+      if (!alive) return;  // an edit the window's going ends
       f();
       qtui::sync_form(window, form);
     });
     root.show();
     QApplication::setActiveWindow(&root);
   }
+  ~OwnForm() { alive = false; }
+  bool alive = true;
   ui::Window& window;
   QWidget root;
   qtui::Form form;
@@ -210,6 +219,114 @@ TEST_F(Fields, AnAddressIsTakenAsPeopleTypeAndPasteIt) {
   }
 }
 
+// Every address a person gives, from every state the control is met in: empty, at 0.0.0.0 (a new
+// record), holding a stored address, and with that address selected whole (Ctrl+A); entered by
+// Tab, as after a label's access letter, with the first field's text selected. Typed with its
+// dots, as digits alone (each field's three digits go on by themselves), pasted with Ctrl+V or
+// the middle button, and typed, taken back with Backspace across the fields and typed again:
+// each is held and shown as typed, without a word.
+TEST_F(Fields, AnAddressIsHeldAsTypedFromEveryStateByEveryWay) {
+  const char* const addresses[] = {"192.168.100.200", "192.168.1.1", "172.16.0.1", "10.20.30.40", "127.0.0.1"};
+  struct Start {
+    const char* what;
+    std::function<void()> set;
+    bool select_all;
+  };
+  const Start starts[] = {
+      {"empty", [&] { window_.clear_address(kAddress); }, false},
+      {"0.0.0.0", [&] { window_.set_address(kAddress, {0, 0, 0, 0}); }, false},
+      {"stored", [&] { window_.set_address(kAddress, {10, 1, 2, 3}); }, false},
+      {"selected whole", [&] { window_.set_address(kAddress, {10, 1, 2, 3}); }, true},
+  };
+  enum class Way { Dots,
+                   Digits,
+                   Paste,
+                   MiddleClick,
+                   BackspaceRetype };
+  const std::pair<Way, const char*> ways[] = {{Way::Dots, "typed with dots"},
+                                              {Way::Digits, "digits alone"},
+                                              {Way::Paste, "pasted"},
+                                              {Way::MiddleClick, "middle-click pasted"},
+                                              {Way::BackspaceRetype, "Backspace and typed again"}};
+  const bool selection = QGuiApplication::clipboard()->supportsSelection();
+  for (const char* address : addresses) {
+    // The digits alone: each field's number in three digits.
+    std::string digits;
+    for (const QString& part : QString::fromLatin1(address).split('.'))
+      digits += part.rightJustified(3, QLatin1Char('0')).toStdString();
+    for (const Start& start : starts) {
+      for (const auto& [way, how] : ways) {
+        if (way == Way::MiddleClick && !selection) continue;  // a platform without a selection
+        SCOPED_TRACE(std::string(address) + " over " + start.what + ", " + how);
+        start.set();
+        qtui::sync_form(window_, form_);
+        qtui::hide_refusal();
+        form_.widgets.at(kBefore)->setFocus(Qt::TabFocusReason);
+        press("\t");
+        ASSERT_EQ(focused_field(), 0);
+        if (start.select_all) press("^A");
+        switch (way) {
+          case Way::Dots: press(address); break;
+          case Way::Digits: press(digits); break;
+          case Way::Paste:
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(address));
+            press("^V");
+            break;
+          case Way::MiddleClick: {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(address), QClipboard::Selection);
+            QLineEdit* f = box()->field(focused_field());
+            QTest::mouseClick(f, Qt::MiddleButton, {}, f->rect().center());
+            break;
+          }
+          case Way::BackspaceRetype:
+            press(address);
+            press(std::string(std::strlen(address), '\b'));
+            EXPECT_EQ(held(), "blank");
+            press(address);
+            break;
+        }
+        EXPECT_EQ(held(), address);
+        if (way != Way::Digits) EXPECT_EQ(shown(), address);
+        EXPECT_EQ(said(), "");
+        form_.widgets.at(kAfter)->setFocus();  // leaves the control
+      }
+    }
+  }
+}
+
+// Left at a field's start goes to the end of the field before, where a digit typed is that
+// field's; Right at a field's end goes on to the start of the next.
+TEST_F(Fields, LeftAndRightAtAFieldsEdgeGoToTheFieldBeside) {
+  box()->field(0)->setFocus(Qt::TabFocusReason);
+  press("10.20");
+  ASSERT_EQ(focused_field(), 1);
+  press("<<");
+  EXPECT_EQ(focused_field(), 1);
+  press("<");
+  EXPECT_EQ(focused_field(), 0);
+  EXPECT_EQ(box()->field(0)->cursorPosition(), 2);
+  press("0");
+  EXPECT_EQ(held(), "100.20.0.0");
+  EXPECT_EQ(focused_field(), 1) << "the third digit went on";
+  QTest::keyClick(box()->field(1), Qt::Key_End);
+  QTest::keyClick(box()->field(1), Qt::Key_Right);
+  EXPECT_EQ(focused_field(), 2);
+  EXPECT_EQ(box()->field(2)->cursorPosition(), 0);
+}
+
+// The whole address selected: Ctrl+C copies it dotted, Delete empties every field.
+TEST_F(Fields, TheWholeAddressSelectedIsCopiedOrEmptied) {
+  window_.set_address(kAddress, {10, 1, 2, 3});
+  qtui::sync_form(window_, form_);
+  box()->field(0)->setFocus(Qt::TabFocusReason);
+  press("^A");
+  QTest::keyClick(box()->field(0), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "10.1.2.3");
+  QTest::keyClick(box()->field(0), Qt::Key_Delete);
+  EXPECT_EQ(shown(), "...");
+  EXPECT_EQ(held(), "blank");
+}
+
 // What the person typed stays until the model says otherwise; then the model's address is shown,
 // each time it changes, also when it goes back to the one typed.
 TEST_F(Fields, TheModelsAddressReplacesWhatWasTypedEachTimeItChanges) {
@@ -255,6 +372,43 @@ TEST_F(Fields, TheRefusalBalloonHasTheToolTipsColours) {
   EXPECT_GT(text, 0) << "the text is not in the tool tips' colour";
 }
 
+// A refusal's balloon stays while the person is still at its field (a further refused key shows
+// its own words) and goes once the person goes on: Tab to the next field, a click into another
+// field, a key typed in another widget.
+TEST_F(Fields, TheRefusalBalloonGoesWhenThePersonGoesOn) {
+  window_.limit_text(kBefore, 2);
+  qtui::sync_form(window_, form_);
+  auto* before = qobject_cast<QLineEdit*>(form_.widgets.at(kBefore));
+  auto* after = qobject_cast<QLineEdit*>(form_.widgets.at(kAfter));
+  const struct {
+    const char* what;
+    std::function<void()> go_on;
+  } cases[] = {
+      {"Tab to the next field", [] { press("\t"); }},
+      {"a click into another field", [&] { QTest::mouseClick(after, Qt::LeftButton, {}, after->rect().center()); }},
+      {"a key typed in another widget", [&] { QTest::keyClick(after, Qt::Key_X); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_.set_text(kBefore, "");
+    qtui::sync_form(window_, form_);
+    before->setFocus(Qt::TabFocusReason);
+    press("123");
+    ASSERT_EQ(said(), "Please enter no more than 2 characters.");
+    press("a");
+    EXPECT_EQ(said(), "Please enter no more than 2 characters.") << "still at its field";
+    c.go_on();
+    EXPECT_EQ(said(), "");
+  }
+  // The address control is one field: its balloon stays as the person goes on inside it.
+  box()->field(0)->setFocus(Qt::TabFocusReason);
+  press("1a");
+  ASSERT_EQ(said(), "Only digits can be entered here.");
+  press(".");
+  EXPECT_EQ(focused_field(), 1);
+  EXPECT_EQ(said(), "Only digits can be entered here.");
+}
+
 // A long refusal wraps within the balloon's width: every word of it shown, on several lines,
 // and the balloon is on the screen where its field stands near the screen's right edge.
 TEST_F(Fields, ALongRefusalWrapsWithinTheBalloonOnTheScreen) {
@@ -295,11 +449,14 @@ TEST_F(Fields, ALongRefusalWrapsWithinTheBalloonOnTheScreen) {
   EXPECT_EQ(balloon->frameGeometry().topLeft(), field->mapToGlobal(QPoint(0, field->height())));
 }
 
-// A text dropped on a field is refused: no field takes a drop, which would go round the checks
-// of typing and pasting (here a letter, a fourth digit and a number over 255).
-TEST_F(Fields, ATextDroppedOnAFieldIsRefused) {
+// A text dropped on a field that cannot hold it is refused in words and changes nothing (here
+// a letter and a number over 255 on the address, a text past an edit's limit); one that fits
+// is taken where it is dropped.
+TEST_F(Fields, ATextDroppedOnAFieldIsTakenOrRefusedInWords) {
   QWindow* window = root_->windowHandle();
   ASSERT_NE(window, nullptr);
+  window_.limit_text(kBefore, 5);
+  qtui::sync_form(window_, form_);
   // Drags the text over the middle of `target` and lets it go, as the window system tells it.
   auto drop = [&](QWidget* target, const QString& text) {
     QMimeData data;
@@ -320,19 +477,30 @@ TEST_F(Fields, ATextDroppedOnAFieldIsRefused) {
     const char* what;
     QWidget* target;
     QString text;
+    const char* said;
   } cases[] = {
-      {"an address field, a letter", box()->field(1), QStringLiteral("x")},
-      {"an address field, over 255", box()->field(0), QStringLiteral("999")},
-      {"an edit", form_.widgets.at(kBefore), QStringLiteral("dropped")},
+      {"an address field, a letter", box()->field(1), QStringLiteral("x"), "\"x\" is not an IP address; nothing was pasted."},
+      {"an address field, over 255", box()->field(0), QStringLiteral("999"),
+       "999 is not a valid entry. Enter a number from 0 to 255."},
+      {"an edit, past its limit", form_.widgets.at(kBefore), QStringLiteral("dropped"),
+       "The pasted text has 7 characters; this field holds no more than 5. Nothing was pasted."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    qtui::hide_refusal();
     EXPECT_FALSE(drop(c.target, c.text));
     QApplication::processEvents();
+    EXPECT_EQ(said(), c.said);
     EXPECT_EQ(shown(), "...");
     EXPECT_EQ(held(), "blank");
     EXPECT_EQ(window_.ctl(kBefore).text, "");
   }
+  qtui::hide_refusal();
+  EXPECT_TRUE(drop(form_.widgets.at(kBefore), QStringLiteral("drop")));
+  EXPECT_EQ(window_.ctl(kBefore).text, "drop");
+  EXPECT_TRUE(drop(box()->field(0), QStringLiteral("10.0.0.7")));
+  EXPECT_EQ(held(), "10.0.0.7");
+  EXPECT_EQ(said(), "");
 }
 
 // A check box of the tri-state style goes through its third state; one without it never shows
@@ -434,6 +602,144 @@ TEST_F(Fields, TwelveDigitsAreKeptWholeOrRefusedInWords) {
   press("\t" + digits);
   EXPECT_EQ(shown(), "123.45..");
   EXPECT_EQ(said(), "452 is not a valid entry. Enter a number from 0 to 255.");
+}
+
+// A grid of one row whose cells hold what the subscriber sheet's hardware cells hold: a name of
+// at most 16 characters, a number of at most 4 digits, second numbers (digits, commas, blanks).
+class GuardGrid : public ui::Grid {
+ protected:
+  void on_initial_update() override {
+    set_col_count(3);
+    set_row_count(1);
+    style_cell(1, 1, [](ui::CellStyle& s) { s.max_length = 16; });
+    style_cell(1, 2, [](ui::CellStyle& s) {
+      s.control = ui::CellKind::Masked;
+      s.mask_digits = 4;
+    });
+    style_cell(1, 3, [](ui::CellStyle& s) { s.accepts = "0123456789, "; });
+    for (int col = 1; col <= 3; ++col) set_col_width(col, 120);
+  }
+};
+
+// What a line field or a grid cell cannot hold, however it comes: typed, Ctrl+V, the field's
+// menu, the middle-click paste of the selection, a drop. Refused in words each time; a paste or
+// drop takes nothing of it, the keys all but the one refused: nothing is cut or taken without a
+// word. The texts are past the length, a letter where digits go, a "-" in an IPEI, a
+// letter after a call number's digit.
+TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
+  constexpr int kField = 1300, kGrid = 1301;
+  const std::string name42(42, 'n');
+  struct Subject {
+    const char* what;
+    std::function<void(ui::Window&)> make;  // the field's window; a grid at kGrid when col > 0
+    int col;
+    std::string text, keys_held, said;
+    std::string pasted_said;  // a paste's or drop's words, where they differ from a key's
+  };
+  const Subject subjects[] = {
+      {"line of 5", [](ui::Window& w) { w.add(kField, ui::Kind::Edit).limit = 5; }, 0, "123456", "12345",
+       "Please enter no more than 5 characters.",
+       "The pasted text has 6 characters; this field holds no more than 5. Nothing was pasted."},
+      {"digits-only line", [](ui::Window& w) { w.add(kField, ui::Kind::Edit, {}, ui::kStyleNumber); }, 0, "12a", "12",
+       "Only digits can be entered here.", ""},
+      {"IPEI", [](ui::Window& w) { w.add(kField, ui::Kind::Edit).accepts = "0123456789*"; }, 0, "12-3", "123",
+       "\"-\" cannot be entered here; this field takes only digits and \"*\".", ""},
+      {"call number", [](ui::Window& w) { w.add(kField, ui::Kind::Edit).call_number = true; }, 0, "12a", "12",
+       "A number that starts with a digit takes only digits here.", ""},
+      {"name cell of 16", nullptr, 1, name42, name42.substr(0, 16), "Please enter no more than 16 characters.",
+       "The pasted text has 42 characters; this field holds no more than 16. Nothing was pasted."},
+      {"number cell of 4 digits", nullptr, 2, "12ab", "12", "Only digits can be entered here.", ""},
+      {"second numbers cell", nullptr, 3, "12a34", "1234",
+       "\"a\" cannot be entered here; this field takes only digits, \",\" and blanks.", ""},
+  };
+  enum class Way { Keys,
+                   CtrlV,
+                   Menu,
+                   MiddleClick,
+                   Drop };
+  const std::pair<Way, const char*> ways[] = {
+      {Way::Keys, "typed"}, {Way::CtrlV, "Ctrl+V"}, {Way::Menu, "the menu's Paste"}, {Way::MiddleClick, "middle click"}, {Way::Drop, "dropped"}};
+  const bool selection = QGuiApplication::clipboard()->supportsSelection();
+  for (const Subject& subject : subjects) {
+    for (const auto& [way, how] : ways) {
+      if (way == Way::MiddleClick && !selection) continue;  // a platform without a selection
+      // The menu in real X windows only: the offscreen platform cannot end a process that built
+      // one (and makes it the active window, which ends a cell's editor).
+      if (way == Way::Menu && QGuiApplication::platformName() == QStringLiteral("offscreen")) continue;
+      SCOPED_TRACE(std::string(subject.what) + ", " + how);
+      ui::Window window("Dialog");
+      GuardGrid grid;
+      if (subject.col == 0) {
+        subject.make(window);
+      } else {
+        window.add(kGrid, ui::Kind::Grid);
+        ASSERT_TRUE(grid.attach(window, kGrid));
+        grid.initialize();
+      }
+      OwnForm shown(window);
+      qtui::hide_refusal();
+      const int beeps = qtui::refusal_beeps();
+      const QString text = QString::fromStdString(subject.text);
+      QLineEdit* edit = nullptr;
+      auto* view = qobject_cast<QTableView*>(shown.form.widgets.count(kGrid) ? shown.form.widgets.at(kGrid) : nullptr);
+      if (view) {
+        const QRect cell = view->visualRect(view->model()->index(1, subject.col));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        if (way != Way::Keys) QTest::keyClick(view, Qt::Key_F2);  // opens the cell's editor
+        edit = way == Way::Keys ? nullptr : qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (way != Way::Keys) ASSERT_NE(edit, nullptr) << "no editor open";
+      } else {
+        edit = qobject_cast<QLineEdit*>(shown.form.widgets.at(kField));
+        edit->setFocus(Qt::TabFocusReason);
+      }
+      switch (way) {
+        case Way::Keys: press(subject.text); break;
+        case Way::CtrlV:
+          QGuiApplication::clipboard()->setText(text);
+          press("^V");
+          break;
+        case Way::Menu: {
+          QGuiApplication::clipboard()->setText(text);
+          QContextMenuEvent menu_event(QContextMenuEvent::Mouse, edit->rect().center(), edit->mapToGlobal(edit->rect().center()));
+          QApplication::sendEvent(edit, &menu_event);
+          auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          ASSERT_NE(menu, nullptr) << "no menu";
+          QAction* paste = nullptr;
+          for (QAction* a : menu->actions())
+            if (a->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Paste"))) paste = a;
+          ASSERT_NE(paste, nullptr);
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+          QApplication::processEvents();
+          QApplication::setActiveWindow(&shown.root);  // back from the menu, as the window system makes it
+          break;
+        }
+        case Way::MiddleClick:
+          QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+          QTest::mouseClick(edit, Qt::MiddleButton, {}, edit->rect().center());
+          break;
+        case Way::Drop: {
+          QMimeData data;
+          data.setText(text);
+          const QPoint at = edit->rect().center();
+          QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+          QApplication::sendEvent(edit, &enter);
+          QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+          QApplication::sendEvent(edit, &dropped);
+          EXPECT_FALSE(dropped.isAccepted());
+          break;
+        }
+      }
+      EXPECT_EQ(said(), way == Way::Keys || subject.pasted_said.empty() ? subject.said : subject.pasted_said);
+      EXPECT_GT(qtui::refusal_beeps(), beeps) << "a refusal beeps";
+      // What the field holds once the person is done (a cell's edit ended with Enter).
+      if (view) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();  // the view ends its editor after the key
+      }
+      const std::string held = view ? grid.value(1, subject.col) : window.text(kField);
+      EXPECT_EQ(held, way == Way::Keys ? subject.keys_held : "");
+    }
+  }
 }
 
 // A dialog's OK with an incomplete address: a box says so in words, the dialog stays, the focus

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "qtui/render.h"
 #include "ui/access_letters.h"
 #include "ui/list_control.h"
+#include "ui/menu.h"
 #include "ui/tree_control.h"
 #include "ui/types.h"
 #include "ui/window.h"
@@ -36,6 +38,8 @@ namespace {
 namespace qtui = platform::qtui;
 namespace ui = platform::ui;
 
+constexpr int kLink = 1003;
+
 // Notes the clicks, double clicks, keys and state changes its controls tell it, with their row.
 class Owner : public ui::Window {
  public:
@@ -43,13 +47,18 @@ class Owner : public ui::Window {
   std::vector<std::string> seen;
 
  protected:
-  intptr_t on_notify(int, const ui::NotifyBase& n) override {
+  intptr_t on_notify(int id, const ui::NotifyBase& n) override {
     std::string item;
     if (const auto* lv = dynamic_cast<const ui::NotifyListView*>(&n)) item = std::to_string(lv->item);
     if (const auto* tv = dynamic_cast<const ui::NotifyTreeView*>(&n)) item = "item" + std::to_string(tv->item);
     if (const auto* key = dynamic_cast<const ui::NotifyKey*>(&n)) item = std::to_string(key->vk);
     switch (n.code) {
-      case ui::NM_CLICK: seen.push_back("click " + item); break;
+      case ui::NM_CLICK: seen.push_back(id == kLink ? "link" : "click " + item); break;
+      case ui::LVN_COLUMNCLICK: {
+        const auto* lv = dynamic_cast<const ui::NotifyListView*>(&n);
+        seen.push_back("header " + std::to_string(id) + " column " + std::to_string(lv ? lv->subitem : -1));
+        break;
+      }
       case ui::NM_DBLCLK: seen.push_back("double " + item); break;
       case ui::LVN_KEYDOWN: seen.push_back("key " + item); break;
       case ui::LVN_ITEMCHANGED: {
@@ -132,6 +141,33 @@ TEST_F(QtUiInput, CheckBoxesAndKeysAreToldAsThePlatformTellsThem) {
   QTest::keyClick(list_widget_, Qt::Key_End);
   EXPECT_EQ(window_.seen, (std::vector<std::string>{"checked 0", "click 0", "key 40", "click 1", "key 46", "key 35", "click 2"}));
   EXPECT_EQ(list_->next_selected(-1), 2);
+}
+
+// A click on the list's column header reaches the page as the platform's list tells it, and a
+// click on a link as the link's click.
+TEST_F(QtUiInput, AHeaderClickAndALinkClickReachThePage) {
+  Owner w;
+  ui::ListControl& columns = *w.add(1001, ui::Kind::ListView).list;
+  columns.insert_column(0, ui::ListColumn{"Name", ui::LVCFMT_LEFT, 120});
+  columns.insert_column(1, ui::ListColumn{"Number", ui::LVCFMT_LEFT, 120});
+  w.add(kLink, ui::Kind::Link, "More");
+  QWidget root;
+  qtui::Form form;
+  form = qtui::build_form(w, nullptr, 0, &root, [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(w, form);
+  });
+  root.show();
+  QApplication::processEvents();
+  auto* list = qobject_cast<QTreeWidget*>(form.widgets.at(1001));
+  ASSERT_NE(list, nullptr);
+  QHeaderView* header = list->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
+  auto* link = qobject_cast<QLabel*>(form.widgets.at(kLink));
+  ASSERT_NE(link, nullptr);
+  const QRect text = link->contentsRect();
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(text.left() + link->fontMetrics().horizontalAdvance("More") / 2, text.top() + link->fontMetrics().height() / 2));
+  EXPECT_EQ(w.seen, (std::vector<std::string>{"header 1001 column 1", "link"}));
 }
 
 // A right click on the list is the window's context menu for the list.
@@ -251,6 +287,9 @@ TEST_F(QtUiInput, EveryCaptionGetsAnAccessLetterNoneTwice) {
   w.add(2007, ui::Kind::Radio, "North", ui::kStyleGroup);
   w.add(2008, ui::Kind::Button, "Next step");
   w.add(2009, ui::Kind::Static, "A long explanation without a field");
+  // Its word's "A" taken, the next word's first letter: marked there, not at the "g" before it.
+  w.add(2010, ui::Kind::Static, "Ausgang Gruppe:");
+  w.add(2011, ui::Kind::Edit);
   w.add(ui::IDOK, ui::Kind::Button, "OK");
   const std::vector<std::string> sheet{"&Next >", "< &Back"};  // the buttons around the form
   QWidget root;
@@ -283,12 +322,16 @@ TEST_F(QtUiInput, EveryCaptionGetsAnAccessLetterNoneTwice) {
       {2007, "No&rth"},
       {2008, "Next &step"},
       {2009, "A long explanation without a field"},
+      {2010, "Ausgang &Gruppe:"},
+      {2011, ""},
       {ui::IDOK, "OK"},
   };
   EXPECT_EQ(shown, want);
   EXPECT_TRUE(ui::repeated_access_letters(captions).empty()) << ::testing::PrintToString(ui::repeated_access_letters(captions));
   QTest::keyClick(&root, Qt::Key_A, Qt::AltModifier);
   EXPECT_TRUE(form.widgets.at(2002)->hasFocus());
+  QTest::keyClick(&root, Qt::Key_G, Qt::AltModifier);
+  EXPECT_TRUE(form.widgets.at(2011)->hasFocus());
   // A text the window sets later keeps the letter where it still has it.
   w.set_text(2005, "Often and late");
   qtui::sync_form(w, form);

@@ -197,6 +197,43 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
   EXPECT_FALSE(command_during_wait) << "the queued command ran after the wait";
 }
 
+// The waiting box's only button is its default: Enter, where the box has put the focus, presses
+// it and ends the wait through `cancel`.
+TEST_F(ProgressWindowTest, EnterPressesTheWaitingBoxsOnlyButton) {
+  qtui::set_system_wait_box_delay(std::chrono::milliseconds(0));
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false, cancels = false, in_box = false, pressed = false;
+  QTimer poll;  // plays the person: sees the box and presses Enter
+  QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w);
+          !pressed && box && box->isVisible() && box->objectName() == "system-wait") {
+        QWidget* focus = QApplication::focusWidget();
+        in_box = focus && box->isAncestorOf(focus);
+        pressed = true;
+        QTest::keyClick(in_box ? focus : box, Qt::Key_Return);
+      }
+  });
+  poll.start(5);
+  qtui::wait_for_system(
+      [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(20), [&] { return released; });
+      },
+      [&] {
+        cancels = true;
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+        changed.notify_all();
+      },
+      [] { return qtui::SystemWaitBox{"zltbrowser", "The telephone system is not answering."}; });
+  poll.stop();
+  EXPECT_TRUE(in_box) << "the box has the keys";
+  EXPECT_TRUE(cancels) << "Enter pressed Cancel";
+  EXPECT_TRUE(released);
+}
+
 // While a wait runs no window closes under it (its view would go from under the waiting call):
 // a close is refused, and the same close once the wait is over closes the window.
 TEST_F(ProgressWindowTest, AWindowRefusesToCloseWhileAWaitRunsAndClosesAfterIt) {

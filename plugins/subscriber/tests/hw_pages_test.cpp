@@ -198,6 +198,21 @@ TEST_F(HwPages, AHardwareListTextThatIsNoChoiceIsRefusedAndChangesNothing) {
   EXPECT_EQ(std::memcmp(&pbx.terminals[1], &before, sizeof before), 0);
 }
 
+// The second numbers are call numbers separated by commas: a letter among them is refused and
+// changes nothing; digits, commas and blanks are taken.
+TEST_F(HwPages, ASecondNumberWithALetterIsRefusedAndChangesNothing) {
+  hw(10, [&](CHwGrid& grid, ui::PropertySheet& s) {
+    const std::string old = grid.value(1, 2);
+    EXPECT_FALSE(grid.type(1, 2, "12ab34567890123"));
+    grid.reset_current_cell(false);
+    EXPECT_EQ(grid.value(1, 2), old);
+    EXPECT_TRUE(grid.type(1, 2, "12, 34"));
+    EXPECT_EQ(grid.control_text(), "12, 34");
+    grid.reset_current_cell(false);
+    s.press(ui::SheetButton::Cancel);
+  });
+}
+
 // A name typed into the grid is stored in the system's code page, whole: the cell takes at most
 // 16 characters (umlauts included) and refuses a character the code page does not hold.
 TEST_F(HwPages, ANameIsStoredAsTheCellShowsItOrRefused) {

@@ -437,6 +437,61 @@ TEST_P(DesktopConnectionTest, TheNewSystemsConnectionIsShownByItsName) {
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// An address typed with its dots by keys over what the sheet shows (the new connection's
+// Standard-Gateway and the new IP telephone's address, both at 0.0.0.0): stored as typed, as a
+// second program reads it back.
+TEST_P(DesktopConnectionTest, AnAddressTypedOverAProposedOneIsStoredAsTyped) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  auto& window = root.window;
+  for (const char* step : {"Offline system", "Netzwerk", "Verbindungen"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
+  const std::vector<Stored> before = stored();
+  std::string gateway_shown;
+  window.handle_modal([&](ModalWindow& w) {
+    const auto pages = w.pages();
+    const auto ip = std::find(pages.begin(), pages.end(), "IP");
+    ASSERT_NE(ip, pages.end()) << ::testing::PrintToString(pages);
+    ASSERT_TRUE(w.select_page(static_cast<int>(ip - pages.begin())));
+    std::map<std::string, std::string> shown;
+    for (const auto& f : w.fields()) shown["IP / " + f.name] = f.value;
+    gateway_shown = address(shown, "IP", 4);
+    ASSERT_TRUE(w.tab_to("#4"));  // the gateway's first field
+    w.type_keys("192.168.1.254");
+    w.press_sheet("ok");
+    if (w.open()) w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neue Netzwerkverbindung erstellen")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_EQ(gateway_shown, "0.0.0.0");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  std::vector<std::string> gateways;
+  for (const Stored& c : stored())
+    if (std::none_of(before.begin(), before.end(), [&](const Stored& b) { return std::memcmp(b.id.id, c.id.id, 4) == 0; }))
+      gateways.push_back(c.gateway);
+  EXPECT_EQ(gateways, std::vector<std::string>{"192.168.1.254"});
+
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("IP-Hardware")) << ::testing::PrintToString(window.list_rows());
+  const size_t devices_before = devices().size();
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.select_page(1));
+    EXPECT_TRUE(w.type_field("MAC-Adresse:", "00-1A-E8-00-00-44"));
+    ASSERT_TRUE(w.press_key("Alt+I"));  // "&IP-Adresse:"
+    w.type_keys("192.168.1.50");
+    w.press_sheet("ok");
+    if (w.open()) w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", GetParam().interface_version > 10 ? "Neu > IP-VudAre..." : "Neu > IP-VudAre…"));
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  const std::vector<vs_iphwinfo3_t> after = devices();
+  ASSERT_EQ(after.size(), devices_before + 1);
+  auto phone = std::find_if(after.begin(), after.end(), [](const vs_iphwinfo3_t& d) {
+    return text(d.voipinfo.mac.no, 8).find("44") != std::string::npos;
+  });
+  ASSERT_NE(phone, after.end());
+  EXPECT_EQ(text(phone->voipinfo.ipaddr.ipaddr, sizeof phone->voipinfo.ipaddr.ipaddr), "192.168.1.50");
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopConnectionTest, ::testing::Values(Release{6, 2, 15}, Release{4, 0, 10}),
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);

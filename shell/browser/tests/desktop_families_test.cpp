@@ -275,9 +275,14 @@ TEST_P(DesktopFamilies, ATrunkGroupTheLineWizardMadeIsChangedReadBackAndDeleted)
   ASSERT_TRUE(contains(w.list_rows(), row)) << ::testing::PrintToString(w.list_rows());
   const unsigned tei = digital.tei == 7 ? 8 : 7;
   Rows pages;
-  std::string shown_tei;
+  std::string shown_tei, focus;
+  int turned = -1;
   w.handle_modal([&](ModalWindow& m) {
     pages = m.pages();
+    // It opens with its first field focused, from where one Ctrl+Tab turns the page.
+    focus = m.focused_field();
+    m.press_key("Ctrl+Tab");
+    turned = m.current_page();
     ASSERT_TRUE(m.select_page(static_cast<int>(pages.size()) - 1));
     shown_tei = value_of(m, "TEI:");
     EXPECT_TRUE(m.type_field("TEI:", std::to_string(tei)));
@@ -285,6 +290,8 @@ TEST_P(DesktopFamilies, ATrunkGroupTheLineWizardMadeIsChangedReadBackAndDeleted)
   });
   ASSERT_TRUE(w.context_menu(row, "Eigenschaften"));
   EXPECT_EQ(pages, (Rows{"Allgemein", "Kennzahlen", "Erweitert"}));
+  EXPECT_EQ(focus, "Anschlussart:");
+  EXPECT_EQ(turned, 1);
   EXPECT_EQ(shown_tei, std::to_string(digital.tei));
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 

@@ -350,6 +350,43 @@ TEST_P(DesktopWindowTest, AnAddressTypedTabbedOrPastedIsSavedAsGivenAndAnIncompl
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// An address typed with its dots over the one an online system holds, in its Properties'
+// Connection page reached by the label's access letter: saved as typed, each over the one before.
+TEST_P(DesktopWindowTest, AnAddressTypedOverTheSystemsOwnIsSavedAsTyped) {
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_TRUE(w.type("Name:", "Branch"));
+    EXPECT_TRUE(w.press("Online"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    EXPECT_TRUE(w.type_address("10.1.2.3"));
+    EXPECT_TRUE(w.press_sheet("finish"));
+  });
+  ASSERT_TRUE(window.context_menu("", "New > System...")) << ::testing::PrintToString(window.last_menu());
+  for (const std::string address : {"192.168.100.200", "192.168.1.1", "172.16.0.1", "10.20.30.40", "127.0.0.1"}) {
+    SCOPED_TRACE(address);
+    std::string focus;
+    window.handle_modal([&](ModalWindow& w) {
+      const auto pages = w.pages();
+      const auto connection = std::find(pages.begin(), pages.end(), "Connection");
+      ASSERT_NE(connection, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(w.select_page(static_cast<int>(connection - pages.begin())));
+      ASSERT_TRUE(w.press_key("Alt+P"));  // "I&P address:"
+      focus = w.focused_field();
+      w.type_keys(address);
+      w.press_sheet("ok");
+      if (w.open()) w.press_sheet("cancel");
+    });
+    ASSERT_TRUE(window.context_menu("Branch", "Properties")) << ::testing::PrintToString(window.last_menu());
+    EXPECT_EQ(focus, "IP address:");
+    const std::string store = read(tessavo() + "/ZLT/systems.xml");
+    const size_t at = store.find("<name>Branch</name>");
+    ASSERT_NE(at, std::string::npos) << store;
+    EXPECT_NE(store.find(">" + address + "<", at), std::string::npos) << store.substr(at);
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+}
+
 // A sheet whose later tabs are made when chosen: every tab of Frame 1's Properties shows its
 // controls; Enter on a row runs its default command, and the toolbar's Properties follows the
 // row's menu.
@@ -877,7 +914,20 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     std::vector<std::string> new_rows_differ;
     // Row kinds whose menu has no Delete, yet whose Delete key or toolbar button offer one.
     std::vector<std::string> delete_offered;
+    // Windows that opened with no field focused (the focus on nothing or a button), and sheets
+    // whose first Ctrl+Tab from there turned no page.
+    std::vector<std::string> unfocused, unturned;
   } table;
+  // A window as it opens, or a wizard page as it is shown: with a field to type into or a list,
+  // one of them has the focus.
+  auto check_focus = [&](ModalWindow& w, const std::string& where) {
+    const std::string focus = w.focused_field();
+    const auto fields = w.fields();
+    if (std::none_of(fields.begin(), fields.end(), [](const ModalWindow::Field& f) { return f.enabled; }) &&
+        w.list_rows().empty())
+      return;
+    if (focus.empty() || focus.rfind("button ", 0) == 0) table.unfocused.push_back(where + ": " + (focus.empty() ? "nothing" : focus));
+  };
   auto current = [&] {
     const auto* at = reinterpret_cast<const uint8_t*>(browser->current());
     return std::vector<uint8_t>(at, at + platform::shell::idlist_size(browser->current()));
@@ -902,8 +952,14 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       ++table.sheets;
       where += " [" + w.title() + "]";
       const auto pages = w.pages();
+      check_focus(w, where);
       for (size_t i = 0; i < std::max<size_t>(pages.size(), 1); ++i) {
         on_page(w, i < pages.size() ? pages[i] : "1");
+        // From the field the sheet opened on, one Ctrl+Tab turns to the second page.
+        if (i == 1 && w.current_page() == 0) {
+          w.press_key("Ctrl+Tab");
+          if (w.current_page() != 1) table.unturned.push_back(where + " from " + w.focused_field());
+        }
         if (pages.size() > 1) to_page(w, static_cast<int>(i));
         ++table.pages;
         if (w.visible_controls() == 0) table.blank_pages.push_back(where + " page " + (i < pages.size() ? pages[i] : ""));
@@ -1018,6 +1074,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   complete = [&](ModalWindow& w) -> std::string {
     const bool wizard = w.sheet_button_enabled("next") || w.sheet_button_enabled("finish") || w.sheet_button_enabled("back");
     if (!wizard) {
+      check_focus(w, "New [" + w.title() + "]");
       const size_t boxes = met.size();
       auto ok = [&] {
         press_ok(w);
@@ -1031,6 +1088,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       on_page(w, number);
       ++table.pages;
       if (w.visible_controls() == 0) table.blank_pages.push_back("New [" + w.title() + "] page " + number);
+      check_focus(w, "New [" + w.title() + "] page " + number);
       for (const std::string& l : w.repeated_access_letters()) table.letters.push_back("New [" + w.title() + "] page " + number + ": " + l);
       if (w.sheet_button_enabled("finish")) {
         arm();
@@ -1673,6 +1731,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.blank_pages.empty()) << ::testing::PrintToString(table.blank_pages);
   EXPECT_TRUE(table.cut.empty()) << ::testing::PrintToString(table.cut);
   EXPECT_TRUE(table.letters.empty()) << ::testing::PrintToString(table.letters);
+  EXPECT_TRUE(table.unfocused.empty()) << ::testing::PrintToString(table.unfocused);
+  EXPECT_TRUE(table.unturned.empty()) << ::testing::PrintToString(table.unturned);
   EXPECT_TRUE(table.unsorted.empty()) << ::testing::PrintToString(table.unsorted);
   EXPECT_TRUE(table.writes.empty()) << ::testing::PrintToString(table.writes);
   EXPECT_TRUE(table.boxes.empty()) << ::testing::PrintToString(table.boxes);
@@ -2357,6 +2417,45 @@ TEST_P(DesktopKeysTest, TheHandsetWizardIsFinishedByItsAccessLetterAndEnter) {
   EXPECT_GT(handsets().size(), before.size());
   EXPECT_TRUE(letters.empty()) << ::testing::PrintToString(letters);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// The handset wizard's page by keys: a "-" typed into the IPEI and a letter after the call
+// number's digits are refused in words, and each field keeps what it took.
+TEST_P(DesktopKeysTest, TheHandsetWizardRefusesInWordsWhatItsFieldsDoNotTake) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "DECT", "Mobilteile"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  std::map<std::string, std::string> said, kept;
+  std::string proposed;
+  window.handle_modal([&](ModalWindow& w) {
+    for (int i = 0; i < 3 && w.open(); ++i) {
+      const auto fields = w.fields();
+      if (std::any_of(fields.begin(), fields.end(), [](const ModalWindow::Field& f) { return f.name == "IPEI:"; })) break;
+      ASSERT_TRUE(w.press_sheet("next"));
+    }
+    auto value = [&](const std::string& name) {
+      for (const auto& f : w.fields())
+        if (f.name == name) return f.value;
+      return std::string("(none)");
+    };
+    ASSERT_TRUE(w.type_field("IPEI:", "12-3"));
+    said["IPEI"] = w.refusal();
+    kept["IPEI"] = value("IPEI:");
+    proposed = value("Rufnummer:");
+    ASSERT_TRUE(w.press_key("Alt+R"));
+    w.press_key("End");
+    w.type_keys("a");
+    said["Rufnummer"] = w.refusal();
+    kept["Rufnummer"] = value("Rufnummer:");
+    w.press_key("Escape");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  EXPECT_EQ(said["IPEI"], "„-“ kann hier nicht eingegeben werden; dieses Feld nimmt nur Ziffern und \"*\" auf.");
+  EXPECT_EQ(kept["IPEI"], "123");
+  EXPECT_FALSE(proposed.empty());
+  EXPECT_EQ(said["Rufnummer"], "Eine Nummer, die mit einer Ziffer beginnt, nimmt hier nur Ziffern auf.");
+  EXPECT_EQ(kept["Rufnummer"], proposed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Release62, DesktopKeysTest, ::testing::Values(Release{6, 2}),

@@ -135,11 +135,14 @@ class ModalWindow {
   struct Field {
     std::string name, value;
     bool editable = false;
+    bool enabled = true;  // not greyed
   };
   std::vector<Field> fields() const;
   // Types `text` over the line edit of the current page that fields() names `name`, as a person
   // does (focus, select all, keys); false when there is no such editable field.
   bool type_field(const std::string& name, const std::string& text);
+  // What a field's balloon says it refused now ("" when none).
+  std::string refusal() const;
 
  private:
   void* widget_;  // the QWidget of the modal window

@@ -73,6 +73,7 @@ struct CellStyle {
   uint32_t back_colour = kColourDefault;
   uint32_t user = 0;      // the caller's own word
   size_t max_length = 0;  // Edit, ComboBox: characters kept; 0 = no limit
+  std::string accepts;    // Edit: the characters a person may type (empty: any)
   int mask_digits = 0;    // Masked: digit places
   int lo = 0, hi = 100;   // Spin, Progress: range
   int bottom_border = 0;  // not 0: a line of this pen width under the cell (it separates groups of rows)

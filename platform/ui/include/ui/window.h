@@ -159,6 +159,8 @@ class Window {
   bool is_enabled(int id) const;
   void show(int id, bool on);
   void limit_text(int id, size_t n);  // 0: no limit of our own
+  // The characters edit `id` takes as a person types (empty: any); see Control::accepts.
+  void accept_only(int id, std::string chars);
   // Moves the focus; edits raise EN_KILLFOCUS/EN_SETFOCUS, lists NM_KILLFOCUS/NM_SETFOCUS.
   void set_focus(int id);
   int focus() const { return focus_; }  // id of the focused control, 0 when none
@@ -278,6 +280,11 @@ class Control : public Window {
 
   std::string text;
   size_t limit = 0;  // edit text limit in characters; 0 = none
+  // What an edit takes as a person types, for a drawing host to refuse the rest in words at the
+  // key: the characters it takes (empty: any), and a call number's rule (a text that starts with
+  // a digit takes only digits).
+  std::string accepts;
+  bool call_number = false;
   int check = 0;     // 0 unchecked, 1 checked, 2 indeterminate
   bool enabled = true;
   bool visible = true;
