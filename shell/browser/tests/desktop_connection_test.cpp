@@ -455,7 +455,7 @@ TEST_P(DesktopConnectionTest, AnAddressTypedOverAProposedOneIsStoredAsTyped) {
     ASSERT_TRUE(w.select_page(static_cast<int>(ip - pages.begin())));
     std::map<std::string, std::string> shown;
     for (const auto& f : w.fields()) shown["IP / " + f.name] = f.value;
-    gateway_shown = address(shown, "IP", 4);
+    gateway_shown = address(shown, "IP", "Standard-Gateway:", 4);
     ASSERT_TRUE(w.tab_to("#4"));  // the gateway's first field
     w.type_keys("192.168.1.254");
     w.press_sheet("ok");
