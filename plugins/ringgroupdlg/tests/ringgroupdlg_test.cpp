@@ -317,7 +317,8 @@ TEST_F(DialogTest, TheRowShowsTheStoredNameAfterAFailedOkAndCancel) {
     com::ComPtr<com::IUnknown> d;
     CSasParallelDialog::create(nullptr, com::IUnknown::iid, d.put_void());
     return d;
-  }().get());
+  }()
+                                                                              .get());
   const struct {
     const char* what;
     bool write_fails;
