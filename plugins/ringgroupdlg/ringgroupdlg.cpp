@@ -273,7 +273,9 @@ HRESULT CSasParallelDialog::GetSasInfo(vs_sasinfo2_t** record) {
   if (!record) return com::E_POINTER;
   *record = static_cast<vs_sasinfo2_t*>(com::CoTaskMemAlloc(sizeof(vs_sasinfo2_t)));
   if (!*record) return com::E_OUTOFMEMORY;
-  **record = *group_->Get(true);
+  // What the system holds, not what was typed: after a failed write and Cancel the folder that
+  // takes this record back shows the stored group (a write that went through is in it).
+  **record = *group_->Get(false);
   return S_OK;
 }
 

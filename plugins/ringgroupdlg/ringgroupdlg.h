@@ -86,7 +86,8 @@ class CSasParallelDialog final : public platform::com::ComObject<CSasParallelDia
   // failed write keeps the sheet open.
   platform::com::HRESULT DoModal(Ferovan::HWND owner) override;
   platform::com::HRESULT SetSasId(vs_id_t id) override;
-  // A task-memory copy of the edited group record; E_OUTOFMEMORY (and null) when none can be had.
+  // A task-memory copy of the group record as the system holds it (read, or written since), never
+  // a value only typed; E_OUTOFMEMORY (and null) when none can be had.
   platform::com::HRESULT GetSasInfo(vs_sasinfo2_t** record) override;
 
  private:

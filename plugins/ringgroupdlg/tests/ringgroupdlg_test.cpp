@@ -308,6 +308,48 @@ TEST_F(DialogTest, TheFolderListsOnlyWhatWasCreated) {
   EXPECT_EQ(groupings_test::cell_of(folder.get(), items[0], 0), "Ring group 300");
 }
 
+// The folder's Properties with the real dialog: the row takes back what the system holds. A
+// name typed and refused by a failed write, then Cancel, leaves the row at the stored name; a
+// write that went through shows the new one.
+TEST_F(DialogTest, TheRowShowsTheStoredNameAfterAFailedOkAndCancel) {
+  params[VS_SYSPARAM_MAX_SASANZ_VAL] = 10;
+  FakeClassRegistration dialog_class(Ferovan::CLSID_FrvSasParallelDialog, [] {
+    com::ComPtr<com::IUnknown> d;
+    CSasParallelDialog::create(nullptr, com::IUnknown::iid, d.put_void());
+    return d;
+  }()
+                                                                              .get());
+  const struct {
+    const char* what;
+    bool write_fails;
+    const char* shown;
+  } cases[] = {{"failed OK, Cancel", true, "Tag Zwei"}, {"OK", false, "Tag Drei"}};
+  for (const auto& c : cases) {
+    group(7, "200", "Tag Zwei");
+    Ferovan::GetCurrentSystemContainer<frvringgroup::Folder::Cache>().Clear();
+    Ferovan::GetCurrentSystemContainer<frvringgroup::Folder::Cache>().MarkStale();
+    auto folder = groupings_test::bound_folder(&frvringgroup::CreateFolder);
+    groupings_test::Lister lister;
+    const auto items = lister(folder.get());
+    ASSERT_EQ(items.size(), 1u) << c.what;
+    fail = c.write_fails ? "set" : "";
+    host.expect_sheet("Properties of ring group", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).type(IDC_NAME, "Tag Drei");
+      if (c.write_fails) {
+        host.expect_message("", ui::IDOK);
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Ok)) << "the sheet stays open";
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+      } else {
+        EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+      }
+    });
+    groupings_test::invoke_on(folder.get(), {items[0]}, 32782);
+    EXPECT_EQ(host.pending(), 0u) << c.what;
+    EXPECT_EQ(str(groups[7].sasname.sasname), c.shown) << c.what << ": the system";
+    EXPECT_EQ(groupings_test::cell_of(folder.get(), items[0], 1), c.shown) << c.what << ": the row";
+  }
+}
+
 // No block for the record: E_OUTOFMEMORY and no pointer, so the folder takes no record.
 TEST_F(DialogTest, GetSasInfoWithoutMemoryFails) {
   auto d = make(7);

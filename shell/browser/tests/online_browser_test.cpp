@@ -895,6 +895,123 @@ INSTANTIATE_TEST_SUITE_P(Logons, OnlineCancelledSheetTest, ::testing::Values(tru
                            return info.param ? std::string("ByF5") : std::string("ByOpeningTheFrame");
                          });
 
+// A ring group's name in the system's database: the first parallel group's, made as the system
+// proposes one when there is none. Answers the group's number.
+class OnlineRingGroupTest : public OnlineSheetTest {
+ protected:
+  std::string store_group_name(const std::string& name) {
+    std::string number;
+    on_the_simulator<telvo::ITelvo10>(kTelvo10Online, 10, [&](telvo::ITelvo10* online) {
+      vs_sasinfo2_t group{};
+      vs_sasidlist_t* ids = nullptr;
+      ASSERT_EQ(online->sasidlist_get(VS_SASTYP_MFREI, &ids), S_OK);
+      const bool held = ids && ids->vs_sasidlist_t_len > 0;
+      if (held) {
+        vs_sasinfo2_t* read = nullptr;
+        ASSERT_EQ(online->sasinfo2_get(ids->vs_sasidlist_t_val[0], &read), S_OK);
+        group = *read;
+        platform::com::CoTaskMemFree(read);
+      }
+      zlt::testing::free_list_answer(ids);
+      if (!held) {
+        vs_sasinfo2_t* proposed = nullptr;
+        ASSERT_EQ(online->sasinfo2_default(VS_SASTYP_MFREI, &proposed), S_OK);
+        ASSERT_NE(proposed, nullptr);
+        vs_sasinfo2_t asked = *proposed;
+        platform::com::CoTaskMemFree(proposed);
+        vs_sasinfo2_t* made = nullptr;
+        ASSERT_EQ(online->sas2_create(&asked, &made), S_OK);
+        ASSERT_NE(made, nullptr);
+        group = *made;
+        platform::com::CoTaskMemFree(made);
+      }
+      std::memset(group.sasname.sasname, 0, sizeof group.sasname.sasname);
+      std::memcpy(group.sasname.sasname, name.data(), std::min(name.size(), sizeof group.sasname.sasname));
+      vs_bool_t* done = nullptr;
+      ASSERT_EQ(online->sasinfo2_set(&group, &done), S_OK);
+      platform::com::CoTaskMemFree(done);
+      number.assign(group.sasrnr.tlnrnr, strnlen(group.sasrnr.tlnrnr, sizeof group.sasrnr.tlnrnr));
+    });
+    return number;
+  }
+  std::string stored_group_name() {
+    std::string name;
+    on_the_simulator<telvo::ITelvo10>(kTelvo10Online, 10, [&](telvo::ITelvo10* online) {
+      vs_sasidlist_t* ids = nullptr;
+      ASSERT_EQ(online->sasidlist_get(VS_SASTYP_MFREI, &ids), S_OK);
+      ASSERT_TRUE(ids && ids->vs_sasidlist_t_len > 0);
+      vs_sasinfo2_t* read = nullptr;
+      ASSERT_EQ(online->sasinfo2_get(ids->vs_sasidlist_t_val[0], &read), S_OK);
+      name.assign(read->sasname.sasname, strnlen(read->sasname.sasname, sizeof read->sasname.sasname));
+      platform::com::CoTaskMemFree(read);
+      zlt::testing::free_list_answer(ids);
+    });
+    return name;
+  }
+};
+
+// A ring group's Bezeichnung typed, the system stopped, OK: the box, the sheet stays. The system
+// back, Abbrechen: the folder reads the group's members again, which offers the logon; after it
+// the row shows the stored name, and so does the sheet opened again, without an F5.
+TEST_F(OnlineRingGroupTest, AFailedOkAndAbbrechenLeaveTheStoredNameInTheRowAtTheNextLogon) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  const std::string number = store_group_name("Tag Zwei");
+  if (HasFatalFailure()) return;
+  zlt::testing::register_modules({GROUPS_PATH, RINGGROUP_PATH, RINGGROUPDLG_PATH});
+  ComPtr<systems::ISystem> branch;
+  log_on_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  Program program(store_.get());
+  auto& window = program.root.window;
+  log_on(window);
+  ASSERT_TRUE(window.double_click_list_row("Branch")) << ::testing::PrintToString(window.list_rows());
+  ASSERT_TRUE(window.double_click_list_row("Gruppen")) << ::testing::PrintToString(window.list_rows());
+  ASSERT_TRUE(window.double_click_list_row("Parallelruf-Sammelanschluss")) << ::testing::PrintToString(window.list_rows());
+  const std::string row = "Sammelanschluss " + number;
+  std::vector<std::string> headers;
+  const auto cells = window.list_row_cells(row, &headers);
+  ASSERT_GE(cells.size(), 2u) << ::testing::PrintToString(window.list_rows());
+  ASSERT_EQ(cells[1], "Tag Zwei") << ::testing::PrintToString(headers);
+  zlt::set_action_bound(std::chrono::milliseconds(1000));
+
+  std::string name_field, box;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& sheet) {
+    // The Bezeichnung field, by what it shows (its label may or may not name it).
+    for (const auto& field : sheet.fields())
+      if (field.editable && field.value == "Tag Zwei") name_field = field.name;
+    ASSERT_FALSE(name_field.empty()) << ::testing::PrintToString(sheet.visible_texts());
+    EXPECT_TRUE(sheet.type_field(name_field, "Tag Drei"));
+    ASSERT_TRUE(simulator_.hold(true));
+    window.handle_modal([&](platform::qtui::testing::ModalWindow& b) {
+      box = b.box_text();
+      EXPECT_TRUE(b.press("OK"));
+    });
+    EXPECT_TRUE(sheet.press("OK"));
+    EXPECT_TRUE(sheet.open()) << "the sheet stays open after the failed write";
+    stop_simulator(false);
+    log_on(window);
+    EXPECT_TRUE(sheet.press("Abbrechen"));
+  });
+  ASSERT_TRUE(window.context_menu(row, "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_NE(box.find("nicht geantwortet"), std::string::npos) << box;
+  EXPECT_EQ(stored_group_name(), "Tag Zwei") << "nothing written";
+  EXPECT_EQ(window.list_row_cells(row), cells) << ::testing::PrintToString(headers);
+  EXPECT_NE(window.status().find("verbunden ["), std::string::npos) << window.status();
+
+  std::string shown;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& sheet) {
+    for (const auto& field : sheet.fields())
+      if (field.name == name_field) shown = field.value;
+    EXPECT_TRUE(sheet.press("Abbrechen"));
+  });
+  ASSERT_TRUE(window.context_menu(row, "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_EQ(shown, "Tag Zwei") << "the sheet shows what the system holds";
+  EXPECT_EQ(window.list_row_cells(row), cells) << ::testing::PrintToString(headers);
+  EXPECT_EQ(std::count(window.modals().begin(), window.modals().end(), std::string("Anmeldung")), 2)
+      << ::testing::PrintToString(window.modals());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 // A system whose port mapper does not answer: the logon goes through (the login peer answers),
 // the quick info's read finds the system unreachable and says so in one box; no quick info of
 // nothing follows, and no second login dialog. The login dialog has the focus in its first empty
