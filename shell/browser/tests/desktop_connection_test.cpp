@@ -456,7 +456,7 @@ TEST_P(DesktopConnectionTest, AnAddressTypedOverAProposedOneIsStoredAsTyped) {
     std::map<std::string, std::string> shown;
     for (const auto& f : w.fields()) shown["IP / " + f.name] = f.value;
     gateway_shown = address(shown, "IP", "Standard-Gateway:", 4);
-    ASSERT_TRUE(w.tab_to("#4"));  // the gateway's first field
+    ASSERT_TRUE(w.tab_to("Standard-Gateway:"));  // the gateway's first field
     w.type_keys("192.168.1.254");
     w.press_sheet("ok");
     if (w.open()) w.press_sheet("cancel");
