@@ -75,22 +75,6 @@ HRESULT GetDefaultDatabasePath(std::string* path) {
   return S_OK;
 }
 
-HRESULT CreateDirectoryTree(const std::string& given) {
-  std::string path = given;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? S_FALSE : E_FAIL;
-  platform::trace(telvo_trace(), 3, "creating '%s'", path.c_str());
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return S_OK;  // a bare name: nothing to create
-  if (slash > 0) {
-    HRESULT hr = CreateDirectoryTree(path.substr(0, slash));
-    if (FAILED(hr)) return hr;
-  }
-  if (::mkdir(path.c_str(), platform::kPrivateDirMode) != 0) return ReportWin32Error("CreateDirectory", CLSID_Telvo10Offline);
-  return S_OK;
-}
-
 HRESULT CreateDatabaseDirectory(const std::string& directory, std::string* working_path) {
   std::string dir = directory;
   if (dir.empty()) {
@@ -99,20 +83,21 @@ HRESULT CreateDatabaseDirectory(const std::string& directory, std::string* worki
   }
   const bool existed = exists(dir);
   CTraceScope scope(telvo_trace(), 3, "CreateDatabaseDirectory");
+  if (!existed) platform::trace(telvo_trace(), 3, "creating directory '%s'", dir.c_str());
+  // The database holds the system's whole configuration: its folder is the user's alone. Every
+  // folder on the way is checked for its owner before anything is made (another user's refused
+  // and nothing created), the missing ones are made 0700 and a looser one of the user's own is
+  // tightened.
+  const platform::PrivateDirStatus folder = platform::make_private_dir(dir);
+  if (!folder.ok()) {
+    platform::trace(telvo_trace(), 1, "%s", folder.message.c_str());
+    SetTelvoErrorInfo(CLSID_Telvo10Offline, ITelvo::iid, utf8_to_utf16(folder.message).c_str());
+    return E_FAIL;
+  }
   if (!existed) {
-    platform::trace(telvo_trace(), 3, "creating directory '%s'", dir.c_str());
-    HRESULT hr = CreateDirectoryTree(dir);
-    if (FAILED(hr)) return hr;
     std::u16string text = utf8_to_utf16(dir);
     const WCHAR* texts[] = {text.c_str()};
     ReportTelvoEvent(frvjournal::EVTTYPE_INFORMATION, frvjournal::EVTID_NEW_FOLDER, 1, texts);
-  }
-  // The database holds the system's whole configuration: its folder is the user's alone (a looser
-  // one of the user's own is tightened, another user's refused).
-  const platform::PrivateDirStatus folder = platform::make_private_dir(dir);
-  if (!folder.ok()) {
-    SetTelvoErrorInfo(CLSID_Telvo10Offline, ITelvo::iid, utf8_to_utf16(folder.message).c_str());
-    return E_FAIL;
   }
   // The absolute canonical form stands where the short form of the directory stood.
   char resolved[PATH_MAX];

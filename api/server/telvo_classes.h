@@ -171,11 +171,9 @@ std::atomic<uint32_t>& offline_process_sessions();
 // The default database directory: <application data>/Halbrick/Tessavo/Database10. E_FAIL when
 // the application-data folder is not available or the path would be too long for the engine.
 HRESULT GetDefaultDatabasePath(std::string* path);
-// Creates a directory and its missing parents: S_FALSE when it exists as a directory, E_FAIL
-// when it exists as something else or cannot be created. A bare name is not created.
-HRESULT CreateDirectoryTree(const std::string& path);
-// The absolute canonical form of `directory` (the default one when empty), created when
-// missing, with a trailing slash.
+// The absolute canonical form of `directory` (the default one when empty), with a trailing slash;
+// made a private folder (platform::make_private_dir): E_FAIL, with the refusal in words, when a
+// folder on the way belongs to another user or it cannot be made.
 HRESULT CreateDatabaseDirectory(const std::string& directory, std::string* working_path);
 
 // Asks a telephone system which protocol versions it serves.

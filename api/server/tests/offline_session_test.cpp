@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -214,6 +217,36 @@ TEST_F(OfflineSession, ADirectoryThatCannotBeMadeFailsTheOpen) {
   EXPECT_EQ(o->OpenSession2(nullptr), E_FAIL);
   EXPECT_EQ(g_backend.opens, 0);
   EXPECT_EQ(offline_session_lock().depth(), 0u);
+}
+
+TEST_F(OfflineSession, AFolderOfAnotherUserOnTheWayIsRefusedAndNothingIsMade) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  struct Case {
+    const char* name;
+    std::string theirs;         // the folder given to uid 65534
+    std::string given;          // the database folder asked for ("" for the default one)
+    std::string first_missing;  // what must not be made
+  };
+  const std::string data = base_ + "/data";
+  const Case cases[] = {
+      {"a named folder below theirs", base_ + "/theirs", base_ + "/theirs/a/db", base_ + "/theirs/a"},
+      {"the default folder in their Tessavo", data + "/Halbrick/Tessavo", "", default_dir()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(c.theirs);
+    ::chmod(c.theirs.c_str(), 0777);  // writable by all: only the owner check keeps the user out
+    ASSERT_EQ(::chown(c.theirs.c_str(), 65534, 65534), 0);
+    g_backend = BackendLog{};
+    auto o = offline(c.given);
+    EXPECT_EQ(o->OpenSession2(nullptr), E_FAIL);
+    const ErrorObject error = take_error();
+    EXPECT_EQ(error.description.rfind(c.theirs + " belongs to another user (uid 65534)", 0), 0u)
+        << error.description;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c.first_missing)));
+    EXPECT_EQ(g_backend.opens, 0);
+    EXPECT_EQ(offline_session_lock().depth(), 0u);
+  }
 }
 
 }  // namespace

@@ -288,10 +288,49 @@ TEST_P(DesktopWindowTest, ANewOnlineSystemIsAddedThroughTheWizardsSecondPageAndS
   });
   ASSERT_TRUE(window.context_menu("", "New > System...")) << ::testing::PrintToString(window.last_menu());
   EXPECT_GE(address_page_controls, 8) << "the online page shows its radios and fields";
-  EXPECT_TRUE(contains(window.list_rows(), "Warehouse")) << ::testing::PrintToString(window.list_rows());
+  EXPECT_EQ(window.list_row_cells("Warehouse"), (std::vector<std::string>{"Warehouse", "Ethernet 192.168.10.20", ""}));
   const std::string store = read(tessavo() + "/ZLT/systems.xml");
   EXPECT_NE(store.find("<name>Warehouse</name>"), std::string::npos) << store;
   EXPECT_NE(store.find("192.168.10.20"), std::string::npos) << store;
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// A new online system's row shows its connection type as soon as the wizard is finished, with no
+// refresh, for each kind of connection; from an empty catalogue, as a newcomer starts.
+TEST_P(DesktopWindowTest, ANewOnlineSystemsRowShowsItsConnectionTypeAtOnce) {
+  struct Case {
+    std::string name, radio, keys, shown;
+  };
+  const Case cases[] = {
+      {"Warehouse", "Ethernet", "192.168.10.20", "Ethernet 192.168.10.20"},
+      {"Annex", "RAS / Internal S0", "**21", "IntS0 **21"},
+      {"Depot", "RAS / ISDN", "0301234", "ISDN 0301234"},
+      {"Kiosk", "V.24", "", "V.24"},
+  };
+  ASSERT_TRUE(std::filesystem::remove(tessavo() + "/ZLT/systems.xml"));
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  ASSERT_TRUE(window.list_rows().empty()) << ::testing::PrintToString(window.list_rows());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.handle_modal([&](ModalWindow& w) {
+      EXPECT_TRUE(w.type("Name:", c.name));
+      EXPECT_TRUE(w.press("Online"));
+      ASSERT_TRUE(w.press_sheet("next"));
+      ASSERT_TRUE(w.press(c.radio));
+      if (!c.keys.empty()) {
+        w.press_key("Tab");
+        w.type_keys(c.keys);
+      }
+      EXPECT_TRUE(w.press_sheet("finish"));
+    });
+    ASSERT_TRUE(window.context_menu("", "New > System...")) << ::testing::PrintToString(window.last_menu());
+    std::vector<std::string> headers;
+    const auto cells = window.list_row_cells(c.name, &headers);
+    ASSERT_EQ(headers.size(), 3u) << ::testing::PrintToString(headers);
+    EXPECT_EQ(headers[1], "Connection type");
+    EXPECT_EQ(cells, (std::vector<std::string>{c.name, c.shown, ""}));
+  }
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
