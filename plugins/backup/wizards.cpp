@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -226,6 +227,27 @@ bool ProgressPage::Work(Ferovan::WorkerContext& w) {
   return Job(w);
 }
 
+void ProgressPage::Report(uint32_t completed, uint32_t total) {
+  std::lock_guard hold(measure_lock_);
+  completed_ = completed;
+  total_ = total;
+}
+
+void ProgressPage::ShowMeasure(int bar) {
+  uint32_t completed = 0, total = 0;
+  {
+    std::lock_guard hold(measure_lock_);
+    completed = completed_;
+    total = total_;
+  }
+  if (total == 0) {
+    set_range(bar, 0, 0);  // no measure yet: a busy bar
+    return;
+  }
+  set_range(bar, 0, 100);
+  set_pos(bar, static_cast<int>(static_cast<double>(std::min(completed, total)) / total * 100.0));
+}
+
 void ProgressPage::ShowEnd(bool failed, bool cancelled, int failed_text, int cancelled_text) {
   show(205, false);
   set_text(kStatus, "");
@@ -236,16 +258,19 @@ void ProgressPage::ShowEnd(bool failed, bool cancelled, int failed_text, int can
   show(214, true);
 }
 
-void WaitForSystem(telvo::ITelvo* server, bool inline_job, const std::function<bool()>& stop) {
+bool WaitForSystem(telvo::ITelvo* server, bool inline_job, const std::function<bool()>& stop,
+                   const std::function<void(uint32_t, uint32_t)>& report) {
   while (!stop()) {
     WaitBeforePoll(inline_job, stop);
     if (stop()) break;
     vs_progressinfo_t* progress = nullptr;
     frvtools::check_call(server->backup_get_progressinfo(&progress));
     const bool finished = progress && progress->total <= progress->completed;
+    if (progress && report) report(progress->completed, progress->total);
     com::CoTaskMemFree(progress);
-    if (finished) break;
+    if (finished) return true;
   }
+  return false;
 }
 
 }  // namespace wizard
@@ -370,10 +395,20 @@ class BakProgressPage final : public ProgressPage {
   }
 
  protected:
+  bool on_set_active() override {
+    if (!JobRunning()) {
+      Report(0, 0);
+      stopped_ = false;
+    }
+    ShowMeasure(205);
+    return ProgressPage::on_set_active();
+  }
   bool Job(Ferovan::WorkerContext& w) override { return s_.offline ? Export(w) : Backup(w); }
+  void ShowProgress() override { ShowMeasure(205); }
+  // A Cancel counts when the job stopped for it; one after the system had finished comes too late.
   unsigned Ended(bool failed) override {
     s_.failed = failed;
-    s_.cancelled = StopRequested();
+    s_.cancelled = stopped_;
     ShowEnd(s_.failed, s_.cancelled, 108, 139);
     return ui::PSWIZB_NEXT;
   }
@@ -389,8 +424,10 @@ class BakProgressPage final : public ProgressPage {
     vs_backupinfo_t* made = nullptr;
     frvtools::check_call(session.telvo()->backup_create(s_.info.backuptype, &label, &comment, &creator, &made));
     com::CoTaskMemFree(made);
-    WaitForSystem(session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); });
-    if (w.CancelRequested()) {
+    stopped_ = !WaitForSystem(
+        session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); },
+        [this](uint32_t completed, uint32_t total) { Report(completed, total); });
+    if (stopped_) {
       auto telvo3 = session.as<telvo::ITelvo3>();
       if (!telvo3) throw ComError(com::E_NOINTERFACE);
       frvtools::check_call(telvo3->backup_cancel());
@@ -420,7 +457,10 @@ class BakProgressPage final : public ProgressPage {
     vs_userinfo_t creator = s_.info.creator;
     frvtools::check_call(
         database->CreateBackup(com::utf8_to_utf16(folder).c_str(), s_.info.backuptype, &label, &comment, &creator));
-    if (w.CancelRequested()) return true;
+    if (w.CancelRequested()) {
+      stopped_ = true;
+      return true;
+    }
     std::vector<std::string> names;
     if (DIR* d = ::opendir(folder)) {
       while (const dirent* e = ::readdir(d))
@@ -438,6 +478,7 @@ class BakProgressPage final : public ProgressPage {
   }
 
   BackupState& s_;
+  bool stopped_ = false;  // written by the job, read once it has ended
 };
 
 class BakCompletionPage final : public CompletionPage {
@@ -487,19 +528,31 @@ class RestProgressPage final : public ProgressPage {
     frvtools::TelvoSession session;
     vs_backuplabel_t label = s_.version.backuplabel;
     frvtools::check_call(session.telvo()->backup_restore(&label, s_.mask));
-    WaitForSystem(session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); });
+    stopped_ = !WaitForSystem(
+        session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); },
+        [this](uint32_t completed, uint32_t total) { Report(completed, total); });
     session.end();
     return true;
   }
+  bool on_set_active() override {
+    if (!JobRunning()) {
+      Report(0, 0);
+      stopped_ = false;
+    }
+    ShowMeasure(205);
+    return ProgressPage::on_set_active();
+  }
+  void ShowProgress() override { ShowMeasure(205); }
   unsigned Ended(bool failed) override {
     s_.failed = failed;
-    s_.cancelled = StopRequested();
+    s_.cancelled = stopped_;
     ShowEnd(s_.failed, s_.cancelled, 175, 178);
     return ui::PSWIZB_NEXT;
   }
 
  private:
   RestoreState& s_;
+  bool stopped_ = false;  // written by the job, read once it has ended
 };
 
 class RestCompletionPage final : public CompletionPage {

@@ -35,6 +35,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -81,6 +82,7 @@ QSize base_units(const QFont& font) {
 namespace {
 // The text a multi-line edit shows, as the model's UTF-8 bytes.
 constexpr char kShownText[] = "shown-text";
+constexpr char kShownSelection[] = "shown-selection";  // a multiline edit's selection as last set
 }  // namespace
 
 namespace {
@@ -1211,10 +1213,23 @@ void sync_form(ui::Window& window, Form& form) {
           // Compared with what it shows as the model's bytes: a long log is drawn again after
           // every tick of its page's timer, and only a changed one is converted and set.
           const QByteArray model = QByteArray::fromRawData(c->text.data(), static_cast<qsizetype>(c->text.size()));
-          if (p->property(kShownText).toByteArray() != model) {
+          const bool set = p->property(kShownText).toByteArray() != model;
+          if (set) {
             p->setPlainText(QString::fromStdString(c->text));
             // (after the text: its change signal keeps the widget's own line ends)
             p->setProperty(kShownText, QByteArray(c->text.data(), static_cast<qsizetype>(c->text.size())));
+          }
+          // The selection the program set, shown with its text (a growing log's caret at its
+          // end, scrolled to it); one the person makes while typing stays theirs.
+          const QPoint selection(c->selection.first, c->selection.second);
+          if (set || p->property(kShownSelection).toPoint() != selection) {
+            p->setProperty(kShownSelection, selection);
+            const int length = p->document()->characterCount() - 1;
+            QTextCursor cursor = p->textCursor();
+            cursor.setPosition(std::clamp(selection.x(), 0, length));
+            cursor.setPosition(std::clamp(selection.y() < 0 ? length : selection.y(), 0, length), QTextCursor::KeepAnchor);
+            p->setTextCursor(cursor);
+            p->ensureCursorVisible();
           }
         }
         break;

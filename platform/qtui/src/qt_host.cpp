@@ -393,6 +393,18 @@ class SheetView {
                                                                                   : ui::SheetButton::Next;
     for (auto& b : buttons_)
       if (b.which == def && !b.button->isDefault()) b.button->setDefault(true);
+    // A wizard page that has just ended (its Next or Finish offered again) takes Enter for that
+    // button, also when another of the sheet's buttons kept the focus meanwhile (a Cancel the
+    // page refused while its job ran).
+    const unsigned offers = wiz & (ui::PSWIZB_NEXT | ui::PSWIZB_FINISH);
+    const bool newly_offered = sheet.wizard() && offers && !(offered_ & offers);
+    offered_ = offers;
+    if (newly_offered && focused) {
+      for (auto& b : buttons_)
+        if (b.which == def && b.button->isEnabled() && b.button->isVisible() && b.button != focused)
+          b.button->setFocus(Qt::OtherFocusReason);
+      focused = nullptr;
+    }
     if (focused && (!focused->isEnabled() || !focused->isVisible())) {
       QPushButton* to = nullptr;
       for (auto& b : buttons_)
@@ -482,6 +494,7 @@ class SheetView {
   std::vector<Form> forms_;
   std::vector<Btn> buttons_;
   bool syncing_ = false;
+  unsigned offered_ = 0;   // the wizard's Next and Finish as the last drawing offered them
   int focused_page_ = -1;  // the page whose first field took the focus when it was shown
   // What a timer of the sheet or its pages changes (a job's progress and end) is drawn as a
   // person's action's change is.
