@@ -277,10 +277,15 @@ void load_import_finish(ModalWindow& w, Seen& seen, bool cancel_import = false) 
   ASSERT_TRUE(w.wait_until([&] { return w.sheet_button_enabled("next"); }, kBound))
       << "the import page never ended: " << ::testing::PrintToString(w.page_lines());
   seen.imported = w.page_lines();
-  if (cancel_import)
+  if (cancel_import) {
     ASSERT_TRUE(w.press_key("Return"));  // Enter at the end goes on, though Cancel had the focus
-  else
+    if (w.sheet_button_enabled("next")) {
+      ADD_FAILURE() << "Enter at the end of the import page did not press Weiter";
+      ASSERT_TRUE(w.press_sheet("next"));
+    }
+  } else {
     ASSERT_TRUE(w.press_sheet("next"));
+  }
   seen.completion = w.page_lines();
   ASSERT_TRUE(w.press_sheet("finish"));
   seen.closed = !w.open();
