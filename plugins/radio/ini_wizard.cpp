@@ -246,8 +246,10 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
         }
         if (sent != S_OK) {
           if (t->fsitem_exists(target.c_str()) == S_OK) frvtools::check_call(t->fsitem_remove(target.c_str()));
-          if (com::FAILED(sent)) out.failed = true;
-          else out.stopped = true;
+          if (com::FAILED(sent))
+            out.failed = true;
+          else
+            out.stopped = true;
           if (!transfer_error.empty()) w.Error(transfer_error, texts_.caption);
           restore();
         }

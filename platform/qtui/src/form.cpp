@@ -1245,7 +1245,8 @@ void sync_form(ui::Window& window, Form& form) {
         auto* b = static_cast<QAbstractButton*>(w);
         b->setText(caption_of(*c, form));  // '&' marks the mnemonic
         if (auto* cb = qobject_cast<QCheckBox*>(w)) {
-          const Qt::CheckState state = c->check == 2 ? Qt::PartiallyChecked : c->check ? Qt::Checked : Qt::Unchecked;
+          Qt::CheckState state = c->check ? Qt::Checked : Qt::Unchecked;
+          if (c->check == 2) state = Qt::PartiallyChecked;
           if (cb->checkState() != state) cb->setCheckState(state);  // set again, it is painted again
         } else {
           b->setChecked(c->check != 0);

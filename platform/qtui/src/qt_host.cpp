@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "fields.h"
 #include "form.h"
 #include "live_views.h"
 #include "printer_device.h"

@@ -230,7 +230,10 @@ TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTickAndCar
   // Its tick once a second and the caret of its focused time field (Qt's blink, twice a second),
   // with room for a loaded machine's stray ones; a page drawn whole again on each tick wakes
   // Qt's painting threads dozens of times a second.
-  EXPECT_LE(per_second, 5.0) << woken;
+  // In real X windows (QTUI_TEST_PLATFORM=xcb) each drawing also wakes Qt's X event thread.
+  const char* platform = std::getenv("QTUI_TEST_PLATFORM");
+  const bool x_windows = platform && std::string(platform) == "xcb";
+  EXPECT_LE(per_second, x_windows ? 12.0 : 5.0) << woken;
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
