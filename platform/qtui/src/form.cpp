@@ -82,7 +82,6 @@ QSize base_units(const QFont& font) {
 namespace {
 // The text a multi-line edit shows, as the model's UTF-8 bytes.
 constexpr char kShownText[] = "shown-text";
-constexpr char kShownSelection[] = "shown-selection";  // a multiline edit's selection as last set
 }  // namespace
 
 namespace {
@@ -1226,16 +1225,11 @@ void sync_form(ui::Window& window, Form& form) {
             // (after the text: its change signal keeps the widget's own line ends)
             p->setProperty(kShownText, QByteArray(c->text.data(), static_cast<qsizetype>(c->text.size())));
           }
-          // The selection the program set, shown with its text (a growing log's caret at its
-          // end, scrolled to it); one the person makes while typing stays theirs.
-          const QPoint selection(c->selection.first, c->selection.second);
-          if (set || p->property(kShownSelection).toPoint() != selection) {
-            p->setProperty(kShownSelection, selection);
-            const int length = p->document()->characterCount() - 1;
-            QTextCursor cursor = p->textCursor();
-            cursor.setPosition(std::clamp(selection.x(), 0, length));
-            cursor.setPosition(std::clamp(selection.y() < 0 ? length : selection.y(), 0, length), QTextCursor::KeepAnchor);
-            p->setTextCursor(cursor);
+          // A caret the program put at the end of the text it set (a growing log) is shown
+          // there, scrolled to it; else the text shows from its start, and the caret of a person
+          // typing stays theirs.
+          if (set && c->selection.first >= p->document()->characterCount() - 1 && c->selection.first > 0) {
+            p->moveCursor(QTextCursor::End);
             p->ensureCursorVisible();
           }
         }
