@@ -399,6 +399,7 @@ class BakProgressPage final : public ProgressPage {
     if (!JobRunning()) {
       Report(0, 0);
       stopped_ = false;
+      broken_off_ = text_of(240);  // the job reads no resources
     }
     ShowMeasure(205);
     return ProgressPage::on_set_active();
@@ -415,8 +416,19 @@ class BakProgressPage final : public ProgressPage {
 
  private:
   // A new data version on the system; after a cancel the system is asked to stop at the next
-  // poll, and the run ends as cancelled.
+  // poll, and the run ends as cancelled. A failure once the system has begun is told as what it
+  // means to the technician, the connection's or the system's own words after it.
   bool Backup(Ferovan::WorkerContext& w) {
+    try {
+      return BackupOnSystem(w);
+    } catch (const ComError& e) {
+      if (!begun_) throw;
+      FrvError(e.error(), (broken_off_ + ErrorText(e)).c_str());
+      throw;
+    }
+  }
+  bool BackupOnSystem(Ferovan::WorkerContext& w) {
+    begun_ = false;
     frvtools::TelvoSession session(120000);
     vs_backuplabel_t label = s_.info.backuplabel;
     vs_backupcomment_t comment = s_.info.backupcomment;
@@ -424,6 +436,7 @@ class BakProgressPage final : public ProgressPage {
     vs_backupinfo_t* made = nullptr;
     frvtools::check_call(session.telvo()->backup_create(s_.info.backuptype, &label, &comment, &creator, &made));
     com::CoTaskMemFree(made);
+    begun_ = true;
     stopped_ = !WaitForSystem(
         session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); },
         [this](uint32_t completed, uint32_t total) { Report(completed, total); });
@@ -479,6 +492,8 @@ class BakProgressPage final : public ProgressPage {
 
   BackupState& s_;
   bool stopped_ = false;  // written by the job, read once it has ended
+  bool begun_ = false;    // the system took the backup (written and read by the job)
+  std::string broken_off_;
 };
 
 class BakCompletionPage final : public CompletionPage {

@@ -477,6 +477,36 @@ TEST_F(WizardTest, CancelAsTheBackupEndsComesTooLate) {
   EXPECT_EQ(versions().cancels(), 0u);
 }
 
+// A backup whose progress the system stops answering (its connection cut) ends as failed, told
+// as what it means to the technician with the connection's own words after it.
+TEST_F(WizardTest, ABackupWhosePollFailsTellsTheTechnicianWhatToLookFor) {
+  online(10);
+  server().on<&ITelvo::backup_get_progressinfo>([](vs_progressinfo_t**) {
+    frvtools::testing::set_thread_error(u"vs_backup_get_progressinfo_10: RPC: Unable to receive", u"Telvo");
+    return com::E_FAIL;
+  });
+  host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
+    w.page(2).type(212, "Friday");
+    host.expect_message("Log on to the system again and look in the folder Data backup", ui::IDOK);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_EQ(w.page(3).text(214), "The operation was interrupted due to an error. Click on \"Continue\" to proceed.");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The data version was not backed up successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
+  ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
+  EXPECT_EQ(wizard->DoModal(0), com::E_FAIL);
+  std::string box;
+  for (const auto& shown : host.transcript())
+    if (shown.kind == "message") box = shown.text;
+  EXPECT_NE(box.find("RPC: Unable to receive"), std::string::npos) << box;
+}
+
 // At the most data versions the tidy-up page comes first; Next waits for a choice and removes it.
 // The labels are the system's Windows-1252 text: shown decoded, removed by the system's bytes,
 // and a new one written in the system's text.
