@@ -217,6 +217,12 @@ class ImportPage : public ui::PropertyPage {
     set_text(IDC_LOG, "");
     set_range(IDC_PROGRESS, 0, static_cast<int>(SheetOf(*this).entries.size()));
     set_pos(IDC_PROGRESS, 0);
+    // The log's words in the window's language.
+    adding_ = Load(259);
+    error_ = Load(260);
+    finished_text_ = Load(261);
+    added_text_ = Load(262);
+    rejected_text_ = Load(263);
     ui::clock().set_timer(*this, kStepTimer, kStepMs);
     return true;
   }
@@ -246,8 +252,8 @@ class ImportPage : public ui::PropertyPage {
   void Step() {
     const std::vector<vs_tbeinfo_t>& entries = SheetOf(*this).entries;
     if (next_ >= entries.size()) {
-      log_ += "Import finished:\r\n  " + std::to_string(added_) + " entries added\r\n  " +
-              std::to_string(next_ - added_) + " entries rejected\r\n";
+      log_ += finished_text_ + "\r\n  " + LogText(added_text_, std::to_string(added_)) + "\r\n  " +
+              LogText(rejected_text_, std::to_string(next_ - added_)) + "\r\n";
       finished_ = true;
       return;
     }
@@ -257,13 +263,13 @@ class ImportPage : public ui::PropertyPage {
       session.emplace();
     } catch (const com::ComError& e) {
       // Without a session the import ends here: the rest is not offered.
-      log_ += "\r\nERROR: " + WizardProgressStep::ErrorText(e) + "\r\n";
+      log_ += "\r\n" + LogText(error_, WizardProgressStep::ErrorText(e)) + "\r\n";
       ++errors_;
       FrvReportError(0, e);
       finished_ = true;
       return;
     }
-    log_ += "adding " + std::string(entry.tbename.tbename, strnlen(entry.tbename.tbename, 17)) + "...";
+    log_ += LogText(adding_, std::string(entry.tbename.tbename, strnlen(entry.tbename.tbename, 17)));
     vs_bool_t* done = nullptr;
     const com::HRESULT hr = session->telvo()->tbeinfo_add(&entry, &done);
     com::CoTaskMemFree(done);
@@ -271,7 +277,7 @@ class ImportPage : public ui::PropertyPage {
       log_ += " \r\n";
       ++added_;
     } else {
-      log_ += "\r\nERROR: " + WizardProgressStep::ErrorText(FrvComError::from_thread(hr)) + "\r\n";
+      log_ += "\r\n" + LogText(error_, WizardProgressStep::ErrorText(FrvComError::from_thread(hr))) + "\r\n";
       ++errors_;
     }
     ++next_;
@@ -282,6 +288,7 @@ class ImportPage : public ui::PropertyPage {
   bool finished_ = false;
   std::string log_;
   int64_t log_shown_at_ = 0;
+  std::string adding_, error_, finished_text_, added_text_, rejected_text_;
 };
 
 }  // namespace

@@ -294,6 +294,9 @@ class SheetView {
         const bool taking = which != ui::SheetButton::Back && which != ui::SheetButton::Cancel;
         if (taking && sheet_ && refuse_incomplete_address(current_root())) return;
         this->run([this, which] { sheet_->press(which); });
+        // A Cancel the wizard refused keeps no focus: Enter goes on with the default button
+        // (Next or Finish) as soon as the page offers it.
+        if (which == ui::SheetButton::Cancel && sheet_ && sheet_->wizard() && !sheet_->ended()) give_focus_to_default();
       });
     }
     if (tabs_)
@@ -427,6 +430,20 @@ class SheetView {
     fit_pages();
     syncing_ = false;
     if (sheet.ended() && !sheet.modeless()) dialog_.done(sheet.end_code());
+  }
+
+  // The focus on the wizard's Next, or Finish in its place, when that is offered; else on the
+  // sheet itself, where Enter waits for it (see after()).
+  void give_focus_to_default() {
+    const unsigned wiz = sheet_->wizard_buttons();
+    const bool finishing = (wiz & (ui::PSWIZB_FINISH | ui::PSWIZB_DISABLEDFINISH)) != 0;
+    const ui::SheetButton def = finishing ? ui::SheetButton::Finish : ui::SheetButton::Next;
+    for (auto& b : buttons_)
+      if (b.which == def && b.button->isEnabled() && b.button->isVisible()) {
+        b.button->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    dialog_.setFocus(Qt::OtherFocusReason);
   }
 
   // A page whose texts need more lines than its place has now (wrapped labels at the width the

@@ -358,7 +358,7 @@ TEST_F(DesktopJobsBookTest, TheBooksExportIsReadBackByItsImport) {
   ASSERT_TRUE(window.context_menu("", "Importieren...")) << ::testing::PrintToString(window.last_menu());
   EXPECT_TRUE(seen.closed) << ::testing::PrintToString(seen.completion);
   EXPECT_TRUE(shows(seen.loaded, "Kantine")) << ::testing::PrintToString(seen.loaded);
-  EXPECT_TRUE(shows(seen.imported, "3 entries added")) << ::testing::PrintToString(seen.imported);
+  EXPECT_TRUE(shows(seen.imported, "3 Einträge hinzugefügt")) << ::testing::PrintToString(seen.imported);
   EXPECT_TRUE(shows(seen.completion, "erfolgreich importiert")) << ::testing::PrintToString(seen.completion);
   EXPECT_EQ(book(), before);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
@@ -502,13 +502,13 @@ const char kIpLines[] =
 INSTANTIATE_TEST_SUITE_P(
     Runs, DesktopJobsImportTest,
     ::testing::Values(
-        ImportRun{"BookWithABadLine", Wizard::Book, kTwoAndABadLine, 1, Cancel::None, {"Kantine", "Error in line 2: no dial number", "Werkstatt", "Weiter"}, {"2 entries added", "0 entries rejected"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
+        ImportRun{"BookWithABadLine", Wizard::Book, kTwoAndABadLine, 1, Cancel::None, {"Kantine", "Fehler in Zeile 2: keine Rufnummer", "Werkstatt", "Weiter"}, {"2 Einträge hinzugefügt", "0 Einträge abgelehnt"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
         // A name the system refuses (an internal entry to a number no subscriber has).
-        ImportRun{"BookWithAnEntryTheSystemRefuses", Wizard::Book, "Kantine|4811|other\nNiemand|4799|intern\n", 1, Cancel::None, {"Niemand"}, {"1 entries added", "1 entries rejected", "ERROR"}, "wegen eines Fehlers abgebrochen", {"Kantine=4811"}},
-        ImportRun{"BookOfRefusedLinesOnly", Wizard::Book, "|4811\n", 1, Cancel::None, {"Error in line 1", "keine Telefonbucheinträge"}, {}, "", {}},
+        ImportRun{"BookWithAnEntryTheSystemRefuses", Wizard::Book, "Kantine|4811|other\nNiemand|4799|intern\n", 1, Cancel::None, {"Niemand"}, {"1 Einträge hinzugefügt", "1 Einträge abgelehnt", "FEHLER"}, "wegen eines Fehlers abgebrochen", {"Kantine=4811"}},
+        ImportRun{"BookOfRefusedLinesOnly", Wizard::Book, "|4811\n", 1, Cancel::None, {"Fehler in Zeile 1", "keine Telefonbucheinträge"}, {}, "", {}},
         // A long file is read to its end within the bound, its log shown whole at the end.
-        ImportRun{"BookOfALongFile", Wizard::Book, "|4811\n", 60000, Cancel::None, {"Error in line 60000: no name", "keine Telefonbucheinträge"}, {}, "", {}},
-        ImportRun{"BookCancelOnTheImportPageIsRefused", Wizard::Book, kTwoAndABadLine, 1, Cancel::Import, {}, {"2 entries added"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
+        ImportRun{"BookOfALongFile", Wizard::Book, "|4811\n", 60000, Cancel::None, {"Fehler in Zeile 60000: kein Name", "keine Telefonbucheinträge"}, {}, "", {}},
+        ImportRun{"BookCancelOnTheImportPageIsRefused", Wizard::Book, kTwoAndABadLine, 1, Cancel::Import, {}, {"2 Einträge hinzugefügt"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
         ImportRun{"BookCancelWhileLoading", Wizard::Book, "Kantine|4811\nPforte|4812\n", 200000, Cancel::Loading, {}, {}, "", {}},
         ImportRun{"IpDevices", Wizard::IpDevices, kIpLines, 1, Cancel::None, {"601", "Error in line 2: invalid type: QZ-9", "603", "Weiter"}, {"2 entries added", "0 entries rejected"}, "erfolgreich importiert", {"601@10.0.0.1", "603@10.0.0.3"}},
         ImportRun{"IpDevicesCancelOnTheImportPageIsRefused", Wizard::IpDevices, kIpLines, 1, Cancel::Import, {}, {"2 entries added"}, "erfolgreich importiert", {"601@10.0.0.1", "603@10.0.0.3"}},
