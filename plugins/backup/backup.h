@@ -73,6 +73,12 @@ std::string RecordText(const char (&field)[N]) {
 std::string LabelKey(const vs_backupinfo_t& info);
 std::string LabelOf(const vs_backupinfo_t& info);
 std::string CommentOf(const vs_backupinfo_t& info);
+// A data version's customer as one line: "name (number)", the name or "(number)" alone, and
+// nothing for a version without either.
+inline std::string CustomerText(const std::string& name, const std::string& number) {
+  if (number.empty()) return name;
+  return name.empty() ? "(" + number + ")" : name + " (" + number + ")";
+}
 
 // Removes what an interrupted upload left in the system's backup folder, once per loaded
 // module (a failed clean-up is not repeated); S_FALSE when it ran before.

@@ -127,8 +127,8 @@ class InstInfoPage final : public WizardPage {
     set_text(206, date_text(s_.info.backupdate, false, s_.info.offline != 0));
     set_text(212, LabelOf(s_.info));
     set_text(213, CommentOf(s_.info));
-    set_text(214, RecordText(s_.info.customername.customername) + " (" +
-                      RecordText(s_.info.customernumber.customernumber) + ")");
+    set_text(214, CustomerText(RecordText(s_.info.customername.customername),
+                               RecordText(s_.info.customernumber.customernumber)));
     set_text(215, RecordText(s_.info.releaselabel.releaselabel));
     return true;
   }
@@ -148,6 +148,7 @@ class InstProgressPage final : public ProgressPage {
 
  protected:
   bool Job(Ferovan::WorkerContext& w) override {
+    stopped_ = false;
     uint32_t size = 0;
     if (com::FAILED(FrvCalcZipSize(s_.file.c_str(), &size))) return false;
     sink_->Set(0, size);
@@ -168,14 +169,19 @@ class InstProgressPage final : public ProgressPage {
           [&w](const std::string& t, const std::string& caption, unsigned style) { return w.Ask(t, caption, style); });
       hr = FrvZipUpload(s_.file.c_str(), &folder, session.telvo(), sink_.get());
       // S_FALSE: the transfer was stopped, by Cancel on the page or in its Retry/Cancel box; the
-      // run ends as interrupted either way, never as a completed upload.
+      // run ends as interrupted either way, never as a completed upload. A Cancel after the last
+      // block, before this point, still takes the sent version away again.
+      if (hr == S_OK && sink_->Cancelled()) hr = com::S_FALSE;
       if (hr == com::S_FALSE) sink_->Cancel();
     }
-    if (hr == S_OK && !sink_->Cancelled() && s_.activate && (s_.info.backuptype & kSystemData)) {
+    // Decided here, once: a Cancel after this point comes too late for the transfer.
+    stopped_ = hr == com::S_FALSE;
+    if (hr == S_OK && s_.activate && (s_.info.backuptype & kSystemData)) {
       const std::string status = text_of(163);
       sink_->Set(kActivating, kActivating, &status);
       frvtools::check_call(session.telvo()->backup_restore(&label, s_.info.backuptype & ~kChargeData));
-      WaitForSystem(session.telvo(), InlineJob(), [this] { return sink_->Cancelled(); });
+      // A Cancel only stops the waiting: the system goes on with the activation.
+      if (!WaitForSystem(session.telvo(), InlineJob(), [this] { return sink_->Cancelled(); })) stopped_ = true;
     } else if (hr != S_OK) {
       // The partly sent data version goes again.
       frvtools::check_call(session.telvo()->fsitem_remove(folder.path));
@@ -195,7 +201,7 @@ class InstProgressPage final : public ProgressPage {
   void OnStop() override { sink_->Cancel(); }
   unsigned Ended(bool failed) override {
     s_.failed = failed;
-    s_.cancelled = sink_->Cancelled();
+    s_.cancelled = stopped_;
     show(208, true);
     set_pos(208, 0);
     enable(208, false);
@@ -211,6 +217,7 @@ class InstProgressPage final : public ProgressPage {
  private:
   UploadState& s_;
   com::ComPtr<Ferovan::WizardProgressSink> sink_ = Ferovan::WizardProgressSink::Make();
+  bool stopped_ = false;  // written by the job, read once it has ended
 };
 
 class InstCompletionPage final : public CompletionPage {

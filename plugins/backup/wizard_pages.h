@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,13 +103,21 @@ class ProgressPage : public Ferovan::WizardProgressStep {
   // The end on the page: the animation and the status line gone, and the line 214 telling a
   // failure (`failed_text`) or a cancel (`cancelled_text`), else the template's text.
   void ShowEnd(bool failed, bool cancelled, int failed_text, int cancelled_text);
+  // The measure the system gave last (on the worker), and the bar `bar` set from it (on the GUI
+  // thread): a moving busy bar until a total is known.
+  void Report(uint32_t completed, uint32_t total);
+  void ShowMeasure(int bar);
 
  private:
   platform::com::ComPtr<systems::ISystem> system_;
+  std::mutex measure_lock_;
+  uint32_t completed_ = 0, total_ = 0;
 };
 
 // Asks the system how far its backup or activation has come, every kPollMs, until it has
-// completed or `stop` says to stop waiting.
-void WaitForSystem(telvo::ITelvo* server, bool inline_job, const std::function<bool()>& stop);
+// completed (true) or `stop` says to stop waiting (false); each answer's measure goes to
+// `report`.
+bool WaitForSystem(telvo::ITelvo* server, bool inline_job, const std::function<bool()>& stop,
+                   const std::function<void(uint32_t completed, uint32_t total)>& report = {});
 
 }  // namespace frvbackup::wizard

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -228,6 +229,27 @@ bool ProgressPage::Work(Ferovan::WorkerContext& w) {
   return Job(w);
 }
 
+void ProgressPage::Report(uint32_t completed, uint32_t total) {
+  std::lock_guard hold(measure_lock_);
+  completed_ = completed;
+  total_ = total;
+}
+
+void ProgressPage::ShowMeasure(int bar) {
+  uint32_t completed = 0, total = 0;
+  {
+    std::lock_guard hold(measure_lock_);
+    completed = completed_;
+    total = total_;
+  }
+  if (total == 0) {
+    set_range(bar, 0, 0);  // no measure yet: a busy bar
+    return;
+  }
+  set_range(bar, 0, 100);
+  set_pos(bar, static_cast<int>(static_cast<double>(std::min(completed, total)) / total * 100.0));
+}
+
 void ProgressPage::ShowEnd(bool failed, bool cancelled, int failed_text, int cancelled_text) {
   show(205, false);
   set_text(kStatus, "");
@@ -238,16 +260,19 @@ void ProgressPage::ShowEnd(bool failed, bool cancelled, int failed_text, int can
   show(214, true);
 }
 
-void WaitForSystem(telvo::ITelvo* server, bool inline_job, const std::function<bool()>& stop) {
+bool WaitForSystem(telvo::ITelvo* server, bool inline_job, const std::function<bool()>& stop,
+                   const std::function<void(uint32_t, uint32_t)>& report) {
   while (!stop()) {
     WaitBeforePoll(inline_job, stop);
     if (stop()) break;
     vs_progressinfo_t* progress = nullptr;
     frvtools::check_call(server->backup_get_progressinfo(&progress));
     const bool finished = progress && progress->total <= progress->completed;
+    if (progress && report) report(progress->completed, progress->total);
     com::CoTaskMemFree(progress);
-    if (finished) break;
+    if (finished) return true;
   }
+  return false;
 }
 
 }  // namespace wizard
@@ -372,18 +397,40 @@ class BakProgressPage final : public ProgressPage {
   }
 
  protected:
+  bool on_set_active() override {
+    if (!JobRunning()) {
+      Report(0, 0);
+      stopped_ = false;
+      broken_off_ = text_of(240);  // the job reads no resources
+    }
+    ShowMeasure(205);
+    return ProgressPage::on_set_active();
+  }
   bool Job(Ferovan::WorkerContext& w) override { return s_.offline ? Export(w) : Backup(w); }
+  void ShowProgress() override { ShowMeasure(205); }
+  // A Cancel counts when the job stopped for it; one after the system had finished comes too late.
   unsigned Ended(bool failed) override {
     s_.failed = failed;
-    s_.cancelled = StopRequested();
+    s_.cancelled = stopped_;
     ShowEnd(s_.failed, s_.cancelled, 108, 139);
     return ui::PSWIZB_NEXT;
   }
 
  private:
   // A new data version on the system; after a cancel the system is asked to stop at the next
-  // poll, and the run ends as cancelled.
+  // poll, and the run ends as cancelled. A failure once the system has begun is told as what it
+  // means to the technician, the connection's or the system's own words after it.
   bool Backup(Ferovan::WorkerContext& w) {
+    try {
+      return BackupOnSystem(w);
+    } catch (const ComError& e) {
+      if (!begun_) throw;
+      FrvError(e.error(), (broken_off_ + ErrorText(e)).c_str());
+      throw;
+    }
+  }
+  bool BackupOnSystem(Ferovan::WorkerContext& w) {
+    begun_ = false;
     frvtools::TelvoSession session(120000);
     vs_backuplabel_t label = s_.info.backuplabel;
     vs_backupcomment_t comment = s_.info.backupcomment;
@@ -391,8 +438,11 @@ class BakProgressPage final : public ProgressPage {
     vs_backupinfo_t* made = nullptr;
     frvtools::check_call(session.telvo()->backup_create(s_.info.backuptype, &label, &comment, &creator, &made));
     com::CoTaskMemFree(made);
-    WaitForSystem(session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); });
-    if (w.CancelRequested()) {
+    begun_ = true;
+    stopped_ = !WaitForSystem(
+        session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); },
+        [this](uint32_t completed, uint32_t total) { Report(completed, total); });
+    if (stopped_) {
       auto telvo3 = session.as<telvo::ITelvo3>();
       if (!telvo3) throw ComError(com::E_NOINTERFACE);
       frvtools::check_call(telvo3->backup_cancel());
@@ -426,7 +476,10 @@ class BakProgressPage final : public ProgressPage {
       w.Error(text_of(168), text_of(IDS_APP_TITLE));
       return false;
     }
-    if (w.CancelRequested()) return true;
+    if (w.CancelRequested()) {
+      stopped_ = true;
+      return true;
+    }
     std::vector<std::string> names;
     if (DIR* d = ::opendir(folder)) {
       while (const dirent* e = ::readdir(d))
@@ -465,6 +518,9 @@ class BakProgressPage final : public ProgressPage {
   }
 
   BackupState& s_;
+  bool stopped_ = false;  // written by the job, read once it has ended
+  bool begun_ = false;    // the system took the backup (written and read by the job)
+  std::string broken_off_;
 };
 
 class BakCompletionPage final : public CompletionPage {
@@ -514,19 +570,31 @@ class RestProgressPage final : public ProgressPage {
     frvtools::TelvoSession session;
     vs_backuplabel_t label = s_.version.backuplabel;
     frvtools::check_call(session.telvo()->backup_restore(&label, s_.mask));
-    WaitForSystem(session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); });
+    stopped_ = !WaitForSystem(
+        session.telvo(), InlineJob(), [&w] { return w.CancelRequested(); },
+        [this](uint32_t completed, uint32_t total) { Report(completed, total); });
     session.end();
     return true;
   }
+  bool on_set_active() override {
+    if (!JobRunning()) {
+      Report(0, 0);
+      stopped_ = false;
+    }
+    ShowMeasure(205);
+    return ProgressPage::on_set_active();
+  }
+  void ShowProgress() override { ShowMeasure(205); }
   unsigned Ended(bool failed) override {
     s_.failed = failed;
-    s_.cancelled = StopRequested();
+    s_.cancelled = stopped_;
     ShowEnd(s_.failed, s_.cancelled, 175, 178);
     return ui::PSWIZB_NEXT;
   }
 
  private:
   RestoreState& s_;
+  bool stopped_ = false;  // written by the job, read once it has ended
 };
 
 class RestCompletionPage final : public CompletionPage {

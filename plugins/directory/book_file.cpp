@@ -151,6 +151,20 @@ std::string FormatBookLine(const vs_tbeinfo_t& e, char separator, const BookText
   return line;
 }
 
+std::string LogText(std::string pattern, const std::string& first, const std::string& second) {
+  // One pass over the pattern: an insert that holds "%1" or "%2" itself is never replaced.
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+      out += pattern[i + 1] == '1' ? first : second;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> ParseBookLine(std::string_view line, char separator, const BookTexts& texts,
                                          vs_tbeinfo_t& e) {
   e = vs_tbeinfo_t{};
@@ -158,13 +172,13 @@ std::optional<std::string> ParseBookLine(std::string_view line, char separator, 
   Split(line, separator, f);
   if (f.size() > kFields) f.resize(kFields);
 
-  if (f[0].empty()) return std::string("no name");
-  if (f[0][0] == '"') return std::string("name must not start with a quote character");
+  if (f[0].empty()) return texts.log.no_name;
+  if (f[0][0] == '"') return texts.log.quoted_name;
   Store(e.tbename.tbename, kNameWidth, f[0]);
   e.tbemask |= 0x0004;
   if (f.size() < 2) return std::nullopt;
 
-  if (f[1].empty()) return std::string("no dial number");
+  if (f[1].empty()) return texts.log.no_number;
   Store(e.tbedialnr.tbedialnr, kNumberWidth, f[1]);
   e.tbemask |= 0x0008;
   if (f.size() < 3) return std::nullopt;
@@ -174,7 +188,7 @@ std::optional<std::string> ParseBookLine(std::string_view line, char separator, 
     type = texts.type_from ? static_cast<unsigned>(texts.type_from(f[2].c_str())) : 0;
     if (type == 0) {
       const auto word = FindWord(kTypeWords, f[2]);
-      if (!word) return "invalid type: " + f[2];
+      if (!word) return LogText(texts.log.invalid_type, f[2]);
       type = *word;
     }
   }
@@ -194,7 +208,7 @@ std::optional<std::string> ParseBookLine(std::string_view line, char separator, 
     if (group == 255 && f[4] != Text(texts.group_text, static_cast<vs_kwgrp_t>(255))) {
       auto word = GroupNumber(f[4]);
       if (!word) word = FindWord(kGroupWords, f[4]);
-      if (!word) return "invalid group: " + f[4];
+      if (!word) return LogText(texts.log.invalid_group, f[4]);
       group = *word;
     }
     e.tbekwgrp = static_cast<vs_kwgrp_t>(group);
@@ -212,7 +226,7 @@ std::optional<std::string> ParseBookLine(std::string_view line, char separator, 
     unsigned prot = texts.prot_from ? static_cast<unsigned>(texts.prot_from(f[6].c_str())) : 0;
     if (prot == 0) {
       const auto word = FindWord(kProtWords, f[6]);
-      if (!word) return "invalid protocol: " + f[6];
+      if (!word) return LogText(texts.log.invalid_protocol, f[6]);
       prot = *word;
     }
     e.tbeprot = static_cast<vs_tbeprot_t>(prot);
@@ -224,7 +238,7 @@ std::optional<std::string> ParseBookLine(std::string_view line, char separator, 
     unsigned talk = texts.talk_from ? static_cast<unsigned>(texts.talk_from(f[7].c_str())) : 0;
     if (talk == 0) {
       const auto word = FindWord(kTalkWords, f[7]);
-      if (!word) return "invalid talk: " + f[7];
+      if (!word) return LogText(texts.log.invalid_talk, f[7]);
       talk = *word;
     }
     e.tbetalk = static_cast<vs_tbetalk_t>(talk);
@@ -271,7 +285,7 @@ bool BookLoader::Step(unsigned lines) {
     if (line.empty()) continue;
     vs_tbeinfo_t entry;
     if (auto error = ParseBookLine(line, separator_, texts_, entry)) {
-      log_ += "Error in line " + std::to_string(number) + ": " + *error + "\r\n";
+      log_ += LogText(texts_.log.error_in_line, std::to_string(number), *error) + "\r\n";
       ++errors_;
     } else {
       entries_.push_back(entry);
@@ -282,7 +296,8 @@ bool BookLoader::Step(unsigned lines) {
 }
 
 void BookLoader::Fail(const std::string& reason) {
-  if (!reason.empty()) log_ += "Error in line " + std::to_string(line_) + ": cannot load file: " + reason + "\r\n";
+  if (!reason.empty())
+    log_ += LogText(texts_.log.error_in_line, std::to_string(line_), LogText(texts_.log.cannot_load, reason)) + "\r\n";
   pos_ = text_.size();
 }
 

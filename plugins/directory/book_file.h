@@ -16,9 +16,26 @@
 
 namespace frvdirectory {
 
+// The words of the import's log: English unless the user-interface language's are given
+// ("%1" and "%2" stand for the inserts).
+struct BookLogTexts {
+  std::string error_in_line = "Error in line %1: %2";
+  std::string cannot_load = "cannot load file: %1";
+  std::string no_name = "no name";
+  std::string quoted_name = "name must not start with a quote character";
+  std::string no_number = "no dial number";
+  std::string invalid_type = "invalid type: %1";
+  std::string invalid_group = "invalid group: %1";
+  std::string invalid_protocol = "invalid protocol: %1";
+  std::string invalid_talk = "invalid talk: %1";
+};
+// `pattern` with "%1" (and "%2") replaced by `first` (and `second`).
+std::string LogText(std::string pattern, const std::string& first, const std::string& second = {});
+
 // The display texts of the user-interface language. A null converter converts nothing (the
 // reader then knows only its built-in words, the writer writes empty fields).
 struct BookTexts {
+  BookLogTexts log;
   vs_tbetype_t (*type_from)(const char*) = nullptr;  // 0 when not converted
   vs_kwgrp_t (*group_from)(const char*) = nullptr;   // 255 when not converted
   vs_tbeprot_t (*prot_from)(const char*) = nullptr;  // 0 when not converted

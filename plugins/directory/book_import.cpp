@@ -1,5 +1,7 @@
 #include "book_import.h"
 
+#include "book_file.h"
+
 #include <cstring>
 #include <utility>
 
@@ -8,8 +10,13 @@ namespace frvdirectory {
 namespace com = platform::com;
 
 BookImport::BookImport(telvo::ITelvo* telvo, telvo::ITelvoWriteGroup* group, std::vector<vs_tbeinfo_t> entries,
-                       ErrorText error_text, Clock::duration group_time)
-    : telvo_(telvo), group_(group), entries_(std::move(entries)), error_text_(std::move(error_text)), group_time_(group_time) {}
+                       ErrorText error_text, Words words, Clock::duration group_time)
+    : telvo_(telvo),
+      group_(group),
+      entries_(std::move(entries)),
+      error_text_(std::move(error_text)),
+      words_(std::move(words)),
+      group_time_(group_time) {}
 
 BookImport::~BookImport() {
   if (grouping_) Keep();
@@ -21,8 +28,8 @@ bool BookImport::Keep() {
     const com::HRESULT hr = group_->EndWriteGroup();
     if (com::FAILED(hr)) {
       // The group's writes are undone: its entries were not added after all.
-      const std::string text = pending_ + "\r\nERROR: " + error_text_(hr) + "\r\n  the last " +
-                               std::to_string(group_added_) + " entries were not saved\r\n";
+      const std::string text = pending_ + "\r\n" + LogText(words_.error, error_text_(hr)) + "\r\n  " +
+                               LogText(words_.not_saved, std::to_string(group_added_)) + "\r\n";
       log_ += text;
       added_ -= group_added_;
       group_added_ = 0;
@@ -42,8 +49,8 @@ bool BookImport::Keep() {
 
 void BookImport::Finish() {
   finished_ = true;
-  const std::string summary = "Import finished:\r\n  " + std::to_string(added_) + " entries added\r\n  " +
-                              std::to_string(next_ - added_) + " entries rejected\r\n";
+  const std::string summary = words_.finished + "\r\n  " + LogText(words_.added, std::to_string(added_)) + "\r\n  " +
+                              LogText(words_.rejected, std::to_string(next_ - added_)) + "\r\n";
   log_ += summary;
   if (on_kept) on_kept(summary);
 }
@@ -55,7 +62,7 @@ bool BookImport::Step(Clock::time_point until) {
     if (group_ && !grouping_) {
       const com::HRESULT hr = group_->BeginWriteGroup();
       if (com::FAILED(hr)) {
-        pending_ += "\r\nERROR: " + error_text_(hr) + "\r\n";
+        pending_ += "\r\n" + LogText(words_.error, error_text_(hr)) + "\r\n";
         ++errors_;
         Keep();
         Finish();
@@ -65,7 +72,7 @@ bool BookImport::Step(Clock::time_point until) {
       group_began_ = Clock::now();
     }
     vs_tbeinfo_t entry = entries_[next_];
-    pending_ += "adding " + std::string(entry.tbename.tbename, strnlen(entry.tbename.tbename, 17)) + "...";
+    pending_ += LogText(words_.adding, std::string(entry.tbename.tbename, strnlen(entry.tbename.tbename, 17)));
     vs_bool_t* done = nullptr;
     const com::HRESULT hr = telvo_->tbeinfo_add(&entry, &done);
     com::CoTaskMemFree(done);
@@ -74,7 +81,7 @@ bool BookImport::Step(Clock::time_point until) {
       ++added_;
       ++group_added_;
     } else {
-      pending_ += "\r\nERROR: " + error_text_(hr) + "\r\n";
+      pending_ += "\r\n" + LogText(words_.error, error_text_(hr)) + "\r\n";
       ++errors_;
     }
     ++next_;

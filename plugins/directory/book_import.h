@@ -19,10 +19,20 @@ class BookImport {
   // Words for a failed call (its error object read on the calling thread).
   using ErrorText = std::function<std::string(platform::com::HRESULT)>;
 
+  // The log's words (%1 the entry's name, the error's words or a count), in the reader's language.
+  struct Words {
+    std::string adding = "adding %1...";
+    std::string error = "ERROR: %1";
+    std::string finished = "Import finished:";
+    std::string added = "%1 entries added";
+    std::string rejected = "%1 entries rejected";
+    std::string not_saved = "the last %1 entries were not saved";
+  };
+
   // `telvo`: the service of an open session; `group`: its write groups, or null (each call then
   // commits on its own).
   BookImport(telvo::ITelvo* telvo, telvo::ITelvoWriteGroup* group, std::vector<vs_tbeinfo_t> entries,
-             ErrorText error_text, Clock::duration group_time = std::chrono::seconds(1));
+             ErrorText error_text, Words words = {}, Clock::duration group_time = std::chrono::seconds(1));
   ~BookImport();
   BookImport(const BookImport&) = delete;
   BookImport& operator=(const BookImport&) = delete;
@@ -50,6 +60,7 @@ class BookImport {
   telvo::ITelvoWriteGroup* group_;
   std::vector<vs_tbeinfo_t> entries_;
   ErrorText error_text_;
+  Words words_;
   Clock::duration group_time_;
   bool grouping_ = false;
   Clock::time_point group_began_{};

@@ -281,16 +281,25 @@ class ImportPage : public ui::PropertyPage {
     try {
       session_.emplace();
     } catch (const com::ComError& e) {
-      log_ = "\r\nERROR: " + WizardProgressStep::ErrorText(e) + "\r\n";
+      log_ = "\r\n" + LogText(Load(260), WizardProgressStep::ErrorText(e)) + "\r\n";
       FrvReportError(0, e);
       session_.reset();
       return;
     }
     group_ = session_->as<telvo::ITelvoWriteGroup>();
+    // The log's words in the window's language.
+    BookImport::Words words;
+    words.adding = Load(259);
+    words.error = Load(260);
+    words.finished = Load(261);
+    words.added = Load(262);
+    words.rejected = Load(263);
+    words.not_saved = Load(264);
     import_ = std::make_unique<BookImport>(session_->telvo(), group_.get(), SheetOf(*this).entries,
                                            [](com::HRESULT hr) {
                                              return WizardProgressStep::ErrorText(FrvComError::from_thread(hr));
-                                           });
+                                           },
+                                           std::move(words));
   }
 
   std::optional<frvtools::TelvoSession> session_;

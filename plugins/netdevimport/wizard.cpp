@@ -154,7 +154,7 @@ class SharedLog {
     std::lock_guard hold(lock_);
     if (!changed_) return;
     page.set_text(edit, text_);
-    page.set_sel(edit, 100000, 100000);
+    page.set_sel(edit, 0x7FFFFFFF, 0x7FFFFFFF);
     changed_ = false;
   }
   std::mutex& lock() { return lock_; }

@@ -224,7 +224,7 @@ class TransferPage final : public Ferovan::WizardProgressStep {
     set_text(IDC_FIRST_LINE, "");
     set_pos(IDC_PROGRESS, 100);
     enable(IDC_PROGRESS, false);
-    const bool failed = Failed(), cancelled = sink_->Cancelled();
+    const bool failed = Failed(), cancelled = sink_->Stopped();
     if (failed || cancelled) {
       set_pos(IDC_PROGRESS, 0);
       set_text(IDC_DONE_TEXT, Str(failed ? IDS_FAILED : IDS_CANCELLED));

@@ -129,9 +129,12 @@ std::string insert(std::string pattern, const std::string& marker, const std::st
 }
 
 // What the transfer job reports to the page once it has ended.
+// A Cancel counts only when the transfer stopped for it: one that came after the last block
+// leaves the file installed, and the page says so.
 struct Outcome {
   bool failed = false;
   bool declined = false;
+  bool stopped = false;
 };
 
 // Cancel never closes the wizard here: the transfer stops at its next progress report.
@@ -243,7 +246,10 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
         }
         if (sent != S_OK) {
           if (t->fsitem_exists(target.c_str()) == S_OK) frvtools::check_call(t->fsitem_remove(target.c_str()));
-          if (com::FAILED(sent)) out.failed = true;
+          if (com::FAILED(sent))
+            out.failed = true;
+          else
+            out.stopped = true;
           if (!transfer_error.empty()) w.Error(transfer_error, texts_.caption);
           restore();
         }
@@ -274,7 +280,7 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
     set_text(IDC_INI_STATUS, "");
     set_pos(IDC_INI_BAR, 100);
     enable(IDC_INI_BAR, false);
-    const bool cancelled = sink_->Cancelled() || outcome_.declined;
+    const bool cancelled = outcome_.stopped || outcome_.declined;
     if (outcome_.failed || cancelled) {
       set_pos(IDC_INI_BAR, 0);
       set_text(IDC_INI_DONE, ui::load_string(outcome_.failed ? IDS_TRANSFER_FAILED : IDS_TRANSFER_INTERRUPTED));
@@ -302,16 +308,7 @@ class CCompletionPage final : public Ferovan::WizardFinishPage<CInstDECTiniSheet
 
  protected:
   bool on_set_active() override {
-    if (s_.failed || s_.cancelled) {
-      set_text(IDC_INI_RESULT, ui::load_string(IDS_INSTALL_FAILED));
-    } else {
-      bool offline = false;
-      try {
-        offline = FrvIsOffline();
-      } catch (...) {
-      }
-      if (offline) set_text(IDC_INI_RESULT, ui::load_string(IDS_INSTALLED_OFFLINE));
-    }
+    if (s_.failed || s_.cancelled) set_text(IDC_INI_RESULT, ui::load_string(IDS_INSTALL_FAILED));
     return WizardFinishPage::on_set_active();
   }
 
@@ -342,6 +339,18 @@ class CInstDECTiniSheet final : public Ferovan::WizardSheet {
 
 HRESULT RunIniWizard(ui::Handle owner, com::IUnknown* starter, LPCITEMIDLIST) {
   ui::ModuleScope scope(module_resources());
+  // An offline configuration has no file system of its own to take the file: the box says
+  // where it is installed instead of a transfer that cannot succeed.
+  bool offline = false;
+  try {
+    offline = FrvIsOffline();
+  } catch (...) {
+  }
+  if (offline) {
+    ui::message_box(owner, ui::load_string(IDS_INI_ONLINE_ONLY), ui::load_string(IDS_UPLOAD_WIZARD),
+                    ui::MB_OK | ui::MB_ICONINFORMATION);
+    return S_OK;
+  }
   CInstDECTiniSheet sheet(starter);
   sheet.Run(owner);
   return S_OK;

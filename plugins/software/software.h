@@ -159,6 +159,7 @@ struct UploadNotices {
 struct UploadResult {
   HRESULT hr = platform::com::S_OK;
   bool transfer_failed = false;
+  bool cancelled = false;  // the upload stopped for a Cancel and was rolled back
 };
 
 // Deletes the files of the installed parts the user deselected, then uploads the chosen files

@@ -219,9 +219,13 @@ HRESULT UploadParts(const UploadJob& job, CProgress& sink, const UploadNotices& 
                          &sink, false);
     }
 
-    // Cancel in the transfer's own retry box stops it as the Cancel button does.
+    // Cancel in the transfer's own retry box stops it as the Cancel button does. Whether the
+    // upload counts as cancelled is decided here, once: a Cancel after this point comes too late
+    // and leaves the release installed.
     if (hr == S_FALSE) sink.Cancel();
-    if (com::FAILED(hr) || sink.Cancelled()) {
+    const bool stopped = hr == S_FALSE || (hr == S_OK && sink.Cancelled());
+    if (stopped) hr = S_FALSE;
+    if (com::FAILED(hr) || stopped) {
       // Rollback: only this upload's files of an existing release, the whole folder of a new one.
       try {
         const std::string folder = path_text(target);
@@ -254,6 +258,7 @@ UploadResult RunUpload(const UploadJob& job, CProgress& sink, const UploadNotice
   UploadResult r;
   r.hr = RemoveParts(job, notices, r.transfer_failed);
   if (!com::FAILED(r.hr)) r.hr = UploadParts(job, sink, notices, r.transfer_failed);
+  r.cancelled = r.hr == S_FALSE;
   return r;
 }
 

@@ -488,7 +488,7 @@ class ProgressPage final : public Ferovan::WizardProgressStep {
   }
   void OnStop() override { sink_->Cancel(); }
   unsigned Ended(bool failed) override {
-    const bool cancelled = sink_->Cancelled();
+    const bool cancelled = result_.cancelled;
     set_text(211, "");
     set_pos(208, 0);
     enable(208, false);

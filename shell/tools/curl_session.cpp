@@ -14,10 +14,12 @@
 #include "frvtools/error.h"
 #include "frvtools/manage_system.h"
 #include "frvtools/transfer.h"
+#include "frvtools_res.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
 #include "ui/clock.h"
 #include "ui/host.h"
+#include "ui/resources.h"
 
 namespace com = platform::com;
 namespace reg = platform::registry;
@@ -291,11 +293,32 @@ void CurlSession::perform_step() {
   perform();
 }
 
+constexpr int kIdsUnreachableByMethod = 2701;  // "The system cannot be reached by ... %1 (%2) ... %3"
+
+// A system the method cannot reach is told once, with the method and where it is set, so that
+// the technician knows what to change (the connection's own text in brackets).
+[[noreturn]] void raise_unreachable(int method, CURLcode rc) {
+  static const char* const kNames[] = {"", "FTP (curlftp)", "HTTP (curlhttp)", "FTP (winftp)"};
+  std::string text = ui::load_string(ui::ResourceRef{&frvtools_resources()}, kIdsUnreachableByMethod);
+  const std::pair<const char*, std::string> inserts[] = {
+      {"%1", kNames[method >= 1 && method <= 3 ? method : 1]},
+      {"%2", curl_easy_strerror(rc)},
+      {"%3", "HKEY_CURRENT_USER\\" + reg::join(reg::kRoot, "NUV\\FileTransfer")}};
+  for (const auto& [marker, value] : inserts)
+    if (const size_t at = text.find(marker); at != std::string::npos) text.replace(at, 2, value);
+  raise(text);
+}
+
+bool unreachable(CURLcode rc) {
+  return rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED;
+}
+
 void CurlSession::read_completions() {
   int left = 0;
   while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
     platform::trace(ftp_channel(), 3, "transfer complete");
     if (msg->msg != CURLMSG_DONE) raise("Unexpected cURL message.");
+    if (unreachable(msg->data.result)) raise_unreachable(answer_, msg->data.result);
     check_easy(msg->data.result);
     long code = 0;
     curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);

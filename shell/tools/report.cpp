@@ -13,6 +13,7 @@
 #include "frvtools/report.h"
 #include "frvtools/session.h"
 #include "frvtools/texts.h"
+#include "frvtools/transfer.h"
 #include "frvtools_res.h"
 #include "library_classes.h"
 #include "ui/host.h"
@@ -111,6 +112,9 @@ HRESULT FrvReportError(ui::Handle owner, const com::ComError& error, const std::
     }
     if (!description.empty() && FrvUnreachableAlreadyTold(description)) return error.error();
     if (error.error() == FRV_E_LOGON_CANCELLED) return error.error();  // the person said no
+    // A transfer's failure carries its words (the method, the connection's text) and is shown
+    // where it happened; passed on without them it is not told a second time as a bare number.
+    if (error.error() == FRV_E_TRANSFER && description.empty()) return error.error();
     std::string text;
     // A system of an early release lacks calls of the later folders: an unserved call, or an
     // interface it does not offer, is said in words that name the release (an unserved call

@@ -35,6 +35,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -313,6 +314,9 @@ QWidget* make_address(const Control& c, QWidget* parent, const Acts& act) {
 
 QWidget* make_datetime(const Control& c, QWidget* parent, const Acts& act) {
   auto* d = new QDateTimeEdit(parent);
+  // A running clock sets it every second: it paints itself over what it showed (its corners
+  // keep the page's pixels), and the page and sheet behind it are not painted again each time.
+  d->setAttribute(Qt::WA_OpaquePaintEvent);
   d->setTimeSpec(Qt::UTC);
   const bool time = (c.style & ui::kStyleTimeFormat) != 0;
   // A time picker shows its seconds too (a running clock moves in them), in the locale's order.
@@ -1214,23 +1218,35 @@ void sync_form(ui::Window& window, Form& form) {
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
           const bool set = e->text().toStdString() != c->text;
           if (set) e->setText(QString::fromStdString(c->text));
-          // (Qt puts the caret at the end again when the limit is set.)
+          // (Qt puts the caret at the end again when the limit is set.) Each is set only when it
+          // changed: a page's timer draws the page again every tick, and an edit set again is
+          // painted again.
           const int caret = e->cursorPosition();
-          e->setMaxLength(c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767);
-          e->setReadOnly(c->read_only());  // pages switch it while they run
+          const int limit = c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767;
+          if (e->maxLength() != limit) e->setMaxLength(limit);
+          if (e->isReadOnly() != c->read_only()) e->setReadOnly(c->read_only());  // pages switch it while they run
           set_field_chars(e, QString::fromStdString(c->accepts));
           set_call_number_rule(e, c->call_number);
           // A text the program sets is shown from its start, as the platform's edits do; one
           // changed while the person types keeps the caret where the typing is.
-          e->setCursorPosition(set && (!e->hasFocus() || c->read_only()) ? 0 : caret);
+          const int shown_caret = set && (!e->hasFocus() || c->read_only()) ? 0 : caret;
+          if (e->cursorPosition() != shown_caret) e->setCursorPosition(shown_caret);
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
           // Compared with what it shows as the model's bytes: a long log is drawn again after
           // every tick of its page's timer, and only a changed one is converted and set.
           const QByteArray model = QByteArray::fromRawData(c->text.data(), static_cast<qsizetype>(c->text.size()));
-          if (p->property(kShownText).toByteArray() != model) {
+          const bool set = p->property(kShownText).toByteArray() != model;
+          if (set) {
             p->setPlainText(QString::fromStdString(c->text));
             // (after the text: its change signal keeps the widget's own line ends)
             p->setProperty(kShownText, QByteArray(c->text.data(), static_cast<qsizetype>(c->text.size())));
+          }
+          // A caret the program put at the end of the text it set (a growing log) is shown
+          // there, scrolled to it; else the text shows from its start, and the caret of a person
+          // typing stays theirs.
+          if (set && c->selection.first >= p->document()->characterCount() - 1 && c->selection.first > 0) {
+            p->moveCursor(QTextCursor::End);
+            p->ensureCursorVisible();
           }
         }
         break;
@@ -1238,10 +1254,13 @@ void sync_form(ui::Window& window, Form& form) {
       case Kind::Radio: {
         auto* b = static_cast<QAbstractButton*>(w);
         b->setText(caption_of(*c, form));  // '&' marks the mnemonic
-        if (auto* cb = qobject_cast<QCheckBox*>(w))
-          cb->setCheckState(c->check == 2 ? Qt::PartiallyChecked : c->check ? Qt::Checked : Qt::Unchecked);
-        else
+        if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+          Qt::CheckState state = c->check ? Qt::Checked : Qt::Unchecked;
+          if (c->check == 2) state = Qt::PartiallyChecked;
+          if (cb->checkState() != state) cb->setCheckState(state);  // set again, it is painted again
+        } else {
           b->setChecked(c->check != 0);
+        }
         break;
       }
       case Kind::Button:
@@ -1285,9 +1304,19 @@ void sync_form(ui::Window& window, Form& form) {
       case Kind::IpAddress:
         static_cast<AddressBox*>(w)->show_address(c->ip, c->ip_blank);
         break;
-      case Kind::DateTime:
-        static_cast<QDateTimeEdit*>(w)->setDateTime(QDateTime::fromSecsSinceEpoch(c->datetime, Qt::UTC));
+      case Kind::DateTime: {
+        auto* d = static_cast<QDateTimeEdit*>(w);
+        const QDateTime value = QDateTime::fromSecsSinceEpoch(c->datetime, Qt::UTC);
+        // A running clock sets it every second: within the same day only its time, since the
+        // whole value sets a time field's day range again, which lays the sheet out anew and
+        // paints all of it.
+        if (d->dateTime() == value) break;
+        if (d->date() == value.date())
+          d->setTime(value.time());
+        else
+          d->setDateTime(value);
         break;
+      }
       case Kind::Progress: {
         auto* p = static_cast<QProgressBar*>(w);
         p->setRange(c->range_lo, c->range_hi);

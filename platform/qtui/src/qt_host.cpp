@@ -322,6 +322,9 @@ class SheetView {
           // A press a page refused leaves the focus where the page put it (the field it names).
           if (!sheet_->press(which)) refused_ = true;
         });
+        // A Cancel the wizard refused keeps no focus: Enter goes on with the default button
+        // (Next or Finish) as soon as the page offers it.
+        if (which == ui::SheetButton::Cancel && sheet_ && sheet_->wizard() && !sheet_->ended()) give_focus_to_default();
       });
     }
     if (tabs_)
@@ -425,6 +428,18 @@ class SheetView {
                                                                                   : ui::SheetButton::Next;
     for (auto& b : buttons_)
       if (b.which == def && !b.button->isDefault()) b.button->setDefault(true);
+    // A wizard page that has just ended (its Next or Finish offered again) takes Enter for that
+    // button, also when another of the sheet's buttons kept the focus meanwhile (a Cancel the
+    // page refused while its job ran).
+    const unsigned offers = wiz & (ui::PSWIZB_NEXT | ui::PSWIZB_FINISH);
+    const bool newly_offered = sheet.wizard() && offers && !(offered_ & offers);
+    offered_ = offers;
+    if (newly_offered && focused) {
+      for (auto& b : buttons_)
+        if (b.which == def && b.button->isEnabled() && b.button->isVisible() && b.button != focused)
+          b.button->setFocus(Qt::OtherFocusReason);
+      focused = nullptr;
+    }
     if (focused && (!focused->isEnabled() || !focused->isVisible())) {
       QPushButton* to = nullptr;
       for (auto& b : buttons_)
@@ -451,6 +466,20 @@ class SheetView {
     fit_pages();
     syncing_ = false;
     if (sheet.ended() && !sheet.modeless()) dialog_.done(sheet.end_code());
+  }
+
+  // The focus on the wizard's Next, or Finish in its place, when that is offered; else on the
+  // sheet itself, where Enter waits for it (see after()).
+  void give_focus_to_default() {
+    const unsigned wiz = sheet_->wizard_buttons();
+    const bool finishing = (wiz & (ui::PSWIZB_FINISH | ui::PSWIZB_DISABLEDFINISH)) != 0;
+    const ui::SheetButton def = finishing ? ui::SheetButton::Finish : ui::SheetButton::Next;
+    for (auto& b : buttons_)
+      if (b.which == def && b.button->isEnabled() && b.button->isVisible()) {
+        b.button->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    dialog_.setFocus(Qt::OtherFocusReason);
   }
 
   // A page whose texts need more lines than its place has now (wrapped labels at the width the
@@ -520,6 +549,7 @@ class SheetView {
   std::vector<Btn> buttons_;
   bool syncing_ = false;
   bool refused_ = false;   // the last press was refused by a page
+  unsigned offered_ = 0;   // the wizard's Next and Finish as the last drawing offered them
   int focused_page_ = -1;  // the page whose first field took the focus when it was shown
   // What a timer of the sheet or its pages changes (a job's progress and end) is drawn as a
   // person's action's change is.

@@ -855,6 +855,21 @@ bool ModalWindow::wait_until(const std::function<bool()>& ready, int bound_ms) {
   return true;
 }
 
+namespace {
+// The driver's watcher of the action now running (it answers modal windows every millisecond).
+QTimer* g_watcher = nullptr;
+}  // namespace
+
+void ModalWindow::let_run(int ms) {
+  // The driver's own watcher rests meanwhile: only the program's wake-ups are left.
+  const bool watching = g_watcher && g_watcher->isActive();
+  if (watching) g_watcher->stop();
+  QEventLoop loop;
+  QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+  loop.exec();
+  if (watching) g_watcher->start();
+}
+
 std::vector<std::string> ModalWindow::page_lines() const {
   auto* modal = static_cast<QWidget*>(widget_);
   std::vector<std::string> out;
@@ -1417,7 +1432,9 @@ void FrameDriver::watching(const std::function<void()>& f) {
   watcher.setInterval(1);
   QObject::connect(&watcher, &QTimer::timeout, [this] { watch(); });
   watcher.start();
+  QTimer* const outer = std::exchange(g_watcher, &watcher);
   f();
+  g_watcher = outer;
   watcher.stop();
   // What a script threw inside the modal's loop (where it must not pass through Qt) is thrown
   // here, once the action is over, to the test that made the action.

@@ -13,9 +13,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -158,6 +163,33 @@ TEST_F(Fields, AReadOnlyFieldTakesNoTyping) {
       }
     }
   }
+}
+
+// A log the program writes whole with its caret at the end is shown at its end, scrolled there,
+// each time it grows; a text set with the caret at its start shows from its start.
+TEST_F(Fields, ALogWithItsCaretAtTheEndShowsItsLastLines) {
+  constexpr int kLog = 1201;
+  ui::Window window("Dialog");
+  window.add(kLog, ui::Kind::Edit, {}, ui::kStyleMultiline | ui::kStyleReadOnly);
+  OwnForm shown(window);
+  auto* edit = qobject_cast<QPlainTextEdit*>(shown.form.widgets.at(kLog));
+  ASSERT_NE(edit, nullptr);
+  edit->resize(200, 80);
+  std::string log;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 200; ++i) log += "line " + std::to_string(round * 200 + i) + "\r\n";
+    window.set_text(kLog, log);
+    window.set_sel(kLog, 0x7FFFFFFF, 0x7FFFFFFF);
+    qtui::sync_form(window, shown.form);
+    EXPECT_GT(edit->verticalScrollBar()->value(), 0) << "round " << round;
+    // The last line of the text is in view, at the bottom of the field.
+    const QRect last = edit->cursorRect(QTextCursor(edit->document()->findBlockByNumber(edit->document()->blockCount() - 2)));
+    EXPECT_TRUE(edit->viewport()->rect().contains(last)) << "round " << round;
+  }
+  window.set_text(kLog, log + "more\r\n");
+  window.set_sel(kLog, 0, 0);
+  qtui::sync_form(window, shown.form);
+  EXPECT_EQ(edit->verticalScrollBar()->value(), 0);
 }
 
 // A field that checks what is typed takes the mouse as any field: a click places the cursor, a

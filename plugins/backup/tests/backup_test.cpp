@@ -448,6 +448,65 @@ TEST_F(WizardTest, CancelDuringTheBackupStopsAfterTheNextPoll) {
   EXPECT_EQ(versions().cancels(), 1u);
 }
 
+// A Cancel that comes as the system reports the backup complete is too late: the page says the
+// backup is complete and the system is asked to cancel nothing.
+TEST_F(WizardTest, CancelAsTheBackupEndsComesTooLate) {
+  online(10);
+  ui::PropertySheet* sheet = nullptr;
+  server().on<&ITelvo::backup_get_progressinfo>([&](vs_progressinfo_t** out) {
+    sheet->press(ui::SheetButton::Cancel);  // the user, as the last poll answers
+    *out = EfsFake::task_copy(vs_progressinfo_t{100, 100, 0});
+    return S_OK;
+  });
+  host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
+    sheet = &w;
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
+    w.page(2).type(212, "Friday");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_EQ(w.page(3).text(214), "The data backup is completed. To proceed, press Next.");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_NE(w.page(4).text(204), "The data version was not backed up successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
+  ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
+  EXPECT_EQ(wizard->DoModal(0), S_OK);
+  EXPECT_EQ(versions().cancels(), 0u);
+}
+
+// A backup whose progress the system stops answering (its connection cut) ends as failed, told
+// as what it means to the technician with the connection's own words after it.
+TEST_F(WizardTest, ABackupWhosePollFailsTellsTheTechnicianWhatToLookFor) {
+  online(10);
+  server().on<&ITelvo::backup_get_progressinfo>([](vs_progressinfo_t**) {
+    frvtools::testing::set_thread_error(u"vs_backup_get_progressinfo_10: RPC: Unable to receive", u"Telvo");
+    return com::E_FAIL;
+  });
+  host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
+    w.page(2).type(212, "Friday");
+    host.expect_message("Log on to the system again and look in the folder Data backup", ui::IDOK);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_EQ(w.page(3).text(214), "The operation was interrupted due to an error. Click on \"Continue\" to proceed.");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The data version was not backed up successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
+  ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
+  EXPECT_EQ(wizard->DoModal(0), com::E_FAIL);
+  std::string box;
+  for (const auto& shown : host.transcript())
+    if (shown.kind == "message") box = shown.text;
+  EXPECT_NE(box.find("RPC: Unable to receive"), std::string::npos) << box;
+}
+
 // At the most data versions the tidy-up page comes first; Next waits for a choice and removes it.
 // The labels are the system's Windows-1252 text: shown decoded, removed by the system's bytes,
 // and a new one written in the system's text.
@@ -679,6 +738,35 @@ TEST_F(WizardTest, UploadCancelStopsTheTransferAndActivatesNothing) {
   EXPECT_FALSE(out.restart);
   EXPECT_TRUE(versions().restored().empty()) << "the cancelled upload was activated";
   EXPECT_FALSE(efs().has_file(versions().folder("Stop") + "/db.d01"));
+}
+
+// Cancel in the transfer's Retry/Cancel box ends the upload as Cancel on the page does: no data
+// version and none of its files stay, nothing is activated (a finished upload leaves its version
+// and activates it: UploadAndActivate).
+TEST_F(WizardTest, UploadCancelledInItsRetryBoxLeavesNothing) {
+  online(10);
+  const std::string file = archive("retry.qyb", {{"backup.ini", backup_ini("Retry", frvbackup::kSystemData)},
+                                                 {"db.d01", std::string(4000, 'x')}});
+  server().on<&ITelvo::file_write>([](vs_cookie_t*, vs_bytelist_t*, vs_cookie_t**) { return com::E_FAIL; });
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.expect_message("A problem was encountered", ui::IDCANCEL);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The upload was not completed successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+  EXPECT_TRUE(out.cancelled);
+  EXPECT_FALSE(out.failed);
+  EXPECT_FALSE(out.restart);
+  EXPECT_TRUE(versions().labels().empty()) << ::testing::PrintToString(versions().labels());
+  EXPECT_TRUE(versions().restored().empty()) << "the cancelled upload was activated";
+  EXPECT_FALSE(efs().has_file(versions().folder("Retry") + "/db.d01"));
+  EXPECT_FALSE(efs().has_file(versions().folder("Retry") + "/backup.ini"));
 }
 
 // A system whose restrictions withhold activation: only the upload is offered and done.

@@ -108,7 +108,7 @@ TEST(BookImportKill, Child) {
   ComPtr<ITelvoWriteGroup> group;
   ASSERT_EQ(t->QueryInterface(ITelvoWriteGroup::iid, group.put_void()), S_OK);
   frvdirectory::BookImport job(
-      t.get(), group.get(), book(), [](HRESULT) { return std::string("failed"); },
+      t.get(), group.get(), book(), [](HRESULT) { return std::string("failed"); }, {},
       std::chrono::milliseconds(50));
   job.on_kept = [](const std::string& text) {
     const std::string out = text + kKept;

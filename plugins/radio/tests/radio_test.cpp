@@ -821,6 +821,15 @@ class IniWizardTest : public RadioTest {
   std::unique_ptr<EfsFake> efs;
 };
 
+// Offline no wizard starts: a box says in words that the file goes onto a connected system's
+// flash card (an offline configuration has none), and nothing is sent.
+TEST_F(IniWizardTest, OfflineABoxSaysWhereTheFileIsInstalled) {
+  system(11, true);
+  host.expect_message_id(ui::ResourceRef{&frvradio::module_resources()}, frvradio::IDS_INI_ONLINE_ONLY, ui::IDOK);
+  frvradio::RunIniWizard(0, nullptr, nullptr);
+  EXPECT_EQ(server_->count("fsitem_exists"), 0u);
+}
+
 TEST_F(IniWizardTest, TheOldFileIsKeptUnderTheFirstFreeBackupName) {
   efs->add_file("/ide/dect1.bak", "older");
   const std::string text = run(local("setup/dect.ini"), ui::IDYES, "\"dect2.bak\"");

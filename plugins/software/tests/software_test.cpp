@@ -200,6 +200,7 @@ TEST_F(UploadTest, CancelRollsBack) {
     frvsoftware::UploadResult r = frvsoftware::RunUpload(job, *sink.get(), n.bind());
     EXPECT_FALSE(com::FAILED(r.hr));
     EXPECT_FALSE(r.transfer_failed);
+    EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(n.errors.empty());
     EXPECT_FALSE(efs().has_folder(folder("R2.4100")));
     EXPECT_FALSE(any_below(folder("R2.4100")));

@@ -184,9 +184,12 @@ class DesktopJobsBackupTest : public ::testing::Test {
   static void log_off() { zlt::testing::log_off_all_systems(); }
   // The backup file `name` in the home, made of the simulator's stored backup `label`, which is
   // then removed from the system.
-  std::string backup_file(const std::string& label, const std::string& name) {
+  // With `padding` bytes the file also holds a file "padding.bin" of that size, so that its
+  // upload lasts long enough for a Cancel to land in it.
+  std::string backup_file(const std::string& label, const std::string& name, size_t padding = 0) {
     service_.make_backup(label);
     const std::string folder = home_ + "/simulator/files/ide/backup/" + label;
+    if (padding) std::ofstream(folder + "/padding.bin", std::ios::binary) << std::string(padding, 'p');
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::vector<const char*> ptrs;
@@ -427,7 +430,8 @@ void BackupWizardRun::run_upload(bool cancel) {
   start_simulator();
   if (HasFatalFailure()) return;
   service_.set_customer("Aus der Datei");
-  const std::string file = backup_file("Dienstag", "dienstag.qyb");
+  // Cancelled, the file is large: the Cancel comes while it goes, whatever the machine's speed.
+  const std::string file = backup_file("Dienstag", "dienstag.qyb", cancel ? 24u * 1024u * 1024u : 0);
   service_.set_customer("Vor dem Upload");
   if (HasFatalFailure()) return;
   zlt::testing::RootWindow root;
@@ -447,14 +451,16 @@ void BackupWizardRun::run_upload(bool cancel) {
   window.handle_modal(pick_file(file));
   ASSERT_TRUE(window.context_menu("", "Übertragungs-Assistent...")) << ::testing::PrintToString(window.last_menu());
   EXPECT_TRUE(seen.closed);
-  if (cancel && shows(seen.progress, "abgebrochen")) {
+  if (cancel) {
+    // Stopped in the transfer: the page says so, the partly sent data version is gone, it is
+    // not listed, and nothing was activated (a finished run leaves all of them, below).
+    EXPECT_TRUE(shows(seen.progress, "abgebrochen")) << ::testing::PrintToString(seen.progress);
     EXPECT_TRUE(shows(seen.completion, "Die Übertragung wurde nicht erfolgreich abgeschlossen."))
         << ::testing::PrintToString(seen.completion);
     EXPECT_FALSE(shows(seen.completion, "TK-Anlage neu starten."));
-    // Stopped in the transfer, the partly sent data version is gone and nothing was activated;
-    // stopped while the system activates it, the system goes on with it.
-    const bool kept = fs::exists(home_ + "/simulator/files/ide/backup/Dienstag/backup.ini");
-    EXPECT_EQ(service_.customer(), kept ? "Aus der Datei" : "Vor dem Upload");
+    EXPECT_FALSE(fs::exists(home_ + "/simulator/files/ide/backup/Dienstag"));
+    EXPECT_FALSE(contains(window.list_rows(), "Dienstag")) << ::testing::PrintToString(window.list_rows());
+    EXPECT_EQ(service_.customer(), "Vor dem Upload");
   } else {
     EXPECT_TRUE(shows(seen.progress, "Die Übertragung ist abgeschlossen.")) << ::testing::PrintToString(seen.progress);
     EXPECT_TRUE(shows(seen.completion, "erfolgreich abgeschlossen")) << ::testing::PrintToString(seen.completion);

@@ -4,9 +4,14 @@
 // back through the service or from the file. Cancel on a page that runs a job stops it, the
 // wizard closes, and the desktop goes on taking commands.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,6 +51,59 @@ constexpr int kBound = 30000;
 std::string text_of(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 bool contains(const Rows& rows, const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); }
+
+// A file without end: a pipe at `path` that a thread of its own fills with `lines` again and
+// again until its reader closes it, so that a reading that is cancelled is certainly still
+// going on (however fast the machine reads).
+class EndlessFile {
+ public:
+  EndlessFile(std::string path, std::string lines) : path_(std::move(path)) {
+    made_ = ::mkfifo(path_.c_str(), 0600) == 0;
+    if (made_) writer_ = std::thread([this, lines = std::move(lines)] { feed(lines); });
+  }
+  ~EndlessFile() {
+    stop_ = true;
+    // A writer waiting for a reader is let through by one of ours (held until it has ended), and
+    // then stops.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer_.joinable()) writer_.join();
+    if (fd >= 0) ::close(fd);
+  }
+  EndlessFile(const EndlessFile&) = delete;
+  EndlessFile& operator=(const EndlessFile&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  void feed(const std::string& lines) {
+    // A write after the reader went fails with EPIPE instead of ending the test program.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // Each reader gets the lines from where the last one left them (one that only looks at the
+    // file, as a path check may, is followed by the next).
+    size_t at = 0;
+    while (!stop_) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      ::fcntl(fd, F_SETFL, O_NONBLOCK);
+      while (!stop_) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 100) < 0 && errno != EINTR) break;  // the wait ends to look at stop_
+        if (p.revents & (POLLERR | POLLHUP)) break;
+        if (!(p.revents & POLLOUT)) continue;
+        const ssize_t put = ::write(fd, lines.data() + at, lines.size() - at);
+        if (put < 0 && errno != EAGAIN && errno != EINTR) break;
+        if (put > 0) at = (at + static_cast<size_t>(put)) % lines.size();
+      }
+      ::close(fd);
+    }
+  }
+  std::string path_;
+  bool made_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread writer_;
+};
 
 // The book's separator in this process's locale, as the desktop's reader and writer take it.
 char book_separator() {
@@ -203,7 +262,8 @@ struct Seen {
 
 // Waits on the loading page until Back is offered (loading has ended), then Next; waits on the
 // import page until Next is offered, then Next; reads the completion page and presses Finish.
-// With `cancel_import` Cancel is pressed once on the import page, which refuses it.
+// With `cancel_import` Cancel is pressed once on the import page, which refuses it, and the
+// import page is left with Enter.
 void load_import_finish(ModalWindow& w, Seen& seen, bool cancel_import = false) {
   ASSERT_TRUE(w.wait_until([&] { return w.sheet_button_enabled("back"); }, kBound))
       << "the loading page never ended: " << ::testing::PrintToString(w.page_lines());
@@ -217,7 +277,15 @@ void load_import_finish(ModalWindow& w, Seen& seen, bool cancel_import = false) 
   ASSERT_TRUE(w.wait_until([&] { return w.sheet_button_enabled("next"); }, kBound))
       << "the import page never ended: " << ::testing::PrintToString(w.page_lines());
   seen.imported = w.page_lines();
-  ASSERT_TRUE(w.press_sheet("next"));
+  if (cancel_import) {
+    ASSERT_TRUE(w.press_key("Return"));  // Enter at the end goes on, though Cancel had the focus
+    if (w.sheet_button_enabled("next")) {
+      ADD_FAILURE() << "Enter at the end of the import page did not press Weiter";
+      ASSERT_TRUE(w.press_sheet("next"));
+    }
+  } else {
+    ASSERT_TRUE(w.press_sheet("next"));
+  }
   seen.completion = w.page_lines();
   ASSERT_TRUE(w.press_sheet("finish"));
   seen.closed = !w.open();
@@ -290,7 +358,7 @@ TEST_F(DesktopJobsBookTest, TheBooksExportIsReadBackByItsImport) {
   ASSERT_TRUE(window.context_menu("", "Importieren...")) << ::testing::PrintToString(window.last_menu());
   EXPECT_TRUE(seen.closed) << ::testing::PrintToString(seen.completion);
   EXPECT_TRUE(shows(seen.loaded, "Kantine")) << ::testing::PrintToString(seen.loaded);
-  EXPECT_TRUE(shows(seen.imported, "3 entries added")) << ::testing::PrintToString(seen.imported);
+  EXPECT_TRUE(shows(seen.imported, "3 Einträge hinzugefügt")) << ::testing::PrintToString(seen.imported);
   EXPECT_TRUE(shows(seen.completion, "erfolgreich importiert")) << ::testing::PrintToString(seen.completion);
   EXPECT_EQ(book(), before);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
@@ -317,7 +385,7 @@ TEST_F(DesktopJobsBookTest, AnExportAfterAnImportInTheSameWindowHoldsTheImport) 
     load_import_finish(w, seen);
   });
   ASSERT_TRUE(window.context_menu("", "Importieren...")) << ::testing::PrintToString(window.last_menu());
-  ASSERT_TRUE(shows(seen.imported, "2 entries added")) << ::testing::PrintToString(seen.imported);
+  ASSERT_TRUE(shows(seen.imported, "2 Einträge hinzugefügt")) << ::testing::PrintToString(seen.imported);
 
   std::vector<std::string> boxes;
   Rows completion;
@@ -349,6 +417,26 @@ TEST_F(DesktopJobsBookTest, AnExportAfterAnImportInTheSameWindowHoldsTheImport) 
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// ---- The DECT root's "dect.ini installieren" on the offline system: a box says in words where
+// the file is installed, and no wizard starts (an offline configuration has no flash card).
+TEST_F(DesktopJobsBookTest, TheDectFileOfflineSaysWhereItIsInstalled) {
+  zlt::testing::RootWindow root;
+  WindowDriver& window = root.window;
+  for (const char* step : {"Offline system", "DECT"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
+  std::vector<std::string> boxes;
+  window.handle_modal([&](ModalWindow& b) {
+    boxes.push_back(b.box_text());
+    EXPECT_TRUE(b.press("OK"));
+  });
+  ASSERT_TRUE(window.context_menu("", "dect.ini installieren")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(boxes[0].find("auf der Speicherkarte einer verbundenen TK-Anlage installiert"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[0].find("Unbekannter Fehler"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(window.other_windows().empty()) << ::testing::PrintToString(window.other_windows());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 // ---- The import wizards, each run from a file of its own.
 
 enum class Wizard { Book,
@@ -361,7 +449,8 @@ struct ImportRun {
   const char* name;
   Wizard wizard;
   // The file's lines ('|' stands for the book's separator) and how often they are written: a
-  // long file keeps the loading page busy while Cancel is pressed there.
+  // long file keeps the loading page busy while Cancel is pressed there; 0 times: a file without
+  // end (EndlessFile), read by a job of its own until Cancel.
   const char* lines;
   int repeat;
   Cancel cancel;
@@ -395,7 +484,13 @@ class DesktopJobsImportTest : public DesktopJobsBookTest, public ::testing::With
 TEST_P(DesktopJobsImportTest, RunsToItsLastPageOrStopsAtCancel) {
   const ImportRun& run = GetParam();
   const std::string path = file("daten.csv");
-  write(path, file_text());
+  std::optional<EndlessFile> endless;
+  if (run.repeat == 0) {
+    endless.emplace(path, run.lines);
+    ASSERT_TRUE(endless->made()) << path;
+  } else {
+    write(path, file_text());
+  }
   const Rows before = held();
   zlt::testing::RootWindow root;
   WindowDriver& window = root.window;
@@ -407,7 +502,7 @@ TEST_P(DesktopJobsImportTest, RunsToItsLastPageOrStopsAtCancel) {
   window.handle_modal([&](ModalWindow& w) {
     to_file_and_next(w, path);
     if (run.cancel == Cancel::Loading) {
-      // Cancel once the page shows that loading goes on.
+      // Cancel once the page shows that loading goes on (by the count it reports).
       EXPECT_TRUE(w.wait_until([&] { return loaded_count(w) > 0 || w.sheet_button_enabled("back"); }, kBound))
           << ::testing::PrintToString(w.page_lines());
       busy_at_cancel = loaded_count(w) > 0 && !w.sheet_button_enabled("back");
@@ -459,18 +554,18 @@ const char kIpLines[] =
 INSTANTIATE_TEST_SUITE_P(
     Runs, DesktopJobsImportTest,
     ::testing::Values(
-        ImportRun{"BookWithABadLine", Wizard::Book, kTwoAndABadLine, 1, Cancel::None, {"Kantine", "Error in line 2: no dial number", "Werkstatt", "Weiter"}, {"2 entries added", "0 entries rejected"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
+        ImportRun{"BookWithABadLine", Wizard::Book, kTwoAndABadLine, 1, Cancel::None, {"Kantine", "Fehler in Zeile 2: keine Rufnummer", "Werkstatt", "Weiter"}, {"2 Einträge hinzugefügt", "0 Einträge abgelehnt"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
         // A name the system refuses (an internal entry to a number no subscriber has).
-        ImportRun{"BookWithAnEntryTheSystemRefuses", Wizard::Book, "Kantine|4811|other\nNiemand|4799|intern\n", 1, Cancel::None, {"Niemand"}, {"1 entries added", "1 entries rejected", "ERROR"}, "wegen eines Fehlers abgebrochen", {"Kantine=4811"}},
-        ImportRun{"BookOfRefusedLinesOnly", Wizard::Book, "|4811\n", 1, Cancel::None, {"Error in line 1", "keine Telefonbucheinträge"}, {}, "", {}},
+        ImportRun{"BookWithAnEntryTheSystemRefuses", Wizard::Book, "Kantine|4811|other\nNiemand|4799|intern\n", 1, Cancel::None, {"Niemand"}, {"1 Einträge hinzugefügt", "1 Einträge abgelehnt", "FEHLER"}, "wegen eines Fehlers abgebrochen", {"Kantine=4811"}},
+        ImportRun{"BookOfRefusedLinesOnly", Wizard::Book, "|4811\n", 1, Cancel::None, {"Fehler in Zeile 1", "keine Telefonbucheinträge"}, {}, "", {}},
         // A long file is read to its end within the bound, its log shown whole at the end.
-        ImportRun{"BookOfALongFile", Wizard::Book, "|4811\n", 60000, Cancel::None, {"Error in line 60000: no name", "keine Telefonbucheinträge"}, {}, "", {}},
-        ImportRun{"BookCancelOnTheImportPageIsRefused", Wizard::Book, kTwoAndABadLine, 1, Cancel::Import, {}, {"2 entries added"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
+        ImportRun{"BookOfALongFile", Wizard::Book, "|4811\n", 60000, Cancel::None, {"Fehler in Zeile 60000: kein Name", "keine Telefonbucheinträge"}, {}, "", {}},
+        ImportRun{"BookCancelOnTheImportPageIsRefused", Wizard::Book, kTwoAndABadLine, 1, Cancel::Import, {}, {"2 Einträge hinzugefügt"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
         ImportRun{"BookCancelWhileLoading", Wizard::Book, "Kantine|4811\nPforte|4812\n", 200000, Cancel::Loading, {}, {}, "", {}},
         ImportRun{"IpDevices", Wizard::IpDevices, kIpLines, 1, Cancel::None, {"601", "Error in line 2: invalid type: QZ-9", "603", "Weiter"}, {"2 entries added", "0 entries rejected"}, "erfolgreich importiert", {"601@10.0.0.1", "603@10.0.0.3"}},
         ImportRun{"IpDevicesCancelOnTheImportPageIsRefused", Wizard::IpDevices, kIpLines, 1, Cancel::Import, {}, {"2 entries added"}, "erfolgreich importiert", {"601@10.0.0.1", "603@10.0.0.3"}},
         ImportRun{"IpDevicesOfAnEmptyFile", Wizard::IpDevices, "", 1, Cancel::None, {"Die Datei enthält keine Einträge"}, {}, "", {}},
-        ImportRun{"IpDevicesCancelWhileLoading", Wizard::IpDevices, kIpLines, 200000, Cancel::Loading, {}, {}, "", {}}),
+        ImportRun{"IpDevicesCancelWhileLoading", Wizard::IpDevices, kIpLines, 0, Cancel::Loading, {}, {}, "", {}}),
     [](const ::testing::TestParamInfo<ImportRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

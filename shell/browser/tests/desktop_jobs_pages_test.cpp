@@ -4,6 +4,7 @@
 // "Anlagendaten initialisieren" show their progress, end, and take Cancel while they wait on the
 // GUI thread (the window goes on drawing meanwhile). Real time, real threads, Qt's own input.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,6 +164,76 @@ TEST_F(DesktopJobsPagesTest, TheClockPageRunsWhileItIsOpen) {
   });
   ASSERT_TRUE(window.context_menu("", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
   EXPECT_NE(later, first) << ::testing::PrintToString(later);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// How often each thread of this process was woken so far (its voluntary context switches), by
+// its name and id.
+std::map<std::string, long> wakes_by_thread() {
+  std::map<std::string, long> out;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks) return out;
+  while (const dirent* e = ::readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string dir = std::string("/proc/self/task/") + e->d_name;
+    std::string name = zlt::testing::read_file(dir + "/comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    const std::string status = zlt::testing::read_file(dir + "/status");
+    const size_t at = status.find("voluntary_ctxt_switches:");
+    if (at == std::string::npos || (at > 0 && status[at - 1] != '\n')) continue;
+    out[name + "/" + e->d_name] = std::strtol(status.c_str() + at + 24, nullptr, 10);
+  }
+  ::closedir(tasks);
+  return out;
+}
+
+// The clock page open in the window wakes the program about once a second (its clock's tick)
+// besides its caret's blink, not more: counted over the whole process, every thread, while the
+// window waits in Qt's event loop for a few seconds of real time (ZLT_CLOCK_WAKE_SECONDS, 5 by
+// default).
+TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTickAndCaret) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  OnlineWindow online;
+  auto& window = online.window;
+  make_and_log_on(window);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(window.double_click_list_row("Allgemeine Daten")) << ::testing::PrintToString(window.list_rows());
+  const char* seconds_text = std::getenv("ZLT_CLOCK_WAKE_SECONDS");
+  const int seconds = seconds_text ? std::max(1, std::atoi(seconds_text)) : 5;
+  std::map<std::string, long> before, after;
+  int64_t elapsed_ms = 0;
+  window.handle_modal([&](ModalWindow& w) {
+    const std::vector<std::string> pages = w.pages();
+    const auto clock = std::find(pages.begin(), pages.end(), "Uhr");
+    ASSERT_NE(clock, pages.end()) << ::testing::PrintToString(pages);
+    ASSERT_TRUE(w.select_page(static_cast<int>(clock - pages.begin())));
+    w.let_run(1000);  // settled first: the page's first drawing is not counted
+    before = wakes_by_thread();
+    const auto since = std::chrono::steady_clock::now();
+    w.let_run(seconds * 1000);
+    elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    after = wakes_by_thread();
+    EXPECT_TRUE(w.press_sheet("cancel"));
+  });
+  ASSERT_TRUE(window.context_menu("", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  long total = 0;
+  std::string woken;
+  for (const auto& [thread, count] : after) {
+    const auto was = before.find(thread);
+    const long n = count - (was == before.end() ? 0 : was->second);
+    total += n;
+    if (n) woken += " " + thread + ":" + std::to_string(n);
+  }
+  const double per_second = total * 1000.0 / std::max<int64_t>(elapsed_ms, 1);
+  std::printf("clock page open %.1f s: %ld wake-ups, %.2f a second;%s\n", elapsed_ms / 1000.0, total, per_second,
+              woken.c_str());
+  // Its tick once a second and the caret of its focused time field (Qt's blink, twice a second),
+  // with room for a loaded machine's stray ones; a page drawn whole again on each tick wakes
+  // Qt's painting threads dozens of times a second.
+  // In real X windows (QTUI_TEST_PLATFORM=xcb) each drawing also wakes Qt's X event thread.
+  const char* platform = std::getenv("QTUI_TEST_PLATFORM");
+  const bool x_windows = platform && std::string(platform) == "xcb";
+  EXPECT_LE(per_second, x_windows ? 12.0 : 5.0) << woken;
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 

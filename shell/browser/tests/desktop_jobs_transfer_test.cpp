@@ -247,6 +247,56 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
     expect_usable(window, "DECT");
   }
 
+  // Cancel as the file's last bytes reach the system (its size there is the whole file's): the
+  // transfer has ended or ends with its next report, so the page and the system must agree:
+  // either the new file is installed and the page says the transfer is complete, or the old
+  // file is back under its name and the page says it was interrupted.
+  void DectIniCancelledAtTheEnd(WindowDriver& window) {
+    put_system_file("/ide/dect.ini", "[old]\n");
+    const std::string bytes(1024u * 1024u, 'z');
+    const std::string ini = local_file("dect.ini", bytes);
+    open_folders(window, {"DECT"});
+    if (HasFatalFailure()) return;
+    const std::string arriving = home_ + "/simulator/files/ide/dect.ini";
+    auto arrived = [&] {
+      std::error_code ec;
+      return std::filesystem::file_size(arriving, ec) == bytes.size() && !ec;
+    };
+    std::vector<std::string> ended, completion;
+    bool finished = false, cancelled = false;
+    window.handle_modal([&](ModalWindow& w) {
+      ASSERT_TRUE(w.press_sheet("next"));
+      ASSERT_TRUE(w.type("", ini));
+      window.handle_modal([&](ModalWindow& box) { EXPECT_TRUE(box.press("Ja")); });
+      ASSERT_TRUE(w.press_sheet("next"));
+      cancelled = wait_or_let_run(w, [&] { return arrived() || w.sheet_button_enabled("next"); });
+      w.press_sheet("cancel");
+      wait_job(w);
+      ended = w.page_lines();
+      ASSERT_TRUE(w.press_sheet("next"));
+      completion = w.page_lines();
+      finished = w.press_sheet("finish");
+    });
+    ASSERT_TRUE(window.context_menu("", "dect.ini installieren")) << rows_text(window.last_menu());
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(finished) << rows_text(window.unexpected());
+    const bool installed = system_file("/ide/dect.ini") == bytes;
+    const std::string complete = "Die Dateiübertragung ist abgeschlossen. Bitte klicken Sie auf „Weiter“.";
+    const std::string not_done = "Die Installation der DECT-Initialisierungsdatei war nicht erfolgreich.";
+    if (installed) {
+      EXPECT_TRUE(contains(ended, complete)) << rows_text(ended);
+      EXPECT_FALSE(contains(completion, not_done)) << rows_text(completion);
+      EXPECT_EQ(system_file("/ide/dect1.bak"), "[old]\n");
+    } else {
+      EXPECT_TRUE(contains(ended, "Die Übertragung wurde abgebrochen. Bitte klicken Sie auf „Weiter“."))
+          << rows_text(ended);
+      EXPECT_TRUE(contains(completion, not_done)) << rows_text(completion);
+      EXPECT_EQ(system_file("/ide/dect.ini"), "[old]\n");
+      EXPECT_FALSE(system_has("/ide/dect1.bak"));
+    }
+    expect_usable(window, "DECT");
+  }
+
   // A software package of one release, its files in `bytes`.
   std::string package(const std::string& label, const std::string& bytes) {
     const std::string root = home_ + "/package";
@@ -509,6 +559,7 @@ TEST_P(TransferWizardTest, RunsToItsLastPageInTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Wizards, TransferWizardTest,
                          ::testing::Values(Row{"DectIni", &TransferWizardTest::DectIni},
                                            Row{"DectIniCancelled", &TransferWizardTest::DectIniCancelled},
+                                           Row{"DectIniCancelledAtTheEnd", &TransferWizardTest::DectIniCancelledAtTheEnd},
                                            Row{"Software", &TransferWizardTest::Software},
                                            Row{"SoftwareCancelled", &TransferWizardTest::SoftwareCancelled},
                                            Row{"Announcement", &TransferWizardTest::Announcement, "2.1", "4-4"},

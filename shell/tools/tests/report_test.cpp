@@ -12,6 +12,7 @@
 #include "frvjournal/frvjournal.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
+#include "frvtools/transfer.h"
 #include "platform/eventlog.h"
 #include "platform/eventlog_test_support.h"
 #include "platform/trace.h"
@@ -122,6 +123,17 @@ TEST_F(ReportError, ComErrorBoxTextAndStyle) {
   host_.expect_message("Unspecified error", ui::IDOK);
   EXPECT_EQ(FrvReportError(0, com::ComError(com::E_FAIL)), com::E_FAIL);
   EXPECT_EQ(host_.transcript().back().text, "Unspecified error");
+  // A transfer's failure is told with its words where it happened: passed on bare it is not
+  // shown again as a number; with its words it is shown.
+  const size_t boxes = host_.transcript().size();
+  EXPECT_EQ(FrvReportError(0, com::ComError(FRV_E_TRANSFER)), FRV_E_TRANSFER);
+  EXPECT_EQ(host_.transcript().size(), boxes);
+  com::IErrorInfo* info = make_info(nullptr, "Couldn't connect to server");
+  FrvComError told(FRV_E_TRANSFER, info);
+  info->Release();
+  host_.expect_message("Couldn't connect to server", ui::IDOK);
+  EXPECT_EQ(FrvReportError(0, told), FRV_E_TRANSFER);
+  EXPECT_EQ(host_.transcript().size(), boxes + 1);
 }
 
 TEST_F(ReportError, LongDescriptionIsCutToTheBoxLimit) {

@@ -1,7 +1,10 @@
 #include "frvtools/transfer.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -344,6 +347,38 @@ TEST_F(TransferTest, ServerRefusalsAreRaisedWithTheirText) {
   auto orphan = CreateTransferSession(kTransferCurlFtp, "", nullptr);
   EXPECT_EQ(error_of([&] { orphan->Open(); }, &description), FRV_E_TRANSFER);
   EXPECT_EQ(description, "Unknown system.");
+}
+
+// A port of 127.0.0.1 on which nobody listens (taken from the system, then given back).
+uint16_t closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  uint16_t port = 1;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+// A system the method cannot reach is told in one sentence that names the method and where it
+// is set, with the connection's own words.
+TEST_F(TransferTest, AnUnreachableSystemNamesTheMethodAndWhereItIsSet) {
+  const std::string host = "127.0.0.1:" + std::to_string(closed_port());
+  for (const auto& [method, name] : {std::pair{kTransferCurlFtp, "FTP (curlftp)"}, std::pair{kTransferCurlHttp, "HTTP (curlhttp)"}}) {
+    SCOPED_TRACE(name);
+    auto session = CreateTransferSession(method, host, nullptr);
+    ASSERT_EQ(session->Open(), S_OK);
+    std::string description;
+    EXPECT_EQ(error_of([&] { download(*session, "any.bin"); }, &description), FRV_E_TRANSFER);
+    EXPECT_NE(description.find(std::string("file transfer method ") + name), std::string::npos) << description;
+    EXPECT_NE(description.find("Couldn't connect to server"), std::string::npos) << description;
+    EXPECT_NE(description.find("the value \"Method\" of HKEY_CURRENT_USER\\"), std::string::npos) << description;
+    EXPECT_NE(description.find("NUV\\FileTransfer"), std::string::npos) << description;
+  }
 }
 
 TEST_F(TransferTest, FailedSendsAreRetriedSilentlyThenAsked) {

@@ -122,6 +122,10 @@ class ModalWindow {
   // of real time have passed: Qt's events are handled meanwhile (the window's timers, a job's
   // end, a box it asks, answered from the driver's queue). Whether `ready` said yes.
   bool wait_until(const std::function<bool()>& ready, int bound_ms = 60000);
+  // Lets the window run for `ms` of real time with nothing looked at meanwhile: Qt's event loop
+  // wakes only for the window's own events (for a count of how often the program wakes); the
+  // driver answers no modal window meanwhile.
+  void let_run(int ms);
   // Everything the current page shows as text, one line each, in its order: labels, check boxes
   // and radio buttons, the lines of its edits (single and multi-line) and of its lists, and each
   // progress bar as "progress <value>/<maximum>".

@@ -272,7 +272,9 @@ inline constexpr unsigned kProgressStepTimer = 314;
 
 // The sink a progress step's transfer reports to: the position and total, a status line the job
 // sets and the Cancel request, under one lock; the job writes on the worker, the step reads on
-// its ticks. OnProgress asks the transfer to stop (S_FALSE) once Cancel was pressed.
+// its ticks. OnProgress asks the transfer to stop (S_FALSE) once Cancel was pressed; whether the
+// transfer was asked (Stopped) is what counts, not whether Cancel was pressed: a Cancel after the
+// transfer's last report comes too late to stop it.
 class WizardProgressSink final : public platform::com::ComObject<WizardProgressSink, IFrvProgressNotify> {
  public:
   static platform::com::ComPtr<WizardProgressSink> Make() {
@@ -286,6 +288,7 @@ class WizardProgressSink final : public platform::com::ComObject<WizardProgressS
   platform::com::HRESULT OnProgress(uint32_t current, uint32_t) override {
     std::lock_guard hold(lock_);
     current_ = current;
+    if (cancel_) stopped_ = true;
     return cancel_ ? platform::com::S_FALSE : platform::com::S_OK;
   }
   // The position and total; a status line when `status` is given.
@@ -316,12 +319,17 @@ class WizardProgressSink final : public platform::com::ComObject<WizardProgressS
     std::lock_guard hold(lock_);
     return cancel_;
   }
+  // Whether a transfer was told to stop for the Cancel (a report answered S_FALSE).
+  bool Stopped() const {
+    std::lock_guard hold(lock_);
+    return stopped_;
+  }
 
  private:
   mutable std::mutex lock_;
   uint32_t current_ = 0, total_ = 0;
   std::string status_;
-  bool status_changed_ = false, cancel_ = false;
+  bool status_changed_ = false, cancel_ = false, stopped_ = false;
 };
 
 // A step that runs a job on the worker runner (ferovan/worker.h) each time it is entered: Back,
