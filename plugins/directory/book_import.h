@@ -13,21 +13,24 @@
 
 namespace frvdirectory {
 
+// The import's log words (%1 the entry's name, the error's words or a count), in the reader's
+// language.
+struct BookImportWords {
+  std::string adding = "adding %1...";
+  std::string error = "ERROR: %1";
+  std::string finished = "Import finished:";
+  std::string added = "%1 entries added";
+  std::string rejected = "%1 entries rejected";
+  std::string not_saved = "the last %1 entries were not saved";
+};
+
 class BookImport {
  public:
   using Clock = std::chrono::steady_clock;
   // Words for a failed call (its error object read on the calling thread).
   using ErrorText = std::function<std::string(platform::com::HRESULT)>;
 
-  // The log's words (%1 the entry's name, the error's words or a count), in the reader's language.
-  struct Words {
-    std::string adding = "adding %1...";
-    std::string error = "ERROR: %1";
-    std::string finished = "Import finished:";
-    std::string added = "%1 entries added";
-    std::string rejected = "%1 entries rejected";
-    std::string not_saved = "the last %1 entries were not saved";
-  };
+  using Words = BookImportWords;
 
   // `telvo`: the service of an open session; `group`: its write groups, or null (each call then
   // commits on its own).
