@@ -81,7 +81,10 @@ std::string database_of(const std::string& home, const std::string& name) {
 // what it reads back afterwards.
 class Service {
  public:
-  bool connect() { return conn_.Connect("127.0.0.1", 0, 10) == platform::com::S_OK; }
+  bool connect() {
+    conn_.Disconnect();  // a connection to a simulator that ended is made anew
+    return conn_.Connect("127.0.0.1", 0, 10) == platform::com::S_OK;
+  }
   void set_customer(const std::string& name) {
     vs_customerinfo_t c{};
     std::memcpy(c.name, name.data(), std::min(name.size(), sizeof c.name));
@@ -170,6 +173,13 @@ class DesktopJobsBackupTest : public ::testing::Test {
     zlt::testing::start_simulator(simulator_, home_, "6.2", "10-15", more);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(service_.connect());
+  }
+  // The system's next start: the desktop logged off, the simulator ended and started again on
+  // its folder, the service connected anew.
+  void restart_simulator() {
+    log_off();
+    simulator_.stop();
+    start_simulator();
   }
   static void open_backup_folder(WindowDriver& window) {
     zlt::testing::make_and_log_on(window, "Simulator");
@@ -465,9 +475,14 @@ void BackupWizardRun::run_upload(bool cancel) {
     EXPECT_TRUE(shows(seen.progress, "Die Übertragung ist abgeschlossen.")) << ::testing::PrintToString(seen.progress);
     EXPECT_TRUE(shows(seen.completion, "erfolgreich abgeschlossen")) << ::testing::PrintToString(seen.completion);
     EXPECT_TRUE(contains(window.list_rows(), "Dienstag")) << ::testing::PrintToString(window.list_rows());
-    EXPECT_EQ(service_.customer(), "Aus der Datei");
   }
   expect_desktop_usable(window, "Übertragungs-Assistent...");
+  if (!cancel) {
+    // The activated version is the system's data from its next start.
+    EXPECT_EQ(service_.customer(), "Vor dem Upload");
+    restart_simulator();
+    EXPECT_EQ(service_.customer(), "Aus der Datei");
+  }
 }
 
 // The activation of a stored backup: the outcome page, and the backup's data read back through
@@ -502,9 +517,12 @@ void BackupWizardRun::run_restore(bool cancel) {
     EXPECT_TRUE(shows(seen.completion, "Die Aktivierung wurde erfolgreich abgeschlossen."))
         << ::testing::PrintToString(seen.completion);
   }
-  // The system took the backup's data either way (a cancel only ends the waiting).
-  EXPECT_EQ(service_.customer(), "Stand Montag");
   expect_desktop_usable(window, "Datenstand sichern...");
+  // The system took the activation either way (a cancel only ends the waiting): its data are its
+  // own until its next start, and the backup's from then on.
+  EXPECT_EQ(service_.customer(), "Stand Dienstag");
+  restart_simulator();
+  EXPECT_EQ(service_.customer(), "Stand Montag");
 }
 
 TEST_P(BackupWizardRun, RunsToItsLastPageAndItsResultIsThere) {

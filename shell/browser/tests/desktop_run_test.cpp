@@ -1114,6 +1114,16 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     const bool wizard = w.sheet_button_enabled("next") || w.sheet_button_enabled("finish") || w.sheet_button_enabled("back");
     if (!wizard) {
       check_focus(w, "New [" + w.title() + "]");
+      // A sheet whose OK stays grey until its entry is complete is filled as a person does: a
+      // choice in each empty list, then a field after another (a name first, then digits), until
+      // OK can be pressed.
+      while (w.sheet_button_enabled("cancel") && !w.sheet_button_enabled("ok") && w.choose_empty_combo()) {
+      }
+      for (int field = 0; field < 8 && w.sheet_button_enabled("cancel") && !w.sheet_button_enabled("ok"); ++field) {
+        w.type_focused(field == 0 ? "neu1" : "7" + std::to_string(field + 1));
+        w.press_key("Tab");
+      }
+      if (w.sheet_button_enabled("cancel") && !w.sheet_button_enabled("ok")) return "OK greyed, the entry not complete";
       const size_t boxes = met.size();
       auto ok = [&] {
         press_ok(w);
