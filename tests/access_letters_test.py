@@ -86,11 +86,11 @@ BACKGROUND_MENUS = {
 }
 # Menus a module puts together of its strings at run time, each as (name, string ids as shown).
 COMPOSED = {
-    # The port rows' creation menu (plugins/hardware/module_menu.cpp) and its popups. Its New >
-    # Radio-Part Port (string 300) is left out: the same string names a port's type in the
-    # read-only field of its sheet, where a letter would show as '&'.
+    # The port rows' creation menu (plugins/hardware/module_menu.cpp) and its popups (New >
+    # Radio-Part Port has a string of its own, 309: string 300 names a port's type in the
+    # read-only field of its sheet, where a letter would show as '&').
     "plugins/hardware/res/frvhardware.res.tsv": [
-        ("port rows", (259, 327, 316)), ("port rows > New", (262, 268, 265)),
+        ("port rows", (259, 327, 316)), ("port rows > New", (262, 268, 265, 309)),
         ("port rows > Replenish", (262, 268)), ("port rows > Wizard", (322,))],
 }
 

@@ -41,7 +41,7 @@ namespace {
 constexpr int IDM_ROWS = 214;
 constexpr unsigned ID_DELETE_ROWS = 32777, ID_PROPERTIES_ROWS = 32778, ID_OPEN_ROWS = 32787;
 enum : int {
-  IDS_NEW = 259, IDS_TERMINAL = 262, IDS_FIXED_PART = 265, IDS_EXTERNAL_LINE = 268, IDS_RADIO_PART_PORT = 300,
+  IDS_NEW = 259, IDS_TERMINAL = 262, IDS_FIXED_PART = 265, IDS_EXTERNAL_LINE = 268, IDS_RADIO_PART_PORT = 300, IDS_NEW_RADIO_PART_PORT = 309,
   IDS_WIZARD = 316, IDS_SET_UP_LINES = 322, IDS_REPLENISH = 327,
 };
 constexpr unsigned kMaxLineTypes = 16, kMaxTerminalTypes = 32;
@@ -277,7 +277,7 @@ HRESULT CBaugruppenContextMenu::QueryCreationMenu(ui::Menu& menu, uint32_t first
     created->append(ui::MenuItem::command(first + (ID_NEW_FIXED_PART - Ferovan::kMenuCommandBase), ui::load_string(IDS_FIXED_PART)));
   if (radio_part_ports)
     created->append(
-        ui::MenuItem::command(first + (ID_NEW_RADIO_PART_PORT - Ferovan::kMenuCommandBase), ui::load_string(IDS_RADIO_PART_PORT)));
+        ui::MenuItem::command(first + (ID_NEW_RADIO_PART_PORT - Ferovan::kMenuCommandBase), ui::load_string(IDS_NEW_RADIO_PART_PORT)));
   menu.insert(0, ui::MenuItem::popup(ui::load_string(IDS_NEW), created));
   return S_OK;
 }
