@@ -295,11 +295,9 @@ class ImportPage : public ui::PropertyPage {
     words.added = Load(262);
     words.rejected = Load(263);
     words.not_saved = Load(264);
-    import_ = std::make_unique<BookImport>(session_->telvo(), group_.get(), SheetOf(*this).entries,
-                                           [](com::HRESULT hr) {
-                                             return WizardProgressStep::ErrorText(FrvComError::from_thread(hr));
-                                           },
-                                           std::move(words));
+    import_ = std::make_unique<BookImport>(
+        session_->telvo(), group_.get(), SheetOf(*this).entries,
+        [](com::HRESULT hr) { return WizardProgressStep::ErrorText(FrvComError::from_thread(hr)); }, std::move(words));
   }
 
   std::optional<frvtools::TelvoSession> session_;

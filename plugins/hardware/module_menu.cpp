@@ -41,9 +41,11 @@ namespace {
 constexpr int IDM_ROWS = 214;
 constexpr unsigned ID_DELETE_ROWS = 32777, ID_PROPERTIES_ROWS = 32778, ID_OPEN_ROWS = 32787;
 enum : int {
-  IDS_NEW = 259, IDS_TERMINAL = 262, IDS_FIXED_PART = 265, IDS_EXTERNAL_LINE = 268, IDS_RADIO_PART_PORT = 300, IDS_NEW_RADIO_PART_PORT = 309,
+  IDS_NEW = 259, IDS_TERMINAL = 262, IDS_FIXED_PART = 265, IDS_EXTERNAL_LINE = 268, IDS_RADIO_PART_PORT = 300,
   IDS_WIZARD = 316, IDS_SET_UP_LINES = 322, IDS_REPLENISH = 327,
 };
+// The port type's name as a menu item, with its letter.
+constexpr int IDS_NEW_RADIO_PART_PORT = 309;
 constexpr unsigned kMaxLineTypes = 16, kMaxTerminalTypes = 32;
 
 const Ferovan::MenuVerb kVerbs[] = {{"open", ID_OPEN_ROWS}, {"delete", ID_DELETE_ROWS}, {"properties", ID_PROPERTIES_ROWS}};
