@@ -16,6 +16,7 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include "desktop_copy.h"
 #include "desktop_home.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
@@ -44,29 +45,12 @@ class DesktopRefusalsTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { made_.remove(); }
 
-  void SetUp() override {
-    ASSERT_FALSE(made_.path().empty());
-    home_ = platform::make_temp_dir("zlt-desktop-refusals");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
-    zlt::testing::set_system_release(home_, 6, 2, database_);
-    if (HasFatalFailure()) return;
-    platform::registry::set_store(nullptr);
-    ::setenv("LANG", "de_DE.UTF-8", 1);
-    platform::set_process_language(std::nullopt);
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    platform::registry::set_store(nullptr);
-    ::setenv("LANG", "C.UTF-8", 1);
-    platform::set_process_language(std::nullopt);
-    if (!home_.empty()) platform::remove_tree(home_);
-  }
+  void SetUp() override { copy_.start(made_, "zlt-desktop-refusals", 6, 2); }
+  void TearDown() override { copy_.stop(); }
 
   template <class I, class Body>
   void in_session(Body&& body) {
-    zlt::testing::in_offline_session_of<I>(database_, 15, std::forward<Body>(body));
+    zlt::testing::in_offline_session_of<I>(copy_.database(), 15, std::forward<Body>(body));
   }
 
   // The telephone book's external entry with speed-dial number `kw`, as the system holds it.
@@ -113,9 +97,7 @@ class DesktopRefusalsTest : public ::testing::Test {
   }
 
   static inline zlt::testing::SuiteDesktopHome made_;
-  std::string home_, database_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
+  zlt::testing::GermanDesktopCopy copy_;
 };
 
 std::string value_of(ModalWindow& m, const std::string& name) {
