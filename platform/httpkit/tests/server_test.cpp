@@ -1045,3 +1045,115 @@ TEST_F(ServerTest, AtTheLimitAnUnreadConnectionGoesBeforeAnIdleOne) {
   ::close(browser);
   ::close(fifth);
 }
+
+// A client that sends a whole form and ends its side while the form's page is still being made
+// gets its answer, however long the page takes. Another connection that ends its side after it
+// is closed by the server: by then the form's connection has been looked at as long.
+TEST_F(ServerTest, AWholeFormWhoseClientEndsItsSideIsAnsweredWhenItsPageIsSlow) {
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  server_.chain().define("/free", [&](Request& r, const std::string&) {
+    entered.set_value();
+    released.wait();
+    r.write("[%s]", r.get_var("f").c_str());
+    return 1;
+  });
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  httpkit::ServerSettings settings;
+  settings.poll_threads = 1;  // the form's page holds the only polling thread
+  start(settings);
+  // A kept-alive connection, answered once and idle since.
+  const int other = httptest::connect_to(port_);
+  ASSERT_GE(other, 0);
+  ASSERT_TRUE(ask(other, "/"));
+  ASSERT_EQ(httptest::read_one(other).body, "page");
+
+  const int form = httptest::connect_to(port_);
+  ASSERT_GE(form, 0);
+  const std::string sent = "POST /free HTTP/1.1\r\nHost: " + host() +
+                           "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\nf=1";
+  ASSERT_EQ(::send(form, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
+  entered.get_future().wait();  // the whole body has been read
+  ASSERT_EQ(::shutdown(form, SHUT_WR), 0);
+  ASSERT_EQ(::shutdown(other, SHUT_WR), 0);
+  // The idle connection is closed for its client's end (a moment after it, well within the
+  // client's ten seconds).
+  EXPECT_EQ(httptest::read_response(other).raw, "");
+  release.set_value();
+  const Response r = httptest::read_response(form);
+  EXPECT_EQ(r.status, 200) << r.raw;
+  EXPECT_EQ(r.body, "[1]");
+  ::close(other);
+  ::close(form);
+}
+
+// While the connections handed over fill the room (each with a request in a handler's hands), a
+// burst of newcomers waits; past the few that may wait, the one waiting longest is closed at
+// once and the others keep waiting; once the requests are answered clients are served again.
+TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
+  std::mutex lock;
+  std::condition_variable changed;
+  int inside = 0;
+  bool released = false;
+  server_.chain().define("/wait", [&](Request& r, const std::string&) {
+    httpkit::WaitingOutside outside;
+    std::unique_lock<std::mutex> hold(lock);
+    ++inside;
+    changed.notify_all();
+    changed.wait(hold, [&] { return released; });
+    r.write("waited");
+    return 1;
+  });
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 4;  // 4 and a slack of 16 handed over at most
+  settings.poll_threads = 1;
+  start(settings);
+  const std::string waiting_request = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
+  const std::string page_request = "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
+  auto send_text = [](int fd, const std::string& text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  };
+  // One at a time, each in its handler before the next connects (a connection whose request is
+  // in a handler's hands is never closed for room).
+  std::vector<int> held;
+  for (int i = 1; i <= 20; ++i) {
+    held.push_back(httptest::connect_to(port_));
+    ASSERT_TRUE(send_text(held.back(), waiting_request));
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return inside == i; }));
+  }
+  std::vector<int> newcomers;
+  for (int i = 0; i < 33; ++i) {
+    newcomers.push_back(httptest::connect_to(port_));
+    ASSERT_TRUE(send_text(newcomers.back(), page_request));
+  }
+  // The first newcomer ends as the 33rd is taken, far sooner than the inactivity time-out.
+  pollfd first{newcomers[0], POLLIN | POLLRDHUP, 0};
+  ASSERT_EQ(::poll(&first, 1, 10000), 1);
+  char byte;
+  EXPECT_LE(::recv(newcomers[0], &byte, 1, MSG_DONTWAIT), 0);
+  for (size_t i = 1; i < newcomers.size(); ++i) {
+    pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
+    EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << i;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    released = true;
+  }
+  changed.notify_all();
+  // Past the limit some of them go for room, answered or not; each ends, and then a client is
+  // served as before.
+  for (int fd : held) httptest::read_response(fd);
+  for (int fd : newcomers) httptest::read_response(fd);
+  EXPECT_EQ(httptest::request(port_, "GET", "/").body, "page");
+  for (int fd : held) ::close(fd);
+  for (int fd : newcomers) ::close(fd);
+}
