@@ -346,7 +346,8 @@ TEST_F(Fields, LeftAndRightAtAFieldsEdgeGoToTheFieldBeside) {
   EXPECT_EQ(box()->field(2)->cursorPosition(), 0);
 }
 
-// The whole address selected: Ctrl+C copies it dotted, Delete empties every field.
+// The whole address selected: Ctrl+C copies it dotted, Delete empties every field, a number
+// pasted starts a new address in the first field.
 TEST_F(Fields, TheWholeAddressSelectedIsCopiedOrEmptied) {
   window_.set_address(kAddress, {10, 1, 2, 3});
   qtui::sync_form(window_, form_);
@@ -357,6 +358,15 @@ TEST_F(Fields, TheWholeAddressSelectedIsCopiedOrEmptied) {
   QTest::keyClick(box()->field(0), Qt::Key_Delete);
   EXPECT_EQ(shown(), "...");
   EXPECT_EQ(held(), "blank");
+
+  window_.set_address(kAddress, {10, 1, 2, 3});
+  qtui::sync_form(window_, form_);
+  box()->field(0)->setFocus(Qt::TabFocusReason);
+  QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+  press("^A^V");
+  EXPECT_EQ(shown(), "7...");
+  EXPECT_EQ(held(), "7.0.0.0");
+  EXPECT_EQ(focused_field(), 0);
 }
 
 // What the person typed stays until the model says otherwise; then the model's address is shown,
@@ -483,7 +493,7 @@ TEST_F(Fields, ALongRefusalWrapsWithinTheBalloonOnTheScreen) {
 
 // A text dropped on a field that cannot hold it is refused in words and changes nothing (here
 // a letter and a number over 255 on the address, a text past an edit's limit); one that fits
-// is taken where it is dropped.
+// is taken where it is dropped, and the caret goes there.
 TEST_F(Fields, ATextDroppedOnAFieldIsTakenOrRefusedInWords) {
   QWindow* window = root_->windowHandle();
   ASSERT_NE(window, nullptr);
@@ -530,6 +540,10 @@ TEST_F(Fields, ATextDroppedOnAFieldIsTakenOrRefusedInWords) {
   qtui::hide_refusal();
   EXPECT_TRUE(drop(form_.widgets.at(kBefore), QStringLiteral("drop")));
   EXPECT_EQ(window_.ctl(kBefore).text, "drop");
+  form_.widgets.at(kBefore)->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(drop(box()->field(2), QStringLiteral("5")));
+  EXPECT_EQ(shown(), "..5.");
+  EXPECT_EQ(focused_field(), 2);
   EXPECT_TRUE(drop(box()->field(0), QStringLiteral("10.0.0.7")));
   EXPECT_EQ(held(), "10.0.0.7");
   EXPECT_EQ(said(), "");

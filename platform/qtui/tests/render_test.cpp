@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "form.h"
@@ -569,6 +570,81 @@ TEST_F(QtUi, KeysAloneGoThroughAWizardAndASheet) {
     });
     EXPECT_EQ(wizard.do_modal(), ui::IDCANCEL);
   }
+}
+
+// A page of a name and a count that refuses to be left once, naming the count as the field to
+// put right, as a page does whose count is wrong.
+struct CountRefusingPage : ui::PropertyPage {
+  CountRefusingPage() : PropertyPage(ui::ResourceRef{&qtshot_resources()}, 6) {}
+  bool on_kill_active() override {
+    if (!std::exchange(refuse, false)) return PropertyPage::on_kill_active();
+    set_focus(1002);
+    return false;
+  }
+  bool refuse = true;
+};
+
+// The field with the focus of the running window, made the active window as a window manager
+// makes it (the offscreen platform activates none), so that its keys reach it.
+QWidget* focus_in_modal() {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w) return nullptr;
+  if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
+  return w->focusWidget();
+}
+
+// A refused OK on the sheet's first page puts the caret in the field the page names: typing
+// there puts the count right, and the next Enter closes the sheet.
+TEST_F(QtUi, ARefusedOkPutsTheCaretInTheFieldThePageNames) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(qtshot_resources());
+  ui::PropertySheet sheet("Options");
+  auto page = std::make_shared<CountRefusingPage>();
+  sheet.add_page(page);
+  sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+  std::string name, count;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(focus_in_modal(), nullptr);
+    QTest::keyClicks(focus_in_modal(), QStringLiteral("Ann"));
+    QTest::keyClick(focus_in_modal(), Qt::Key_Return);
+    QTest::keyClicks(focus_in_modal(), QStringLiteral("7"));
+    name = page->text(1005);
+    count = page->text(1002);
+    QTest::keyClick(focus_in_modal(), Qt::Key_Return);
+    if (w->isVisible()) w->close();
+  });
+  EXPECT_EQ(sheet.do_modal(), ui::IDOK);
+  EXPECT_EQ(name, "Ann");
+  EXPECT_EQ(count, "7");
+}
+
+// Ctrl+Tab turns a sheet's pages on from the field with the focus, Ctrl+Shift+Tab back; each
+// goes round from the last page to the first and the other way, one page a key.
+TEST_F(QtUi, CtrlTabTurnsASheetsPagesRoundBothWays) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(qtshot_resources());
+  ui::PropertySheet sheet("Options");
+  for (int i = 0; i < 3; ++i) sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 6));
+  std::vector<int> pages;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    const Qt::KeyboardModifiers back = Qt::ControlModifier | Qt::ShiftModifier;
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_Backtab, back}, {Qt::Key_Backtab, back}};
+    for (const auto& [key, modifiers] : keys) {
+      QWidget* focus = focus_in_modal();
+      if (!focus) break;
+      QTest::keyClick(focus, key, modifiers);
+      pages.push_back(qtui::testing::ModalWindow(w).current_page());
+    }
+    w->close();
+  });
+  sheet.do_modal();
+  EXPECT_EQ(pages, (std::vector<int>{1, 2, 0, 2, 1}));
 }
 
 // A page whose texts are set as it is first shown gets the room they need: the sheet grows
