@@ -593,6 +593,17 @@ TEST_F(WizardTest, OfflineExportWritesOrLeavesTheFile) {
   EXPECT_EQ(run(dir_ + "/missing/x.qyb", "The export was not completed successfully.",
                 "The data-backup file cannot be created."),
             com::E_FAIL);
+
+  // A description the system's country, language and number cannot be added to (a folder in
+  // its place) fails the run too, and the file stays as it was.
+  database().on<&ITelvoDatabase::CreateBackup>(
+      [&](const char16_t* path, unsigned, vs_backuplabel_t*, vs_backupcomment_t*, vs_userinfo_t*) {
+        ::mkdir((com::utf16_to_utf8(path) + "/backup.ini").c_str(), 0700);
+        return S_OK;
+      });
+  EXPECT_EQ(run(file, "The export was not completed successfully.", "The data-backup file cannot be created."),
+            com::E_FAIL);
+  EXPECT_EQ(read(file), before);
 }
 
 // ---- the activation wizard

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "book_import.h"
 #include "book_store.h"
 #include "core_fixture.h"
 #include "directory.h"
@@ -215,6 +216,34 @@ TEST_F(BookWizardTest, TheExportIsWrittenWholeOrLeavesTheOldFile) {
   platform::testing::set_atomic_write_fault(platform::testing::AtomicWriteFault::None);
   EXPECT_EQ(result, "The export was interrupted because a failure occured.");
   EXPECT_EQ(Slurp(dir + "/book.csv"), kept);
+
+  // A file chosen in the save dialog had its replacement confirmed there: Next asks no more.
+  entries = {Entry("D", "14")};
+  host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    host.expect_file_dialog(dir + "/book.csv");
+    sheet.active_page()->click(IDC_BROWSE);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  RunExportWizard(0, [&] { return entries; });
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_NE(Slurp(dir + "/book.csv").find("14"), std::string::npos);
+}
+
+// An import that has ended stays ended: a further step adds nothing and logs nothing more.
+TEST_F(BookWizardTest, AnEndedImportStaysEnded) {
+  ComPtr<ITelvo> telvo;
+  ASSERT_EQ(server->unknown()->QueryInterface(ITelvo::iid, telvo.put_void()), S_OK);
+  BookImport job(telvo.get(), nullptr, {Entry("A", "11"), Entry("B", "12")},
+                 [](HRESULT) { return std::string("failed"); });
+  while (!job.Step(BookImport::Clock::now() + std::chrono::milliseconds(20))) {
+  }
+  EXPECT_TRUE(job.finished());
+  const std::string log = job.log();
+  EXPECT_TRUE(job.Step(BookImport::Clock::now()));
+  EXPECT_EQ(job.log(), log);
+  EXPECT_EQ(added.size(), 2u);
 }
 
 std::string Selected(ui::PropertyPage& page, int id) {

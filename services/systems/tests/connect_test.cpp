@@ -144,7 +144,11 @@ TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
   host_.expect_dialog(202, [](ui::Dialog& d) { d.click(ui::IDCANCEL); });
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
-  EXPECT_EQ(host_.transcript().size(), 6u);
+  // Five seconds after it the dialog is shown again.
+  tick = 200001 + 5000;
+  host_.expect_dialog(202, [](ui::Dialog& d) { d.click(ui::IDCANCEL); });
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  EXPECT_EQ(host_.transcript().size(), 7u);
   systems::testing::SetTickSource(nullptr);
   // Offline systems are never connected.
   GUID offline = add_system("Offline", {}, CONNTYPE_OFFLINE);

@@ -28,7 +28,7 @@ using frvtools::testing::make_system_info;
 using systems::SYSTEMINFO;
 
 // Page control ids.
-constexpr int kName = 224, kOnline = 1047, kImport = 250, kBrowse = 233;
+constexpr int kName = 224, kOnline = 1047, kNewConfig = 249, kImport = 250, kBrowse = 233;
 constexpr int kRelease = 1019, kType = 1037, kCountry = 1020, kLanguage = 1021, kBaseNumber = 1058, kNoRelease = 1108;
 constexpr int kEthernet = 204, kS0 = 205, kV24 = 207, kAddress = 224, kS0Number = 209;
 
@@ -287,6 +287,42 @@ TEST_F(NewSystemWizard, BackupOfAnUnknownDatabaseVersionCannotBeFinished) {
   EXPECT_EQ(open_backup(future, created), S_FALSE);
   EXPECT_TRUE(store_->systems.empty());
   EXPECT_EQ(store_->count("CreateSystem"), 0u);
+}
+
+// What an export names is forgotten once the person goes back and makes a new configuration
+// instead: the new system has the lists' choice.
+TEST_F(NewSystemWizard, ANewConfigurationAfterAnImportHasTheListsChoice) {
+  const std::string qyb = base_ + "/named.qyb";
+  write_text(base_ + "/backup.ini",
+             "[neutral]\ndate=1700000000\nrecstorever=40000\noffline=true\ncountry=49\nlanguage=6\n");
+  const char* ini[] = {"backup.ini"};
+  ASSERT_EQ(FrvZip(qyb.c_str(), base_.c_str(), 1, ini), S_OK);
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  uintptr_t country = 0, language = 0;
+  host.expect_sheet("New system", [&](ui::PropertySheet& s) {
+    s.active_page()->type(kName, "Branch");
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    s.active_page()->click(kImport);
+    s.active_page()->click(kBrowse);
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    ASSERT_EQ(s.active_page()->template_id(), frvtop::kWizOfflinePage);
+    ASSERT_TRUE(s.press(ui::SheetButton::Back));
+    s.active_page()->click(kNewConfig);
+    ASSERT_TRUE(s.press(ui::SheetButton::Next));
+    ui::PropertyPage& page = *s.active_page();
+    ASSERT_GE(page.cur_sel(kCountry), 0);
+    ASSERT_GE(page.cur_sel(kLanguage), 0);
+    country = page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).data;
+    language = page.ctl(kLanguage).items.at(static_cast<size_t>(page.cur_sel(kLanguage))).data;
+    EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+  });
+  host.expect_file_dialog(qyb);
+  GUID created{};
+  ASSERT_EQ(frvtop::RunNewSystemWizard(0, store_.get(), GUID{}, &created), ui::ID_WIZFINISH);
+  const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
+  EXPECT_EQ(info.offlineparam.uCountry, country);
+  EXPECT_EQ(info.offlineparam.uLanguage, language);
 }
 
 TEST_F(NewSystemWizard, ReleaseRulesOfTheOfflinePage) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +125,31 @@ TEST_F(DescriptionFiles, BackupDescription) {
     i.offline = vs_bool_true;
     EXPECT_EQ(FrvParseBackupIni(b.c_str(), &i), com::S_OK);
     EXPECT_EQ(i.offline, want) << line;
+  }
+}
+
+// The system an export names: each key read when present, unset when missing (a language 0
+// is a language, not a missing one).
+TEST_F(DescriptionFiles, BackupSystemKeysAreReadOnlyWhenNamed) {
+  struct Case {
+    const char* keys;
+    std::optional<uint32_t> country, language;
+    std::optional<std::string> base;
+  };
+  const Case cases[] = {
+      {"country=49\nlanguage=7\nbasecallnum=0711\n", 49u, 7u, "0711"},
+      {"country=49\n", 49u, std::nullopt, std::nullopt},
+      {"language=0\n", std::nullopt, 0u, std::nullopt},
+      {"", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string a = archive({{"backup.ini", std::string("[neutral]\ndate=5\n") + c.keys}});
+    FrvBackupSystem named;
+    named.language = 99u;  // what was there before is not kept
+    ASSERT_EQ(FrvParseBackupSystem(a.c_str(), &named), com::S_OK) << c.keys;
+    EXPECT_EQ(named.country, c.country) << c.keys;
+    EXPECT_EQ(named.language, c.language) << c.keys;
+    EXPECT_EQ(named.base_number, c.base) << c.keys;
   }
 }
 
