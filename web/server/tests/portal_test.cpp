@@ -960,8 +960,9 @@ class RealLogin : public RealPortal {
 };
 
 // Each logout writes the device tokens' ends to their file: 40 logins and logouts leave the
-// process with as many descriptors as one did (each answer ends its connection, so the server has
-// closed its side before the client reads the end).
+// process with as many descriptors as one did. The server closes a connection's side after the
+// client has read its answer's end, so on a loaded machine the last few may still be closing when
+// they are counted; a descriptor lost per logout would be 39 more.
 TEST_F(RealLogin, LoginsAndLogoutsLeaveNoDescriptorBehind) {
   prepare();
   const auto open_descriptors = [] {
@@ -976,7 +977,7 @@ TEST_F(RealLogin, LoginsAndLogoutsLeaveNoDescriptorBehind) {
   login_and_out();
   const auto after_one = open_descriptors();
   for (int i = 1; i < 40; ++i) login_and_out();
-  EXPECT_LE(open_descriptors(), after_one);
+  EXPECT_LE(open_descriptors(), after_one + 3);
 }
 
 // The rightful user is never shut out: his browser logged in before, and while another client
