@@ -95,6 +95,10 @@ try:
         ('WAYLAND_DISPLAY alone', {'WAYLAND_DISPLAY': 'wayland-none'}, 'set DISPLAY'),
     ]:
         home = tempfile.mkdtemp(dir=work)
+        if os.environ.get('ASAN_OPTIONS'):
+            # In the checking build the leak check's tracer can crash on a program that ends
+            # before its threads have settled; what is checked here is the line and the status.
+            more = dict(more, ASAN_OPTIONS=os.environ['ASAN_OPTIONS'] + ':detect_leaks=0')
         result = run(['desktop'], home, work, **more)
         lines = [line for line in result.stderr.splitlines() if line.strip()]
         check(result.returncode == 1, 'desktop, %s: status 1 (%d)' % (name, result.returncode))
