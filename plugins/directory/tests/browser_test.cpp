@@ -14,6 +14,7 @@
 
 #include <telvoidl/telvo_interfaces.h>
 
+#include "book_walk.h"
 #include "browser_test_support.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
@@ -113,30 +114,10 @@ class DirectoryBrowserTest : public zlt::testing::ModuleTest {
   std::vector<std::pair<std::string, std::string>> names_in_database() {
     std::vector<std::pair<std::string, std::string>> names;
     in_own_session([&](telvo::ITelvo10* server) {
-      vs_tbesearchbyname_arg_t arg{};
-      arg.tberetmask = 0x16FF;
-      arg.tbecount = 5;
-      arg.tbedir = VS_DIR_FORWARD;
-      arg.tbemask = 0x004F;
-      arg.tbetype = VS_TBETYPE_ALL;
-      arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
-      for (int round = 0; round < 1000; ++round) {
-        vs_tbenamelist_t* list = nullptr;
-        ASSERT_EQ(server->tbesearchbyname(&arg, &list), S_OK);
-        const unsigned n = list ? list->tbenamelistcount : 0;
-        bool last = n == 0;
-        for (unsigned i = 0; i < n; ++i)
-          names.emplace_back(std::string(list->tbeinfo[i].tbename.tbename, strnlen(list->tbeinfo[i].tbename.tbename, 17)),
-                             std::string(list->tbeinfo[i].tbedialnr.tbedialnr,
-                                         strnlen(list->tbeinfo[i].tbedialnr.tbedialnr, 25)));
-        if (n) {
-          last = list->tbeinfo[n - 1].tbespecial == 1;
-          arg.tbeid = list->tbeinfo[n - 1].tbeid;
-          arg.tbename = list->tbeinfo[n - 1].tbename;
-        }
-        platform::com::CoTaskMemFree(list);
-        if (last) break;
-      }
+      ASSERT_TRUE(frvdirectory::testing::walk_book_by_name(server, [&](const vs_tbeinfo_t& e) {
+        names.emplace_back(std::string(e.tbename.tbename, strnlen(e.tbename.tbename, 17)),
+                           std::string(e.tbedialnr.tbedialnr, strnlen(e.tbedialnr.tbedialnr, 25)));
+      }));
     });
     return names;
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "book_import.h"
+#include "book_walk.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/test_support.h"
@@ -75,26 +76,9 @@ ComPtr<ITelvo15> open_offline(const std::string& dir) {
 // The names of the book, read as the folder reads them.
 std::set<std::string> names_in(ITelvo15* t) {
   std::set<std::string> names;
-  vs_tbesearchbyname_arg_t arg{};
-  arg.tberetmask = 0x16FF;
-  arg.tbecount = 5;
-  arg.tbedir = VS_DIR_FORWARD;
-  arg.tbemask = 0x004F;
-  arg.tbetype = VS_TBETYPE_ALL;
-  arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
-  for (;;) {
-    vs_tbenamelist_t* list = nullptr;
-    if (t->tbesearchbyname(&arg, &list) != S_OK || !list) break;
-    const unsigned n = std::min(list->tbenamelistcount, 5u);
-    for (unsigned i = 0; i < n; ++i) names.insert(std::string(list->tbeinfo[i].tbename.tbename, strnlen(list->tbeinfo[i].tbename.tbename, 17)));
-    const bool last = n == 0 || list->tbeinfo[n - 1].tbespecial == 1;
-    if (n) {
-      arg.tbeid = list->tbeinfo[n - 1].tbeid;
-      arg.tbename = list->tbeinfo[n - 1].tbename;
-    }
-    platform::com::CoTaskMemFree(list);
-    if (last) break;
-  }
+  frvdirectory::testing::walk_book_by_name(t, [&](const vs_tbeinfo_t& e) {
+    names.insert(std::string(e.tbename.tbename, strnlen(e.tbename.tbename, 17)));
+  });
   return names;
 }
 
