@@ -685,9 +685,9 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
         continue;
       }
     }
-    // A request whose client has sent more than the server has read yet is arriving: it is the
-    // server that is slow, not the client.
-    if (Deadline* stalled = best[kStalled]; stalled && stalled->body_since_us) {
+    // A request (head or body) whose client has sent more than the server has read yet is
+    // arriving: it is the server that is slow, not the client.
+    if (Deadline* stalled = best[kStalled]) {
       int unread_bytes = 0;
       if (::ioctl(stalled->fd, FIONREAD, &unread_bytes) == 0 && unread_bytes > 0) {
         waiting_read.push_back(stalled);
@@ -700,6 +700,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
     idle->in_request = true;
     idle->since_us = now_us();
+    best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
   }
   static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "a sending", "an arriving"};
   for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
