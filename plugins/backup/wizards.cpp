@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backup.h"
+#include "export_file.h"
 #include "frvtools/addresses.h"
 #include "frvtools/error.h"
 #include "frvtools/report.h"
@@ -451,8 +452,10 @@ class BakProgressPage final : public ProgressPage {
     return true;
   }
 
-  // The offline database into the backup file. The archive is packed into a file of its own and
-  // renamed over the target only when complete; a cancel before that leaves the target as it was.
+  // The offline database into the backup file: dumped into a work folder, packed there, and the
+  // archive written onto the chosen file a piece at a time (export_file.h), so that a Cancel
+  // stops it at the next piece and leaves that file as it was. A Cancel after the last piece
+  // comes too late: the file is written, and the page says so.
   bool Export(Ferovan::WorkerContext& w) {
     char folder[260] = {};
     if (com::FAILED(FrvCreateTempDirectory(folder))) return false;
@@ -467,12 +470,14 @@ class BakProgressPage final : public ProgressPage {
     std::string path;
     if (com::FAILED(FrvGetDatabasePath(path))) return false;
     frvtools::check_call(init->SetDatabasePath(com::utf8_to_utf16(path).c_str()));
+    const std::string work = std::string(folder) + "/data";
+    if (::mkdir(work.c_str(), 0700) != 0) return false;
     vs_backuplabel_t label = s_.info.backuplabel;
     vs_backupcomment_t comment = s_.info.backupcomment;
     vs_userinfo_t creator = s_.info.creator;
     frvtools::check_call(
-        database->CreateBackup(com::utf8_to_utf16(folder).c_str(), s_.info.backuptype, &label, &comment, &creator));
-    if (!NameSystem(std::string(folder) + "/backup.ini")) {
+        database->CreateBackup(com::utf8_to_utf16(work).c_str(), s_.info.backuptype, &label, &comment, &creator));
+    if (!NameSystem(work + "/backup.ini")) {
       w.Error(text_of(168), text_of(IDS_APP_TITLE));
       return false;
     }
@@ -481,18 +486,29 @@ class BakProgressPage final : public ProgressPage {
       return true;
     }
     std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder)) {
+    if (DIR* d = ::opendir(work.c_str())) {
       while (const dirent* e = ::readdir(d))
         if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
       ::closedir(d);
     }
     std::vector<const char*> ptrs;
     for (const std::string& n : names) ptrs.push_back(n.c_str());
+    const std::string packed = std::string(folder) + "/export.qyb";
     if (names.empty() ||
-        com::FAILED(FrvZip(s_.file.c_str(), folder, static_cast<int>(ptrs.size()), ptrs.data()))) {
+        com::FAILED(FrvZip(packed.c_str(), work.c_str(), static_cast<int>(ptrs.size()), ptrs.data()))) {
       w.Error(text_of(168), text_of(IDS_APP_TITLE));
       return false;
     }
+    const WriteEnd end = WriteInPieces(
+        packed, s_.file, [&w] { return w.CancelRequested(); },
+        [this](uint64_t written, uint64_t total) {
+          Report(static_cast<uint32_t>(written * 1000 / std::max<uint64_t>(total, 1)), 1000);
+        });
+    if (end == WriteEnd::Failed) {
+      w.Error(text_of(168), text_of(IDS_APP_TITLE));
+      return false;
+    }
+    stopped_ = end == WriteEnd::Stopped;
     return true;
   }
 

@@ -47,7 +47,7 @@ bool is_zero(const vs_id_t& id) { return std::all_of(std::begin(id.id), std::end
 
 void log_line(ImportResult& result, const vs_eginfo2_t& entry, const ImportContext& context) {
   const size_t n = strnlen(entry.rnr.tlnrnr, sizeof entry.rnr.tlnrnr);
-  result.log += n ? std::string(entry.rnr.tlnrnr, n) : context.no_number_text;
+  result.log += n ? std::string(entry.rnr.tlnrnr, n) : context.texts.no_number;
   result.log += "\r\n";
 }
 
@@ -56,7 +56,7 @@ void take_line(std::string_view line, const ImportContext& context, ImportResult
   vs_eginfo2_t entry;
   if (auto error = ParseImportLine(line, context, entry)) {
     ++result.errors;
-    result.log += "Error in line " + std::to_string(result.lines) + ": " + *error + "\r\n";
+    result.log += LogText(context.texts.error_in_line, std::to_string(result.lines), *error) + "\r\n";
     return;
   }
   result.entries.push_back(entry);
@@ -67,11 +67,25 @@ void take_line(std::string_view line, const ImportContext& context, ImportResult
 
 std::span<const DeviceType> DeviceTypes() { return kTypes; }
 
+std::string LogText(std::string_view pattern, std::string_view first, std::string_view second) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+      out += pattern[i + 1] == '1' ? first : second;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> ParseImportLine(std::string_view line, const ImportContext& context, vs_eginfo2_t& entry) {
   std::memset(static_cast<void*>(&entry), 0, sizeof entry);
   entry.flags = 0x10000;
   entry.bgid = context.module;
-  if (context.connections.empty()) return std::string("no network connection found!");
+  const ImportLogTexts& texts = context.texts;
+  if (context.connections.empty()) return texts.no_connection;
   const std::vector<std::string_view> fields = split(line);
   const auto at = [&](size_t i) { return i < fields.size() ? fields[i] : std::optional<std::string_view>(); };
 
@@ -91,7 +105,7 @@ std::optional<std::string> ParseImportLine(std::string_view line, const ImportCo
         found = &t;
         break;
       }
-    if (!found) return "invalid type: " + std::string(*type);
+    if (!found) return LogText(texts.invalid_type, *type);
     entry.egtyp = static_cast<vs_egtyp_t>(found->egtyp);
     entry.egtyphw = static_cast<vs_egtyphw_t>(found->egtyphw);
     entry.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(found->hwtyp);
@@ -100,7 +114,7 @@ std::optional<std::string> ParseImportLine(std::string_view line, const ImportCo
     const std::string text(*mac);
     vs_macaddr_t read{};
     if (!context.read_mac || text.find('\0') != std::string::npos || !context.read_mac(text.c_str(), read))
-      return "invalid mac addr: " + text;
+      return LogText(texts.invalid_mac, text);
     entry.voipinfo.mac = read;
   }
   if (auto address = at(4)) copy_cut(entry.voipinfo.ipaddr.ipaddr, *address);
@@ -111,7 +125,7 @@ std::optional<std::string> ParseImportLine(std::string_view line, const ImportCo
         found = &nc;
         break;
       }
-    if (!found) return "invalid network connection: " + std::string(*name);
+    if (!found) return LogText(texts.invalid_connection, *name);
     entry.voipinfo.ncid = found->ncid;
   } else {
     const vs_ncinfo2_t& first = context.connections.front();
@@ -142,7 +156,9 @@ void ReadImportFile(const std::string& path, const ImportContext& context, Impor
   if (!in) {
     const int error = errno;
     ++result.errors;
-    result.log += "Error in line 0: cannot load file: " + std::string(std::strerror(error ? error : ENOENT)) + "\r\n";
+    result.log += LogText(context.texts.error_in_line, "0",
+                          LogText(context.texts.cannot_load, std::strerror(error ? error : ENOENT))) +
+                  "\r\n";
     return;
   }
   std::string line;
@@ -153,8 +169,9 @@ void ReadImportFile(const std::string& path, const ImportContext& context, Impor
   }
   if (in.bad()) {
     ++result.errors;
-    result.log += "Error in line " + std::to_string(result.lines) + ": cannot load file: " +
-                  std::string(std::strerror(EIO)) + "\r\n";
+    result.log += LogText(context.texts.error_in_line, std::to_string(result.lines),
+                          LogText(context.texts.cannot_load, std::strerror(EIO))) +
+                  "\r\n";
   }
 }
 

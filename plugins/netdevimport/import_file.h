@@ -19,12 +19,27 @@ namespace frvnetdevimport {
 // Reads a MAC address text into the service's form; false when the text is no address.
 using MacReader = bool (*)(const char* text, vs_macaddr_t& out);
 
+// The words of the loading log: English unless the window's language's are given ("%1" and
+// "%2" stand for the inserts).
+struct ImportLogTexts {
+  std::string error_in_line = "Error in line %1: %2";
+  std::string cannot_load = "cannot load file: %1";
+  std::string no_connection = "no network connection found!";
+  std::string invalid_type = "invalid type: %1";
+  std::string invalid_mac = "invalid mac addr: %1";
+  std::string invalid_connection = "invalid network connection: %1";
+  std::string no_number = "No number specified";  // the log line of an entry without a number
+};
+// `pattern` with "%1" (and "%2") replaced by `first` (and `second`), in one pass: an insert
+// holding "%1" itself stays as it is.
+std::string LogText(std::string_view pattern, std::string_view first, std::string_view second = {});
+
 // What the lines are read against.
 struct ImportContext {
   std::span<const vs_ncinfo2_t> connections;  // the system's network connections, in service order
   vs_id_t module{};                           // the default module of every entry
   MacReader read_mac = nullptr;
-  std::string no_number_text = "No number specified";  // the log line of an entry without a number
+  ImportLogTexts texts;
 };
 
 // The values of one device-type key.

@@ -44,6 +44,27 @@ CImpWizSheet& SheetOf(ui::PropertyPage& page) { return static_cast<CImpWizSheet&
 
 bool ReadMac(const char* text, vs_macaddr_t& out) { return FrvParseMacAddress(text, out); }
 
+std::string Load(int id) { return ui::load_string(Module(), id); }
+
+// The loading log's words in the window's language.
+ImportLogTexts LoadLogTexts() {
+  ImportLogTexts t;
+  const std::pair<std::string*, int> words[] = {
+      {&t.error_in_line, IDS_ERROR_IN_LINE}, {&t.cannot_load, IDS_CANNOT_LOAD}, {&t.no_connection, IDS_NO_CONNECTION}, {&t.invalid_type, IDS_INVALID_TYPE}, {&t.invalid_mac, IDS_INVALID_MAC}, {&t.invalid_connection, IDS_INVALID_CONNECTION}, {&t.no_number, IDS_NO_NUMBER}};
+  for (const auto& [text, id] : words)
+    if (std::string loaded = Load(id); !loaded.empty()) *text = std::move(loaded);
+  return t;
+}
+
+// The import log's words in the window's language ("%1" the call number, the error's words or
+// a count).
+struct ImportWords {
+  std::string adding, error, finished, added, rejected;
+};
+ImportWords LoadImportWords() {
+  return {Load(IDS_ADDING), Load(IDS_ERROR), Load(IDS_FINISHED), Load(IDS_ADDED), Load(IDS_REJECTED)};
+}
+
 // The system's network connections; for version 10 and lower those of `module` only.
 std::vector<vs_ncinfo2_t> ReadConnections(const vs_id_t& module) {
   std::vector<vs_ncinfo2_t> list;
@@ -226,7 +247,7 @@ class CImpWizLoadFilePage : public Ferovan::WizardProgressStep {
     context_ = ImportContext{};
     context_.module = sheet.module;
     context_.read_mac = ReadMac;
-    context_.no_number_text = ui::load_string(Module(), IDS_NO_NUMBER);
+    context_.texts = LoadLogTexts();
     path_ = sheet.path;
     return true;
   }
@@ -322,6 +343,7 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
     }
     entries_ = sheet.entries;
     caption_ = sheet.caption();
+    words_ = LoadImportWords();
     return true;
   }
   bool Work(Ferovan::WorkerContext& w) override {
@@ -356,7 +378,7 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
         session.emplace();
       } catch (const com::ComError& e) {
         const std::string text = ErrorText(e);
-        log_.Append("\r\nERROR: " + text + "\r\n");
+        log_.Append("\r\n" + LogText(words_.error, text) + "\r\n");
         {
           std::lock_guard hold(log_.lock());
           ++errors_;
@@ -364,7 +386,7 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
         w.Error(text, caption);  // shown on the GUI thread, over the wizard
         return;
       }
-      log_.Append("adding " + std::string(entry.rnr.tlnrnr, strnlen(entry.rnr.tlnrnr, 4)) + "...");
+      log_.Append(LogText(words_.adding, std::string_view(entry.rnr.tlnrnr, strnlen(entry.rnr.tlnrnr, 4))));
       try {
         CreateEntry(*session, entry);
         session->end();
@@ -372,7 +394,7 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
         std::lock_guard hold(log_.lock());
         ++added_;
       } catch (const com::ComError& e) {
-        log_.Append("\r\nERROR: " + ErrorText(e) + "\r\n");
+        log_.Append("\r\n" + LogText(words_.error, ErrorText(e)) + "\r\n");
         std::lock_guard hold(log_.lock());
         ++errors_;
       }
@@ -385,8 +407,8 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
       added = added_;
       processed = processed_;
     }
-    log_.Append("Import finished:\r\n  " + std::to_string(added) + " entries added\r\n  " +
-                std::to_string(processed - added) + " entries rejected\r\n");
+    log_.Append(words_.finished + "\r\n  " + LogText(words_.added, std::to_string(added)) + "\r\n  " +
+                LogText(words_.rejected, std::to_string(processed - added)) + "\r\n");
   }
   void Refresh() {
     unsigned processed;
@@ -401,6 +423,7 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
   ComPtr<systems::ISystem> system_;
   std::vector<vs_eginfo2_t> entries_;
   std::string caption_;
+  ImportWords words_;  // loaded on the GUI thread, read by the job
   unsigned processed_ = 0, added_ = 0, errors_ = 0;
   bool done_ = false;
 };

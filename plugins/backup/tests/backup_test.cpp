@@ -3,11 +3,16 @@
 // the activation wizard and the upload wizard.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "backup_fixture.h"
+#include "export_file.h"
 #include "ferovan/dialog_classes.h"
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/addresses.h"
@@ -16,6 +21,7 @@
 #include "frvtools/description_files.h"
 #include "frvtools/efs.h"
 #include "frvtools/testing/file_list_data.h"
+#include "platform/paths.h"
 #include "platform/shell/global_memory.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -63,6 +69,70 @@ TEST(ArchiveNames, ReplaceAndRefuse) {
   EXPECT_EQ(MakeIvmFileName("Mail:1"), "Mail_1.ivb");
   EXPECT_EQ(MakeIvmFileName("SeventeenLetters!"), "SeventeenLetters.ivb");
   EXPECT_EQ(frvbackup::MakeAattFileName(1, 3), "aatt-1-3.aab");
+}
+
+// The export's archive written onto a regular file a piece at a time: a stop before a piece
+// leaves the file as it was and nothing beside it; without a stop, or with one asked only after
+// the last piece, the file holds the archive, with an existing file's permissions (0600 when
+// new). A folder that is not there fails and leaves nothing.
+TEST(ExportFile, AStopLeavesTheFileAsItWasAndALateOneComesTooLate) {
+  const std::string dir = platform::make_temp_dir("frvbackup-export-file");
+  ASSERT_FALSE(dir.empty());
+  const std::string source = dir + "/packed";
+  const std::string archive(200 * 1024 + 7, 'a');  // four pieces, the last a short one
+  std::ofstream(source, std::ios::binary) << archive;
+  const auto content = [](const std::string& path) {
+    std::ostringstream out;
+    out << std::ifstream(path, std::ios::binary).rdbuf();
+    return out.str();
+  };
+  const struct {
+    const char* name;
+    bool existing;  // an earlier file of the person's (0644) is there
+    int stop_at;    // the stop's answer turns yes at this call (0: never)
+    frvbackup::WriteEnd end;
+  } cases[] = {
+      {"new, no stop", false, 0, frvbackup::WriteEnd::Written},
+      {"existing, no stop", true, 0, frvbackup::WriteEnd::Written},
+      {"existing, stop before the second piece", true, 2, frvbackup::WriteEnd::Stopped},
+      {"new, stop before the first piece", false, 1, frvbackup::WriteEnd::Stopped},
+      {"existing, stop after the last piece", true, 5, frvbackup::WriteEnd::Written},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = dir + "/out/x.qyb";
+    platform::remove_tree(dir + "/out");
+    ASSERT_EQ(::mkdir((dir + "/out").c_str(), 0700), 0);
+    if (c.existing) {
+      std::ofstream(target, std::ios::binary) << "earlier";
+      ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    }
+    int asked = 0;
+    std::vector<uint64_t> reported;
+    const frvbackup::WriteEnd end = frvbackup::WriteInPieces(
+        source, target, [&] { return c.stop_at && ++asked >= c.stop_at; },
+        [&](uint64_t written, uint64_t total) {
+          EXPECT_EQ(total, archive.size());
+          reported.push_back(written);
+        });
+    EXPECT_EQ(end, c.end);
+    EXPECT_EQ(entries_of(dir + "/out"), c.existing || end == frvbackup::WriteEnd::Written
+                                            ? std::set<std::string>{"x.qyb"}
+                                            : std::set<std::string>{});
+    if (end == frvbackup::WriteEnd::Written) {
+      EXPECT_EQ(content(target), archive);
+      EXPECT_EQ(reported.size(), 4u);
+      struct stat st {};
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.existing ? 0644u : 0600u);
+    } else if (c.existing) {
+      EXPECT_EQ(content(target), "earlier");
+    }
+  }
+  EXPECT_EQ(frvbackup::WriteInPieces(source, dir + "/missing/x.qyb", [] { return false; }),
+            frvbackup::WriteEnd::Failed);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+  platform::remove_tree(dir);
 }
 
 // ---- the folder and its item menu

@@ -27,6 +27,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "desktop_home.h"
+#include "frvtools/description_files.h"
 #include "frvtools/transfer.h"
 #include "frvtools/zip.h"
 #include "offline_session.h"
@@ -290,7 +291,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class BackupWizardRun : public DesktopJobsBackupTest, public ::testing::WithParamInterface<Case> {
  protected:
-  void run_export(bool cancel);
+  void run_export();
   void run_backup(bool cancel);
   void run_upload(bool cancel);
   void run_restore(bool cancel);
@@ -298,7 +299,7 @@ class BackupWizardRun : public DesktopJobsBackupTest, public ::testing::WithPara
 
 // Export of the offline system: the file it writes holds the data, and the desktop's New wizard
 // makes a new offline system from it whose database has them.
-void BackupWizardRun::run_export(bool cancel) {
+void BackupWizardRun::run_export() {
   zlt::testing::in_release62_session(database_, [](telvo::ITelvo15* t) {
     vs_customerinfo_t c{};
     std::memcpy(c.name, "Export GmbH", 11);
@@ -331,23 +332,15 @@ void BackupWizardRun::run_export(bool cancel) {
     ASSERT_TRUE(w.press_sheet("next"));                                              // system data
     ASSERT_TRUE(w.type("Name:", "Export")) << ::testing::PrintToString(w.page_lines());
     ASSERT_TRUE(w.press_sheet("next"));
-    job_to_finish(w, cancel, seen);
+    job_to_finish(w, false, seen);
   });
   window.handle_modal(pick_file(file));
   ASSERT_TRUE(window.context_menu("Offline system", "Exportieren...")) << ::testing::PrintToString(window.last_menu());
   EXPECT_TRUE(seen.closed);
-  if (!cancel || !shows(seen.progress, "abgebrochen")) {
-    // The export ended before the Cancel could stop it: it says so, and the file is there.
-    EXPECT_TRUE(shows(seen.progress, "Der Export ist abgeschlossen.")) << ::testing::PrintToString(seen.progress);
-    EXPECT_TRUE(shows(seen.completion, "Der Datenstand wurde erfolgreich exportiert."))
-        << ::testing::PrintToString(seen.completion);
-    ASSERT_TRUE(fs::is_regular_file(file));
-  } else {
-    EXPECT_TRUE(shows(seen.completion, "Der Export wurde nicht erfolgreich abgeschlossen."));
-    EXPECT_FALSE(fs::exists(file));
-    return;
-  }
-  if (cancel) return;
+  EXPECT_TRUE(shows(seen.progress, "Der Export ist abgeschlossen.")) << ::testing::PrintToString(seen.progress);
+  EXPECT_TRUE(shows(seen.completion, "Der Datenstand wurde erfolgreich exportiert."))
+      << ::testing::PrintToString(seen.completion);
+  ASSERT_TRUE(fs::is_regular_file(file));
 
   // New > Anlage... from the file: the new offline system has what was exported.
   Rows import_page;
@@ -527,7 +520,7 @@ void BackupWizardRun::run_restore(bool cancel) {
 
 TEST_P(BackupWizardRun, RunsToItsLastPageAndItsResultIsThere) {
   switch (GetParam().wizard) {
-    case Wizard::Export: return run_export(GetParam().cancel);
+    case Wizard::Export: return run_export();
     case Wizard::Backup: return run_backup(GetParam().cancel);
     case Wizard::Upload: return run_upload(GetParam().cancel);
     case Wizard::Restore: return run_restore(GetParam().cancel);
@@ -535,12 +528,122 @@ TEST_P(BackupWizardRun, RunsToItsLastPageAndItsResultIsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wizards, BackupWizardRun,
-                         ::testing::Values(Case{Wizard::Export, false, "Export"}, Case{Wizard::Export, true, "ExportCancel"},
+                         ::testing::Values(Case{Wizard::Export, false, "Export"},
                                            Case{Wizard::Backup, false, "Backup"}, Case{Wizard::Backup, true, "BackupCancel"},
                                            Case{Wizard::Upload, false, "Upload"}, Case{Wizard::Upload, true, "UploadCancel"},
                                            Case{Wizard::Restore, false, "Restore"},
                                            Case{Wizard::Restore, true, "RestoreCancel"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The export into a pipe whose reader (the test) holds it back: the pipe holds one page, and
+// the test reads only when it says. A Cancel through the button while the archive goes stops the
+// export at its next piece: the page says it was cancelled, and what the reader got is no whole
+// archive. A Cancel once the reader has had the whole archive comes too late: the page says the
+// export was written, and the reader holds the archive. Either way the reader goes on reading
+// after the Cancel, so that an export that does not stop for it ends as written.
+struct PipeCase {
+  const char* name;
+  bool late;  // Cancel once the reader has had everything
+};
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
+class ExportIntoAPipe : public DesktopJobsBackupTest, public ::testing::WithParamInterface<PipeCase> {};
+
+TEST_P(ExportIntoAPipe, CancelStopsItAtTheNextPieceOrComesTooLate) {
+  const std::string pipe = home_ + "/export.qyb";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{reader};
+  const int room = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(room, 0);
+  std::string got;
+  bool ended = false;  // the writer closed its end after writing
+  // Reads what the pipe holds now, at most `most` bytes.
+  const auto read_some = [&](size_t most) {
+    char buffer[4096];
+    while (most > 0) {
+      const ssize_t n = ::read(reader, buffer, std::min(sizeof buffer, most));
+      if (n > 0) {
+        got.append(buffer, static_cast<size_t>(n));
+        most -= static_cast<size_t>(n);
+        continue;
+      }
+      if (n == 0 && !got.empty()) ended = true;  // before the writer came, 0 means no writer yet
+      return;
+    }
+  };
+  zlt::testing::RootWindow root;
+  auto& window = root.window;
+  Seen seen;
+  bool writing_at_cancel = false;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));  // welcome
+    ASSERT_TRUE(w.press("Durchsuchen")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next")) << ::testing::PrintToString(w.page_lines());  // the file
+    ASSERT_TRUE(w.press_sheet("next"));                                              // system data
+    ASSERT_TRUE(w.type("Name:", "Export")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next"));
+    if (GetParam().late) {
+      ASSERT_TRUE(w.wait_until([&] { return read_some(SIZE_MAX), ended; }, kJobBound))
+          << got.size() << " bytes: " << ::testing::PrintToString(w.page_lines());
+    } else {
+      // The first bytes are there: the export writes, held back by the full pipe.
+      ASSERT_TRUE(w.wait_until([&] { return read_some(1), !got.empty(); }, kJobBound))
+          << ::testing::PrintToString(w.page_lines());
+      writing_at_cancel = !ended && !w.sheet_button_enabled("next");
+    }
+    EXPECT_TRUE(w.press_sheet("cancel"));
+    EXPECT_TRUE(w.open()) << "the job page closed on Cancel";
+    const auto job_ended = [&] {
+      read_some(SIZE_MAX);
+      return w.sheet_button_enabled("next");
+    };
+    ASSERT_TRUE(w.wait_until(job_ended, kJobBound)) << ::testing::PrintToString(w.page_lines());
+    seen.progress = w.page_lines();
+    ASSERT_TRUE(w.press_sheet("next"));
+    seen.completion = w.page_lines();
+    ASSERT_TRUE(w.press_sheet("finish"));
+    seen.closed = !w.open();
+  });
+  window.handle_modal([&](ModalWindow& f) {
+    EXPECT_TRUE(f.type_focused(pipe)) << ::testing::PrintToString(f.page_lines());
+    window.handle_modal([](ModalWindow& box) { EXPECT_TRUE(box.press("Yes")) << box.box_text(); });
+    EXPECT_TRUE(f.press_key("Return"));
+  });
+  ASSERT_TRUE(window.context_menu("Offline system", "Exportieren...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(seen.closed);
+  read_some(SIZE_MAX);
+  const std::string copy = home_ + "/got.qyb";
+  std::ofstream(copy, std::ios::binary) << got;
+  vs_backupinfo_t info{};
+  if (GetParam().late) {
+    EXPECT_TRUE(shows(seen.progress, "Der Export ist abgeschlossen.")) << ::testing::PrintToString(seen.progress);
+    EXPECT_TRUE(shows(seen.completion, "Der Datenstand wurde erfolgreich exportiert."))
+        << ::testing::PrintToString(seen.completion);
+    ASSERT_EQ(FrvParseBackupIni(copy.c_str(), &info), platform::com::S_OK) << got.size() << " bytes";
+    EXPECT_EQ(text_of(info.backuplabel.backuplabel, sizeof info.backuplabel.backuplabel), "Export");
+    // The archive is several times what the pipe holds: a Cancel after the first bytes lands
+    // while most of it is still to be written.
+    EXPECT_GT(got.size(), 4u * static_cast<size_t>(room));
+  } else {
+    EXPECT_TRUE(writing_at_cancel) << "Cancel came after the export had ended";
+    EXPECT_TRUE(shows(seen.progress, "Der Vorgang wurde abgebrochen.")) << ::testing::PrintToString(seen.progress);
+    EXPECT_TRUE(shows(seen.completion, "Der Export wurde nicht erfolgreich abgeschlossen."))
+        << ::testing::PrintToString(seen.completion);
+    EXPECT_NE(FrvParseBackupIni(copy.c_str(), &info), platform::com::S_OK) << got.size() << " bytes";
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is written into, not replaced";
+  expect_desktop_usable(window, "Neu");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cancels, ExportIntoAPipe,
+                         ::testing::Values(PipeCase{"WhileItWrites", false}, PipeCase{"AfterTheLastPiece", true}),
+                         [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
 
 // The transfer fails: its Retry/Cancel box comes from the worker to the GUI thread, Retry tries
 // again, Cancel stops it; the run ends as interrupted (never as a completed upload), the partly

@@ -549,7 +549,8 @@ const char kTwoAndABadLine[] = "Kantine|4811|other\nPforte||other\nWerkstatt|481
 const char kIpLines[] =
     "1;601;QZ-IPC;00-11-22-33-44-01;10.0.0.1\n"
     "2;602;QZ-9;00-11-22-33-44-02\n"
-    "3;603;QZ-IPC;00-11-22-33-44-03;10.0.0.3\n";
+    "3;603;QZ-IPC;00-11-22-33-44-03;10.0.0.3\n"
+    "4;604;QZ-IPC;zz\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, DesktopJobsImportTest,
@@ -562,8 +563,9 @@ INSTANTIATE_TEST_SUITE_P(
         ImportRun{"BookOfALongFile", Wizard::Book, "|4811\n", 60000, Cancel::None, {"Fehler in Zeile 60000: kein Name", "keine Telefonbucheinträge"}, {}, "", {}},
         ImportRun{"BookCancelOnTheImportPageIsRefused", Wizard::Book, kTwoAndABadLine, 1, Cancel::Import, {}, {"2 Einträge hinzugefügt"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
         ImportRun{"BookCancelWhileLoading", Wizard::Book, "Kantine|4811\nPforte|4812\n", 200000, Cancel::Loading, {}, {}, "", {}},
-        ImportRun{"IpDevices", Wizard::IpDevices, kIpLines, 1, Cancel::None, {"601", "Error in line 2: invalid type: QZ-9", "603", "Weiter"}, {"2 entries added", "0 entries rejected"}, "erfolgreich importiert", {"601@10.0.0.1", "603@10.0.0.3"}},
-        ImportRun{"IpDevicesCancelOnTheImportPageIsRefused", Wizard::IpDevices, kIpLines, 1, Cancel::Import, {}, {"2 entries added"}, "erfolgreich importiert", {"601@10.0.0.1", "603@10.0.0.3"}},
+        // The logs in the window's language.
+        ImportRun{"IpDevices", Wizard::IpDevices, kIpLines, 1, Cancel::None, {"601", "Fehler in Zeile 2: ungültiger Typ: QZ-9", "603", "Fehler in Zeile 4: ungültige MAC-Adresse: zz", "Weiter"}, {"601 wird hinzugefügt...", "603 wird hinzugefügt...", "Import beendet:", "2 Einträge hinzugefügt", "0 Einträge abgelehnt"}, "erfolgreich importiert", {"601@10.0.0.1", "603@10.0.0.3"}},
+        ImportRun{"IpDevicesCancelOnTheImportPageIsRefused", Wizard::IpDevices, kIpLines, 1, Cancel::Import, {}, {"2 Einträge hinzugefügt"}, "erfolgreich importiert", {"601@10.0.0.1", "603@10.0.0.3"}},
         ImportRun{"IpDevicesOfAnEmptyFile", Wizard::IpDevices, "", 1, Cancel::None, {"Die Datei enthält keine Einträge"}, {}, "", {}},
         ImportRun{"IpDevicesCancelWhileLoading", Wizard::IpDevices, kIpLines, 0, Cancel::Loading, {}, {}, "", {}}),
     [](const ::testing::TestParamInfo<ImportRun>& info) { return std::string(info.param.name); });
