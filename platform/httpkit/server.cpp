@@ -985,9 +985,12 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   }
   // The connections are accepted by a thread of our own, as fast as they come, and handed to the
   // library: its polling threads would take at most ten in each turn over all their connections,
-  // so that behind thousands of busy connections a new client waited seconds to be taken.
+  // so that behind thousands of busy connections a new client waited seconds to be taken. The
+  // threads poll level-triggered: in the library's epoll mode, after a burst at the room's limit
+  // (one in a few hundred), its threads slept with requests unread in sockets they watched until
+  // some client's next packet or the inactivity time-out, and a newcomer waited that long.
   daemon_ = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG |
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG |
           MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC | (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),
       0, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&ServerGlue::on_access), this,
       MHD_OPTION_THREAD_POOL_SIZE, pollers > 1 ? pollers : 0u, MHD_OPTION_CONNECTION_TIMEOUT,
