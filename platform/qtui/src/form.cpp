@@ -1346,6 +1346,10 @@ void sync_form(ui::Window& window, Form& form) {
         // whole value sets a time field's day range again, which lays the sheet out anew and
         // paints all of it.
         if (d->dateTime() == value) break;
+        // A picker whose own part stays the same (a date picker while the seconds run) is left
+        // as it is, not painted again: what the person changes in it is put together with the
+        // model's other part (see make_datetime).
+        if (d->text() == d->locale().toString(value, d->displayFormat())) break;
         if (d->date() == value.date())
           d->setTime(value.time());
         else

@@ -187,11 +187,10 @@ std::map<std::string, long> wakes_by_thread() {
   return out;
 }
 
-// The clock page open in the window wakes the program about once a second (its clock's tick)
-// besides its caret's blink, not more: counted over the whole process, every thread, while the
-// window waits in Qt's event loop for a few seconds of real time (ZLT_CLOCK_WAKE_SECONDS, 5 by
-// default).
-TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTickAndCaret) {
+// The clock page open in the window wakes the program about once a second, for its clock's tick,
+// and at most twice: counted over the whole process, every thread, while the window waits in
+// Qt's event loop for a few seconds of real time (ZLT_CLOCK_WAKE_SECONDS, 5 by default).
+TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTick) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   OnlineWindow online;
   auto& window = online.window;
@@ -227,13 +226,13 @@ TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTickAndCar
   const double per_second = total * 1000.0 / std::max<int64_t>(elapsed_ms, 1);
   std::printf("clock page open %.1f s: %ld wake-ups, %.2f a second;%s\n", elapsed_ms / 1000.0, total, per_second,
               woken.c_str());
-  // Its tick once a second and the caret of its focused time field (Qt's blink, twice a second),
-  // with room for a loaded machine's stray ones; a page drawn whole again on each tick wakes
+  // Its tick once a second (the time field alone painted again), and the end of the span: the
+  // caret of the focused time field stands still, the window's idle look rests under the sheet,
+  // and in real X windows (QTUI_TEST_PLATFORM=xcb) a drawing waits for no answer of the X server
+  // (which woke Qt's X event thread and the GUI thread once more each time). The rest is room
+  // for a stray wake-up or two of a loaded machine; a page drawn whole again on each tick wakes
   // Qt's painting threads dozens of times a second.
-  // In real X windows (QTUI_TEST_PLATFORM=xcb) each drawing also wakes Qt's X event thread.
-  const char* platform = std::getenv("QTUI_TEST_PLATFORM");
-  const bool x_windows = platform && std::string(platform) == "xcb";
-  EXPECT_LE(per_second, x_windows ? 12.0 : 5.0) << woken;
+  EXPECT_LE(per_second, 2.0) << woken;
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
