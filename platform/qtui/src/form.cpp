@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QShortcutEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include <QStyle>
 #include <QPainter>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextCursor>
@@ -312,8 +314,41 @@ QWidget* make_address(const Control& c, QWidget* parent, const Acts& act) {
   return box;
 }
 
+// A date or time picker's caret stands still while it has the focus, as the platform's pickers
+// have no blinking caret: a running clock in it (a page's timer sets it every second) wakes the
+// program for its tick alone, not twice more a second for the blink. Qt takes a field's blink
+// period from the application when the field takes the focus (and as it changes): it is 0 while
+// a picker has the focus, and what it was again as soon as the focus leaves; every other field
+// blinks as before.
+class Picker : public QDateTimeEdit {
+ public:
+  using QDateTimeEdit::QDateTimeEdit;
+  ~Picker() override { steady(false); }  // (Qt's focus-out on deleting comes after this class)
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override {
+    steady(true);
+    QDateTimeEdit::focusInEvent(e);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QDateTimeEdit::focusOutEvent(e);
+    steady(false);
+  }
+
+ private:
+  void steady(bool on) {
+    if (on == steady_) return;
+    steady_ = on;
+    static int blink = 0;  // the application's period while a picker holds it
+    QStyleHints* hints = QGuiApplication::styleHints();
+    if (on) blink = hints->cursorFlashTime();
+    hints->setCursorFlashTime(on ? 0 : blink);
+  }
+  bool steady_ = false;
+};
+
 QWidget* make_datetime(const Control& c, QWidget* parent, const Acts& act) {
-  auto* d = new QDateTimeEdit(parent);
+  auto* d = new Picker(parent);
   // A running clock sets it every second: it paints itself over what it showed (its corners
   // keep the page's pixels), and the page and sheet behind it are not painted again each time.
   d->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -1311,6 +1346,10 @@ void sync_form(ui::Window& window, Form& form) {
         // whole value sets a time field's day range again, which lays the sheet out anew and
         // paints all of it.
         if (d->dateTime() == value) break;
+        // A picker whose own part stays the same (a date picker while the seconds run) is left
+        // as it is, not painted again: what the person changes in it is put together with the
+        // model's other part (see make_datetime).
+        if (d->text() == d->locale().toString(value, d->displayFormat())) break;
         if (d->date() == value.date())
           d->setTime(value.time());
         else

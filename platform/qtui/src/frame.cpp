@@ -154,9 +154,15 @@ std::string menu_json(const ui::Menu& menu) {
 class MainWindow : public QMainWindow {
  public:
   std::function<bool()> on_close;
+  std::function<void(bool)> on_blocked;  // a modal window came over it (true) or went (false)
   bool disposed = false;
 
  protected:
+  bool event(QEvent* e) override {
+    if ((e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) && on_blocked)
+      on_blocked(e->type() == QEvent::WindowBlocked);
+    return QMainWindow::event(e);
+  }
   void closeEvent(QCloseEvent* event) override {
     if (!disposed && on_close && !on_close()) {
       event->ignore();
@@ -598,6 +604,19 @@ struct Frame::Impl {
   }
   // Whether the idle look has anything to look at, as the window was drawn last.
   bool idle_wanted = true;
+  // The idle look's timer runs only while a look would be taken: not while the window shows
+  // nothing it looks at, nor while a modal window is over it (a clock ticking in a sheet wakes
+  // the program for its tick alone).
+  QTimer* idle_timer = nullptr;
+  bool blocked = false;
+  void arm_idle() {
+    if (!idle_timer) return;
+    const bool run = idle_wanted && !blocked && !window.disposed;
+    if (run && !idle_timer->isActive())
+      idle_timer->start();
+    else if (!run)
+      idle_timer->stop();
+  }
   int drawings = 0, idle_looks = 0;  // fills and looks taken, for tests
 
   // A menu entry's caption keeps its access letter ("&Extras"): Qt marks it as the model does,
@@ -808,6 +827,7 @@ struct Frame::Impl {
     if (window.statusBar()->currentMessage() != QString::fromStdString(shown.status))
       window.statusBar()->showMessage(QString::fromStdString(shown.status));
     idle_wanted = !events.idle_wanted || events.idle_wanted();
+    arm_idle();
     filling = false;
   }
 };
@@ -854,9 +874,14 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   d.window.setCentralWidget(split);
   d.window.resize(width, height);
   if (d.events.idle && d.events.idle_ms > 0) {
-    auto* idle = new QTimer(&d.window);
-    QObject::connect(idle, &QTimer::timeout, &d.window, [this] { impl_->idle(); });
-    idle->start(d.events.idle_ms);
+    d.idle_timer = new QTimer(&d.window);
+    d.idle_timer->setInterval(d.events.idle_ms);
+    QObject::connect(d.idle_timer, &QTimer::timeout, &d.window, [this] { impl_->idle(); });
+    d.window.on_blocked = [this](bool blocked) {
+      impl_->blocked = blocked;
+      impl_->arm_idle();
+    };
+    d.arm_idle();
   }
 
   QObject::connect(d.tree, &QTreeWidget::itemClicked, &d.window, [this](QTreeWidgetItem* item, int) {

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -210,6 +214,67 @@ TEST_F(Fields, AGuardedFieldTakesTheMouseAndIsDrawn) {
   const QImage with_text = edit->grab().toImage();
   edit->clear();
   EXPECT_NE(edit->grab().toImage(), with_text);
+}
+
+// Counts the paintings of one widget.
+struct Paintings : QObject {
+  explicit Paintings(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+// The paintings of `w` while the event loop runs for `ms` of real time with nothing changing.
+int paintings_while_resting(QWidget* w, int ms) {
+  Paintings seen(w);
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+  return seen.count;
+}
+
+// A time picker with the focus shows a steady caret, as the platform's pickers blink none: while
+// its time stands it is not painted again (a clock running in it wakes the program for its tick
+// alone), and it takes the keys as before. An edit given the focus after it blinks as every
+// field does, also after a picker with the focus was deleted.
+TEST_F(Fields, APickerWithTheFocusKeepsItsCaretStillAndTheOtherFieldsBlink) {
+  constexpr int kTime = 1210, kEdit = 1211;
+  const int blink = QGuiApplication::styleHints()->cursorFlashTime();
+  ASSERT_GE(blink, 2) << "the fields blink not at all here";
+  const int rest = blink + blink / 5;  // two blinks of a field that blinks, one at the least on a loaded machine
+  ui::Window window("Dialog");
+  window.add(kTime, ui::Kind::DateTime, {}, ui::kStyleTimeFormat);
+  window.add(kEdit, ui::Kind::Edit);
+  const int64_t at = QDateTime(QDate(2024, 3, 5), QTime(13, 45, 30), Qt::UTC).toSecsSinceEpoch();
+  window.set_time(kTime, at);
+  OwnForm shown(window);
+  qtui::sync_form(window, shown.form);
+  auto* picker = qobject_cast<QDateTimeEdit*>(shown.form.widgets.at(kTime));
+  auto* edit = qobject_cast<QLineEdit*>(shown.form.widgets.at(kEdit));
+  ASSERT_NE(picker, nullptr);
+  ASSERT_NE(edit, nullptr);
+  auto* picker_text = picker->findChild<QLineEdit*>();
+  ASSERT_NE(picker_text, nullptr);
+  picker->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(picker->hasFocus());
+  EXPECT_EQ(paintings_while_resting(picker_text, rest), 0) << "its caret blinks";
+  QTest::keyClick(picker, Qt::Key_Up);  // the hours one up
+  QApplication::processEvents();
+  EXPECT_EQ(window.ctl(kTime).datetime, at + 3600);
+  edit->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  EXPECT_GE(paintings_while_resting(edit, rest), 1) << "an edit beside the picker blinks no more";
+  // A picker deleted with the focus leaves the fields blinking as before.
+  picker->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  shown.form.widgets.erase(kTime);
+  delete picker;
+  edit->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  EXPECT_GE(paintings_while_resting(edit, rest), 1) << "the fields blink no more";
 }
 
 // Typed with ".", with Tab in its place or with neither (a third digit goes on), pasted whole:

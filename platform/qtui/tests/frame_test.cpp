@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QEventLoop>
 #include <QDir>
 #include <QImage>
 #include <QMainWindow>
@@ -960,6 +962,75 @@ TEST_F(FrameTest, TheIdleLookDrawsOnlyWhatChangedAndIsSkippedWhereNothingIsWatch
   frame->refresh();  // the window now shows nothing watched
   qtui::FrameAccess::idle(*frame);
   EXPECT_EQ(looks, 4);
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// How often the calling thread has waited to be woken (its voluntary context switches).
+long wakes_of_this_thread() {
+  std::FILE* f = std::fopen("/proc/thread-self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long n = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "voluntary_ctxt_switches:", 24) == 0) n = std::strtol(line + 24, nullptr, 10);
+  std::fclose(f);
+  return n;
+}
+
+// The idle look's timer does not wake the program while no look would be taken: under a modal
+// window over the frame, and while the frame shows nothing the look looks at. Once the modal
+// window has gone, or something watched is shown again, the looks come again.
+TEST_F(FrameTest, TheIdleLookDoesNotWakeTheProgramWhileNoLookWouldBeTaken) {
+  int looks = 0;
+  bool watched = true;
+  auto frame = make_frame([&](qtui::FrameEvents& events) {
+    events.idle = [&] {
+      ++looks;
+      return false;
+    };
+    events.idle_ms = 20;
+    events.idle_wanted = [&] { return watched; };
+  });
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looks >= 2; }, 5000)) << "the looks do not come";
+  // Over 600 ms the timer would wake the program some 30 times.
+  const struct {
+    const char* state;
+    std::function<void(QEventLoop&)> rest;  // runs the event loop for 600 ms in that state
+    std::function<void()> after;
+  } cases[] = {
+      {"under a modal window",
+       [&](QEventLoop&) {
+         QDialog box(main_window());
+         QTimer::singleShot(600, &box, &QDialog::accept);
+         box.exec();
+       },
+       [] {}},
+      {"showing nothing watched",
+       [&](QEventLoop& loop) {
+         watched = false;
+         frame->refresh();
+         QTimer::singleShot(600, &loop, &QEventLoop::quit);
+         loop.exec();
+       },
+       [&] {
+         watched = true;
+         frame->refresh();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    QEventLoop loop;
+    const int looks_before = looks;
+    const long wakes_before = wakes_of_this_thread();
+    c.rest(loop);
+    const long wakes = wakes_of_this_thread() - wakes_before;
+    EXPECT_EQ(looks, looks_before);
+    EXPECT_LT(wakes, 12);
+    c.after();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return looks >= looks_before + 2; }, 5000)) << "the looks do not come again";
+  }
   qtui::Frame::dispose(std::move(frame));
   QApplication::processEvents();
 }

@@ -187,11 +187,20 @@ std::map<std::string, long> wakes_by_thread() {
   return out;
 }
 
-// The clock page open in the window wakes the program about once a second (its clock's tick)
-// besides its caret's blink, not more: counted over the whole process, every thread, while the
-// window waits in Qt's event loop for a few seconds of real time (ZLT_CLOCK_WAKE_SECONDS, 5 by
-// default).
-TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTickAndCaret) {
+// The seconds of the day of the first "hh:mm:ss" among `lines`, -1 when none shows one.
+int shown_time_of_day(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    int h = 0, m = 0, sec = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str(), "%2d:%2d:%2d%c", &h, &m, &sec, &rest) == 3) return h * 3600 + m * 60 + sec;
+  }
+  return -1;
+}
+
+// The clock page open in the window wakes the program about once a second, for its clock's tick,
+// and at most twice: counted over the whole process, every thread, while the window waits in
+// Qt's event loop for a few seconds of real time (ZLT_CLOCK_WAKE_SECONDS, 5 by default).
+TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTick) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   OnlineWindow online;
   auto& window = online.window;
@@ -208,11 +217,17 @@ TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTickAndCar
     ASSERT_NE(clock, pages.end()) << ::testing::PrintToString(pages);
     ASSERT_TRUE(w.select_page(static_cast<int>(clock - pages.begin())));
     w.let_run(1000);  // settled first: the page's first drawing is not counted
+    const int shown_first = shown_time_of_day(w.page_lines());
     before = wakes_by_thread();
     const auto since = std::chrono::steady_clock::now();
     w.let_run(seconds * 1000);
     elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
     after = wakes_by_thread();
+    // The time shown went on with the seconds that passed.
+    const int shown_last = shown_time_of_day(w.page_lines());
+    ASSERT_GE(shown_first, 0) << ::testing::PrintToString(w.page_lines());
+    const int moved = (shown_last - shown_first + 86400) % 86400;
+    EXPECT_NEAR(moved * 1000.0, static_cast<double>(elapsed_ms), 2000.0) << ::testing::PrintToString(w.page_lines());
     EXPECT_TRUE(w.press_sheet("cancel"));
   });
   ASSERT_TRUE(window.context_menu("", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
@@ -227,13 +242,13 @@ TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTickAndCar
   const double per_second = total * 1000.0 / std::max<int64_t>(elapsed_ms, 1);
   std::printf("clock page open %.1f s: %ld wake-ups, %.2f a second;%s\n", elapsed_ms / 1000.0, total, per_second,
               woken.c_str());
-  // Its tick once a second and the caret of its focused time field (Qt's blink, twice a second),
-  // with room for a loaded machine's stray ones; a page drawn whole again on each tick wakes
+  // Its tick once a second (the time field alone painted again), and the end of the span: the
+  // caret of the focused time field stands still, the window's idle look rests under the sheet,
+  // and in real X windows (QTUI_TEST_PLATFORM=xcb) a drawing waits for no answer of the X server
+  // (which woke Qt's X event thread and the GUI thread once more each time). The rest is room
+  // for a stray wake-up or two of a loaded machine; a page drawn whole again on each tick wakes
   // Qt's painting threads dozens of times a second.
-  // In real X windows (QTUI_TEST_PLATFORM=xcb) each drawing also wakes Qt's X event thread.
-  const char* platform = std::getenv("QTUI_TEST_PLATFORM");
-  const bool x_windows = platform && std::string(platform) == "xcb";
-  EXPECT_LE(per_second, x_windows ? 12.0 : 5.0) << woken;
+  EXPECT_LE(per_second, 2.0) << woken;
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
