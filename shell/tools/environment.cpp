@@ -58,12 +58,10 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// Subscriber names of the service cache offered to an edit. The options word is what the
-// drop-down follows: suggest, append, filter prefixes, tab and the arrow keys (0x3B).
+// Subscriber names of the service cache offered to an edit: the drop-down suggests, appends and
+// filters by prefix, and takes tab and the arrow keys.
 class NameCompletion final : public platform::ui::Completion {
  public:
-  static constexpr platform::com::DWORD kOptions = 0x3B;
-
   explicit NameCompletion(platform::com::ComPtr<platform::com::IEnumString> names) : names_(std::move(names)) {}
 
   std::vector<std::string> matches(std::string_view prefix) override {

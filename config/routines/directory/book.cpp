@@ -17,7 +17,7 @@ namespace {
 
 using platform::get_u32;
 
-constexpr uint32_t kId = 0x1, kType = 0x2, kName = 0x4, kDial = 0x8, kEgTypes = 0x10, kKw = 0x20, kKwGrp = 0x40,
+constexpr uint32_t kId = 0x1, kType = 0x2, kName = 0x4, kDial = 0x8, kKw = 0x20, kKwGrp = 0x40,
                    kBelkz = 0x80, kProt = 0x200, kTalk = 0x400, kSpecial = 0x800, kGroup = 0x1000;
 
 void give_back(uint32_t id) { kfgr_freie_nummer_put(id < 0x10000 ? KFGR_IDKIND_SHORT : KFGR_IDKIND_LONG, id); }

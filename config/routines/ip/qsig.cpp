@@ -10,7 +10,6 @@ using namespace kfgr::ip;
 namespace {
 
 constexpr uint32_t kQsigChannels = 5;
-constexpr uint32_t kNoMemory = 30;
 constexpr uint32_t kNoSuperior = 16;
 constexpr uint32_t kQsigNoFreeId = 174;
 constexpr uint32_t kTooShort = 108;
