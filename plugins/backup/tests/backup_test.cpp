@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "backup_fixture.h"
 #include "ferovan/dialog_classes.h"
@@ -475,6 +481,72 @@ TEST_F(WizardTest, CancelAsTheBackupEndsComesTooLate) {
   ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
   EXPECT_EQ(wizard->DoModal(0), S_OK);
   EXPECT_EQ(versions().cancels(), 0u);
+}
+
+// The bar of a running backup is busy until the system names a total, then shows the share
+// done. The job runs on its own thread and is held before each poll while the page is looked at.
+TEST_F(WizardTest, TheBarIsBusyUntilTheSystemNamesATotalThenShowsTheShareDone) {
+  online(10);
+  host.workers_inline = false;
+  std::mutex lock;
+  std::condition_variable changed;
+  int held_at = -1, released = -1, polls = 0;
+  frvbackup::SetPollWaitForTests([&](int) {  // the job's thread, before each poll
+    std::unique_lock hold(lock);
+    const int at = polls;
+    held_at = at;
+    changed.notify_all();
+    changed.wait(hold, [&] { return released >= at; });
+  });
+  server().on<&ITelvo::backup_get_progressinfo>([&](vs_progressinfo_t** out) {
+    std::lock_guard hold(lock);
+    *out = EfsFake::task_copy(++polls == 1 ? vs_progressinfo_t{10, 100, 50} : vs_progressinfo_t{100, 100, 0});
+    return S_OK;
+  });
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto advance_until = [&](const std::function<bool()>& ready) {
+    while (!ready() && std::chrono::steady_clock::now() < bound) {
+      host.advance(10);
+      std::this_thread::yield();
+    }
+    return ready();
+  };
+  auto held_before = [&](int poll) {
+    return [&, poll] {
+      std::lock_guard hold(lock);
+      return held_at == poll;
+    };
+  };
+  auto release = [&](int poll) {
+    std::lock_guard hold(lock);
+    released = poll;
+    changed.notify_all();
+  };
+  host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
+    w.page(2).type(212, "Friday");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    const ui::Control& bar = w.page(3).ctl(205);
+    EXPECT_EQ(std::pair(bar.range_lo, bar.range_hi), std::pair(0, 0)) << "busy as the page opens";
+    EXPECT_TRUE(advance_until(held_before(0)));
+    host.advance(100);
+    EXPECT_EQ(std::pair(bar.range_lo, bar.range_hi), std::pair(0, 0)) << "busy while the job waits for its first answer";
+    release(0);
+    EXPECT_TRUE(advance_until(held_before(1)));
+    host.advance(100);
+    EXPECT_EQ(std::pair(bar.range_lo, bar.range_hi), std::pair(0, 100)) << "10 of 100 done";
+    EXPECT_EQ(bar.pos, 10);
+    release(1);
+    EXPECT_TRUE(advance_until([&] { return (w.wizard_buttons() & ui::PSWIZB_NEXT) != 0; }));
+    EXPECT_EQ(w.page(3).text(214), "The data backup is completed. To proceed, press Next.");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
+  ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
+  EXPECT_EQ(wizard->DoModal(0), S_OK);
+  EXPECT_EQ(polls, 2);
 }
 
 // A backup whose progress the system stops answering (its connection cut) ends as failed, told
