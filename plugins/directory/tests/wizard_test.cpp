@@ -246,6 +246,51 @@ TEST_F(BookWizardTest, AnEndedImportStaysEnded) {
   EXPECT_EQ(added.size(), 2u);
 }
 
+// Write groups whose commit fails from the `fail_from`th end on.
+struct FailingGroups : ITelvoWriteGroup {
+  unsigned fail_from = 1, ends = 0;
+  HRESULT QueryInterface(const IID&, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT BeginWriteGroup() override { return S_OK; }
+  HRESULT EndWriteGroup() override { return ++ends >= fail_from ? E_FAIL : S_OK; }
+};
+
+// A group whose commit fails takes back what it added: the log counts the entries it held (a
+// refused one not among them) and the summary counts none of them as added.
+TEST_F(BookWizardTest, AGroupWhoseCommitFailsIsToldAndNotCountedAsAdded) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds group_time;  // 0: a group for each entry
+    unsigned fail_from;
+    const char* not_saved;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"one group for the whole file", std::chrono::hours(1), 1, "the last 3 entries were not saved",
+       "0 entries added\r\n  4 entries rejected"},
+      {"the last of single groups", std::chrono::milliseconds(0), 4, "the last 1 entries were not saved",
+       "2 entries added\r\n  2 entries rejected"},
+  };
+  ComPtr<ITelvo> telvo;
+  ASSERT_EQ(server->unknown()->QueryInterface(ITelvo::iid, telvo.put_void()), S_OK);
+  refused = "X";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingGroups groups;
+    groups.fail_from = c.fail_from;
+    BookImport job(
+        telvo.get(), &groups, {Entry("A", "11"), Entry("B", "12"), Entry("X", "13"), Entry("C", "14")},
+        [](HRESULT) { return std::string("failed"); }, {}, c.group_time);
+    while (!job.Step(BookImport::Clock::now() + std::chrono::milliseconds(20))) {
+    }
+    const std::string log = job.log();
+    EXPECT_NE(log.find(c.not_saved), std::string::npos) << log;
+    EXPECT_NE(log.find(c.summary), std::string::npos) << log;
+    EXPECT_EQ(groups.ends, c.fail_from);
+  }
+}
+
 std::string Selected(ui::PropertyPage& page, int id) {
   const int at = page.cur_sel(id);
   return at < 0 ? std::string("(none)") : page.ctl(id).items[static_cast<size_t>(at)].text;
