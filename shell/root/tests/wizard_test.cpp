@@ -289,6 +289,31 @@ TEST_F(NewSystemWizard, BackupOfAnUnknownDatabaseVersionCannotBeFinished) {
   EXPECT_EQ(store_->count("CreateSystem"), 0u);
 }
 
+// An export that names a country and a language the release offers opens with them chosen.
+TEST_F(NewSystemWizard, AnExportsCountryAndLanguageAreChosenOnTheOfflinePage) {
+  const std::string qyb = base_ + "/named.qyb";
+  write_text(base_ + "/backup.ini",
+             "[neutral]\ndate=1700000000\nrecstorever=40000\noffline=true\ncountry=9\nlanguage=3\n");
+  const char* ini[] = {"backup.ini"};
+  ASSERT_EQ(FrvZip(qyb.c_str(), base_.c_str(), 1, ini), S_OK);
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_sheet("Open", [&](ui::PropertySheet& s) {
+    ui::PropertyPage& page = *s.active_page();
+    auto chosen = [&](int list) {
+      const int at = page.cur_sel(list);
+      return at < 0 ? uintptr_t(0) : page.ctl(list).items.at(static_cast<size_t>(at)).data;
+    };
+    EXPECT_EQ(chosen(kCountry), 9u);
+    EXPECT_EQ(chosen(kLanguage), 3u);
+    EXPECT_EQ(page.ctl(kLanguage).items.at(static_cast<size_t>(page.cur_sel(kLanguage))).text, "French");
+    s.press(ui::SheetButton::Cancel);
+  });
+  GUID created{};
+  EXPECT_EQ(open_backup(qyb, created), S_FALSE);
+  EXPECT_TRUE(store_->systems.empty());
+}
+
 // What an export names is forgotten once the person goes back and makes a new configuration
 // instead: the new system has the lists' choice.
 TEST_F(NewSystemWizard, ANewConfigurationAfterAnImportHasTheListsChoice) {
