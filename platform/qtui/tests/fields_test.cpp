@@ -326,6 +326,23 @@ TEST_F(Fields, AnAddressIsHeldAsTypedFromEveryStateByEveryWay) {
   }
 }
 
+// A middle click on a field of the address while another control has the focus pastes the
+// selection into the field clicked, which then has the focus.
+TEST_F(Fields, AMiddleClickPastesIntoTheFieldClickedAndFocusesIt) {
+  if (!QGuiApplication::clipboard()->supportsSelection()) GTEST_SKIP() << "a platform without a selection";
+  window_.set_address(kAddress, {10, 1, 2, 3});
+  qtui::sync_form(window_, form_);
+  form_.widgets.at(kBefore)->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  QGuiApplication::clipboard()->setText(QStringLiteral("7"), QClipboard::Selection);
+  QLineEdit* f = box()->field(2);
+  f->deselect();
+  f->setCursorPosition(1);
+  QTest::mouseClick(f, Qt::MiddleButton, {}, QPoint(f->width() - 2, f->height() / 2));
+  EXPECT_EQ(focused_field(), 2);
+  EXPECT_EQ(held(), "10.1.27.3");
+}
+
 // Left at a field's start goes to the end of the field before, where a digit typed is that
 // field's; Right at a field's end goes on to the start of the next.
 TEST_F(Fields, LeftAndRightAtAFieldsEdgeGoToTheFieldBeside) {
