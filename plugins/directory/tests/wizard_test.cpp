@@ -136,6 +136,29 @@ TEST_F(BookWizardTest, AnImportOfFiveWithOneRefusedSaysSoAndEndsInterrupted) {
   EXPECT_EQ(added[3].tbetype, VS_TBETYPE_EXTERN);
 }
 
+// The import's log is in the person's language, its summary too.
+TEST_F(BookWizardTest, TheImportsLogIsInThePersonsLanguage) {
+  const char sep = UserBookSeparator();
+  std::ofstream(dir + "/book.csv", std::ios::binary) << "Ann" << sep << "0301\r\nCy" << sep << "0302\r\n";
+  refused = "Cy";
+  ui::set_language(ui::Lang::De);
+  std::string import_log;
+  host.expect_sheet("Import-Assistent", [&](ui::PropertySheet& sheet) {
+    ToLoaded(sheet, dir + "/book.csv");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    host.advance(1000);
+    import_log = sheet.active_page()->text(IDC_LOG);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  RunImportWizard(0);
+  ui::set_language(std::nullopt);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(import_log.starts_with("Ann wird hinzugefügt... \r\nCy wird hinzugefügt...\r\nFEHLER: ")) << import_log;
+  EXPECT_TRUE(import_log.ends_with("Import beendet:\r\n  1 Einträge hinzugefügt\r\n  1 Einträge abgelehnt\r\n"))
+      << import_log;
+}
+
 TEST_F(BookWizardTest, CancelWhileALongFileLoadsStopsAtOnce) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "N" + std::to_string(i) + UserBookSeparator() + "1\n";

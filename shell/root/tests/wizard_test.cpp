@@ -395,14 +395,26 @@ TEST_F(NewSystemWizard, ReleaseRulesOfTheOfflinePage) {
       EXPECT_GE(page.cur_sel(kCountry), 0);
       EXPECT_GE(page.cur_sel(kLanguage), 0);
     }
-    // The chosen country stays chosen while a release offers it, else the list's first entry.
-    choose(page, kRelease, "6.2");
-    choose(page, kCountry, "Taiwan");
-    choose(page, kRelease, "3.1");
-    EXPECT_EQ(page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).text, "Austria");
-    choose(page, kCountry, "Switzerland");
-    choose(page, kRelease, "5.0");
-    EXPECT_EQ(page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).text, "Switzerland");
+    // The chosen country and language stay chosen while a release offers them, else the list's
+    // first entry.
+    struct Kept {
+      int list;
+      const char* rare;   // offered by 6.2, not by the release after it
+      const char* older;  // the release that does not offer it
+      const char* first;  // that release's first entry
+      const char* common;
+    };
+    for (const Kept& k : {Kept{kCountry, "Taiwan", "3.1", "Austria", "Switzerland"},
+                          Kept{kLanguage, "swedish", "2.0", "Dutch", "French"}}) {
+      SCOPED_TRACE(k.rare);
+      choose(page, kRelease, "6.2");
+      choose(page, k.list, k.rare);
+      choose(page, kRelease, k.older);
+      EXPECT_EQ(page.ctl(k.list).items.at(static_cast<size_t>(page.cur_sel(k.list))).text, k.first);
+      choose(page, k.list, k.common);
+      choose(page, kRelease, "5.0");
+      EXPECT_EQ(page.ctl(k.list).items.at(static_cast<size_t>(page.cur_sel(k.list))).text, k.common);
+    }
 
     // Release 1.0 forces the starting number 100 and records Germany, German, type 1.
     page.type(kBaseNumber, "42");
