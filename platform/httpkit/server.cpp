@@ -1075,8 +1075,10 @@ void Server::accept_loop() {
       const int64_t left = waiting.front().since_ms + wait_most_ms - now;
       wait_ms = wait_ms < 0 ? static_cast<int>(left) : std::min<int>(wait_ms, static_cast<int>(left));
     }
+    // While it tries again a little later the listening socket, still readable, is left out of
+    // the wait: it would end the wait at once, and the thread would spin.
     pollfd fds[3] = {{accept_stop_[0], POLLIN, 0}, {room_fd_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
-    if (::poll(fds, 3, wait_ms) < 0 && errno != EINTR) return;
+    if (::poll(fds, retry_ms >= 0 ? 2 : 3, wait_ms) < 0 && errno != EINTR) return;
     if (fds[0].revents) {
       for (const Waiting& w : waiting) ::close(w.fd);
       return;

@@ -166,6 +166,20 @@ TEST_F(PrivateFilesTest, AReaderTightensWhatExistsAndMakesNothing) {
   ::chmod(file.c_str(), 0644);
   EXPECT_EQ(platform::tighten_private_file(file), 0);
   EXPECT_EQ(mode_of(file), 0600u);
+  // Also in a program started with its standard input closed, the file opened as descriptor 0
+  // (and closed again).
+  ::chmod(file.c_str(), 0644);
+  const int input = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ::close(0);
+  const int error = platform::tighten_private_file(file);
+  const bool left_open = ::fcntl(0, F_GETFD) != -1;
+  if (input >= 0) {
+    ::dup2(input, 0);
+    ::close(input);
+  }
+  EXPECT_EQ(error, 0);
+  EXPECT_FALSE(left_open);
+  EXPECT_EQ(mode_of(file), 0600u);
 }
 
 // A relative folder whose first part is gone (the working folder removed meanwhile) ends with

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +16,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <future>
+#include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <random>
 #include <vector>
 
@@ -1156,4 +1162,93 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   EXPECT_EQ(httptest::request(port_, "GET", "/").body, "page");
   for (int fd : held) ::close(fd);
   for (int fd : newcomers) ::close(fd);
+}
+
+// Out of descriptors with no spare one left to shed the newcomer by, the server tries again
+// every few milliseconds (and does not spin); once descriptors are back the waiting client is
+// served, and the accept thread goes back to waiting for the next connection without a time-out
+// (it does not wake a hundred times a second from then on). Its wait is read from the kernel:
+// the poll the thread is blocked in, with its descriptors and its time-out.
+TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerSleepsAgain) {
+#ifndef SYS_poll
+  GTEST_SKIP() << "the accept thread's wait is read as a poll system call";
+#else
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  start();
+  // The system call a thread is in, as the kernel shows it: its number and arguments.
+  auto call_of = [](int fd) {
+    char text[256] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    std::istringstream in(std::string(text, n > 0 ? static_cast<size_t>(n) : 0));
+    std::vector<std::string> words(std::istream_iterator<std::string>(in), {});
+    return words;
+  };
+  // The accept thread, found waiting in its poll on three descriptors (its stop pipe, the
+  // room's event and the listening socket); its call is read through a descriptor opened now,
+  // before the descriptors run out.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto wait_until = [&](const std::function<bool()>& ready) {
+    while (!ready() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+    return ready();
+  };
+  auto in_poll = [&](const std::vector<std::string>& call) {
+    return call.size() > 3 && call[0] == std::to_string(SYS_poll) && call[2] == "0x3";
+  };
+  int accept_thread = -1;
+  wait_until([&] {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      const int fd = ::open((task.path() / "syscall").c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0 && in_poll(call_of(fd))) return (accept_thread = fd) >= 0;
+      if (fd >= 0) ::close(fd);
+    }
+    return false;
+  });
+  if (accept_thread < 0) GTEST_SKIP() << "no thread's system call can be read";
+  // The descriptors and the time-out of the poll the accept thread is blocked in; none while
+  // it runs.
+  using Wait = std::pair<std::string, int>;
+  auto accept_wait = [&]() -> std::optional<Wait> {
+    const std::vector<std::string> call = call_of(accept_thread);
+    if (call.size() < 4 || call[0] != std::to_string(SYS_poll)) return std::nullopt;
+    return Wait(call[2], static_cast<int>(static_cast<uint32_t>(std::stoul(call[3], nullptr, 16))));
+  };
+  const Wait idle("0x3", -1), retry("0x2", 10);
+  EXPECT_EQ(accept_wait(), idle) << "before";
+
+  int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  timeval timeout{10, 0};
+  ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(port_));
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // No descriptor free below the limit: the spare one (above it) cannot be opened again either.
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  const int lowest_free = ::fcntl(client, F_DUPFD_CLOEXEC, 0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit low = files;
+  low.rlim_cur = static_cast<rlim_t>(std::min(lowest_free, 3));
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+  // It tries again every few milliseconds, its wait not ended by the socket it cannot take from.
+  const bool retrying = connected && wait_until([&] { return accept_wait() == retry; });
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  ASSERT_TRUE(connected);
+  EXPECT_TRUE(retrying) << "the server tries again while out of descriptors";
+
+  ASSERT_TRUE(ask(client, "/"));
+  const Response answer = httptest::read_one(client);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "page");
+  ASSERT_TRUE(wait_until([&] { return accept_wait().has_value(); }));
+  EXPECT_EQ(accept_wait(), idle) << "after";
+  ::close(client);
+  ::close(accept_thread);
+#endif
 }

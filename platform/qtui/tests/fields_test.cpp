@@ -391,6 +391,23 @@ TEST_F(Fields, AnAddressIsHeldAsTypedFromEveryStateByEveryWay) {
   }
 }
 
+// A middle click on a field of the address while another control has the focus pastes the
+// selection into the field clicked, which then has the focus.
+TEST_F(Fields, AMiddleClickPastesIntoTheFieldClickedAndFocusesIt) {
+  if (!QGuiApplication::clipboard()->supportsSelection()) GTEST_SKIP() << "a platform without a selection";
+  window_.set_address(kAddress, {10, 1, 2, 3});
+  qtui::sync_form(window_, form_);
+  form_.widgets.at(kBefore)->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  QGuiApplication::clipboard()->setText(QStringLiteral("7"), QClipboard::Selection);
+  QLineEdit* f = box()->field(2);
+  f->deselect();
+  f->setCursorPosition(1);
+  QTest::mouseClick(f, Qt::MiddleButton, {}, QPoint(f->width() - 2, f->height() / 2));
+  EXPECT_EQ(focused_field(), 2);
+  EXPECT_EQ(held(), "10.1.27.3");
+}
+
 // Left at a field's start goes to the end of the field before, where a digit typed is that
 // field's; Right at a field's end goes on to the start of the next.
 TEST_F(Fields, LeftAndRightAtAFieldsEdgeGoToTheFieldBeside) {
@@ -420,9 +437,20 @@ TEST_F(Fields, TheWholeAddressSelectedIsCopiedOrEmptied) {
   press("^A");
   QTest::keyClick(box()->field(0), Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "10.1.2.3");
-  QTest::keyClick(box()->field(0), Qt::Key_Delete);
-  EXPECT_EQ(shown(), "...");
-  EXPECT_EQ(held(), "blank");
+  // Emptied by Delete or Backspace, the address is typed anew from its first field.
+  for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+    SCOPED_TRACE(key == Qt::Key_Delete ? "Delete" : "Backspace");
+    window_.set_address(kAddress, {10, 1, 2, 3});
+    qtui::sync_form(window_, form_);
+    box()->field(2)->setFocus(Qt::TabFocusReason);
+    press("^A");
+    QTest::keyClick(box()->field(2), key);
+    EXPECT_EQ(shown(), "...");
+    EXPECT_EQ(held(), "blank");
+    EXPECT_EQ(focused_field(), 0);
+    press("172.16.0.1");
+    EXPECT_EQ(held(), "172.16.0.1");
+  }
 
   window_.set_address(kAddress, {10, 1, 2, 3});
   qtui::sync_form(window_, form_);
@@ -665,6 +693,10 @@ TEST_F(Fields, TheAddressIsOneTabStop) {
   window_.set_address(kAddress, {192, 168, 0, 1});
   qtui::sync_form(window_, form_);
   EXPECT_EQ(shown(), "192.168.0.1");
+  // Over it a "." goes on to the next field: the person types an address, and Tab goes on too.
+  form_.widgets.at(kBefore)->setFocus(Qt::TabFocusReason);
+  press("\t.\t");
+  EXPECT_EQ(focused_field(), 2);
 }
 
 // Twelve digits in every field that takes digits: kept whole where the field holds them, else

@@ -325,6 +325,23 @@ TEST(RegTool, SetsTheUsersSettingsThatTheProgramsReadBack) {
             std::make_pair(0, std::string("Method = telvo\nMaxSilentRetries = 16\n")));
   EXPECT_EQ(run_reg(dir, {"delete", "HKCU\\...\\NUV\\FileTransfer", "MaxSilentRetries"}).first, 0);
   EXPECT_FALSE(s->get_value(Hive::CurrentUser, transfer, "MaxSilentRetries"));
+  // Each hive by its short and its long name: the value goes into that hive and no other.
+  struct Named {
+    const char* name;
+    Hive hive;
+  };
+  for (const Named& n : {Named{"HKCU", Hive::CurrentUser}, Named{"HKEY_CURRENT_USER", Hive::CurrentUser},
+                         Named{"HKLM", Hive::LocalMachine}, Named{"HKEY_LOCAL_MACHINE", Hive::LocalMachine},
+                         Named{"HKCR", Hive::ClassesRoot}, Named{"HKEY_CLASSES_ROOT", Hive::ClassesRoot}}) {
+    SCOPED_TRACE(n.name);
+    const std::string key = std::string("Hives\\") + n.name;
+    EXPECT_EQ(run_reg(dir, {"set", std::string(n.name) + "\\" + key, "Name", n.name}).first, 0);
+    for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine, Hive::ClassesRoot}) {
+      auto value = s->get_value(hive, key, "Name");
+      EXPECT_EQ(value.has_value(), hive == n.hive) << static_cast<int>(hive);
+      if (value) EXPECT_EQ(value->text, n.name);
+    }
+  }
 
   struct Bad {
     std::vector<std::string> args;

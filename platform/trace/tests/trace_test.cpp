@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -43,6 +45,21 @@ TEST(Trace, OffByDefaultAndLevelsPerChannel) {
   platform::trace(engine, 1, "more");
   ASSERT_EQ(::stat(older.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // A program started with its standard input closed traces too: the file is opened as
+  // descriptor 0, written and closed again.
+  const int input = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ::close(0);
+  platform::trace(engine, 1, "without input");
+  const bool left_open = ::fcntl(0, F_GETFD) != -1;
+  if (input >= 0) {
+    ::dup2(input, 0);
+    ::close(input);
+  }
+  EXPECT_FALSE(left_open);
+  std::ifstream again(older);
+  std::stringstream kept;
+  kept << again.rdbuf();
+  EXPECT_EQ(kept.str(), "kept\nengine 1 more\nengine 1 without input\n");
   unsetenv("FRV_TRACE");
   unsetenv("FRV_TRACE_FILE");
   platform::trace_reload_settings();

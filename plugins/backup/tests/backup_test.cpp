@@ -5,11 +5,17 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "backup_fixture.h"
 #include "export_file.h"
@@ -547,6 +553,105 @@ TEST_F(WizardTest, CancelAsTheBackupEndsComesTooLate) {
   EXPECT_EQ(versions().cancels(), 0u);
 }
 
+// The bar of a running backup or activation is busy until the system names a total, then shows
+// the share done. The job runs on its own thread and is held before each poll while the page is
+// looked at.
+TEST_F(WizardTest, TheBarIsBusyUntilTheSystemNamesATotalThenShowsTheShareDone) {
+  struct Case {
+    const char* wizard;
+    int progress_page;
+    std::function<void(ui::PropertySheet&)> to_progress;
+    std::function<void()> run;
+  };
+  vs_backupinfo_t version{};
+  std::memcpy(version.backuplabel.backuplabel, "v1", 2);
+  version.backuptype = frvbackup::kChargeData;
+  const Case cases[] = {
+      {"Backup Wizard", 3,
+       [](ui::PropertySheet& w) {
+         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+         ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
+         w.page(2).type(212, "Friday");
+         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+       },
+       [] {
+         com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
+         ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
+         EXPECT_EQ(wizard->DoModal(0), S_OK);
+       }},
+      {"Activation Wizard", 2,
+       [](ui::PropertySheet& w) {
+         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+         w.page(1).click(202);
+         ASSERT_TRUE(w.press(ui::SheetButton::Next));
+       },
+       [&] {
+         const frvbackup::WizardOutcome out = frvbackup::RunRestoreWizard(0, version);
+         EXPECT_TRUE(out.finished && !out.failed && !out.cancelled);
+       }},
+  };
+  online(10);
+  versions().add("v1", frvbackup::kSystemData | frvbackup::kChargeData);
+  host.workers_inline = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wizard);
+    std::mutex lock;
+    std::condition_variable changed;
+    int held_at = -1, released = -1, polls = 0;
+    frvbackup::SetPollWaitForTests([&](int) {  // the job's thread, before each poll
+      std::unique_lock hold(lock);
+      const int at = polls;
+      held_at = at;
+      changed.notify_all();
+      changed.wait(hold, [&] { return released >= at; });
+    });
+    server().on<&ITelvo::backup_get_progressinfo>([&](vs_progressinfo_t** out) {
+      std::lock_guard hold(lock);
+      *out = EfsFake::task_copy(++polls == 1 ? vs_progressinfo_t{10, 100, 50} : vs_progressinfo_t{100, 100, 0});
+      return S_OK;
+    });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto advance_until = [&](const std::function<bool()>& ready) {
+      while (!ready() && std::chrono::steady_clock::now() < bound) {
+        host.advance(10);
+        std::this_thread::yield();
+      }
+      return ready();
+    };
+    auto held_before = [&](int poll) {
+      return [&, poll] {
+        std::lock_guard hold(lock);
+        return held_at == poll;
+      };
+    };
+    auto release = [&](int poll) {
+      std::lock_guard hold(lock);
+      released = poll;
+      changed.notify_all();
+    };
+    host.expect_sheet(c.wizard, [&](ui::PropertySheet& w) {
+      c.to_progress(w);
+      const ui::Control& bar = w.page(c.progress_page).ctl(205);
+      EXPECT_EQ(std::pair(bar.range_lo, bar.range_hi), std::pair(0, 0)) << "busy as the page opens";
+      EXPECT_TRUE(advance_until(held_before(0)));
+      host.advance(100);
+      EXPECT_EQ(std::pair(bar.range_lo, bar.range_hi), std::pair(0, 0)) << "busy while the job waits for its first answer";
+      release(0);
+      EXPECT_TRUE(advance_until(held_before(1)));
+      host.advance(100);
+      EXPECT_EQ(std::pair(bar.range_lo, bar.range_hi), std::pair(0, 100)) << "10 of 100 done";
+      EXPECT_EQ(bar.pos, 10);
+      release(1);
+      EXPECT_TRUE(advance_until([&] { return (w.wizard_buttons() & ui::PSWIZB_NEXT) != 0; }));
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+    });
+    c.run();
+    frvbackup::SetPollWaitForTests({});
+    EXPECT_EQ(polls, 2);
+  }
+}
+
 // A backup whose progress the system stops answering (its connection cut) ends as failed, told
 // as what it means to the technician with the connection's own words after it.
 TEST_F(WizardTest, ABackupWhosePollFailsTellsTheTechnicianWhatToLookFor) {
@@ -819,6 +924,36 @@ TEST_F(WizardTest, UploadCancelStopsTheTransferAndActivatesNothing) {
   EXPECT_FALSE(out.restart);
   EXPECT_TRUE(versions().restored().empty()) << "the cancelled upload was activated";
   EXPECT_FALSE(efs().has_file(versions().folder("Stop") + "/db.d01"));
+}
+
+// Cancel while the system activates the sent version only stops the waiting: the version is
+// there and its activation goes on, but the run ends as interrupted and offers no restart.
+TEST_F(WizardTest, UploadCancelledWhileTheSystemActivatesEndsInterruptedWithoutARestart) {
+  online(10);
+  const std::string file = archive("late.qyb", {{"backup.ini", backup_ini("Late", frvbackup::kSystemData)}});
+  ui::PropertySheet* sheet = nullptr;
+  server().on<&ITelvo::backup_get_progressinfo>([&](vs_progressinfo_t** out) {
+    sheet->press(ui::SheetButton::Cancel);  // the person, as the system activates
+    *out = EfsFake::task_copy(vs_progressinfo_t{1, 100, 50});
+    return S_OK;
+  });
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    sheet = &w;
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    EXPECT_EQ(w.page(3).text(214), "The upload was interrupted. Click on \"Continue\" to proceed.");
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The upload was not completed successfully.");
+    EXPECT_FALSE(w.page(4).ctl(211).visible) << "no restart offered";
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+  EXPECT_TRUE(out.cancelled);
+  EXPECT_FALSE(out.restart);
+  EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Late", frvbackup::kSystemData}}));
 }
 
 // Cancel in the transfer's Retry/Cancel box ends the upload as Cancel on the page does: no data

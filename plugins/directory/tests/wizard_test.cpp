@@ -136,6 +136,29 @@ TEST_F(BookWizardTest, AnImportOfFiveWithOneRefusedSaysSoAndEndsInterrupted) {
   EXPECT_EQ(added[3].tbetype, VS_TBETYPE_EXTERN);
 }
 
+// The import's log is in the person's language, its summary too.
+TEST_F(BookWizardTest, TheImportsLogIsInThePersonsLanguage) {
+  const char sep = UserBookSeparator();
+  std::ofstream(dir + "/book.csv", std::ios::binary) << "Ann" << sep << "0301\r\nCy" << sep << "0302\r\n";
+  refused = "Cy";
+  ui::set_language(ui::Lang::De);
+  std::string import_log;
+  host.expect_sheet("Import-Assistent", [&](ui::PropertySheet& sheet) {
+    ToLoaded(sheet, dir + "/book.csv");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    host.advance(1000);
+    import_log = sheet.active_page()->text(IDC_LOG);
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+  });
+  RunImportWizard(0);
+  ui::set_language(std::nullopt);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(import_log.starts_with("Ann wird hinzugefügt... \r\nCy wird hinzugefügt...\r\nFEHLER: ")) << import_log;
+  EXPECT_TRUE(import_log.ends_with("Import beendet:\r\n  1 Einträge hinzugefügt\r\n  1 Einträge abgelehnt\r\n"))
+      << import_log;
+}
+
 TEST_F(BookWizardTest, CancelWhileALongFileLoadsStopsAtOnce) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "N" + std::to_string(i) + UserBookSeparator() + "1\n";
@@ -244,6 +267,51 @@ TEST_F(BookWizardTest, AnEndedImportStaysEnded) {
   EXPECT_TRUE(job.Step(BookImport::Clock::now()));
   EXPECT_EQ(job.log(), log);
   EXPECT_EQ(added.size(), 2u);
+}
+
+// Write groups whose commit fails from the `fail_from`th end on.
+struct FailingGroups : ITelvoWriteGroup {
+  unsigned fail_from = 1, ends = 0;
+  HRESULT QueryInterface(const IID&, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT BeginWriteGroup() override { return S_OK; }
+  HRESULT EndWriteGroup() override { return ++ends >= fail_from ? E_FAIL : S_OK; }
+};
+
+// A group whose commit fails takes back what it added: the log counts the entries it held (a
+// refused one not among them) and the summary counts none of them as added.
+TEST_F(BookWizardTest, AGroupWhoseCommitFailsIsToldAndNotCountedAsAdded) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds group_time;  // 0: a group for each entry
+    unsigned fail_from;
+    const char* not_saved;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"one group for the whole file", std::chrono::hours(1), 1, "the last 3 entries were not saved",
+       "0 entries added\r\n  4 entries rejected"},
+      {"the last of single groups", std::chrono::milliseconds(0), 4, "the last 1 entries were not saved",
+       "2 entries added\r\n  2 entries rejected"},
+  };
+  ComPtr<ITelvo> telvo;
+  ASSERT_EQ(server->unknown()->QueryInterface(ITelvo::iid, telvo.put_void()), S_OK);
+  refused = "X";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingGroups groups;
+    groups.fail_from = c.fail_from;
+    BookImport job(
+        telvo.get(), &groups, {Entry("A", "11"), Entry("B", "12"), Entry("X", "13"), Entry("C", "14")},
+        [](HRESULT) { return std::string("failed"); }, {}, c.group_time);
+    while (!job.Step(BookImport::Clock::now() + std::chrono::milliseconds(20))) {
+    }
+    const std::string log = job.log();
+    EXPECT_NE(log.find(c.not_saved), std::string::npos) << log;
+    EXPECT_NE(log.find(c.summary), std::string::npos) << log;
+    EXPECT_EQ(groups.ends, c.fail_from);
+  }
 }
 
 std::string Selected(ui::PropertyPage& page, int id) {

@@ -5,7 +5,9 @@
 // a session of its own; Back and Up return and Web pages opens too. Once for the catalogue's
 // system of release 6.2 and once with it turned into a system of release 4.0.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -41,6 +43,8 @@
 #include "window_test_support.h"
 #include "zltbrowser/browser.h"
 #include "zltbrowser/frames.h"
+
+extern char** environ;
 
 namespace {
 
@@ -2509,3 +2513,54 @@ TEST_P(DesktopKeysTest, TheHandsetWizardRefusesInWordsWhatItsFieldsDoNotTake) {
 
 INSTANTIATE_TEST_SUITE_P(Release62, DesktopKeysTest, ::testing::Values(Release{6, 2}),
                          [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });
+
+namespace {
+
+// The program as a person starts it from the build tree after `scripts/run desktop`.
+class DesktopProgramTest : public DesktopRunTest {};
+
+// Started with nothing named, the program finds the registrations `scripts/run desktop` made in
+// the user's data folder and the build tree's modules, and opens the catalogue; a module folder
+// the person names is kept (here an empty one: nothing can be opened, and the program says so).
+TEST_P(DesktopProgramTest, StartedWithNothingNamedItUsesTheUsersRegistrationsAndTheTreesModules) {
+  const std::string empty = home_ + "/no-modules";
+  std::filesystem::create_directories(empty);
+  struct Case {
+    const char* what;
+    std::optional<std::string> module_dir;
+    bool catalogue;
+  };
+  const Case cases[] = {{"nothing named", std::nullopt, true}, {"a module folder named", empty, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name != "OSTIVA_DATA_DIR" && name != "OSTIVA_MODULE_DIR" && name != "DISPLAY" && name != "WAYLAND_DISPLAY" &&
+          name != "QT_QPA_PLATFORM")
+        env.push_back(entry);
+    }
+    if (c.module_dir) env.push_back("OSTIVA_MODULE_DIR=" + *c.module_dir);
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string png = home_ + "/start.png";
+    std::filesystem::remove(png + ".json");
+    std::string program = BUILD_DIR "/bin/zltbrowser", option = "--screenshot", target = png;
+    char* argv[] = {program.data(), option.data(), target.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string picture = read(png + ".json");
+    EXPECT_EQ(picture.find("\"boxes\":[]") != std::string::npos, c.catalogue) << picture.substr(0, 2000);
+    EXPECT_EQ(picture.find("\"title\":\"Desktop\"") != std::string::npos, !c.catalogue) << picture.substr(0, 300);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Release62, DesktopProgramTest, ::testing::Values(Release{6, 2}),
+                         [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });
+
+}  // namespace

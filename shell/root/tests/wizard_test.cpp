@@ -289,6 +289,31 @@ TEST_F(NewSystemWizard, BackupOfAnUnknownDatabaseVersionCannotBeFinished) {
   EXPECT_EQ(store_->count("CreateSystem"), 0u);
 }
 
+// An export that names a country and a language the release offers opens with them chosen.
+TEST_F(NewSystemWizard, AnExportsCountryAndLanguageAreChosenOnTheOfflinePage) {
+  const std::string qyb = base_ + "/named.qyb";
+  write_text(base_ + "/backup.ini",
+             "[neutral]\ndate=1700000000\nrecstorever=40000\noffline=true\ncountry=9\nlanguage=3\n");
+  const char* ini[] = {"backup.ini"};
+  ASSERT_EQ(FrvZip(qyb.c_str(), base_.c_str(), 1, ini), S_OK);
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  host.expect_sheet("Open", [&](ui::PropertySheet& s) {
+    ui::PropertyPage& page = *s.active_page();
+    auto chosen = [&](int list) {
+      const int at = page.cur_sel(list);
+      return at < 0 ? uintptr_t(0) : page.ctl(list).items.at(static_cast<size_t>(at)).data;
+    };
+    EXPECT_EQ(chosen(kCountry), 9u);
+    EXPECT_EQ(chosen(kLanguage), 3u);
+    EXPECT_EQ(page.ctl(kLanguage).items.at(static_cast<size_t>(page.cur_sel(kLanguage))).text, "French");
+    s.press(ui::SheetButton::Cancel);
+  });
+  GUID created{};
+  EXPECT_EQ(open_backup(qyb, created), S_FALSE);
+  EXPECT_TRUE(store_->systems.empty());
+}
+
 // What an export names is forgotten once the person goes back and makes a new configuration
 // instead: the new system has the lists' choice.
 TEST_F(NewSystemWizard, ANewConfigurationAfterAnImportHasTheListsChoice) {
@@ -370,14 +395,26 @@ TEST_F(NewSystemWizard, ReleaseRulesOfTheOfflinePage) {
       EXPECT_GE(page.cur_sel(kCountry), 0);
       EXPECT_GE(page.cur_sel(kLanguage), 0);
     }
-    // The chosen country stays chosen while a release offers it, else the list's first entry.
-    choose(page, kRelease, "6.2");
-    choose(page, kCountry, "Taiwan");
-    choose(page, kRelease, "3.1");
-    EXPECT_EQ(page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).text, "Austria");
-    choose(page, kCountry, "Switzerland");
-    choose(page, kRelease, "5.0");
-    EXPECT_EQ(page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).text, "Switzerland");
+    // The chosen country and language stay chosen while a release offers them, else the list's
+    // first entry.
+    struct Kept {
+      int list;
+      const char* rare;   // offered by 6.2, not by the release after it
+      const char* older;  // the release that does not offer it
+      const char* first;  // that release's first entry
+      const char* common;
+    };
+    for (const Kept& k : {Kept{kCountry, "Taiwan", "3.1", "Austria", "Switzerland"},
+                          Kept{kLanguage, "swedish", "2.0", "Dutch", "French"}}) {
+      SCOPED_TRACE(k.rare);
+      choose(page, kRelease, "6.2");
+      choose(page, k.list, k.rare);
+      choose(page, kRelease, k.older);
+      EXPECT_EQ(page.ctl(k.list).items.at(static_cast<size_t>(page.cur_sel(k.list))).text, k.first);
+      choose(page, k.list, k.common);
+      choose(page, kRelease, "5.0");
+      EXPECT_EQ(page.ctl(k.list).items.at(static_cast<size_t>(page.cur_sel(k.list))).text, k.common);
+    }
 
     // Release 1.0 forces the starting number 100 and records Germany, German, type 1.
     page.type(kBaseNumber, "42");

@@ -257,6 +257,38 @@ TEST_F(MemberLoginWizardTest, RefusedValuesKeepTheWizardOnThePage) {
               S_FALSE);
     EXPECT_TRUE(created.empty());
   }
+  // Registrations and calls beyond the system's bounds (25 and 59): refused with the bounds
+  // named, the field prepared.
+  const struct {
+    const char* registrations;
+    const char* calls;
+    const char* bounds;
+    int focus;
+  } ranges[] = {
+      {"0", "3", "1–25", 1003},
+      {"26", "3", "1–25", 1003},
+      {"5", "60", "1–59", 1004},
+      {"5", "", "1–59", 1004},
+  };
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(std::string(r.registrations) + " registrations, " + r.calls + " calls");
+    check_flags = 0;
+    wizard_.reset();
+    EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+                ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+                fill_general(*sheet.active_page());
+                sheet.active_page()->type(1003, r.registrations);
+                sheet.active_page()->type(1004, r.calls);
+                host.expect_message(std::string("not valid. ") + r.bounds, ui::IDOK);
+                EXPECT_FALSE(sheet.press(ui::SheetButton::Next));
+                EXPECT_EQ(sheet.active_index(), 1);
+                EXPECT_EQ(sheet.active_page()->focus(), r.focus);
+                ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+              }),
+              S_FALSE);
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_TRUE(created.empty());
+  }
   // A system without a group: the check of the default record flags it on the first page, which
   // stays with the box; nothing further is read.
   check_flags = 0x80;
