@@ -65,10 +65,13 @@ TEST_F(QtClockTest, TimersFireFromTheEventLoopAtTheirPeriodsUntilKilled) {
   const auto start = std::chrono::steady_clock::now();
   ui::clock().set_timer(w, 1, 20);
   ui::clock().set_timer(w, 2, 60);
-  ASSERT_TRUE(run_until([&] { return w.ticks[2] >= 2; }));
+  // The shorter period fires more often: it gets two ticks ahead, which equal periods never do
+  // (on a loaded machine a late loop fires both once, so the lead is waited for, not counted at
+  // one moment).
+  ASSERT_TRUE(run_until([&] { return w.ticks[2] >= 2 && w.ticks[1] >= w.ticks[2] + 2; }))
+      << w.ticks[1] << " and " << w.ticks[2] << " ticks";
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(120)) << "no faster than its period";
-  EXPECT_GT(w.ticks[1], w.ticks[2]) << "the shorter period fires more often";
   ui::clock().kill_timer(w, 1);
   ui::clock().kill_timer(w, 2);
   const int seen = w.ticks[1];
