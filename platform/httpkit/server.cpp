@@ -21,6 +21,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/epoll.h>
@@ -78,6 +79,20 @@ int64_t now_ms() {
 int unsent(int fd) {
   int bytes = 0;
   return ::ioctl(fd, SIOCOUTQNSD, &bytes) == 0 ? bytes : 0;
+}
+
+// Whether a comma-separated list of tokens (a Connection field's value) holds `token`, in any case.
+bool has_token(const std::string& list, const char* token) {
+  for (size_t at = 0; at <= list.size();) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    size_t first = at, last = end;
+    while (first < last && (list[first] == ' ' || list[first] == '\t')) ++first;
+    while (last > first && (list[last - 1] == ' ' || list[last - 1] == '\t')) --last;
+    if (last - first == std::strlen(token) && strncasecmp(list.data() + first, token, last - first) == 0) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 int64_t now_us() {
@@ -149,7 +164,7 @@ struct ServerGlue {
   }
 
   static MHD_Result on_access(void* cls, MHD_Connection* connection, const char* /*url*/, const char* method,
-                              const char* /*version*/, const char* upload_data, size_t* upload_data_size,
+                              const char* version, const char* upload_data, size_t* upload_data_size,
                               void** con_cls) {
     auto* server = static_cast<Server*>(cls);
     auto* request = static_cast<Request*>(*con_cls);
@@ -161,6 +176,7 @@ struct ServerGlue {
       request->started_ = true;
       request->connection_ = connection;
       request->method_ = method ? method : "";
+      request->version_ = version ? version : "";
       const bool kept = server->start_request(*request, connection);
       // An admitted upload may be large: its deadline grows with what has arrived.
       if (request->upload_ && !request->is_done()) {
@@ -256,7 +272,8 @@ struct ServerGlue {
       // The deadline thread learns when the client ends its side.
       epoll_event interest{EPOLLRDHUP | EPOLLET, {}};
       interest.data.ptr = connection;
-      if (deadline.fd >= 0) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_ADD, deadline.fd, &interest);
+      deadline.watched =
+          deadline.fd >= 0 && ::epoll_ctl(server->deadline_events_, EPOLL_CTL_ADD, deadline.fd, &interest) == 0;
       ++server->open_connections_;
       server->make_room(connection);
     } else {
@@ -264,7 +281,7 @@ struct ServerGlue {
       auto found = server->deadlines_.find(connection);
       if (found == server->deadlines_.end()) return;
       if (!found->second.shut) --server->open_connections_;
-      if (found->second.fd >= 0) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_DEL, found->second.fd, nullptr);
+      if (found->second.watched) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_DEL, found->second.fd, nullptr);
       server->deadlines_.erase(found);
       --server->handed_;
       if (server->room_wanted_) {
@@ -600,11 +617,17 @@ void Server::disarm_deadline(MHD_Connection* connection) {
   found->second.since_us = now_us();
 }
 
-void Server::answer_waits(MHD_Connection* connection) {
+void Server::answer_waits(MHD_Connection* connection, bool ends) {
   // From here the answer waits for its client to take it.
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
   if (found == deadlines_.end()) return;
+  // The library ends the connection after this answer: its client's end, which comes after the
+  // answer, would only wake the deadline thread, once for every such connection.
+  if (ends && found->second.watched) {
+    ::epoll_ctl(deadline_events_, EPOLL_CTL_DEL, found->second.fd, nullptr);
+    found->second.watched = false;
+  }
   // (A handed request counts from its hand-over, in the order the requests were read.)
   if (!found->second.answering) found->second.since_us = now_us();
   found->second.answering = true;
@@ -864,9 +887,15 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
     if (!response) delete body;
   }
   if (!response) return false;
+  // Whether the answer ends its connection, by HTTP's rule: an HTTP/1.1 request's connection is
+  // kept unless the request or its answer says "close", an HTTP/1.0 one only when the request
+  // asks for "keep-alive". (A connection the library ends for other reasons stays watched.)
+  const std::string asked = request.header("Connection");
+  bool ends = has_token(asked, "close") || (request.version_ == MHD_HTTP_VERSION_1_0 && !has_token(asked, "keep-alive"));
   bool has_type = false;
   for (const auto& [name, value] : request.headers_out_) {
     if (strcasecmp(name.c_str(), "Content-Type") == 0) has_type = true;
+    if (strcasecmp(name.c_str(), "Connection") == 0 && has_token(value, "close")) ends = true;
     MHD_add_response_header(response, name.c_str(), value.c_str());
   }
   if (!has_type) MHD_add_response_header(response, "Content-Type", "text/html");
@@ -877,7 +906,7 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
   MHD_add_response_header(response, "Content-Security-Policy", "frame-ancestors 'self'; form-action 'self'");
   MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(request.status_), response);
   MHD_destroy_response(response);
-  if (result == MHD_YES && request.connection_ == connection) answer_waits(connection);
+  if (result == MHD_YES && request.connection_ == connection) answer_waits(connection, ends);
   return result == MHD_YES;
 }
 
@@ -1016,11 +1045,14 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   }
   deadline_sleeping_ = 0;
   deadline_thread_ = std::thread([this] { deadline_loop(); });
+  // Named, as the accept thread is, for whoever looks at the process's threads.
+  ::pthread_setname_np(deadline_thread_.native_handle(), "http-deadlines");
   listen_fd_ = fd;
   if (::pipe2(accept_stop_, O_CLOEXEC | O_NONBLOCK) != 0) accept_stop_[0] = accept_stop_[1] = -1;
   room_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   accept_thread_ = std::thread([this] { accept_loop(); });
+  ::pthread_setname_np(accept_thread_.native_handle(), "http-accept");
   platform::trace(channel(), 2, "webs: Listening for HTTP requests at address %s%s", own.c_str(), port_text.c_str());
   return static_cast<int>(port_);
 }
