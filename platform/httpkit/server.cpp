@@ -260,28 +260,43 @@ struct ServerGlue {
   static void on_connection(void* cls, MHD_Connection* connection, void** /*socket_context*/,
                             MHD_ConnectionNotificationCode code) {
     auto* server = static_cast<Server*>(cls);
-    std::lock_guard<std::mutex> hold(server->deadline_lock_);
+    // The deadline thread's watch is set and taken off outside the lock, which the polling and
+    // accept threads take for every connection: the entry exists before the watch (a notice
+    // finds it) and the watch goes while the library still holds the socket.
+    const int events = server->deadline_events_;
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      Server::Deadline& deadline = server->deadlines_[connection];
-      deadline = Server::Deadline{};
-      deadline.fd = info ? info->connect_fd : -1;
-      deadline.since_us = now_us();
-      deadline.due_ms = now_ms() + server->deadline_ms_;
-      server->deadline_moved(deadline.due_ms);
+      const int fd = info ? info->connect_fd : -1;
+      {
+        std::lock_guard<std::mutex> hold(server->deadline_lock_);
+        Server::Deadline& deadline = server->deadlines_[connection];
+        deadline = Server::Deadline{};
+        deadline.fd = fd;
+        deadline.watched = fd >= 0;
+        deadline.since_us = now_us();
+        deadline.due_ms = now_ms() + server->deadline_ms_;
+        server->deadline_moved(deadline.due_ms);
+        ++server->open_connections_;
+        server->make_room(connection);
+      }
       // The deadline thread learns when the client ends its side.
       epoll_event interest{EPOLLRDHUP | EPOLLET, {}};
       interest.data.ptr = connection;
-      deadline.watched =
-          deadline.fd >= 0 && ::epoll_ctl(server->deadline_events_, EPOLL_CTL_ADD, deadline.fd, &interest) == 0;
-      ++server->open_connections_;
-      server->make_room(connection);
-    } else {
+      if (fd >= 0 && ::epoll_ctl(events, EPOLL_CTL_ADD, fd, &interest) != 0) {
+        std::lock_guard<std::mutex> hold(server->deadline_lock_);
+        auto found = server->deadlines_.find(connection);
+        if (found != server->deadlines_.end()) found->second.watched = false;
+      }
+      return;
+    }
+    int watched_fd = -1;
+    {
       // Called before the library closes the socket, so a shut-down never reaches a reused one.
+      std::lock_guard<std::mutex> hold(server->deadline_lock_);
       auto found = server->deadlines_.find(connection);
       if (found == server->deadlines_.end()) return;
       if (!found->second.shut) --server->open_connections_;
-      if (found->second.watched) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_DEL, found->second.fd, nullptr);
+      if (found->second.watched) watched_fd = found->second.fd;
       server->deadlines_.erase(found);
       --server->handed_;
       if (server->room_wanted_) {
@@ -290,6 +305,7 @@ struct ServerGlue {
         (void)!::write(server->room_fd_, &one, sizeof one);
       }
     }
+    if (watched_fd >= 0) ::epoll_ctl(events, EPOLL_CTL_DEL, watched_fd, nullptr);
   }
 
   static void on_log(void* /*cls*/, const char* format, va_list args) {
@@ -618,20 +634,25 @@ void Server::disarm_deadline(MHD_Connection* connection) {
 }
 
 void Server::answer_waits(MHD_Connection* connection, bool ends) {
-  // From here the answer waits for its client to take it.
-  std::lock_guard<std::mutex> hold(deadline_lock_);
-  auto found = deadlines_.find(connection);
-  if (found == deadlines_.end()) return;
-  // The library ends the connection after this answer: its client's end, which comes after the
-  // answer, would only wake the deadline thread, once for every such connection.
-  if (ends && found->second.watched) {
-    ::epoll_ctl(deadline_events_, EPOLL_CTL_DEL, found->second.fd, nullptr);
-    found->second.watched = false;
+  int unwatch = -1;
+  {
+    // From here the answer waits for its client to take it.
+    std::lock_guard<std::mutex> hold(deadline_lock_);
+    auto found = deadlines_.find(connection);
+    if (found == deadlines_.end()) return;
+    // The library ends the connection after this answer: its client's end, which comes after the
+    // answer, would only wake the deadline thread, once for every such connection.
+    if (ends && found->second.watched) {
+      unwatch = found->second.fd;
+      found->second.watched = false;
+    }
+    // (A handed request counts from its hand-over, in the order the requests were read.)
+    if (!found->second.answering) found->second.since_us = now_us();
+    found->second.answering = true;
+    make_room(nullptr);  // room still owed at the limit
   }
-  // (A handed request counts from its hand-over, in the order the requests were read.)
-  if (!found->second.answering) found->second.since_us = now_us();
-  found->second.answering = true;
-  make_room(nullptr);  // room still owed at the limit
+  // The connection is suspended or in its polling thread's hands: its socket is still its own.
+  if (unwatch >= 0) ::epoll_ctl(deadline_events_, EPOLL_CTL_DEL, unwatch, nullptr);
 }
 
 void Server::answer_queued(MHD_Connection* connection) {
