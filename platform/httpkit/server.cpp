@@ -263,12 +263,13 @@ struct ServerGlue {
     // The deadline thread's watch is set and taken off outside the lock, which the polling and
     // accept threads take for every connection: the entry exists before the watch (a notice
     // finds it) and the watch goes while the library still holds the socket.
-    const int events = server->deadline_events_;
+    int events = -1;
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       const int fd = info ? info->connect_fd : -1;
       {
         std::lock_guard<std::mutex> hold(server->deadline_lock_);
+        events = server->deadline_events_;  // read under the lock the accept thread took before
         Server::Deadline& deadline = server->deadlines_[connection];
         deadline = Server::Deadline{};
         deadline.fd = fd;
@@ -293,6 +294,7 @@ struct ServerGlue {
     {
       // Called before the library closes the socket, so a shut-down never reaches a reused one.
       std::lock_guard<std::mutex> hold(server->deadline_lock_);
+      events = server->deadline_events_;
       auto found = server->deadlines_.find(connection);
       if (found == server->deadlines_.end()) return;
       if (!found->second.shut) --server->open_connections_;
@@ -634,7 +636,7 @@ void Server::disarm_deadline(MHD_Connection* connection) {
 }
 
 void Server::answer_waits(MHD_Connection* connection, bool ends) {
-  int unwatch = -1;
+  int unwatch = -1, events = -1;
   {
     // From here the answer waits for its client to take it.
     std::lock_guard<std::mutex> hold(deadline_lock_);
@@ -644,6 +646,7 @@ void Server::answer_waits(MHD_Connection* connection, bool ends) {
     // answer, would only wake the deadline thread, once for every such connection.
     if (ends && found->second.watched) {
       unwatch = found->second.fd;
+      events = deadline_events_;
       found->second.watched = false;
     }
     // (A handed request counts from its hand-over, in the order the requests were read.)
@@ -652,7 +655,7 @@ void Server::answer_waits(MHD_Connection* connection, bool ends) {
     make_room(nullptr);  // room still owed at the limit
   }
   // The connection is suspended or in its polling thread's hands: its socket is still its own.
-  if (unwatch >= 0) ::epoll_ctl(deadline_events_, EPOLL_CTL_DEL, unwatch, nullptr);
+  if (unwatch >= 0) ::epoll_ctl(events, EPOLL_CTL_DEL, unwatch, nullptr);
 }
 
 void Server::answer_queued(MHD_Connection* connection) {
