@@ -21,6 +21,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/epoll.h>
@@ -78,6 +79,20 @@ int64_t now_ms() {
 int unsent(int fd) {
   int bytes = 0;
   return ::ioctl(fd, SIOCOUTQNSD, &bytes) == 0 ? bytes : 0;
+}
+
+// Whether a comma-separated list of tokens (a Connection field's value) holds `token`, in any case.
+bool has_token(const std::string& list, const char* token) {
+  for (size_t at = 0; at <= list.size();) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    size_t first = at, last = end;
+    while (first < last && (list[first] == ' ' || list[first] == '\t')) ++first;
+    while (last > first && (list[last - 1] == ' ' || list[last - 1] == '\t')) --last;
+    if (last - first == std::strlen(token) && strncasecmp(list.data() + first, token, last - first) == 0) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 int64_t now_us() {
@@ -149,7 +164,7 @@ struct ServerGlue {
   }
 
   static MHD_Result on_access(void* cls, MHD_Connection* connection, const char* /*url*/, const char* method,
-                              const char* /*version*/, const char* upload_data, size_t* upload_data_size,
+                              const char* version, const char* upload_data, size_t* upload_data_size,
                               void** con_cls) {
     auto* server = static_cast<Server*>(cls);
     auto* request = static_cast<Request*>(*con_cls);
@@ -161,6 +176,7 @@ struct ServerGlue {
       request->started_ = true;
       request->connection_ = connection;
       request->method_ = method ? method : "";
+      request->version_ = version ? version : "";
       const bool kept = server->start_request(*request, connection);
       // An admitted upload may be large: its deadline grows with what has arrived.
       if (request->upload_ && !request->is_done()) {
@@ -244,27 +260,45 @@ struct ServerGlue {
   static void on_connection(void* cls, MHD_Connection* connection, void** /*socket_context*/,
                             MHD_ConnectionNotificationCode code) {
     auto* server = static_cast<Server*>(cls);
-    std::lock_guard<std::mutex> hold(server->deadline_lock_);
+    // The deadline thread's watch is set and taken off outside the lock, which the polling and
+    // accept threads take for every connection: the entry exists before the watch (a notice
+    // finds it) and the watch goes while the library still holds the socket.
+    int events = -1;
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      Server::Deadline& deadline = server->deadlines_[connection];
-      deadline = Server::Deadline{};
-      deadline.fd = info ? info->connect_fd : -1;
-      deadline.since_us = now_us();
-      deadline.due_ms = now_ms() + server->deadline_ms_;
-      server->deadline_moved(deadline.due_ms);
+      const int fd = info ? info->connect_fd : -1;
+      {
+        std::lock_guard<std::mutex> hold(server->deadline_lock_);
+        events = server->deadline_events_;  // read under the lock the accept thread took before
+        Server::Deadline& deadline = server->deadlines_[connection];
+        deadline = Server::Deadline{};
+        deadline.fd = fd;
+        deadline.watched = fd >= 0;
+        deadline.since_us = now_us();
+        deadline.due_ms = now_ms() + server->deadline_ms_;
+        server->deadline_moved(deadline.due_ms);
+        ++server->open_connections_;
+        server->make_room(connection);
+      }
       // The deadline thread learns when the client ends its side.
       epoll_event interest{EPOLLRDHUP | EPOLLET, {}};
       interest.data.ptr = connection;
-      if (deadline.fd >= 0) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_ADD, deadline.fd, &interest);
-      ++server->open_connections_;
-      server->make_room(connection);
-    } else {
+      if (fd >= 0 && ::epoll_ctl(events, EPOLL_CTL_ADD, fd, &interest) != 0) {
+        std::lock_guard<std::mutex> hold(server->deadline_lock_);
+        auto found = server->deadlines_.find(connection);
+        if (found != server->deadlines_.end()) found->second.watched = false;
+      }
+      return;
+    }
+    int watched_fd = -1;
+    {
       // Called before the library closes the socket, so a shut-down never reaches a reused one.
+      std::lock_guard<std::mutex> hold(server->deadline_lock_);
+      events = server->deadline_events_;
       auto found = server->deadlines_.find(connection);
       if (found == server->deadlines_.end()) return;
       if (!found->second.shut) --server->open_connections_;
-      if (found->second.fd >= 0) ::epoll_ctl(server->deadline_events_, EPOLL_CTL_DEL, found->second.fd, nullptr);
+      if (found->second.watched) watched_fd = found->second.fd;
       server->deadlines_.erase(found);
       --server->handed_;
       if (server->room_wanted_) {
@@ -273,6 +307,7 @@ struct ServerGlue {
         (void)!::write(server->room_fd_, &one, sizeof one);
       }
     }
+    if (watched_fd >= 0) ::epoll_ctl(events, EPOLL_CTL_DEL, watched_fd, nullptr);
   }
 
   static void on_log(void* /*cls*/, const char* format, va_list args) {
@@ -600,15 +635,27 @@ void Server::disarm_deadline(MHD_Connection* connection) {
   found->second.since_us = now_us();
 }
 
-void Server::answer_waits(MHD_Connection* connection) {
-  // From here the answer waits for its client to take it.
-  std::lock_guard<std::mutex> hold(deadline_lock_);
-  auto found = deadlines_.find(connection);
-  if (found == deadlines_.end()) return;
-  // (A handed request counts from its hand-over, in the order the requests were read.)
-  if (!found->second.answering) found->second.since_us = now_us();
-  found->second.answering = true;
-  make_room(nullptr);  // room still owed at the limit
+void Server::answer_waits(MHD_Connection* connection, bool ends) {
+  int unwatch = -1, events = -1;
+  {
+    // From here the answer waits for its client to take it.
+    std::lock_guard<std::mutex> hold(deadline_lock_);
+    auto found = deadlines_.find(connection);
+    if (found == deadlines_.end()) return;
+    // The library ends the connection after this answer: its client's end, which comes after the
+    // answer, would only wake the deadline thread, once for every such connection.
+    if (ends && found->second.watched) {
+      unwatch = found->second.fd;
+      events = deadline_events_;
+      found->second.watched = false;
+    }
+    // (A handed request counts from its hand-over, in the order the requests were read.)
+    if (!found->second.answering) found->second.since_us = now_us();
+    found->second.answering = true;
+    make_room(nullptr);  // room still owed at the limit
+  }
+  // The connection is suspended or in its polling thread's hands: its socket is still its own.
+  if (unwatch >= 0) ::epoll_ctl(events, EPOLL_CTL_DEL, unwatch, nullptr);
 }
 
 void Server::answer_queued(MHD_Connection* connection) {
@@ -865,9 +912,15 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
     if (!response) delete body;
   }
   if (!response) return false;
+  // Whether the answer ends its connection, by HTTP's rule: an HTTP/1.1 request's connection is
+  // kept unless the request or its answer says "close", an HTTP/1.0 one only when the request
+  // asks for "keep-alive". (A connection the library ends for other reasons stays watched.)
+  const std::string asked = request.header("Connection");
+  bool ends = has_token(asked, "close") || (request.version_ == MHD_HTTP_VERSION_1_0 && !has_token(asked, "keep-alive"));
   bool has_type = false;
   for (const auto& [name, value] : request.headers_out_) {
     if (strcasecmp(name.c_str(), "Content-Type") == 0) has_type = true;
+    if (strcasecmp(name.c_str(), "Connection") == 0 && has_token(value, "close")) ends = true;
     MHD_add_response_header(response, name.c_str(), value.c_str());
   }
   if (!has_type) MHD_add_response_header(response, "Content-Type", "text/html");
@@ -878,7 +931,7 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
   MHD_add_response_header(response, "Content-Security-Policy", "frame-ancestors 'self'; form-action 'self'");
   MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(request.status_), response);
   MHD_destroy_response(response);
-  if (result == MHD_YES && request.connection_ == connection) answer_waits(connection);
+  if (result == MHD_YES && request.connection_ == connection) answer_waits(connection, ends);
   return result == MHD_YES;
 }
 
@@ -1020,11 +1073,14 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   }
   deadline_sleeping_ = 0;
   deadline_thread_ = std::thread([this] { deadline_loop(); });
+  // Named, as the accept thread is, for whoever looks at the process's threads.
+  ::pthread_setname_np(deadline_thread_.native_handle(), "http-deadlines");
   listen_fd_ = fd;
   if (::pipe2(accept_stop_, O_CLOEXEC | O_NONBLOCK) != 0) accept_stop_[0] = accept_stop_[1] = -1;
   room_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   accept_thread_ = std::thread([this] { accept_loop(); });
+  ::pthread_setname_np(accept_thread_.native_handle(), "http-accept");
   platform::trace(channel(), 2, "webs: Listening for HTTP requests at address %s%s", own.c_str(), port_text.c_str());
   return static_cast<int>(port_);
 }

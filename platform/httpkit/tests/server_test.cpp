@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -902,6 +903,7 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
     const char* name;
     std::string sent;
     bool answered;
+    std::string before = "";  // a request answered on the connection before `sent` is sent
   } cases[] = {
       {"a request line cut short", "GET / HT", false},
       {"a head without its empty line", whole.substr(0, whole.size() - 2), false},
@@ -911,6 +913,10 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
        true},
       {"a form cut short", "POST /free HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\nf=1",
        false},
+      // A connection kept after an answer is still watched for its client's end.
+      {"a head cut short after an answer", "GET / HT", false, whole},
+      {"a head cut short after an HTTP/1.0 answer kept alive", "GET / HT", false,
+       "GET /free HTTP/1.0\r\nHost: " + host() + "\r\nConnection: Keep-Alive\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -918,6 +924,10 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
     for (int i = 0; i < 20; ++i) {
       const int fd = httptest::connect_to(port_);
       ASSERT_GE(fd, 0);
+      if (!c.before.empty()) {
+        ASSERT_EQ(::send(fd, c.before.data(), c.before.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.before.size()));
+        ASSERT_EQ(httptest::read_one(fd).status, 200);
+      }
       ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
       ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
       fds.push_back(fd);
@@ -929,6 +939,48 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
       ::close(fd);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+  }
+}
+
+// A connection that ends with its answer leaves the deadline thread asleep: its client's end, which
+// comes after the answer, wakes nobody (one-request clients would wake it once each).
+TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  start();
+  // The deadline thread's own count of the times it went to sleep and was woken.
+  const auto wake_ups = [] {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      if (!std::getline(comm, name) || name != "http-deadlines") continue;
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1L;
+  };
+  ASSERT_GE(wake_ups(), 0) << "no deadline thread";
+  struct Case {
+    const char* name;
+    std::string ask;
+  } cases[] = {
+      {"Connection: close", "GET /free HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n"},
+      {"a page's answer, Connection: close", "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: keep-alive, Close\r\n\r\n"},
+      {"HTTP/1.0", "GET /free HTTP/1.0\r\nHost: " + host() + "\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long before = wake_ups();
+    for (int i = 0; i < 100; ++i) {
+      const Response r = httptest::send_raw(port_, c.ask);  // to the end of the connection
+      ASSERT_EQ(r.status, 200) << r.raw;
+    }
+    // A new connection after none were open wakes it once; a time-out may, too.
+    EXPECT_LT(wake_ups() - before, 20);
   }
 }
 

@@ -132,7 +132,7 @@ class Request {
   void set_env();
 
   MHD_Connection* connection_ = nullptr;
-  std::string method_, url_, path_, query_, peer_, host_;
+  std::string method_, version_, url_, path_, query_, peer_, host_;
   unsigned port_ = 0;
   std::chrono::steady_clock::time_point arrival_ = std::chrono::steady_clock::now();
   Variables vars_;
@@ -301,8 +301,9 @@ class Server {
   // The whole-request deadline of a connection: from now, or none.
   void arm_deadline(MHD_Connection* connection);
   void disarm_deadline(MHD_Connection* connection);
-  // An answer has been queued on the connection: it waits for its client from now.
-  void answer_waits(MHD_Connection* connection);
+  // An answer has been queued on the connection: it waits for its client from now. When it `ends`
+  // the connection, the client's end of it is no longer watched.
+  void answer_waits(MHD_Connection* connection, bool ends);
   // The handler has queued the answer of a handed connection (before it is resumed).
   void answer_queued(MHD_Connection* connection);
   static void end_body(Request& request, bool complete);
@@ -353,6 +354,7 @@ class Server {
     bool in_request = false;  // a request line has arrived and its answer is not sent yet
     bool unread = false;      // an answer sent earlier was still in the socket's queue
     int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
+    bool watched = false;        // the deadline thread learns when its client ends its side
     int64_t since_us = 0;     // idle since (between requests), the request's start, or its answer's
     // The request's body: when its first and its latest piece arrived, and how much has.
     int64_t body_since_us = 0, body_latest_us = 0;
