@@ -219,6 +219,29 @@ TEST_F(OfflineSession, ADirectoryThatCannotBeMadeFailsTheOpen) {
   EXPECT_EQ(offline_session_lock().depth(), 0u);
 }
 
+// A database folder that is not there yet is made at the first opening and the journal says so
+// once, naming it: an opening of the folder once it is there adds no entry.
+TEST_F(OfflineSession, ANewDatabaseFolderIsToldInTheJournalOnce) {
+  const std::string dir = base_ + "/new/db";
+  auto made = [&] {
+    std::vector<el::Event> told;
+    for (const el::Event& e : events())
+      if (e.id == frvjournal::EVTID_NEW_FOLDER) told.push_back(e);
+    return told;
+  };
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    auto o = offline(dir);
+    ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
+    ASSERT_EQ(o->CloseSession(), S_OK);
+    EXPECT_TRUE(fs::is_directory(dir));
+    const std::vector<el::Event> told = made();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].severity, el::Severity::Information);
+    EXPECT_EQ(told[0].texts, std::vector<std::string>{dir});
+  }
+}
+
 TEST_F(OfflineSession, AFolderOfAnotherUserOnTheWayIsRefusedAndNothingIsMade) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
   struct Case {

@@ -1149,6 +1149,58 @@ TEST_F(ServerTest, AWholeFormWhoseClientEndsItsSideIsAnsweredWhenItsPageIsSlow) 
   ::close(form);
 }
 
+// A client that asks for a long answer and ends its side while the answer is still being sent
+// gets the whole answer, however long the sending takes. Here the sending stands while a page
+// holds the only polling thread, until an idle connection that ended its side after it has been
+// closed by the server: by then the answer's connection has been looked at as long.
+TEST_F(ServerTest, ALongAnswerWhoseClientEndsItsSideIsSentWhole) {
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  server_.chain().define("/big", [this](Request& r, const std::string&) {
+    r.write_block(big_.data(), big_.size());
+    return 1;
+  });
+  server_.chain().define("/free", [&](Request& r, const std::string&) {
+    entered.set_value();
+    released.wait();
+    r.write("free");
+    return 1;
+  });
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  httpkit::ServerSettings settings;
+  settings.poll_threads = 1;
+  start(settings);
+  const int other = httptest::connect_to(port_);
+  ASSERT_GE(other, 0);
+  ASSERT_TRUE(ask(other, "/"));
+  ASSERT_EQ(httptest::read_one(other).body, "page");
+
+  const int slow = httptest::connect_to(port_);
+  ASSERT_GE(slow, 0);
+  ASSERT_TRUE(ask(slow, "/big"));
+  pollfd begun{slow, POLLIN, 0};
+  ASSERT_EQ(::poll(&begun, 1, 10000), 1);  // the answer is being sent
+  const int holding = httptest::connect_to(port_);
+  ASSERT_GE(holding, 0);
+  ASSERT_TRUE(ask(holding, "/free"));
+  entered.get_future().wait();
+  ASSERT_EQ(::shutdown(slow, SHUT_WR), 0);
+  ASSERT_EQ(::shutdown(other, SHUT_WR), 0);
+  EXPECT_EQ(httptest::read_response(other).raw, "");
+  release.set_value();
+  const Response r = httptest::read_response(slow);
+  EXPECT_EQ(r.status, 200) << r.raw.substr(0, 200);
+  EXPECT_EQ(r.body.size(), big_.size());
+  EXPECT_EQ(httptest::read_one(holding).body, "free");
+  ::close(other);
+  ::close(slow);
+  ::close(holding);
+}
+
 // While the connections handed over fill the room (each with a request in a handler's hands), a
 // burst of newcomers waits; past the few that may wait, the one waiting longest is closed at
 // once and the others keep waiting; once the requests are answered clients are served again.

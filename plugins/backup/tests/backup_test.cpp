@@ -754,6 +754,12 @@ TEST_F(WizardTest, OfflineExportWritesOrLeavesTheFile) {
   vs_backupinfo_t info{};
   ASSERT_EQ(FrvParseBackupIni(file.c_str(), &info), S_OK);
   EXPECT_EQ(frvbackup::LabelOf(info), "Export");
+  // The offline system's country, language and whole starting number ("100", its zeros kept).
+  FrvBackupSystem named;
+  ASSERT_EQ(FrvParseBackupSystem(file.c_str(), &named), S_OK);
+  EXPECT_EQ(named.country, 49u);
+  EXPECT_EQ(named.language, 1u);
+  EXPECT_EQ(named.base_number, "100");
   EXPECT_FALSE(written_to.empty());
   EXPECT_TRUE(entries_of(written_to).empty());  // the work folder went
 

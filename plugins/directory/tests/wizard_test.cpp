@@ -269,13 +269,14 @@ TEST_F(BookWizardTest, AnEndedImportStaysEnded) {
   EXPECT_EQ(added.size(), 2u);
 }
 
-// Write groups whose commit fails from the `fail_from`th end on.
+// Write groups whose commit fails from the `fail_from`th end on, and that cannot begin from the
+// `begin_fails_from`th begin on (0: they all begin).
 struct FailingGroups : ITelvoWriteGroup {
-  unsigned fail_from = 1, ends = 0;
+  unsigned fail_from = 1, ends = 0, begin_fails_from = 0, begins = 0;
   HRESULT QueryInterface(const IID&, void** out) override { return *out = nullptr, E_NOINTERFACE; }
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
-  HRESULT BeginWriteGroup() override { return S_OK; }
+  HRESULT BeginWriteGroup() override { return ++begins >= begin_fails_from && begin_fails_from ? E_FAIL : S_OK; }
   HRESULT EndWriteGroup() override { return ++ends >= fail_from ? E_FAIL : S_OK; }
 };
 
@@ -312,6 +313,29 @@ TEST_F(BookWizardTest, AGroupWhoseCommitFailsIsToldAndNotCountedAsAdded) {
     EXPECT_NE(log.find(c.summary), std::string::npos) << log;
     EXPECT_EQ(groups.ends, c.fail_from);
   }
+}
+
+// A group that cannot begin ends the import: the log and what the page is given say why, and the
+// entries kept before it stay added.
+TEST_F(BookWizardTest, AGroupThatCannotBeginEndsTheImportAndIsTold) {
+  ComPtr<ITelvo> telvo;
+  ASSERT_EQ(server->unknown()->QueryInterface(ITelvo::iid, telvo.put_void()), S_OK);
+  FailingGroups groups;
+  groups.fail_from = 100;
+  groups.begin_fails_from = 2;
+  BookImport job(
+      telvo.get(), &groups, {Entry("A", "11"), Entry("B", "12"), Entry("C", "13")},
+      [](HRESULT) { return std::string("cannot begin"); }, {}, std::chrono::milliseconds(0));
+  std::string shown;
+  job.on_kept = [&](const std::string& part) { shown += part; };
+  while (!job.Step(BookImport::Clock::now() + std::chrono::milliseconds(20))) {
+  }
+  const std::string log = job.log();
+  EXPECT_NE(log.find("ERROR: cannot begin"), std::string::npos) << log;
+  EXPECT_NE(log.find("1 entries added"), std::string::npos) << log;
+  EXPECT_EQ(shown, log);
+  EXPECT_EQ(added.size(), 1u);
+  EXPECT_EQ(job.errors(), 1u);
 }
 
 std::string Selected(ui::PropertyPage& page, int id) {

@@ -830,6 +830,20 @@ TEST_F(IniWizardTest, OfflineABoxSaysWhereTheFileIsInstalled) {
   EXPECT_EQ(server_->count("fsitem_exists"), 0u);
 }
 
+// Only a system known to be offline gets the box: one that cannot say (its record unreadable)
+// opens the wizard, whose transfer reports what fails.
+TEST_F(IniWizardTest, ASystemThatCannotSayWhetherItIsOfflineOpensTheWizard) {
+  system_->failure = E_FAIL;
+  bool opened = false;
+  host.expect_sheet("Upload wizard", [&](ui::PropertySheet& wizard) {
+    opened = true;
+    wizard.press(ui::SheetButton::Cancel);
+  });
+  frvradio::RunIniWizard(0, nullptr, nullptr);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(IniWizardTest, TheOldFileIsKeptUnderTheFirstFreeBackupName) {
   efs->add_file("/ide/dect1.bak", "older");
   const std::string text = run(local("setup/dect.ini"), ui::IDYES, "\"dect2.bak\"");

@@ -314,6 +314,35 @@ TEST_F(NewSystemWizard, AnExportsCountryAndLanguageAreChosenOnTheOfflinePage) {
   EXPECT_TRUE(store_->systems.empty());
 }
 
+// A country and a language the person picks on the offline page replace those the export names.
+TEST_F(NewSystemWizard, ACountryAndLanguagePickedAfterAnImportAreTheNewSystems) {
+  std::vector<std::pair<uint32_t, uint32_t>> frames;
+  make_backup(frames);
+  const std::string unpacked = base_ + "/unpacked";
+  write_text(unpacked + "/backup.ini", read_text(unpacked + "/backup.ini") + "country=9\nlanguage=3\n");
+  const std::string qyb = base_ + "/named.qyb";
+  const char* names[] = {"backup.ini", "dbx"};
+  ASSERT_EQ(FrvZip(qyb.c_str(), unpacked.c_str(), 2, names), S_OK);
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  uintptr_t country = 0, language = 0;
+  host.expect_sheet("Open", [&](ui::PropertySheet& s) {
+    ui::PropertyPage& page = *s.active_page();
+    choose(page, kCountry, "Germany");
+    choose(page, kLanguage, "German");
+    country = page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).data;
+    language = page.ctl(kLanguage).items.at(static_cast<size_t>(page.cur_sel(kLanguage))).data;
+    EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+  });
+  GUID created{};
+  ASSERT_EQ(open_backup(qyb, created), S_OK);
+  const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
+  EXPECT_NE(country, 9u);
+  EXPECT_NE(language, 3u);
+  EXPECT_EQ(info.offlineparam.uCountry, country);
+  EXPECT_EQ(info.offlineparam.uLanguage, language);
+}
+
 // What an export names is forgotten once the person goes back and makes a new configuration
 // instead: the new system has the lists' choice.
 TEST_F(NewSystemWizard, ANewConfigurationAfterAnImportHasTheListsChoice) {
