@@ -43,6 +43,14 @@ constexpr int IDC_P_ICON = 196, IDC_P_NAME = 149, IDC_P_TYPE = 218, IDC_P_LOCKED
 const std::pair<uint32_t, uint32_t> kGeneralHelp[] = {
     {IDC_P_ICON, 0x80D100DC}, {IDC_P_NAME, 0x80CF00D1}, {IDC_P_TYPE, 0x80D100E4}, {IDC_P_LOCKED, 0x80CF00CF}};
 
+// F1 on a page's control shows its topic at the control's help identifier.
+bool show_page_help(ui::PropertyPage& page, int control, FrvHelpMap map, const char* topic) {
+  HELPINFO info;
+  info.iCtrlId = control;
+  info.hItemHandle = page.find(control) ? page.find(control)->handle() : 0;
+  return FrvOnHelpInfo(ui::ResourceRef{&module_resources()}, info, map, topic) != 0;
+}
+
 int check_of(const vs_btzus_t* lock) {
   if (!lock) return 0;
   if (*lock == VS_BTZUS_GESPERRT) return 1;
@@ -54,6 +62,12 @@ int check_of(const vs_btzus_t* lock) {
 
 CBgItemPage::CBgItemPage(CBgItemSheet&, GeneralPageData data)
     : PropertyPage(ui::ResourceRef{&module_resources()}, IDD_PORT_GENERAL), data_(std::move(data)) {}
+
+bool CBgItemPage::on_help(int control) { return show_page_help(*this, control, kGeneralHelp, "BgItemPage.txt"); }
+
+void CBgItemPage::on_context_menu(ui::Handle window, ui::Point screen) {
+  FrvDoWhatsThisMenu(ui::ResourceRef{&module_resources()}, window, screen, kGeneralHelp, "BgItemPage.txt");
+}
 
 bool CBgItemPage::on_init_dialog() {
   PropertyPage::on_init_dialog();
@@ -135,12 +149,7 @@ class HelpedPage : public ui::PropertyPage {
       : PropertyPage(ui::ResourceRef{&module_resources()}, template_id), topic_(topic), map_(map) {}
 
  protected:
-  bool on_help(int control) override {
-    HELPINFO info;
-    info.iCtrlId = control;
-    info.hItemHandle = find(control) ? find(control)->handle() : 0;
-    return FrvOnHelpInfo(ui::ResourceRef{&module_resources()}, info, map_, topic_) != 0;
-  }
+  bool on_help(int control) override { return show_page_help(*this, control, map_, topic_); }
   void on_context_menu(ui::Handle window, ui::Point screen) override {
     FrvDoWhatsThisMenu(ui::ResourceRef{&module_resources()}, window, screen, map_, topic_);
   }

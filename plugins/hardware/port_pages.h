@@ -31,6 +31,8 @@ class CBgItemPage : public platform::ui::PropertyPage {
  protected:
   bool on_init_dialog() override;
   bool on_command(int id, unsigned code) override;
+  bool on_help(int control) override;
+  void on_context_menu(platform::ui::Handle window, platform::ui::Point screen) override;
 
  private:
   GeneralPageData data_;

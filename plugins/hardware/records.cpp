@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ferovan/guards.h"
+#include "frvtools/service_calls.h"
 #include "frvtools/service_session.h"
 #include "frvtools/sysparams.h"
 #include "platform/com/runtime.h"

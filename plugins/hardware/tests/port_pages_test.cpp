@@ -2,6 +2,7 @@
 // fake service server: what they show of the terminals and what OK writes back or hands back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "items.h"
 #include "module_items.h"
 #include "platform/shell/desktop.h"
+#include "platform/paths.h"
 #include "port_sheet.h"
 
 namespace hardware_test {
@@ -169,6 +171,41 @@ class PortPagesTest : public HardwareTest {
 
 // Every way of writing a MAC address the note names is stored as two upper-case halves; a
 // text that is no address is refused on the field and nothing is written.
+// F1 on the general page's controls shows the page's topic at each control's help identifier; a
+// control the page's table does not list shows nothing.
+TEST_F(PortPagesTest, TheGeneralPagesControlsShowTheirHelp) {
+  const std::string data = platform::make_temp_dir("port-help-");
+  for (const char* lang : {"en", "de", "fr"})
+    ASSERT_TRUE(platform::make_directories(data + "/help/" + lang + "/frvhardware"));
+  const char* old = std::getenv("OSTIVA_DATA_DIR");
+  const std::string before = old ? old : "";
+  setenv("OSTIVA_DATA_DIR", data.c_str(), 1);
+  serve(6);
+  host.expect_sheet("Properties of", [&](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    const struct {
+      int control;
+      intptr_t shown;
+    } cases[] = {{149, 1}, {218, 1}, {144, 1}, {196, 1}, {1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(page.send_message(ui::WM_HELP, c.control, 0), c.shown) << c.control;
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(ShowPortSheet(nullptr, 0, ModuleKey{}, {phone(5, "21", "10.0.0.5", 1)}), S_OK);
+  std::vector<std::pair<std::string, int>> helps;
+  for (const auto& shown : host.transcript())
+    if (shown.kind == "help") helps.emplace_back(shown.text, shown.template_id);
+  const std::vector<std::pair<std::string, int>> want = {{"BgItemPage.txt", static_cast<int>(0x80CF00D1)},
+                                                         {"BgItemPage.txt", static_cast<int>(0x80D100E4)},
+                                                         {"BgItemPage.txt", static_cast<int>(0x80CF00CF)},
+                                                         {"BgItemPage.txt", static_cast<int>(0x80D100DC)}};
+  EXPECT_EQ(helps, want);
+  if (old)
+    setenv("OSTIVA_DATA_DIR", before.c_str(), 1);
+  else
+    unsetenv("OSTIVA_DATA_DIR");
+  platform::remove_tree(data);
+}
+
 TEST_F(PortPagesTest, MacAddressTexts) {
   serve(10);
   const struct {
