@@ -488,69 +488,61 @@ TEST_F(FolderTest, PropertiesOfSeveralVersions) {
 
 // ---- the backup wizard
 
-class WizardTest : public BackupTest {};
+class WizardTest : public BackupTest {
+ protected:
+  // A backup whose first poll answers `progress` while the user presses Cancel: the running
+  // page's words once the job has ended, then the last page, the class's answer and the
+  // system's cancels.
+  struct CancelCase {
+    vs_progressinfo_t progress;
+    const char* after;
+    bool backed_up;
+    HRESULT answer;
+    unsigned cancels;
+  };
+  void run_cancelled_backup(const CancelCase& c) {
+    online(10);
+    ui::PropertySheet* sheet = nullptr;
+    int polls = 0;
+    server().on<&ITelvo::backup_get_progressinfo>([&](vs_progressinfo_t** out) {
+      ++polls;
+      EXPECT_EQ(versions().cancels(), 0u);
+      if (polls == 1) sheet->press(ui::SheetButton::Cancel);  // the user, as the first poll answers
+      *out = EfsFake::task_copy(c.progress);
+      return S_OK;
+    });
+    host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
+      sheet = &w;
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
+      w.page(2).type(212, "Friday");
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      host.advance(100);
+      host.advance(100);
+      EXPECT_EQ(w.page(3).text(214), c.after);
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      EXPECT_EQ(w.page(4).text(204) == "The data version was not backed up successfully.", !c.backed_up);
+      EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+    });
+    com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
+    ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
+    EXPECT_EQ(wizard->DoModal(0), c.answer);
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(versions().cancels(), c.cancels);
+  }
+};
 
 // Cancel while the system backs up: the wizard waits for the next poll, then asks the system to
 // stop; the class answers S_FALSE.
 TEST_F(WizardTest, CancelDuringTheBackupStopsAfterTheNextPoll) {
-  online(10);
-  ui::PropertySheet* sheet = nullptr;
-  int polls = 0;
-  server().on<&ITelvo::backup_get_progressinfo>([&](vs_progressinfo_t** out) {
-    ++polls;
-    EXPECT_EQ(versions().cancels(), 0u);
-    if (polls == 1) sheet->press(ui::SheetButton::Cancel);  // the user, during the first wait
-    *out = EfsFake::task_copy(vs_progressinfo_t{10, 100, 50});
-    return S_OK;
-  });
-  host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
-    sheet = &w;
-    ASSERT_TRUE(w.press(ui::SheetButton::Next));
-    ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
-    w.page(2).type(212, "Friday");
-    ASSERT_TRUE(w.press(ui::SheetButton::Next));
-    host.advance(100);
-    host.advance(100);
-    EXPECT_EQ(w.page(3).text(214), "The operation was interrupted. Click on \"Continue\" to proceed.");
-    ASSERT_TRUE(w.press(ui::SheetButton::Next));
-    EXPECT_EQ(w.page(4).text(204), "The data version was not backed up successfully.");
-    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
-  });
-  com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
-  ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
-  EXPECT_EQ(wizard->DoModal(0), S_FALSE);
-  EXPECT_EQ(polls, 1);
+  run_cancelled_backup({{10, 100, 50}, "The operation was interrupted. Click on \"Continue\" to proceed.", false, S_FALSE, 1});
   EXPECT_EQ(waited_ms, 2000);
-  EXPECT_EQ(versions().cancels(), 1u);
 }
 
 // A Cancel that comes as the system reports the backup complete is too late: the page says the
 // backup is complete and the system is asked to cancel nothing.
 TEST_F(WizardTest, CancelAsTheBackupEndsComesTooLate) {
-  online(10);
-  ui::PropertySheet* sheet = nullptr;
-  server().on<&ITelvo::backup_get_progressinfo>([&](vs_progressinfo_t** out) {
-    sheet->press(ui::SheetButton::Cancel);  // the user, as the last poll answers
-    *out = EfsFake::task_copy(vs_progressinfo_t{100, 100, 0});
-    return S_OK;
-  });
-  host.expect_sheet("Backup Wizard", [&](ui::PropertySheet& w) {
-    sheet = &w;
-    ASSERT_TRUE(w.press(ui::SheetButton::Next));
-    ASSERT_TRUE(w.press(ui::SheetButton::Next));  // system data
-    w.page(2).type(212, "Friday");
-    ASSERT_TRUE(w.press(ui::SheetButton::Next));
-    host.advance(100);
-    host.advance(100);
-    EXPECT_EQ(w.page(3).text(214), "The data backup is completed. To proceed, press Next.");
-    ASSERT_TRUE(w.press(ui::SheetButton::Next));
-    EXPECT_NE(w.page(4).text(204), "The data version was not backed up successfully.");
-    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
-  });
-  com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
-  ASSERT_EQ(frvbackup::CBackupWizard::create(nullptr, Ferovan::IFrvBackupWizard::iid, wizard.put_void()), S_OK);
-  EXPECT_EQ(wizard->DoModal(0), S_OK);
-  EXPECT_EQ(versions().cancels(), 0u);
+  run_cancelled_backup({{100, 100, 0}, "The data backup is completed. To proceed, press Next.", true, S_OK, 0});
 }
 
 // The bar of a running backup or activation is busy until the system names a total, then shows
