@@ -1299,6 +1299,8 @@ std::vector<std::string> ModalWindow::repeated_access_letters() const {
 
 std::string ModalWindow::refusal() const { return refusal_shown().toStdString(); }
 
+int ModalWindow::refusal_beeps() { return platform::qtui::refusal_beeps(); }
+
 std::vector<ModalWindow::Field> ModalWindow::fields() const {
   std::vector<Field> out;
   for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) out.push_back(f);

@@ -147,6 +147,8 @@ class ModalWindow {
   bool type_field(const std::string& name, const std::string& text);
   // What a field's balloon says it refused now ("" when none).
   std::string refusal() const;
+  // How often the fields' refusals have beeped in this process so far.
+  static int refusal_beeps();
 
  private:
   void* widget_;  // the QWidget of the modal window

@@ -1,0 +1,202 @@
+// A handset's IPEI typed by a person's keys in the real window, in German, on the test
+// catalogue's offline system (its real offline database): the "Neues Mobilteil" dialog the
+// controller's port offers under New, and the "Mobilteil" page of a handset's port sheet. A
+// character the field does not take is refused at the key, in words and with the refusal beep,
+// and the field keeps what it held; OK stores what the field shows, which a second program
+// reads back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "offline_session.h"
+#include "platform/com/runtime.h"
+#include "qtui/render.h"
+#include "window_test_support.h"
+
+namespace {
+
+using platform::com::S_OK;
+using platform::qtui::testing::ModalWindow;
+using zlt::testing::free_list_answer;
+using zlt::testing::WindowDriver;
+
+constexpr unsigned kSlot = 17, kPort = 9;  // the controller and one of its handset ports
+
+std::string handset_text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+std::string shown_in(const ModalWindow& m, const std::string& name) {
+  for (const auto& f : m.fields())
+    if (f.name == name) return f.value;
+  return "(no field " + name + ")";
+}
+
+class HandsetKeysTest : public zlt::testing::WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    WindowTest::SetUpTestSuite();
+    use_module_directory_of(HARDWARE_PATH);
+  }
+  void SetUp() override {
+    start("frvhardware-ipei", /*hive_files=*/true);
+    register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH});
+    use_drawing_host();
+  }
+  template <class Body>
+  void in_own_session(Body&& body) {
+    zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
+  }
+  // The controller's module record.
+  vs_bginfo3_t controller() {
+    vs_bginfo3_t found{};
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+      vs_bginfo3list_t* list = nullptr;
+      ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[0].raid, &list), S_OK);
+      for (u_int i = 0; i < list->vs_bginfo3list_t_len; ++i)
+        if (list->vs_bginfo3list_t_val[i].ebplnr == kSlot) found = list->vs_bginfo3list_t_val[i];
+      free_list_answer(list);
+      free_list_answer(frames);
+    });
+    return found;
+  }
+  // The handsets on the controller's port, as a second program reads them.
+  std::vector<vs_eginfo2_t> handsets() {
+    const vs_id_t module = controller().bgid;
+    std::vector<vs_eginfo2_t> out;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_eginfo2list_t* list = nullptr;
+      ASSERT_EQ(server->eginfo2list_get(module, kPort, &list), S_OK);
+      out.assign(list->vs_eginfo2list_t_val, list->vs_eginfo2list_t_val + list->vs_eginfo2list_t_len);
+      free_list_answer(list);
+    });
+    return out;
+  }
+  // A handset on the port with the IPEI `ipei` ("" for none: the system then numbers it with
+  // zeros), made by a second program; its call number, and in `held` the IPEI it got.
+  std::string make_handset(const std::string& ipei, std::string& held) {
+    const vs_id_t module = controller().bgid;
+    std::string number;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_eginfo2_t* proposal = nullptr;
+      ASSERT_EQ(server->eg_default2(module, kPort, VS_EGTYP_PP_GAP, &proposal), S_OK);
+      vs_eginfo2_t r = *proposal;
+      platform::com::CoTaskMemFree(proposal);
+      std::memset(r.eginfodect2.ipui.ipui, 0, sizeof r.eginfodect2.ipui.ipui);
+      std::memcpy(r.eginfodect2.ipui.ipui, ipei.data(), ipei.size());
+      vs_eginfo2_t* made = nullptr;
+      ASSERT_EQ(server->eg_create2(&r, &made), S_OK);
+      number = handset_text(made->rnr.tlnrnr, sizeof made->rnr.tlnrnr);
+      held = handset_text(made->eginfodect2.ipui.ipui, sizeof made->eginfodect2.ipui.ipui);
+      platform::com::CoTaskMemFree(made);
+    });
+    return number;
+  }
+};
+
+// The window on the controller's ports.
+void open_controller(WindowDriver& w) {
+  for (const char* step : {"Head office (offline)", "Hardware", "Rahmen 1"})
+    ASSERT_TRUE(w.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(w.list_rows());
+  const std::vector<std::string> slots = w.list_rows();
+  const auto m17 = std::find_if(slots.begin(), slots.end(), [](const std::string& r) { return r.rfind("M17", 0) == 0; });
+  ASSERT_NE(m17, slots.end()) << ::testing::PrintToString(slots);
+  ASSERT_TRUE(w.double_click_list_row(*m17));
+}
+
+// Both fields that take an IPEI, from the states a person meets them in: the new handset's
+// dialog (always empty), and the page of a handset not subscribed yet (the zeros the system
+// numbers it with) or of one with an IPEI stored, typed over or with a letter put after it. The
+// letters are refused at the key, each with a beep; the balloon says the last one, and the
+// handset then holds what the field shows.
+TEST_F(HandsetKeysTest, AnIpeiFieldRefusesALetterAtTheKeyInWordsAndKeepsWhatItHeld) {
+  enum class Where { NewDialog, Page };
+  struct Case {
+    const char* what;
+    Where where;
+    const char* stored;  // the handset's IPEI made (the page's cases; "": none given)
+    bool after;          // typed after what the field shows, else over it
+    const char* typed;
+    const char* shown;  // also what the handset holds after OK
+    const char* refused;
+  } const cases[] = {
+      {"the new handset's dialog", Where::NewDialog, "", false, "12a0000000005Z*", "120000000005*", "Z"},
+      {"the page of a handset not subscribed yet", Where::Page, "", false, "12a0000000015Z*", "120000000015*", "Z"},
+      {"the page with a stored IPEI typed over", Where::Page, "0123456789011", false, "12a0000000025z*",
+       "120000000025*", "z"},
+      {"the page with a letter after a stored IPEI", Where::Page, "0123456789100", true, "a", "0123456789100", "a"},
+  };
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string given;  // what the field shows first
+    const std::string number = c.where == Where::Page ? make_handset(c.stored, given) : "";
+    if (HasFatalFailure()) return;
+    std::vector<std::string> before;
+    for (const vs_eginfo2_t& h : handsets()) before.push_back(handset_text(h.rnr.tlnrnr, sizeof h.rnr.tlnrnr));
+
+    zlt::testing::RootWindow root;
+    WindowDriver& w = root.window;
+    open_controller(w);
+    if (HasFatalFailure()) return;
+    const char* field = c.where == Where::Page ? "Gerätenummer:" : "IPEI:";
+    std::string held, shown, said;
+    int beeps = -1;
+    bool closed = false;
+    w.handle_modal([&](ModalWindow& m) {
+      if (c.where == Where::Page) {
+        const std::vector<std::string> pages = m.pages();
+        const auto page = std::find(pages.begin(), pages.end(), "Mobilteil");
+        ASSERT_NE(page, pages.end()) << ::testing::PrintToString(pages);
+        ASSERT_TRUE(m.select_page(static_cast<int>(page - pages.begin())));
+      }
+      held = shown_in(m, field);
+      const int beeps_before = ModalWindow::refusal_beeps();
+      if (c.after) {
+        ASSERT_TRUE(m.tab_to(field));
+        ASSERT_TRUE(m.press_key("End"));
+        m.type_keys(c.typed);
+      } else {
+        ASSERT_TRUE(m.type_field(field, c.typed));
+      }
+      said = m.refusal();
+      beeps = ModalWindow::refusal_beeps() - beeps_before;
+      shown = shown_in(m, field);
+      if (c.where == Where::Page) {
+        m.press_sheet("ok");
+      } else {
+        m.press("OK");
+      }
+      closed = !m.open();
+    });
+    ASSERT_TRUE(c.where == Where::Page ? w.context_menu("Endgerät " + number, "Eigenschaften")
+                                       : w.context_menu("Anschluss 9", "Neu > Endgerät > PP (GAP)"))
+        << ::testing::PrintToString(w.last_menu());
+    EXPECT_EQ(held, given);
+    if (*c.stored) EXPECT_EQ(given, c.stored);
+    EXPECT_EQ(said, std::string("„") + c.refused + "“ kann hier nicht eingegeben werden; dieses Feld nimmt nur Ziffern und \"*\" auf.");
+    const int letters = static_cast<int>(std::count_if(c.typed, c.typed + std::strlen(c.typed),
+                                                       [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }));
+    EXPECT_EQ(beeps, letters) << "one refusal beep for each letter";
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_TRUE(closed) << "OK took the field";
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+
+    std::string stored = "(no handset)";
+    for (const vs_eginfo2_t& h : handsets()) {
+      const std::string n = handset_text(h.rnr.tlnrnr, sizeof h.rnr.tlnrnr);
+      const bool fresh = std::find(before.begin(), before.end(), n) == before.end();
+      if (c.where == Where::Page ? n == number : fresh)
+        stored = handset_text(h.eginfodect2.ipui.ipui, sizeof h.eginfodect2.ipui.ipui);
+    }
+    EXPECT_EQ(stored, c.shown);
+  }
+}
+
+}  // namespace
