@@ -126,27 +126,26 @@ void open_controller(WindowDriver& w) {
 // letters are refused at the key, each with a beep; the balloon says the last one, and the
 // handset then holds what the field shows.
 TEST_F(HandsetKeysTest, AnIpeiFieldRefusesALetterAtTheKeyInWordsAndKeepsWhatItHeld) {
-  enum class Where { NewDialog, Page };
   struct Case {
     const char* what;
-    Where where;
+    bool page;           // the handset's page, else the new handset's dialog
     const char* stored;  // the handset's IPEI made (the page's cases; "": none given)
     bool after;          // typed after what the field shows, else over it
     const char* typed;
     const char* shown;  // also what the handset holds after OK
     const char* refused;
   } const cases[] = {
-      {"the new handset's dialog", Where::NewDialog, "", false, "12a0000000005Z*", "120000000005*", "Z"},
-      {"the page of a handset not subscribed yet", Where::Page, "", false, "12a0000000015Z*", "120000000015*", "Z"},
-      {"the page with a stored IPEI typed over", Where::Page, "0123456789011", false, "12a0000000025z*",
+      {"the new handset's dialog", false, "", false, "12a0000000005Z*", "120000000005*", "Z"},
+      {"the page of a handset not subscribed yet", true, "", false, "12a0000000015Z*", "120000000015*", "Z"},
+      {"the page with a stored IPEI typed over", true, "0123456789011", false, "12a0000000025z*",
        "120000000025*", "z"},
-      {"the page with a letter after a stored IPEI", Where::Page, "0123456789100", true, "a", "0123456789100", "a"},
+      {"the page with a letter after a stored IPEI", true, "0123456789100", true, "a", "0123456789100", "a"},
   };
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string given;  // what the field shows first
-    const std::string number = c.where == Where::Page ? make_handset(c.stored, given) : "";
+    const std::string number = c.page ? make_handset(c.stored, given) : "";
     if (HasFatalFailure()) return;
     std::vector<std::string> before;
     for (const vs_eginfo2_t& h : handsets()) before.push_back(handset_text(h.rnr.tlnrnr, sizeof h.rnr.tlnrnr));
@@ -155,12 +154,12 @@ TEST_F(HandsetKeysTest, AnIpeiFieldRefusesALetterAtTheKeyInWordsAndKeepsWhatItHe
     WindowDriver& w = root.window;
     open_controller(w);
     if (HasFatalFailure()) return;
-    const char* field = c.where == Where::Page ? "Gerätenummer:" : "IPEI:";
+    const char* field = c.page ? "Gerätenummer:" : "IPEI:";
     std::string held, shown, said;
     int beeps = -1;
     bool closed = false;
     w.handle_modal([&](ModalWindow& m) {
-      if (c.where == Where::Page) {
+      if (c.page) {
         const std::vector<std::string> pages = m.pages();
         const auto page = std::find(pages.begin(), pages.end(), "Mobilteil");
         ASSERT_NE(page, pages.end()) << ::testing::PrintToString(pages);
@@ -178,15 +177,15 @@ TEST_F(HandsetKeysTest, AnIpeiFieldRefusesALetterAtTheKeyInWordsAndKeepsWhatItHe
       said = m.refusal();
       beeps = ModalWindow::refusal_beeps() - beeps_before;
       shown = shown_in(m, field);
-      if (c.where == Where::Page) {
+      if (c.page) {
         m.press_sheet("ok");
       } else {
         m.press("OK");
       }
       closed = !m.open();
     });
-    ASSERT_TRUE(c.where == Where::Page ? w.context_menu("Endgerät " + number, "Eigenschaften")
-                                       : w.context_menu("Anschluss 9", "Neu > Endgerät > PP (GAP)"))
+    ASSERT_TRUE(c.page ? w.context_menu("Endgerät " + number, "Eigenschaften")
+                       : w.context_menu("Anschluss 9", "Neu > Endgerät > PP (GAP)"))
         << ::testing::PrintToString(w.last_menu());
     EXPECT_EQ(held, given);
     if (*c.stored) EXPECT_EQ(given, c.stored);
@@ -202,7 +201,7 @@ TEST_F(HandsetKeysTest, AnIpeiFieldRefusesALetterAtTheKeyInWordsAndKeepsWhatItHe
     for (const vs_eginfo2_t& h : handsets()) {
       const std::string n = handset_text(h.rnr.tlnrnr, sizeof h.rnr.tlnrnr);
       const bool fresh = std::find(before.begin(), before.end(), n) == before.end();
-      if (c.where == Where::Page ? n == number : fresh)
+      if (c.page ? n == number : fresh)
         stored = handset_text(h.eginfodect2.ipui.ipui, sizeof h.eginfodect2.ipui.ipui);
     }
     EXPECT_EQ(stored, c.shown);
