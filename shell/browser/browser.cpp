@@ -19,6 +19,7 @@
 #include "platform/shell/notify.h"
 #include "platform/shell/strret.h"
 #include "platform/shell/toolbar.h"
+#include "ui/host.h"
 #include "ui/list_control.h"
 #include "zltbrowser/texts.h"
 #include "zltbrowser_res.h"
