@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QDir>
 #include <QTextEdit>
 #include <QLabel>
 #include <QIntValidator>
@@ -74,6 +76,12 @@ void start_offscreen_application(const char* name) {
   // QTHOST_CUT_TIMER_ROAD=1 shows what depends on the drawing host's timers: they stop firing.
   if (const char* cut = std::getenv("QTHOST_CUT_TIMER_ROAD"); cut && std::string(cut) == "1") cut_timer_road(true);
   if (QApplication::instance()) return;
+  // Without XDG_RUNTIME_DIR Qt makes and uses a runtime folder in /tmp that every run on the
+  // machine shares: a test process gets one of its own instead, removed at its exit.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); !runtime || !*runtime) {
+    static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/qt-runtime-XXXXXX"));
+    if (own.isValid()) ::setenv("XDG_RUNTIME_DIR", own.path().toLocal8Bit().constData(), 1);
+  }
   static std::string program = name;
   static int argc = 1;
   static char* argv[] = {program.data(), nullptr};

@@ -17,7 +17,6 @@
 
 #include "offline_session.h"
 #include "platform/com/runtime.h"
-#include "platform/paths.h"
 #include "qtui/render.h"
 #include "window_test_support.h"
 
@@ -40,16 +39,9 @@ std::string shown_in(const ModalWindow& m, const std::string& name) {
 
 class HandsetKeysTest : public zlt::testing::WindowTest {
  protected:
-  // Qt's runtime folder is one of the suite's own, not the machine's shared one.
   static void SetUpTestSuite() {
-    runtime_ = platform::make_temp_dir("frvhardware-ipei-run");
-    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     WindowTest::SetUpTestSuite();
     use_module_directory_of(HARDWARE_PATH);
-  }
-  static void TearDownTestSuite() {
-    ::unsetenv("XDG_RUNTIME_DIR");
-    if (!runtime_.empty()) platform::remove_tree(runtime_);
   }
   void SetUp() override {
     start("frvhardware-ipei", /*hive_files=*/true);
@@ -60,7 +52,6 @@ class HandsetKeysTest : public zlt::testing::WindowTest {
   void in_own_session(Body&& body) {
     zlt::testing::in_offline_session<telvo::ITelvo10>(zlt::testing::head_office_database(data_), body);
   }
-  static inline std::string runtime_;
   // The controller's module record.
   vs_bginfo3_t controller() {
     vs_bginfo3_t found{};
