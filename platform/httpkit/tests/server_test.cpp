@@ -964,6 +964,11 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
     return -1L;
   };
   ASSERT_GE(wake_ups(), 0) << "no deadline thread";
+  // An idle connection stays open throughout, so the thread always sleeps until its deadline,
+  // which comes before any later connection's: a new connection has no reason to wake it, however
+  // slowly the machine runs the connections one after another.
+  const int idle = httptest::connect_to(port_);
+  ASSERT_GE(idle, 0);
   struct Case {
     const char* name;
     std::string ask;
@@ -979,9 +984,10 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
       const Response r = httptest::send_raw(port_, c.ask);  // to the end of the connection
       ASSERT_EQ(r.status, 200) << r.raw;
     }
-    // A new connection after none were open wakes it once; a time-out may, too.
+    // Without the watch taken off, every client's end wakes it: a hundred times.
     EXPECT_LT(wake_ups() - before, 20);
   }
+  ::close(idle);
 }
 
 // A head too large for the library is refused by the library while the client is still sending
