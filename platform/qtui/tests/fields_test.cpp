@@ -907,6 +907,42 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
   }
 }
 
+// A combo box cell's edit, opened by F2, ends with Enter or Tab and the cell holds what its
+// line shows: a choice's text typed, a new text over a choice, the line emptied.
+TEST_F(Fields, AComboBoxCellHoldsWhatItsLineShowsWhenItsEditEnds) {
+  constexpr int kGrid = 1301;
+  const struct {
+    const char *start, *keys;
+    Qt::Key end;
+    const char* held;
+  } cases[] = {
+      {"", "Extern", Qt::Key_Return, "Extern"},
+      {"Intern", "Pforte", Qt::Key_Tab, "Pforte"},
+      {"Pforte", "\b", Qt::Key_Return, ""},
+      {"Intern", "\b", Qt::Key_Tab, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " then \"" + c.keys + "\"");
+    ui::Window window("Dialog");
+    GuardGrid grid;
+    window.add(kGrid, ui::Kind::Grid);
+    ASSERT_TRUE(grid.attach(window, kGrid));
+    grid.initialize();
+    ASSERT_TRUE(grid.set_value(1, 4, c.start));
+    OwnForm shown(window);
+    auto* view = qobject_cast<QTableView*>(shown.form.widgets.at(kGrid));
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 4)).center());
+    QTest::keyClick(view, Qt::Key_F2);
+    ASSERT_NE(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr) << "no editor open";
+    press(c.keys);
+    QTest::keyClick(QApplication::focusWidget(), c.end);
+    QApplication::processEvents();  // the view ends its editor after the key
+    EXPECT_EQ(grid.value(1, 4), c.held);
+    EXPECT_EQ(said(), "");
+  }
+}
+
 // A dialog's OK with an incomplete address: a box says so in words, the dialog stays, the focus
 // is in the first empty field; completed there, Enter takes it.
 TEST_F(Fields, AnIncompleteAddressIsRefusedInWords) {
