@@ -102,21 +102,26 @@ TEST_F(CallVariantsBrowserTest, AVariantNameChangedInTheGridIsStoredAndSetBack) 
   EXPECT_EQ(stored_name(), before);
 }
 
-// A destination typed with the keys into its combo box cell on the desktop, then Enter: the
-// dialog's check hears what was typed (the test database has no subscribers, so an internal
-// number is refused in words) and the cell keeps it for the person to mend; Enter is the cell's,
-// the sheet stays open.
-TEST_F(CallVariantsBrowserTest, ADestinationTypedIntoItsCellIsCheckedAndKeptToMend) {
+// Destinations typed with the keys into their combo box cells on the desktop, each ended by
+// Enter: the dialog's check hears what was typed and the cell holds what it made of it (the
+// grouped console's text), or, for an internal number, which the test database's missing
+// subscribers refuse in words, the text typed, for the person to mend. Enter is the cell's: the
+// sheet stays open.
+TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept) {
   BrowserApp app;
   zlt::Frames frames(app);
   Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Call distribution"});
   ASSERT_NE(browser, nullptr);
   use_drawing_host();
   zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
-  std::string before, kept;
+  std::string before, taken, kept;
   bool open = false;
   window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
     before = w.cell_text(2, 4);
+    ASSERT_TRUE(w.click_cell(2, 6));
+    w.type_keys("VTel, grouped 5");
+    w.press_key("Return");
+    taken = w.cell_text(2, 6);
     ASSERT_TRUE(w.click_cell(2, 4));
     w.type_keys("internal 99");
     w.press_key("Return");
@@ -130,6 +135,7 @@ TEST_F(CallVariantsBrowserTest, ADestinationTypedIntoItsCellIsCheckedAndKeptToMe
   ASSERT_TRUE(window.context_menu(rows[1], "Properties")) << ::testing::PrintToString(window.last_menu());
   EXPECT_EQ(window.modals(), (std::vector<std::string>{"Properties of call variants", "Note: Please specify a valid destination"}));
   EXPECT_EQ(before, "release ");
+  EXPECT_EQ(taken, "VTel, grouped");
   EXPECT_EQ(kept, "internal 99");
   EXPECT_TRUE(open);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
