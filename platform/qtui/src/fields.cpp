@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -275,6 +276,12 @@ class FieldGuard : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* edit = qobject_cast<QLineEdit*>(watched);
+    // An editable combo box holds the focus and hands its keys and its menu to its line edit
+    // itself, past the edit's filters: they are weighed here for the edit.
+    if (auto* box = qobject_cast<QComboBox*>(watched)) {
+      if (event->type() != QEvent::KeyPress && event->type() != QEvent::ContextMenu) return false;
+      edit = box->lineEdit();
+    }
     if (!edit || edit->isReadOnly()) return false;
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -321,6 +328,10 @@ void guard_field(QLineEdit* edit, bool digits_only) {
   edit->setAcceptDrops(true);
   edit->removeEventFilter(field_guard());
   edit->installEventFilter(field_guard());
+  if (auto* box = qobject_cast<QComboBox*>(edit->parentWidget()); box && box->lineEdit() == edit) {
+    box->removeEventFilter(field_guard());
+    box->installEventFilter(field_guard());
+  }
 }
 
 void set_field_chars(QLineEdit* edit, const QString& chars) { edit->setProperty(kChars, chars); }

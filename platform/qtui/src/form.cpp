@@ -288,6 +288,7 @@ QWidget* make_button(const Control& c, QWidget* parent, const Acts& act) {
 QWidget* make_combo(const Control& c, QWidget* parent, const Acts& act) {
   auto* b = new QComboBox(parent);
   b->setEditable(c.kind() == Kind::ComboBox);
+  b->setInsertPolicy(QComboBox::NoInsert);  // the list is the control's: Enter adds no entry
   const int id = c.id();
   QObject::connect(b, &QComboBox::activated, b, [id, act](int index) {
     act([id, index](ui::Window& w) { w.select(id, index); })();

@@ -198,6 +198,8 @@ class GridDelegate : public QStyledItemDelegate {
       case CellKind::ComboBox: {
         auto* box = new QComboBox(parent);
         box->setEditable(s.control == CellKind::ComboBox);
+        // The cell's choices are the grid's: Enter takes what is typed and adds no entry.
+        box->setInsertPolicy(QComboBox::NoInsert);
         for (const auto& choice : s.choices) box->addItem(QString::fromStdString(choice));
         // What is typed into a combo box cell is refused in words as a text cell's is.
         if (QLineEdit* edit = box->lineEdit()) {
@@ -234,6 +236,8 @@ class GridDelegate : public QStyledItemDelegate {
       const QString shown = QString::fromStdString(grid->display_text(index.row(), index.column()));
       box->setCurrentIndex(box->findText(shown));
       if (s.control == CellKind::ComboBox && box->currentIndex() < 0) box->setEditText(QString::fromStdString(text));
+      // What is typed replaces the cell's text, as in a text cell.
+      if (QLineEdit* edit = box->lineEdit()) edit->selectAll();
     } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
       spin->setValue(std::atoi(text.c_str()));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -247,7 +251,7 @@ class GridDelegate : public QStyledItemDelegate {
     std::function<void()> input;
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
       const int chosen = box->currentIndex();
-      const bool typed = box->isEditable() && box->currentText() != box->itemText(chosen);
+      const bool typed = box->isEditable() && (chosen < 0 || box->currentText() != box->itemText(chosen));
       const std::string text = box->currentText().toStdString();
       input = [grid, r, c, chosen, typed, text] {
         if (typed ? grid->type(r, c, text) : grid->choose(r, c, chosen)) grid->key(ui::VK_RETURN);

@@ -1328,6 +1328,33 @@ bool ModalWindow::type_field(const std::string& name, const std::string& text) {
   return false;
 }
 
+namespace {
+
+// The first visible grid of the modal's current page: its table, not the panes laid over it
+// (they take no focus).
+QTableView* grid_of(QWidget* modal) {
+  for (QTableView* t : current_page_of(modal)->findChildren<QTableView*>())
+    if (shown(t, modal) && t->focusPolicy() != Qt::NoFocus) return t;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ModalWindow::click_cell(int row, int column) {
+  QTableView* grid = grid_of(static_cast<QWidget*>(widget_));
+  if (!grid) return false;
+  const QRect cell = grid->visualRect(grid->model()->index(row, column));
+  if (cell.isEmpty() || !grid->viewport()->rect().contains(cell.center())) return false;
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  QApplication::processEvents();
+  return true;
+}
+
+std::string ModalWindow::cell_text(int row, int column) const {
+  QTableView* grid = grid_of(static_cast<QWidget*>(widget_));
+  return grid ? grid->model()->index(row, column).data().toString().toStdString() : std::string();
+}
+
 void FrameDriver::open_menu_during_wait(const std::string& popup) {
   *menu_opened_ms_ = -1;
   QMainWindow* window = FrameAccess::window(*frame_);

@@ -748,11 +748,13 @@ TEST_F(Fields, TwelveDigitsAreKeptWholeOrRefusedInWords) {
 }
 
 // A grid of one row whose cells hold what the subscriber sheet's hardware cells hold: a name of
-// at most 16 characters, a number of at most 4 digits, second numbers (digits, commas, blanks).
+// at most 16 characters, a number of at most 4 digits, second numbers (digits, commas, blanks);
+// and a destination as the call-variant grid's: a combo box of two choices that takes a typed
+// text too, here of at most 8 characters.
 class GuardGrid : public ui::Grid {
  protected:
   void on_initial_update() override {
-    set_col_count(3);
+    set_col_count(4);
     set_row_count(1);
     style_cell(1, 1, [](ui::CellStyle& s) { s.max_length = 16; });
     style_cell(1, 2, [](ui::CellStyle& s) {
@@ -760,7 +762,12 @@ class GuardGrid : public ui::Grid {
       s.mask_digits = 4;
     });
     style_cell(1, 3, [](ui::CellStyle& s) { s.accepts = "0123456789, "; });
-    for (int col = 1; col <= 3; ++col) set_col_width(col, 120);
+    style_cell(1, 4, [](ui::CellStyle& s) {
+      s.control = ui::CellKind::ComboBox;
+      s.choices = {"Intern", "Extern"};
+      s.max_length = 8;
+    });
+    for (int col = 1; col <= 4; ++col) set_col_width(col, 120);
   }
 };
 
@@ -768,7 +775,9 @@ class GuardGrid : public ui::Grid {
 // menu, the middle-click paste of the selection, a drop. Refused in words each time; a paste or
 // drop takes nothing of it, the keys all but the one refused: nothing is cut or taken without a
 // word. The texts are past the length, a letter where digits go, a "-" in an IPEI, a
-// letter after a call number's digit.
+// letter after a call number's digit. A cell's edit ends with Enter: the keys' text is kept, a
+// refused paste leaves what the cell held; the combo box cell from empty, from one of its
+// choices and from a typed text (typed over, as a text cell is).
 TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
   constexpr int kField = 1300, kGrid = 1301;
   const std::string name42(42, 'n');
@@ -778,6 +787,7 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
     int col;
     std::string text, keys_held, said;
     std::string pasted_said;  // a paste's or drop's words, where they differ from a key's
+    std::string start = {};   // what the cell holds before
   };
   const Subject subjects[] = {
       {"line of 5", [](ui::Window& w) { w.add(kField, ui::Kind::Edit).limit = 5; }, 0, "123456", "12345",
@@ -794,6 +804,14 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
       {"number cell of 4 digits", nullptr, 2, "12ab", "12", "Only digits can be entered here.", ""},
       {"second numbers cell", nullptr, 3, "12a34", "1234",
        "\"a\" cannot be entered here; this field takes only digits, \",\" and blanks.", ""},
+      {"empty destination cell of 8", nullptr, 4, "Extern 123", "Extern 1", "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted."},
+      {"destination cell of 8 holding a choice", nullptr, 4, "Extern 123", "Extern 1",
+       "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Intern"},
+      {"destination cell of 8 holding a typed text", nullptr, 4, "Extern 123", "Extern 1",
+       "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Pforte"},
   };
   enum class Way { Keys,
                    CtrlV,
@@ -818,6 +836,7 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
         window.add(kGrid, ui::Kind::Grid);
         ASSERT_TRUE(grid.attach(window, kGrid));
         grid.initialize();
+        if (!subject.start.empty()) ASSERT_TRUE(grid.set_value(1, subject.col, subject.start));
       }
       OwnForm shown(window);
       qtui::hide_refusal();
@@ -829,7 +848,10 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
         const QRect cell = view->visualRect(view->model()->index(1, subject.col));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         if (way != Way::Keys) QTest::keyClick(view, Qt::Key_F2);  // opens the cell's editor
-        edit = way == Way::Keys ? nullptr : qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        // A combo box has the focus; the mouse meets its line edit.
+        QWidget* focus = QApplication::focusWidget();
+        if (auto* box = qobject_cast<QComboBox*>(focus)) focus = box->lineEdit();
+        edit = way == Way::Keys ? nullptr : qobject_cast<QLineEdit*>(focus);
         if (way != Way::Keys) ASSERT_NE(edit, nullptr) << "no editor open";
       } else {
         edit = qobject_cast<QLineEdit*>(shown.form.widgets.at(kField));
@@ -880,8 +902,44 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
         QApplication::processEvents();  // the view ends its editor after the key
       }
       const std::string held = view ? grid.value(1, subject.col) : window.text(kField);
-      EXPECT_EQ(held, way == Way::Keys ? subject.keys_held : "");
+      EXPECT_EQ(held, way == Way::Keys ? subject.keys_held : subject.start);
     }
+  }
+}
+
+// A combo box cell's edit, opened by F2, ends with Enter or Tab and the cell holds what its
+// line shows: a choice's text typed, a new text over a choice, the line emptied.
+TEST_F(Fields, AComboBoxCellHoldsWhatItsLineShowsWhenItsEditEnds) {
+  constexpr int kGrid = 1301;
+  const struct {
+    const char *start, *keys;
+    Qt::Key end;
+    const char* held;
+  } cases[] = {
+      {"", "Extern", Qt::Key_Return, "Extern"},
+      {"Intern", "Pforte", Qt::Key_Tab, "Pforte"},
+      {"Pforte", "\b", Qt::Key_Return, ""},
+      {"Intern", "\b", Qt::Key_Tab, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " then \"" + c.keys + "\"");
+    ui::Window window("Dialog");
+    GuardGrid grid;
+    window.add(kGrid, ui::Kind::Grid);
+    ASSERT_TRUE(grid.attach(window, kGrid));
+    grid.initialize();
+    ASSERT_TRUE(grid.set_value(1, 4, c.start));
+    OwnForm shown(window);
+    auto* view = qobject_cast<QTableView*>(shown.form.widgets.at(kGrid));
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 4)).center());
+    QTest::keyClick(view, Qt::Key_F2);
+    ASSERT_NE(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr) << "no editor open";
+    press(c.keys);
+    QTest::keyClick(QApplication::focusWidget(), c.end);
+    QApplication::processEvents();  // the view ends its editor after the key
+    EXPECT_EQ(grid.value(1, 4), c.held);
+    EXPECT_EQ(said(), "");
   }
 }
 

@@ -213,7 +213,8 @@ TEST_F(QtUiInput, AnEditsRightClickIsItsOwnMenu) {
   EXPECT_EQ(window_.seen, std::vector<std::string>{"own menu"});
 }
 
-// What a person types into an editable combo box is its text, told as the platform tells it.
+// What a person types into an editable combo box is its text, told as the platform tells it;
+// Enter keeps it (the box adds no entry the window does not have).
 TEST_F(QtUiInput, TypingIntoAComboBoxIsItsText) {
   ui::Window& w = window_;
   ui::Control& combo = w.add(1003, ui::Kind::ComboBox);
@@ -234,6 +235,13 @@ TEST_F(QtUiInput, TypingIntoAComboBoxIsItsText) {
   EXPECT_EQ(w.cur_sel(1003), -1);
   EXPECT_EQ(box->currentText(), QStringLiteral("Gam"));
   EXPECT_EQ(window_.seen, (std::vector<std::string>{"edit 1003 G", "edit 1003 Ga", "edit 1003 Gam"}));
+  QApplication::setActiveWindow(&root);
+  ASSERT_EQ(QApplication::focusWidget(), box);  // the box has the focus for its line edit
+  QTest::keyClick(box, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(w.text(1003), "Gam");
+  EXPECT_EQ(w.cur_sel(1003), -1);
+  EXPECT_EQ(box->count(), 2);
 }
 
 TEST_F(QtUiInput, ATreesClickIsToldWithItsItem) {

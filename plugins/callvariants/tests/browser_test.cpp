@@ -2,7 +2,8 @@
 // (its real offline database), the modules loaded from the module directory as the program loads
 // them: the user opens the system and "Call distribution", opens Properties on a call row and
 // changes a destination in the grid; the change is read back with varianten_get in a session of
-// its own, then set back the same way.
+// its own, then set back the same way. A destination is typed into its cell with the keys on the
+// drawn sheet too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "browser_test_support.h"
 #include "offline_session.h"
+#include "window_test_support.h"
 #include "platform/com/runtime.h"
 #include "ui/grid.h"
 #include "ui/list_control.h"
@@ -30,9 +32,12 @@ using zlt::BrowserApp;
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr int IDC_GRID = 201;
 
-class CallVariantsBrowserTest : public zlt::testing::ModuleTest {
+class CallVariantsBrowserTest : public zlt::testing::WindowTest {
  protected:
-  static void SetUpTestSuite() { use_module_directory_of(CALLVARIANTS_PATH); }
+  static void SetUpTestSuite() {
+    WindowTest::SetUpTestSuite();
+    use_module_directory_of(CALLVARIANTS_PATH);
+  }
   void SetUp() override {
     start("frvcallvariants-browser");
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, CALLVARIANTS_PATH,
@@ -95,6 +100,45 @@ TEST_F(CallVariantsBrowserTest, AVariantNameChangedInTheGridIsStoredAndSetBack) 
   EXPECT_EQ(zlt::testing::list_of(*browser).item_text(0, 3), "Night shift***");
   edit(*browser, 1, before);
   EXPECT_EQ(stored_name(), before);
+}
+
+// Destinations typed with the keys into their combo box cells on the desktop, each ended by
+// Enter: the dialog's check hears what was typed and the cell holds what it made of it (the
+// grouped console's text), or, for an internal number, which the test database's missing
+// subscribers refuse in words, the text typed, for the person to mend. Enter is the cell's: the
+// sheet stays open.
+TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept) {
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Call distribution"});
+  ASSERT_NE(browser, nullptr);
+  use_drawing_host();
+  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+  std::string before, taken, kept;
+  bool open = false;
+  window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    before = w.cell_text(2, 4);
+    ASSERT_TRUE(w.click_cell(2, 6));
+    w.type_keys("VTel, grouped 5");
+    w.press_key("Return");
+    taken = w.cell_text(2, 6);
+    ASSERT_TRUE(w.click_cell(2, 4));
+    w.type_keys("internal 99");
+    w.press_key("Return");
+    kept = w.cell_text(2, 4);
+    open = w.open();
+    w.press_sheet("cancel");
+  });
+  window.answer_modal("OK");  // the check's note
+  const std::vector<std::string> rows = window.list_rows();
+  ASSERT_GT(rows.size(), 1u);
+  ASSERT_TRUE(window.context_menu(rows[1], "Properties")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_EQ(window.modals(), (std::vector<std::string>{"Properties of call variants", "Note: Please specify a valid destination"}));
+  EXPECT_EQ(before, "release ");
+  EXPECT_EQ(taken, "VTel, grouped");
+  EXPECT_EQ(kept, "internal 99");
+  EXPECT_TRUE(open);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
 }  // namespace

@@ -145,6 +145,12 @@ class ModalWindow {
   // Types `text` over the line edit of the current page that fields() names `name`, as a person
   // does (focus, select all, keys); false when there is no such editable field.
   bool type_field(const std::string& name, const std::string& text);
+  // Clicks cell (row, column) of the first visible grid of the current page (row 0 and column
+  // 0 are the grid's own), as a person does; false when there is none or the cell is not in
+  // sight. The keys then typed go to the cell (the first opens its editor).
+  bool click_cell(int row, int column);
+  // The text that cell of that grid shows; "" when there is no grid.
+  std::string cell_text(int row, int column) const;
   // What a field's balloon says it refused now ("" when none).
   std::string refusal() const;
   // How often the fields' refusals have beeped in this process so far.
