@@ -2,8 +2,8 @@
 // (its real offline database), the modules loaded from the module directory as the program loads
 // them: the user opens the system and "Call distribution", opens Properties on a call row and
 // changes a destination in the grid; the change is read back with varianten_get in a session of
-// its own, then set back the same way. A destination is typed into its cell with the keys on the
-// drawn sheet too.
+// its own, then set back the same way. On the drawn sheet, in German, destinations are typed into
+// their cells with the keys and OK is pressed; what is stored is read back the same way.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "offline_session.h"
 #include "window_test_support.h"
 #include "platform/com/runtime.h"
+#include "platform/language.h"
 #include "ui/grid.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
@@ -31,6 +32,14 @@ using zlt::BrowserApp;
 
 constexpr unsigned kFolderFirst = 0x1000;  // the list view's first command of a folder's menu
 constexpr int IDC_GRID = 201;
+
+// The person's desktop speaks German for the length of a test.
+struct InGerman {
+  InGerman() { platform::set_process_language(platform::Language::German); }
+  ~InGerman() { platform::set_process_language(std::nullopt); }
+  InGerman(const InGerman&) = delete;
+  InGerman& operator=(const InGerman&) = delete;
+};
 
 class CallVariantsBrowserTest : public zlt::testing::WindowTest {
  protected:
@@ -63,6 +72,24 @@ class CallVariantsBrowserTest : public zlt::testing::WindowTest {
         platform::com::CoTaskMemFree(p);
     });
     return name;
+  }
+  // The stored destination kind of the first tenant's charge call in `variant`.
+  unsigned stored_charge_destination(unsigned variant) {
+    unsigned kind = ~0u;
+    in_own_session([&](telvo::ITelvo10* server) {
+      vs_faidlist_t* tenants = nullptr;
+      ASSERT_EQ(server->faidlist_get(&tenants), S_OK);
+      ASSERT_GT(tenants->vs_faidlist_t_len, 0u);
+      vs_varianten_get_arg_t arg{tenants->vs_faidlist_t_val[0], {}, VS_ANRUFART_GEBANR};
+      vs_anrufvarziellist_t* list = nullptr;
+      ASSERT_EQ(server->varianten_get(&arg, &list), S_OK);
+      ASSERT_GT(list->vs_anrufvarziellist_t_len, variant);
+      kind = list->vs_anrufvarziellist_t_val[variant].zielart;
+      for (void* p : {static_cast<void*>(tenants->vs_faidlist_t_val), static_cast<void*>(tenants),
+                      static_cast<void*>(list->vs_anrufvarziellist_t_val), static_cast<void*>(list)})
+        platform::com::CoTaskMemFree(p);
+    });
+    return kind;
   }
   // Opens Properties on the first call row and types `text` into grid cell (row, 4); OK.
   void edit(Browser& browser, int row, const std::string& text) {
@@ -102,43 +129,56 @@ TEST_F(CallVariantsBrowserTest, AVariantNameChangedInTheGridIsStoredAndSetBack) 
   EXPECT_EQ(stored_name(), before);
 }
 
-// Destinations typed with the keys into their combo box cells on the desktop, each ended by
-// Enter: the dialog's check hears what was typed and the cell holds what it made of it (the
-// grouped console's text), or, for an internal number, which the test database's missing
+// Destinations typed with the keys into their combo box cells on the desktop, in German, each
+// ended by Enter: the dialog's check hears what was typed and the cell holds what it made of it
+// (the grouped console's text), or, for an internal number, which the test database's missing
 // subscribers refuse in words, the text typed, for the person to mend. Enter is the cell's: the
-// sheet stays open.
+// sheet stays open. OK then stores the row: the test database's tenant has no console group, so
+// the offline database refuses the grouped console in the system's words, nothing is stored and
+// the sheet stays open with the cell as the person left it.
 TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept) {
+  InGerman german;
+  ASSERT_EQ(stored_charge_destination(3), unsigned{VS_ANRUFVARZIELART_AUSL});
   BrowserApp app;
   zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Call distribution"});
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Anrufverteilung"});
   ASSERT_NE(browser, nullptr);
   use_drawing_host();
   zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
-  std::string before, taken, kept;
+  std::string row, before, taken, kept, refused;
   bool open = false;
   window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+    row = w.cell_text(2, 1) + "|" + w.cell_text(2, 3);
     before = w.cell_text(2, 4);
     ASSERT_TRUE(w.click_cell(2, 6));
-    w.type_keys("VTel, grouped 5");
+    w.type_keys("VTel, gruppiert 5");
     w.press_key("Return");
     taken = w.cell_text(2, 6);
+    ASSERT_TRUE(w.press_sheet("ok"));
+    refused = w.cell_text(2, 6);
+    open = w.open();
     ASSERT_TRUE(w.click_cell(2, 4));
-    w.type_keys("internal 99");
+    w.type_keys("intern 99");
     w.press_key("Return");
     kept = w.cell_text(2, 4);
-    open = w.open();
     w.press_sheet("cancel");
   });
+  window.answer_modal("OK");  // the refusal of storing
   window.answer_modal("OK");  // the check's note
   const std::vector<std::string> rows = window.list_rows();
   ASSERT_GT(rows.size(), 1u);
-  ASSERT_TRUE(window.context_menu(rows[1], "Properties")) << ::testing::PrintToString(window.last_menu());
-  EXPECT_EQ(window.modals(), (std::vector<std::string>{"Properties of call variants", "Note: Please specify a valid destination"}));
-  EXPECT_EQ(before, "release ");
-  EXPECT_EQ(taken, "VTel, grouped");
-  EXPECT_EQ(kept, "internal 99");
+  ASSERT_TRUE(window.context_menu(rows[1], "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_EQ(window.modals(), (std::vector<std::string>{"Eigenschaften der Anrufvarianten",
+                                                       "Fehler: Telvo10.TelvoOffline.1:\r\n\r\nUngültiger Schnittstellenparameter",
+                                                       "Hinweis: Bitte geben Sie ein gültiges Ziel an"}));
+  EXPECT_EQ(row, "Gebühren|Gebührenanruf");  // the first tenant's charge call
+  EXPECT_EQ(before, "auslösen ");
+  EXPECT_EQ(taken, "VTel, gruppiert");
+  EXPECT_EQ(kept, "intern 99");
+  EXPECT_EQ(refused, "VTel, gruppiert");
   EXPECT_TRUE(open);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  EXPECT_EQ(stored_charge_destination(3), unsigned{VS_ANRUFVARZIELART_AUSL});  // read by a second session
 }
 
 }  // namespace
