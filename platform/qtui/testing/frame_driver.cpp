@@ -1584,6 +1584,20 @@ void FrameDriver::watch() {
       if (alive && alive->isVisible()) {
         if (!threw) unexpected_.push_back("left open: " + seen);
         alive->close();
+        // A sheet whose job still runs refuses to close, as it does for a person: it is asked
+        // again until the job has ended, so that a script that stopped early (a failed
+        // assertion) fails its test instead of leaving it waiting without end.
+        if (alive && alive->isVisible()) {
+          auto* again = new QTimer(alive.data());
+          QObject::connect(again, &QTimer::timeout, alive.data(), [alive, again, tries = 0]() mutable {
+            if (!alive || !alive->isVisible()) return again->deleteLater();
+            alive->close();
+            if (++tries < 1200 || !alive || !alive->isVisible()) return;
+            if (auto* dialog = qobject_cast<QDialog*>(alive.data())) dialog->done(QDialog::Rejected);
+            again->deleteLater();
+          });
+          again->start(50);
+        }
       }
     } else if (press) {
       QTest::mouseClick(press, Qt::LeftButton);  // as a person clicks it
