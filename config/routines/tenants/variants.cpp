@@ -204,7 +204,9 @@ uint32_t rnr_check(const char number[4], uint8_t code) {
 }
 
 // Console kind of a terminal: grouped (marks 2, 3), single (mark 4) or none; also its number.
-enum class Console { kNone, kGrouped, kSingle };
+enum class Console { kNone,
+                     kGrouped,
+                     kSingle };
 Console console_kind(const uint8_t port_key[4], char number[5] = nullptr) {
   uint8_t eg[DBX__R04001_ENDGERAET_SIZE] = {};
   if (dbv040__01_get_endgeraet(port_key, eg, kfgr::client()) != DBV_OK) return Console::kNone;
@@ -213,7 +215,8 @@ Console console_kind(const uint8_t port_key[4], char number[5] = nullptr) {
     std::memcpy(number, eg + DBX__A04001_RNR_OFFSET, strnlen(reinterpret_cast<const char*>(eg + DBX__A04001_RNR_OFFSET), 4));
   }
   uint8_t mark = eg[DBX__A04001_VTEL_KENNZEICHEN_OFFSET];
-  return mark == 2 || mark == 3 ? Console::kGrouped : mark == 4 ? Console::kSingle : Console::kNone;
+  return mark == 2 || mark == 3 ? Console::kGrouped : mark == 4 ? Console::kSingle
+                                                                : Console::kNone;
 }
 
 // The keys calls reach a console by: its first line key (kinds 2 to 5, of the tenant) in a
@@ -243,7 +246,8 @@ bool console_keys_get(const uint8_t port_key[4], uint8_t tenant, ConsoleKeys& k)
       if (dbv060__04_get_sas_by_id(&sas_id, sas, kfgr::client()) != DBV_OK) return false;
       uint8_t sas_type = sas[DBX__A06001_SAS_TYP_OFFSET];
       int g = sas_type == VS_SASTYP_VTEL_EXTERN ? 0 : sas_type == VS_SASTYP_VTEL_INTERN ? 1
-              : sas_type == VS_SASTYP_VTEL_WIEDER ? 2 : -1;
+                                                  : sas_type == VS_SASTYP_VTEL_WIEDER   ? 2
+                                                                                        : -1;
       if (g < 0 || k.group[g]) continue;
       k.group[g] = sas_id;
       std::memcpy(k.position[g], e, 5);
@@ -386,9 +390,12 @@ uint32_t console_create(const Context& c, uint8_t v, const vs_anrufvarziel_t& n)
     return entry_create(c, v, 2, k.group[c.code == 3 ? 2 : 0]);
   }
   const uint8_t* position = nullptr;
-  if (c.code == 1 || c.code == 2 || c.code == 5) position = k.position[1];
-  else if (c.code == 3) position = k.position[2];
-  else if ((c.code == 6 || c.code == 7) && n.zielart == VS_ANRUFVARZIELART_VTEL) position = k.first;
+  if (c.code == 1 || c.code == 2 || c.code == 5)
+    position = k.position[1];
+  else if (c.code == 3)
+    position = k.position[2];
+  else if ((c.code == 6 || c.code == 7) && n.zielart == VS_ANRUFVARZIELART_VTEL)
+    position = k.first;
   if (!position) {
     if (c.code != 6 && c.code != 7) return kBadInput;
     uint32_t group = 0;
