@@ -133,6 +133,27 @@ class ConsoleVariants : public NumbersDatabase {
     EXPECT_EQ(dbv041__01_get_taste(owner + 4, taste, client()), 0u);
     return platform::get_u32(taste, DBX__A04101_ID_OFFSET);
   }
+  // The hunt group an entry leads to, directly or through the first hunt group of its key.
+  uint32_t hunt_group(vs_anrufart_t type, bool trunk, uint8_t v) {
+    uint8_t key[12] = {};
+    platform::put_u32(key, 0, tenant_id_);
+    if (trunk) {
+      uint32_t trunk_id = id_of(trunk_);
+      uint8_t b[DBX__R07001_BUENDEL_SIZE];
+      EXPECT_EQ(dbv070__01_get_buendel_by_id(&trunk_id, b, client()), 0u);
+      key[6] = b[DBX__A07001_BUENDEL_NR_OFFSET];
+    }
+    key[7] = v;
+    key[8] = static_cast<uint8_t>(type);
+    std::vector<uint8_t> div(656);
+    if (dbv076__02_get_vav_ass_div(key, div.data(), client()) != 0) return 0;
+    if (div[652] == 2) return platform::get_u32(div.data(), 288 + DBX__A06001_ID_OFFSET);
+    if (div[652] != 1) return 0;
+    uint8_t m[250 * DBX__R06101_SAS_TLN_SIZE];
+    uint32_t n = 0;
+    EXPECT_EQ(kfgr_taste_sastln_list(div.data() + 188 + DBX__A04101_RAHMENNR_OFFSET, m, &n), 1u);
+    return n ? platform::get_u32(m, 0) : 0;
+  }
   bool marked(uint32_t key_id) {
     uint8_t taste[DBX__R04101_TASTE_SIZE] = {};
     EXPECT_EQ(dbv041__01_get_taste_by_id(&key_id, taste, client()), 0u);
@@ -218,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ConsoleDestination, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
 
 // The console routines' own entries read as the console group (variant 1) and the single
-// console (variant 2), for every trunk group too.
+// console (variant 2), for every trunk group too; set again, the group is reached through the
+// same hunt group.
 TEST_F(ConsoleVariants, TheConsoleRoutinesEntriesReadAsConsoles) {
   prepare(Consoles::kGroupAndSingle);
   for (bool trunk : {false, true})
@@ -232,6 +254,13 @@ TEST_F(ConsoleVariants, TheConsoleRoutinesEntriesReadAsConsoles) {
       const int64_t stored = entries();
       ASSERT_EQ(write(t, trunk, got).ok, 1u);
       EXPECT_EQ(entries(), stored);
+      const uint32_t group = hunt_group(t, trunk, 1);
+      ASSERT_NE(group, 0u);
+      ASSERT_EQ(set_one(t, trunk, 1, VS_ANRUFVARZIELART_AUSL).ok, 1u);
+      ASSERT_EQ(set_one(t, trunk, 1, kGroup).ok, 1u);
+      EXPECT_EQ(text(read(t, trunk)[1]), "4:");
+      // Over a trunk group the entry leads to that hunt group, without one to a key in it.
+      EXPECT_EQ(hunt_group(t, trunk, 1), group);
     }
 }
 
@@ -263,6 +292,11 @@ TEST_F(ConsoleVariants, ActiveVariantKeysAreMarkedAndClearedWhenReplaced) {
   EXPECT_EQ(text(read(first, false)[1]), "4:");
   EXPECT_FALSE(marked(single_key));
   EXPECT_TRUE(marked(group_key));
+  // The group is the group whatever number comes with it: unchanged again.
+  mark_off(group_key);
+  ASSERT_EQ(set_one(first, false, 1, kGroup, "999").ok, 1u);
+  EXPECT_FALSE(marked(group_key));
+  ASSERT_EQ(kfgr_taste_attr_set_all(DBX__A04101_ID, &group_key, DBX__A04101_ZUSTAND, &on), 0u);
 
   // Notice calls of the variant lead to the same key: replacing the first calls keeps its mark.
   ASSERT_EQ(set_one(notice, false, 1, VS_ANRUFVARZIELART_AUSL).ok, 1u);
@@ -279,6 +313,47 @@ TEST_F(ConsoleVariants, ActiveVariantKeysAreMarkedAndClearedWhenReplaced) {
   // A variant that is not the active one marks nothing.
   ASSERT_EQ(set_one(first, false, 3, kSingle, "202").ok, 1u);
   EXPECT_FALSE(marked(single_key));
+}
+
+}  // namespace
+
+namespace {
+
+// A hunt group as destination: the active variant marks its keys and a replaced one clears them;
+// charge calls are refused for a group that rings a plain terminal.
+TEST_F(ConsoleVariants, AHuntGroupsKeysCarryTheMarkAndChargeCallsAvoidPlainTerminals) {
+  vs_sasinfo2_t g{};
+  std::memcpy(g.sasrnr.tlnrnr, "800", 3);
+  g.sastyp = VS_SASTYP_TLN;
+  g.sasart = VS_SASART_NORMOWA;
+  g.suchart = VS_SASSUCHART_LINEAR;
+  auto made = kfgr__vs_sas2_create(g);
+  ASSERT_EQ(made.ok, 1u) << made.errorinfo.code;
+  auto join = [&](const char* number) {
+    vs_sastlninfo_t m{};
+    m.sasid = made.value.sasid;
+    m.pos = 9;
+    std::memcpy(m.tlnrnr.tlnrnr, number, std::strlen(number));
+    m.hs = vs_bool_true;
+    auto joined = kfgr__vs_sastlninfo_set(m);
+    ASSERT_EQ(joined.ok, 1u) << number << ": " << joined.errorinfo.code;
+  };
+  join("203");
+  const uint32_t key = number_key("203");
+  const auto first = VS_ANRUFART_ERSTANR;
+
+  ASSERT_EQ(set_one(first, false, active_, VS_ANRUFVARZIELART_INTERN, "800").ok, 1u);
+  EXPECT_EQ(text(read(first, false)[active_]), "6:800");
+  EXPECT_TRUE(marked(key));
+  ASSERT_EQ(set_one(first, false, active_, VS_ANRUFVARZIELART_AUSL).ok, 1u);
+  EXPECT_FALSE(marked(key));
+
+  ASSERT_EQ(set_one(VS_ANRUFART_GEBANR, false, 3, VS_ANRUFVARZIELART_INTERN, "800").ok, 1u);
+  msn_phone(3, "210");
+  join("210");
+  auto refused = set_one(VS_ANRUFART_DIAGNOSE, false, 3, VS_ANRUFVARZIELART_INTERN, "800");
+  EXPECT_EQ(refused.errorinfo.code, 168u);
+  EXPECT_EQ(text(read(VS_ANRUFART_DIAGNOSE, false)[3]), "1:");
 }
 
 }  // namespace
