@@ -356,4 +356,41 @@ TEST_F(ConsoleVariants, AHuntGroupsKeysCarryTheMarkAndChargeCallsAvoidPlainTermi
   EXPECT_EQ(text(read(VS_ANRUFART_DIAGNOSE, false)[3]), "1:");
 }
 
+// A second grouped console holds multiple-line copies of the first one's line keys: the copies
+// show the mark with the key.
+TEST_F(ConsoleVariants, MultipleLineCopiesOfAMarkedKeyAreMarkedToo) {
+  prepare(Consoles::kGroup);
+  const uint32_t second = phone(4, "204");
+  console("204", VS_VTELART_GRUPPIERT);
+  const uint32_t key = line_key(grouped_, VS_SASTYP_VTEL_INTERN);
+  // The copy: the second console's line key in the same multiple-line group.
+  uint8_t lines[40 * 104];
+  uint32_t count = 0;
+  ASSERT_EQ(kfgr_eg_line_keys_get(second, lines, &count), 1u);
+  uint8_t master[DBX__R04101_TASTE_SIZE];
+  ASSERT_EQ(dbv041__01_get_taste_by_id(&key, master, client()), 0u);
+  uint8_t group[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+  ASSERT_EQ(dbv041__02_get_taste_ass_mfs(master + DBX__A04101_RAHMENNR_OFFSET, group, client()), 0u);
+  ASSERT_NE(platform::get_u32(group, 0), 0u);
+  uint32_t copy = 0;
+  for (uint32_t i = 0; i < count && !copy; ++i) {
+    uint8_t mine[4 + DBX__R06401_MEHRFACH_SCHALTG_SIZE + 12] = {};
+    if (dbv041__02_get_taste_ass_mfs(lines + i * 104, mine, client()) == 0 && platform::get_u32(mine, 0) &&
+        std::memcmp(mine + 4, group + 4, DBX__R06401_MEHRFACH_SCHALTG_SIZE) == 0)
+      copy = platform::get_u32(lines + i * 104 + 8, DBX__A04101_ID_OFFSET);
+  }
+  ASSERT_NE(copy, 0u);
+
+  const auto first = VS_ANRUFART_ERSTANR;
+  ASSERT_EQ(set_one(first, false, 1, VS_ANRUFVARZIELART_AUSL).ok, 1u);
+  mark_off(key);
+  mark_off(copy);
+  ASSERT_EQ(set_one(first, false, 1, kGroup).ok, 1u);
+  EXPECT_TRUE(marked(key));
+  EXPECT_TRUE(marked(copy));
+  ASSERT_EQ(set_one(first, false, 1, VS_ANRUFVARZIELART_AUSL).ok, 1u);
+  EXPECT_FALSE(marked(key));
+  EXPECT_FALSE(marked(copy));
+}
+
 }  // namespace
