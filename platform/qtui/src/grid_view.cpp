@@ -127,7 +127,8 @@ class GridTable : public QTableView {
   void go_on_editing(const QModelIndex& index, int caret) {
     const bool queued = refused_row_ >= 0;
     refused_row_ = index.row(), refused_col_ = index.column(), caret_ = caret;
-    if (!queued) QMetaObject::invokeMethod(this, [this] { reopen(); }, Qt::QueuedConnection);
+    if (!queued) QMetaObject::invokeMethod(
+        this, [this] { reopen(); }, Qt::QueuedConnection);
   }
   // Until then the grid stays in that cell: the view's own moves (a click that ended the edit)
   // are no person's moves for the grid, which has refused them already.

@@ -393,8 +393,14 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
     const char* start;
     Qt::Key end;
   } cases[] = {
-      {1, "", Qt::Key_Return}, {1, "Pforte", Qt::Key_Return}, {1, "", Qt::Key_Tab}, {1, "Pforte", Qt::Key_Tab},
-      {2, "", Qt::Key_Return}, {2, "Intern", Qt::Key_Return}, {2, "", Qt::Key_Tab}, {2, "Pforte", Qt::Key_Tab},
+      {1, "", Qt::Key_Return},
+      {1, "Pforte", Qt::Key_Return},
+      {1, "", Qt::Key_Tab},
+      {1, "Pforte", Qt::Key_Tab},
+      {2, "", Qt::Key_Return},
+      {2, "Intern", Qt::Key_Return},
+      {2, "", Qt::Key_Tab},
+      {2, "Pforte", Qt::Key_Tab},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.col == 1 ? "text" : "combo box") + " cell holding \"" + c.start + "\", " +
