@@ -135,8 +135,6 @@ class GridTable : public QTableView {
   bool refused() const { return refused_row_ >= 0; }
   // Whether the last press of the mouse ended an edit the grid refused: its click is spent.
   bool press_refused() const { return press_refused_; }
-  // Whether a cell's edit is being committed (the grid hears it, and is drawn again, meanwhile).
-  bool committing() const { return committing_; }
 
   void make_panes() {
     for (QTableView** pane : {&top_, &left_, &corner_}) {
@@ -182,12 +180,6 @@ class GridTable : public QTableView {
   }
 
  protected:
-  void commitData(QWidget* editor) override {
-    const bool outer = !committing_;
-    committing_ = true;
-    QTableView::commitData(editor);
-    if (outer) committing_ = false;
-  }
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
     if (refused()) hint = QAbstractItemDelegate::NoHint;  // a refused edit moves nowhere: Tab stays
     const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
@@ -264,7 +256,7 @@ class GridTable : public QTableView {
   QTableView *top_ = nullptr, *left_ = nullptr, *corner_ = nullptr;
   int rows_ = 0, cols_ = 0;
   int refused_row_ = -1, refused_col_ = -1, caret_ = -1;
-  bool press_refused_ = false, committing_ = false;
+  bool press_refused_ = false;
 };
 
 // Paints what a table view's default does not: header cells as header sections, check boxes
@@ -512,11 +504,6 @@ void sync_grid_view(const ui::Control& c, QWidget* w) {
   auto [view, model] = parts(w);
   const ui::Grid* grid = c.grid;
   if (model->grid == grid && (!grid || model->shown == grid->revision())) return;
-  // A commit's drawing ends the cell's editor: the focus stays with the table, not handed on to
-  // the next field (or a sheet's tabs) as a hidden editor's would be. (Outside a commit the
-  // editor's losing the focus would commit it in the middle of this drawing.)
-  QWidget* focus = QApplication::focusWidget();
-  if (static_cast<GridTable*>(view)->committing() && focus && focus != view && view->isAncestorOf(focus)) view->setFocus();
   model->grid = grid;
   model->reset();
   if (!grid) return;
