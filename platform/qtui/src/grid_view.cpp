@@ -181,7 +181,13 @@ class GridTable : public QTableView {
 
  protected:
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
-    if (refused()) hint = QAbstractItemDelegate::NoHint;  // a refused edit moves nowhere: Tab stays
+    if (refused()) {
+      // A refused edit moves nowhere (Tab stays). Ended by a key, it goes on at once, before the
+      // next key; ended by the mouse, once the press that ended it is through.
+      QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+      if (hint != QAbstractItemDelegate::NoHint) reopen();
+      return;
+    }
     const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     if (!tab || indexWidget(currentIndex()) == editor) return QTableView::closeEditor(editor, hint);
     // The commit's drawing of the grid ended the editor already, and Qt leaves a Tab's move
