@@ -372,9 +372,10 @@ class CheckingGrid : public ui::Grid {
   }
 };
 
-// A value the grid refuses, ended by Enter or Tab, leaves the person in the cell with what they
-// typed: the next keys go on in that cell, and a good value ended the same way is taken (Tab then
-// moves on). Text and combo box cells, from empty and from a value held.
+// A value the grid refuses, ended by Enter, Tab or a click on the next cell, is said once and
+// leaves the person in the cell with what they typed: the next keys go on in that cell, and a
+// good value ended the same way is taken (Tab and the click then move on). Text and combo box
+// cells, from empty and from a value held.
 TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
   constexpr int kGrid = 1010, kAfter = 1011;
   qtui::QtHost host;
@@ -388,23 +389,28 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
     }
   });
   person.start(5);
+  enum class End { Enter,
+                   Tab,
+                   ClickNext };
   const struct {
     int col;
     const char* start;
-    Qt::Key end;
+    End end;
   } cases[] = {
-      {1, "", Qt::Key_Return},
-      {1, "Pforte", Qt::Key_Return},
-      {1, "", Qt::Key_Tab},
-      {1, "Pforte", Qt::Key_Tab},
-      {2, "", Qt::Key_Return},
-      {2, "Intern", Qt::Key_Return},
-      {2, "", Qt::Key_Tab},
-      {2, "Pforte", Qt::Key_Tab},
+      {1, "", End::Enter},
+      {1, "Pforte", End::Enter},
+      {1, "", End::Tab},
+      {1, "Pforte", End::Tab},
+      {1, "Pforte", End::ClickNext},
+      {2, "", End::Enter},
+      {2, "Intern", End::Enter},
+      {2, "", End::Tab},
+      {2, "Pforte", End::Tab},
+      {2, "Intern", End::ClickNext},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.col == 1 ? "text" : "combo box") + " cell holding \"" + c.start + "\", " +
-                 (c.end == Qt::Key_Tab ? "Tab" : "Enter"));
+                 (c.end == End::Tab ? "Tab" : c.end == End::Enter ? "Enter" : "a click on the next cell"));
     notes.clear();
     ui::Window w("Dialog");
     w.add(kGrid, ui::Kind::Grid);
@@ -423,7 +429,16 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
     QApplication::setActiveWindow(&root);
     auto* view = qobject_cast<QTableView*>(form.widgets.at(kGrid));
     ASSERT_NE(view, nullptr);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, c.col)).center());
+    auto click = [&](int col) {
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, col)).center());
+    };
+    auto end = [&] {
+      if (c.end == End::ClickNext)
+        click(c.col + 1);
+      else if (QWidget* to = QApplication::focusWidget())
+        QTest::keyClick(to, c.end == End::Tab ? Qt::Key_Tab : Qt::Key_Return);
+    };
+    click(c.col);
     auto type = [](const char* keys) {
       for (const char* k = keys; *k; ++k) {
         QWidget* to = QApplication::focusWidget();
@@ -440,7 +455,7 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
     };
     type("Ziel 9?");
     ASSERT_TRUE(in_cell()) << "no editor open";
-    QTest::keyClick(QApplication::focusWidget(), c.end);
+    end();
     // The note is answered, the window is active again as a window manager makes it.
     for (int i = 0; i < 1000 && notes.empty(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     QApplication::setActiveWindow(&root);
@@ -454,13 +469,11 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
                            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     // Straight on: the "?" taken back, the same end.
     type("\b");
-    QWidget* to = QApplication::focusWidget();
-    ASSERT_NE(to, nullptr);
-    QTest::keyClick(to, c.end);
+    end();
     QApplication::processEvents();
     EXPECT_EQ(grid.value(1, c.col), "Ziel 9");
     EXPECT_FALSE(grid.editing());
-    EXPECT_EQ(grid.current_col(), c.end == Qt::Key_Tab ? c.col + 1 : c.col);
+    EXPECT_EQ(grid.current_col(), c.end == End::Enter ? c.col : c.col + 1);
     EXPECT_EQ(notes.size(), 1u);
     EXPECT_TRUE(QApplication::focusWidget() && (QApplication::focusWidget() == view || view->isAncestorOf(QApplication::focusWidget())))
         << "the focus stays in the grid";
