@@ -410,7 +410,8 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.col == 1 ? "text" : "combo box") + " cell holding \"" + c.start + "\", " +
-                 (c.end == End::Tab ? "Tab" : c.end == End::Enter ? "Enter" : "a click on the next cell"));
+                 (c.end == End::Tab ? "Tab" : c.end == End::Enter ? "Enter"
+                                                                  : "a click on the next cell"));
     notes.clear();
     ui::Window w("Dialog");
     w.add(kGrid, ui::Kind::Grid);
