@@ -202,7 +202,7 @@ class GridTable : public QTableView {
     QTableView::mousePressEvent(event);
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
-    press_refused_ = press_refused_ || refused();
+    press_refused_ = refused();  // a double click's second press, as its first
     QTableView::mouseDoubleClickEvent(event);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
