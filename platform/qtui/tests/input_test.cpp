@@ -351,22 +351,26 @@ TEST_F(QtUiInput, EveryCaptionGetsAnAccessLetterNoneTwice) {
 }
 
 // A grid of one row whose destinations are checked as the call-variant grid checks them: a text
-// cell and a combo box cell of two choices that takes a typed text; a text ending in "?" is no
-// destination it can check, and is refused with a note.
+// cell, a combo box cell of two choices that takes a typed text, a masked cell of four digits and
+// a text cell; a text with "99" in it is no destination it can check, and is refused with a note.
 class CheckingGrid : public ui::Grid {
  protected:
   void on_initial_update() override {
-    set_col_count(3);
+    set_col_count(4);
     set_row_count(1);
     style_cell(1, 2, [](ui::CellStyle& s) {
       s.control = ui::CellKind::ComboBox;
       s.choices = {"Intern", "Extern"};
     });
-    for (int col = 1; col <= 3; ++col) set_col_width(col, 100);
+    style_cell(1, 3, [](ui::CellStyle& s) {
+      s.control = ui::CellKind::Masked;
+      s.mask_digits = 4;
+    });
+    for (int col = 1; col <= 4; ++col) set_col_width(col, 90);
   }
   bool on_validate_cell(int, int) override {
     const std::string text = control_text();
-    if (text.empty() || text.back() != '?') return true;
+    if (text.find("99") == std::string::npos) return true;
     set_warning_text("Bitte geben Sie ein gültiges Ziel an");
     return false;
   }
@@ -407,9 +411,11 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
       {2, "", End::Tab},
       {2, "Pforte", End::Tab},
       {2, "Intern", End::ClickNext},
+      {3, "", End::Enter},
+      {3, "12", End::Tab},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.col == 1 ? "text" : "combo box") + " cell holding \"" + c.start + "\", " +
+    SCOPED_TRACE(std::string(c.col == 1 ? "text" : c.col == 2 ? "combo box" : "masked") + " cell holding \"" + c.start + "\", " +
                  (c.end == End::Tab ? "Tab" : c.end == End::Enter ? "Enter"
                                                                   : "a click on the next cell"));
     notes.clear();
@@ -454,7 +460,8 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
       QWidget* f = QApplication::focusWidget();
       return f && f != view && view->isAncestorOf(f);
     };
-    type("Ziel 9?");
+    const std::string typed = c.col == 3 ? "1299" : "Ziel 99", mended = typed.substr(0, typed.size() - 1);
+    type(typed.c_str());
     ASSERT_TRUE(in_cell()) << "no editor open";
     end();
     // The note is answered, the window is active again as a window manager makes it.
@@ -465,14 +472,14 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
     EXPECT_TRUE(grid.editing());
     EXPECT_EQ(grid.current_col(), c.col);
     EXPECT_EQ(grid.value(1, c.col), c.start);
-    EXPECT_EQ(view->model()->index(1, c.col).data().toString(), QStringLiteral("Ziel 9?"));
+    EXPECT_EQ(view->model()->index(1, c.col).data().toString().toStdString(), typed);
     EXPECT_TRUE(in_cell()) << "the focus is on "
                            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
-    // Straight on: the "?" taken back, the same end.
+    // Straight on: the last "9" taken back, the same end.
     type("\b");
     end();
     QApplication::processEvents();
-    EXPECT_EQ(grid.value(1, c.col), "Ziel 9");
+    EXPECT_EQ(grid.value(1, c.col), mended);
     EXPECT_FALSE(grid.editing());
     EXPECT_EQ(grid.current_col(), c.end == End::Enter ? c.col : c.col + 1);
     EXPECT_EQ(notes.size(), 1u);
