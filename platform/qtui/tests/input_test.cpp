@@ -415,7 +415,9 @@ TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
       {3, "12", End::Tab},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.col == 1 ? "text" : c.col == 2 ? "combo box" : "masked") + " cell holding \"" + c.start + "\", " +
+    SCOPED_TRACE(std::string(c.col == 1 ? "text" : c.col == 2 ? "combo box"
+                                                              : "masked") +
+                 " cell holding \"" + c.start + "\", " +
                  (c.end == End::Tab ? "Tab" : c.end == End::Enter ? "Enter"
                                                                   : "a click on the next cell"));
     notes.clear();
