@@ -107,12 +107,170 @@ class GridModel : public QAbstractTableModel {
   }
 };
 
+// The line a cell's editor takes the keys in: a text cell's, an editable combo box's.
+QLineEdit* line_of(QWidget* editor) {
+  if (auto* box = qobject_cast<QComboBox*>(editor)) return box->lineEdit();
+  return qobject_cast<QLineEdit*>(editor);
+}
+
+// The main table with panes laid over its viewport that keep the header row and column and the
+// frozen rows and columns in view: the top pane scrolls sideways with the table, the left pane up
+// and down, the corner not at all. The panes share the table's model, delegate and selection, and
+// their clicks are the table's.
+class GridTable : public QTableView {
+ public:
+  explicit GridTable(QWidget* parent) : QTableView(parent) {}
+
+  // A commit the grid refused leaves the person editing that cell: once Qt has closed the
+  // committed editor (always after a commit, and at once when a note's box takes the focus), a
+  // new one opens there with the text the grid keeps, the caret where it was, and the focus.
+  void go_on_editing(const QModelIndex& index, int caret) {
+    const bool queued = refused_row_ >= 0;
+    refused_row_ = index.row(), refused_col_ = index.column(), caret_ = caret;
+    if (!queued) QMetaObject::invokeMethod(
+        this, [this] { reopen(); }, Qt::QueuedConnection);
+  }
+  // Until then the grid stays in that cell: the view's own moves (a click that ended the edit)
+  // are no person's moves for the grid, which has refused them already.
+  bool refused() const { return refused_row_ >= 0; }
+  // Whether the last press of the mouse ended an edit the grid refused: its click is spent.
+  bool press_refused() const { return press_refused_; }
+
+  void make_panes() {
+    for (QTableView** pane : {&top_, &left_, &corner_}) {
+      auto* v = new QTableView(this);
+      v->setModel(model());
+      v->setItemDelegate(itemDelegate());
+      v->setSelectionModel(selectionModel());
+      v->setFocusPolicy(Qt::NoFocus);
+      v->horizontalHeader()->hide();
+      v->verticalHeader()->hide();
+      v->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+      v->setFrameStyle(QFrame::NoFrame);
+      v->setShowGrid(false);
+      v->setWordWrap(false);
+      v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      connect(v, &QTableView::clicked, this, &QTableView::clicked);
+      connect(v, &QTableView::doubleClicked, this, &QTableView::doubleClicked);
+      *pane = v;
+    }
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, top_->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(), &QScrollBar::setValue);
+  }
+
+  // Copies the grid's columns, covers and frozen counts into the panes and places them.
+  void sync_panes(const ui::Grid& grid) {
+    rows_ = grid.frozen_rows(), cols_ = grid.frozen_cols();
+    for (QTableView* v : {top_, left_, corner_}) {
+      v->clearSpans();
+      for (int c = 0; c <= grid.col_count(); ++c) {
+        v->setColumnHidden(c, isColumnHidden(c) || (v != top_ && c > cols_));
+        v->setColumnWidth(c, columnWidth(c));
+      }
+      for (int r = 0; r <= grid.row_count(); ++r) {
+        v->setRowHidden(r, v != left_ && r > rows_);
+        v->setRowHeight(r, rowHeight(r));
+      }
+      for (const ui::Range& r : grid.covers())
+        if (r.bottom > r.top || r.right > r.left) v->setSpan(r.top, r.left, r.bottom - r.top + 1, r.right - r.left + 1);
+    }
+    place_panes();
+  }
+
+ protected:
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+    if (refused()) {
+      // A refused edit moves nowhere (Tab stays). Ended by a key, it goes on at once, before the
+      // next key; ended by the mouse, once the press that ended it is through.
+      QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+      if (hint != QAbstractItemDelegate::NoHint) reopen();
+      return;
+    }
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    if (!tab || indexWidget(currentIndex()) == editor) return QTableView::closeEditor(editor, hint);
+    // The commit's drawing of the grid ended the editor already, and Qt leaves a Tab's move
+    // undone for an editor it no longer holds: the move is the table's (the grid's, through the
+    // current cell), and the keys after it open the cell's editor as ever.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (next.isValid()) setCurrentIndex(next);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    press_refused_ = refused();  // the press's focus ended the edit before the view hears it
+    QTableView::mousePressEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    press_refused_ = refused();  // a double click's second press, as its first
+    QTableView::mouseDoubleClickEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QTableView::mouseReleaseEvent(event);  // tells its click
+    press_refused_ = false;
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QTableView::resizeEvent(event);
+    place_panes();
+  }
+  void scrollContentsBy(int dx, int dy) override {
+    QTableView::scrollContentsBy(dx, dy);
+    place_panes();
+  }
+
+ private:
+  void reopen() {
+    const int row = refused_row_, col = refused_col_;
+    refused_row_ = refused_col_ = -1;
+    const ui::Grid* grid = static_cast<GridModel*>(model())->grid;
+    if (!grid || !grid->editing() || grid->current_row() != row || grid->current_col() != col || state() == EditingState)
+      return;
+    const QModelIndex at = model()->index(row, col);
+    {
+      const QSignalBlocker quiet(selectionModel());  // the grid is there already
+      setCurrentIndex(at);
+    }
+    edit(at);
+    // Qt selects an editor's text; the person goes on where they were.
+    if (QLineEdit* line = line_of(indexWidget(at))) {
+      line->deselect();
+      line->setCursorPosition(caret_ >= 0 ? caret_ : static_cast<int>(line->text().size()));
+    }
+  }
+
+  void place_panes() {
+    if (!top_ || !model()) return;
+    int width = 0, height = 0;
+    for (int c = 0; c <= cols_ && c < model()->columnCount(); ++c)
+      if (!isColumnHidden(c)) width += columnWidth(c);
+    for (int r = 0; r <= rows_ && r < model()->rowCount(); ++r) height += rowHeight(r);
+    const QRect area = viewport()->geometry();
+    width = std::min(width, area.width()), height = std::min(height, area.height());
+    top_->setGeometry(area.x(), area.y(), area.width(), height);
+    left_->setGeometry(area.x(), area.y(), width, area.height());
+    corner_->setGeometry(area.x(), area.y(), width, height);
+    top_->setVisible(height > 0);
+    left_->setVisible(width > 0);
+    corner_->setVisible(width > 0 && height > 0);
+    top_->raise();
+    left_->raise();
+    corner_->raise();
+    top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+  }
+
+  QTableView *top_ = nullptr, *left_ = nullptr, *corner_ = nullptr;
+  int rows_ = 0, cols_ = 0;
+  int refused_row_ = -1, refused_col_ = -1, caret_ = -1;
+  bool press_refused_ = false;
+};
+
 // Paints what a table view's default does not: header cells as header sections, check boxes
 // and progress bars; makes the editor of a cell's control.
 class GridDelegate : public QStyledItemDelegate {
  public:
-  GridDelegate(QObject* parent, GridModel* model, ActionRunner run)
-      : QStyledItemDelegate(parent), model_(model), run_(std::move(run)) {}
+  GridDelegate(GridTable* view, GridModel* model, ActionRunner run)
+      : QStyledItemDelegate(view), view_(view), model_(model), run_(std::move(run)) {}
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const ui::Grid* grid = model_->grid;
@@ -230,11 +388,18 @@ class GridDelegate : public QStyledItemDelegate {
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     const ui::Grid* grid = model_->grid;
-    const std::string text = grid->editing() ? grid->control_text() : grid->value(index.row(), index.column());
+    const int r = index.row(), c = index.column();
+    const bool editing = grid->editing() && grid->current_row() == r && grid->current_col() == c;
+    const std::string text = editing ? grid->control_text() : grid->value(r, c);
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-      const ui::CellStyle& s = grid->cell(index.row(), index.column());
-      const QString shown = QString::fromStdString(grid->display_text(index.row(), index.column()));
-      box->setCurrentIndex(box->findText(shown));
+      const ui::CellStyle& s = grid->cell(r, c);
+      // The entry the cell's edit holds (a list cell's choice may be kept as its number).
+      std::string entry = editing ? text : grid->display_text(r, c);
+      if (editing && s.control == CellKind::DropList && s.choice_index) {
+        const int at = std::atoi(text.c_str());
+        entry = at >= 0 && static_cast<size_t>(at) < s.choices.size() ? s.choices[static_cast<size_t>(at)] : std::string();
+      }
+      box->setCurrentIndex(box->findText(QString::fromStdString(entry)));
       if (s.control == CellKind::ComboBox && box->currentIndex() < 0) box->setEditText(QString::fromStdString(text));
       // What is typed replaces the cell's text, as in a text cell.
       if (QLineEdit* edit = box->lineEdit()) edit->selectAll();
@@ -263,99 +428,19 @@ class GridDelegate : public QStyledItemDelegate {
         if (grid->type(r, c, text)) grid->key(ui::VK_RETURN);
       };
     }
+    // Where the person was in the line, for the editor that goes on with a refused edit.
+    const QLineEdit* line = line_of(editor);
+    const int caret = line ? line->cursorPosition() : -1;
     run_(input);
+    // Refused: the grid still edits the cell, and so does the person once Qt has closed this
+    // editor (Qt closes it after every commit, and at the note's box taking the focus).
+    if (grid->editing() && grid->current_row() == r && grid->current_col() == c) view_->go_on_editing(index, caret);
   }
 
  private:
+  GridTable* view_;
   GridModel* model_;
   ActionRunner run_;
-};
-
-// The main table with panes laid over its viewport that keep the header row and column and the
-// frozen rows and columns in view: the top pane scrolls sideways with the table, the left pane up
-// and down, the corner not at all. The panes share the table's model, delegate and selection, and
-// their clicks are the table's.
-class GridTable : public QTableView {
- public:
-  explicit GridTable(QWidget* parent) : QTableView(parent) {}
-
-  void make_panes() {
-    for (QTableView** pane : {&top_, &left_, &corner_}) {
-      auto* v = new QTableView(this);
-      v->setModel(model());
-      v->setItemDelegate(itemDelegate());
-      v->setSelectionModel(selectionModel());
-      v->setFocusPolicy(Qt::NoFocus);
-      v->horizontalHeader()->hide();
-      v->verticalHeader()->hide();
-      v->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-      v->setFrameStyle(QFrame::NoFrame);
-      v->setShowGrid(false);
-      v->setWordWrap(false);
-      v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-      connect(v, &QTableView::clicked, this, &QTableView::clicked);
-      connect(v, &QTableView::doubleClicked, this, &QTableView::doubleClicked);
-      *pane = v;
-    }
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, top_->horizontalScrollBar(), &QScrollBar::setValue);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(), &QScrollBar::setValue);
-  }
-
-  // Copies the grid's columns, covers and frozen counts into the panes and places them.
-  void sync_panes(const ui::Grid& grid) {
-    rows_ = grid.frozen_rows(), cols_ = grid.frozen_cols();
-    for (QTableView* v : {top_, left_, corner_}) {
-      v->clearSpans();
-      for (int c = 0; c <= grid.col_count(); ++c) {
-        v->setColumnHidden(c, isColumnHidden(c) || (v != top_ && c > cols_));
-        v->setColumnWidth(c, columnWidth(c));
-      }
-      for (int r = 0; r <= grid.row_count(); ++r) {
-        v->setRowHidden(r, v != left_ && r > rows_);
-        v->setRowHeight(r, rowHeight(r));
-      }
-      for (const ui::Range& r : grid.covers())
-        if (r.bottom > r.top || r.right > r.left) v->setSpan(r.top, r.left, r.bottom - r.top + 1, r.right - r.left + 1);
-    }
-    place_panes();
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QTableView::resizeEvent(event);
-    place_panes();
-  }
-  void scrollContentsBy(int dx, int dy) override {
-    QTableView::scrollContentsBy(dx, dy);
-    place_panes();
-  }
-
- private:
-  void place_panes() {
-    if (!top_ || !model()) return;
-    int width = 0, height = 0;
-    for (int c = 0; c <= cols_ && c < model()->columnCount(); ++c)
-      if (!isColumnHidden(c)) width += columnWidth(c);
-    for (int r = 0; r <= rows_ && r < model()->rowCount(); ++r) height += rowHeight(r);
-    const QRect area = viewport()->geometry();
-    width = std::min(width, area.width()), height = std::min(height, area.height());
-    top_->setGeometry(area.x(), area.y(), area.width(), height);
-    left_->setGeometry(area.x(), area.y(), width, area.height());
-    corner_->setGeometry(area.x(), area.y(), width, height);
-    top_->setVisible(height > 0);
-    left_->setVisible(width > 0);
-    corner_->setVisible(width > 0 && height > 0);
-    top_->raise();
-    left_->raise();
-    corner_->raise();
-    top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
-    left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
-  }
-
-  QTableView *top_ = nullptr, *left_ = nullptr, *corner_ = nullptr;
-  int rows_ = 0, cols_ = 0;
 };
 
 struct Parts {
@@ -393,7 +478,9 @@ QWidget* make_grid_view(ui::Control& c, QWidget* parent, const ActionRunner& run
       if (ui::Grid* g = ui::grid_of(*parent_window, id)) f(*g);
     });
   };
-  QObject::connect(view, &QTableView::clicked, view, [with_grid](const QModelIndex& index) {
+  // A press that ended an edit the grid refused (and said so) asks nothing more of the grid.
+  QObject::connect(view, &QTableView::clicked, view, [view, with_grid](const QModelIndex& index) {
+    if (view->press_refused()) return;
     const int r = index.row(), col = index.column();
     with_grid([r, col](ui::Grid& g) {
       if (g.cell(r, col).control == CellKind::Check)
@@ -403,13 +490,15 @@ QWidget* make_grid_view(ui::Control& c, QWidget* parent, const ActionRunner& run
     });
   });
   // Keys that move the view's current cell move the grid's (through validation).
-  QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view, [with_grid](const QModelIndex& index) {
+  QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view, [view, with_grid](const QModelIndex& index) {
+    if (view->refused()) return;
     const int r = index.row(), col = index.column();
     with_grid([r, col](ui::Grid& g) {
       g.move_to(r, col);
     });
   });
-  QObject::connect(view, &QTableView::doubleClicked, view, [with_grid](const QModelIndex& index) {
+  QObject::connect(view, &QTableView::doubleClicked, view, [view, with_grid](const QModelIndex& index) {
+    if (view->press_refused()) return;
     const int r = index.row(), col = index.column();
     with_grid([r, col](ui::Grid& g) { g.double_click(r, col); });
   });

@@ -10,6 +10,8 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,6 +29,8 @@
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
 #include "ui/access_letters.h"
+#include "ui/grid.h"
+#include "ui/host.h"
 #include "ui/list_control.h"
 #include "ui/menu.h"
 #include "ui/tree_control.h"
@@ -344,6 +348,146 @@ TEST_F(QtUiInput, EveryCaptionGetsAnAccessLetterNoneTwice) {
   w.set_text(2005, "Often and late");
   qtui::sync_form(w, form);
   EXPECT_EQ(qobject_cast<QAbstractButton*>(form.widgets.at(2005))->text(), QStringLiteral("&Often and late"));
+}
+
+// A grid of one row whose destinations are checked as the call-variant grid checks them: a text
+// cell, a combo box cell of two choices that takes a typed text, a masked cell of four digits and
+// a text cell; a text with "99" in it is no destination it can check, and is refused with a note.
+class CheckingGrid : public ui::Grid {
+ protected:
+  void on_initial_update() override {
+    set_col_count(4);
+    set_row_count(1);
+    style_cell(1, 2, [](ui::CellStyle& s) {
+      s.control = ui::CellKind::ComboBox;
+      s.choices = {"Intern", "Extern"};
+    });
+    style_cell(1, 3, [](ui::CellStyle& s) {
+      s.control = ui::CellKind::Masked;
+      s.mask_digits = 4;
+    });
+    for (int col = 1; col <= 4; ++col) set_col_width(col, 90);
+  }
+  bool on_validate_cell(int, int) override {
+    const std::string text = control_text();
+    if (text.find("99") == std::string::npos) return true;
+    set_warning_text("Bitte geben Sie ein gültiges Ziel an");
+    return false;
+  }
+};
+
+// A value the grid refuses, ended by Enter, Tab or a click on the next cell, is said once and
+// leaves the person in the cell with what they typed: the next keys go on in that cell, and a
+// good value ended the same way is taken (Tab and the click then move on). Text and combo box
+// cells, from empty and from a value held.
+TEST_F(QtUiInput, ARefusedCellKeepsTheKeysInTheCellToMendIt) {
+  constexpr int kGrid = 1010, kAfter = 1011;
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  std::vector<std::string> notes;
+  QTimer person;  // answers each note as a person does, once it is open
+  QObject::connect(&person, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      notes.push_back(box->text().toStdString());
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+  });
+  person.start(5);
+  enum class End { Enter,
+                   Tab,
+                   ClickNext };
+  const struct {
+    int col;
+    const char* start;
+    End end;
+  } cases[] = {
+      {1, "", End::Enter},
+      {1, "Pforte", End::Enter},
+      {1, "", End::Tab},
+      {1, "Pforte", End::Tab},
+      {1, "Pforte", End::ClickNext},
+      {2, "", End::Enter},
+      {2, "Intern", End::Enter},
+      {2, "", End::Tab},
+      {2, "Pforte", End::Tab},
+      {2, "Intern", End::ClickNext},
+      {3, "", End::Enter},
+      {3, "12", End::Tab},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.col == 1 ? "text" : c.col == 2 ? "combo box"
+                                                              : "masked") +
+                 " cell holding \"" + c.start + "\", " +
+                 (c.end == End::Tab ? "Tab" : c.end == End::Enter ? "Enter"
+                                                                  : "a click on the next cell"));
+    notes.clear();
+    ui::Window w("Dialog");
+    w.add(kGrid, ui::Kind::Grid);
+    w.add(kAfter, ui::Kind::Edit);
+    CheckingGrid grid;
+    ASSERT_TRUE(grid.attach(w, kGrid));
+    grid.initialize();
+    ASSERT_TRUE(grid.set_value(1, c.col, c.start));
+    QWidget root;
+    root.resize(400, 200);
+    qtui::Form form = qtui::build_form(w, nullptr, 0, &root, [&](const std::function<void()>& f) {
+      f();
+      qtui::sync_form(w, form);
+    });
+    root.show();
+    QApplication::setActiveWindow(&root);
+    auto* view = qobject_cast<QTableView*>(form.widgets.at(kGrid));
+    ASSERT_NE(view, nullptr);
+    auto click = [&](int col) {
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, col)).center());
+    };
+    auto end = [&] {
+      if (c.end == End::ClickNext)
+        click(c.col + 1);
+      else if (QWidget* to = QApplication::focusWidget())
+        QTest::keyClick(to, c.end == End::Tab ? Qt::Key_Tab : Qt::Key_Return);
+    };
+    click(c.col);
+    auto type = [](const char* keys) {
+      for (const char* k = keys; *k; ++k) {
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        if (*k == '\b')
+          QTest::keyClick(to, Qt::Key_Backspace);
+        else
+          QTest::keyClicks(to, QString(QChar(*k)));
+      }
+    };
+    auto in_cell = [&] {
+      QWidget* f = QApplication::focusWidget();
+      return f && f != view && view->isAncestorOf(f);
+    };
+    const std::string typed = c.col == 3 ? "1299" : "Ziel 99", mended = typed.substr(0, typed.size() - 1);
+    type(typed.c_str());
+    ASSERT_TRUE(in_cell()) << "no editor open";
+    end();
+    // The note is answered, the window is active again as a window manager makes it.
+    for (int i = 0; i < 1000 && notes.empty(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QApplication::setActiveWindow(&root);
+    QApplication::processEvents();
+    EXPECT_EQ(notes, std::vector<std::string>{"Bitte geben Sie ein gültiges Ziel an"});
+    EXPECT_TRUE(grid.editing());
+    EXPECT_EQ(grid.current_col(), c.col);
+    EXPECT_EQ(grid.value(1, c.col), c.start);
+    EXPECT_EQ(view->model()->index(1, c.col).data().toString().toStdString(), typed);
+    EXPECT_TRUE(in_cell()) << "the focus is on "
+                           << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    // Straight on: the last "9" taken back, the same end.
+    type("\b");
+    end();
+    QApplication::processEvents();
+    EXPECT_EQ(grid.value(1, c.col), mended);
+    EXPECT_FALSE(grid.editing());
+    EXPECT_EQ(grid.current_col(), c.end == End::Enter ? c.col : c.col + 1);
+    EXPECT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(QApplication::focusWidget() && (QApplication::focusWidget() == view || view->isAncestorOf(QApplication::focusWidget())))
+        << "the focus stays in the grid";
+  }
 }
 
 }  // namespace

@@ -132,8 +132,9 @@ TEST_F(CallVariantsBrowserTest, AVariantNameChangedInTheGridIsStoredAndSetBack) 
 // Destinations typed with the keys into their combo box cells on the desktop, in German, each
 // ended by Enter: the dialog's check hears what was typed and the cell holds what it made of it
 // (the grouped console's text), or, for an internal number, which the test database's missing
-// subscribers refuse in words, the text typed, for the person to mend. Enter is the cell's: the
-// sheet stays open. OK then stores the row: the test database's tenant has no console group, so
+// subscribers refuse in words, the text typed, for the person to mend: the keys after the note go
+// on in the cell, and a good destination ended by Enter is taken. Enter is the cell's: the sheet
+// stays open. OK then stores the row: the test database's tenant has no console group, so
 // the offline database refuses the grouped console in the system's words, nothing is stored and
 // the sheet stays open with the cell as the person left it.
 TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept) {
@@ -145,7 +146,7 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
   ASSERT_NE(browser, nullptr);
   use_drawing_host();
   zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
-  std::string row, before, taken, kept, refused;
+  std::string row, before, taken, kept, mended, refused;
   bool open = false;
   window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
     row = w.cell_text(2, 1) + "|" + w.cell_text(2, 3);
@@ -161,6 +162,10 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
     w.type_keys("intern 99");
     w.press_key("Return");
     kept = w.cell_text(2, 4);
+    // Straight on in the cell, as the note left it: the refused text taken back, a good one typed.
+    w.type_keys(std::string(9, '\b') + "VTel, gruppiert 5");
+    w.press_key("Return");
+    mended = w.cell_text(2, 4);
     w.press_sheet("cancel");
   });
   window.answer_modal("OK");  // the refusal of storing
@@ -175,6 +180,7 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
   EXPECT_EQ(before, "auslösen ");
   EXPECT_EQ(taken, "VTel, gruppiert");
   EXPECT_EQ(kept, "intern 99");
+  EXPECT_EQ(mended, "VTel, gruppiert");
   EXPECT_EQ(refused, "VTel, gruppiert");
   EXPECT_TRUE(open);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
