@@ -226,11 +226,46 @@ struct Paintings : QObject {
   int count = 0;
 };
 
-// The paintings of `w` while the event loop runs for `ms` of real time with nothing changing.
-int paintings_while_resting(QWidget* w, int ms) {
+// Runs Qt's event loop until `ready` holds or `bound_ms` of real time have passed (a bound for a
+// loaded machine, reached only when what is waited for never comes). Whether `ready` held.
+bool loop_until(const std::function<bool()>& ready, int bound_ms = 30000) {
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (ready()) loop.quit();
+  });
+  look.start(5);
+  QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
+  if (!ready()) loop.exec();
+  return ready();
+}
+
+// Gives `w` the focus in its active window and waits until the window system has shown that
+// window (its first expose, which comes late on a loaded machine, paints every field in it as
+// much as a caret does) and the focus has reached `w`.
+bool focus_in_shown_window(QWidget* w) {
+  QWidget* top = w->window();
+  QApplication::setActiveWindow(top);
+  w->setFocus(Qt::TabFocusReason);
+  return loop_until([w, top] {
+    const QWindow* handle = top->windowHandle();
+    return handle && handle->isExposed() && top->isActiveWindow() && w->hasFocus();
+  });
+}
+
+// The paintings of `w` while the event loop runs with nothing changing, for `ticks` ticks of a
+// timer of `half` ms, a blinking caret's half period (the period it is drawn in, counted by the
+// same loop, however slow the machine), or until `enough` paintings came.
+int paintings_while_resting(QWidget* w, int half, int ticks, int enough) {
+  QApplication::processEvents();  // what the focus itself paints
   Paintings seen(w);
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  QTimer tick;
+  int ticked = 0;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (++ticked >= ticks || seen.count >= enough) loop.quit();
+  });
+  tick.start(half);
   loop.exec();
   return seen.count;
 }
@@ -241,9 +276,11 @@ int paintings_while_resting(QWidget* w, int ms) {
 // field does, also after a picker with the focus was deleted.
 TEST_F(Fields, APickerWithTheFocusKeepsItsCaretStillAndTheOtherFieldsBlink) {
   constexpr int kTime = 1210, kEdit = 1211;
-  const int blink = QGuiApplication::styleHints()->cursorFlashTime();
-  ASSERT_GE(blink, 2) << "the fields blink not at all here";
-  const int rest = blink + blink / 5;  // two blinks of a field that blinks, one at the least on a loaded machine
+  const int half = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+  ASSERT_GE(half, 1) << "the fields blink not at all here";
+  // A blinking caret is drawn at each half period: five of them see it drawn twice at the least,
+  // and a field that blinks is seen drawn twice within twenty.
+  constexpr int kStill = 5, kBlinks = 20;
   ui::Window window("Dialog");
   window.add(kTime, ui::Kind::DateTime, {}, ui::kStyleTimeFormat);
   window.add(kEdit, ui::Kind::Edit);
@@ -257,24 +294,19 @@ TEST_F(Fields, APickerWithTheFocusKeepsItsCaretStillAndTheOtherFieldsBlink) {
   ASSERT_NE(edit, nullptr);
   auto* picker_text = picker->findChild<QLineEdit*>();
   ASSERT_NE(picker_text, nullptr);
-  picker->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
-  ASSERT_TRUE(picker->hasFocus());
-  EXPECT_EQ(paintings_while_resting(picker_text, rest), 0) << "its caret blinks";
+  ASSERT_TRUE(focus_in_shown_window(picker));
+  EXPECT_EQ(paintings_while_resting(picker_text, half, kStill, 1), 0) << "its caret blinks";
   QTest::keyClick(picker, Qt::Key_Up);  // the hours one up
   QApplication::processEvents();
   EXPECT_EQ(window.ctl(kTime).datetime, at + 3600);
-  edit->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
-  EXPECT_GE(paintings_while_resting(edit, rest), 1) << "an edit beside the picker blinks no more";
+  ASSERT_TRUE(focus_in_shown_window(edit));
+  EXPECT_GE(paintings_while_resting(edit, half, kBlinks, 2), 2) << "an edit beside the picker blinks no more";
   // A picker deleted with the focus leaves the fields blinking as before.
-  picker->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
+  ASSERT_TRUE(focus_in_shown_window(picker));
   shown.form.widgets.erase(kTime);
   delete picker;
-  edit->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
-  EXPECT_GE(paintings_while_resting(edit, rest), 1) << "the fields blink no more";
+  ASSERT_TRUE(focus_in_shown_window(edit));
+  EXPECT_GE(paintings_while_resting(edit, half, kBlinks, 2), 2) << "the fields blink no more";
 }
 
 // Typed with ".", with Tab in its place or with neither (a third digit goes on), pasted whole:
