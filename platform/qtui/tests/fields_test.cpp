@@ -803,13 +803,14 @@ class GuardGrid : public ui::Grid {
   }
 };
 
-// What a line field or a grid cell cannot hold, however it comes: typed, Ctrl+V, the field's
-// menu, the middle-click paste of the selection, a drop. Refused in words each time; a paste or
-// drop takes nothing of it, the keys all but the one refused: nothing is cut or taken without a
-// word. The texts are past the length, a letter where digits go, a "-" in an IPEI, a
-// letter after a call number's digit. A cell's edit ends with Enter: the keys' text is kept, a
-// refused paste leaves what the cell held; the combo box cell from empty, from one of its
-// choices and from a typed text (typed over, as a text cell is).
+// What a line field, a dialog's editable combo box or a grid cell cannot hold, however it comes:
+// typed, Ctrl+V, the field's menu, the middle-click paste of the selection, a drop. Refused in
+// words each time; a paste or drop takes nothing of it, the keys all but the one refused: nothing
+// is cut or taken without a word. The texts are past the length, a letter where digits go, a "-"
+// in an IPEI, a letter after a call number's digit. A cell's edit ends with Enter: the keys' text
+// is kept, a refused paste leaves what the cell held. The combo boxes, the dialog's and the
+// cell's, from empty, from one of their choices and from a typed text (typed over, as a text
+// field entered by Tab is).
 TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
   constexpr int kField = 1300, kGrid = 1301;
   const std::string name42(42, 'n');
@@ -819,7 +820,18 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
     int col;
     std::string text, keys_held, said;
     std::string pasted_said;  // a paste's or drop's words, where they differ from a key's
-    std::string start = {};   // what the cell holds before
+    std::string start = {};   // what the field or cell holds before
+    size_t limit_once_shown = 0;  // the limit a dialog gives its field once it is shown
+  };
+  // A dialog's editable combo box of two choices that holds at most 8 characters.
+  const auto combo = [](ui::Window& w) {
+    ui::Control& c = w.add(kField, ui::Kind::ComboBox);
+    c.add_string("Intern");
+    c.add_string("Extern");
+  };
+  const auto combo_of_8 = [combo](ui::Window& w) {
+    combo(w);
+    w.limit_text(kField, 8);
   };
   const Subject subjects[] = {
       {"line of 5", [](ui::Window& w) { w.add(kField, ui::Kind::Edit).limit = 5; }, 0, "123456", "12345",
@@ -844,6 +856,18 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
       {"destination cell of 8 holding a typed text", nullptr, 4, "Extern 123", "Extern 1",
        "Please enter no more than 8 characters.",
        "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Pforte"},
+
+      {"empty combo box of 8", combo_of_8, 0, "Extern 123", "Extern 1", "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted."},
+      {"combo box of 8 holding a choice", combo_of_8, 0, "Extern 123", "Extern 1",
+       "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Intern"},
+      {"combo box of 8 holding a typed text", combo_of_8, 0, "Extern 123", "Extern 1",
+       "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Pforte"},
+      {"combo box limited to 8 once shown, holding a typed text", combo, 0, "Extern 123", "Extern 1",
+       "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Pforte", 8},
   };
   enum class Way { Keys,
                    CtrlV,
@@ -864,6 +888,7 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
       GuardGrid grid;
       if (subject.col == 0) {
         subject.make(window);
+        if (!subject.start.empty()) window.set_text(kField, subject.start);  // a choice's text selects it
       } else {
         window.add(kGrid, ui::Kind::Grid);
         ASSERT_TRUE(grid.attach(window, kGrid));
@@ -871,6 +896,10 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
         if (!subject.start.empty()) ASSERT_TRUE(grid.set_value(1, subject.col, subject.start));
       }
       OwnForm shown(window);
+      if (subject.limit_once_shown) {
+        window.limit_text(kField, subject.limit_once_shown);
+        qtui::sync_form(window, shown.form);
+      }
       qtui::hide_refusal();
       const int beeps = qtui::refusal_beeps();
       const QString text = QString::fromStdString(subject.text);
@@ -886,7 +915,13 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
         edit = way == Way::Keys ? nullptr : qobject_cast<QLineEdit*>(focus);
         if (way != Way::Keys) ASSERT_NE(edit, nullptr) << "no editor open";
       } else {
-        edit = qobject_cast<QLineEdit*>(shown.form.widgets.at(kField));
+        QWidget* field = shown.form.widgets.at(kField);
+        auto* box = qobject_cast<QComboBox*>(field);
+        edit = box ? box->lineEdit() : qobject_cast<QLineEdit*>(field);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(edit->text().toStdString(), subject.start);
+        // Entered by Tab, as from the control before (the window gave it the focus when shown).
+        if (QWidget* had = QApplication::focusWidget()) had->clearFocus();
         edit->setFocus(Qt::TabFocusReason);
       }
       switch (way) {
