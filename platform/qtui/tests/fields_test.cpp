@@ -34,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -255,19 +256,20 @@ bool focus_in_shown_window(QWidget* w) {
 
 // The paintings of `w` while the event loop runs with nothing changing, for `ticks` ticks of a
 // timer of `half` ms, a blinking caret's half period (the period it is drawn in, counted by the
-// same loop, however slow the machine), or until `enough` paintings came.
+// same loop, however slow the machine), or until `enough` paintings came. Counted from the first
+// tick on: what the focus and the window's showing paint comes before it.
 int paintings_while_resting(QWidget* w, int half, int ticks, int enough) {
-  QApplication::processEvents();  // what the focus itself paints
-  Paintings seen(w);
   QEventLoop loop;
   QTimer tick;
   int ticked = 0;
+  std::optional<Paintings> seen;
   QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (++ticked >= ticks || seen.count >= enough) loop.quit();
+    if (!seen) seen.emplace(w);
+    if (++ticked > ticks || seen->count >= enough) loop.quit();
   });
   tick.start(half);
   loop.exec();
-  return seen.count;
+  return seen->count;
 }
 
 // A time picker with the focus shows a steady caret, as the platform's pickers blink none: while
@@ -278,8 +280,8 @@ TEST_F(Fields, APickerWithTheFocusKeepsItsCaretStillAndTheOtherFieldsBlink) {
   constexpr int kTime = 1210, kEdit = 1211;
   const int half = QGuiApplication::styleHints()->cursorFlashTime() / 2;
   ASSERT_GE(half, 1) << "the fields blink not at all here";
-  // A blinking caret is drawn at each half period: five of them see it drawn twice at the least,
-  // and a field that blinks is seen drawn twice within twenty.
+  // A blinking caret is drawn at each half period: five of them see it drawn four times, and a
+  // field that blinks is seen drawn twice within twenty.
   constexpr int kStill = 5, kBlinks = 20;
   ui::Window window("Dialog");
   window.add(kTime, ui::Kind::DateTime, {}, ui::kStyleTimeFormat);
