@@ -1315,6 +1315,17 @@ void sync_form(ui::Window& window, Form& form) {
         if (b->currentIndex() != c->cur_sel) b->setCurrentIndex(c->cur_sel);
         if (c->kind() == Kind::ComboBox && c->cur_sel < 0 && b->currentText().toStdString() != c->text)
           b->setEditText(QString::fromStdString(c->text));
+        // An editable one holds as much as its limit, as a line field: its guard refuses in words
+        // what goes past it (the model would cut it without a word). Set only when it changed, the
+        // caret kept (Qt puts it at the end when the limit is set).
+        if (QLineEdit* e = b->lineEdit()) {
+          const int limit = c->limit > 0 ? static_cast<int>(std::min<size_t>(c->limit, 32767)) : 32767;
+          if (e->maxLength() != limit) {
+            const int caret = e->cursorPosition();
+            e->setMaxLength(limit);
+            e->setCursorPosition(std::min(caret, static_cast<int>(e->text().size())));
+          }
+        }
         if (c->drop_rows > 0) b->setMaxVisibleItems(c->drop_rows);
         break;
       }

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,13 +227,49 @@ struct Paintings : QObject {
   int count = 0;
 };
 
-// The paintings of `w` while the event loop runs for `ms` of real time with nothing changing.
-int paintings_while_resting(QWidget* w, int ms) {
-  Paintings seen(w);
+// Runs Qt's event loop until `ready` holds or `bound_ms` of real time have passed (a bound for a
+// loaded machine, reached only when what is waited for never comes). Whether `ready` held.
+bool loop_until(const std::function<bool()>& ready, int bound_ms = 30000) {
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (ready()) loop.quit();
+  });
+  look.start(5);
+  QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
+  if (!ready()) loop.exec();
+  return ready();
+}
+
+// Gives `w` the focus in its active window and waits until the window system has shown that
+// window (its first expose, which comes late on a loaded machine, paints every field in it as
+// much as a caret does) and the focus has reached `w`.
+bool focus_in_shown_window(QWidget* w) {
+  QWidget* top = w->window();
+  QApplication::setActiveWindow(top);
+  w->setFocus(Qt::TabFocusReason);
+  return loop_until([w, top] {
+    const QWindow* handle = top->windowHandle();
+    return handle && handle->isExposed() && top->isActiveWindow() && w->hasFocus();
+  });
+}
+
+// The paintings of `w` while the event loop runs with nothing changing, for `ticks` ticks of a
+// timer of `half` ms, a blinking caret's half period (the period it is drawn in, counted by the
+// same loop, however slow the machine), or until `enough` paintings came. Counted from the first
+// tick on: what the focus and the window's showing paint comes before it.
+int paintings_while_resting(QWidget* w, int half, int ticks, int enough) {
+  QEventLoop loop;
+  QTimer tick;
+  int ticked = 0;
+  std::optional<Paintings> seen;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (!seen) seen.emplace(w);
+    if (++ticked > ticks || seen->count >= enough) loop.quit();
+  });
+  tick.start(half);
   loop.exec();
-  return seen.count;
+  return seen->count;
 }
 
 // A time picker with the focus shows a steady caret, as the platform's pickers blink none: while
@@ -241,9 +278,11 @@ int paintings_while_resting(QWidget* w, int ms) {
 // field does, also after a picker with the focus was deleted.
 TEST_F(Fields, APickerWithTheFocusKeepsItsCaretStillAndTheOtherFieldsBlink) {
   constexpr int kTime = 1210, kEdit = 1211;
-  const int blink = QGuiApplication::styleHints()->cursorFlashTime();
-  ASSERT_GE(blink, 2) << "the fields blink not at all here";
-  const int rest = blink + blink / 5;  // two blinks of a field that blinks, one at the least on a loaded machine
+  const int half = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+  ASSERT_GE(half, 1) << "the fields blink not at all here";
+  // A blinking caret is drawn at each half period: five of them see it drawn four times, and a
+  // field that blinks is seen drawn twice within twenty.
+  constexpr int kStill = 5, kBlinks = 20;
   ui::Window window("Dialog");
   window.add(kTime, ui::Kind::DateTime, {}, ui::kStyleTimeFormat);
   window.add(kEdit, ui::Kind::Edit);
@@ -257,24 +296,19 @@ TEST_F(Fields, APickerWithTheFocusKeepsItsCaretStillAndTheOtherFieldsBlink) {
   ASSERT_NE(edit, nullptr);
   auto* picker_text = picker->findChild<QLineEdit*>();
   ASSERT_NE(picker_text, nullptr);
-  picker->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
-  ASSERT_TRUE(picker->hasFocus());
-  EXPECT_EQ(paintings_while_resting(picker_text, rest), 0) << "its caret blinks";
+  ASSERT_TRUE(focus_in_shown_window(picker));
+  EXPECT_EQ(paintings_while_resting(picker_text, half, kStill, 1), 0) << "its caret blinks";
   QTest::keyClick(picker, Qt::Key_Up);  // the hours one up
   QApplication::processEvents();
   EXPECT_EQ(window.ctl(kTime).datetime, at + 3600);
-  edit->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
-  EXPECT_GE(paintings_while_resting(edit, rest), 1) << "an edit beside the picker blinks no more";
+  ASSERT_TRUE(focus_in_shown_window(edit));
+  EXPECT_GE(paintings_while_resting(edit, half, kBlinks, 2), 2) << "an edit beside the picker blinks no more";
   // A picker deleted with the focus leaves the fields blinking as before.
-  picker->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
+  ASSERT_TRUE(focus_in_shown_window(picker));
   shown.form.widgets.erase(kTime);
   delete picker;
-  edit->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
-  EXPECT_GE(paintings_while_resting(edit, rest), 1) << "the fields blink no more";
+  ASSERT_TRUE(focus_in_shown_window(edit));
+  EXPECT_GE(paintings_while_resting(edit, half, kBlinks, 2), 2) << "the fields blink no more";
 }
 
 // Typed with ".", with Tab in its place or with neither (a third digit goes on), pasted whole:
@@ -771,13 +805,14 @@ class GuardGrid : public ui::Grid {
   }
 };
 
-// What a line field or a grid cell cannot hold, however it comes: typed, Ctrl+V, the field's
-// menu, the middle-click paste of the selection, a drop. Refused in words each time; a paste or
-// drop takes nothing of it, the keys all but the one refused: nothing is cut or taken without a
-// word. The texts are past the length, a letter where digits go, a "-" in an IPEI, a
-// letter after a call number's digit. A cell's edit ends with Enter: the keys' text is kept, a
-// refused paste leaves what the cell held; the combo box cell from empty, from one of its
-// choices and from a typed text (typed over, as a text cell is).
+// What a line field, a dialog's editable combo box or a grid cell cannot hold, however it comes:
+// typed, Ctrl+V, the field's menu, the middle-click paste of the selection, a drop. Refused in
+// words each time; a paste or drop takes nothing of it, the keys all but the one refused: nothing
+// is cut or taken without a word. The texts are past the length, a letter where digits go, a "-"
+// in an IPEI, a letter after a call number's digit. A cell's edit ends with Enter: the keys' text
+// is kept, a refused paste leaves what the cell held. The combo boxes, the dialog's and the
+// cell's, from empty, from one of their choices and from a typed text (typed over, as a text
+// field entered by Tab is).
 TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
   constexpr int kField = 1300, kGrid = 1301;
   const std::string name42(42, 'n');
@@ -787,7 +822,18 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
     int col;
     std::string text, keys_held, said;
     std::string pasted_said;  // a paste's or drop's words, where they differ from a key's
-    std::string start = {};   // what the cell holds before
+    std::string start = {};   // what the field or cell holds before
+    size_t limit_once_shown = 0;  // the limit a dialog gives its field once it is shown
+  };
+  // A dialog's editable combo box of two choices that holds at most 8 characters.
+  const auto combo = [](ui::Window& w) {
+    ui::Control& c = w.add(kField, ui::Kind::ComboBox);
+    c.add_string("Intern");
+    c.add_string("Extern");
+  };
+  const auto combo_of_8 = [combo](ui::Window& w) {
+    combo(w);
+    w.limit_text(kField, 8);
   };
   const Subject subjects[] = {
       {"line of 5", [](ui::Window& w) { w.add(kField, ui::Kind::Edit).limit = 5; }, 0, "123456", "12345",
@@ -812,6 +858,18 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
       {"destination cell of 8 holding a typed text", nullptr, 4, "Extern 123", "Extern 1",
        "Please enter no more than 8 characters.",
        "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Pforte"},
+
+      {"empty combo box of 8", combo_of_8, 0, "Extern 123", "Extern 1", "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted."},
+      {"combo box of 8 holding a choice", combo_of_8, 0, "Extern 123", "Extern 1",
+       "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Intern"},
+      {"combo box of 8 holding a typed text", combo_of_8, 0, "Extern 123", "Extern 1",
+       "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Pforte"},
+      {"combo box limited to 8 once shown, holding a typed text", combo, 0, "Extern 123", "Extern 1",
+       "Please enter no more than 8 characters.",
+       "The pasted text has 10 characters; this field holds no more than 8. Nothing was pasted.", "Pforte", 8},
   };
   enum class Way { Keys,
                    CtrlV,
@@ -832,6 +890,7 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
       GuardGrid grid;
       if (subject.col == 0) {
         subject.make(window);
+        if (!subject.start.empty()) window.set_text(kField, subject.start);  // a choice's text selects it
       } else {
         window.add(kGrid, ui::Kind::Grid);
         ASSERT_TRUE(grid.attach(window, kGrid));
@@ -839,6 +898,10 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
         if (!subject.start.empty()) ASSERT_TRUE(grid.set_value(1, subject.col, subject.start));
       }
       OwnForm shown(window);
+      if (subject.limit_once_shown) {
+        window.limit_text(kField, subject.limit_once_shown);
+        qtui::sync_form(window, shown.form);
+      }
       qtui::hide_refusal();
       const int beeps = qtui::refusal_beeps();
       const QString text = QString::fromStdString(subject.text);
@@ -854,7 +917,13 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
         edit = way == Way::Keys ? nullptr : qobject_cast<QLineEdit*>(focus);
         if (way != Way::Keys) ASSERT_NE(edit, nullptr) << "no editor open";
       } else {
-        edit = qobject_cast<QLineEdit*>(shown.form.widgets.at(kField));
+        QWidget* field = shown.form.widgets.at(kField);
+        auto* box = qobject_cast<QComboBox*>(field);
+        edit = box ? box->lineEdit() : qobject_cast<QLineEdit*>(field);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(edit->text().toStdString(), subject.start);
+        // Entered by Tab, as from the control before (the window gave it the focus when shown).
+        if (QWidget* had = QApplication::focusWidget()) had->clearFocus();
         edit->setFocus(Qt::TabFocusReason);
       }
       switch (way) {

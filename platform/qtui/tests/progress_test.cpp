@@ -198,17 +198,19 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
 }
 
 // The waiting box's only button is its default: Enter, where the box has put the focus, presses
-// it and ends the wait through `cancel`.
+// it and ends the wait through `cancel`. The box takes the keys from the window system: the
+// person presses Enter once it is the active window (it never is when the box is not made
+// active, and the wait then ends at the job's own bound, Cancel not pressed).
 TEST_F(ProgressWindowTest, EnterPressesTheWaitingBoxsOnlyButton) {
   qtui::set_system_wait_box_delay(std::chrono::milliseconds(0));
   std::mutex lock;
   std::condition_variable changed;
   bool released = false, cancels = false, in_box = false, pressed = false;
-  QTimer poll;  // plays the person: sees the box and presses Enter
+  QTimer poll;  // plays the person: sees the box have the keys and presses Enter
   QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w);
-          !pressed && box && box->isVisible() && box->objectName() == "system-wait") {
+      if (auto* box = qobject_cast<QMessageBox*>(w); !pressed && box && box->isVisible() &&
+                                                     box->objectName() == "system-wait" && box->isActiveWindow()) {
         QWidget* focus = QApplication::focusWidget();
         in_box = focus && box->isAncestorOf(focus);
         pressed = true;
