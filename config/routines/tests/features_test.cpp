@@ -40,17 +40,6 @@ class Features : public NumbersDatabase {
     }
   }
 
-  // The key that carries a number of group 1: its id and position.
-  uint32_t key_of(const char* number, uint8_t pos[5] = nullptr) {
-    uint8_t key[10] = {1};
-    std::memcpy(key + 1, number, std::strlen(number));
-    uint8_t owner[12] = {};
-    EXPECT_EQ(dbv092__05_get_rnr_ass_taste(key, owner, client()), 0u);
-    uint8_t t[DBX__R04101_TASTE_SIZE];
-    EXPECT_EQ(dbv041__01_get_taste(owner + 4, t, client()), 0u);
-    if (pos) std::memcpy(pos, owner + 4, 5);
-    return get_u32(t, DBX__A04101_ID_OFFSET);
-  }
 
   vs_id_t hunt_group(const char* number, uint32_t type) {
     vs_sasinfo2_t g{};

@@ -48,6 +48,18 @@ class NumbersDatabase : public TerminalsDatabase {
     return dbv092__01_get_rnr(key, rnr, client()) == 0;
   }
 
+  // The key that carries a number of group 1: its id, and in `pos` (when given) its position.
+  uint32_t key_of(const char* number, uint8_t pos[5] = nullptr) {
+    uint8_t key[10] = {1};
+    std::memcpy(key + 1, number, std::strlen(number));
+    uint8_t owner[12] = {};
+    EXPECT_EQ(dbv092__05_get_rnr_ass_taste(key, owner, client()), 0u) << number;
+    uint8_t t[DBX__R04101_TASTE_SIZE];
+    EXPECT_EQ(dbv041__01_get_taste(owner + 4, t, client()), 0u) << number;
+    if (pos) std::memcpy(pos, owner + 4, 5);
+    return platform::get_u32(t, DBX__A04101_ID_OFFSET);
+  }
+
   // Every number record {group, digits} in key order.
   std::vector<std::pair<int, std::string>> all_numbers() {
     std::vector<std::pair<int, std::string>> out;

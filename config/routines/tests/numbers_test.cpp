@@ -828,16 +828,6 @@ vs_rnpdependencies_arg_t dep(uint32_t v, uint32_t type) {
   return a;
 }
 
-// The key that carries a number of group 1.
-uint32_t number_key_id(dbv_client_t* c, const char* number) {
-  uint8_t key[10] = {1};
-  std::memcpy(key + 1, number, std::strlen(number));
-  uint8_t owner[12] = {};
-  EXPECT_EQ(dbv092__05_get_rnr_ass_taste(key, owner, c), 0u);
-  uint8_t t[DBX__R04101_TASTE_SIZE];
-  EXPECT_EQ(dbv041__01_get_taste(owner + 4, t, c), 0u);
-  return platform::get_u32(t, DBX__A04101_ID_OFFSET);
-}
 
 TEST_F(Removal, DependenciesAndNumbers) {
   uint32_t msn = msn_phone(2, "202");
@@ -864,7 +854,7 @@ TEST_F(Removal, DependenciesAndNumbers) {
   ASSERT_EQ(number.ok, 1u);
   EXPECT_EQ(str(number.value.rnr.tlnrnr, 4), "202");
   EXPECT_EQ(number.value.parid, 0u);
-  auto key_number = kfgr__vs_rnprnr_get(dep(number_key_id(client(), "201"), VS_RNPIDTYP_TASTE));
+  auto key_number = kfgr__vs_rnprnr_get(dep(key_of("201"), VS_RNPIDTYP_TASTE));
   ASSERT_EQ(key_number.ok, 1u);
   EXPECT_EQ(str(key_number.value.rnr.tlnrnr, 4), "201");
   EXPECT_EQ(kfgr__vs_rnprnr_get(dep(0x7ffffff0, VS_RNPIDTYP_EG)).errorinfo.code, 12u);
@@ -884,7 +874,7 @@ TEST_F(Removal, NumbersStillInUseAreRefusedAndNothingChanges) {
   ASSERT_EQ(kfgr__vs_zrnrinfovec_set({id(tenant_id_), VS_ZRNRTYP_INTERN, vec({{"850", ""}})}).ok, 1u);
   uint32_t central_id = number_id(client(), 1, "850");
   // A line key linked elsewhere (its kind byte set) is refused with its own status.
-  uint32_t key = number_key_id(client(), "201");
+  uint32_t key = key_of("201");
   uint8_t t[DBX__R04101_TASTE_SIZE];
   ASSERT_EQ(dbv041__01_get_taste_by_id(&key, t, client()), 0u);
   t[DBX__A04101_ART_OFFSET] = 2;
@@ -974,7 +964,7 @@ TEST_F(KeyRemoval, ALineKeysNumberGoesAndTheKeyStaysEmpty) {
   auto counted = census();
   EXPECT_LT(records(counted, DBX__R09201_RNR), records(before, DBX__R09201_RNR));
   // The internal key qualifies as well: its number goes, the terminal stays.
-  EXPECT_EQ(kfgr__vs_rnprnr_delete(dep(number_key_id(client(), "201"), VS_RNPIDTYP_TASTE)).ok, 1u);
+  EXPECT_EQ(kfgr__vs_rnprnr_delete(dep(key_of("201"), VS_RNPIDTYP_TASTE)).ok, 1u);
   EXPECT_FALSE(number_exists(1, "201"));
   EXPECT_EQ(kfgr__vs_eginfo2_get(id(phone)).ok, 1u);
 }

@@ -123,16 +123,6 @@ class ConsoleVariants : public NumbersDatabase {
     ADD_FAILURE() << "no key in a group of kind " << int(group_kind);
     return 0;
   }
-  // The key carrying a terminal's number.
-  uint32_t number_key(const char* number) {
-    uint8_t key[10] = {1};
-    std::memcpy(key + 1, number, std::strlen(number));
-    uint8_t owner[12] = {};
-    EXPECT_EQ(dbv092__05_get_rnr_ass_taste(key, owner, client()), 0u);
-    uint8_t taste[DBX__R04101_TASTE_SIZE];
-    EXPECT_EQ(dbv041__01_get_taste(owner + 4, taste, client()), 0u);
-    return platform::get_u32(taste, DBX__A04101_ID_OFFSET);
-  }
   // The hunt group an entry leads to, directly or through the first hunt group of its key.
   uint32_t hunt_group(vs_anrufart_t type, bool trunk, uint8_t v) {
     uint8_t key[12] = {};
@@ -271,7 +261,7 @@ TEST_F(ConsoleVariants, ActiveVariantKeysAreMarkedAndClearedWhenReplaced) {
   ASSERT_EQ(active_, 1);
   const uint32_t group_key = line_key(grouped_, VS_SASTYP_VTEL_INTERN);
   const uint32_t single_key = line_key(single_, VS_SASTYP_VTEL_INTERN);
-  const uint32_t plain_key = number_key("203");
+  const uint32_t plain_key = key_of("203");
   const auto first = VS_ANRUFART_ERSTANR, notice = VS_ANRUFART_HINWEISANR;
 
   // The group's entry replaced by the single console: its internal line key is marked. (The
@@ -339,7 +329,7 @@ TEST_F(ConsoleVariants, AHuntGroupsKeysCarryTheMarkAndChargeCallsAvoidPlainTermi
     ASSERT_EQ(joined.ok, 1u) << number << ": " << joined.errorinfo.code;
   };
   join("203");
-  const uint32_t key = number_key("203");
+  const uint32_t key = key_of("203");
   const auto first = VS_ANRUFART_ERSTANR;
 
   ASSERT_EQ(set_one(first, false, active_, VS_ANRUFVARZIELART_INTERN, "800").ok, 1u);
