@@ -275,7 +275,10 @@ class Browser:
         if not self.url:
             sys.exit(1)
         port = free_port()
-        self.chrome = subprocess.Popen([driver, '--port=%d' % port], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # Chromium's temporary folders (its single-instance socket's, say) go below the scratch
+        # folder, removed at the end whether or not Chromium had time to remove them itself.
+        self.chrome = subprocess.Popen([driver, '--port=%d' % port], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                       env=dict(os.environ, TMPDIR=self.scratch))
         if not read_line(self.chrome.stdout, 30, 'started successfully'):
             skip('chromedriver did not start')
         options = {'binary': browser,
