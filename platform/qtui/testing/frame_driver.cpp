@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTableView>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QTextEdit>
@@ -82,6 +83,14 @@ void start_offscreen_application(const char* name) {
     static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/qt-runtime-XXXXXX"));
     if (own.isValid()) ::setenv("XDG_RUNTIME_DIR", own.path().toLocal8Bit().constData(), 1);
   }
+  // Qt keeps its own settings (the file dialog's last folders) below the configuration folder it
+  // found at their first use, for the rest of the process: after a test that gave the process a
+  // home of its own and removed it, the next test's file dialog would make that home again. The
+  // process keeps them in a folder of its own instead, removed at its exit.
+  static QTemporaryDir settings(QDir::tempPath() + QStringLiteral("/qt-settings-XXXXXX"));
+  if (settings.isValid())
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+      QSettings::setPath(format, QSettings::UserScope, settings.path());
   static std::string program = name;
   static int argc = 1;
   static char* argv[] = {program.data(), nullptr};

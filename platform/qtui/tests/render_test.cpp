@@ -26,6 +26,7 @@
 
 #include "form.h"
 #include "frvtop_res.h"
+#include "platform/paths.h"
 #include "platform/trace.h"
 #include "gallery_res.h"
 #include "qtshot_res.h"
@@ -42,6 +43,12 @@ namespace {
 
 using namespace platform;
 using ui::Lang;
+
+// A folder of the test's own below TMPDIR for the files it writes, removed with what it holds.
+struct ScratchFolder {
+  const std::string path = make_temp_dir("qtui-render");
+  ~ScratchFolder() { remove_tree(path); }
+};
 
 class QtUi : public ::testing::Test {
  protected:
@@ -150,8 +157,8 @@ TEST_F(QtUi, ClockPageFollowsItsGrid) {
 
 TEST_F(QtUi, BadGridHintsAreTracedAndLeftOut) {
   // The table generator refuses these; a table made by other means still draws.
-  const std::string log = ::testing::TempDir() + "qtui_hints.log";
-  std::remove(log.c_str());
+  const ScratchFolder scratch;
+  const std::string log = scratch.path + "/qtui_hints.log";
   setenv("FRV_TRACE", "qtui:1", 1);
   setenv("FRV_TRACE_FILE", log.c_str(), 1);
   platform::trace_reload_settings();
@@ -867,7 +874,8 @@ TEST_F(QtUi, GridCellsAreListedWithTheirStates) {
 TEST_F(QtUi, ABottomBorderIsDrawnUnderItsRow) {
   GridWindow w;
   auto& [window, grid] = w;
-  const std::string plain = ::testing::TempDir() + "grid_plain.png", bordered = ::testing::TempDir() + "grid_border.png";
+  const ScratchFolder scratch;
+  const std::string plain = scratch.path + "/grid_plain.png", bordered = scratch.path + "/grid_border.png";
   qtui::render_window(window, gallery_resources(), 12, Lang::En, "Grid", plain);
   grid.style_range({1, 0, 1, 3}, [](ui::CellStyle& s) { s.bottom_border = 2; });
   qtui::render_window(window, gallery_resources(), 12, Lang::En, "Grid", bordered);

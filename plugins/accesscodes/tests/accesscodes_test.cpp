@@ -225,6 +225,7 @@ class TraceFile {
     ::unsetenv("FRV_TRACE");
     ::unsetenv("FRV_TRACE_FILE");
     platform::trace_reload_settings();
+    std::remove(path_.c_str());
   }
   std::string text() const {
     std::ifstream in(path_);

@@ -14,6 +14,7 @@
 #include "platform/shell/drag_drop.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/test_support.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
@@ -46,6 +47,12 @@ class CardfilesBrowserTest : public zlt::testing::ModuleTest {
     reg::store().create_key(reg::Hive::CurrentUser, transfer);
     reg::store().set_value(reg::Hive::CurrentUser, transfer, "Method", reg::Value::string("telvo"));
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, CARDFILES_PATH});
+  }
+  void TearDown() override {
+    ModuleTest::TearDown();
+    // The module writes the change switch back when it unloads, at the process's end: into a
+    // store of the test's own, not the user's hive.
+    reg::testing::use_memory_store();
   }
   std::vector<std::string> refreshed(Browser& browser) {
     EXPECT_TRUE(browser.key(kVkF5, 0));

@@ -12,6 +12,7 @@
 #include "frvtools/record_text.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/service_calls.h"
+#include "platform/registry/test_support.h"
 #include "record_values.h"
 #include "ui/list_control.h"
 #include "ui/scripted_host.h"
@@ -52,6 +53,7 @@ class WizardTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    platform::registry::testing::use_memory_store();  // the wizard's marks, never the user's hive
     scope_ = std::make_unique<ui::HostScope>(host);
     module_ = std::make_unique<ui::ModuleScope>(frvlineassist::module_resources());
   }

@@ -16,6 +16,7 @@
 
 #include "platform/language.h"
 #include "platform/paths.h"
+#include "platform/registry/registry.h"
 
 namespace zlt::testing {
 
@@ -89,6 +90,9 @@ class SuiteDesktopHome {
   void remove() {
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
       ::unsetenv(name);
+    // A module writes what it keeps for the user back when it unloads, at the process's end: into
+    // a store of the suite's own, not the hive in the user's home.
+    platform::registry::set_store(platform::registry::make_memory_store());
     ::unsetenv("LANG");
     for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
     saved_.clear();

@@ -69,6 +69,9 @@ inline void end_online_road(const std::string& home, peers::TelsimProcess& simul
 inline void remove_desktop_home(const std::string& home) {
   for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
     ::unsetenv(name);
+  // What a module writes back when it unloads at the process's end goes to a store of the
+  // process's own, not the hive in the user's home.
+  platform::registry::set_store(platform::registry::make_memory_store());
   if (!home.empty()) platform::remove_tree(home);
 }
 

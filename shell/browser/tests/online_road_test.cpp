@@ -83,6 +83,9 @@ class OnlineRoadTest : public ::testing::Test {
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR",
                              "OSTIVA_DATA_DIR", "FRVSIGNOND"})
       ::unsetenv(name);
+    // What a module writes back when it unloads at the process's end goes to a store of the
+    // process's own, not the hive in the user's home.
+    reg::set_store(reg::make_memory_store());
     if (!home_.empty()) platform::remove_tree(home_);
   }
 

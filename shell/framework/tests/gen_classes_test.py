@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The class-table generator: the rows it writes, and the tables it refuses."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -15,6 +16,7 @@ DIALOG = 'Dialog\t=Ferovan::CLSID_TlnDialog\t&CTlnDialog::create\t"TlnDialog Cla
 class GenClasses(unittest.TestCase):
     def run_gen(self, rows, *mode):
         d = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, d)
         table, res = os.path.join(d, "classes.tsv"), os.path.join(d, "m.res.tsv")
         with open(table, "w") as f:
             f.write("# header\n" + "\n".join(rows) + "\n")

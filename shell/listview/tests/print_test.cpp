@@ -20,11 +20,10 @@
 #include "ui/window.h"
 
 #ifdef PRINT_TEST_PDF
-#include <unistd.h>
-
+#include "platform/paths.h"
+#include "qtui/frame_driver.h"
 #include "qtui/pdf_printer.h"
 #include "qtui/qt_host.h"
-#include "qtui/render.h"
 #endif
 
 namespace {
@@ -251,13 +250,13 @@ class CountingDevice : public ui::PrintDevice {
   ui::PrintDevice& inner_;
 };
 
-void start_qt() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "frvlistpane_print_tests";
-  static char* argv[] = {name, nullptr};
-  static platform::qtui::Application app(argc, argv);
-}
+void start_qt() { platform::qtui::testing::start_offscreen_application("frvlistpane_print_tests"); }
+
+// A folder of the test's own below TMPDIR for the PDF it prints, removed with what it holds.
+struct ScratchFolder {
+  const std::string path = platform::make_temp_dir("listprint");
+  ~ScratchFolder() { platform::remove_tree(path); }
+};
 
 int pdf_pages(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -274,9 +273,8 @@ int pdf_pages(const std::string& path) {
 TEST_F(PrintTest, APdfOfTheListHasThePagesTheLayoutNumbered) {
   start_qt();
 
-  char dir[] = "/tmp/listprintXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/list.pdf";
+  const ScratchFolder dir;
+  const std::string path = dir.path + "/list.pdf";
   ui::ListControl& l = list({"Name", "Number", "Notice"}, 250);
   auto pdf = platform::qtui::make_pdf_printer(path);
   CountingDevice counting(*pdf);
@@ -286,16 +284,13 @@ TEST_F(PrintTest, APdfOfTheListHasThePagesTheLayoutNumbered) {
   EXPECT_GE(counting.pages, 2);
   EXPECT_EQ(pdf_pages(path), counting.pages);
   EXPECT_EQ(counting.last_numbers, std::to_string(counting.pages) + " / " + std::to_string(counting.pages));
-  std::remove(path.c_str());
-  rmdir(dir);
 }
 
 // The drawing host prints into the file the environment names, without asking.
 TEST_F(PrintTest, TheDrawingHostPrintsIntoTheNamedPdfFile) {
   start_qt();
-  char dir[] = "/tmp/listprintXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/printed.pdf";
+  const ScratchFolder dir;
+  const std::string path = dir.path + "/printed.pdf";
   setenv("OSTIVA_PRINT_TO", path.c_str(), 1);
   platform::qtui::QtHost qt;
   {
@@ -304,8 +299,6 @@ TEST_F(PrintTest, TheDrawingHostPrintsIntoTheNamedPdfFile) {
   }
   unsetenv("OSTIVA_PRINT_TO");
   EXPECT_EQ(pdf_pages(path), 1);
-  std::remove(path.c_str());
-  rmdir(dir);
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include "frvtools/server_choice.h"
 #include "platform/eventlog.h"
 #include "platform/eventlog_test_support.h"
+#include "platform/registry/test_support.h"
 #include "ui/scripted_host.h"
 
 namespace {
@@ -56,6 +57,7 @@ class NfClientTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     platform::eventlog::testing::use_memory_log();
+    platform::registry::testing::use_memory_store();  // the options set below, never the user's hive
     frvnfclient::RegisterNfClientClass();
     set_notifications(true);
     folder = make_fake<Folder>();
@@ -73,6 +75,7 @@ class NfClientTest : public CoreTest {
     frvnfclient::testing::reset();
     frvtools::testing::reset_options_cache();
     platform::eventlog::testing::reset_eventlog_state();
+    platform::registry::testing::reset_registry_state();
     CoreTest::TearDown();
   }
   static void set_notifications(bool on) {

@@ -275,7 +275,13 @@ class Browser:
         if not self.url:
             sys.exit(1)
         port = free_port()
-        self.chrome = subprocess.Popen([driver, '--port=%d' % port], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # Chromium's temporary, configuration and cache folders (its single-instance socket's, its
+        # crash reports) go below the scratch folder, removed at the end whether or not Chromium
+        # had time to remove them itself; the user's own stay as they were.
+        env = dict(os.environ, TMPDIR=self.scratch, XDG_CONFIG_HOME=os.path.join(self.scratch, 'config'),
+                   XDG_CACHE_HOME=os.path.join(self.scratch, 'cache'))
+        self.chrome = subprocess.Popen([driver, '--port=%d' % port], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                       env=env)
         if not read_line(self.chrome.stdout, 30, 'started successfully'):
             skip('chromedriver did not start')
         options = {'binary': browser,
