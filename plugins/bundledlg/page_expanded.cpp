@@ -19,7 +19,7 @@ namespace {
 constexpr int IDD_HKZ = 211, IDD_SXX = 210;
 // Analogue page.
 constexpr int IDC_H_AMTSBER = 204, IDC_H_PEGEL = 205, IDC_H_GGANR = 213, IDC_H_FIRM = 212, IDC_H_ENQUIRY = 214,
-              IDC_H_DTMF = 215, IDC_H_CPT = 216, IDC_H_DIRECT = 201, IDC_H_DIRECT_LABEL = 200;
+              IDC_H_DTMF = 215, IDC_H_CPT = 216, IDC_H_DIRECT = 201;
 // Digital page.
 constexpr int IDC_S_PROTOCOL = 227, IDC_S_PROTOCOLEX = 231, IDC_S_COUNTRY = 207, IDC_S_AREA = 208, IDC_S_NUMBER = 210,
               IDC_S_KONFIG = 206, IDC_S_TEI = 211, IDC_S_SWITCH = 202, IDC_S_AMTSBER = 204, IDC_S_MODE = 228,

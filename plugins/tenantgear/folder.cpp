@@ -55,7 +55,6 @@ namespace {
 
 constexpr char kTag[3] = {'F', 'a', 'e'};
 constexpr unsigned kBatch = 5;
-constexpr size_t kTextChars = 200;
 constexpr uint32_t kAttributes = shell::SFGAO_FOLDER | shell::SFGAO_BROWSABLE | shell::SFGAO_HASPROPSHEET;
 
 
