@@ -54,10 +54,17 @@ configure_and_build() {
   if [ "$(( ${mem_kb:-0} / $(nproc) ))" -ge $((3 * 1024 * 1024)) ] && [[ "${CXX:-g++}" != *clang* ]]; then
     flags+=" --param=ggc-min-expand=400 --param=ggc-min-heapsize=1048576"
   fi
-  # PROJECT_LIBFUZZER=OFF leaves out the clang-built libFuzzer programs (see .ci/run).
+  # The clang-built libFuzzer programs are a second, instrumented build of the decoders they
+  # fuzz: built where the machine has four cores or more, left out with fewer (there they would
+  # add a tenth to the build and its tests; the corpus replays run in every build).
+  # PROJECT_LIBFUZZER=ON or OFF chooses for any machine (see .ci/run).
+  local libfuzzer="${PROJECT_LIBFUZZER:-}"
+  if [ -z "$libfuzzer" ]; then
+    if [ "$(nproc)" -lt 4 ]; then libfuzzer=OFF; else libfuzzer=ON; fi
+  fi
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compilers[@]}" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-    -DPROJECT_LIBFUZZER="${PROJECT_LIBFUZZER:-ON}" "$@"
+    -DPROJECT_LIBFUZZER="$libfuzzer" "$@"
   local targets=()
   for t in "${BUILD_TARGETS[@]:-}"; do [ -n "$t" ] && targets+=(--target "$t"); done
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
