@@ -64,6 +64,7 @@ TEST(EventLog, EventFileLinesReadBackEveryField) {
 
 TEST(EventLog, SystemLogEventsAreKeptInTheStateFolderForReadingBack) {
   const std::string dir = platform::make_temp_dir("eventlog-state");
+  ::unsetenv("FRV_EVENTLOG_FILE");  // the system log's writer
   ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
   el::set_log(nullptr);
   std::vector<el::Event> all;
@@ -101,6 +102,7 @@ TEST(EventLog, SystemLogEventsAreKeptInTheStateFolderForReadingBack) {
 // file held is still the one named accepts it at the first try.
 TEST(EventLog, AReadOfAQuietLogOpensTheLiveFileOnce) {
   const std::string dir = platform::make_temp_dir("eventlog-quiet");
+  ::unsetenv("FRV_EVENTLOG_FILE");  // the system log's writer
   ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
   el::set_log(nullptr);
   ASSERT_TRUE(el::log().write({"Ferovan", el::Severity::Information, 0x4000000E, 0, "", "", {"one"}, ""}));

@@ -275,6 +275,7 @@ TEST_F(Journal, SystemLogClassExportsWhatEitherWriterWrote) {
                  {"event file", "FRV_EVENTLOG_FILE", file, file}};
   for (const auto& w : writers) {
     SCOPED_TRACE(w.writer);
+    ::unsetenv("FRV_EVENTLOG_FILE");
     ::setenv(w.variable, w.value.c_str(), 1);
     el::set_log(nullptr);
     auto log = create(CLSID_FrvEventLogNT);
@@ -347,6 +348,7 @@ bool waits_for_a_lock(pid_t pid) {
 // when the export began is exported once, and the other process's event is kept too.
 TEST_F(Journal, AnExportWhileAnotherProcessRotatesTheStoreHoldsEveryEventWrittenBeforeIt) {
   const std::string state = dir_ + "/state", store = state + "/ostiva/events.log";
+  ::unsetenv("FRV_EVENTLOG_FILE");  // the system log's writer, here and in the other process
   ::setenv("XDG_STATE_HOME", state.c_str(), 1);
   for (const auto stage : {el::testing::ReadStage::LiveFileHeld, el::testing::ReadStage::OlderGenerationRead}) {
     SCOPED_TRACE(static_cast<int>(stage));

@@ -213,9 +213,12 @@ TEST_F(ProgramTest, AKillWithTheStoreDamagedIsRecoveredFromTheNewestBackup) {
     for (int i = 0; i < 5000; ++i) data.put(static_cast<char>(i * 37 + 11));
   }
   ASSERT_NE(bytes_of(run_dir + "dbx.d01"), bytes_of(newest));
-  // The event log in the test's own folder.
+  // The event log in the test's own folder (the system log's writer keeps its copy there).
   const char* state = std::getenv("XDG_STATE_HOME");
   const std::string kept_state = state ? state : "";
+  const char* file = std::getenv("FRV_EVENTLOG_FILE");
+  const std::string kept_file = file ? file : "";
+  ::unsetenv("FRV_EVENTLOG_FILE");
   ::setenv("XDG_STATE_HOME", (root_ + "/state").c_str(), 1);
   web::ProgramSeams seams;  // the real engine
   start(std::move(seams));
@@ -225,6 +228,7 @@ TEST_F(ProgramTest, AKillWithTheStoreDamagedIsRecoveredFromTheNewestBackup) {
     ::setenv("XDG_STATE_HOME", kept_state.c_str(), 1);
   else
     ::unsetenv("XDG_STATE_HOME");
+  if (file) ::setenv("FRV_EVENTLOG_FILE", kept_file.c_str(), 1);
   ASSERT_TRUE(prepared) << message;
   EXPECT_EQ(bytes_of(run_dir + "dbx.d01"), bytes_of(newest));
   std::string events;
