@@ -74,7 +74,15 @@ class ServerTest : public ::testing::Test {
     ASSERT_GT(port, 0) << message;
     port_ = static_cast<unsigned>(port);
     ASSERT_EQ(::pipe(stop_), 0);
-    thread_ = std::thread([this] { server_.run({stop_[0]}); });
+    // The thread has begun before the test goes on: a test that then takes every descriptor
+    // leaves the sanitizers' first check of the new thread none to work with.
+    std::promise<void> begun;
+    std::future<void> running = begun.get_future();
+    thread_ = std::thread([this, begun = std::move(begun)]() mutable {
+      begun.set_value();
+      server_.run({stop_[0]});
+    });
+    running.wait();
   }
   void TearDown() override {
     if (thread_.joinable()) {
@@ -1327,6 +1335,19 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
   };
   const Wait idle("0x3", -1), retry("0x2", 10);
   EXPECT_EQ(accept_wait(), idle) << "before";
+  // Every other thread of the server has begun and waits, so that none starts while the
+  // descriptors are out (a thread's first steps under the sanitizers take two).
+  auto others_asleep = [] {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      if (task.path().filename() == std::to_string(::getpid())) continue;
+      std::ifstream stat(task.path() / "stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), {});
+      const size_t end = text.rfind(')');
+      if (end == std::string::npos || end + 2 >= text.size() || text[end + 2] != 'S') return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(wait_until(others_asleep)) << "a thread of the server never waits";
 
   int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(client, 0);
