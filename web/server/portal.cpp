@@ -3,7 +3,9 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -72,11 +74,23 @@ constexpr uint32_t kLoginLanguage = kLanguageGerman;
 enum class Notice {
   kLocked,
   kStale,
+  kHeld,
 };
 
 // The login form's notices, in the form's language (the pages' ISO-8859-1).
 std::string notice_text(uint32_t language, Notice notice, int64_t seconds) {
   const std::string wait = std::to_string(seconds);
+  if (notice == Notice::kHeld) {
+    // Told after every failed login alike: nothing in it depends on the name or its count.
+    const std::string minutes = std::to_string(std::max<int64_t>(seconds / 60, 1));
+    if (language == kLanguageGerman)
+      return "Wiederholte Fehlversuche sperren eine Anmeldung f\xfcr bis zu " + minutes + " Minuten.";
+    if (language == kLanguageFrench)
+      return "Des \xe9"
+             "checs r\xe9p\xe9t\xe9s bloquent une connexion jusqu'\xe0 " +
+             minutes + " minutes.";
+    return "Repeated failed logins hold a login for up to " + minutes + " minutes.";
+  }
   if (notice == Notice::kStale) {
     if (language == kLanguageGerman) return "Das Anmeldeformular ist abgelaufen. Bitte melden Sie sich erneut an.";
     if (language == kLanguageFrench) return "Le formulaire de connexion a expir\xe9. Veuillez vous reconnecter.";
@@ -437,6 +451,13 @@ void Portal::login_page(httpkit::Request& request) {
   t_notice.clear();
   if (!error.empty())
     put(request, "<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>" + error + "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
+  // A failed login says what repeated failures do, in general words only.
+  if (request.find_var("error")) {
+    const std::string held = notice_text(
+        language, Notice::kHeld, std::chrono::duration_cast<std::chrono::seconds>(sessions_.settings().max_lock).count());
+    put(request, "<TR>\n<TD COLSPAN=2 ALIGN=center><P>" + html_escape(held) +
+                     "</P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
+  }
   page_write_label_cell(request, page_text(language, 386), "EEF5F8");
   put(request, "<INPUT TYPE=TEXT NAME='user' SIZE='20' MAXLENGTH='8'></TD></TR>\n");
   page_write_label_cell(request, page_text(language, 356), "EEF5F8");

@@ -72,8 +72,8 @@ SessionStore::SessionStore(httpkit::Clock clock, SessionSettings settings)
       challenge_key_(random_hex(32)),
       epoch_(clock_()),
       device_key_(random_hex(32)),
-      name_counts_(settings_.name_counts, 0, true),
-      device_counts_(std::numeric_limits<size_t>::max(), std::max<size_t>(settings_.device_counts_per_name, 1), false) {}
+      real_counts_(std::numeric_limits<size_t>::max()),
+      name_counts_(settings_.name_counts) {}
 
 bool SessionStore::expired(const Session& s, std::chrono::steady_clock::time_point now) const {
   return now - s.last_access >= settings_.idle || now - s.created >= settings_.absolute;
@@ -395,11 +395,15 @@ SessionStore::Client SessionStore::client_of(const std::string& login, const Hol
   static const Holder kNobody;
   const bool valid = !token.empty() && device_valid(login, holder ? *holder : kNobody, token) && holder;
   const Count* kept = nullptr;
-  if (valid && ((kept = device_counts_.find(token)) || device_counts_.has_room(client.name_key, now))) {
+  if (valid) {
     client.table = Table::kDevice;
+    auto owner = device_counts_.find(client.name_key);
+    if (owner != device_counts_.end()) kept = owner->second.find(token);
+  } else if (holder) {
+    client.table = Table::kReal;
+    kept = real_counts_.find(client.name_key);
   } else {
-    // A name the database holds and one it does not are counted in the same table alike.
-    client.table = Table::kName;
+    client.table = Table::kMadeUp;
     kept = name_counts_.find(client.name_key);
   }
   if (kept && !forgotten(*kept, now)) client.count = *kept;
@@ -423,15 +427,28 @@ SessionStore::Attempt SessionStore::attempt(const std::string& login, const Hold
   std::lock_guard<std::mutex> hold(lock_);
   const auto now = clock_();
   Client client = client_of(login, holder, device_token, now);
-  if ((result.wait = remaining(client.count, now)) > 0) {
-    result.outcome = Attempt::kLocked;
+  if (const int64_t wait = remaining(client.count, now); wait > 0) {
+    // Only the token's holder learns of its lock; every other client is answered as for a wrong
+    // password, so that no answer tells a lock, or which name exists.
+    if (client.table == Table::kDevice) {
+      result.outcome = Attempt::kLocked;
+      result.wait = wait;
+    }
     return result;
   }
   if (password_right && holder) {
     // A good login clears its client's count.
     switch (client.table) {
-      case Table::kDevice: device_counts_.erase(device_token); break;
-      case Table::kName: name_counts_.erase(client.name_key); break;
+      case Table::kDevice:
+        if (auto owner = device_counts_.find(client.name_key); owner != device_counts_.end()) {
+          const size_t before = owner->second.size();
+          owner->second.erase(device_token);
+          device_total_ -= before - owner->second.size();
+          if (owner->second.size() == 0) device_counts_.erase(owner);
+        }
+        break;
+      case Table::kReal: real_counts_.erase(client.name_key); break;
+      case Table::kMadeUp: break;
     }
     // The new token is stamped after every end of its user, so that no end takes it.
     auto end = ends_.find(holder->uid);
@@ -454,19 +471,45 @@ SessionStore::Attempt SessionStore::attempt(const std::string& login, const Hold
     count.failures = 0;
     ++count.locks;
   }
+  const auto forget = settings_.forget_failures;
   switch (client.table) {
-    case Table::kDevice:
-      // Room was there when the client was chosen, under the same lock.
-      device_counts_.put(device_token, client.name_key, count, now, settings_.forget_failures);
+    case Table::kDevice: {
+      // Each name's tokens within its own share; pruned whenever they have doubled, so that the
+      // tokens of users gone cost a constant time per failure.
+      auto owner = device_counts_
+                       .try_emplace(client.name_key, settings_.device_counts_per_name)
+                       .first;
+      const size_t before = owner->second.size();
+      owner->second.put(device_token, count, now, forget);
+      device_total_ += owner->second.size() - before;
+      if (device_total_ >= 2 * device_pruned_at_ + 64) {
+        device_total_ = 0;
+        for (auto it = device_counts_.begin(); it != device_counts_.end();) {
+          it->second.prune(now, forget);
+          device_total_ += it->second.size();
+          it = it->second.size() == 0 ? device_counts_.erase(it) : std::next(it);
+        }
+        device_pruned_at_ = device_total_;
+      }
       break;
-    case Table::kName: name_counts_.put(client.name_key, 0, count, now, settings_.forget_failures); break;
+    }
+    case Table::kReal:
+      // Never full: a real name's count is pushed out by nothing; forgotten ones are pruned
+      // whenever the table has doubled.
+      real_counts_.put(client.name_key, count, now, forget);
+      if (real_counts_.size() >= 2 * real_pruned_at_ + 64) {
+        real_counts_.prune(now, forget);
+        real_pruned_at_ = real_counts_.size();
+      }
+      break;
+    case Table::kMadeUp: name_counts_.put(client.name_key, count, now, forget); break;
   }
   return result;
 }
 
 SessionStore::CountSizes SessionStore::count_sizes() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return {name_counts_.size(), device_counts_.size()};
+  return {real_counts_.size(), name_counts_.size(), device_total_};
 }
 
 template <class Key>
@@ -476,11 +519,14 @@ const SessionStore::Count* SessionStore::CountTable<Key>::find(const Key& key) c
 }
 
 template <class Key>
-bool SessionStore::CountTable<Key>::has_room(uint64_t owner, std::chrono::steady_clock::time_point now) const {
-  auto owned = owned_.find(owner);
-  if (share_ && owned != owned_.end() && owned->second >= share_) return false;
-  return slots_.size() < bound_ || !fresh_.empty() ||
-         (!held_.empty() && (held_make_room_ || held_.begin()->first <= now));
+void SessionStore::CountTable<Key>::prune(std::chrono::steady_clock::time_point now, std::chrono::seconds forget) {
+  // The held counts by the time they are forgotten, the others by their last failure.
+  while (!held_.empty() && held_.begin()->first <= now) erase(Key(held_.begin()->second));
+  while (!fresh_.empty()) {
+    auto it = slots_.find(fresh_.front());
+    if (it == slots_.end() || now - it->second.count.last_failure < forget) break;
+    erase(Key(fresh_.front()));
+  }
 }
 
 template <class Key>
@@ -496,35 +542,24 @@ void SessionStore::CountTable<Key>::erase(const Key& key) {
   auto it = slots_.find(key);
   if (it == slots_.end()) return;
   unlink(it->second);
-  auto owned = owned_.find(it->second.owner);
-  if (owned != owned_.end() && --owned->second == 0) owned_.erase(owned);
   slots_.erase(it);
 }
 
 template <class Key>
-bool SessionStore::CountTable<Key>::put(const Key& key, uint64_t owner, const Count& count,
-                                        std::chrono::steady_clock::time_point now, std::chrono::seconds forget) {
+void SessionStore::CountTable<Key>::put(const Key& key, const Count& count, std::chrono::steady_clock::time_point now,
+                                        std::chrono::seconds forget) {
   auto it = slots_.find(key);
   if (it != slots_.end()) {
     unlink(it->second);
   } else {
-    auto owned = owned_.find(owner);
-    if (share_ && owned != owned_.end() && owned->second >= share_) return false;
     if (slots_.size() >= bound_) {
-      // A forgotten count first, then the oldest that never locked; a count that locked makes
-      // room before it is forgotten only where that is allowed.
-      if (!held_.empty() && held_.begin()->first <= now)
-        erase(Key(held_.begin()->second));
-      else if (!fresh_.empty())
-        erase(Key(fresh_.front()));
-      else if (held_make_room_ && !held_.empty())
+      // A forgotten count first, then the oldest that never locked, then the lock forgotten first.
+      if (!held_.empty() && (held_.begin()->first <= now || fresh_.empty()))
         erase(Key(held_.begin()->second));
       else
-        return false;
+        erase(Key(fresh_.front()));
     }
     it = slots_.emplace(key, Slot{}).first;
-    it->second.owner = owner;
-    if (share_) ++owned_[owner];
   }
   Slot& slot = it->second;
   slot.count = count;
@@ -535,7 +570,6 @@ bool SessionStore::CountTable<Key>::put(const Key& key, uint64_t owner, const Co
     fresh_.push_back(key);
     slot.fresh = std::prev(fresh_.end());
   }
-  return true;
 }
 
 }  // namespace web

@@ -1,5 +1,5 @@
-// The login lock-out's counts: the names' table under a flood of made-up names, and the device
-// tokens' counts and the tokens' ends.
+// The login lock-out's counts: the real and made-up names' tables under a flood of made-up names,
+// the first lock's edges, and the device tokens' counts and the tokens' ends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,10 +31,9 @@ struct MovedClock {
 
 // 400,000 wrong logins under made-up names (100,000 names, four each: none locks) leave every
 // real name's tokenless browser free: each logs in on its first try, and a real name locked
-// before the flood is still locked after it. Memory stays at the table's bound. A real name and a
-// made-up one with four failures each before the flood are kept and answered alike after it: two
-// more tries each, both wrong, both locked at the same try or neither; and a real name and a
-// fresh made-up one are told alike, before their locks and at them.
+// before the flood is still locked after it. Memory stays at the table's bound. A real name with
+// four failures before the flood keeps them: its next failure locks it. Every failed answer, for
+// a real name or a made-up one, locked or not, is the same.
 TEST(LockOut, AFloodOfMadeUpNamesLocksNoRealNameAndTellsNoName) {
   MovedClock clock;
   web::SessionStore store(clock.clock());
@@ -48,56 +47,79 @@ TEST(LockOut, AFloodOfMadeUpNamesLocksNoRealNameAndTellsNoName) {
     store.attempt("user49", &candidate, "", false);
     store.attempt("no-such-user", nullptr, "", false);
   }
+  const auto same_as_wrong = [](const Attempt& a) { return a.outcome == Attempt::kWrong && a.wait == 0 && a.device_token.empty(); };
   int answered_wrong = 0;
-  for (int i = 0; i < 400000; ++i)
-    answered_wrong += store.attempt("m" + std::to_string(i / 4), nullptr, "", false).outcome == Attempt::kWrong;
+  for (int i = 0; i < 400000; ++i) answered_wrong += same_as_wrong(store.attempt("m" + std::to_string(i / 4), nullptr, "", false));
   EXPECT_EQ(answered_wrong, 400000);
   EXPECT_LE(store.count_sizes().names, store.settings().name_counts);
-  EXPECT_EQ(store.attempt("user50", &guessed, "", true).outcome, Attempt::kLocked);
-  for (int i = 0; i < 2; ++i) {
-    const Attempt real = store.attempt("user49", &candidate, "", false);
-    const Attempt made_up = store.attempt("no-such-user", nullptr, "", false);
-    EXPECT_EQ(real.outcome, made_up.outcome) << i;
-    EXPECT_EQ(store.locked_for("user49", &candidate, ""), store.locked_for("no-such-user", nullptr, "")) << i;
-  }
+  EXPECT_TRUE(same_as_wrong(store.attempt("user50", &guessed, "", true)));
+  EXPECT_GT(store.locked_for("user50", &guessed, ""), 0);
+  EXPECT_EQ(store.locked_for("user49", &candidate, ""), 0);
+  EXPECT_TRUE(same_as_wrong(store.attempt("user49", &candidate, "", false)));
+  EXPECT_TRUE(same_as_wrong(store.attempt("no-such-user", nullptr, "", false)));
+  EXPECT_EQ(store.locked_for("user49", &candidate, ""), 30);  // the fifth counted guess
+  EXPECT_TRUE(same_as_wrong(store.attempt("user49", &candidate, "", true)));
   users.pop_back();
   users.pop_back();
   for (const auto& [name, holder] : users)
     EXPECT_EQ(store.attempt(name, &holder, "", true).outcome, Attempt::kGood) << name;
-
-  // A real name and a fresh made-up one: four wrong answers each, then the fifth locks both.
-  const Holder& real = users[0].second;
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(store.attempt("user1", &real, "", false).outcome, Attempt::kWrong) << i;
-    EXPECT_EQ(store.attempt("madeup", nullptr, "", false).outcome, Attempt::kWrong) << i;
-  }
-  EXPECT_EQ(store.locked_for("user1", &real, ""), 30);
-  EXPECT_EQ(store.locked_for("madeup", nullptr, ""), 30);
+  EXPECT_EQ(store.count_sizes().real_names, 2u);
 }
 
-// The names' table at its bound: the count that never locked and failed longest ago makes room
-// first, whether its name is real or not, and a locked one last.
-TEST(LockOut, TheNamesTableMakesRoomByTheOldestCountThatNeverLocked) {
+// The made-up names' table at its bound makes room by a forgotten count first, then the oldest
+// count that never locked, then the lock that ends first; a real name's count is never the one.
+TEST(LockOut, TheMadeUpNamesTableMakesRoomAndNoRealNameGoes) {
   MovedClock clock;
   web::SessionSettings settings;
   settings.name_counts = 3;
   web::SessionStore store(clock.clock(), settings);
   const Holder real{7, web::md5_hex("pw")};
-  for (int i = 0; i < 5; ++i) store.attempt("locked", nullptr, "", false);
   for (int i = 0; i < 4; ++i) store.attempt("real", &real, "", false);
+  for (int i = 0; i < 5; ++i) store.attempt("locked", nullptr, "", false);
+  for (int i = 0; i < 4; ++i) store.attempt("older", nullptr, "", false);
   clock.advance(1s);
-  for (int i = 0; i < 4; ++i) store.attempt("made-up", nullptr, "", false);
-  clock.advance(1s);
-  store.attempt("newer", nullptr, "", false);  // makes room: "real" goes
+  for (int i = 0; i < 4; ++i) store.attempt("newer", nullptr, "", false);
+  store.attempt("newest", nullptr, "", false);  // "older" goes
   EXPECT_EQ(store.count_sizes().names, 3u);
-  EXPECT_EQ(store.locked_for("locked", nullptr, ""), 28);
-  // "real" starts again from nothing; "made-up" still has its four, so its fifth locks it.
-  EXPECT_EQ(store.attempt("real", &real, "", false).outcome, Attempt::kWrong);  // "made-up" goes
-  EXPECT_EQ(store.locked_for("real", &real, ""), 0);
+  store.attempt("older", nullptr, "", false);
+  EXPECT_EQ(store.locked_for("older", nullptr, ""), 0);  // it starts again: "newer" went
+  store.attempt("newer", nullptr, "", false);
+  EXPECT_EQ(store.locked_for("newer", nullptr, ""), 0);
+  EXPECT_EQ(store.locked_for("locked", nullptr, ""), 29);
+  // Only locks left beside the newest: the one that ends first goes.
+  for (const char* name : {"a", "b", "c"})
+    for (int i = 0; i < 5; ++i) store.attempt(name, nullptr, "", false);
+  EXPECT_EQ(store.locked_for("locked", nullptr, ""), 0);
   EXPECT_EQ(store.count_sizes().names, 3u);
-  EXPECT_EQ(store.attempt("made-up", nullptr, "", false).outcome, Attempt::kWrong);
-  EXPECT_EQ(store.locked_for("made-up", nullptr, ""), 0);
-  EXPECT_EQ(store.locked_for("locked", nullptr, ""), 28);
+  // The real name kept its four through it all.
+  store.attempt("real", &real, "", false);
+  EXPECT_EQ(store.locked_for("real", &real, ""), 30);
+}
+
+// The first lock's edges, by the injected clock, for a client without a token (its right password
+// the probe) and for a token (told its seconds): the fourth failure does not lock, the fifth does;
+// the lock holds at 29 s and is gone at 30 s.
+TEST(LockOut, TheFifthFailureLocksForThirtySeconds) {
+  const Holder admin{1, web::md5_hex("pw")};
+  for (const bool with_token : {false, true}) {
+    SCOPED_TRACE(with_token ? "token" : "no token");
+    struct Case {
+      int failures;
+      int64_t after_s;
+      bool gets_in;
+    };
+    for (const Case c : {Case{4, 0, true}, Case{5, 0, false}, Case{5, 29, false}, Case{5, 30, true}}) {
+      SCOPED_TRACE(std::to_string(c.failures) + " failures, " + std::to_string(c.after_s) + " s");
+      MovedClock clock;
+      web::SessionStore store(clock.clock());
+      const std::string token = with_token ? store.attempt("admin", &admin, "", true).device_token : "";
+      for (int i = 0; i < c.failures; ++i) ASSERT_EQ(store.attempt("admin", &admin, token, false).outcome, Attempt::kWrong);
+      clock.advance(std::chrono::seconds(c.after_s));
+      const Attempt probe = store.attempt("admin", &admin, token, true);
+      EXPECT_EQ(probe.outcome, c.gets_in ? Attempt::kGood : with_token ? Attempt::kLocked : Attempt::kWrong);
+      if (with_token && !c.gets_in) EXPECT_EQ(probe.wait, 30 - c.after_s);
+    }
+  }
 }
 
 // A token whose count is locked stays locked however many newer token counts come: 5,000 tokens
@@ -136,7 +158,8 @@ TEST(LockOut, ALockedTokensCountOutlivesAFloodOfNewerTokens) {
 // Sixteen accounts without rights lock every token they can get counted (300 each, past their
 // shares): a known browser of another account is still counted by its own token. Its guesses lock
 // the token, not its name (the name's other browsers stay free), and a right password after the
-// lock is forgotten gets in. An account past its share counts its further tokens with its name.
+// lock is forgotten gets in. An account's tokens past its share take its own counts' places,
+// never its name's.
 TEST(LockOut, NoSetOfAccountsPushesAnotherAccountsTokenOut) {
   MovedClock clock;
   web::SessionStore store(clock.clock());
@@ -149,7 +172,7 @@ TEST(LockOut, NoSetOfAccountsPushesAnotherAccountsTokenOut) {
       const std::string token = store.attempt(name, &holder, "", true).device_token;
       for (int i = 0; i < 5; ++i) store.attempt(name, &holder, token, false);
     }
-    EXPECT_GT(store.locked_for(name, &holder, ""), 0) << name;  // the tokens past the share
+    EXPECT_EQ(store.locked_for(name, &holder, ""), 0) << name;
   }
   EXPECT_EQ(store.count_sizes().devices, 16u * 256);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(store.attempt("admin", &admin, known, false).outcome, Attempt::kWrong) << i;
@@ -185,12 +208,12 @@ TEST(LockOut, ATokenEndsWithItsPasswordItsUserAndALogout) {
     const std::string token = store.attempt("admin", &admin, "", true).device_token;
     if (c.ended) store.end_devices(admin.uid);
     for (int i = 0; i < 5; ++i) store.attempt("admin", &c.after, "", false);
-    EXPECT_EQ(store.attempt("admin", &c.after, token, true).outcome, Attempt::kLocked) << c.what;
+    EXPECT_EQ(store.attempt("admin", &c.after, token, true).outcome, Attempt::kWrong) << c.what;
     // A restart keeps the end; a token given under the new record afterwards gets in.
     web::SessionStore restarted(clock.clock());
     ASSERT_TRUE(restarted.use_device_key_file(folder + "/web-device.key"));
     for (int i = 0; i < 5; ++i) restarted.attempt("admin", &c.after, "", false);
-    EXPECT_EQ(restarted.attempt("admin", &c.after, token, true).outcome, Attempt::kLocked) << c.what;
+    EXPECT_EQ(restarted.attempt("admin", &c.after, token, true).outcome, Attempt::kWrong) << c.what;
     clock.advance(31s);
     const std::string fresh = restarted.attempt("admin", &c.after, "", true).device_token;
     for (int i = 0; i < 5; ++i) restarted.attempt("admin", &c.after, "", false);
@@ -208,7 +231,7 @@ TEST(LockOut, ATokenEndsWithItsPasswordItsUserAndALogout) {
   web::SessionStore spoilt(clock.clock());
   ASSERT_TRUE(spoilt.use_device_key_file(folder + "/web-device.key"));
   for (int i = 0; i < 5; ++i) spoilt.attempt("admin", &admin, "", false);
-  EXPECT_EQ(spoilt.attempt("admin", &admin, token, true).outcome, Attempt::kLocked);
+  EXPECT_EQ(spoilt.attempt("admin", &admin, token, true).outcome, Attempt::kWrong);
   fs::remove_all(folder);
 }
 
@@ -247,8 +270,8 @@ TEST(LockOut, TheEndsFileReadsEveryUserIdAndNoLargerNumber) {
       restarted.attempt("last", &last, "", false);
       restarted.attempt("other", &other, "", false);
     }
-    EXPECT_EQ(restarted.attempt("last", &last, last_token, true).outcome == Attempt::kLocked, c.last_ended);
-    EXPECT_EQ(restarted.attempt("other", &other, other_token, true).outcome == Attempt::kLocked, c.other_ended);
+    EXPECT_EQ(restarted.attempt("last", &last, last_token, true).outcome != Attempt::kGood, c.last_ended);
+    EXPECT_EQ(restarted.attempt("other", &other, other_token, true).outcome != Attempt::kGood, c.other_ended);
     fs::remove(folder + "/web-device.ends");
     clock.advance(16min);
   }

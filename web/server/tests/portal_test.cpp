@@ -119,7 +119,7 @@ TEST(SessionStore, FailuresLockTheNameLongerEachTimeUpToTheCeiling) {
   fail("admin", 4);
   EXPECT_EQ(store.locked_for("admin", &admin, ""), 0);
   fail("admin", 1);
-  EXPECT_EQ(store.attempt("admin", &admin, "", true).outcome, Attempt::kLocked);  // the right password waits too
+  EXPECT_EQ(store.attempt("admin", &admin, "", true).outcome, Attempt::kWrong);  // the right password waits too
   EXPECT_EQ(store.locked_for("bob", nullptr, ""), 0);                             // one name locks no other
   std::vector<int64_t> locks;
   for (int round = 0; round < 8; ++round) {
@@ -177,7 +177,7 @@ TEST(SessionStore, ADeviceTokenCountsOnlyItsOwnFailures) {
   altered[40] = altered[40] == 'a' ? 'b' : 'a';
   const std::string bobs = store.attempt("bob", &bob, "", true).device_token;
   for (const std::string& other : {altered, std::string(60, 'a'), bobs, token + "0"})
-    EXPECT_EQ(store.attempt("admin", &admin, other, true).outcome, Attempt::kLocked) << other;
+    EXPECT_EQ(store.attempt("admin", &admin, other, true).outcome, Attempt::kWrong) << other;
   // The token's own five failures lock it, not the others' tokens.
   const std::string second = store.attempt("admin", &admin, token, true).device_token;
   for (int i = 0; i < 5; ++i) store.attempt("admin", &admin, token, false);
@@ -190,7 +190,7 @@ TEST(SessionStore, ADeviceTokenCountsOnlyItsOwnFailures) {
   EXPECT_EQ(restarted.attempt("admin", &admin, second, true).outcome, Attempt::kGood);
   web::SessionStore other(clock.clock());
   for (int i = 0; i < 5; ++i) other.attempt("admin", &admin, "", false);
-  EXPECT_EQ(other.attempt("admin", &admin, second, true).outcome, Attempt::kLocked);
+  EXPECT_EQ(other.attempt("admin", &admin, second, true).outcome, Attempt::kWrong);
   fs::remove_all(folder);
 }
 
@@ -452,13 +452,17 @@ TEST_F(Portal, WrongLoginsFailAndLock) {
   EXPECT_EQ(stale.status, 200);
   EXPECT_NE(stale.body.find("Das Anmeldeformular ist abgelaufen"), std::string::npos);
 
-  // Five failures of one name lock that name: the right password is not even looked at. The
-  // others, all from the same address, still log in.
+  // Five failures of one name lock that name: the right password is not even looked at, and it
+  // is answered as a wrong one, with the general words on what repeated failures do. The others,
+  // all from the same address, still log in.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(login("admin", "wrong"), "");
   EXPECT_EQ(login("admin", "S3cret-pw"), "");
   auto [locked_challenge, locked_pre] = login_form();
   auto locked = post_login(locked_pre, "admin", answer(locked_challenge, "S3cret-pw"));
-  EXPECT_NE(locked.body.find("Zu viele fehlgeschlagene Anmeldungen"), std::string::npos);
+  EXPECT_NE(locked.body.find("Falsche Anmeldedaten"), std::string::npos);
+  EXPECT_NE(locked.body.find("Wiederholte Fehlversuche sperren eine Anmeldung f\xfcr bis zu 5 Minuten."),
+            std::string::npos);
+  EXPECT_EQ(locked.body.find("Sekunden"), std::string::npos);
   EXPECT_NE(login("bob", "bobs-pw"), "");
   clock_.advance(31s);
   EXPECT_NE(login("admin", "S3cret-pw"), "");
@@ -671,8 +675,8 @@ TEST_F(Portal, AUsersFormPostWaitsForThePageLock) {
 }
 
 // A browser's device token from before a password change or a logout counts as no token: once
-// other clients have locked the name, its right password waits like theirs. Without a change it
-// gets in.
+// other clients have locked the name, its right password is refused like theirs, and answered as
+// theirs (no lock told). Without a change it gets in.
 TEST_F(Portal, ATokenFromBeforeAPasswordChangeOrALogoutCountsAsNone) {
   struct Case {
     const char* what;
@@ -711,7 +715,8 @@ TEST_F(Portal, ATokenFromBeforeAPasswordChangeOrALogoutCountsAsNone) {
     auto [challenge, pre] = login_form();
     auto answered = post_login(pre + "; " + device, "admin", answer(challenge, password));
     EXPECT_EQ(answered.status == 302, c.gets_in) << c.what;
-    EXPECT_EQ(answered.body.find("Zu viele fehlgeschlagene Anmeldungen") != std::string::npos, !c.gets_in) << c.what;
+    EXPECT_EQ(answered.body.find("Falsche Anmeldedaten") != std::string::npos, !c.gets_in) << c.what;
+    EXPECT_EQ(answered.body.find("Zu viele fehlgeschlagene Anmeldungen"), std::string::npos) << c.what;
   }
 }
 
@@ -982,7 +987,8 @@ TEST_F(RealLogin, LoginsAndLogoutsLeaveNoDescriptorBehind) {
 
 // The rightful user is never shut out: his browser logged in before, and while another client
 // guesses his password for 40 s, the browser's right password gets in on each try. A client
-// without the browser's token is locked all the while, never longer than five minutes at a time.
+// without the browser's token is locked all the while (its right password refused, no lock told),
+// never longer than five minutes at a time.
 TEST_F(RealLogin, ABrowserThatLoggedInBeforeGetsInWhileAnotherClientGuesses) {
   prepare();
   Browser browser;
@@ -997,9 +1003,13 @@ TEST_F(RealLogin, ABrowserThatLoggedInBeforeGetsInWhileAnotherClientGuesses) {
 
   int browser_in = 0, fresh_locked = 0;
   int64_t longest = 0;
+  const web::SessionStore::Holder admin{1, web::md5_hex("S3cret-pw")};
   auto fresh_client = [&] {
+    const int64_t wait = program_->sessions().locked_for("admin", &admin, "");
     auto [challenge, pre] = login_form();
-    const int64_t wait = notice_wait(post_login(pre, "admin", answer(challenge, "S3cret-pw")).body);
+    const auto answered = post_login(pre, "admin", answer(challenge, "S3cret-pw"));
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_EQ(notice_wait(answered.body), 0);
     fresh_locked += wait > 0;
     longest = std::max(longest, wait);
     return wait;
@@ -1022,7 +1032,8 @@ TEST_F(RealLogin, ABrowserThatLoggedInBeforeGetsInWhileAnotherClientGuesses) {
 }
 
 // Whatever the name, and after five failures under names that do not exist, a failed login gets
-// the same answer, byte for byte but for its fresh challenge; so does a locked one.
+// the same answer, byte for byte but for its fresh challenge; so does a locked one, which tells
+// no lock.
 TEST_F(RealLogin, EveryFailedLoginIsAnsweredAlike) {
   prepare();
   for (const char* guess : {"root", "guest", "test", "user", "oracle"}) EXPECT_EQ(login(guess, "x"), "");
@@ -1032,7 +1043,9 @@ TEST_F(RealLogin, EveryFailedLoginIsAnsweredAlike) {
   for (int i = 0; i < 4; ++i) failed_as("admin"), failed_as("nobody");
   const std::string real_locked = failed_as("admin"), unknown_locked = failed_as("nobody");
   EXPECT_EQ(real_locked, unknown_locked);
-  EXPECT_NE(real_locked.find("Bitte warten Sie 30 Sekunden"), std::string::npos);
+  EXPECT_EQ(real_locked, real);
+  const web::SessionStore::Holder admin{1, web::md5_hex("S3cret-pw")};  // a tokenless count needs no id
+  EXPECT_GT(program_->sessions().locked_for("admin", &admin, ""), 0);
 }
 
 // Wrong logins under 3,000 made-up names, far more than the other names' table holds: the real

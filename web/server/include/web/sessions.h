@@ -22,21 +22,26 @@
 // long as the one before, at most max_lock; a good login clears its client's count; a count is
 // forgotten forget_failures after its last failure when no lock runs.
 //
-// Every name has an exact count of its own, which no other name's failures touch, in one bounded
-// table for the names the database holds and all others alike: at its bound a forgotten count
-// makes room first, then the count that never locked whose last failure is oldest, then the lock
-// forgotten first. So a flood of made-up names locks no real name, and a real name and an unknown
-// one are counted, kept, answered and locked alike, also after a flood (which of them exists is
-// never told). Both are looked up by a keyed hash of the name with the same work.
+// The names the database holds keep exact counts in a table of their own, which nothing pushes
+// out (its size is bounded by the users; counts forgotten are pruned whenever it has doubled).
+// Every other name is counted in a bounded table (name_counts) that any flood may churn: what is
+// counted for a made-up name is never told. Both are looked up by a keyed hash of the name with
+// the same work.
+//
+// What a client without a valid token for the name is told: every failed attempt gets the same
+// answer (kWrong), also one refused by a lock, for a real name as for a made-up one; only the
+// right password of a real name when no lock holds gets in. A lock is told (kLocked, with its
+// seconds) only to the browser holding the name's token, and only for the token's own count.
 //
 // A device token is signed for the user's id, his password digest and the time it was given:
 // a password change (another digest), a deletion and re-creation (another id, or the id's tokens
-// ended) and a logout (every token of the user given before it ended) make it no token. The
-// tokens' counts are bounded per login name (device_counts_per_name), and only valid tokens,
-// which only the database's users' browsers hold, are counted: no set of accounts can take room
-// from another account's tokens. A count whose lock runs never makes room; when a name's share is
-// full, its further tokens count as none (its name's count decides). The ends are kept beside the key file, so that they outlive a
-// restart as the tokens do.
+// ended) and a logout (every token of the user given before it ended) make it no token. Only
+// valid tokens, which only the browsers of the database's users hold, are counted, each in its
+// name's share of device_counts_per_name counts: a new token past the share takes the place of
+// that name's count forgotten first (a forgotten one, else the oldest that never locked, else the
+// lock that ends first), never another name's, so that no set of accounts takes room from another
+// account's tokens and no flood counts against a token. The ends are kept beside the key file,
+// so that they outlive a restart as the tokens do.
 #pragma once
 
 #include <chrono>
@@ -145,23 +150,25 @@ class SessionStore {
       kWrong,
       kLocked,
     } outcome = kWrong;
-    int64_t wait = 0;          // kLocked: seconds until the client may try again
+    int64_t wait = 0;          // kLocked: seconds until the token may try again
     std::string device_token;  // kGood: the browser's new device token for the name
   };
   // A login attempt for `login` (whose user is `holder`, null when the database holds no user of
   // that name) with the browser's device token for it ("" when none), whose password was right
-  // or not: kLocked (and nothing counted) while the client is locked, else counted against the
-  // client as the lock-out rule says.
+  // or not. While the client is locked nothing is counted, and the answer is kLocked for a valid
+  // token, kWrong for every other client; otherwise the attempt is counted against the client as
+  // the lock-out rule says.
   Attempt attempt(const std::string& login, const Holder* holder, const std::string& device_token,
                   bool password_right);
-  // Seconds until the client of `device_token` (or, without a valid one, the name) may try again.
+  // Seconds until the client of `device_token` (or, without a valid one, the name) may try again
+  // (for the tests: never told to a client without a valid token).
   int64_t locked_for(const std::string& login, const Holder* holder, const std::string& device_token);
   // Ends every device token given to the user so far (a logout, a changed or deleted user); false
   // when the end could not be written to its file (it holds until the process ends).
   bool end_devices(uint32_t uid);
   // How many counts each table holds (for the tests of their bounds).
   struct CountSizes {
-    size_t names = 0, devices = 0;
+    size_t real_names = 0, names = 0, devices = 0;
   };
   CountSizes count_sizes() const;
 
@@ -175,50 +182,44 @@ class SessionStore {
     std::chrono::steady_clock::time_point until{}, last_failure{};
   };
   // A bounded table of counts. The counts that never locked are kept in the order of their last
-  // failure; the others by the time they are forgotten. Room is made by a forgotten count, else
-  // the count that never locked whose last failure is oldest, else (when `held_make_room`) the
-  // one that is forgotten first; never by a running lock unless `held_make_room`. Each owner (a
-  // login name) holds at most `share` counts (0: no share), so that one account cannot fill the
-  // table. Each step is constant or logarithmic time.
+  // failure; the others by the time they are forgotten. At the bound room is made by a forgotten
+  // count, else the count that never locked whose last failure is oldest, else the one that is
+  // forgotten first. Each step is constant or logarithmic time.
   template <class Key>
   class CountTable {
    public:
-    CountTable(size_t bound, size_t share, bool held_make_room)
-        : bound_(std::max<size_t>(bound, 1)), share_(share), held_make_room_(held_make_room) {}
+    explicit CountTable(size_t bound) : bound_(std::max<size_t>(bound, 1)) {}
     // The key's count, or null.
     const Count* find(const Key& key) const;
-    // Whether a new key of `owner` could be stored now.
-    bool has_room(uint64_t owner, std::chrono::steady_clock::time_point now) const;
-    // Stores the key's count (after a failure at `now`); false when there is no room for it.
-    bool put(const Key& key, uint64_t owner, const Count& count, std::chrono::steady_clock::time_point now,
-             std::chrono::seconds forget);
+    // Stores the key's count (after a failure at `now`), making room at the bound.
+    void put(const Key& key, const Count& count, std::chrono::steady_clock::time_point now, std::chrono::seconds forget);
     void erase(const Key& key);
+    // Drops every count forgotten by `now` (`forget` after its last failure, with no lock left).
+    void prune(std::chrono::steady_clock::time_point now, std::chrono::seconds forget);
     size_t size() const { return slots_.size(); }
 
    private:
     using Held = std::multimap<std::chrono::steady_clock::time_point, Key>;
     struct Slot {
       Count count;
-      uint64_t owner = 0;
       bool held = false;
       typename std::list<Key>::iterator fresh;
       typename Held::iterator in_held;
     };
     void unlink(Slot& slot);
-    size_t bound_, share_;
-    bool held_make_room_;
+    size_t bound_;
     std::unordered_map<Key, Slot> slots_;
-    std::unordered_map<uint64_t, size_t> owned_;  // counts per owner
     std::list<Key> fresh_;                        // never locked, oldest last failure first
     Held held_;                                   // locked before, by the time they are forgotten
   };
   bool expired(const Session& session, std::chrono::steady_clock::time_point now) const;
   void drop_expired(std::chrono::steady_clock::time_point now);
-  // Where a login's count is: its token's (when the token is valid and its count can be kept),
-  // the real name's or the other name's.
+  // Where a login's count is: its token's (when the token is valid), the real name's or the
+  // made-up name's.
   enum class Table {
     kDevice,
-    kName,
+    kReal,
+    kMadeUp,
   };
   struct Client {
     Table table;
@@ -247,10 +248,14 @@ class SessionStore {
   std::map<std::string, std::chrono::steady_clock::time_point> used_;
   size_t used_pruned_at_ = 0;
   std::string device_key_;
-  // The real names' counts (no bound but the users'; pruned when they have doubled), the other
-  // names' and the device tokens'.
+  // The real names' counts (no bound but the users'; pruned when they have doubled), the made-up
+  // names' (bounded) and the device tokens' (per name, each within its share; pruned when they
+  // have doubled).
+  CountTable<uint64_t> real_counts_;
+  size_t real_pruned_at_ = 0;
   CountTable<uint64_t> name_counts_;
-  CountTable<std::string> device_counts_;
+  std::unordered_map<uint64_t, CountTable<std::string>> device_counts_;
+  size_t device_total_ = 0, device_pruned_at_ = 0;
   // Per user id, the wall-clock millisecond up to which his tokens are ended; tokens given up to
   // ends_floor_ are ended for everyone (the table's bound reached).
   std::unordered_map<uint32_t, int64_t> ends_;
