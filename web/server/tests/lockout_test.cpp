@@ -116,7 +116,8 @@ TEST(LockOut, TheFifthFailureLocksForThirtySeconds) {
       for (int i = 0; i < c.failures; ++i) ASSERT_EQ(store.attempt("admin", &admin, token, false).outcome, Attempt::kWrong);
       clock.advance(std::chrono::seconds(c.after_s));
       const Attempt probe = store.attempt("admin", &admin, token, true);
-      EXPECT_EQ(probe.outcome, c.gets_in ? Attempt::kGood : with_token ? Attempt::kLocked : Attempt::kWrong);
+      EXPECT_EQ(probe.outcome, c.gets_in ? Attempt::kGood : with_token ? Attempt::kLocked
+                                                                       : Attempt::kWrong);
       if (with_token && !c.gets_in) EXPECT_EQ(probe.wait, 30 - c.after_s);
     }
   }

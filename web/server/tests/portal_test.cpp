@@ -119,7 +119,7 @@ TEST(SessionStore, FailuresLockTheNameLongerEachTimeUpToTheCeiling) {
   fail("admin", 4);
   EXPECT_EQ(store.locked_for("admin", &admin, ""), 0);
   fail("admin", 1);
-  EXPECT_EQ(store.attempt("admin", &admin, "", true).outcome, Attempt::kWrong);  // the right password waits too
+  EXPECT_EQ(store.attempt("admin", &admin, "", true).outcome, Attempt::kWrong);   // the right password waits too
   EXPECT_EQ(store.locked_for("bob", nullptr, ""), 0);                             // one name locks no other
   std::vector<int64_t> locks;
   for (int round = 0; round < 8; ++round) {
