@@ -1,0 +1,190 @@
+// The lock-out's three promises under generated sequences of logins: by real and made-up names,
+// with and without a token (a valid one, an ended one, another name's), right and wrong
+// passwords, floods of failed logins under fresh made-up names (a count of names fed in, of any
+// size against the made-up names' table), logouts and the clock moving. After every step:
+//  1. a client without the name's token gets at most five counted guesses at a real name before a
+//     lock, and the locks grow from 30 s, doubling, to at most 5 minutes;
+//  2. every failed login of a client without a valid token gets one answer, whatever the name and
+//     whether a lock holds; a lock is told, in its seconds, only to the token's holder;
+//  3. nothing but the token's own guesses counts against it, however large a flood.
+// The model below is the rule as the README says it, one count per client and no tables.
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "web/portal.h"
+#include "web/sessions.h"
+
+namespace lockout_property {
+
+using Attempt = web::SessionStore::Attempt;
+using Holder = web::SessionStore::Holder;
+
+struct Step {
+  enum Kind { kGuess, kFlood, kWait, kLogout } kind = kGuess;
+  int name = 0;   // kGuess: 0, 1 real ("sue", "bob"), 2, 3 made up; kLogout: 0, 1
+  int token = 0;  // kGuess: 0 none, 1 the name's newest token, 2 its oldest, 3 the other real name's
+  bool right = false;
+  int names = 0;    // kFlood: fresh made-up names fed in
+  int each = 1;     // kFlood: failed logins per name
+  int seconds = 0;  // kWait
+};
+
+void showValue(const Step& s, std::ostream& os) {
+  static const char* const kNames[] = {"sue", "bob", "zed", "amy"};
+  static const char* const kTokens[] = {"no token", "its newest token", "its oldest token", "the other name's token"};
+  switch (s.kind) {
+    case Step::kGuess:
+      os << (s.right ? "right" : "wrong") << " password for " << kNames[s.name] << " with " << kTokens[s.token];
+      break;
+    case Step::kFlood: os << "flood of " << s.names << " made-up names, " << s.each << " failed logins each"; break;
+    case Step::kWait: os << "wait " << s.seconds << " s"; break;
+    case Step::kLogout: os << "logout of " << kNames[s.name]; break;
+  }
+}
+
+rc::Gen<Step> step_gen() {
+  // The simplest step a case shrinks to is a wrong guess without a token.
+  return rc::gen::apply(
+      [](int pick, int name, int token, bool right, int names, int each, int seconds) {
+        Step s;
+        s.kind = pick < 6 ? Step::kGuess : pick < 8 ? Step::kFlood : pick < 10 ? Step::kWait : Step::kLogout;
+        s.name = s.kind == Step::kLogout ? name % 2 : name;
+        s.token = token;
+        s.right = right;
+        s.names = names;
+        s.each = each;
+        s.seconds = seconds;
+        return s;
+      },
+      rc::gen::inRange(0, 11), rc::gen::inRange(0, 4), rc::gen::inRange(0, 4), rc::gen::arbitrary<bool>(),
+      rc::gen::inRange(0, 201), rc::gen::inRange(1, 7),
+      rc::gen::element(1, 4, 25, 29, 30, 31, 59, 60, 61, 299, 300, 301, 899, 900, 901));
+}
+
+// One client's count as the README tells it.
+struct ModelCount {
+  int failures = 0, locks = 0;
+  int64_t until = 0, last_failure = 0;
+
+  void forget_old(int64_t now) {
+    if (until <= now && failures + locks > 0 && now - last_failure >= 15 * 60) *this = ModelCount{};
+  }
+  int64_t remaining(int64_t now) const { return until > now ? until - now : 0; }
+  void fail(int64_t now) {
+    last_failure = now;
+    if (++failures < 5) return;
+    int64_t length = 30;
+    for (int i = 0; i < locks && length < 300; ++i) length *= 2;
+    until = now + std::min<int64_t>(length, 300);
+    failures = 0;
+    ++locks;
+  }
+};
+
+struct ModelToken {
+  std::string token;
+  bool ended = false;
+  ModelCount count;
+};
+
+struct MovedClock {
+  std::atomic<int64_t> offset_s{0};
+  httpkit::Clock clock() {
+    auto base = std::chrono::steady_clock::now();
+    return [this, base] { return base + std::chrono::seconds(offset_s.load()); };
+  }
+};
+
+bool same_as_wrong(const Attempt& a) { return a.outcome == Attempt::kWrong && a.wait == 0 && a.device_token.empty(); }
+
+RC_GTEST_PROP(LockOutProperty, ThePromisesHoldWhateverAnyoneSends, ()) {
+  // The made-up names' table holds at least the four names a case guesses by hand: what pushes
+  // counts out of it is a flood, up to ten times its size.
+  web::SessionSettings settings;
+  settings.name_counts = *rc::gen::inRange<size_t>(4, 21);
+  const auto steps = *rc::gen::container<std::vector<Step>>(step_gen());
+  MovedClock clock;
+  web::SessionStore store(clock.clock(), settings);
+  const std::string names[] = {"sue", "bob", "zed", "amy"};
+  const Holder holders[] = {{1, web::md5_hex("sues-pw")}, {2, web::md5_hex("bobs-pw")}};
+  ModelCount tokenless[2];
+  std::vector<ModelToken> tokens[2];
+  int64_t now = 0;
+  int fresh = 0;
+
+  for (const Step& step : steps) {
+    RC_LOG() << rc::toString(step) << "\n";
+    for (ModelCount& c : tokenless) c.forget_old(now);
+    for (auto& list : tokens)
+      for (ModelToken& t : list) t.count.forget_old(now);
+    switch (step.kind) {
+      case Step::kGuess: {
+        const bool real = step.name < 2;
+        const Holder* holder = real ? &holders[step.name] : nullptr;
+        ModelToken* held = nullptr;
+        std::string sent;
+        if (real && step.token > 0) {
+          std::vector<ModelToken>& own = tokens[step.name];
+          if (step.token == 1 && !own.empty()) held = &own.back();
+          if (step.token == 2 && !own.empty()) held = &own.front();
+          if (step.token == 3 && !tokens[1 - step.name].empty()) sent = tokens[1 - step.name].back().token;
+          if (held) sent = held->token;
+          if (held && held->ended) held = nullptr;  // an ended token counts as none
+        }
+        const Attempt got = store.attempt(names[step.name], holder, sent, step.right);
+        ModelCount& count = held ? held->count : tokenless[real ? step.name : 0];
+        if (!real) {
+          RC_ASSERT(same_as_wrong(got));  // a made-up name: always the one failed answer
+        } else if (count.remaining(now) > 0) {
+          if (held) {
+            RC_ASSERT(got.outcome == Attempt::kLocked);
+            RC_ASSERT(got.wait == count.remaining(now));
+          } else {
+            RC_ASSERT(same_as_wrong(got));  // a lock is not told, also to the right password
+          }
+        } else if (step.right) {
+          RC_ASSERT(got.outcome == Attempt::kGood);
+          RC_ASSERT(got.device_token.size() == 60u);
+          count = ModelCount{};
+          tokens[step.name].push_back(ModelToken{got.device_token, false, {}});
+        } else {
+          RC_ASSERT(same_as_wrong(got));
+          count.fail(now);
+        }
+        break;
+      }
+      case Step::kFlood:
+        for (int i = 0; i < step.names; ++i, ++fresh)
+          for (int k = 0; k < step.each; ++k)
+            RC_ASSERT(same_as_wrong(store.attempt("f" + std::to_string(fresh), nullptr, "", false)));
+        break;
+      case Step::kWait:
+        now += step.seconds;
+        clock.offset_s = now;
+        break;
+      case Step::kLogout:
+        store.end_devices(holders[step.name].uid);
+        for (ModelToken& t : tokens[step.name]) t.ended = true;
+        break;
+    }
+    // Every real name's tokenless count and every live token's count are as the model has them.
+    for (int n = 0; n < 2; ++n) {
+      ModelCount expected = tokenless[n];
+      expected.forget_old(now);
+      RC_ASSERT(store.locked_for(names[n], &holders[n], "") == expected.remaining(now));
+      for (const ModelToken& t : tokens[n])
+        if (!t.ended) RC_ASSERT(store.locked_for(names[n], &holders[n], t.token) == t.count.remaining(now));
+    }
+  }
+}
+
+}  // namespace lockout_property
