@@ -448,7 +448,7 @@ SessionStore::Attempt SessionStore::attempt(const std::string& login, const Hold
         }
         break;
       case Table::kReal: real_counts_.erase(client.name_key); break;
-      case Table::kMadeUp: break;
+      case Table::kMadeUp: break;  // no user: never reached
     }
     // The new token is stamped after every end of its user, so that no end takes it.
     auto end = ends_.find(holder->uid);
