@@ -130,7 +130,8 @@ def main():
 
         # Logged out and in again (the logout ended the browser's device token, the login gives it
         # a new one); then, while another client guesses the password, the browser gets in with
-        # the right one, and a client without its device token is locked.
+        # the right one, and a client without its device token is locked (and answered as for a
+        # wrong password: the lock is not told).
         session.frame(None)
         session.frame('FrameTop')
         session.script('window.confirm = function() { return true; }; FunctionLogout();')
@@ -139,7 +140,8 @@ def main():
         for _ in range(6):
             other_client_login(b.url, 'admin', 'guess')
         locked = other_client_login(b.url, 'admin', PASSWORD)
-        check('Bitte warten Sie' in locked, 'another client with the right password is locked')
+        check('Falsche Anmeldedaten' in locked and 'Bitte warten Sie' not in locked,
+              'another client with the right password is locked, told nothing of the lock')
         check(login(session, b.url, 'admin', PASSWORD), 'the browser that logged in before gets in')
         session.frame(None)
         check('zuzo_dev' not in session.script('return document.cookie;'), 'the device token is out of reach of scripts')
