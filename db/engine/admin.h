@@ -277,10 +277,25 @@ int recstore__restore_from_backup(std::string* backup_dir, const std::string& ru
 // Restores database a's run directory from the newest backup of its running version and hands
 // out the version directory (no trailing slash). 0 or -1 as above.
 int recstore__restore_running(int a, std::string* version_dir, netdb::Task& task);
-// After an unclean end (marker present) checks every file of each served database; a set with a
-// file that fails is restored from the newest backup and reported in the event log, a sound set
-// is kept. 0, or -1 when a restore failed.
+// After an unclean end (marker present), and for every served database when a check was asked
+// for (recstore__check_at_next_start), checks every file of each served database; a set with a
+// file that fails is restored from the newest backup whose files pass the same check, and
+// reported in the event log (and in the recovery report); a sound set is kept. 0, or -1 when no
+// backup could restore a damaged set (its run files are left as they were).
 int recstore__recover_db_files(netdb::Task& task);
+// Makes the next instance start check every served database as after an unclean end (the quiet
+// repetition of a start is forgotten).
+void recstore__check_at_next_start();
+// Whether the next start checks every served database; whether this start found a damaged set.
+bool recstore__check_pending();
+bool recstore__damage_found();
+// The start's own checks: forgotten when a start begins; before the start backs up database a's
+// run files (they differ from its newest backup), they are checked unless this start has checked
+// them already, so that a damaged set (a store damaged while it was closed) is never backed up
+// over a good backup but restored from the newest good one. 0, or -1 when no backup could restore
+// it.
+void recstore__forget_checks();
+int recstore__check_before_backup(int a, netdb::Task& task);
 // Event source and identifiers of the recovery's events.
 #define RECSTORE_EVENT_SOURCE "recstore"
 constexpr uint32_t RECSTORE_EVENT_RESTORED = 0x80000101u;

@@ -100,7 +100,15 @@ uint8_t* recstore__cmd_open(const uint8_t* block, size_t size, const dbv_client_
   recstore__unlock_previous_working_path();
   recstore__claim_instance(1, client);
   uint32_t status = RECSTORE_ADMIN_OK;
-  if (!start_and_open()) {
+  // A database that fails to open without having been checked at this start (no marker told of
+  // an unclean end) is checked as after one, and its newest good backup restored, once.
+  const bool checked = recstore__check_pending();
+  bool opened = start_and_open();
+  if (!opened && !checked && !recstore__damage_found()) {
+    recstore__check_at_next_start();
+    opened = start_and_open();
+  }
+  if (!opened) {
     status = RECSTORE_ADMIN_FAILED;
     recstore__release_instance(1, recstore__dbm_task());
     recstore__unlock_working_path();

@@ -400,6 +400,9 @@ int recstore__pending_action(dbm_supported_db_image& s, netdb::Address s_address
       return 0;
     } else {
       *action = s.revise_note == RECSTORE_NOTE_NEW_VERSION ? kNewVersion : has_backup ? kCopy : kInitialise;
+      // Files about to be backed up are checked first: a damaged set is restored from the newest
+      // good backup, never backed up over it.
+      if (*action == kCopy && recstore__check_before_backup(db_number(s.db_id), task) != 0) return -1;
       task.make_current(version);
       task.set_owner_from_current(DBM__S00403_DB_BACKUP);
       if (recstore__create_backup(RECSTORE_BACKUP_START, v, has_backup ? &newest : nullptr, task).empty()) return -1;
@@ -417,6 +420,7 @@ int recstore__start_instance(int instance, int /*mode*/) {
   netdb::Task& dbm = recstore__dbm_task();
   g_dump_pending = false;
   recstore__set_db_damaged(false);
+  recstore__forget_checks();
   inst->connections[0].task = &dbm;
   inst->connections[1].task = &recstore__dbx_task();
   inst->connections[0].start_flag = inst->connections[1].start_flag = 1;

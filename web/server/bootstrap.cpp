@@ -50,7 +50,9 @@ BootstrapResult bootstrap_administrator(RequestDatabase& database, const std::st
     *message = folder.message;
     return BootstrapResult::kFailed;
   }
-  if (!database.preflight(message)) return BootstrapResult::kFailed;
+  std::string recovered;
+  if (!database.preflight(message, &recovered)) return BootstrapResult::kFailed;
+  *message = recovered;
   if (!database.open()) {
     *message = "cannot open the configuration database";
     return BootstrapResult::kFailed;

@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
     web::RequestDatabase database(options.dbpath, web::engine_calls());
     const char* given = std::getenv("ZUZO_ADMIN_PASSWORD");
     std::string password;
-    switch (web::bootstrap_administrator(database, options.bootstrap, given ? given : "", &password, &message)) {
+    const web::BootstrapResult made =
+        web::bootstrap_administrator(database, options.bootstrap, given ? given : "", &password, &message);
+    // A damaged database restored from a backup is told before anything else.
+    if (made != web::BootstrapResult::kFailed && !message.empty()) std::fprintf(stderr, "zuzo15: %s\n", message.c_str());
+    switch (made) {
       case web::BootstrapResult::kCreated:
         std::printf("first administrator: %s / %s (shown only now)\n", options.bootstrap.c_str(), password.c_str());
         return 0;
@@ -81,10 +85,12 @@ int main(int argc, char** argv) {
   if (const char* max = std::getenv("ZUZO_SESSION_MAX"); max && std::atoi(max) > 0)
     seams.sessions.absolute = std::chrono::seconds(std::atoi(max));
   web::Program program(options, scheduler, std::move(seams));
-  if (!program.database().preflight(&message)) {
+  std::string recovered;
+  if (!program.database().preflight(&message, &recovered)) {
     std::fprintf(stderr, "zuzo15: %s\n", message.c_str());
     return 2;
   }
+  if (!recovered.empty()) std::fprintf(stderr, "zuzo15: %s\n", recovered.c_str());
   httpkit::ServerSettings settings;
   settings.bind_address = options.bind;
   settings.port = options.port;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbv/recaccess.h"
+#include "recstore/recstore.h"
 #include "httpkit/serial.h"
 #include "httpkit/server.h"
 #include "web/controls.h"
@@ -38,6 +39,13 @@ EngineCalls engine_calls() {
   calls.stop_routines = [] {
     kfgr_g1__get_fsptr(3);
     kfgr_g1__get_dbinf_ptr(3);
+  };
+  calls.check_next_open = [] { recstore__check_at_next_open(); };
+  calls.recovery_report = [] {
+    std::string text(16384, '\0');
+    const uint32_t length = recstore__recovery_report(text.data(), static_cast<uint32_t>(text.size()));
+    text.resize(std::min<size_t>(length, text.size() - 1));
+    return text;
   };
   return calls;
 }
@@ -100,19 +108,34 @@ void RequestDatabase::end_request() {
   lock_.unlock();
 }
 
-bool RequestDatabase::preflight(std::string* message) {
+bool RequestDatabase::preflight(std::string* message, std::string* note) {
   std::lock_guard hold(lock_);
-  uint32_t status = calls_.open(folder_.c_str());
-  if (status != 0) {
-    *message = "cannot open the configuration database in " + folder_ +
-               (status == kEngineInUse ? ": it is in use by another program" : " (status " + std::to_string(status) + ")");
-    if (status != kEngineInUse) calls_.close();
+  const auto report = [this] { return calls_.recovery_report ? calls_.recovery_report() : std::string(); };
+  std::string recovered;
+  for (int round = 0;; ++round) {
+    const uint32_t status = calls_.open(folder_.c_str());
+    recovered += report();
+    if (status != 0) {
+      *message = "cannot open the configuration database in " + folder_ +
+                 (status == kEngineInUse ? ": it is in use by another program" : " (status " + std::to_string(status) + ")");
+      if (!recovered.empty()) *message += ": " + recovered;
+      if (status != kEngineInUse) calls_.close();
+      return false;
+    }
+    started_ = calls_.start_routines();
+    calls_.close();
+    if (started_ || round > 0 || !calls_.check_next_open) break;
+    // The database opened, but the routines cannot read it: it is checked as after an unclean
+    // end, and its newest good backup restored when it is damaged.
+    calls_.check_next_open();
+  }
+  if (!started_) {
+    *message = "the configuration database in " + folder_ + " could not be prepared";
+    if (!recovered.empty()) *message += ": " + recovered;
     return false;
   }
-  started_ = calls_.start_routines();
-  calls_.close();
-  if (!started_) *message = "the configuration database in " + folder_ + " could not be prepared";
-  return started_;
+  if (note) *note = recovered;
+  return true;
 }
 
 void set_request_database(RequestDatabase* database) { g_database = database; }

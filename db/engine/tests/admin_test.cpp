@@ -21,6 +21,7 @@
 #include "admin.h"
 #include "admin_test_support.h"
 #include "dbv/recaccess.h"
+#include "recstore/recstore.h"
 #include "dbx_schema.h"
 #include "netdb/dictionary.h"
 #include "platform/bytes.h"
@@ -821,6 +822,62 @@ TEST_F(Admin, DamagedRunFilesAfterAnUncleanEndComeBackFromTheBackupAndAreReporte
   EXPECT_EQ(events[1].texts.at(1), "dbx.d01");
   EXPECT_EQ(events[2].texts.at(1), "dbx.d01");
   EXPECT_NE(events[4].texts.at(1).find("dbx.k01"), std::string::npos);
+  platform::eventlog::testing::reset_eventlog_state();
+}
+
+// A store damaged while the database was closed (no in-use marker: a kill between two uses): the
+// open that fails checks it as after an unclean end and restores the newest backup that passes the
+// check, the older one when the newest is damaged too; with none, the files stay as they were and
+// the event and the report name the run folder and the backups tried.
+TEST_F(Admin, ADamagedStoreWithoutTheMarkerComesBackFromTheNewestGoodBackup) {
+  platform::eventlog::testing::use_memory_log();
+  struct Case {
+    const char* what;
+    int damaged_backups;
+    bool opens, has_5;
+  };
+  for (const Case& c : {Case{"newest good", 0, true, true}, Case{"newest damaged", 1, true, false},
+                        Case{"none good", 2, false, false}}) {
+    SCOPED_TRACE(c.what);
+    close_engine();
+    reset_engine();
+    w_ = base_ + "/" + std::to_string(c.damaged_backups);
+    fs::create_directory(w_);
+    ASSERT_EQ(open_engine(w_), 0u);  // backup 1: the new, empty files
+    ASSERT_EQ(add_record(5), 0);
+    close_engine();
+    ASSERT_EQ(open_engine(w_), 0u);  // backup 2 holds record 5
+    ASSERT_EQ(add_record(6), 0);
+    close_engine();
+    ASSERT_FALSE(exists(run_dir() + "dbfiles_in_use"));
+    write_file(run_dir() + "dbx.d01", std::string(8192, 'x'));
+    for (int b = 2; b > 2 - c.damaged_backups; --b) write_file(backup(b) + "dbx.d01", std::string(8192, 'y'));
+    char report[4096];
+    recstore__recovery_report(report, sizeof report);  // earlier words forgotten
+    EXPECT_EQ(open_engine(w_), c.opens ? 0u : 13u);
+    recstore__recovery_report(report, sizeof report);
+    const std::string words = report;
+    if (c.opens) {
+      EXPECT_EQ(has_record(5), c.has_5);
+      EXPECT_FALSE(has_record(6));
+      EXPECT_NE(words.find("was closed at the end of its last use, but its files dbx.d01"), std::string::npos) << words;
+      EXPECT_NE(words.find("restored from the newest backup that passes the check (" + backup(c.has_5 ? 2 : 1)),
+                std::string::npos)
+          << words;
+      close_engine();
+    } else {
+      EXPECT_EQ(read_file(run_dir() + "dbx.d01"), std::string(8192, 'x'));
+      EXPECT_NE(words.find(run_dir()), std::string::npos) << words;
+      EXPECT_NE(words.find("no backup passes the check (tried: " + backup(2) + ", " + backup(1) + ")"),
+                std::string::npos)
+          << words;
+    }
+  }
+  std::vector<platform::eventlog::Event> events;
+  ASSERT_TRUE(platform::eventlog::log().read_all(&events));
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1].id, RECSTORE_EVENT_RESTORED);
+  EXPECT_EQ(events[2].id, RECSTORE_EVENT_RESTORE_FAILED);
   platform::eventlog::testing::reset_eventlog_state();
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "web/request_db.h"
 
@@ -96,6 +97,37 @@ TEST(RequestDatabase, PreflightStartsOnceAndLeavesItClosed) {
   web::RequestDatabase busy("/db/", held.calls());
   EXPECT_FALSE(busy.preflight(&message));
   EXPECT_NE(message.find("in use by another program"), std::string::npos);
+}
+
+// A database that opens but whose routines cannot start is checked as after an unclean end and
+// tried once more: a recovery that mends it is told as the note; one that cannot, in the message.
+// A database without a check road fails as before.
+TEST(RequestDatabase, PreflightHasADatabaseTheRoutinesCannotReadChecked) {
+  struct Case {
+    const char* what;
+    bool with_check, mended;
+  };
+  for (const Case& c : {Case{"mended", true, true}, Case{"not mended", true, false}, Case{"no check", false, false}}) {
+    SCOPED_TRACE(c.what);
+    int starts = 0, checks = 0;
+    std::string words;
+    web::EngineCalls calls{[](const char*) { return uint32_t(0); }, [] { return uint32_t(0); },
+                           [&] { return ++starts > 1 && checks > 0 && c.mended; }, [] {}};
+    if (c.with_check) {
+      calls.check_next_open = [&] {
+        ++checks;
+        words = c.mended ? "restored from b2" : "no backup passes the check (tried: b2, b1)";
+      };
+      calls.recovery_report = [&] { return std::exchange(words, std::string()); };
+    }
+    web::RequestDatabase db("/db/", calls);
+    std::string message, note;
+    EXPECT_EQ(db.preflight(&message, &note), c.mended);
+    EXPECT_EQ(starts, c.with_check ? 2 : 1);
+    if (c.mended) EXPECT_EQ(note, "restored from b2");
+    if (!c.mended) EXPECT_NE(message.find("could not be prepared"), std::string::npos) << message;
+    if (c.with_check && !c.mended) EXPECT_NE(message.find("tried: b2, b1"), std::string::npos) << message;
+  }
 }
 
 // A request that waits for the database while another holds it gets it as soon as the other's

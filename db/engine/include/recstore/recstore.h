@@ -45,6 +45,17 @@ uint64_t recstore__read_generation(const dbv_client_t* client);
  * Neither frees nor frames: the caller keeps the list and frees the returned answer. */
 void* recstore__user_function_access(void* oplist, dbv_client_t* client, uint32_t* length);
 
+/* Makes the next open check every served database as after an unclean end: a damaged set of
+ * files is restored from the newest backup that passes the check, and reported. For a caller
+ * that finds a database it opened unusable (a failed open checks by itself). */
+void recstore__check_at_next_open(void);
+
+/* The words of the recoveries of damaged databases made since the last call (which backup a set
+ * came back from, or the run folder and the backups tried when none passed), one line each: copied
+ * into `out` (cut to `size` - 1 bytes and NUL-terminated) and forgotten. Returns their length
+ * (0: none). */
+uint32_t recstore__recovery_report(char* out, uint32_t size);
+
 #ifdef __cplusplus
 }
 #endif

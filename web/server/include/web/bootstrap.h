@@ -17,7 +17,8 @@ enum class BootstrapResult { kCreated, kExists, kFailed };
 // Opens (creating from factory defaults when missing) the database, and creates `login` with
 // `password` (a generated one of 16 characters when empty) unless an administrator exists, in
 // the process's language (platform::process_language: German, French, else English).
-// kCreated sets *password_out; kFailed sets *message.
+// kCreated sets *password_out; kFailed sets *message, and so do kCreated and kExists when the
+// database was found damaged and restored from a backup (the recovery's words; "" otherwise).
 BootstrapResult bootstrap_administrator(RequestDatabase& database, const std::string& login, const std::string& password,
                                         std::string* password_out, std::string* message);
 

@@ -28,6 +28,11 @@ struct EngineCalls {
   std::function<bool()> start_routines;
   // Releases what the start set up; called once when the program ends.
   std::function<void()> stop_routines;
+  // Has the next open check the database as after an unclean end (and restore its newest good
+  // backup when it is damaged); and the words of the recoveries made since the last call ("" for
+  // none). Either may be empty.
+  std::function<void()> check_next_open;
+  std::function<std::string()> recovery_report;
 };
 
 // The calls of the engine's views and the offline routines.
@@ -57,8 +62,11 @@ class RequestDatabase {
   // failed open).
   void end_request();
   // Start-up: opens the database (creating a missing one from factory defaults), starts the
-  // routines and closes it again. False with a message when that fails.
-  bool preflight(std::string* message);
+  // routines and closes it again. A database that opens but whose routines cannot start is
+  // checked as after an unclean end and tried once more (a failed open is checked by the engine
+  // itself). False with a message when that fails, naming what the recovery tried; on success
+  // `note` (when given) holds the words of a recovery made ("" for none).
+  bool preflight(std::string* message, std::string* note = nullptr);
 
   const std::string& folder() const { return folder_; }
   int opens_this_request() const { return holder_.load() == std::this_thread::get_id() ? open_count_ : 0; }
