@@ -39,10 +39,10 @@ std::string backup_dir(const dbm_db_version_image& v, const dbm_db_backup_image&
   return recstore__version_dir(text_of(v.version).c_str(), text_of(v.db_path).c_str()) + text_of(b.backup_path) + "/";
 }
 
-bool g_check_all = false;    // the next start checks every served database
+bool g_check_all = false;                 // the next start checks every served database
 bool g_checked[RECSTORE_DATABASES] = {};  // the databases this start has checked
-bool g_damage_found = false;  // the last start found a damaged set
-std::string g_report;         // the words of the recoveries since the report was last taken
+bool g_damage_found = false;              // the last start found a damaged set
+std::string g_report;                     // the words of the recoveries since the report was last taken
 
 std::string joined(const std::vector<std::string>& items) {
   std::string out;
@@ -62,8 +62,7 @@ void report_damaged_files(const std::string& database, const std::string& run_di
   e.severity = restored ? platform::eventlog::Severity::Warning : platform::eventlog::Severity::Error;
   e.id = restored ? RECSTORE_EVENT_RESTORED : RECSTORE_EVENT_RESTORE_FAILED;
   e.texts = {database, names, std::to_string(status)};
-  e.message = "Database " + database + (marked ? " was not closed at the end of its last use and its files "
-                                               : " was closed at the end of its last use, but its files ") +
+  e.message = "Database " + database + (marked ? " was not closed at the end of its last use and its files " : " was closed at the end of its last use, but its files ") +
               names + " in " + run_dir + " failed the integrity check (status " + std::to_string(status) + "); ";
   if (restored)
     e.message += "they were restored from the newest backup that passes the check" +

@@ -29,7 +29,10 @@ using Attempt = web::SessionStore::Attempt;
 using Holder = web::SessionStore::Holder;
 
 struct Step {
-  enum Kind { kGuess, kFlood, kWait, kLogout } kind = kGuess;
+  enum Kind { kGuess,
+              kFlood,
+              kWait,
+              kLogout } kind = kGuess;
   int name = 0;   // kGuess: 0, 1 real ("sue", "bob"), 2, 3 made up; kLogout: 0, 1
   int token = 0;  // kGuess: 0 none, 1 the name's newest token, 2 its oldest, 3 the other real name's
   bool right = false;
@@ -56,7 +59,9 @@ rc::Gen<Step> step_gen() {
   return rc::gen::apply(
       [](int pick, int name, int token, bool right, int names, int each, int seconds) {
         Step s;
-        s.kind = pick < 6 ? Step::kGuess : pick < 8 ? Step::kFlood : pick < 10 ? Step::kWait : Step::kLogout;
+        s.kind = pick < 6 ? Step::kGuess : pick < 8 ? Step::kFlood
+                                       : pick < 10  ? Step::kWait
+                                                    : Step::kLogout;
         s.name = s.kind == Step::kLogout ? name % 2 : name;
         s.token = token;
         s.right = right;
