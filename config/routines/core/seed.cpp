@@ -27,6 +27,9 @@ namespace {
 using platform::put_u16;
 using platform::put_u32;
 
+// The personal telephone-book entries a new system holds across all its users.
+constexpr uint16_t kPersonalEntriesMax = 1000;
+
 // One system record: its size, where its system key lies, and its creating view.
 struct SystemRecord {
   uint16_t size;
@@ -103,7 +106,7 @@ uint32_t seed_system(SeedContext& s, uint32_t* made) {
   put_u16(sonst, DBX__A00114_ANLAGEN_KEY_OFFSET, 1);
   sonst[DBX__A00114_ANL_TYP_OFFSET] = static_cast<uint8_t>(s.system_type);
   // Room for personal telephone-book entries across all users (no entries yet).
-  put_u16(sonst, DBX__A00114_MAX_PERS_ANZAHL_OFFSET, 1000);
+  put_u16(sonst, DBX__A00114_MAX_PERS_ANZAHL_OFFSET, kPersonalEntriesMax);
   if (uint32_t r = dbv001__14_crt_anlage_sonst(sonst, c)) return r;
   ++*made;
   return 0;
@@ -241,6 +244,10 @@ uint32_t seed_user_groups(SeedContext&, uint32_t* made) {
                   "%s", kUserGroups[role - 1]);
     grp[DBX__A24001_GRP_KENNZ_OFFSET] = 3;  // built-in group
     grp[DBX__A24001_KONF_ALLG_OFFSET] = role;
+    // A standard group cannot be changed: its members may keep as many personal telephone-book
+    // entries as the system holds, so that the first administrator can keep a book (a group of
+    // one's own sets a smaller limit).
+    put_u16(grp, DBX__A24001_MAX_PERS_TBUCH_OFFSET, kPersonalEntriesMax);
     // Administrators may configure everything; users their own settings only. Each right has
     // its own value for "active": 4 for voice mail, call distribution, its statistics, the
     // queue application and remote service, 1 for the others.

@@ -209,6 +209,22 @@ TEST_F(PersonalBook, LimitsOfTheGroupAndTheSystemAnswerTheirFlags) {
   EXPECT_EQ(check(1, entry(anna_, "More")), KFGR_PERSTB_SYSTEM_FULL | KFGR_PERSTB_USER_FULL);
 }
 
+// A new system's standard groups cannot be changed, so their own limit must let their members keep
+// entries: the first administrator's book takes them until the system's limit, and the group's
+// limit is one the group check accepts (not above the system's).
+TEST_F(PersonalBook, TheFirstAdministratorsStandardGroupKeepsEntries) {
+  const uint32_t admins = kfgr_usergrp_default_ids_get().value.role1;
+  EXPECT_EQ(check(1, entry(admin_, "One")), 0u);
+  create(entry(admin_, "One"));
+  create(entry(admin_, "Two"));
+  EXPECT_EQ(check(1, entry(admin_, "Three")), 0u);
+  auto group = kfgr__vs_usergrpinfo2_get(admins);
+  ASSERT_EQ(group.ok, 1u);
+  EXPECT_EQ(kfgr__vs_usergrpinfo_check3(admin_, 2, group.value).value & 8u, 0u);
+  set_system_limit(2);
+  EXPECT_EQ(check(1, entry(admin_, "Three")), KFGR_PERSTB_SYSTEM_FULL);
+}
+
 // Filling a book inside one transaction (as an import does): the user's limit holds after every
 // create, after a delete and after an inner scope was undone, and the count is not walked anew
 // for each entry (40,000 entries would otherwise take minutes).
