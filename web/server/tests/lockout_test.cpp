@@ -67,14 +67,17 @@ TEST(LockOut, AFloodOfMadeUpNamesLocksNoRealNameAndTellsNoName) {
 }
 
 // The made-up names' table at its bound makes room by a forgotten count first, then the oldest
-// count that never locked, then the lock that ends first; a real name's count is never the one.
+// count that never locked, then the lock that ends first; a real name's count is never the one,
+// and the real names' table has no such bound: more real names than it holds keep their counts.
 TEST(LockOut, TheMadeUpNamesTableMakesRoomAndNoRealNameGoes) {
   MovedClock clock;
   web::SessionSettings settings;
   settings.name_counts = 3;
   web::SessionStore store(clock.clock(), settings);
-  const Holder real{7, web::md5_hex("pw")};
-  for (int i = 0; i < 4; ++i) store.attempt("real", &real, "", false);
+  std::vector<Holder> real;
+  for (uint32_t uid = 7; uid < 11; ++uid) real.push_back({uid, web::md5_hex("pw")});
+  for (int i = 0; i < 4; ++i)
+    for (const Holder& holder : real) store.attempt("real" + std::to_string(holder.uid), &holder, "", false);
   for (int i = 0; i < 5; ++i) store.attempt("locked", nullptr, "", false);
   for (int i = 0; i < 4; ++i) store.attempt("older", nullptr, "", false);
   clock.advance(1s);
@@ -91,9 +94,12 @@ TEST(LockOut, TheMadeUpNamesTableMakesRoomAndNoRealNameGoes) {
     for (int i = 0; i < 5; ++i) store.attempt(name, nullptr, "", false);
   EXPECT_EQ(store.locked_for("locked", nullptr, ""), 0);
   EXPECT_EQ(store.count_sizes().names, 3u);
-  // The real name kept its four through it all.
-  store.attempt("real", &real, "", false);
-  EXPECT_EQ(store.locked_for("real", &real, ""), 30);
+  // The real names kept their four through it all.
+  for (const Holder& holder : real) {
+    const std::string name = "real" + std::to_string(holder.uid);
+    store.attempt(name, &holder, "", false);
+    EXPECT_EQ(store.locked_for(name, &holder, ""), 30) << name;
+  }
 }
 
 // The first lock's edges, by the injected clock, for a client without a token (its right password
