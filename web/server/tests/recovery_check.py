@@ -4,7 +4,7 @@ the store's data file damaged afterwards: the next start checks it, restores the
 that passes the check and says so on the console and in the event log, then serves the
 administrator kept in it. With the newest backup damaged too, the older one is taken; with no
 good backup the start ends with words naming the run folder and every backup tried, and the
-files stay as they were.
+files stay as they were. The bootstrap's start restores and says so alike.
 
 usage: recovery_check.py <zuzo15> <web root>
 """
@@ -89,7 +89,7 @@ class Server:
         self.proc.wait(timeout=10)
 
 
-def run_case(scratch, what, damaged_backups):
+def run_case(scratch, what, damaged_backups, by_bootstrap=False):
     print('--- ' + what, flush=True)
     db = os.path.join(scratch, what.replace(' ', '-')) + '/'
     events = os.path.join(scratch, what.replace(' ', '-') + '.events')
@@ -116,6 +116,22 @@ def run_case(scratch, what, damaged_backups):
     # The start that restores backs the files up anew (two backups kept): the bytes are kept here.
     good_bytes = read(good[-1] + 'dbx.d01') if good else b''
 
+    if by_bootstrap:
+        # The bootstrap's start checks and restores as the server's does, then finds the
+        # administrator kept in the backup.
+        again = subprocess.run([ZUZO, '/dbpath:' + db, '/bootstrap:admin'], capture_output=True, timeout=120,
+                               env=dict(env, ZUZO_ADMIN_PASSWORD='Other-pw1'))
+        logged = read(events).decode(errors='replace') if os.path.exists(events) else ''
+        said = 'restored from the newest backup that passes the check (%s)' % good[-1]
+        check(again.returncode == 0 and b'an administrator exists already' in again.stdout,
+              'the bootstrap finds the administrator: %s' % again.stdout.decode(errors='replace').strip())
+        check(said in again.stderr.decode(errors='replace').replace('//', '/'), 'the bootstrap says so')
+        check(read(run + 'dbx.d01') == good_bytes, 'the newest good backup is restored: ' + good[-1])
+        check(said in logged.replace('//', '/'), 'the event says so')
+        server = Server(db, env)
+        check(server.port is not None and logs_in(server.port), 'the administrator logs in after it')
+        server.kill()
+        return
     server = Server(db, env)
     logged = read(events) if os.path.exists(events) else b''
     logged = logged.decode(errors='replace')
@@ -152,6 +168,7 @@ def main():
         run_case(scratch, 'store damaged', 0)
         run_case(scratch, 'store and newest backup damaged', 1)
         run_case(scratch, 'store and every backup damaged', 2)
+        run_case(scratch, 'store damaged before a bootstrap', 0, by_bootstrap=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     if failures:
