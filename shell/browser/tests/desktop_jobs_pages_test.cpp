@@ -198,7 +198,7 @@ int shown_time_of_day(const std::vector<std::string>& lines) {
 }
 
 // The clock page open in the window wakes the program about once a second, for its clock's tick,
-// and at most twice: counted over the whole process, every thread, while the window waits in
+// and at most twice (three times in real X windows): counted over the whole process, every thread, while the window waits in
 // Qt's event loop for a few seconds of real time (ZLT_CLOCK_WAKE_SECONDS, 5 by default).
 TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTick) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
@@ -243,12 +243,15 @@ TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTick) {
   std::printf("clock page open %.1f s: %ld wake-ups, %.2f a second;%s\n", elapsed_ms / 1000.0, total, per_second,
               woken.c_str());
   // Its tick once a second (the time field alone painted again), and the end of the span: the
-  // caret of the focused time field stands still, the window's idle look rests under the sheet,
-  // and in real X windows (QTUI_TEST_PLATFORM=xcb) a drawing waits for no answer of the X server
-  // (which woke Qt's X event thread and the GUI thread once more each time). The rest is room
-  // for a stray wake-up or two of a loaded machine; a page drawn whole again on each tick wakes
-  // Qt's painting threads dozens of times a second.
-  EXPECT_LE(per_second, 2.0) << woken;
+  // caret of the focused time field stands still and the window's idle look rests under the
+  // sheet. In real X windows (QTUI_TEST_PLATFORM=xcb) Qt hands the pixels over shared memory
+  // where the server offers it, and its answer that the memory is free again wakes Qt's X event
+  // thread and the GUI thread once more on a tick: up to three a second there. The rest is room
+  // for a stray wake-up of a loaded machine; a page drawn whole again on each tick wakes Qt's
+  // painting threads dozens of times a second.
+  const char* platform = std::getenv("QTUI_TEST_PLATFORM");
+  const bool x_windows = platform && std::string(platform) == "xcb";
+  EXPECT_LE(per_second, x_windows ? 3.0 : 2.0) << woken;
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
