@@ -42,7 +42,9 @@
 #include <QTabBar>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 #include <array>
 #include <charconv>
@@ -140,8 +142,20 @@ class InputTree : public QTreeWidget {
   using QTreeWidget::QTreeWidget;
   std::function<void(QTreeWidgetItem*)> on_click, on_double_click, on_key_select;
   std::function<void(unsigned vk, unsigned mods)> on_key;
+  // The tip of a row the pointer rests on (LVN_GETINFOTIPA); empty: none.
+  std::function<QString(QTreeWidgetItem*)> tip_of;
 
  protected:
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() != QEvent::ToolTip || !tip_of) return QTreeWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = tip_of(itemAt(help->pos()));
+    if (tip.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), tip, viewport());
+    return true;
+  }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) pressed_ = true, doubled_ = false;
     QTreeWidget::mousePressEvent(event);
@@ -437,6 +451,14 @@ QWidget* make_list_view(Control& c, QWidget* parent, const Acts& act) {
     })();
   });
   auto row_of = [t](QTreeWidgetItem* item) { return item ? t->indexOfTopLevelItem(item) : -1; };
+  // A row's tip, asked of the owner when the pointer rests on the row, as the platform's list
+  // asks for it with info tips on.
+  t->tip_of = [control = &c, handle = c.handle(), row_of](QTreeWidgetItem* item) {
+    const int row = row_of(item);
+    if (ui::Window::from_handle(handle) != control || !control->list || row < 0 || row >= control->list->count())
+      return QString();
+    return QString::fromStdString(control->list->info_tip(row));
+  };
   t->on_click = [id, act, row_of](QTreeWidgetItem* item) {
     const int row = row_of(item);
     act([id, row](ui::Window& w) {

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -80,6 +82,7 @@ std::string notify_name(int code) {
     case ui::TCN_SELCHANGE: return "TCN_SELCHANGE";
     case ui::DTN_DATETIMECHANGE: return "DTN_DATETIMECHANGE";
     case ui::IPN_FIELDCHANGED: return "IPN_FIELDCHANGED";
+    case ui::LVN_GETINFOTIPA: return "LVN_GETINFOTIPA";
     default: return "";  // what a list asks of its owner to draw is not the person's
   }
 }
@@ -97,6 +100,10 @@ class Dialog : public ui::Window {
   }
   intptr_t on_notify(int id, const ui::NotifyBase& n) override {
     if (const std::string name = notify_name(n.code); !name.empty()) log_.push_back(std::to_string(id) + " " + name);
+    if (n.code == ui::LVN_GETINFOTIPA) {
+      auto& tip = const_cast<ui::NotifyLabel&>(dynamic_cast<const ui::NotifyLabel&>(n));
+      tip.text = "the note of row " + std::to_string(tip.item);
+    }
     return 0;
   }
 
@@ -271,6 +278,22 @@ TEST_F(FocusNotices, EachNoticeAHandlerWaitsForComesOfAPersonsInput) {
     if (log_ != c.heard) wrong << c.what << ": heard " << show(log_) << ", expected " << show(c.heard) << "\n";
   }
   EXPECT_EQ(wrong.str(), "");
+}
+
+// The pointer resting on a list's row asks the owner for the row's tip (a log dialog's notes),
+// which is shown there; a list without info tips asks nothing.
+TEST_F(FocusNotices, APointerRestingOnAListsRowAsksItsOwnerForTheTip) {
+  auto* list = qobject_cast<QTreeWidget*>(form_.widgets.at(kList));
+  for (const bool tips : {true, false}) {
+    SCOPED_TRACE(tips);
+    dialog_.ctl(kList).list->style.info_tip = tips;
+    log_.clear();
+    const QPoint at = list->visualItemRect(list->topLevelItem(1)).center();
+    QHelpEvent rest(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &rest);
+    EXPECT_EQ(log_, tips ? Log{"1004 LVN_GETINFOTIPA"} : Log{});
+    if (tips) EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text().toStdString() : "", "the note of row 1");
+  }
 }
 
 // The focus going to another window (a box over the dialog, a menu) and coming back moves
