@@ -1436,13 +1436,37 @@ int ModalWindow::grid_colours(int first_column, int last_column) const {
   return static_cast<int>(colours.size());
 }
 
+namespace {
+
+// Where a person clicks field `w` (a check box on its box), and the widget drawn there: `w` or
+// one of its own, or whatever of the window lies over it (an open list).
+std::pair<QWidget*, QPoint> drawn_at_field(QWidget* w) {
+  auto* button = qobject_cast<QAbstractButton*>(w);
+  const QPoint at = button ? click_point(button) : w->rect().center();
+  QWidget* top = w->window();
+  QWidget* drawn = top->childAt(w->mapTo(top, at));
+  if (!drawn) return {w, at};
+  return {drawn, drawn->mapFrom(top, w->mapTo(top, at))};
+}
+
+}  // namespace
+
 bool ModalWindow::click_field(const std::string& name) {
   for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
     if (f.name != name || !w->isEnabled()) continue;
-    auto* button = qobject_cast<QAbstractButton*>(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, button ? click_point(button) : w->rect().center());
+    const auto [drawn, at] = drawn_at_field(w);
+    QTest::mouseClick(drawn, Qt::LeftButton, {}, at);
     QApplication::processEvents();
     return true;
+  }
+  return false;
+}
+
+bool ModalWindow::covered(const std::string& name) const {
+  for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
+    if (f.name != name) continue;
+    QWidget* drawn = drawn_at_field(w).first;
+    return drawn != w && !w->isAncestorOf(drawn);
   }
   return false;
 }

@@ -431,9 +431,9 @@ TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
 }
 
 // The access-code dialog of a trunk group's sheet: while a code is typed, its field offers the
-// free codes in a list right under the field (over the check boxes below, not over the label);
-// the list closes when the focus leaves the field, by Tab or by a click on a check box, and on
-// Escape, which leaves the dialog open.
+// free codes in a list right under the field (not over the label beside it); the list closes
+// when the focus leaves the field, by Tab or by a click on a check box, and on Escape, which
+// leaves the dialog open; then nothing lies over the "Amt" and "QV" boxes.
 TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsFieldIsLeft) {
   zlt::testing::RootWindow root;
   WindowDriver& w = root.window;
@@ -453,7 +453,7 @@ TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsField
   for (const std::string way : {"Tab", "click", "Escape"}) {
     SCOPED_TRACE(way);
     Rows offered, after;
-    bool under = false, still_open = false;
+    bool under = false, still_open = false, trunk_covered = true, tie_line_covered = true;
     w.handle_modal([&](ModalWindow& sheet) {
       const Rows pages = sheet.pages();
       const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
@@ -465,11 +465,13 @@ TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsField
         if (way == "Tab") {
           d.press_key("Tab");
         } else if (way == "click") {
+          EXPECT_FALSE(d.covered("Amt")) << "the click would land on the list";
           EXPECT_TRUE(d.click_field("Amt"));
         } else {
           d.press_key("Escape");
         }
         after = d.open_list();
+        trunk_covered = d.covered("Amt"), tie_line_covered = d.covered("QV");
         still_open = d.open();
         d.press("Abbrechen");
       });
@@ -480,6 +482,8 @@ TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsField
     ASSERT_FALSE(offered.empty()) << "no free codes offered";
     EXPECT_TRUE(under) << "the list stands elsewhere than under its field";
     EXPECT_EQ(after, Rows{});
+    EXPECT_FALSE(trunk_covered) << "something lies over the Amt box";
+    EXPECT_FALSE(tie_line_covered) << "something lies over the QV box";
     EXPECT_TRUE(still_open);
     EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
   }

@@ -162,9 +162,13 @@ class ModalWindow {
   // How many colours that grid paints over that place: one for a place that shows nothing (its
   // background), more where cells show their texts.
   int grid_colours(int first_column, int last_column) const;
-  // Clicks the field fields() names `name` with the mouse (a check box on its box); false when
+  // Clicks the field fields() names `name` with the mouse (a check box on its box), where a
+  // person clicks: on what is drawn at that place, the field or what lies over it; false when
   // there is no such enabled field.
   bool click_field(const std::string& name);
+  // Whether something else of the window (an open list) lies over the place where a person
+  // clicks that field; false when there is no such field.
+  bool covered(const std::string& name) const;
   // The rows of the drop-down list open under a field of the current page (an edit's list of
   // completions), empty when none is open; `under_its_field`, when given, tells whether it stands
   // right under a field of the page.
