@@ -472,6 +472,10 @@ TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsField
         }
         after = d.open_list();
         trunk_covered = d.covered("Amt"), tie_line_covered = d.covered("QV");
+        Rows boxes;
+        for (const ModalWindow::Field& f : d.fields())
+          if (f.name == "Amt" || f.name == "QV") boxes.push_back(f.name);
+        EXPECT_EQ(boxes, (Rows{"Amt", "QV"})) << "the boxes looked at are not on the page";
         still_open = d.open();
         d.press("Abbrechen");
       });
