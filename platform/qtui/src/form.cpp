@@ -18,6 +18,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,7 +42,9 @@
 #include <QTabBar>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 #include <array>
 #include <charconv>
@@ -137,8 +142,20 @@ class InputTree : public QTreeWidget {
   using QTreeWidget::QTreeWidget;
   std::function<void(QTreeWidgetItem*)> on_click, on_double_click, on_key_select;
   std::function<void(unsigned vk, unsigned mods)> on_key;
+  // The tip of a row the pointer rests on (LVN_GETINFOTIPA); empty: none.
+  std::function<QString(QTreeWidgetItem*)> tip_of;
 
  protected:
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() != QEvent::ToolTip || !tip_of) return QTreeWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = tip_of(itemAt(help->pos()));
+    if (tip.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), tip, viewport());
+    return true;
+  }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) pressed_ = true, doubled_ = false;
     QTreeWidget::mousePressEvent(event);
@@ -434,6 +451,14 @@ QWidget* make_list_view(Control& c, QWidget* parent, const Acts& act) {
     })();
   });
   auto row_of = [t](QTreeWidgetItem* item) { return item ? t->indexOfTopLevelItem(item) : -1; };
+  // A row's tip, asked of the owner when the pointer rests on the row, as the platform's list
+  // asks for it with info tips on.
+  t->tip_of = [control = &c, handle = c.handle(), row_of](QTreeWidgetItem* item) {
+    const int row = row_of(item);
+    if (ui::Window::from_handle(handle) != control || !control->list || row < 0 || row >= control->list->count())
+      return QString();
+    return QString::fromStdString(control->list->info_tip(row));
+  };
   t->on_click = [id, act, row_of](QTreeWidgetItem* item) {
     const int row = row_of(item);
     act([id, row](ui::Window& w) {
@@ -890,6 +915,111 @@ void give_access_letters(ui::Window& window, Form& form, const std::vector<std::
 
 }  // namespace
 
+namespace {
+
+// While the form is drawn from the model (sync_form, focus_first_field), the focus moves that
+// come of it (a field hidden or greyed hands the focus on) are told to the window once the
+// drawing is over, not inside it.
+int drawing_depth = 0;
+struct Drawing {
+  Drawing() { ++drawing_depth; }
+  ~Drawing() { --drawing_depth; }
+  Drawing(const Drawing&) = delete;
+  Drawing& operator=(const Drawing&) = delete;
+};
+
+// Tells the window where the focus is among its controls, as the platform's controls tell their
+// dialog: the focus moving into a control, from one to another or out of them to another widget
+// of the same window (a sheet's button, another page) goes to the model's set_focus, which raises
+// the kill-focus of the control left and the set-focus of the one entered (EN_, CBN_, NM_KILLFOCUS
+// and SETFOCUS by kind). The focus leaving for another window (a box over this one, a menu, a
+// drop-down list) moves nothing, as the window keeps its focused control. A control's completion
+// list closes when the focus leaves the control, and Escape in the control closes it (the window
+// keeps its Escape for when no list is open).
+class FocusWatch : public QObject {
+ public:
+  FocusWatch(ui::Window& window, const Form& form, ActionRunner run)
+      : QObject(form.root), window_(&window), handle_(window.handle()), root_(form.root), run_(std::move(run)) {
+    for (const auto& [id, w] : form.widgets) ids_[w] = id;
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::KeyPress) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !root_->isAncestorOf(w)) return false;
+    if (type == QEvent::KeyPress) return escape_closes_list(w, static_cast<QKeyEvent*>(event));
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    // Another window took the keys (a box, a menu, a drop-down list): the window's focus stays.
+    if (type == QEvent::FocusOut && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)) return false;
+    const bool person = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                        reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason ||
+                        reason == Qt::ActiveWindowFocusReason;
+    if (person && drawing_depth == 0) {
+      tell();
+    } else if (!pending_) {
+      pending_ = true;
+      QMetaObject::invokeMethod(
+          this, [this] {
+            pending_ = false;
+            tell();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  // The control whose widget is `w` or holds it; 0 for none.
+  int control_of(QWidget* w) const {
+    for (; w && w != root_; w = w->parentWidget())
+      if (const auto found = ids_.find(w); found != ids_.end()) return found->second;
+    return 0;
+  }
+
+  // Tells the window where the focus is now, when that is not where the window has it.
+  void tell() {
+    if (ui::Window::from_handle(handle_) != window_) return;  // the window has gone
+    QWidget* now = QApplication::focusWidget();
+    if (!now) return;
+    const int target = control_of(now);
+    // Outside the window's controls: in another window nothing moved for this one.
+    if (target == 0 && now->window() != root_->window()) return;
+    const int left = window_->focus();
+    if (target == left || (target && !window_->find(target))) return;
+    ui::Window* window = window_;
+    run_([window, target, left] {
+      window->set_focus(target);
+      if (Control* c = window->find(left); c && c->popup.visible && window->focus() != left) c->popup.visible = false;
+    });
+  }
+
+  // Escape in a control whose completion list is open closes the list and is spent.
+  bool escape_closes_list(QWidget* w, QKeyEvent* key) {
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+    if (ui::Window::from_handle(handle_) != window_) return false;
+    const int id = control_of(w);
+    const Control* c = id ? window_->find(id) : nullptr;
+    if (!c || !c->popup.visible) return false;
+    ui::Window* window = window_;
+    run_([window, id] {
+      if (Control* open = window->find(id)) open->popup.visible = false;
+    });
+    return true;
+  }
+
+  ui::Window* window_;
+  ui::Handle handle_;
+  QWidget* root_;
+  ActionRunner run_;
+  std::map<QWidget*, int> ids_;
+  bool pending_ = false;
+};
+
+}  // namespace
+
 QString caption_of(const Control& c, const Form& form) {
   const auto given = form.letters.find(c.id());
   if (given == form.letters.end() || marks_letter(c.text)) return QString::fromStdString(c.text);
@@ -989,6 +1119,7 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
   }
   give_access_letters(window, form, reserved);
   sync_form(window, form);
+  if (run) new FocusWatch(window, form, run);
   return form;
 }
 
@@ -1012,6 +1143,7 @@ std::vector<std::string> cut_headers(QTreeView* view) {
 }
 
 bool focus_first_field(ui::Window& window, Form& form) {
+  const Drawing drawing;
   auto takes_focus = [&](int id) -> QWidget* {
     const Control* c = window.find(id);
     auto at = form.widgets.find(id);
@@ -1224,6 +1356,7 @@ void sync_list_box(ui::Window& window, const Control& c, QListWidget* l) {
 }  // namespace
 
 void sync_form(ui::Window& window, Form& form) {
+  const Drawing drawing;
   auto any_visible = [&](const std::vector<int>& ids) {
     return std::any_of(ids.begin(), ids.end(), [&](int id) {
       const Control* c = window.find(id);
@@ -1417,6 +1550,34 @@ void sync_form(ui::Window& window, Form& form) {
 
 namespace {
 
+// Keeps a control's popup list directly under the control as the control is laid out or moves
+// (a list shown while its dialog is being made would otherwise stay where the control stood
+// before the layout placed it: over the label beside it).
+class PopupPlace : public QObject {
+ public:
+  PopupPlace(QListWidget* list, QWidget* anchor, QWidget* root) : QObject(list), list_(list), anchor_(anchor), root_(root) {
+    anchor->installEventFilter(this);
+  }
+  // Puts the list under the control, as wide as the control or as `need`, whichever is wider.
+  void place(int need, int height) {
+    need_ = need;
+    const QPoint below = anchor_->mapTo(root_, QPoint(0, anchor_->height()));
+    list_->setGeometry(below.x(), below.y(), std::max(anchor_->width(), need_), height);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) place(need_, list_->height());
+    return false;
+  }
+
+ private:
+  QListWidget* list_;
+  QWidget* anchor_;
+  QWidget* root_;
+  int need_ = 0;
+};
+
 // A frameless list directly under control `anchor`, as wide as the control (wider when a row
 // needs it) and as high as its shown rows.
 void sync_popup(const Control& c, QWidget* anchor, Form& form) {
@@ -1437,6 +1598,7 @@ void sync_popup(const Control& c, QWidget* anchor, Form& form) {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setUniformItemSizes(true);
+    list->setProperty("place", QVariant::fromValue(static_cast<void*>(new PopupPlace(list, anchor, form.root))));
     form.popups[c.id()] = list;
   } else {
     list = static_cast<QListWidget*>(found->second);
@@ -1449,10 +1611,8 @@ void sync_popup(const Control& c, QWidget* anchor, Form& form) {
   const int row_height = std::max(list->sizeHintForRow(0), list->fontMetrics().height());
   const int frame = 2 * list->frameWidth();
   const int scroll = count > shown ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-  int width = anchor->width();
-  if (count > 0) width = std::max(width, list->sizeHintForColumn(0) + frame + scroll);
-  const QPoint below = anchor->mapTo(form.root, QPoint(0, anchor->height()));
-  list->setGeometry(below.x(), below.y(), width, shown * row_height + frame);
+  const int need = count > 0 ? list->sizeHintForColumn(0) + frame + scroll : 0;
+  static_cast<PopupPlace*>(list->property("place").value<void*>())->place(need, shown * row_height + frame);
   if (c.popup.selected >= 0 && c.popup.selected < count)
     list->setCurrentRow(c.popup.selected);
   else

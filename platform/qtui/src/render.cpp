@@ -75,20 +75,10 @@ bool keep_freed_memory() {
   return true;
 }
 
-// In X windows Qt hands a window's new pixels to the X server through a shared memory segment,
-// and before it paints over a part it handed before it waits for the server to be done with it: a
-// round trip on every paint, which wakes the GUI thread and Qt's X event thread once more each
-// time (a page's clock ticking in its window, a caret blinking). The pixels go over the X
-// connection instead, which needs no wait. A person's own QT_XCB_NO_MITSHM is left as it is.
-bool draw_over_the_x_connection() {
-  ::setenv("QT_XCB_NO_MITSHM", "1", 0);
-  return true;
-}
-
 }  // namespace
 
 Application::Application(int& argc, char** argv)
-    : impl_((keep_freed_memory(), draw_over_the_x_connection(), std::make_unique<Impl>(argc, argv))) {
+    : impl_((keep_freed_memory(), std::make_unique<Impl>(argc, argv))) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPointSize(8);

@@ -18,6 +18,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTableView>
+#include <QCryptographicHash>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QDir>
@@ -53,6 +56,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -1362,6 +1366,128 @@ bool ModalWindow::click_cell(int row, int column) {
 std::string ModalWindow::cell_text(int row, int column) const {
   QTableView* grid = grid_of(static_cast<QWidget*>(widget_));
   return grid ? grid->model()->index(row, column).data().toString().toStdString() : std::string();
+}
+
+bool ModalWindow::scroll_grid(const std::string& how) {
+  QTableView* grid = grid_of(static_cast<QWidget*>(widget_));
+  if (!grid) return false;
+  QScrollBar* bar = grid->horizontalScrollBar();
+  const int before = bar->value();
+  if (how == "bar") {
+    // A click on the bar right of its handle: a page to the right.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum(), option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep(), option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    const QRect page = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, bar);
+    if (page.isEmpty()) return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, page.center());
+  } else if (how == "keys") {
+    // Right from the current cell until the grid scrolls (or forty cells on).
+    for (int i = 0; i < 40 && bar->value() == before; ++i) {
+      QTest::keyClick(key_target(static_cast<QWidget*>(widget_)), Qt::Key_Right);
+      QApplication::processEvents();
+    }
+  } else {
+    return false;
+  }
+  QApplication::processEvents();
+  return bar->value() > before;
+}
+
+namespace {
+
+// What the first visible grid of the modal paints over the place its columns first..last take
+// while it is not scrolled (a null picture without a grid).
+QImage grid_strip(QWidget* modal, int first_column, int last_column) {
+  QTableView* grid = grid_of(modal);
+  if (!grid) return {};
+  QApplication::processEvents();
+  int left = 0, width = 0;
+  for (int c = 0; c < grid->model()->columnCount() && c <= last_column; ++c) {
+    if (grid->isColumnHidden(c)) continue;
+    (c < first_column ? left : width) += grid->columnWidth(c);
+  }
+  const QRect area = grid->viewport()->geometry();
+  const QRect strip(area.x() + left, area.y(), std::min(width, area.width() - left), area.height());
+  if (strip.width() <= 0) return {};
+  return grid->grab(strip).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+std::string ModalWindow::grid_picture(int first_column, int last_column) const {
+  const QImage picture = grid_strip(static_cast<QWidget*>(widget_), first_column, last_column);
+  if (picture.isNull()) return "";
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (int y = 0; y < picture.height(); ++y)
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(picture.constScanLine(y)), picture.width() * 4));
+  return hash.result().toHex().toStdString();
+}
+
+int ModalWindow::grid_colours(int first_column, int last_column) const {
+  const QImage picture = grid_strip(static_cast<QWidget*>(widget_), first_column, last_column);
+  std::set<QRgb> colours;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
+  return static_cast<int>(colours.size());
+}
+
+namespace {
+
+// Where a person clicks field `w` (a check box on its box), and the widget drawn there: `w` or
+// one of its own, or whatever of the window lies over it (an open list).
+std::pair<QWidget*, QPoint> drawn_at_field(QWidget* w) {
+  auto* button = qobject_cast<QAbstractButton*>(w);
+  const QPoint at = button ? click_point(button) : w->rect().center();
+  QWidget* top = w->window();
+  QWidget* drawn = top->childAt(w->mapTo(top, at));
+  if (!drawn) return {w, at};
+  return {drawn, drawn->mapFrom(top, w->mapTo(top, at))};
+}
+
+}  // namespace
+
+bool ModalWindow::click_field(const std::string& name) {
+  for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
+    if (f.name != name || !w->isEnabled()) continue;
+    const auto [drawn, at] = drawn_at_field(w);
+    QTest::mouseClick(drawn, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
+bool ModalWindow::covered(const std::string& name) const {
+  for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
+    if (f.name != name) continue;
+    QWidget* drawn = drawn_at_field(w).first;
+    return drawn != w && !w->isAncestorOf(drawn);
+  }
+  return false;
+}
+
+std::vector<std::string> ModalWindow::open_list(bool* under_its_field) const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QApplication::processEvents();
+  for (QListWidget* list : current_page_of(modal)->findChildren<QListWidget*>()) {
+    if (!list->objectName().startsWith(QStringLiteral("popup-")) || !list->isVisible()) continue;
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+    if (under_its_field) {
+      // Right under one of the page's line fields, its left edge at the field's.
+      *under_its_field = false;
+      for (QLineEdit* e : list->parentWidget()->findChildren<QLineEdit*>())
+        if (shown(e, modal) && e->mapTo(list->parentWidget(), QPoint(0, e->height())) == list->pos()) *under_its_field = true;
+    }
+    return rows;
+  }
+  if (under_its_field) *under_its_field = false;
+  return {};
 }
 
 void FrameDriver::open_menu_during_wait(const std::string& popup) {

@@ -187,4 +187,42 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
   EXPECT_EQ(stored_charge_destination(3), unsigned{VS_ANRUFVARZIELART_AUSL});  // read by a second session
 }
 
+// The grid's three frozen columns (the call's own columns beside the row headers) stay
+// where they are and in sight when the person scrolls the variants to the right, by the scroll
+// bar or by the keys; the variants' columns move under them.
+TEST_F(CallVariantsBrowserTest, TheFrozenColumnsStayPutWhenTheGridScrollsRight) {
+  InGerman german;
+  BrowserApp app;
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Anrufverteilung"});
+  ASSERT_NE(browser, nullptr);
+  use_drawing_host();
+  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+  for (const std::string how : {"bar", "keys"}) {
+    SCOPED_TRACE(how);
+    std::string frozen, frozen_after, variants, variants_after;
+    bool scrolled = false;
+    int last_frozen_colours = 0;
+    window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+      if (how == "keys") ASSERT_TRUE(w.click_cell(2, 4));
+      frozen = w.grid_picture(0, 3);
+      variants = w.grid_picture(4, 6);
+      scrolled = w.scroll_grid(how);
+      frozen_after = w.grid_picture(0, 3);
+      last_frozen_colours = w.grid_colours(3, 3);
+      variants_after = w.grid_picture(4, 6);
+      w.press_sheet("cancel");
+    });
+    const std::vector<std::string> rows = window.list_rows();
+    ASSERT_GT(rows.size(), 1u);
+    ASSERT_TRUE(window.context_menu(rows[1], "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+    ASSERT_TRUE(scrolled) << "the grid has room to scroll right";
+    ASSERT_FALSE(frozen.empty());
+    EXPECT_EQ(frozen_after, frozen) << "the frozen columns moved or went";
+    EXPECT_GT(last_frozen_colours, 2) << "the last frozen column shows nothing";
+    EXPECT_NE(variants_after, variants) << "the variants did not scroll";
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+}
+
 }  // namespace

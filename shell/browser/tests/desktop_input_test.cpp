@@ -430,6 +430,117 @@ TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// The access-code dialog of a trunk group's sheet: while a code is typed, its field offers the
+// free codes in a list right under the field (not over the label beside it); the list closes
+// when the focus leaves the field, by Tab or by a click on a check box, and on Escape, which
+// leaves the dialog open; then nothing lies over the "Amt" and "QV" boxes.
+TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsFieldIsLeft) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  open_module(w);
+  if (HasFatalFailure()) return;
+  w.handle_modal([](ModalWindow& m) {
+    ASSERT_TRUE(next_to_rows(m));
+    ASSERT_FALSE(m.list_rows().empty());
+    ASSERT_TRUE(m.click_list_row(m.list_rows().front()));
+    ASSERT_TRUE(next_to_finish(m));
+    EXPECT_TRUE(m.press_sheet("finish"));
+  });
+  ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
+  for (int i = 0; i < 3; ++i) w.press_key("Backspace");
+  ASSERT_TRUE(w.double_click_list_row("Extern")) << ::testing::PrintToString(w.list_rows());
+  ASSERT_TRUE(w.double_click_list_row("Bündel")) << ::testing::PrintToString(w.list_rows());
+  for (const std::string way : {"Tab", "click", "Escape"}) {
+    SCOPED_TRACE(way);
+    Rows offered, after;
+    bool under = false, still_open = false, trunk_covered = true, tie_line_covered = true;
+    w.handle_modal([&](ModalWindow& sheet) {
+      const Rows pages = sheet.pages();
+      const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
+      ASSERT_NE(codes, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(sheet.select_page(static_cast<int>(codes - pages.begin())));
+      w.handle_modal([&](ModalWindow& d) {
+        ASSERT_TRUE(d.type_field("Kennzahl", "7")) << ::testing::PrintToString(d.page_lines());
+        offered = d.open_list(&under);
+        if (way == "Tab") {
+          d.press_key("Tab");
+        } else if (way == "click") {
+          EXPECT_FALSE(d.covered("Amt")) << "the click would land on the list";
+          EXPECT_TRUE(d.click_field("Amt"));
+        } else {
+          d.press_key("Escape");
+        }
+        after = d.open_list();
+        trunk_covered = d.covered("Amt"), tie_line_covered = d.covered("QV");
+        Rows boxes;
+        for (const ModalWindow::Field& f : d.fields())
+          if (f.name == "Amt" || f.name == "QV") boxes.push_back(f.name);
+        EXPECT_EQ(boxes, (Rows{"Amt", "QV"})) << "the boxes looked at are not on the page";
+        still_open = d.open();
+        d.press("Abbrechen");
+      });
+      ASSERT_TRUE(sheet.press("Hinzufügen"));
+      sheet.press_sheet("cancel");
+    });
+    ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
+    ASSERT_FALSE(offered.empty()) << "no free codes offered";
+    EXPECT_TRUE(under) << "the list stands elsewhere than under its field";
+    EXPECT_EQ(after, Rows{});
+    EXPECT_FALSE(trunk_covered) << "something lies over the Amt box";
+    EXPECT_FALSE(tie_line_covered) << "something lies over the QV box";
+    EXPECT_TRUE(still_open);
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  }
+}
+
+// The central charge page's pulse times: 10 or 7 seconds typed are shown as 30 (what is
+// stored) as soon as the field is left, by Tab or by a click into the other time; OK stores 30.
+TEST_F(DesktopInputTest, APulseTimeBelowThirtySecondsShowsThirtyWhenItsFieldIsLeft) {
+  zlt::testing::in_offline_session<telvo::ITelvo10>(database(), [](telvo::ITelvo10* server) {
+    vs_geballg2_t* record = nullptr;
+    ASSERT_EQ(server->geballg2_get(&record), platform::com::S_OK);
+    vs_geballg2_t recording = *record;
+    platform::com::CoTaskMemFree(record);
+    recording.gebtyp = static_cast<vs_gebtyp_t>(4);  // call data recording: the pulse times count
+    vs_bool_t* ok = nullptr;
+    ASSERT_EQ(server->geballg2_set(&recording, &ok), platform::com::S_OK);
+    platform::com::CoTaskMemFree(ok);
+  });
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  ASSERT_TRUE(w.double_click_list_row("Offline system"));
+  ASSERT_TRUE(w.double_click_list_row("Verbindungsdaten")) << ::testing::PrintToString(w.list_rows());
+  ASSERT_TRUE(w.double_click_list_row("Gesprächsdatenerfassung")) << ::testing::PrintToString(w.list_rows());
+  const std::string outgoing = "Zeit pro Gebührenimpuls gehend:", incoming = "Zeit pro Gebührenimpuls kommend:";
+  auto shown = [](const ModalWindow& m, const std::string& name) {
+    for (const ModalWindow::Field& f : m.fields())
+      if (f.name == name) return f.value;
+    return "(no field " + name + ")";
+  };
+  std::string after_tab, after_click;
+  w.handle_modal([&](ModalWindow& m) {
+    ASSERT_TRUE(m.type_field(outgoing, "10")) << ::testing::PrintToString(m.fields().size());
+    ASSERT_TRUE(m.press_key("Tab"));
+    after_tab = shown(m, outgoing);
+    ASSERT_TRUE(m.type_field(incoming, "7"));
+    ASSERT_TRUE(m.click_field(outgoing));
+    after_click = shown(m, incoming);
+    m.press_sheet("ok");
+  });
+  ASSERT_TRUE(w.context_menu("Ausdruck ab:", "Eigenschaften"))
+      << ::testing::PrintToString(w.list_rows()) << ::testing::PrintToString(w.last_menu());
+  EXPECT_EQ(after_tab, "30");
+  EXPECT_EQ(after_click, "30");
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  zlt::testing::in_offline_session<telvo::ITelvo10>(database(), [](telvo::ITelvo10* server) {
+    vs_gebzentral2_t* record = nullptr;
+    ASSERT_EQ(server->gebzentral2_get(&record), platform::com::S_OK);
+    EXPECT_EQ(record->intervallgeh, 30u);
+    EXPECT_EQ(record->intervallkom, 30u);
+    platform::com::CoTaskMemFree(record);
+  });
+}
+
 // In the catalogue, on a system and on a folder, the keys do what the row's menu does: Alt+Enter
 // opens its properties and Delete asks before it removes (answered No: nothing goes), also
 // after a rename was begun and cancelled.

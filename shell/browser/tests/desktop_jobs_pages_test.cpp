@@ -198,7 +198,7 @@ int shown_time_of_day(const std::vector<std::string>& lines) {
 }
 
 // The clock page open in the window wakes the program about once a second, for its clock's tick,
-// and at most twice: counted over the whole process, every thread, while the window waits in
+// and at most twice (three times a tick in real X windows): counted over the whole process, every thread, while the window waits in
 // Qt's event loop for a few seconds of real time (ZLT_CLOCK_WAKE_SECONDS, 5 by default).
 TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTick) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
@@ -211,6 +211,7 @@ TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTick) {
   const int seconds = seconds_text ? std::max(1, std::atoi(seconds_text)) : 5;
   std::map<std::string, long> before, after;
   int64_t elapsed_ms = 0;
+  int ticks = 0;  // the seconds the page's clock moved on over the span
   window.handle_modal([&](ModalWindow& w) {
     const std::vector<std::string> pages = w.pages();
     const auto clock = std::find(pages.begin(), pages.end(), "Uhr");
@@ -227,6 +228,7 @@ TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTick) {
     const int shown_last = shown_time_of_day(w.page_lines());
     ASSERT_GE(shown_first, 0) << ::testing::PrintToString(w.page_lines());
     const int moved = (shown_last - shown_first + 86400) % 86400;
+    ticks = moved;
     EXPECT_NEAR(moved * 1000.0, static_cast<double>(elapsed_ms), 2000.0) << ::testing::PrintToString(w.page_lines());
     EXPECT_TRUE(w.press_sheet("cancel"));
   });
@@ -240,15 +242,23 @@ TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTick) {
     if (n) woken += " " + thread + ":" + std::to_string(n);
   }
   const double per_second = total * 1000.0 / std::max<int64_t>(elapsed_ms, 1);
-  std::printf("clock page open %.1f s: %ld wake-ups, %.2f a second;%s\n", elapsed_ms / 1000.0, total, per_second,
-              woken.c_str());
+  std::printf("clock page open %.1f s, %d ticks: %ld wake-ups, %.2f a second;%s\n", elapsed_ms / 1000.0, ticks, total,
+              per_second, woken.c_str());
   // Its tick once a second (the time field alone painted again), and the end of the span: the
-  // caret of the focused time field stands still, the window's idle look rests under the sheet,
-  // and in real X windows (QTUI_TEST_PLATFORM=xcb) a drawing waits for no answer of the X server
-  // (which woke Qt's X event thread and the GUI thread once more each time). The rest is room
-  // for a stray wake-up or two of a loaded machine; a page drawn whole again on each tick wakes
-  // Qt's painting threads dozens of times a second.
-  EXPECT_LE(per_second, 2.0) << woken;
+  // caret of the focused time field stands still and the window's idle look rests under the
+  // sheet. In real X windows (QTUI_TEST_PLATFORM=xcb) Qt hands the pixels over shared memory
+  // where the server offers it, and its answer that the memory is free again wakes Qt's X event
+  // thread and the GUI thread once more on a tick: three a tick there, counted by the ticks the
+  // page showed (a span of a few seconds holds one tick more or less than its seconds), and the
+  // span's own end and a stray wake-up of a loaded machine. Offscreen the rest up to two a
+  // second is that room. A page drawn whole again on each tick wakes Qt's painting threads
+  // dozens of times a second.
+  const char* platform = std::getenv("QTUI_TEST_PLATFORM");
+  if (platform && std::string(platform) == "xcb") {
+    EXPECT_LE(total, 3L * std::max(ticks, 1) + 2) << woken;
+  } else {
+    EXPECT_LE(per_second, 2.0) << woken;
+  }
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 

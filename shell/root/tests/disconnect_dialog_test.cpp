@@ -3,15 +3,18 @@
 #include "frvtop/disconnect_dialog.h"
 
 #include <cstring>
+#include <string>
 
 #include "core_fixture.h"
 #include "frvtools/enumtexts.h"
 #include "frvtools/options.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/test_support.h"
+#include "frvtop_res.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
 #include "ui/dialog.h"
+#include "ui/resources.h"
 #include "ui/scripted_host.h"
 
 namespace frvtools_test {
@@ -19,6 +22,17 @@ namespace {
 
 namespace reg = platform::registry;
 namespace ui = platform::ui;
+
+constexpr int kDisconnectDialog = 261;
+
+// The caption the module's table gives control `id` of the disconnect dialog, in the interface
+// language.
+std::string table_caption(int id) {
+  for (const ui::ControlRes& c : frvtop_resources().controls_of(kDisconnectDialog))
+    if (c.id == id) return c.text.in(ui::language());
+  ADD_FAILURE() << "the disconnect dialog has no control " << id;
+  return {};
+}
 
 class DisconnectDialogTest : public CoreTest {
  protected:
@@ -136,7 +150,7 @@ TEST_F(DisconnectDialogTest, OlderSystemsAndNoSystemGetNoLog) {
     ui::HostScope scope(host);
     host.expect_dialog(261, [](ui::Dialog& d) {
       for (int id : {268, 265, 224, 266, 256, 267, 245}) EXPECT_FALSE(d.is_enabled(id)) << id;
-      EXPECT_EQ(d.text(ui::IDOK), "&Disconnect");
+      EXPECT_EQ(d.text(ui::IDOK), table_caption(ui::IDOK));
       d.click(ui::IDOK);
     });
     EXPECT_EQ(dialog_->DoModalEx(0, system, true, false, 0), S_OK);

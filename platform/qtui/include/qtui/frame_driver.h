@@ -151,6 +151,28 @@ class ModalWindow {
   bool click_cell(int row, int column);
   // The text that cell of that grid shows; "" when there is no grid.
   std::string cell_text(int row, int column) const;
+  // Scrolls the first visible grid of the current page to the right as a person does: "bar" a
+  // click on its horizontal scroll bar right of the handle, "keys" Right from the current cell
+  // until it scrolls. Whether it scrolled.
+  bool scroll_grid(const std::string& how);
+  // A fingerprint of what that grid paints over the place its columns first_column..last_column
+  // take while it is not scrolled (column 0 is the grid's own), frozen panes included; "" when
+  // there is no grid. The same picture gives the same text.
+  std::string grid_picture(int first_column, int last_column) const;
+  // How many colours that grid paints over that place: one for a place that shows nothing (its
+  // background), more where cells show their texts.
+  int grid_colours(int first_column, int last_column) const;
+  // Clicks the field fields() names `name` with the mouse (a check box on its box), where a
+  // person clicks: on what is drawn at that place, the field or what lies over it; false when
+  // there is no such enabled field.
+  bool click_field(const std::string& name);
+  // Whether something else of the window (an open list) lies over the place where a person
+  // clicks that field; false when there is no such field.
+  bool covered(const std::string& name) const;
+  // The rows of the drop-down list open under a field of the current page (an edit's list of
+  // completions), empty when none is open; `under_its_field`, when given, tells whether it stands
+  // right under a field of the page.
+  std::vector<std::string> open_list(bool* under_its_field = nullptr) const;
   // What a field's balloon says it refused now ("" when none).
   std::string refusal() const;
   // How often the fields' refusals have beeped in this process so far.
