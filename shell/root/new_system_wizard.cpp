@@ -257,9 +257,7 @@ class ImportPage : public WizardPage {
 // before the number was stored name it, by its dialling code; 0 for neither.
 uint32_t CountryNumber(uint32_t given) {
   static constexpr std::pair<uint32_t, uint32_t> kDialling[] = {
-      {49, 1},  {44, 2},  {41, 3},  {34, 4},  {33, 5},  {39, 6},  {32, 8},  {31, 9},
-      {420, 10}, {43, 11}, {45, 12}, {421, 13}, {358, 14}, {36, 15}, {48, 16}, {375, 17},
-      {372, 18}, {371, 19}, {370, 20}, {380, 21}, {47, 22}, {46, 24}, {886, 25}};
+      {49, 1}, {44, 2}, {41, 3}, {34, 4}, {33, 5}, {39, 6}, {32, 8}, {31, 9}, {420, 10}, {43, 11}, {45, 12}, {421, 13}, {358, 14}, {36, 15}, {48, 16}, {375, 17}, {372, 18}, {371, 19}, {370, 20}, {380, 21}, {47, 22}, {46, 24}, {886, 25}};
   if (given >= 1 && given <= 25) return given;
   for (const auto& [dialling, number] : kDialling)
     if (given == dialling) return number;

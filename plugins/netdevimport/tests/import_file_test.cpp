@@ -126,8 +126,9 @@ TEST_F(ImportFileTest, TheLogNamesEveryLineByItsNumber) {
   ImportResult twice;
   ParseImportText("1;10\n2;11\n3;10\n4;\n5;", context, twice);
   EXPECT_EQ(twice.entries.size(), 4u);
-  EXPECT_EQ(twice.log, "10\r\n11\r\nError in line 3: call number 10 is already given in line 1\r\n"
-                       "No number specified\r\nNo number specified\r\n");
+  EXPECT_EQ(twice.log,
+            "10\r\n11\r\nError in line 3: call number 10 is already given in line 1\r\n"
+            "No number specified\r\nNo number specified\r\n");
   ImportResult empty;
   ParseImportText("", context, empty);
   EXPECT_EQ(empty.lines + empty.errors + empty.entries.size(), 0u);
