@@ -13,10 +13,8 @@ struct Reason {
 
 // Reasons that depend on what was being done.
 constexpr Reason kWriting[] = {
-    {EACCES, {"writing there is not allowed (read-only)", "dort darf nicht geschrieben werden (schreibgeschützt)",
-              "l'écriture n'y est pas permise (lecture seule)"}},
-    {EPERM, {"writing there is not allowed (read-only)", "dort darf nicht geschrieben werden (schreibgeschützt)",
-             "l'écriture n'y est pas permise (lecture seule)"}},
+    {EACCES, {"writing there is not allowed (read-only)", "dort darf nicht geschrieben werden (schreibgeschützt)", "l'écriture n'y est pas permise (lecture seule)"}},
+    {EPERM, {"writing there is not allowed (read-only)", "dort darf nicht geschrieben werden (schreibgeschützt)", "l'écriture n'y est pas permise (lecture seule)"}},
     {ENOENT, {"its folder does not exist", "der Ordner existiert nicht", "son dossier n'existe pas"}},
 };
 constexpr Reason kReading[] = {
@@ -27,8 +25,7 @@ constexpr Reason kReading[] = {
 constexpr Reason kAlways[] = {
     {EROFS, {"the drive is read-only", "das Laufwerk ist schreibgeschützt", "le lecteur est en lecture seule"}},
     {ENOSPC, {"the disk is full", "der Datenträger ist voll", "le disque est plein"}},
-    {EDQUOT, {"the disk is full (the user's quota is used up)", "der Datenträger ist voll (das Kontingent des Benutzers ist erschöpft)",
-              "le disque est plein (le quota de l'utilisateur est épuisé)"}},
+    {EDQUOT, {"the disk is full (the user's quota is used up)", "der Datenträger ist voll (das Kontingent des Benutzers ist erschöpft)", "le disque est plein (le quota de l'utilisateur est épuisé)"}},
     {EFBIG, {"the file would be larger than allowed", "die Datei würde größer als erlaubt", "le fichier dépasserait la taille permise"}},
     {EISDIR, {"it is a folder, not a file", "ist ein Ordner, keine Datei", "c'est un dossier, pas un fichier"}},
     {ENXIO, {"nobody is reading the pipe", "niemand liest aus der Pipe", "personne ne lit le tube"}},

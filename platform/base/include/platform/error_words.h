@@ -11,7 +11,8 @@ namespace platform {
 
 // What was being done with the file: the same number can mean something else for each (ENOENT
 // reading: the file is not there; writing: its folder is not there).
-enum class FileUse { Read, Write };
+enum class FileUse { Read,
+                     Write };
 
 // The reason for the system error number `error`, in `language`, without a full stop; an
 // unknown number is named as "system error <n>".
