@@ -3,12 +3,16 @@
 // loads, the export written whole or, when a write fails, not at all, and entries made and
 // changed on the entry page.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "directory.h"
 #include "entry_page.h"
 #include "frvtools/server_choice.h"
+#include "frvtools/testing/full_disk.h"
 #include "platform/atomic_file.h"
 #include "platform/registry/test_support.h"
 #include "record_values.h"
@@ -323,6 +328,106 @@ TEST_F(BookWizardTest, TheExportIsWrittenWholeOrLeavesTheOldFile) {
 // The book read as the import page reads it.
 void ReadTheBook(ITelvo* telvo, const std::function<void(std::span<const vs_tbeinfo_t>)>& take) {
   ReadBookBatches(telvo, take);
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// The export where it cannot write: each failure named in words (a read-only folder, a full
+// disk, a missing folder, a pipe nobody reads), the run ended as interrupted and nothing half
+// written; a folder as name is refused on the file page and never offered as a file to replace.
+TEST_F(BookWizardTest, AFailedExportNamesItsReasonAndLeavesNothing) {
+  std::vector<vs_tbeinfo_t> entries = {Entry("A", "11"), Entry("B", "12")};
+  const auto export_to = [&](const std::string& file, const std::string& message) {
+    std::string result;
+    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      sheet.active_page()->type(IDC_PATH, file);
+      host.expect_message(message, ui::IDOK);
+      if (std::filesystem::is_directory(file)) {  // refused on the file page
+        EXPECT_FALSE(sheet.press(ui::SheetButton::Next));
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+        return;
+      }
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      result = sheet.active_page()->text(IDC_RESULT);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+    RunExportWizard(0, [&] { return entries; });
+    EXPECT_EQ(host.pending(), 0u);
+    return result;
+  };
+  const auto cannot = [](const std::string& file, const char* reason) {
+    return "The telephone book cannot be written to \"" + file + "\": " + reason + ".";
+  };
+  if (frvtools::testing::in_full_disk_child()) {
+    const std::string full = frvtools::testing::full_disk("disk");
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(export_to(full + "/book.csv", cannot(full + "/book.csv", "the disk is full")),
+              "The export was interrupted because a failure occured.");
+    EXPECT_EQ(FilesIn(full), (std::set<std::string>{"filler"}));
+    return;
+  }
+  struct Row {
+    const char* what;
+    std::string folder, file, message;
+  };
+  const std::string read_only = dir + "/read-only", pipe = dir + "/pipe", folder = dir + "/folder";
+  for (const std::string& d : {read_only, pipe, folder}) std::filesystem::create_directory(d);
+  std::filesystem::create_directory(folder + "/book.csv");
+  ASSERT_EQ(::mkfifo((pipe + "/book.csv").c_str(), 0600), 0);
+  std::filesystem::permissions(read_only, std::filesystem::perms(0500));
+  std::vector<Row> rows = {
+      {"a missing folder", dir, dir + "/missing/book.csv", cannot(dir + "/missing/book.csv", "its folder does not exist")},
+      {"a pipe nobody reads", pipe, pipe + "/book.csv", cannot(pipe + "/book.csv", "nobody is reading the pipe")},
+      {"a folder as name", folder, folder + "/book.csv",
+       "\"" + folder + "/book.csv\" is a folder. Enter the name of a file."},
+  };
+  if (::geteuid() != 0)  // the administrator writes into a read-only folder
+    rows.push_back({"a read-only folder", read_only, read_only + "/book.csv",
+                    cannot(read_only + "/book.csv", "writing there is not allowed (read-only)")});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::set<std::string> before = FilesIn(r.folder);
+    const std::string result = export_to(r.file, r.message);
+    if (!std::filesystem::is_directory(r.file)) EXPECT_EQ(result, "The export was interrupted because a failure occured.");
+    EXPECT_EQ(FilesIn(r.folder), before);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe + "/book.csv"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/book.csv"));
+  std::filesystem::permissions(read_only, std::filesystem::perms(0700));
+
+  // A pipe with its reader gets the book (small enough for the pipe's buffer, read once written).
+  {
+    const std::string fifo = pipe + "/book.csv";
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      sheet.active_page()->type(IDC_PATH, fifo);  // nothing to replace: not asked
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      EXPECT_EQ(sheet.active_page()->text(IDC_RESULT), "Telephone book successfully exported.");
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+    RunExportWizard(0, [&] { return entries; });
+    std::string got(4096, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    EXPECT_EQ(got, FormatBookLine(entries[0], UserBookSeparator(), UserBookTexts()) +
+                       FormatBookLine(entries[1], UserBookSeparator(), UserBookTexts()));
+  }
+
+  // A full disk, made in a namespace of a child run of this test.
+  const std::string disks = dir + "/disks";
+  std::filesystem::create_directory(disks);
+  const auto child = frvtools::testing::run_in_full_disk_child(disks);
+  if (!child) GTEST_SKIP() << "no user and mount namespaces here: the full-disk row did not run";
+  EXPECT_EQ(child->status, 0) << child->output;
 }
 
 // Steps `job` to its end: a step says it has ended exactly when the import has.
