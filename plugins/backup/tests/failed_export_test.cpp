@@ -1,5 +1,5 @@
 // The offline export where it cannot write: each failure named in words on the wizard (a
-// read-only folder, a full disk, a missing folder, a folder as name, a pipe nobody reads, a work
+// read-only folder or drive, a full disk, a missing folder, a folder as name, a pipe nobody reads, a work
 // folder that cannot be made), the run failed and nothing half written; and the archive written
 // a piece at a time either whole or not at all, whatever piece a failure meets.
 #include <gtest/gtest.h>
@@ -90,6 +90,11 @@ TEST_F(FailedExportTest, EachFailureNamesItsReasonAndLeavesNothing) {
     ASSERT_FALSE(full.empty());
     EXPECT_EQ(run(full + "/x.qyb", cannot(full + "/x.qyb", "the disk is full")), com::E_FAIL);
     EXPECT_EQ(files_in(full), (std::set<std::string>{"filler"}));
+    // A read-only drive refuses everyone, the administrator too.
+    const std::string read_only = frvtools::testing::read_only_disk("read-only");
+    ASSERT_FALSE(read_only.empty());
+    EXPECT_EQ(run(read_only + "/x.qyb", cannot(read_only + "/x.qyb", "the drive is read-only")), com::E_FAIL);
+    EXPECT_EQ(files_in(read_only), std::set<std::string>{});
     const std::string work = frvtools::testing::full_disk("work", 3);  // room for the work folder, not its data
     ASSERT_FALSE(work.empty());
     ::setenv("TMPDIR", work.c_str(), 1);
@@ -129,11 +134,11 @@ TEST_F(FailedExportTest, EachFailureNamesItsReasonAndLeavesNothing) {
   ASSERT_EQ(::stat((pipe + "/x.qyb").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
-  // A full disk, made in a namespace of a child run of this test.
+  // A full disk and a read-only drive, made in a namespace of a child run of this test.
   const std::string disks = dir_ + "/disks";
   ASSERT_EQ(::mkdir(disks.c_str(), 0700), 0);
   const auto child = frvtools::testing::run_in_full_disk_child(disks);
-  if (!child) GTEST_SKIP() << "no user and mount namespaces here: the full-disk rows did not run";
+  if (!child) GTEST_SKIP() << "no user and mount namespaces here: the full-disk and read-only-drive rows did not run";
   EXPECT_EQ(child->status, 0) << child->output;
 }
 

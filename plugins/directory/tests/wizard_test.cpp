@@ -337,7 +337,7 @@ std::set<std::string> FilesIn(const std::string& folder) {
   return out;
 }
 
-// The export where it cannot write: each failure named in words (a read-only folder, a full
+// The export where it cannot write: each failure named in words (a read-only folder or drive, a full
 // disk, a missing folder, a pipe nobody reads), the run ended as interrupted and nothing half
 // written; a folder as name is refused on the file page and never offered as a file to replace.
 TEST_F(BookWizardTest, AFailedExportNamesItsReasonAndLeavesNothing) {
@@ -370,6 +370,12 @@ TEST_F(BookWizardTest, AFailedExportNamesItsReasonAndLeavesNothing) {
     EXPECT_EQ(export_to(full + "/book.csv", cannot(full + "/book.csv", "the disk is full")),
               "The export was interrupted because a failure occured.");
     EXPECT_EQ(FilesIn(full), (std::set<std::string>{"filler"}));
+    // A read-only drive refuses everyone, the administrator too.
+    const std::string read_only = frvtools::testing::read_only_disk("read-only");
+    ASSERT_FALSE(read_only.empty());
+    EXPECT_EQ(export_to(read_only + "/book.csv", cannot(read_only + "/book.csv", "the drive is read-only")),
+              "The export was interrupted because a failure occured.");
+    EXPECT_EQ(FilesIn(read_only), std::set<std::string>{});
     return;
   }
   struct Row {
@@ -422,11 +428,11 @@ TEST_F(BookWizardTest, AFailedExportNamesItsReasonAndLeavesNothing) {
                        FormatBookLine(entries[1], UserBookSeparator(), UserBookTexts()));
   }
 
-  // A full disk, made in a namespace of a child run of this test.
+  // A full disk and a read-only drive, made in a namespace of a child run of this test.
   const std::string disks = dir + "/disks";
   std::filesystem::create_directory(disks);
   const auto child = frvtools::testing::run_in_full_disk_child(disks);
-  if (!child) GTEST_SKIP() << "no user and mount namespaces here: the full-disk row did not run";
+  if (!child) GTEST_SKIP() << "no user and mount namespaces here: the full-disk and read-only-drive rows did not run";
   EXPECT_EQ(child->status, 0) << child->output;
 }
 

@@ -1,7 +1,7 @@
 // A full disk for tests of writes that fail, without changing the machine: the test's own program
 // runs the test again in a child inside a new user and mount namespace (`unshare -rm`), where a
-// tmpfs of a few KiB is mounted over a folder of the test and filled to its last byte. Only that
-// child sees the mount; it ends with the child.
+// tmpfs of a few KiB is mounted over a folder of the test and filled to its last byte (or mounted
+// read-only). Only that child sees the mount; it ends with the child.
 //
 //   TEST_F(Suite, Case) {
 //     if (!frvtools::testing::in_full_disk_child()) {
@@ -120,6 +120,21 @@ inline std::string full_disk(const std::string& name, unsigned inodes = 64) {
   while (::write(fd, block.data(), 1) > 0) {
   }
   ::close(fd);
+  return disk;
+}
+
+// In the child: a folder `name` in the test's folder made a read-only drive (an empty tmpfs
+// mounted read-only), or "" when it cannot be made (the test fails). Unlike a folder of mode 0500
+// it refuses the administrator's writes too.
+inline std::string read_only_disk(const std::string& name) {
+  const char* folder = std::getenv(kFullDiskFolder);
+  if (!folder) return {};
+  const std::string disk = std::string(folder) + "/" + name;
+  ::mkdir(disk.c_str(), 0700);
+  if (::mount("none", disk.c_str(), "tmpfs", MS_RDONLY, "size=16k,mode=0700") != 0) {
+    ADD_FAILURE() << "cannot mount a read-only tmpfs on " << disk << ": " << std::strerror(errno);
+    return {};
+  }
   return disk;
 }
 
