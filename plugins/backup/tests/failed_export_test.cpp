@@ -58,7 +58,8 @@ class FailedExportTest : public BackupTest {
   }
   // Runs the export onto `file`: the message it shows (expected to hold `message`) and its result.
   HRESULT run(const std::string& file, const std::string& message) {
-    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& w) {
+    const bool german = ui::language() == ui::Lang::De;
+    host.expect_sheet(german ? "Export-Assistent" : "Export Wizard", [&](ui::PropertySheet& w) {
       ASSERT_TRUE(w.press(ui::SheetButton::Next));
       ASSERT_TRUE(w.press(ui::SheetButton::Next));
       w.page(2).type(212, "Export");
@@ -67,7 +68,8 @@ class FailedExportTest : public BackupTest {
       host.advance(100);
       host.advance(100);
       ASSERT_TRUE(w.press(ui::SheetButton::Next));
-      EXPECT_EQ(w.page(4).text(204), "The export was not completed successfully.");
+      EXPECT_EQ(w.page(4).text(204), german ? "Der Export wurde nicht erfolgreich abgeschlossen."
+                                            : "The export was not completed successfully.");
       EXPECT_TRUE(w.press(ui::SheetButton::Finish));
     });
     com::ComPtr<Ferovan::IFrvBackupWizard> wizard;
@@ -130,6 +132,12 @@ TEST_F(FailedExportTest, EachFailureNamesItsReasonAndLeavesNothing) {
     EXPECT_EQ(run(r.file, cannot(r.file, r.reason)), com::E_FAIL);
     EXPECT_EQ(files_in(r.folder), before);
   }
+  // In a German window the words are German, the reason's too.
+  ui::set_language(ui::Lang::De);
+  const std::string missing = rows_dir + "/missing/x.qyb";
+  EXPECT_EQ(run(missing, "Die Sicherungsdatei „" + missing + "“ kann nicht erstellt werden: der Ordner existiert nicht."),
+            com::E_FAIL);
+  ui::set_language(ui::Lang::En);
   struct stat st {};
   ASSERT_EQ(::stat((pipe + "/x.qyb").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -344,7 +344,7 @@ TEST_F(BookWizardTest, AFailedExportNamesItsReasonAndLeavesNothing) {
   std::vector<vs_tbeinfo_t> entries = {Entry("A", "11"), Entry("B", "12")};
   const auto export_to = [&](const std::string& file, const std::string& message) {
     std::string result;
-    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
+    host.expect_sheet(ui::language() == ui::Lang::De ? "Export-Assistent" : "Export Wizard", [&](ui::PropertySheet& sheet) {
       ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
       sheet.active_page()->type(IDC_PATH, file);
       host.expect_message(message, ui::IDOK);
@@ -403,6 +403,12 @@ TEST_F(BookWizardTest, AFailedExportNamesItsReasonAndLeavesNothing) {
     if (!std::filesystem::is_directory(r.file)) EXPECT_EQ(result, "The export was interrupted because a failure occured.");
     EXPECT_EQ(FilesIn(r.folder), before);
   }
+  // In a German window the words are German, the reason's too.
+  ui::set_language(ui::Lang::De);
+  EXPECT_EQ(export_to(dir + "/missing/book.csv", "Das Telefonbuch kann nicht nach „" + dir +
+                                                     "/missing/book.csv“ geschrieben werden: der Ordner existiert nicht."),
+            "Der Export wurde wegen eines Fehlers abgebrochen.");
+  ui::set_language(std::nullopt);
   EXPECT_TRUE(std::filesystem::is_fifo(pipe + "/book.csv"));
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/book.csv"));
   std::filesystem::permissions(read_only, std::filesystem::perms(0700));
