@@ -55,15 +55,23 @@ class NoPipeSignal {
   sigset_t pipe_{}, before_{};
 };
 
-WriteEnd fail(const char* what, const std::string& path, int error) {
+// A failed step: traced, its error number kept for the caller's words.
+WriteEnd fail(const char* what, const std::string& path, int error, int* kept) {
   platform::trace(trace_channel(), 1, "cannot %s %s: %s", what, path.c_str(), std::strerror(error));
+  if (kept) *kept = error;
+  return WriteEnd::Failed;
+}
+
+WriteEnd fail(const platform::AtomicFile& file, int* kept) {
+  platform::trace(trace_channel(), 1, "%s", file.status().message.c_str());
+  if (kept) *kept = file.status().error;
   return WriteEnd::Failed;
 }
 
 // One piece into a pipe or device opened without blocking: waits while its reader holds it
 // back, asking `stop` meanwhile.
 WriteEnd write_through(int fd, const char* data, size_t size, const std::string& target,
-                       const std::function<bool()>& stop) {
+                       const std::function<bool()>& stop, int* error) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n > 0) {
@@ -72,10 +80,10 @@ WriteEnd write_through(int fd, const char* data, size_t size, const std::string&
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return fail("write", target, errno);
+    if (n < 0 && errno != EAGAIN) return fail("write", target, errno, error);
     if (stop()) return WriteEnd::Stopped;
     pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, kWaitMs) < 0 && errno != EINTR) return fail("wait for", target, errno);
+    if (::poll(&p, 1, kWaitMs) < 0 && errno != EINTR) return fail("wait for", target, errno, error);
   }
   return WriteEnd::Written;
 }
@@ -83,10 +91,11 @@ WriteEnd write_through(int fd, const char* data, size_t size, const std::string&
 }  // namespace
 
 WriteEnd WriteInPieces(const std::string& source, const std::string& target, const std::function<bool()>& stop,
-                       const std::function<void(uint64_t, uint64_t)>& report) {
+                       const std::function<void(uint64_t, uint64_t)>& report, int* error) {
+  if (error) *error = 0;
   Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat from {};
-  if (in.fd < 0 || ::fstat(in.fd, &from) != 0) return fail("read", source, errno);
+  if (in.fd < 0 || ::fstat(in.fd, &from) != 0) return fail("read", source, errno, error);
   const uint64_t total = static_cast<uint64_t>(from.st_size);
 
   struct stat there {};
@@ -99,10 +108,11 @@ WriteEnd WriteInPieces(const std::string& source, const std::string& target, con
     no_signal.emplace();
     // Without blocking: a pipe nobody reads fails at once (ENXIO) instead of hanging the job.
     out.fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (out.fd < 0) return fail("open", target, errno);
+    if (out.fd < 0) return fail("open", target, errno, error);
+  } else if (exists && S_ISDIR(there.st_mode)) {
+    return fail("replace", target, EISDIR, error);  // a folder is no file to replace
   } else if (!file.open(target, exists && S_ISREG(there.st_mode) ? there.st_mode & 07777 : 0600)) {
-    platform::trace(trace_channel(), 1, "%s", file.status().message.c_str());
-    return WriteEnd::Failed;
+    return fail(file, error);
   }
 
   std::vector<char> piece(kPiece);
@@ -110,26 +120,24 @@ WriteEnd WriteInPieces(const std::string& source, const std::string& target, con
   for (;;) {
     const ssize_t n = ::read(in.fd, piece.data(), piece.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("read", source, errno);
+    if (n < 0) return fail("read", source, errno, error);
     if (n == 0) break;
     if (stop()) return WriteEnd::Stopped;  // the temporary file goes with `file`
     if (through) {
-      if (const WriteEnd end = write_through(out.fd, piece.data(), static_cast<size_t>(n), target, stop);
+      if (const WriteEnd end = write_through(out.fd, piece.data(), static_cast<size_t>(n), target, stop, error);
           end != WriteEnd::Written)
         return end;
     } else if (!file.write(piece.data(), static_cast<size_t>(n))) {
-      platform::trace(trace_channel(), 1, "%s", file.status().message.c_str());
-      return WriteEnd::Failed;
+      return fail(file, error);
     }
     written += static_cast<uint64_t>(n);
     if (report) report(written, total);
   }
   if (through) {
     const int fd = std::exchange(out.fd, -1);
-    if (::close(fd) != 0) return fail("write", target, errno);
+    if (::close(fd) != 0) return fail("write", target, errno, error);
   } else if (!file.commit()) {
-    platform::trace(trace_channel(), 1, "%s", file.status().message.c_str());
-    return WriteEnd::Failed;
+    return fail(file, error);
   }
   return WriteEnd::Written;
 }

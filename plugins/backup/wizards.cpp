@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "frvtools/system.h"
 #include "frvtools/validators.h"
 #include "frvtools/zip.h"
+#include "platform/error_words.h"
 #include <strings.h>
 #include "ui/host.h"
 #include "ui/list_control.h"
@@ -457,8 +459,14 @@ class BakProgressPage final : public ProgressPage {
   // stops it at the next piece and leaves that file as it was. A Cancel after the last piece
   // comes too late: the file is written, and the page says so.
   bool Export(Ferovan::WorkerContext& w) {
+    // A work folder that cannot be made fails the run at once, in its own words.
+    const auto no_work_folder = [&](int error) {
+      w.Error(FailureText(4102, "", error), text_of(IDS_APP_TITLE));
+      return false;
+    };
     char folder[260] = {};
-    if (com::FAILED(FrvCreateTempDirectory(folder))) return false;
+    errno = 0;
+    if (com::FAILED(FrvCreateTempDirectory(folder))) return no_work_folder(errno);
     TempFolder temp{folder};
     com::ComPtr<com::IUnknown> object;
     HRESULT hr = com::CoCreateInstance(FrvGetBestTelvoDatabaseCLSID(), nullptr, com::CLSCTX_ALL, com::IUnknown::iid,
@@ -471,7 +479,7 @@ class BakProgressPage final : public ProgressPage {
     if (com::FAILED(FrvGetDatabasePath(path))) return false;
     frvtools::check_call(init->SetDatabasePath(com::utf8_to_utf16(path).c_str()));
     const std::string work = std::string(folder) + "/data";
-    if (::mkdir(work.c_str(), 0700) != 0) return false;
+    if (::mkdir(work.c_str(), 0700) != 0) return no_work_folder(errno);
     vs_backuplabel_t label = s_.info.backuplabel;
     vs_backupcomment_t comment = s_.info.backupcomment;
     vs_userinfo_t creator = s_.info.creator;
@@ -499,17 +507,37 @@ class BakProgressPage final : public ProgressPage {
       w.Error(text_of(168), text_of(IDS_APP_TITLE));
       return false;
     }
+    int error = 0;
     const WriteEnd end = WriteInPieces(
         packed, s_.file, [&w] { return w.CancelRequested(); },
         [this](uint64_t written, uint64_t total) {
           Report(static_cast<uint32_t>(written * 1000 / std::max<uint64_t>(total, 1)), 1000);
-        });
+        },
+        &error);
     if (end == WriteEnd::Failed) {
-      w.Error(text_of(168), text_of(IDS_APP_TITLE));
+      w.Error(FailureText(4101, s_.file, error), text_of(IDS_APP_TITLE));
       return false;
     }
     stopped_ = end == WriteEnd::Stopped;
     return true;
+  }
+
+  // The words of a failed step: string `id` with the file for "%1" and the reason for "%2" (or,
+  // without a file, for "%1"), in the window's language.
+  static std::string FailureText(int id, const std::string& file, int error) {
+    const std::string reason = platform::error_reason(error ? error : EIO, static_cast<platform::Language>(ui::language()),
+                                                      platform::FileUse::Write);
+    std::string text = text_of(id);
+    const auto put = [&](const char* mark, const std::string& insert) {
+      if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, insert);
+    };
+    if (file.empty()) {
+      put("%1", reason);
+    } else {
+      put("%2", reason);
+      put("%1", file);
+    }
+    return text;
   }
 
   // Adds the offline system's country, language and starting number to the description, so that

@@ -19,9 +19,12 @@ constexpr size_t kFields = 8;
 
 std::string Bounded(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
-void Store(char* field, size_t width, std::string_view text) {
+// Copies a field that fits its place (the rest zero); a longer one is refused in `pattern`'s words.
+std::optional<std::string> Store(char* field, size_t width, std::string_view text, const std::string& pattern) {
   std::memset(field, 0, width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
+  if (text.size() > width) return LogText(pattern, std::string(text), std::to_string(width));
+  std::memcpy(field, text.data(), text.size());
+  return std::nullopt;
 }
 
 bool NeedsQuotes(std::string_view text, char separator) {
@@ -174,12 +177,12 @@ std::optional<std::string> ParseBookLine(std::string_view line, char separator, 
 
   if (f[0].empty()) return texts.log.no_name;
   if (f[0][0] == '"') return texts.log.quoted_name;
-  Store(e.tbename.tbename, kNameWidth, f[0]);
+  if (auto error = Store(e.tbename.tbename, kNameWidth, f[0], texts.log.long_name)) return error;
   e.tbemask |= 0x0004;
   if (f.size() < 2) return std::nullopt;
 
   if (f[1].empty()) return texts.log.no_number;
-  Store(e.tbedialnr.tbedialnr, kNumberWidth, f[1]);
+  if (auto error = Store(e.tbedialnr.tbedialnr, kNumberWidth, f[1], texts.log.long_number)) return error;
   e.tbemask |= 0x0008;
   if (f.size() < 3) return std::nullopt;
 
@@ -197,7 +200,7 @@ std::optional<std::string> ParseBookLine(std::string_view line, char separator, 
   if (f.size() < 4) return std::nullopt;
 
   if (!f[3].empty()) {
-    Store(e.tbebelkz.tlnrnr, kCodeWidth, f[3]);
+    if (auto error = Store(e.tbebelkz.tlnrnr, kCodeWidth, f[3], texts.log.long_code)) return error;
     e.tbemask |= 0x0080;
   }
   if (f.size() < 5) return std::nullopt;
@@ -217,7 +220,7 @@ std::optional<std::string> ParseBookLine(std::string_view line, char separator, 
   if (f.size() < 6) return std::nullopt;
 
   if (!f[5].empty()) {
-    Store(e.tbekw.kw, kSpeedDialWidth, f[5]);
+    if (auto error = Store(e.tbekw.kw, kSpeedDialWidth, f[5], texts.log.long_speed_dial)) return error;
     e.tbemask |= 0x0020;
   }
   if (f.size() < 7) return std::nullopt;

@@ -28,6 +28,11 @@ struct BookLogTexts {
   std::string invalid_group = "invalid group: %1";
   std::string invalid_protocol = "invalid protocol: %1";
   std::string invalid_talk = "invalid talk: %1";
+  // A field longer than its place in the record ("%2" the room) is refused, never cut.
+  std::string long_name = "name longer than %2 characters: %1";
+  std::string long_number = "dial number longer than %2 characters: %1";
+  std::string long_code = "access code longer than %2 characters: %1";
+  std::string long_speed_dial = "speed-dial number longer than %2 characters: %1";
 };
 // `pattern` with "%1" (and "%2") replaced by `first` (and `second`).
 std::string LogText(std::string pattern, const std::string& first, const std::string& second = {});

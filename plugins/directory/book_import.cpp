@@ -3,11 +3,43 @@
 #include "book_file.h"
 
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace frvdirectory {
 
 namespace com = platform::com;
+
+namespace {
+
+std::string HeldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+// The key the book finds an entry by: the number of an internal entry, else the speed-dial
+// number when it has one, else the number and the access code (as the clearing record names it).
+std::string BookKey(const vs_tbeinfo_t& e) {
+  if (e.tbetype == VS_TBETYPE_INTERN || e.tbetype == VS_TBETYPE_TEXT)
+    return "i" + HeldText(e.tbedialnr.tbedialnr, sizeof e.tbedialnr.tbedialnr);
+  if ((e.tbemask & 0x0020) && e.tbekw.kw[0]) return "k" + HeldText(e.tbekw.kw, sizeof e.tbekw.kw);
+  std::string key = "d" + HeldText(e.tbedialnr.tbedialnr, sizeof e.tbedialnr.tbedialnr);
+  key += '\0';
+  key += HeldText(e.tbebelkz.tlnrnr, sizeof e.tbebelkz.tlnrnr);
+  return key;
+}
+
+// The fields the book file carries, as its line writes them (a field the mask lacks is empty or 0).
+auto LineFields(const vs_tbeinfo_t& e) {
+  const auto text = [&](unsigned bit, const char* field, size_t width) {
+    return (e.tbemask & bit) ? HeldText(field, width) : std::string{};
+  };
+  const auto number = [&](unsigned bit, unsigned value) { return (e.tbemask & bit) ? value : 0u; };
+  return std::make_tuple(text(0x0004, e.tbename.tbename, sizeof e.tbename.tbename),
+                         text(0x0008, e.tbedialnr.tbedialnr, sizeof e.tbedialnr.tbedialnr),
+                         number(0x0002, e.tbetype), text(0x0080, e.tbebelkz.tlnrnr, sizeof e.tbebelkz.tlnrnr),
+                         number(0x0040, e.tbekwgrp), text(0x0020, e.tbekw.kw, sizeof e.tbekw.kw),
+                         number(0x0200, e.tbeprot), number(0x0400, e.tbetalk));
+}
+
+}  // namespace
 
 BookImport::BookImport(telvo::ITelvo* telvo, telvo::ITelvoWriteGroup* group, std::vector<vs_tbeinfo_t> entries,
                        ErrorText error_text, Words words, Clock::duration group_time)
@@ -27,42 +59,93 @@ bool BookImport::Keep() {
     grouping_ = false;
     const com::HRESULT hr = group_->EndWriteGroup();
     if (com::FAILED(hr)) {
-      // The group's writes are undone: its entries were not added after all.
+      // The group's writes are undone: its entries were not added or changed after all.
+      const unsigned lost = group_added_ + group_changed_;
       const std::string text = pending_ + "\r\n" + LogText(words_.error, error_text_(hr)) + "\r\n  " +
-                               LogText(words_.not_saved, std::to_string(group_added_)) + "\r\n";
+                               LogText(words_.not_saved, std::to_string(lost)) + "\r\n";
       log_ += text;
       added_ -= group_added_;
-      group_added_ = 0;
+      changed_ -= group_changed_;
+      group_added_ = group_changed_ = 0;
       ++errors_;
       pending_.clear();
       if (on_kept) on_kept(text);
       return false;
     }
   }
-  group_added_ = 0;
-  if (pending_.empty()) return true;
-  log_ += pending_;
-  if (on_kept) on_kept(pending_);
-  pending_.clear();
+  group_added_ = group_changed_ = 0;
+  if (!pending_.empty()) {
+    log_ += pending_;
+    if (on_kept) on_kept(pending_);
+    pending_.clear();
+  }
   return true;
 }
 
 void BookImport::Finish() {
   finished_ = true;
-  const std::string summary = words_.finished + "\r\n  " + LogText(words_.added, std::to_string(added_)) + "\r\n  " +
-                              LogText(words_.rejected, std::to_string(next_ - added_)) + "\r\n";
+  const unsigned rejected = static_cast<unsigned>(next_) - added_ - already_ - changed_;
+  const std::string summary = words_.finished + "\r\n  " + LogText(words_.added, std::to_string(added_)) +
+                              "\r\n  " + LogText(words_.already, std::to_string(already_)) + "\r\n  " +
+                              LogText(words_.changed, std::to_string(changed_)) + "\r\n  " +
+                              LogText(words_.rejected, std::to_string(rejected)) + "\r\n";
   log_ += summary;
   if (on_kept) on_kept(summary);
 }
 
+bool BookImport::ReadHeld() {
+  read_ = true;
+  if (!read_book) return true;
+  try {
+    read_book(telvo_, [&](std::span<const vs_tbeinfo_t> batch) {
+      for (const vs_tbeinfo_t& e : batch) held_[BookKey(e)].push_back(e);
+    });
+  } catch (const com::ComError& e) {
+    pending_ += LogText(words_.error, error_text_(e.error())) + "\r\n";
+    ++errors_;
+    return false;
+  }
+  return true;
+}
+
+void BookImport::Take(const vs_tbeinfo_t& line) {
+  vs_tbeinfo_t entry = line;
+  const std::string name = HeldText(entry.tbename.tbename, sizeof entry.tbename.tbename);
+  std::vector<vs_tbeinfo_t>& same_key = held_[BookKey(entry)];
+  for (const vs_tbeinfo_t& e : same_key)
+    if (LineFields(e) == LineFields(entry)) {
+      pending_ += LogText(words_.already_line, name) + "\r\n";
+      ++already_;
+      return;
+    }
+  const bool change = !same_key.empty();
+  vs_bool_t* done = nullptr;
+  const com::HRESULT hr = change ? telvo_->tbeinfo_set(&entry, &done) : telvo_->tbeinfo_add(&entry, &done);
+  com::CoTaskMemFree(done);
+  if (com::FAILED(hr)) {
+    pending_ += LogText(words_.refused_line, name, error_text_(hr)) + "\r\n";
+    ++errors_;
+    return;
+  }
+  same_key.assign(1, line);  // a later line of the same entry compares with this one
+  pending_ += LogText(change ? words_.changed_line : words_.added_line, name) + "\r\n";
+  ++(change ? changed_ : added_);
+  ++(change ? group_changed_ : group_added_);
+}
+
 bool BookImport::Step(Clock::time_point until) {
   if (finished_) return true;
+  if (!read_ && !entries_.empty() && !ReadHeld()) {
+    Keep();
+    Finish();
+    return true;
+  }
   do {
     if (next_ >= entries_.size()) break;
     if (group_ && !grouping_) {
       const com::HRESULT hr = group_->BeginWriteGroup();
       if (com::FAILED(hr)) {
-        pending_ += "\r\n" + LogText(words_.error, error_text_(hr)) + "\r\n";
+        pending_ += LogText(words_.error, error_text_(hr)) + "\r\n";
         ++errors_;
         Keep();
         Finish();
@@ -71,19 +154,7 @@ bool BookImport::Step(Clock::time_point until) {
       grouping_ = true;
       group_began_ = Clock::now();
     }
-    vs_tbeinfo_t entry = entries_[next_];
-    pending_ += LogText(words_.adding, std::string(entry.tbename.tbename, strnlen(entry.tbename.tbename, 17)));
-    vs_bool_t* done = nullptr;
-    const com::HRESULT hr = telvo_->tbeinfo_add(&entry, &done);
-    com::CoTaskMemFree(done);
-    if (com::SUCCEEDED(hr)) {
-      pending_ += " \r\n";
-      ++added_;
-      ++group_added_;
-    } else {
-      pending_ += "\r\n" + LogText(words_.error, error_text_(hr)) + "\r\n";
-      ++errors_;
-    }
+    Take(entries_[next_]);
     ++next_;
     if (grouping_ && Clock::now() - group_began_ >= group_time_ && !Keep()) {
       Finish();

@@ -1,5 +1,7 @@
-// The import of loaded entries into the system's book, a few at a time: each entry added by its
-// own call (whole or not at all) and its answer logged, the calls' writes made durable in groups
+// The import of loaded entries into the system's book, a few at a time. The book is read first:
+// an entry it already holds as the line gives it is left alone, one it holds under the same key
+// (number, speed-dial number) with other fields is changed, any other is added; each by its own
+// call (whole or not at all) and its outcome logged. The calls' writes are made durable in groups
 // (one commit a second, and at the end) where the service offers write groups. The log holds
 // only what a commit has kept: after a crash it ends where the import's kept part ends.
 #pragma once
@@ -8,7 +10,9 @@
 
 #include <chrono>
 #include <functional>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace frvdirectory {
@@ -16,10 +20,15 @@ namespace frvdirectory {
 // The import's log words (%1 the entry's name, the error's words or a count), in the reader's
 // language.
 struct BookImportWords {
-  std::string adding = "adding %1...";
+  std::string added_line = "%1: added";
+  std::string already_line = "%1: already in the book";
+  std::string changed_line = "%1: changed";
+  std::string refused_line = "%1: refused: %2";
   std::string error = "ERROR: %1";
   std::string finished = "Import finished:";
   std::string added = "%1 entries added";
+  std::string already = "%1 entries already in the book";
+  std::string changed = "%1 entries changed";
   std::string rejected = "%1 entries rejected";
   std::string not_saved = "the last %1 entries were not saved";
 };
@@ -48,9 +57,15 @@ class BookImport {
   const std::string& log() const { return log_; }
   // Called with each part of the log a commit has just kept.
   std::function<void(const std::string&)> on_kept;
+  // Reads the book the entries are compared with, a batch at a time, before the first entry (a
+  // service error thrown as a ComError ends the import in words). None: the book is empty.
+  using BookReader = std::function<void(telvo::ITelvo*, const std::function<void(std::span<const vs_tbeinfo_t>)>&)>;
+  BookReader read_book;
 
   size_t done() const { return next_; }
   unsigned added() const { return added_; }
+  unsigned already() const { return already_; }
+  unsigned changed() const { return changed_; }
   unsigned errors() const { return errors_; }
   bool finished() const { return finished_; }
 
@@ -58,6 +73,10 @@ class BookImport {
   // Ends the open group; false (logged) when its commit failed.
   bool Keep();
   void Finish();
+  // Reads the book the entries are compared with; false (logged) when it cannot be read.
+  bool ReadHeld();
+  // Adds, changes or leaves `entry` as the book holds it; its log line goes to pending_.
+  void Take(const vs_tbeinfo_t& entry);
 
   telvo::ITelvo* telvo_;
   telvo::ITelvoWriteGroup* group_;
@@ -67,10 +86,11 @@ class BookImport {
   Clock::duration group_time_;
   bool grouping_ = false;
   Clock::time_point group_began_{};
-  unsigned group_added_ = 0;
+  unsigned group_added_ = 0, group_changed_ = 0;  // the open group's writes
   size_t next_ = 0;
-  unsigned added_ = 0, errors_ = 0;
-  bool finished_ = false;
+  unsigned added_ = 0, already_ = 0, changed_ = 0, errors_ = 0;
+  bool finished_ = false, read_ = false;
+  std::unordered_map<std::string, std::vector<vs_tbeinfo_t>> held_;  // the book's entries by key
   std::string pending_, log_;
 };
 

@@ -12,7 +12,8 @@ namespace frvdirectory {
 BookTexts UserBookTexts();
 
 // Replaces the file at `path` with one line per entry, with permissions `mode`: the old file
-// stays whole when any write fails.
+// stays whole when any write fails. A pipe or a device at that name is written into (a pipe
+// needs its reader); a folder is refused (EISDIR).
 platform::AtomicWriteStatus WriteBookFile(const std::string& path, std::span<const vs_tbeinfo_t> entries,
                                           char separator, const BookTexts& texts, mode_t mode = 0600);
 

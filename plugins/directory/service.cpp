@@ -79,6 +79,11 @@ void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each) {
 void ReadBookBatches(const std::function<void(std::span<const vs_tbeinfo_t>)>& take) {
   // Both searches in one session: a session's set-up costs as much as hundreds of calls.
   frvtools::TelvoSession session(kSearchTimeout);
+  ReadBookBatches(session.telvo(), take);
+  session.end();
+}
+
+void ReadBookBatches(telvo::ITelvo* telvo, const std::function<void(std::span<const vs_tbeinfo_t>)>& take) {
   {
     vs_tbesearchbyname_arg_t arg{};
     arg.tberetmask = 0x16FF;
@@ -92,7 +97,7 @@ void ReadBookBatches(const std::function<void(std::span<const vs_tbeinfo_t>)>& t
     PointsMet<NamePoint, NameKeyOrder> seen;
     for (;;) {
       frvtools::TaskBlock<vs_tbenamelist_t> list;
-      check_call(session.telvo()->tbesearchbyname(&arg, list.out()));
+      check_call(telvo->tbesearchbyname(&arg, list.out()));
       const unsigned n = list ? CountOf(*list, list->tbenamelistcount) : 0;
       if (n == 0) break;
       take(std::span<const vs_tbeinfo_t>(list->tbeinfo, n));
@@ -112,7 +117,7 @@ void ReadBookBatches(const std::function<void(std::span<const vs_tbeinfo_t>)>& t
   PointsMet<std::string> seen;
   for (;;) {
     frvtools::TaskBlock<vs_tbeinfolist_t> list;
-    check_call(session.telvo()->tbesearchbykw(&arg, list.out()));
+    check_call(telvo->tbesearchbykw(&arg, list.out()));
     const unsigned n = list ? CountOf(*list, list->tbeinfolistcount) : 0;
     if (n == 0) break;
     take(std::span<const vs_tbeinfo_t>(list->tbeinfo, n));
@@ -122,7 +127,6 @@ void ReadBookBatches(const std::function<void(std::span<const vs_tbeinfo_t>)>& t
     arg.tbekw = last.tbekw;
     if (!seen.add(std::string(last.tbekw.kw, strnlen(last.tbekw.kw, 7)))) break;
   }
-  session.end();
 }
 
 vs_tbeinfo_t DeleteKeyOf(const vs_tbeinfo_t& e) {

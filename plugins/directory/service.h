@@ -18,6 +18,8 @@ namespace frvdirectory {
 void ReadBook(const std::function<void(const vs_tbeinfo_t&)>& each);
 // As ReadBook, the entries handed over as each answer brings them (a few at a time, in order).
 void ReadBookBatches(const std::function<void(std::span<const vs_tbeinfo_t>)>& take);
+// As ReadBookBatches, in the open session of `telvo`.
+void ReadBookBatches(telvo::ITelvo* telvo, const std::function<void(std::span<const vs_tbeinfo_t>)>& take);
 
 // The record that names `entry` to tbeinfo_clear: type and number for internal entries (types 2
 // and 4); else type and speed-dial number when it has one; else type, number and access code.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "frvtools/report.h"
 #include "frvtools/service_session.h"
 #include "frvtools/validators.h"
+#include "platform/error_words.h"
 #include "service.h"
 #include "ui/clock.h"
 #include "ui/data_exchange.h"
@@ -126,7 +128,12 @@ class PathPage : public ui::PropertyPage {
       const platform::AtomicWriteStatus status =
           WriteBookFile(path, sheet.entries, UserBookSeparator(), UserBookTexts(), mode);
       if (!status.ok()) {
+        // Why, in words; nothing was written (a file that was there is as it was).
         platform::trace(trace_channel(), 1, "export: %s", status.message.c_str());
+        const std::string reason = platform::error_reason(
+            status.error ? status.error : EIO, static_cast<platform::Language>(ui::language()), platform::FileUse::Write);
+        ui::message_box(handle(), LogText(Load(IDS_EXP_WRITE_FAILED), path, reason), sheet.caption(),
+                        ui::MB_OK | ui::MB_ICONERROR);
         sheet.failed = true;
       }
     }
@@ -289,15 +296,15 @@ class ImportPage : public ui::PropertyPage {
     group_ = session_->as<telvo::ITelvoWriteGroup>();
     // The log's words in the window's language.
     BookImport::Words words;
-    words.adding = Load(259);
-    words.error = Load(260);
-    words.finished = Load(261);
-    words.added = Load(262);
-    words.rejected = Load(263);
-    words.not_saved = Load(264);
+    const std::pair<std::string*, int> texts[] = {
+        {&words.added_line, 259}, {&words.error, 260}, {&words.finished, 261}, {&words.added, 262}, {&words.rejected, 263}, {&words.not_saved, 264}, {&words.already_line, 265}, {&words.changed_line, 266}, {&words.refused_line, 267}, {&words.already, 268}, {&words.changed, 269}};
+    for (const auto& [text, id] : texts) *text = Load(id);
     import_ = std::make_unique<BookImport>(
         session_->telvo(), group_.get(), SheetOf(*this).entries,
         [](com::HRESULT hr) { return WizardProgressStep::ErrorText(FrvComError::from_thread(hr)); }, std::move(words));
+    import_->read_book = [](telvo::ITelvo* telvo, const std::function<void(std::span<const vs_tbeinfo_t>)>& take) {
+      ReadBookBatches(telvo, take);
+    };
   }
 
   std::optional<frvtools::TelvoSession> session_;

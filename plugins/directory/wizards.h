@@ -29,6 +29,7 @@ inline constexpr int IDS_IMP_CAPTION = 240;
 inline constexpr int IDS_IMP_INTERRUPTED = 241;
 inline constexpr int IDS_EXP_CAPTION = 242;
 inline constexpr int IDS_EXP_INTERRUPTED = 243;
+inline constexpr int IDS_EXP_WRITE_FAILED = 244;
 inline constexpr int IDB_IMP_WATERMARK = 235;
 inline constexpr int IDB_IMP_HEADER = 236;
 inline constexpr int IDB_EXP_HEADER = 260;

@@ -37,10 +37,13 @@ std::vector<std::string_view> split(std::string_view line) {
   return fields;
 }
 
+// Copies a field that fits into its place; the rest of the place is zero.
 template <size_t N>
-void copy_cut(char (&to)[N], std::string_view from) {
+bool copy_fitting(char (&to)[N], std::string_view from) {
   std::memset(to, 0, N);
-  std::memcpy(to, from.data(), std::min(N, from.size()));
+  if (from.size() > N) return false;
+  std::memcpy(to, from.data(), from.size());
+  return true;
 }
 
 bool is_zero(const vs_id_t& id) { return std::all_of(std::begin(id.id), std::end(id.id), [](char c) { return !c; }); }
@@ -54,7 +57,16 @@ void log_line(ImportResult& result, const vs_eginfo2_t& entry, const ImportConte
 void take_line(std::string_view line, const ImportContext& context, ImportResult& result) {
   ++result.lines;
   vs_eginfo2_t entry;
-  if (auto error = ParseImportLine(line, context, entry)) {
+  std::optional<std::string> error = ParseImportLine(line, context, entry);
+  if (!error) {
+    // A call number is one device's: the file's second device of a number is refused here.
+    const std::string number(entry.rnr.tlnrnr, strnlen(entry.rnr.tlnrnr, sizeof entry.rnr.tlnrnr));
+    if (!number.empty()) {
+      const auto [first, fresh] = result.numbered.emplace(number, result.lines);
+      if (!fresh) error = LogText(context.texts.same_number, number, std::to_string(first->second));
+    }
+  }
+  if (error) {
     ++result.errors;
     result.log += LogText(context.texts.error_in_line, std::to_string(result.lines), *error) + "\r\n";
     return;
@@ -90,14 +102,16 @@ std::optional<std::string> ParseImportLine(std::string_view line, const ImportCo
   const auto at = [&](size_t i) { return i < fields.size() ? fields[i] : std::optional<std::string_view>(); };
 
   if (auto port = at(0)) {
-    uint32_t value = 0;  // 32 bits, wrapping as the record does
+    uint64_t value = 0;  // the leading digits; a number beyond the record's 32 bits is refused
     for (char c : *port) {
       if (c < '0' || c > '9') break;
-      value = value * 10u + static_cast<uint32_t>(c - '0');
+      value = value * 10u + static_cast<uint64_t>(c - '0');
+      if (value > UINT32_MAX) return LogText(texts.large_port, *port);
     }
-    entry.annr = value;
+    entry.annr = static_cast<uint32_t>(value);
   }
-  if (auto number = at(1)) copy_cut(entry.rnr.tlnrnr, *number);
+  if (auto number = at(1); number && !copy_fitting(entry.rnr.tlnrnr, *number))
+    return LogText(texts.long_number, *number, std::to_string(sizeof entry.rnr.tlnrnr));
   if (auto type = at(2)) {
     const DeviceType* found = nullptr;
     for (const DeviceType& t : kTypes)
@@ -117,7 +131,8 @@ std::optional<std::string> ParseImportLine(std::string_view line, const ImportCo
       return LogText(texts.invalid_mac, text);
     entry.voipinfo.mac = read;
   }
-  if (auto address = at(4)) copy_cut(entry.voipinfo.ipaddr.ipaddr, *address);
+  if (auto address = at(4); address && !copy_fitting(entry.voipinfo.ipaddr.ipaddr, *address))
+    return LogText(texts.long_address, *address, std::to_string(sizeof entry.voipinfo.ipaddr.ipaddr));
   if (auto name = at(5); name && !name->empty()) {
     const vs_ncinfo2_t* found = nullptr;
     for (const vs_ncinfo2_t& nc : context.connections)

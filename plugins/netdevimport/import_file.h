@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace frvnetdevimport {
@@ -28,6 +29,11 @@ struct ImportLogTexts {
   std::string invalid_type = "invalid type: %1";
   std::string invalid_mac = "invalid mac addr: %1";
   std::string invalid_connection = "invalid network connection: %1";
+  // A field longer than its place in the record ("%2" the room) is refused, never cut.
+  std::string long_number = "call number longer than %2 digits: %1";
+  std::string long_address = "IP address longer than %2 characters: %1";
+  std::string large_port = "port number too large: %1";
+  std::string same_number = "call number %1 is already given in line %2";  // a file's second device of a number
   std::string no_number = "No number specified";  // the log line of an entry without a number
 };
 // `pattern` with "%1" (and "%2") replaced by `first` (and `second`), in one pass: an insert
@@ -61,6 +67,7 @@ struct ImportResult {
   unsigned lines = 0;
   unsigned errors = 0;
   std::string log;
+  std::unordered_map<std::string, unsigned> numbered;  // call number -> the line that gave it
 };
 
 // Called after each line with the result so far.

@@ -50,7 +50,7 @@ std::string Load(int id) { return ui::load_string(Module(), id); }
 ImportLogTexts LoadLogTexts() {
   ImportLogTexts t;
   const std::pair<std::string*, int> words[] = {
-      {&t.error_in_line, IDS_ERROR_IN_LINE}, {&t.cannot_load, IDS_CANNOT_LOAD}, {&t.no_connection, IDS_NO_CONNECTION}, {&t.invalid_type, IDS_INVALID_TYPE}, {&t.invalid_mac, IDS_INVALID_MAC}, {&t.invalid_connection, IDS_INVALID_CONNECTION}, {&t.no_number, IDS_NO_NUMBER}};
+      {&t.error_in_line, IDS_ERROR_IN_LINE}, {&t.cannot_load, IDS_CANNOT_LOAD}, {&t.no_connection, IDS_NO_CONNECTION}, {&t.invalid_type, IDS_INVALID_TYPE}, {&t.invalid_mac, IDS_INVALID_MAC}, {&t.invalid_connection, IDS_INVALID_CONNECTION}, {&t.no_number, IDS_NO_NUMBER}, {&t.long_number, IDS_LONG_NUMBER}, {&t.long_address, IDS_LONG_ADDRESS}, {&t.large_port, IDS_LARGE_PORT}, {&t.same_number, IDS_SAME_NUMBER}};
   for (const auto& [text, id] : words)
     if (std::string loaded = Load(id); !loaded.empty()) *text = std::move(loaded);
   return t;

@@ -20,6 +20,7 @@
 #include "frvjournal/eventfile.h"
 #include "frvjournal/export.h"
 #include "frvjournal/test_support.h"
+#include "platform/error_words.h"
 #include "platform/eventlog.h"
 #include "platform/language.h"
 #include "platform/registry/registry.h"
@@ -156,22 +157,6 @@ class FrvEventLog final : public EventLogBase<FrvEventLog> {
 
 // Why a store could not be read, in the process's language (en, de, fr).
 std::string unreadable_reason(const platform::eventlog::ReadFailure& failure) {
-  struct Reason {
-    int error;
-    const char* text[3];
-  };
-  static constexpr Reason kReasons[] = {
-      {EACCES, {"access denied", "Zugriff verweigert", "accès refusé"}},
-      {EPERM, {"access denied", "Zugriff verweigert", "accès refusé"}},
-      {EISDIR, {"it is a folder, not a file", "ist ein Ordner, keine Datei", "c'est un dossier, pas un fichier"}},
-      {ENOTDIR, {"a part of its path is no folder", "ein Teil des Pfades ist kein Ordner", "une partie du chemin n'est pas un dossier"}},
-      {EIO, {"input/output error", "Ein-/Ausgabefehler", "erreur d'entrée/sortie"}},
-      {ENOMEM, {"not enough memory", "nicht genügend Arbeitsspeicher", "mémoire insuffisante"}},
-      {EMFILE, {"too many open files", "zu viele geöffnete Dateien", "trop de fichiers ouverts"}},
-      {ENFILE, {"too many open files", "zu viele geöffnete Dateien", "trop de fichiers ouverts"}},
-      {ELOOP, {"too many symbolic links", "zu viele symbolische Verknüpfungen", "trop de liens symboliques"}},
-      {ENAMETOOLONG, {"its name is too long", "der Name ist zu lang", "son nom est trop long"}},
-  };
   const int lang = static_cast<int>(platform::process_language());
   const std::string colon = platform::process_language() == platform::Language::French ? " : " : ": ";
   if (failure.file.empty()) {
@@ -180,10 +165,7 @@ std::string unreadable_reason(const platform::eventlog::ReadFailure& failure) {
                                                 "aucun dossier pour conserver les événements ($XDG_STATE_HOME ou $HOME)"};
     return kNoFolder[lang];
   }
-  for (const Reason& r : kReasons)
-    if (r.error == failure.error) return failure.file + colon + r.text[lang];
-  static constexpr const char* kSystemError[] = {"system error ", "Systemfehler ", "erreur système "};
-  return failure.file + colon + kSystemError[lang] + std::to_string(failure.error);
+  return failure.file + colon + platform::error_reason(failure.error, platform::process_language());
 }
 
 // E_FAIL with a description that says why the system log's events could not be read, in the

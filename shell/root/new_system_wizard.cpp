@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ferovan/guards.h"
@@ -252,6 +253,17 @@ class ImportPage : public WizardPage {
 
 // ---- Offline page -----------------------------------------------------------------------------
 
+// The country list's entry for a country given by its number (1 to 25) or, as databases made
+// before the number was stored name it, by its dialling code; 0 for neither.
+uint32_t CountryNumber(uint32_t given) {
+  static constexpr std::pair<uint32_t, uint32_t> kDialling[] = {
+      {49, 1}, {44, 2}, {41, 3}, {34, 4}, {33, 5}, {39, 6}, {32, 8}, {31, 9}, {420, 10}, {43, 11}, {45, 12}, {421, 13}, {358, 14}, {36, 15}, {48, 16}, {375, 17}, {372, 18}, {371, 19}, {370, 20}, {380, 21}, {47, 22}, {46, 24}, {886, 25}};
+  if (given >= 1 && given <= 25) return given;
+  for (const auto& [dialling, number] : kDialling)
+    if (given == dialling) return number;
+  return 0;
+}
+
 class OfflinePage : public WizardPage {
  public:
   using WizardPage::WizardPage;
@@ -272,7 +284,15 @@ class OfflinePage : public WizardPage {
     if (named_.base_number && !named_.base_number->empty() &&
         named_.base_number->size() < std::size(SYSTEMINFO{}.offlineparam.szBaseNum))
       set_text(kIdBaseNumber, *named_.base_number);
-    if (named_.country) country_ = *named_.country;
+    // The lists show what the new system will get: a country the export names by its dialling
+    // code is shown as its entry, and one the lists cannot show is not kept.
+    if (named_.country) {
+      if (const uint32_t number = CountryNumber(*named_.country))
+        country_ = number;
+      else
+        named_.country.reset();
+    }
+    if (named_.language && !*named_.language) named_.language.reset();
     if (named_.language) language_ = *named_.language;
     fill_releases();
     release_changed();
@@ -401,6 +421,9 @@ class OfflinePage : public WizardPage {
     if (from(2, 0)) countries.push_back(8);
     if (above(2, 0)) countries.insert(countries.end(), {9, 6, 4, 24, 11});
     if (above(3, 1)) countries.push_back(25);
+    // A country or language the export names is offered even where the release's list lacks it.
+    if (named_.country && std::find(countries.begin(), countries.end(), country_) == countries.end())
+      countries.push_back(country_);
     fill(kIdCountry, countries, country_, [](uint32_t v) {
       char text[64] = {};
       return std::string(FrvGetStringFromCountry(text, sizeof text, static_cast<vs_country_t>(v)));
@@ -410,6 +433,8 @@ class OfflinePage : public WizardPage {
     if (above(1, 0)) languages.insert(languages.end(), {4, 3, 2});
     if (from(2, 0)) languages.push_back(7);
     if (above(2, 0)) languages.insert(languages.end(), {10, 5});
+    if (named_.language && std::find(languages.begin(), languages.end(), language_) == languages.end())
+      languages.push_back(language_);
     fill(kIdLanguage, languages, language_, [](uint32_t v) {
       char text[64] = {};
       return std::string(FrvGetStringFromLanguage(text, sizeof text, static_cast<vs_language_t>(v)));

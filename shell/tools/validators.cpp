@@ -29,6 +29,8 @@ constexpr int kMsgBadFileName = 164;
 constexpr int kMsgNoSuchFile = 165;
 constexpr int kMsgOverwrite = 166;
 constexpr int kMsgCannotCreate = 167;
+constexpr int kMsgIsFolder = 168;
+constexpr int kCaptionReplace = 169;
 constexpr int kMsgMinChars = 291;
 constexpr int kMsgDigitsOnly = 292;
 constexpr int kMsgNumberUsed = 305;
@@ -266,10 +268,17 @@ void FRV_DDV_Path(FrvDataExchange* dx, const std::string& text, bool mustExist, 
     if (fault->message == kMsgBadFileName) fail_with(dx, message(kMsgBadFileName));
     fail_with(dx, message(kMsgBadCharacter, std::string(1, fault->character)));
   }
+  // A folder is never taken for the file, nor offered as one to replace.
+  std::error_code folder_error;
+  if (!text.empty() && std::filesystem::is_directory(text, folder_error)) fail_with(dx, message(kMsgIsFolder, text));
   if (mustExist || confirmOverwrite) {
     const bool found = exists(text);
     if (mustExist && !found) fail_with(dx, message(kMsgNoSuchFile, text));
-    if (confirmOverwrite && found && show(dx, message(kMsgOverwrite, text), ui::MB_OKCANCEL) != ui::IDOK) dx->fail();
+    // Only a file is replaced: a pipe or a device at the name is written into.
+    if (confirmOverwrite && found && std::filesystem::is_regular_file(text, folder_error) &&
+        ui::message_box(dx->window().handle(), message(kMsgOverwrite, text), ui::load_string(kCaptionReplace),
+                        ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
+      dx->fail();
   }
   if (folderMustExist) {
     std::error_code ec;

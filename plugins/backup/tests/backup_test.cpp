@@ -764,7 +764,7 @@ TEST_F(WizardTest, OfflineExportWritesOrLeavesTheFile) {
   // A file that cannot be written is said, and the run has failed.
   cancel = false;
   EXPECT_EQ(run(dir_ + "/missing/x.qyb", "The export was not completed successfully.",
-                "The data-backup file cannot be created."),
+                "cannot be created: its folder does not exist."),
             com::E_FAIL);
 
   // A description the system's country, language and number cannot be added to (a folder in

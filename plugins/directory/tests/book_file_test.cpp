@@ -53,8 +53,14 @@ TEST(BookFile, LinesReadFieldByField) {
       {"M;1;extern;;;;blocked", "invalid protocol: blocked", 0, "", "", 0, 0, 0, 0},
       {"M;1;extern;;;;;x", "invalid talk: x", 0, "", "", 0, 0, 0, 0},
       {"M;1;;;;;;;extra;fields", nullptr, 0x000E, "M", "1", 0, 0, 0, 0},
-      {"12345678901234567890;12345678901234567890123456789", nullptr, 0x000C, "12345678901234567",
-       "1234567890123456789012345", 0, 0, 0, 0},  // cut to their widths
+      {"12345678901234567;1234567890123456789012345", nullptr, 0x000C, "12345678901234567",
+       "1234567890123456789012345", 0, 0, 0, 0},  // filling their places whole
+      // A field longer than its place is refused, never cut.
+      {"123456789012345678;1", "name longer than 17 characters: 123456789012345678", 0, "", "", 0, 0, 0, 0},
+      {"M;12345678901234567890123456", "dial number longer than 25 characters: 12345678901234567890123456", 0, "",
+       "", 0, 0, 0, 0},
+      {"M;1;extern;01234", "access code longer than 4 characters: 01234", 0, "", "", 0, 0, 0, 0},
+      {"M;1;extern;0;;12345678", "speed-dial number longer than 7 characters: 12345678", 0, "", "", 0, 0, 0, 0},
       {"\"A;B\";1", nullptr, 0x000C, "A;B", "1", 0, 0, 0, 0},
       {"\"say \"\"hi\"\"\";1", nullptr, 0x000C, "say \"hi\"", "1", 0, 0, 0, 0},
       {"\"a\"b;1", "name must not start with a quote character", 0, "", "", 0, 0, 0, 0},  // no quoted field
@@ -77,7 +83,7 @@ TEST(BookFile, LinesReadFieldByField) {
     EXPECT_EQ(static_cast<unsigned>(e.tbetalk), c.talk);
   }
   vs_tbeinfo_t e;
-  ASSERT_EQ(ParseBookLine("M;1;extern;0123;;12345678", ';', texts, e), std::nullopt);
+  ASSERT_EQ(ParseBookLine("M;1;extern;0123;;1234567", ';', texts, e), std::nullopt);
   EXPECT_EQ(SpeedDial(e), "1234567");
   EXPECT_EQ(std::string(e.tbebelkz.tlnrnr, 4), "0123");
   using namespace std::string_view_literals;

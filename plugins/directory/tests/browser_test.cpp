@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <utility>
 #include <string>
 #include <vector>
@@ -332,6 +334,79 @@ TEST_F(DirectoryBrowserTest, ExportClearAndImportGiveTheSameEntries) {
   std::sort(after.begin(), after.end());
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(after, sorted) << log;
+}
+
+// A book exported and imported straight back changes nothing: the log says of each line that it
+// is already in the book and counts none as added; a line changed in the file is counted as
+// changed, and the database holds the change.
+TEST_F(DirectoryBrowserTest, ABookImportedBackIsAlreadyThereAndAChangedLineIsChanged) {
+  add_in_database("Ring; One", "4801");
+  add_in_database("Ring \"Two\"", "4802");
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
+  ASSERT_NE(browser, nullptr);
+  const std::string file = data_ + "/book.csv";
+  command(*browser, kExport, [&] {
+    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      sheet.active_page()->type(IDC_PATH, file);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+    });
+  });
+  const auto import = [&] {
+    std::string log;
+    command(*browser, kImport, [&] {
+      host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        sheet.active_page()->type(IDC_PATH, file);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        host.advance(5000);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        host.advance(5000);
+        log = sheet.active_page()->text(IDC_LOG);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+      });
+    });
+    return log;
+  };
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  size_t lines = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1)) ++lines;
+  ASSERT_GE(lines, 2u) << text;
+  const auto before = names_in_database();
+
+  const std::string same = import();
+  size_t already = 0;
+  for (size_t at = same.find(": already in the book\r\n"); at != std::string::npos;
+       at = same.find(": already in the book\r\n", at + 1))
+    ++already;
+  EXPECT_EQ(already, lines) << same;
+  EXPECT_TRUE(same.ends_with("Import finished:\r\n  0 entries added\r\n  " + std::to_string(lines) +
+                             " entries already in the book\r\n  0 entries changed\r\n  0 entries rejected\r\n"))
+      << same;
+  EXPECT_EQ(names_in_database(), before);
+
+  // The second entry renamed in the file.
+  const std::string old_name = "\"Ring \"\"Two\"\"\"";
+  const size_t at = text.find(old_name);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, old_name.size(), "Ring Three");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  const std::string changed = import();
+  EXPECT_NE(changed.find("Ring Three: changed\r\n"), std::string::npos) << changed;
+  EXPECT_TRUE(changed.ends_with("Import finished:\r\n  0 entries added\r\n  " + std::to_string(lines - 1) +
+                                " entries already in the book\r\n  1 entries changed\r\n  0 entries rejected\r\n"))
+      << changed;
+  const auto after = names_in_database();
+  EXPECT_TRUE(Holds(after, "Ring Three"));
+  EXPECT_FALSE(Holds(after, "Ring \"Two\""));
+  EXPECT_EQ(after.size(), before.size());
 }
 
 }  // namespace

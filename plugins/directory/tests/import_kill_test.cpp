@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -159,10 +160,15 @@ TEST(BookImportKill, KeepsWhatTheLogSaysWasAdded) {
 
   // The entries the log says were added, in the order of the file.
   std::vector<std::string> logged;
-  for (size_t at = said.find("adding "); at != std::string::npos; at = said.find("adding ", at + 1)) {
-    const size_t end = said.find("...", at);
-    ASSERT_NE(end, std::string::npos);
-    if (said.compare(end, 6, "... \r\n") == 0) logged.push_back(said.substr(at + 7, end - at - 7));
+  std::string text;  // the parts without their marks
+  for (size_t at = 0, mark; at < said.size(); at = mark + std::strlen(kKept)) {
+    mark = std::min(said.find(kKept, at), said.size());
+    text += said.substr(at, mark - at);
+  }
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.ends_with(": added")) logged.push_back(line.substr(0, line.size() - 7));
   }
   ASSERT_FALSE(logged.empty());
   for (size_t i = 0; i < logged.size(); ++i) ASSERT_EQ(logged[i], name_of(static_cast<int>(i)));

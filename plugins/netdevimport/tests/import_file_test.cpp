@@ -56,9 +56,9 @@ TEST_F(ImportFileTest, EachFieldFollowsItsRule) {
       {"a;;SIP9400I;00-11-22-33-44-55", 0, "", 42, 45, 47, "", 5, 17},
       {"7;", 7, "", 0, 0, 0, "", 5, 17},
       {"", 0, "", 0, 0, 0, "", 5, 17},
-      {"1;123456;YW56-IP;00-11-22-33-44-55;1234567890123456789;Office;more;fields", 1, "1234", 20, 9, 2,
-       "1234567890123456", 5, 0},
-      {"4294967297", 1, "", 0, 0, 0, "", 5, 17},  // 32 bits, no range check
+      {"1;1234;YW56-IP;00-11-22-33-44-55;1234567890123456;Office;more;fields", 1, "1234", 20, 9, 2,
+       "1234567890123456", 5, 0},  // fields filling their places whole
+      {"4294967295x", 4294967295u, "", 0, 0, 0, "", 5, 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -92,6 +92,12 @@ TEST_F(ImportFileTest, TheFirstFailingFieldRejectsTheLine) {
       {"1;2;QZ-IPC;zz-zz;1.2.3.4;Nowhere", "invalid mac addr: zz-zz"},
       {"1;2;QZ-IPC;;", "invalid mac addr: "},
       {"1;2;QZ-IPC;00-11-22-33-44-55;1.2.3.4;lan", "invalid network connection: lan"},
+      // A value longer than its place is refused, never cut (the first failing field named).
+      {"1;12345;qz-ipc", "call number longer than 4 digits: 12345"},
+      {"1;123456", "call number longer than 4 digits: 123456"},
+      {"1;12;QZ-IPC;00-11-22-33-44-55;1234567890123456789", "IP address longer than 16 characters: 1234567890123456789"},
+      {"4294967296;12345", "port number too large: 4294967296"},
+      {"99999999999999999999999", "port number too large: 99999999999999999999999"},
   };
   for (const Case& c : cases) {
     vs_eginfo2_t e;
@@ -115,6 +121,14 @@ TEST_F(ImportFileTest, TheLogNamesEveryLineByItsNumber) {
             "10\r\n20\r\nNo number specified\r\nError in line 4: invalid type: bad\r\n"
             "Error in line 5: invalid mac addr: bad\r\nNo number specified\r\n");
   EXPECT_EQ(progress, (std::vector<unsigned>{1, 2, 3, 4, 5, 6}));
+
+  // A call number is one device's: the file's second device of a number is refused with both lines.
+  ImportResult twice;
+  ParseImportText("1;10\n2;11\n3;10\n4;\n5;", context, twice);
+  EXPECT_EQ(twice.entries.size(), 4u);
+  EXPECT_EQ(twice.log,
+            "10\r\n11\r\nError in line 3: call number 10 is already given in line 1\r\n"
+            "No number specified\r\nNo number specified\r\n");
   ImportResult empty;
   ParseImportText("", context, empty);
   EXPECT_EQ(empty.lines + empty.errors + empty.entries.size(), 0u);

@@ -379,6 +379,64 @@ TEST_F(NewSystemWizard, ANewConfigurationAfterAnImportHasTheListsChoice) {
   EXPECT_EQ(info.offlineparam.uLanguage, language);
 }
 
+// The offline page shows the country and language the new system gets: a country the export
+// names by its dialling code (as the desktop's export names the system's), one the release's list
+// lacks, and one that is no country (the list's choice shown and kept). A German window.
+TEST_F(NewSystemWizard, TheOfflinePageShowsTheCountryAndLanguageTheNewSystemGets) {
+  struct Case {
+    const char* named;  // the description's keys
+    const char* country;
+    const char* language;
+    uint32_t stored_country, stored_language;
+  } cases[] = {
+      {"country=49\nlanguage=1\n", "Deutschland", "Deutsch", 49, 1},
+      {"country=45\nlanguage=6\n", "Dänemark", "Dänisch", 45, 6},
+      {"country=999\nlanguage=0\n", nullptr, nullptr, 0, 0},
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> frames;
+  make_backup(frames);
+  const std::string unpacked = base_ + "/unpacked";
+  const std::string ini = read_text(unpacked + "/backup.ini");
+  ui::set_language(ui::Lang::De);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    write_text(unpacked + "/backup.ini", ini + c.named);
+    const std::string qyb = base_ + "/named" + std::to_string(++n) + ".qyb";
+    const char* names[] = {"backup.ini", "dbx"};
+    ASSERT_EQ(FrvZip(qyb.c_str(), unpacked.c_str(), 2, names), S_OK);
+    ui::ScriptedHost host;
+    ui::HostScope scope(host);
+    std::string country, language;
+    uintptr_t listed_country = 0, listed_language = 0;
+    host.expect_sheet("Öffnen", [&](ui::PropertySheet& s) {
+      ui::PropertyPage& page = *s.active_page();
+      ASSERT_GE(page.cur_sel(kCountry), 0);
+      ASSERT_GE(page.cur_sel(kLanguage), 0);
+      const ui::ComboItem& cy = page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry)));
+      const ui::ComboItem& lg = page.ctl(kLanguage).items.at(static_cast<size_t>(page.cur_sel(kLanguage)));
+      country = cy.text;
+      language = lg.text;
+      listed_country = cy.data;
+      listed_language = lg.data;
+      EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+    });
+    GUID created{};
+    ASSERT_EQ(open_backup(qyb, created), S_OK);
+    const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
+    if (c.country) {
+      EXPECT_EQ(country, c.country);
+      EXPECT_EQ(language, c.language);
+      EXPECT_EQ(info.offlineparam.uCountry, c.stored_country);
+      EXPECT_EQ(info.offlineparam.uLanguage, c.stored_language);
+    } else {  // what the lists show is what is stored
+      EXPECT_EQ(info.offlineparam.uCountry, listed_country) << country;
+      EXPECT_EQ(info.offlineparam.uLanguage, listed_language) << language;
+    }
+  }
+  ui::set_language(ui::Lang::En);
+}
+
 TEST_F(NewSystemWizard, ReleaseRulesOfTheOfflinePage) {
   struct Case {
     const char* release;

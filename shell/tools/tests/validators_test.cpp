@@ -207,12 +207,19 @@ TEST_F(PathTest, ExistenceOverwriteAndFolder) {
 
   host.expect_message("already exists. If you continue", ui::IDOK);
   EXPECT_TRUE(save(existing_, path(false, true, false)));
-  EXPECT_EQ(host.transcript().back().style, ui::MB_OKCANCEL | ui::MB_ICONWARNING);
+  // A question, captioned as one.
+  EXPECT_EQ(host.transcript().back().style, ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
+  EXPECT_EQ(host.transcript().back().caption, "Replace file");
   host.expect_message("already exists. If you continue", ui::IDCANCEL);
   EXPECT_FALSE(save(existing_, path(false, true, false)));
   EXPECT_EQ(focus(), 10);
   EXPECT_TRUE(save(missing, path(false, true, true)));
 
+  // A folder is never taken for the file: neither offered to be replaced nor read.
+  for (bool must_exist : {false, true}) {
+    host.expect_message("\"" + dir_.string() + "\" is a folder. Enter the name of a file.", ui::IDOK);
+    EXPECT_FALSE(save(dir_.string(), path(must_exist, !must_exist, true)));
+  }
   const std::string nowhere = (dir_ / "no such folder" / "x.qyb").string();
   host.expect_message("The file \"" + nowhere + "\" cannot be created.", ui::IDOK);
   EXPECT_FALSE(save(nowhere, path(false, false, true)));
