@@ -99,6 +99,12 @@ class InstPathPage final : public Ferovan::WizardFileStep {
     }
     try {
       FrvEnsureSystemConnection();
+      // Another release's data cannot be activated: refused here, before anything is sent.
+      if (s_.activate && (info.backuptype & kSystemData))
+        if (const auto refused = OtherReleaseText(info, IDS_OTHER_RELEASE_UPLOAD, file)) {
+          ui::message_box(handle(), *refused, text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
+          return -1;
+        }
       frvtools::TelvoSession session;
       for (const vs_backupinfo_t& v : ReadDataVersions(session.telvo()))
         if (std::memcmp(v.backuplabel.backuplabel, info.backuplabel.backuplabel, sizeof info.backuplabel) == 0) {

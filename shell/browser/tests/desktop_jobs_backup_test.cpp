@@ -535,6 +535,120 @@ INSTANTIATE_TEST_SUITE_P(Wizards, BackupWizardRun,
                                            Case{Wizard::Restore, true, "RestoreCancel"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// A backup names its release on the simulator's road too: one made on a 6.2 system and copied
+// to a PC folder names 6.2. A 4.0 system refuses it in words that name both releases, before
+// anything changes, on each road that would load it: the upload with its activation, and the
+// activation of it as a stored data version; its data stay its own after a restart. A new offline
+// system made from the file is one of 6.2 with the backup's data.
+TEST_F(DesktopJobsBackupTest, AnotherReleasesBackupIsRefusedOnEveryRoadThatLoadsIt) {
+  reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\NUV\\FileTransfer", "Method",
+                         reg::Value::string("telvo"));
+  start_simulator();
+  if (HasFatalFailure()) return;
+  service_.set_customer("Stand 6.2");
+  service_.make_backup("Release62");
+  if (HasFatalFailure()) return;
+  zlt::testing::RootWindow root;
+  const LogOffAtEnd log_off_at_end;
+  auto& window = root.window;
+  open_backup_folder(window);
+  if (HasFatalFailure()) return;
+  window.handle_modal(pick_file(home_));
+  ASSERT_TRUE(window.context_menu("Release62", "In Ordner kopieren...")) << ::testing::PrintToString(window.last_menu());
+  const std::string file = home_ + "/Release62.qyb";
+  vs_backupinfo_t info{};
+  ASSERT_EQ(FrvParseBackupIni(file.c_str(), &info), platform::com::S_OK);
+  EXPECT_EQ(text_of(info.releaselabel.releaselabel, sizeof info.releaselabel), "6.2");
+  EXPECT_TRUE(info.recstorever >= 62000 && info.recstorever <= 62999) << info.recstorever;
+  for (int up = 0; up < 2; ++up) window.press_key("Backspace");
+
+  // The 4.0 system, a simulator of its own in a folder of its own.
+  log_off();
+  simulator_.stop();
+  peers::TelsimProcess release40;
+  const std::string home40 = home_ + "/r40";
+  zlt::testing::start_simulator(release40, home40, "4.0", "10-10");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(service_.connect());
+  service_.set_customer("Stand 4.0");
+  zlt::testing::make_and_log_on(window, "Anlage 4.0");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(window.double_click_list_row("Datensicherung")) << ::testing::PrintToString(window.list_rows());
+  Rows refusals;
+  const auto take_refusal = [&refusals](ModalWindow& box) {
+    refusals.push_back(box.box_text());
+    EXPECT_TRUE(box.press("OK")) << box.box_text();
+  };
+  bool still_on_the_file = false;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));  // welcome: upload and activate
+    ASSERT_TRUE(w.press("Durchsuchen")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next"));  // refused: the page stays
+    still_on_the_file = w.open() && w.shows("Dateiname");
+    ASSERT_TRUE(w.press_sheet("cancel"));
+  });
+  window.handle_modal(pick_file(file));
+  window.handle_modal(take_refusal);
+  ASSERT_TRUE(window.context_menu("", "Übertragungs-Assistent...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(still_on_the_file);
+  EXPECT_FALSE(fs::exists(home40 + "/simulator/files/ide/backup/Release62")) << "sent although refused";
+
+  // The same data version stored on the 4.0 system (as a card moved over would bring it).
+  fs::copy(home_ + "/simulator/files/ide/backup/Release62", home40 + "/simulator/files/ide/backup/Release62");
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("Datensicherung")) << ::testing::PrintToString(window.list_rows());
+  window.handle_modal(take_refusal);
+  ASSERT_TRUE(window.context_menu("Release62", "Aktivieren...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_EQ(refusals.size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(refusals[0].find("Release 6.2"), std::string::npos) << refusals[0];
+  EXPECT_NE(refusals[0].find("Release 4.0"), std::string::npos) << refusals[0];
+  EXPECT_NE(refusals[0].find(file), std::string::npos) << refusals[0];
+  EXPECT_NE(refusals[1].find("\"Release62\""), std::string::npos) << refusals[1];
+  EXPECT_NE(refusals[1].find("Release 6.2"), std::string::npos) << refusals[1];
+  EXPECT_NE(refusals[1].find("Release 4.0"), std::string::npos) << refusals[1];
+  // The 4.0 system's data, also after its next start.
+  EXPECT_EQ(service_.customer(), "Stand 4.0");
+  log_off();
+  release40.stop();
+  zlt::testing::start_simulator(release40, home40, "4.0", "10-10");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(service_.connect());
+  EXPECT_EQ(service_.customer(), "Stand 4.0");
+  release40.stop();
+  for (int up = 0; up < 2; ++up) window.press_key("Backspace");
+
+  // A new offline system from the file is of its release, with its data.
+  Rows release_page;
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_TRUE(w.type("Name:", "Aus 6.2"));
+    EXPECT_TRUE(w.press("Offline"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    ASSERT_TRUE(w.press("Offline-Konfiguration importieren")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press("Durchsuchen"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    release_page = w.page_lines();
+    ASSERT_TRUE(w.press_sheet("finish")) << ::testing::PrintToString(release_page);
+  });
+  window.handle_modal(pick_file(file));
+  ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(shows(release_page, "6.2")) << ::testing::PrintToString(release_page);
+  const std::string made = database_of(home_, "Aus 6.2");
+  ASSERT_FALSE(made.empty()) << ::testing::PrintToString(window.list_rows());
+  std::string customer;
+  zlt::testing::in_release62_session(made, [&](telvo::ITelvo15* t) {
+    vs_customerinfo_t* c = nullptr;
+    ASSERT_EQ(t->customerinfo_get(&c), platform::com::S_OK);
+    customer = text_of(c->name, sizeof c->name);
+    platform::com::CoTaskMemFree(c);
+  });
+  EXPECT_EQ(customer, "Stand 6.2");
+  const std::string store = zlt::testing::read_file(zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml");
+  const size_t named = store.find("<name>Aus 6.2</name>");
+  ASSERT_NE(named, std::string::npos);
+  const std::string entry = store.substr(named, store.find("</system>", named) - named);
+  for (const char* part : {"<major>6</major>", "<minor>2</minor>"}) EXPECT_NE(entry.find(part), std::string::npos) << entry;
+}
+
 // The export into a pipe whose reader (the test) holds it back: the pipe holds one page, and
 // the test reads only when it says. A Cancel through the button while the archive goes stops the
 // export at its next piece: the page says it was cancelled, and what the reader got is no whole
