@@ -1245,6 +1245,19 @@ bool ModalWindow::press_key(const std::string& key) {
   return true;
 }
 
+void ModalWindow::press_key_later(const std::string& key, int ms, std::shared_ptr<bool> pressed) {
+  press_key_later(key, ms, std::move(pressed), {});
+}
+
+void ModalWindow::press_key_later(const std::string& key, int ms, std::shared_ptr<bool> pressed,
+                                  std::function<void()> then) {
+  QPointer<QWidget> window(static_cast<QWidget*>(widget_));
+  QTimer::singleShot(std::max(ms, 0), qApp, [window, key, pressed, then = std::move(then)] {
+    if (window) *pressed = ModalWindow(window.data()).press_key(key);
+    if (then) then();
+  });
+}
+
 void ModalWindow::type_keys(const std::string& text) {
   // Each key goes where the focus is when it is pressed (a field may hand the focus on).
   for (const QChar ch : QString::fromStdString(text)) QTest::keyClicks(key_target(static_cast<QWidget*>(widget_)), QString(ch));

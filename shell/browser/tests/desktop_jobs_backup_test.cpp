@@ -32,6 +32,7 @@
 #include "frvtools/zip.h"
 #include "offline_session.h"
 #include "online_desktop.h"
+#include "peers/child_stop.h"
 #include "peers/rpc_peer.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
@@ -534,6 +535,46 @@ INSTANTIATE_TEST_SUITE_P(Wizards, BackupWizardRun,
                                            Case{Wizard::Restore, false, "Restore"},
                                            Case{Wizard::Restore, true, "RestoreCancel"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The first backup of a fresh desktop, the system slow to answer as the job begins (the window
+// waiting for it): Escape, pressed 0.3 s after Next (where the focus is, as a person's key goes),
+// is taken (the page says the backup was cancelled and no backup is kept) or refused in words; it
+// is never lost, with the backup then said to be saved.
+TEST_F(DesktopJobsBackupTest, EscapeJustAfterTheFirstBackupBeginsIsTakenOrRefusedInWords) {
+  start_simulator();
+  if (HasFatalFailure()) return;
+  zlt::testing::RootWindow root;
+  const LogOffAtEnd log_off_at_end;
+  auto& window = root.window;
+  open_backup_folder(window);
+  if (HasFatalFailure()) return;
+  Seen seen;
+  const auto pressed = std::make_shared<bool>(false);
+  bool answers_again = false;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));                                              // welcome
+    ASSERT_TRUE(w.press_sheet("next")) << ::testing::PrintToString(w.page_lines());  // the data
+    ASSERT_TRUE(w.type("Name:", "Frisch")) << ::testing::PrintToString(w.page_lines());
+    // The system is slow to answer as the job begins: it answers again just after the Escape.
+    ASSERT_TRUE(peers::set_child_stopped(simulator_.pid(), true, false));
+    w.press_key_later("Escape", 300, pressed, [pid = simulator_.pid(), &answers_again] {
+      answers_again = peers::set_child_stopped(pid, false, true);
+    });
+    ASSERT_TRUE(w.press_sheet("next"));
+    job_to_finish(w, false, seen);
+  });
+  ASSERT_TRUE(window.context_menu("", "Datenstand sichern...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_TRUE(*pressed);
+  ASSERT_TRUE(answers_again);
+  const bool kept = fs::exists(home_ + "/simulator/files/ide/backup/Frisch/backup.ini");
+  if (shows(seen.progress, "Der Vorgang wurde abgebrochen.")) {
+    EXPECT_TRUE(shows(seen.completion, "Der Datenstand wurde nicht erfolgreich gesichert."));
+    EXPECT_FALSE(kept);
+  } else {
+    // Not taken: then said in words, as a box over the wizard.
+    EXPECT_FALSE(window.unexpected().empty()) << "the Escape was lost: " << ::testing::PrintToString(seen.progress);
+  }
+}
 
 // A backup names its release on the simulator's road too: one made on a 6.2 system and copied
 // to a PC folder names 6.2. A 4.0 system refuses it in words that name both releases, before

@@ -97,6 +97,11 @@ class ModalWindow {
   // "Down", "Up", "Home", "End", a letter or digit, each also with "Alt+", "Ctrl+" or "Shift+"
   // (or several) before it; false for a key it does not know.
   bool press_key(const std::string& key);
+  // The same key `ms` from now, through the event loop, whatever the program is doing then (a
+  // wait's own loop included), as a person's key comes; `pressed` says once it was pressed.
+  void press_key_later(const std::string& key, int ms, std::shared_ptr<bool> pressed);
+  // The same, and `then` right after the press (what the person's key is to come before).
+  void press_key_later(const std::string& key, int ms, std::shared_ptr<bool> pressed, std::function<void()> then);
   // Types `text` where the focus is, key by key (each where the focus is then).
   void type_keys(const std::string& text);
   // Puts `text` on the clipboard and pastes it where the focus is with Ctrl+V, as a person does.
