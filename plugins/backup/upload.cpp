@@ -208,15 +208,14 @@ class InstProgressPage final : public ProgressPage {
   unsigned Ended(bool failed) override {
     s_.failed = failed;
     s_.cancelled = stopped_;
-    show(208, true);
-    set_pos(208, 0);
-    enable(208, false);
     set_text(1833, "");
     if (failed) set_text(214, text_of(133));
     else if (s_.cancelled)
       set_text(214, text_of(137));
     show(214, true);
-    ShowProgress();  // what the transfer reported last stays on the page
+    ShowProgress();  // what the transfer reported last stays on the page, the bar where it came
+    show(208, true);
+    if (!failed && !s_.cancelled) set_pos(208, 100);
     return ui::PSWIZB_NEXT;
   }
 

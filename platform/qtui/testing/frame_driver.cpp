@@ -911,6 +911,14 @@ std::vector<std::string> ModalWindow::page_lines() const {
   return out;
 }
 
+bool ModalWindow::progress_greyed() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  if (!modal) return false;
+  for (auto* p : current_page_of(modal)->findChildren<QProgressBar*>())
+    if (shown(p, modal) && !p->isEnabled()) return true;
+  return false;
+}
+
 bool ModalWindow::shows(const std::string& part) const {
   for (const std::string& line : page_lines())
     if (line.find(part) != std::string::npos) return true;

@@ -235,6 +235,7 @@ std::function<void(ModalWindow&)> pick_file(const std::string& path) {
 struct Seen {
   Rows progress, completion;
   bool closed = false;
+  bool greyed = false;  // a bar of the ended job page drawn greyed
 };
 
 // On the job page: Cancel once when `cancel` (the wizard stays: the page shows how the job
@@ -260,6 +261,7 @@ void job_to_finish(ModalWindow& w, bool cancel, Seen& seen, const std::string& c
     ASSERT_TRUE(rescued) << "the job page could not be ended";
   }
   seen.progress = w.page_lines();
+  seen.greyed = w.progress_greyed();
   ASSERT_TRUE(w.press_sheet("next"));
   seen.completion = w.page_lines();
   if (!check.empty()) {
@@ -455,6 +457,9 @@ void BackupWizardRun::run_upload(bool cancel) {
   window.handle_modal(pick_file(file));
   ASSERT_TRUE(window.context_menu("", "Übertragungs-Assistent...")) << ::testing::PrintToString(window.last_menu());
   EXPECT_TRUE(seen.closed);
+  // The transfer's bar stays where it came, drawn as it was: full once all was sent.
+  EXPECT_FALSE(seen.greyed) << ::testing::PrintToString(seen.progress);
+  if (!cancel) EXPECT_TRUE(shows(seen.progress, "progress 100/100")) << ::testing::PrintToString(seen.progress);
   if (cancel) {
     // Stopped in the transfer: the page says so, the partly sent data version is gone, it is
     // not listed, and nothing was activated (a finished run leaves all of them, below).

@@ -137,6 +137,8 @@ class ModalWindow {
   std::vector<std::string> page_lines() const;
   // Whether some line of page_lines() contains `part`.
   bool shows(const std::string& part) const;
+  // Whether some visible progress bar of the current page is drawn greyed (disabled).
+  bool progress_greyed() const;
   // The visible fields of the current page as a person reads them, in the page's order: each
   // line edit, combo box, check box and radio button with the name it is known by (the label
   // whose buddy it is, else its own caption, else "#<n>", its place among the page's fields), what
