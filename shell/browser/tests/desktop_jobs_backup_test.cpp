@@ -451,6 +451,10 @@ void BackupWizardRun::run_upload(bool cancel) {
     ASSERT_TRUE(w.press("Durchsuchen")) << ::testing::PrintToString(w.page_lines());
     ASSERT_TRUE(w.press_sheet("next"));
     EXPECT_TRUE(w.shows("Dienstag")) << ::testing::PrintToString(w.page_lines());  // what the file holds
+    const Rows info = w.page_lines();
+    const auto issue = std::find(info.begin(), info.end(), "SW-Ausgabe:");
+    EXPECT_TRUE(issue != info.end() && issue + 1 != info.end() && issue[1] == "6.2")  // the release it was made on
+        << ::testing::PrintToString(info);
     ASSERT_TRUE(w.press_sheet("next"));
     job_to_finish(w, cancel, seen);
   });
