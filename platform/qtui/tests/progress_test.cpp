@@ -288,6 +288,47 @@ TEST_F(ProgressWindowTest, ACancelPressedDuringAWaitComesToItsWindowAfterIt) {
   EXPECT_EQ(others, 0) << "another button's click stays refused";
 }
 
+// A box the work shows right after the wait (its failure, say) takes the keys first: the Escape
+// kept from the wait comes to its dialog only once the box has gone, not past the box.
+TEST_F(ProgressWindowTest, AKeptCancelWaitsForABoxShownAfterTheWait) {
+  qtui::set_system_wait_box_delay(std::chrono::seconds(60));
+  QDialog dialog;
+  QLineEdit field(&dialog);
+  dialog.show();
+  field.setFocus();
+  int rejected = 0;
+  QObject::connect(&dialog, &QDialog::rejected, [&] { ++rejected; });
+  std::mutex lock;
+  std::condition_variable changed;
+  bool pressed = false;
+  QTimer::singleShot(0, qApp, [&] {
+    QTest::keyClick(&field, Qt::Key_Escape);
+    std::lock_guard<std::mutex> hold(lock);
+    pressed = true;
+    changed.notify_all();
+  });
+  qtui::wait_for_system(
+      [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(20), [&] { return pressed; });
+      },
+      [] {}, [] { return qtui::SystemWaitBox{"Waiting", "Not answering."}; });
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Failed"), QStringLiteral("The system refused."),
+                  QMessageBox::Ok, &dialog);
+  int while_shown = -1;
+  QTimer::singleShot(0, qApp, [&] {
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    while_shown = rejected;
+    box.accept();
+  });
+  box.exec();
+  for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  qtui::set_system_wait_box_delay(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(while_shown, 0) << "the Escape went past the box";
+  EXPECT_EQ(rejected, 1) << "the Escape came to the dialog once the box had gone";
+}
+
 // While a wait runs no window closes under it (its view would go from under the waiting call):
 // a close is refused, and the same close once the wait is over closes the window.
 TEST_F(ProgressWindowTest, AWindowRefusesToCloseWhileAWaitRunsAndClosesAfterIt) {
