@@ -782,7 +782,8 @@ void own_backup_restore(void* a, vs_bool_res_t* out) {
   // Another release's data version does not match the system's database: refused before anything
   // is activated. One of an earlier build names no release and is tried as before.
   const Release own = release();
-  if (const auto of = telvo::BackupRelease(info); of && (of->first != own.major || of->second != own.minor))
+  if (const auto of = telvo::BackupRelease(info);
+      of && telvo::TelvoVersionOfRelease(of->first, of->second) != telvo::TelvoVersionOfRelease(own.major, own.minor))
     return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kUnfitDataVersion);
   if (args->type & 1) {
     const auto records = records_of(*folder);

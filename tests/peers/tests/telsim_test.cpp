@@ -433,6 +433,28 @@ TEST_F(TelsimBackupTest, ABackupNamesItsReleaseAndAnotherReleasesIsRefused) {
   EXPECT_EQ(customer(), "Vorher");
 }
 
+// Releases 1.0 and 1.1 hold one database version: a 1.0 system takes a backup named 1.1 (as
+// an offline 1.0 system's export names it).
+TEST_F(TelsimBackupTest, ARelease10SystemTakesABackupNamed11) {
+  start({"--login", "tech:S3cr3t!", "--release", "1.0"});
+  set_customer("Vorher");
+  make_backup("Montag");
+  progress_until_done(conn_.handle());
+  const std::string ini_path = files() + "/ide/backup/Montag/backup.ini";
+  std::ifstream in(ini_path, std::ios::binary);
+  std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const size_t named = ini.find("\nreleaselabel=1.0\n");
+  ASSERT_NE(named, std::string::npos) << ini;
+  ini.replace(named, 18, "\nreleaselabel=1.1\n");
+  std::ofstream(ini_path, std::ios::binary | std::ios::trunc) << ini;
+  set_customer("Heute");
+  EXPECT_EQ(restore("Montag", 1), 0u);
+  progress_until_done(conn_.handle());
+  ASSERT_TRUE(logout(kRestart));
+  EXPECT_EQ(customer(), "Vorher");
+}
+
 // A second simulator on a folder another one works on ends at once, saying which process holds
 // it; the first goes on serving.
 TEST_F(TelsimBackupTest, ASecondSimulatorOnTheSameFolderSaysWhoHoldsIt) {
