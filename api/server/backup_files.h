@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <telvoidl/telvo.h>
 
@@ -20,6 +22,7 @@ struct BackupIniContent {
   uint32_t date = 0;
   uint32_t recstorever = 0;
   vs_customerinfo_t customer{};
+  std::string release;  // the release the data are of ("6.2"); not written when empty
 };
 
 // The key of the first text value that holds a carriage return or a line feed (which would end
@@ -29,6 +32,10 @@ const char* BackupIniUnfitValue(const BackupIniContent& content);
 // The file's bytes: "[neutral]" and its keys in order, each line ending with a line feed; a
 // text field up to its width or its first NUL.
 std::string FormatBackupIni(const BackupIniContent& content);
+
+// The release a backup's description names ("releaselabel"), as major and minor; nothing for a
+// file of an earlier build, which names none (or for a name that is no release's).
+std::optional<std::pair<unsigned, unsigned>> BackupRelease(const vs_backupinfo_t& info);
 
 // Reads the section "neutral" of a description file's bytes into `info` (cleared first).
 // false when "date" is missing or 0.

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -108,10 +109,19 @@ std::string FormatBackupIni(const BackupIniContent& c) {
   out += "creator.name=" + field(c.creator.username.username, sizeof c.creator.username.username) + "\n";
   out += "date=" + std::to_string(c.date) + "\n";
   out += "recstorever=" + std::to_string(c.recstorever) + "\n";
+  if (!c.release.empty()) out += "releaselabel=" + c.release + "\n";
   out += "customer.name=" + field(c.customer.name, sizeof c.customer.name) + "\n";
   out += "customer.number=" + field(c.customer.custno, sizeof c.customer.custno) + "\n";
   out += "offline=true\n";
   return out;
+}
+
+std::optional<std::pair<unsigned, unsigned>> BackupRelease(const vs_backupinfo_t& info) {
+  const std::string label = field(info.releaselabel.releaselabel, sizeof info.releaselabel.releaselabel);
+  unsigned major = 0, minor = 0;
+  char rest = 0;
+  if (std::sscanf(label.c_str(), "%u.%u%c", &major, &minor, &rest) != 2) return std::nullopt;
+  return std::make_pair(major, minor);
 }
 
 bool ParseBackupIniText(const std::string& text, vs_backupinfo_t* info) {

@@ -13,6 +13,7 @@
 
 #include "backup_files.h"
 #include "offline_backend.h"
+#include "platform/language.h"
 #include "platform/paths.h"
 #include "platform/private_files.h"
 #include "session_lock.h"
@@ -103,6 +104,27 @@ HRESULT ReportUnfitBackupValue(const char* key) {
   return E_INVALIDARG;
 }
 
+// A backup of another release than the database's: refused in the process's language, naming
+// both releases.
+HRESULT ReportOtherRelease(const std::pair<unsigned, unsigned>& backup, const char* database) {
+  const std::string of = std::to_string(backup.first) + "." + std::to_string(backup.second);
+  std::string text;
+  switch (platform::process_language()) {
+    case platform::Language::German:
+      text = "Die Sicherung ist von Release " + of + ", die Datenbank von Release " + database +
+             ". Es wurde nichts wiederhergestellt.";
+      break;
+    case platform::Language::French:
+      text = "La sauvegarde est de la version " + of + ", la base de données de la version " + database +
+             ". Rien n'a été restauré.";
+      break;
+    default:
+      text = "The backup is of release " + of + ", the database of release " + database + ". Nothing was restored.";
+  }
+  SetTelvoErrorInfo(CLSID_Telvo10Offline, ITelvoDatabase::iid, utf8_to_utf16(text).c_str());
+  return E_FAIL;
+}
+
 }  // namespace
 
 HRESULT CTelvoDatabase::WriteBackupIni(const std::string& path, uint32_t type, const vs_backuplabel_t* label,
@@ -115,6 +137,7 @@ HRESULT CTelvoDatabase::WriteBackupIni(const std::string& path, uint32_t type, c
   if (status != 0) return ReportRecstoreError("dbv__win32_recstore_get_versions", status);
   // The release the export was made from: the same engine serves every release's classes.
   c.recstorever = ExportDbVersion(version_, engine);
+  if (version_ >= 1 && version_ <= 15) c.release = kTelvoReleaseLabels[version_ - 1];
   c.type = type;
   if (label) c.label = *label;
   if (comment) c.comment = *comment;
@@ -216,6 +239,11 @@ HRESULT CTelvoDatabase::RestoreBackup(const WCHAR* lpszPath) {
   vs_backupinfo_t info{};
   hr = parse_ini_file(ini, &info);
   if (FAILED(hr)) return hr;
+  // Another release's data are refused before anything changes; a file of an earlier build names
+  // no release and is read as before.
+  if (const auto release = BackupRelease(info); release && version_ >= 1 && version_ <= 15 &&
+                                                TelvoVersionOfRelease(release->first, release->second) != version_)
+    return ReportOtherRelease(*release, kTelvoReleaseLabels[version_ - 1]);
   std::string working_path;
   hr = CreateDatabaseDirectory(directory_, &working_path);
   if (FAILED(hr)) return hr;
@@ -227,9 +255,15 @@ HRESULT CTelvoDatabase::RestoreBackup(const WCHAR* lpszPath) {
   ViewsClient client;
   uint32_t status = client.get();
   if (status != 0) return ReportRecstoreError("dbv__get_client_info", status);
-  const std::string dbx = JoinPath(source, "dbx");
+  // The records: the folder "dbx" of a backup file, else the backup's folder itself (a backup
+  // the telephone system made, copied to the PC).
+  std::string dbx = JoinPath(source, "dbx");
   struct stat st;
-  if (::stat(dbx.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return E_FAIL;
+  if (::stat(dbx.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const std::string own = JoinPath(source, "file_info.txt");
+    if (::stat(own.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return E_FAIL;
+    dbx = source;
+  }
   status = offline_backend().load(dbx.c_str(), working_path.c_str(), client.block());
   // The load leaves the engine serving the database; the next session opens it itself.
   offline_backend().close();

@@ -10,7 +10,7 @@ type   CONTROL: the control kind; ITEM: the depth (0 = top level); ACCEL: the ke
        (VK_ name, one letter or digit, or a number); ICON: the image file, a PNG in the folder
        "icons" beside the table, embedded into the module (a missing or broken file fails)
 flags  comma-separated style words
-en de fr  the texts (\\t, \\n and \\\\ are escapes); an empty translation falls back to English
+en de fr  the texts (\\t, \\n, \\r and \\\\ are escapes); an empty translation falls back to English
 rect   "x,y,cx,cy" in dialog units, or empty
 hints  hints for the drawing host, ';'-separated: a DIALOG's "name=<name>"; a CONTROL's grid
        place "row=N;col=N;span=N" (col 0 and span 1 when left out), "newgroup" (a visual group
@@ -59,7 +59,7 @@ def unescape(s):
         c = s[i]
         if c == "\\" and i + 1 < len(s):
             n = s[i + 1]
-            out.append({"t": "\t", "n": "\n", "\\": "\\"}.get(n, "\\" + n))
+            out.append({"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(n, "\\" + n))
             i += 2
         else:
             out.append(c)

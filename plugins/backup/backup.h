@@ -34,6 +34,7 @@ inline constexpr int IDS_COPYING = 127, IDS_NO_DATA = 130, IDS_BROWSE_TITLE = 13
 inline constexpr int IDS_FILE_TYPE = 162, IDS_GENERAL = 164, IDS_PROPERTIES_OF = 165;
 inline constexpr int IDS_OVERWRITE = 181, IDS_CONFIRM_OVERWRITE = 182, IDS_LOOKING = 183, IDS_DOWNLOADING = 184;
 inline constexpr int IDS_NO_SPACE = 185;
+inline constexpr int IDS_OTHER_RELEASE_UPLOAD = 250, IDS_OTHER_RELEASE_ACTIVATE = 251;
 inline constexpr int IDS_RESTORE_IVM = 226, IDS_RESTORE_IVM_TEXT = 227, IDS_RESTORE_AATT = 228,
                      IDS_RESTORE_AATT_TEXT = 229;
 inline constexpr int IDS_ARCHIVE_UNFIT = 230, IDS_MODULE_BARRED = 231, IDS_BAD_FILE_NAME = 232;
@@ -79,6 +80,11 @@ inline std::string CustomerText(const std::string& name, const std::string& numb
   if (number.empty()) return name;
   return name.empty() ? "(" + number + ")" : name + " (" + number + ")";
 }
+
+// A data version of another release than the current system's: the words that refuse it (the
+// text `id`, with %1 the version's label or the file, %2 its release and %3 the system's), or
+// nothing when both are of one release or the version names none (a file of an earlier build).
+std::optional<std::string> OtherReleaseText(const vs_backupinfo_t& info, int id, const std::string& named);
 
 // Removes what an interrupted upload left in the system's backup folder, once per loaded
 // module (a failed clean-up is not repeated); S_FALSE when it ran before.

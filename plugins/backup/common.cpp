@@ -40,6 +40,30 @@ PollWait g_wait;
 
 }  // namespace
 
+std::optional<std::string> OtherReleaseText(const vs_backupinfo_t& info, int id, const std::string& named) {
+  unsigned major = 0, minor = 0;
+  char rest = 0;
+  const std::string of = FieldText(info.releaselabel.releaselabel);
+  if (std::sscanf(of.c_str(), "%u.%u%c", &major, &minor, &rest) != 2) return std::nullopt;
+  com::ULONG running = 0;
+  try {
+    if (FrvGetOzkReleaseVersion(&running) != com::S_OK) return std::nullopt;
+  } catch (const com::ComError&) {
+    return std::nullopt;  // a system that cannot say its release refuses such data itself
+  }
+  const unsigned system_major = running / 1000, system_minor = running % 1000 / 100;
+  // Releases 1.0 and 1.1 hold one database version (an offline 1.0 system's export names 1.1).
+  const auto minor_of = [](unsigned of_major, unsigned of_minor) { return of_major == 1 && of_minor == 0 ? 1u : of_minor; };
+  if (major == system_major && minor_of(major, minor) == minor_of(system_major, system_minor)) return std::nullopt;
+  std::string text = platform::ui::load_string(platform::ui::ResourceRef{&module_resources()}, id);
+  const std::string inserts[] = {named, std::to_string(major) + "." + std::to_string(minor),
+                                 std::to_string(system_major) + "." + std::to_string(system_minor)};
+  for (int n = 2; n >= 0; --n)
+    for (size_t at; (at = text.find("%" + std::to_string(n + 1))) != std::string::npos;)
+      text.replace(at, 2, inserts[n]);
+  return text;
+}
+
 HRESULT CleanUpBackupDirectory(telvo::ITelvo* server) {
   if (g_cleaned_up.exchange(true)) return com::S_FALSE;  // before the work: a failed clean-up is not repeated
   vs_path_t* folder = nullptr;

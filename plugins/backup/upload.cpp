@@ -99,6 +99,12 @@ class InstPathPage final : public Ferovan::WizardFileStep {
     }
     try {
       FrvEnsureSystemConnection();
+      // Another release's data cannot be activated: refused here, before anything is sent.
+      if (s_.activate && (info.backuptype & kSystemData))
+        if (const auto refused = OtherReleaseText(info, IDS_OTHER_RELEASE_UPLOAD, file)) {
+          ui::message_box(handle(), *refused, text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
+          return -1;
+        }
       frvtools::TelvoSession session;
       for (const vs_backupinfo_t& v : ReadDataVersions(session.telvo()))
         if (std::memcmp(v.backuplabel.backuplabel, info.backuplabel.backuplabel, sizeof info.backuplabel) == 0) {
@@ -202,15 +208,14 @@ class InstProgressPage final : public ProgressPage {
   unsigned Ended(bool failed) override {
     s_.failed = failed;
     s_.cancelled = stopped_;
-    show(208, true);
-    set_pos(208, 0);
-    enable(208, false);
     set_text(1833, "");
     if (failed) set_text(214, text_of(133));
     else if (s_.cancelled)
       set_text(214, text_of(137));
     show(214, true);
-    ShowProgress();  // what the transfer reported last stays on the page
+    ShowProgress();  // what the transfer reported last stays on the page, the bar where it came
+    show(208, true);
+    if (!failed && !s_.cancelled) set_pos(208, 100);
     return ui::PSWIZB_NEXT;
   }
 

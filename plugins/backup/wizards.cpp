@@ -694,6 +694,11 @@ WizardOutcome RunBackupWizard(ui::Handle owner, const std::string& file, com::IU
 
 WizardOutcome RunRestoreWizard(ui::Handle owner, const vs_backupinfo_t& version) {
   ui::ModuleScope scope(module_resources());
+  // Another release's data version is refused before the wizard changes anything.
+  if (const auto refused = OtherReleaseText(version, IDS_OTHER_RELEASE_ACTIVATE, LabelOf(version))) {
+    ui::message_box(owner, *refused, text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
+    return WizardOutcome{};
+  }
   RestoreState state;
   state.version = version;
   const unsigned enabled = FrvIsOffline() ? (version.backuptype & kSystemData) : version.backuptype;

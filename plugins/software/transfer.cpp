@@ -51,7 +51,7 @@ std::string ErrorReportText(const ComError& error) {
     std::string description = frv->Description();
     if (!description.empty()) {
       std::string source = frv->Source();
-      return source.empty() ? description : source + ":\r\n\r\n" + description;
+      return source.empty() || FrvSourceIsProgramId(source) ? description : source + ":\r\n\r\n" + description;
     }
   }
   return FrvErrorMessage(error.error());

@@ -490,8 +490,9 @@ class ProgressPage final : public Ferovan::WizardProgressStep {
   unsigned Ended(bool failed) override {
     const bool cancelled = result_.cancelled;
     set_text(211, "");
-    set_pos(208, 0);
-    enable(208, false);
+    // The bar stays where the transfer came, as the bytes beside it say: full once all was sent.
+    ShowProgress();
+    if (!failed && !cancelled) set_pos(208, 100);
     if (failed)
       set_text(214, text_of(119));
     else if (cancelled) set_text(214, text_of(129));

@@ -142,7 +142,8 @@ Frames::Frames(BrowserApp& app) : app_(app) {
   // A wait for a system runs beside the window's thread, which keeps drawing and taking input;
   // a box says that the system is not answering, and its Cancel ends the wait.
   platform::set_wait_runner([](const std::function<void()>& job, const std::function<void()>& cancel) {
-    qtui::wait_for_system(job, cancel, [] { return qtui::SystemWaitBox{"zltbrowser", not_answering_text()}; });
+    qtui::wait_for_system(job, cancel,
+                          [] { return qtui::SystemWaitBox{host_text(HostText::WaitingTitle), not_answering_text()}; });
   });
   // A logon a failed wait ended is shown at once, before its box: the status bar of every
   // window says "disconnected" while the box is read (the look after the action is too late).

@@ -9,6 +9,7 @@
 #include "frvlistpane/view.h"
 #include "frvlistpane/view_state.h"
 #include "platform/shell/constants.h"
+#include "platform/system_wait.h"
 #include "ui/host.h"
 
 namespace frvlistpane {
@@ -166,6 +167,8 @@ bool CShellListView::CreateControl() {
     sort_direction_ = 1;
     sort_marked_ = false;
   }
+  const uint32_t old_style = list_style_, old_ex_style = list_ex_style_;
+  const int old_count = column_count_;
   list_ = control;
   list_style_ = style;
   list_ex_style_ = ex_style;
@@ -173,7 +176,15 @@ bool CShellListView::CreateControl() {
   if (sort_marked_) MarkSortColumn(list, -1);
   kept_selection_ = std::move(selected);
   kept_focus_ = focused;
-  FillList();
+  // A read the person cancelled leaves the list made before, with what it showed.
+  if (!FillList() && platform::action_cancelled() && old && old->list && old->list->count() > 0) {
+    list_ = old;
+    list_style_ = old_style;
+    list_ex_style_ = old_ex_style;
+    column_count_ = old_count;
+    window_->remove(id);
+    return true;
+  }
   if (old) window_->remove(old->id());
   UpdateToolbarButtons();
   return true;
@@ -229,9 +240,9 @@ bool CShellListView::FillList() {
   std::vector<std::vector<uint8_t>> selected = std::move(kept_selection_);
   int focused = std::exchange(kept_focus_, -1);
   kept_selection_.clear();
-  if (selected.empty()) selected = SelectedItems(*control, &focused);
-  control->delete_all();
-  ForgetCells();
+  // The items are read whole before the list changes: a read the person cancelled in the box of
+  // a wait for the system keeps what the list showed.
+  std::vector<std::vector<uint8_t>> read;
   if (items) {
     constexpr sh::ULONG kBatch = 30;
     sh::LPITEMIDLIST batch[kBatch];
@@ -243,12 +254,17 @@ bool CShellListView::FillList() {
         const size_t size = sh::idlist_size(batch[i]);
         if (size != 0) {
           const auto* bytes = reinterpret_cast<const uint8_t*>(batch[i]);
-          control->insert_item(control->count(), make_row(std::vector<uint8_t>(bytes, bytes + size)));
+          read.emplace_back(bytes, bytes + size);
         }
         Ferovan::ShellFree(batch[i]);
       }
     }
   }
+  if (platform::action_cancelled()) return false;  // the list keeps what it showed
+  if (selected.empty()) selected = SelectedItems(*control, &focused);
+  control->delete_all();
+  ForgetCells();
+  for (auto& item : read) control->insert_item(control->count(), make_row(std::move(item)));
   SortRows();
   Reselect(*control, selected, focused);
   return true;

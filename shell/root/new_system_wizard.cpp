@@ -106,6 +106,7 @@ class SysWizSheet : public ui::PropertySheet {
   GUID parent_group{};
   SYSTEMINFO info{};
   vs_backupinfo_t backup_info{};
+  uint32_t release_db_version = 0;  // a database version of the release chosen for the new system
   bool importing = false;
   std::string backup_path;
   std::optional<GUID> created;
@@ -337,11 +338,20 @@ class OfflinePage : public WizardPage {
     record.offlineparam.uSystemType = selected_value(kIdType).value_or(0);
     record.offlineparam.uOzkMajor = release.uMajor;
     record.offlineparam.uOzkMinor = release.uMinor;
+    wizard_.release_db_version = release.uDbVersionMin;
     if (!copy_wide(record.offlineparam.szBaseNum, base)) return false;  // the edit's limit keeps it short
     return wizard_.create(record);
   }
 
  private:
+  // The release a backup's description names ("6.2"), nothing for a file of an earlier build.
+  static std::optional<std::string> named_release(const vs_backupinfo_t& info) {
+    const std::string label(info.releaselabel.releaselabel,
+                            strnlen(info.releaselabel.releaselabel, sizeof info.releaselabel.releaselabel));
+    if (label.empty()) return std::nullopt;
+    return label;
+  }
+
   std::optional<uint32_t> selected_value(int id) const {
     const ui::Control& c = ctl(id);
     if (c.cur_sel < 0 || static_cast<size_t>(c.cur_sel) >= c.items.size()) return std::nullopt;
@@ -352,10 +362,13 @@ class OfflinePage : public WizardPage {
     ui::Control& list = ctl(kIdRelease);
     list.reset_content();
     FRVOZKRELEASEINFO row{};
+    // A backup names its release; one of an earlier build only its database version.
+    const std::optional<std::string> named = named_release(wizard_.backup_info);
     for (size_t i = 0; FrvGetOzkReleaseInfo(i, row) == S_OK; ++i) {
       if (wizard_.importing) {
         const uint32_t version = wizard_.backup_info.recstorever;
-        if (row.uDbVersionMin <= version && version <= row.uDbVersionMax) {
+        if (named ? *named == row.szLabel || (*named == "1.0" && row.uMajor == 1 && row.uMinor == 1)
+                  : row.uDbVersionMin <= version && version <= row.uDbVersionMax) {
           set_cur_sel(kIdRelease, list.add_string(row.szLabel, i));
           break;
         }
@@ -368,7 +381,7 @@ class OfflinePage : public WizardPage {
     if (none) {
       std::string reason = text_of(kIdsNoRelease);
       if (auto at = reason.find("%1"); at != std::string::npos)
-        reason.replace(at, 2, std::to_string(wizard_.backup_info.recstorever));
+        reason.replace(at, 2, named ? *named : std::to_string(wizard_.backup_info.recstorever));
       set_text(kIdNoRelease, reason);
     }
     show(kIdNoRelease, none);
@@ -601,7 +614,8 @@ void SysWizSheet::restore(const GUID& id, std::string& database_folder, bool& fo
   ui::WaitCursor wait;
   CLSID clsid{};
   try {
-    clsid = FrvGetTelvoDatabaseCLSID(backup_info.recstorever);
+    // The database class of the new system's release, which refuses another release's data.
+    clsid = FrvGetTelvoDatabaseCLSID(release_db_version ? release_db_version : backup_info.recstorever);
   } catch (HRESULT hr) {
     throw ComError(hr);
   }

@@ -294,16 +294,23 @@ void CurlSession::perform_step() {
 }
 
 constexpr int kIdsUnreachableByMethod = 2701;  // "The system cannot be reached by ... %1 (%2) ... %3"
+// Why, in the window's language: the connection refused, the name not resolved, the login refused.
+constexpr int kIdsRefused = 2702, kIdsNotResolved = 2703, kIdsLoginDenied = 2704;
 
-// A system the method cannot reach is told once, with the method and where it is set, so that
-// the technician knows what to change (the connection's own text in brackets).
+// A system the method cannot reach is told once, with the method and where it is set (the key
+// below HKEY_CURRENT_USER, which the text names), so that the technician knows what to change;
+// the reason in brackets in the window's language (the connection's own words go to the trace).
 [[noreturn]] void raise_unreachable(int method, CURLcode rc) {
   static const char* const kNames[] = {"", "FTP (curlftp)", "HTTP (curlhttp)", "FTP (winftp)"};
-  std::string text = ui::load_string(ui::ResourceRef{&frvtools_resources()}, kIdsUnreachableByMethod);
+  const ui::ResourceRef own{&frvtools_resources()};
+  std::string text = ui::load_string(own, kIdsUnreachableByMethod);
+  platform::trace(ftp_channel(), 1, "unreachable: %s", curl_easy_strerror(rc));
+  const int why = rc == CURLE_COULDNT_RESOLVE_HOST ? kIdsNotResolved : rc == CURLE_LOGIN_DENIED ? kIdsLoginDenied
+                                                                                                : kIdsRefused;
   const std::pair<const char*, std::string> inserts[] = {
       {"%1", kNames[method >= 1 && method <= 3 ? method : 1]},
-      {"%2", curl_easy_strerror(rc)},
-      {"%3", "HKEY_CURRENT_USER\\" + reg::join(reg::kRoot, "NUV\\FileTransfer")}};
+      {"%2", ui::load_string(own, why)},
+      {"%3", reg::join(reg::kRoot, "NUV\\FileTransfer")}};
   for (const auto& [marker, value] : inserts)
     if (const size_t at = text.find(marker); at != std::string::npos) text.replace(at, 2, value);
   raise(text);

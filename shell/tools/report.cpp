@@ -12,10 +12,12 @@
 #include "frvtools/error.h"
 #include "frvtools/report.h"
 #include "frvtools/session.h"
+#include "frvtools/startup.h"
 #include "frvtools/texts.h"
 #include "frvtools/transfer.h"
 #include "frvtools_res.h"
 #include "library_classes.h"
+#include "platform/trace.h"
 #include "ui/host.h"
 #include "ui/resources.h"
 
@@ -101,6 +103,13 @@ HRESULT FrvReportError(ui::Handle owner, const char* text) {
   return FrvReportError(owner, caption.c_str(), text, false);
 }
 
+bool FrvSourceIsProgramId(const std::string& source) {
+  const size_t last = source.rfind('.');
+  if (last == std::string::npos || last == 0 || last + 1 == source.size() || source.find('.') == last) return false;
+  if (source.find_first_not_of("0123456789", last + 1) != std::string::npos) return false;
+  return source.find_first_of(" \t:") == std::string::npos;
+}
+
 HRESULT FrvReportError(ui::Handle owner, const com::ComError& error) { return FrvReportError(owner, error, {}); }
 
 HRESULT FrvReportError(ui::Handle owner, const com::ComError& error, const std::string& caption) {
@@ -133,7 +142,10 @@ HRESULT FrvReportError(ui::Handle owner, const com::ComError& error, const std::
       text = frvtools::load_text(kIdsEarlyRelease);
       if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, release);
     } else {
-      if (!source.empty()) text = source + ":\r\n\r\n";
+      if (FrvSourceIsProgramId(source))
+        platform::trace(frvtools::trace_channel(), 1, "error of %s: 0x%08x", source.c_str(), static_cast<unsigned>(hr));
+      else if (!source.empty())
+        text = source + ":\r\n\r\n";
       text += description.empty() ? FrvErrorMessage(hr) : description;
     }
     if (text.size() > kMaxBoxText) text.resize(kMaxBoxText);

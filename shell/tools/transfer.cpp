@@ -12,10 +12,12 @@
 #include "frvtools/error.h"
 #include "frvtools/system.h"
 #include "frvtools/transfer.h"
+#include "frvtools_res.h"
 #include "signon/interfaces.h"
 #include "platform/registry/registry.h"
 #include "platform/trace.h"
 #include "ui/host.h"
+#include "ui/resources.h"
 #include "ui/types.h"
 
 namespace com = platform::com;
@@ -153,6 +155,8 @@ FrvTransferAskerScope::FrvTransferAskerScope(FrvTransferAsker asker) : previous_
 }
 FrvTransferAskerScope::~FrvTransferAskerScope() { t_asker = std::move(previous_); }
 
+constexpr int kIdsRetryTransfer = 2705, kIdsFileTransfer = 2706;
+
 com::HRESULT FrvSendWithRetries(const std::string& name, FileTransferSession* session,
                                 const std::function<com::HRESULT()>& send) {
   int attempts = 0;
@@ -171,12 +175,14 @@ com::HRESULT FrvSendWithRetries(const std::string& name, FileTransferSession* se
         if (com::FAILED(hr)) return hr;
       }
       if (attempts >= FrvGetMaxSilentRetries()) {
-        std::string text = "A problem was encountered while transferring " + name + " to the PBX:\r\n\r\n  " +
-                           description + "\r\n\r\nClick Retry to send " + name +
-                           " again.\r\nClick Cancel to stop the operation and to remove all files just "
-                           "transferred to the PBX.";
+        // In the window's language: %1 the file, %2 the failure's words.
+        const ui::ResourceRef own{&frvtools_resources()};
+        std::string text = ui::load_string(own, kIdsRetryTransfer);
+        for (const auto& [marker, value] : {std::pair{"%2", description}, std::pair{"%1", name}})
+          for (size_t at; (at = text.find(marker)) != std::string::npos;) text.replace(at, 2, value);
+        const std::string caption = ui::load_string(own, kIdsFileTransfer);
         const unsigned style = ui::MB_RETRYCANCEL | ui::MB_ICONERROR;
-        const int answer = t_asker ? t_asker(text, "File Transfer", style) : ui::message_box(0, text, "File Transfer", style);
+        const int answer = t_asker ? t_asker(text, caption, style) : ui::message_box(0, text, caption, style);
         if (answer != ui::IDRETRY) return com::S_FALSE;
       }
       if (session) {

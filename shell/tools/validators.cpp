@@ -58,8 +58,18 @@ std::string message(int id, std::string_view insert = {}) {
   return text;
 }
 
+// The title of the window a field belongs to: its own, else that of its dialog or sheet.
+std::string title_of(const ui::Window& window) {
+  for (const ui::Window* at = &window; at; at = at->parent())
+    if (!at->title().empty()) return at->title();
+  return {};
+}
+
+// A refusal is titled as an error; a question (whether to replace a file) as the window it is
+// asked in, since it reports no error.
 int show(FrvDataExchange* dx, const std::string& text, unsigned buttons = ui::MB_OK) {
-  return ui::message_box(dx->window().handle(), text, "", buttons | ui::MB_ICONWARNING);
+  const std::string caption = buttons == ui::MB_OK ? std::string() : title_of(dx->window());
+  return ui::message_box(dx->window().handle(), text, caption, buttons | ui::MB_ICONWARNING);
 }
 
 [[noreturn]] void fail_with(FrvDataExchange* dx, const std::string& text) {

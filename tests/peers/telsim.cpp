@@ -36,6 +36,7 @@
 #include <rpc/pmap_clnt.h>
 #include <rpc/rpcb_prot.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -566,6 +567,8 @@ bool routines_mode() { return g_options.routines; }
 
 Variant variant() { return {g_options.country, g_options.language, g_options.base.c_str()}; }
 
+Release release() { return {g_options.release_major, g_options.release_minor}; }
+
 bool init_database() {
   return kfgr__offline_init3(g_options.country, g_options.language, g_options.base.c_str(), g_options.systype);
 }
@@ -582,6 +585,34 @@ bool make_login_user() {
   if (uid != 0 && uid != g_login_uid)
     std::fprintf(stderr, "telsim: the logon's user has the id %u now, the logon gives %u\n", uid, g_login_uid);
   return uid != 0;
+}
+
+// Holds the folder's lock file "telsim.lock" (with this process's id in it) until the end; false,
+// said on the error output with the holder's id, when another simulator holds it.
+bool hold_folder(const std::string& folder) {
+  const std::string lock = folder + "telsim.lock";
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    std::fprintf(stderr, "telsim: cannot open %s: %s\n", lock.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char held[32] = {};
+    const ssize_t n = ::pread(fd, held, sizeof held - 1, 0);
+    const long pid = n > 0 ? std::strtol(held, nullptr, 10) : 0;
+    if (pid > 0)
+      std::fprintf(stderr, "telsim: another simulator (process %ld) works on the folder %s; end it first or give another --db\n",
+                   pid, folder.c_str());
+    else
+      std::fprintf(stderr, "telsim: another simulator works on the folder %s; end it first or give another --db\n",
+                   folder.c_str());
+    ::close(fd);
+    return false;
+  }
+  const std::string own = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, own.data(), own.size(), 0) != static_cast<ssize_t>(own.size()))
+    std::fprintf(stderr, "telsim: cannot write its process id into %s\n", lock.c_str());
+  return true;  // the descriptor stays open: the lock lasts as long as the process
 }
 
 std::string database_folder() {
@@ -646,6 +677,8 @@ int main(int argc, char** argv) {
     }
     std::string path = std::filesystem::absolute(g_options.db).string();
     if (path.back() != '/') path += '/';
+    // One simulator to a folder: a second one is told which process holds it.
+    if (!telsim::hold_folder(path)) return 3;
     uint32_t status = dbv__win32_recstore_open(path.c_str());
     if (status != 0) {
       std::fprintf(stderr, "telsim: cannot open the database in %s (%u)\n", path.c_str(), status);

@@ -127,6 +127,11 @@ struct Variant {
   const char* base_number;
 };
 Variant variant();
+// The release the simulator answers (--release M.N), as major and minor.
+struct Release {
+  unsigned major, minor;
+};
+Release release();
 // Starts the configuration routines on the database open, as at the simulator's start.
 bool init_database();
 // Opens the database folder's database again after the engine loaded another into it (or was

@@ -683,7 +683,13 @@ void own_backup_create(void* a, vs_backupinfo_res_t* out) {
   c.comment = args->backupcomment;
   c.creator = args->userinfo;
   c.date = now_seconds();
-  dbv__win32_recstore_get_versions(&c.recstorever, nullptr, nullptr, nullptr);
+  // Named as the system's release: the same engine serves every release, so the version is the
+  // release's own (its lowest where the engine's lies outside its range).
+  uint32_t engine = 0;
+  dbv__win32_recstore_get_versions(&engine, nullptr, nullptr, nullptr);
+  const Release own = release();
+  c.recstorever = telvo::ExportDbVersion(telvo::TelvoVersionOfRelease(own.major, own.minor), engine);
+  c.release = std::to_string(own.major) + "." + std::to_string(own.minor);
   const auto customer = kfgr__vs_customerinfo_get();
   if (customer.ok) c.customer = customer.value;
   // Named as the backup under way before it is begun: a run that ends before its work has ended
@@ -773,6 +779,12 @@ void own_backup_restore(void* a, vs_bool_res_t* out) {
     return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kBackupNotFound);
   if (args->type == 0 || (args->type & ~info.backuptype) != 0)
     return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kInvalidArgument);
+  // Another release's data version does not match the system's database: refused before anything
+  // is activated. One of an earlier build names no release and is tried as before.
+  const Release own = release();
+  if (const auto of = telvo::BackupRelease(info);
+      of && telvo::TelvoVersionOfRelease(of->first, of->second) != telvo::TelvoVersionOfRelease(own.major, own.minor))
+    return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kUnfitDataVersion);
   if (args->type & 1) {
     const auto records = records_of(*folder);
     if (!records) return refuse(&out->ok, &out->vs_bool_res_t_u.errorinfo, kNoSuchFile);

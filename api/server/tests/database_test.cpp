@@ -57,7 +57,7 @@ TEST_F(Database, DescriptionFileRoundTrip) {
   EXPECT_EQ(get(info->creator.computername.computername), "desk7");
   EXPECT_EQ(get(info->customername.customername), "Acme GmbH");
   EXPECT_EQ(get(info->customernumber.customernumber), std::string(12, '9'));
-  EXPECT_EQ(get(info->releaselabel.releaselabel), "");
+  EXPECT_EQ(get(info->releaselabel.releaselabel), "4.0") << "the release of the class";
   EXPECT_EQ(info->offline, vs_bool_true);
   EXPECT_GE(info->backupdate, before);
   EXPECT_LE(info->backupdate, static_cast<uint32_t>(time(nullptr)));
@@ -69,14 +69,16 @@ TEST_F(Database, DescriptionFileRoundTrip) {
   const struct {
     unsigned version;
     uint32_t named;
-  } classes[] = {{1, 0}, {2, 14}, {4, 21003}, {10, 40000}, {15, 62000}};
+    const char* release;
+  } classes[] = {{1, 0, "1.1"}, {2, 14, "1.2"}, {4, 21003, "2.1"}, {10, 40000, "4.0"}, {15, 62000, "6.2"}};
   for (const auto& c : classes) {
     ComPtr<ITelvoDatabase> of;
     ASSERT_EQ(CoCreateInstance(kTelvoClassIds[c.version - 1].database, nullptr, CLSCTX_ALL, ITelvoDatabase::iid,
                                of.put_void()),
               S_OK);
     ASSERT_EQ(static_cast<CTelvoDatabase*>(of.get())->WriteBackupIni(path, 1, nullptr, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_NE(read_text(path).find("\nrecstorever=" + std::to_string(c.named) + "\n"), std::string::npos)
+    EXPECT_NE(read_text(path).find("\nrecstorever=" + std::to_string(c.named) + "\nreleaselabel=" + c.release + "\n"),
+              std::string::npos)
         << "version " << c.version << ": " << read_text(path);
   }
   EXPECT_EQ(session->CloseSession(), S_OK);
@@ -405,6 +407,44 @@ TEST_F(Database, FullBackupRestoredIntoAFreshDirectoryExportsTheSameFiles) {
   }
   EXPECT_GT(files, 1u);
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(b2 + "/dbx"), fs::directory_iterator())), files);
+}
+
+// A backup names its release; restored through another release's class it is refused, naming
+// both, before the target directory is made or anything loaded. A backup of an earlier build
+// names none and is restored as before; so is one whose records lie in its folder itself (one the
+// telephone system made, copied to the PC).
+TEST_F(Database, AnotherReleasesBackupIsRefusedBeforeAnythingChanges) {
+  const std::string backup = base_ + "/b1";
+  fs::create_directories(backup);
+  ASSERT_EQ(database()->CreateBackup(utf8_to_utf16(backup).c_str(), 1, nullptr, nullptr, nullptr), S_OK);
+  const std::string ini = read_text(backup + "/backup.ini");
+  const size_t named = ini.find("\nreleaselabel=4.0\n");
+  ASSERT_NE(named, std::string::npos) << ini;
+  const auto describe = [&](const std::string& line) {
+    std::string text = ini;
+    text.replace(named + 1, 17, line);
+    std::ofstream(backup + "/backup.ini", std::ios::binary | std::ios::trunc) << text;
+  };
+
+  describe("releaselabel=6.2\n");
+  const std::string refused = base_ + "/refused";
+  EXPECT_EQ(database(refused)->RestoreBackup(utf8_to_utf16(backup).c_str()), E_FAIL);
+  const ErrorObject e = take_error();
+  EXPECT_NE(e.description.find("release 6.2"), std::string::npos) << e.description;
+  EXPECT_NE(e.description.find("release 4.0"), std::string::npos) << e.description;
+  EXPECT_FALSE(fs::exists(refused));
+  EXPECT_EQ(g_backend.loads, 0);
+
+  describe("");  // an earlier build's file
+  ASSERT_EQ(database(base_ + "/earlier")->RestoreBackup(utf8_to_utf16(backup).c_str()), S_OK);
+  EXPECT_EQ(g_backend.loads, 1);
+
+  describe("releaselabel=4.0\n");
+  for (const auto& entry : fs::directory_iterator(backup + "/dbx"))
+    fs::rename(entry.path(), backup + "/" + entry.path().filename().string());
+  fs::remove(backup + "/dbx");
+  ASSERT_EQ(database(base_ + "/flat")->RestoreBackup(utf8_to_utf16(backup).c_str()), S_OK);
+  EXPECT_EQ(g_backend.loads, 2);
 }
 
 }  // namespace

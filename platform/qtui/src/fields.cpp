@@ -195,11 +195,12 @@ bool is_digit(QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'
 
 // What a field that takes `chars` takes, in words: "digits, "," and blanks".
 QString described(const QString& chars) {
+  // A character is quoted as the sentence around it quotes (the refusal's own words).
   struct Words {
-    const char *digits, *blanks, *and_;
+    const char *digits, *blanks, *and_, *quoted;
   };
-  static const Words en{"digits", "blanks", " and "}, de{"Ziffern", "Leerzeichen", " und "},
-      fr{"des chiffres", "des espaces", " et "};
+  static const Words en{"digits", "blanks", " and ", "\"%1\""}, de{"Ziffern", "Leerzeichen", " und ", "„%1“"},
+      fr{"des chiffres", "des espaces", " et ", "« %1 »"};
   const Words& w = ui::language() == ui::Lang::De ? de : ui::language() == ui::Lang::Fr ? fr
                                                                                         : en;
   QStringList parts;
@@ -212,7 +213,7 @@ QString described(const QString& chars) {
     if (ch == QLatin1Char(' '))
       blanks = true;
     else
-      parts << QStringLiteral("\"%1\"").arg(ch);
+      parts << QString::fromUtf8(w.quoted).arg(ch);
   }
   if (blanks) parts << QString::fromUtf8(w.blanks);
   if (parts.size() < 2) return parts.value(0);

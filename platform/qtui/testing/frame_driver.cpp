@@ -915,6 +915,14 @@ std::vector<std::string> ModalWindow::page_lines() const {
   return out;
 }
 
+bool ModalWindow::progress_greyed() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  if (!modal) return false;
+  for (auto* p : current_page_of(modal)->findChildren<QProgressBar*>())
+    if (shown(p, modal) && !p->isEnabled()) return true;
+  return false;
+}
+
 bool ModalWindow::shows(const std::string& part) const {
   for (const std::string& line : page_lines())
     if (line.find(part) != std::string::npos) return true;
@@ -1247,6 +1255,19 @@ bool ModalWindow::press_key(const std::string& key) {
   }
   QApplication::processEvents();
   return true;
+}
+
+void ModalWindow::press_key_later(const std::string& key, int ms, std::shared_ptr<bool> pressed) {
+  press_key_later(key, ms, std::move(pressed), {});
+}
+
+void ModalWindow::press_key_later(const std::string& key, int ms, std::shared_ptr<bool> pressed,
+                                  std::function<void()> then) {
+  QPointer<QWidget> window(static_cast<QWidget*>(widget_));
+  QTimer::singleShot(std::max(ms, 0), qApp, [window, key, pressed, then = std::move(then)] {
+    if (window) *pressed = ModalWindow(window.data()).press_key(key);
+    if (then) then();
+  });
 }
 
 void ModalWindow::type_keys(const std::string& text) {

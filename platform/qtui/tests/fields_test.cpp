@@ -976,6 +976,30 @@ TEST_F(Fields, WhatAFieldOrCellCannotHoldIsRefusedInWordsHoweverItComes) {
   }
 }
 
+// A refused character is quoted as the sentence around it quotes, in each language: the one
+// typed and those the field takes alike.
+TEST_F(Fields, ARefusedCharacterIsQuotedAsItsSentenceQuotes) {
+  constexpr int kField = 1300;
+  const std::pair<ui::Lang, const char*> cases[] = {
+      {ui::Lang::En, "\"-\" cannot be entered here; this field takes only digits and \"*\"."},
+      {ui::Lang::De, "„-“ kann hier nicht eingegeben werden; dieses Feld nimmt nur Ziffern und „*“ auf."},
+      {ui::Lang::Fr, "« - » ne peut pas être saisi ici ; ce champ n'accepte que des chiffres et « * »."},
+  };
+  for (const auto& [lang, sentence] : cases) {
+    qtui::LanguageScope language(lang);
+    ui::Window window("Dialog");
+    window.add(kField, ui::Kind::Edit).accepts = "0123456789*";
+    OwnForm shown(window);
+    qtui::hide_refusal();
+    auto* edit = qobject_cast<QLineEdit*>(shown.form.widgets.at(kField));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus(Qt::TabFocusReason);
+    press("1-");
+    EXPECT_EQ(said(), sentence);
+    EXPECT_EQ(window.text(kField), "1");
+  }
+}
+
 // A combo box cell's edit, opened by F2, ends with Enter or Tab and the cell holds what its
 // line shows: a choice's text typed, a new text over a choice, the line emptied.
 TEST_F(Fields, AComboBoxCellHoldsWhatItsLineShowsWhenItsEditEnds) {

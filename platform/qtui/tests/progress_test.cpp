@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QProgressBar>
@@ -24,6 +25,7 @@
 #include "qtui/frame_driver.h"
 #include "qtui/render.h"
 #include "qtui/system_wait.h"
+#include "ui/standard_texts.h"
 
 namespace {
 
@@ -234,6 +236,97 @@ TEST_F(ProgressWindowTest, EnterPressesTheWaitingBoxsOnlyButton) {
   EXPECT_TRUE(in_box) << "the box has the keys";
   EXPECT_TRUE(cancels) << "Enter pressed Cancel";
   EXPECT_TRUE(released);
+}
+
+// A person's Cancel during a wait is not lost: Escape pressed in a dialog and a click on a
+// window's Cancel button run none of the window's code inside the wait, and each comes to its
+// window once, after the wait; a click on another button stays refused.
+TEST_F(ProgressWindowTest, ACancelPressedDuringAWaitComesToItsWindowAfterIt) {
+  qtui::set_system_wait_box_delay(std::chrono::seconds(60));  // no box: the job ends first
+  QDialog dialog;
+  QLineEdit field(&dialog);
+  dialog.show();
+  field.setFocus();
+  int rejected = 0;
+  QObject::connect(&dialog, &QDialog::rejected, [&] { ++rejected; });
+  QWidget page;
+  QPushButton cancel(QString::fromStdString(ui::standard_text(ui::StandardText::Cancel)), &page);
+  QPushButton other(QStringLiteral("OK"), &page);
+  other.move(0, 40);
+  page.show();
+  int cancels = 0, others = 0;
+  QObject::connect(&cancel, &QPushButton::clicked, [&] { ++cancels; });
+  QObject::connect(&other, &QPushButton::clicked, [&] { ++others; });
+  std::mutex lock;
+  std::condition_variable changed;
+  bool pressed = false;
+  QTimer::singleShot(0, qApp, [&] {
+    QTest::keyClick(&field, Qt::Key_Escape);
+    QTest::keyClick(&field, Qt::Key_Escape);  // twice: one Cancel
+    click(&cancel);
+    click(&other);
+    QTimer::singleShot(0, qApp, [&] {
+      std::lock_guard<std::mutex> hold(lock);
+      pressed = true;
+      changed.notify_all();
+    });
+  });
+  int during = -1;
+  qtui::wait_for_system(
+      [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(20), [&] { return pressed; });
+      },
+      [] {}, [] { return qtui::SystemWaitBox{"Waiting", "Not answering."}; });
+  during = rejected + cancels + others;
+  for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  qtui::set_system_wait_box_delay(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(during, 0) << "a window's code ran inside the wait";
+  EXPECT_EQ(rejected, 1) << "the Escape came to the dialog once";
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(others, 0) << "another button's click stays refused";
+}
+
+// A box the work shows right after the wait (its failure, say) takes the keys first: the Escape
+// kept from the wait comes to its dialog only once the box has gone, not past the box.
+TEST_F(ProgressWindowTest, AKeptCancelWaitsForABoxShownAfterTheWait) {
+  qtui::set_system_wait_box_delay(std::chrono::seconds(60));
+  QDialog dialog;
+  QLineEdit field(&dialog);
+  dialog.show();
+  field.setFocus();
+  int rejected = 0;
+  QObject::connect(&dialog, &QDialog::rejected, [&] { ++rejected; });
+  std::mutex lock;
+  std::condition_variable changed;
+  bool pressed = false;
+  QTimer::singleShot(0, qApp, [&] {
+    QTest::keyClick(&field, Qt::Key_Escape);
+    std::lock_guard<std::mutex> hold(lock);
+    pressed = true;
+    changed.notify_all();
+  });
+  qtui::wait_for_system(
+      [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(20), [&] { return pressed; });
+      },
+      [] {}, [] { return qtui::SystemWaitBox{"Waiting", "Not answering."}; });
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Failed"), QStringLiteral("The system refused."),
+                  QMessageBox::Ok, &dialog);
+  int while_shown = -1;
+  QTimer::singleShot(0, qApp, [&] {
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    while_shown = rejected;
+    box.accept();
+  });
+  box.exec();
+  for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  qtui::set_system_wait_box_delay(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(while_shown, 0) << "the Escape went past the box";
+  EXPECT_EQ(rejected, 1) << "the Escape came to the dialog once the box had gone";
 }
 
 // While a wait runs no window closes under it (its view would go from under the waiting call):

@@ -839,6 +839,48 @@ TEST_F(WizardTest, ActivationRefusedShowsTheSystemsWordsAndOffersNoRestart) {
   EXPECT_TRUE(versions().restored().empty());
 }
 
+// A stored data version of another release is refused before the wizard opens, in words naming
+// both releases; one of the system's release (1.0 and 1.1 being one database version) and one
+// of an earlier build, which names none, open the wizard.
+TEST_F(WizardTest, ActivationOfAnotherReleasesVersionIsRefusedBeforeTheWizard) {
+  const struct {
+    int version;  // the system's interface version
+    const char* named;
+    bool refused;
+  } cases[] = {
+      {10, "6.2", true},
+      {10, "4.0", false},
+      {10, "", false},
+      {1, "1.1", false},
+      {1, "1.0", false},
+      {1, "1.2", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " " + c.named);
+    online(c.version);
+    vs_backupinfo_t version{};
+    std::memcpy(version.backuplabel.backuplabel, "v1", 2);
+    std::memcpy(version.releaselabel.releaselabel, c.named, std::strlen(c.named));
+    version.backuptype = frvbackup::kSystemData;
+    bool opened = false;
+    if (c.refused)
+      host.expect_message(std::string("release ") + c.named, ui::IDOK);
+    else
+      host.expect_sheet("Activation Wizard", [&](ui::PropertySheet& w) {
+        opened = true;
+        EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+      });
+    frvbackup::RunRestoreWizard(0, version);
+    EXPECT_EQ(opened, !c.refused);
+    EXPECT_EQ(host.pending(), 0u);
+    if (c.refused) {
+      const std::string said = host.transcript().back().text;
+      EXPECT_NE(said.find(c.version == 10 ? "release 4.0" : "release 1.0"), std::string::npos) << said;
+    }
+    EXPECT_TRUE(versions().restored().empty());
+  }
+}
+
 // ---- the upload wizard
 
 // Too little room on the data disk: message 185, and the prepared folder goes again.

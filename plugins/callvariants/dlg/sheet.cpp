@@ -32,6 +32,9 @@ inline constexpr int IDS_NO_STANDBY = 117;
 inline constexpr int IDS_NO_GROUP = 119;
 inline constexpr int IDS_NOTE = 120;
 inline constexpr int IDS_NOT_AT_NIGHT = 121;
+inline constexpr int IDS_NOT_A_NUMBER = 132, IDS_NUMBER_TOO_LONG = 133;
+// The digits a destination's number holds (its record's field).
+constexpr size_t kNumberDigits = sizeof(vs_tlnrnr_t{}.tlnrnr);
 constexpr int kHeaderTexts[] = {106, 107, 108, 199, 122, 123, 124, 125, 126, 127, 128, 129, 130};
 constexpr int kFirstVariantCol = 4, kLastCol = 13;
 
@@ -61,7 +64,19 @@ bool HasNumber(vs_anrufvarzielart_t kind) {
   return kind == VS_ANRUFVARZIELART_VTEL || kind == VS_ANRUFVARZIELART_EXTERN || kind == VS_ANRUFVARZIELART_INTERN;
 }
 
-void Note(ui::Handle owner, int text) { ui::message_box(owner, load(text), load(IDS_NOTE), ui::MB_OK | ui::MB_ICONERROR); }
+void Note(ui::Handle owner, const std::string& text) {
+  ui::message_box(owner, text, load(IDS_NOTE), ui::MB_OK | ui::MB_ICONERROR);
+}
+void Note(ui::Handle owner, int text) { Note(owner, load(text)); }
+
+// The text `id` with %1, %2, ... replaced by `inserts`.
+std::string Said(int id, std::initializer_list<std::string> inserts) {
+  std::string text = load(id);
+  int n = static_cast<int>(inserts.size());
+  for (auto it = std::rbegin(inserts); it != std::rend(inserts); ++it, --n)
+    for (size_t at; (at = text.find("%" + std::to_string(n))) != std::string::npos;) text.replace(at, 2, *it);
+  return text;
+}
 
 // The number of a cell text: from its first digit, '*' or '#' on, the leading run of them.
 std::string NumberPart(const std::string& text, bool whole_rest) {
@@ -177,6 +192,20 @@ bool CAnrufvarGrid::Refuse(int text) {
   return false;
 }
 
+bool CAnrufvarGrid::Refuse(const std::string& text) {
+  Note(page_.handle(), text);
+  return false;
+}
+
+std::optional<std::string> CAnrufvarGrid::NumberFault(const std::string& text, const ParsedDestination& d) const {
+  std::string rest = NumberPart(text, true);
+  while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+  if (rest.find_first_not_of("*#0123456789") != std::string::npos) return Said(IDS_NOT_A_NUMBER, {rest});
+  if (d.number.size() > kNumberDigits)
+    return Said(IDS_NUMBER_TOO_LONG, {d.number, std::to_string(d.number.size()), std::to_string(kNumberDigits)});
+  return std::nullopt;
+}
+
 void CAnrufvarGrid::Accept(const std::string& text, bool concrete) {
   set_control_text(text);
   if (concrete && used_.find("\n" + text) == std::string::npos) {
@@ -199,12 +228,15 @@ bool CAnrufvarGrid::on_validate_cell(int row, int col) {
   switch (d.kind) {
     case 0: {
       if (d.number.empty()) return Refuse(IDS_NEED_NUMBER);
-      if (!page_.data.IsValidDestination(VS_ANRUFVARZIELART_INTERN, d.number)) return Refuse(IDS_NEED_VALID);
+      if (const auto fault = NumberFault(text, d)) return Refuse(*fault);
+      if (!page_.data.IsValidDestination(VS_ANRUFVARZIELART_INTERN, d.number))
+        return Refuse(Said(IDS_NEED_VALID, {d.number}));
       Accept(KindText(VS_ANRUFVARZIELART_INTERN) + " " + d.number, true);
       return true;
     }
     case VS_ANRUFVARZIELART_VTEL: {
       if (d.number.empty()) return Refuse(IDS_NEED_NUMBER);
+      if (const auto fault = NumberFault(text, d)) return Refuse(*fault);
       AnrufvarData& data = page_.data;
       if (!data.m_vtelLoaded) {
         data.LoadVtelNumbers();
@@ -212,7 +244,7 @@ bool CAnrufvarGrid::on_validate_cell(int row, int col) {
       }
       const std::string four = d.number.substr(0, 4);
       if (std::find(data.m_standbyVtel.begin(), data.m_standbyVtel.end(), four) == data.m_standbyVtel.end())
-        return Refuse(IDS_NEED_VALID);
+        return Refuse(Said(IDS_NEED_VALID, {d.number}));
       Accept(KindText(d.kind) + " " + d.number, true);
       return true;
     }
@@ -223,7 +255,8 @@ bool CAnrufvarGrid::on_validate_cell(int row, int col) {
     case VS_ANRUFVARZIELART_EXTERN:
     case VS_ANRUFVARZIELART_INTERN:
       if (d.number.empty()) return Refuse(IDS_NEED_NUMBER);
-      if (!page_.data.IsValidDestination(d.kind, d.number)) return Refuse(IDS_NEED_VALID);
+      if (const auto fault = NumberFault(text, d)) return Refuse(*fault);
+      if (!page_.data.IsValidDestination(d.kind, d.number)) return Refuse(Said(IDS_NEED_VALID, {d.number}));
       Accept(KindText(d.kind) + " " + d.number, true);
       return true;
     default:
@@ -342,13 +375,14 @@ class CAnrufvarziele2 final : public ui::Dialog {
   void on_ok() override {
     const std::string typed = text(IDC_NUMBER);
     if (typed.empty()) return Again(IDS_NEED_NUMBER);
-    if (!data_.IsValidDestination(kind_, typed.substr(0, 4))) return Again(IDS_NEED_VALID);
+    if (!data_.IsValidDestination(kind_, typed.substr(0, 4))) return Again(Said(IDS_NEED_VALID, {typed}));
     number = typed;
     end_dialog(ui::IDOK);
   }
 
  private:
-  void Again(int message) {
+  void Again(int message) { Again(load(message)); }
+  void Again(const std::string& message) {
     Note(handle(), message);
     set_focus(IDC_NUMBER);
     set_sel(IDC_NUMBER, 0, -1);

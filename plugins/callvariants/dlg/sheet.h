@@ -50,6 +50,10 @@ class CAnrufvarGrid : public platform::ui::Grid {
 
  private:
   bool Refuse(int text);
+  bool Refuse(const std::string& text);
+  // Why the number of `text` (typed for a destination of kind `d`) cannot be one: not only digits,
+  // "*" and "#", or longer than the record holds; nothing when it can.
+  std::optional<std::string> NumberFault(const std::string& text, const ParsedDestination& d) const;
   // Accepts `text` into the current cell and remembers a concrete destination in the lists.
   void Accept(const std::string& text, bool concrete);
 

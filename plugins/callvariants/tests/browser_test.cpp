@@ -147,6 +147,7 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
   use_drawing_host();
   zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
   std::string row, before, taken, kept, mended, refused;
+  std::vector<std::string> faulty;
   bool open = false;
   window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
     row = w.cell_text(2, 1) + "|" + w.cell_text(2, 3);
@@ -162,20 +163,31 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
     w.type_keys("intern 99");
     w.press_key("Return");
     kept = w.cell_text(2, 4);
+    // A letter in the number, and a number longer than a destination holds: each refused with
+    // its reason, the text kept in the cell.
+    for (const std::string& typed : {std::string("intern 9a"), "intern " + std::string(25, '1')}) {
+      w.type_keys(std::string(40, '\b') + typed);
+      w.press_key("Return");
+      faulty.push_back(w.cell_text(2, 4));
+    }
     // Straight on in the cell, as the note left it: the refused text taken back, a good one typed.
-    w.type_keys(std::string(9, '\b') + "VTel, gruppiert 5");
+    w.type_keys(std::string(40, '\b') + "VTel, gruppiert 5");
     w.press_key("Return");
     mended = w.cell_text(2, 4);
     w.press_sheet("cancel");
   });
   window.answer_modal("OK");  // the refusal of storing
-  window.answer_modal("OK");  // the check's note
+  for (int note = 0; note < 3; ++note) window.answer_modal("OK");  // the check's notes
   const std::vector<std::string> rows = window.list_rows();
   ASSERT_GT(rows.size(), 1u);
   ASSERT_TRUE(window.context_menu(rows[1], "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
   EXPECT_EQ(window.modals(), (std::vector<std::string>{"Eigenschaften der Anrufvarianten",
-                                                       "Fehler: Telvo10.TelvoOffline.1:\r\n\r\nUngültiger Schnittstellenparameter",
-                                                       "Hinweis: Bitte geben Sie ein gültiges Ziel an"}));
+                                                       "Fehler: Ungültiger Schnittstellenparameter",
+                                                       "Hinweis: Es gibt kein Ziel mit der Rufnummer 99. Bitte geben Sie ein gültiges Ziel an.",
+                                                       "Hinweis: „9a“ ist keine Rufnummer: Eine Zielrufnummer hat nur Ziffern, „*“ und „#“.",
+                                                       "Hinweis: Die Zielrufnummer " + std::string(25, '1') +
+                                                           " hat 25 Stellen; eine Zielrufnummer hat höchstens 4."}));
+  EXPECT_EQ(faulty, (std::vector<std::string>{"intern 9a", "intern " + std::string(25, '1')}));
   EXPECT_EQ(row, "Gebühren|Gebührenanruf");  // the first tenant's charge call
   EXPECT_EQ(before, "auslösen ");
   EXPECT_EQ(taken, "VTel, gruppiert");

@@ -692,7 +692,7 @@ class IphwTest : public LanTest {
 // Each version reads with its own search in batches of 10 up to the first empty batch and shows
 // its column set; versions below 5 take the internal address from the VoIP record.
 TEST_F(IphwTest, EachVersionReadsWithItsSearchAndShowsItsColumns) {
-  const std::vector<std::string> columns8 = {"Type", "Call No.", "Name", "MAC address", "internal IP address",
+  const std::vector<std::string> columns8 = {"Type", "Call No.", "Name", "MAC address", "Internal IP address",
                                              "Network mask", "Gateway", "Name of connection"};
   std::vector<std::string> columns9 = columns8, columns10;
   columns9.insert(columns9.begin() + 5, "Current IP address");

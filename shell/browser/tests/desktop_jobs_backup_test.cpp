@@ -32,6 +32,7 @@
 #include "frvtools/zip.h"
 #include "offline_session.h"
 #include "online_desktop.h"
+#include "peers/child_stop.h"
 #include "peers/rpc_peer.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
@@ -234,6 +235,7 @@ std::function<void(ModalWindow&)> pick_file(const std::string& path) {
 struct Seen {
   Rows progress, completion;
   bool closed = false;
+  bool greyed = false;  // a bar of the ended job page drawn greyed
 };
 
 // On the job page: Cancel once when `cancel` (the wizard stays: the page shows how the job
@@ -259,6 +261,7 @@ void job_to_finish(ModalWindow& w, bool cancel, Seen& seen, const std::string& c
     ASSERT_TRUE(rescued) << "the job page could not be ended";
   }
   seen.progress = w.page_lines();
+  seen.greyed = w.progress_greyed();
   ASSERT_TRUE(w.press_sheet("next"));
   seen.completion = w.page_lines();
   if (!check.empty()) {
@@ -448,12 +451,19 @@ void BackupWizardRun::run_upload(bool cancel) {
     ASSERT_TRUE(w.press("Durchsuchen")) << ::testing::PrintToString(w.page_lines());
     ASSERT_TRUE(w.press_sheet("next"));
     EXPECT_TRUE(w.shows("Dienstag")) << ::testing::PrintToString(w.page_lines());  // what the file holds
+    const Rows info = w.page_lines();
+    const auto issue = std::find(info.begin(), info.end(), "SW-Ausgabe:");
+    EXPECT_TRUE(issue != info.end() && issue + 1 != info.end() && issue[1] == "6.2")  // the release it was made on
+        << ::testing::PrintToString(info);
     ASSERT_TRUE(w.press_sheet("next"));
     job_to_finish(w, cancel, seen);
   });
   window.handle_modal(pick_file(file));
   ASSERT_TRUE(window.context_menu("", "Übertragungs-Assistent...")) << ::testing::PrintToString(window.last_menu());
   EXPECT_TRUE(seen.closed);
+  // The transfer's bar stays where it came, drawn as it was: full once all was sent.
+  EXPECT_FALSE(seen.greyed) << ::testing::PrintToString(seen.progress);
+  if (!cancel) EXPECT_TRUE(shows(seen.progress, "progress 100/100")) << ::testing::PrintToString(seen.progress);
   if (cancel) {
     // Stopped in the transfer: the page says so, the partly sent data version is gone, it is
     // not listed, and nothing was activated (a finished run leaves all of them, below).
@@ -534,6 +544,160 @@ INSTANTIATE_TEST_SUITE_P(Wizards, BackupWizardRun,
                                            Case{Wizard::Restore, false, "Restore"},
                                            Case{Wizard::Restore, true, "RestoreCancel"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The first backup of a fresh desktop, the system slow to answer as the job begins (the window
+// waiting for it): Escape, pressed 0.3 s after Next (where the focus is, as a person's key goes),
+// is taken (the page says the backup was cancelled and no backup is kept) or refused in words; it
+// is never lost, with the backup then said to be saved.
+TEST_F(DesktopJobsBackupTest, EscapeJustAfterTheFirstBackupBeginsIsTakenOrRefusedInWords) {
+  start_simulator();
+  if (HasFatalFailure()) return;
+  zlt::testing::RootWindow root;
+  const LogOffAtEnd log_off_at_end;
+  auto& window = root.window;
+  open_backup_folder(window);
+  if (HasFatalFailure()) return;
+  Seen seen;
+  const auto pressed = std::make_shared<bool>(false);
+  bool answers_again = false;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));                                              // welcome
+    ASSERT_TRUE(w.press_sheet("next")) << ::testing::PrintToString(w.page_lines());  // the data
+    ASSERT_TRUE(w.type("Name:", "Frisch")) << ::testing::PrintToString(w.page_lines());
+    // The system is slow to answer as the job begins: it answers again just after the Escape.
+    ASSERT_TRUE(peers::set_child_stopped(simulator_.pid(), true, false));
+    w.press_key_later("Escape", 300, pressed, [pid = simulator_.pid(), &answers_again] {
+      answers_again = peers::set_child_stopped(pid, false, true);
+    });
+    ASSERT_TRUE(w.press_sheet("next"));
+    job_to_finish(w, false, seen);
+  });
+  ASSERT_TRUE(window.context_menu("", "Datenstand sichern...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_TRUE(*pressed);
+  ASSERT_TRUE(answers_again);
+  const bool kept = fs::exists(home_ + "/simulator/files/ide/backup/Frisch/backup.ini");
+  if (shows(seen.progress, "Der Vorgang wurde abgebrochen.")) {
+    EXPECT_TRUE(shows(seen.completion, "Der Datenstand wurde nicht erfolgreich gesichert."));
+    EXPECT_FALSE(kept);
+  } else {
+    // Not taken: then said in words, as a box over the wizard.
+    EXPECT_FALSE(window.unexpected().empty()) << "the Escape was lost: " << ::testing::PrintToString(seen.progress);
+  }
+}
+
+// A backup names its release on the simulator's road too: one made on a 6.2 system and copied
+// to a PC folder names 6.2. A 4.0 system refuses it in words that name both releases, before
+// anything changes, on each road that would load it: the upload with its activation, and the
+// activation of it as a stored data version; its data stay its own after a restart. A new offline
+// system made from the file is one of 6.2 with the backup's data.
+TEST_F(DesktopJobsBackupTest, AnotherReleasesBackupIsRefusedOnEveryRoadThatLoadsIt) {
+  reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\NUV\\FileTransfer", "Method",
+                         reg::Value::string("telvo"));
+  start_simulator();
+  if (HasFatalFailure()) return;
+  service_.set_customer("Stand 6.2");
+  service_.make_backup("Release62");
+  if (HasFatalFailure()) return;
+  zlt::testing::RootWindow root;
+  const LogOffAtEnd log_off_at_end;
+  auto& window = root.window;
+  open_backup_folder(window);
+  if (HasFatalFailure()) return;
+  window.handle_modal(pick_file(home_));
+  ASSERT_TRUE(window.context_menu("Release62", "In Ordner kopieren...")) << ::testing::PrintToString(window.last_menu());
+  const std::string file = home_ + "/Release62.qyb";
+  vs_backupinfo_t info{};
+  ASSERT_EQ(FrvParseBackupIni(file.c_str(), &info), platform::com::S_OK);
+  EXPECT_EQ(text_of(info.releaselabel.releaselabel, sizeof info.releaselabel), "6.2");
+  EXPECT_TRUE(info.recstorever >= 62000 && info.recstorever <= 62999) << info.recstorever;
+  for (int up = 0; up < 2; ++up) window.press_key("Backspace");
+
+  // The 4.0 system, a simulator of its own in a folder of its own.
+  log_off();
+  simulator_.stop();
+  peers::TelsimProcess release40;
+  const std::string home40 = home_ + "/r40";
+  zlt::testing::start_simulator(release40, home40, "4.0", "10-10");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(service_.connect());
+  service_.set_customer("Stand 4.0");
+  zlt::testing::make_and_log_on(window, "Anlage 4.0");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(window.double_click_list_row("Datensicherung")) << ::testing::PrintToString(window.list_rows());
+  Rows refusals;
+  const auto take_refusal = [&refusals](ModalWindow& box) {
+    refusals.push_back(box.box_text());
+    EXPECT_TRUE(box.press("OK")) << box.box_text();
+  };
+  bool still_on_the_file = false;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));  // welcome: upload and activate
+    ASSERT_TRUE(w.press("Durchsuchen")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next"));  // refused: the page stays
+    still_on_the_file = w.open() && w.shows("Dateiname");
+    ASSERT_TRUE(w.press_sheet("cancel"));
+  });
+  window.handle_modal(pick_file(file));
+  window.handle_modal(take_refusal);
+  ASSERT_TRUE(window.context_menu("", "Übertragungs-Assistent...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(still_on_the_file);
+  EXPECT_FALSE(fs::exists(home40 + "/simulator/files/ide/backup/Release62")) << "sent although refused";
+
+  // The same data version stored on the 4.0 system (as a card moved over would bring it).
+  fs::copy(home_ + "/simulator/files/ide/backup/Release62", home40 + "/simulator/files/ide/backup/Release62");
+  window.press_key("Backspace");
+  ASSERT_TRUE(window.double_click_list_row("Datensicherung")) << ::testing::PrintToString(window.list_rows());
+  window.handle_modal(take_refusal);
+  ASSERT_TRUE(window.context_menu("Release62", "Aktivieren...")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_EQ(refusals.size(), 2u) << ::testing::PrintToString(window.modals());
+  EXPECT_NE(refusals[0].find("Release 6.2"), std::string::npos) << refusals[0];
+  EXPECT_NE(refusals[0].find("Release 4.0"), std::string::npos) << refusals[0];
+  EXPECT_NE(refusals[0].find(file), std::string::npos) << refusals[0];
+  EXPECT_NE(refusals[1].find("\"Release62\""), std::string::npos) << refusals[1];
+  EXPECT_NE(refusals[1].find("Release 6.2"), std::string::npos) << refusals[1];
+  EXPECT_NE(refusals[1].find("Release 4.0"), std::string::npos) << refusals[1];
+  // The 4.0 system's data, also after its next start.
+  EXPECT_EQ(service_.customer(), "Stand 4.0");
+  log_off();
+  release40.stop();
+  zlt::testing::start_simulator(release40, home40, "4.0", "10-10");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(service_.connect());
+  EXPECT_EQ(service_.customer(), "Stand 4.0");
+  release40.stop();
+  for (int up = 0; up < 2; ++up) window.press_key("Backspace");
+
+  // A new offline system from the file is of its release, with its data.
+  Rows release_page;
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_TRUE(w.type("Name:", "Aus 6.2"));
+    EXPECT_TRUE(w.press("Offline"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    ASSERT_TRUE(w.press("Offline-Konfiguration importieren")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press("Durchsuchen"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    release_page = w.page_lines();
+    ASSERT_TRUE(w.press_sheet("finish")) << ::testing::PrintToString(release_page);
+  });
+  window.handle_modal(pick_file(file));
+  ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(shows(release_page, "6.2")) << ::testing::PrintToString(release_page);
+  const std::string made = database_of(home_, "Aus 6.2");
+  ASSERT_FALSE(made.empty()) << ::testing::PrintToString(window.list_rows());
+  std::string customer;
+  zlt::testing::in_release62_session(made, [&](telvo::ITelvo15* t) {
+    vs_customerinfo_t* c = nullptr;
+    ASSERT_EQ(t->customerinfo_get(&c), platform::com::S_OK);
+    customer = text_of(c->name, sizeof c->name);
+    platform::com::CoTaskMemFree(c);
+  });
+  EXPECT_EQ(customer, "Stand 6.2");
+  const std::string store = zlt::testing::read_file(zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml");
+  const size_t named = store.find("<name>Aus 6.2</name>");
+  ASSERT_NE(named, std::string::npos);
+  const std::string entry = store.substr(named, store.find("</system>", named) - named);
+  for (const char* part : {"<major>6</major>", "<minor>2</minor>"}) EXPECT_NE(entry.find(part), std::string::npos) << entry;
+}
 
 // The export into a pipe whose reader (the test) holds it back: the pipe holds one page, and
 // the test reads only when it says. A Cancel through the button while the archive goes stops the
@@ -688,7 +852,9 @@ TEST_P(FailingUpload, AsksRetryOrCancelAndEndsInterrupted) {
     });
   ASSERT_TRUE(window.context_menu("", "Übertragungs-Assistent...")) << ::testing::PrintToString(window.last_menu());
   ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(window.modals());
-  EXPECT_TRUE(shows(boxes, "Retry")) << boxes[0];
+  // In the window's language: it names the button that sends again, and no English is left.
+  EXPECT_TRUE(shows(boxes, "\"Wiederholen\"")) << boxes[0];
+  EXPECT_FALSE(shows(boxes, "Click")) << boxes[0];
   EXPECT_TRUE(seen.closed);
   EXPECT_TRUE(shows(seen.progress, "Die Übertragung wurde abgebrochen.")) << ::testing::PrintToString(seen.progress);
   EXPECT_TRUE(shows(seen.completion, "Die Übertragung wurde nicht erfolgreich abgeschlossen."))

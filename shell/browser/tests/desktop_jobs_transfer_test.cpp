@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -321,7 +323,7 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
     if (HasFatalFailure()) return;
     const std::vector<std::string> releases = window.list_rows();
     std::vector<std::string> ended, completion, boxes;
-    bool finished = false;
+    bool finished = false, greyed = true;
     window.handle_modal([&](ModalWindow& w) {
       ASSERT_TRUE(w.press_sheet("next"));
       ASSERT_TRUE(w.type("", archive));
@@ -335,11 +337,36 @@ class TransferWizardTest : public TransferJobsTest, public ::testing::WithParamI
       wait_job(w);
       window.forget_answers();
       ended = w.page_lines();
+      greyed = w.progress_greyed();
       ASSERT_TRUE(w.press_sheet("next"));
       completion = w.page_lines();
       finished = w.press_sheet("finish");
     });
     ASSERT_TRUE(window.context_menu("", "Installations-Assistent...")) << rows_text(window.last_menu());
+    // The bar stays where the transfer came, drawn as it was, as the bytes sent beside it say
+    // ("1,00 KB / 24,0 MB"): full once they are all.
+    EXPECT_FALSE(greyed) << rows_text(ended);
+    const auto bytes_line = std::find_if(ended.begin(), ended.end(),
+                                         [](const std::string& l) { return l.find(" / ") != std::string::npos; });
+    const auto bar = std::find_if(ended.begin(), ended.end(), [](const std::string& l) { return l.rfind("progress ", 0) == 0; });
+    ASSERT_TRUE(bytes_line != ended.end() && bar != ended.end()) << rows_text(ended);
+    const auto bytes_of = [](std::string text) {
+      std::replace(text.begin(), text.end(), ',', '.');
+      char unit[16] = {};
+      double n = 0;
+      if (std::sscanf(text.c_str(), "%lf %15s", &n, unit) != 2) return -1.0;
+      const std::string u = unit;
+      double scale = 1;
+      for (const char* unit_of : {"KB", "MB", "GB"})
+        if (scale *= 1024; u == unit_of) return n * scale;
+      return n;
+    };
+    const double went = bytes_of(bytes_line->substr(0, bytes_line->find(" / ")));
+    const double total = bytes_of(bytes_line->substr(bytes_line->find(" / ") + 3));
+    ASSERT_GT(total, 0) << *bytes_line;
+    const int shown_at = std::atoi(bar->c_str() + std::strlen("progress "));
+    EXPECT_NEAR(shown_at, went * 100 / total, 2) << *bar << " beside " << *bytes_line;
+    if (!cancel) EXPECT_EQ(*bar, "progress 100/100");
     EXPECT_TRUE(finished) << rows_text(window.unexpected());
     const std::vector<std::string> sent = files_named("a.bin");
     if (cancel) {

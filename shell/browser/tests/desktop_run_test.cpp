@@ -1967,8 +1967,8 @@ TEST_P(DesktopLanguageTest, TheWindowSpeaksTheLanguageOfItsLocale) {
     EXPECT_TRUE(contains(window.modal_buttons()[before], locale->yes));
     const std::string refusal = window.modals()[before + 1];
     EXPECT_NE(refusal.find(locale->refusal), std::string::npos) << refusal;
-    // The source is the class that answered: version 15's for a system of release 6.2.
-    EXPECT_NE(refusal.find("Telvo15.TelvoOffline.1:"), std::string::npos) << refusal;
+    // The routine's words alone: the class that answered is no word for the person.
+    EXPECT_EQ(refusal.find("TelvoOffline"), std::string::npos) << refusal;
     for (const std::string& m : window.modals()) {
       const size_t colon = m.find(": ");
       shown.push_back(m.substr(0, colon));
@@ -2504,7 +2504,7 @@ TEST_P(DesktopKeysTest, TheHandsetWizardRefusesInWordsWhatItsFieldsDoNotTake) {
     w.press_key("Escape");
   });
   ASSERT_TRUE(window.context_menu("", "Neu..."));
-  EXPECT_EQ(said["IPEI"], "„-“ kann hier nicht eingegeben werden; dieses Feld nimmt nur Ziffern und \"*\" auf.");
+  EXPECT_EQ(said["IPEI"], "„-“ kann hier nicht eingegeben werden; dieses Feld nimmt nur Ziffern und „*“ auf.");
   EXPECT_EQ(kept["IPEI"], "123");
   EXPECT_FALSE(proposed.empty());
   EXPECT_EQ(said["Rufnummer"], "Eine Nummer, die mit einer Ziffer beginnt, nimmt hier nur Ziffern auf.");

@@ -51,6 +51,7 @@
 #include "ui/scripted_host.h"
 #include "window_test_support.h"
 #include "zltbrowser/browser.h"
+#include "zltbrowser/texts.h"
 
 namespace {
 
@@ -676,6 +677,29 @@ TEST_F(OnlineWindowTest, CancelWhileTheSystemDoesNotAnswerIsQuiet) {
   stop_simulator(false);
   window.press_key("F5");
   EXPECT_EQ(window.modals().size(), 1u) << ::testing::PrintToString(window.modals());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// A refresh the person cancels in the box of a wait for a system that stopped answering keeps
+// what the list showed; the box has its title, in the window's language.
+TEST_F(OnlineWindowTest, ARefreshCancelledInTheWaitsBoxKeepsTheList) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<systems::ISystem> branch;
+  const auto program = hardware_through(peer.port(), branch);
+  if (HasFatalFailure()) return;
+  auto& window = program->root.window;
+  const std::vector<std::string> shown = window.list_rows();
+  ASSERT_FALSE(shown.empty());
+
+  stop_simulator(true);
+  window.cancel_wait_when_told();
+  window.press_key("F5");
+  EXPECT_EQ(window.wait_box().rfind(zlt::host_text(zlt::HostText::WaitingTitle) + ": ", 0), 0u) << window.wait_box();
+  EXPECT_EQ(window.list_rows(), shown) << "the cancelled read emptied the list";
+
+  stop_simulator(false);
+  window.press_key("F5");
+  EXPECT_EQ(window.list_rows(), shown);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 

@@ -100,6 +100,9 @@ TEST_F(ReportError, ComErrorBoxTextAndStyle) {
   const Case cases[] = {
       {"Telvo", "The database is locked.", true, com::E_FAIL, "Telvo:\r\n\r\nThe database is locked."},
       {nullptr, "No backup data.", true, com::E_FAIL, "No backup data."},
+      // A class's program id says nothing to the person: the description alone.
+      {"Telvo15.TelvoOffline.1", "Object already exists", true, com::E_FAIL, "Object already exists"},
+      {"Telvo15.TelvoOffline.1", nullptr, true, com::E_INVALIDARG, "The parameter is incorrect."},
       // A source with an empty description: the system text takes the description's place.
       {"Telvo", nullptr, true, com::E_INVALIDARG, "Telvo:\r\n\r\nThe parameter is incorrect."},
       // Without an error object only the system text of the HRESULT is shown.

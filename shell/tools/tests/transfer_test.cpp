@@ -15,12 +15,14 @@
 #include "frvtools/system.h"
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/scripted.h"
+#include "frvtools_res.h"
 #include "peers/transfer_peers.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_support.h"
 #include "platform/trace.h"
 #include "ui/clock.h"
+#include "ui/resources.h"
 #include "ui/scripted_host.h"
 #include "ui/types.h"
 
@@ -364,20 +366,31 @@ uint16_t closed_port() {
   return port;
 }
 
-// A system the method cannot reach is told in one sentence that names the method and where it
-// is set, with the connection's own words.
+// A system the method cannot reach is told in one sentence that names the method, why, and where
+// it is set (the key below HKEY_CURRENT_USER named once), all in the window's language.
 TEST_F(TransferTest, AnUnreachableSystemNamesTheMethodAndWhereItIsSet) {
   const std::string host = "127.0.0.1:" + std::to_string(closed_port());
-  for (const auto& [method, name] : {std::pair{kTransferCurlFtp, "FTP (curlftp)"}, std::pair{kTransferCurlHttp, "HTTP (curlhttp)"}}) {
-    SCOPED_TRACE(name);
-    auto session = CreateTransferSession(method, host, nullptr);
-    ASSERT_EQ(session->Open(), S_OK);
-    std::string description;
-    EXPECT_EQ(error_of([&] { download(*session, "any.bin"); }, &description), FRV_E_TRANSFER);
-    EXPECT_NE(description.find(std::string("file transfer method ") + name), std::string::npos) << description;
-    EXPECT_NE(description.find("Couldn't connect to server"), std::string::npos) << description;
-    EXPECT_NE(description.find("the value \"Method\" of HKEY_CURRENT_USER\\"), std::string::npos) << description;
-    EXPECT_NE(description.find("NUV\\FileTransfer"), std::string::npos) << description;
+  const std::string key = std::string("HKEY_CURRENT_USER\\") + reg::join(reg::kRoot, "NUV\\FileTransfer");
+  struct LanguageBack {
+    ~LanguageBack() { ui::set_language(std::nullopt); }
+  } back;
+  for (const ui::Lang lang : {ui::Lang::En, ui::Lang::De, ui::Lang::Fr}) {
+    ui::set_language(lang);
+    const std::string refused = ui::load_string(ui::ResourceRef{&frvtools_resources()}, 2702);
+    for (const auto& [method, name] :
+         {std::pair{kTransferCurlFtp, "FTP (curlftp)"}, std::pair{kTransferCurlHttp, "HTTP (curlhttp)"}}) {
+      SCOPED_TRACE(std::string(name) + " " + refused);
+      auto session = CreateTransferSession(method, host, nullptr);
+      ASSERT_EQ(session->Open(), S_OK);
+      std::string description;
+      EXPECT_EQ(error_of([&] { download(*session, "any.bin"); }, &description), FRV_E_TRANSFER);
+      EXPECT_NE(description.find(std::string(" ") + name + " "), std::string::npos) << description;
+      EXPECT_NE(description.find("(" + refused + ")"), std::string::npos) << description;
+      EXPECT_EQ(description.find("Couldn't"), std::string::npos) << "the connection's English: " << description;
+      const size_t at = description.find(key);
+      EXPECT_NE(at, std::string::npos) << description;
+      EXPECT_EQ(description.find("HKEY_CURRENT_USER", at + 1), std::string::npos) << "named twice: " << description;
+    }
   }
 }
 

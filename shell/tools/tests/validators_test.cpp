@@ -225,4 +225,25 @@ TEST_F(PathTest, ExistenceOverwriteAndFolder) {
   EXPECT_FALSE(save(nowhere, path(false, false, true)));
 }
 
+// The question whether to replace a file reports no error: it is titled as the window it is
+// asked in (here the wizard around the page), not as an error.
+TEST_F(PathTest, TheQuestionToReplaceAFileIsTitledAsItsWindow) {
+  ui::Window wizard;
+  wizard.set_title("Export Wizard");
+  Page page(path(false, true, false));
+  page.set_parent(&wizard);
+  page.set_text(10, existing_);
+  host.expect_message("already exists. If you continue", ui::IDCANCEL);
+  EXPECT_FALSE(page.update_data(true));
+  ASSERT_FALSE(host.transcript().empty());
+  EXPECT_EQ(host.transcript().back().caption, "Export Wizard");
+  // A refusal stays an error's box.
+  host.expect_message("does not exist", ui::IDOK);
+  Page must(path(true, false, false));
+  must.set_parent(&wizard);
+  must.set_text(10, (dir_ / "missing.qyb").string());
+  EXPECT_FALSE(must.update_data(true));
+  EXPECT_EQ(host.transcript().back().caption, "");
+}
+
 }  // namespace

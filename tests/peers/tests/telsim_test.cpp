@@ -394,6 +394,93 @@ TEST_F(TelsimBackupTest, AnActivationThatCannotBeDoneIsRefusedAndChangesNothing)
   EXPECT_EQ(customer(), "Morgen");
 }
 
+// A backup names the release it was made on, in its description and in the list; an activation
+// of another release's backup is refused before anything is activated, and one of an earlier
+// build, which names no release, is taken as before.
+TEST_F(TelsimBackupTest, ABackupNamesItsReleaseAndAnotherReleasesIsRefused) {
+  start({"--login", "tech:S3cr3t!", "--release", "4.0"});
+  set_customer("Vorher");
+  make_backup("Montag");
+  progress_until_done(conn_.handle());
+  const std::string made = files() + "/ide/backup/Montag";
+  std::ifstream in(made + "/backup.ini", std::ios::binary);
+  const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(ini.find("\nreleaselabel=4.0\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\nrecstorever=40000\n"), std::string::npos) << ini;
+  vs_backupinfolist_res_t* listed = vs_backupinfolist_get_10(nullptr, conn_.handle());
+  ASSERT_NE(listed, nullptr);
+  ASSERT_EQ(listed->ok, 1);
+  ASSERT_EQ(listed->vs_backupinfolist_res_t_u.value.vs_backupinfolist_t_len, 1u);
+  EXPECT_STREQ(listed->vs_backupinfolist_res_t_u.value.vs_backupinfolist_t_val[0].releaselabel.releaselabel, "4.0");
+  free(reinterpret_cast<xdrproc_t>(xdr_vs_backupinfolist_res_t), listed);
+
+  // The same records named as 6.2's, and as an earlier build names them (no release).
+  for (const char* copy : {"Fremd", "Alt"}) fs::copy(made, files() + "/ide/backup/" + copy);
+  const auto rename_release = [&](const char* copy, const std::string& line) {
+    std::string text = ini;
+    text.replace(text.find("releaselabel=4.0\n"), 17, line);
+    std::ofstream(files() + "/ide/backup/" + copy + "/backup.ini", std::ios::binary | std::ios::trunc) << text;
+  };
+  rename_release("Fremd", "releaselabel=6.2\n");
+  rename_release("Alt", "");
+  set_customer("Heute");
+  EXPECT_EQ(restore("Fremd", 1), 84u);
+  ASSERT_TRUE(logout(kRestart));
+  EXPECT_EQ(customer(), "Heute") << "another release's data were activated";
+  EXPECT_EQ(restore("Alt", 1), 0u);
+  progress_until_done(conn_.handle());
+  ASSERT_TRUE(logout(kRestart));
+  EXPECT_EQ(customer(), "Vorher");
+}
+
+// Releases 1.0 and 1.1 hold one database version: a 1.0 system takes a backup named 1.1 (as
+// an offline 1.0 system's export names it).
+TEST_F(TelsimBackupTest, ARelease10SystemTakesABackupNamed11) {
+  start({"--login", "tech:S3cr3t!", "--release", "1.0"});
+  set_customer("Vorher");
+  make_backup("Montag");
+  progress_until_done(conn_.handle());
+  const std::string ini_path = files() + "/ide/backup/Montag/backup.ini";
+  std::ifstream in(ini_path, std::ios::binary);
+  std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const size_t named = ini.find("\nreleaselabel=1.0\n");
+  ASSERT_NE(named, std::string::npos) << ini;
+  ini.replace(named, 18, "\nreleaselabel=1.1\n");
+  std::ofstream(ini_path, std::ios::binary | std::ios::trunc) << ini;
+  set_customer("Heute");
+  EXPECT_EQ(restore("Montag", 1), 0u);
+  progress_until_done(conn_.handle());
+  ASSERT_TRUE(logout(kRestart));
+  EXPECT_EQ(customer(), "Vorher");
+}
+
+// A second simulator on a folder another one works on ends at once, saying which process holds
+// it; the first goes on serving.
+TEST_F(TelsimBackupTest, ASecondSimulatorOnTheSameFolderSaysWhoHoldsIt) {
+  start();
+  set_customer("Erster");
+  const std::string command = std::string(TELSIM_PROGRAM) + " --mode routines --db " + dir_ + "/db 2>&1 </dev/null";
+  FILE* run = ::popen(command.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string said;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, run)) said += buffer;
+  const int status = ::pclose(run);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_NE(said.find("another simulator (process " + std::to_string(sim_.pid()) + ") works on the folder " + dir_ +
+                      "/db"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("cannot open the database"), std::string::npos) << said;
+  EXPECT_EQ(customer(), "Erster");
+  // Once the first has ended, the folder is free again.
+  sim_.stop();
+  ASSERT_EQ(conn_.Disconnect(), S_OK);
+  start();
+  EXPECT_EQ(customer(), "Erster");
+}
+
 // A backup runs on after its call until its progress ends: cancelled before, it is not kept;
 // once ended, a cancel finds nothing to stop and the backup stays.
 TEST_F(TelsimBackupTest, ABackupCancelledBeforeItsEndIsNotKept) {

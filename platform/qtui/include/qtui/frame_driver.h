@@ -97,6 +97,11 @@ class ModalWindow {
   // "Down", "Up", "Home", "End", a letter or digit, each also with "Alt+", "Ctrl+" or "Shift+"
   // (or several) before it; false for a key it does not know.
   bool press_key(const std::string& key);
+  // The same key `ms` from now, through the event loop, whatever the program is doing then (a
+  // wait's own loop included), as a person's key comes; `pressed` says once it was pressed.
+  void press_key_later(const std::string& key, int ms, std::shared_ptr<bool> pressed);
+  // The same, and `then` right after the press (what the person's key is to come before).
+  void press_key_later(const std::string& key, int ms, std::shared_ptr<bool> pressed, std::function<void()> then);
   // Types `text` where the focus is, key by key (each where the focus is then).
   void type_keys(const std::string& text);
   // Puts `text` on the clipboard and pastes it where the focus is with Ctrl+V, as a person does.
@@ -132,6 +137,8 @@ class ModalWindow {
   std::vector<std::string> page_lines() const;
   // Whether some line of page_lines() contains `part`.
   bool shows(const std::string& part) const;
+  // Whether some visible progress bar of the current page is drawn greyed (disabled).
+  bool progress_greyed() const;
   // The visible fields of the current page as a person reads them, in the page's order: each
   // line edit, combo box, check box and radio button with the name it is known by (the label
   // whose buddy it is, else its own caption, else "#<n>", its place among the page's fields), what

@@ -26,6 +26,7 @@ enum class HostText {
   SystemNotAnswering,
   LogonLost,
   NothingRegistered,
+  WaitingTitle,
 };
 
 // The text in the interface language with %1, %2, ... replaced by `inserts` in order.

@@ -31,8 +31,13 @@ platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const char* ca
 // The form above with the library's caption "Error report" (string 1362) and no choice.
 platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const char* text);
 
+// Whether an error object's source is a class's program id ("Telvo15.TelvoOffline.1": names
+// joined by dots, the last a number), which says nothing to the person and is not shown.
+bool FrvSourceIsProgramId(const std::string& source);
+
 // Shows a COM error: "source:\r\n\r\ndescription" from its error object (the source line only
-// when there is a source), or the system's text of the HRESULT when the description is empty
+// when there is a source that is no class's program id, which goes to the trace), or the
+// system's text of the HRESULT when the description is empty
 // or there is no error object; no caption of its own, MB_TASKMODAL | MB_ICONERROR. A plain
 // ComError has no error object. Returns the error's HRESULT. Never throws.
 platform::com::HRESULT FrvReportError(platform::ui::Handle owner, const platform::com::ComError& error);
