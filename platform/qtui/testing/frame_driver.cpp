@@ -1,5 +1,6 @@
 #include "qtui/frame_driver.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <exception>
@@ -1331,6 +1332,18 @@ bool ModalWindow::type_field(const std::string& name, const std::string& text) {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, QString::fromStdString(text));
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
+bool ModalWindow::click_field(const std::string& name, double across) {
+  for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    if (f.name != name || !f.editable || !edit) continue;
+    const int x = std::clamp(static_cast<int>(across * edit->width()), 0, edit->width() - 1);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
     QApplication::processEvents();
     return true;
   }

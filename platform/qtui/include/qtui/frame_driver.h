@@ -145,6 +145,10 @@ class ModalWindow {
   // Types `text` over the line edit of the current page that fields() names `name`, as a person
   // does (focus, select all, keys); false when there is no such editable field.
   bool type_field(const std::string& name, const std::string& text);
+  // Clicks the line edit of the current page that fields() names `name` (an address control's
+  // first field) with the mouse, `across` (0 to 1) of its width from its left edge, half way
+  // down, as a person does; false when there is no such editable field.
+  bool click_field(const std::string& name, double across = 0.5);
   // Clicks cell (row, column) of the first visible grid of the current page (row 0 and column
   // 0 are the grid's own), as a person does; false when there is none or the cell is not in
   // sight. The keys then typed go to the cell (the first opens its editor).
