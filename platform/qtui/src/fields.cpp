@@ -434,7 +434,7 @@ class AddressField : public QLineEdit {
   }
 
   // Tab goes on to the next field while the person types an address (as "." does; right after
-  // a third digit moved on it stays), else to the next control.
+  // a third digit moved on it is spent), else, and past the last field, to the next control.
   bool focusNextPrevChild(bool next) override {
     const bool advanced = std::exchange(box_->advanced_, false);
     box_->drop_whole();
@@ -647,9 +647,13 @@ void AddressBox::paste_into(int i, const QString& pasted) {
       f = field(0);
       f->setFocus(Qt::OtherFocusReason);
     }
-    QString t = f->text();
-    const int at = f->hasSelectedText() ? f->selectionStart() : f->cursorPosition();
-    if (f->hasSelectedText()) t.remove(at, f->selectedText().size());
+    // As its digits typed: a field not the person's own in this visit is replaced.
+    QString t = own_[static_cast<size_t>(i)] ? f->text() : QString();
+    int at = 0;
+    if (own_[static_cast<size_t>(i)]) {
+      at = f->hasSelectedText() ? f->selectionStart() : f->cursorPosition();
+      if (f->hasSelectedText()) t.remove(at, f->selectedText().size());
+    }
     t.insert(at, text);
     if (t.size() <= 3 && t.toInt() <= 255) {
       f->setText(t);
