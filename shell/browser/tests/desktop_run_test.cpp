@@ -100,6 +100,37 @@ class DesktopRunTest : public ::testing::TestWithParam<Release> {
     return out;
   }
 
+  // The program started again over the same files, as a person starts it, German: the
+  // description of what its window shows once drawn (--screenshot writes it beside the picture).
+  std::string picture_of_a_restart() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && name != "LANG" &&
+          name != "LC_ALL" && name != "LC_MESSAGES")
+        env.push_back(entry);
+    }
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("LANG=de_DE.UTF-8");
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string png = home_ + "/restart.png";
+    std::filesystem::remove(png + ".json");
+    std::string program = BUILD_DIR "/bin/zltbrowser", option = "--screenshot", target = png;
+    char* argv[] = {program.data(), option.data(), target.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+      ADD_FAILURE() << "zltbrowser did not start";
+      return {};
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return read(png + ".json");
+  }
+
   std::string home_, database_;
   platform::qtui::QtHost drawing_host_;
   std::unique_ptr<platform::ui::HostScope> scope_;
@@ -434,12 +465,13 @@ TEST_P(DesktopWindowTest, AnAddressTypedOverTheSystemsOwnIsSavedAsTyped) {
 // too, zlt_desktop_address_xvfb): a click into the first field of a new IP telephone's address,
 // which shows 0, then "192.168.1.50" typed: listed as typed. "192" Tab "168" Tab "1" Tab "1" over
 // a system's 10.1.2.3: stored 192.168.1.1, every other field as it was. 172.16.0.1 applied in
-// the system's Properties, then Abbrechen: in the catalogue's file at once, and a second program
-// started then lists it.
+// the system's Properties, then Abbrechen: in the catalogue's file at once, and once the program
+// has ended, the program started again lists it.
 TEST_P(DesktopWindowTest, AddressesClickedTabbedAndAppliedAreKeptAsTyped) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
-  DesktopWindow desktop;
-  auto& window = desktop.window;
+  std::optional<DesktopWindow> running;
+  running.emplace();
+  auto& window = running->window;
   window.handle_modal([&](ModalWindow& w) {
     EXPECT_TRUE(w.type("Name:", "Zentrale"));
     EXPECT_TRUE(w.press("Online"));
@@ -508,33 +540,6 @@ TEST_P(DesktopWindowTest, AddressesClickedTabbedAndAppliedAreKeptAsTyped) {
   });
   EXPECT_TRUE(store_holds("172.16.0.1")) << read(tessavo() + "/ZLT/systems.xml");
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
-  {
-    // A second program, started now, lists it.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && name != "LANG" &&
-          name != "LC_ALL" && name != "LC_MESSAGES")
-        env.push_back(entry);
-    }
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back("LANG=de_DE.UTF-8");
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const std::string png = home_ + "/restart.png";
-    std::string program = BUILD_DIR "/bin/zltbrowser", option = "--screenshot", target = png;
-    char* argv[] = {program.data(), option.data(), target.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const std::string picture = read(png + ".json");
-    EXPECT_NE(picture.find("Ethernet 172.16.0.1"), std::string::npos) << picture.substr(0, 3000);
-  }
-
   // A new IP telephone: its address's first field, showing 0, clicked after the 0 and before it.
   const std::string offline = window.list_rows().front();
   for (const std::string& step : {offline, std::string("Netzwerk"), std::string("IP-Hardware")})
@@ -572,6 +577,10 @@ TEST_P(DesktopWindowTest, AddressesClickedTabbedAndAppliedAreKeptAsTyped) {
     EXPECT_TRUE(listed) << ::testing::PrintToString(cells);
   }
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  // The program ended and started again over the same files: the address applied is listed.
+  running.reset();
+  const std::string picture = picture_of_a_restart();
+  EXPECT_NE(picture.find("Ethernet 172.16.0.1"), std::string::npos) << picture.substr(0, 3000);
 }
 
 // A sheet whose later tabs are made when chosen: every tab of Frame 1's Properties shows its
@@ -1042,7 +1051,9 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       if (entry.is_regular_file()) out[entry.path().string()] = read(entry.path().string());
     return out;
   };
-  DesktopWindow desktop;
+  std::optional<DesktopWindow> running;
+  running.emplace();
+  auto& desktop = *running;
   zlt::Browser* browser = desktop.browser;
   auto& window = desktop.window;
   const auto systems = window.list_rows();
@@ -1050,10 +1061,12 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   const std::string properties = "Eigenschaften";
   const bool keys = GetParam().keys;
   if (!keys) {
-    // The catalogue's own sheet of the system: Ort changed, Übernehmen, Abbrechen; the catalogue's
-    // file, which the program reads when it starts again, holds it.
+    // The catalogue's own sheet of the system: Bemerkung and Ort changed, Übernehmen,
+    // Abbrechen; the catalogue's file holds them at once (and the program started again at the
+    // end of the sweep lists the remark as its description).
     bool applied = false;
     window.handle_modal([&](ModalWindow& w) {
+      ASSERT_TRUE(w.type_field("Bemerkung:", "Angewandt"));
       const auto pages = w.pages();
       const auto contact = std::find(pages.begin(), pages.end(), "Kontakt");
       ASSERT_NE(contact, pages.end()) << ::testing::PrintToString(pages);
@@ -1064,8 +1077,22 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     });
     ASSERT_TRUE(window.context_menu(systems.front(), properties)) << ::testing::PrintToString(window.last_menu());
     EXPECT_TRUE(applied);
-    EXPECT_NE(read(tessavo() + "/ZLT/systems.xml").find("<city>Angewandt</city>"), std::string::npos)
-        << read(tessavo() + "/ZLT/systems.xml");
+    const std::string store = read(tessavo() + "/ZLT/systems.xml");
+    EXPECT_NE(store.find("<city>Angewandt</city>"), std::string::npos) << store;
+    EXPECT_NE(store.find(">Angewandt</remark>"), std::string::npos) << store;
+    // The program's options the same way: a URL changed, Übernehmen, Abbrechen.
+    applied = false;
+    window.handle_modal([&](ModalWindow& w) {
+      const auto pages = w.pages();
+      const auto kelmora = std::find(pages.begin(), pages.end(), "Kelmora");
+      ASSERT_NE(kelmora, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(w.select_page(static_cast<int>(kelmora - pages.begin())));
+      ASSERT_TRUE(w.type_field("URL:", "http://angewandt.example/"));
+      applied = w.press_sheet("apply");
+      w.press_sheet("cancel");
+    });
+    ASSERT_TRUE(window.menu_bar("Extras", "ZLT-Optionen..."));
+    EXPECT_TRUE(applied);
     EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   }
   ASSERT_TRUE(window.double_click_list_row(systems.front()));
@@ -1105,6 +1132,13 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
 
   struct Table {
     int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0, applied = 0;
+    // Settings changed by Apply, then Abbrechen (they stay, no Delete): their place, folder and
+    // records as read back then, to be read again once the program has ended.
+    struct Applied {
+      std::string place, folder;
+      Wire records;
+    };
+    std::vector<Applied> applied_settings;
     std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, letters, thrown;
     // New and Delete: done silently wrong (a fault), refused with a box that says why, greyed.
     std::vector<std::string> news_silent, news_said, news_grey, deletes_silent, deletes_said, made_list, deleted_list;
@@ -1618,7 +1652,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       service_step("unchanged OK", false);
     }
     // 3. Delete, answered Yes.
-    if (!entry.empty()) return outcome;
+    if (!entry.empty()) {
+      if (applied && refused.empty() && stored) table.applied_settings.push_back({place, folder, *stored});
+      return outcome;
+    }
     const auto rows_now = window.list_rows();
     if (!contains(window.menu_of(row), "Löschen")) return outcome + ", no Delete";
     files_before = files_below(tessavo());
@@ -1985,6 +2022,27 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_GE(table.whole.size(), 9u);
   EXPECT_TRUE(table.news_silent.empty()) << ::testing::PrintToString(table.news_silent);
   EXPECT_TRUE(table.deletes_silent.empty()) << ::testing::PrintToString(table.deletes_silent);
+
+  if (keys) return;
+  // The program ended: what was applied and then cancelled is in its files. The settings as a
+  // second program reads them from the database; the catalogue's system as the program started
+  // again lists it (its description) and in the catalogue's file.
+  running.reset();
+  std::vector<std::string> lost;
+  for (const auto& a : table.applied_settings)
+    if (const auto now = read_family(a.folder); !now || *now != a.records) lost.push_back(a.place);
+  EXPECT_TRUE(lost.empty()) << ::testing::PrintToString(lost);
+  std::printf("settings applied, read again after the program's end: %zu\n", table.applied_settings.size());
+  const std::string picture = picture_of_a_restart();
+  EXPECT_NE(picture.find("Angewandt"), std::string::npos) << picture.substr(0, 3000);
+  EXPECT_NE(read(tessavo() + "/ZLT/systems.xml").find("<city>Angewandt</city>"), std::string::npos);
+  // The options applied are in the user's hive, on disk.
+  bool url_kept = false;
+  std::error_code error;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(home_, error))
+    if (f.is_regular_file() && read(f.path().string()).find("http://angewandt.example/") != std::string::npos)
+      url_kept = true;
+  EXPECT_TRUE(url_kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopSweepTest,
