@@ -1564,6 +1564,9 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
         if (w.open()) press_cancel(w);
         return;
       }
+      // Every sheet has Apply: a change typed by the mouse that leaves it grey cannot be applied.
+      if (!keys && !change.empty())
+        table.walk_faults.push_back(place + ": the change (" + change + ") left Übernehmen grey");
       press_ok(w);
       if (w.open()) {
         refused = "OK refused";
