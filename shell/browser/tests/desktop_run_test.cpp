@@ -1131,7 +1131,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   };
 
   struct Table {
-    int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0, applied = 0;
+    int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0, applied = 0, apply_probed = 0;
+    std::vector<std::string> apply_grey;  // a change typed left Übernehmen grey
     // Settings changed by Apply, then Abbrechen (they stay, no Delete): their place, folder and
     // records as read back then, to be read again once the program has ended.
     struct Applied {
@@ -1182,6 +1183,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     for (const auto& p : path) out += (out.empty() ? "" : " > ") + p;
     return out;
   };
+  // Types one change into a sheet as a person does (set once it is defined below).
+  std::function<std::string(ModalWindow&)> type_a_change;
   // Properties of `row`, every page, then OK.
   auto sweep_sheet = [&](const std::vector<std::string>& path, const std::string& row) {
     const auto before = files_below(tessavo());
@@ -1239,6 +1242,29 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       if (!after.count(name)) changed += " -" + name.substr(tessavo().size());
     if (!changed.empty()) table.writes.push_back(where + ":" + changed);
     else ++table.clean_oks;
+    // By the mouse, the sheet once more: a change typed offers Übernehmen; Abbrechen then
+    // writes nothing.
+    if (keys || !type_a_change) return;
+    const size_t boxes_before = window.unexpected().size();
+    window.handle_modal([&](ModalWindow& w) {
+      if (!w.box_text().empty()) return void(w.press("OK"));  // a box in the sheet's place, met above
+      const std::string change = type_a_change(w);
+      if (!change.empty()) {
+        ++table.apply_probed;
+        if (!w.sheet_button_enabled("apply")) table.apply_grey.push_back(where + ": " + change);
+      }
+      press_cancel(w);
+      if (w.open()) press_cancel(w);
+    });
+    try {
+      window.context_menu(row, properties);
+    } catch (const std::exception& e) {
+      table.thrown.push_back(where + " [a change cancelled]" + page_now + ": " + e.what());
+    }
+    window.forget_answers();
+    if (files_below(tessavo()) != after) table.writes.push_back(where + ": a change cancelled wrote");
+    for (size_t i = boxes_before; i < window.unexpected().size(); ++i)
+      table.boxes.push_back(where + " [a change cancelled]: " + window.unexpected()[i]);
   };
   // The boxes met since `from`, each text once with the times it came, on one line.
   auto boxes_since = [&](size_t from) {
@@ -1459,6 +1485,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     }
     return "";
   };
+  type_a_change = type_change;
   // The row the list shows for an object that was `row` before a change, of the rows `before`:
   // the same, or else the one row that is new.
   auto row_after = [&](const std::string& row, const std::vector<std::string>& before) {
@@ -1956,6 +1983,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
               "Properties sheets", table.sheets, "pages shown", table.pages, "OK without change, clean", table.clean_oks);
   std::printf("| %-28s | %5d |\n| %-28s | %5d |\n| %-28s | %5d |\n", "made through New", table.made, "deleted (Yes)",
               table.deleted, "changes applied, cancelled", table.applied);
+  std::printf("| %-28s | %5d |\n", "changes typed, cancelled", table.apply_probed);
+  print("a change left Übernehmen grey", table.apply_grey);
   print("made: a new row after F5", table.made_list);
   print("deleted: row gone, written", table.deleted_list);
   print("New refused, a box says why", table.news_said);
@@ -2014,6 +2043,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_GE(table.deleted, 10);
   // By the mouse every sheet with Apply met takes its change that way.
   if (!keys) EXPECT_GE(table.applied, 5);
+  EXPECT_TRUE(table.apply_grey.empty()) << ::testing::PrintToString(table.apply_grey);
   EXPECT_TRUE(table.thrown.empty()) << ::testing::PrintToString(table.thrown);
   EXPECT_TRUE(table.walk_faults.empty()) << ::testing::PrintToString(table.walk_faults);
   EXPECT_TRUE(table.unread.empty()) << ::testing::PrintToString(table.unread);
