@@ -178,7 +178,14 @@ bool PropertySheet::press_button(SheetButton button) {
   switch (button) {
     case SheetButton::Ok:
       if (wizard_ || !ok_enabled_) throw refuse("OK");
-      if (!apply_all()) return false;
+      {
+        applying_for_ok_ = true;
+        struct Reset {
+          bool& flag;
+          ~Reset() { flag = false; }
+        } reset{applying_for_ok_};
+        if (!apply_all()) return false;
+      }
       end(IDOK);
       return true;
     case SheetButton::Apply:

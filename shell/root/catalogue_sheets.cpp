@@ -94,6 +94,20 @@ std::optional<std::array<uint8_t, 4>> ParseAddress(const std::string& text) {
   return std::array<uint8_t, 4>{uint8_t(a), uint8_t(b), uint8_t(c), uint8_t(d)};
 }
 
+// Apply writes the catalogue's file at once, as OK's caller does after OK: what was applied
+// stays when the sheet is then cancelled and the program ends. False (after showing why) when
+// the file could not be written.
+bool SavedForApply(const ui::PropertySheet* sheet, ui::Handle window) {
+  if (sheet && sheet->applying_for_ok()) return true;  // the caller saves after OK
+  ComPtr<ISystemStore> store;
+  HRESULT hr = platform::com::CoCreateInstance(CLSID_SystemStore, nullptr, platform::com::CLSCTX_ALL,
+                                               ISystemStore::iid, store.put_void());
+  if (SUCCEEDED(hr)) hr = store->Save();
+  if (SUCCEEDED(hr)) return true;
+  FrvReportError(window, FrvComError::from_thread(hr));
+  return false;
+}
+
 class SystemSheet;
 
 // A page of the system sheet: its OK hands the write to the sheet.
@@ -379,6 +393,7 @@ class SystemSheet final : public ui::PropertySheet {
       FrvReportError(handle(), FrvComError::from_thread(hr));
       return false;
     }
+    if (!SavedForApply(this, handle())) return false;
     if (general) {
       reg::store().set_value(reg::Hive::CurrentUser, SystemSettingsKey(info.id), "QuickInfo",
                              reg::Value::string(general_->quick_info ? "1" : "0"));
@@ -445,6 +460,7 @@ class GroupPage final : public ui::PropertyPage {
       FrvReportError(handle(), FrvComError::from_thread(hr));
       return false;
     }
+    if (!SavedForApply(sheet(), handle())) return false;
     changed_ = false;
     return true;
   }

@@ -192,7 +192,19 @@ class CZltPropSheet::KelmoraPage : public HelpPage {
   std::string url;
 
  protected:
+  bool on_init_dialog() override {
+    loading_ = true;
+    HelpPage::on_init_dialog();
+    loading_ = false;
+    return true;
+  }
   void do_data_exchange(ui::DataExchange& dx) override { dx.text(kIdKelmoraUrl, url); }
+  // A URL typed offers Apply, as on the other pages.
+  bool on_command(int id, unsigned code) override {
+    if (id != kIdKelmoraUrl || code != ui::EN_CHANGE) return false;
+    if (!loading_) set_modified();
+    return true;
+  }
   bool on_apply() override { return sheet_.save_from(*this); }
 
 };

@@ -368,15 +368,11 @@ class AddressField : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     AddressBox& box = *box_;
-    // A "." right after a third digit moved on is the one the digit stood for.
+    // A key that neither types nor moves keeps what the last key did (a third digit's move).
+    if (inert(*event)) return QLineEdit::keyPressEvent(event);
     const bool advanced = std::exchange(box.advanced_, false);
     if (event->matches(QKeySequence::Paste)) return box.paste_into(index_, QGuiApplication::clipboard()->text());
     if (event->matches(QKeySequence::SelectAll)) return box.select_whole();
-    const int key = event->key();
-    if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta) {
-      box.advanced_ = advanced;  // a modifier on its own, before the key it goes with
-      return QLineEdit::keyPressEvent(event);
-    }
     if (box.whole_) {
       if (event->matches(QKeySequence::Copy)) {
         QGuiApplication::clipboard()->setText(dotted());
@@ -407,51 +403,55 @@ class AddressField : public QLineEdit {
         if (bare && at == 0 && !hasSelectedText() && index_ > 0) return go(box, index_ - 1, Caret::End);
         break;
       case Qt::Key_Right:
+        if (bare && advanced) return;  // the move a third digit made
         if (bare && at == text().size() && !hasSelectedText() && index_ < 3) return go(box, index_ + 1, Caret::Start);
         break;
       default:
         break;
     }
+    if (separator(*event)) {
+      // Goes on once: not again right after a third digit went on, nor from an empty field.
+      if (!advanced && !text().isEmpty() && index_ < 3) {
+        go(box, index_ + 1, Caret::SelectAll);
+        box.typed_ = true;
+      }
+      return;
+    }
     if (is_typing(*event)) {
       const QChar ch = event->text()[0];
-      if (is_digit(ch)) {
+      if (is_digit(ch))
         box.take_digit(index_, ch);
-      } else if (ch == QLatin1Char('.')) {
-        // Goes on once: not again right after a third digit went on, nor from an empty field.
-        if (!advanced && !text().isEmpty() && index_ < 3) {
-          go(box, index_ + 1, Caret::SelectAll);
-          box.typed_ = true;
-        }
-      } else {
+      else
         say_refused(this, field_text(FieldText::DigitsOnly));
-      }
       return;
     }
     const QString before = text();
     QLineEdit::keyPressEvent(event);
     if (text() != before) {
       box.typed_ = true;
+      box.own_[static_cast<size_t>(index_)] = true;
       box.edited();
     }
   }
 
   // Tab goes on to the next field while the person types an address (as "." does; right after
-  // a third digit moved on it stays), else to the next control.
+  // a third digit moved on it is spent), else, and past the last field, to the next control.
   bool focusNextPrevChild(bool next) override {
     const bool advanced = std::exchange(box_->advanced_, false);
     box_->drop_whole();
-    if (next && box_->typed_ && index_ < 3) {
-      if (!(advanced && text().isEmpty())) go(*box_, index_ + 1, Caret::SelectAll);
+    // Right after a third digit moved on, Tab is spent, in the last field too.
+    if (next && box_->typed_ && (index_ < 3 || advanced)) {
+      if (!advanced) go(*box_, index_ + 1, Caret::SelectAll);
       return true;
     }
     return QLineEdit::focusNextPrevChild(next);
   }
 
   void focusOutEvent(QFocusEvent* event) override {
-    if (!box_->isAncestorOf(QApplication::focusWidget())) {
-      box_->typed_ = box_->advanced_ = false;
-      box_->drop_whole();
-    }
+    // The visit ends when the focus goes to another control (not to a menu or another window
+    // for a while).
+    const bool away = event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+    if (away && !box_->isAncestorOf(QApplication::focusWidget())) box_->end_visit();
     QLineEdit::focusOutEvent(event);
   }
 
@@ -495,6 +495,33 @@ class AddressField : public QLineEdit {
   }
 
  private:
+  // Keys that type nothing and move nothing: modifiers and locks, alone.
+  static bool inert(const QKeyEvent& key) {
+    switch (key.key()) {
+      case Qt::Key_Shift:
+      case Qt::Key_Control:
+      case Qt::Key_Alt:
+      case Qt::Key_AltGr:
+      case Qt::Key_Meta:
+      case Qt::Key_Super_L:
+      case Qt::Key_Super_R:
+      case Qt::Key_Hyper_L:
+      case Qt::Key_Hyper_R:
+      case Qt::Key_Mode_switch:
+      case Qt::Key_NumLock:
+      case Qt::Key_CapsLock:
+      case Qt::Key_ScrollLock: return true;
+      default: return false;
+    }
+  }
+  // ".", a blank, or the keypad's decimal key (which types "," on some layouts).
+  static bool separator(const QKeyEvent& key) {
+    if ((key.modifiers() & Qt::KeypadModifier) && (key.key() == Qt::Key_Period || key.key() == Qt::Key_Comma))
+      return true;
+    if (!is_typing(key)) return false;
+    const QChar ch = key.text()[0];
+    return ch == QLatin1Char('.') || ch == QLatin1Char(' ');
+  }
   QString dotted() const {
     QStringList parts;
     for (int i = 0; i < 4; ++i) parts << box_->field(i)->text();
@@ -550,6 +577,7 @@ void AddressBox::show_address(const std::array<uint8_t, 4>& address, bool blank)
   // the model holds what it was told of it.
   if (told_ && told_blank_ == blank && (blank || told_address_ == address)) return;
   told_ = false;
+  own_ = {};
   for (size_t i = 0; i < 4; ++i) fields_[i]->setText(blank ? QString() : QString::number(address[i]));
 }
 
@@ -559,7 +587,11 @@ bool AddressBox::take_digit(int i, QChar digit) {
   QLineEdit* f = field(i);
   QString t = f->text();
   int at = f->cursorPosition();
-  if (f->hasSelectedText()) {
+  if (!own_[static_cast<size_t>(i)]) {
+    // Not the person's own in this visit: the first digit replaces it, wherever the caret is.
+    t.clear();
+    at = 0;
+  } else if (f->hasSelectedText()) {
     at = f->selectionStart();
     t.remove(at, f->selectedText().size());
   }
@@ -576,6 +608,7 @@ bool AddressBox::take_digit(int i, QChar digit) {
   f->setText(t);
   f->setCursorPosition(at + 1);
   typed_ = true;
+  own_[static_cast<size_t>(i)] = true;
   edited();
   if (t.size() == 3 && at + 1 == 3 && i < 3) {
     go_to(i + 1, true);
@@ -598,6 +631,7 @@ void AddressBox::paste_into(int i, const QString& pasted) {
     whole_ = false;
     for (int part = 1; part <= 4; ++part) fields_[static_cast<size_t>(part - 1)]->setText(QString::number(m.captured(part).toInt()));
     typed_ = true;
+    own_ = {true, true, true, true};
     edited();
     go_to(3, false);
     return;
@@ -614,14 +648,19 @@ void AddressBox::paste_into(int i, const QString& pasted) {
       f = field(0);
       f->setFocus(Qt::OtherFocusReason);
     }
-    QString t = f->text();
-    const int at = f->hasSelectedText() ? f->selectionStart() : f->cursorPosition();
-    if (f->hasSelectedText()) t.remove(at, f->selectedText().size());
+    // As its digits typed: a field not the person's own in this visit is replaced.
+    QString t = own_[static_cast<size_t>(i)] ? f->text() : QString();
+    int at = 0;
+    if (own_[static_cast<size_t>(i)]) {
+      at = f->hasSelectedText() ? f->selectionStart() : f->cursorPosition();
+      if (f->hasSelectedText()) t.remove(at, f->selectedText().size());
+    }
     t.insert(at, text);
     if (t.size() <= 3 && t.toInt() <= 255) {
       f->setText(t);
       f->setCursorPosition(at + static_cast<int>(text.size()));
       typed_ = true;
+      own_[static_cast<size_t>(i)] = true;
       edited();
       return;
     }
@@ -644,7 +683,14 @@ void AddressBox::drop_whole() {
 
 void AddressBox::clear_all() {
   whole_ = false;
+  own_ = {true, true, true, true};  // emptied by the person
   for (QLineEdit* f : fields_) f->clear();
+}
+
+void AddressBox::end_visit() {
+  typed_ = advanced_ = false;
+  own_ = {};
+  drop_whole();
 }
 
 void AddressBox::edited() {

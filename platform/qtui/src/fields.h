@@ -46,14 +46,24 @@ void set_field_chars(QLineEdit* edit, const QString& chars);
 void set_call_number_rule(QLineEdit* edit, bool on);
 
 // The IP-address control as the platform has it: four number fields (0-255) behind one tab
-// stop. Digits fill the field; "." and a field's third digit go on to the next field, once: a
-// "." right after a third digit moved on stays where it is. A field entered by going on has its
-// text selected, so that what is typed next replaces it. Backspace and Left at a field's start
-// go back to the end of the one before, Right at its end to the next. A dotted address pasted
-// (Ctrl+V, the menu, the middle-click paste, a drop) fills all four. Ctrl+A selects the whole
-// address: a digit then starts a new one in the first field, Backspace or Delete empties all,
-// Ctrl+C copies it dotted. Tab goes to the next field while the person types an address, else
-// on to the next control.
+// stop. Its rule, held from every state the person can reach:
+// - A field that holds a value the person did not type in this visit to the control (the 0 of a
+//   new object, a stored number, what an earlier visit left) is replaced by the first digit
+//   typed into it, wherever the caret stands (a click may have put it before or after the
+//   number); from then on digits go in at the caret.
+// - A field's third digit goes on to the next field, its text selected. A separator (".", the
+//   keypad's decimal key, which types "," on some layouts, Tab, Right at a field's end, a blank)
+//   right after such a move is spent: it stands for the move made, never a second one. Keys
+//   that neither type nor move (modifiers, NumLock, Caps Lock and the like) keep it so; any
+//   other key or a click ends it.
+// - Otherwise ".", the keypad's decimal key and a blank go on to the next field from one that
+//   holds a number; Tab does so while the person types an address in this visit, else it leaves
+//   the control (one tab stop), and Tab past the last field leaves it too. Backspace and Left at
+//   a field's start go back to the end of the one before, Right at its end to the next.
+// - A dotted address pasted (Ctrl+V, Shift+Insert, the menu, the middle-click paste, a drop)
+//   fills all four. Ctrl+A selects the whole address: a digit then starts a new one in the first
+//   field, Backspace or Delete empties all, Ctrl+C copies it dotted.
+// - A number over 255 and any other character are refused in words; the focus stays.
 class AddressBox : public QWidget {
  public:
   explicit AddressBox(QWidget* parent);
@@ -81,9 +91,12 @@ class AddressBox : public QWidget {
   void select_whole();
   void drop_whole();
   void clear_all();
+  void end_visit();
 
   std::array<QLineEdit*, 4> fields_{};
   bool typed_ = false;     // the person typed into the control since it took the focus
+  // Per field: it holds what the person typed in this visit (else its first digit replaces it).
+  std::array<bool, 4> own_{};
   bool advanced_ = false;  // the last digit moved on to the next field
   bool whole_ = false;     // the whole address is selected
   // What the fields last told the model (see show_address).

@@ -1,5 +1,6 @@
 #include "qtui/frame_driver.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <exception>
@@ -1459,11 +1460,13 @@ int ModalWindow::grid_colours(int first_column, int last_column) const {
 
 namespace {
 
-// Where a person clicks field `w` (a check box on its box), and the widget drawn there: `w` or
+// Where a person clicks field `w` (a check box on its box, a line edit `across` of its width), and
 // one of its own, or whatever of the window lies over it (an open list).
-std::pair<QWidget*, QPoint> drawn_at_field(QWidget* w) {
+std::pair<QWidget*, QPoint> drawn_at_field(QWidget* w, double across = 0.5) {
   auto* button = qobject_cast<QAbstractButton*>(w);
-  const QPoint at = button ? click_point(button) : w->rect().center();
+  QPoint at = button ? click_point(button) : w->rect().center();
+  if (qobject_cast<QLineEdit*>(w))
+    at = QPoint(std::clamp(static_cast<int>(across * w->width()), 0, w->width() - 1), w->height() / 2);
   QWidget* top = w->window();
   QWidget* drawn = top->childAt(w->mapTo(top, at));
   if (!drawn) return {w, at};
@@ -1472,10 +1475,10 @@ std::pair<QWidget*, QPoint> drawn_at_field(QWidget* w) {
 
 }  // namespace
 
-bool ModalWindow::click_field(const std::string& name) {
+bool ModalWindow::click_field(const std::string& name, double across) {
   for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
     if (f.name != name || !w->isEnabled()) continue;
-    const auto [drawn, at] = drawn_at_field(w);
+    const auto [drawn, at] = drawn_at_field(w, across);
     QTest::mouseClick(drawn, Qt::LeftButton, {}, at);
     QApplication::processEvents();
     return true;

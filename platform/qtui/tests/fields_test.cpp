@@ -426,7 +426,8 @@ TEST_F(Fields, AnAddressIsHeldAsTypedFromEveryStateByEveryWay) {
 }
 
 // A middle click on a field of the address while another control has the focus pastes the
-// selection into the field clicked, which then has the focus.
+// selection into the field clicked, which then has the focus: the stored number it held is
+// replaced, as by the digits typed.
 TEST_F(Fields, AMiddleClickPastesIntoTheFieldClickedAndFocusesIt) {
   if (!QGuiApplication::clipboard()->supportsSelection()) GTEST_SKIP() << "a platform without a selection";
   window_.set_address(kAddress, {10, 1, 2, 3});
@@ -439,7 +440,7 @@ TEST_F(Fields, AMiddleClickPastesIntoTheFieldClickedAndFocusesIt) {
   f->setCursorPosition(1);
   QTest::mouseClick(f, Qt::MiddleButton, {}, QPoint(f->width() - 2, f->height() / 2));
   EXPECT_EQ(focused_field(), 2);
-  EXPECT_EQ(held(), "10.1.27.3");
+  EXPECT_EQ(held(), "10.1.7.3");
 }
 
 // Left at a field's start goes to the end of the field before, where a digit typed is that

@@ -230,7 +230,12 @@ bool CTeamPageAllg::on_init_dialog() {
   return ui::PropertyPage::on_init_dialog();
 }
 
-bool CTeamPageAllg::on_command(int id, unsigned) {
+bool CTeamPageAllg::on_command(int id, unsigned code) {
+  // A name or hold time typed (not one the page set) offers Apply, as the hold box does.
+  if ((id == IDC_TEAM_NAME || id == IDC_HOLD_TIME) && code == ui::EN_CHANGE) {
+    if (const ui::Control* edit = find(id); edit && edit->modified) set_modified(true);
+    return true;
+  }
   if (id != IDC_HOLD) return false;
   enable(IDC_HOLD_TIME, check_state(IDC_HOLD) == 1);
   set_modified(true);

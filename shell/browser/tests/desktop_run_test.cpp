@@ -100,6 +100,37 @@ class DesktopRunTest : public ::testing::TestWithParam<Release> {
     return out;
   }
 
+  // The program started again over the same files, as a person starts it, German: the
+  // description of what its window shows once drawn (--screenshot writes it beside the picture).
+  std::string picture_of_a_restart() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && name != "LANG" &&
+          name != "LC_ALL" && name != "LC_MESSAGES")
+        env.push_back(entry);
+    }
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("LANG=de_DE.UTF-8");
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string png = home_ + "/restart.png";
+    std::filesystem::remove(png + ".json");
+    std::string program = BUILD_DIR "/bin/zltbrowser", option = "--screenshot", target = png;
+    char* argv[] = {program.data(), option.data(), target.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+      ADD_FAILURE() << "zltbrowser did not start";
+      return {};
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return read(png + ".json");
+  }
+
   std::string home_, database_;
   platform::qtui::QtHost drawing_host_;
   std::unique_ptr<platform::ui::HostScope> scope_;
@@ -430,6 +461,128 @@ TEST_P(DesktopWindowTest, AnAddressTypedOverTheSystemsOwnIsSavedAsTyped) {
   }
 }
 
+// Addresses as a person gives them in the German window, by mouse and keys (in real X windows
+// too, zlt_desktop_address_xvfb): a click into the first field of a new IP telephone's address,
+// which shows 0, then "192.168.1.50" typed: listed as typed. "192" Tab "168" Tab "1" Tab "1" over
+// a system's 10.1.2.3: stored 192.168.1.1, every other field as it was. 172.16.0.1 applied in
+// the system's Properties, then Abbrechen: in the catalogue's file at once, and once the program
+// has ended, the program started again lists it.
+TEST_P(DesktopWindowTest, AddressesClickedTabbedAndAppliedAreKeptAsTyped) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  std::optional<DesktopWindow> running;
+  running.emplace();
+  auto& window = running->window;
+  window.handle_modal([&](ModalWindow& w) {
+    EXPECT_TRUE(w.type("Name:", "Zentrale"));
+    EXPECT_TRUE(w.press("Online"));
+    ASSERT_TRUE(w.press_sheet("next"));
+    EXPECT_TRUE(w.type_address("10.1.2.3"));
+    EXPECT_TRUE(w.press_sheet("finish"));
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+  const auto store_holds = [&](const std::string& address) {
+    const std::string store = read(tessavo() + "/ZLT/systems.xml");
+    const size_t at = store.find("<name>Zentrale</name>");
+    return at != std::string::npos && store.find(">" + address + "<", at) != std::string::npos;
+  };
+  ASSERT_TRUE(store_holds("10.1.2.3"));
+  // The connection page's fields other than the address's four.
+  const auto others = [](ModalWindow& w) {
+    std::vector<std::string> out;
+    bool in_address = false;
+    int address_fields = 0;
+    for (const auto& f : w.fields()) {
+      if (f.name == "IP-Adresse:") in_address = true;
+      if (in_address && address_fields < 4) {
+        ++address_fields;
+        continue;
+      }
+      out.push_back(f.name + "=" + f.value);
+    }
+    return out;
+  };
+  auto on_connection_page = [&](const std::function<void(ModalWindow&)>& work) {
+    window.handle_modal([&](ModalWindow& w) {
+      const auto pages = w.pages();
+      const auto connection = std::find(pages.begin(), pages.end(), "Verbindung");
+      ASSERT_NE(connection, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(w.select_page(static_cast<int>(connection - pages.begin())));
+      work(w);
+      if (w.open()) w.press_sheet("cancel");
+    });
+    ASSERT_TRUE(window.context_menu("Zentrale", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  };
+
+  // Numbers with Tab between, over 10.1.2.3, the first field clicked.
+  std::vector<std::string> before, after;
+  on_connection_page([&](ModalWindow& w) {
+    before = others(w);
+    ASSERT_TRUE(w.click_field("IP-Adresse:", 0.25));
+    for (const char* part : {"192", "Tab", "168", "Tab", "1", "Tab", "1"})
+      if (std::string(part) == "Tab")
+        w.press_key("Tab");
+      else
+        w.type_keys(part);
+    after = others(w);
+    EXPECT_EQ(w.refusal(), "");
+    w.press_sheet("ok");
+  });
+  EXPECT_TRUE(store_holds("192.168.1.1")) << read(tessavo() + "/ZLT/systems.xml");
+  EXPECT_EQ(after, before) << "nothing went into another field";
+
+  // Applied, then cancelled: kept.
+  on_connection_page([&](ModalWindow& w) {
+    ASSERT_TRUE(w.click_field("IP-Adresse:", 0.75));
+    w.type_keys("172.16.0.1");
+    ASSERT_TRUE(w.press_sheet("apply"));
+    EXPECT_TRUE(store_holds("172.16.0.1")) << "written at Apply";
+    w.press_sheet("cancel");
+  });
+  EXPECT_TRUE(store_holds("172.16.0.1")) << read(tessavo() + "/ZLT/systems.xml");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  // A new IP telephone: its address's first field, showing 0, clicked after the 0 and before it.
+  const std::string offline = window.list_rows().front();
+  for (const std::string& step : {offline, std::string("Netzwerk"), std::string("IP-Hardware")})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step << ": " << ::testing::PrintToString(window.list_rows());
+  const struct {
+    double across;
+    const char *mac, *address;
+  } phones[] = {{0.75, "00-1A-E8-00-00-51", "192.168.1.50"}, {0.1, "00-1A-E8-00-00-52", "192.168.1.51"}};
+  for (const auto& phone : phones) {
+    SCOPED_TRACE(phone.address);
+    std::string shown;
+    window.handle_modal([&](ModalWindow& w) {
+      ASSERT_TRUE(w.select_page(1));
+      EXPECT_TRUE(w.type_field("MAC-Adresse:", phone.mac));
+      for (const auto& f : w.fields())
+        if (f.name == "IP-Adresse:") shown = f.value;
+      ASSERT_TRUE(w.click_field("IP-Adresse:", phone.across));
+      w.type_keys(phone.address);
+      EXPECT_EQ(w.refusal(), "");
+      w.press_sheet("ok");
+      if (w.open()) w.press_sheet("cancel");
+    });
+    ASSERT_TRUE(window.context_menu("", "Neu > IP-VudAre...")) << ::testing::PrintToString(window.last_menu());
+    EXPECT_EQ(shown, "0");
+    window.press_key("F5");
+    // Listed in some column of some row (the rows of one type share their name).
+    bool listed = false;
+    std::vector<std::string> headers, cells;
+    if (!window.list_rows().empty()) window.list_row_cells(window.list_rows().front(), &headers);
+    for (int c = 0; c < static_cast<int>(headers.size()); ++c)
+      for (const std::string& cell : window.list_column(c)) {
+        listed = listed || cell == phone.address;
+        cells.push_back(cell);
+      }
+    EXPECT_TRUE(listed) << ::testing::PrintToString(cells);
+  }
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  // The program ended and started again over the same files: the address applied is listed.
+  running.reset();
+  const std::string picture = picture_of_a_restart();
+  EXPECT_NE(picture.find("Ethernet 172.16.0.1"), std::string::npos) << picture.substr(0, 3000);
+}
+
 // A sheet whose later tabs are made when chosen: every tab of Frame 1's Properties shows its
 // controls; Enter on a row runs its default command, and the toolbar's Properties follows the
 // row's menu.
@@ -546,8 +699,9 @@ INSTANTIATE_TEST_SUITE_P(Release62, DesktopWindowTest, ::testing::Values(Release
 // opened by double clicks (the tree names the sub-folders), and in each the first row whose menu
 // offers Properties gets its sheet with every page in turn; each page must show controls, and OK
 // without a change must write nothing and show no box. Every New of the folder is gone through
-// with what its pages propose; what it makes gets its sheet from its row, one change typed, OK,
-// and is read back (the sheet opened again after F5 shows every field as at OK, and its
+// with what its pages propose; what it makes gets its sheet from its row, one change typed, OK
+// (by the mouse, in a sheet with Apply: Übernehmen, then Abbrechen, as the catalogue's own sheet
+// of the system is gone through first), and is read back (the sheet opened again after F5 shows every field as at OK, and its
 // unchanged OK writes nothing; a second program reading the family's records through the
 // service finds the record made, in it only the typed field changed), then deleted with Yes and
 // gone through the service too. A product fault thrown on the way is
@@ -897,17 +1051,54 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       if (entry.is_regular_file()) out[entry.path().string()] = read(entry.path().string());
     return out;
   };
-  DesktopWindow desktop;
+  std::optional<DesktopWindow> running;
+  running.emplace();
+  auto& desktop = *running;
   zlt::Browser* browser = desktop.browser;
   auto& window = desktop.window;
   const auto systems = window.list_rows();
   ASSERT_FALSE(systems.empty());
-  ASSERT_TRUE(window.double_click_list_row(systems.front()));
   const std::string properties = "Eigenschaften";
+  const bool keys = GetParam().keys;
+  if (!keys) {
+    // The catalogue's own sheet of the system: Bemerkung and Ort changed, Übernehmen,
+    // Abbrechen; the catalogue's file holds them at once (and the program started again at the
+    // end of the sweep lists the remark as its description).
+    bool applied = false;
+    window.handle_modal([&](ModalWindow& w) {
+      ASSERT_TRUE(w.type_field("Bemerkung:", "Angewandt"));
+      const auto pages = w.pages();
+      const auto contact = std::find(pages.begin(), pages.end(), "Kontakt");
+      ASSERT_NE(contact, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(w.select_page(static_cast<int>(contact - pages.begin())));
+      ASSERT_TRUE(w.type_field("Ort:", "Angewandt"));
+      applied = w.press_sheet("apply");
+      w.press_sheet("cancel");
+    });
+    ASSERT_TRUE(window.context_menu(systems.front(), properties)) << ::testing::PrintToString(window.last_menu());
+    EXPECT_TRUE(applied);
+    const std::string store = read(tessavo() + "/ZLT/systems.xml");
+    EXPECT_NE(store.find("<city>Angewandt</city>"), std::string::npos) << store;
+    EXPECT_NE(store.find(">Angewandt</remark>"), std::string::npos) << store;
+    // The program's options the same way: a URL changed, Übernehmen, Abbrechen.
+    applied = false;
+    window.handle_modal([&](ModalWindow& w) {
+      const auto pages = w.pages();
+      const auto kelmora = std::find(pages.begin(), pages.end(), "Kelmora");
+      ASSERT_NE(kelmora, pages.end()) << ::testing::PrintToString(pages);
+      ASSERT_TRUE(w.select_page(static_cast<int>(kelmora - pages.begin())));
+      ASSERT_TRUE(w.type_field("URL:", "http://angewandt.example/"));
+      applied = w.press_sheet("apply");
+      w.press_sheet("cancel");
+    });
+    ASSERT_TRUE(window.menu_bar("Extras", "ZLT-Optionen..."));
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  }
+  ASSERT_TRUE(window.double_click_list_row(systems.front()));
   // A person's presses in the windows of the sweep: by the mouse, or, in the run by keys alone,
   // Enter for the default button (Next, Finish, OK), Escape for Cancel, Ctrl+Tab between a
   // sheet's pages, Tab to a field and Space on a list.
-  const bool keys = GetParam().keys;
   auto press_ok = [&](ModalWindow& w) {
     if (keys) return void(w.enter());
     if (!w.press_sheet("ok")) w.press("OK");
@@ -940,7 +1131,15 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   };
 
   struct Table {
-    int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0;
+    int folders = 0, sheets = 0, pages = 0, clean_oks = 0, made = 0, deleted = 0, applied = 0, apply_probed = 0;
+    std::vector<std::string> apply_grey;  // a change typed left Übernehmen grey
+    // Settings changed by Apply, then Abbrechen (they stay, no Delete): their place, folder and
+    // records as read back then, to be read again once the program has ended.
+    struct Applied {
+      std::string place, folder;
+      Wire records;
+    };
+    std::vector<Applied> applied_settings;
     std::vector<std::string> not_opened, defaults, blank_pages, writes, boxes, no_sheet, modeless, cut, letters, thrown;
     // New and Delete: done silently wrong (a fault), refused with a box that says why, greyed.
     std::vector<std::string> news_silent, news_said, news_grey, deletes_silent, deletes_said, made_list, deleted_list;
@@ -984,6 +1183,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     for (const auto& p : path) out += (out.empty() ? "" : " > ") + p;
     return out;
   };
+  // Types one change into a sheet as a person does (set once it is defined below).
+  std::function<std::string(ModalWindow&)> type_a_change;
   // Properties of `row`, every page, then OK.
   auto sweep_sheet = [&](const std::vector<std::string>& path, const std::string& row) {
     const auto before = files_below(tessavo());
@@ -1041,6 +1242,29 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       if (!after.count(name)) changed += " -" + name.substr(tessavo().size());
     if (!changed.empty()) table.writes.push_back(where + ":" + changed);
     else ++table.clean_oks;
+    // By the mouse, the sheet once more: a change typed offers Übernehmen; Abbrechen then
+    // writes nothing.
+    if (keys || !type_a_change) return;
+    const size_t boxes_before = window.unexpected().size();
+    window.handle_modal([&](ModalWindow& w) {
+      if (!w.box_text().empty()) return void(w.press("OK"));  // a box in the sheet's place, met above
+      const std::string change = type_a_change(w);
+      if (!change.empty()) {
+        ++table.apply_probed;
+        if (!w.sheet_button_enabled("apply")) table.apply_grey.push_back(where + ": " + change);
+      }
+      press_cancel(w);
+      if (w.open()) press_cancel(w);
+    });
+    try {
+      window.context_menu(row, properties);
+    } catch (const std::exception& e) {
+      table.thrown.push_back(where + " [a change cancelled]" + page_now + ": " + e.what());
+    }
+    window.forget_answers();
+    if (files_below(tessavo()) != after) table.writes.push_back(where + ": a change cancelled wrote");
+    for (size_t i = boxes_before; i < window.unexpected().size(); ++i)
+      table.boxes.push_back(where + " [a change cancelled]: " + window.unexpected()[i]);
   };
   // The boxes met since `from`, each text once with the times it came, on one line.
   auto boxes_since = [&](size_t from) {
@@ -1261,6 +1485,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     }
     return "";
   };
+  type_a_change = type_change;
   // The row the list shows for an object that was `row` before a change, of the rows `before`:
   // the same, or else the one row that is new.
   auto row_after = [&](const std::string& row, const std::vector<std::string>& before) {
@@ -1340,6 +1565,7 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
     // 1. The change.
     std::vector<std::string> at_ok;
     std::string change, refused;
+    bool applied = false;  // taken by Apply, then the sheet cancelled
     size_t unexpected_before = window.unexpected().size();
     const auto rows_before = window.list_rows();
     auto files_before = files_below(tessavo());
@@ -1351,6 +1577,23 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       if (const size_t at = change.rfind(" = "); at != std::string::npos) typed = change.substr(at + 3);
       at_ok = all_fields(w);
       arm();
+      // By the mouse a sheet with Apply takes the change by Übernehmen and is then closed by
+      // Abbrechen: what was applied must be kept as after OK. By keys, OK (Enter).
+      if (!keys && !change.empty() && w.sheet_button_enabled("apply")) {
+        const size_t boxes = met.size();
+        w.press_sheet("apply");
+        if (w.sheet_button_enabled("apply") && met.size() > boxes) {
+          refused = "Apply refused";
+          for (const std::string& box : met) refused += "; box: " + box;
+        } else {
+          applied = true;
+        }
+        if (w.open()) press_cancel(w);
+        return;
+      }
+      // Every sheet has Apply: a change typed by the mouse that leaves it grey cannot be applied.
+      if (!keys && !change.empty())
+        table.walk_faults.push_back(place + ": the change (" + change + ") left Übernehmen grey");
       press_ok(w);
       if (w.open()) {
         refused = "OK refused";
@@ -1391,7 +1634,8 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       } else if (change.empty()) {
         outcome += ", nothing to change";
       } else {
-        outcome += ", changed (" + change + ")";
+        outcome += (applied ? ", applied, then Abbrechen (" : ", changed (") + change + ")";
+        if (applied) ++table.applied;
         if (files_below(tessavo()) == files_before)
           table.walk_faults.push_back(where + " > " + row + ": the change (" + change + ") wrote nothing");
       }
@@ -1438,7 +1682,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
       service_step("unchanged OK", false);
     }
     // 3. Delete, answered Yes.
-    if (!entry.empty()) return outcome;
+    if (!entry.empty()) {
+      if (applied && refused.empty() && stored) table.applied_settings.push_back({place, folder, *stored});
+      return outcome;
+    }
     const auto rows_now = window.list_rows();
     if (!contains(window.menu_of(row), "Löschen")) return outcome + ", no Delete";
     files_before = files_below(tessavo());
@@ -1734,7 +1981,10 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
               keys ? " by keys" : "", "what", "count");
   std::printf("| %-28s | %5d |\n| %-28s | %5d |\n| %-28s | %5d |\n| %-28s | %5d |\n", "folders opened", table.folders,
               "Properties sheets", table.sheets, "pages shown", table.pages, "OK without change, clean", table.clean_oks);
-  std::printf("| %-28s | %5d |\n| %-28s | %5d |\n", "made through New", table.made, "deleted (Yes)", table.deleted);
+  std::printf("| %-28s | %5d |\n| %-28s | %5d |\n| %-28s | %5d |\n", "made through New", table.made, "deleted (Yes)",
+              table.deleted, "changes applied, cancelled", table.applied);
+  std::printf("| %-28s | %5d |\n", "changes typed, cancelled", table.apply_probed);
+  print("a change left Übernehmen grey", table.apply_grey);
   print("made: a new row after F5", table.made_list);
   print("deleted: row gone, written", table.deleted_list);
   print("New refused, a box says why", table.news_said);
@@ -1791,6 +2041,9 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_TRUE(table.boxes.empty()) << ::testing::PrintToString(table.boxes);
   EXPECT_GE(table.made, 9);
   EXPECT_GE(table.deleted, 10);
+  // By the mouse every sheet with Apply met takes its change that way.
+  if (!keys) EXPECT_GE(table.applied, 5);
+  EXPECT_TRUE(table.apply_grey.empty()) << ::testing::PrintToString(table.apply_grey);
   EXPECT_TRUE(table.thrown.empty()) << ::testing::PrintToString(table.thrown);
   EXPECT_TRUE(table.walk_faults.empty()) << ::testing::PrintToString(table.walk_faults);
   EXPECT_TRUE(table.unread.empty()) << ::testing::PrintToString(table.unread);
@@ -1802,6 +2055,27 @@ TEST_P(DesktopSweepTest, EveryFolderOpensAndEveryPageOfEachPropertiesSheetShowsI
   EXPECT_GE(table.whole.size(), 9u);
   EXPECT_TRUE(table.news_silent.empty()) << ::testing::PrintToString(table.news_silent);
   EXPECT_TRUE(table.deletes_silent.empty()) << ::testing::PrintToString(table.deletes_silent);
+
+  if (keys) return;
+  // The program ended: what was applied and then cancelled is in its files. The settings as a
+  // second program reads them from the database; the catalogue's system as the program started
+  // again lists it (its description) and in the catalogue's file.
+  running.reset();
+  std::vector<std::string> lost;
+  for (const auto& a : table.applied_settings)
+    if (const auto now = read_family(a.folder); !now || *now != a.records) lost.push_back(a.place);
+  EXPECT_TRUE(lost.empty()) << ::testing::PrintToString(lost);
+  std::printf("settings applied, read again after the program's end: %zu\n", table.applied_settings.size());
+  const std::string picture = picture_of_a_restart();
+  EXPECT_NE(picture.find("Angewandt"), std::string::npos) << picture.substr(0, 3000);
+  EXPECT_NE(read(tessavo() + "/ZLT/systems.xml").find("<city>Angewandt</city>"), std::string::npos);
+  // The options applied are in the user's hive, on disk.
+  bool url_kept = false;
+  std::error_code error;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(home_, error))
+    if (f.is_regular_file() && read(f.path().string()).find("http://angewandt.example/") != std::string::npos)
+      url_kept = true;
+  EXPECT_TRUE(url_kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopSweepTest,

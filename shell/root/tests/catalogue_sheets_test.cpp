@@ -1,6 +1,7 @@
 // The system and group sheets as ISystemStore::EditSystem and EditSystemGroup show them (the root
 // module's class CLSID_SystemSheets, made by the store), driven through the scripted host on the
 // real catalogue.
+#include "frvtools/testing/scripted.h"
 #include "frvtop/catalogue_sheets.h"
 #include "store_fixture.h"
 #include "ui/list_control.h"
@@ -18,8 +19,11 @@ class CatalogueSheetTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     scope_ = std::make_unique<ui::HostScope>(host_);
+    // The sheets' Apply saves through the catalogue's class, as in the program.
+    store_class_ = std::make_unique<frvtools::testing::FakeClassRegistration>(CLSID_SystemStore, store_.get());
   }
   void TearDown() override {
+    store_class_.reset();
     scope_.reset();
     StoreTest::TearDown();
   }
@@ -48,6 +52,7 @@ class CatalogueSheetTest : public StoreTest {
 
   ui::ScriptedHost host_;
   std::unique_ptr<ui::HostScope> scope_;
+  std::unique_ptr<frvtools::testing::FakeClassRegistration> store_class_;
 };
 
 TEST_F(CatalogueSheetTest, PagesAndConnectionTextFollowTheSystem) {
@@ -134,8 +139,13 @@ TEST_F(CatalogueSheetTest, OkWritesOnlyTheModifiedPagesAndTheQuickInfoValue) {
   EXPECT_EQ(info.conntype, CONNTYPE_ETHERNET);
   EXPECT_EQ(N(info.ethernetparam.szIpAddr), "10.1.2.3");
   EXPECT_EQ(quick_info(id), "0");  // the General page was not modified
-  // The sheets write the catalogue in memory only.
-  EXPECT_FALSE(std::filesystem::exists(store_path()));
+  // Apply wrote the catalogue's file at once: read again from it, the system holds what was
+  // applied before Cancel.
+  systems::testing::ResetCatalogueState();
+  info = info_of(id);
+  EXPECT_EQ(N(info.customer.szCity), "Bonn");
+  EXPECT_EQ(info.conntype, CONNTYPE_ETHERNET);
+  EXPECT_EQ(N(info.ethernetparam.szIpAddr), "10.1.2.3");
 }
 
 TEST_F(CatalogueSheetTest, QuickInfoOtherThanOneIsOffAndNoRadioGivesNoConnectionType) {
@@ -212,6 +222,19 @@ TEST_F(CatalogueSheetTest, GroupSheet) {
   ASSERT_EQ(group->GetSystemGroupInfo(&info), S_OK);
   EXPECT_EQ(N(info.szName), "Branches");
   EXPECT_EQ(N(info.szRemark), "North");
+  // OK leaves the file to its caller, which saves after OK; Apply writes it at once.
+  EXPECT_FALSE(std::filesystem::exists(store_path()));
+  host_.expect_sheet("Branches Properties", [&](ui::PropertySheet& sheet) {
+    sheet.page(0).type(207, "South");
+    sheet.press(ui::SheetButton::Apply);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(store_->EditSystemGroup(&id), S_FALSE);
+  group = nullptr;
+  systems::testing::ResetCatalogueState();
+  ASSERT_EQ(store_->GetSystemGroup(&id, group.put()), S_OK);
+  ASSERT_EQ(group->GetSystemGroupInfo(&info), S_OK);
+  EXPECT_EQ(N(info.szRemark), "South");
 
   // The top-level group refuses: the refusal is shown and the sheet stays open.
   GUID zero{};

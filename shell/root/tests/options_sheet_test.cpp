@@ -158,6 +158,21 @@ TEST_F(OptionsSheetTest, OkOnTheFirstPageWritesEverySettingToTheHiveFile) {
   platform::remove_tree(dir);
 }
 
+// A URL typed on the Kelmora page offers Apply, which writes it: Cancel afterwards keeps it.
+TEST_F(OptionsSheetTest, AKelmoraUrlTypedIsAppliedAndKeptAfterCancel) {
+  EXPECT_EQ(run([](ui::PropertySheet& sheet) {
+              ASSERT_TRUE(sheet.select_page(1));
+              EXPECT_FALSE(sheet.apply_enabled());
+              sheet.page(1).type(245, "http://kelmora.test/applied");
+              ASSERT_TRUE(sheet.apply_enabled());
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+              EXPECT_FALSE(sheet.apply_enabled());
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+            }),
+            ui::IDCANCEL);
+  EXPECT_EQ(reg::get_string(reg::Hive::CurrentUser, kKelmora, "Url"), "http://kelmora.test/applied");
+}
+
 TEST_F(OptionsSheetTest, QrvUrlChecksStopOnTheFirstFailingRule) {
   struct Case {
     const char* url;

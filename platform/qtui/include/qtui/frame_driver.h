@@ -169,10 +169,11 @@ class ModalWindow {
   // How many colours that grid paints over that place: one for a place that shows nothing (its
   // background), more where cells show their texts.
   int grid_colours(int first_column, int last_column) const;
-  // Clicks the field fields() names `name` with the mouse (a check box on its box), where a
-  // person clicks: on what is drawn at that place, the field or what lies over it; false when
-  // there is no such enabled field.
-  bool click_field(const std::string& name);
+  // Clicks the field fields() names `name` with the mouse (a check box on its box, a line edit
+  // such as an address control's first field `across` (0 to 1) of its width from its left edge,
+  // half way down), where a person clicks: on what is drawn at that place, the field or what lies
+  // over it; false when there is no such enabled field.
+  bool click_field(const std::string& name, double across = 0.5);
   // Whether something else of the window (an open list) lies over the place where a person
   // clicks that field; false when there is no such field.
   bool covered(const std::string& name) const;

@@ -120,6 +120,9 @@ class PropertySheet : public Window {
   void set_wizard_buttons(unsigned mask) { wizard_buttons_ = mask; }
   unsigned wizard_buttons() const { return wizard_buttons_; }
   bool apply_enabled() const;
+  // While the pages apply for OK (the sheet ends after it) rather than for Apply: a page whose
+  // caller writes after OK leaves that write to it, and writes at once on Apply.
+  bool applying_for_ok() const { return applying_for_ok_; }
   // A page that takes OK only once its input is complete greys it meanwhile (a press then throws
   // std::logic_error, as for a button not offered). Enabled unless a page said otherwise.
   void enable_ok(bool on) { ok_enabled_ = on; }
@@ -182,6 +185,7 @@ class PropertySheet : public Window {
   unsigned wizard_buttons_ = 0;
   std::optional<int> end_code_;
   bool pressing_ = false;
+  bool applying_for_ok_ = false;
   std::optional<SheetButton> deferred_;
   Handle owner_ = 0;
   ResourceRef picture_module_;
