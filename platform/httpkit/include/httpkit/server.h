@@ -1,5 +1,5 @@
-// The embedded web-server kit: an HTTP server on libmicrohttpd. A few threads of the library poll
-// every connection (epoll), so an idle or slow connection holds no thread; a request whose head and
+// The embedded web-server kit: an HTTP server on libmicrohttpd. A few threads of the kit run the
+// library's event loops (epoll) over every connection, so an idle or slow connection holds no thread; a request whose head and
 // body have arrived is suspended and handed to a small pool of handler threads, which answer it and
 // resume it. The handlers, upload sinks and scheduled callbacks run one at a time under the page
 // lock (serial.h), so page code sees one request at a time, while the other connections are read
@@ -39,8 +39,11 @@
 struct MHD_Connection;
 struct MHD_Daemon;
 struct MHD_PostProcessor;
+struct sockaddr_storage;
 
 namespace httpkit {
+
+struct Poller;
 
 class Request;
 
@@ -247,7 +250,7 @@ struct UploadHooks {
 
 class Server {
  public:
-  explicit Server(Scheduler& scheduler) : scheduler_(scheduler) {}
+  explicit Server(Scheduler& scheduler);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -316,7 +319,17 @@ class Server {
   std::function<void(Request&)> request_end_;
   std::function<bool(const Request&)> lock_free_;
   ServerSettings settings_;
-  MHD_Daemon* daemon_ = nullptr;
+  // The library's event loops, one thread each (polling.cpp); connections go to them in turn.
+  std::vector<std::unique_ptr<Poller>> pollers_;
+  size_t next_poller_ = 0;  // the accept thread's
+  void poll_loop(Poller& poller);
+  // Hands an accepted connection to the next loop, which adds it to the library.
+  void hand_over(int fd, const sockaddr_storage& peer, unsigned length);
+  // The loop that holds a connection (nullptr: none of ours).
+  Poller* poller_of(MHD_Connection* connection) const;
+  static void wake(Poller& poller);
+  // Stops the loops and their daemons (every connection is closed).
+  void stop_pollers();
   unsigned port_ = 0;
   std::vector<std::string> allowed_hosts_;
   PageLock serial_;  // the page lock (serial.h)
