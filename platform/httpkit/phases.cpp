@@ -241,6 +241,7 @@ bool Server::host_allowed(const std::string& host) const {
 Server::Framing Server::framing(MHD_Connection* connection) {
   struct Seen {
     bool blank_in_name = false;
+    bool bare_cr = false;  // a CR inside a field's value, which some readers take for a line's end
     int lengths = 0;     // Content-Length fields
     std::string length;  // their first value
     bool lengths_differ = false;
@@ -256,6 +257,7 @@ Server::Framing Server::framing(MHD_Connection* connection) {
         const std::string name(key ? key : "", key ? key_size : 0);
         const std::string text(value ? value : "", value ? value_size : 0);
         if (name.find_first_of(" \t") != std::string::npos) seen->blank_in_name = true;
+        if (text.find('\r') != std::string::npos) seen->bare_cr = true;
         if (strcasecmp(name.c_str(), "Content-Length") == 0) {
           // Each field may hold a list ("5, 5"): every element must be the same.
           size_t at = 0;
@@ -282,7 +284,7 @@ Server::Framing Server::framing(MHD_Connection* connection) {
       },
       &seen);
   // A request names one host (two could be read as either).
-  if (seen.blank_in_name || seen.lengths_differ || (seen.coding && seen.lengths > 0) || seen.hosts > 1)
+  if (seen.blank_in_name || seen.bare_cr || seen.lengths_differ || (seen.coding && seen.lengths > 0) || seen.hosts > 1)
     return Framing::kAmbiguous;
   // Only the chunked coding alone is read, and only as the library reads it: the one field's
   // value "chunked" in any case. Any other (compressed, "identity", a list, two fields, blanks
@@ -311,6 +313,14 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
   }
   const std::string& method = request.method_;
   if (method != "GET" && method != "POST" && method != "HEAD") return refuse(400, "Bad request type");
+  // Only the expectation the library meets is taken; the body of a refused one is not read.
+  const std::string expect = request.header("Expect");
+  if (!expect.empty() && strcasecmp(expect.c_str(), "100-continue") != 0) {
+    request.set_header("Connection", "close");
+    return refuse(417, "Expectation not supported");
+  }
+  // A blank in the target (the library reads "GET /x  HTTP/1.1" as the target "/x ").
+  if (request.url_.find_first_of(" \t") != std::string::npos) return refuse(400, "Bad HTTP request");
   std::string raw_path;
   split_target(request.url_, &raw_path, &request.query_);
   if (raw_path.empty()) return refuse(400, "Bad HTTP request");
