@@ -242,8 +242,8 @@ Server::Framing Server::framing(MHD_Connection* connection) {
   struct Seen {
     bool blank_in_name = false;
     bool bare_cr = false;  // a CR inside a field's value, which some readers take for a line's end
-    int lengths = 0;     // Content-Length fields
-    std::string length;  // their first value
+    int lengths = 0;       // Content-Length fields
+    std::string length;    // their first value
     bool lengths_differ = false;
     bool coding = false;  // a Transfer-Encoding field
     std::string codings;  // their values, joined
