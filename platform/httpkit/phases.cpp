@@ -165,8 +165,8 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** /*s
     {
       std::lock_guard<std::mutex> hold(server->deadline_lock_);
       events = server->deadline_events_;  // read under the lock the accept thread took before
-      Server::Deadline& deadline = server->deadlines_[connection];
-      deadline = Server::Deadline{};
+      Deadline& deadline = server->deadlines_[connection];
+      deadline = Deadline{};
       deadline.fd = fd;
       deadline.watched = fd >= 0;
       deadline.since_us = now_us();

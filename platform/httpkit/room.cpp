@@ -133,16 +133,28 @@ void Server::accept_loop() {
   }
 }
 
-void Server::make_room(MHD_Connection* keep) {
-  while (open_connections_ > connection_limit_) {
-    // A body arriving steadily goes only when the overflow has reached its bound; until then the
-    // room comes from the next answer left unread or connection gone idle.
-    const bool last_resort = open_connections_ > connection_limit_ + connection_slack_;
-    if (!close_for_room(keep, last_resort)) return;
-  }
-}
+namespace {
 
-bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
+// A connection's socket as the kernel tells it.
+class KernelSockets : public RoomSockets {
+ public:
+  int unsent(int fd) override { return detail::unsent(fd); }
+  int unread(int fd) override {
+    int bytes = 0;
+    return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+  }
+  void close(int fd, bool reset) override {
+    if (reset) {
+      const linger abort{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+  }
+};
+
+// Closes one connection for room as make_room says; false when none could go.
+bool close_for_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, MHD_Connection* keep,
+                    bool take_arriving, int64_t now, RoomSockets& sockets) {
   // A pass over the connections (a few thousand at most), each in its class, the one waiting
   // longest in each: an answer its client does not read (bytes wait unsent in its socket), an
   // idle connection, a request that has stopped arriving (or arrives slower than an upload must),
@@ -159,10 +171,9 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
   Deadline* best[kClasses] = {};
   std::vector<const Deadline*> sending;       // answers found to be taken by their clients
   std::vector<const Deadline*> waiting_read;  // requests whose bytes wait in their sockets for us
-  const int64_t now = now_us();
   for (int pass = 0; pass < 16; ++pass) {
     std::fill(std::begin(best), std::end(best), nullptr);
-    for (auto& [connection, deadline] : deadlines_) {
+    for (auto& [connection, deadline] : held) {
       if (connection == keep || deadline.shut || deadline.handed || deadline.fd < 0) continue;
       int which = kIdle;
       if (deadline.answering || deadline.unread) {
@@ -182,7 +193,7 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     }
     // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
     if (Deadline* unread = best[kUnread]) {
-      if (unsent(unread->fd) == 0) {
+      if (sockets.unsent(unread->fd) == 0) {
         if (unread->answering) sending.push_back(unread);
         unread->unread = false;
         best[kUnread] = nullptr;
@@ -192,36 +203,51 @@ bool Server::close_for_room(MHD_Connection* keep, bool take_arriving) {
     // A request (head or body) whose client has sent more than the server has read yet is
     // arriving: it is the server that is slow, not the client.
     if (Deadline* stalled = best[kStalled]) {
-      int unread_bytes = 0;
-      if (::ioctl(stalled->fd, FIONREAD, &unread_bytes) == 0 && unread_bytes > 0) {
+      if (sockets.unread(stalled->fd) > 0) {
         waiting_read.push_back(stalled);
         best[kStalled] = nullptr;
         continue;
       }
     }
     Deadline* idle = best[kIdle];
-    int waiting = 0;
-    if (!idle || ::ioctl(idle->fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
+    if (!idle || sockets.unread(idle->fd) <= 0) break;
     idle->in_request = true;
-    idle->since_us = now_us();
+    idle->since_us = now;
     best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
   }
   static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "a sending", "an arriving"};
   for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
     Deadline* victim = best[which];
     if (!victim) continue;
-    if (which == kUnread) {
-      // Its client takes nothing: the connection is reset, not left to drain what it holds.
-      const linger abort{1, 0};
-      ::setsockopt(victim->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    }
-    ::shutdown(victim->fd, SHUT_RDWR);
+    // An unread answer's client takes nothing: the connection is reset, not left to drain.
+    sockets.close(victim->fd, which == kUnread);
     victim->shut = true;
-    --open_connections_;
+    --open;
     platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", kNames[which]);
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
+                   MHD_Connection* keep, int64_t now_us, RoomSockets& sockets) {
+  unsigned closed = 0;
+  while (open > bounds.limit) {
+    // A body arriving steadily goes only when the overflow has reached its bound; until then the
+    // room comes from the next answer left unread or connection gone idle.
+    const bool last_resort = open > bounds.limit + bounds.slack;
+    if (!close_for_room(held, open, keep, last_resort, now_us, sockets)) break;
+    ++closed;
+  }
+  return closed;
+}
+
+void Server::make_room(MHD_Connection* keep) {
+  static KernelSockets sockets;
+  httpkit::make_room(deadlines_, open_connections_, RoomBounds{connection_limit_, connection_slack_}, keep, now_us(),
+                     sockets);
 }
 
 }  // namespace httpkit

@@ -32,11 +32,11 @@
 #include <vector>
 
 #include "httpkit/answer_body.h"
+#include "httpkit/room.h"
 #include "httpkit/query.h"
 #include "httpkit/scheduler.h"
 #include "httpkit/serial.h"
 
-struct MHD_Connection;
 struct MHD_Daemon;
 struct MHD_PostProcessor;
 struct sockaddr_storage;
@@ -355,35 +355,14 @@ class Server {
   // called with work_lock_ held.
   void add_handler_if_needed();
 
-  // Open connections and their deadlines; a connection past its deadline is shut down (the
-  // library then closes it as one the client ended), and so is the one that makes room for a new
-  // connection at the limit.
-  struct Deadline {
-    int fd = -1;
-    int64_t due_ms = 0;  // 0: none
-    bool shut = false;
-    bool answering = false;   // handed to a handler or sending its answer
-    bool handed = false;      // in a handler's hands: never closed for room
-    bool in_request = false;  // a request line has arrived and its answer is not sent yet
-    bool unread = false;      // an answer sent earlier was still in the socket's queue
-    int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
-    bool watched = false;        // the deadline thread learns when its client ends its side
-    int64_t since_us = 0;     // idle since (between requests), the request's start, or its answer's
-    // The request's body: when its first and its latest piece arrived, and how much has.
-    int64_t body_since_us = 0, body_latest_us = 0;
-    uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
-    bool upload = false;                         // the body is an upload's
-  };
+  // Open connections and their deadlines (room.h); a connection past its deadline is shut down
+  // (the library then closes it as one the client ended), and so is the one that makes room for a
+  // new connection at the limit.
   // The client of a request whose body has not all arrived has ended its side of the connection.
   static bool body_cut_off(const Deadline& deadline);
-  // While more connections are open than the limit, closes, other than `keep`, the connection
-  // whose answer has waited longest for its client to read it; else the one idle longest between
-  // requests; else the request that has been arriving longest without progress. A request whose
-  // body arrives at a steady rate goes only when nothing else can and the connections pass the
-  // limit by its slack; a request in a handler's hands never. Called with deadline_lock_ held.
+  // While more connections are open than the limit, closes one for room (see room.h), never
+  // `keep`. Called with deadline_lock_ held.
   void make_room(MHD_Connection* keep);
-  // Closes one connection for room as make_room says; false when none could go.
-  bool close_for_room(MHD_Connection* keep, bool take_arriving);
   // A piece of the request's body has arrived (for an upload, its deadline moves on).
   void body_arrived(const Request& request, size_t size);
   unsigned open_connections_ = 0;  // not shut down
