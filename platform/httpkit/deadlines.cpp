@@ -44,11 +44,14 @@ void Server::arm_deadline(MHD_Connection* connection) {
   if (found == deadlines_.end()) return;
   Deadline& deadline = found->second;
   deadline.since_us = now_us();  // idle from now until the next request line
+  // What it has sent so far is read (or waits in its socket): bytes taken after this are its
+  // next request's.
+  if (deadline.fd >= 0) deadline.taken_idle = taken(deadline.fd);
   // An answer still in the socket's queue has not been taken by its client (its window is shut).
   if (deadline.fd >= 0 && unsent(deadline.fd) > 0) deadline.unread = true;
   deadline.due_ms = now_ms() + deadline_ms_;
   deadline_moved(deadline.due_ms);
-  deadline.in_request = deadline.answering = deadline.handed = false;
+  deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
   if (deadline.half_closed_ms) deadline_moved(now_ms());  // its client has ended its side
   deadline.body_since_us = deadline.body_latest_us = 0;
   deadline.body_bytes = deadline.body_expected = 0;
@@ -100,10 +103,17 @@ void Server::mark_request(MHD_Connection* connection) {
   auto found = deadlines_.find(connection);
   if (found == deadlines_.end()) return;
   found->second.in_request = true;
+  found->second.line_pending = false;
   found->second.since_us = now_us();
   found->second.body_since_us = found->second.body_latest_us = 0;
   found->second.body_bytes = found->second.body_expected = 0;
   found->second.upload = false;
+}
+
+void Server::mark_whole(MHD_Connection* connection) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found != deadlines_.end()) found->second.whole = true;
 }
 
 void Server::body_arrived(const Request& request, size_t size) {

@@ -401,6 +401,9 @@ void Server::read_body(Request& request, const char* data, size_t size) {
 }
 
 bool Server::finish_request(Request& request, MHD_Connection* connection) {
+  // From here the server has the request: answered on this thread or a handler's, it is not one
+  // that has stopped arriving.
+  mark_whole(connection);
   {
     UploadPhase phase(*this, request);
     end_body(request, true);

@@ -143,6 +143,8 @@ class KernelSockets : public RoomSockets {
     int bytes = 0;
     return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
   }
+  uint64_t taken(int fd) override { return detail::taken(fd); }
+  int64_t quiet_us(int fd) override { return detail::quiet_us(fd); }
   void close(int fd, bool reset) override {
     if (reset) {
       const linger abort{1, 0};
@@ -162,6 +164,9 @@ bool close_for_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigne
   // The candidate of the first class is checked in its socket, and an idle one whose next request
   // has arrived but not been read yet counts as one with a request: another pass each, a few.
   constexpr int64_t kStill = 5'000'000;  // microseconds without a piece: no progress
+  // A request whose bytes the server has taken but whose line it has not read a second after the
+  // latest came has stopped arriving; before that the server is reading it.
+  constexpr int64_t kLineStill = 1'000'000;
   enum { kUnread,
          kIdle,
          kStalled,
@@ -174,7 +179,9 @@ bool close_for_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigne
   for (int pass = 0; pass < 16; ++pass) {
     std::fill(std::begin(best), std::end(best), nullptr);
     for (auto& [connection, deadline] : held) {
-      if (connection == keep || deadline.shut || deadline.handed || deadline.fd < 0) continue;
+      if (connection == keep || deadline.shut || deadline.handed || (deadline.whole && !deadline.answering) ||
+          deadline.fd < 0)
+        continue;
       int which = kIdle;
       if (deadline.answering || deadline.unread) {
         which = std::find(sending.begin(), sending.end(), &deadline) == sending.end() ? kUnread : kSending;
@@ -203,16 +210,18 @@ bool close_for_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigne
     // A request (head or body) whose client has sent more than the server has read yet is
     // arriving: it is the server that is slow, not the client.
     if (Deadline* stalled = best[kStalled]) {
-      if (sockets.unread(stalled->fd) > 0) {
+      if (sockets.unread(stalled->fd) > 0 || (stalled->line_pending && sockets.quiet_us(stalled->fd) < kLineStill)) {
         waiting_read.push_back(stalled);
         best[kStalled] = nullptr;
         continue;
       }
     }
+    // An idle one whose next request (a newcomer's first) is in its socket, or has been taken
+    // from it since it went idle (the library reads it), has a request, begun with its bytes.
     Deadline* idle = best[kIdle];
-    if (!idle || sockets.unread(idle->fd) <= 0) break;
-    idle->in_request = true;
-    idle->since_us = now;
+    if (!idle || (sockets.unread(idle->fd) <= 0 && sockets.taken(idle->fd) <= idle->taken_idle)) break;
+    idle->in_request = idle->line_pending = true;
+    idle->since_us = std::max<int64_t>(0, now - sockets.quiet_us(idle->fd));
     best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
   }
   static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "a sending", "an arriving"};

@@ -37,6 +37,10 @@ int64_t now_ms();
 int64_t now_us();
 // Bytes of an answer still in the socket's queue, not yet sent to the client.
 int unsent(int fd);
+// Bytes the server has taken from the socket's receive queue so far (0 when unknown).
+uint64_t taken(int fd);
+// Microseconds since the client's latest byte arrived (very many when unknown).
+int64_t quiet_us(int fd);
 // Whether a comma-separated list of tokens (a Connection field's value) holds `token`, in any case.
 bool has_token(const std::string& list, const char* token);
 

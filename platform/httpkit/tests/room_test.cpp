@@ -28,8 +28,13 @@ class FakeSockets : public httpkit::RoomSockets {
  public:
   int unsent(int fd) override { return unsent_[fd]; }
   int unread(int fd) override { return unread_[fd]; }
+  uint64_t taken(int fd) override { return taken_[fd]; }
+  int64_t quiet_us(int fd) override { return latest_.count(fd) ? *now - latest_[fd] : int64_t(1) << 50; }
   void close(int fd, bool reset) override { closed_[fd] = reset; }
   std::map<int, int> unsent_, unread_;
+  std::map<int, uint64_t> taken_;
+  std::map<int, int64_t> latest_;  // when its client's latest byte came
+  const int64_t* now = nullptr;
   std::map<int, bool> closed_;  // fd: reset
 };
 
@@ -102,8 +107,11 @@ struct Connection {
   Phase phase = Phase::kIdle;
   int64_t since_us = 0;  // idle since, its request's start, its hand-over or its answer's
   bool answered_once = false;
-  int unsent = 0;   // bytes of its answer its client has not taken
-  int pending = 0;  // bytes of its next request the server has not read yet
+  int unsent = 0;           // bytes of its answer its client has not taken
+  int pending = 0;          // bytes of its next request the server has not read yet
+  bool taken = false;       // the server has taken them from the socket, their request line not read yet
+  int64_t latest_us = 0;    // when its client's latest byte came
+  bool to_handler = false;  // its whole request went to a handler thread
   int64_t body_first_us = 0, body_last_us = 0;
   uint64_t body_bytes = 0;
   bool shut = false;  // closed for room; the library has not let it go yet
@@ -127,15 +135,22 @@ int rank_of(const Connection& c, int64_t now) {
   if (c.unsent > 0) return kUnread;          // whatever it does meanwhile
   switch (c.phase) {
     case Phase::kAnswering: return kSending;
-    case Phase::kIdle: return c.pending > 0 ? kArriving : kIdle;  // its next request waits for the server
+    case Phase::kIdle:  // its next request waits for the server, is being read by it, or has stopped coming
+      if (c.pending > 0) return kArriving;
+      if (c.taken) return now - c.latest_us < 1'000'000 ? kArriving : kStalled;
+      return kIdle;
     default: return c.pending > 0 || steady(c, now) ? kArriving : kStalled;
   }
 }
+
+// An idle one whose next request has come, its line not read by the server yet.
+bool begun_unseen(const Connection& c) { return c.phase == Phase::kIdle && (c.pending > 0 || c.taken); }
 
 enum class Step { kConnect,
                   kRequest,
                   kBodyPiece,
                   kNextRequestWaits,
+                  kTake,
                   kHand,
                   kAnswer,
                   kTaken,
@@ -151,7 +166,7 @@ struct Command {
 };
 
 std::ostream& operator<<(std::ostream& os, const Command& c) {
-  static const char* const names[] = {"connect", "request", "body piece", "next request waits", "hand over", "answer",
+  static const char* const names[] = {"connect", "request", "body piece", "next request waits", "take", "hand over", "answer",
                                       "answer taken", "idle", "close", "gone", "clock"};
   return os << names[static_cast<int>(c.step)] << "(" << c.which << ", " << c.amount << ")";
 }
@@ -159,12 +174,12 @@ std::ostream& operator<<(std::ostream& os, const Command& c) {
 // Drives the room as the server does, with a model of the connections beside it.
 class Driven {
  public:
-  Driven(unsigned limit, unsigned slack) : bounds_{limit, slack} {}
+  Driven(unsigned limit, unsigned slack) : bounds_{limit, slack} { sockets_.now = &now_; }
 
   // Applies a step; returns what broke a promise, or "".
   std::string apply(const Command& c) {
     if (c.step == Step::kClock) {
-      now_ += int64_t(c.amount) * 100'000;
+      now_ += int64_t(c.amount) * c.amount * 2000;  // up to 12.8 s, a third of the steps below a second
       return "";
     }
     if (c.step == Step::kConnect) return connect();
@@ -184,12 +199,16 @@ class Driven {
       case Step::kRequest:  // a request's head begins to arrive (the server reads what came)
         if (k.phase != Phase::kIdle) return "";
         k.phase = Phase::kHead;
+        sockets_.taken_[k.id] += static_cast<uint64_t>(k.pending);
         k.pending = 0;
+        k.taken = false;
         sockets_.unread_[k.id] = 0;
         k.since_us = now_;
         k.body_first_us = k.body_last_us = 0;
         k.body_bytes = 0;
+        sockets_.latest_[k.id] = now_;
         d.in_request = true;
+        d.line_pending = false;
         d.since_us = now_;
         d.body_since_us = d.body_latest_us = 0;
         d.body_bytes = 0;
@@ -198,28 +217,39 @@ class Driven {
         if (k.phase != Phase::kHead && k.phase != Phase::kBody) return "";
         k.phase = Phase::kBody;
         if (!k.body_first_us) k.body_first_us = d.body_since_us = now_;
-        k.body_last_us = d.body_latest_us = now_;
+        k.body_last_us = d.body_latest_us = sockets_.latest_[k.id] = now_;
         k.body_bytes += uint64_t(c.amount) * 8192;
         d.body_bytes = k.body_bytes;
+        return "";
+      case Step::kTake:  // the server takes an idle one's next request (or a newcomer's first) from its socket
+        if (k.phase != Phase::kIdle || k.pending == 0) return "";
+        sockets_.taken_[k.id] += static_cast<uint64_t>(k.pending);
+        k.pending = sockets_.unread_[k.id] = 0;
+        k.taken = true;
         return "";
       case Step::kNextRequestWaits:  // bytes in the socket the server has not read yet
         if (k.phase != Phase::kIdle && k.phase != Phase::kHead && k.phase != Phase::kBody) return "";
         k.pending = sockets_.unread_[k.id] = 1 + c.amount;
+        k.latest_us = sockets_.latest_[k.id] = now_;
         return "";
-      case Step::kHand:  // a whole request goes to a handler thread
+      case Step::kHand:  // a request is whole: answered on the loop's thread, or handed to a handler thread
         if (k.phase != Phase::kHead && k.phase != Phase::kBody) return "";
         k.phase = Phase::kHanded;
-        k.since_us = now_;
-        d.due_ms = 0;
-        d.answering = d.handed = true;
-        d.since_us = now_;
+        k.to_handler = c.amount % 2;
+        d.whole = true;
+        if (k.to_handler) {
+          k.since_us = now_;
+          d.due_ms = 0;
+          d.answering = d.handed = true;
+          d.since_us = now_;
+        }
         return "";
       case Step::kAnswer: {  // its answer is queued; its client takes it or not
         if (k.phase != Phase::kHead && k.phase != Phase::kBody && k.phase != Phase::kHanded) return "";
         const bool was_handed = k.phase == Phase::kHanded;
         k.phase = Phase::kAnswering;
         k.unsent = sockets_.unsent_[k.id] = c.amount % 3;  // bytes its client leaves unread
-        if (!was_handed) k.since_us = now_;
+        if (!was_handed || !k.to_handler) k.since_us = now_;
         d.handed = false;
         if (!d.answering) d.since_us = now_;
         d.answering = true;
@@ -234,7 +264,8 @@ class Driven {
         k.since_us = now_;
         d.since_us = now_;
         d.unread = k.unsent > 0;
-        d.in_request = d.answering = d.handed = false;
+        d.taken_idle = sockets_.taken_[k.id];
+        d.in_request = d.answering = d.handed = d.whole = d.line_pending = false;
         d.body_since_us = d.body_latest_us = 0;
         d.body_bytes = 0;
         k.body_first_us = k.body_last_us = 0;
@@ -268,6 +299,8 @@ class Driven {
     held_.erase(key_of(id));
     sockets_.unsent_.erase(id);
     sockets_.unread_.erase(id);
+    sockets_.taken_.erase(id);
+    sockets_.latest_.erase(id);
   }
 
   // The room's work after an event, and the promises after it.
@@ -300,7 +333,9 @@ class Driven {
         if (closed_now(other)) continue;
         const int other_rank = rank_of(*other, now_);
         if (other_rank < rank) broke << "rank " << rank << " closed before rank " << other_rank << "; ";
-        if (other_rank == rank && rank != kArriving && other->since_us < victim->since_us)
+        // (A request the room found begun counts from when it found it.)
+        const bool found_begun = begun_unseen(*other) || begun_unseen(*victim);
+        if (other_rank == rank && rank != kArriving && !found_begun && other->since_us < victim->since_us)
           broke << "not the one waiting longest of rank " << rank << "; ";
         if (other_rank == rank && rank == kArriving && other->body_bytes < victim->body_bytes)
           broke << "not the arriving body that brought least; ";
@@ -311,7 +346,7 @@ class Driven {
     // Bodies arriving steadily go last, and only while more than the slack's bound are open.
     const unsigned bound = bounds_.limit + bounds_.slack;
     if (arriving > 0 && open_before - closed + 1 <= bound)  // as many were open at the last one's close
-      broke << "a body arriving steadily closed within the slack; ";
+      broke << "a request arriving (a body steadily) closed within the slack; ";
     for (Connection* victim : victims) victim->shut = true;
     // Nothing closed while there was room, and no more than the overflow.
     if (open_before <= bounds_.limit && closed > 0) broke << closed << " closed with room to spare; ";
@@ -346,7 +381,8 @@ rc::Gen<Command> command() {
       rc::gen::set(&Command::step, rc::gen::weightedElement<Step>({{4, Step::kConnect},
                                                                    {3, Step::kRequest},
                                                                    {2, Step::kBodyPiece},
-                                                                   {1, Step::kNextRequestWaits},
+                                                                   {2, Step::kNextRequestWaits},
+                                                                   {2, Step::kTake},
                                                                    {2, Step::kHand},
                                                                    {2, Step::kAnswer},
                                                                    {1, Step::kTaken},

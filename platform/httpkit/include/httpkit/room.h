@@ -18,11 +18,14 @@ struct Deadline {
   bool shut = false;
   bool answering = false;      // handed to a handler or sending its answer
   bool handed = false;         // in a handler's hands: never closed for room
+  bool whole = false;          // its request has arrived whole: never closed for room until answered
   bool in_request = false;     // a request line has arrived and its answer is not sent yet
   bool unread = false;         // an answer sent earlier was still in the socket's queue
   int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
   bool watched = false;        // the deadline thread learns when its client ends its side
   int64_t since_us = 0;        // idle since (between requests), the request's start, or its answer's
+  uint64_t taken_idle = 0;     // bytes the server had taken from its socket when it went idle
+  bool line_pending = false;   // its next request has come (as the room saw), its line not read yet
   // The request's body: when its first and its latest piece arrived, and how much has.
   int64_t body_since_us = 0, body_latest_us = 0;
   uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
@@ -37,6 +40,11 @@ class RoomSockets {
   virtual int unsent(int fd) = 0;
   // Bytes the client has sent that the server has not read yet (0 when unknown).
   virtual int unread(int fd) = 0;
+  // Bytes the server has taken from the socket so far, read or waiting to be read (0 when
+  // unknown).
+  virtual uint64_t taken(int fd) = 0;
+  // Microseconds since the client's latest byte arrived (very many when unknown).
+  virtual int64_t quiet_us(int fd) = 0;
   // Ends the connection (the library then sees its end and closes it); `reset` drops what it
   // still holds unsent.
   virtual void close(int fd, bool reset) = 0;

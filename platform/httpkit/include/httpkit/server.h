@@ -296,6 +296,8 @@ class Server {
   // A handler thread's work: the chain, then the answer queued and the connection resumed.
   void handle(Request& request);
   void mark_request(MHD_Connection* connection);
+  // The connection's request has arrived whole: the server answers it, the room keeps it.
+  void mark_whole(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   void handler_loop();
   // Takes the listening socket's connections and hands them to the library.
