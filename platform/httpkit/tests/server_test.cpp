@@ -1240,6 +1240,19 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   settings.max_connections = 4;  // 4 and a slack of 16 handed over at most
   settings.poll_threads = 1;
   start(settings);
+  // The handlers are let go however the test ends, so that a failure does not hold the server.
+  struct Release {
+    std::mutex& lock;
+    std::condition_variable& changed;
+    bool& released;
+    ~Release() {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+      }
+      changed.notify_all();
+    }
+  } release_at_end{lock, changed, released};
   const std::string waiting_request = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   const std::string page_request = "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   auto send_text = [](int fd, const std::string& text) {
