@@ -28,6 +28,7 @@ const char* reason_text(int status) {
     case 404: return "Site or Page Not Found";
     case 405: return "Access Denied";
     case 413: return "Request Entity Too Large";
+    case 417: return "Expectation Failed";
     case 500: return "Web Error";
     case 501: return "Not Implemented";
     case 503: return "Site Temporarily Unavailable. Try again.";

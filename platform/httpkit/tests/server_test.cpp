@@ -1240,6 +1240,19 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   settings.max_connections = 4;  // 4 and a slack of 16 handed over at most
   settings.poll_threads = 1;
   start(settings);
+  // The handlers are let go however the test ends, so that a failure does not hold the server.
+  struct Release {
+    std::mutex& lock;
+    std::condition_variable& changed;
+    bool& released;
+    ~Release() {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+      }
+      changed.notify_all();
+    }
+  } release_at_end{lock, changed, released};
   const std::string waiting_request = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   const std::string page_request = "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   auto send_text = [](int fd, const std::string& text) {
@@ -1382,4 +1395,52 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
   ::close(client);
   ::close(accept_thread);
 #endif
+}
+
+// What the library accepts that a strict reader would refuse, and what becomes of the request
+// after each on the same connection: the kit refuses what could be read two ways (and closes
+// the connection), the others are read as the README says and the next request is answered.
+TEST_F(ServerTest, QuirksOfAHeadAndTheRequestAfterThem) {
+  server_.chain().define("", [&](Request& r, const std::string&) {
+    r.write("[%s][%s][%s]", r.path().c_str(), r.header("X-A").c_str(), r.get_var("f").c_str());
+    return 1;
+  });
+  start();
+  const std::string host_line = "Host: " + host() + "\r\n";
+  const std::string get = "GET /x HTTP/1.1\r\n" + host_line;
+  const std::string post = "POST /x HTTP/1.1\r\n" + host_line + "Content-Type: application/x-www-form-urlencoded\r\n";
+  const std::string next = "GET /next HTTP/1.1\r\n" + host_line + "Connection: close\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string answer;  // its status line's start, or the page it gets
+    bool next_answered;  // a refusal at the head closes the connection
+  } cases[] = {
+      {"a bare CR inside a field value", get + "X-A: a\rb\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"an expectation other than 100-continue", post + "Expect: 200-ok\r\nContent-Length: 3\r\n\r\nf=1",
+       "HTTP/1.1 417 ", false},
+      {"two spaces before the version (a blank in the target)", "GET /x  HTTP/1.1\r\n" + host_line + "\r\n",
+       "HTTP/1.1 400 ", false},
+      {"two spaces before the target", "GET  /x HTTP/1.1\r\n" + host_line + "\r\n", "[/x][][]", true},
+      {"a chunk-size line ended by a bare LF", post + "Transfer-Encoding: chunked\r\n\r\n3\nf=1\r\n0\r\n\r\n",
+       "[/x][][1]", true},
+      {"an obs-fold line", get + "X-A: a\r\n b\r\n\r\n", "[/x][][]", true},
+      {"a NUL in a field value", get + std::string("X-A: a\0b\r\n\r\n", 12), "[/x][a][]", true},
+      {"a NUL in the target", std::string("GET /x\0y HTTP/1.1\r\n", 19) + host_line + "\r\n", "[/x][][]", true},
+      {"a NUL in a field name", get + std::string("X-\0A: a\r\n\r\n", 11), "HTTP/1.1 400 ", false},
+      {"the expected continue", post + "Expect: 100-continue\r\nContent-Length: 3\r\n\r\nf=1", "[/x][][1]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Response r = httptest::send_raw(port_, c.request + next);
+    const std::string go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+    if (r.raw.rfind(go_on, 0) == 0) r.raw.erase(0, go_on.size());
+    if (c.answer[0] == '[') {
+      EXPECT_EQ(r.raw.rfind("HTTP/1.1 200 ", 0), 0u) << r.raw;
+      EXPECT_NE(r.raw.find("\r\n\r\n" + c.answer + "HTTP/1.1 "), std::string::npos) << r.raw;
+    } else {
+      EXPECT_EQ(r.raw.rfind(c.answer, 0), 0u) << r.raw;
+    }
+    EXPECT_EQ(r.raw.find("[/next][][]") != std::string::npos, c.next_answered) << r.raw;
+  }
 }

@@ -1,5 +1,5 @@
-// The embedded web-server kit: an HTTP server on libmicrohttpd. A few threads of the library poll
-// every connection (epoll), so an idle or slow connection holds no thread; a request whose head and
+// The embedded web-server kit: an HTTP server on libmicrohttpd. A few threads of the kit run the
+// library's event loops (epoll) over every connection, so an idle or slow connection holds no thread; a request whose head and
 // body have arrived is suspended and handed to a small pool of handler threads, which answer it and
 // resume it. The handlers, upload sinks and scheduled callbacks run one at a time under the page
 // lock (serial.h), so page code sees one request at a time, while the other connections are read
@@ -32,15 +32,18 @@
 #include <vector>
 
 #include "httpkit/answer_body.h"
+#include "httpkit/room.h"
 #include "httpkit/query.h"
 #include "httpkit/scheduler.h"
 #include "httpkit/serial.h"
 
-struct MHD_Connection;
 struct MHD_Daemon;
 struct MHD_PostProcessor;
+struct sockaddr_storage;
 
 namespace httpkit {
+
+struct Poller;
 
 class Request;
 
@@ -247,7 +250,7 @@ struct UploadHooks {
 
 class Server {
  public:
-  explicit Server(Scheduler& scheduler) : scheduler_(scheduler) {}
+  explicit Server(Scheduler& scheduler);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -293,6 +296,8 @@ class Server {
   // A handler thread's work: the chain, then the answer queued and the connection resumed.
   void handle(Request& request);
   void mark_request(MHD_Connection* connection);
+  // The connection's request has arrived whole: the server answers it, the room keeps it.
+  void mark_whole(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   void handler_loop();
   // Takes the listening socket's connections and hands them to the library.
@@ -316,7 +321,17 @@ class Server {
   std::function<void(Request&)> request_end_;
   std::function<bool(const Request&)> lock_free_;
   ServerSettings settings_;
-  MHD_Daemon* daemon_ = nullptr;
+  // The library's event loops, one thread each (polling.cpp); connections go to them in turn.
+  std::vector<std::unique_ptr<Poller>> pollers_;
+  size_t next_poller_ = 0;  // the accept thread's
+  void poll_loop(Poller& poller);
+  // Hands an accepted connection to the next loop, which adds it to the library.
+  void hand_over(int fd, const sockaddr_storage& peer, unsigned length);
+  // The loop that holds a connection (nullptr: none of ours).
+  Poller* poller_of(MHD_Connection* connection) const;
+  static void wake(Poller& poller);
+  // Stops the loops and their daemons (every connection is closed).
+  void stop_pollers();
   unsigned port_ = 0;
   std::vector<std::string> allowed_hosts_;
   PageLock serial_;  // the page lock (serial.h)
@@ -342,35 +357,14 @@ class Server {
   // called with work_lock_ held.
   void add_handler_if_needed();
 
-  // Open connections and their deadlines; a connection past its deadline is shut down (the
-  // library then closes it as one the client ended), and so is the one that makes room for a new
-  // connection at the limit.
-  struct Deadline {
-    int fd = -1;
-    int64_t due_ms = 0;  // 0: none
-    bool shut = false;
-    bool answering = false;   // handed to a handler or sending its answer
-    bool handed = false;      // in a handler's hands: never closed for room
-    bool in_request = false;  // a request line has arrived and its answer is not sent yet
-    bool unread = false;      // an answer sent earlier was still in the socket's queue
-    int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
-    bool watched = false;        // the deadline thread learns when its client ends its side
-    int64_t since_us = 0;     // idle since (between requests), the request's start, or its answer's
-    // The request's body: when its first and its latest piece arrived, and how much has.
-    int64_t body_since_us = 0, body_latest_us = 0;
-    uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
-    bool upload = false;                         // the body is an upload's
-  };
+  // Open connections and their deadlines (room.h); a connection past its deadline is shut down
+  // (the library then closes it as one the client ended), and so is the one that makes room for a
+  // new connection at the limit.
   // The client of a request whose body has not all arrived has ended its side of the connection.
   static bool body_cut_off(const Deadline& deadline);
-  // While more connections are open than the limit, closes, other than `keep`, the connection
-  // whose answer has waited longest for its client to read it; else the one idle longest between
-  // requests; else the request that has been arriving longest without progress. A request whose
-  // body arrives at a steady rate goes only when nothing else can and the connections pass the
-  // limit by its slack; a request in a handler's hands never. Called with deadline_lock_ held.
+  // While more connections are open than the limit, closes one for room (see room.h), never
+  // `keep`. Called with deadline_lock_ held.
   void make_room(MHD_Connection* keep);
-  // Closes one connection for room as make_room says; false when none could go.
-  bool close_for_room(MHD_Connection* keep, bool take_arriving);
   // A piece of the request's body has arrived (for an upload, its deadline moves on).
   void body_arrived(const Request& request, size_t size);
   unsigned open_connections_ = 0;  // not shut down

@@ -1,0 +1,208 @@
+// One client's answers a second while the web configurator holds many idle kept-alive
+// connections, in one process: the login page (answered on a polling thread) and a static file,
+// each on one kept-alive connection, with 0, 1,000, 2,000 and 4,000 other connections held open
+// and idle (each has had one answer). Each level is measured several times, the levels
+// interleaved, and the medians are compared with none held; with 2,000 held each must keep
+// within 1.2x of it (the status is 1 otherwise). The process's CPU time per answer (client and
+// server) is printed beside.
+//
+//   web_held_bench [--smoke] [--seconds S] [--rounds N]
+//     --smoke    a quick check that it still runs (100 held, short rounds, no bound)
+//     --seconds  the length of one measurement (default 0.5)
+//     --rounds   measurements of each level (default 5)
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_client.h"
+#include "web/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The program on a new database, served from a thread of its own.
+struct Served {
+  std::string root;
+  web::Options options;
+  httpkit::Scheduler scheduler;
+  std::unique_ptr<web::Program> program;
+  std::thread thread;
+  int stop[2] = {-1, -1};
+  unsigned port = 0;
+
+  Served() {
+    std::string tmpl = (fs::temp_directory_path() / "web-held-bench.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
+    root = tmpl;
+    options.dbpath = root + "/db/";
+    options.webroot = root + "/web";
+    fs::create_directories(root + "/web/css");
+    std::ofstream(root + "/web/css/bench.css") << std::string(4096, ' ') << "body { margin: 0 }\n";
+    program = std::make_unique<web::Program>(options, scheduler, web::ProgramSeams{});
+    httpkit::ServerSettings settings;
+    settings.port = 0;
+    settings.connection_timeout_s = 3600;  // the held connections stay for the whole run
+    std::string message;
+    const int bound = program->open(settings, &message);
+    if (bound <= 0) throw std::runtime_error("cannot serve: " + message);
+    port = static_cast<unsigned>(bound);
+    if (::pipe(stop) != 0) throw std::runtime_error("no pipe");
+    thread = std::thread([this] { program->server().run({stop[0]}); });
+  }
+  ~Served() {
+    if (thread.joinable()) {
+      if (::write(stop[1], "x", 1) != 1) std::perror("web_held_bench: stop");
+      thread.join();
+    }
+    ::close(stop[0]);
+    ::close(stop[1]);
+    program.reset();
+    fs::remove_all(root);
+  }
+};
+
+std::string get_text(unsigned port, const std::string& target) {
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+}
+
+// A kept-alive connection that has had one answer of `target`.
+int answered_connection(unsigned port, const std::string& target) {
+  const int fd = httptest::connect_to(port);
+  if (fd < 0) throw std::runtime_error("cannot connect");
+  const std::string text = get_text(port, target);
+  if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()) ||
+      httptest::read_one(fd).status != 200) {
+    ::close(fd);
+    throw std::runtime_error("a held connection got no answer");
+  }
+  return fd;
+}
+
+double process_cpu_seconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Figure {
+  double per_second;
+  double cpu_us;  // per answer
+};
+
+// Answers a second of `target`, one after another on one kept-alive connection.
+Figure measure(unsigned port, const std::string& target, double seconds) {
+  const int fd = answered_connection(port, target);
+  const std::string text = get_text(port, target);
+  long answers = 0;
+  const double cpu = process_cpu_seconds();
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  Clock::time_point now;
+  do {
+    if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()) ||
+        httptest::read_one(fd).status != 200)
+      throw std::runtime_error(target + ": no answer");
+    ++answers;
+    now = Clock::now();
+  } while (now < until);
+  const double took = std::chrono::duration<double>(now - start).count();
+  const double cpu_us = (process_cpu_seconds() - cpu) * 1e6 / static_cast<double>(answers);
+  ::close(fd);
+  return {static_cast<double>(answers) / took, cpu_us};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool smoke = false;
+  double seconds = 0.5;
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      smoke = true;
+    } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: web_held_bench [--smoke] [--seconds S] [--rounds N]\n");
+      return 2;
+    }
+  }
+  const std::vector<unsigned> levels = smoke ? std::vector<unsigned>{0, 100} : std::vector<unsigned>{0, 1000, 2000, 4000};
+  if (smoke) {
+    seconds = 0.05;
+    rounds = 1;
+  }
+  // Both ends of every connection are in this process.
+  if (!httptest::raise_descriptor_limit(2 * levels.back() + 200)) {
+    std::fprintf(stderr, "web_held_bench: cannot open %u descriptors\n", 2 * levels.back() + 200);
+    return 2;
+  }
+  try {
+    Served served;
+    const std::string targets[] = {"/login.html", "/css/bench.css"};
+    std::map<std::pair<std::string, unsigned>, std::vector<double>> rate, cpu;
+    std::vector<int> held;
+    for (int round = 0; round < rounds; ++round) {
+      // The levels in turn, up and then down, so that a machine's changing load falls on all.
+      std::vector<unsigned> order = levels;
+      if (round % 2) std::reverse(order.begin(), order.end());
+      for (unsigned level : order) {
+        while (held.size() < level) held.push_back(answered_connection(served.port, "/login.html"));
+        while (held.size() > level) {
+          ::close(held.back());
+          held.pop_back();
+        }
+        for (const std::string& target : targets) {
+          const Figure f = measure(served.port, target, seconds);
+          rate[{target, level}].push_back(f.per_second);
+          cpu[{target, level}].push_back(f.cpu_us);
+        }
+      }
+    }
+    for (int fd : held) ::close(fd);
+    bool within = true;
+    std::printf("%-16s %8s %14s %8s %16s\n", "page", "held", "answers/s", "ratio", "CPU µs/answer");
+    for (const std::string& target : targets) {
+      const double none = median(rate[{target, 0}]);
+      for (unsigned level : levels) {
+        const double r = median(rate[{target, level}]);
+        const double slower = r > 0 ? none / r : 0;
+        std::printf("%-16s %8u %14.0f %8.2f %16.1f\n", target.c_str(), level, r, slower, median(cpu[{target, level}]));
+        if (!smoke && level == 2000 && slower > 1.2) within = false;
+      }
+    }
+    if (!within) {
+      std::printf("with 2,000 connections held an answer takes more than 1.2x as long as with none\n");
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "web_held_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

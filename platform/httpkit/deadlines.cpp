@@ -1,0 +1,240 @@
+// Every connection has a whole-request deadline beside the library's inactivity time-out: a
+// request must have arrived in full within the time-out however slowly it trickles in; an
+// upload has a second more for every 16 KiB that has arrived. The deadline thread also learns
+// when a client ends its side of a connection, and closes one whose request can no longer come
+// whole.
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <strings.h>
+
+#include "httpkit/serial.h"
+#include "httpkit/server.h"
+#include "platform/trace.h"
+#include "server_parts.h"
+
+namespace httpkit {
+
+using namespace detail;
+
+void Server::arm_deadline(MHD_Connection* connection) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found == deadlines_.end()) return;
+  Deadline& deadline = found->second;
+  deadline.since_us = now_us();  // idle from now until the next request line
+  // What it has sent so far is read (or waits in its socket): bytes taken after this are its
+  // next request's.
+  if (deadline.fd >= 0) deadline.taken_idle = taken(deadline.fd);
+  // An answer still in the socket's queue has not been taken by its client (its window is shut).
+  if (deadline.fd >= 0 && unsent(deadline.fd) > 0) deadline.unread = true;
+  deadline.due_ms = now_ms() + deadline_ms_;
+  deadline_moved(deadline.due_ms);
+  deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
+  if (deadline.half_closed_ms) deadline_moved(now_ms());  // its client has ended its side
+  deadline.body_since_us = deadline.body_latest_us = 0;
+  deadline.body_bytes = deadline.body_expected = 0;
+  deadline.upload = false;
+  make_room(nullptr);  // room still owed at the limit
+}
+
+void Server::disarm_deadline(MHD_Connection* connection) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found == deadlines_.end()) return;
+  found->second.due_ms = 0;
+  found->second.answering = found->second.handed = true;
+  found->second.since_us = now_us();
+}
+
+void Server::answer_waits(MHD_Connection* connection, bool ends) {
+  int unwatch = -1, events = -1;
+  {
+    // From here the answer waits for its client to take it.
+    std::lock_guard<std::mutex> hold(deadline_lock_);
+    auto found = deadlines_.find(connection);
+    if (found == deadlines_.end()) return;
+    // The library ends the connection after this answer: its client's end, which comes after the
+    // answer, would only wake the deadline thread, once for every such connection.
+    if (ends && found->second.watched) {
+      unwatch = found->second.fd;
+      events = deadline_events_;
+      found->second.watched = false;
+    }
+    // (A handed request counts from its hand-over, in the order the requests were read.)
+    if (!found->second.answering) found->second.since_us = now_us();
+    found->second.answering = true;
+    make_room(nullptr);  // room still owed at the limit
+  }
+  // The connection is suspended or in its polling thread's hands: its socket is still its own.
+  if (unwatch >= 0) ::epoll_ctl(events, EPOLL_CTL_DEL, unwatch, nullptr);
+}
+
+void Server::answer_queued(MHD_Connection* connection) {
+  // Still suspended here, so the connection is the one that was handed over.
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found != deadlines_.end()) found->second.handed = false;
+}
+
+void Server::mark_request(MHD_Connection* connection) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found == deadlines_.end()) return;
+  found->second.in_request = true;
+  found->second.line_pending = false;
+  found->second.since_us = now_us();
+  found->second.body_since_us = found->second.body_latest_us = 0;
+  found->second.body_bytes = found->second.body_expected = 0;
+  found->second.upload = false;
+}
+
+void Server::mark_whole(MHD_Connection* connection) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(connection);
+  if (found != deadlines_.end()) found->second.whole = true;
+}
+
+void Server::body_arrived(const Request& request, size_t size) {
+  std::lock_guard<std::mutex> hold(deadline_lock_);
+  auto found = deadlines_.find(request.connection_);
+  if (found == deadlines_.end()) return;
+  Deadline& deadline = found->second;
+  const int64_t now = now_us();
+  if (!deadline.body_since_us) {
+    deadline.body_since_us = now;
+    deadline_moved(now / 1000 + 1000);  // watched for its client's leaving
+    const std::string length = request.header("Content-Length");
+    deadline.body_expected = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+  }
+  deadline.body_latest_us = now;
+  deadline.body_bytes += size;
+  deadline.upload = request.upload_;
+  // An upload has the time-out, and a second more for every kUploadRate bytes that have arrived.
+  if (request.upload_)
+    deadline.due_ms = request.upload_started_ms_ + deadline_ms_ + static_cast<int64_t>(request.body_read_ * 1000 / kUploadRate);
+}
+
+bool Server::body_cut_off(const Deadline& deadline) {
+  // A body of known length still arriving whose client has shut its side: what has arrived, what
+  // waits in the socket and what the library may hold unread (its buffer is 32 KiB) fall short.
+  constexpr uint64_t kLibraryBuffer = 64 * 1024;
+  if (deadline.shut || deadline.fd < 0 || !deadline.body_since_us || !deadline.in_request || deadline.answering ||
+      deadline.handed || deadline.body_expected == 0)
+    return false;
+  pollfd watch{deadline.fd, POLLRDHUP, 0};
+  if (::poll(&watch, 1, 0) != 1 || !(watch.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+  int waiting = 0;
+  if (::ioctl(deadline.fd, FIONREAD, &waiting) != 0) return false;
+  return deadline.body_bytes + static_cast<uint64_t>(waiting) + kLibraryBuffer < deadline.body_expected;
+}
+
+void Server::deadline_loop() {
+  // A client that ends its side of a connection before its request's head is whole will send
+  // no more: its connection is closed once the library has had a moment to read what came
+  // before the end (a whole request followed by the end is answered).
+  constexpr int64_t kHalfClosedGrace = 200;
+  std::unique_lock<std::mutex> hold(deadline_lock_);
+  while (!deadline_stop_) {
+    const int64_t now = now_ms();
+    // Asleep until the next deadline, at most a second while a body arrives (its client may
+    // have left), and with no connection open until one opens or ends its side.
+    int64_t next = -1;
+    const auto wake_at = [&next](int64_t when) { next = next < 0 ? when : std::min(next, when); };
+    for (auto& [connection, deadline] : deadlines_) {
+      if (body_cut_off(deadline)) {
+        // The library may not look at the connection again before its time-out; the shut-down
+        // makes it see the end now, and the request's upload is let go at once.
+        ::shutdown(deadline.fd, SHUT_RDWR);
+        deadline.shut = true;
+        --open_connections_;
+        platform::trace(channel(), 2, "webs: client left during its request's body, connection closed");
+        continue;
+      }
+      if (deadline.shut || deadline.fd < 0) continue;
+      if (deadline.half_closed_ms) {
+        int waiting = 0;
+        // A whole request is answered as usual, and looked at again after it. So is an upload's
+        // body (the library may hold some of it unread while the page lock is taken: the cut is
+        // told from its length, above) and one of unknown length. A form's body is read at once.
+        if (deadline.answering || deadline.handed ||
+            (deadline.body_since_us && (deadline.upload || deadline.body_bytes >= deadline.body_expected))) {
+        } else if (now - deadline.half_closed_ms < kHalfClosedGrace ||
+                   (::ioctl(deadline.fd, FIONREAD, &waiting) == 0 && waiting > 0)) {
+          // What came before the end is still to be read by the library: looked at again soon.
+          wake_at(std::max(deadline.half_closed_ms, now - kHalfClosedGrace / 2) + kHalfClosedGrace);
+        } else if (pollfd watch{deadline.fd, POLLRDHUP, 0};
+                   ::poll(&watch, 1, 0) != 1 || !(watch.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+          deadline.half_closed_ms = 0;  // the notice was another connection's, since closed
+        } else {
+          ::shutdown(deadline.fd, SHUT_RDWR);
+          deadline.shut = true;
+          --open_connections_;
+          platform::trace(channel(), 2, "webs: client ended its side before a whole request, connection closed");
+          continue;
+        }
+      }
+      if (deadline.body_since_us && deadline.in_request && !deadline.answering) wake_at(now + 1000);
+      if (deadline.due_ms == 0) continue;
+      if (deadline.due_ms > now) {
+        wake_at(deadline.due_ms);
+        continue;
+      }
+      // The library sees the end of the connection and closes it without an answer.
+      ::shutdown(deadline.fd, SHUT_RDWR);
+      deadline.shut = true;
+      --open_connections_;
+      platform::trace(channel(), 2, "webs: request not complete in time, connection closed (%lld ms late, in request %d, answering %d)",
+                      static_cast<long long>(now - deadline.due_ms), deadline.in_request, deadline.answering);
+    }
+    deadline_sleeping_ = next < 0 ? std::numeric_limits<int64_t>::max() : next;
+    hold.unlock();
+    epoll_event events[64];
+    const int count =
+        ::epoll_wait(deadline_events_, events, 64, next < 0 ? -1 : static_cast<int>(std::max<int64_t>(next - now, 1)));
+    hold.lock();
+    const int64_t seen = now_ms();
+    for (int i = 0; i < count; ++i) {
+      if (events[i].data.ptr == nullptr) {
+        uint64_t wakes;
+        (void)!::read(deadline_wake_fd_, &wakes, sizeof wakes);
+        continue;
+      }
+      auto found = deadlines_.find(static_cast<MHD_Connection*>(events[i].data.ptr));
+      if (found != deadlines_.end() && !found->second.shut && !found->second.half_closed_ms)
+        found->second.half_closed_ms = seen;
+    }
+  }
+}
+
+// Wakes the deadline thread when it sleeps past `due_ms` (called with deadline_lock_ held).
+void Server::deadline_moved(int64_t due_ms) {
+  if (due_ms < deadline_sleeping_) {
+    deadline_sleeping_ = due_ms;
+    const uint64_t one = 1;
+    (void)!::write(deadline_wake_fd_, &one, sizeof one);
+  }
+}
+
+}  // namespace httpkit

@@ -1,0 +1,69 @@
+// The room at the connection limit: which held connection is closed for a newcomer. Its logic
+// stands alone, driven by the server under its deadline lock and by tests with sockets of their
+// own making.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+struct MHD_Connection;
+
+namespace httpkit {
+
+// A held connection: its socket, its whole-request deadline and what it is doing, as the room
+// and the deadline thread see it.
+struct Deadline {
+  int fd = -1;
+  int64_t due_ms = 0;  // 0: none
+  bool shut = false;
+  bool answering = false;      // handed to a handler or sending its answer
+  bool handed = false;         // in a handler's hands: never closed for room
+  bool whole = false;          // its request has arrived whole: never closed for room until answered
+  bool in_request = false;     // a request line has arrived and its answer is not sent yet
+  bool unread = false;         // an answer sent earlier was still in the socket's queue
+  int64_t half_closed_ms = 0;  // when its client was seen to end its side (0: not seen)
+  bool watched = false;        // the deadline thread learns when its client ends its side
+  int64_t since_us = 0;        // idle since (between requests), the request's start, or its answer's
+  uint64_t taken_idle = 0;     // bytes the server had taken from its socket when it went idle
+  bool line_pending = false;   // its next request has come (as the room saw), its line not read yet
+  // The request's body: when its first and its latest piece arrived, and how much has.
+  int64_t body_since_us = 0, body_latest_us = 0;
+  uint64_t body_bytes = 0, body_expected = 0;  // expected: its Content-Length (0: unknown)
+  bool upload = false;                         // the body is an upload's
+};
+
+// What the room asks of a connection's socket, and how it closes one.
+class RoomSockets {
+ public:
+  virtual ~RoomSockets() = default;
+  // Bytes of an answer still in the socket's queue, not yet taken by the client.
+  virtual int unsent(int fd) = 0;
+  // Bytes the client has sent that the server has not read yet (0 when unknown).
+  virtual int unread(int fd) = 0;
+  // Bytes the server has taken from the socket so far, read or waiting to be read (0 when
+  // unknown).
+  virtual uint64_t taken(int fd) = 0;
+  // Microseconds since the client's latest byte arrived (very many when unknown).
+  virtual int64_t quiet_us(int fd) = 0;
+  // Ends the connection (the library then sees its end and closes it); `reset` drops what it
+  // still holds unsent.
+  virtual void close(int fd, bool reset) = 0;
+};
+
+// The room's bounds: at most `limit` connections open, and past it by at most `slack` while the
+// only ones that could go are requests in a handler's hands or bodies arriving steadily.
+struct RoomBounds {
+  unsigned limit = 0;
+  unsigned slack = 0;
+};
+
+// While more than bounds.limit connections are `open`, closes one of `held` for room, never
+// `keep` nor a request in a handler's hands: the one whose answer has waited longest for its
+// client to read it; else the one idle longest between requests; else the request that has been
+// arriving longest without progress; else an answer being sent; a request whose body arrives at
+// a steady rate only past the slack (the one that has brought least). `now_us` is the steady
+// clock's time. Returns how many it closed.
+unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
+                   MHD_Connection* keep, int64_t now_us, RoomSockets& sockets);
+
+}  // namespace httpkit

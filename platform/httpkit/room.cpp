@@ -1,0 +1,262 @@
+// The room: the accept thread takes every connection as it comes and hands it to one of the
+// library's loops, at most as many as the room holds (the rest wait, a few, or are closed); at
+// the connection limit one held connection is closed for the newcomer, in the order the README
+// gives.
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <strings.h>
+
+#include "httpkit/serial.h"
+#include "httpkit/server.h"
+#include "platform/trace.h"
+#include "server_parts.h"
+
+namespace httpkit {
+
+using namespace detail;
+
+void Server::accept_loop() {
+  // Connections accepted while those handed over fill the room: each is handed over when one
+  // closes, and closed unanswered when it has waited the inactivity time-out. Past a few waiting,
+  // the one waiting longest is closed at once, so that a burst costs no more descriptors than
+  // these.
+  struct Waiting {
+    int fd;
+    sockaddr_storage peer;
+    socklen_t length;
+    int64_t since_ms;
+  };
+  std::deque<Waiting> waiting;
+  const int64_t wait_most_ms = int64_t(std::max(1u, settings_.connection_timeout_s)) * 1000;
+  auto hand = [this](const Waiting& w) { hand_over(w.fd, w.peer, w.length); };
+  int retry_ms = -1;
+  for (;;) {
+    const int64_t now = now_ms();
+    while (!waiting.empty()) {
+      {
+        std::lock_guard<std::mutex> hold(deadline_lock_);
+        room_wanted_ = handed_ >= hand_cap_;
+        if (room_wanted_) break;
+        ++handed_;
+      }
+      hand(waiting.front());
+      waiting.pop_front();
+    }
+    while (!waiting.empty() && now - waiting.front().since_ms >= wait_most_ms) {
+      ::close(waiting.front().fd);
+      waiting.pop_front();
+      platform::trace(channel(), 2, "webs: a connection waited too long for room, closed");
+    }
+    int wait_ms = retry_ms;
+    if (!waiting.empty()) {
+      const int64_t left = waiting.front().since_ms + wait_most_ms - now;
+      wait_ms = wait_ms < 0 ? static_cast<int>(left) : std::min<int>(wait_ms, static_cast<int>(left));
+    }
+    // While it tries again a little later the listening socket, still readable, is left out of
+    // the wait: it would end the wait at once, and the thread would spin.
+    pollfd fds[3] = {{accept_stop_[0], POLLIN, 0}, {room_fd_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+    if (::poll(fds, retry_ms >= 0 ? 2 : 3, wait_ms) < 0 && errno != EINTR) return;
+    if (fds[0].revents) {
+      for (const Waiting& w : waiting) ::close(w.fd);
+      return;
+    }
+    if (fds[1].revents) {
+      uint64_t count;
+      (void)!::read(room_fd_, &count, sizeof count);
+    }
+    retry_ms = -1;
+    // Every connection waiting in the listening socket is taken at once.
+    for (;;) {
+      Waiting w{-1, {}, sizeof(sockaddr_storage), now_ms()};
+      w.fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&w.peer), &w.length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (w.fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if ((errno == EMFILE || errno == ENFILE) && spare_fd_ >= 0) {
+          // Out of descriptors: the spare one makes room to take the newcomer and close it, so
+          // that it learns at once and the listening socket does not stay readable.
+          ::close(spare_fd_);
+          const int taken = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (taken >= 0) ::close(taken);
+          spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+          platform::trace(channel(), 1, "webs: out of descriptors, a new connection closed");
+          if (taken >= 0) continue;
+        }
+        // Out of memory or of descriptors with no spare: the waiting connections are taken a
+        // little later.
+        if (errno != EAGAIN && errno != EWOULDBLOCK) retry_ms = 10;
+        break;
+      }
+      bool room;
+      {
+        std::lock_guard<std::mutex> hold(deadline_lock_);
+        room = waiting.empty() && handed_ < hand_cap_;
+        if (room)
+          ++handed_;
+        else
+          room_wanted_ = true;
+      }
+      if (room) {
+        hand(w);
+        continue;
+      }
+      // The newest connection waits; the one waiting longest goes when too many do, so that
+      // after a burst the next client is served, not turned away behind it.
+      if (waiting.size() >= kWaitingForRoom) {
+        ::close(waiting.front().fd);
+        waiting.pop_front();
+        platform::trace(channel(), 2, "webs: no room for a new connection, the one waiting longest closed");
+      }
+      waiting.push_back(w);
+    }
+  }
+}
+
+namespace {
+
+// A connection's socket as the kernel tells it.
+class KernelSockets : public RoomSockets {
+ public:
+  int unsent(int fd) override { return detail::unsent(fd); }
+  int unread(int fd) override {
+    int bytes = 0;
+    return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+  }
+  uint64_t taken(int fd) override { return detail::taken(fd); }
+  int64_t quiet_us(int fd) override { return detail::quiet_us(fd); }
+  void close(int fd, bool reset) override {
+    if (reset) {
+      const linger abort{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+  }
+};
+
+// Closes one connection for room as make_room says; false when none could go.
+bool close_for_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, MHD_Connection* keep,
+                    bool take_arriving, int64_t now, RoomSockets& sockets) {
+  // A pass over the connections (a few thousand at most), each in its class, the one waiting
+  // longest in each: an answer its client does not read (bytes wait unsent in its socket), an
+  // idle connection, a request that has stopped arriving (or arrives slower than an upload must),
+  // an answer being sent, a request arriving steadily. A request in a handler's hands is kept.
+  // The candidate of the first class is checked in its socket, and an idle one whose next request
+  // has arrived but not been read yet counts as one with a request: another pass each, a few.
+  constexpr int64_t kStill = 5'000'000;  // microseconds without a piece: no progress
+  // A request whose bytes the server has taken but whose line it has not read a second after the
+  // latest came has stopped arriving; before that the server is reading it.
+  constexpr int64_t kLineStill = 1'000'000;
+  enum { kUnread,
+         kIdle,
+         kStalled,
+         kSending,
+         kArriving,
+         kClasses };
+  Deadline* best[kClasses] = {};
+  std::vector<const Deadline*> sending;       // answers found to be taken by their clients
+  std::vector<const Deadline*> waiting_read;  // requests whose bytes wait in their sockets for us
+  for (int pass = 0; pass < 16; ++pass) {
+    std::fill(std::begin(best), std::end(best), nullptr);
+    for (auto& [connection, deadline] : held) {
+      if (connection == keep || deadline.shut || deadline.handed || (deadline.whole && !deadline.answering) ||
+          deadline.fd < 0)
+        continue;
+      int which = kIdle;
+      if (deadline.answering || deadline.unread) {
+        which = std::find(sending.begin(), sending.end(), &deadline) == sending.end() ? kUnread : kSending;
+      } else if (deadline.in_request) {
+        const bool steady = deadline.body_since_us && now - deadline.body_latest_us < kStill &&
+                            deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now - deadline.body_since_us);
+        which = steady || std::find(waiting_read.begin(), waiting_read.end(), &deadline) != waiting_read.end()
+                    ? kArriving
+                    : kStalled;
+      }
+      // Of the bodies arriving, the one that has brought least goes first; of the others the one
+      // waiting longest.
+      const bool first = which == kArriving ? best[which] && deadline.body_bytes < best[which]->body_bytes
+                                            : best[which] && deadline.since_us < best[which]->since_us;
+      if (!best[which] || first) best[which] = &deadline;
+    }
+    // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
+    if (Deadline* unread = best[kUnread]) {
+      if (sockets.unsent(unread->fd) == 0) {
+        if (unread->answering) sending.push_back(unread);
+        unread->unread = false;
+        best[kUnread] = nullptr;
+        continue;
+      }
+    }
+    // A request (head or body) whose client has sent more than the server has read yet is
+    // arriving: it is the server that is slow, not the client.
+    if (Deadline* stalled = best[kStalled]) {
+      if (sockets.unread(stalled->fd) > 0 || (stalled->line_pending && sockets.quiet_us(stalled->fd) < kLineStill)) {
+        waiting_read.push_back(stalled);
+        best[kStalled] = nullptr;
+        continue;
+      }
+    }
+    // An idle one whose next request (a newcomer's first) is in its socket, or has been taken
+    // from it since it went idle (the library reads it), has a request, begun with its bytes.
+    Deadline* idle = best[kIdle];
+    if (!idle || (sockets.unread(idle->fd) <= 0 && sockets.taken(idle->fd) <= idle->taken_idle)) break;
+    idle->in_request = idle->line_pending = true;
+    idle->since_us = std::max<int64_t>(0, now - sockets.quiet_us(idle->fd));
+    best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
+  }
+  static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "a sending", "an arriving"};
+  for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
+    Deadline* victim = best[which];
+    if (!victim) continue;
+    // An unread answer's client takes nothing: the connection is reset, not left to drain.
+    sockets.close(victim->fd, which == kUnread);
+    victim->shut = true;
+    --open;
+    platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", kNames[which]);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
+                   MHD_Connection* keep, int64_t now_us, RoomSockets& sockets) {
+  unsigned closed = 0;
+  while (open > bounds.limit) {
+    // A body arriving steadily goes only when the overflow has reached its bound; until then the
+    // room comes from the next answer left unread or connection gone idle.
+    const bool last_resort = open > bounds.limit + bounds.slack;
+    if (!close_for_room(held, open, keep, last_resort, now_us, sockets)) break;
+    ++closed;
+  }
+  return closed;
+}
+
+void Server::make_room(MHD_Connection* keep) {
+  static KernelSockets sockets;
+  httpkit::make_room(deadlines_, open_connections_, RoomBounds{connection_limit_, connection_slack_}, keep, now_us(),
+                     sockets);
+}
+
+}  // namespace httpkit

@@ -1,0 +1,104 @@
+// What the web-server kit's parts share inside the kit: a few helpers, the step of an upload on
+// a polling thread, the library's callbacks and the library's event loops (one per polling
+// thread). Not part of the kit's interface.
+#pragma once
+
+#include <microhttpd.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <cstdarg>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "httpkit/serial.h"
+#include "httpkit/server.h"
+#include "platform/trace.h"
+
+namespace httpkit {
+namespace detail {
+
+platform::TraceChannel channel();
+
+constexpr size_t kPieceSize = 2048;
+// Descriptors kept free for the program's own files (database, logs, spool, static files), and
+// connections accepted while the room is full that wait for it.
+constexpr unsigned kOwnFiles = 64;
+constexpr size_t kWaitingForRoom = 32;
+// The pace an upload's body must keep: its deadline grows by a second for every so many bytes.
+constexpr uint64_t kUploadRate = 16 * 1024;
+
+std::string lower(std::string text);
+bool contains_nul(const char* data, size_t size);
+int64_t now_ms();
+int64_t now_us();
+// Bytes of an answer still in the socket's queue, not yet sent to the client.
+int unsent(int fd);
+// Bytes the server has taken from the socket's receive queue so far (0 when unknown).
+uint64_t taken(int fd);
+// Microseconds since the client's latest byte arrived (very many when unknown).
+int64_t quiet_us(int fd);
+// Whether a comma-separated list of tokens (a Connection field's value) holds `token`, in any case.
+bool has_token(const std::string& list, const char* token);
+
+}  // namespace detail
+
+// A step of an upload on a polling thread: the program's admission, sink and request end run
+// under the page lock, as its pages do; any other request's step takes no lock.
+class UploadPhase {
+ public:
+  UploadPhase(Server& server, Request& request) : server_(server), request_(request) {
+    if (request.upload_) hold_.emplace(server.serial_);
+  }
+  ~UploadPhase() {
+    if (hold_) server_.between_phases(request_);
+  }
+  UploadPhase(const UploadPhase&) = delete;
+  UploadPhase& operator=(const UploadPhase&) = delete;
+
+ private:
+  Server& server_;
+  Request& request_;
+  std::optional<Serialised> hold_;
+};
+
+// The library's callbacks, with its exact signatures, forwarding to the server (phases.cpp).
+struct ServerGlue {
+  static void* on_uri(void* cls, const char* uri, MHD_Connection* connection);
+  static MHD_Result on_access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                              const char* version, const char* upload_data, size_t* upload_data_size,
+                              void** con_cls);
+  static MHD_Result on_post(void* cls, MHD_ValueKind kind, const char* key, const char* filename,
+                            const char* content_type, const char* transfer_encoding, const char* data,
+                            uint64_t off, size_t size);
+  static void on_completed(void* cls, MHD_Connection* connection, void** con_cls, MHD_RequestTerminationCode toe);
+  static void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
+                            MHD_ConnectionNotificationCode code);
+  static void on_log(void* cls, const char* format, va_list args);
+};
+
+// One of the library's event loops: a daemon of its own in the library's epoll mode, run by a
+// thread of the kit that waits on the daemon's epoll set and then lets the library do what is
+// ready without blocking (polling.cpp). The library's own threads block a second time inside
+// that step whenever one wait returns exactly its batch of events (128), and then sleep with
+// those requests unread until some other event or the inactivity time-out; a loop of the kit
+// never blocks inside the library. Connections are handed to it through `incoming`, and added
+// to the library by its own thread.
+struct Poller {
+  struct Handed {
+    int fd;
+    sockaddr_storage peer;
+    socklen_t length;
+  };
+  MHD_Daemon* daemon = nullptr;
+  int wake_fd = -1;  // eventfd: a connection handed over, a request resumed, the stop
+  std::mutex lock;
+  std::vector<Handed> incoming;  // under lock
+  bool stop = false;             // under lock
+  std::thread thread;
+};
+
+}  // namespace httpkit

@@ -1,0 +1,414 @@
+// The room at the connection limit, driven alone with sockets of the test's making: its bounds
+// at their edges, and generated sequences of connections arriving, sending requests and bodies,
+// handed over, answered (their answers read or left unread), idle, closing, and the clock moving,
+// checked after every step against what the README promises.
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "httpkit/room.h"
+
+namespace {
+
+using httpkit::Deadline;
+using httpkit::RoomBounds;
+
+MHD_Connection* key_of(int id) { return reinterpret_cast<MHD_Connection*>(static_cast<uintptr_t>(id) * 16); }
+
+// Sockets whose queues the test sets; a closed one is remembered.
+class FakeSockets : public httpkit::RoomSockets {
+ public:
+  int unsent(int fd) override { return unsent_[fd]; }
+  int unread(int fd) override { return unread_[fd]; }
+  uint64_t taken(int fd) override { return taken_[fd]; }
+  int64_t quiet_us(int fd) override { return latest_.count(fd) ? *now - latest_[fd] : int64_t(1) << 50; }
+  void close(int fd, bool reset) override { closed_[fd] = reset; }
+  std::map<int, int> unsent_, unread_;
+  std::map<int, uint64_t> taken_;
+  std::map<int, int64_t> latest_;  // when its client's latest byte came
+  const int64_t* now = nullptr;
+  std::map<int, bool> closed_;  // fd: reset
+};
+
+// A room of `limit` whose connections are all idle after an answer each, one a millisecond.
+struct IdleRoom {
+  explicit IdleRoom(unsigned open_count) {
+    for (unsigned i = 1; i <= open_count; ++i) {
+      Deadline& d = held[key_of(static_cast<int>(i))];
+      d.fd = static_cast<int>(i);
+      d.since_us = i * 1000;
+    }
+    open = open_count;
+  }
+  std::unordered_map<MHD_Connection*, Deadline> held;
+  unsigned open = 0;
+  FakeSockets sockets;
+};
+
+TEST(Room, ItsBoundHoldsExactlyAtTheLimit) {
+  // Connections open against a limit of 4 (slack 2), the newest kept: how many go, and which.
+  struct Case {
+    unsigned open;
+    unsigned closed;
+  } cases[] = {{3, 0}, {4, 0}, {5, 1}, {7, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.open) + " open");
+    IdleRoom room(c.open);
+    const unsigned closed =
+        httpkit::make_room(room.held, room.open, RoomBounds{4, 2}, key_of(static_cast<int>(c.open)), 10'000'000, room.sockets);
+    EXPECT_EQ(closed, c.closed);
+    EXPECT_EQ(room.open, c.open - c.closed);
+    // The ones idle longest went, and never the newcomer.
+    for (unsigned fd = 1; fd <= c.open; ++fd) EXPECT_EQ(room.sockets.closed_.count(static_cast<int>(fd)), fd <= c.closed ? 1u : 0u) << fd;
+  }
+}
+
+TEST(Room, ASteadyBodyGoesOnlyPastTheSlack) {
+  // Every connection brings a body at a steady pace; the limit is 4 and the slack 2.
+  struct Case {
+    unsigned open;
+    unsigned closed;
+  } cases[] = {{5, 0}, {6, 0}, {7, 1}, {8, 2}};
+  const int64_t now = 10'000'000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.open) + " open");
+    IdleRoom room(c.open);
+    for (auto& [key, d] : room.held) {
+      d.in_request = true;
+      d.body_since_us = now - 1'000'000;
+      d.body_latest_us = now - 1000;
+      d.body_bytes = 1'000'000 + static_cast<uint64_t>(d.fd);  // the first connection has brought least
+    }
+    httpkit::make_room(room.held, room.open, RoomBounds{4, 2}, nullptr, now, room.sockets);
+    EXPECT_EQ(room.sockets.closed_.size(), c.closed);
+    for (unsigned fd = 1; fd <= c.closed; ++fd) EXPECT_EQ(room.sockets.closed_.count(static_cast<int>(fd)), 1u) << fd;
+  }
+}
+
+// ---- Generated sequences.
+
+// What a connection is doing, as its client and the server have brought it there.
+enum class Phase { kIdle,
+                   kHead,
+                   kBody,
+                   kHanded,
+                   kAnswering };
+
+struct Connection {
+  int id = 0;
+  Phase phase = Phase::kIdle;
+  int64_t since_us = 0;  // idle since, its request's start, its hand-over or its answer's
+  bool answered_once = false;
+  int unsent = 0;           // bytes of its answer its client has not taken
+  int pending = 0;          // bytes of its next request the server has not read yet
+  bool taken = false;       // the server has taken them from the socket, their request line not read yet
+  int64_t latest_us = 0;    // when its client's latest byte came
+  bool to_handler = false;  // its whole request went to a handler thread
+  int64_t body_first_us = 0, body_last_us = 0;
+  uint64_t body_bytes = 0;
+  bool shut = false;  // closed for room; the library has not let it go yet
+};
+
+// The README's order of the ones that may go: an answer left unread, the one idle longest, a
+// request that has stopped arriving, an answer being sent, and last a body arriving steadily.
+enum Rank { kUnread,
+            kIdle,
+            kStalled,
+            kSending,
+            kArriving };
+
+bool steady(const Connection& c, int64_t now) {
+  return c.body_first_us && now - c.body_last_us < 5'000'000 &&
+         c.body_bytes * 1'000'000 >= uint64_t(16 * 1024) * uint64_t(now - c.body_first_us);
+}
+
+int rank_of(const Connection& c, int64_t now) {
+  if (c.phase == Phase::kHanded) return -1;  // never closed for room
+  if (c.unsent > 0) return kUnread;          // whatever it does meanwhile
+  switch (c.phase) {
+    case Phase::kAnswering: return kSending;
+    case Phase::kIdle:  // its next request waits for the server, is being read by it, or has stopped coming
+      if (c.pending > 0) return kArriving;
+      if (c.taken) return now - c.latest_us < 1'000'000 ? kArriving : kStalled;
+      return kIdle;
+    default: return c.pending > 0 || steady(c, now) ? kArriving : kStalled;
+  }
+}
+
+// An idle one whose next request has come, its line not read by the server yet.
+bool begun_unseen(const Connection& c) { return c.phase == Phase::kIdle && (c.pending > 0 || c.taken); }
+
+enum class Step { kConnect,
+                  kRequest,
+                  kBodyPiece,
+                  kNextRequestWaits,
+                  kTake,
+                  kHand,
+                  kAnswer,
+                  kTaken,
+                  kIdle,
+                  kClose,
+                  kGone,
+                  kClock };
+
+struct Command {
+  Step step;
+  int which;  // a connection, by its place among those open
+  int amount;
+};
+
+std::ostream& operator<<(std::ostream& os, const Command& c) {
+  static const char* const names[] = {"connect", "request", "body piece", "next request waits", "take", "hand over", "answer",
+                                      "answer taken", "idle", "close", "gone", "clock"};
+  return os << names[static_cast<int>(c.step)] << "(" << c.which << ", " << c.amount << ")";
+}
+
+// Drives the room as the server does, with a model of the connections beside it.
+class Driven {
+ public:
+  Driven(unsigned limit, unsigned slack) : bounds_{limit, slack} { sockets_.now = &now_; }
+
+  // Applies a step; returns what broke a promise, or "".
+  std::string apply(const Command& c) {
+    if (c.step == Step::kClock) {
+      now_ += int64_t(c.amount) * c.amount * 2000;  // up to 12.8 s, a third of the steps below a second
+      return "";
+    }
+    if (c.step == Step::kConnect) return connect();
+    std::vector<Connection*> live;
+    for (Connection& k : model_)
+      if (!k.shut) live.push_back(&k);
+    if (c.step == Step::kGone) {
+      // The library lets a connection closed for room go.
+      auto shut = std::find_if(model_.begin(), model_.end(), [](const Connection& k) { return k.shut; });
+      if (shut != model_.end()) forget(shut->id);
+      return "";
+    }
+    if (live.empty()) return "";
+    Connection& k = *live[static_cast<size_t>(c.which) % live.size()];
+    Deadline& d = held_[key_of(k.id)];
+    switch (c.step) {
+      case Step::kRequest:  // a request's head begins to arrive (the server reads what came)
+        if (k.phase != Phase::kIdle) return "";
+        k.phase = Phase::kHead;
+        sockets_.taken_[k.id] += static_cast<uint64_t>(k.pending);
+        k.pending = 0;
+        k.taken = false;
+        sockets_.unread_[k.id] = 0;
+        k.since_us = now_;
+        k.body_first_us = k.body_last_us = 0;
+        k.body_bytes = 0;
+        sockets_.latest_[k.id] = now_;
+        d.in_request = true;
+        d.line_pending = false;
+        d.since_us = now_;
+        d.body_since_us = d.body_latest_us = 0;
+        d.body_bytes = 0;
+        return "";
+      case Step::kBodyPiece:
+        if (k.phase != Phase::kHead && k.phase != Phase::kBody) return "";
+        k.phase = Phase::kBody;
+        if (!k.body_first_us) k.body_first_us = d.body_since_us = now_;
+        k.body_last_us = d.body_latest_us = sockets_.latest_[k.id] = now_;
+        k.body_bytes += uint64_t(c.amount) * 8192;
+        d.body_bytes = k.body_bytes;
+        return "";
+      case Step::kTake:  // the server takes an idle one's next request (or a newcomer's first) from its socket
+        if (k.phase != Phase::kIdle || k.pending == 0) return "";
+        sockets_.taken_[k.id] += static_cast<uint64_t>(k.pending);
+        k.pending = sockets_.unread_[k.id] = 0;
+        k.taken = true;
+        return "";
+      case Step::kNextRequestWaits:  // bytes in the socket the server has not read yet
+        if (k.phase != Phase::kIdle && k.phase != Phase::kHead && k.phase != Phase::kBody) return "";
+        k.pending = sockets_.unread_[k.id] = 1 + c.amount;
+        k.latest_us = sockets_.latest_[k.id] = now_;
+        return "";
+      case Step::kHand:  // a request is whole: answered on the loop's thread, or handed to a handler thread
+        if (k.phase != Phase::kHead && k.phase != Phase::kBody) return "";
+        k.phase = Phase::kHanded;
+        k.to_handler = c.amount % 2;
+        d.whole = true;
+        if (k.to_handler) {
+          k.since_us = now_;
+          d.due_ms = 0;
+          d.answering = d.handed = true;
+          d.since_us = now_;
+        }
+        return "";
+      case Step::kAnswer: {  // its answer is queued; its client takes it or not
+        if (k.phase != Phase::kHead && k.phase != Phase::kBody && k.phase != Phase::kHanded) return "";
+        const bool was_handed = k.phase == Phase::kHanded;
+        k.phase = Phase::kAnswering;
+        k.unsent = sockets_.unsent_[k.id] = c.amount % 3;  // bytes its client leaves unread
+        if (!was_handed || !k.to_handler) k.since_us = now_;
+        d.handed = false;
+        if (!d.answering) d.since_us = now_;
+        d.answering = true;
+        return make_room(nullptr, "an answer queued");
+      }
+      case Step::kTaken:
+        k.unsent = sockets_.unsent_[k.id] = 0;
+        return "";
+      case Step::kIdle:  // the answer's end: idle until the next request
+        if (k.phase != Phase::kAnswering) return "";
+        k.phase = Phase::kIdle;
+        k.since_us = now_;
+        d.since_us = now_;
+        d.unread = k.unsent > 0;
+        d.taken_idle = sockets_.taken_[k.id];
+        d.in_request = d.answering = d.handed = d.whole = d.line_pending = false;
+        d.body_since_us = d.body_latest_us = 0;
+        d.body_bytes = 0;
+        k.body_first_us = k.body_last_us = 0;
+        k.body_bytes = 0;
+        return make_room(nullptr, "an answer's end");
+      case Step::kClose:                           // its client closes it
+        if (k.phase == Phase::kHanded) return "";  // answered first (the handler holds it)
+        forget(k.id);
+        return "";
+      default: return "";
+    }
+  }
+
+ private:
+  std::string connect() {
+    Connection k;
+    k.id = next_id_++;
+    k.since_us = now_;
+    model_.push_back(k);
+    Deadline& d = held_[key_of(k.id)];
+    d.fd = k.id;
+    d.since_us = now_;
+    ++open_;
+    return make_room(key_of(k.id), "a newcomer");
+  }
+
+  void forget(int id) {
+    auto at = std::find_if(model_.begin(), model_.end(), [id](const Connection& k) { return k.id == id; });
+    if (!at->shut) --open_;
+    model_.erase(at);
+    held_.erase(key_of(id));
+    sockets_.unsent_.erase(id);
+    sockets_.unread_.erase(id);
+    sockets_.taken_.erase(id);
+    sockets_.latest_.erase(id);
+  }
+
+  // The room's work after an event, and the promises after it.
+  std::string make_room(MHD_Connection* keep, const char* after) {
+    const unsigned open_before = open_;
+    // What may go, before the room looks.
+    std::vector<const Connection*> candidates;
+    for (const Connection& k : model_)
+      if (!k.shut && key_of(k.id) != keep && rank_of(k, now_) >= 0) candidates.push_back(&k);
+    sockets_.closed_.clear();
+    httpkit::make_room(held_, open_, bounds_, keep, now_, sockets_);
+    std::ostringstream broke;
+    std::vector<Connection*> victims;
+    for (const auto& [fd, reset] : sockets_.closed_) {
+      auto victim = std::find_if(model_.begin(), model_.end(), [fd = fd](const Connection& k) { return k.id == fd; });
+      if (victim == model_.end() || victim->shut) return "a connection unknown to the room was closed";
+      // A client that takes nothing is reset; the others' answers are let drain.
+      if (reset != (rank_of(*victim, now_) == kUnread)) broke << "reset " << reset << " for rank " << rank_of(*victim, now_) << "; ";
+      victims.push_back(&*victim);
+    }
+    const auto closed_now = [&](const Connection* k) { return std::find(victims.begin(), victims.end(), k) != victims.end(); };
+    unsigned closed = 0, arriving = 0;
+    for (Connection* victim : victims) {
+      if (key_of(victim->id) == keep) broke << "the newcomer was closed for room after " << after << "; ";
+      if (victim->phase == Phase::kHanded) broke << "a request in a handler's hands was closed; ";
+      // The README's order: those closed come first in it, before every one left open, and of one
+      // rank the one waiting longest (of the bodies arriving, the one that brought least).
+      const int rank = rank_of(*victim, now_);
+      for (const Connection* other : candidates) {
+        if (closed_now(other)) continue;
+        const int other_rank = rank_of(*other, now_);
+        if (other_rank < rank) broke << "rank " << rank << " closed before rank " << other_rank << "; ";
+        // (A request the room found begun counts from when it found it.)
+        const bool found_begun = begun_unseen(*other) || begun_unseen(*victim);
+        if (other_rank == rank && rank != kArriving && !found_begun && other->since_us < victim->since_us)
+          broke << "not the one waiting longest of rank " << rank << "; ";
+        if (other_rank == rank && rank == kArriving && other->body_bytes < victim->body_bytes)
+          broke << "not the arriving body that brought least; ";
+      }
+      arriving += rank == kArriving;
+      ++closed;
+    }
+    // Bodies arriving steadily go last, and only while more than the slack's bound are open.
+    const unsigned bound = bounds_.limit + bounds_.slack;
+    if (arriving > 0 && open_before - closed + 1 <= bound)  // as many were open at the last one's close
+      broke << "a request arriving (a body steadily) closed within the slack; ";
+    for (Connection* victim : victims) victim->shut = true;
+    // Nothing closed while there was room, and no more than the overflow.
+    if (open_before <= bounds_.limit && closed > 0) broke << closed << " closed with room to spare; ";
+    if (closed > (open_before > bounds_.limit ? open_before - bounds_.limit : 0)) broke << "more closed than the overflow; ";
+    // Never more held than the room, but for requests in a handler's hands and steady bodies
+    // within the slack.
+    if (open_ > bounds_.limit) {
+      for (const Connection& k : model_) {
+        if (k.shut || key_of(k.id) == keep) continue;
+        const int rank = rank_of(k, now_);
+        if (rank >= 0 && (rank != kArriving || open_ > bounds_.limit + bounds_.slack))
+          broke << open_ << " held past the room of " << bounds_.limit << " while rank " << rank << " could go; ";
+      }
+    }
+    unsigned live = 0;
+    for (const Connection& k : model_) live += !k.shut;
+    if (live != open_) broke << "the room counts " << open_ << " open, " << live << " are; ";
+    return broke.str();
+  }
+
+  RoomBounds bounds_;
+  std::unordered_map<MHD_Connection*, Deadline> held_;
+  unsigned open_ = 0;
+  FakeSockets sockets_;
+  std::vector<Connection> model_;
+  int64_t now_ = 1'000'000'000;
+  int next_id_ = 1;
+};
+
+rc::Gen<Command> command() {
+  return rc::gen::build<Command>(
+      rc::gen::set(&Command::step, rc::gen::weightedElement<Step>({{4, Step::kConnect},
+                                                                   {3, Step::kRequest},
+                                                                   {2, Step::kBodyPiece},
+                                                                   {2, Step::kNextRequestWaits},
+                                                                   {2, Step::kTake},
+                                                                   {2, Step::kHand},
+                                                                   {2, Step::kAnswer},
+                                                                   {1, Step::kTaken},
+                                                                   {2, Step::kIdle},
+                                                                   {1, Step::kClose},
+                                                                   {1, Step::kGone},
+                                                                   {2, Step::kClock}})),
+      rc::gen::set(&Command::which, rc::gen::inRange(0, 16)), rc::gen::set(&Command::amount, rc::gen::inRange(0, 80)));
+}
+
+// Whatever connections come and do, the room holds no more than its limit (but for requests in
+// a handler's hands and bodies arriving steadily within the slack), takes every newcomer,
+// closes for it in the README's order and never closes a request a handler is answering.
+RC_GTEST_PROP(RoomProperty, KeepsItsPromisesAfterEveryStep, ()) {
+  const unsigned limit = *rc::gen::inRange(1u, 6u);
+  const unsigned slack = *rc::gen::inRange(1u, 4u);
+  const auto commands = *rc::gen::container<std::vector<Command>>(command());
+  Driven room(limit, slack);
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const std::string broke = room.apply(commands[i]);
+    if (!broke.empty()) {
+      std::ostringstream step;
+      step << "step " << i << " " << commands[i] << ": " << broke;
+      RC_FAIL(step.str());
+    }
+  }
+}
+
+}  // namespace
