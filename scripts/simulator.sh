@@ -31,7 +31,7 @@ run_simulator() {
   local data="${XDG_DATA_HOME:-$HOME/.local/share}/Halbrick/Tessavo/simulator-$release"
   # The simulator's folder holds its password: the user's alone (a looser one of the user's own is
   # tightened; another user's, or one below another account's folder, refused).
-  private_data_dir "$data" "scripts/run simulator" || return 2
+  private_data_dir "$build" "$data" "scripts/run simulator" || return 2
   # The login: "admin" with a password made at the first run and kept beside the database
   # (TELSIM_PASSWORD chooses another).
   local secret="$data/password"
