@@ -4,16 +4,31 @@
 //
 //   offline-db [directory]     default: <data dir>/Halbrick/Tessavo/example
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "listing.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 #include "telvo/server.h"
 
 using namespace telvo;
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: offline-db [<directory>]\n"
+      "  seeds an offline configuration database in <directory> (default\n"
+      "  ~/.local/share/Halbrick/Tessavo/example) and lists its frames, boards, tenants and trunk groups\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    if (argc == 2) std::fprintf(stderr, "offline-db: unknown option %s\n", argv[1]);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   std::string dir;
   try {
     dir = argc > 1 ? argv[1] : platform::app_data_dir() + "/Halbrick/Tessavo/example";
@@ -21,8 +36,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "offline-db: %s\n", e.what());
     return 1;
   }
-  if (!platform::make_directories(dir)) {
-    std::fprintf(stderr, "offline-db: cannot create %s\n", dir.c_str());
+  // The database holds the system's users and their passwords: its folder is the user's alone,
+  // checked on the way there before anything is made.
+  if (const platform::PrivateDirStatus folder = platform::make_private_dir(dir); !folder.ok()) {
+    std::fprintf(stderr, "offline-db: %s\n", folder.message.c_str());
     return 1;
   }
   int rc = 1;

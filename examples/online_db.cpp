@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -29,8 +30,21 @@ std::string simulator_beside_us() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: online-db <directory> [<simulator>]\n"
+      "  starts the simulator (telsim beside this program) on a database in <directory> and lists its\n"
+      "  frames, boards, tenants and trunk groups through the online class\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "online-db: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: online-db directory [simulator]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string dir = argv[1];

@@ -14,8 +14,8 @@ desktop_setup() {
   export OSTIVA_MODULE_DIR="$build/lib"
   export OSTIVA_DATA_DIR="$data/desktop"
   # The data folders hold the user's systems and settings: the user's alone whatever the umask.
-  private_data_dir "$OSTIVA_DATA_DIR" "scripts/run desktop" || return 2
-  private_data_dir "$data/ZLT" "scripts/run desktop" || return 2
+  private_data_dir "$build" "$OSTIVA_DATA_DIR" "scripts/run desktop" || return 2
+  private_data_dir "$build" "$data/ZLT" "scripts/run desktop" || return 2
   # The modules: the shell's own and every plug-in module built with a class table, as the build
   # lists them (desktop_modules.txt); the models and fixtures it leaves out (desktop_left_out.txt)
   # leave the user's run. A module of the list that is not built is not registered.

@@ -9,7 +9,8 @@
 # does (GETPORT of each version); a port mapper that lost it (an rpcbind started on stale
 # warm-start files, say) is started afresh once when this script started it, else the
 # simulator's own port mapper is used. The lines printed say which.
-# SIMULATOR_RPCBIND names the rpcbind program (tests: one that cannot start).
+# SIMULATOR_RPCBIND names the rpcbind program (tests: one that cannot start);
+# SIMULATOR_TELSIM_OPTIONS adds options to the simulator's (tests: a port mapper that answers late).
 source "$(dirname "${BASH_SOURCE[0]}")/private-dir.sh"
 # simulator_version <release>: the service interface the release speaks (the desktop's release
 # table), or a refusal in words and status 2.
@@ -31,7 +32,7 @@ run_simulator() {
   local data="${XDG_DATA_HOME:-$HOME/.local/share}/Halbrick/Tessavo/simulator-$release"
   # The simulator's folder holds its password: the user's alone (a looser one of the user's own is
   # tightened; another user's, or one below another account's folder, refused).
-  private_data_dir "$data" "scripts/run simulator" || return 2
+  private_data_dir "$build" "$data" "scripts/run simulator" || return 2
   # The login: "admin" with a password made at the first run and kept beside the database
   # (TELSIM_PASSWORD chooses another).
   local secret="$data/password"
@@ -47,9 +48,17 @@ run_simulator() {
   chmod go-rwx "$secret" "$data/login"  # also files an earlier version made
 
   SIMULATOR_PID="" SIMULATOR_RPCBIND_STARTED="" SIMULATOR_RPCBIND_SERVICE="" SIMULATOR_ENDED=""
+  # A standard stream closed at the start is served as /dev/null is.
+  [ -e /dev/fd/0 ] || exec 0</dev/null
+  [ -e /dev/fd/1 ] || exec 1>/dev/null
+  [ -e /dev/fd/2 ] || exec 2>/dev/null
   # The terminal's input stays the simulator's ("quit", "checkpoint DIR"); a job of this
   # non-interactive shell would read /dev/null and end at once.
   exec 3<&0
+  # An output whose reader has gone ends the simulator (it watches it, as descriptor 4) and then
+  # this script, which still ends the port mapper it started: a write there fails, it ends
+  # nothing.
+  trap '' PIPE
   trap 'simulator_stop; simulator_rpcbind_end; exit 130' INT
   trap 'simulator_stop; simulator_rpcbind_end; exit 143' TERM
   local mapper_text="" mapped=""
@@ -84,13 +93,16 @@ run_simulator() {
     simulator_stop
     # An rpcbind this script started and cannot use is not left behind.
     simulator_rpcbind_end
-    simulator_start "$build" "$release" "$low-$version" "$data" --portmapper-port 1111 &&
+    local started=""
+    simulator_start "$build" "$release" "$low-$version" "$data" --portmapper-port 1111 && started=yes &&
       simulator_registered 1111 "$low" "$version" || {
       simulator_stop
       if [ -n "$SIMULATOR_ENDED" ]; then
         simulator_said_ended
+      elif [ -z "$started" ]; then
+        echo "scripts/run simulator: the simulator did not say its ports within 30 s; it was ended" >&2
       else
-        echo "scripts/run simulator: the simulator's own port mapper on port 1111 does not answer (is port 1111 or 3100 taken?)" >&2
+        echo "scripts/run simulator: the simulator's own port mapper on port 1111 did not answer its check in time (GETPORT of versions $low-$version, 1 s each: ${SIMULATOR_CHECK_SAID:-no answer}); the simulator was ended" >&2
       fi
       return 1
     }
@@ -124,7 +136,7 @@ simulator_start() {
   (umask 077 && : >"$ports") && chmod 600 "$ports"
   "$build/bin/telsim" --mode routines --db "$data/db" --versions "$versions" --release "$release" \
     --country 49 --language 1 --base 10 --systype 1 --login-file "$data/login" --login-port 3100 "$@" \
-    <&3 >"$ports" &
+    --watch-output 4 ${SIMULATOR_TELSIM_OPTIONS:-} <&3 4>&1 >"$ports" &
   SIMULATOR_PID=$!
   SIMULATOR_PROGRAM_PORT=""
   local i
@@ -156,7 +168,11 @@ simulator_stop() {
 simulator_registered() {
   local port="$1" low="$2" high="$3"
   [ -n "$SIMULATOR_PROGRAM_PORT" ] || return 1
-  "$SIMULATOR_CHECK" "$port" 351445 "$low" "$high" "$SIMULATOR_PROGRAM_PORT" >/dev/null && return 0
+  local said checked=0
+  said="$("$SIMULATOR_CHECK" "$port" 351445 "$low" "$high" "$SIMULATOR_PROGRAM_PORT" 2>&1)" || checked=$?
+  # What it answered, for the line that says why a port mapper is not used.
+  SIMULATOR_CHECK_SAID="$(printf '%s\n' "$said" | paste -sd, - | sed 's/,/, /g')"
+  [ "$checked" -eq 0 ] && return 0
   simulator_ended_by_itself
   return 1
 }
@@ -170,6 +186,8 @@ simulator_ended_by_itself() {
   wait "$SIMULATOR_PID" 2>/dev/null || ended=$?
   SIMULATOR_PID=""
   SIMULATOR_ENDED="status $ended"
+  if [ "$ended" -gt 128 ]; then SIMULATOR_ENDED="status $ended, ended by signal $((ended - 128))"; fi
+  return 0
 }
 
 # The line of a simulator that ended by itself, and status 1.
@@ -221,8 +239,18 @@ simulator_rpcbind_end() {
     SIMULATOR_RPCBIND_STARTED=""
     $sudo kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+    simulator_rpcbind_files_gone "$sudo"
     echo "scripts/run simulator: ended the port mapper (rpcbind) it had started" >&2
   fi
+  return 0
+}
+
+# The files an rpcbind leaves where it ended: its socket, lock and warm-start files (its folder
+# too, when it made it), removed once the rpcbind this script started has ended.
+simulator_rpcbind_files_gone() {
+  local sudo="$1"
+  $sudo rm -f /run/rpcbind.sock /run/rpcbind.lock /run/rpcbind/rpcbind.xdr /run/rpcbind/portmap.xdr
+  [ -n "${SIMULATOR_RPCBIND_MADE_FOLDER:-}" ] && $sudo rmdir /run/rpcbind 2>/dev/null
   return 0
 }
 
@@ -242,6 +270,8 @@ simulator_rpcbind_fresh() {
   fi
   SIMULATOR_RPCBIND_STARTED="" SIMULATOR_RPCBIND_SERVICE=""
   $sudo rm -f /run/rpcbind.sock /run/rpcbind/rpcbind.xdr /run/rpcbind/portmap.xdr
+  SIMULATOR_RPCBIND_MADE_FOLDER=""
+  [ -e /run/rpcbind ] || SIMULATOR_RPCBIND_MADE_FOLDER=yes
   simulator_rpcbind_with "$program" "$sudo" -h 127.0.0.1 2>/dev/null && return 0
   if simulator_rpcbind_with "$program" "$sudo" 2>/dev/null; then
     echo "scripts/run simulator: rpcbind -h 127.0.0.1 did not start (Debian 12's rpcbind ends at -h); started it on every address instead" >&2

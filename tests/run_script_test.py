@@ -105,6 +105,36 @@ try:
         check(len(lines) == 1 and words in lines[0] and 'unset' in lines[0],
               'desktop, %s: one line with what to do (%r)' % (name, result.stderr[-600:]))
 
+    # reg from a shell, with nothing named in the environment, sets the machine's hives the desktop
+    # of scripts/run desktop reads: a junction of the desktop's namespace set in HKLM is in its tree.
+    home = tempfile.mkdtemp(dir=work)
+    key = ('HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\'
+           '{5E7A0C11-2D3B-4C5D-8E9F-A0B1C2D3E4F5}')
+    env = environment(home)
+    env.pop('RUN_BUILT')
+    reg = os.path.join(BUILD, 'bin', 'reg')
+    # The machine's own hives are never written: where an installation's modules are registered
+    # (its hkcr.reg), reg uses those and the case is left out.
+    prefix = [line.split('=', 1)[1].strip() for line in open(os.path.join(BUILD, 'CMakeCache.txt'))
+              if line.startswith('CMAKE_INSTALL_PREFIX:')][0]
+    installed = os.path.join(prefix, 'share', 'ostiva', 'hkcr.reg')
+    if os.path.exists(installed):
+        print('skipped: reg from a shell uses the installation\'s hives (%s)' % installed)
+    else:
+        told = subprocess.run([reg, '--help'], env=env, capture_output=True, text=True, timeout=60).stdout
+        hives = os.path.join(home, 'data', 'Halbrick', 'Tessavo', 'desktop')
+        named = 'HKLM and HKCR are in ' + hives in told
+        check(named, 'reg --help names the desktop\'s hives (%r)' % told)
+    if not os.path.exists(installed) and named:  # else reg would write elsewhere: never the machine's
+        set_by_hand = subprocess.run([reg, 'set', key, '', 'Set from a shell'], env=env, capture_output=True, text=True,
+                                     timeout=60)
+        check(set_by_hand.returncode == 0, 'reg set HKLM from a shell (%r)' % set_by_hand.stderr)
+        picture = os.path.join(home, 'desktop.png')
+        result = run(['desktop', picture], home, work)
+        listed = open(picture + '.json').read() if os.path.exists(picture + '.json') else ''
+        check(result.returncode == 0 and '"text":"Set from a shell"' in listed,
+              'the desktop reads the HKLM value reg set (%d: %r)' % (result.returncode, result.stderr[-400:]))
+
     # A folder named with a slash: the web configurator's database seeded there and served.
     home = tempfile.mkdtemp(dir=work)
     cwd = tempfile.mkdtemp(dir=work)

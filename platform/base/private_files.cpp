@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -16,18 +19,6 @@ std::string without_trailing_slashes(std::string path) {
   return path;
 }
 
-// Creates `path` and whatever is missing above it, each 0700. 0 when it exists afterwards (as
-// anything: the caller looks at what it is), else the error.
-int make_missing(const std::string& path) {
-  if (::mkdir(path.c_str(), kPrivateDirMode) == 0 || errno == EEXIST) return 0;
-  if (errno != ENOENT) return errno;
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return ENOENT;
-  if (int error = make_missing(without_trailing_slashes(path.substr(0, slash)))) return error;
-  if (::mkdir(path.c_str(), kPrivateDirMode) == 0 || errno == EEXIST) return 0;
-  return errno;
-}
-
 PrivateDirStatus failed(int error, std::string message) {
   PrivateDirStatus status;
   status.error = error;
@@ -35,46 +26,219 @@ PrivateDirStatus failed(int error, std::string message) {
   return status;
 }
 
-PrivateDirStatus another_users(const std::string& path, uid_t uid) {
-  PrivateDirStatus status = failed(EPERM, path + " belongs to another user (uid " + std::to_string(uid) +
-                                              "): private data is kept only in a folder of the user's own");
+PrivateDirStatus another_users(const std::string& path, uid_t uid, const char* what = "") {
+  PrivateDirStatus status = failed(EPERM, path + " belongs to another user (uid " + std::to_string(uid) + ")" + what +
+                                              ": private data is kept only in a folder of the user's own");
   status.foreign = true;
   status.foreign_folder = path;
   return status;
 }
 
-// Every folder that exists above `path` (the working folder first for a relative one) belongs to
-// the user or to root. The walk ends at the first part that is missing: what follows is made
-// here.
-PrivateDirStatus check_folders_above(const std::string& path) {
-  const uid_t me = ::geteuid();
-  std::string above = path[0] == '/' ? std::string() : std::string(".");
-  size_t start = path[0] == '/' ? 1 : 0;
-  for (;;) {
-    if (!above.empty()) {
-      struct stat st {};
-      if (::stat(above.c_str(), &st) != 0) {
-        if (errno == ENOENT) return {};
-        const int error = errno;
-        return failed(error, "cannot look at " + above + ": " + std::strerror(error));
-      }
-      if (S_ISDIR(st.st_mode) && st.st_uid != me && st.st_uid != 0) return another_users(above, st.st_uid);
-    }
-    const size_t slash = path.find('/', start);
-    if (slash == std::string::npos) return {};
-    const std::string part = path.substr(start, slash - start);
-    start = slash + 1;
-    if (part.empty()) continue;
-    above = above.empty() ? "/" + part : above == "." ? part
-                                                      : above + "/" + part;
-  }
+// Whether an account other than the user (or root) may rename or replace what the folder holds:
+// one that others or a group other than the user's may write, unless it is sticky (there only an
+// entry's owner, the folder's and root may). A sticky folder's entries are checked by their owners.
+bool others_may_change(const struct stat& st) {
+  if ((st.st_mode & S_ISVTX) != 0) return false;
+  if ((st.st_mode & S_IWOTH) != 0) return true;
+  return (st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid();
 }
 
-// Drops group and other bits from the files of the user's own directly in the open folder `fd`.
-// Its sub-folders are left as they are (the closed folder keeps everyone else out of them, and a
-// folder given as a data folder may hold the user's other work); so are other users' files and
-// symbolic links. The first error is kept.
-int tighten_files_in(int fd, uid_t me) {
+// Links followed on one path at most, as the kernel counts them.
+constexpr int kMostLinks = 40;
+
+// One folder reached on the way: opened without following a link, so that what was checked is
+// what is used.
+struct Reached {
+  int fd = -1;
+  std::string shown;  // the way it was reached, for messages
+  std::string name;   // its name in the folder before it on the way ("" for the root)
+  struct stat st {};
+};
+
+// The walk of a path as the kernel takes it: every folder on the way, and every link on it with the
+// folders its target leads through, must belong to the user or to root, and none may let another
+// account change what it holds. It ends at the first name that is missing: those below are the
+// ones to make (in a folder of the way, so of the user's or root's).
+class Walk {
+ public:
+  Walk() = default;
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+  ~Walk() {
+    for (const Reached& r : folders_) ::close(r.fd);
+  }
+
+  PrivateDirStatus run(const std::string& path) {
+    std::deque<std::string> names;
+    std::string absolute = path;
+    if (path[0] != '/') {
+      // A relative path is taken from the working folder: the folders above it decide too.
+      char here[PATH_MAX];
+      if (!::getcwd(here, sizeof here)) {
+        const int error = errno;
+        return failed(error, "cannot look at the working folder for " + path + ": " + std::strerror(error));
+      }
+      absolute = std::string(here) + "/" + path;
+    }
+    split(absolute, names);
+    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+      const int error = errno;
+      return failed(error, std::string("cannot look at /: ") + std::strerror(error));
+    }
+    folders_.push_back({root, "/", "", {}});
+    if (::fstat(root, &folders_.back().st) != 0) {
+      const int error = errno;
+      return failed(error, "cannot look at /: " + std::string(std::strerror(error)));
+    }
+    int links = 0;
+    while (!names.empty()) {
+      const std::string name = std::move(names.front());
+      names.pop_front();
+      if (name.empty() || name == ".") continue;
+      if (name == "..") {
+        if (!missing_.empty())
+          missing_.pop_back();
+        else if (folders_.size() > 1) {
+          ::close(folders_.back().fd);
+          folders_.pop_back();
+        }
+        continue;
+      }
+      if (!missing_.empty()) {
+        missing_.push_back(name);
+        continue;
+      }
+      const Reached& at = folders_.back();
+      const std::string shown = below(at.shown, name);
+      if (others_may_change(at.st))
+        return failed(EPERM, at.shown +
+                                 " may be changed by other accounts (written by its group or by all, not sticky): "
+                                 "private data is kept only below folders of the user's own");
+      struct stat st {};
+      if (::fstatat(at.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+          missing_.push_back(name);
+          continue;
+        }
+        return failed(error, "cannot look at " + shown + ": " + std::strerror(error));
+      }
+      const uid_t me = ::geteuid();
+      if (S_ISLNK(st.st_mode)) {
+        // The link counts by its own owner (another could put another in its place) and its
+        // target by the folders it leads through.
+        if (st.st_uid != me && st.st_uid != 0) return another_users(shown, st.st_uid, ", a link on the way");
+        if (++links > kMostLinks) return failed(ELOOP, "cannot follow " + shown + ": " + std::strerror(ELOOP));
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(at.fd, name.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) {
+          const int error = n < 0 ? errno : ENAMETOOLONG;
+          return failed(error, "cannot read the link " + shown + ": " + std::strerror(error));
+        }
+        target.resize(static_cast<size_t>(n));
+        if (target[0] == '/')
+          while (folders_.size() > 1) {
+            ::close(folders_.back().fd);
+            folders_.pop_back();
+          }
+        std::deque<std::string> leads;
+        split(target, leads);
+        names.insert(names.begin(), leads.begin(), leads.end());
+        continue;
+      }
+      if (!S_ISDIR(st.st_mode)) {
+        if (names_left(names)) return failed(ENOTDIR, "cannot create " + path + ": " + std::strerror(ENOTDIR));
+        return failed(ENOTDIR, path + " is not a folder");
+      }
+      if (st.st_uid != me && st.st_uid != 0) return another_users(shown, st.st_uid);
+      if (PrivateDirStatus pushed = enter(name, shown, st); !pushed.ok()) return pushed;
+    }
+    return {};
+  }
+
+  // Makes the missing folders 0700, one below the other.
+  PrivateDirStatus make_missing(const std::string& path) {
+    while (!missing_.empty()) {
+      const std::string name = std::move(missing_.front());
+      missing_.pop_front();
+      const Reached& at = folders_.back();
+      const std::string shown = below(at.shown, name);
+      if (::mkdirat(at.fd, name.c_str(), kPrivateDirMode) != 0 && errno != EEXIST) {
+        const int error = errno;
+        return failed(error, "cannot create " + path + ": " + std::strerror(error));
+      }
+      // One made meanwhile by someone else is taken only as a folder of the user's own.
+      struct stat st {};
+      if (::fstatat(at.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+        return failed(EEXIST, "cannot create " + path + ": " + shown + " was made meanwhile as something else");
+      if (st.st_uid != ::geteuid()) return another_users(shown, st.st_uid);
+      if (PrivateDirStatus pushed = enter(name, shown, st); !pushed.ok()) return pushed;
+    }
+    return {};
+  }
+
+  bool complete() const { return missing_.empty(); }
+
+  // The folder the path leads to, opened for reading its entries and changing its mode.
+  int open_last(std::string* shown) const {
+    const Reached& last = folders_.back();
+    *shown = last.shown;
+    const int fd = folders_.size() == 1 ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                        : ::openat(folders_[folders_.size() - 2].fd, last.name.c_str(),
+                                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_dev != last.st.st_dev || st.st_ino != last.st.st_ino) {
+      ::close(fd);
+      errno = ESTALE;
+      return -1;
+    }
+    return fd;
+  }
+
+ private:
+  static void split(const std::string& path, std::deque<std::string>& names) {
+    size_t start = 0;
+    for (;;) {
+      const size_t slash = path.find('/', start);
+      names.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+      if (slash == std::string::npos) return;
+      start = slash + 1;
+    }
+  }
+  static bool names_left(const std::deque<std::string>& names) {
+    for (const std::string& n : names)
+      if (!n.empty() && n != ".") return true;
+    return false;
+  }
+  static std::string below(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+  }
+  PrivateDirStatus enter(const std::string& name, const std::string& shown, const struct stat& seen) {
+    const int fd = ::openat(folders_.back().fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      return failed(error, "cannot look at " + shown + ": " + std::strerror(error));
+    }
+    Reached reached{fd, shown, name, {}};
+    if (::fstat(fd, &reached.st) != 0 || reached.st.st_dev != seen.st_dev || reached.st.st_ino != seen.st_ino) {
+      ::close(fd);
+      return failed(ESTALE, shown + " was changed while it was looked at");
+    }
+    folders_.push_back(std::move(reached));
+    return {};
+  }
+
+  std::vector<Reached> folders_;
+  std::deque<std::string> missing_;
+};
+
+// What the open folder `fd` holds, as far as its tightening goes: whether an entry is another
+// account's, and the user's own files directly in it (symbolic links and sub-folders are left: the
+// closed folder keeps everyone else out of them, and a folder given as a data folder may hold the
+// user's other work). 0, or the error of listing it.
+int list_entries(int fd, uid_t me, bool* others, std::vector<std::string>* loose_files) {
   const int listing = ::dup(fd);
   if (listing < 0) return errno;
   DIR* dir = ::fdopendir(listing);
@@ -84,102 +248,88 @@ int tighten_files_in(int fd, uid_t me) {
     return error;
   }
   ::rewinddir(dir);  // the copy shares the offset of an earlier listing of the folder
-  int first = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    struct stat st {};
-    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me || !S_ISREG(st.st_mode))
-      continue;
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmodat(fd, entry->d_name, st.st_mode & 07700, 0) != 0 &&
-        first == 0)
-      first = errno;
-  }
-  ::closedir(dir);
-  return first;
-}
-
-// Whether the open folder `fd` holds an entry of another account.
-bool holds_others_entries(int fd, uid_t me) {
-  const int listing = ::dup(fd);
-  if (listing < 0) return false;
-  DIR* dir = ::fdopendir(listing);
-  if (!dir) {
-    ::close(listing);
-    return false;
-  }
-  ::rewinddir(dir);
-  bool others = false;
+  *others = false;
+  errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     struct stat st {};
-    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid != me) {
-      others = true;
-      break;
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (st.st_uid != me) {
+      *others = true;
+    } else if (S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+      loose_files->push_back(entry->d_name);
     }
+    errno = 0;
   }
+  const int error = errno;
   ::closedir(dir);
-  return others;
+  return error;
 }
 
-// The checks of the existing folder `path`, and its tightening.
-PrivateDirStatus settle(const std::string& path) {
-  // Looked at through a descriptor, so that the folder checked is the folder changed.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOTDIR) return failed(error, path + " is not a folder");
-    return failed(error, "cannot open " + path + ": " + std::strerror(error));
-  }
+// The checks of the folder the path led to (open as `fd`), and its tightening.
+PrivateDirStatus settle(int fd, const std::string& path) {
   struct stat st {};
-  PrivateDirStatus status;
   const uid_t me = ::geteuid();
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
-    status = failed(error, "cannot read the mode of " + path + ": " + std::strerror(error));
-  } else if (st.st_uid != me) {
-    status = another_users(path, st.st_uid);
-  } else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    // A folder others may enter: the program's own from an earlier release or a loose umask is
-    // tightened with what it holds; a shared one is not the program's to close.
-    if ((st.st_mode & S_ISVTX) != 0) {
-      status = failed(EPERM, path +
-                                 " is a shared folder (sticky, like /tmp): private data is kept only in a "
-                                 "folder of its own; name a new folder below it");
-    } else if (holds_others_entries(fd, me)) {
-      status = failed(EPERM, path +
-                                 " holds files of other users: private data is kept only in a folder of its "
-                                 "own; name a new folder below it");
-    } else if (::fchmod(fd, st.st_mode & S_IRWXU) != 0) {
-      const int error = errno;
-      status = failed(error, "cannot make " + path + " private: " + std::strerror(error));
-    } else if (const int error = tighten_files_in(fd, me); error != 0) {
-      status = failed(error, "cannot make the files in " + path + " private: " + std::strerror(error));
-    }
+    return failed(error, "cannot read the mode of " + path + ": " + std::strerror(error));
   }
+  if (st.st_uid != me) return another_users(path, st.st_uid);
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+  // A folder others may enter: the program's own from an earlier release or a loose umask is
+  // tightened with what it holds; a shared one is not the program's to close.
+  if ((st.st_mode & S_ISVTX) != 0)
+    return failed(EPERM, path +
+                             " is a shared folder (sticky, like /tmp): private data is kept only in a "
+                             "folder of its own; name a new folder below it");
+  bool others = false;
+  std::vector<std::string> loose_files;
+  if (const int error = list_entries(fd, me, &others, &loose_files); error != 0)
+    return failed(error, "cannot read what " + path + " holds, to make it private: " + std::strerror(error));
+  if (others)
+    return failed(EPERM, path +
+                             " holds files of other users: private data is kept only in a folder of its "
+                             "own; name a new folder below it");
+  if (::fchmod(fd, st.st_mode & S_IRWXU) != 0) {
+    const int error = errno;
+    return failed(error, "cannot make " + path + " private: " + std::strerror(error));
+  }
+  int first = 0;
+  for (const std::string& name : loose_files) {
+    struct stat file {};
+    if (::fstatat(fd, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) || file.st_uid != me)
+      continue;
+    if (::fchmodat(fd, name.c_str(), file.st_mode & 07700, 0) != 0 && first == 0) first = errno;
+  }
+  if (first != 0) return failed(first, "cannot make the files in " + path + " private: " + std::strerror(first));
+  return {};
+}
+
+PrivateDirStatus prepare(const std::string& given, bool make) {
+  if (given.empty()) return failed(EINVAL, "no folder named for private data");
+  const std::string path = without_trailing_slashes(given);
+  Walk walk;
+  if (PrivateDirStatus walked = walk.run(path); !walked.ok()) return walked;
+  if (!walk.complete()) {
+    if (!make) return failed(ENOENT, "cannot open " + path + ": " + std::strerror(ENOENT));
+    if (PrivateDirStatus made = walk.make_missing(path); !made.ok()) return made;
+  }
+  std::string shown;
+  const int fd = walk.open_last(&shown);
+  if (fd < 0) {
+    const int error = errno;
+    return failed(error, "cannot open " + path + ": " + std::strerror(error));
+  }
+  PrivateDirStatus status = settle(fd, path);
   ::close(fd);
   return status;
 }
 
 }  // namespace
 
-PrivateDirStatus make_private_dir(const std::string& given) {
-  if (given.empty()) return failed(EINVAL, "no folder named for private data");
-  const std::string path = without_trailing_slashes(given);
-  if (PrivateDirStatus above = check_folders_above(path); !above.ok()) return above;
-  if (int error = make_missing(path)) return failed(error, "cannot create " + path + ": " + std::strerror(error));
-  return settle(path);
-}
+PrivateDirStatus make_private_dir(const std::string& path) { return prepare(path, true); }
 
-PrivateDirStatus tighten_private_dir(const std::string& given) {
-  if (given.empty()) return failed(EINVAL, "no folder named for private data");
-  const std::string path = without_trailing_slashes(given);
-  if (PrivateDirStatus above = check_folders_above(path); !above.ok()) return above;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    const int error = errno;
-    return failed(error, "cannot open " + path + ": " + std::strerror(error));
-  }
-  return settle(path);
-}
+PrivateDirStatus tighten_private_dir(const std::string& path) { return prepare(path, false); }
 
 int tighten_private_file(int fd) {
   struct stat st {};

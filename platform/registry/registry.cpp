@@ -565,8 +565,7 @@ std::mutex g_store_mu;
 std::shared_ptr<Store> g_store;
 
 std::shared_ptr<Store> default_store() {
-  std::string data_dir = OSTIVA_INSTALL_DATA_DIR;
-  if (const char* d = std::getenv("OSTIVA_DATA_DIR"); d && *d) data_dir = d;
+  const std::string data_dir = machine_hive_dir();
   std::string user_dir;
   try {
     user_dir = platform::config_dir() + "/ostiva";
@@ -577,6 +576,18 @@ std::shared_ptr<Store> default_store() {
 }
 
 }  // namespace
+
+std::string machine_hive_dir() {
+  if (const char* d = std::getenv("OSTIVA_DATA_DIR"); d && *d) return d;
+  const std::string installed = OSTIVA_INSTALL_DATA_DIR;
+  struct stat st {};
+  if (::stat((installed + "/hkcr.reg").c_str(), &st) == 0) return installed;
+  try {
+    return platform::app_data_dir() + "/Halbrick/Tessavo/desktop";
+  } catch (const std::exception&) {
+    return installed;
+  }
+}
 
 std::shared_ptr<Store> make_memory_store() { return std::make_shared<MemoryStore>(); }
 

@@ -527,8 +527,9 @@ class Channel {
   // Connects, starting the manager when none answers; bounded to five seconds and the call's
   // wait. A manager whose start failed is not waited for.
   Outcome Open(const CallWait& wait) {
-    const std::string folder = SignonFolder();
-    if (folder.empty()) return Unreachable();
+    std::string problem;
+    const std::string folder = SignonFolder(&problem);
+    if (folder.empty()) return Failed(problem.empty() ? ManagerText(kManagerNotStarted) : problem);
     const std::string path = folder + "/socket";
     const auto until = std::min(wait.until(), std::chrono::steady_clock::now() + std::chrono::seconds(5));
     pid_t older = 0;

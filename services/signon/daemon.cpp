@@ -6,6 +6,7 @@
 // logged out or the process has ended (killed, say): then the manager logs them out itself.
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@
 
 #include "platform/com/runtime.h"
 #include "platform/language.h"
+#include "platform/private_files.h"
 #include "platform/trace.h"
 #include "signon/login_protocol.h"
 #include "signon/remote.h"
@@ -176,10 +178,35 @@ std::string ProtocolMismatchText(const Protocol& manager, const Protocol& progra
   return text;
 }
 
-std::string SignonFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return {};
-  return std::string(runtime) + "/frvsignon";
+std::string SignonFolder(std::string* problem) {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    return std::string(runtime) + "/frvsignon";
+  std::string user = std::to_string(::getuid());
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name) user = entry->pw_name;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp");
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  folder += "/runtime-" + user;
+  const platform::PrivateDirStatus made = platform::make_private_dir(folder);
+  if (made.ok()) return folder + "/frvsignon";
+  if (problem) {
+    static const char* const kTexts[3] = {
+        "XDG_RUNTIME_DIR is not set, and the folder %1 that stands in for it cannot be used (%2). Set "
+        "XDG_RUNTIME_DIR to a folder of your own with mode 0700, such as /run/user/%3.",
+        "XDG_RUNTIME_DIR ist nicht gesetzt, und der Ordner %1, der an seine Stelle tritt, ist nicht verwendbar "
+        "(er gehört nicht Ihnen allein oder lässt sich nicht anlegen). Setzen Sie XDG_RUNTIME_DIR auf einen eigenen "
+        "Ordner mit den Rechten 0700, etwa /run/user/%3.",
+        "XDG_RUNTIME_DIR n'est pas défini, et le dossier %1 qui le remplace n'est pas utilisable (il n'est pas à "
+        "vous seul ou ne peut pas être créé). Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, par "
+        "exemple /run/user/%3."};
+    const int language = static_cast<int>(platform::process_language());
+    std::string text = kTexts[language];
+    text.replace(text.find("%1"), 2, folder);
+    if (const size_t at = text.find("%2"); at != std::string::npos) text.replace(at, 2, made.message);
+    text.replace(text.find("%3"), 2, std::to_string(::getuid()));
+    *problem = text;
+  }
+  return {};
 }
 
 bool PeerAllowed(const ucred& peer, uid_t owner) { return peer.uid == owner; }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,15 +40,30 @@ void Detach(int ready) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: frvsignond [--idle-ms N] [--frame-ms N] [--foreground]\n"
+      "  the user's connection manager; the programs start it on their first online logon\n";
   signon::DaemonOptions options;
-  options.folder = signon::SignonFolder();
   bool foreground = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (std::strcmp(argv[i], "--idle-ms") == 0 && i + 1 < argc) options.idle_ms = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--frame-ms") == 0 && i + 1 < argc) options.frame_ms = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--foreground") == 0) foreground = true;
+    else {
+      std::fprintf(stderr, "frvsignond: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
   }
-  if (options.folder.empty()) return 1;
+  std::string problem;
+  options.folder = signon::SignonFolder(&problem);
+  if (options.folder.empty()) {
+    std::fprintf(stderr, "frvsignond: %s\n", problem.c_str());
+    return 1;
+  }
   if (foreground) return signon::RunDaemon(options);
 
   // The parent waits until the manager takes clients or has ended, and ends with 0, or with the

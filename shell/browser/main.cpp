@@ -50,8 +50,13 @@ struct Options {
   std::vector<std::string> open;  // sub-folder names, one level each
 };
 
-int usage() {
-  std::fprintf(stderr, "usage: zltbrowser [--root <clsid>] [--open <name>]... [--screenshot <png>] [file.qyb]\n");
+const char kUsage[] =
+    "usage: zltbrowser [--root <clsid>] [--open <name>]... [--screenshot <png>] [file.qyb]\n"
+    "  without a display, --screenshot draws the window offscreen into the picture\n";
+
+// The usage on standard error and status 2, after what was wrong.
+int usage(const std::string& wrong) {
+  std::fprintf(stderr, "zltbrowser: %s\n%s", wrong.c_str(), kUsage);
   return 2;
 }
 
@@ -128,14 +133,22 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if ((a == "--root" || a == "--screenshot") && i + 1 < argc)
       (a == "--root" ? options.root : options.screenshot) = argv[++i];
     else if (a == "--open" && i + 1 < argc)
       options.open.push_back(argv[++i]);
     else if (!a.empty() && a[0] != '-' && options.file.empty())
       options.file = a;
+    else if (a == "--root" || a == "--screenshot" || a == "--open")
+      return usage(a + " needs a value");
+    else if (!a.empty() && a[0] == '-')
+      return usage("unknown option " + a);
     else
-      return usage();
+      return usage(a.empty() ? std::string("an empty argument") : "one file at most (" + options.file + ", " + a + ")");
   }
   const bool display = has_display();
   if (display && !display_opens()) return 1;

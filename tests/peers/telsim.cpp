@@ -91,6 +91,11 @@ struct Options {
   uint32_t login_port = 0, portmapper_port = 0;
   bool register_with_system = false;
   bool end_with_input = false;
+  // A descriptor whose reader is watched (the output of the command that started the simulator):
+  // when it is gone (a pipe's reader closed, a terminal hung up) the simulator ends as on SIGTERM.
+  int watch_output = -1;
+  // GETPORT queries its own port mapper leaves unanswered (-1: all), as a slow host's would.
+  int portmapper_drops = 0;
 };
 
 Options g_options;
@@ -152,10 +157,29 @@ bool parse_number(const char* text, uint32_t* out) {
   return true;
 }
 
-bool parse(int argc, char** argv) {
+const char kUsage[] =
+    "usage: telsim [--mode routines|synthetic] [--db <folder>] [--versions <low>-<high>] [--release <m.n>]\n"
+    "              [--country <n>] [--language <n>] [--base <number>] [--systype <n>]\n"
+    "              [--login <name:password> | --login-file <file>] [--login-port <port>]\n"
+    "              [--portmapper-port <port>] [--register yes|no] [--end-with-input yes|no]\n"
+    "              [--watch-output <descriptor>] [--clock manual|real] [--script <file>]\n"
+    "              [--refuse|--stall|--garbage|--error <procedures>] [--drop-after <n>]\n"
+    "              [--record-deadline <ms>] [--portmapper-drop <n>|all]\n"
+    "  the telephone-system simulator; scripts/run simulator [<release>] starts it as a person uses it\n";
+
+// Reads the command line into g_options; `usage` is set when it asks for the usage.
+bool parse(int argc, char** argv, bool* usage) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (i + 1 >= argc) return false;
+    if (a == "--help" || a == "-h") {
+      *usage = true;
+      return true;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "telsim: %s %s\n%s", a.c_str(), a.rfind("--", 0) == 0 ? "needs a value" : "is no option",
+                   kUsage);
+      return false;
+    }
     const char* v = argv[++i];
     bool ok = true;
     if (a == "--mode") {
@@ -216,8 +240,17 @@ bool parse(int argc, char** argv) {
     } else if (a == "--end-with-input") {
       ok = std::strcmp(v, "yes") == 0 || std::strcmp(v, "no") == 0;
       g_options.end_with_input = std::strcmp(v, "yes") == 0;
+    } else if (a == "--portmapper-drop") {
+      uint32_t n = 0;
+      ok = std::strcmp(v, "all") == 0 || (parse_number(v, &n) && n <= 1000000);
+      g_options.portmapper_drops = std::strcmp(v, "all") == 0 ? -1 : static_cast<int>(n);
+    } else if (a == "--watch-output") {
+      uint32_t n = 0;
+      ok = parse_number(v, &n) && n <= 1024;
+      g_options.watch_output = static_cast<int>(n);
     } else {
-      ok = false;
+      std::fprintf(stderr, "telsim: unknown option %s\n%s", a.c_str(), kUsage);
+      return false;
     }
     if (!ok) {
       std::fprintf(stderr, "telsim: bad option %s %s\n", a.c_str(), a == "--login" ? "(login)" : v);
@@ -441,6 +474,8 @@ void serve_logouts() {
     std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
     for (pollfd& p : fds)
       if (p.fd >= 0 && p.fd != listener) p.events |= POLLRDHUP;
+    const bool watching = g_options.watch_output >= 0;
+    if (watching) fds.push_back({g_options.watch_output, 0, 0});  // only its errors and hang-up
     fds.push_back({g_logouts.wake[0], POLLIN, 0});
     fds.push_back({reading ? 0 : -1, POLLIN, 0});
     int timeout = -1;
@@ -482,6 +517,10 @@ void serve_logouts() {
       serve_logouts();
     }
     fds.pop_back();
+    if (watching) {
+      if (fds.back().revents & (POLLERR | POLLHUP | POLLNVAL)) quit();
+      fds.pop_back();
+    }
     const Clock::time_point after = clock_now();
     for (pollfd& p : fds) {
       if (p.fd < 0 || p.fd == listener) continue;
@@ -643,7 +682,12 @@ int main(int argc, char** argv) {
   // A standard stream that was closed is /dev/null, so that no socket of its own is taken for it.
   for (int fd = 0; fd <= 2; ++fd)
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return 4;
-  if (!telsim::parse(argc, argv)) return 2;
+  bool usage = false;
+  if (!telsim::parse(argc, argv, &usage)) return 2;
+  if (usage) {
+    std::fputs(telsim::kUsage, stdout);
+    return 0;
+  }
   ::umask(077);              // the system's data, files and backups are the user's alone
   signal(SIGPIPE, SIG_IGN);  // a caller that hangs up must not end the simulator
   // Ctrl-C or a stop ends it as "quit" does, taking its registration back: the signals are
@@ -721,6 +765,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "telsim: cannot start the port mapper on port %u\n", g_options.portmapper_port);
     return 4;
   }
+  if (g_options.portmapper_drops != 0) mapper.drop_queries(g_options.portmapper_drops);
   telsim::g_program_port = ntohs(a.sin_port);
   for (uint32_t v = g_options.low; v <= g_options.high; ++v) {
     // Protocol 0: the library registers nothing; the machine's port mapper is told below.

@@ -3,6 +3,11 @@
 // configuration database opened for each request that needs it and closed at its end.
 // Stops on SIGTERM, SIGINT or a byte written to the /closeevent: FIFO. Start-up failures end
 // with status 2 and the message on stderr.
+//
+//   zuzo15 /dbpath:<folder> [/port:<first port>] [/bind:<address>] [/webroot:<folder>]
+//          [/bootstrap:<administrator>] [/closeevent:<fifo>] [/nowin:<n>]
+//
+// scripts/run starts it (README.md, Commands); a refused command line names this usage.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -22,7 +27,12 @@ int main(int argc, char** argv) {
   web::Options options;
   std::string message;
   if (!web::parse_command_line(std::vector<std::string>(argv + 1, argv + argc), &options, &message)) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr,
+                 "%s\n"
+                 "usage: zuzo15 /dbpath:<folder> [/port:<first port>] [/bind:<address>] [/webroot:<folder>]\n"
+                 "              [/bootstrap:<administrator>] [/closeevent:<fifo>] [/nowin:<n>]\n"
+                 "(written at the top of web/server/main.cpp; scripts/run starts it as README.md, Commands, says)\n",
+                 message.c_str());
     return 2;
   }
   platform::TraceChannel channel = platform::trace_register("zuzo15");

@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -211,6 +215,106 @@ TEST_F(PrivateFilesTest, NewFilesAndSubfoldersArePrivateEvenWithoutAUmask) {
   ::close(fd);
   ::close(dir);
   EXPECT_EQ(mode_of(dir_ + "/sub/inner"), 0600u);
+}
+
+// At the edge of the descriptor limit each step that cannot open what it needs says so in its own
+// words: a loose folder of the user's own is never taken for one holding other users' files, and
+// nothing is changed by a step that failed. Each limit in a child process of its own.
+TEST_F(PrivateFilesTest, AtTheDescriptorLimitAFailureToOpenSaysSo) {
+  const std::string loose = dir_ + "/loose";
+  fs::create_directory(loose);
+  std::ofstream(loose + "/hive.reg") << "x";
+  bool listing_refused = false, taken = false;
+  for (rlim_t limit = 3; limit < 64 && !taken; ++limit) {
+    ::chmod(loose.c_str(), 0755);
+    ::chmod((loose + "/hive.reg").c_str(), 0644);
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(said[0]);
+      if (::dup2(said[1], 63) < 0) ::_exit(3);  // above every limit tried: the answer's way out
+      ::close(said[1]);
+      const rlimit lowered{limit, limit};
+      if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) ::_exit(3);
+      const platform::PrivateDirStatus status = platform::make_private_dir(loose);
+      const std::string text = status.ok() ? "ok" : status.message;
+      (void)!::write(63, text.data(), text.size());
+      ::_exit(0);
+    }
+    ::close(said[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(said[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "limit " << limit;
+    SCOPED_TRACE("limit " + std::to_string(limit) + ": " + text);
+    if (text == "ok") {
+      taken = true;
+      EXPECT_EQ(mode_of(loose), 0700u);
+      EXPECT_EQ(mode_of(loose + "/hive.reg"), 0600u);
+      continue;
+    }
+    EXPECT_EQ(text.find("holds files of other users"), std::string::npos);
+    EXPECT_NE(text.find(std::strerror(EMFILE)), std::string::npos);
+    EXPECT_EQ(mode_of(loose), 0755u);
+    EXPECT_EQ(mode_of(loose + "/hive.reg"), 0644u);
+    if (text.rfind("cannot read what " + loose + " holds", 0) == 0) listing_refused = true;
+  }
+  EXPECT_TRUE(taken) << "no limit below 64 was enough";
+  EXPECT_TRUE(listing_refused) << "no limit stopped the listing of the folder";
+}
+
+// The links on the way count by their owners and by the folders their targets lie in: a link of
+// the user's own into a folder below another account's, and another account's link in a sticky
+// folder, are refused naming them, with nothing made or changed; a link of the user's own to a
+// folder of the user's own is followed.
+TEST_F(PrivateFilesTest, ALinkOnTheWayCountsByItsOwnerAndTheFoldersAboveItsTarget) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give folders and links away";
+  const std::string theirs = foreign_folder();
+  ASSERT_FALSE(theirs.empty());
+  fs::create_directories(theirs + "/kept");
+  ::chmod((theirs + "/kept").c_str(), 0755);
+  const std::string sticky = dir_ + "/tmp";
+  fs::create_directories(sticky);
+  ::chmod(sticky.c_str(), 01777);
+  const std::string mine = dir_ + "/mine";
+  fs::create_directories(mine);
+  ::chmod(mine.c_str(), 0755);
+  ASSERT_EQ(::symlink((theirs + "/kept").c_str(), (dir_ + "/to-theirs").c_str()), 0);
+  ASSERT_EQ(::symlink(mine.c_str(), (sticky + "/web").c_str()), 0);
+  ASSERT_EQ(::lchown((sticky + "/web").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::symlink(mine.c_str(), (dir_ + "/to-mine").c_str()), 0);
+  struct Case {
+    std::string path;
+    std::string refused;  // the start of the refusal, "" when taken
+  };
+  const Case cases[] = {
+      {dir_ + "/to-theirs", theirs + " belongs to another user (uid 65534)"},
+      {dir_ + "/to-theirs/data", theirs + " belongs to another user (uid 65534)"},
+      {sticky + "/web", sticky + "/web belongs to another user (uid 65534), a link on the way"},
+      {sticky + "/web/data", sticky + "/web belongs to another user (uid 65534), a link on the way"},
+      {dir_ + "/to-mine", ""},
+      {dir_ + "/to-mine/data", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto status = platform::make_private_dir(c.path);
+    if (c.refused.empty()) {
+      EXPECT_TRUE(status.ok()) << status.message;
+      continue;
+    }
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.message.rfind(c.refused, 0), 0u) << status.message;
+    EXPECT_EQ(mode_of(mine), 0755u);
+    EXPECT_FALSE(fs::exists(mine + "/data"));
+  }
+  EXPECT_FALSE(fs::exists(theirs + "/kept/data"));
+  EXPECT_EQ(mode_of(theirs + "/kept"), 0755u);
+  EXPECT_EQ(mode_of(mine), 0700u);  // taken through the user's own link only, and closed
+  EXPECT_EQ(mode_of(mine + "/data"), 0700u);
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ TEST_F(ModuleDir, RegsvrFailuresExitWithTheStatusAndItsText) {
   };
   for (const auto& c : cases) {
     ToolRun r = regsvr(root_, c.args);
-    EXPECT_EQ(r.status, 1) << c.args;
+    // A wrong command line is refused with the usage and status 2; a failure of the work with 1.
+    EXPECT_EQ(r.status, c.message.rfind("usage:", 0) == 0 ? 2 : 1) << c.args;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
   }
   // Nothing was written by the refused runs.

@@ -50,21 +50,29 @@ int fail(HRESULT hr, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: regsvr [-u] <module name or path>\n"
+      "  registers the module's classes in the registry's hives (-u: takes them back)\n";
   bool unregister = false;
   const char* name = nullptr;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (std::strcmp(argv[i], "-u") == 0 && !unregister && !name) {
       unregister = true;
     } else if (!name && argv[i][0] != '-') {
       name = argv[i];
     } else {
-      name = nullptr;
-      break;
+      if (argv[i][0] == '-') std::fprintf(stderr, "regsvr: unknown option %s\n", argv[i]);
+      std::fputs(kUsage, stderr);
+      return 2;
     }
   }
   if (!name) {
-    std::fprintf(stderr, "usage: regsvr [-u] <module name or path>\n");
-    return 1;
+    std::fputs(kUsage, stderr);
+    return 2;
   }
 
   std::string path;

@@ -15,6 +15,12 @@
 int main(int argc, char** argv) {
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+          "usage: dbexp [-r] [-m] [-o] database\n"
+          "  writes the database's records as text files into the current directory\n");
+      return 0;
+    }
     if (std::strcmp(argv[i], "-r") != 0 && std::strcmp(argv[i], "-m") != 0 && std::strcmp(argv[i], "-o") != 0) {
       std::fprintf(stderr, "dbexp: unknown option %s\n", argv[i]);
       return 2;

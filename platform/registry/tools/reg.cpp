@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <strings.h>
@@ -23,16 +24,18 @@ namespace {
 
 namespace reg = platform::registry;
 
-int usage() {
-  std::fprintf(stderr,
+// The usage, on standard output when asked for (status 0), else on standard error (status 2).
+int usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: reg set <key> <name> <text>\n"
                "       reg set <key> <name> --dword <number>\n"
                "       reg get <key> [<name>]\n"
                "       reg delete <key> [<name>]\n"
                "  <key>: HKCU\\..., HKLM\\... or HKCR\\...; HKCU\\...\\NUV\\FileTransfer is the key below\n"
-               "  HKCU\\%s\n",
-               reg::kRoot);
-  return 2;
+               "  HKCU\\%s\n"
+               "  HKCU is $XDG_CONFIG_HOME/ostiva/hkcu.reg; HKLM and HKCR are in %s\n",
+               reg::kRoot, reg::machine_hive_dir().c_str());
+  return asked ? 0 : 2;
 }
 
 struct Key {
@@ -94,6 +97,16 @@ int failed(const char* what, const std::string& key) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return usage(true);
+  if (argc >= 2 && argv[1][0] == '-') {
+    std::fprintf(stderr, "reg: unknown option %s\n", argv[1]);
+    return usage();
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "set") != 0 && std::strcmp(argv[1], "get") != 0 &&
+      std::strcmp(argv[1], "delete") != 0) {
+    std::fprintf(stderr, "reg: %s is no command (set, get, delete)\n", argv[1]);
+    return usage();
+  }
   if (argc < 3) return usage();
   const std::string command = argv[1];
   const std::optional<Key> key = parse_key(argv[2]);

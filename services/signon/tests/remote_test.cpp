@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -30,6 +32,7 @@
 #include <thread>
 
 #include "peers/login_peer.h"
+#include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
@@ -1188,4 +1191,81 @@ TEST_F(RemoteTest, AStoppedSystemEndsAWaitAtTheActionsBoundOrAtCancelAndTheChann
     int32_t options = 0;
     EXPECT_EQ(c->Logout(&options), S_OK);
   }
+}
+
+// Where no XDG_RUNTIME_DIR is set (a root shell without a login session, a container), the logon
+// to the simulator goes through a manager in the user's own runtime-<user> folder of the
+// temporary folder; one of another account there is refused, and the failure says what to set.
+TEST(RemoteWithoutRuntimeDir, TheLogonToTheSimulatorUsesTheUsersOwnFolderOrNamesTheVariable) {
+  const std::string tmp = platform::make_temp_dir("signon-no-runtime");
+  const char* was = std::getenv("TMPDIR");
+  const std::string tmp_before = was ? was : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  platform::registry::set_store(platform::registry::make_memory_store());
+  std::string user = std::to_string(::getuid());
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) user = entry->pw_name;
+  const std::string runtime = tmp + "/runtime-" + user;
+  {
+    peers::TelsimProcess simulator;
+    ASSERT_TRUE(simulator.start(TELSIM_PATH, {"--mode", "synthetic", "--login", "Admin:S3cr3t!", "--login-port", "0"}))
+        << simulator.error();
+    ASSERT_NE(simulator.login(), 0);
+    const auto log_on = [&](std::string* why) {
+      ComPtr<IConnectionManager3> manager;
+      if (CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()) != S_OK) return E_FAIL;
+      ConnectionDescriptor d{};
+      d.dwConnectionType = 1;
+      d.dwIpAddress = 0x7F000001;
+      d.dwReleaseMajor = 6;
+      d.dwReleaseMinor = 2;
+      d.dwID = d.dwLoginID = 1;
+      d.dwPort = simulator.login();
+      ComPtr<IUnknown> unknown;
+      HRESULT hr = manager->GetConnection3(&d, unknown.put());
+      auto c = unknown.as<IConnection4>();
+      LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+      if (hr == S_OK && c) hr = c->Login2(&credentials);
+      *why = hr == S_OK ? std::string() : error_text();
+      if (hr == S_OK) {
+        int32_t options = 0;
+        hr = c->Logout(&options);
+      }
+      return hr;
+    };
+    std::string why;
+    EXPECT_EQ(log_on(&why), S_OK) << why;
+    struct stat st {};
+    ASSERT_EQ(::lstat(runtime.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(::lstat((runtime + "/frvsignon/socket").c_str(), &st), 0);
+
+    if (::geteuid() == 0) {
+      // The folder in its place belongs to another account: nothing is started there.
+      const std::string theirs = tmp + "/theirs";
+      ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+      ::setenv("TMPDIR", theirs.c_str(), 1);
+      ASSERT_EQ(::mkdir((theirs + "/runtime-" + user).c_str(), 0700), 0);
+      ASSERT_EQ(::chown((theirs + "/runtime-" + user).c_str(), 65534, 65534), 0);
+      EXPECT_EQ(log_on(&why), E_FAIL);
+      EXPECT_NE(why.find("XDG_RUNTIME_DIR is not set"), std::string::npos) << why;
+      EXPECT_NE(why.find("Set XDG_RUNTIME_DIR to a folder of your own with mode 0700"), std::string::npos) << why;
+      EXPECT_NE(why.find(theirs + "/runtime-" + user), std::string::npos) << why;
+      EXPECT_FALSE(std::filesystem::exists(theirs + "/runtime-" + user + "/frvsignon"));
+    }
+  }
+  // The manager ends after its idle time; its folder goes with the test's.
+  platform::registry::set_store(nullptr);
+  if (was)
+    ::setenv("TMPDIR", tmp_before.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  const int lock = ::open((runtime + "/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
+  if (lock >= 0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::flock(lock, LOCK_EX | LOCK_NB) != 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    ::close(lock);
+  }
+  platform::remove_tree(tmp);
 }

@@ -3,9 +3,10 @@
 // desktop asks, its port mapper), a system made through New > System... online at 127.0.0.1,
 // the login dialog answered with that login, and the system's folders listed. Once through the
 // port mapper the desktop asks by default, once through one on another port that is typed into
-// the system's properties.
+// the system's properties. And where no XDG_RUNTIME_DIR is set.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,10 +76,12 @@ class OnlineRoadTest : public ::testing::Test {
     simulator_.stop();
     telvorpc::testing::reset_rpc_state();
     reg::set_store(nullptr);
-    const int fd = ::open((home_ + "/run/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX);  // the manager holds its lock until it ends
-      ::close(fd);
+    for (const std::string& folder : {home_ + "/run", other_runtime_}) {
+      const int fd = folder.empty() ? -1 : ::open((folder + "/frvsignon/lock").c_str(), O_RDWR | O_CLOEXEC);
+      if (fd >= 0) {
+        ::flock(fd, LOCK_EX);  // the manager holds its lock until it ends
+        ::close(fd);
+      }
     }
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR",
                              "OSTIVA_DATA_DIR", "FRVSIGNOND"})
@@ -150,6 +153,7 @@ class OnlineRoadTest : public ::testing::Test {
   }
 
   std::string home_;
+  std::string other_runtime_;  // the manager's folder where it is not home_/run
   peers::TelsimProcess simulator_;
   platform::qtui::QtHost drawing_host_;
   std::unique_ptr<platform::ui::HostScope> scope_;
@@ -222,6 +226,50 @@ TEST_F(OnlineRoadTest, APortMapperPortTypedIntoTheSystemsPropertiesIsTheOneAsked
   expect_system_folders(rows);
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
   log_off();
+}
+
+// Where no XDG_RUNTIME_DIR is set (a root shell without a login session, a container), the logon
+// goes through a connection manager in the user's own runtime-<user> folder of the temporary
+// folder (the words where that folder is another account's: the connection manager's tests).
+TEST_F(OnlineRoadTest, WithoutXdgRuntimeDirTheLogonUsesAFolderOfTheUsersOwn) {
+  start_simulator({});
+  if (HasFatalFailure()) return;
+  telvorpc::testing::set_portmapper_ports(simulator_.pmap_udp(), free_port());
+  const char* tmpdir_was = std::getenv("TMPDIR");
+  const std::string tmpdir_before = tmpdir_was ? tmpdir_was : "";
+  struct RestoreTmpdir {
+    bool had;
+    std::string value;
+    ~RestoreTmpdir() {
+      if (had)
+        ::setenv("TMPDIR", value.c_str(), 1);
+      else
+        ::unsetenv("TMPDIR");
+    }
+  } restore{tmpdir_was != nullptr, tmpdir_before};
+  const std::string tmp = home_ + "/tmp";
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  std::string user = std::to_string(::getuid());
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) user = entry->pw_name;
+  const std::string runtime = tmp + "/runtime-" + user;
+  other_runtime_ = runtime;  // its manager is waited for at the end
+
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  {
+    zlt::testing::RootWindow root;
+    auto& window = root.window;
+    make_online_system(window, "Simulator");
+    if (HasFatalFailure()) return;
+    expect_system_folders(log_on_and_list(window, "Simulator"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(runtime.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(::lstat((runtime + "/frvsignon/socket").c_str(), &st), 0);
+    EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+    log_off();
+  }
 }
 
 }  // namespace online_road

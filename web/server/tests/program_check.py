@@ -146,7 +146,8 @@ def main():
 
         # Command line.
         r = subprocess.run([ZUZO, '/dbpath:' + scratch, '/Port:8000'], capture_output=True, text=True, timeout=30)
-        check(r.returncode == 2 and r.stderr.strip() == 'bad command line: unknown option', 'capital option name refused, status 2')
+        check(r.returncode == 2 and r.stderr.splitlines()[0] == 'bad command line: unknown option' and
+              'usage: zuzo15 /dbpath:<folder>' in r.stderr, 'capital option name refused with the usage, status 2')
         r = subprocess.run([ZUZO, '/port:8000'], capture_output=True, text=True, timeout=30)
         check(r.returncode == 2 and 'dbpath' in r.stderr, 'missing /dbpath: refused, status 2')
 

@@ -93,8 +93,12 @@ bool ReadProtocol(Message& m, Protocol& p);
 // Why a program and the manager running cannot talk, in the process's language.
 std::string ProtocolMismatchText(const Protocol& manager, const Protocol& program);
 
-// $XDG_RUNTIME_DIR/frvsignon; empty when XDG_RUNTIME_DIR is not set.
-std::string SignonFolder();
+// $XDG_RUNTIME_DIR/frvsignon. Where XDG_RUNTIME_DIR is not set (a root shell without a login
+// session, a container, a reset environment), the user's own runtime-<user> folder in the
+// temporary folder ($TMPDIR, else /tmp) stands in for it, as the platform's tools fall back: made
+// 0700, and refused when it is not the user's alone. Empty when neither can be used; `problem`
+// then says why, in the process's language.
+std::string SignonFolder(std::string* problem = nullptr);
 
 // Whether a peer with these credentials may use the manager of the user `owner`.
 bool PeerAllowed(const ucred& peer, uid_t owner);

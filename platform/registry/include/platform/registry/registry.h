@@ -103,9 +103,14 @@ std::shared_ptr<Store> make_memory_store();
 // overwritten.
 std::shared_ptr<Store> make_file_store(std::string hkcu_file, std::string hklm_file, std::string hkcr_file);
 
+// The folder of the machine's hives (HKLM, HKCR): $OSTIVA_DATA_DIR; else the installation's data
+// directory where modules are registered there (it holds hkcr.reg); else the user's
+// <data dir>/Halbrick/Tessavo/desktop, where scripts/run desktop registers the modules of a build
+// tree, so that the programs started from a shell (reg, regsvr) reach the hives the desktop reads.
+std::string machine_hive_dir();
+
 // The process's store. By default a file store with HKCU in
-// <config dir>/ostiva/hkcu.reg and HKLM, HKCR in <data dir>/hklm.reg and hkcr.reg, where the
-// data dir is $OSTIVA_DATA_DIR, else the installation's data directory.
+// <config dir>/ostiva/hkcu.reg and HKLM, HKCR in hklm.reg and hkcr.reg of machine_hive_dir().
 Store& store();
 
 // Replaces the process's store (tests put an in-memory store here); null restores the default.
