@@ -63,6 +63,8 @@ def registered(build, setup, home):
     for name in ("desktop_modules.txt", "desktop_left_out.txt"):
         if os.path.exists(os.path.join(build, name)):
             os.symlink(os.path.join(build, name), os.path.join(fake, name))
+    # The folder check is the build's own program, as in a real tree.
+    os.symlink(os.path.join(build, "bin", "private_dir"), os.path.join(fake, "bin", "private_dir"))
     regsvr = os.path.join(fake, "bin", "regsvr")
     with open(regsvr, "w", encoding="utf-8") as f:
         f.write('#!/bin/sh\necho "$*" >>"$REGSVR_LOG"\n')

@@ -65,11 +65,8 @@ std::string title_of(const ui::Window& window) {
   return {};
 }
 
-// A refusal is titled as an error; a question (whether to replace a file) as the window it is
-// asked in, since it reports no error.
 int show(FrvDataExchange* dx, const std::string& text, unsigned buttons = ui::MB_OK) {
-  const std::string caption = buttons == ui::MB_OK ? std::string() : title_of(dx->window());
-  return ui::message_box(dx->window().handle(), text, caption, buttons | ui::MB_ICONWARNING);
+  return ui::message_box(dx->window().handle(), text, "", buttons | ui::MB_ICONWARNING);
 }
 
 [[noreturn]] void fail_with(FrvDataExchange* dx, const std::string& text) {

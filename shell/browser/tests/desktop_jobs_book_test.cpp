@@ -388,10 +388,8 @@ TEST_F(DesktopJobsBookTest, AnExportAfterAnImportInTheSameWindowHoldsTheImport) 
   ASSERT_TRUE(shows(seen.imported, "2 Einträge hinzugefügt")) << ::testing::PrintToString(seen.imported);
 
   std::vector<std::string> boxes, titles;
-  std::string wizard_title;
   Rows completion;
   window.handle_modal([&](ModalWindow& w) {
-    wizard_title = w.title();
     ASSERT_TRUE(w.press_sheet("next"));  // the welcome page
     ASSERT_TRUE(w.type("", target)) << ::testing::PrintToString(w.page_lines());
     for (const char* answer : {"Abbrechen", "OK"}) {
@@ -410,9 +408,8 @@ TEST_F(DesktopJobsBookTest, AnExportAfterAnImportInTheSameWindowHoldsTheImport) 
   EXPECT_TRUE(window.context_menu("", "Exportieren...")) << ::testing::PrintToString(window.last_menu());
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[0].find("existiert bereits"), std::string::npos) << boxes[0];
-  // A question, titled as the wizard that asks it, not as an error.
-  EXPECT_EQ(titles, (std::vector<std::string>{wizard_title, wizard_title}));
-  EXPECT_NE(wizard_title, "Fehler");
+  // A question, titled as one, not as an error.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Datei ersetzen", "Datei ersetzen"}));
   EXPECT_TRUE(shows(completion, "erfolgreich exportiert")) << ::testing::PrintToString(completion);
   const std::string text = zlt::testing::read_file(target);
   for (const char* name : {"Kantine", "Werkstatt"})

@@ -106,6 +106,9 @@ class NewSystemWizard : public OfflineTest {
       const size_t at = ini.find("recstorever=40000\n");
       EXPECT_NE(at, std::string::npos) << ini;
       if (at != std::string::npos) ini.replace(at, 17, "recstorever=" + std::to_string(named));
+      // An earlier build's file names no release.
+      if (const size_t line = ini.find("releaselabel="); line != std::string::npos)
+        ini.erase(line, ini.find('\n', line) + 1 - line);
       write_text(unpacked + "/backup.ini", ini);
     }
     const std::string qyb = base_ + "/Main office.qyb";

@@ -225,9 +225,9 @@ TEST_F(PathTest, ExistenceOverwriteAndFolder) {
   EXPECT_FALSE(save(nowhere, path(false, false, true)));
 }
 
-// The question whether to replace a file reports no error: it is titled as the window it is
-// asked in (here the wizard around the page), not as an error.
-TEST_F(PathTest, TheQuestionToReplaceAFileIsTitledAsItsWindow) {
+// The question whether to replace a file reports no error: it is titled as the question it
+// asks, in the wizard around the page, not as an error.
+TEST_F(PathTest, TheQuestionToReplaceAFileIsTitledAsAQuestion) {
   ui::Window wizard;
   wizard.set_title("Export Wizard");
   Page page(path(false, true, false));
@@ -236,7 +236,7 @@ TEST_F(PathTest, TheQuestionToReplaceAFileIsTitledAsItsWindow) {
   host.expect_message("already exists. If you continue", ui::IDCANCEL);
   EXPECT_FALSE(page.update_data(true));
   ASSERT_FALSE(host.transcript().empty());
-  EXPECT_EQ(host.transcript().back().caption, "Export Wizard");
+  EXPECT_EQ(host.transcript().back().caption, "Replace file");
   // A refusal stays an error's box.
   host.expect_message("does not exist", ui::IDOK);
   Page must(path(true, false, false));
