@@ -180,7 +180,7 @@ TEST_F(HandsetKeysTest, AnIpeiFieldRefusesALetterAtTheKeyInWordsAndKeepsWhatItHe
         << ::testing::PrintToString(w.last_menu());
     EXPECT_EQ(held, given);
     if (*c.stored) EXPECT_EQ(given, c.stored);
-    EXPECT_EQ(said, std::string("„") + c.refused + "“ kann hier nicht eingegeben werden; dieses Feld nimmt nur Ziffern und \"*\" auf.");
+    EXPECT_EQ(said, std::string("„") + c.refused + "“ kann hier nicht eingegeben werden; dieses Feld nimmt nur Ziffern und „*“ auf.");
     const int letters = static_cast<int>(std::count_if(c.typed, c.typed + std::strlen(c.typed),
                                                        [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }));
     EXPECT_EQ(beeps, letters) << "one refusal beep for each letter";
