@@ -58,13 +58,6 @@ std::string message(int id, std::string_view insert = {}) {
   return text;
 }
 
-// The title of the window a field belongs to: its own, else that of its dialog or sheet.
-std::string title_of(const ui::Window& window) {
-  for (const ui::Window* at = &window; at; at = at->parent())
-    if (!at->title().empty()) return at->title();
-  return {};
-}
-
 int show(FrvDataExchange* dx, const std::string& text, unsigned buttons = ui::MB_OK) {
   return ui::message_box(dx->window().handle(), text, "", buttons | ui::MB_ICONWARNING);
 }
