@@ -22,7 +22,11 @@ namespace telvo_test {
 namespace {
 
 struct Step {
-  enum Kind { kAdd, kAddFailing, kBegin, kEnd, kReopen } kind = kAdd;
+  enum Kind { kAdd,
+              kAddFailing,
+              kBegin,
+              kEnd,
+              kReopen } kind = kAdd;
   int number = 0;  // which of four call numbers an entry gets (a number held already is refused)
 };
 
@@ -90,10 +94,10 @@ bool held(ITelvo10* session, const std::string& name) {
 // The promise's own account: which entries are there now (durable or inside the open group) and
 // which would outlast the process.
 struct Model {
-  std::map<int, std::string> live;     // number -> name of each entry answered as done
-  std::set<std::string> durable;       // names committed
-  std::set<std::string> pending;       // names written inside the open group
-  std::set<std::string> all;           // every name tried
+  std::map<int, std::string> live;  // number -> name of each entry answered as done
+  std::set<std::string> durable;    // names committed
+  std::set<std::string> pending;    // names written inside the open group
+  std::set<std::string> all;        // every name tried
   bool group = false;
   bool dead_inside_group = false;
 
@@ -186,7 +190,7 @@ TEST_F(WriteGroupProperty, AFinishedGroupIsAllThereAndARefusedWriteOrADeadGroupN
   }
   int case_no = 0;
   const bool ok = rc::check("write groups keep exactly what they finished", [&](const std::vector<Step>& steps,
-                                                                               bool dies) {
+                                                                                bool dies) {
     ++case_no;
     Model m;
     // The steps run in a child, which then ends its session or dies where it stands (killed, as a
