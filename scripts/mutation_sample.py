@@ -5,9 +5,10 @@ Draws, with a fixed seed, N lines from those added between two commits to the pr
 sources (the simulator under tests/peers among them), its shell scripts (scripts/) and its tables
 (the .tsv tables the build generates code and resources from), applies one simple change to each
 and runs the tests that hold its area: first the module's own tests (the programs built from the
-tests/ folder nearest above the line, and the scripts there that ctest runs), then, when those
-pass, the area's (every ctest test that shares a label with the module's tests, and the script
-tests: tests/*.py and tests/*.sh registered with ctest). The file is restored after each change. A
+tests/ folder nearest above the line, and the scripts there that ctest runs; for a script of
+scripts/, the script tests that start it by its path), then, when those pass, the area's (every
+ctest test that shares a label with the module's tests, and the script tests: tests/*.py and
+tests/*.sh registered with ctest). The file is restored after each change. A
 change that does not build (or, for a script, does not parse) is not a valid mutant: another is
 drawn. Both figures are printed: "module: caught a of b; area: caught c of b".
 
@@ -346,11 +347,14 @@ class Build:
                                                     capture_output=True, text=True).stdout)["tests"]
         return self._tests
 
-    def module_tests(self, folder, targets):
-        """The ctest tests of a module: those its test programs hold, and its folder's scripts."""
+    def module_tests(self, folder, targets, path=None):
+        """The ctest tests of a module: those its test programs hold, and its folder's scripts; for
+        a script of scripts/, the script tests that start it."""
         arts = {os.path.realpath(self.executables[t][0]) for t in targets}
+        own = path if path and path.startswith("scripts/") else None
         return [t["name"] for t in self.tests() if t.get("command") and
-                (os.path.realpath(t["command"][0]) in arts or (folder and script_of(t, folder)))]
+                (os.path.realpath(t["command"][0]) in arts or (folder and script_of(t, folder)) or
+                 (own and starts_script(t, own)))]
 
     def area_tests(self, module):
         """The tests that share a label with the module's, and the script tests, outside the
@@ -376,6 +380,24 @@ def script_of(test, folder):
     for arg in (test.get("command") or [])[:2]:
         if arg.endswith((".py", ".sh")) and arg.startswith(os.path.join(ROOT, folder)):
             return True
+    return False
+
+
+SCRIPT_TEXTS = {}  # a test script's path -> its text
+
+
+def starts_script(test, script):
+    """Whether the test runs a script of the tree that names `script` (scripts/NAME) as a whole
+    word: the test starts it."""
+    for arg in (test.get("command") or [])[:2]:
+        if arg.endswith((".py", ".sh")) and arg.startswith(ROOT + os.sep):
+            if arg not in SCRIPT_TEXTS:
+                try:
+                    with open(arg, encoding="utf-8", errors="replace") as f:
+                        SCRIPT_TEXTS[arg] = f.read()
+                except OSError:
+                    SCRIPT_TEXTS[arg] = ""
+            return re.search(r"(?<![\w.-])%s(?![\w.-])" % re.escape(script), SCRIPT_TEXTS[arg]) is not None
     return False
 
 
@@ -422,7 +444,7 @@ def baseline(b, names, jobs, timeout):
 def try_mutant(b, path, lineno, new, kind, folder, targets, jobs, timeout):
     """(result, detail): caught by the module's tests, caught by the area's, survived, no tests or
     invalid."""
-    module = b.module_tests(folder, targets)
+    module = b.module_tests(folder, targets, path)
     area = b.area_tests(set(module))
     module_ok = baseline(b, module, jobs, timeout)
     area_ok = baseline(b, area, jobs, timeout)
