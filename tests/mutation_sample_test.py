@@ -87,10 +87,12 @@ class Draw(unittest.TestCase):
                          [("plugins/x/res/x.res.tsv", 1), ("scripts/tool", 2), ("scripts/tool", 3)])
 
     def test_a_scripts_own_tests_are_those_that_start_it_by_its_path(self):
-        test = self.write("tests/tool_test.sh", "\"$ROOT/scripts/run\" simulator\nscripts/simulator.sh -h\n")
-        other = self.write("tests/other_test.py", "print('scripts/run_more')\n")
-        for script, started in (("scripts/run", True), ("scripts/simulator.sh", True),
-                                ("scripts/simulator", False), ("scripts/common.sh", False)):
+        # The paths are put together, so that this file names no script of the tree itself.
+        s = "scripts" + "/"
+        test = self.write("tests/tool_test.sh", f"\"$ROOT/{s}run\" simulator\n{s}simulator.sh -h\n")
+        other = self.write("tests/other_test.py", f"print('{s}run_more')\n")
+        for script, started in ((s + "run", True), (s + "simulator.sh", True), (s + "simulator", False),
+                                (s + "common.sh", False)):
             with self.subTest(script=script):
                 self.assertEqual(mutation_sample.starts_script({"command": ["bash", test]}, script), started)
                 self.assertFalse(mutation_sample.starts_script({"command": ["python3", other]}, script))
