@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
-"""Mutation sample: how many one-line changes does a module's own test program catch?
+"""Mutation sample: how many one-line changes do the tests catch, the module's own and the area's?
 
-Draws, with a fixed seed, N lines from those added to C/C++ sources between two commits,
-applies one simple change to each, builds only the test programs of the module that holds
-the line (the executables built from the tests/ folder beside it), runs their ctest tests and
-restores the file. A change that does not compile is not a valid mutant: another is drawn.
+Draws, with a fixed seed, N lines from those added between two commits to the product's C/C++
+sources (the simulator under tests/peers among them), its shell scripts (scripts/) and its tables
+(the .tsv tables the build generates code and resources from), applies one simple change to each
+and runs the tests that hold its area: first the module's own tests (the programs built from the
+tests/ folder nearest above the line, and the scripts there that ctest runs; for a script of
+scripts/, the script tests that start it by its path), then, when those pass, the area's (every
+ctest test that shares a label with the module's tests, and the script tests: tests/*.py and
+tests/*.sh registered with ctest). The file is restored after each change. A
+change that does not build (or, for a script, does not parse) is not a valid mutant: another is
+drawn. Both figures are printed: "module: caught a of b; area: caught c of b".
 
   scripts/mutation_sample.py --base c632760a --build build --seed 173 --count 40 [--list]
   scripts/mutation_sample.py --range c632760a..HEAD --seed today
 
 --range A..B is --base A --head B. --seed today draws with the date of the run (YYYYMMDD, UTC), a
-seed nobody picks for a sample that suits them. --list only prints the draw. Results go to stdout, one line per mutant, and to --out as JSON.
-Standard library only; the build tree must be configured (CMake file API code model) and built.
+seed nobody picks for a sample that suits them. --list only prints the draw. Results go to stdout,
+one line per mutant, and to --out as JSON. Standard library only; the build tree must be
+configured (CMake file API code model) and built.
 """
 import argparse
 import glob
@@ -26,16 +33,53 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_EXT = (".c", ".cc", ".cpp", ".cxx", ".h", ".hpp")
+TABLE_EXT = (".tsv",)
 # Tests, fuzz drivers, generators, benchmarks, examples and the screenshot and gallery programs;
-# every other folder (the product's tools among them) is drawn from.
+# every other folder (the product's tools among them, and the simulator below tests/peers) is drawn
+# from.
 SKIP_PARTS = ("/tests/", "/testing/", "/fuzz/", "/gen/", "/bench/", "/examples/", "/platform/qtui/tools/")
+SIMULATOR = "tests/peers/"
 SKIP_LINE = re.compile(r"^\s*($|//|/\*|\*|#\s*include|#\s*pragma|[{}();,\s]*$|"
                        r"(public|private|protected):\s*$|namespace\b|using\b|template\s*<)")
-# A statement that is a trace or print call and nothing else (its arguments may run over lines);
-# a call that merely holds such a name (log_on, trace_enabled, page.log().append) is not one.
-LOGGING_CALL = re.compile(r"^\s*(?:[A-Za-z_]\w*::)*(trace|qDebug|qInfo|qWarning|qCritical|fprintf|printf|"
-                          r"fputs|puts|perror)\s*(\()")
-PRINT_STREAM = re.compile(r"^\s*(?:std::)?(cerr|cout|clog)\s*<<")
+# A statement that is a trace or log call and nothing else (its arguments may run over lines): the
+# trace, Qt's log calls and the event log. What a program prints as its answer (printf, puts,
+# std::cout, a refusal on stderr) is drawn like any other line, and so is a call that merely
+# holds such a name (log_on, trace_enabled, page.log().append).
+LOGGING_CALL = re.compile(r"^\s*(?:[A-Za-z_]\w*::)*(trace|Trace|qDebug|qInfo|qWarning|qCritical|syslog|"
+                          r"eventlog::log|CTraceScope\s+\w+)\s*(\()")
+PRINT_STREAM = re.compile(r"^\s*(?:qDebug|qInfo|qWarning|qCritical)\(\)\s*<<")
+
+
+def drawn_path(path):
+    """The kind of a changed file that mutants are drawn from ("c", "sh", "table"), or None."""
+    if path.startswith(SIMULATOR):
+        inside = "/" + path[len(SIMULATOR):]
+    elif path.startswith("tests/"):
+        return None
+    else:
+        inside = "/" + path
+    if any(s in inside for s in SKIP_PARTS):
+        return None
+    if path.endswith(SOURCE_EXT):
+        return "c"
+    if path.endswith(TABLE_EXT):
+        return "table"
+    if path.startswith("scripts/") and is_shell_script(path):
+        return "sh"
+    return None
+
+
+def is_shell_script(path):
+    if path.endswith(".sh"):
+        return True
+    if "." in os.path.basename(path):
+        return False
+    try:
+        with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+            first = f.readline()
+    except OSError:
+        return False
+    return first.startswith("#!") and re.search(r"\b(ba)?sh\b", first) is not None
 
 
 def logging_statement(lines, i):
@@ -91,6 +135,26 @@ DROP = "drop statement"
 # An expression statement (a call or an assignment), which can go without breaking the build.
 STATEMENT = re.compile(r"^\s*(?:::)?(?:[A-Za-z_]\w*(?:\[[^]]*\])?(?:\.|->|::))*[A-Za-z_]\w*"
                        r"(?:\(.*\)|\s*[-+*/|&]?=[^=].*|\+\+|--);\s*$")
+# A shell script's own changes: a test's comparison, a list's && and ||, an exit or return status,
+# a negated condition, a command dropped.
+SHELL_OPERATORS = [
+    ("-eq -> -ne", r"(?<=\s)-eq(?=\s)", "-ne"),
+    ("-ne -> -eq", r"(?<=\s)-ne(?=\s)", "-eq"),
+    ("-lt -> -le", r"(?<=\s)-lt(?=\s)", "-le"),
+    ("-le -> -lt", r"(?<=\s)-le(?=\s)", "-lt"),
+    ("-gt -> -ge", r"(?<=\s)-gt(?=\s)", "-ge"),
+    ("-ge -> -gt", r"(?<=\s)-ge(?=\s)", "-gt"),
+    ("= -> !=", r"(?<=\s)==?(?=\s)(?=.*\])", "!="),
+    ("!= -> =", r"(?<=\s)!=(?=\s)", "="),
+    ("&& -> ||", r"(?<=\s)&&(?=\s)", "||"),
+    ("|| -> &&", r"(?<=\s)\|\|(?=\s)", "&&"),
+    ("exit status", r"\b(exit|return) +([1-9]\d*)\b", r"\1 0"),
+    ("exit status", r"\b(exit|return) +0\b", r"\1 1"),
+    ("drop !", r"(?<=\bif )! +|(?<=\bwhile )! +|(?<=&& )! +|(?<=\|\| )! +", ""),
+    ("negate condition", r"(?<=\bif )(?!!)(?=\S)|(?<=\bwhile )(?!!)(?=\S)", "! "),
+]
+SHELL_KEYWORD = re.compile(r"^\s*(if|then|else|elif|fi|do|done|for|while|until|case|esac|in|function|"
+                           r"\{|\}|;;|[\w-]+\(\)|[\w-]+\)|\*\))")
 PER_FILE = 3  # at most this many mutants in one file, so that the sample spreads
 
 
@@ -99,40 +163,70 @@ def git(*args):
 
 
 def added_lines(base, head):
-    """(path, line number, text) of every added line a mutant may go on."""
-    out, path, line = [], None, 0
+    """(path, line number, text, kind) of every added line a mutant may go on."""
+    out, path, kind, line = [], None, None, 0
     hunk = []  # the added lines of the present hunk, as (line number, text)
 
     def take(hunk):
         texts = [text for _, text in hunk]
         i = 0
         while i < len(hunk):
-            logged = logging_statement(texts, i)
-            if logged:
-                i += logged
-                continue
             number, text = hunk[i]
-            if not SKIP_LINE.match(text) and not text.lstrip().startswith("#"):
-                out.append((path, number, text))
+            if kind == "c":
+                logged = logging_statement(texts, i)
+                if logged:
+                    i += logged
+                    continue
+                if not SKIP_LINE.match(text) and not text.lstrip().startswith("#"):
+                    out.append((path, number, text, kind))
+            elif text.strip() and not text.lstrip().startswith("#"):
+                # A script's line that goes on a command begun above is marked, so that it is not
+                # dropped as a command of its own.
+                out.append((path, number, text + CONTINUED if kind == "sh" and number in continued else text, kind))
             i += 1
 
-    for row in git("diff", "-U0", "--no-color", f"{base}..{head}", "--", "*.c", "*.cc", "*.cpp", "*.h",
-                   "*.hpp").splitlines():
-        if row.startswith("+++ ") or row.startswith("@@"):
+    continued = set()
+
+    for row in git("diff", "-U0", "--no-color", f"{base}..{head}").splitlines():
+        if row.startswith("diff --git"):
+            if path and hunk:
+                take(hunk)
+            hunk, path = [], None
+        elif row.startswith("+++ ") or row.startswith("@@"):
             if path and hunk:
                 take(hunk)
             hunk = []
-        if row.startswith("+++ "):
-            p = row[6:] if row.startswith("+++ b/") else None
-            path = p if p and p.endswith(SOURCE_EXT) and not any(s in "/" + p for s in SKIP_PARTS) else None
-        elif row.startswith("@@"):
-            line = int(re.match(r"@@ -\S+ \+(\d+)", row).group(1))
+            if row.startswith("+++ "):
+                p = row[6:] if row.startswith("+++ b/") else None
+                kind = drawn_path(p) if p else None
+                path = p if kind else None
+                continued = continuation_lines(git("show", f"{head}:{p}")) if kind == "sh" else set()
+            else:
+                line = int(re.match(r"@@ -\S+ \+(\d+)", row).group(1))
         elif row.startswith("+") and path:
             hunk.append((line, row[1:]))
             line += 1
     if path and hunk:
         take(hunk)
     return out
+
+
+CONTINUED = "\0continued"  # added to a script's line that continues the command above
+
+
+def continuation_lines(script):
+    """The numbers of a script's lines that go on a command begun on a line above (after a
+    backslash, a pipe or a list operator, or inside an open parenthesis, as an array's items)."""
+    found, depth, going_on = set(), 0, False
+    for number, line in enumerate(script.split("\n"), 1):
+        code = re.sub(r"'[^']*'|\"(?:[^\"\\]|\\.)*\"", "", line.split(" #")[0])
+        if code.lstrip().startswith("#"):
+            continue
+        if going_on or depth > 0:
+            found.add(number)
+        depth = max(0, depth + code.count("(") - code.count(")"))
+        going_on = code.rstrip().endswith(("\\", "|", "&&", "||"))
+    return found
 
 
 def negate(text, code):
@@ -148,8 +242,8 @@ def negate(text, code):
     return None
 
 
-def mutations(text):
-    """Every (name, new text) this line can take."""
+def c_mutations(text):
+    """Every (name, new text) this C/C++ line can take."""
     code = text.split("//")[0]
     found = []
     negated = negate(text, code)
@@ -162,6 +256,60 @@ def mutations(text):
     if not found and STATEMENT.match(code) and not code.lstrip().startswith("return"):
         found.append((DROP, re.match(r"\s*", text).group(0) + ";"))
     return found
+
+
+def shell_mutations(text):
+    """Every (name, new text) this line of a shell script can take."""
+    code = text.split(" #")[0]
+    found = []
+    for name, pat, rep in SHELL_OPERATORS:
+        m = re.search(pat, code)
+        if m:
+            found.append((name, text[:m.start()] + m.expand(rep) + text[m.end():]))
+    # A command dropped: a line that is a command of its own (no keyword, not continued, not a
+    # continuation) becomes the empty command.
+    if not found and not SHELL_KEYWORD.match(code) and not code.rstrip().endswith(("\\", "|", "&&", "||", "(")):
+        found.append(("drop command", re.match(r"\s*", text).group(0) + ":"))
+    return found
+
+
+def table_mutations(path, text):
+    """Every (name, new text) this row of a table can take: an id, a caption, a letter."""
+    cols = text.split("\t")
+    found = []
+    # A resource table: kind, id, owner, type, flags, then the English, German and French texts.
+    texts = range(5, min(8, len(cols))) if path.endswith(".res.tsv") else range(len(cols))
+    ids = (1,) if path.endswith(".res.tsv") else range(len(cols))
+    for i in ids:
+        if i < len(cols) and re.fullmatch(r"-?\d+", cols[i].strip()):
+            new = cols[:i] + [str(int(cols[i]) + 1)] + cols[i + 1:]
+            found.append(("id + 1", "\t".join(new)))
+            break
+    # A letter or a caption of any language: one change a column (the draw picks among them).
+    for i in texts:
+        cell = cols[i]
+        m = re.search(r"&(?=[^&\s])(.)(?=\S)", cell)
+        if m:
+            moved = cell[:m.start()] + m.group(1) + "&" + cell[m.end():]
+            found.append(("letter moved", "\t".join(cols[:i] + [moved] + cols[i + 1:])))
+    for i in texts:
+        cell = cols[i]
+        letters = [k for k, c in enumerate(cell) if c.isalpha()]
+        if i > 0 and len(letters) >= 2:
+            cut = cell[:letters[-1]] + cell[letters[-1] + 1:]
+            found.append(("caption: last letter cut", "\t".join(cols[:i] + [cut] + cols[i + 1:])))
+    return found
+
+
+def mutations(path, text, kind):
+    """Every (name, new text) this line can take."""
+    if kind == "sh":
+        if text.endswith(CONTINUED):
+            return [(n, t) for n, t in shell_mutations(text[:-len(CONTINUED)]) if n != "drop command"]
+        return shell_mutations(text)
+    if kind == "table":
+        return table_mutations(path, text)
+    return c_mutations(text)
 
 
 class Build:
@@ -177,27 +325,80 @@ class Build:
                 continue
             art = os.path.join(build, info["artifacts"][0]["path"]) if info.get("artifacts") else None
             self.executables[info["name"]] = (art, {s["path"] for s in info.get("sources", [])})
+        self._tests = None
 
-    def test_targets(self, path):
-        """The test programs built from the tests/ folder nearest above path."""
+    def module_folder(self, path):
+        """The tests/ folder nearest above path that holds test programs or test scripts ctest
+        runs, and the programs built from it."""
         d = os.path.dirname(path)
         while d:
             tests = d + "/tests/"
             if os.path.isdir(os.path.join(ROOT, tests)):
-                names = [n for n, (_, srcs) in self.executables.items() if any(s.startswith(tests) for s in srcs)]
-                if names:
-                    return sorted(names)
+                names = sorted(n for n, (_, srcs) in self.executables.items() if any(s.startswith(tests) for s in srcs))
+                if names or any(script_of(t, tests) for t in self.tests()):
+                    return tests, names
             d = os.path.dirname(d)
-        return []
+        return None, []
 
     def tests(self):
-        """The ctest tests in their present numbering (building a program adds the tests it holds)."""
-        return json.loads(subprocess.run(["ctest", "--show-only=json-v1"], cwd=self.build, capture_output=True,
-                                         text=True).stdout)["tests"]
+        """The ctest tests in their numbering (read once: the tree is built before the draw)."""
+        if self._tests is None:
+            self._tests = json.loads(subprocess.run(["ctest", "--show-only=json-v1"], cwd=self.build,
+                                                    capture_output=True, text=True).stdout)["tests"]
+        return self._tests
 
-    def test_names(self, targets):
+    def module_tests(self, folder, targets, path=None):
+        """The ctest tests of a module: those its test programs hold, and its folder's scripts; for
+        a script of scripts/, the script tests that start it."""
         arts = {os.path.realpath(self.executables[t][0]) for t in targets}
-        return [t["name"] for t in self.tests() if t.get("command") and os.path.realpath(t["command"][0]) in arts]
+        own = path if path and path.startswith("scripts/") else None
+        return [t["name"] for t in self.tests() if t.get("command") and
+                (os.path.realpath(t["command"][0]) in arts or (folder and script_of(t, folder)) or
+                 (own and starts_script(t, own)))]
+
+    def area_tests(self, module):
+        """The tests that share a label with the module's, and the script tests, outside the
+        module's own."""
+        labels = set()
+        for t in self.tests():
+            if t["name"] in module:
+                labels |= set(labels_of(t))
+        return [t["name"] for t in self.tests() if t["name"] not in module and t.get("command") and
+                (labels & set(labels_of(t)) or script_of(t, "tests/"))]
+
+
+def labels_of(test):
+    for p in test.get("properties", []):
+        if p["name"] == "LABELS":
+            return p["value"]
+    return []
+
+
+def script_of(test, folder):
+    """Whether the test runs a .py or .sh script of `folder` (a path from the root; tests/ names
+    the top-level test folder and the simulator's)."""
+    for arg in (test.get("command") or [])[:2]:
+        if arg.endswith((".py", ".sh")) and arg.startswith(os.path.join(ROOT, folder)):
+            return True
+    return False
+
+
+SCRIPT_TEXTS = {}  # a test script's path -> its text
+
+
+def starts_script(test, script):
+    """Whether the test runs a script of the tree that names `script` (scripts/NAME) as a whole
+    word: the test starts it."""
+    for arg in (test.get("command") or [])[:2]:
+        if arg.endswith((".py", ".sh")) and arg.startswith(ROOT + os.sep):
+            if arg not in SCRIPT_TEXTS:
+                try:
+                    with open(arg, encoding="utf-8", errors="replace") as f:
+                        SCRIPT_TEXTS[arg] = f.read()
+                except OSError:
+                    SCRIPT_TEXTS[arg] = ""
+            return re.search(r"(?<![\w.-])%s(?![\w.-])" % re.escape(script), SCRIPT_TEXTS[arg]) is not None
+    return False
 
 
 def run(cmd, cwd, timeout):
@@ -219,18 +420,20 @@ def ctest(b, names, jobs, timeout, stop=False):
     return rc == 0, failed or [str(rc)]
 
 
-BASELINE = {}  # targets -> names of their ctest tests that pass unchanged
+def build(b, targets, jobs):
+    """Builds the targets (every target when None); (status, output)."""
+    return run(["cmake", "--build", b.build, f"-j{jobs}"] + [a for t in (targets or []) for a in ("--target", t)],
+               ROOT, 3600)
+
+
+BASELINE = {}  # tests -> those of them that pass unchanged
 EXCLUDE = None  # names matching it are left out
 
 
-def baseline(b, targets, jobs, timeout):
-    key = tuple(targets)
+def baseline(b, names, jobs, timeout):
+    key = tuple(sorted(names))
     if key not in BASELINE:
-        rc, out = run(["cmake", "--build", b.build, f"-j{jobs}"] + [a for t in targets for a in ("--target", t)],
-                      ROOT, 3600)
-        if rc != 0:
-            sys.exit(f"the unchanged tree does not build: {out[-2000:]}")
-        names = [n for n in b.test_names(targets) if not (EXCLUDE and EXCLUDE.search(n))]
+        names = [n for n in names if not (EXCLUDE and EXCLUDE.search(n))]
         ok, failed = ctest(b, names, jobs, timeout) if names else (True, [])
         if not ok:
             print(f"# left out, failing unchanged: {' '.join(failed)}", flush=True)
@@ -238,26 +441,51 @@ def baseline(b, targets, jobs, timeout):
     return BASELINE[key]
 
 
-def try_mutant(b, path, lineno, new, targets, jobs, timeout):
-    names = baseline(b, targets, jobs, timeout)
-    if not names:
+def try_mutant(b, path, lineno, new, kind, folder, targets, jobs, timeout):
+    """(result, detail): caught by the module's tests, caught by the area's, survived, no tests or
+    invalid."""
+    module = b.module_tests(folder, targets, path)
+    area = b.area_tests(set(module))
+    module_ok = baseline(b, module, jobs, timeout)
+    area_ok = baseline(b, area, jobs, timeout)
+    if not module_ok and not area_ok:
         return "no tests", ""
     full = os.path.join(ROOT, path)
     original = open(full).read()
+    mode = os.stat(full).st_mode
     lines = original.split("\n")
     lines[lineno - 1] = new
     try:
         with open(full, "w") as f:
             f.write("\n".join(lines))
-        cmd = ["cmake", "--build", b.build, f"-j{jobs}"] + [a for t in targets for a in ("--target", t)]
-        rc, out = run(cmd, ROOT, 1800)
+        os.chmod(full, mode)
+        if kind == "sh":
+            rc, out = run(["bash", "-n", full], ROOT, 60)
+            if rc != 0:
+                return "invalid", out[-400:]
+        # The module's programs alone when its tests are programs only; every target otherwise
+        # (a script test starts the programs and loads the modules it finds).
+        scripts = any(script_of(t, folder) for t in b.tests() if t["name"] in module_ok) if folder else False
+        rc, out = build(b, None if scripts or not targets else targets, jobs)
         if rc != 0:
             return "invalid", out[-400:]
-        ok, failed = ctest(b, names, jobs, timeout, stop=True)
-        return ("survived", "") if ok else ("caught", " ".join(failed[:3]))
+        if module_ok:
+            ok, failed = ctest(b, module_ok, jobs, timeout, stop=True)
+            if not ok:
+                return "caught", " ".join(failed[:3])
+        if area_ok:
+            if not scripts and targets:
+                rc, out = build(b, None, jobs)
+                if rc != 0:
+                    return "invalid", out[-400:]
+            ok, failed = ctest(b, area_ok, jobs, timeout, stop=True)
+            if not ok:
+                return "caught by area", " ".join(failed[:3])
+        return "survived", ""
     finally:
         with open(full, "w") as f:
             f.write(original)
+        os.chmod(full, mode)
         os.utime(full, None)
 
 
@@ -299,19 +527,25 @@ def main():
     rng = random.Random(a.seed)
     rng.shuffle(pool)
     b = Build(os.path.abspath(a.build))
-    print(f"# base {a.base} head {head} seed {a.seed}: {len(pool)} candidate lines", flush=True)
+    kinds = {k: sum(1 for *_, kind in pool if kind == k) for k in ("c", "sh", "table")}
+    print(f"# base {a.base} head {head} seed {a.seed}: {len(pool)} candidate lines "
+          f"({kinds['c']} C/C++, {kinds['sh']} shell, {kinds['table']} table)", flush=True)
+    if not a.list:
+        # Every area's tests run on a built tree: the unchanged tree is built whole first.
+        rc, out = build(b, None, a.jobs)
+        if rc != 0:
+            sys.exit(f"the unchanged tree does not build: {out[-2000:]}")
     results = []
     earlier = {(r["file"], r["new"]): r for r in json.load(open(a.resume))} if a.resume else {}
-    for path, lineno, text in pool:
+    for path, lineno, text, kind in pool:
         if len([r for r in results if r["result"] != "invalid"]) >= a.count:
             break
-        muts = mutations(text)
-        targets = b.test_targets(path)
-        if not muts or not targets or sum(r["file"].startswith(path + ":") for r in results
-                                          if r["result"] != "invalid") >= PER_FILE:
+        muts = mutations(path, text, kind)
+        folder, targets = b.module_folder(path)
+        if not muts or sum(r["file"].startswith(path + ":") for r in results if r["result"] != "invalid") >= PER_FILE:
             continue
         name, new = rng.choice(muts)
-        r = {"file": f"{path}:{lineno}", "change": name, "old": text.strip(), "new": new.strip(),
+        r = {"file": f"{path}:{lineno}", "change": name, "old": text.strip(), "new": new.strip(), "kind": kind,
              "targets": targets}
         if a.list:
             r["result"], r["detail"] = "listed", ""
@@ -319,18 +553,19 @@ def main():
             r = earlier[(r["file"], r["new"])]
         else:
             t0 = time.time()
-            r["result"], r["detail"] = try_mutant(b, path, lineno, new, targets, a.jobs, a.timeout)
+            r["result"], r["detail"] = try_mutant(b, path, lineno, new, kind, folder, targets, a.jobs, a.timeout)
             r["seconds"] = round(time.time() - t0)
         results.append(r)
-        print(f"{r['result']:9} {r['file']} [{name}] {r['old']!r} -> {r['new']!r} ({' '.join(targets)}) "
+        print(f"{r['result']:14} {r['file']} [{name}] {r['old']!r} -> {r['new']!r} ({' '.join(targets) or '-'}) "
               f"{r['detail'] if r['result'] != 'invalid' else ''}", flush=True)
         if a.out:
             json.dump(results, open(a.out, "w"), indent=1)
-    valid = [r for r in results if r["result"] in ("caught", "survived")]
-    caught = sum(r["result"] == "caught" for r in valid)
+    valid = [r for r in results if r["result"] in ("caught", "caught by area", "survived")]
+    module = sum(r["result"] == "caught" for r in valid)
+    area = sum(r["result"] in ("caught", "caught by area") for r in valid)
     if valid:
-        print(f"# caught {caught} of {len(valid)} ({100 * caught // len(valid)}%)")
-
+        n = len(valid)
+        print(f"# module: caught {module} of {n} ({100 * module // n}%); area: caught {area} of {n} ({100 * area // n}%)")
 
 if __name__ == "__main__":
     sys.exit(main())

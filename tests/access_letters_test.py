@@ -7,8 +7,8 @@ one menu share one. A context menu template's outer popup is not shown (the kit 
 items), a menu bar's entries are. Menus the desktop puts together at run time are checked as
 shown: the list pane's background menu (its View popup, its own commands and a folder's
 background menu, 202 or one of BACKGROUND_MENUS), the menu bar and its View popup (the browser's
-commands and the list pane's view modes), and the menus a module composes of its strings
-(COMPOSED).
+commands and the list pane's view modes), the menus a module composes of its strings
+(COMPOSED), and the port rows' lists of terminal and line types, as the routines give them.
 
 A dialog's caption that a person reaches by a letter carries one: a label that names the field
 after it (a label, not a text of several lines, before an input control), a check box, a radio
@@ -16,8 +16,9 @@ button and a push button. No two captions of one dialog or page share a letter, 
 buttons the host puts around a page (a sheet's Apply, a wizard's Back and Next). A label laid out
 by the host (no rectangle, no grid place) ends with ':', so that it stands beside its one-line
 field. A label whose text the page sets at run time (SET_LABELS) keeps its letter in every text.
-The repeated captions of a form's rows ("No.:", "Delete") and captions of signs alone ("...")
-may go without a letter.
+The repeated captions of a form's rows ("No.:", "Delete") and buttons of signs alone ("...") may
+go without a letter; a label of signs ("+") before a field may not. A grid row's label ending with
+':' before column headings without letters names the first field after them.
 
 A planted table shows each fault found, and a clean one none.
 Usage: access_letters_test.py SOURCE_DIR
@@ -63,6 +64,8 @@ SET_LABELS = {
         (107, 216, (110, 111)), (108, 215, (120, 122)), (108, 217, (119, 121)), (109, 212, (112, 109)),
         (109, 213, (115, 106)), (110, 214, (113, 108)), (111, 209, (118, 103)), (111, 210, (117, 104)),
         (111, 211, (116, 105))],
+    # The trunk group's access number or tie-line name (plugins/bundledlg/page_general.cpp).
+    "plugins/bundledlg/res/frvbundledlg.res.tsv": [(204, 214, (103, 104))],
     # The parallel set wizard's number (plugins/parallelassist/parallelassist.cpp).
     "plugins/parallelassist/res/frvparallelassist.res.tsv": [(109, 210, (117,))],
 }
@@ -83,6 +86,7 @@ BACKGROUND_MENUS = {
     "plugins/barring/control/res/frvbarring.res.tsv": (181, 203),
     "plugins/localusers/res/frvlocalusers.res.tsv": (214,),
     "plugins/cheaproute/res/frvcheaproute.res.tsv": (206,),
+    "plugins/onhold/res/frvonhold.res.tsv": (181,),  # music on hold: the rows' menu is the background's
 }
 # Menus a module puts together of its strings at run time, each as (name, string ids as shown).
 COMPOSED = {
@@ -93,6 +97,38 @@ COMPOSED = {
         ("port rows", (259, 327, 316)), ("port rows > New", (262, 268, 265, 309)),
         ("port rows > Replenish", (262, 268)), ("port rows > Wizard", (322,))],
 }
+
+# Menus a module builds at run time of lists the service gives: the port rows' New and Replenish
+# menus list the terminal types a port offers (each list the routines give for a port, read from
+# their source) and the external-line types (every type of the enumeration), each type as the
+# module's string of a number plus the type.
+HARDWARE = "plugins/hardware/res/frvhardware.res.tsv"
+TERMINAL_TYPE_LISTS = ("config/routines/terminals/type_lists.cpp", "g_type_lists_cand")
+TERMINAL_TYPE_ITEMS, LINE_TYPE_ITEMS = 2000, 2100
+ENUM_TEXTS = "shell/tools/tables/enumtexts.tsv"
+
+
+def offered_type_lists(source):
+    """The menus of types the port rows' menu builds: ("terminal types", [types]) for each list
+    of the routines' candidate terminal types, ("line types", [types]) for the external lines."""
+    lists = []
+    path, name = TERMINAL_TYPE_LISTS
+    try:
+        with open(os.path.join(source, path), encoding="utf-8") as f:
+            code = f.read()
+    except OSError:
+        code = ""
+    for m in re.finditer(r"type_lists_fill\(\s*%s\s*,\s*\w+\s*,\s*\{([^}]*)\}\)" % name, code):
+        lists.append(("terminal types %s" % m.group(1).replace(" ", ""),
+                      [int(v) for v in m.group(1).split(",") if v.strip()], TERMINAL_TYPE_ITEMS))
+    try:
+        with open(os.path.join(source, ENUM_TEXTS), encoding="utf-8") as f:
+            lines = [row.split("\t") for row in f if row.startswith("Xltgtyp\t")]
+    except OSError:
+        lines = []
+    if lines:
+        lists.append(("line types", [int(row[1]) for row in lines], LINE_TYPE_ITEMS))
+    return lists
 
 
 def unescape(text):
@@ -185,13 +221,30 @@ def takes_letter(controls, i):
     if c["kind"] in ("CHECK", "RADIO", "BUTTON"):
         return True
     if c["kind"] == "STATIC" and "MULTILINE" not in c["flags"]:
-        return i + 1 < len(controls) and controls[i + 1]["kind"] in INPUTS
+        return field_of(controls, i) is not None
     return False
+
+
+def field_of(controls, i):
+    """The field the label at i names: the control after it, or, for a label of a grid's row that
+    ends with ':' and is followed by column headings (labels without ':'), the first field after
+    the headings, unless the first heading carries a letter of its own for it. None when it names
+    no field."""
+    if i + 1 < len(controls) and controls[i + 1]["kind"] in INPUTS:
+        return controls[i + 1]
+    if not controls[i]["texts"]["en"].rstrip().endswith(":") or i + 1 >= len(controls) or \
+            letter(controls[i + 1]["texts"]["en"]):
+        return None
+    j = i + 1
+    while j < len(controls) and controls[j]["kind"] == "STATIC" and "MULTILINE" not in controls[j]["flags"] and \
+            not controls[j]["texts"]["en"].rstrip().endswith(":"):
+        j += 1
+    return controls[j] if j > i + 1 and j < len(controls) and controls[j]["kind"] in INPUTS else None
 
 
 def beside(label, controls):
     """Whether the field `label` names is one line high (a label stands beside it)."""
-    field = controls[controls.index(label) + 1]
+    field = field_of(controls, controls.index(label))
     return field["kind"] in ONE_LINE and "MULTILINE" not in field["flags"]
 
 
@@ -226,7 +279,10 @@ def dialog_faults(table, number, dialog, lang, around):
             by_letter.setdefault(letter(c["texts"][lang]), []).append(shown(c["texts"][lang]))
     for c in takers:
         caption = c["texts"][lang]
-        if not letter(caption) and (shown(caption) in repeated or not any(ch.isalnum() for ch in caption)):
+        # A button of signs alone ("...") may go without; a label of signs ("+") names a field that
+        # a letter must reach all the same.
+        signs = not any(ch.isalnum() for ch in caption) and c["kind"] != "STATIC"
+        if not letter(caption) and (shown(caption) in repeated or signs):
             pass
         elif not letter(caption):
             faults.append("%s: %s: %s: '%s' has no access letter" % (c["where"], lang, name, shown(caption)))
@@ -287,6 +343,14 @@ def faults_of(source):
                 name, lang, number, s, shown(table.strings[s][lang]), shown(label["texts"][lang]),
                 letter(label["texts"][lang]).upper())
                 for lang in LANGS for s in strings if letter(table.strings[s][lang]) != letter(label["texts"][lang])]
+    table = tables.get(HARDWARE)
+    for where, types, base in offered_type_lists(source) if table else ():
+        missing = [t for t in types if base + t not in table.strings]
+        faults += ["%s: port rows > New: %s: type %d has no menu string %d" % (HARDWARE, where, t, base + t)
+                   for t in missing]
+        items = [{"where": HARDWARE, "texts": table.strings[base + t], "separator": False, "items": []}
+                 for t in types if t not in missing]
+        faults += [f for lang in LANGS for f in menu_faults("port rows > New > " + where, items, lang)]
     if browser:
         bar = [{"where": BROWSER, "texts": browser.strings[s], "separator": False, "items": []} for s in BROWSER_BAR]
         faults += [f for lang in LANGS for f in menu_faults("bar", bar, lang)]
@@ -312,6 +376,10 @@ class AccessLetters(unittest.TestCase):
             ("ITEM", "", "1", "1", "POPUP", "&New", "&Neu", "&Nouveau"),
             ("ITEM", "12", "1", "2", "", "Import...", "&Importieren...", "&Importer..."),
             ("STRING", "900", "", "", "", "Name: various", "&Name: verschieden", "&Nom : divers"),
+            # A port's terminal types: the second shares the first's letter in English, the third
+            # has no menu string.
+            ("STRING", "2013", "", "", "", "&Analogue", "&Analog", "&Analogique"),
+            ("STRING", "2015", "", "", "", "&Announcement", "&Durchsage", "A&nnonce"),
             ("MENU", "202"),
             ("ITEM", "", "202", "0", "POPUP", "Background", "Hintergrund", "Fond"),
             ("ITEM", "13", "202", "1", "", "&Create", "&Anlegen", "&Créer"),
@@ -326,6 +394,13 @@ class AccessLetters(unittest.TestCase):
             ("CONTROL", "107", "5", "STATIC", "", "Header", "Kopf", "Tête"),
             ("CONTROL", "108", "5", "STATIC", "", "&ID:", "&ID:", "&ID :", "", "row=0"),
             ("CONTROL", "109", "5", "EDIT", "", "", "", "", "", "row=0;col=1"),
+            # A grid row's label over column headings, and a label of signs between two fields.
+            ("CONTROL", "114", "5", "STATIC", "", "Number:", "&Nummer:", "N&uméro :", "", "row=1"),
+            ("CONTROL", "115", "5", "STATIC", "", "Country", "Land", "Pays", "", "row=1;col=1"),
+            ("CONTROL", "119", "5", "STATIC", "", "A&rea", "Or&t", "Ré&gion", "", "row=1;col=2"),
+            ("CONTROL", "116", "5", "EDIT", "", "", "", "", "", "row=2;col=1"),
+            ("CONTROL", "117", "5", "STATIC", "", "+", "+", "+", "", "row=2;col=2"),
+            ("CONTROL", "118", "5", "EDIT", "", "", "", "", "", "row=2;col=3"),
             ("DIALOG", "6", "", "", "", "Line Wizard", "Leitungs-Assistent", "Assistant de ligne"),
             ("CONTROL", "110", "6", "STATIC", "", "&Next number:", "&Zielnummer:", "&Numéro suivant :"),
             ("CONTROL", "111", "6", "EDIT"),
@@ -343,16 +418,20 @@ class AccessLetters(unittest.TestCase):
                                 "STRING\t19\t\t\t\t&Next >\t&Weiter >\t&Suivant >\n"),
                                (LIST_PANE, "STRING\t101\t\t\t\t&View\t&Ansicht\t&Affichage\nMENU\t212\n"
                                 "ITEM\t\t212\t0\tPOPUP\tList\tListe\tListe\n"
-                                "ITEM\t1\t212\t1\t\t&Print...\t&Drucken...\t&Imprimer...\n")):
+                                "ITEM\t1\t212\t1\t\t&Print...\t&Drucken...\t&Imprimer...\n"),
+                               (TERMINAL_TYPE_LISTS[0], "type_lists_fill(g_type_lists_cand, n, {13, 15, 37});\n")):
                 os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
                 with open(os.path.join(root, name), "w", encoding="utf-8") as f:
                     f.write(text)
             probe = os.path.join("plugins", "probe", "res", "probe.res.tsv")
             SET_LABELS[probe] = [(5, 100, (900,))]
+            global HARDWARE
+            hardware, HARDWARE = HARDWARE, probe  # the probe's strings as the port menu's items
             try:
                 faults = [f.split(": ", 1)[1] for f in faults_of(root)]
             finally:
                 del SET_LABELS[probe]
+                HARDWARE = hardware
         self.assertEqual(sorted(faults), sorted([
             "en: menu 1 > New: 'Import...' has no access letter",
             "de: menu 1: Alt+E on Explorer | Eigenschaften",
@@ -368,6 +447,13 @@ class AccessLetters(unittest.TestCase):
             "de: dialog 6 (Line Wizard): Alt+Z on < Zurück | Zielnummer:",
             "en: dialog 7 (Login): 'Cancel' has no access letter",
             "en: dialog 5: string 900 'Name: various' is set on 'Name:' without its letter N",
+            "en: dialog 5 (General): 'Number:' has no access letter",
+            "en: dialog 5 (General): '+' has no access letter",
+            "de: dialog 5 (General): '+' has no access letter",
+            "fr: dialog 5 (General): '+' has no access letter",
+            "de: dialog 5 (General): Alt+N on Name: | Nummer:",
+            "port rows > New: terminal types 13,15,37: type 37 has no menu string 2037",
+            "en: menu port rows > New > terminal types 13,15,37: Alt+A on Analogue | Announcement",
         ]))
 
 

@@ -241,7 +241,7 @@ HRESULT CTelvoOffline::BeginWriteGroup() {
   // An engine transaction of its own below the routines' scopes: each call's scope is a level
   // inside it (undone alone when the call fails), and only the group's commit is durable.
   dbv_client_t* client = offline_backend().get_dbinf_ptr(2);
-  const uint32_t status = client ? dbv__start_transaction(client) : DBV_NO_ANSWER;
+  const uint32_t status = client ? dbv__start_transaction(client) : static_cast<uint32_t>(DBV_NO_ANSWER);
   if (status != 0) return ReportRecstoreError("dbv__start_transaction", status);
   write_group_ = true;
   return S_OK;
@@ -251,7 +251,7 @@ HRESULT CTelvoOffline::EndWriteGroup() {
   if (!write_group_) return S_FALSE;
   write_group_ = false;
   dbv_client_t* client = offline_backend().get_dbinf_ptr(2);
-  const uint32_t status = client ? dbv__commit_transaction(client) : DBV_NO_ANSWER;
+  const uint32_t status = client ? dbv__commit_transaction(client) : static_cast<uint32_t>(DBV_NO_ANSWER);
   if (status == 0) return S_OK;
   if (client && status == DBV_NO_ANSWER) dbv__abort_transaction(client);
   return ReportRecstoreError("dbv__commit_transaction", status);

@@ -46,6 +46,9 @@ enum : int {
 };
 // The port type's name as a menu item, with its letter.
 constexpr int IDS_NEW_RADIO_PART_PORT = 309;
+// A terminal type's and an external-line type's name as a menu item, with its letter: the string
+// of this number plus the type.
+constexpr int IDS_TERMINAL_TYPE_ITEMS = 2000, IDS_LINE_TYPE_ITEMS = 2100;
 constexpr unsigned kMaxLineTypes = 16, kMaxTerminalTypes = 32;
 
 const Ferovan::MenuVerb kVerbs[] = {{"open", ID_OPEN_ROWS}, {"delete", ID_DELETE_ROWS}, {"properties", ID_PROPERTIES_ROWS}};
@@ -223,7 +226,10 @@ HRESULT CBaugruppenContextMenu::CollectTypes(bool terminals, std::vector<Candida
       FrvGetStringFromEgtyp(text, sizeof text, static_cast<vs_egtyp_t>(result[k]));
     else
       FrvGetStringFromXltgtyp(text, sizeof text, static_cast<vs_xltgtyp_t>(result[k]));
-    list.push_back({base + static_cast<unsigned>(k), result[k], text});
+    // The item with its letter where the table has one, else the type's name.
+    std::string item = ui::load_string(ui::ResourceRef{&module_resources()},
+                                       (terminals ? IDS_TERMINAL_TYPE_ITEMS : IDS_LINE_TYPE_ITEMS) + static_cast<int>(result[k]));
+    list.push_back({base + static_cast<unsigned>(k), result[k], item.empty() ? std::string(text) : item});
   }
   return S_OK;
 }

@@ -30,7 +30,12 @@ constexpr size_t kNameBytes = sizeof(vs_tlnname_t::tlnname);
 
 std::string text_of(int id) { return ui::load_string({&module_resources()}, id); }
 
-std::string key_path() { return std::string(reg::kRoot) + "\\Teilnehmerdialog"; }
+// Appended to a named string: gcc 12 warns of a false bound in operator+ on a temporary.
+std::string key_path() {
+  std::string path(reg::kRoot);
+  path += "\\Teilnehmerdialog";
+  return path;
+}
 
 std::string without_blanks(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());

@@ -162,7 +162,11 @@ std::string view_state_key(LPCITEMIDLIST list) {
   }
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return std::string(kViewStateKey) + "\\" + text;
+  // Appended to a named string: gcc 12 warns of a false bound in operator+ on a temporary.
+  std::string key(kViewStateKey);
+  key += '\\';
+  key += text;
+  return key;
 }
 
 platform::ui::IconRef icon_at_location(const std::string& file, int index, int size) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -405,6 +406,84 @@ TEST_F(Admin, OwnerIsInTheTableWhileOpenAndTheRecordStaysClosed) {
   recstore__dbm_close(dbm);
   EXPECT_EQ(s.win32proc, 0);
   EXPECT_EQ(s.opened, 0);
+}
+
+// The owner record in the management database's run files, written as `opened` by `process`
+// (as an older engine or a killed one leaves it).
+void set_owner_record(netdb::Task& dbm, int32_t process, int32_t opened) {
+  dbm_supported_db_image s{};
+  ASSERT_EQ(recstore__find_supported_db(dbm, 0), 0);
+  ASSERT_EQ(dbm.read_record(&s), 0);
+  s.win32proc = process;
+  s.opened = opened;
+  ASSERT_EQ(dbm.write_record(&s), 0);
+}
+
+// Whatever is made, written, moved or removed in a folder after the watch starts.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::vector<std::string>& folders) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const std::string& folder : folders)
+      if (inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE) >= 0) ++watched_;
+  }
+  ~FolderWatch() { ::close(fd_); }
+  int watched() const { return watched_; }
+  // The names changed so far, each once.
+  std::vector<std::string> changed() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        std::string name = event->len ? event->name : "";
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        p += sizeof(inotify_event) + event->len;
+      }
+    return names;
+  }
+
+ private:
+  int fd_;
+  int watched_ = 0;
+};
+
+// A close writes the owner record only where it does not hold the closed state, and saves the
+// management database exactly then: a record left holding an owner is closed in the run copy
+// and in the saved copy; a close that finds the record closed already writes nothing there.
+TEST_F(Admin, ACloseSavesTheManagementDatabaseExactlyWhenItWroteTheOwnerRecord) {
+  const std::string run = w_ + "/recstore/dbm/run/";
+  const std::string saved = w_ + "/db000001/dbm/";
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(close_engine(), 0u);
+  with_dbm([](netdb::Task& t) { set_owner_record(t, 999, 1); });
+
+  ASSERT_EQ(open_engine(w_), 0u);
+  ASSERT_EQ(close_engine(), 0u);
+  with_dbm([](netdb::Task& t) {
+    dbm_supported_db_image s{};
+    ASSERT_EQ(recstore__find_supported_db(t, 0), 0);
+    ASSERT_EQ(t.read_record(&s), 0);
+    EXPECT_EQ(s.win32proc, 0);
+    EXPECT_EQ(s.opened, 0);
+  });
+  for (const char* file : {"dbm.d01", "dbm.k01"})
+    EXPECT_TRUE(read_file(run + file) == read_file(saved + file)) << file << ": the closed owner was not saved";
+
+  // The record held an owner when the instance started, and is closed (and saved) before the
+  // close comes: the close has nothing to write and nothing to save.
+  with_dbm([](netdb::Task& t) { set_owner_record(t, 999, 1); });
+  ASSERT_EQ(open_engine(w_), 0u);
+  netdb::Task& dbm = recstore__dbm_task();
+  recstore__dbm_mark_in_use();
+  ASSERT_EQ(recstore__dbm_open(dbm), 0);
+  set_owner_record(dbm, 0, 0);
+  recstore__dbm_close(dbm);
+  ASSERT_EQ(recstore__dbm_release(), 0);
+  FolderWatch watch({run, saved});
+  ASSERT_EQ(watch.watched(), 2);
+  ASSERT_EQ(close_engine(), 0u);
+  EXPECT_EQ(watch.changed(), std::vector<std::string>{}) << "a close that committed nothing wrote there";
+  for (const char* file : {"dbm.d01", "dbm.k01"}) EXPECT_TRUE(read_file(run + file) == read_file(saved + file)) << file;
 }
 
 // What an open and close that change nothing leave on disk: the management database, its saved

@@ -1072,13 +1072,23 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
   });
   if (!has_default && window.find(ui::IDOK) && window.ctl(ui::IDOK).kind() == Kind::Button)
     static_cast<QPushButton*>(form.widgets.at(ui::IDOK))->setDefault(true);
-  // A label's mnemonic focuses the input control after it in tab order, as in a template.
+  // A label's mnemonic focuses the input control after it in tab order, as in a template; a grid
+  // row's label ("Number:") before column headings (labels without ':', the first without a
+  // mnemonic of its own) focuses the first field after the headings.
   const auto& ids = window.control_ids();
+  auto has_mnemonic = [](const Control& c) { return display_text(c.text).size() != QString::fromStdString(c.text).size(); };
+  auto heading = [&](size_t k) {
+    const Control& h = window.ctl(ids[k]);
+    return h.kind() == Kind::Static && !display_text(h.text).trimmed().endsWith(':');
+  };
   for (size_t i = 0; i + 1 < ids.size(); ++i) {
     const Control& c = window.ctl(ids[i]);
-    if (c.kind() == Kind::Static && is_input(window.ctl(ids[i + 1]).kind()) &&
-        display_text(c.text).size() != QString::fromStdString(c.text).size())
-      static_cast<QLabel*>(form.widgets.at(ids[i]))->setBuddy(label_target(form.widgets.at(ids[i + 1])));
+    if (c.kind() != Kind::Static || !has_mnemonic(c)) continue;
+    size_t field = i + 1;
+    if (display_text(c.text).trimmed().endsWith(':') && heading(field) && !has_mnemonic(window.ctl(ids[field])))
+      while (field < ids.size() && heading(field)) ++field;
+    if (field < ids.size() && is_input(window.ctl(ids[field]).kind()))
+      static_cast<QLabel*>(form.widgets.at(ids[i]))->setBuddy(label_target(form.widgets.at(ids[field])));
   }
   if (rects) {
     const QSize bu = base_units(root->font());

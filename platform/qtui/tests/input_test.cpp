@@ -350,6 +350,34 @@ TEST_F(QtUiInput, EveryCaptionGetsAnAccessLetterNoneTwice) {
   EXPECT_EQ(qobject_cast<QAbstractButton*>(form.widgets.at(2005))->text(), QStringLiteral("&Often and late"));
 }
 
+// A grid row's label ("Access call No.:") before column headings without letters focuses the
+// first field after the headings, as a label before its field does.
+TEST_F(QtUiInput, AGridRowsLabelFocusesTheFirstFieldAfterItsColumnHeadings) {
+  ui::Window w("Dialog");
+  w.add(3001, ui::Kind::Static, "Access call &No.:");
+  w.add(3002, ui::Kind::Static, "Country");
+  w.add(3003, ui::Kind::Static, "Location");
+  w.add(3004, ui::Kind::Edit);
+  w.add(3005, ui::Kind::Edit);
+  w.add(3006, ui::Kind::Static, "&Protocol:");
+  w.add(3007, ui::Kind::Edit);
+  w.add(ui::IDOK, ui::Kind::Button, "OK");
+  QWidget root;
+  qtui::Form form;
+  const qtui::ActionRunner run = [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(w, form);
+  };
+  form = qtui::build_form(w, nullptr, 0, &root, run, {});
+  root.show();
+  QApplication::setActiveWindow(&root);
+  QApplication::processEvents();
+  QTest::keyClick(&root, Qt::Key_P, Qt::AltModifier);
+  ASSERT_TRUE(form.widgets.at(3007)->hasFocus());
+  QTest::keyClick(&root, Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(form.widgets.at(3004)->hasFocus()) << "the field under the first heading";
+}
+
 // A grid of one row whose destinations are checked as the call-variant grid checks them: a text
 // cell, a combo box cell of two choices that takes a typed text, a masked cell of four digits and
 // a text cell; a text with "99" in it is no destination it can check, and is refused with a note.

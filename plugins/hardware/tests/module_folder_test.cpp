@@ -767,6 +767,13 @@ TEST_F(ModuleFolderTest, HeaderRowsGetTheCreationMenuOfTheirCommonCandidates) {
   EXPECT_EQ(offsets(*menu.at(1).submenu), (std::vector<unsigned>{96, 80}));
   EXPECT_EQ(offsets(*menu.at(2).submenu), (std::vector<unsigned>{1}));
   EXPECT_TRUE(menu.at(2).submenu->at(0).grayed) << "no line wizard installed";
+  // Each type is an item with its letter, as the module's table names it for menus.
+  const ui::Menu& created = *menu.at(0).submenu;
+  ASSERT_EQ(created.count(), 2u);
+  EXPECT_EQ(created.at(0).submenu->at(0).text, "&Analogue");
+  EXPECT_EQ(created.at(0).submenu->at(1).text, "&IP VudAre");
+  EXPECT_EQ(created.at(1).submenu->at(0).text, "S&0AS");
+  EXPECT_EQ(menu.at(1).submenu->at(0).submenu->at(0).text, "&Analogue") << "Replenish alike";
   // Port 1 alone also offers a fixed part.
   ui::Menu one;
   ASSERT_EQ(row_menu({find("Access 1")})->QueryContextMenu(one, 0, kFirst, 0x1FFF, 0), S_OK);

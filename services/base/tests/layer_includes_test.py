@@ -67,14 +67,20 @@ def search_path(entry):
 
 
 def forced_includes(entry):
-    """The files a compile command includes before its source (-include, -imacros), as given."""
+    """The files a compile command includes before its source, as given: -include and -imacros,
+    glued to the name or before it, and the long spellings both compilers take (--include=X,
+    --include X, --imacros=X, --imacros X)."""
     args = entry.get("arguments") or shlex.split(entry["command"])
     forced = []
     for i, arg in enumerate(args):
         for flag in ("-include", "-imacros"):
-            if arg == flag and i + 1 < len(args):
+            long_flag = "-" + flag
+            if arg in (flag, long_flag) and i + 1 < len(args):
                 forced.append(args[i + 1])
+            elif arg.startswith(long_flag + "="):
+                forced.append(arg[len(long_flag) + 1:])
             elif arg.startswith(flag) and len(arg) > len(flag) and not arg.startswith("-include-"):
+                # -include-pch and the like are other options.
                 forced.append(arg[len(flag):])
     return forced
 

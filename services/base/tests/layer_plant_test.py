@@ -150,6 +150,26 @@ class PlantedResolvedIncludes(unittest.TestCase):
         self.assertTrue(found[1].startswith("shell/framework/wrapped.cpp:forced: includes "), found)
         self.assertIn("floor plugins", found[1])
 
+    def test_every_spelling_of_a_forced_include_is_named_in_a_product_target(self):
+        # g++ and clang++ take the long spellings as well; each names the file forced in.
+        src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
+        header = src("shell/framework/include/ferovan/row_folder.h")
+        self.write(header)
+        spellings = ("-include {}", "-include{}", "--include={}", "--include {}", "-imacros {}", "-imacros{}",
+                     "--imacros={}", "--imacros {}")
+        for n, spelling in enumerate(spellings):
+            with self.subTest(spelling=spelling):
+                source = src(f"platform/ui/forced_{n}.cpp")
+                self.write(source)
+                entry = self.entry(source, output=f"platform/ui/CMakeFiles/platform_ui.dir/forced_{n}.cpp.o")
+                entry["command"] += " -include-pch other.pch " + spelling.format(header)
+                found = list(layer_includes_test.findings(self.root, self.floors, self.build, [entry]))
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith(f"platform/ui/forced_{n}.cpp:forced: includes {header} "
+                                                    "(shell/framework/include/ferovan/row_folder.h, floor framework"),
+                                found)
+                os.remove(source)
+
     def test_a_forced_include_up_in_a_unity_batch_is_named_at_its_targets_floor(self):
         src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
         self.write(src("shell/framework/include/ferovan/row_folder.h"))

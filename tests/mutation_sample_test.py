@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""scripts/mutation_sample.py's draw on a small repository of its own: which added lines it draws
+from (the product, the simulator, the scripts and the tables, never a test), that it leaves out a
+trace or log call and nothing else (a program's printed answer and its refusals are drawn), and
+which script tests count as a script's own.
+
+usage: mutation_sample_test.py <source dir>
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "."), "scripts"))
+import mutation_sample  # noqa: E402
+
+# The lines a commit adds, each with whether the draw may put a change on it.
+PRODUCT = [
+    ("  trace(\"port %d\", n);", False),
+    ("  qWarning(\"the module %s\",", False),  # one log call over two lines
+    ("           name);", False),
+    ("  qDebug() << \"rows\"", False),
+    ("           << rows;", False),
+    ("  CTraceScope scope(\"open\");", False),
+    ("  eventlog::log(EV_START, \"x\");", False),
+    ("  std::printf(\"%s\\n\", shown(*v).c_str());", True),  # reg get's value
+    ("  std::fprintf(stderr, \"reg: there is no key %s\\n\", argv[2]);", True),  # a refusal
+    ("  std::fprintf(stderr, \"zltbrowser: %s is not a class id\\n\", root);", True),
+    ("  log_on(session);", True),  # a call that merely holds a logging name
+    ("  page.log().append(text);", True),
+    ("  trace(\"x\") || fail();", True),  # more than a trace
+    ("  if (n > limit) return 1;", True),
+    ("  // a comment", False),
+    ("#include <cstdio>", False),
+]
+FILES = {
+    "platform/base/answer.cpp": True,
+    "tests/peers/telsim_extra.cpp": True,  # the simulator
+    "tests/peers/tests/telsim_extra_test.cpp": False,
+    "shell/browser/tests/extra_test.cpp": False,
+    "tests/extra_test.cpp": False,
+    "platform/base/fuzz/extra_fuzz.cpp": False,
+}
+
+
+class Draw(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = self.dir.name
+        self.saved = mutation_sample.ROOT
+        mutation_sample.ROOT = self.root
+        self.git("init", "-q")
+        self.git("-c", "user.name=t", "-c", "user.email=t@t", "commit", "-q", "--allow-empty", "-m", "base")
+
+    def tearDown(self):
+        mutation_sample.ROOT = self.saved
+        self.dir.cleanup()
+
+    def git(self, *args):
+        subprocess.run(["git", "-C", self.root, *args], check=True, capture_output=True)
+
+    def write(self, rel, text, mode=0o644):
+        path = os.path.join(self.root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        os.chmod(path, mode)
+        return path
+
+    def drawn(self):
+        self.git("add", "-A")
+        self.git("-c", "user.name=t", "-c", "user.email=t@t", "commit", "-q", "-m", "head")
+        return mutation_sample.added_lines("HEAD~1", "HEAD")
+
+    def test_the_draw_takes_every_product_line_but_a_trace_or_log_call(self):
+        for rel in FILES:
+            self.write(rel, "\n".join(text for text, _ in PRODUCT) + "\n")
+        self.write("scripts/tool", "#!/usr/bin/env bash\nset -e\nexit 3\n", 0o755)
+        self.write("scripts/notes.txt", "exit 3\n")
+        self.write("plugins/x/res/x.res.tsv", "STRING\t101\t\t\t\t&Open\t&Öffnen\t&Ouvrir\n")
+        drawn = self.drawn()
+        want = sorted((rel, n + 1) for rel, taken in FILES.items() if taken
+                      for n, (_, line_taken) in enumerate(PRODUCT) if line_taken)
+        self.assertEqual(sorted((p, n) for p, n, _, kind in drawn if kind == "c"), want)
+        self.assertEqual(sorted((p, n) for p, n, _, kind in drawn if kind != "c"),
+                         [("plugins/x/res/x.res.tsv", 1), ("scripts/tool", 2), ("scripts/tool", 3)])
+
+    def test_a_scripts_own_tests_are_those_that_start_it_by_its_path(self):
+        # The paths are put together, so that this file names no script of the tree itself.
+        s = "scripts" + "/"
+        test = self.write("tests/tool_test.sh", f"\"$ROOT/{s}run\" simulator\n{s}simulator.sh -h\n")
+        other = self.write("tests/other_test.py", f"print('{s}run_more')\n")
+        for script, started in ((s + "run", True), (s + "simulator.sh", True), (s + "simulator", False),
+                                (s + "common.sh", False)):
+            with self.subTest(script=script):
+                self.assertEqual(mutation_sample.starts_script({"command": ["bash", test]}, script), started)
+                self.assertFalse(mutation_sample.starts_script({"command": ["python3", other]}, script))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
