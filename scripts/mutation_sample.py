@@ -14,6 +14,8 @@ drawn. Both figures are printed: "module: caught a of b; area: caught c of b".
 
   scripts/mutation_sample.py --base c632760a --build build --seed 173 --count 40 [--list]
   scripts/mutation_sample.py --range c632760a..HEAD --seed today
+  scripts/mutation_sample.py --range c632760a..HEAD --seed today --shard 0/4 --build b0 --out s0.json
+  scripts/mutation_sample.py --seed today --combine s0.json s1.json s2.json s3.json
 
 --range A..B is --base A --head B. --seed today draws with the date of the run (YYYYMMDD, UTC), a
 seed nobody picks for a sample that suits them. --list only prints the draw. Results go to stdout,
@@ -505,7 +507,23 @@ def main():
     ap.add_argument("--exclude", default=None,
                     help="regular expression of tests to leave out (timed tests a loaded machine fails)")
     ap.add_argument("--resume", default=None, help="JSON results of an earlier run of the same draw to keep")
+    ap.add_argument("--shard", default=None,
+                    help="K/N: only the candidate lines K, K+N, K+2N... (from 0) and COUNT/N of them, so that N "
+                         "build trees share one draw")
+    ap.add_argument("--combine", nargs="+", default=None, metavar="JSON",
+                    help="print the figures of the results of several shards' --out files, run nothing")
     a = ap.parse_args()
+    if a.combine:
+        results = [r for f in a.combine for r in json.load(open(f))]
+        print_figures(results)
+        return 0
+    shard, shards = 0, 1
+    if a.shard:
+        m = re.fullmatch(r"(\d+)/(\d+)", a.shard)
+        if not m or int(m.group(1)) >= int(m.group(2)):
+            sys.exit(f"--shard takes K/N with K below N, not {a.shard!r}")
+        shard, shards = int(m.group(1)), int(m.group(2))
+        a.count = -(-a.count // shards)
 
     global EXCLUDE
     EXCLUDE = re.compile(a.exclude) if a.exclude else None
@@ -537,14 +555,17 @@ def main():
             sys.exit(f"the unchanged tree does not build: {out[-2000:]}")
     results = []
     earlier = {(r["file"], r["new"]): r for r in json.load(open(a.resume))} if a.resume else {}
-    for path, lineno, text, kind in pool:
+    for index, (path, lineno, text, kind) in enumerate(pool):
         if len([r for r in results if r["result"] != "invalid"]) >= a.count:
             break
+        if index % shards != shard:
+            continue
         muts = mutations(path, text, kind)
         folder, targets = b.module_folder(path)
         if not muts or sum(r["file"].startswith(path + ":") for r in results if r["result"] != "invalid") >= PER_FILE:
             continue
-        name, new = rng.choice(muts)
+        # Each line's change is drawn from the seed and the line alone, so that shards draw alike.
+        name, new = random.Random(f"{a.seed}:{path}:{lineno}").choice(muts)
         r = {"file": f"{path}:{lineno}", "change": name, "old": text.strip(), "new": new.strip(), "kind": kind,
              "targets": targets}
         if a.list:
@@ -560,6 +581,10 @@ def main():
               f"{r['detail'] if r['result'] != 'invalid' else ''}", flush=True)
         if a.out:
             json.dump(results, open(a.out, "w"), indent=1)
+    print_figures(results)
+
+
+def print_figures(results):
     valid = [r for r in results if r["result"] in ("caught", "caught by area", "survived")]
     module = sum(r["result"] == "caught" for r in valid)
     area = sum(r["result"] in ("caught", "caught by area") for r in valid)
