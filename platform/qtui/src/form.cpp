@@ -306,6 +306,9 @@ QWidget* make_combo(const Control& c, QWidget* parent, const Acts& act) {
   auto* b = new QComboBox(parent);
   b->setEditable(c.kind() == Kind::ComboBox);
   b->setInsertPolicy(QComboBox::NoInsert);  // the list is the control's: Enter adds no entry
+  // No inline completion: the field holds what was typed, and Enter in it, its text selected as
+  // Tab leaves it, presses the window's default button (Qt's completer would take that Enter).
+  if (b->isEditable()) b->setCompleter(nullptr);
   const int id = c.id();
   QObject::connect(b, &QComboBox::activated, b, [id, act](int index) {
     act([id, index](ui::Window& w) { w.select(id, index); })();

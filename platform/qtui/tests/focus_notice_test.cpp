@@ -8,6 +8,7 @@
 #include <QStyleOptionButton>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -387,6 +388,62 @@ TEST(FocusNoticesLayout, AListShownBeforeTheLayoutStandsUnderItsEdit) {
   ASSERT_TRUE(form.popups.count(2002));
   EXPECT_EQ(form.popups.at(2002)->geometry().topLeft(), edit->mapTo(&root, QPoint(0, edit->height())));
   EXPECT_GE(form.popups.at(2002)->geometry().left(), form.widgets.at(2001)->geometry().right());
+}
+
+// Enter in an editable combo box whose text is one of its entries, entered by Tab (its text
+// selected) or its text typed, presses the window's default button: the field has no inline
+// completion of its own that takes the Enter (a wizard's Next by keys was lost so).
+TEST(FocusNoticesEnter, EnterInAComboBoxPressesTheDefaultButton) {
+  qtui::testing::start_offscreen_application("platform_qtui_tests");
+  Log log;
+  Dialog dialog(log);
+  dialog.add(2101, ui::Kind::Edit);
+  ui::Control& combo = dialog.add(2102, ui::Kind::ComboBox);
+  for (const char* entry : {"10", "11", "20"}) combo.add_string(entry);
+  combo.text = "10";
+  QDialog window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* root = new QWidget(&window);
+  layout->addWidget(root);
+  auto* next = new QPushButton(QStringLiteral("Weiter"), &window);
+  next->setDefault(true);
+  layout->addWidget(next);
+  int pressed = 0;
+  QObject::connect(next, &QPushButton::clicked, [&] { ++pressed; });
+  qtui::Form form = qtui::build_form(dialog, nullptr, 0, root, [&](const std::function<void()>& f) {
+    f();
+    qtui::sync_form(dialog, form);
+  });
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* box = qobject_cast<QComboBox*>(form.widgets.at(2102));
+  ASSERT_TRUE(box && box->lineEdit());
+  struct Way {
+    const char* what;
+    const char* typed;
+  };
+  for (const Way& way : {Way{"entered by Tab", ""}, Way{"the first digit of an entry typed", "1"}}) {
+    SCOPED_TRACE(way.what);
+    // The page sets its text as it is shown again (a wizard's page on its set-active).
+    dialog.set_text(2102, "11");
+    qtui::sync_form(dialog, form);
+    dialog.set_text(2102, "10");
+    qtui::sync_form(dialog, form);
+    form.widgets.at(2101)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus());
+    if (*way.typed) QTest::keyClicks(box, QString::fromLatin1(way.typed));
+    const std::string shown = box->currentText().toStdString();
+    const int before = pressed;
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(pressed, before + 1);
+    // The field holds what the dialog has: what was typed, nothing completed beside it.
+    EXPECT_EQ(shown, dialog.text(2102));
+  }
 }
 
 }  // namespace
