@@ -10,7 +10,6 @@
 //     --smoke    a quick check that it still runs (100 held, short rounds, no bound)
 //     --seconds  the length of one measurement (default 0.5)
 //     --rounds   measurements of each level (default 5)
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,61 +18,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "http_client.h"
-#include "web/program.h"
+#include "web_served.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // The program on a new database, served from a thread of its own.
-struct Served {
-  std::string root;
-  web::Options options;
-  httpkit::Scheduler scheduler;
-  std::unique_ptr<web::Program> program;
-  std::thread thread;
-  int stop[2] = {-1, -1};
-  unsigned port = 0;
-
-  Served() {
-    std::string tmpl = (fs::temp_directory_path() / "web-held-bench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
-    root = tmpl;
-    options.dbpath = root + "/db/";
-    options.webroot = root + "/web";
-    fs::create_directories(root + "/web/css");
-    std::ofstream(root + "/web/css/bench.css") << std::string(4096, ' ') << "body { margin: 0 }\n";
-    program = std::make_unique<web::Program>(options, scheduler, web::ProgramSeams{});
+struct Served : WebServed {
+  Served() : WebServed("web_held_bench") {
     httpkit::ServerSettings settings;
     settings.port = 0;
     settings.connection_timeout_s = 3600;  // the held connections stay for the whole run
-    std::string message;
-    const int bound = program->open(settings, &message);
-    if (bound <= 0) throw std::runtime_error("cannot serve: " + message);
-    port = static_cast<unsigned>(bound);
-    if (::pipe(stop) != 0) throw std::runtime_error("no pipe");
-    thread = std::thread([this] { program->server().run({stop[0]}); });
-  }
-  ~Served() {
-    if (thread.joinable()) {
-      if (::write(stop[1], "x", 1) != 1) std::perror("web_held_bench: stop");
-      thread.join();
-    }
-    ::close(stop[0]);
-    ::close(stop[1]);
-    program.reset();
-    fs::remove_all(root);
+    serve(settings);
   }
 };
 
@@ -92,13 +55,6 @@ int answered_connection(unsigned port, const std::string& target) {
     throw std::runtime_error("a held connection got no answer");
   }
   return fd;
-}
-
-double process_cpu_seconds() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 struct Figure {

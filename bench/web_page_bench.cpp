@@ -11,7 +11,6 @@
 //     --trace-one  requests <path> once between two marker lines on stderr ("-- begin" and
 //                  "-- end"), for counting what one request does under strace, and ends
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,11 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "bench_args.h"
 #include "dbv/recaccess.h"
@@ -38,6 +35,7 @@
 #include "kfgr/web_later.h"
 #include "web/bootstrap.h"
 #include "web/program.h"
+#include "web_served.h"
 
 namespace {
 
@@ -46,27 +44,11 @@ namespace fs = std::filesystem;
 bool g_smoke = false;
 
 // The program on a new database with its administrator, served from a thread of its own.
-struct Served {
-  std::string root;
-  web::Options options;
-  httpkit::Scheduler scheduler;
-  std::unique_ptr<web::Program> program;
-  std::thread thread;
-  int stop[2] = {-1, -1};
-  unsigned port = 0;
+struct Served : WebServed {
   std::string cookie;
   uint32_t admin = 0, terminal = 0;
 
-  Served() {
-    std::string tmpl = (fs::temp_directory_path() / "web-page-bench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
-    root = tmpl;
-    options.dbpath = root + "/db/";
-    options.webroot = root + "/web";
-    fs::create_directories(root + "/web/css");
-    // A style sheet of the size of the pages' own.
-    std::ofstream(root + "/web/css/bench.css") << std::string(4096, ' ') << "body { margin: 0 }\n";
-    program = std::make_unique<web::Program>(options, scheduler, web::ProgramSeams{});
+  Served() : WebServed("web_page_bench") {
     std::string password, message;
     if (web::bootstrap_administrator(program->database(), "admin", "S3cret-pw", &password, &message) !=
         web::BootstrapResult::kCreated)
@@ -93,21 +75,7 @@ struct Served {
 
     httpkit::ServerSettings settings;
     settings.port = 0;
-    const int bound = program->open(settings, &message);
-    if (bound <= 0) throw std::runtime_error("cannot serve: " + message);
-    port = static_cast<unsigned>(bound);
-    if (::pipe(stop) != 0) throw std::runtime_error("no pipe");
-    thread = std::thread([this] { program->server().run({stop[0]}); });
-  }
-  ~Served() {
-    if (thread.joinable()) {
-      if (::write(stop[1], "x", 1) != 1) std::perror("web_page_bench: stop");
-      thread.join();
-    }
-    ::close(stop[0]);
-    ::close(stop[1]);
-    program.reset();
-    fs::remove_all(root);
+    serve(settings);
   }
 
   // The administrator's phone book: 1,000 entries, within raised limits of his group and the
@@ -179,13 +147,6 @@ void guarded(benchmark::State& state, F body) {
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
-}
-
-double process_cpu_seconds() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // The CPU time of the whole process (client, server and the request's thread) per request, in
