@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "book_calls.h"
 #include "netdb/netdb.h"
 #include "offline_fixture.h"
 
@@ -278,15 +279,6 @@ TEST_F(OfflineSession, AFolderOfAnotherUserOnTheWayIsRefusedAndNothingIsMade) {
 namespace telvo_test {
 namespace {
 
-vs_tbeinfo_t book_entry(const char* name, const char* number) {
-  vs_tbeinfo_t e{};
-  e.tbemask = 0x000E;
-  e.tbetype = VS_TBETYPE_OTHER;
-  std::memcpy(e.tbename.tbename, name, std::strlen(name));
-  std::memcpy(e.tbedialnr.tbedialnr, number, std::strlen(number));
-  return e;
-}
-
 // A write group: its calls' writes in one durable commit at its end, a refused call undone alone,
 // and what a session ended inside a group had answered as done kept.
 TEST_F(OfflineTest, AWriteGroupKeepsItsCallsByOneCommitAndARefusedCallAlone) {
@@ -296,28 +288,8 @@ TEST_F(OfflineTest, AWriteGroupKeepsItsCallsByOneCommitAndARefusedCallAlone) {
   EXPECT_EQ(group->BeginWriteGroup(), E_FAIL) << "no session";
   EXPECT_EQ(group->EndWriteGroup(), S_FALSE);
   ASSERT_EQ(session->OpenSession2(nullptr), S_OK);
-  const auto add = [&](const char* name, const char* number) {
-    vs_tbeinfo_t e = book_entry(name, number);
-    vs_bool_t* done = nullptr;
-    const HRESULT hr = session->tbeinfo_add(&e, &done);
-    CoTaskMemFree(done);
-    return hr;
-  };
-  const auto held = [&](const char* name) {
-    vs_tbesearchbyname_arg_t arg{};
-    arg.tberetmask = 0x16FF;
-    arg.tbecount = 1;
-    arg.tbedir = VS_DIR_FORWARD;
-    arg.tbemask = 0x004F;
-    arg.tbetype = VS_TBETYPE_ALL;
-    arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
-    std::memcpy(arg.tbename.tbename, name, std::strlen(name));
-    vs_tbenamelist_t* list = nullptr;
-    if (session->tbesearchbyname(&arg, &list) != S_OK || !list) return false;
-    const bool found = list->tbenamelistcount > 0 && std::strcmp(list->tbeinfo[0].tbename.tbename, name) == 0;
-    CoTaskMemFree(list);
-    return found;
-  };
+  const auto add = [&](const char* name, const char* number) { return add_book_entry(session.get(), name, number); };
+  const auto held = [&](const char* name) { return book_holds(session.get(), name); };
   ASSERT_EQ(group->BeginWriteGroup(), S_OK);
   EXPECT_EQ(group->BeginWriteGroup(), E_UNEXPECTED);
   const uint64_t commits = netdb::commits_made();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "book_calls.h"
 #include "netdb/netdb.h"
 #include "offline_fixture.h"
 
@@ -58,39 +59,6 @@ struct Arbitrary<telvo_test::Step> {
 namespace telvo_test {
 namespace {
 
-vs_tbeinfo_t entry(const std::string& name, const std::string& number) {
-  vs_tbeinfo_t e{};
-  e.tbemask = 0x000E;
-  e.tbetype = VS_TBETYPE_OTHER;
-  std::memcpy(e.tbename.tbename, name.data(), name.size());
-  std::memcpy(e.tbedialnr.tbedialnr, number.data(), number.size());
-  return e;
-}
-
-HRESULT add(ITelvo10* session, const std::string& name, const std::string& number) {
-  vs_tbeinfo_t e = entry(name, number);
-  vs_bool_t* done = nullptr;
-  const HRESULT hr = session->tbeinfo_add(&e, &done);
-  CoTaskMemFree(done);
-  return hr;
-}
-
-bool held(ITelvo10* session, const std::string& name) {
-  vs_tbesearchbyname_arg_t arg{};
-  arg.tberetmask = 0x16FF;
-  arg.tbecount = 1;
-  arg.tbedir = VS_DIR_FORWARD;
-  arg.tbemask = 0x004F;
-  arg.tbetype = VS_TBETYPE_ALL;
-  arg.tbekwgrp = static_cast<vs_kwgrp_t>(255);
-  std::memcpy(arg.tbename.tbename, name.data(), name.size());
-  vs_tbenamelist_t* list = nullptr;
-  if (session->tbesearchbyname(&arg, &list) != S_OK || !list) return false;
-  const bool found = list->tbenamelistcount > 0 && name == list->tbeinfo[0].tbename.tbename;
-  CoTaskMemFree(list);
-  return found;
-}
-
 // The promise's own account: which entries are there now (durable or inside the open group) and
 // which would outlast the process.
 struct Model {
@@ -128,7 +96,7 @@ void run_steps(ITelvo10* session, ITelvoWriteGroup* group, const std::vector<Ste
         m.all.insert(name);
         const bool free = !m.live.count(s.number);
         if (s.kind == Step::kAddFailing) recstore__write_faults_for_tests(1, 1);
-        const HRESULT hr = add(session, name, number);
+        const HRESULT hr = add_book_entry(session, name, number);
         recstore__write_faults_off_for_tests();
         const bool done = free && s.kind == Step::kAdd;
         if (SUCCEEDED(hr) != done)
@@ -173,7 +141,7 @@ void run_steps(ITelvo10* session, ITelvoWriteGroup* group, const std::vector<Ste
     }
     for (const std::string& name : m.all) {
       const bool expected = m.durable.count(name) || m.pending.count(name);
-      if (held(session, name) != expected) breach(i, name + (expected ? " is not seen" : " is seen"));
+      if (book_holds(session, name) != expected) breach(i, name + (expected ? " is not seen" : " is seen"));
     }
   }
   std::fflush(out);
@@ -257,7 +225,7 @@ TEST_F(WriteGroupProperty, AFinishedGroupIsAllThereAndARefusedWriteOrADeadGroupN
     const std::set<std::string> kept = m.after_reopen();
     std::string wrong;
     for (const std::string& name : m.all)
-      if (held(session.get(), name) != (kept.count(name) > 0))
+      if (book_holds(session.get(), name) != (kept.count(name) > 0))
         wrong += name + (kept.count(name) ? " lost; " : " kept though never finished; ");
     RC_ASSERT(session->CloseSession() == S_OK);
     if (!wrong.empty()) RC_FAIL(wrong);
