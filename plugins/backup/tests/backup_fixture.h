@@ -4,10 +4,13 @@
 // an offline system whose database object is a FakeTelvoDatabase.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +38,17 @@ inline TelvoAnswers answers_of(int version) {
   a.chain = version < 10 ? version : 10;
   a.later = version > 10 ? version : 0;
   return a;
+}
+
+// The names in `folder` but "." and ".." (none when it cannot be read).
+inline std::set<std::string> entries_of(const std::string& folder) {
+  std::set<std::string> out;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.insert(e->d_name);
+    ::closedir(d);
+  }
+  return out;
 }
 
 // The text of a backup.ini naming `label`.

@@ -2,7 +2,6 @@
 // rows, the item menu (copy out, delete, module restore), the backup wizard online and offline,
 // the activation wizard and the upload wizard.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -43,16 +42,6 @@ namespace com = platform::com;
 namespace shell = platform::shell;
 using frvbackup::MakeBackupFileName;
 using frvbackup::MakeIvmFileName;
-
-std::set<std::string> entries_of(const std::string& folder) {
-  std::set<std::string> out;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (const dirent* e = ::readdir(d))
-      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.insert(e->d_name);
-    ::closedir(d);
-  }
-  return out;
-}
 
 // Names of the archives: characters a PC file system refuses or reads as a path become
 // underscores; names that would be the folder itself or its parent are refused.

@@ -3,7 +3,6 @@
 // folder that cannot be made), the run failed and nothing half written; and the archive written
 // a piece at a time either whole or not at all, whatever piece a failure meets.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,16 +31,6 @@ namespace backup_test {
 namespace {
 
 namespace com = platform::com;
-
-std::set<std::string> files_in(const std::string& folder) {
-  std::set<std::string> out;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (const dirent* e = ::readdir(d))
-      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.insert(e->d_name);
-    ::closedir(d);
-  }
-  return out;
-}
 
 class FailedExportTest : public BackupTest {
  protected:
@@ -91,12 +80,12 @@ TEST_F(FailedExportTest, EachFailureNamesItsReasonAndLeavesNothing) {
     const std::string full = frvtools::testing::full_disk("disk");
     ASSERT_FALSE(full.empty());
     EXPECT_EQ(run(full + "/x.qyb", cannot(full + "/x.qyb", "the disk is full")), com::E_FAIL);
-    EXPECT_EQ(files_in(full), (std::set<std::string>{"filler"}));
+    EXPECT_EQ(entries_of(full), (std::set<std::string>{"filler"}));
     // A read-only drive refuses everyone, the administrator too.
     const std::string read_only = frvtools::testing::read_only_disk("read-only");
     ASSERT_FALSE(read_only.empty());
     EXPECT_EQ(run(read_only + "/x.qyb", cannot(read_only + "/x.qyb", "the drive is read-only")), com::E_FAIL);
-    EXPECT_EQ(files_in(read_only), std::set<std::string>{});
+    EXPECT_EQ(entries_of(read_only), std::set<std::string>{});
     const std::string work = frvtools::testing::full_disk("work", 3);  // room for the work folder, not its data
     ASSERT_FALSE(work.empty());
     ::setenv("TMPDIR", work.c_str(), 1);
@@ -104,7 +93,7 @@ TEST_F(FailedExportTest, EachFailureNamesItsReasonAndLeavesNothing) {
     EXPECT_EQ(run(file, "The export's work folder cannot be made: the disk is full."), com::E_FAIL);
     ::unsetenv("TMPDIR");
     EXPECT_FALSE(::access(file.c_str(), F_OK) == 0);
-    EXPECT_EQ(files_in(work), (std::set<std::string>{"filler"}));  // the work folder went
+    EXPECT_EQ(entries_of(work), (std::set<std::string>{"filler"}));  // the work folder went
     return;
   }
   struct Row {
@@ -128,9 +117,9 @@ TEST_F(FailedExportTest, EachFailureNamesItsReasonAndLeavesNothing) {
     rows.push_back({"a read-only folder", read_only, read_only + "/x.qyb", "writing there is not allowed (read-only)"});
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    const std::set<std::string> before = files_in(r.folder);
+    const std::set<std::string> before = entries_of(r.folder);
     EXPECT_EQ(run(r.file, cannot(r.file, r.reason)), com::E_FAIL);
-    EXPECT_EQ(files_in(r.folder), before);
+    EXPECT_EQ(entries_of(r.folder), before);
   }
   // In a German window the words are German, the reason's too.
   ui::set_language(ui::Lang::De);
@@ -208,7 +197,7 @@ RC_GTEST_PROP(ExportPieces, EndsWholeOrLeavesNothingAndSaysWhy, ()) {
     RC_ASSERT(error == EFBIG);  // why, for the words
     RC_ASSERT(content(target) == before);
   }
-  RC_ASSERT(files_in(dir + "/out") == (existing || fits ? std::set<std::string>{"x.qyb"} : std::set<std::string>{}));
+  RC_ASSERT(entries_of(dir + "/out") == (existing || fits ? std::set<std::string>{"x.qyb"} : std::set<std::string>{}));
   platform::remove_tree(dir);
 }
 
