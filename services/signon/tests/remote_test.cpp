@@ -46,6 +46,18 @@ namespace {
 using namespace signon;
 using platform::com::ComPtr;
 
+// Connection 1 (login 1) to the system of release 6.2 at 127.0.0.1:`port`.
+ConnectionDescriptor descriptor(uint16_t port) {
+  ConnectionDescriptor d{};
+  d.dwConnectionType = 1;
+  d.dwIpAddress = 0x7F000001;
+  d.dwReleaseMajor = 6;
+  d.dwReleaseMinor = 2;
+  d.dwID = d.dwLoginID = 1;
+  d.dwPort = port;
+  return d;
+}
+
 class RemoteTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,16 +116,6 @@ class RemoteTest : public ::testing::Test {
       if (all || std::chrono::steady_clock::now() >= until) return all;
       std::this_thread::yield();
     }
-  }
-  static ConnectionDescriptor descriptor(uint16_t port) {
-    ConnectionDescriptor d{};
-    d.dwConnectionType = 1;
-    d.dwIpAddress = 0x7F000001;
-    d.dwReleaseMajor = 6;
-    d.dwReleaseMinor = 2;
-    d.dwID = d.dwLoginID = 1;
-    d.dwPort = port;
-    return d;
   }
 
   std::string runtime_;
@@ -617,13 +619,7 @@ void LogOnAndReport(int to_parent, uint16_t port, bool logout) {
   HRESULT hr = E_FAIL;
   ComPtr<IConnectionManager3> manager;
   CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void());
-  ConnectionDescriptor d{};
-  d.dwConnectionType = 1;
-  d.dwIpAddress = 0x7F000001;
-  d.dwReleaseMajor = 6;
-  d.dwReleaseMinor = 2;
-  d.dwID = d.dwLoginID = 1;
-  d.dwPort = port;
+  ConnectionDescriptor d = descriptor(port);
   ComPtr<IUnknown> unknown;
   if (manager) manager->GetConnection3(&d, unknown.put());
   auto c = unknown.as<IConnection4>();
@@ -1214,13 +1210,7 @@ TEST(RemoteWithoutRuntimeDir, TheLogonToTheSimulatorUsesTheUsersOwnFolderOrNames
     const auto log_on = [&](std::string* why) {
       ComPtr<IConnectionManager3> manager;
       if (CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()) != S_OK) return E_FAIL;
-      ConnectionDescriptor d{};
-      d.dwConnectionType = 1;
-      d.dwIpAddress = 0x7F000001;
-      d.dwReleaseMajor = 6;
-      d.dwReleaseMinor = 2;
-      d.dwID = d.dwLoginID = 1;
-      d.dwPort = simulator.login();
+      ConnectionDescriptor d = descriptor(simulator.login());
       ComPtr<IUnknown> unknown;
       HRESULT hr = manager->GetConnection3(&d, unknown.put());
       auto c = unknown.as<IConnection4>();
