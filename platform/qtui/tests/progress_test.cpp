@@ -31,6 +31,43 @@ namespace {
 
 using namespace platform;
 
+// What a wait's job holds for: set on the GUI thread once the test's part in the wait is done,
+// waited for by the job on its own thread (at most 20 s, so that a test that never sets it ends).
+class Signal {
+ public:
+  void set() {
+    std::lock_guard<std::mutex> hold(lock_);
+    set_ = true;
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, std::chrono::seconds(20), [&] { return set_; });
+  }
+  bool is_set() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return set_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool set_ = false;
+};
+
+// A dialog shown with the focus in its field, counting how often it was rejected (an Escape in the
+// field rejects it).
+struct FocusedDialog {
+  FocusedDialog() {
+    dialog.show();
+    field.setFocus();
+    QObject::connect(&dialog, &QDialog::rejected, [this] { ++rejected; });
+  }
+  QDialog dialog;
+  QLineEdit field{&dialog};
+  int rejected = 0;
+};
+
 class ProgressWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { qtui::testing::start_offscreen_application("platform_qtui_tests"); }
@@ -128,9 +165,7 @@ TEST_F(ProgressWindowTest, WithoutCancelTheWindowRefusesToCloseAndShowsAMovingBa
 // the box says what it was given and its Cancel ends the job through `cancel`.
 TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEndsTheWait) {
   qtui::set_system_wait_box_delay(std::chrono::milliseconds(0));
-  std::mutex lock;
-  std::condition_variable changed;
-  bool released = false;
+  Signal released;
   bool job_off_gui = false, menu_opened = false, command_during_wait = false, cancels = false;
   bool chosen = false, closed_when_chosen = false;
   std::string box_text;
@@ -173,14 +208,11 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
   qtui::wait_for_system(
       [&] {
         job_off_gui = QThread::currentThread() != qApp->thread();
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait_for(hold, std::chrono::seconds(20), [&] { return released; });
+        released.wait();
       },
       [&] {
         cancels = true;
-        std::lock_guard<std::mutex> hold(lock);
-        released = true;
-        changed.notify_all();
+        released.set();
       },
       [] { return qtui::SystemWaitBox{"zltbrowser", "The telephone system is not answering."}; });
   poll.stop();
@@ -192,7 +224,7 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
   EXPECT_EQ(box_text, "The telephone system is not answering.");
   EXPECT_TRUE(cancels);
   EXPECT_FALSE(other_clicked) << "input outside the menus and the box is refused during the wait";
-  EXPECT_TRUE(released) << "Cancel ended the wait, not its guard";
+  EXPECT_TRUE(released.is_set()) << "Cancel ended the wait, not its guard";
   EXPECT_FALSE(qtui::system_wait_running());
   QApplication::processEvents();
   QApplication::processEvents();
@@ -205,9 +237,8 @@ TEST_F(ProgressWindowTest, AWaitForASystemLeavesTheWindowTurningAndItsCancelEnds
 // active, and the wait then ends at the job's own bound, Cancel not pressed).
 TEST_F(ProgressWindowTest, EnterPressesTheWaitingBoxsOnlyButton) {
   qtui::set_system_wait_box_delay(std::chrono::milliseconds(0));
-  std::mutex lock;
-  std::condition_variable changed;
-  bool released = false, cancels = false, in_box = false, pressed = false;
+  Signal released;
+  bool cancels = false, in_box = false, pressed = false;
   QTimer poll;  // plays the person: sees the box have the keys and presses Enter
   QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -221,21 +252,16 @@ TEST_F(ProgressWindowTest, EnterPressesTheWaitingBoxsOnlyButton) {
   });
   poll.start(5);
   qtui::wait_for_system(
-      [&] {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait_for(hold, std::chrono::seconds(20), [&] { return released; });
-      },
+      [&] { released.wait(); },
       [&] {
         cancels = true;
-        std::lock_guard<std::mutex> hold(lock);
-        released = true;
-        changed.notify_all();
+        released.set();
       },
       [] { return qtui::SystemWaitBox{"zltbrowser", "The telephone system is not answering."}; });
   poll.stop();
   EXPECT_TRUE(in_box) << "the box has the keys";
   EXPECT_TRUE(cancels) << "Enter pressed Cancel";
-  EXPECT_TRUE(released);
+  EXPECT_TRUE(released.is_set());
 }
 
 // A person's Cancel during a wait is not lost: Escape pressed in a dialog and a click on a
@@ -243,12 +269,7 @@ TEST_F(ProgressWindowTest, EnterPressesTheWaitingBoxsOnlyButton) {
 // window once, after the wait; a click on another button stays refused.
 TEST_F(ProgressWindowTest, ACancelPressedDuringAWaitComesToItsWindowAfterIt) {
   qtui::set_system_wait_box_delay(std::chrono::seconds(60));  // no box: the job ends first
-  QDialog dialog;
-  QLineEdit field(&dialog);
-  dialog.show();
-  field.setFocus();
-  int rejected = 0;
-  QObject::connect(&dialog, &QDialog::rejected, [&] { ++rejected; });
+  FocusedDialog d;
   QWidget page;
   QPushButton cancel(QString::fromStdString(ui::standard_text(ui::StandardText::Cancel)), &page);
   QPushButton other(QStringLiteral("OK"), &page);
@@ -257,33 +278,24 @@ TEST_F(ProgressWindowTest, ACancelPressedDuringAWaitComesToItsWindowAfterIt) {
   int cancels = 0, others = 0;
   QObject::connect(&cancel, &QPushButton::clicked, [&] { ++cancels; });
   QObject::connect(&other, &QPushButton::clicked, [&] { ++others; });
-  std::mutex lock;
-  std::condition_variable changed;
-  bool pressed = false;
+  Signal pressed;
   QTimer::singleShot(0, qApp, [&] {
-    QTest::keyClick(&field, Qt::Key_Escape);
-    QTest::keyClick(&field, Qt::Key_Escape);  // twice: one Cancel
+    QTest::keyClick(&d.field, Qt::Key_Escape);
+    QTest::keyClick(&d.field, Qt::Key_Escape);  // twice: one Cancel
     click(&cancel);
     click(&other);
-    QTimer::singleShot(0, qApp, [&] {
-      std::lock_guard<std::mutex> hold(lock);
-      pressed = true;
-      changed.notify_all();
-    });
+    QTimer::singleShot(0, qApp, [&] { pressed.set(); });
   });
   int during = -1;
   qtui::wait_for_system(
-      [&] {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait_for(hold, std::chrono::seconds(20), [&] { return pressed; });
-      },
+      [&] { pressed.wait(); },
       [] {}, [] { return qtui::SystemWaitBox{"Waiting", "Not answering."}; });
-  during = rejected + cancels + others;
+  during = d.rejected + cancels + others;
   for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
   qtui::set_system_wait_box_delay(std::chrono::milliseconds(1000));
-  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(pressed.is_set());
   EXPECT_EQ(during, 0) << "a window's code ran inside the wait";
-  EXPECT_EQ(rejected, 1) << "the Escape came to the dialog once";
+  EXPECT_EQ(d.rejected, 1) << "the Escape came to the dialog once";
   EXPECT_EQ(cancels, 1);
   EXPECT_EQ(others, 0) << "another button's click stays refused";
 }
@@ -292,65 +304,47 @@ TEST_F(ProgressWindowTest, ACancelPressedDuringAWaitComesToItsWindowAfterIt) {
 // kept from the wait comes to its dialog only once the box has gone, not past the box.
 TEST_F(ProgressWindowTest, AKeptCancelWaitsForABoxShownAfterTheWait) {
   qtui::set_system_wait_box_delay(std::chrono::seconds(60));
-  QDialog dialog;
-  QLineEdit field(&dialog);
-  dialog.show();
-  field.setFocus();
-  int rejected = 0;
-  QObject::connect(&dialog, &QDialog::rejected, [&] { ++rejected; });
-  std::mutex lock;
-  std::condition_variable changed;
-  bool pressed = false;
+  FocusedDialog d;
+  Signal pressed;
   QTimer::singleShot(0, qApp, [&] {
-    QTest::keyClick(&field, Qt::Key_Escape);
-    std::lock_guard<std::mutex> hold(lock);
-    pressed = true;
-    changed.notify_all();
+    QTest::keyClick(&d.field, Qt::Key_Escape);
+    pressed.set();
   });
   qtui::wait_for_system(
-      [&] {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait_for(hold, std::chrono::seconds(20), [&] { return pressed; });
-      },
+      [&] { pressed.wait(); },
       [] {}, [] { return qtui::SystemWaitBox{"Waiting", "Not answering."}; });
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Failed"), QStringLiteral("The system refused."),
-                  QMessageBox::Ok, &dialog);
+                  QMessageBox::Ok, &d.dialog);
   int while_shown = -1;
   QTimer::singleShot(0, qApp, [&] {
     for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
-    while_shown = rejected;
+    while_shown = d.rejected;
     box.accept();
   });
   box.exec();
   for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
   qtui::set_system_wait_box_delay(std::chrono::milliseconds(1000));
-  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(pressed.is_set());
   EXPECT_EQ(while_shown, 0) << "the Escape went past the box";
-  EXPECT_EQ(rejected, 1) << "the Escape came to the dialog once the box had gone";
+  EXPECT_EQ(d.rejected, 1) << "the Escape came to the dialog once the box had gone";
 }
 
 // While a wait runs no window closes under it (its view would go from under the waiting call):
 // a close is refused, and the same close once the wait is over closes the window.
 TEST_F(ProgressWindowTest, AWindowRefusesToCloseWhileAWaitRunsAndClosesAfterIt) {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool released = false, closed_in_wait = true, open_in_wait = false;
+  Signal released;
+  bool closed_in_wait = true, open_in_wait = false;
   QWidget window;
   window.show();
   QTimer::singleShot(0, qApp, [&] {
     closed_in_wait = window.close();
     open_in_wait = window.isVisible();
-    std::lock_guard<std::mutex> hold(lock);
-    released = true;
-    changed.notify_all();
+    released.set();
   });
   qtui::wait_for_system(
-      [&] {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait_for(hold, std::chrono::seconds(20), [&] { return released; });
-      },
+      [&] { released.wait(); },
       {}, {});
-  EXPECT_TRUE(released) << "the close was not tried during the wait";
+  EXPECT_TRUE(released.is_set()) << "the close was not tried during the wait";
   EXPECT_FALSE(closed_in_wait);
   EXPECT_TRUE(open_in_wait) << "a window closed while a wait ran";
   EXPECT_TRUE(window.close());

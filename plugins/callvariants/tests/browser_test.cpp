@@ -91,6 +91,21 @@ class CallVariantsBrowserTest : public zlt::testing::WindowTest {
     });
     return kind;
   }
+  // "Anrufverteilung" of the head office opened in `app`, whose windows `frames` draws, as a
+  // person opens it, modals from then on in the drawing host: the driver of its window (a folder
+  // that does not open fails the test, and the driver's making throws).
+  zlt::testing::WindowDriver open_call_variants(BrowserApp& app, zlt::Frames& frames) {
+    Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Anrufverteilung"});
+    EXPECT_NE(browser, nullptr);
+    use_drawing_host();
+    return zlt::testing::window_of(frames, browser);
+  }
+  // Eigenschaften from the menu of the first call row in the window: the sheet of the variants.
+  static void open_first_call(zlt::testing::WindowDriver& window) {
+    const std::vector<std::string> rows = window.list_rows();
+    ASSERT_GT(rows.size(), 1u);
+    ASSERT_TRUE(window.context_menu(rows[1], "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  }
   // Opens Properties on the first call row and types `text` into grid cell (row, 4); OK.
   void edit(Browser& browser, int row, const std::string& text) {
     zlt::testing::list_of(browser).user_select(1);
@@ -142,10 +157,7 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
   ASSERT_EQ(stored_charge_destination(3), unsigned{VS_ANRUFVARZIELART_AUSL});
   BrowserApp app;
   zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Anrufverteilung"});
-  ASSERT_NE(browser, nullptr);
-  use_drawing_host();
-  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+  zlt::testing::WindowDriver window = open_call_variants(app, frames);
   std::string row, before, taken, kept, mended, refused;
   std::vector<std::string> faulty;
   bool open = false;
@@ -178,9 +190,7 @@ TEST_F(CallVariantsBrowserTest, DestinationsTypedIntoTheirCellsAreCheckedAndKept
   });
   window.answer_modal("OK");  // the refusal of storing
   for (int note = 0; note < 3; ++note) window.answer_modal("OK");  // the check's notes
-  const std::vector<std::string> rows = window.list_rows();
-  ASSERT_GT(rows.size(), 1u);
-  ASSERT_TRUE(window.context_menu(rows[1], "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  ASSERT_NO_FATAL_FAILURE(open_first_call(window));
   EXPECT_EQ(window.modals(), (std::vector<std::string>{"Eigenschaften der Anrufvarianten",
                                                        "Fehler: Ungültiger Schnittstellenparameter",
                                                        "Hinweis: Es gibt kein Ziel mit der Rufnummer 99. Bitte geben Sie ein gültiges Ziel an.",
@@ -206,10 +216,7 @@ TEST_F(CallVariantsBrowserTest, TheFrozenColumnsStayPutWhenTheGridScrollsRight) 
   InGerman german;
   BrowserApp app;
   zlt::Frames frames(app);
-  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Anrufverteilung"});
-  ASSERT_NE(browser, nullptr);
-  use_drawing_host();
-  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+  zlt::testing::WindowDriver window = open_call_variants(app, frames);
   for (const std::string how : {"bar", "keys"}) {
     SCOPED_TRACE(how);
     std::string frozen, frozen_after, variants, variants_after;
@@ -225,9 +232,7 @@ TEST_F(CallVariantsBrowserTest, TheFrozenColumnsStayPutWhenTheGridScrollsRight) 
       variants_after = w.grid_picture(4, 6);
       w.press_sheet("cancel");
     });
-    const std::vector<std::string> rows = window.list_rows();
-    ASSERT_GT(rows.size(), 1u);
-    ASSERT_TRUE(window.context_menu(rows[1], "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+    ASSERT_NO_FATAL_FAILURE(open_first_call(window));
     ASSERT_TRUE(scrolled) << "the grid has room to scroll right";
     ASSERT_FALSE(frozen.empty());
     EXPECT_EQ(frozen_after, frozen) << "the frozen columns moved or went";

@@ -81,6 +81,40 @@ class DirectoryBrowserTest : public zlt::testing::ModuleTest {
     EXPECT_EQ(host.pending(), 0u);
   }
 
+  // The export wizard run through to `file`: the text of its last page.
+  std::string export_book(Browser& browser, const std::string& file) {
+    std::string result;
+    command(browser, kExport, [&] {
+      host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        sheet.active_page()->type(IDC_PATH, file);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        result = sheet.active_page()->text(IDC_RESULT);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+      });
+    });
+    return result;
+  }
+  // The import wizard run through from `file`: its log, and the text of its last page in `result`.
+  std::string import_book(Browser& browser, const std::string& file, std::string* result = nullptr) {
+    std::string log;
+    command(browser, kImport, [&] {
+      host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        sheet.active_page()->type(IDC_PATH, file);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        host.advance(5000);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        host.advance(5000);
+        log = sheet.active_page()->text(IDC_LOG);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+        if (result) *result = sheet.active_page()->text(IDC_RESULT);
+        ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
+      });
+    });
+    return log;
+  }
+
   // Writes a networked entry (it needs no trunk group) as a second program.
   void add_in_database(const char* name, const char* number) {
     in_own_session([&](telvo::ITelvo10* server) {
@@ -298,36 +332,13 @@ TEST_F(DirectoryBrowserTest, ExportClearAndImportGiveTheSameEntries) {
   ASSERT_NE(browser, nullptr);
   ASSERT_NE(row_named(*browser, "Ring; One"), -1) << ::testing::PrintToString(rows(*browser));
   const std::string file = data_ + "/book";
-  std::string result;
-  command(*browser, kExport, [&] {
-    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-      sheet.active_page()->type(IDC_PATH, file);
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-      result = sheet.active_page()->text(IDC_RESULT);
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
-    });
-  });
-  EXPECT_EQ(result, "Telephone book successfully exported.");
+  EXPECT_EQ(export_book(*browser, file), "Telephone book successfully exported.");
   clear_in_database("4801");
   clear_in_database("4802");
   ASSERT_FALSE(Holds(names_in_database(), "Ring; One"));
 
-  std::string log;
-  command(*browser, kImport, [&] {
-    host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-      sheet.active_page()->type(IDC_PATH, file);
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-      host.advance(5000);
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-      host.advance(5000);
-      log = sheet.active_page()->text(IDC_LOG);
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-      result = sheet.active_page()->text(IDC_RESULT);
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
-    });
-  });
+  std::string result;
+  const std::string log = import_book(*browser, file, &result);
   EXPECT_EQ(result, "The telephone book was imported successfully.") << log;
   auto after = names_in_database();
   auto sorted = before;
@@ -346,31 +357,8 @@ TEST_F(DirectoryBrowserTest, ABookImportedBackIsAlreadyThereAndAChangedLineIsCha
   Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "Telephone book, speed-dial"});
   ASSERT_NE(browser, nullptr);
   const std::string file = data_ + "/book.csv";
-  command(*browser, kExport, [&] {
-    host.expect_sheet("Export Wizard", [&](ui::PropertySheet& sheet) {
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-      sheet.active_page()->type(IDC_PATH, file);
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-      ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
-    });
-  });
-  const auto import = [&] {
-    std::string log;
-    command(*browser, kImport, [&] {
-      host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
-        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-        sheet.active_page()->type(IDC_PATH, file);
-        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-        host.advance(5000);
-        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-        host.advance(5000);
-        log = sheet.active_page()->text(IDC_LOG);
-        ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
-        ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
-      });
-    });
-    return log;
-  };
+  export_book(*browser, file);
+  const auto import = [&] { return import_book(*browser, file); };
   std::string text;
   {
     std::ifstream in(file, std::ios::binary);

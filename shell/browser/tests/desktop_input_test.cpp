@@ -184,6 +184,24 @@ void open_module(WindowDriver& w) {
   ASSERT_EQ(w.list_rows().front(), "Anschluss 1");
 }
 
+// The offline system's trunk groups, listed once the line wizard has put port 1's line, with what
+// it proposes, into a new trunk group.
+void open_trunk_groups_after_a_new_group(WindowDriver& w) {
+  open_module(w);
+  if (::testing::Test::HasFatalFailure()) return;
+  w.handle_modal([](ModalWindow& m) {
+    ASSERT_TRUE(next_to_rows(m));
+    ASSERT_FALSE(m.list_rows().empty());
+    ASSERT_TRUE(m.click_list_row(m.list_rows().front()));
+    ASSERT_TRUE(next_to_finish(m));
+    EXPECT_TRUE(m.press_sheet("finish"));
+  });
+  ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
+  for (int i = 0; i < 3; ++i) w.press_key("Backspace");
+  ASSERT_TRUE(w.double_click_list_row("Extern")) << ::testing::PrintToString(w.list_rows());
+  ASSERT_TRUE(w.double_click_list_row("Bündel")) << ::testing::PrintToString(w.list_rows());
+}
+
 // The line wizard's line page waits for a click on a line: Back and Next stay as they were
 // until one is clicked, through Qt's mouse events on the row. The wizard then finishes with
 // what it proposes and the new line is in the database.
@@ -348,20 +366,8 @@ TEST_F(DesktopInputTest, TheLineWizardsMsnPageTakesAClick) {
 TEST_F(DesktopInputTest, ATrunkGroupsPropertiesFollowItsMenu) {
   zlt::testing::RootWindow root;
   WindowDriver& w = root.window;
-  open_module(w);
+  open_trunk_groups_after_a_new_group(w);
   if (HasFatalFailure()) return;
-  // The port's line in a new trunk group, with what the wizard proposes.
-  w.handle_modal([](ModalWindow& m) {
-    ASSERT_TRUE(next_to_rows(m));
-    ASSERT_FALSE(m.list_rows().empty());
-    ASSERT_TRUE(m.click_list_row(m.list_rows().front()));
-    ASSERT_TRUE(next_to_finish(m));
-    EXPECT_TRUE(m.press_sheet("finish"));
-  });
-  ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
-  for (int i = 0; i < 3; ++i) w.press_key("Backspace");
-  ASSERT_TRUE(w.double_click_list_row("Extern")) << ::testing::PrintToString(w.list_rows());
-  ASSERT_TRUE(w.double_click_list_row("Bündel")) << ::testing::PrintToString(w.list_rows());
   // The system's own group 1 holds no lines, so its command says so; group 2 holds the new line
   // and shows its sheet. Each way gives what the menu's entry gives.
   struct Case {
@@ -437,19 +443,8 @@ TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
 TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsFieldIsLeft) {
   zlt::testing::RootWindow root;
   WindowDriver& w = root.window;
-  open_module(w);
+  open_trunk_groups_after_a_new_group(w);
   if (HasFatalFailure()) return;
-  w.handle_modal([](ModalWindow& m) {
-    ASSERT_TRUE(next_to_rows(m));
-    ASSERT_FALSE(m.list_rows().empty());
-    ASSERT_TRUE(m.click_list_row(m.list_rows().front()));
-    ASSERT_TRUE(next_to_finish(m));
-    EXPECT_TRUE(m.press_sheet("finish"));
-  });
-  ASSERT_TRUE(w.context_menu("Anschluss 1", "Assistent > Amtsleitungen einrichten..."));
-  for (int i = 0; i < 3; ++i) w.press_key("Backspace");
-  ASSERT_TRUE(w.double_click_list_row("Extern")) << ::testing::PrintToString(w.list_rows());
-  ASSERT_TRUE(w.double_click_list_row("Bündel")) << ::testing::PrintToString(w.list_rows());
   for (const std::string way : {"Tab", "click", "Escape"}) {
     SCOPED_TRACE(way);
     Rows offered, after;

@@ -79,6 +79,26 @@ std::string database_of(const std::string& home, const std::string& name) {
   return zlt::testing::tessavo_folder(home) + "/{" + store.substr(at + head.size(), 36) + "}";
 }
 
+// The catalogue's entry of the system named `name` below `home`; "" when there is none.
+std::string catalogue_entry_of(const std::string& home, const std::string& name) {
+  const std::string store = zlt::testing::read_file(zlt::testing::tessavo_folder(home) + "/ZLT/systems.xml");
+  const size_t named = store.find("<name>" + name + "</name>");
+  if (named == std::string::npos) return {};
+  return store.substr(named, store.find("</system>", named) - named);
+}
+
+// The customer's name a release 6.2 session reads from the offline database `database`.
+std::string customer_of(const std::string& database) {
+  std::string customer;
+  zlt::testing::in_release62_session(database, [&](telvo::ITelvo15* t) {
+    vs_customerinfo_t* c = nullptr;
+    ASSERT_EQ(t->customerinfo_get(&c), platform::com::S_OK);
+    customer = text_of(c->name, sizeof c->name);
+    platform::com::CoTaskMemFree(c);
+  });
+  return customer;
+}
+
 // The simulator's service as a second program asks it: what the test puts there beforehand and
 // what it reads back afterwards.
 class Service {
@@ -193,6 +213,20 @@ class DesktopJobsBackupTest : public ::testing::Test {
   struct LogOffAtEnd {
     ~LogOffAtEnd() { log_off(); }
   };
+  // A window as a person opens the program, logged on to the simulator's system with its backup
+  // folder open (a failure to get there is the test's), every system logged off at its end.
+  struct BackupFolderWindow {
+    BackupFolderWindow() { open_backup_folder(window); }
+    zlt::testing::RootWindow root;
+    const LogOffAtEnd log_off_at_end;
+    WindowDriver& window = root.window;
+  };
+  // The way backup files go to the system ("telvo": the service's transfer, which the simulator
+  // serves), as the desktop's settings name it.
+  static void use_transfer_method(const std::string& method) {
+    reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\NUV\\FileTransfer", "Method",
+                           reg::Value::string(method));
+  }
   static void log_off() { zlt::testing::log_off_all_systems(); }
   // The backup file `name` in the home, made of the simulator's stored backup `label`, which is
   // then removed from the system.
@@ -269,6 +303,16 @@ void job_to_finish(ModalWindow& w, bool cancel, Seen& seen, const std::string& c
   }
   ASSERT_TRUE(w.press_sheet("finish"));
   seen.closed = !w.open();
+}
+
+// In the desktop's New wizard: a new offline system named `name`, to be made from a file, the
+// file dialog opened (the page of the file shown once it is answered).
+void new_offline_system_from_file(ModalWindow& w, const std::string& name) {
+  EXPECT_TRUE(w.type("Name:", name));
+  EXPECT_TRUE(w.press("Offline"));
+  ASSERT_TRUE(w.press_sheet("next"));
+  ASSERT_TRUE(w.press("Offline-Konfiguration importieren")) << ::testing::PrintToString(w.page_lines());
+  ASSERT_TRUE(w.press("Durchsuchen"));
 }
 
 // The desktop still takes commands: the folder's own menu opens and lists its entries.
@@ -348,11 +392,7 @@ void BackupWizardRun::run_export() {
   // New > Anlage... from the file: the new offline system has what was exported.
   Rows import_page;
   window.handle_modal([&](ModalWindow& w) {
-    EXPECT_TRUE(w.type("Name:", "Aus Export"));
-    EXPECT_TRUE(w.press("Offline"));
-    ASSERT_TRUE(w.press_sheet("next"));
-    ASSERT_TRUE(w.press("Offline-Konfiguration importieren")) << ::testing::PrintToString(w.page_lines());
-    ASSERT_TRUE(w.press("Durchsuchen"));
+    ASSERT_NO_FATAL_FAILURE(new_offline_system_from_file(w, "Aus Export"));
     import_page = w.page_lines();
     ASSERT_TRUE(w.press_sheet("next")) << ::testing::PrintToString(import_page);
     for (int page = 0; page < 4 && w.open() && !w.press_sheet("finish"); ++page)
@@ -363,21 +403,12 @@ void BackupWizardRun::run_export() {
   ASSERT_TRUE(contains(window.list_rows(), "Aus Export")) << ::testing::PrintToString(window.list_rows());
   const std::string made = database_of(home_, "Aus Export");
   ASSERT_FALSE(made.empty());
-  std::string customer;
-  zlt::testing::in_release62_session(made, [&](telvo::ITelvo15* t) {
-    vs_customerinfo_t* c = nullptr;
-    ASSERT_EQ(t->customerinfo_get(&c), platform::com::S_OK);
-    customer = text_of(c->name, sizeof c->name);
-    platform::com::CoTaskMemFree(c);
-  });
-  EXPECT_EQ(customer, "Export GmbH");
+  EXPECT_EQ(customer_of(made), "Export GmbH");
 
   // The new system is of the source's release, with its country and starting number, and its
   // IP hardware is listed as the source's is.
-  const std::string store = zlt::testing::read_file(zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml");
-  const size_t named = store.find("<name>Aus Export</name>");
-  ASSERT_NE(named, std::string::npos);
-  const std::string entry = store.substr(named, store.find("</system>", named) - named);
+  const std::string entry = catalogue_entry_of(home_, "Aus Export");
+  ASSERT_FALSE(entry.empty());
   for (const char* part : {"<major>6</major>", "<minor>2</minor>", "<country>49</country>", "<basecallnum>10</basecallnum>"})
     EXPECT_NE(entry.find(part), std::string::npos) << part << " in " << entry;
   const auto ip_hardware = [&](const char* system) {
@@ -398,10 +429,8 @@ void BackupWizardRun::run_export() {
 void BackupWizardRun::run_backup(bool cancel) {
   start_simulator();
   if (HasFatalFailure()) return;
-  zlt::testing::RootWindow root;
-  const LogOffAtEnd log_off_at_end;
-  auto& window = root.window;
-  open_backup_folder(window);
+  const BackupFolderWindow folder;
+  auto& window = folder.window;
   if (HasFatalFailure()) return;
   Seen seen;
   window.handle_modal([&](ModalWindow& w) {
@@ -431,8 +460,7 @@ void BackupWizardRun::run_backup(bool cancel) {
 // The upload of a backup file with its activation (the service's transfer, which the simulator
 // serves): the data version is listed and its data are the system's.
 void BackupWizardRun::run_upload(bool cancel) {
-  reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\NUV\\FileTransfer", "Method",
-                         reg::Value::string("telvo"));
+  use_transfer_method("telvo");
   start_simulator();
   if (HasFatalFailure()) return;
   service_.set_customer("Aus der Datei");
@@ -440,10 +468,8 @@ void BackupWizardRun::run_upload(bool cancel) {
   const std::string file = backup_file("Dienstag", "dienstag.qyb", cancel ? 24u * 1024u * 1024u : 0);
   service_.set_customer("Vor dem Upload");
   if (HasFatalFailure()) return;
-  zlt::testing::RootWindow root;
-  const LogOffAtEnd log_off_at_end;
-  auto& window = root.window;
-  open_backup_folder(window);
+  const BackupFolderWindow folder;
+  auto& window = folder.window;
   if (HasFatalFailure()) return;
   Seen seen;
   window.handle_modal([&](ModalWindow& w) {
@@ -497,10 +523,8 @@ void BackupWizardRun::run_restore(bool cancel) {
   service_.make_backup("Montag");
   service_.set_customer("Stand Dienstag");
   if (HasFatalFailure()) return;
-  zlt::testing::RootWindow root;
-  const LogOffAtEnd log_off_at_end;
-  auto& window = root.window;
-  open_backup_folder(window);
+  const BackupFolderWindow folder;
+  auto& window = folder.window;
   if (HasFatalFailure()) return;
   Seen seen;
   window.handle_modal([&](ModalWindow& w) {
@@ -552,10 +576,8 @@ INSTANTIATE_TEST_SUITE_P(Wizards, BackupWizardRun,
 TEST_F(DesktopJobsBackupTest, EscapeJustAfterTheFirstBackupBeginsIsTakenOrRefusedInWords) {
   start_simulator();
   if (HasFatalFailure()) return;
-  zlt::testing::RootWindow root;
-  const LogOffAtEnd log_off_at_end;
-  auto& window = root.window;
-  open_backup_folder(window);
+  const BackupFolderWindow folder;
+  auto& window = folder.window;
   if (HasFatalFailure()) return;
   Seen seen;
   const auto pressed = std::make_shared<bool>(false);
@@ -591,17 +613,14 @@ TEST_F(DesktopJobsBackupTest, EscapeJustAfterTheFirstBackupBeginsIsTakenOrRefuse
 // activation of it as a stored data version; its data stay its own after a restart. A new offline
 // system made from the file is one of 6.2 with the backup's data.
 TEST_F(DesktopJobsBackupTest, AnotherReleasesBackupIsRefusedOnEveryRoadThatLoadsIt) {
-  reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\NUV\\FileTransfer", "Method",
-                         reg::Value::string("telvo"));
+  use_transfer_method("telvo");
   start_simulator();
   if (HasFatalFailure()) return;
   service_.set_customer("Stand 6.2");
   service_.make_backup("Release62");
   if (HasFatalFailure()) return;
-  zlt::testing::RootWindow root;
-  const LogOffAtEnd log_off_at_end;
-  auto& window = root.window;
-  open_backup_folder(window);
+  const BackupFolderWindow folder;
+  auto& window = folder.window;
   if (HasFatalFailure()) return;
   window.handle_modal(pick_file(home_));
   ASSERT_TRUE(window.context_menu("Release62", "In Ordner kopieren...")) << ::testing::PrintToString(window.last_menu());
@@ -670,11 +689,7 @@ TEST_F(DesktopJobsBackupTest, AnotherReleasesBackupIsRefusedOnEveryRoadThatLoads
   // A new offline system from the file is of its release, with its data.
   Rows release_page;
   window.handle_modal([&](ModalWindow& w) {
-    EXPECT_TRUE(w.type("Name:", "Aus 6.2"));
-    EXPECT_TRUE(w.press("Offline"));
-    ASSERT_TRUE(w.press_sheet("next"));
-    ASSERT_TRUE(w.press("Offline-Konfiguration importieren")) << ::testing::PrintToString(w.page_lines());
-    ASSERT_TRUE(w.press("Durchsuchen"));
+    ASSERT_NO_FATAL_FAILURE(new_offline_system_from_file(w, "Aus 6.2"));
     ASSERT_TRUE(w.press_sheet("next"));
     release_page = w.page_lines();
     ASSERT_TRUE(w.press_sheet("finish")) << ::testing::PrintToString(release_page);
@@ -684,18 +699,9 @@ TEST_F(DesktopJobsBackupTest, AnotherReleasesBackupIsRefusedOnEveryRoadThatLoads
   EXPECT_TRUE(shows(release_page, "6.2")) << ::testing::PrintToString(release_page);
   const std::string made = database_of(home_, "Aus 6.2");
   ASSERT_FALSE(made.empty()) << ::testing::PrintToString(window.list_rows());
-  std::string customer;
-  zlt::testing::in_release62_session(made, [&](telvo::ITelvo15* t) {
-    vs_customerinfo_t* c = nullptr;
-    ASSERT_EQ(t->customerinfo_get(&c), platform::com::S_OK);
-    customer = text_of(c->name, sizeof c->name);
-    platform::com::CoTaskMemFree(c);
-  });
-  EXPECT_EQ(customer, "Stand 6.2");
-  const std::string store = zlt::testing::read_file(zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml");
-  const size_t named = store.find("<name>Aus 6.2</name>");
-  ASSERT_NE(named, std::string::npos);
-  const std::string entry = store.substr(named, store.find("</system>", named) - named);
+  EXPECT_EQ(customer_of(made), "Stand 6.2");
+  const std::string entry = catalogue_entry_of(home_, "Aus 6.2");
+  ASSERT_FALSE(entry.empty());
   for (const char* part : {"<major>6</major>", "<minor>2</minor>"}) EXPECT_NE(entry.find(part), std::string::npos) << entry;
 }
 
@@ -824,16 +830,13 @@ class FailingUpload : public DesktopJobsBackupTest, public ::testing::WithParamI
 
 TEST_P(FailingUpload, AsksRetryOrCancelAndEndsInterrupted) {
   if (*GetParam().method)
-    reg::store().set_value(reg::Hive::CurrentUser, std::string(reg::kRoot) + "\\NUV\\FileTransfer", "Method",
-                           reg::Value::string(GetParam().method));
+    use_transfer_method(GetParam().method);
   start_simulator(GetParam().simulator);
   if (HasFatalFailure()) return;
   const std::string file = backup_file("Mittwoch", "mittwoch.qyb");
   if (HasFatalFailure()) return;
-  zlt::testing::RootWindow root;
-  const LogOffAtEnd log_off_at_end;
-  auto& window = root.window;
-  open_backup_folder(window);
+  const BackupFolderWindow folder;
+  auto& window = folder.window;
   if (HasFatalFailure()) return;
   Seen seen;
   Rows boxes;

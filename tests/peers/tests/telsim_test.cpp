@@ -198,6 +198,26 @@ TEST_F(TelsimTest, PathsNeverLeaveTheSystemsFiles) {
   }
 }
 
+// A simulator started on the database folder `db` as a second program, run to its end: its exit
+// status (as pclose gives it) and what it said.
+struct SecondRun {
+  int status = -1;
+  std::string said;
+};
+SecondRun run_simulator_on(const std::string& db) {
+  SecondRun out;
+  const std::string command = std::string(TELSIM_PROGRAM) + " --mode routines --db " + db + " 2>&1 </dev/null";
+  FILE* run = ::popen(command.c_str(), "r");
+  if (!run) {
+    ADD_FAILURE() << "could not start " << command;
+    return out;
+  }
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, run)) out.said += buffer;
+  out.status = ::pclose(run);
+  return out;
+}
+
 // The system's long work as a client follows it: asked again and again, its progress runs one
 // step a time to its end and stays there.
 std::vector<std::pair<unsigned, unsigned>> progress_until_done(CLIENT* client) {
@@ -289,6 +309,16 @@ class TelsimBackupTest : public TelsimTest {
     return closed;
   }
   static constexpr uint32_t kRestart = 1, kSave = 2;
+  // A system of `release` whose customer is "Vorher", with the backup "Montag" of it made to its
+  // end: the backup's backup.ini as the system wrote it.
+  std::string backup_on_release(const std::string& release) {
+    start({"--login", "tech:S3cr3t!", "--release", release});
+    set_customer("Vorher");
+    make_backup("Montag");
+    progress_until_done(conn_.handle());
+    std::ifstream in(files() + "/ide/backup/Montag/backup.ini", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
   // The activation's answer: 0 when it was taken, else the code of its refusal.
   unsigned restore(const std::string& label, unsigned type) {
     vs_backup_restore_args_t args{};
@@ -398,13 +428,8 @@ TEST_F(TelsimBackupTest, AnActivationThatCannotBeDoneIsRefusedAndChangesNothing)
 // of another release's backup is refused before anything is activated, and one of an earlier
 // build, which names no release, is taken as before.
 TEST_F(TelsimBackupTest, ABackupNamesItsReleaseAndAnotherReleasesIsRefused) {
-  start({"--login", "tech:S3cr3t!", "--release", "4.0"});
-  set_customer("Vorher");
-  make_backup("Montag");
-  progress_until_done(conn_.handle());
+  const std::string ini = backup_on_release("4.0");
   const std::string made = files() + "/ide/backup/Montag";
-  std::ifstream in(made + "/backup.ini", std::ios::binary);
-  const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(ini.find("\nreleaselabel=4.0\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("\nrecstorever=40000\n"), std::string::npos) << ini;
   vs_backupinfolist_res_t* listed = vs_backupinfolist_get_10(nullptr, conn_.handle());
@@ -436,14 +461,8 @@ TEST_F(TelsimBackupTest, ABackupNamesItsReleaseAndAnotherReleasesIsRefused) {
 // Releases 1.0 and 1.1 hold one database version: a 1.0 system takes a backup named 1.1 (as
 // an offline 1.0 system's export names it).
 TEST_F(TelsimBackupTest, ARelease10SystemTakesABackupNamed11) {
-  start({"--login", "tech:S3cr3t!", "--release", "1.0"});
-  set_customer("Vorher");
-  make_backup("Montag");
-  progress_until_done(conn_.handle());
+  std::string ini = backup_on_release("1.0");
   const std::string ini_path = files() + "/ide/backup/Montag/backup.ini";
-  std::ifstream in(ini_path, std::ios::binary);
-  std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
   const size_t named = ini.find("\nreleaselabel=1.0\n");
   ASSERT_NE(named, std::string::npos) << ini;
   ini.replace(named, 18, "\nreleaselabel=1.1\n");
@@ -460,13 +479,7 @@ TEST_F(TelsimBackupTest, ARelease10SystemTakesABackupNamed11) {
 TEST_F(TelsimBackupTest, ASecondSimulatorOnTheSameFolderSaysWhoHoldsIt) {
   start();
   set_customer("Erster");
-  const std::string command = std::string(TELSIM_PROGRAM) + " --mode routines --db " + dir_ + "/db 2>&1 </dev/null";
-  FILE* run = ::popen(command.c_str(), "r");
-  ASSERT_NE(run, nullptr);
-  std::string said;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, run)) said += buffer;
-  const int status = ::pclose(run);
+  const auto [status, said] = run_simulator_on(dir_ + "/db");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
   EXPECT_NE(said.find("another simulator (process " + std::to_string(sim_.pid()) + ") works on the folder " + dir_ +
                       "/db"),
@@ -851,13 +864,7 @@ TEST_F(TelsimTest, ItsDatabaseFolderIsTheUsersAlone) {
     const std::string theirs = dir_ + "/theirs";
     ::mkdir(theirs.c_str(), 0755);
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-    const std::string command = std::string(TELSIM_PROGRAM) + " --mode routines --db " + theirs + " 2>&1 </dev/null";
-    FILE* run = ::popen(command.c_str(), "r");
-    ASSERT_NE(run, nullptr);
-    std::string said;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, run)) said += buffer;
-    const int status = ::pclose(run);
+    const auto [status, said] = run_simulator_on(theirs);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
     EXPECT_NE(said.find(theirs + " belongs to another user"), std::string::npos) << said;
     EXPECT_EQ(mode(theirs), 0755u);
