@@ -18,6 +18,8 @@ import subprocess
 import sys
 import tempfile
 
+from script_checks import check, finish
+
 SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 RUN = os.path.join(SOURCE, 'scripts', 'run')
 OTHER = 65534
@@ -35,13 +37,6 @@ if os.environ.get('OWNER_CHECKS_INSIDE') != '1':
 subprocess.run(['ip', 'link', 'set', 'lo', 'up'], check=True)
 subprocess.run(['mount', '-t', 'tmpfs', 'tmpfs', '/run'], check=True)
 os.umask(0o022)
-failures = []
-
-
-def check(condition, what):
-    print(('ok   ' if condition else 'FAIL ') + what, flush=True)
-    if not condition:
-        failures.append(what)
 
 
 def snapshot(*tops):
@@ -123,7 +118,4 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-if failures:
-    print('%d failed' % len(failures))
-    sys.exit(1)
-print('owner checks: all cases passed')
+finish('owner checks: all cases passed')

@@ -13,22 +13,10 @@ import subprocess
 import sys
 import tempfile
 
+from script_checks import check, finish, tree
+
 SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 BIN = os.path.join(BUILD, 'bin')
-failures = []
-
-
-def check(condition, what):
-    print(('ok   ' if condition else 'FAIL ') + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def tree(folder):
-    found = []
-    for top, dirs, files in os.walk(folder):
-        found += [os.path.join(top, n) for n in dirs + files]
-    return sorted(found)
 
 
 # The program's words before the option: what a person types.
@@ -102,7 +90,4 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-if failures:
-    print('%d failed' % len(failures))
-    sys.exit(1)
-print('every program\'s usage: all cases passed')
+finish('every program\'s usage: all cases passed')

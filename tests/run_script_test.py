@@ -14,25 +14,12 @@ import subprocess
 import sys
 import tempfile
 
+from script_checks import check, finish, tree
+
 SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 RUN = os.path.join(SOURCE, 'scripts', 'run')
-failures = []
 # The first port of the web configurator's, should one start (a folder's case; a refusal gone).
 PORT = 20000 + os.getpid() % 20000
-
-
-def check(condition, what):
-    print(('ok   ' if condition else 'FAIL ') + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def tree(folder):
-    """Every path below folder."""
-    found = []
-    for top, dirs, files in os.walk(folder):
-        found += [os.path.join(top, n) for n in dirs + files]
-    return sorted(found)
 
 
 def environment(home, **more):
@@ -172,6 +159,4 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-if failures:
-    print('%d failed' % len(failures))
-    sys.exit(1)
+finish()

@@ -8,26 +8,7 @@
 # Usage: simulator_rpcbind_test.sh <source dir> <build dir>
 set -u
 source_dir=$1 build=$2
-rpcbind=$(command -v rpcbind || echo /usr/sbin/rpcbind)
-
-if [ "${RPCBIND_TEST_INSIDE:-}" != 1 ]; then
-  [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root for its own namespaces"; exit 77; }
-  [ -x "$rpcbind" ] && command -v rpcinfo >/dev/null && command -v ip >/dev/null ||
-    { echo "skipped: needs rpcbind, rpcinfo and ip"; exit 77; }
-  unshare -n -m -p -f --mount-proc true 2>/dev/null || { echo "skipped: no namespaces here"; exit 77; }
-  RPCBIND_TEST_INSIDE=1 exec unshare -n -m -p -f --mount-proc bash "$0" "$@"
-fi
-
-ip link set lo up
-mount -t tmpfs tmpfs /run
-home=$(mktemp -d)
-trap 'for pid in $(jobs -p); do kill "$pid" 2>/dev/null; done; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home/data" TELSIM_PASSWORD=secret RUN_BUILT="$build"
-failures=0
-fail() {
-  printf 'FAIL: %s\n' "$*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/own_rpcbind_namespace.sh"
 
 # start_command <rpcbind program>: scripts/run simulator 4.0 in the background, its input a pipe
 # this test holds open, its output read line by line until its last line (what it said in

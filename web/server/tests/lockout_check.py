@@ -23,17 +23,10 @@ import sys
 import tempfile
 import time
 
-from pipe_lines import read_line
+from pipe_lines import check, read_line, verdict
 
 ZUZO, WEB_ROOT = sys.argv[1], sys.argv[2]
 FLOOD, WORKERS, BATCH = int(os.environ.get('LOCKOUT_FLOOD', 70000)), 6, 50
-failures = []
-
-
-def check(condition, what):
-    print(('ok   ' if condition else 'FAIL ') + what, flush=True)
-    if not condition:
-        failures.append(what)
 
 
 def md5(text):
@@ -192,10 +185,7 @@ def main():
             except subprocess.TimeoutExpired:
                 proc.kill()
         shutil.rmtree(scratch, ignore_errors=True)
-    if failures:
-        print('%d failed' % len(failures))
-        return 1
-    return 0
+    return verdict()
 
 
 if __name__ == '__main__':

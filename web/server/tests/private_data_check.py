@@ -10,36 +10,22 @@ import hashlib
 import os
 import re
 import shutil
-import socket
 import stat
 import subprocess
 import sys
 import tempfile
 
-from pipe_lines import read_line
+import pipe_lines
+from pipe_lines import check, read_line, verdict
 
 ZUZO = sys.argv[1]
-failures = []
-
-
-def check(condition, what):
-    print(('ok   ' if condition else 'FAIL ') + what, flush=True)
-    if not condition:
-        failures.append(what)
 
 
 def raw(port, data):
-    with socket.create_connection(('127.0.0.1', port), timeout=30) as s:
-        s.sendall(data)
-        answer = b''
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            answer += chunk
-    head, _, body = answer.partition(b'\r\n\r\n')
-    status = int(head.split()[1]) if answer.startswith(b'HTTP/') else 0
-    return status, head.decode(errors='replace'), body
+    """The answer's status (0 when it is no HTTP answer), head and body."""
+    head, body = pipe_lines.raw(port, data)
+    status = int(head.split()[1]) if head.startswith('HTTP/') else 0
+    return status, head, body
 
 
 def log_in(port, user, password):
@@ -150,10 +136,7 @@ def main():
                   'nothing is written to another user\'s folder and its mode stays')
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    if failures:
-        print('%d failure(s)' % len(failures))
-        return 1
-    return 0
+    return verdict()
 
 
 if __name__ == '__main__':

@@ -16,16 +16,10 @@ import sys
 import tempfile
 import time
 
-from pipe_lines import read_line
+import pipe_lines
+from pipe_lines import check, failures, read_line
 
 ZUZO, OFFLINE_DB = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
 
 
 class Server:
@@ -60,18 +54,10 @@ class Server:
 
 def raw(port, data, timeout=10):
     """Sends raw bytes; returns (status, head, body) of the answer, status 0 for none."""
-    with socket.create_connection(('127.0.0.1', port), timeout=timeout) as s:
-        s.sendall(data)
-        answer = b''
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            answer += chunk
-    if not answer.startswith(b'HTTP/'):
+    head, body = pipe_lines.raw(port, data, timeout)
+    if not head.startswith('HTTP/'):
         return 0, '', b''
-    head, _, body = answer.partition(b'\r\n\r\n')
-    return int(head.split()[1]), head.decode(errors='replace'), body
+    return int(head.split()[1]), head, body
 
 
 def get(port, path, host=None, method='GET'):

@@ -14,34 +14,13 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 
-from pipe_lines import read_line
+from pipe_lines import check, raw, read_line, verdict
 
 ZUZO, WEB_ROOT = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(condition, what):
-    print(('ok   ' if condition else 'FAIL ') + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def raw(port, data):
-    with socket.create_connection(('127.0.0.1', port), timeout=30) as s:
-        s.sendall(data)
-        answer = b''
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            answer += chunk
-    head, _, body = answer.partition(b'\r\n\r\n')
-    return head.decode(errors='replace'), body
 
 
 def logs_in(port):
@@ -171,10 +150,7 @@ def main():
         run_case(scratch, 'store damaged before a bootstrap', 0, by_bootstrap=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    if failures:
-        print('%d failed' % len(failures))
-        return 1
-    return 0
+    return verdict()
 
 
 if __name__ == '__main__':
