@@ -1,13 +1,20 @@
 // The telephone-book file: each field's rule with the English display texts, quoting and the
 // round trips it makes possible, the loader's counts and log, and the writer that leaves the old
-// file whole when a write fails.
+// file whole when a write fails or a pipe's reader goes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "book_store.h"
 #include "platform/atomic_file.h"
@@ -177,6 +184,40 @@ TEST(BookFile, AFailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(reason.empty());
   EXPECT_EQ(WithBookExtension("/tb/book"), "/tb/book.csv");
   EXPECT_EQ(WithBookExtension("/tb/book.txt"), "/tb/book.txt");
+  std::filesystem::remove_all(dir);
+}
+
+// A pipe whose reader goes mid-write fails the write with EPIPE; the program, whose SIGPIPE keeps
+// its default (ending) disposition, lives. Run in a child so that disposition is certain.
+TEST(BookFile, AReaderGoingMidWriteFailsTheWriteAndTheProgramLives) {
+  const std::string dir = testing::TempDir() + "/book_pipe_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "/book.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<vs_tbeinfo_t> entries(20000, Entry("Somebody", "0301234567", VS_TBETYPE_EXTERN));  // > 64 KiB
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGPIPE, SIG_DFL);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) ::_exit(2);
+    std::thread goes([reader] {
+      char some[100];
+      pollfd p{reader, POLLIN, 0};
+      while (::poll(&p, 1, -1) < 0) {
+      }
+      (void)!::read(reader, some, sizeof some);
+      ::close(reader);
+    });
+    const platform::AtomicWriteStatus status = WriteBookFile(fifo, entries, ';', UserBookTexts());
+    goes.join();
+    const bool named = status.message == "cannot write " + fifo + ": " + std::strerror(EPIPE);
+    ::_exit(!status.ok() && status.error == EPIPE && named ? 0 : 3);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+  EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
+  EXPECT_EQ(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, 0);
   std::filesystem::remove_all(dir);
 }
 
