@@ -173,6 +173,19 @@ TEST_F(OptionsSheetTest, AKelmoraUrlTypedIsAppliedAndKeptAfterCancel) {
   EXPECT_EQ(reg::get_string(reg::Hive::CurrentUser, kKelmora, "Url"), "http://kelmora.test/applied");
 }
 
+// The Kelmora page opened shows the stored URL, and OK after looking at it keeps that URL.
+TEST_F(OptionsSheetTest, TheKelmoraPageShowsTheStoredUrlAndOkKeepsIt) {
+  set(kKelmora, "Url", reg::Value::string("http://kelmora.test/stored"));
+  EXPECT_EQ(run([](ui::PropertySheet& sheet) {
+              ASSERT_TRUE(sheet.select_page(1));
+              EXPECT_EQ(sheet.page(1).text(245), "http://kelmora.test/stored");
+              EXPECT_FALSE(sheet.apply_enabled());
+              EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+            }),
+            ui::IDOK);
+  EXPECT_EQ(reg::get_string(reg::Hive::CurrentUser, kKelmora, "Url"), "http://kelmora.test/stored");
+}
+
 TEST_F(OptionsSheetTest, QrvUrlChecksStopOnTheFirstFailingRule) {
   struct Case {
     const char* url;
