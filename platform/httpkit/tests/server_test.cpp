@@ -785,6 +785,38 @@ TEST(ServerPorts, FallsBackToTheNextFreePortAndReportsWhenNoneIsFree) {
 
 // The first request may reach the port the moment it listens (a browser or script that waits for
 // the port): it is checked against the listening address like every later one.
+// A server that cannot start its loops (no descriptor left for them) reports it and leaves no
+// descriptor open behind it, its listening socket included.
+TEST(ServerStart, AStartOutOfDescriptorsFailsAndKeepsNone) {
+  auto open_count = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  // The limit the server would raise itself to, so that it has none to gain.
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  rlimit raised = files;
+  if (raised.rlim_cur != RLIM_INFINITY) raised.rlim_cur = std::min<rlim_t>(raised.rlim_max, 65536);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  httpkit::Scheduler scheduler;
+  httpkit::Server server(scheduler);
+  const auto before = open_count();
+  // Every descriptor taken but one: the listening socket gets it, its loops none.
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  ASSERT_FALSE(taken.empty());
+  ::close(taken.back());
+  taken.pop_back();
+  httpkit::ServerSettings settings;
+  settings.port = 0;
+  std::string message;
+  const int port = server.open(settings, &message);
+  for (int fd : taken) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  EXPECT_EQ(port, -1);
+  EXPECT_NE(message.find("Couldn't start the web server"), std::string::npos) << message;
+  EXPECT_EQ(open_count(), before);
+}
+
 TEST(ServerStart, TheFirstRequestAsSoonAsThePortAcceptsIsAnswered) {
   httpkit::Scheduler scheduler;
   int answered = 0;
@@ -1000,6 +1032,31 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
 
 // A head too large for the library is refused by the library while the client is still sending
 // it: the refusal reaches the client all the same, once, before the connection ends.
+// A page that reads no upload refuses one before its body: the body, if it comes, is not read,
+// so the answer says the connection closes, and it does (the client waits for no more).
+TEST_F(ServerTest, AnUploadThePageReadsNotIsRefusedAndItsConnectionEnds) {
+  server_.set_upload_hooks({[](Request&) { return true; }, [](Request&) { return std::unique_ptr<httpkit::UploadSink>(); },
+                            [](Request&) { return std::string("no upload here"); }});
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.done(200);
+    return 1;
+  });
+  start();
+  const int fd = httptest::connect_to(port_);
+  ASSERT_GE(fd, 0);
+  const std::string head = "POST /up HTTP/1.1\r\nHost: " + host() +
+                           "\r\nContent-Type: multipart/form-data; boundary=XX\r\nContent-Length: 100\r\n\r\n";
+  ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  Response refused = httptest::read_one(fd);
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.headers["connection"], "close");
+  pollfd end{fd, POLLIN | POLLRDHUP, 0};
+  ASSERT_EQ(::poll(&end, 1, 30000), 1);
+  char byte;
+  EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), 0);
+  ::close(fd);
+}
+
 TEST_F(ServerTest, ARefusalWhileTheClientStillSendsReachesIt) {
   server_.chain().define("", [](Request& r, const std::string&) {
     r.write("page");
@@ -1239,6 +1296,8 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   httpkit::ServerSettings settings;
   settings.max_connections = 4;  // 4 and a slack of 16 handed over at most
   settings.poll_threads = 1;
+  settings.connection_timeout_s = 3;  // how long a newcomer waits for room
+  settings.request_deadline_s = 600;
   start(settings);
   // The handlers are let go however the test ends, so that a failure does not hold the server.
   struct Release {
@@ -1280,6 +1339,12 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   for (size_t i = 1; i < newcomers.size(); ++i) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
     EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << i;
+  }
+  // The others, still without room, end once they have waited the inactivity time-out.
+  for (size_t i = 1; i < newcomers.size(); ++i) {
+    pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
+    ASSERT_EQ(::poll(&watch, 1, 30000), 1) << "newcomer " << i;
+    EXPECT_LE(::recv(newcomers[i], &byte, 1, MSG_DONTWAIT), 0) << "newcomer " << i;
   }
   {
     std::lock_guard<std::mutex> hold(lock);
