@@ -990,6 +990,8 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
     return 1;
   });
   server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  server_.set_upload_hooks({[](Request&) { return true; }, [](Request&) { return std::unique_ptr<httpkit::UploadSink>(); },
+                            [](Request&) { return std::string("no upload here"); }});
   start();
   // The deadline thread's own count of the times it went to sleep and was woken.
   const auto wake_ups = [] {
@@ -1012,17 +1014,24 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
   struct Case {
     const char* name;
     std::string ask;
+    int status;
   } cases[] = {
-      {"Connection: close", "GET /free HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n"},
-      {"a page's answer, Connection: close", "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: keep-alive, Close\r\n\r\n"},
-      {"HTTP/1.0", "GET /free HTTP/1.0\r\nHost: " + host() + "\r\n\r\n"},
+      {"Connection: close", "GET /free HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n", 200},
+      {"a page's answer, Connection: close", "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: keep-alive, Close\r\n\r\n",
+       200},
+      {"HTTP/1.0", "GET /free HTTP/1.0\r\nHost: " + host() + "\r\n\r\n", 200},
+      // Refused before its body, which is not read: the connection ends with the answer.
+      {"an upload the page reads not",
+       "POST /up HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: multipart/form-data; boundary=XX\r\nContent-Length: 100\r\n\r\n",
+       400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const long before = wake_ups();
     for (int i = 0; i < 100; ++i) {
       const Response r = httptest::send_raw(port_, c.ask);  // to the end of the connection
-      ASSERT_EQ(r.status, 200) << r.raw;
+      ASSERT_EQ(r.status, c.status) << r.raw;
+      ASSERT_EQ(r.headers.count("connection") ? r.headers.at("connection") : "", "close") << r.raw;
     }
     // Without the watch taken off, every client's end wakes it: a hundred times.
     EXPECT_LT(wake_ups() - before, 20);
@@ -1032,31 +1041,6 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
 
 // A head too large for the library is refused by the library while the client is still sending
 // it: the refusal reaches the client all the same, once, before the connection ends.
-// A page that reads no upload refuses one before its body: the body, if it comes, is not read,
-// so the answer says the connection closes, and it does (the client waits for no more).
-TEST_F(ServerTest, AnUploadThePageReadsNotIsRefusedAndItsConnectionEnds) {
-  server_.set_upload_hooks({[](Request&) { return true; }, [](Request&) { return std::unique_ptr<httpkit::UploadSink>(); },
-                            [](Request&) { return std::string("no upload here"); }});
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.done(200);
-    return 1;
-  });
-  start();
-  const int fd = httptest::connect_to(port_);
-  ASSERT_GE(fd, 0);
-  const std::string head = "POST /up HTTP/1.1\r\nHost: " + host() +
-                           "\r\nContent-Type: multipart/form-data; boundary=XX\r\nContent-Length: 100\r\n\r\n";
-  ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
-  Response refused = httptest::read_one(fd);
-  EXPECT_EQ(refused.status, 400);
-  EXPECT_EQ(refused.headers["connection"], "close");
-  pollfd end{fd, POLLIN | POLLRDHUP, 0};
-  ASSERT_EQ(::poll(&end, 1, 30000), 1);
-  char byte;
-  EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), 0);
-  ::close(fd);
-}
-
 TEST_F(ServerTest, ARefusalWhileTheClientStillSendsReachesIt) {
   server_.chain().define("", [](Request& r, const std::string&) {
     r.write("page");
