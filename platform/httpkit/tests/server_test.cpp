@@ -982,6 +982,112 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
   }
 }
 
+// A whole request followed by its client's end is answered however long the library takes to
+// read it: while its bytes wait unread in the socket (here the only polling thread is held by
+// another connection's upload), the connection is not closed as one whose head was cut short.
+TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inside = false, released = false;
+  class HoldingSink : public httpkit::UploadSink {
+   public:
+    HoldingSink(std::mutex& lock, std::condition_variable& changed, bool& inside, bool& released)
+        : lock_(lock), changed_(changed), inside_(inside), released_(released) {}
+    void file_begin(Request&, const std::string&, const std::string&) override {}
+    void file_data(Request&, const char*, size_t) override {
+      std::unique_lock<std::mutex> hold(lock_);
+      inside_ = true;
+      changed_.notify_all();
+      changed_.wait(hold, [this] { return released_; });
+    }
+    void file_end(Request&) override {}
+    void finish(Request&, bool) override {}
+
+   private:
+    std::mutex& lock_;
+    std::condition_variable& changed_;
+    bool& inside_;
+    bool& released_;
+  };
+  server_.set_upload_hooks({[](Request&) { return true; },
+                            [&](Request&) -> std::unique_ptr<httpkit::UploadSink> {
+                              return std::make_unique<HoldingSink>(lock, changed, inside, released);
+                            }});
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  httpkit::ServerSettings settings;
+  settings.poll_threads = 1;
+  start(settings);
+  struct Release {
+    std::mutex& lock;
+    std::condition_variable& changed;
+    bool& released;
+    ~Release() {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+      }
+      changed.notify_all();
+    }
+  } release_at_end{lock, changed, released};
+  // The deadline thread's count of its passes (each sleep it is woken from).
+  const auto passes = [] {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      if (!std::getline(comm, name) || name != "http-deadlines") continue;
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1L;
+  };
+  const std::string whole = "GET /free HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  // The connection is known to the server (answered once) before its loop is held.
+  const int client = httptest::connect_to(port_);
+  ASSERT_GE(client, 0);
+  ASSERT_EQ(::send(client, whole.data(), whole.size(), MSG_NOSIGNAL), static_cast<ssize_t>(whole.size()));
+  ASSERT_EQ(httptest::read_one(client).status, 200);
+  const int uploader = httptest::connect_to(port_);
+  ASSERT_GE(uploader, 0);
+  const std::string upload = "POST /up HTTP/1.1\r\nHost: " + host() +
+                             "\r\nContent-Type: multipart/form-data; boundary=XX\r\nContent-Length: 100000\r\n\r\n"
+                             "--XX\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n" +
+                             std::string(2000, 'x');
+  ASSERT_EQ(::send(uploader, upload.data(), upload.size(), MSG_NOSIGNAL), static_cast<ssize_t>(upload.size()));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return inside; }));
+  }
+  ASSERT_EQ(::send(client, whole.data(), whole.size(), MSG_NOSIGNAL), static_cast<ssize_t>(whole.size()));
+  ASSERT_EQ(::shutdown(client, SHUT_WR), 0);
+  // The deadline thread sees the end and, past its grace for the library to read, looks again
+  // a few times; the connection stays open throughout.
+  const long before = passes();
+  const auto ended = std::chrono::steady_clock::now();
+  const auto bound = ended + std::chrono::seconds(30);
+  bool open = true;
+  while (open && std::chrono::steady_clock::now() < bound) {
+    if (passes() - before >= 4 && std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500)) break;
+    pollfd watch{client, POLLIN | POLLRDHUP, 0};
+    open = ::poll(&watch, 1, 50) == 0;
+  }
+  EXPECT_TRUE(open) << "closed while its request waited to be read";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    released = true;
+  }
+  changed.notify_all();
+  const Response answer = httptest::read_one(client);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "page");
+  ::close(client);
+  ::close(uploader);
+}
+
 // A connection that ends with its answer leaves the deadline thread asleep: its client's end, which
 // comes after the answer, wakes nobody (one-request clients would wake it once each).
 TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep) {
