@@ -785,6 +785,38 @@ TEST(ServerPorts, FallsBackToTheNextFreePortAndReportsWhenNoneIsFree) {
 
 // The first request may reach the port the moment it listens (a browser or script that waits for
 // the port): it is checked against the listening address like every later one.
+// A server that cannot start its loops (no descriptor left for them) reports it and leaves no
+// descriptor open behind it, its listening socket included.
+TEST(ServerStart, AStartOutOfDescriptorsFailsAndKeepsNone) {
+  auto open_count = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  // The limit the server would raise itself to, so that it has none to gain.
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  rlimit raised = files;
+  if (raised.rlim_cur != RLIM_INFINITY) raised.rlim_cur = std::min<rlim_t>(raised.rlim_max, 65536);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  httpkit::Scheduler scheduler;
+  httpkit::Server server(scheduler);
+  const auto before = open_count();
+  // Every descriptor taken but one: the listening socket gets it, its loops none.
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  ASSERT_FALSE(taken.empty());
+  ::close(taken.back());
+  taken.pop_back();
+  httpkit::ServerSettings settings;
+  settings.port = 0;
+  std::string message;
+  const int port = server.open(settings, &message);
+  for (int fd : taken) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  EXPECT_EQ(port, -1);
+  EXPECT_NE(message.find("Couldn't start the web server"), std::string::npos) << message;
+  EXPECT_EQ(open_count(), before);
+}
+
 TEST(ServerStart, TheFirstRequestAsSoonAsThePortAcceptsIsAnswered) {
   httpkit::Scheduler scheduler;
   int answered = 0;
@@ -950,6 +982,112 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
   }
 }
 
+// A whole request followed by its client's end is answered however long the library takes to
+// read it: while its bytes wait unread in the socket (here the only polling thread is held by
+// another connection's upload), the connection is not closed as one whose head was cut short.
+TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inside = false, released = false;
+  class HoldingSink : public httpkit::UploadSink {
+   public:
+    HoldingSink(std::mutex& lock, std::condition_variable& changed, bool& inside, bool& released)
+        : lock_(lock), changed_(changed), inside_(inside), released_(released) {}
+    void file_begin(Request&, const std::string&, const std::string&) override {}
+    void file_data(Request&, const char*, size_t) override {
+      std::unique_lock<std::mutex> hold(lock_);
+      inside_ = true;
+      changed_.notify_all();
+      changed_.wait(hold, [this] { return released_; });
+    }
+    void file_end(Request&) override {}
+    void finish(Request&, bool) override {}
+
+   private:
+    std::mutex& lock_;
+    std::condition_variable& changed_;
+    bool& inside_;
+    bool& released_;
+  };
+  server_.set_upload_hooks({[](Request&) { return true; },
+                            [&](Request&) -> std::unique_ptr<httpkit::UploadSink> {
+                              return std::make_unique<HoldingSink>(lock, changed, inside, released);
+                            }});
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  httpkit::ServerSettings settings;
+  settings.poll_threads = 1;
+  start(settings);
+  struct Release {
+    std::mutex& lock;
+    std::condition_variable& changed;
+    bool& released;
+    ~Release() {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+      }
+      changed.notify_all();
+    }
+  } release_at_end{lock, changed, released};
+  // The deadline thread's count of its passes (each sleep it is woken from).
+  const auto passes = [] {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      if (!std::getline(comm, name) || name != "http-deadlines") continue;
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1L;
+  };
+  const std::string whole = "GET /free HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  // The connection is known to the server (answered once) before its loop is held.
+  const int client = httptest::connect_to(port_);
+  ASSERT_GE(client, 0);
+  ASSERT_EQ(::send(client, whole.data(), whole.size(), MSG_NOSIGNAL), static_cast<ssize_t>(whole.size()));
+  ASSERT_EQ(httptest::read_one(client).status, 200);
+  const int uploader = httptest::connect_to(port_);
+  ASSERT_GE(uploader, 0);
+  const std::string upload = "POST /up HTTP/1.1\r\nHost: " + host() +
+                             "\r\nContent-Type: multipart/form-data; boundary=XX\r\nContent-Length: 100000\r\n\r\n"
+                             "--XX\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n" +
+                             std::string(2000, 'x');
+  ASSERT_EQ(::send(uploader, upload.data(), upload.size(), MSG_NOSIGNAL), static_cast<ssize_t>(upload.size()));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return inside; }));
+  }
+  ASSERT_EQ(::send(client, whole.data(), whole.size(), MSG_NOSIGNAL), static_cast<ssize_t>(whole.size()));
+  ASSERT_EQ(::shutdown(client, SHUT_WR), 0);
+  // The deadline thread sees the end and, past its grace for the library to read, looks again
+  // a few times; the connection stays open throughout.
+  const long before = passes();
+  const auto ended = std::chrono::steady_clock::now();
+  const auto bound = ended + std::chrono::seconds(30);
+  bool open = true;
+  while (open && std::chrono::steady_clock::now() < bound) {
+    if (passes() - before >= 4 && std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500)) break;
+    pollfd watch{client, POLLIN | POLLRDHUP, 0};
+    open = ::poll(&watch, 1, 50) == 0;
+  }
+  EXPECT_TRUE(open) << "closed while its request waited to be read";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    released = true;
+  }
+  changed.notify_all();
+  const Response answer = httptest::read_one(client);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "page");
+  ::close(client);
+  ::close(uploader);
+}
+
 // A connection that ends with its answer leaves the deadline thread asleep: its client's end, which
 // comes after the answer, wakes nobody (one-request clients would wake it once each).
 TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep) {
@@ -958,6 +1096,8 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
     return 1;
   });
   server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  server_.set_upload_hooks({[](Request&) { return true; }, [](Request&) { return std::unique_ptr<httpkit::UploadSink>(); },
+                            [](Request&) { return std::string("no upload here"); }});
   start();
   // The deadline thread's own count of the times it went to sleep and was woken.
   const auto wake_ups = [] {
@@ -980,17 +1120,24 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
   struct Case {
     const char* name;
     std::string ask;
+    int status;
   } cases[] = {
-      {"Connection: close", "GET /free HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n"},
-      {"a page's answer, Connection: close", "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: keep-alive, Close\r\n\r\n"},
-      {"HTTP/1.0", "GET /free HTTP/1.0\r\nHost: " + host() + "\r\n\r\n"},
+      {"Connection: close", "GET /free HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n", 200},
+      {"a page's answer, Connection: close", "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: keep-alive, Close\r\n\r\n",
+       200},
+      {"HTTP/1.0", "GET /free HTTP/1.0\r\nHost: " + host() + "\r\n\r\n", 200},
+      // Refused before its body, which is not read: the connection ends with the answer.
+      {"an upload the page reads not",
+       "POST /up HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: multipart/form-data; boundary=XX\r\nContent-Length: 100\r\n\r\n",
+       400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const long before = wake_ups();
     for (int i = 0; i < 100; ++i) {
       const Response r = httptest::send_raw(port_, c.ask);  // to the end of the connection
-      ASSERT_EQ(r.status, 200) << r.raw;
+      ASSERT_EQ(r.status, c.status) << r.raw;
+      ASSERT_EQ(r.headers.count("connection") ? r.headers.at("connection") : "", "close") << r.raw;
     }
     // Without the watch taken off, every client's end wakes it: a hundred times.
     EXPECT_LT(wake_ups() - before, 20);
@@ -1239,6 +1386,8 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   httpkit::ServerSettings settings;
   settings.max_connections = 4;  // 4 and a slack of 16 handed over at most
   settings.poll_threads = 1;
+  settings.connection_timeout_s = 3;  // how long a newcomer waits for room
+  settings.request_deadline_s = 600;
   start(settings);
   // The handlers are let go however the test ends, so that a failure does not hold the server.
   struct Release {
@@ -1280,6 +1429,12 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   for (size_t i = 1; i < newcomers.size(); ++i) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
     EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << i;
+  }
+  // The others, still without room, end once they have waited the inactivity time-out.
+  for (size_t i = 1; i < newcomers.size(); ++i) {
+    pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
+    ASSERT_EQ(::poll(&watch, 1, 30000), 1) << "newcomer " << i;
+    EXPECT_LE(::recv(newcomers[i], &byte, 1, MSG_DONTWAIT), 0) << "newcomer " << i;
   }
   {
     std::lock_guard<std::mutex> hold(lock);
