@@ -430,6 +430,7 @@ def build(b, targets, jobs):
 
 BASELINE = {}  # tests -> those of them that pass unchanged
 EXCLUDE = None  # names matching it are left out
+MODULE_ONLY = False  # the area's tests are not run
 
 
 def baseline(b, names, jobs, timeout):
@@ -447,7 +448,7 @@ def try_mutant(b, path, lineno, new, kind, folder, targets, jobs, timeout):
     """(result, detail): caught by the module's tests, caught by the area's, survived, no tests or
     invalid."""
     module = b.module_tests(folder, targets, path)
-    area = b.area_tests(set(module))
+    area = [] if MODULE_ONLY else b.area_tests(set(module))
     module_ok = baseline(b, module, jobs, timeout)
     area_ok = baseline(b, area, jobs, timeout)
     if not module_ok and not area_ok:
@@ -510,6 +511,9 @@ def main():
     ap.add_argument("--shard", default=None,
                     help="K/N: only the candidate lines K, K+N, K+2N... (from 0) and COUNT/N of them, so that N "
                          "build trees share one draw")
+    ap.add_argument("--module-only", action="store_true",
+                    help="run the module's tests alone: a change they miss is told as survived, the area's figure "
+                         "is not measured")
     ap.add_argument("--combine", nargs="+", default=None, metavar="JSON",
                     help="print the figures of the results of several shards' --out files, run nothing")
     a = ap.parse_args()
@@ -525,8 +529,9 @@ def main():
         shard, shards = int(m.group(1)), int(m.group(2))
         a.count = -(-a.count // shards)
 
-    global EXCLUDE
+    global EXCLUDE, MODULE_ONLY
     EXCLUDE = re.compile(a.exclude) if a.exclude else None
+    MODULE_ONLY = a.module_only
     if a.range:
         if a.base or ".." not in a.range:
             sys.exit("--range takes A..B, instead of --base and --head")
