@@ -39,6 +39,21 @@ using httptest::Response;
 
 namespace {
 
+// Lets a test's held handlers go however the test ends, so that a failure does not hold the
+// server: `released` set under `lock`, and `changed` told.
+struct ReleaseAtEnd {
+  std::mutex& lock;
+  std::condition_variable& changed;
+  bool& released;
+  ~ReleaseAtEnd() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      released = true;
+    }
+    changed.notify_all();
+  }
+};
+
 // Records the file parts it is given.
 class RecordingSink : public httpkit::UploadSink {
  public:
@@ -1021,18 +1036,7 @@ TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
   httpkit::ServerSettings settings;
   settings.poll_threads = 1;
   start(settings);
-  struct Release {
-    std::mutex& lock;
-    std::condition_variable& changed;
-    bool& released;
-    ~Release() {
-      {
-        std::lock_guard<std::mutex> hold(lock);
-        released = true;
-      }
-      changed.notify_all();
-    }
-  } release_at_end{lock, changed, released};
+  const ReleaseAtEnd release_at_end{lock, changed, released};
   // The deadline thread's count of its passes (each sleep it is woken from).
   const auto passes = [] {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -1390,18 +1394,7 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   settings.request_deadline_s = 600;
   start(settings);
   // The handlers are let go however the test ends, so that a failure does not hold the server.
-  struct Release {
-    std::mutex& lock;
-    std::condition_variable& changed;
-    bool& released;
-    ~Release() {
-      {
-        std::lock_guard<std::mutex> hold(lock);
-        released = true;
-      }
-      changed.notify_all();
-    }
-  } release_at_end{lock, changed, released};
+  const ReleaseAtEnd release_at_end{lock, changed, released};
   const std::string waiting_request = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   const std::string page_request = "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   auto send_text = [](int fd, const std::string& text) {
