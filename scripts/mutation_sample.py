@@ -458,6 +458,7 @@ def try_mutant(b, path, lineno, new, kind, folder, targets, jobs, timeout):
     mode = os.stat(full).st_mode
     lines = original.split("\n")
     lines[lineno - 1] = new
+    built = None  # what was built with the change: a list of targets, [] for every target
     try:
         with open(full, "w") as f:
             f.write("\n".join(lines))
@@ -469,7 +470,8 @@ def try_mutant(b, path, lineno, new, kind, folder, targets, jobs, timeout):
         # The module's programs alone when its tests are programs only; every target otherwise
         # (a script test starts the programs and loads the modules it finds).
         scripts = any(script_of(t, folder) for t in b.tests() if t["name"] in module_ok) if folder else False
-        rc, out = build(b, None if scripts or not targets else targets, jobs)
+        built = [] if scripts or not targets else targets
+        rc, out = build(b, built or None, jobs)
         if rc != 0:
             return "invalid", out[-400:]
         if module_ok:
@@ -478,6 +480,7 @@ def try_mutant(b, path, lineno, new, kind, folder, targets, jobs, timeout):
                 return "caught", " ".join(failed[:3])
         if area_ok:
             if not scripts and targets:
+                built = []
                 rc, out = build(b, None, jobs)
                 if rc != 0:
                     return "invalid", out[-400:]
@@ -490,6 +493,10 @@ def try_mutant(b, path, lineno, new, kind, folder, targets, jobs, timeout):
             f.write(original)
         os.chmod(full, mode)
         os.utime(full, None)
+        # What was built with the change is built again without it, so that the next change's
+        # tests, unchanged, run on the unchanged tree.
+        if built is not None:
+            build(b, built or None, jobs)
 
 
 def main():
