@@ -576,7 +576,7 @@ def main():
         folder, targets = b.module_folder(path)
         if not muts or sum(r["file"].startswith(path + ":") for r in results if r["result"] != "invalid") >= PER_FILE:
             continue
-        # Each line's change is drawn from the seed and the line alone, so that shards draw alike.
+        # The change made to a line depends on --seed and that line's place only: shards choose alike.
         name, new = random.Random(f"{a.seed}:{path}:{lineno}").choice(muts)
         r = {"file": f"{path}:{lineno}", "change": name, "old": text.strip(), "new": new.strip(), "kind": kind,
              "targets": targets}

@@ -54,6 +54,20 @@ struct ReleaseAtEnd {
   }
 };
 
+// The deadline thread's own count of the times it went to sleep and was woken (-1: no such
+// thread).
+long deadline_thread_wake_ups() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "http-deadlines") continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1L;
+}
+
 // Records the file parts it is given.
 class RecordingSink : public httpkit::UploadSink {
  public:
@@ -1037,18 +1051,7 @@ TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
   settings.poll_threads = 1;
   start(settings);
   const ReleaseAtEnd release_at_end{lock, changed, released};
-  // The deadline thread's count of its passes (each sleep it is woken from).
-  const auto passes = [] {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-      std::ifstream comm(task.path() / "comm");
-      std::string name;
-      if (!std::getline(comm, name) || name != "http-deadlines") continue;
-      std::ifstream status(task.path() / "status");
-      for (std::string line; std::getline(status, line);)
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
-    return -1L;
-  };
+  const auto passes = deadline_thread_wake_ups;
   const std::string whole = "GET /free HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
   // The connection is known to the server (answered once) before its loop is held.
   const int client = httptest::connect_to(port_);
@@ -1103,18 +1106,7 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
   server_.set_upload_hooks({[](Request&) { return true; }, [](Request&) { return std::unique_ptr<httpkit::UploadSink>(); },
                             [](Request&) { return std::string("no upload here"); }});
   start();
-  // The deadline thread's own count of the times it went to sleep and was woken.
-  const auto wake_ups = [] {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-      std::ifstream comm(task.path() / "comm");
-      std::string name;
-      if (!std::getline(comm, name) || name != "http-deadlines") continue;
-      std::ifstream status(task.path() / "status");
-      for (std::string line; std::getline(status, line);)
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
-    return -1L;
-  };
+  const auto wake_ups = deadline_thread_wake_ups;
   ASSERT_GE(wake_ups(), 0) << "no deadline thread";
   // An idle connection stays open throughout, so the thread always sleeps until its deadline,
   // which comes before any later connection's: a new connection has no reason to wake it, however
