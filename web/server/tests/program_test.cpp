@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <poll.h>
@@ -90,19 +91,18 @@ class ProgramTest : public ::testing::Test {
     web::register_family(program_->server().chain(), family, session);
   }
 
-  // Another process opens the database and keeps it until the test writes to *release.
+  // Another process opens the database and keeps it until the test writes to *release. It is a
+  // program of its own: a fork of this many-threaded process could stop on a lock another thread held.
   pid_t hold_database(int* release) {
     int to_child[2], from_child[2];
-    EXPECT_EQ(::pipe(to_child), 0);
-    EXPECT_EQ(::pipe(from_child), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-      char byte = dbv__win32_recstore_open(options_.dbpath.c_str()) == 0 ? 'o' : 'x';
-      (void)!::write(from_child[1], &byte, 1);
-      (void)!::read(to_child[0], &byte, 1);
-      dbv__win32_recstore_close();
-      ::_exit(0);
-    }
+    EXPECT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
+    platform::SpawnOptions spawn;
+    spawn.stdin_fd = to_child[0];
+    spawn.stdout_fd = from_child[1];
+    std::string error;
+    const int child = platform::start_process(DB_HOLDER_PROGRAM, {options_.dbpath}, "", spawn, &error);
+    EXPECT_GT(child, 0) << error;
     ::close(to_child[0]);
     ::close(from_child[1]);
     char opened = 0;

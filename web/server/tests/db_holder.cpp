@@ -1,0 +1,15 @@
+// Opens the configuration database named on its command line, writes "o" (or "x" when the open
+// failed) to its output and keeps the database until a byte or the end comes on its input.
+#include <unistd.h>
+
+#include "dbv/recaccess.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const bool opened = dbv__win32_recstore_open(argv[1]) == 0;
+  char byte = opened ? 'o' : 'x';
+  if (::write(1, &byte, 1) != 1) return 1;
+  (void)!::read(0, &byte, 1);
+  if (opened) dbv__win32_recstore_close();
+  return opened ? 0 : 1;
+}
