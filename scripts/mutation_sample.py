@@ -351,12 +351,13 @@ class Build:
 
     def module_tests(self, folder, targets, path=None):
         """The ctest tests of a module: those its test programs hold, and its folder's scripts; for
-        a script of scripts/, the script tests that start it."""
+        a script of scripts/, the script tests that start it or a script of scripts/ that sources
+        it."""
         arts = {os.path.realpath(self.executables[t][0]) for t in targets}
-        own = path if path and path.startswith("scripts/") else None
+        own = sourcing_scripts(path) if path and path.startswith("scripts/") else []
         return [t["name"] for t in self.tests() if t.get("command") and
                 (os.path.realpath(t["command"][0]) in arts or (folder and script_of(t, folder)) or
-                 (own and starts_script(t, own)))]
+                 any(starts_script(t, script) for script in own))]
 
     def area_tests(self, module):
         """The tests that share a label with the module's, and the script tests, outside the
@@ -386,6 +387,30 @@ def script_of(test, folder):
 
 
 SCRIPT_TEXTS = {}  # a test script's path -> its text
+
+
+def sourcing_scripts(script):
+    """`script` (scripts/NAME) and the scripts of scripts/ that source it ("source" or "." with
+    a path ending in its name), or source one of those: starting one of them runs its lines."""
+    texts = {}
+    for name in sorted(os.listdir(os.path.join(ROOT, "scripts"))):
+        if os.path.isfile(os.path.join(ROOT, "scripts", name)):
+            try:
+                with open(os.path.join(ROOT, "scripts", name), encoding="utf-8", errors="replace") as f:
+                    texts[os.path.join("scripts", name)] = f.read()
+            except OSError:
+                pass
+    # Comments cut off: "# source x.sh" sources nothing.
+    texts = {k: "\n".join(re.sub(r"(^|\s)#.*", "", line) for line in v.splitlines()) for k, v in texts.items()}
+    found, todo = [script], [script]
+    while todo:
+        pattern = re.compile(r"(?:^|[\s;&|()])(?:source|\.)\s+\S.*/%s(?![\w.-])" %
+                             re.escape(os.path.basename(todo.pop())), re.M)
+        for other, text in texts.items():
+            if other not in found and pattern.search(text):
+                found.append(other)
+                todo.append(other)
+    return found
 
 
 def starts_script(test, script):

@@ -98,5 +98,18 @@ class Draw(unittest.TestCase):
                 self.assertFalse(mutation_sample.starts_script({"command": ["python3", other]}, script))
 
 
+    def test_a_script_that_another_sources_is_started_by_that_ones_tests(self):
+        s = "scripts" + "/"
+        self.write(s + "run", 'source "$(dirname "${BASH_SOURCE[0]}")/common.sh"\n'
+                   'case $1 in sim) source "$ROOT/' + s + 'sim.sh" ;; esac\n', 0o755)
+        self.write(s + "sim.sh", '  . "$ROOT/' + s + 'dir.sh"\n')
+        self.write(s + "dir.sh", "make_dir() { :; }\n")
+        self.write(s + "common.sh", "# source " + s + "dir.sh in a comment sources nothing\n")
+        self.write(s + "tool", "echo sim.sh\n", 0o755)
+        for script, starters in (("dir.sh", ["dir.sh", "sim.sh", "run"]), ("sim.sh", ["sim.sh", "run"]),
+                                 ("common.sh", ["common.sh", "run"]), ("run", ["run"]), ("tool", ["tool"])):
+            with self.subTest(script=script):
+                self.assertEqual(mutation_sample.sourcing_scripts(s + script), [s + x for x in starters])
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])

@@ -37,6 +37,7 @@
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/system_wait.h"
+#include "platform/testing/run_captured.h"
 #include "signon/remote.h"
 
 extern char** environ;
@@ -120,6 +121,30 @@ class RemoteTest : public ::testing::Test {
 
   std::string runtime_;
 };
+
+// Its usage asked for, or an option it does not know: words and a status, and no manager
+// started, nothing made in the user's runtime folder.
+TEST_F(RemoteTest, TheManagersUsageAndAnUnknownOptionStartNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool on_output;
+    const char* words;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, true, "usage: frvsignond"},
+      {{"-h"}, 0, true, "usage: frvsignond"},
+      {{"--idle-ms", "100", "--help"}, 0, true, "usage: frvsignond"},
+      {{"--bogus"}, 2, false, "frvsignond: unknown option --bogus"},
+  };
+  for (const Case& c : cases) {
+    const platform::testing::CapturedRun run = platform::testing::run_captured(FRVSIGNOND_PATH, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << run.error;
+    EXPECT_NE((c.on_output ? run.out : run.err).find(c.words), std::string::npos) << c.args[0];
+    EXPECT_EQ(c.on_output ? run.err : run.out, "") << c.args[0];
+    EXPECT_FALSE(std::filesystem::exists(folder())) << c.args[0];
+  }
+}
 
 TEST_F(RemoteTest, TwoProcessesShareOneLogonAndTheManagerEndsWhenIdle) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
