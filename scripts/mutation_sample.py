@@ -6,7 +6,8 @@ sources (the simulator under tests/peers among them), its shell scripts (scripts
 (the .tsv tables the build generates code and resources from), applies one simple change to each
 and runs the tests that hold its area: first the module's own tests (the programs built from the
 tests/ folder nearest above the line, and the scripts there that ctest runs; for a script of
-scripts/, the script tests that start it by its path), then, when those pass, the area's (every
+scripts/, the script tests that start it by its path or start a script there that sources it),
+then, when those pass, the area's (every
 ctest test that shares a label with the module's tests, and the script tests: tests/*.py and
 tests/*.sh registered with ctest). The file is restored after each change. A
 change that does not build (or, for a script, does not parse) is not a valid mutant: another is
