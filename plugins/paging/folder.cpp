@@ -411,14 +411,17 @@ HRESULT CPgContextMenu::Properties(HWND invoking) {
   const auto records = Records();
   if (!records) return E_FAIL;  // a record it could not read is never written
   vs_pgeginfo_t record = records->front();
+  const vs_pgeginfo_t before = record;
   ui::ModuleScope scope(module_resources());
   ui::PropertySheet sheet(load(IDS_TERMINAL_TITLE));
   sheet.add_page(MakeTerminalPage(record));
-  if (sheet.do_modal(invoking) != ui::IDOK) return S_FALSE;
-  // The page wrote the record; the system's answer is what the list shows.
+  const bool ok = sheet.do_modal(invoking) == ui::IDOK;
+  // The page wrote the record at OK or Apply (a Cancel after an Apply keeps what was applied);
+  // the system's answer is what the list holds.
+  if (!ok && std::memcmp(&record, &before, sizeof record) == 0) return S_FALSE;
   folder_->Store(record);
   folder_->OnChange(static_cast<int32_t>(shell::SHCNE_UPDATEITEM), Items().front().list(), nullptr);
-  return S_OK;
+  return ok ? S_OK : S_FALSE;
 }
 
 HRESULT CPgContextMenu::Delete(HWND invoking) {

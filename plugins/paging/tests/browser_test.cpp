@@ -209,6 +209,25 @@ TEST_F(PagingBrowserTest, ATerminalGetsAPagingNumberTheSettingsChangeAndTheTermi
   ASSERT_TRUE(now.has_value());
   EXPECT_EQ(text(now->pgrnr.tlnrnr), wanted);
 
+  // Applied, then cancelled: the system and the page opened again both hold the applied number.
+  const std::string applied = "c008";
+  choose(*browser, row_named(*browser, number), kProperties, [&] {
+    host.expect_sheet("Properties", [&](ui::PropertySheet& sheet) {
+      sheet.page(0).type(1012, applied);
+      EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+      sheet.press(ui::SheetButton::Cancel);
+    });
+  });
+  EXPECT_EQ(text(paging_terminal(number)->pgrnr.tlnrnr), applied);
+  std::string shown;
+  choose(*browser, row_named(*browser, number), kProperties, [&] {
+    host.expect_sheet("Properties", [&](ui::PropertySheet& sheet) {
+      shown = sheet.page(0).text(1012);
+      sheet.press(ui::SheetButton::Cancel);
+    });
+  });
+  EXPECT_EQ(shown, applied);
+
   // The general settings on the background menu's page.
   choose(*browser, -1, kProperties, [&] {
     host.expect_sheet("Paging", [&](ui::PropertySheet& sheet) {
