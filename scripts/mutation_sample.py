@@ -470,19 +470,32 @@ def baseline(b, names, jobs, timeout):
     return BASELINE[key]
 
 
-def try_mutant(b, path, lineno, new, kind, folder, targets, jobs, timeout):
+def locate_line(lines, lineno, old):
+    """The number of the line of `lines` that holds `old`, drawn as line `lineno` of the head: that
+    one, or the nearest that holds the same text where the working tree has moved it; None when
+    no line holds it."""
+    if 0 < lineno <= len(lines) and lines[lineno - 1] == old:
+        return lineno
+    found = [i + 1 for i, line in enumerate(lines) if line == old]
+    return min(found, key=lambda n: abs(n - lineno)) if found else None
+
+
+def try_mutant(b, path, lineno, old, new, kind, folder, targets, jobs, timeout):
     """(result, detail): caught by the module's tests, caught by the area's, survived, no tests or
-    invalid."""
+    invalid. The change goes to the working tree's line holding `old`, the drawn line's text."""
+    full = os.path.join(ROOT, path)
+    original = open(full).read()
+    lines = original.split("\n")
+    lineno = locate_line(lines, lineno, old)
+    if lineno is None:
+        return "invalid", "the drawn line is not in the working tree"
     module = b.module_tests(folder, targets, path)
     area = [] if MODULE_ONLY else b.area_tests(set(module))
     module_ok = baseline(b, module, jobs, timeout)
     area_ok = baseline(b, area, jobs, timeout)
     if not module_ok and not area_ok:
         return "no tests", ""
-    full = os.path.join(ROOT, path)
-    original = open(full).read()
     mode = os.stat(full).st_mode
-    lines = original.split("\n")
     lines[lineno - 1] = new
     built = None  # what was built with the change: a list of targets, [] for every target
     try:
@@ -612,7 +625,7 @@ def main():
             r = earlier[(r["file"], r["new"])]
         else:
             t0 = time.time()
-            r["result"], r["detail"] = try_mutant(b, path, lineno, new, kind, folder, targets, a.jobs, a.timeout)
+            r["result"], r["detail"] = try_mutant(b, path, lineno, text.removesuffix(CONTINUED), new, kind, folder, targets, a.jobs, a.timeout)
             r["seconds"] = round(time.time() - t0)
         results.append(r)
         print(f"{r['result']:14} {r['file']} [{name}] {r['old']!r} -> {r['new']!r} ({' '.join(targets) or '-'}) "

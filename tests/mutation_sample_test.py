@@ -111,5 +111,12 @@ class Draw(unittest.TestCase):
             with self.subTest(script=script):
                 self.assertEqual(mutation_sample.sourcing_scripts(s + script), [s + x for x in starters])
 
+    def test_a_drawn_line_the_working_tree_has_moved_is_found_by_its_text(self):
+        lines = ["a", "x = 1;", "b", "c", "x = 1;", "y"]
+        for lineno, old, found in ((2, "x = 1;", 2), (3, "x = 1;", 2), (4, "x = 1;", 5), (6, "y", 6),
+                                   (9, "y", 6), (1, "gone", None)):
+            with self.subTest(lineno=lineno, old=old):
+                self.assertEqual(mutation_sample.locate_line(lines, lineno, old), found)
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
