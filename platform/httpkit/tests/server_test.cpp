@@ -295,6 +295,7 @@ TEST_F(ServerTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
       {"chunked and length", "Transfer-Encoding: chunked\r\nContent-Length: 7\r\n", "3\r\nf=1\r\n0\r\n\r\n", 400},
       {"two lengths", "Content-Length: 3\r\nContent-Length: 4\r\n", "f=12", 400},
       {"a list of lengths", "Content-Length: 3, 4\r\n", "f=12", 400},
+      {"a later field's list that differs", "Content-Length: 3\r\nContent-Length: 3, 4\r\n", "f=12", 400},
       {"a blank before a colon", "Content-Length : 3\r\n", "f=1", 400},
       {"a tab before a colon", "X-Test\t: 1\r\nContent-Length: 3\r\n", "f=1", 400},
       {"compressed and chunked", "Transfer-Encoding: gzip, chunked\r\n", "3\r\nf=1\r\n0\r\n\r\n", 501},
@@ -316,7 +317,15 @@ TEST_F(ServerTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
   EXPECT_EQ(httptest::send_raw(port_, head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nf=1\r\n0\r\n\r\n").body,
             "[1]");
   EXPECT_EQ(httptest::send_raw(port_, head + "Content-Length: 3\r\nConnection: close\r\n\r\nf=1").body, "[1]");
-  EXPECT_EQ(calls, 2);
+  // So is a length given again with the same value, also as a list in a later field (the library
+  // reads the first field only; a list in the first is the library's to refuse).
+  for (const char* same : {"Content-Length: 3\r\nContent-Length: 3\r\n", "Content-Length: 3\r\nContent-Length: 3, 3\r\n",
+                           "Content-Length: 3\r\nContent-Length: 3,3\r\n", "Content-Length: 3\r\nContent-Length:  3 ,\t3 \r\n"}) {
+    Response r = httptest::send_raw(port_, head + same + "\r\nf=1" + next);
+    EXPECT_EQ(r.raw.rfind("HTTP/1.1 200 ", 0), 0u) << same << r.raw;
+    EXPECT_NE(r.raw.find("\r\n\r\n[1]HTTP/1.1 200 "), std::string::npos) << same << r.raw;  // and the next one
+  }
+  EXPECT_EQ(calls, 10);
 }
 
 TEST_F(ServerTest, FormBodiesBecomeVariables) {
