@@ -169,6 +169,12 @@ int hold_port(unsigned port, unsigned* bound) {
   return fd;
 }
 
+// How many entries a folder of /proc holds (the process's descriptors, its threads).
+long entries_of(const char* folder) {
+  return static_cast<long>(
+      std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
 }  // namespace
 
 TEST_F(ServerTest, AnswersPagesWithFixedHeadersAndWholeBodies) {
@@ -826,9 +832,7 @@ TEST(ServerPorts, FallsBackToTheNextFreePortAndReportsWhenNoneIsFree) {
 // A server that cannot start its loops (no descriptor left for them) reports it and leaves no
 // descriptor open behind it, its listening socket included.
 TEST(ServerStart, AStartOutOfDescriptorsFailsAndKeepsNone) {
-  auto open_count = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
-  };
+  auto open_count = [] { return entries_of("/proc/self/fd"); };
   // The limit the server would raise itself to, so that it has none to gain.
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
@@ -853,6 +857,38 @@ TEST(ServerStart, AStartOutOfDescriptorsFailsAndKeepsNone) {
   EXPECT_EQ(port, -1);
   EXPECT_NE(message.find("Couldn't start the web server"), std::string::npos) << message;
   EXPECT_EQ(open_count(), before);
+}
+
+// A server started and stopped again and again (a test, or the program once more) serves each
+// time and leaves nothing behind: the process's descriptors and threads are what they were.
+TEST(ServerStart, StartedAndStoppedAgainItServesEachTimeAndLeavesNothing) {
+  httpkit::Scheduler scheduler;
+  const long descriptors = entries_of("/proc/self/fd"), threads = entries_of("/proc/self/task");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    {
+      httpkit::Server server(scheduler);
+      server.chain().define("/", [](Request& r, const std::string&) {
+        r.write("page");
+        return 1;
+      });
+      httpkit::ServerSettings settings;
+      settings.port = 0;
+      settings.poll_threads = 2;
+      std::string message;
+      const int port = server.open(settings, &message);
+      ASSERT_GT(port, 0) << message;
+      // Two connections, one for each loop.
+      for (int i = 0; i < 2; ++i) EXPECT_EQ(httptest::request(static_cast<unsigned>(port), "GET", "/").body, "page");
+      server.close();
+    }
+    EXPECT_EQ(entries_of("/proc/self/fd"), descriptors);
+    // A thread joined may still be listed for a moment after it has ended.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (entries_of("/proc/self/task") != threads && std::chrono::steady_clock::now() < bound)
+      std::this_thread::yield();
+    EXPECT_EQ(entries_of("/proc/self/task"), threads);
+  }
 }
 
 TEST(ServerStart, TheFirstRequestAsSoonAsThePortAcceptsIsAnswered) {
