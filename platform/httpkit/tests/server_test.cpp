@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <future>
 #include <filesystem>
@@ -173,6 +174,28 @@ int hold_port(unsigned port, unsigned* bound) {
 long entries_of(const char* folder) {
   return static_cast<long>(
       std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+// The system call a thread is in, as the kernel shows it through the thread's "syscall" file
+// opened as `fd`: its number and arguments.
+std::vector<std::string> call_of(int fd) {
+  char text[256] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  std::istringstream in(std::string(text, n > 0 ? static_cast<size_t>(n) : 0));
+  std::vector<std::string> words(std::istream_iterator<std::string>(in), {});
+  return words;
+}
+
+// Whether every thread of the process but the first waits.
+bool others_asleep() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(::getpid())) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos || end + 2 >= text.size() || text[end + 2] != 'S') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -1494,14 +1517,6 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
     return 1;
   });
   start();
-  // The system call a thread is in, as the kernel shows it: its number and arguments.
-  auto call_of = [](int fd) {
-    char text[256] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    std::istringstream in(std::string(text, n > 0 ? static_cast<size_t>(n) : 0));
-    std::vector<std::string> words(std::istream_iterator<std::string>(in), {});
-    return words;
-  };
   // The accept thread, found waiting in its poll on three descriptors (its stop pipe, the
   // room's event and the listening socket); its call is read through a descriptor opened now,
   // before the descriptors run out.
@@ -1535,16 +1550,6 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
   EXPECT_EQ(accept_wait(), idle) << "before";
   // Every other thread of the server has begun and waits, so that none starts while the
   // descriptors are out (a thread's first steps under the sanitizers take two).
-  auto others_asleep = [] {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-      if (task.path().filename() == std::to_string(::getpid())) continue;
-      std::ifstream stat(task.path() / "stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), {});
-      const size_t end = text.rfind(')');
-      if (end == std::string::npos || end + 2 >= text.size() || text[end + 2] != 'S') return false;
-    }
-    return true;
-  };
   ASSERT_TRUE(wait_until(others_asleep)) << "a thread of the server never waits";
 
   int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -1578,6 +1583,92 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
   ASSERT_TRUE(wait_until([&] { return accept_wait().has_value(); }));
   EXPECT_EQ(accept_wait(), idle) << "after";
   ::close(client);
+  ::close(accept_thread);
+#endif
+}
+
+// At the descriptor limit a newcomer is taken and closed at once, so that it learns at once: in
+// every such episode, not the first alone, and no other descriptor of the process goes for it (a
+// connection held open is served after each, and what else the process holds stays open).
+TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse) {
+#ifndef SYS_poll
+  GTEST_SKIP() << "the accept thread's wait is read as a poll system call";
+#else
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  start();
+  int accept_thread = -1;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "http-accept")
+      accept_thread = ::open((task.path() / "syscall").c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (accept_thread < 0 || call_of(accept_thread).empty()) GTEST_SKIP() << "no thread's system call can be read";
+  // The accept thread waits for the next connection (its poll on its stop pipe, the room's event
+  // and the listening socket), and every other thread waits too: none starts while the
+  // descriptors are out (a thread's first steps under the sanitizers take two).
+  auto all_waiting = [&] {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const std::vector<std::string> call = call_of(accept_thread);
+      if (call.size() > 3 && call[0] == std::to_string(SYS_poll) && call[2] == "0x3" && others_asleep()) return true;
+      if (std::chrono::steady_clock::now() > bound) return false;
+      std::this_thread::yield();
+    }
+  };
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(port_));
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  std::vector<int> held;
+  for (int episode = 1; episode <= 3; ++episode) {
+    SCOPED_TRACE("episode " + std::to_string(episode));
+    ASSERT_TRUE(all_waiting()) << "the server never waits";
+    // Every descriptor below the highest in use is taken, the newcomer's socket is the highest,
+    // and the limit is just above it: none is free below the limit but what the server frees.
+    int highest = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+      taken.push_back(fd);
+      if (fd >= highest) break;
+    }
+    const int newcomer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(newcomer, 0);
+    rlimit low = files;
+    low.rlim_cur = static_cast<rlim_t>(newcomer + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool connected = ::connect(newcomer, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+    pollfd watch{newcomer, POLLIN | POLLRDHUP, 0};
+    const bool ended = connected && ::poll(&watch, 1, 20000) == 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(ended) << "the newcomer learns at once";
+    char byte;
+    errno = 0;
+    const ssize_t got = ::recv(newcomer, &byte, 1, MSG_DONTWAIT);
+    EXPECT_TRUE(got == 0 || errno == ECONNRESET) << got << " " << std::strerror(errno);
+    EXPECT_TRUE(all_waiting()) << "the server never waits again";
+    for (int fd : taken) EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " was closed";
+    for (int fd : taken) ::close(fd);
+    ::close(newcomer);
+    // The connections held from the episodes before are the clients' still, and served; one more
+    // is held for the next.
+    for (int fd : held) {
+      ASSERT_TRUE(ask(fd, "/")) << std::strerror(errno);
+      EXPECT_EQ(httptest::read_one(fd).body, "page");
+    }
+    held.push_back(httptest::connect_to(port_));
+    ASSERT_TRUE(ask(held.back(), "/"));
+    EXPECT_EQ(httptest::read_one(held.back()).body, "page");
+  }
+  for (int fd : held) ::close(fd);
   ::close(accept_thread);
 #endif
 }
