@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <future>
 #include <filesystem>
@@ -169,6 +170,34 @@ int hold_port(unsigned port, unsigned* bound) {
   return fd;
 }
 
+// How many entries a folder of /proc holds (the process's descriptors, its threads).
+long entries_of(const char* folder) {
+  return static_cast<long>(
+      std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+// The system call a thread is in, as the kernel shows it through the thread's "syscall" file
+// opened as `fd`: its number and arguments.
+std::vector<std::string> call_of(int fd) {
+  char text[256] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  std::istringstream in(std::string(text, n > 0 ? static_cast<size_t>(n) : 0));
+  std::vector<std::string> words(std::istream_iterator<std::string>(in), {});
+  return words;
+}
+
+// Whether every thread of the process but the first waits.
+bool others_asleep() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(::getpid())) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos || end + 2 >= text.size() || text[end + 2] != 'S') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST_F(ServerTest, AnswersPagesWithFixedHeadersAndWholeBodies) {
@@ -295,6 +324,7 @@ TEST_F(ServerTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
       {"chunked and length", "Transfer-Encoding: chunked\r\nContent-Length: 7\r\n", "3\r\nf=1\r\n0\r\n\r\n", 400},
       {"two lengths", "Content-Length: 3\r\nContent-Length: 4\r\n", "f=12", 400},
       {"a list of lengths", "Content-Length: 3, 4\r\n", "f=12", 400},
+      {"a later field's list that differs", "Content-Length: 3\r\nContent-Length: 3, 4\r\n", "f=12", 400},
       {"a blank before a colon", "Content-Length : 3\r\n", "f=1", 400},
       {"a tab before a colon", "X-Test\t: 1\r\nContent-Length: 3\r\n", "f=1", 400},
       {"compressed and chunked", "Transfer-Encoding: gzip, chunked\r\n", "3\r\nf=1\r\n0\r\n\r\n", 501},
@@ -316,7 +346,15 @@ TEST_F(ServerTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
   EXPECT_EQ(httptest::send_raw(port_, head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nf=1\r\n0\r\n\r\n").body,
             "[1]");
   EXPECT_EQ(httptest::send_raw(port_, head + "Content-Length: 3\r\nConnection: close\r\n\r\nf=1").body, "[1]");
-  EXPECT_EQ(calls, 2);
+  // So is a length given again with the same value, also as a list in a later field (the library
+  // reads the first field only; a list in the first is the library's to refuse).
+  for (const char* same : {"Content-Length: 3\r\nContent-Length: 3\r\n", "Content-Length: 3\r\nContent-Length: 3, 3\r\n",
+                           "Content-Length: 3\r\nContent-Length: 3,3\r\n", "Content-Length: 3\r\nContent-Length:  3 ,\t3 \r\n"}) {
+    Response r = httptest::send_raw(port_, head + same + "\r\nf=1" + next);
+    EXPECT_EQ(r.raw.rfind("HTTP/1.1 200 ", 0), 0u) << same << r.raw;
+    EXPECT_NE(r.raw.find("\r\n\r\n[1]HTTP/1.1 200 "), std::string::npos) << same << r.raw;  // and the next one
+  }
+  EXPECT_EQ(calls, 10);
 }
 
 TEST_F(ServerTest, FormBodiesBecomeVariables) {
@@ -817,9 +855,7 @@ TEST(ServerPorts, FallsBackToTheNextFreePortAndReportsWhenNoneIsFree) {
 // A server that cannot start its loops (no descriptor left for them) reports it and leaves no
 // descriptor open behind it, its listening socket included.
 TEST(ServerStart, AStartOutOfDescriptorsFailsAndKeepsNone) {
-  auto open_count = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
-  };
+  auto open_count = [] { return entries_of("/proc/self/fd"); };
   // The limit the server would raise itself to, so that it has none to gain.
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
@@ -844,6 +880,38 @@ TEST(ServerStart, AStartOutOfDescriptorsFailsAndKeepsNone) {
   EXPECT_EQ(port, -1);
   EXPECT_NE(message.find("Couldn't start the web server"), std::string::npos) << message;
   EXPECT_EQ(open_count(), before);
+}
+
+// A server started and stopped again and again (a test, or the program once more) serves each
+// time and leaves nothing behind: the process's descriptors and threads are what they were.
+TEST(ServerStart, StartedAndStoppedAgainItServesEachTimeAndLeavesNothing) {
+  httpkit::Scheduler scheduler;
+  const long descriptors = entries_of("/proc/self/fd"), threads = entries_of("/proc/self/task");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    {
+      httpkit::Server server(scheduler);
+      server.chain().define("/", [](Request& r, const std::string&) {
+        r.write("page");
+        return 1;
+      });
+      httpkit::ServerSettings settings;
+      settings.port = 0;
+      settings.poll_threads = 2;
+      std::string message;
+      const int port = server.open(settings, &message);
+      ASSERT_GT(port, 0) << message;
+      // Two connections, one for each loop.
+      for (int i = 0; i < 2; ++i) EXPECT_EQ(httptest::request(static_cast<unsigned>(port), "GET", "/").body, "page");
+      server.close();
+    }
+    EXPECT_EQ(entries_of("/proc/self/fd"), descriptors);
+    // A thread joined may still be listed for a moment after it has ended.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (entries_of("/proc/self/task") != threads && std::chrono::steady_clock::now() < bound)
+      std::this_thread::yield();
+    EXPECT_EQ(entries_of("/proc/self/task"), threads);
+  }
 }
 
 TEST(ServerStart, TheFirstRequestAsSoonAsThePortAcceptsIsAnswered) {
@@ -1449,14 +1517,6 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
     return 1;
   });
   start();
-  // The system call a thread is in, as the kernel shows it: its number and arguments.
-  auto call_of = [](int fd) {
-    char text[256] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    std::istringstream in(std::string(text, n > 0 ? static_cast<size_t>(n) : 0));
-    std::vector<std::string> words(std::istream_iterator<std::string>(in), {});
-    return words;
-  };
   // The accept thread, found waiting in its poll on three descriptors (its stop pipe, the
   // room's event and the listening socket); its call is read through a descriptor opened now,
   // before the descriptors run out.
@@ -1490,16 +1550,6 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
   EXPECT_EQ(accept_wait(), idle) << "before";
   // Every other thread of the server has begun and waits, so that none starts while the
   // descriptors are out (a thread's first steps under the sanitizers take two).
-  auto others_asleep = [] {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-      if (task.path().filename() == std::to_string(::getpid())) continue;
-      std::ifstream stat(task.path() / "stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), {});
-      const size_t end = text.rfind(')');
-      if (end == std::string::npos || end + 2 >= text.size() || text[end + 2] != 'S') return false;
-    }
-    return true;
-  };
   ASSERT_TRUE(wait_until(others_asleep)) << "a thread of the server never waits";
 
   int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -1533,6 +1583,92 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
   ASSERT_TRUE(wait_until([&] { return accept_wait().has_value(); }));
   EXPECT_EQ(accept_wait(), idle) << "after";
   ::close(client);
+  ::close(accept_thread);
+#endif
+}
+
+// At the descriptor limit a newcomer is taken and closed at once, so that it learns at once: in
+// every such episode, not the first alone, and no other descriptor of the process goes for it (a
+// connection held open is served after each, and what else the process holds stays open).
+TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse) {
+#ifndef SYS_poll
+  GTEST_SKIP() << "the accept thread's wait is read as a poll system call";
+#else
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+  start();
+  int accept_thread = -1;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "http-accept")
+      accept_thread = ::open((task.path() / "syscall").c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (accept_thread < 0 || call_of(accept_thread).empty()) GTEST_SKIP() << "no thread's system call can be read";
+  // The accept thread waits for the next connection (its poll on its stop pipe, the room's event
+  // and the listening socket), and every other thread waits too: none starts while the
+  // descriptors are out (a thread's first steps under the sanitizers take two).
+  auto all_waiting = [&] {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const std::vector<std::string> call = call_of(accept_thread);
+      if (call.size() > 3 && call[0] == std::to_string(SYS_poll) && call[2] == "0x3" && others_asleep()) return true;
+      if (std::chrono::steady_clock::now() > bound) return false;
+      std::this_thread::yield();
+    }
+  };
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(port_));
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  std::vector<int> held;
+  for (int episode = 1; episode <= 3; ++episode) {
+    SCOPED_TRACE("episode " + std::to_string(episode));
+    ASSERT_TRUE(all_waiting()) << "the server never waits";
+    // Every descriptor below the highest in use is taken, the newcomer's socket is the highest,
+    // and the limit is just above it: none is free below the limit but what the server frees.
+    int highest = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+      taken.push_back(fd);
+      if (fd >= highest) break;
+    }
+    const int newcomer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(newcomer, 0);
+    rlimit low = files;
+    low.rlim_cur = static_cast<rlim_t>(newcomer + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool connected = ::connect(newcomer, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+    pollfd watch{newcomer, POLLIN | POLLRDHUP, 0};
+    const bool ended = connected && ::poll(&watch, 1, 20000) == 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(ended) << "the newcomer learns at once";
+    char byte;
+    errno = 0;
+    const ssize_t got = ::recv(newcomer, &byte, 1, MSG_DONTWAIT);
+    EXPECT_TRUE(got == 0 || errno == ECONNRESET) << got << " " << std::strerror(errno);
+    EXPECT_TRUE(all_waiting()) << "the server never waits again";
+    for (int fd : taken) EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " was closed";
+    for (int fd : taken) ::close(fd);
+    ::close(newcomer);
+    // The connections held from the episodes before are the clients' still, and served; one more
+    // is held for the next.
+    for (int fd : held) {
+      ASSERT_TRUE(ask(fd, "/")) << std::strerror(errno);
+      EXPECT_EQ(httptest::read_one(fd).body, "page");
+    }
+    held.push_back(httptest::connect_to(port_));
+    ASSERT_TRUE(ask(held.back(), "/"));
+    EXPECT_EQ(httptest::read_one(held.back()).body, "page");
+  }
+  for (int fd : held) ::close(fd);
   ::close(accept_thread);
 #endif
 }
