@@ -1,7 +1,8 @@
 // Every notice a dialog's handlers wait for reaches the dialog from a person's own input: the
-// focus entering and leaving edits, combo boxes and lists by Tab, Shift+Tab and a mouse press
-// (into another control or another widget of the window), and the changes and clicks of each
-// kind, through Qt's own key and mouse events on the real widgets and Qt's event loop.
+// focus entering and leaving edits, combo boxes and lists by Tab, Shift+Tab, a mouse press (into
+// another control or another widget of the window) and a label's access letter, each move told
+// before the next input is handled, and the changes and clicks of each kind, through Qt's own key
+// and mouse events on the real widgets and Qt's event loop.
 #include <QApplication>
 #include <QCheckBox>
 #include <QStyle>
@@ -42,7 +43,8 @@ namespace ui = platform::ui;
 using Log = std::vector<std::string>;
 
 constexpr int kEdit = 1001, kCombo = 1002, kDrop = 1003, kList = 1004, kAddress = 1005, kNumber = 1006,
-              kListBox = 1007, kDate = 1008, kTree = 1009, kTabs = 1010, kCheck = 1011;
+              kListBox = 1007, kDate = 1008, kTree = 1009, kTabs = 1010, kCheck = 1011,
+              kNumberLabel = 1012;
 
 std::string command_name(unsigned code, ui::Kind kind) {
   const bool combo = kind == ui::Kind::ComboBox || kind == ui::Kind::DropList;
@@ -112,6 +114,15 @@ class Dialog : public ui::Window {
   Log& log_;
 };
 
+enum class Way { Tab,
+                 Backtab,
+                 Press,
+                 Type,
+                 Down,
+                 Up,
+                 Space,
+                 Letter };  // Alt+R, the number field's label's letter
+
 class FocusNotices : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { qtui::testing::start_offscreen_application("platform_qtui_tests"); }
@@ -126,6 +137,7 @@ class FocusNotices : public ::testing::Test {
     list.insert_column(0, ui::ListColumn{"Name", ui::LVCFMT_LEFT, 120});
     for (const char* name : {"Ann", "Bob"}) list.insert_item(list.count(), ui::ListRow{{}, {name}});
     dialog_.add(kAddress, ui::Kind::IpAddress);
+    dialog_.add(kNumberLabel, ui::Kind::Static, "&Rufnummer:");
     dialog_.add(kNumber, ui::Kind::Edit, {}, ui::kStyleNumber);
     ui::Control& box = dialog_.add(kListBox, ui::Kind::ListBox);
     for (const char* entry : {"One", "Two"}) box.add_string(entry);
@@ -188,6 +200,25 @@ class FocusNotices : public ::testing::Test {
     log_.clear();
   }
 
+  // A person's input where the focus is, as Qt hands it over: the event loop does not turn.
+  void give(Way way, int to) const {
+    QWidget* focus = QApplication::focusWidget();
+    switch (way) {
+      case Way::Tab: QTest::keyClick(focus, Qt::Key_Tab); break;
+      case Way::Backtab: QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier); break;
+      case Way::Press: {
+        const auto [w, at] = press_point(to);
+        QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        break;
+      }
+      case Way::Type: QTest::keyClick(focus, to == kCombo ? Qt::Key_X : Qt::Key_5); break;
+      case Way::Down: QTest::keyClick(focus, Qt::Key_Down); break;
+      case Way::Up: QTest::keyClick(focus, Qt::Key_Up); break;
+      case Way::Space: QTest::keyClick(focus, Qt::Key_Space); break;
+      case Way::Letter: QTest::keyClick(focus, Qt::Key_R, Qt::AltModifier); break;
+    }
+  }
+
   void close_popups() {
     while (QWidget* popup = QApplication::activePopupWidget()) {
       popup->close();
@@ -202,14 +233,6 @@ class FocusNotices : public ::testing::Test {
   QPushButton* elsewhere_ = nullptr;
   qtui::Form form_;
 };
-
-enum class Way { Tab,
-                 Backtab,
-                 Press,
-                 Type,
-                 Down,
-                 Up,
-                 Space };
 
 struct Case {
   const char* what;
@@ -262,23 +285,46 @@ TEST_F(FocusNotices, EachNoticeAHandlerWaitsForComesOfAPersonsInput) {
   for (const Case& c : kCases) {
     start_in(c.from);
     if (HasFatalFailure()) return;
-    QWidget* focus = QApplication::focusWidget();
-    switch (c.way) {
-      case Way::Tab: QTest::keyClick(focus, Qt::Key_Tab); break;
-      case Way::Backtab: QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier); break;
-      case Way::Press: {
-        const auto [w, at] = press_point(c.to);
-        QTest::mouseClick(w, Qt::LeftButton, {}, at);
-        break;
-      }
-      case Way::Type: QTest::keyClick(focus, c.to == kCombo ? Qt::Key_X : Qt::Key_5); break;
-      case Way::Down: QTest::keyClick(focus, Qt::Key_Down); break;
-      case Way::Up: QTest::keyClick(focus, Qt::Key_Up); break;
-      case Way::Space: QTest::keyClick(focus, Qt::Key_Space); break;
-    }
+    give(c.way, c.to);
     QApplication::processEvents();
     close_popups();
     if (log_ != c.heard) wrong << c.what << ": heard " << show(log_) << ", expected " << show(c.heard) << "\n";
+  }
+  EXPECT_EQ(wrong.str(), "");
+}
+
+struct Step {
+  Way way;
+  int to;  // as a Case's
+};
+
+struct Series {
+  const char* what;
+  int from;
+  std::vector<Step> steps;  // given one after another, the event loop not turning between them
+  Log heard;
+};
+
+// A person's focus move (Tab, Shift+Tab, a press, an access letter) is told the dialog as it
+// happens, before the next input is handled: a key typed at once after Tab reaches a field whose
+// handler has heard the field entered, and two moves before the loop turns are both heard, in
+// order (a handler that checks the field left on its kill-focus sees each field left).
+const Series kSeries[] = {
+    {"Tab into a combo box and a letter typed at once", kEdit, {{Way::Tab, 0}, {Way::Type, kCombo}}, {"1001 EN_KILLFOCUS", "1002 CBN_SETFOCUS", "1002 CBN_EDITUPDATE", "1002 CBN_EDITCHANGE"}},
+    {"Tab twice", kEdit, {{Way::Tab, 0}, {Way::Tab, 0}}, {"1001 EN_KILLFOCUS", "1002 CBN_SETFOCUS", "1002 CBN_KILLFOCUS", "1003 CBN_SETFOCUS"}},
+    {"Shift+Tab twice", kDrop, {{Way::Backtab, 0}, {Way::Backtab, 0}}, {"1003 CBN_KILLFOCUS", "1002 CBN_SETFOCUS", "1002 CBN_KILLFOCUS", "1001 EN_SETFOCUS"}},
+    {"a press into an edit, then onto the window's own button", kNumber, {{Way::Press, kEdit}, {Way::Press, 0}}, {"1006 EN_KILLFOCUS", "1001 EN_SETFOCUS", "1001 EN_KILLFOCUS"}},
+    {"a label's access letter, then Tab", kEdit, {{Way::Letter, 0}, {Way::Tab, 0}}, {"1001 EN_KILLFOCUS", "1006 EN_SETFOCUS", "1006 EN_KILLFOCUS"}},
+};
+
+TEST_F(FocusNotices, APersonsFocusMoveIsHeardBeforeTheNextInput) {
+  std::ostringstream wrong;
+  for (const Series& r : kSeries) {
+    start_in(r.from);
+    if (HasFatalFailure()) return;
+    for (const Step& step : r.steps) give(step.way, step.to);
+    QApplication::processEvents();
+    if (log_ != r.heard) wrong << r.what << ": heard " << show(log_) << ", expected " << show(r.heard) << "\n";
   }
   EXPECT_EQ(wrong.str(), "");
 }
