@@ -345,6 +345,23 @@ TEST_F(FocusNotices, APointerRestingOnAListsRowAsksItsOwnerForTheTip) {
   }
 }
 
+// A focus move the program makes (a page's own focus call, Qt moving the focus on from a control
+// disabled under it) is heard once the event loop turns, as a person's is, and the dialog's focus
+// follows it.
+TEST_F(FocusNotices, AFocusMoveTheProgramMakesIsHeardOnceTheLoopTurns) {
+  start_in(kEdit);
+  widget(kNumber)->setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(log_, (Log{"1001 EN_KILLFOCUS", "1006 EN_SETFOCUS"})) << show(log_);
+  EXPECT_EQ(dialog_.focus(), kNumber);
+
+  start_in(kEdit);
+  widget(kEdit)->setEnabled(false);
+  QApplication::processEvents();
+  EXPECT_EQ(log_, (Log{"1001 EN_KILLFOCUS", "1002 CBN_SETFOCUS"})) << show(log_);
+  EXPECT_EQ(dialog_.focus(), kCombo);
+}
+
 // The focus going to another window (a box over the dialog, a menu) and coming back moves
 // nothing the dialog hears: its control keeps the focus all along.
 TEST_F(FocusNotices, AnotherWindowOverTheDialogLeavesItsFocusAlone) {
