@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/testing/run_captured.h"
+#include "private_folder_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -21,27 +22,8 @@ CapturedRun private_dir(const std::vector<std::string>& args) {
   return platform::testing::run_captured(PRIVATE_DIR_PROGRAM, args);
 }
 
-mode_t mode_of(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
-class PrivateDirTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_mask_ = ::umask(022);
-    char tmpl[] = "/tmp/private_dir_tool_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    ::umask(old_mask_);
-    fs::remove_all(dir_);
-  }
-  std::string dir_;
-  mode_t old_mask_ = 022;
-};
+using private_folder_testing::mode_of;
+using PrivateDirTool = private_folder_testing::FolderTest;
 
 // A missing folder and a loose one of the user's own: made or tightened to 0700, status 0, silent.
 TEST_F(PrivateDirTool, MakesOrTightensTheFolderAndSaysNothing) {

@@ -12,28 +12,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "private_folder_fixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-mode_t mode_of(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
+using private_folder_testing::mode_of;
 
-class PrivateFilesTest : public ::testing::Test {
+class PrivateFilesTest : public private_folder_testing::FolderTest {
  protected:
-  void SetUp() override {
-    old_mask_ = ::umask(022);
-    char tmpl[] = "/tmp/private_files_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    ::umask(old_mask_);
-    fs::remove_all(dir_);
-  }
   // Another user's folder: one made and given away when this is root (for root the root folder
   // is its own, and would be tightened), else the root folder.
   std::string foreign_folder() {
@@ -43,8 +31,6 @@ class PrivateFilesTest : public ::testing::Test {
     ::chmod(foreign.c_str(), 0755);
     return ::chown(foreign.c_str(), 65534, 65534) == 0 ? foreign : std::string();
   }
-  std::string dir_;
-  mode_t old_mask_ = 022;
 };
 
 TEST_F(PrivateFilesTest, MissingFoldersAreMadePrivateUnderALooseUmask) {

@@ -97,6 +97,14 @@ class RecordingSink : public httpkit::UploadSink {
 
 class ServerTest : public ::testing::Test {
  protected:
+  // "/" answers "page"; the server started.
+  void serve_page() {
+    server_.chain().define("/", [](Request& r, const std::string&) {
+      r.write("page");
+      return 1;
+    });
+    start();
+  }
   void start(httpkit::ServerSettings settings = {}) {
     settings.port = 0;
     std::string message;
@@ -1512,11 +1520,7 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
 #ifndef SYS_poll
   GTEST_SKIP() << "the accept thread's wait is read as a poll system call";
 #else
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
-  start();
+  serve_page();
   // The accept thread, found waiting in its poll on three descriptors (its stop pipe, the
   // room's event and the listening socket); its call is read through a descriptor opened now,
   // before the descriptors run out.
@@ -1594,11 +1598,7 @@ TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse
 #ifndef SYS_poll
   GTEST_SKIP() << "the accept thread's wait is read as a poll system call";
 #else
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
-  start();
+  serve_page();
   int accept_thread = -1;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
