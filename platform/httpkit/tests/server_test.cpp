@@ -186,6 +186,15 @@ long entries_of(const char* folder) {
 
 // The system call a thread is in, as the kernel shows it through the thread's "syscall" file
 // opened as `fd`: its number and arguments.
+// 127.0.0.1:port, for a connect of the test's own.
+sockaddr_in loopback(unsigned port) {
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(port));
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return peer;
+}
+
 std::vector<std::string> call_of(int fd) {
   char text[256] = {};
   const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
@@ -1560,10 +1569,7 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
   ASSERT_GE(client, 0);
   timeval timeout{10, 0};
   ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<uint16_t>(port_));
-  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in peer = loopback(port_);
   // No descriptor free below the limit: the spare one (above it) cannot be opened again either.
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
@@ -1619,10 +1625,7 @@ TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse
       std::this_thread::yield();
     }
   };
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<uint16_t>(port_));
-  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in peer = loopback(port_);
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
   std::vector<int> held;
