@@ -203,7 +203,8 @@ HRESULT FrvCloseConnections(ui::Handle owner) {
       return hr;
     };
     auto store = create_if_installed<ISystemStore2>(systems::CLSID_SystemStore, CLSCTX_ALL, "system catalogue");
-    if (store && store->HasConnectedSystems() == S_OK) {
+    const bool connected = store && store->HasConnectedSystems() == S_OK;
+    if (connected) {
       HRESULT hr = ask();
       if (hr != S_OK) return hr;
       check_thread(store->DisconnectAllSystems(kLoginOwner, 0, choice == 1));
@@ -219,7 +220,17 @@ HRESULT FrvCloseConnections(ui::Handle owner) {
     }
     int32_t flags = 0;
     ComPtr<signon::IEnumConnection> connections;
-    check_thread(manager->EnumConnections(connections.put()));
+    const HRESULT listed = manager->EnumConnections(connections.put());
+    if (FAILED(listed) && !connected) {
+      // No system is logged on (a logon refused, a manager that never started): a manager that
+      // cannot be reached holds no logon of this run, so there is nothing to close or to tell.
+      platform::trace(login_channel(), 3, "connection manager not reached (0x%08X): no logon to close",
+                      static_cast<unsigned>(listed));
+      SetErrorInfo(0, nullptr);
+      frvtools::detail::clear_permission_cache();
+      return S_OK;
+    }
+    check_thread(listed);
     for (;;) {
       ComPtr<IUnknown> object;
       ULONG fetched = 0;

@@ -606,6 +606,8 @@ HRESULT FakeConnectionManager::GetConnection(ConnectionDescriptor*, IUnknown** o
 HRESULT FakeConnectionManager::EnumConnections(IEnumConnection** out) {
   note("EnumConnections");
   if (!out) return E_POINTER;
+  *out = nullptr;
+  if (FAILED(enum_failure)) return fail(enum_failure, u"the connection manager cannot be reached");
   *out = make_fake<ConnectionEnum>(connections).detach();
   return S_OK;
 }

@@ -205,6 +205,30 @@ TEST_F(ClosingTest, TheQuestionIsAskedOnceAndItsAnswerUsedForEveryLogout) {
   EXPECT_TRUE(other->logged_in);
 }
 
+// A connection manager that cannot be reached at the close (it never started, or refused this
+// user): where no system is logged on there is no logon to close and nothing is said; where one
+// is, the failure is told in a box as before.
+TEST_F(ClosingTest, AManagerNotReachedIsToldOnlyWhereASystemIsLoggedOn) {
+  struct Case {
+    bool logged_on;
+    HRESULT result;
+    size_t boxes;
+  } cases[] = {{false, S_OK, 0}, {true, platform::com::E_FAIL, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged_on);
+    auto system = store_->add_system(make_system_info(test_id(3), u"Online", false));
+    system->logged_in = c.logged_on;
+    manager_->enum_failure = platform::com::E_FAIL;
+    manager_->logoffs.clear();
+    ui::ScriptedHost host;
+    ui::HostScope scope(host);
+    if (c.logged_on) host.expect_message("the connection manager cannot be reached", ui::IDOK);
+    EXPECT_EQ(FrvCloseConnections(0), c.result);
+    EXPECT_EQ(host.transcript().size(), c.boxes);
+    EXPECT_TRUE(manager_->logoffs.empty());
+  }
+}
+
 TEST_F(ClosingTest, WithoutMaintenanceRecordsNoDialogIsShown) {
   for (uint8_t save : {0, 1}) {
     CFrvOptions options;

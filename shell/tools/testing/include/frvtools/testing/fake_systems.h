@@ -92,6 +92,7 @@ class FakeConnectionManager : public platform::com::ComObject<FakeConnectionMana
 
   std::vector<platform::com::ComPtr<FakeConnection>> connections;
   std::vector<int32_t> logoffs;  // the flags of every LogoffAll
+  HRESULT enum_failure = S_OK;   // when failed, EnumConnections answers it (with error info)
 };
 
 class FakeSystem : public platform::com::ComObject<FakeSystem, ISystem3, ISupportErrorInfo>, public CallLog {
