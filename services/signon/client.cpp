@@ -1,10 +1,11 @@
-// The client side of the per-user manager: one socket per process to frvsignond (started on
-// first use), and proxies of the manager and its connections that forward every call and set
-// the error object the manager's answer carries. Before the first byte goes out, the client
-// makes sure that the folder is its user's own (mode 0700) and that the manager answering on the
-// socket runs under its user; otherwise it refuses, and starts no manager in such a folder. Then
-// the two greet each other with their protocols: a manager of an older build is ended and one of
-// this build started in its place; one of a newer build is refused in words.
+// The client side of the per-user manager: one socket per process to frvsignond (started by the
+// first call that makes a connection; enumerating or logging all off starts none), and proxies
+// of the manager and its connections that forward every call and set the error object the
+// manager's answer carries. Before the first byte goes out, the client makes sure that the
+// folder is its user's own (mode 0700) and that the manager answering on the socket runs under
+// its user; otherwise it refuses, and starts no manager in such a folder. Then the two greet each
+// other with their protocols: a manager of an older build is ended and one of this build started
+// in its place; one of a newer build is refused in words.
 #include <spawn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -316,6 +317,15 @@ class Channel {
   };
 
   static bool GivesHandles(Op op) { return op == Op::GetConnection || op == Op::Enumerate || op == Op::LogoffAll; }
+  // Enumerating and logging all off only ask about or end the logons there are: where no manager
+  // runs there are none, and none is started for them (a program that never logged on starts no
+  // process at its close).
+  static bool StartsManager(Op op) { return op != Op::Enumerate && op != Op::LogoffAll; }
+  // What a manager holding no connection answers: none enumerated, none logged off.
+  static Outcome NoManager(Op op, Message& results) {
+    if (op == Op::Enumerate) results.put_u32(0);
+    return {op == Op::LogoffAll ? S_FALSE : S_OK, {}};
+  }
 
   Outcome Late(const CallWait& wait) const { return Failed(WaitText(wait.Cancelled(), wait.named())); }
 
@@ -376,7 +386,8 @@ class Channel {
       HungUp();
       if (Stale(p)) return Failed(ManagerText(kManagerRestarted));
       if (fd_ < 0) {
-        const Outcome opened = Open(wait);
+        const Outcome opened = Open(wait, StartsManager(p.op));
+        if (opened.hr == S_FALSE) return NoManager(p.op, results);
         if (FAILED(opened.hr)) return opened;
       }
       p.mine = Send(p.op, p.handle, request);
@@ -524,9 +535,10 @@ class Channel {
     return WEXITSTATUS(status);
   }
 
-  // Connects, starting the manager when none answers; bounded to five seconds and the call's
-  // wait. A manager whose start failed is not waited for.
-  Outcome Open(const CallWait& wait) {
+  // Connects, starting the manager when none answers (without `start`: S_FALSE then, nothing
+  // started); bounded to five seconds and the call's wait. A manager whose start failed is not
+  // waited for.
+  Outcome Open(const CallWait& wait, bool start) {
     std::string problem;
     const std::string folder = SignonFolder(&problem);
     if (folder.empty()) return Failed(problem.empty() ? ManagerText(kManagerNotStarted) : problem);
@@ -541,7 +553,7 @@ class Channel {
     for (;;) {
       Outcome tried = TryConnect(folder, path, wait, older);
       if (!replaced()) return Failed(ManagerText(kManagerNotReplaced));
-      if (tried.hr != S_FALSE) return tried;
+      if (tried.hr != S_FALSE || !start) return tried;
       if (wait.Cancelled()) return Late(wait);
       if (std::chrono::steady_clock::now() >= until) return Unreachable();
       const int status = StartManager();

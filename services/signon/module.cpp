@@ -1,5 +1,6 @@
 // The client module frvsignon2: the class ConnectionManager, whose objects forward every call to
-// the user's frvsignond (started from the program folder beside the module folder on first use).
+// the user's frvsignond (started from the program folder beside the module folder by the first
+// call that makes a connection).
 #include "frvbase/registration.h"
 #include "platform/paths.h"
 #include "signon/remote.h"

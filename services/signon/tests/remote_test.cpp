@@ -95,6 +95,14 @@ class RemoteTest : public ::testing::Test {
     ::close(fd);
     return free;
   }
+  // Whether a manager holds its lock now (no wait for its idle time).
+  bool lock_held() const {
+    const int fd = ::open((folder() + "/lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+  }
   // Whether every thread of `pid` has stopped, waiting up to ten seconds: a stop signal takes
   // effect as the kernel next runs each thread, which on a loaded machine may be after a reply.
   static bool threads_stopped(pid_t pid) {
@@ -655,6 +663,57 @@ void LogOnAndReport(int to_parent, uint16_t port, bool logout) {
   int32_t options = 0;
   hr = c->Logout(&options);
   (void)!::write(to_parent, &hr, sizeof hr);
+}
+
+// Enumerating and logging all off only ask about the logons there are: with no manager running
+// they answer none and start none (a program that never logged on ends without leaving one
+// behind); with one running, a first call of either reaches it and the logon another program
+// holds there.
+TEST_F(RemoteTest, EnumeratingAndLoggingAllOffStartNoManagerAndReachTheOneThatRuns) {
+  {
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+    ComPtr<IEnumConnection> all;
+    ASSERT_EQ(manager->EnumConnections(all.put()), S_OK);
+    ASSERT_TRUE(all);
+    IUnknown* item = nullptr;
+    ULONG fetched = 1;
+    EXPECT_EQ(all->Next(1, &item, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 0u);
+    int32_t options = 2;
+    EXPECT_EQ(manager->LogoffAll(1, &options), S_FALSE);  // nothing to log off
+    EXPECT_EQ(manager->LogoffAll(0, &options), S_FALSE);
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/socket")) << "a manager was started";
+    EXPECT_FALSE(lock_held()) << "a manager was started";
+  }
+
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ASSERT_EQ(start_manager(), 0);
+  Program other([&](int to_parent) {
+    LogOnAndReport(to_parent, peer.port(), false);
+    ::pause();  // holds its logon until killed
+  });
+  ASSERT_EQ(other.answer(5000), std::optional<HRESULT>(S_OK));
+  {
+    ComPtr<IConnectionManager3> manager;
+    ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+    ComPtr<IEnumConnection> all;
+    ASSERT_EQ(manager->EnumConnections(all.put()), S_OK);
+    IUnknown* items[2] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(all->Next(2, items, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 1u);
+    auto listed = ComPtr<IUnknown>::attach(items[0]).as<IConnection>();
+    ASSERT_TRUE(listed);
+    ConnectionState state{};
+    ASSERT_EQ(listed->GetState(&state), S_OK);
+    EXPECT_TRUE(state.bLoggedIn);
+    int32_t options = 0;
+    EXPECT_EQ(manager->LogoffAll(1, &options), S_OK);
+    ASSERT_EQ(listed->GetState(&state), S_OK);
+    EXPECT_FALSE(state.bLoggedIn);
+  }
+  other.kill();
 }
 
 TEST_F(RemoteTest, ASilentSystemAKilledProgramAndAStalledClientDelayNoOtherLogon) {

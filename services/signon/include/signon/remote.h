@@ -1,7 +1,8 @@
 // The connection manager as a per-user process: frvsignond serves the connections of one user
 // on a UNIX-domain socket in $XDG_RUNTIME_DIR/frvsignon (folder 0700, socket 0600, each peer's
 // uid checked), so that every program of that user shares one logon per system. The client side
-// (the module frvsignon2) starts the process on first use and forwards every call to it.
+// (the module frvsignon2) starts the process on the first call that makes a connection and
+// forwards every call to it.
 //
 // Wire: frames of a 32-bit length (host order) and a body. A request body is the operation, the
 // connection handle and the operation's fields; a reply body is the HRESULT, the error
@@ -118,9 +119,11 @@ struct DaemonOptions {
 int RunDaemon(const DaemonOptions& options);
 
 // The client: a connection manager (IConnectionManager3) whose calls go to the user's
-// frvsignond, started from `daemon_path` on first use when it does not run. A folder that is not
-// the user's own with mode 0700, or a manager of another user on the socket, is refused with a
-// message and an error event before anything is sent (E_ACCESSDENIED).
+// frvsignond, started from `daemon_path` when it does not run by the first call that makes a
+// connection. EnumConnections and LogoffAll start none: with no manager running there is no
+// connection, so they answer an empty enumeration and S_FALSE (none logged off). A folder that
+// is not the user's own with mode 0700, or a manager of another user on the socket, is refused
+// with a message and an error event before anything is sent (E_ACCESSDENIED).
 HRESULT CreateRemoteManager(const std::string& daemon_path, REFIID riid, void** ppv);
 
 // What the client reads of the manager and where its refusals go; tests fake them.
