@@ -690,6 +690,21 @@ TEST_P(DesktopWindowTest, AColumnWidthTheUserSetsIsKeptForTheFolder) {
   EXPECT_EQ(window.column_widths()[1], 177);
 }
 
+// Offline work only: the desktop in this process and the program as a person starts it end
+// without starting the user's connection manager (which would stay behind for its idle time).
+TEST_P(DesktopWindowTest, ADesktopThatNeverWentOnlineLeavesNoConnectionManagerAtItsClose) {
+  const std::string manager = home_ + "/run/frvsignon";
+  {
+    DesktopWindow desktop;
+    ASSERT_TRUE(desktop.window.double_click_list_row("Offline system"));
+    ASSERT_TRUE(desktop.window.double_click_list_row("Hardware"));
+    EXPECT_TRUE(desktop.window.modals().empty()) << ::testing::PrintToString(desktop.window.modals());
+  }
+  EXPECT_FALSE(std::filesystem::exists(manager)) << "the desktop's close started a connection manager";
+  EXPECT_NE(picture_of_a_restart().find("Offline system"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(manager)) << "the program's close started a connection manager";
+}
+
 INSTANTIATE_TEST_SUITE_P(Release62, DesktopWindowTest, ::testing::Values(Release{6, 2}),
                          [](const ::testing::TestParamInfo<Release>& info) {
                            return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor);
