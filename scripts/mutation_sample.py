@@ -606,10 +606,12 @@ def main():
             sys.exit(f"the unchanged tree does not build: {out[-2000:]}")
     results = []
     earlier = {(r["file"], r["new"]): r for r in json.load(open(a.resume))} if a.resume else {}
+    # With shards, each file's cap holds for the whole draw, not for each shard.
+    allowed = shared_draw(pool) if shards > 1 else None
     for index, (path, lineno, text, kind) in enumerate(pool):
         if len([r for r in results if r["result"] != "invalid"]) >= a.count:
             break
-        if index % shards != shard:
+        if index % shards != shard or (allowed is not None and index not in allowed):
             continue
         muts = mutations(path, text, kind)
         folder, targets = b.module_folder(path)
@@ -633,6 +635,19 @@ def main():
         if a.out:
             json.dump(results, open(a.out, "w"), indent=1)
     print_figures(results)
+
+
+def shared_draw(pool):
+    """The places in the pool that a draw shared by shards may take: every line with a change to
+    make, at most PER_FILE of each file over all the shards (a change that then does not build
+    still counts, as no shard can know of another's)."""
+    taken, per_file = set(), {}
+    for index, (path, lineno, text, kind) in enumerate(pool):
+        if per_file.get(path, 0) >= PER_FILE or not mutations(path, text, kind):
+            continue
+        per_file[path] = per_file.get(path, 0) + 1
+        taken.add(index)
+    return taken
 
 
 def print_figures(results):

@@ -118,5 +118,12 @@ class Draw(unittest.TestCase):
             with self.subTest(lineno=lineno, old=old):
                 self.assertEqual(mutation_sample.locate_line(lines, lineno, old), found)
 
+    def test_shards_share_each_files_cap(self):
+        cap = mutation_sample.PER_FILE
+        pool = [("a.cpp", n, "  if (n > 1) return 1;", "c") for n in range(1, 4 * cap)]
+        pool += [("b.cpp", 1, "  // nothing to change", "c"), ("b.cpp", 2, "  x = 0;", "c")]
+        taken = mutation_sample.shared_draw(pool)
+        self.assertEqual(sorted(taken), list(range(cap)) + [len(pool) - 1])
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
