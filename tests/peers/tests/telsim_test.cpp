@@ -33,6 +33,7 @@
 #include "peers/telsim_process.h"
 #include "platform/paths.h"
 #include "platform/registry/test_support.h"
+#include "platform/testing/run_captured.h"
 #include "telvo_prog.h"
 #include "telvorpc/connection.h"
 #include "telvorpc/test_support.h"
@@ -86,6 +87,35 @@ class TelsimTest : public ::testing::Test {
   peers::TelsimProcess sim_;
   telvorpc::CRpcConnection conn_;
 };
+
+// Its command line as a script meets it: the usage on its output; an option it does not know, a
+// bad value or a missing one refused in words with status 2 before it serves or makes anything.
+TEST(TelsimCommandLine, TheUsageAndEachRefusalEndItAtOnceAndMakeNothing) {
+  const std::string dir = platform::make_temp_dir("telsim-args");
+  const std::string db = dir + "/db";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* words;  // on the output for the usage, else on the error output
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "usage: telsim"},
+      {{"--db", db, "-h"}, 0, "usage: telsim"},
+      {{"--db", db, "--bogus", "1"}, 2, "telsim: unknown option --bogus"},
+      {{"--db", db, "--clock", "sometimes"}, 2, "telsim: bad option --clock sometimes"},
+      {{"--db", db, "--mode"}, 2, "telsim: --mode needs a value"},
+  };
+  for (const Case& c : cases) {
+    const std::string said = ::testing::PrintToString(c.args);
+    const platform::testing::CapturedRun run =
+        platform::testing::run_captured(TELSIM_PROGRAM, c.args, std::chrono::seconds(20));
+    EXPECT_TRUE(run.in_time) << said << ": it went on running";
+    EXPECT_EQ(run.status, c.status) << said << run.error;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.words), std::string::npos) << said << ": " << run.out << run.err;
+    EXPECT_FALSE(std::filesystem::exists(db)) << said;
+  }
+  platform::remove_tree(dir);
+}
 
 // The release list is read afresh each time: a second read lists each release once, and the
 // directory of a release with a name as long as the field stays terminated within it.
