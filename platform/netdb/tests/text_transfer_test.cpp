@@ -9,6 +9,7 @@
 
 #include "fixture.h"
 #include "platform/proc.h"
+#include "platform/testing/run_captured.h"
 
 namespace netdb::test {
 namespace {
@@ -197,6 +198,30 @@ TEST_F(TextTransfer, TheProgramsRunAsChildProcesses) {
   EXPECT_EQ(platform::run_process(DBEXP_PATH, {"-x", "test"}, source_).exit_code, 2);
   EXPECT_EQ(platform::run_process(DBIMP_PATH, {}, target_).exit_code, 2);
   EXPECT_EQ(platform::run_process(DBIMP_PATH, {"../source/test.imp"}, target_).exit_code, 1);
+}
+
+// Their usage on their output with status 0, for the engine's and a person's --help alike; an
+// unknown option refused on the error output with status 2.
+TEST(TextTransferPrograms, TheUsageIsAnsweredAndAnUnknownOptionRefused) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int status;
+    const char* words;
+  };
+  const Case cases[] = {
+      {DBEXP_PATH, {"--help"}, 0, "usage: dbexp"},   {DBEXP_PATH, {"-h"}, 0, "usage: dbexp"},
+      {DBIMP_PATH, {"--help"}, 0, "usage: dbimp"},   {DBIMP_PATH, {"-h"}, 0, "usage: dbimp"},
+      {DBEXP_PATH, {"-x", "test"}, 2, "dbexp: unknown option -x"},
+      {DBIMP_PATH, {"-x"}, 2, "dbimp: unknown option -x"},
+  };
+  for (const Case& c : cases) {
+    const auto run = platform::testing::run_captured(c.program, c.args, std::chrono::seconds(20));
+    const std::string said = std::string(c.program) + " " + c.args[0];
+    EXPECT_EQ(run.status, c.status) << said << run.error;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.words), std::string::npos) << said << ": " << run.out << run.err;
+    EXPECT_EQ(c.status == 0 ? run.err : run.out, "") << said;
+  }
 }
 
 TEST_F(TextTransfer, ADamagedSetOfFilesStoresNothing) {
