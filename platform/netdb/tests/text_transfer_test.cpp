@@ -210,8 +210,10 @@ TEST(TextTransferPrograms, TheUsageIsAnsweredAndAnUnknownOptionRefused) {
     const char* words;
   };
   const Case cases[] = {
-      {DBEXP_PATH, {"--help"}, 0, "usage: dbexp"},   {DBEXP_PATH, {"-h"}, 0, "usage: dbexp"},
-      {DBIMP_PATH, {"--help"}, 0, "usage: dbimp"},   {DBIMP_PATH, {"-h"}, 0, "usage: dbimp"},
+      {DBEXP_PATH, {"--help"}, 0, "usage: dbexp"},
+      {DBEXP_PATH, {"-h"}, 0, "usage: dbexp"},
+      {DBIMP_PATH, {"--help"}, 0, "usage: dbimp"},
+      {DBIMP_PATH, {"-h"}, 0, "usage: dbimp"},
       {DBEXP_PATH, {"-x", "test"}, 2, "dbexp: unknown option -x"},
       {DBIMP_PATH, {"-x"}, 2, "dbimp: unknown option -x"},
   };
