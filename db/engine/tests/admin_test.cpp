@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
@@ -958,6 +959,46 @@ TEST_F(Admin, ADamagedStoreWithoutTheMarkerComesBackFromTheNewestGoodBackup) {
   EXPECT_EQ(events[1].id, RECSTORE_EVENT_RESTORED);
   EXPECT_EQ(events[2].id, RECSTORE_EVENT_RESTORE_FAILED);
   platform::eventlog::testing::reset_eventlog_state();
+}
+
+// A check asked for is done at the next start, once. The fixture is a set that still opens but
+// fails the check (its records gone, their keys kept) and matches its newest backup byte for
+// byte, so that no start backs it up and checks it on its own: the start after the request
+// restores it from the older good backup; the start after that checks only what is marked and
+// leaves such a set as it is.
+TEST_F(Admin, ACheckAskedForIsDoneAtTheNextStartOnly) {
+  auto damaged_like_its_newest_backup = [&](int32_t id) {
+    ASSERT_EQ(open_engine(w_), 0u);
+    ASSERT_EQ(add_record(id), 0);
+    close_engine();
+    ASSERT_EQ(open_engine(w_), 0u);  // the newest backup holds record id
+    close_engine();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((run_dir() + "dbx.d01").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM rec", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    fs::copy_file(run_dir() + "dbx.d01", newest_backup() + "dbx.d01", fs::copy_options::overwrite_existing);
+    ASSERT_FALSE(exists(run_dir() + "dbfiles_in_use"));
+  };
+  char report[4096];
+  damaged_like_its_newest_backup(5);
+  recstore__check_at_next_open();
+  EXPECT_TRUE(recstore__check_pending());
+  recstore__recovery_report(report, sizeof report);  // earlier words forgotten
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_FALSE(recstore__check_pending()) << "the request is used up by the start";
+  recstore__recovery_report(report, sizeof report);
+  EXPECT_NE(std::string(report).find("restored from the newest backup that passes the check (" + backup(1)),
+            std::string::npos)
+      << report;
+  close_engine();
+
+  damaged_like_its_newest_backup(7);
+  const std::string damaged = read_file(run_dir() + "dbx.d01");
+  recstore__recovery_report(report, sizeof report);
+  ASSERT_EQ(open_engine(w_), 0u);
+  EXPECT_EQ(recstore__recovery_report(report, sizeof report), 0u) << report;
+  EXPECT_TRUE(read_file(run_dir() + "dbx.d01") == damaged) << "an unmarked set is not checked again";
 }
 
 // A key file lost after an unclean end holds nothing: it is written again, the data stays.
