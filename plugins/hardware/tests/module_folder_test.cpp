@@ -19,6 +19,7 @@
 #include "module_items.h"
 #include "port_pages.h"
 #include "platform/com/stream.h"
+#include "platform/language.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -783,6 +784,44 @@ TEST_F(ModuleFolderTest, HeaderRowsGetTheCreationMenuOfTheirCommonCandidates) {
   ui::Menu none;
   EXPECT_EQ(row_menu({find("Access 1")})->QueryContextMenu(none, 0, kFirst, 0x1FFF, 0), S_FALSE);
   EXPECT_EQ(none.count(), 0u);
+}
+
+// A module's line types are offered in the window's language with their letters, in New and in
+// Replenish alike.
+TEST_F(ModuleFolderTest, TheLineTypeItemsAreNamedInTheWindowsLanguage) {
+  struct Case {
+    platform::Language language;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {platform::Language::English, {"S&0AS", "H.323 (&Trunk)", "S&IP"}},
+      {platform::Language::German, {"S&0AS", "H.323 (Am&t)", "S&IP"}},
+      {platform::Language::French, {"S&0AS", "H.323 (&réseau)", "S&IP"}},
+  };
+  modules = {board(31, 3, VS_BGTYP_WS_S04, 1, 0x2)};
+  kinds[1] = {VS_WHATSIT_XLTG};
+  line_types[1] = {VS_XLTGTYP_SIP, VS_XLTGTYP_S0AS, VS_XLTGTYP_H323_T};
+  serve(10);
+  open_module(3);
+  const Ferovan::CPidl access = find("Access 1");
+  struct Restore {
+    ~Restore() { platform::set_process_language(std::nullopt); }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.language));
+    platform::set_process_language(c.language);
+    ui::Menu menu;
+    ASSERT_EQ(row_menu({access})->QueryContextMenu(menu, 0, kFirst, 0x1FFF, 0), S_OK);
+    ASSERT_GE(menu.count(), 2u);
+    for (size_t k : {0u, 1u}) {
+      ASSERT_TRUE(menu.at(k).submenu);
+      ASSERT_EQ(menu.at(k).submenu->count(), 1u) << "only the line-type submenu";
+      const ui::Menu& types = *menu.at(k).submenu->at(0).submenu;
+      std::vector<std::string> shown;
+      for (size_t i = 0; i < types.count(); ++i) shown.push_back(types.at(i).text);
+      EXPECT_EQ(shown, c.items) << menu.at(k).text;
+    }
+  }
 }
 
 // A new S0 line is two records (its two B channels), of which the service answers the first:
