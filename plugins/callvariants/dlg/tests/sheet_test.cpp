@@ -161,5 +161,51 @@ TEST_F(SheetTest, PickersCompleteAChosenKind) {
   EXPECT_EQ(stored({1, 0, VS_ANRUFART_ERSTANR})[2].zielart, VS_ANRUFVARZIELART_EXTERN);
 }
 
+// The number picker takes or refuses a number by its own leading digits, up to the system's
+// number length: here numbers beginning with 0 reach outside and no other does.
+TEST_F(SheetTest, TheNumberPickerChecksTheNumberFromItsFirstDigit) {
+  online(10);
+  server_->on<&ITelvo10::rnrtyp_get2>([](vs_rnrtyp_get2_arg_t arg, vs_rnrtypmask_t** out) {
+    const bool outside = arg.tlnrnr.tlnrnr[0] == '0';
+    vs_rnrtypmask_t m{(outside ? 0x00040000u : 0u) & arg.rnrtypmask, 0, 0, 0};
+    return *out = task_copy(m), S_OK;
+  });
+  const struct {
+    std::string typed;
+    bool taken;
+  } cases[] = {
+      {"0", true},      // the shortest outside number
+      {"0891", true},   // an outside number with more digits after its first
+      {"7", false},     // the shortest one that is not
+      {"10", false},    // not outside, though its digits from the second are
+      {"5089", false},  // likewise at the full length
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(run(0, [&](ui::PropertySheet& sheet) {
+                ui::Grid& g = grid(sheet);
+                host.expect_dialog(IDD_NUMBER, [&](ui::Dialog& d) {
+                  d.type(IDC_NUMBER, c.typed);
+                  if (!c.taken)
+                    host.expect_message("There is no destination with the number " + c.typed + ". Please specify a valid",
+                                        ui::IDOK);
+                  d.click(ui::IDOK);
+                  EXPECT_EQ(d.ended(), c.taken);
+                  if (!d.ended()) d.click(ui::IDCANCEL);
+                });
+                ASSERT_TRUE(g.choose(2, 5, "external"));
+                if (c.taken) {
+                  EXPECT_TRUE(g.transfer_current_cell());
+                  EXPECT_EQ(g.value(2, 5), "external " + c.typed);
+                } else {
+                  g.reset_current_cell(false);
+                  EXPECT_EQ(g.value(2, 5), "internal 202") << "the cell keeps its destination";
+                }
+                sheet.press(ui::SheetButton::Cancel);
+              }),
+              S_FALSE);
+  }
+}
+
 }  // namespace
 }  // namespace callvariants_test
