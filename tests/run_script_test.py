@@ -3,8 +3,9 @@
 (RUN_BUILT: nothing installed or built): the usage for help, a refusal in words of a word that is
 neither a command nor a folder (with nothing made for it), the release refused before anything
 starts, the desktop's display that cannot be opened said in one line, a folder's web
-configurator; and, as root, every program's data folder below another account's folder refused
-with nothing written there.
+configurator; a tree without its folder check, and the scripts' folder check itself, refused in
+words; and, as root, every program's data folder below another account's folder refused with
+nothing written there.
 
 usage: run_script_test.py <source dir> <build dir>
 """
@@ -137,6 +138,30 @@ try:
     check(any('first administrator: admin / ' in line for line in seen), './web: the first administrator (%r)' % seen)
     check(any('web configurator: http://127.0.0.1:' in line for line in seen), './web: served')
     check(os.path.isdir(os.path.join(cwd, 'web')), './web: the database is made in the folder named')
+
+    # A tree whose folder check is not built: each start refuses in words, before anything is made.
+    unbuilt = os.path.join(work, 'unbuilt')
+    os.makedirs(os.path.join(unbuilt, 'bin'))
+    home = os.path.join(work, 'unbuilt-home')
+    os.makedirs(home)
+    for word in ('desktop', 'simulator'):
+        result = run([word], home, work, RUN_BUILT=unbuilt)
+        check(result.returncode == 2, '%s on a tree without private_dir: status 2 (%d)' % (word, result.returncode))
+        check(os.path.join(unbuilt, 'bin', 'private_dir') + ' is missing: build the tree first' in result.stderr,
+              '%s on a tree without private_dir: says so (%r)' % (word, result.stderr[-400:]))
+        check(os.listdir(home) == [], '%s on a tree without private_dir: makes nothing (%s)' % (word, os.listdir(home)))
+    # The scripts' check itself, as they source it: without the tool, or with a folder the tool
+    # refuses (one below a file), status 2 and the words, and nothing made.
+    plain = os.path.join(home, 'plain')
+    open(plain, 'w').close()
+    for build, folder, words in ((unbuilt, os.path.join(home, 'data'), 'bin/private_dir is missing'),
+                                 (BUILD, os.path.join(plain, 'data'), plain)):
+        result = subprocess.run(['bash', '-c', 'source "$1" && private_data_dir "$2" "$3" "a script"', '_',
+                                 os.path.join(SOURCE, 'scripts', 'private-dir.sh'), build, folder],
+                                capture_output=True, text=True, timeout=60)
+        check(result.returncode == 2 and result.stderr.startswith('a script: ') and words in result.stderr and
+              not os.path.exists(folder), 'the folder check of %s: status 2, says why, makes nothing (%d, %r)' %
+              (folder, result.returncode, result.stderr))
 
     # As root: a data folder inside a folder of another account is refused by each program's start
     # in words, and nothing is written there.

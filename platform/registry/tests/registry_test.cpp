@@ -355,8 +355,12 @@ TEST(RegTool, SetsTheUsersSettingsThatTheProgramsReadBack) {
            {{"get", "HKCU\\...\\NUV\\FileTransfer", "Missing"}, 1, "has no value \"Missing\""},
            {{"get", "HKCU\\...\\Nowhere"}, 1, "there is no key"},
            {{"frob", "HKCU\\...\\NUV"}, 2, "usage: reg"},
+           {{"--bogus"}, 2, "reg: unknown option --bogus"},
+           // Its usage, asked for: status 0.
+           {{"--help"}, 0, "usage: reg set"},
+           {{"-h", "get"}, 0, "usage: reg set"},
        }) {
-    SCOPED_TRACE(bad.args[0] + " " + bad.args[1]);
+    SCOPED_TRACE(::testing::PrintToString(bad.args));
     const auto [status, text] = run_reg(dir, bad.args);
     EXPECT_EQ(status, bad.status);
     EXPECT_NE(text.find(bad.words), std::string::npos) << text;
