@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,50 @@ TEST(TelsimCommandLine, TheUsageAndEachRefusalEndItAtOnceAndMakeNothing) {
     EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.words), std::string::npos) << said << ": " << run.out << run.err;
     EXPECT_FALSE(std::filesystem::exists(db)) << said;
   }
+  platform::remove_tree(dir);
+}
+
+// Started with --watch-output on its output (as scripts/run simulator starts it into a pipe): once
+// the pipe's reader is gone (`| head -1` has read its line), the simulator ends, by itself, soon.
+TEST(TelsimCommandLine, ItEndsWhenTheReaderOfTheOutputItWatchesGoes) {
+  const std::string dir = platform::make_temp_dir("telsim-watch");
+  int in[2], out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  platform::SpawnOptions spawn;
+  spawn.stdin_fd = in[0];
+  spawn.stdout_fd = out[1];
+  std::string error;
+  const int pid = platform::start_process(
+      TELSIM_PROGRAM, {"--mode", "routines", "--db", dir + "/db", "--end-with-input", "no", "--watch-output", "1"}, "",
+      spawn, &error);
+  ASSERT_GT(pid, 0) << error;
+  ::close(in[0]);
+  ::close(out[1]);
+  // It serves: its ports are told.
+  std::string told;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (told.find("routines ") == std::string::npos && std::chrono::steady_clock::now() < bound) {
+    pollfd p{out[0], POLLIN, 0};
+    char buffer[256];
+    if (::poll(&p, 1, 1000) > 0) {
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      told.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  EXPECT_NE(told.find("routines "), std::string::npos) << told;
+  // The reader goes; its input stays open, so only the watch can end it.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  ASSERT_GE(ended, 0);
+  ::close(out[0]);
+  pollfd p{ended, POLLIN, 0};
+  const bool gone = ::poll(&p, 1, 20000) == 1;
+  EXPECT_TRUE(gone) << "still running 20 s after its output's reader went";
+  if (!gone) ::kill(pid, SIGKILL);
+  platform::wait_process(pid);
+  ::close(ended);
+  ::close(in[1]);
   platform::remove_tree(dir);
 }
 
