@@ -165,8 +165,8 @@ TEST(LockOut, ALockedTokensCountOutlivesAFloodOfNewerTokens) {
 // Sixteen accounts without rights lock every token they can get counted (300 each, past their
 // shares): a known browser of another account is still counted by its own token. Its guesses lock
 // the token, not its name (the name's other browsers stay free), and a right password after the
-// lock is forgotten gets in. An account's tokens past its share take its own counts' places,
-// never its name's.
+// lock is forgotten gets in, and its count leaves the table. An account's tokens past its share
+// take its own counts' places, never its name's.
 TEST(LockOut, NoSetOfAccountsPushesAnotherAccountsTokenOut) {
   MovedClock clock;
   web::SessionStore store(clock.clock());
@@ -188,6 +188,8 @@ TEST(LockOut, NoSetOfAccountsPushesAnotherAccountsTokenOut) {
   EXPECT_EQ(store.count_sizes().devices, 16u * 256 + 1);
   clock.advance(31s);
   EXPECT_EQ(store.attempt("admin", &admin, known, true).outcome, Attempt::kGood);
+  // The good login clears its token's count: the table holds the others' alone.
+  EXPECT_EQ(store.count_sizes().devices, 16u * 256);
 }
 
 // A token belongs to the password it was given under: after a password change, a deletion and
