@@ -735,6 +735,56 @@ TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
   for (int fd : {first, second, third}) ::close(fd);
 }
 
+// Past the limit, with every other connection's request in a handler's hands, the newcomer goes
+// as soon as it could: once its answer, made on the polling thread, has begun. A client that
+// then never reads holds the server past its limit no longer than that, not until the minute of
+// inactivity has passed.
+TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inside = false, released = false;
+  server_.chain().define("/wait", [&](Request& r, const std::string&) {
+    std::unique_lock<std::mutex> hold(lock);
+    inside = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return released; });
+    r.write("waited");
+    return 1;
+  });
+  server_.chain().define("/big", [this](Request& r, const std::string&) {
+    r.write_block(big_.data(), big_.size());
+    return 1;
+  });
+  server_.set_lock_free([](const Request& r) { return r.path() == "/big"; });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 1;
+  settings.poll_threads = 1;
+  start(settings);
+  const ReleaseAtEnd release_at_end{lock, changed, released};
+  const int held = httptest::connect_to(port_);
+  const std::string wait = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
+  ASSERT_EQ(::send(held, wait.data(), wait.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wait.size()));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return inside; }));
+  }
+  const int newcomer = httptest::connect_to(port_);
+  ASSERT_TRUE(ask(newcomer, "/big"));
+  // Its client reads nothing: the end comes from the server, far sooner than the time-out.
+  pollfd end{newcomer, POLLRDHUP, 0};
+  ASSERT_EQ(::poll(&end, 1, 10000), 1);
+  EXPECT_LT(httptest::read_response(newcomer).raw.size(), big_.size());
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    released = true;
+  }
+  changed.notify_all();
+  // The connection in the handler's hands is answered whole.
+  EXPECT_EQ(httptest::read_response(held).body, "waited");
+  ::close(held);
+  ::close(newcomer);
+}
+
 // The page lock is handed over in the order it was asked for: 32 clients asking at once for a page
 // that holds it a millisecond each wait alike, none kept behind a thread that takes it again.
 TEST_F(ServerTest, ThePageLockServesClientsInTurn) {
