@@ -16,10 +16,12 @@
 #include "frvtools/enumtexts.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
+#include "platform/language.h"
 #include "ui/dialog.h"
 #include "ui/list_control.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
+#include "window_test_support.h"
 #include "zltbrowser/browser.h"
 
 namespace {
@@ -44,9 +46,12 @@ constexpr int IDC_ACCESS = 210, IDC_GROUP_NAME = 237;
 
 std::string code_text(const vs_tlnrnr_t& c) { return std::string(c.tlnrnr, strnlen(c.tlnrnr, 4)); }
 
-class BundleBrowserTest : public zlt::testing::ModuleTest {
+class BundleBrowserTest : public zlt::testing::WindowTest {
  protected:
-  static void SetUpTestSuite() { use_module_directory_of(BUNDLEDLG_PATH); }
+  static void SetUpTestSuite() {
+    WindowTest::SetUpTestSuite();
+    use_module_directory_of(BUNDLEDLG_PATH);
+  }
   void SetUp() override {
     start("frvbundledlg-browser", /*hive_files=*/true);
     register_modules({LIST_MODULE_PATH, ROOT_MODULE_PATH, SERVER_MODULE_PATH, CATALOGUE_PATH, HARDWARE_PATH, LINES_PATH,
@@ -247,6 +252,52 @@ TEST_F(BundleBrowserTest, ACancelledTrunkGroupSheetLeavesTheStoredNumberShown) {
   EXPECT_EQ(name_after, name_before) << "the Group page, not " << typed;
   const vs_bndlinfo2_t after = group(nr);
   EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0) << "nothing written";
+}
+
+// The General page drawn in the window's language: the access number's label reads in full, and
+// its access letter (Alt and the letter) takes the focus to the number's first field, the
+// country code right after the access type. The sheet is opened with Alt+Enter on the row.
+TEST_F(BundleBrowserTest, TheAccessNumberIsReachedByItsLabelInTheWindowsLanguage) {
+  struct Case {
+    platform::Language language;
+    std::string label, letter;
+  };
+  const Case cases[] = {
+      {platform::Language::English, "Access call number:", "Alt+M"},
+      {platform::Language::German, "Zugangsrufnummer:", "Alt+M"},
+      {platform::Language::French, "N° d'appel d'accès :", "Alt+L"},
+  };
+  BrowserApp app;
+  const unsigned nr = new_line_group(app);
+  ASSERT_NE(nr, 0u);
+  zlt::Frames frames(app);
+  Browser* browser = zlt::testing::open_path(app, {kSystem, "External", "Trunk group"});
+  ASSERT_NE(browser, nullptr);
+  use_drawing_host();
+  zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
+  ASSERT_TRUE(window.click_list_row("Trunk group " + std::to_string(nr)));
+  struct Restore {
+    ~Restore() { platform::set_process_language(std::nullopt); }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::set_process_language(c.language);
+    std::vector<std::string> texts, names;
+    std::string focused;
+    window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+      texts = w.visible_texts();
+      for (const auto& f : w.fields()) names.push_back(f.name);
+      ASSERT_TRUE(w.press_key(c.letter));
+      focused = w.focused_field();
+      w.press_sheet("cancel");
+    });
+    window.press_key("Alt+Return");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.label), texts.end()) << ::testing::PrintToString(texts);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(focused, names[1]) << ::testing::PrintToString(names);
+  }
+  EXPECT_EQ(window.modals().size(), std::size(cases));
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
 }  // namespace

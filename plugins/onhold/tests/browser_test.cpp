@@ -16,8 +16,10 @@
 #include "browser_test_support.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
+#include "platform/language.h"
 #include "platform/registry/registry.h"
 #include "ui/list_control.h"
+#include "ui/menu.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_host.h"
 #include "zltbrowser/browser.h"
@@ -87,6 +89,44 @@ TEST_F(OnHoldBrowserTest, TheFirstChannelsSettingIsChangedOnItsPage) {
   const std::vector<std::string> after = rows(*browser);
   EXPECT_NE(std::find(after.begin(), after.end(), "Internal music file:"), after.end())
       << ::testing::PrintToString(after);
+}
+
+// The menu a person opens on the folder's row names its entries in the window's language, with
+// their access letters.
+TEST_F(OnHoldBrowserTest, TheRowMenuNamesItsEntriesInTheWindowsLanguage) {
+  // The host that shows the menu reads its entries and chooses none.
+  struct MenuReader : ui::ScriptedHost {
+    std::vector<std::string> entries;
+    unsigned track_popup(const ui::Menu& menu, ui::Point, ui::Handle, unsigned, const ui::Rect*) override {
+      for (size_t i = 0; i < menu.count(); ++i)
+        if (!menu.at(i).separator) entries.push_back(menu.at(i).text);
+      return 0;
+    }
+  };
+  struct Case {
+    platform::Language language;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {platform::Language::English, {"Install &files", "P&roperties"}},
+      {platform::Language::German, {"Dateien &installieren", "&Eigenschaften"}},
+      {platform::Language::French, {"Installer des &fichiers", "&Propriétés"}},
+  };
+  BrowserApp app;
+  Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "System features", "Music On Hold"});
+  ASSERT_NE(browser, nullptr);
+  list_of(*browser).user_select(0);
+  struct Restore {
+    ~Restore() { platform::set_process_language(std::nullopt); }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.language));
+    platform::set_process_language(c.language);
+    MenuReader reader;
+    ui::HostScope scope(reader);
+    ui::Window::from_handle(browser->view_window())->context_menu(1, ui::Point{10, 10});
+    EXPECT_EQ(reader.entries, c.entries);
+  }
 }
 
 }  // namespace
