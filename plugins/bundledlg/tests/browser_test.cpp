@@ -260,12 +260,12 @@ TEST_F(BundleBrowserTest, ACancelledTrunkGroupSheetLeavesTheStoredNumberShown) {
 TEST_F(BundleBrowserTest, TheAccessNumberIsReachedByItsLabelInTheWindowsLanguage) {
   struct Case {
     platform::Language language;
-    std::string label, letter;
+    std::string label, letter, access_letter;
   };
   const Case cases[] = {
-      {platform::Language::English, "Access call number:", "Alt+M"},
-      {platform::Language::German, "Zugangsrufnummer:", "Alt+M"},
-      {platform::Language::French, "N° d'appel d'accès :", "Alt+L"},
+      {platform::Language::English, "Access call number:", "Alt+M", "Alt+E"},
+      {platform::Language::German, "Zugangsrufnummer:", "Alt+M", "Alt+U"},
+      {platform::Language::French, "N° d'appel d'accès :", "Alt+L", "Alt+C"},
   };
   BrowserApp app;
   const unsigned nr = new_line_group(app);
@@ -283,18 +283,22 @@ TEST_F(BundleBrowserTest, TheAccessNumberIsReachedByItsLabelInTheWindowsLanguage
     SCOPED_TRACE(c.label);
     platform::set_process_language(c.language);
     std::vector<std::string> texts, names;
-    std::string focused;
+    std::string focused, access_focused;
     window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
       texts = w.visible_texts();
       for (const auto& f : w.fields()) names.push_back(f.name);
       ASSERT_TRUE(w.press_key(c.letter));
       focused = w.focused_field();
+      ASSERT_TRUE(w.press_key(c.access_letter));
+      access_focused = w.focused_field();
       w.press_sheet("cancel");
     });
     window.press_key("Alt+Return");
     EXPECT_NE(std::find(texts.begin(), texts.end(), c.label), texts.end()) << ::testing::PrintToString(texts);
-    ASSERT_GE(names.size(), 2u);
+    // The number's letter goes to its first part, the country code; the access's to the access.
+    ASSERT_GE(names.size(), 4u);
     EXPECT_EQ(focused, names[1]) << ::testing::PrintToString(names);
+    EXPECT_EQ(access_focused, names[3]) << ::testing::PrintToString(names);
   }
   EXPECT_EQ(window.modals().size(), std::size(cases));
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
