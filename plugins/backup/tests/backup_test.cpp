@@ -920,6 +920,32 @@ TEST_F(WizardTest, UploadAndActivate) {
   EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Ok", frvbackup::kSystemData}}));
 }
 
+// A backup of another release with activation chosen is refused on the file page, in a box
+// naming the file and both releases; the wizard stays there and nothing reaches the system.
+TEST_F(WizardTest, UploadOfAnotherReleasesBackupWithActivationIsRefused) {
+  online(10);
+  const std::string file = archive(
+      "other.qyb", {{"backup.ini", backup_ini("Other", frvbackup::kSystemData) + "releaselabel=6.2\n"}});
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    EXPECT_EQ(w.page(0).check_state(202), 1);  // activation chosen
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_EQ(w.page(1).text(212), file);
+    host.expect_message("The file " + file +
+                            " holds a data version of release 6.2; this telephone system runs release 4.0, so it "
+                            "cannot be activated here. Nothing was changed.",
+                        ui::IDOK);
+    w.press(ui::SheetButton::Next);
+    EXPECT_EQ(host.pending(), 0u) << "refused without a word";
+    EXPECT_EQ(w.active_index(), 1);
+    EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+  EXPECT_FALSE(out.finished);
+  EXPECT_TRUE(versions().labels().empty());
+  EXPECT_FALSE(efs().has_folder(versions().folder("Other")));
+  EXPECT_TRUE(versions().restored().empty());
+}
+
 // Cancel on the progress page reaches the transfer: nothing is sent, the prepared folder goes
 // and the chosen activation is not started.
 TEST_F(WizardTest, UploadCancelStopsTheTransferAndActivatesNothing) {
