@@ -694,10 +694,6 @@ class CSystemFolder final
     login.dwID = 1;
     ComPtr<IUnknown> connection;
     HRESULT hr = system_->Connect(static_cast<int32_t>(window), &login, connection.put());
-    // One logon attempt for each action of the person's: one that did not come up was told (or
-    // cancelled), and the rest of the action (the view's image lists and its fill, say) asks for
-    // no logon again, nor tells the hold-off that follows it.
-    if (hr != S_OK) platform::give_up_action();
     if (FAILED(hr)) throw FrvComError::from_thread(hr);
     if (hr != S_OK) return E_FAIL;
 
