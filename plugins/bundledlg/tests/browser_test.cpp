@@ -276,9 +276,7 @@ TEST_F(BundleBrowserTest, TheAccessNumberIsReachedByItsLabelInTheWindowsLanguage
   use_drawing_host();
   zlt::testing::WindowDriver window = zlt::testing::window_of(frames, browser);
   ASSERT_TRUE(window.click_list_row("Trunk group " + std::to_string(nr)));
-  struct Restore {
-    ~Restore() { platform::set_process_language(std::nullopt); }
-  } restore;
+  const platform::ProcessLanguageReset restore;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     platform::set_process_language(c.language);

@@ -804,9 +804,7 @@ TEST_F(ModuleFolderTest, TheLineTypeItemsAreNamedInTheWindowsLanguage) {
   serve(10);
   open_module(3);
   const Ferovan::CPidl access = find("Access 1");
-  struct Restore {
-    ~Restore() { platform::set_process_language(std::nullopt); }
-  } restore;
+  const platform::ProcessLanguageReset restore;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.language));
     platform::set_process_language(c.language);

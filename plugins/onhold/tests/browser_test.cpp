@@ -116,9 +116,7 @@ TEST_F(OnHoldBrowserTest, TheRowMenuNamesItsEntriesInTheWindowsLanguage) {
   Browser* browser = zlt::testing::open_path(app, {"Head office (offline)", "System features", "Music On Hold"});
   ASSERT_NE(browser, nullptr);
   list_of(*browser).user_select(0);
-  struct Restore {
-    ~Restore() { platform::set_process_language(std::nullopt); }
-  } restore;
+  const platform::ProcessLanguageReset restore;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.language));
     platform::set_process_language(c.language);

@@ -59,6 +59,22 @@ ConnectionDescriptor descriptor(uint16_t port) {
   return d;
 }
 
+// The one connection the manager lists, in *out; the list itself in *list where asked.
+void only_listed(IConnectionManager3* manager, ComPtr<IConnection>* out, ComPtr<IEnumConnection>* list = nullptr) {
+  ComPtr<IEnumConnection> all;
+  ASSERT_EQ(manager->EnumConnections(all.put()), S_OK);
+  ASSERT_TRUE(all);
+  IUnknown* items[2] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(all->Next(2, items, &fetched), S_FALSE);
+  if (fetched != 1)
+    for (ULONG i = 0; i < fetched; ++i) items[i]->Release();
+  ASSERT_EQ(fetched, 1u);
+  *out = ComPtr<IUnknown>::attach(items[0]).as<IConnection>();
+  ASSERT_TRUE(*out);
+  if (list) *list = all;
+}
+
 class RemoteTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -239,15 +255,9 @@ TEST_F(RemoteTest, TheManagerProcessEnumeratesItsConnectionsAndLogsThemAllOff) {
     LoginCredentials credentials{u"S3cr3t!", u"Admin"};
     ASSERT_EQ(c->Login2(&credentials), S_OK);
 
+    ComPtr<IConnection> listed;
     ComPtr<IEnumConnection> all;
-    ASSERT_EQ(manager->EnumConnections(all.put()), S_OK);
-    ASSERT_TRUE(all);
-    IUnknown* items[2] = {};
-    ULONG fetched = 0;
-    EXPECT_EQ(all->Next(2, items, &fetched), S_FALSE);
-    ASSERT_EQ(fetched, 1u);
-    auto listed = ComPtr<IUnknown>::attach(items[0]).as<IConnection>();
-    ASSERT_TRUE(listed);
+    ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed, &all));
     ConnectionDescriptor seen{};
     ASSERT_EQ(listed->GetDescriptor(&seen), S_OK);
     EXPECT_EQ(seen.dwIpAddress, 0x7F000001u);
@@ -256,6 +266,8 @@ TEST_F(RemoteTest, TheManagerProcessEnumeratesItsConnectionsAndLogsThemAllOff) {
     EXPECT_TRUE(state.bLoggedIn);
     EXPECT_EQ(all->Reset(), S_OK);
     EXPECT_EQ(all->Skip(1), S_OK);
+    IUnknown* items[1] = {};
+    ULONG fetched = 0;
     EXPECT_EQ(all->Next(1, items, &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
 
@@ -697,14 +709,8 @@ TEST_F(RemoteTest, EnumeratingAndLoggingAllOffStartNoManagerAndReachTheOneThatRu
   {
     ComPtr<IConnectionManager3> manager;
     ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
-    ComPtr<IEnumConnection> all;
-    ASSERT_EQ(manager->EnumConnections(all.put()), S_OK);
-    IUnknown* items[2] = {};
-    ULONG fetched = 0;
-    EXPECT_EQ(all->Next(2, items, &fetched), S_FALSE);
-    ASSERT_EQ(fetched, 1u);
-    auto listed = ComPtr<IUnknown>::attach(items[0]).as<IConnection>();
-    ASSERT_TRUE(listed);
+    ComPtr<IConnection> listed;
+    ASSERT_NO_FATAL_FAILURE(only_listed(manager.get(), &listed));
     ConnectionState state{};
     ASSERT_EQ(listed->GetState(&state), S_OK);
     EXPECT_TRUE(state.bLoggedIn);

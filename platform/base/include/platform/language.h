@@ -27,4 +27,12 @@ Language process_language();
 // next call.
 void set_process_language(std::optional<Language> language);
 
+// For a scope that switches the language (a test's): at its end the environment's again.
+struct ProcessLanguageReset {
+  ProcessLanguageReset() = default;
+  ProcessLanguageReset(const ProcessLanguageReset&) = delete;
+  ProcessLanguageReset& operator=(const ProcessLanguageReset&) = delete;
+  ~ProcessLanguageReset() { set_process_language(std::nullopt); }
+};
+
 }  // namespace platform
