@@ -69,6 +69,14 @@ long deadline_thread_wake_ups() {
   return -1L;
 }
 
+// "/" answers "page".
+void define_page(httpkit::Server& server) {
+  server.chain().define("/", [](Request& r, const std::string&) {
+    r.write("page");
+    return 1;
+  });
+}
+
 // Records the file parts it is given.
 class RecordingSink : public httpkit::UploadSink {
  public:
@@ -99,10 +107,7 @@ class ServerTest : public ::testing::Test {
  protected:
   // "/" answers "page"; the server started.
   void serve_page() {
-    server_.chain().define("/", [](Request& r, const std::string&) {
-      r.write("page");
-      return 1;
-    });
+    define_page(server_);
     start();
   }
   void start(httpkit::ServerSettings settings = {}) {
@@ -138,10 +143,7 @@ class ServerTest : public ::testing::Test {
       r.write_block(big_.data(), big_.size());
       return 1;
     });
-    server_.chain().define("/", [](Request& r, const std::string&) {
-      r.write("page");
-      return 1;
-    });
+    define_page(server_);
     httpkit::ServerSettings settings;
     settings.max_connections = max_connections;
     settings.poll_threads = 1;
@@ -494,10 +496,7 @@ TEST_F(ServerTest, IdleAndTricklingConnectionsLockNobodyOut) {
     r.write("slow");
     return 1;
   });
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
+  define_page(server_);
   // The sanitizers make every step several times slower: the deadline grows alike.
 #if defined(PROJECT_SANITIZED_ADDRESS) || defined(PROJECT_SANITIZED_THREAD)
   constexpr int kSlower = 3;
@@ -659,10 +658,7 @@ TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
 // A new connection is never refused: at the limit the connection idle longest between requests
 // makes room, and when none is idle, the request that has been arriving longest.
 TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
+  define_page(server_);
   httpkit::ServerSettings settings;
   settings.max_connections = 4;
   settings.poll_threads = 1;  // the connections' events in the order they happen
@@ -958,10 +954,7 @@ TEST(ServerStart, StartedAndStoppedAgainItServesEachTimeAndLeavesNothing) {
     SCOPED_TRACE("round " + std::to_string(round));
     {
       httpkit::Server server(scheduler);
-      server.chain().define("/", [](Request& r, const std::string&) {
-        r.write("page");
-        return 1;
-      });
+      define_page(server);
       httpkit::ServerSettings settings;
       settings.port = 0;
       settings.poll_threads = 2;
@@ -990,10 +983,7 @@ TEST(ServerStart, TheFirstRequestAsSoonAsThePortAcceptsIsAnswered) {
     ASSERT_GE(held, 0);
     ::close(held);
     httpkit::Server server(scheduler);
-    server.chain().define("/", [](Request& r, const std::string&) {
-      r.write("page");
-      return 1;
-    });
+    define_page(server);
     httpkit::ServerSettings settings;
     settings.port = port;
     settings.port_retries = 0;
@@ -1096,10 +1086,7 @@ TEST_F(ServerTest, MalformedHeadsAreRefusedAtOnce) {
 // polling thread gets its answer (the library drops the answer of a request handed to a handler
 // thread once its client has ended its side). Twenty of each at once.
 TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
+  define_page(server_);
   server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
   start();
   const std::string whole = "GET /free HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
@@ -1177,10 +1164,7 @@ TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
                             [&](Request&) -> std::unique_ptr<httpkit::UploadSink> {
                               return std::make_unique<HoldingSink>(lock, changed, inside, released);
                             }});
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
+  define_page(server_);
   server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
   httpkit::ServerSettings settings;
   settings.poll_threads = 1;
@@ -1233,10 +1217,7 @@ TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
 // A connection that ends with its answer leaves the deadline thread asleep: its client's end, which
 // comes after the answer, wakes nobody (one-request clients would wake it once each).
 TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep) {
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
+  define_page(server_);
   server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
   server_.set_upload_hooks({[](Request&) { return true; }, [](Request&) { return std::unique_ptr<httpkit::UploadSink>(); },
                             [](Request&) { return std::string("no upload here"); }});
@@ -1408,10 +1389,7 @@ TEST_F(ServerTest, AWholeFormWhoseClientEndsItsSideIsAnsweredWhenItsPageIsSlow) 
     r.write("[%s]", r.get_var("f").c_str());
     return 1;
   });
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
+  define_page(server_);
   server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
   httpkit::ServerSettings settings;
   settings.poll_threads = 1;  // the form's page holds the only polling thread
@@ -1458,10 +1436,7 @@ TEST_F(ServerTest, ALongAnswerWhoseClientEndsItsSideIsSentWhole) {
     r.write("free");
     return 1;
   });
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
+  define_page(server_);
   server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
   httpkit::ServerSettings settings;
   settings.poll_threads = 1;
@@ -1510,10 +1485,7 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
     r.write("waited");
     return 1;
   });
-  server_.chain().define("/", [](Request& r, const std::string&) {
-    r.write("page");
-    return 1;
-  });
+  define_page(server_);
   httpkit::ServerSettings settings;
   settings.max_connections = 4;  // 4 and a slack of 16 handed over at most
   settings.poll_threads = 1;
