@@ -47,7 +47,7 @@ def include_lines(path, cache):
 def search_path(entry):
     """The quoted-only and the general include folders of a compile command, in the compiler's
     order, absolute."""
-    args = entry.get("arguments") or shlex.split(entry["command"])
+    args = compiler_arguments(entry)
     base = entry.get("directory", ".")
     lists = {"-iquote": [], "-I": [], "-isystem": [], "-idirafter": []}
     skip = False
@@ -66,11 +66,38 @@ def search_path(entry):
     return tuple(lists["-iquote"]), tuple(lists["-I"] + lists["-isystem"] + lists["-idirafter"])
 
 
+def compiler_arguments(entry, depth=0):
+    """A compile command's arguments as its preprocessor gets them: each response file (@file,
+    relative to the command's folder, nested ones too) replaced by the arguments it holds, as both
+    compilers read it; -Wp,a,b split into a and b; -Xpreprocessor X given as X. An @name that names
+    no file stays an argument, as the compilers keep it."""
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    base = entry.get("directory", ".")
+    out = []
+    for arg in args[1:] if depth == 0 else args:
+        if arg.startswith("@") and len(arg) > 1 and depth < 16:
+            try:
+                with open(os.path.join(base, arg[1:]), encoding="utf-8", errors="replace") as held:
+                    text = held.read()
+            except OSError:
+                out.append(arg)
+                continue
+            out.extend(compiler_arguments({"arguments": shlex.split(text), "directory": base}, depth + 1))
+        elif arg.startswith("-Wp,"):
+            out.extend(part for part in arg[len("-Wp,"):].split(",") if part)
+        elif arg != "-Xpreprocessor":
+            out.append(arg)
+    if depth == 0 and args:
+        out.insert(0, args[0])
+    return out
+
+
 def forced_includes(entry):
     """The files a compile command includes before its source, as given: -include and -imacros,
     glued to the name or before it, and the long spellings both compilers take (--include=X,
-    --include X, --imacros=X, --imacros X)."""
-    args = entry.get("arguments") or shlex.split(entry["command"])
+    --include X, --imacros=X, --imacros X), also passed through -Wp, or -Xpreprocessor or held in a
+    response file."""
+    args = compiler_arguments(entry)
     forced = []
     for i, arg in enumerate(args):
         for flag in ("-include", "-imacros"):

@@ -155,8 +155,17 @@ class PlantedResolvedIncludes(unittest.TestCase):
         src = lambda rel: os.path.join(self.root, rel)  # noqa: E731
         header = src("shell/framework/include/ferovan/row_folder.h")
         self.write(header)
+        # A response file holds its options as a command line does; the compilers read nested ones too.
+        outer, inner = os.path.join(self.build, "outer.rsp"), os.path.join(self.build, "inner.rsp")
+        os.makedirs(self.build, exist_ok=True)
+        with open(inner, "w") as f:
+            f.write(f'-O2\n-include "{header}"\n')
+        with open(outer, "w") as f:
+            f.write("-Wall @inner.rsp\n")
         spellings = ("-include {}", "-include{}", "--include={}", "--include {}", "-imacros {}", "-imacros{}",
-                     "--imacros={}", "--imacros {}")
+                     "--imacros={}", "--imacros {}", "-Wp,-include,{}", "-Wp,-imacros,{}",
+                     "-Xpreprocessor -include -Xpreprocessor {}", "-Xpreprocessor -imacros -Xpreprocessor {}",
+                     "@inner.rsp", "@outer.rsp")
         for n, spelling in enumerate(spellings):
             with self.subTest(spelling=spelling):
                 source = src(f"platform/ui/forced_{n}.cpp")
