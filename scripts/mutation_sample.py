@@ -37,10 +37,10 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_EXT = (".c", ".cc", ".cpp", ".cxx", ".h", ".hpp")
 TABLE_EXT = (".tsv",)
-# Tests, fuzz drivers, generators, benchmarks, examples and the screenshot and gallery programs;
-# every other folder (the product's tools among them, and the simulator below tests/peers) is drawn
-# from.
-SKIP_PARTS = ("/tests/", "/testing/", "/fuzz/", "/gen/", "/bench/", "/examples/", "/platform/qtui/tools/")
+# Tests, fuzz drivers, generators, benchmarks and the screenshot and gallery programs; every other
+# folder (the product's tools among them, the examples, and the simulator below tests/peers) is
+# drawn from.
+SKIP_PARTS = ("/tests/", "/testing/", "/fuzz/", "/gen/", "/bench/", "/platform/qtui/tools/")
 SIMULATOR = "tests/peers/"
 SKIP_LINE = re.compile(r"^\s*($|//|/\*|\*|#\s*include|#\s*pragma|[{}();,\s]*$|"
                        r"(public|private|protected):\s*$|namespace\b|using\b|template\s*<)")
@@ -332,7 +332,8 @@ class Build:
 
     def module_folder(self, path):
         """The tests/ folder nearest above path that holds test programs or test scripts ctest
-        runs, and the programs built from it."""
+        runs, and the programs built from it; for a folder without one (the examples), no folder
+        and the programs built from path itself, whose runs are its tests."""
         d = os.path.dirname(path)
         while d:
             tests = d + "/tests/"
@@ -341,7 +342,9 @@ class Build:
                 if names or any(script_of(t, tests) for t in self.tests()):
                     return tests, names
             d = os.path.dirname(d)
-        return None, []
+        if path.startswith("scripts/"):
+            return None, []
+        return None, sorted(n for n, (_, srcs) in self.executables.items() if path in srcs)
 
     def tests(self):
         """The ctest tests in their numbering (read once: the tree is built before the draw)."""
@@ -351,13 +354,19 @@ class Build:
         return self._tests
 
     def module_tests(self, folder, targets, path=None):
-        """The ctest tests of a module: those its test programs hold, and its folder's scripts; for
-        a script of scripts/, the script tests that start it or a script of scripts/ that sources
-        it."""
+        """The ctest tests of a module: those that run its own test programs (also through a
+        wrapper script, such as the X server's); its folder's scripts only where the module has no
+        test program (a folder of script tests), so that a script of the folder that starts the
+        whole product or another module's test program counts as the area's; for a script of
+        scripts/, the script tests that start it or a script of scripts/ that sources it."""
         arts = {os.path.realpath(self.executables[t][0]) for t in targets}
         own = sourcing_scripts(path) if path and path.startswith("scripts/") else []
+
+        def runs_own(test):
+            return any(os.path.realpath(arg) in arts for arg in test["command"] if os.path.isabs(arg))
+
         return [t["name"] for t in self.tests() if t.get("command") and
-                (os.path.realpath(t["command"][0]) in arts or (folder and script_of(t, folder)) or
+                (runs_own(t) or (folder and not targets and script_of(t, folder)) or
                  any(starts_script(t, script) for script in own))]
 
     def area_tests(self, module):
@@ -438,13 +447,15 @@ def run(cmd, cwd, timeout):
 
 
 def ctest(b, names, jobs, timeout, stop=False):
-    """(passed, names of the failed tests) of the ctest tests named; stop: at the first failure."""
+    """(passed, names of the failed tests) of the ctest tests named, a test that ran into the time-out
+    named with "(time-out)"; stop: at the first failure."""
     wanted = set(names)
     nums = [i + 1 for i, t in enumerate(b.tests()) if t["name"] in wanted]
     sel = ",".join(map(str, [nums[0], nums[0], 1] + nums[1:]))
     rc, out = run(["ctest", "-I", sel, f"-j{jobs}", "--timeout", str(timeout), "--output-on-failure"] +
                   (["--stop-on-failure"] if stop else []), b.build, timeout * 4)
-    failed = re.findall(r"\d+ - (\S+) \((?:Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Child aborted)", out)
+    failed = [name + ("(time-out)" if kind == "Timeout" else "") for name, kind in
+              re.findall(r"\d+ - (\S+) \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Child aborted)", out)]
     return rc == 0, failed or [str(rc)]
 
 
@@ -657,6 +668,10 @@ def print_figures(results):
     if valid:
         n = len(valid)
         print(f"# module: caught {module} of {n} ({100 * module // n}%); area: caught {area} of {n} ({100 * area // n}%)")
+    # A catch should be a failed check that says what went wrong, not a test that waits for ever.
+    slow = [r["file"] for r in valid if r["result"] != "survived" and "(time-out)" in r.get("detail", "")]
+    if slow:
+        print(f"# caught only by ctest's time-out, not by a failed check: {len(slow)}: {' '.join(slow)}")
 
 if __name__ == "__main__":
     sys.exit(main())

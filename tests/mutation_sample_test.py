@@ -41,6 +41,7 @@ FILES = {
     "shell/browser/tests/extra_test.cpp": False,
     "tests/extra_test.cpp": False,
     "platform/base/fuzz/extra_fuzz.cpp": False,
+    "examples/extra.cpp": True,  # the examples are product a user runs
 }
 
 
@@ -110,6 +111,47 @@ class Draw(unittest.TestCase):
                                  ("common.sh", ["common.sh", "run"]), ("run", ["run"]), ("tool", ["tool"])):
             with self.subTest(script=script):
                 self.assertEqual(mutation_sample.sourcing_scripts(s + script), [s + x for x in starters])
+
+    def test_a_modules_own_tests_are_those_that_run_its_test_programs(self):
+        b = mutation_sample.Build.__new__(mutation_sample.Build)
+        art = lambda name: self.write(f"build/bin/{name}", "")  # noqa: E731
+        b.executables = {"web_tests": (art("web_tests"), {"web/server/tests/a_test.cpp"}),
+                         "web": (art("web"), {"web/server/main.cpp"}),
+                         "desk_tests": (art("desk_tests"), {"shell/browser/tests/d_test.cpp"}),
+                         "offline-db": (art("offline-db"), {"examples/offline_db.cpp", "examples/listing.cpp"})}
+        for rel in ("web/server/tests/program_check.py", "web/server/tests/under_x.sh",
+                    "services/base/tests/layers_test.py", "examples/CMakeLists.txt"):
+            self.write(rel, "")
+        bin_ = os.path.join(self.root, "build/bin")
+        script = lambda rel, *args: ["python3", os.path.join(self.root, rel), *args]  # noqa: E731
+        b._tests = [{"name": "Gtest.Case", "command": [f"{bin_}/web_tests", "--gtest_filter=Gtest.Case"]},
+                    {"name": "web_program", "command": script("web/server/tests/program_check.py", f"{bin_}/web")},
+                    {"name": "web_tests_under_x", "command": script("web/server/tests/under_x.sh", f"{bin_}/web_tests")},
+                    {"name": "desk_under_x", "command": script("web/server/tests/under_x.sh", f"{bin_}/desk_tests")},
+                    {"name": "layers", "command": script("services/base/tests/layers_test.py", self.root)},
+                    {"name": "offline_db_example", "command": [f"{bin_}/offline-db", "/tmp/x"]}]
+        for path, folder, own in (
+                # A script of the folder that starts the whole program or another module's test program
+                # is the area's; one that runs the module's own program under a wrapper is the module's.
+                ("web/server/pages.cpp", "web/server/tests/", ["Gtest.Case", "web_tests_under_x"]),
+                ("services/base/layers.cpp", "services/base/tests/", ["layers"]),
+                ("examples/listing.cpp", None, ["offline_db_example"])):
+            with self.subTest(path=path):
+                found, targets = b.module_folder(path)
+                self.assertEqual(found, folder)
+                self.assertEqual(b.module_tests(found, targets, path), own)
+
+    def test_a_catch_by_the_time_out_is_told_apart(self):
+        import contextlib
+        import io
+        results = [{"file": "a.cpp:1", "result": "caught", "detail": "Slow.Test(time-out)"},
+                   {"file": "b.cpp:2", "result": "caught", "detail": "Quick.Test"},
+                   {"file": "c.cpp:3", "result": "survived", "detail": ""}]
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            mutation_sample.print_figures(results)
+        self.assertIn("# module: caught 2 of 3", out.getvalue())
+        self.assertIn("time-out, not by a failed check: 1: a.cpp:1", out.getvalue())
 
     def test_a_drawn_line_the_working_tree_has_moved_is_found_by_its_text(self):
         lines = ["a", "x = 1;", "b", "c", "x = 1;", "y"]
