@@ -1018,6 +1018,32 @@ TEST_F(WizardTest, UploadOfAnotherReleasesBackupWithActivationIsRefused) {
   EXPECT_TRUE(versions().restored().empty());
 }
 
+// "Only upload" chosen by a click: another release's backup is taken, as a data version that is
+// not activated; no word about activating comes.
+TEST_F(WizardTest, OnlyUploadingAnotherReleasesBackupIsTakenAndActivatesNothing) {
+  online(10);
+  const std::string file = archive(
+      "other.qyb", {{"backup.ini", backup_ini("Other", frvbackup::kSystemData) + "releaselabel=6.2\n"}});
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    w.page(0).click(203);
+    EXPECT_EQ(w.page(0).check_state(202), 0) << "the click on the other choice clears activation";
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_EQ(w.page(1).text(212), file);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The upload of the data version was completed successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+  EXPECT_TRUE(out.finished && !out.failed && !out.cancelled && !out.restart);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(efs().has_file(versions().folder("Other") + "/backup.ini"));
+  EXPECT_TRUE(versions().restored().empty());
+}
+
 // Cancel on the progress page reaches the transfer: nothing is sent, the prepared folder goes
 // and the chosen activation is not started.
 TEST_F(WizardTest, UploadCancelStopsTheTransferAndActivatesNothing) {
