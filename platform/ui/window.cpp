@@ -492,16 +492,22 @@ void Window::click(int id) {
       command_from(c, BN_CLICKED);
       return;
     case Kind::Radio: {
-      // The group: consecutive radio buttons around this one, bounded by group starts.
-      auto pos = std::find(order_.begin(), order_.end(), id);
+      // The group as the drawn form makes it: a radio button joins the group of the radio button
+      // before it, whatever lies between them (a text, a field), unless it starts a group.
+      const auto pos = std::find(order_.begin(), order_.end(), id);
       auto first = pos;
-      while (first != order_.begin() && !(ctl(*first).style & kStyleGroup) &&
-             ctl(*(first - 1)).kind() == Kind::Radio) {
-        --first;
+      for (auto it = pos;; --it) {
+        const Control& r = ctl(*it);
+        if (r.kind() == Kind::Radio) {
+          first = it;
+          if (r.style & kStyleGroup) break;
+        }
+        if (it == order_.begin()) break;
       }
       for (auto it = first; it != order_.end(); ++it) {
         Control& r = ctl(*it);
-        if (it != first && (r.kind() != Kind::Radio || (r.style & kStyleGroup))) break;
+        if (r.kind() != Kind::Radio) continue;
+        if (it != first && (r.style & kStyleGroup)) break;
         r.check = *it == id ? 1 : 0;
       }
       set_focus(id);

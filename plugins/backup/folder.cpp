@@ -5,12 +5,15 @@
 // property-sheet handler of backup files.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <span>
 #include <vector>
 
 #include "backup.h"
+#include "export_file.h"
+#include "platform/error_words.h"
 #include "wizard_pages.h"
 #include "ferovan/display_name.h"
 #include "ferovan/folder_icons.h"
@@ -31,6 +34,7 @@
 #include "frvtools/service_session.h"
 #include "frvtools/session.h"
 #include "frvtools/system.h"
+#include "frvtools/zip.h"
 #include "frvtools/zip_transfer.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/context_menu.h"
@@ -490,8 +494,15 @@ class CBackupContextMenu final : public Ferovan::CItemMenu<CBackupContextMenu> {
         continue;
       }
       const std::string file = *target + "/" + *name;
+      // A folder of the archive's name is no file to replace: it is told, never offered. Only a
+      // file is replaced on a Yes; a pipe or a device at the name is written into.
       struct stat st {};
-      if (::lstat(file.c_str(), &st) == 0 &&
+      const bool there = ::stat(file.c_str(), &st) == 0;
+      if (there && S_ISDIR(st.st_mode)) {
+        ui::message_box(invoking, CannotCopy(file, EISDIR), text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
+        continue;
+      }
+      if (there && S_ISREG(st.st_mode) &&
           ui::message_box(invoking, replaced(text_of(IDS_OVERWRITE), *name), text_of(IDS_CONFIRM_OVERWRITE),
                           ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
         continue;
@@ -499,11 +510,35 @@ class CBackupContextMenu final : public Ferovan::CItemMenu<CBackupContextMenu> {
       const std::vector<FILEDESCRIPTORA>& files = descriptors_[Key(item)];
       const vs_path_t base = PathRecord(folder);
       sink->base = sink->done;
-      FrvDownloadToZip2(file.c_str(), &base, files.data(), static_cast<uint32_t>(files.size()), session.telvo(),
-                        sink.get(), sink->done, sink->total);
+      // Packed in a work folder of the user's, then written onto the name whole or not at all, so
+      // that a write that fails names its reason and leaves nothing of the archive there.
+      char work[260] = {};
+      if (HRESULT made = FrvCreateTempDirectory(work); com::FAILED(made)) throw ComError(made);
+      const struct Tidy {
+        const char* folder;
+        ~Tidy() { FrvRemoveDirectory(folder); }
+      } tidy{work};
+      const std::string packed = std::string(work) + "/" + *name;
+      const HRESULT hr = FrvDownloadToZip(packed.c_str(), &base, files.data(), static_cast<uint32_t>(files.size()),
+                                          session.telvo(), sink.get(), sink->done, sink->total);
+      if (com::FAILED(hr)) throw ComError(hr);
+      if (hr != S_OK) break;  // the person stopped the copy
+      int error = 0;
+      if (WriteInPieces(
+              packed, file, [] { return false; }, {}, &error) != WriteEnd::Written)
+        ui::message_box(invoking, CannotCopy(file, error), text_of(IDS_APP_TITLE), ui::MB_ICONERROR);
     }
     session.end();
     return S_OK;
+  }
+  // Why the copy `file` could not be written, in the window's language.
+  static std::string CannotCopy(const std::string& file, int error) {
+    const std::string reason = platform::error_reason(error ? error : EIO, static_cast<platform::Language>(ui::language()),
+                                                      platform::FileUse::Write);
+    std::string text = text_of(IDS_CANNOT_COPY);
+    if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, file);
+    if (const size_t at = text.find("%2"); at != std::string::npos) text.replace(at, 2, reason);
+    return text;
   }
   static std::string Key(const CBackupPidl& item) {
     const uint16_t cb = shell::item_cb(item.list());

@@ -221,8 +221,10 @@ class CheckPage final : public WizardPage {
       const HRESULT hr = session.telvo()->rnprnrsetcheck_get(&in, &out);
       if (hr != com::E_NOTIMPL) {
         check_call(hr);
+        // The system tells whether a number is free; an entry's own present number is its own.
         for (size_t i = 0; out && i < list.size() && i < out->vs_rnprnrsetcheckinfolist_t_len; ++i)
-          list[i].usable = out->vs_rnprnrsetcheckinfolist_t_val[i].usable;
+          list[i].usable = NumberText(list[i].newrnr) == present[i] ? vs_bool_true
+                                                                    : out->vs_rnprnrsetcheckinfolist_t_val[i].usable;
         if (out) com::CoTaskMemFree(out->vs_rnprnrsetcheckinfolist_t_val);
         com::CoTaskMemFree(out);
         session.end();

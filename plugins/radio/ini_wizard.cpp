@@ -64,6 +64,7 @@ HRESULT RenameFile(telvo::ITelvo* t, const std::string& path, vs_fsiteminfo_t in
 struct IniState {
   std::string path;
   bool failed = false, cancelled = false;
+  std::string saved_as;  // the name the former file was kept under on the system, if there was one
 };
 
 // Next only with a name; the chosen file must exist and be called "dect.ini".
@@ -135,6 +136,8 @@ struct Outcome {
   bool failed = false;
   bool declined = false;
   bool stopped = false;
+  std::string saved_as;  // the former file's backup name
+  uint32_t bytes = 0;    // the file's size, all of it sent when the transfer succeeded
 };
 
 // Cancel never closes the wizard here: the transfer stops at its next progress report.
@@ -174,6 +177,7 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
       enable(IDC_INI_BAR, false);
     } else if (now.total != 0) {
       set_pos(IDC_INI_BAR, static_cast<int>(static_cast<double>(now.current) / now.total * 100.0));
+      set_text(IDC_INI_STATUS, format(IDS_WILL_COPY, s_.path) + "\n" + Bytes(now.current, now.total));
     }
   }
   void OnStop() override { sink_->Cancel(); }
@@ -183,6 +187,9 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
   }
 
  private:
+  static std::string Bytes(uint32_t sent, uint32_t total) {
+    return format(IDS_BYTES_SENT, std::to_string(sent), std::to_string(total));
+  }
   // Runs on the worker: no window, no host; questions and errors through `w`.
   Outcome Transfer(Ferovan::WorkerContext& w, const std::string& local) {
     Outcome out;
@@ -191,7 +198,8 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
       out.failed = true;
       return out;
     }
-    sink_->Set(0, static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFE)));
+    out.bytes = static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFE));
+    sink_->Set(0, out.bytes);
     // Only a "dect.ini" (in any case) passes the path page: the system's file is "/ide/dect.ini",
     // its backups "dect<n>.bak", whatever the case of the local name.
     const std::string file = "dect.ini";
@@ -253,6 +261,7 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
           if (!transfer_error.empty()) w.Error(transfer_error, texts_.caption);
           restore();
         }
+        out.saved_as = backup;
       }
       try {
         session.end();
@@ -276,14 +285,20 @@ class CProgressPage final : public Ferovan::WizardProgressStep {
   }
 
   // On the GUI thread once the job has ended.
+  // A transfer that ended whole leaves its bar full and lit with the bytes sent; one that did
+  // not, an empty grey bar and the reason.
   void Done() {
-    set_text(IDC_INI_STATUS, "");
-    set_pos(IDC_INI_BAR, 100);
-    enable(IDC_INI_BAR, false);
     const bool cancelled = outcome_.stopped || outcome_.declined;
     if (outcome_.failed || cancelled) {
+      set_text(IDC_INI_STATUS, "");
       set_pos(IDC_INI_BAR, 0);
+      enable(IDC_INI_BAR, false);
       set_text(IDC_INI_DONE, ui::load_string(outcome_.failed ? IDS_TRANSFER_FAILED : IDS_TRANSFER_INTERRUPTED));
+    } else {
+      set_text(IDC_INI_STATUS, format(IDS_WILL_COPY, s_.path) + "\n" + Bytes(outcome_.bytes, outcome_.bytes));
+      set_pos(IDC_INI_BAR, 100);
+      enable(IDC_INI_BAR, true);
+      s_.saved_as = outcome_.saved_as;
     }
     show(IDC_INI_DONE, true);
     if (outcome_.failed) s_.failed = true;
@@ -307,8 +322,14 @@ class CCompletionPage final : public Ferovan::WizardFinishPage<CInstDECTiniSheet
       : WizardFinishPage(sheet, own(), IDD_INI_COMPLETION, IDC_INI_TITLE, {}, ui::PSWIZB_FINISH), s_(s) {}
 
  protected:
+  // The page names the backup the system made of the former file, or none when there was none.
   bool on_set_active() override {
-    if (s_.failed || s_.cancelled) set_text(IDC_INI_RESULT, ui::load_string(IDS_INSTALL_FAILED));
+    if (s_.failed || s_.cancelled)
+      set_text(IDC_INI_RESULT, ui::load_string(IDS_INSTALL_FAILED));
+    else if (!s_.saved_as.empty())
+      set_text(IDC_INI_RESULT, format(IDS_INSTALLED_SAVED, s_.saved_as));
+    else
+      set_text(IDC_INI_RESULT, ui::load_string(IDS_INSTALLED_OFFLINE));
     return WizardFinishPage::on_set_active();
   }
 

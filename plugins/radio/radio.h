@@ -49,6 +49,8 @@ enum : int {
 };
 // The box of the DECT file's command on an offline system.
 inline constexpr int IDS_INI_ONLINE_ONLY = 176;
+// The DECT file's bytes sent, and the completion naming the former file's backup.
+inline constexpr int IDS_BYTES_SENT = 177, IDS_INSTALLED_SAVED = 178;
 
 enum : int {
   IDI_DECT = 100, IDI_DECT_OPEN = 103, IDI_FIXED_PARTS = 149, IDI_PORTABLE_PARTS = 150, IDI_CENTRAL_DATA = 154,

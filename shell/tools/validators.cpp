@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
 #include <string_view>
 
 #include "frvtools/record_text.h"
+#include "platform/error_words.h"
 #include "frvtools/report.h"
 #include "service_session.h"
 #include "frvtools/sysparams.h"
@@ -28,8 +30,8 @@ constexpr int kMsgBadCharacter = 163;
 constexpr int kMsgBadFileName = 164;
 constexpr int kMsgNoSuchFile = 165;
 constexpr int kMsgOverwrite = 166;
-constexpr int kMsgCannotCreate = 167;
 constexpr int kMsgIsFolder = 168;
+constexpr int kMsgCannotCreateBecause = 170;
 constexpr int kCaptionReplace = 169;
 constexpr int kMsgMinChars = 291;
 constexpr int kMsgDigitsOnly = 292;
@@ -283,6 +285,13 @@ void FRV_DDV_Path(FrvDataExchange* dx, const std::string& text, bool mustExist, 
   if (folderMustExist) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(text, ec).parent_path();
-    if (ec || !std::filesystem::is_directory(folder, ec)) fail_with(dx, message(kMsgCannotCreate, text));
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+      // The reason, as the writes of the exports give it: no folder there, or no folder but a file.
+      const bool missing = ec || !std::filesystem::exists(folder, ec);
+      std::string words = message(kMsgCannotCreateBecause, text);
+      if (auto at = words.find("%2"); at != std::string::npos)
+        words.replace(at, 2, platform::error_reason(missing ? ENOENT : ENOTDIR, static_cast<platform::Language>(ui::language()), platform::FileUse::Write));
+      fail_with(dx, words);
+    }
   }
 }

@@ -62,6 +62,50 @@ void own_aattsearch_begin(void* a, vs_cookie_res_t* out);
 void own_aattsearch_next(void* a, vs_aattsearchinfolistinfo_res_t* out);
 void own_aattsearch_end(void* a, vs_bool_res_t* out);
 
+// The rows the offline class does not serve that a running system answers (telsim_older.cpp):
+// the older records over their successors' routines (what an older record does not carry keeps
+// its stored value), the voice-mail modules, and the system's own diagnostic memory, traces and
+// event reports.
+void own_ifparlist_get(void* a, vs_ifparlist_res_t* out);
+void own_ifpar_get(void* a, vs_ifpar_res_t* out);
+void own_ifpar_set(void* a, vs_bool_res_t* out);
+void own_ifpar_create(void* a, vs_ifpar_res_t* out);
+void own_ifpar_delete(void* a, vs_bool_res_t* out);
+void own_ifpar_default(void* a, vs_ifpar_res_t* out);
+void own_ifparlist2_get(void* a, vs_ifparlist2_res_t* out);
+void own_ifpar2_get(void* a, vs_ifpar2_res_t* out);
+void own_ifpar2_set(void* a, vs_bool_res_t* out);
+void own_ifpar2_create(void* a, vs_ifpar2_res_t* out);
+void own_ifpar2_delete(void* a, vs_bool_res_t* out);
+void own_ifpar2_default(void* a, vs_ifpar2_res_t* out);
+void own_geballg_get(void* a, vs_geballg_res_t* out);
+void own_geballg_set(void* a, vs_bool_res_t* out);
+void own_gebzentral_get(void* a, vs_gebzentral_res_t* out);
+void own_gebzentral_set(void* a, vs_bool_res_t* out);
+void own_arsarearnrinfolist_get(void* a, vs_arsarearnrinfolist_res_t* out);
+void own_arsarearnr_create(void* a, vs_arsarearnrinfo_res_t* out);
+void own_arsarearnr_delete(void* a, vs_bool_res_t* out);
+void own_sxxbndlinfoex_default(void* a, vs_sxxbndlinfoex_res_t* out);
+void own_sxxbndlinfoex_get(void* a, vs_sxxbndlinfoex_res_t* out);
+void own_sxxbndlinfoex_set(void* a, vs_bool_res_t* out);
+void own_bglist_get(void* a, vs_bglist_res_t* out);
+void own_tlnhwappl_get(void* a, vs_uint_res_t* out);
+void own_bg_reset3(void* a, vs_bginfo3_res_t* out);
+void own_team_reset(void* a, vs_bool_res_t* out);
+void own_rnprnrsetcheck_get(void* a, vs_rnprnrsetcheckinfolist_res_t* out);
+void own_ivminfo2_get(void* a, vs_ivminfo2_res_t* out);
+void own_ivminfo2_set(void* a, vs_ivminfo2_res_t* out);
+void own_ivmpath_get(void* a, vs_path_res_t* out);
+void own_aattpath_get(void* a, vs_path_res_t* out);
+void own_errormsgdefault_get(void* a, vs_errormsgdefault_res_t* out);
+void own_errormsgseverity_get(void* a, vs_errorlogsev_res_t* out);
+void own_errormsgseverity_set(void* a, vs_bool_res_t* out);
+void own_errormsgsearch_begin(void* a, vs_cookie_res_t* out);
+void own_errormsgsearch_next(void* a, vs_errormsgsearchinfolistinfo_res_t* out);
+void own_errormsgsearch_end(void* a, vs_bool_res_t* out);
+void own_trace(void* a, vs_bool_res_t* out);
+void own_el_report(void* a, vs_bool_res_t* out);
+
 // The system's file system and what it keeps there (telsim_files.cpp): the folder "files" in
 // the simulator's database folder, its releases and backups, and the maintenance log.
 void own_fsitemsearch_begin(void* a, vs_cookie_res_t* out);

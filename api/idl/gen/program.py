@@ -216,7 +216,18 @@ OWN = ('userid_get', 'timeinfo_get', 'timeinfo_set', 'timeinfo_check', 'codecfil
        'aattsearch_begin', 'aattsearch_next', 'aattsearch_end', 'backup_create', 'backup_remove',
        'backup_prepare_upload', 'backup_get_progressinfo', 'backup_cancel', 'backup_restore', 'sessionperminfo_get',
        'systemdata_save', 'systemdata_clear', 'notification_set', 'release_prepare_upload', 'release_set_active',
-       'release_remove', 'awakeivmlist_get', 'awakeivm_create', 'awakeivm_delete')
+       'release_remove', 'awakeivmlist_get', 'awakeivm_create', 'awakeivm_delete',
+       # The rows the offline class answers E_NOTIMPL that a running system serves
+       # (tests/peers/telsim_older.cpp): older records over their successors' routines, and what
+       # only a running system has.
+       'ifparlist_get', 'ifpar_get', 'ifpar_set', 'ifpar_create', 'ifpar_delete', 'ifpar_default',
+       'ifparlist2_get', 'ifpar2_get', 'ifpar2_set', 'ifpar2_create', 'ifpar2_delete', 'ifpar2_default',
+       'geballg_get', 'geballg_set', 'gebzentral_get', 'gebzentral_set',
+       'arsarearnrinfolist_get', 'arsarearnr_create', 'arsarearnr_delete',
+       'sxxbndlinfoex_default', 'sxxbndlinfoex_get', 'sxxbndlinfoex_set', 'bglist_get', 'tlnhwappl_get',
+       'bg_reset3', 'team_reset', 'rnprnrsetcheck_get', 'ivminfo2_get', 'ivminfo2_set', 'ivmpath_get',
+       'aattpath_get', 'errormsgdefault_get', 'errormsgseverity_get', 'errormsgseverity_set',
+       'errormsgsearch_begin', 'errormsgsearch_next', 'errormsgsearch_end', 'trace', 'el_report')
 
 
 def in_values(p, lib):

@@ -104,8 +104,10 @@ TEST_F(RoutinesMode, AnswersWhatTheRoutinesAnswerInProcess) {
   // files, releases, backups (listed, made, removed, uploaded), maintenance log, overview,
   // restrictions and the voice-mail and auto-attendant searches (33), a logged-on user's rights
   // (1), the restore, save and reset of its data (3), the notification switch (1), the releases
-  // uploaded, activated and removed (3) and the wake-up announcement languages (3).
-  EXPECT_EQ(sim.routines(), 693u);
+  // uploaded, activated and removed (3), the wake-up announcement languages (3), and the rows the
+  // offline class does not serve that a running system answers (39: older records, voice mail,
+  // resets, the numbering-plan check, the diagnostic memory, traces and event reports).
+  EXPECT_EQ(sim.routines(), 732u);
   rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
   telvorpc::CRpcConnection conn;
   ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);

@@ -127,6 +127,37 @@ TEST_F(WindowTest, ProgrammaticChangesNotifyOnlyForEditTextUserActionsAlways) {
   EXPECT_FALSE(w.ctl(kIp).ip_blank);
 }
 
+// A click on a radio button clears the others of its group as the drawn form groups them: a
+// radio button joins the one before it across texts and fields between them, and a group start
+// begins the next group.
+TEST(WindowRadioGroups, AClickClearsTheGroupAcrossTheTextsBetweenItsButtons) {
+  ui::ScriptedHost host;
+  ui::HostScope scope{host};
+  ui::Window w;
+  w.add(1, ui::Kind::Radio, "activate", ui::kStyleGroup);
+  w.add(2, ui::Kind::Static, "what activating does");
+  w.add(3, ui::Kind::Radio, "only upload");
+  w.add(4, ui::Kind::Edit);
+  w.add(5, ui::Kind::Radio, "third");
+  w.add(6, ui::Kind::Radio, "other group", ui::kStyleGroup);
+  w.add(7, ui::Kind::Static, "between");
+  w.add(8, ui::Kind::Radio, "other group's second");
+  const auto checks = [&] {
+    std::string s;
+    for (int id : {1, 3, 5, 6, 8}) s += std::to_string(w.check_state(id));
+    return s;
+  };
+  w.click(1);
+  w.click(6);
+  EXPECT_EQ(checks(), "10010");
+  w.click(3);
+  EXPECT_EQ(checks(), "01010") << "the first button of the group is cleared";
+  w.click(5);
+  EXPECT_EQ(checks(), "00110");
+  w.click(8);
+  EXPECT_EQ(checks(), "00101") << "the other group is its own";
+}
+
 TEST_F(WindowTest, FocusMovesRaiseFocusCodesAndClickTogglesChecks) {
   w.set_focus(kEdit);
   w.log.clear();

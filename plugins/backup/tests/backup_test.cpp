@@ -26,6 +26,7 @@
 #include "frvtools/description_files.h"
 #include "frvtools/efs.h"
 #include "frvtools/testing/file_list_data.h"
+#include "frvtools/testing/full_disk.h"
 #include "platform/paths.h"
 #include "platform/shell/global_memory.h"
 #include "platform/shell/constants.h"
@@ -277,6 +278,77 @@ TEST_F(FolderTest, CopyToFolderNamesTheArchives) {
   host.expect_message("already contains a file named \"a_b.qyb\"", ui::IDNO);
   EXPECT_EQ(invoke({0}, frvbackup::ID_COPY), S_OK);
   EXPECT_EQ(read(target + "/a_b.qyb"), "mine");
+}
+
+// Copy to folder where it cannot write: each failure says why in the window's language (a
+// missing folder, a folder of the archive's name, which is never offered as a file to replace,
+// a pipe nobody reads, a read-only folder or drive, a full disk), and the folder holds what it
+// held, no part of an archive.
+TEST_F(FolderTest, ACopyThatCannotWriteNamesItsReasonAndLeavesNothing) {
+  versions().add("v1");
+  efs().add_file(versions().folder("v1") + "/db.d01", std::string(3000, 'd'));
+  open();
+  const auto copy = [&](const std::string& folder, const std::string& message) {
+    host.expect_folder(folder);
+    host.expect_progress("");
+    host.expect_message(message, ui::IDOK);
+    EXPECT_EQ(invoke({0}, frvbackup::ID_COPY), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+  };
+  struct Restore {
+    ~Restore() { ui::set_language(std::nullopt); }
+  } restore;
+  if (frvtools::testing::in_full_disk_child()) {
+    const std::string full = frvtools::testing::full_disk("disk");
+    ASSERT_FALSE(full.empty());
+    copy(full, "The file \"" + full + "/v1.qyb\" cannot be written: the disk is full.");
+    EXPECT_EQ(entries_of(full), (std::set<std::string>{"filler"}));
+    const std::string read_only = frvtools::testing::read_only_disk("read-only");
+    ASSERT_FALSE(read_only.empty());
+    ui::set_language(ui::Lang::De);
+    copy(read_only, "Die Datei „" + read_only + "/v1.qyb“ kann nicht geschrieben werden: das Laufwerk ist schreibgeschützt.");
+    EXPECT_EQ(entries_of(read_only), std::set<std::string>{});
+    return;
+  }
+  const std::string rows_dir = dir_ + "/rows";
+  const std::string folder = rows_dir + "/folder", pipe = rows_dir + "/pipe", read_only = rows_dir + "/read-only";
+  for (const std::string& d : {rows_dir, folder, folder + "/v1.qyb", pipe}) ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(read_only.c_str(), 0500), 0);
+  ASSERT_EQ(::mkfifo((pipe + "/v1.qyb").c_str(), 0600), 0);
+  struct Row {
+    const char* what;
+    std::string folder;
+    ui::Lang language;
+    std::string message;
+  };
+  std::vector<Row> rows = {
+      {"a missing folder", rows_dir + "/missing", ui::Lang::En,
+       "The file \"" + rows_dir + "/missing/v1.qyb\" cannot be written: its folder does not exist."},
+      {"a folder as name", folder, ui::Lang::De,
+       "Die Datei „" + folder + "/v1.qyb“ kann nicht geschrieben werden: ist ein Ordner, keine Datei."},
+      {"a pipe nobody reads", pipe, ui::Lang::Fr,
+       "Le fichier « " + pipe + "/v1.qyb » ne peut pas être écrit : personne ne lit le tube."},
+  };
+  if (::geteuid() != 0)  // the administrator writes into a read-only folder
+    rows.push_back({"a read-only folder", read_only, ui::Lang::En,
+                    "The file \"" + read_only + "/v1.qyb\" cannot be written: writing there is not allowed (read-only)."});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ui::set_language(r.language);
+    const std::set<std::string> before = entries_of(r.folder);
+    copy(r.folder, r.message);  // the folder of the archive's name gets no question to replace it
+    EXPECT_EQ(entries_of(r.folder), before);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((pipe + "/v1.qyb").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe stays a pipe";
+  ui::set_language(std::nullopt);
+
+  const std::string disks = dir_ + "/disks";
+  ASSERT_EQ(::mkdir(disks.c_str(), 0700), 0);
+  const auto child = frvtools::testing::run_in_full_disk_child(disks);
+  if (!child) GTEST_SKIP() << "no user and mount namespaces here: the full-disk and read-only-drive rows did not run";
+  EXPECT_EQ(child->status, 0) << child->output;
 }
 
 TEST_F(FolderTest, MenusByKindAndDelete) {
@@ -943,6 +1015,32 @@ TEST_F(WizardTest, UploadOfAnotherReleasesBackupWithActivationIsRefused) {
   EXPECT_FALSE(out.finished);
   EXPECT_TRUE(versions().labels().empty());
   EXPECT_FALSE(efs().has_folder(versions().folder("Other")));
+  EXPECT_TRUE(versions().restored().empty());
+}
+
+// "Only upload" chosen by a click: another release's backup is taken, as a data version that is
+// not activated; no word about activating comes.
+TEST_F(WizardTest, OnlyUploadingAnotherReleasesBackupIsTakenAndActivatesNothing) {
+  online(10);
+  const std::string file = archive(
+      "other.qyb", {{"backup.ini", backup_ini("Other", frvbackup::kSystemData) + "releaselabel=6.2\n"}});
+  host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+    w.page(0).click(203);
+    EXPECT_EQ(w.page(0).check_state(202), 0) << "the click on the other choice clears activation";
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_EQ(w.page(1).text(212), file);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    host.advance(100);
+    host.advance(100);
+    ASSERT_TRUE(w.press(ui::SheetButton::Next));
+    EXPECT_EQ(w.page(4).text(204), "The upload of the data version was completed successfully.");
+    EXPECT_TRUE(w.press(ui::SheetButton::Finish));
+  });
+  const frvbackup::WizardOutcome out = frvbackup::RunUploadWizard(0, file, nullptr);
+  EXPECT_TRUE(out.finished && !out.failed && !out.cancelled && !out.restart);
+  EXPECT_EQ(host.pending(), 0u);
+  EXPECT_TRUE(efs().has_file(versions().folder("Other") + "/backup.ini"));
   EXPECT_TRUE(versions().restored().empty());
 }
 

@@ -493,6 +493,32 @@ TEST_F(WizardsTest, TheServicesCheckIsUsedWhereItAnswers) {
   EXPECT_EQ(type_queries, 0);
 }
 
+// The system tells whether a number is free; an entry's own present number, which the system
+// finds taken by that entry, stays its own.
+TEST_F(WizardsTest, TheServicesCheckLeavesAnEntryItsOwnNumber) {
+  serve();
+  server_->on<&telvo::ITelvo::rnprnrsetcheck_get>(
+      [](vs_rnprnrsetcheckinfolist_t* in, vs_rnprnrsetcheckinfolist_t** out) {
+        std::vector<vs_rnprnrsetcheckinfo_t> r(in->vs_rnprnrsetcheckinfolist_t_val,
+                                               in->vs_rnprnrsetcheckinfolist_t_val + in->vs_rnprnrsetcheckinfolist_t_len);
+        for (auto& x : r) x.usable = std::strncmp(x.newrnr.tlnrnr, "103", 3) == 0 ? vs_bool_true : vs_bool_false;
+        *out = task_list<vs_rnprnrsetcheckinfolist_t>(r);
+        return S_OK;
+      });
+  EXPECT_EQ(Change({100, 101, 102}, [&](ui::PropertySheet& w) {
+              ASSERT_TRUE(w.press(ui::SheetButton::Next));
+              w.page(1).type(IDC_CHA_FIRST, "101");  // 101, 102, 103: the first is 101's own
+              ASSERT_TRUE(w.press(ui::SheetButton::Next));
+              EXPECT_EQ(w.page(2).text(IDC_CHA_TAKEN), "101\n102\n") << "100 would take 101, 101 would take 102";
+              ASSERT_TRUE(w.press(ui::SheetButton::Back));
+              w.page(1).type(IDC_CHA_FIRST, "100");  // every entry keeps its own number
+              ASSERT_TRUE(w.press(ui::SheetButton::Next));
+              EXPECT_EQ(w.page(2).text(IDC_CHA_TAKEN), "");
+              w.press(ui::SheetButton::Cancel);
+            }),
+            com::S_FALSE);
+}
+
 TEST_F(WizardsTest, DoModalOfTheChangeWizardWantsSetReady) {
   serve();
   com::ComPtr<Ferovan::IFrvRnpChangeDialog> dialog;

@@ -850,7 +850,57 @@ TEST_F(IniWizardTest, TheOldFileIsKeptUnderTheFirstFreeBackupName) {
   EXPECT_EQ(efs->file("/ide/dect2.bak"), "old bytes");
   EXPECT_EQ(efs->file("/ide/dect.ini"), "new dect.ini bytes");
   EXPECT_EQ(efs->file("/ide/dect1.bak"), "older");
-  EXPECT_EQ(text.find("not successfull"), std::string::npos);
+  // The completion names the backup the system made.
+  EXPECT_NE(text.find("has been saved as \"dect2.bak\""), std::string::npos) << text;
+}
+
+// The ended transfer's page: the bar full and lit, the bytes sent; the completion page names
+// the backup made (none where the system had no file) and the button the wizard ends with, in
+// the quotation marks of its language.
+TEST_F(IniWizardTest, TheEndedTransferShowsItsBytesAndTheCompletionItsBackup) {
+  struct Case {
+    bool old_file;
+    ui::Lang language;
+    std::string status, result, finish;
+  };
+  const Case cases[] = {
+      {true, ui::Lang::En, "18 of 18 bytes sent.", "has been saved as \"dect1.bak\".", "click \"Finish\""},
+      {false, ui::Lang::En, "18 of 18 bytes sent.", "installed successfully.", "click \"Finish\""},
+      {true, ui::Lang::De, "18 von 18 Bytes übertragen.", "wurde als „dect1.bak“ gesichert.", "auf „Fertig stellen“"},
+      {true, ui::Lang::Fr, "18 octets sur 18 transférés.", "enregistré sous « dect1.bak ».", "sur « Terminer »"},
+  };
+  struct Restore {
+    ~Restore() { ui::set_language(std::nullopt); }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.language)) + (c.old_file ? " with a former file" : " without one"));
+    ui::set_language(c.language);
+    if (c.old_file && !efs->has_file("/ide/dect.ini")) efs->add_file("/ide/dect.ini", "old bytes");
+    if (!c.old_file) efs->remove_tree("/ide/dect.ini");
+    efs->remove_tree("/ide/dect1.bak");
+    const std::string path = local("setup/dect.ini");
+    host.expect_sheet("", [&](ui::PropertySheet& wizard) {
+      wizard.press(ui::SheetButton::Next);
+      wizard.page(1).type(frvradio::IDC_INI_PATH, path);
+      if (c.old_file) host.expect_message("dect1.bak", ui::IDYES);
+      wizard.press(ui::SheetButton::Next);
+      for (int i = 0; i < 5 && !(wizard.wizard_buttons() & ui::PSWIZB_NEXT); ++i) host.advance(100);
+      ui::PropertyPage& progress = wizard.page(2);
+      EXPECT_NE(progress.text(frvradio::IDC_INI_STATUS).find(c.status), std::string::npos)
+          << progress.text(frvradio::IDC_INI_STATUS);
+      EXPECT_TRUE(progress.is_enabled(frvradio::IDC_INI_BAR)) << "the ended bar is lit";
+      EXPECT_EQ(progress.get_pos(frvradio::IDC_INI_BAR), 100);
+      wizard.press(ui::SheetButton::Next);
+      const std::string result = wizard.page(3).text(frvradio::IDC_INI_RESULT);
+      EXPECT_NE(result.find(c.result), std::string::npos) << result;
+      EXPECT_EQ(result.find("dectx"), std::string::npos) << result;
+      if (!c.old_file) EXPECT_EQ(result.find(".bak"), std::string::npos) << result;
+      EXPECT_NE(wizard.page(3).text(1305).find(c.finish), std::string::npos) << wizard.page(3).text(1305);
+      wizard.press(ui::SheetButton::Finish);
+    });
+    frvradio::RunIniWizard(0, nullptr, nullptr);
+    EXPECT_EQ(efs->file("/ide/dect.ini"), "new dect.ini bytes");
+  }
 }
 
 // A local "DECT.INI" replaces the system's "dect.ini", whose backup keeps the lower-case name.

@@ -856,7 +856,7 @@ TEST_P(FailingUpload, AsksRetryOrCancelAndEndsInterrupted) {
   ASSERT_TRUE(window.context_menu("", "Übertragungs-Assistent...")) << ::testing::PrintToString(window.last_menu());
   ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(window.modals());
   // In the window's language: it names the button that sends again, and no English is left.
-  EXPECT_TRUE(shows(boxes, "\"Wiederholen\"")) << boxes[0];
+  EXPECT_TRUE(shows(boxes, "„Wiederholen“")) << boxes[0];
   EXPECT_FALSE(shows(boxes, "Click")) << boxes[0];
   EXPECT_TRUE(seen.closed);
   EXPECT_TRUE(shows(seen.progress, "Die Übertragung wurde abgebrochen.")) << ::testing::PrintToString(seen.progress);

@@ -220,8 +220,22 @@ TEST_F(PathTest, ExistenceOverwriteAndFolder) {
     host.expect_message("\"" + dir_.string() + "\" is a folder. Enter the name of a file.", ui::IDOK);
     EXPECT_FALSE(save(dir_.string(), path(must_exist, !must_exist, true)));
   }
+  // A file whose folder is missing, or is a file, is refused with the reason, in the window's
+  // language, as the exports' writes give it.
   const std::string nowhere = (dir_ / "no such folder" / "x.qyb").string();
-  host.expect_message("The file \"" + nowhere + "\" cannot be created.", ui::IDOK);
+  host.expect_message("The file \"" + nowhere + "\" cannot be created: its folder does not exist.", ui::IDOK);
+  EXPECT_FALSE(save(nowhere, path(false, false, true)));
+  const std::string below_file = existing_ + "/x.qyb";
+  host.expect_message("The file \"" + below_file + "\" cannot be created: a part of its path is no folder.", ui::IDOK);
+  EXPECT_FALSE(save(below_file, path(false, false, true)));
+  struct Restore {
+    ~Restore() { ui::set_language(std::nullopt); }
+  } restore;
+  ui::set_language(ui::Lang::De);
+  host.expect_message("Die Datei „" + nowhere + "“ kann nicht erstellt werden: der Ordner existiert nicht.", ui::IDOK);
+  EXPECT_FALSE(save(nowhere, path(false, false, true)));
+  ui::set_language(ui::Lang::Fr);
+  host.expect_message("Le fichier « " + nowhere + " » ne peut pas être créé : son dossier n'existe pas.", ui::IDOK);
   EXPECT_FALSE(save(nowhere, path(false, false, true)));
 }
 

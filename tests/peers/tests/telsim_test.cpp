@@ -21,10 +21,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -788,6 +790,165 @@ TEST_F(TelsimTest, TheNotificationSwitchTakesEachProfileAndRefusesNone) {
                                   static_cast<vs_notificationstate_t>(c.state)};
     EXPECT_EQ(status_of(conn_.handle(), vs_notification_set_10(&arg, conn_.handle())), c.answer);
   }
+}
+
+// A stub's answer, released when it goes.
+template <class R>
+struct Answer {
+  Answer(R* r, CLIENT* c, bool_t (*x)(XDR*, R*)) : res(r), client(c), xdr(x) {}
+  ~Answer() {
+    if (res) clnt_freeres(client, reinterpret_cast<xdrproc_t>(xdr), reinterpret_cast<char*>(res));
+  }
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+  R* operator->() const { return res; }
+  explicit operator bool() const { return res != nullptr; }
+  R* res;
+  CLIENT* client;
+  bool_t (*xdr)(XDR*, R*);
+};
+// The rows the offline class leaves to a running system: an older record is read from the newer
+// one and a change through it keeps what only the newer one holds; an older area number is one
+// entry, so that deleting it leaves the area's other entries; the diagnostic memory keeps a
+// trigger severity that is one of its values and lists no message.
+TEST_F(TelsimTest, OlderRecordsKeepTheNewerFieldsAndTheDiagnosticMemoryItsSeverity) {
+  start();
+  CLIENT* c = conn_.handle();
+
+  // An Ethernet interface made with the newest record, changed with the second one.
+  vs_ifpar3_t lan{};
+  lan.typ = VS_IFTYP_ETHERNET;
+  lan.art = VS_IFART_COMPUTER;
+  std::snprintf(lan.ipaddr.ipaddr, sizeof lan.ipaddr.ipaddr, "192.168.1.5");
+  lan.port = 8810;
+  lan.baudrate = static_cast<vs_baudrate_t>(4);
+  uint32_t ifid = 0;
+  {
+    Answer<vs_ifpar3_res_t> made(vs_ifpar3_create_10(&lan, c), c, xdr_vs_ifpar3_res_t);
+    ASSERT_TRUE(made && made->ok) << (made ? made->vs_ifpar3_res_t_u.errorinfo.code : 0);
+    lan = made->vs_ifpar3_res_t_u.value;
+    ifid = lan.ifid;
+  }
+  vs_ifpar2_t older{};
+  older.ifid = ifid;
+  {
+    Answer<vs_ifpar2_res_t> got(vs_ifpar2_get_10(&older, c), c, xdr_vs_ifpar2_res_t);
+    ASSERT_TRUE(got && got->ok);
+    older = got->vs_ifpar2_res_t_u.value;
+    EXPECT_EQ(older.leerzeilen, lan.leerzeilen);
+    EXPECT_EQ(older.typ, VS_IFTYP_ETHERNET);
+  }
+  older.leerzeilen = lan.leerzeilen == 3 ? 4 : 3;
+  {
+    Answer<vs_bool_res_t> set(vs_ifpar2_set_10(&older, c), c, xdr_vs_bool_res_t);
+    ASSERT_TRUE(set && set->ok) << (set ? set->vs_bool_res_t_u.errorinfo.code : 0);
+  }
+  {
+    vs_ifpar3_t key{};
+    key.ifid = ifid;
+    Answer<vs_ifpar3_res_t> now(vs_ifpar3_get_10(&key, c), c, xdr_vs_ifpar3_res_t);
+    ASSERT_TRUE(now && now->ok);
+    EXPECT_EQ(now->vs_ifpar3_res_t_u.value.leerzeilen, older.leerzeilen);
+    EXPECT_STREQ(now->vs_ifpar3_res_t_u.value.ipaddr.ipaddr, "192.168.1.5") << "what the older record lacks stays";
+    EXPECT_EQ(now->vs_ifpar3_res_t_u.value.port, 8810u);
+  }
+  {
+    Answer<vs_ifparlist_res_t> list(vs_ifparlist_get_10(nullptr, c), c, xdr_vs_ifparlist_res_t);
+    ASSERT_TRUE(list && list->ok);
+    ASSERT_EQ(list->vs_ifparlist_res_t_u.value.vs_ifparlist_t_len, 1u);
+    EXPECT_EQ(list->vs_ifparlist_res_t_u.value.vs_ifparlist_t_val[0].ifid, ifid);
+  }
+  {
+    Answer<vs_ifparlist2_res_t> list(vs_ifparlist2_get_10(nullptr, c), c, xdr_vs_ifparlist2_res_t);
+    ASSERT_TRUE(list && list->ok);
+    ASSERT_EQ(list->vs_ifparlist2_res_t_u.value.vs_ifparlist2_t_len, 1u);
+    EXPECT_EQ(list->vs_ifparlist2_res_t_u.value.vs_ifparlist2_t_val[0].leerzeilen, older.leerzeilen);
+  }
+
+  // An area number for the internal source of tenants 1 and 3: two entries, told as two older
+  // records; the first deleted, the other stays.
+  vs_arsarearnrinfo_t number{};
+  std::snprintf(number.areaname.tlnname, sizeof number.areaname.tlnname, "Area");
+  std::snprintf(number.areabelkz.tlnrnr, sizeof number.areabelkz.tlnrnr, "0");
+  std::snprintf(number.arearnr.tbedialnr, sizeof number.arearnr.tbedialnr, "89");
+  number.areaziffbewintern = vs_bool_true;
+  number.areafirmarr[0] = number.areafirmarr[2] = vs_bool_true;
+  vs_id_t area{};
+  {
+    Answer<vs_arsarearnrinfo_res_t> made(vs_arsarearnr_create_10(&number, c), c, xdr_vs_arsarearnrinfo_res_t);
+    ASSERT_TRUE(made && made->ok) << (made ? made->vs_arsarearnrinfo_res_t_u.errorinfo.code : 0);
+    area = made->vs_arsarearnrinfo_res_t_u.value.areaid;
+    EXPECT_NE(std::memcmp(area.id, "\0\0\0\0", 4), 0);
+    EXPECT_STREQ(made->vs_arsarearnrinfo_res_t_u.value.arearnr.tbedialnr, "89");
+  }
+  vs_id_t first{};
+  {
+    Answer<vs_arsarearnrinfolist_res_t> list(vs_arsarearnrinfolist_get_10(&area, c), c, xdr_vs_arsarearnrinfolist_res_t);
+    ASSERT_TRUE(list && list->ok);
+    const auto& l = list->vs_arsarearnrinfolist_res_t_u.value;
+    ASSERT_EQ(l.vs_arsarearnrinfolist_t_len, 2u);
+    for (u_int i = 0; i < 2; ++i) {
+      EXPECT_EQ(l.vs_arsarearnrinfolist_t_val[i].areaziffbewintern, vs_bool_true);
+      EXPECT_EQ(l.vs_arsarearnrinfolist_t_val[i].areaziffbewamt, vs_bool_false);
+      EXPECT_EQ(l.vs_arsarearnrinfolist_t_val[i].areafirmarr[i == 0 ? 0 : 2], vs_bool_true);
+      EXPECT_EQ(l.vs_arsarearnrinfolist_t_val[i].areafirmarr[i == 0 ? 2 : 0], vs_bool_false);
+    }
+    first = l.vs_arsarearnrinfolist_t_val[0].arearnrid;
+  }
+  {
+    Answer<vs_bool_res_t> removed(vs_arsarearnr_delete_10(&first, c), c, xdr_vs_bool_res_t);
+    ASSERT_TRUE(removed && removed->ok);
+  }
+  {
+    Answer<vs_arsarearnrinfo2list_res_t> list(vs_arsarearnrinfo2list_get_10(&area, c), c,
+                                              xdr_vs_arsarearnrinfo2list_res_t);
+    ASSERT_TRUE(list && list->ok);
+    ASSERT_EQ(list->vs_arsarearnrinfo2list_res_t_u.value.vs_arsarearnrinfo2list_t_len, 1u);
+    const vs_arsarearnrinfo2_t& left = list->vs_arsarearnrinfo2list_res_t_u.value.vs_arsarearnrinfo2list_t_val[0];
+    EXPECT_EQ(std::memcmp(left.areaziffbewintern[0].id, "\0\0\0\0", 4), 0);
+    EXPECT_NE(std::memcmp(left.areaziffbewintern[2].id, "\0\0\0\0", 4), 0);
+  }
+
+  // The trigger severity: the default, a stored one read back, one beyond the values refused.
+  const auto severity = [&] {
+    Answer<vs_errorlogsev_res_t> got(vs_errormsgseverity_get_10(nullptr, c), c, xdr_vs_errorlogsev_res_t);
+    return got && got->ok ? static_cast<int>(got->vs_errorlogsev_res_t_u.value) : -1;
+  };
+  {
+    Answer<vs_errormsgdefault_res_t> d(vs_errormsgdefault_get_10(nullptr, c), c, xdr_vs_errormsgdefault_res_t);
+    ASSERT_TRUE(d && d->ok);
+    EXPECT_EQ(static_cast<int>(d->vs_errormsgdefault_res_t_u.value.severity), severity());
+  }
+  for (const auto& [value, ok, after] : {std::tuple{2, true, 2}, {6, true, 6}, {7, false, 6}}) {
+    vs_errorlogsev_t s = static_cast<vs_errorlogsev_t>(value);
+    Answer<vs_bool_res_t> set(vs_errormsgseverity_set_10(&s, c), c, xdr_vs_bool_res_t);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->ok != 0, ok) << value;
+    if (!ok) EXPECT_EQ(set->vs_bool_res_t_u.errorinfo.code, 56u);
+    EXPECT_EQ(severity(), after) << value;
+  }
+  vs_errormsgsearchfilter_t filter{};
+  std::vector<char> cookie;
+  {
+    Answer<vs_cookie_res_t> begun(vs_errormsgsearch_begin_10(&filter, c), c, xdr_vs_cookie_res_t);
+    ASSERT_TRUE(begun && begun->ok);
+    const vs_cookie_t& k = begun->vs_cookie_res_t_u.value;
+    cookie.assign(k.cookie.cookie_val, k.cookie.cookie_val + k.cookie.cookie_len);
+  }
+  vs_errormsgsearch_next_arg_t next{{{static_cast<u_int>(cookie.size()), cookie.data()}}, 20};
+  {
+    Answer<vs_errormsgsearchinfolistinfo_res_t> got(vs_errormsgsearch_next_10(&next, c), c,
+                                                    xdr_vs_errormsgsearchinfolistinfo_res_t);
+    ASSERT_TRUE(got && got->ok);
+    EXPECT_EQ(got->vs_errormsgsearchinfolistinfo_res_t_u.value.list.vs_errormsginfolist_t_len, 0u);
+  }
+  char other = 9;
+  vs_errormsgsearch_next_arg_t stranger{{{1, &other}}, 20};
+  Answer<vs_errormsgsearchinfolistinfo_res_t> refused(vs_errormsgsearch_next_10(&stranger, c), c,
+                                                      xdr_vs_errormsgsearchinfolistinfo_res_t);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->ok, 0);
+  EXPECT_EQ(refused->vs_errormsgsearchinfolistinfo_res_t_u.errorinfo.code, 27u);
 }
 
 class TelsimReleaseTest : public TelsimTest {
