@@ -60,15 +60,17 @@ struct Folder {
       if (vk != 'A' || mods != ui::FCONTROL || list->style.single_sel) return;
       for (int r = 0; r < list->count(); ++r) list->set_item_state(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
     };
-    frame = std::make_unique<qtui::Frame>(events, [this] {
-      qtui::FrameContent c;
-      c.title = "Auswahl";
-      c.tree = {{0, "Desktop", true, true, true}};
-      c.list = list;
-      c.view = &view;
-      c.list_id = 1;
-      return c;
-    }, 700, 620);
+    frame = std::make_unique<qtui::Frame>(
+        events, [this] {
+          qtui::FrameContent c;
+          c.title = "Auswahl";
+          c.tree = {{0, "Desktop", true, true, true}};
+          c.list = list;
+          c.view = &view;
+          c.list_id = 1;
+          return c;
+        },
+        700, 620);
     frame->show();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == QStringLiteral("Auswahl")) {
@@ -103,7 +105,11 @@ struct Folder {
 
 // One thing a person does to the list.
 struct Step {
-  enum Kind { Click, Key, Space, Band } kind = Click;
+  enum Kind { Click,
+              Key,
+              Space,
+              Band };
+  Kind kind = Click;
   int row = 0;
   std::string held;  // "", "Ctrl", "Shift", "Ctrl+Shift"
   std::string key;
@@ -132,8 +138,7 @@ rc::Gen<Step> step_of(int rows) {
       {1, rc::gen::map(rc::gen::element<std::string>("", "Ctrl"), [](const std::string& h) {
          return Step{Step::Space, 0, h, {}};
        })},
-      {1, rc::gen::map(rc::gen::pair(row, rc::gen::element<std::string>("", "Ctrl")),
-                       [](const std::pair<int, std::string>& p) { return Step{Step::Band, p.first, p.second, {}}; })},
+      {1, rc::gen::map(rc::gen::pair(row, rc::gen::element<std::string>("", "Ctrl")), [](const std::pair<int, std::string>& p) { return Step{Step::Band, p.first, p.second, {}}; })},
   });
 }
 
