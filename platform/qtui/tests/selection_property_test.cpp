@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <memory>
@@ -223,6 +226,29 @@ TEST_F(SelectionTest, TheProgramsOwnSelectionOfSeveralRowsIsDrawnAndKeptByCtrlCl
   window.press_key("Shift+Up");
   EXPECT_EQ(folder.held(), window.selected_rows());
   EXPECT_EQ(folder.focused(), "Objekt 4");
+}
+
+// A selection the program makes after a person's click, before the click has reached the list
+// (the program's own rows drawn within the same turn), is the one drawn and kept: the person's
+// older one is not put over it.
+TEST_F(SelectionTest, TheProgramsSelectionMadeAfterAPersonsClickIsTheOneKept) {
+  Folder folder(5, false);
+  folder.list->select_only(0);
+  folder.list->set_item_state(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  folder.frame->refresh();
+  QTreeView* view = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == QStringLiteral("Auswahl"))
+      for (auto* t : m->findChildren<QTreeView*>())
+        if (!qobject_cast<QTreeWidget*>(t)) view = t;
+  ASSERT_NE(view, nullptr);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    view->visualRect(view->model()->index(3, 0)).center());
+  folder.list->select_only(0);
+  folder.frame->refresh();
+  folder.driver->settle();
+  EXPECT_EQ(folder.driver->selected_rows(), (std::vector<std::string>{"Objekt 1"}));
+  EXPECT_EQ(folder.held(), (std::vector<std::string>{"Objekt 1"}));
 }
 
 }  // namespace
