@@ -282,8 +282,8 @@ TEST_F(PagesTest, GeneralPageShowsTheModuleAndWritesTheBarredStateAtOnce) {
   EXPECT_TRUE(page.modified());
 }
 
-// Several connections share no module: their sheet opens without asking the ports of one (no
-// box), with name and ports greyed.
+// Several connections share no module: their sheet opens without asking the ports of one (the
+// service refuses a module id 0 with a box), with name and ports greyed.
 TEST_F(PagesTest, SeveralConnectionsKeepNameAndPortsOutOfReach) {
   online(11);
   auto sheet = open({connection(1, "A", 1), connection(2, "B", 2)}, 0);

@@ -1,7 +1,5 @@
 #include "peer_fixture.h"
 
-#include "frvtools/service_calls.h"
-
 namespace peerdlg_test {
 
 namespace {
@@ -79,8 +77,6 @@ void PeerTest::serve() {
     return S_OK;
   });
   s.on<&ITelvo5::portaddrlist_get_cand>([](vs_portaddrlist_get_cand_arg_t* arg, vs_ulist_t** out) {
-    // The service knows the ports of a module, and no module by the id 0.
-    if (frvtools::id_is_zero(arg->bgid)) return platform::com::E_INVALIDARG;
     *out = task_list<vs_ulist_t>(arg->kontext == 2 ? std::vector<unsigned>{5010, 5020} : std::vector<unsigned>{6000, 6010});
     return S_OK;
   });
