@@ -390,6 +390,43 @@ void ListControl::user_select(int index) {
   notify(NM_CLICK, n);
 }
 
+void ListControl::user_select(const std::vector<int>& rows, int focused) {
+  check_gui_thread("a list");
+  if (focused >= count()) checked_row(focused);
+  std::vector<char> want(static_cast<size_t>(count()));
+  int first = -1;
+  for (int r : rows) {
+    checked_row(r);
+    want[static_cast<size_t>(r)] = 1;
+    if (first < 0 || r < first) first = r;
+  }
+  const bool focused_wanted = focused >= 0 && want[static_cast<size_t>(focused)];
+  if (style.single_sel && first >= 0) {
+    std::fill(want.begin(), want.end(), 0);
+    want[static_cast<size_t>(focused_wanted ? focused : first)] = 1;
+  }
+  // What each row loses, then what each gains, each row's change told once.
+  bool changed = false;
+  for (int i = 0; i < count(); ++i) {
+    const bool selected = rows_[static_cast<size_t>(i)].state & LVIS_SELECTED;
+    const unsigned lose = (!want[static_cast<size_t>(i)] && selected ? LVIS_SELECTED : 0u) |
+                          (focused >= 0 && i != focused ? LVIS_FOCUSED : 0u);
+    changed = changed || (lose & LVIS_SELECTED);
+    if (lose) change_state(i, 0, lose);
+  }
+  for (int i = 0; i < count(); ++i) {
+    const bool selected = rows_[static_cast<size_t>(i)].state & LVIS_SELECTED;
+    const unsigned gain = (want[static_cast<size_t>(i)] && !selected ? LVIS_SELECTED : 0u) | (i == focused ? LVIS_FOCUSED : 0u);
+    changed = changed || (gain & LVIS_SELECTED);
+    if (gain) change_state(i, gain, gain);
+  }
+  if (!changed) return;
+  NotifyListView n;
+  n.item = focused >= 0 && want[static_cast<size_t>(focused)] ? focused : next_selected(-1);
+  if (n.item >= 0) n.data = &rows_[static_cast<size_t>(n.item)].data;
+  notify(NM_CLICK, n);
+}
+
 void ListControl::click(int index) {
   NotifyListView n;
   n.item = index;

@@ -120,7 +120,9 @@ bool CQsigipPageAllg::on_init_dialog() {
     if (selected >= 0) set_cur_sel(IDC_MODULE, selected);
     enable(IDC_MODULE, false);
     frvtools::TelvoSession session;
-    if (auto t5 = session.as<telvo::ITelvo5>()) {
+    // Several resources share no module (the merged entry names none) and their port lists are
+    // greyed: the candidates are read for one resource only.
+    if (auto t5 = session.as<telvo::ITelvo5>(); t5 && count_ == 1) {
       auto fill = [&](int id, unsigned kontext, const unsigned* first) {
         vs_portaddrlist_get_cand_arg_t arg{kontext, r.bg.bgid};
         vs_ulist_t* list = nullptr;

@@ -426,8 +426,10 @@ bool CShellListView::GetSelectedPidls(std::vector<LPCITEMIDLIST>& out) {
 
 void CShellListView::SelectAll() {
   ui::ListControl* control = list();
-  if (!control) return;
+  // (A list of single selection keeps its one row.)
+  if (!control || control->style.single_sel) return;
   for (int i = 0; i < control->count(); ++i) control->set_item_state(i, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  UpdateToolbarButtons();
 }
 
 HRESULT CShellListView::EditItemLabel(LPCITEMIDLIST item) {

@@ -248,15 +248,15 @@ class LabelEditor : public QLineEdit {
 // event's type), before the widget handles them.
 class ClickFilter : public QObject {
  public:
-  ClickFilter(QObject* parent, std::function<void(QEvent::Type, Qt::MouseButton, const QPoint&)> on_mouse)
-      : QObject(parent), on_mouse_(std::move(on_mouse)) {}
+  using OnMouse = std::function<void(QEvent::Type, Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&)>;
+  ClickFilter(QObject* parent, OnMouse on_mouse) : QObject(parent), on_mouse_(std::move(on_mouse)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        on_mouse_(event->type(), mouse->button(), mouse->position().toPoint());
+        on_mouse_(event->type(), mouse->button(), mouse->modifiers(), mouse->position().toPoint());
         break;
       }
       default: break;
@@ -265,7 +265,7 @@ class ClickFilter : public QObject {
   }
 
  private:
-  std::function<void(QEvent::Type, Qt::MouseButton, const QPoint&)> on_mouse_;
+  OnMouse on_mouse_;
 };
 
 // The header bitmap of a list's column sorted downwards (the one sorted upwards has the id
@@ -480,7 +480,7 @@ struct Frame::Impl {
     tree_editor->setFocus(Qt::OtherFocusReason);
   }
 
-  void on_mouse(QEvent::Type type, Qt::MouseButton button, const QPoint& at) {
+  void on_mouse(QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& at) {
     const QModelIndex index = list->indexAt(at);
     if (type != QEvent::MouseButtonRelease) {
       // Another click within the time makes it no slow click.
@@ -488,9 +488,11 @@ struct Frame::Impl {
       slow_click_held = press_on_selected = false;
     }
     // A press of either button on the empty space below the rows selects nothing, as in the
-    // view's model: a right click there is the folder's own menu.
-    if (type == QEvent::MouseButtonPress && !index.isValid()) list->clearSelection();
-    if (type == QEvent::MouseButtonDblClick || button != Qt::LeftButton) return;
+    // view's model: a right click there is the folder's own menu. With Ctrl or Shift the left
+    // button keeps the selection, for a rubber band that adds rows to it.
+    const bool adds = button == Qt::LeftButton && (mods & (Qt::ControlModifier | Qt::ShiftModifier));
+    if (type == QEvent::MouseButtonPress && !index.isValid() && !adds) list->clearSelection();
+    if (type == QEvent::MouseButtonDblClick || button != Qt::LeftButton || mods != Qt::NoModifier) return;
     if (type == QEvent::MouseButtonPress) {
       const QModelIndexList selected = list->selectionModel()->selectedRows();
       press_on_selected = index.isValid() && selected.size() == 1 && selected.front().row() == index.row() &&
@@ -644,8 +646,68 @@ struct Frame::Impl {
     }
   }
 
+  // The selection a person made in the view (its rows top to bottom and its current row), not
+  // yet handed to the list: until then the view is ahead of the list, and a fill does not draw
+  // the list's older selection over it (a Shift+click or a rubber band under way), unless the
+  // program changed the list's selection meanwhile (then the program's is drawn).
+  struct ViewSelection {
+    const ui::ListControl* of = nullptr;  // the list the view showed then
+    std::vector<int> rows;
+    int current = -1;
+  };
+  std::optional<ViewSelection> view_selection;
+  // The list's selection as it was last drawn or handed to it (its runs of rows).
+  std::vector<std::pair<int, int>> list_selection;
+  static std::vector<std::pair<int, int>> runs_of(const std::vector<int>& sorted_rows) {
+    std::vector<std::pair<int, int>> runs;
+    for (int r : sorted_rows)
+      if (!runs.empty() && runs.back().second + 1 == r)
+        runs.back().second = r;
+      else
+        runs.emplace_back(r, r);
+    return runs;
+  }
+  // The view's selection or current row changed by the person: the list gets the whole
+  // selection once the event has ended (one hand-over for a burst of changes).
+  void selection_moved() {
+    if (filling) return;
+    ViewSelection now;
+    now.of = list_shown;
+    for (const QModelIndex& i : list->selectionModel()->selectedRows()) now.rows.push_back(i.row());
+    std::sort(now.rows.begin(), now.rows.end());
+    now.current = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+    const bool queued = view_selection.has_value();
+    view_selection = std::move(now);
+    if (queued) return;
+    later([this] {
+      if (!view_selection) return;
+      ViewSelection taken = std::move(*view_selection);
+      view_selection.reset();
+      ui::ListControl* l = live_list();
+      if (!l || l != taken.of) return;
+      // (Rows a refill took away meanwhile are not the person's any more.)
+      taken.rows.erase(std::remove_if(taken.rows.begin(), taken.rows.end(), [l](int r) { return r >= l->count(); }),
+                       taken.rows.end());
+      l->user_select(taken.rows, taken.current < l->count() ? taken.current : -1);
+      std::vector<int> now;
+      for (int r = l->next_selected(-1); r >= 0; r = l->next_selected(r)) now.push_back(r);
+      list_selection = runs_of(now);
+    });
+  }
+
   // The selection of the list's rows in the view: set only where it differs.
   void sync_selection(ui::ListControl& l) {
+    // A list of single selection keeps one row selected; the others take any number.
+    const auto mode = l.style.single_sel ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
+    if (list->selectionMode() != mode) list->setSelectionMode(mode);
+    std::vector<int> selected;
+    for (int r = l.next_selected(-1); r >= 0 && r < rows->rowCount(); r = l.next_selected(r)) selected.push_back(r);
+    std::vector<std::pair<int, int>> runs = runs_of(selected);
+    if (view_selection && view_selection->of == &l) {
+      if (runs == list_selection) return;  // the person's, on its way to the list
+      view_selection.reset();
+    }
+    list_selection = std::move(runs);
     QItemSelection want;
     const int last_column = rows->columnCount() - 1;
     for (int r = l.next_selected(-1); r >= 0 && r < rows->rowCount();) {
@@ -904,20 +966,13 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
       if (impl_->events.tree_collapse) impl_->events.tree_collapse(row);
     });
   });
-  QObject::connect(d.list->selectionModel(), &QItemSelectionModel::selectionChanged, &d.window, [this] {
-    if (impl_->filling) return;
-    const int row = impl_->list->selectionModel()->hasSelection() ? impl_->list->currentIndex().row() : -1;
-    impl_->later([this, row] {
-      ui::ListControl* list = impl_->live_list();
-      if (!list) return;
-      if (row < 0) {
-        // Nothing selected: the view's commands act on the folder itself, and its toolbar says so.
-        list->select_only(-1);
-        list->click(-1);
-      } else if (row < list->count())
-        list->user_select(row);
-    });
-  });
+  // The person's selection (clicks with Ctrl and Shift, Shift+arrows, Ctrl+Space, a rubber band)
+  // goes to the list whole; nothing selected, the view's commands act on the folder itself, and
+  // its toolbar says so.
+  QObject::connect(d.list->selectionModel(), &QItemSelectionModel::selectionChanged, &d.window,
+                   [this] { impl_->selection_moved(); });
+  QObject::connect(d.list->selectionModel(), &QItemSelectionModel::currentChanged, &d.window,
+                   [this] { impl_->selection_moved(); });
   // A width the user gives a column goes to the model's column, which the view keeps in its
   // view state; the last column stretches with the window and keeps its own.
   QObject::connect(d.list->header(), &QHeaderView::sectionResized, &d.window, [this](int column, int, int width) {
@@ -929,7 +984,9 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   });
   // A click on the empty space below the rows selects nothing, as in the view's model.
   d.list->viewport()->installEventFilter(new ClickFilter(
-      d.list, [this](QEvent::Type type, Qt::MouseButton button, const QPoint& at) { impl_->on_mouse(type, button, at); }));
+      d.list, [this](QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint& at) {
+        impl_->on_mouse(type, button, mods, at);
+      }));
   d.slow_click.setSingleShot(true);
   QObject::connect(&d.slow_click, &QTimer::timeout, &d.window, [this] { impl_->slow_click_done(); });
   d.list->installEventFilter(new KeyFilter(d.list, [this](unsigned vk, unsigned mods) {

@@ -39,6 +39,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QClipboard>
 #include <QMessageBox>
 #include <QPaintEngine>
@@ -359,6 +360,71 @@ bool FrameDriver::click_list_row(const std::string& text) {
   return true;
 }
 
+namespace {
+
+// The keys named held: "Ctrl", "Shift", "Ctrl+Shift" ("" none).
+Qt::KeyboardModifiers held_keys(const std::string& held) {
+  Qt::KeyboardModifiers mods;
+  if (held.find("Ctrl") != std::string::npos) mods |= Qt::ControlModifier;
+  if (held.find("Shift") != std::string::npos) mods |= Qt::ShiftModifier;
+  return mods;
+}
+
+// A place in the empty space below the list's rows; nothing when they fill the list.
+std::optional<QPoint> below_rows(QTreeView* list) {
+  const int count = list->model()->rowCount();
+  int bottom = -1;
+  if (count > 0) bottom = list->visualRect(list->model()->index(count - 1, 0)).bottom();
+  const QPoint at(list->viewport()->width() / 2, list->viewport()->height() - 4);
+  if (at.y() <= bottom + 2) return std::nullopt;
+  return at;
+}
+
+}  // namespace
+
+bool FrameDriver::click_list_row(const std::string& text, const std::string& held) {
+  QTreeView* list = FrameAccess::list(*frame_);
+  const int row = list_row(list, text);
+  if (row < 0) return false;
+  list->setFocus();
+  watching([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, held_keys(held), middle_of(list, row)); });
+  settle();
+  return true;
+}
+
+bool FrameDriver::click_list_space(const std::string& held) {
+  QTreeView* list = FrameAccess::list(*frame_);
+  const std::optional<QPoint> at = below_rows(list);
+  if (!at) return false;
+  list->setFocus();
+  watching([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, held_keys(held), *at); });
+  settle();
+  return true;
+}
+
+bool FrameDriver::rubber_band_to(const std::string& text, const std::string& held) {
+  QTreeView* list = FrameAccess::list(*frame_);
+  const int row = list_row(list, text);
+  if (row < 0) return false;
+  const QPoint to = middle_of(list, row);
+  const std::optional<QPoint> from = below_rows(list);
+  if (!from) return false;
+  list->setFocus();
+  const Qt::KeyboardModifiers mods = held_keys(held);
+  watching([&] {
+    QTest::mousePress(list->viewport(), Qt::LeftButton, mods, *from);
+    // The drag goes in steps, as a hand moves it, with the left button held.
+    for (int step = 1; step <= 4; ++step) {
+      const QPoint at = *from + (to - *from) * step / 4;
+      QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, mods);
+      QApplication::sendEvent(list->viewport(), &move);
+    }
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, mods, to);
+  });
+  settle();
+  return true;
+}
+
 bool FrameDriver::slow_click_list_row(const std::string& text) {
   // QTest's clicks lie further apart than the double-click time.
   if (!click_list_row(text) || !click_list_row(text)) return false;
@@ -485,7 +551,7 @@ void FrameDriver::press_key(const std::string& key, bool in_tree) {
     const char* name;
     Qt::Key key;
     Qt::KeyboardModifiers mods;
-  } keys[] = {{"Return", Qt::Key_Return, {}}, {"Alt+Return", Qt::Key_Return, Qt::AltModifier}, {"Delete", Qt::Key_Delete, {}}, {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier}, {"F2", Qt::Key_F2, {}}, {"F5", Qt::Key_F5, {}}, {"Backspace", Qt::Key_Backspace, {}}, {"Alt+Left", Qt::Key_Left, Qt::AltModifier}, {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}, {"Up", Qt::Key_Up, {}}, {"Down", Qt::Key_Down, {}}, {"Home", Qt::Key_Home, {}}, {"End", Qt::Key_End, {}}, {"Space", Qt::Key_Space, {}}, {"Menu", Qt::Key_Menu, {}}};
+  } keys[] = {{"Return", Qt::Key_Return, {}}, {"Alt+Return", Qt::Key_Return, Qt::AltModifier}, {"Delete", Qt::Key_Delete, {}}, {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier}, {"F2", Qt::Key_F2, {}}, {"F5", Qt::Key_F5, {}}, {"Backspace", Qt::Key_Backspace, {}}, {"Alt+Left", Qt::Key_Left, Qt::AltModifier}, {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}, {"Up", Qt::Key_Up, {}}, {"Down", Qt::Key_Down, {}}, {"Home", Qt::Key_Home, {}}, {"End", Qt::Key_End, {}}, {"Space", Qt::Key_Space, {}}, {"Menu", Qt::Key_Menu, {}}, {"Ctrl+Space", Qt::Key_Space, Qt::ControlModifier}, {"Shift+Up", Qt::Key_Up, Qt::ShiftModifier}, {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier}, {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier}, {"Shift+End", Qt::Key_End, Qt::ShiftModifier}, {"Ctrl+Up", Qt::Key_Up, Qt::ControlModifier}, {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier}, {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier}, {"Ctrl+End", Qt::Key_End, Qt::ControlModifier}};
   QTreeView* widget = in_tree ? static_cast<QTreeView*>(FrameAccess::tree(*frame_)) : FrameAccess::list(*frame_);
   widget->setFocus();
   for (const auto& k : keys)
@@ -581,6 +647,10 @@ std::vector<std::string> FrameDriver::selected_rows() const {
   for (int r = 0; r < list->model()->rowCount(); ++r)
     if (list->selectionModel()->isRowSelected(r, {})) out.push_back(cell_text(list, r, 0));
   return out;
+}
+
+bool FrameDriver::list_takes_several() const {
+  return FrameAccess::list(*frame_)->selectionMode() != QAbstractItemView::SingleSelection;
 }
 
 std::string FrameDriver::current_row() const {

@@ -423,6 +423,49 @@ TEST(ListControlTest, RowsNotifyTheirOwner) {
   EXPECT_THROW(l.item_text(0), std::out_of_range);
 }
 
+// A person's selection of several rows reaches the list whole: each row's change told (those that
+// lose the selection first), then one click on the focused row; nothing told when nothing changed.
+// A list of single selection keeps the focused row of them, and a row that is not there throws.
+TEST(ListControlTest, APersonsSelectionOfSeveralRowsIsToldOnceWhole) {
+  ui::ScriptedHost host;
+  ui::HostScope scope(host);
+  ListOwner w;
+  ui::ListControl& l = *w.add(1, ui::Kind::ListView).list;
+  for (int r = 0; r < 5; ++r) l.insert_item(r, ui::ListRow{{static_cast<uint8_t>(r)}, {"r"}, false, 0, 0});
+  l.select_only(0);
+  auto selected = [&] {
+    std::vector<int> out;
+    for (int r = l.next_selected(-1); r >= 0; r = l.next_selected(r)) out.push_back(r);
+    return out;
+  };
+  w.log.clear();
+  l.user_select({1, 3, 4}, 3);
+  EXPECT_EQ(selected(), (std::vector<int>{1, 3, 4}));
+  EXPECT_TRUE(l.item_state(3) & ui::LVIS_FOCUSED);
+  EXPECT_FALSE(l.item_state(0) & ui::LVIS_FOCUSED);
+  // Row 0 loses selection and focus at once, the rows gain theirs top to bottom (row 3 both at
+  // once), then one click on row 3.
+  EXPECT_EQ(joined(w.log), "-101@0 -101@1 -101@3 -101@4 -2@3");
+  w.log.clear();
+  l.user_select({1, 3, 4}, 4);  // only the focus moves: no click
+  EXPECT_EQ(joined(w.log), "-101@3 -101@4");
+  w.log.clear();
+  l.user_select({}, -1);  // nothing selected: the click tells the empty space, the focus stays
+  EXPECT_TRUE(selected().empty());
+  EXPECT_TRUE(l.item_state(4) & ui::LVIS_FOCUSED);
+  EXPECT_EQ(w.log.back(), "-2@-1");
+  l.user_select({2, 0}, 1);  // the focused row unselected: the click is on the first selected
+  EXPECT_EQ(w.log.back(), "-2@0");
+  EXPECT_THROW(l.user_select({5}, 0), std::out_of_range);
+  EXPECT_THROW(l.user_select({0}, 5), std::out_of_range);
+  EXPECT_EQ(selected(), (std::vector<int>{0, 2}));  // a refused selection changes nothing
+  l.style.single_sel = true;
+  l.user_select({0, 2, 3}, 2);
+  EXPECT_EQ(selected(), (std::vector<int>{2}));
+  l.user_select({1, 4}, -1);
+  EXPECT_EQ(selected(), (std::vector<int>{1}));
+}
+
 // A label edit stays open on its row until it ends: a refused text keeps it for another try, a
 // cancel or an accepted text closes it; it follows its row past inserts and deletes before it,
 // and goes (told as cancelled) with its row or a sort.

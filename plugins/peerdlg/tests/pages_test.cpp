@@ -282,10 +282,14 @@ TEST_F(PagesTest, GeneralPageShowsTheModuleAndWritesTheBarredStateAtOnce) {
   EXPECT_TRUE(page.modified());
 }
 
+// Several connections share no module: their sheet opens without asking the ports of one (the
+// service refuses a module id 0 with a box), with name and ports greyed.
 TEST_F(PagesTest, SeveralConnectionsKeepNameAndPortsOutOfReach) {
   online(11);
   auto sheet = open({connection(1, "A", 1), connection(2, "B", 2)}, 0);
   ui::PropertyPage& page = sheet->page(0);
+  EXPECT_EQ(server_->count("portaddrlist_get_cand"), 0u);
+  EXPECT_FALSE(sheet->ended());
   for (int id : {220, 149, 180, 115}) EXPECT_FALSE(page.is_enabled(id)) << id;
   EXPECT_TRUE(page.is_enabled(225));
   EXPECT_TRUE(page.is_enabled(129));

@@ -297,6 +297,30 @@ TEST_F(CommandsTest, ToolbarButtonsFollowTheSelectedRows) {
   view->DestroyViewWindow();
 }
 
+// Select All (Ctrl+A) selects every row, and the toolbar follows the rows then selected; a list
+// of single selection keeps the one row it has.
+TEST_F(CommandsTest, SelectAllTakesEveryRowUnlessTheListTakesOne) {
+  auto view = open(folder_.get(), browser_.get());
+  ui::ListControl& list = *view->list();
+  ASSERT_GE(list.count(), 2);
+  auto selected = [&] {
+    std::vector<sh::LPCITEMIDLIST> rows;
+    view->GetSelectedPidls(rows);
+    return rows.size();
+  };
+  browser_->enabled.clear();
+  command(*view.get(), frvlistpane::ID_SELECT_ALL);
+  EXPECT_EQ(selected(), static_cast<size_t>(list.count()));
+  EXPECT_EQ(browser_->enabled, (std::vector<std::pair<int, bool>>{{frvlistpane::kDeleteButton, true},
+                                                                  {frvlistpane::kPropertiesButton, false}}));
+  list.select_only(1);
+  list.style.single_sel = true;
+  command(*view.get(), frvlistpane::ID_SELECT_ALL);
+  EXPECT_EQ(selected(), 1u);
+  EXPECT_TRUE(list.item_state(1) & ui::LVIS_SELECTED);
+  view->DestroyViewWindow();
+}
+
 TEST_F(CommandsTest, ContextMenus) {
   auto view = open(folder_.get(), browser_.get());
   // The empty background: the View submenu, then Print and Update; Update is chosen.

@@ -225,6 +225,15 @@ class FrameDriver {
 
   // ---- What a person does. False (nothing done) when no row or entry has that text.
   bool click_list_row(const std::string& text);
+  // The same click with keys held: "Ctrl", "Shift" or "Ctrl+Shift" (a person's multi-selection).
+  bool click_list_row(const std::string& text, const std::string& held);
+  // A click into the empty space below the list's rows (with keys held, as above); false when
+  // the rows leave none.
+  bool click_list_space(const std::string& held = std::string());
+  // A rubber band: the left button pressed in the empty space below the rows, dragged to the
+  // middle of row `text` and released there (with keys held, as above); false when the row is
+  // missing or the rows leave no space.
+  bool rubber_band_to(const std::string& text, const std::string& held = std::string());
   bool double_click_list_row(const std::string& text);
   // Clicks the row and, after the double-click time, once more: the slow second click that
   // opens the editor of a selected row's label.
@@ -242,7 +251,8 @@ class FrameDriver {
   void press_enter(bool in_tree = false);
   // Presses a key in the list (or, with `in_tree`, in the tree): "Return", "Alt+Return",
   // "Delete", "Shift+Delete", "F2", "F5", "Backspace", "Alt+Left", "Ctrl+A", "Up", "Down",
-  // "Home", "End", "Space" and "Menu" (the menu key, and the context-menu event the window
+  // "Home", "End", "Space", each of the four arrows and Home and End with "Shift+" or "Ctrl+",
+  // "Ctrl+Space" and "Menu" (the menu key, and the context-menu event the window
   // system sends after it). A menu the menu key opens is answered by `entry` as context_menu's.
   void press_key(const std::string& key, bool in_tree = false);
   bool menu_key(const std::string& entry, bool in_tree = false);
@@ -262,6 +272,8 @@ class FrameDriver {
   // The first column of the list's selected rows, top to bottom, and of its current row.
   std::vector<std::string> selected_rows() const;
   std::string current_row() const;
+  // Whether the list takes several selected rows (its folder did not ask for single selection).
+  bool list_takes_several() const;
   // Right-clicks the tree row `text` and chooses `entry` of the popup menu that opens, as
   // context_menu does on a list row; tree_menu_of gives its enabled entries unchosen.
   bool tree_context_menu(const std::string& text, const std::string& entry);

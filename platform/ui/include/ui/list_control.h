@@ -243,6 +243,13 @@ class ListControl {
 
   // User actions (a drawing host or a test).
   void user_select(int index);  // LVN_ITEMCHANGED for the changes, then NM_CLICK
+  // A selection a person made (Ctrl and Shift clicks, Shift+arrows, a rubber band): exactly
+  // `rows` selected and `focused` the focused row (-1: the focus stays). LVN_ITEMCHANGED for each
+  // change (the rows that lose the selection first), then, when the selection changed, NM_CLICK
+  // on the focused row (the first selected where it is not selected, -1 when none is). A list
+  // of single selection keeps only the focused row of them (else the first). Throws
+  // std::out_of_range for an index that names no row.
+  void user_select(const std::vector<int>& rows, int focused);
   // A click that has ended, after whatever selection it made: NM_CLICK on row `index` (-1: the
   // empty space below the rows).
   void click(int index);

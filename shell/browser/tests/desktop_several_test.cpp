@@ -1,0 +1,448 @@
+// Several rows selected by a person and worked on at once, in the German window of the desktop as
+// `scripts/run desktop` sets it up, on both releases, by the mouse and by keys alone. In every
+// folder the system's tree reaches (once its sub-folders have been walked), two rows are selected:
+// where the folder has a New, two objects made through it, else its last two rows (a click and a
+// Ctrl+click, or the arrows, Ctrl+Down and Ctrl+Space); a folder that asks for single selection
+// keeps one. Then:
+//   - the rows' menu, opened on the second, keeps both selected;
+//   - Properties opens one window for both; OK without a change writes nothing to the database;
+//   - Delete asks one question for both (with their count, where the folder's text has one); No
+//     keeps both rows and the database; Yes takes both rows away, from the list and from the
+//     database, also after F5.
+// A table of what was met is printed; a fault fails the test with its folder.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "desktop_home.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "qtui/qt_host.h"
+#include "qtui/render.h"
+#include "ui/host.h"
+#include "window_test_support.h"
+#include "zltbrowser/browser.h"
+#include "zltbrowser/frames.h"
+
+namespace {
+
+struct Release {
+  unsigned major, minor;
+  bool keys = false;
+};
+
+// The records of the configuration database below `folder` (the service's "run" copy), by record
+// type, each as its image; the free-id pool left out (an id given back waits there).
+using Records = std::map<unsigned, std::multiset<std::string>>;
+Records records_below(const std::string& folder) {
+  Records out;
+  std::error_code error;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(folder, error)) {
+    const std::string name = f.path().filename().string();
+    if (!f.is_regular_file() || name.rfind("dbx.", 0) != 0 || name.find("journal") != std::string::npos ||
+        f.path().parent_path().filename() != "run")
+      continue;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(f.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT addr, image FROM rec", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          const unsigned type = static_cast<unsigned>(sqlite3_column_int64(st, 0)) >> 24;
+          if (type == 105 || type == 106) continue;  // the free-id pool and its heads
+          const auto* image = static_cast<const char*>(sqlite3_column_blob(st, 1));
+          out[type].insert(std::string(image ? image : "", static_cast<size_t>(sqlite3_column_bytes(st, 1))));
+        }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+  }
+  return out;
+}
+
+// The record types whose records differ, with how many came and went ("" when none).
+std::string records_differ(const Records& before, const Records& after) {
+  std::set<unsigned> types;
+  for (const auto* r : {&before, &after})
+    for (const auto& [type, images] : *r) types.insert(type);
+  std::string out;
+  static const std::multiset<std::string> none;
+  for (unsigned type : types) {
+    const auto& was = before.count(type) ? before.at(type) : none;
+    const auto& now = after.count(type) ? after.at(type) : none;
+    if (was == now) continue;
+    std::multiset<std::string> came = now, went = was;
+    for (const std::string& image : was)
+      if (auto at = came.find(image); at != came.end()) came.erase(at);
+    for (const std::string& image : now)
+      if (auto at = went.find(image); at != went.end()) went.erase(at);
+    out += " type " + std::to_string(type) + ": +" + std::to_string(came.size()) + " -" + std::to_string(went.size()) + ";";
+  }
+  return out;
+}
+
+class DesktopSeveralTest : public ::testing::TestWithParam<Release> {
+ protected:
+  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
+  void SetUp() override {
+    home_ = platform::make_temp_dir("zlt-desktop-several");
+    ASSERT_FALSE(home_.empty());
+    zlt::testing::set_up_desktop_home(home_);
+    if (HasFatalFailure()) return;
+    platform::registry::set_store(nullptr);  // the hive files the set-up wrote
+    zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_);
+    if (HasFatalFailure()) return;
+    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
+  }
+  void TearDown() override {
+    scope_.reset();
+    platform::registry::set_store(nullptr);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
+      ::unsetenv(name);
+    if (!home_.empty()) platform::remove_tree(home_);
+  }
+  std::string tessavo() const { return zlt::testing::tessavo_folder(home_); }
+
+  std::string home_, database_;
+  platform::qtui::QtHost drawing_host_;
+  std::unique_ptr<platform::ui::HostScope> scope_;
+};
+
+bool contains(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAndGoTogether) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  const bool keys = GetParam().keys;
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  const std::string properties = "Eigenschaften", remove = "Löschen";
+
+  struct Table {
+    int folders = 0, pairs = 0, single = 0, made = 0, sheets = 0, questions = 0, deleted = 0;
+    std::vector<std::string> sheets_met, questions_met, faults, also_for_one;
+  } table;
+  auto fault = [&](const std::string& where, const std::string& what) { table.faults.push_back(where + ": " + what); };
+  auto path_of = [](const std::vector<std::string>& path) {
+    std::string out;
+    for (const auto& p : path) out += (out.empty() ? "" : " > ") + p;
+    return out;
+  };
+  // Rows `first` and `second` (first above) selected as a person does: by the mouse a click and a
+  // Ctrl+click; by keys the arrows to the first, Ctrl+Down to the second and Ctrl+Space.
+  auto select_two = [&](const std::string& first, const std::string& second) {
+    if (!keys) {
+      window.click_list_row(first);
+      window.click_list_row(second, "Ctrl");
+    } else {
+      const size_t count = window.list_rows().size();
+      window.press_key("Home");
+      for (size_t i = 0; i < count && window.current_row() != first; ++i) window.press_key("Down");
+      // (Home on the row that is current already moves nothing: Space selects it.)
+      if (window.selected_rows() != std::vector<std::string>{first}) window.press_key("Space");
+      for (size_t i = 0; i < count && window.current_row() != second; ++i) window.press_key("Ctrl+Down");
+      window.press_key("Ctrl+Space");
+    }
+    return window.selected_rows() == std::vector<std::string>{first, second};
+  };
+  // The rows' command `entry` on the selection: by the mouse from the menu of the second row, by
+  // keys Alt+Enter for Properties and Delete for Delete.
+  auto command = [&](const std::string& second, const std::string& entry) {
+    if (!keys) return window.context_menu(second, entry);
+    window.press_key(entry == properties ? "Alt+Return" : "Delete");
+    return true;
+  };
+  // A window of a New gone through with what it proposes (the making is not the road looked at
+  // here: by the mouse in both runs); a box is answered OK.
+  auto go_through = [&](platform::qtui::testing::ModalWindow& w) {
+    for (int page = 0; page < 12 && w.open(); ++page) {
+      if (!w.box_text().empty()) {
+        if (!w.press("OK")) w.press("Ja");
+        return;
+      }
+      if (w.sheet_button_enabled("finish")) {
+        w.press_sheet("finish");
+        continue;
+      }
+      if (w.sheet_button_enabled("next")) {
+        const int at = w.current_page();
+        w.press_sheet("next");
+        if (w.open() && w.current_page() == at) w.select_list_rows(1), w.press_sheet("next");
+        continue;
+      }
+      if (w.sheet_button_enabled("ok") || w.button_enabled("OK")) {
+        if (!w.press_sheet("ok")) w.press("OK");
+        continue;
+      }
+      break;
+    }
+    if (w.open() && !w.press_sheet("cancel")) w.press("Abbrechen");
+  };
+  // Two objects made through the folder's first New, where it has one: the rows they added.
+  auto make_two = [&]() -> std::vector<std::string> {
+    const auto shown = window.menu_of("");
+    std::string entry;
+    for (const std::string& e : window.submenu_entries())
+      if (e.rfind("Neu > ", 0) == 0) entry = entry.empty() ? e : entry;
+    for (const std::string& e : shown)
+      if (entry.empty() && e.rfind("Neu", 0) == 0 && e.find(" > ") == std::string::npos && e != "Neu") entry = e;
+    if (entry.empty()) return {};
+    const std::vector<std::string> before = window.list_rows();
+    for (int i = 0; i < 2; ++i) {
+      window.handle_modal([&](platform::qtui::testing::ModalWindow& w) { go_through(w); });
+      window.context_menu("", entry);
+      window.forget_answers();
+    }
+    std::vector<std::string> made;
+    for (const std::string& r : window.list_rows())
+      if (!contains(before, r)) made.push_back(r);
+    return made;
+  };
+
+  // The two rows' actions in the folder shown.
+  auto several = [&](const std::vector<std::string>& path) {
+    const std::string where = path_of(path);
+    if (!window.list_takes_several()) {
+      // The folder asked for single selection: the list keeps one row.
+      ++table.single;
+      const auto rows = window.list_rows();
+      if (rows.size() >= 2) {
+        window.click_list_row(rows[0]);
+        window.click_list_row(rows[1], "Ctrl");
+        if (window.selected_rows().size() != 1) fault(where, "a list of single selection holds " + ::testing::PrintToString(window.selected_rows()));
+      }
+      return;
+    }
+    std::vector<std::string> rows = make_two();
+    if (rows.size() == 2) {
+      ++table.made;
+    } else {
+      rows = window.list_rows();
+      if (rows.size() < 2) return;
+      rows = {rows[rows.size() - 2], rows.back()};
+    }
+    // (In the list's order, the first above.)
+    const auto all = window.list_rows();
+    if (std::find(all.begin(), all.end(), rows[0]) > std::find(all.begin(), all.end(), rows[1])) std::swap(rows[0], rows[1]);
+    const std::string first = rows[0], second = rows[1];
+    const std::string pair = where + " > " + first + " + " + second;
+    ++table.pairs;
+    // A window nobody asked for while the two rows are worked on is a fault of the pair.
+    const size_t unexpected_before = window.unexpected().size();
+    struct Told {
+      std::function<void()> tell;
+      ~Told() { tell(); }
+    } told{[&] {
+      for (size_t i = unexpected_before; i < window.unexpected().size(); ++i) fault(pair, "unasked: " + window.unexpected()[i]);
+    }};
+    if (!select_two(first, second)) return fault(pair, "selected " + ::testing::PrintToString(window.selected_rows()));
+    const std::vector<std::string> menu = window.menu_of(second);
+    if (window.selected_rows() != std::vector<std::string>{first, second})
+      return fault(pair, "the menu left " + ::testing::PrintToString(window.selected_rows()) + " selected");
+
+    // Properties: one window over both; OK without a change writes nothing.
+    if (contains(menu, properties)) {
+      const size_t modals_before = window.modals().size();
+      const Records before = records_below(tessavo());
+      std::string met;
+      window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+        met = w.title();
+        if (!w.box_text().empty()) met += ": " + w.box_text();
+        for (const std::string& line : w.page_lines())
+          if (line.find("verschieden") != std::string::npos || line.find("Mehr als ein") != std::string::npos)
+            met += " | " + line;
+        if (keys)
+          w.enter();
+        else if (!w.press_sheet("ok"))
+          w.press("OK");
+        if (w.open()) w.press_key("Escape");
+      });
+      select_two(first, second);
+      command(second, properties);
+      window.forget_answers();
+      const size_t opened = window.modals().size() - modals_before;
+      if (opened != 1) {
+        // The same for the second row alone: a sheet that fails for one row too is no fault of
+        // the road over several (listed apart).
+        const size_t one_before = window.modals().size();
+        window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+          if (!w.box_text().empty()) return void(w.press("OK"));
+          if (!w.press_sheet("cancel")) w.press("Abbrechen");
+        });
+        window.click_list_row(second);
+        window.context_menu(second, properties);
+        window.forget_answers();
+        const std::string what = "Properties opened " + std::to_string(opened) + " windows (" + met + ")";
+        if (window.modals().size() - one_before != opened)
+          fault(pair, what + ", for " + second + " alone " + std::to_string(window.modals().size() - one_before));
+        else
+          table.also_for_one.push_back(pair + ": " + what);
+      }
+      ++table.sheets;
+      table.sheets_met.push_back(pair + ": " + met);
+      if (const std::string written = records_differ(before, records_below(tessavo())); !written.empty())
+        fault(pair, "OK without a change on the sheet over both wrote" + written);
+    }
+    if (!contains(menu, remove)) return;
+    // Delete: one question for both; No keeps them.
+    select_two(first, second);
+    const size_t modals_before = window.modals().size();
+    const Records before = records_below(tessavo());
+    window.answer_modal("Nein");
+    command(second, remove);
+    window.forget_answers();
+    if (window.modals().size() != modals_before + 1)
+      return fault(pair, "Delete asked " + std::to_string(window.modals().size() - modals_before) + " times");
+    const std::string question = window.modals().back();
+    ++table.questions;
+    table.questions_met.push_back(pair + ": " + question);
+    if (question.find("diese") != std::string::npos && question.find(" 2 ") == std::string::npos)
+      fault(pair, "the question for several does not give their count: " + question);
+    if (!contains(window.list_rows(), first) || !contains(window.list_rows(), second))
+      return fault(pair, "No took rows away");
+    if (const std::string written = records_differ(before, records_below(tessavo())); !written.empty())
+      return fault(pair, "No wrote" + written);
+    // Yes takes both away, from the list and the database, for good.
+    select_two(first, second);
+    window.answer_modal("Ja");
+    command(second, remove);
+    window.forget_answers();
+    window.press_key("F5");
+    const auto left = window.list_rows();
+    const std::string written = records_differ(before, records_below(tessavo()));
+    if (contains(left, first) || contains(left, second))
+      fault(pair, "Yes left " + std::string(contains(left, first) ? first : "") + " " + (contains(left, second) ? second : ""));
+    else if (written.empty())
+      fault(pair, "Yes took the rows away, but the database holds them still");
+    else
+      ++table.deleted;
+  };
+
+  std::function<void(std::vector<std::string>&)> walk = [&](std::vector<std::string>& path) {
+    ++table.folders;
+    zlt::TreeNode* node = browser->tree().find(browser->current());
+    std::vector<std::string> subs;
+    if (node && platform::com::SUCCEEDED(browser->tree().expand(*node)))
+      for (const auto& child : node->children) subs.push_back(child->name);
+    const std::string here = window.title();
+    for (const std::string& sub : subs) {
+      if (!contains(window.list_rows(), sub)) continue;
+      path.push_back(sub);
+      const std::string before = window.title();
+      window.double_click_list_row(sub);
+      window.forget_answers();
+      if (window.title() != before) {
+        walk(path);
+        window.press_key("Backspace");
+      }
+      path.pop_back();
+      if (window.title() != here) return fault(path_of(path), "Backspace came to " + window.title());
+    }
+    several(path);
+  };
+  std::vector<std::string> path{"Offline system"};
+  walk(path);
+
+  std::printf(
+      "\nSeveral rows, release %u.%u%s: %d folders (%d of single selection), %d pairs (%d made by New), "
+      "%d sheets, %d questions, %d pairs deleted\n",
+      GetParam().major, GetParam().minor, keys ? " by keys" : "", table.folders, table.single, table.pairs,
+      table.made, table.sheets, table.questions, table.deleted);
+  for (const auto& s : table.sheets_met) std::printf("  sheet    %s\n", s.c_str());
+  for (const auto& q : table.questions_met) std::printf("  question %s\n", q.c_str());
+  for (const auto& o : table.also_for_one) std::printf("  as for one row: %s\n", o.c_str());
+  EXPECT_TRUE(table.faults.empty()) << ::testing::PrintToString(table.faults);
+  EXPECT_GT(table.questions, 0);
+}
+
+// The catalogue with a second system beside the offline one: both selected, the menu for several
+// items, then Entfernen with the one question for marked objects; No keeps both, Yes removes both
+// systems from the catalogue's file and the offline system's database folder from the disk.
+TEST_P(DesktopSeveralTest, TwoSystemsOfTheCatalogueAreRemovedTogetherAfterOneQuestion) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  const bool keys = GetParam().keys;
+  const std::string path = tessavo() + "/ZLT/systems.xml";
+  std::string store = zlt::testing::read_file(path);
+  const size_t end = store.find("</systemstore>");
+  ASSERT_NE(end, std::string::npos) << store;
+  store.insert(end,
+               "  <system id=\"_0B5E55ED-0000-4000-8000-000000000002\" conntype=\"offline\" "
+               "parent=\"_00000000-0000-0000-0000-000000000000\">\n    <name>Zweigstelle</name>\n"
+               "    <offlineparam><country>49</country><language>1</language><basecallnum>10</basecallnum>"
+               "<systemtype>1</systemtype>\n      <version><major>6</major><minor>2</minor></version>"
+               "</offlineparam>\n  </system>\n");
+  { std::ofstream(path) << store; }
+  zlt::BrowserApp app;
+  zlt::Frames frames(app);
+  zlt::Browser* browser = zlt::testing::open_root(app);
+  ASSERT_NE(browser, nullptr);
+  auto window = zlt::testing::window_of(frames, browser);
+  // The offline system's hardware read once, so that its database folder is there.
+  ASSERT_TRUE(window.double_click_list_row("Offline system"));
+  ASSERT_TRUE(window.double_click_list_row("Hardware"));
+  window.press_key("Backspace");
+  window.press_key("Backspace");
+  ASSERT_TRUE(std::filesystem::is_directory(database_)) << database_;
+  ASSERT_EQ(window.list_rows(), (std::vector<std::string>{"Offline system", "Zweigstelle"}));
+  const std::vector<std::string> both = window.list_rows();
+  ASSERT_EQ(both.size(), 2u) << ::testing::PrintToString(both);
+  auto select_both = [&] {
+    if (keys) {
+      window.press_key("Home");
+      window.press_key("Shift+End");
+    } else {
+      window.click_list_row(both[0]);
+      window.click_list_row(both[1], "Shift");
+    }
+    ASSERT_EQ(window.selected_rows(), both);
+  };
+  select_both();
+  // The menu of several items: no entry that acts on one system alone is offered for them.
+  const std::vector<std::string> menu = window.menu_of(both[1]);
+  EXPECT_TRUE(contains(menu, "Entfernen")) << ::testing::PrintToString(menu);
+  EXPECT_EQ(window.selected_rows(), both);
+  auto remove = [&](const std::string& answer) {
+    select_both();
+    window.answer_modal(answer);
+    if (keys)
+      window.press_key("Delete");
+    else
+      ASSERT_TRUE(window.context_menu(both[1], "Entfernen")) << ::testing::PrintToString(window.last_menu());
+    window.forget_answers();
+  };
+  remove("Nein");
+  ASSERT_FALSE(window.modals().empty());
+  EXPECT_NE(window.modals().back().find("Möchten Sie die markierten Objekte wirklich entfernen?"), std::string::npos)
+      << window.modals().back();
+  EXPECT_EQ(window.list_rows(), both);
+  EXPECT_EQ(zlt::testing::read_file(path), store);
+  const size_t asked = window.modals().size();
+  remove("Ja");
+  EXPECT_EQ(window.modals().size(), asked + 1) << ::testing::PrintToString(window.modals());
+  EXPECT_TRUE(window.list_rows().empty()) << ::testing::PrintToString(window.list_rows());
+  const std::string after = zlt::testing::read_file(path);
+  EXPECT_EQ(after.find("<system "), std::string::npos) << after;
+  EXPECT_FALSE(std::filesystem::exists(database_)) << database_;
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, DesktopSeveralTest,
+                         ::testing::Values(Release{6, 2}, Release{4, 0}, Release{6, 2, true}, Release{4, 0, true}),
+                         [](const ::testing::TestParamInfo<Release>& info) {
+                           return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor) +
+                                  (info.param.keys ? "ByKeys" : "");
+                         });
+
+}  // namespace
