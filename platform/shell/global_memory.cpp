@@ -63,10 +63,32 @@ void ReleaseStgMedium(STGMEDIUM* medium) {
   medium->pUnkForRelease = nullptr;
 }
 
+namespace {
+
+// The names registered in this process, numbered from 0xC000 in the order they came.
+struct FormatNames {
+  std::mutex lock;
+  std::vector<std::string> names;
+};
+FormatNames& format_names() {
+  static FormatNames held;
+  return held;
+}
+
+}  // namespace
+
+std::string ClipboardFormatName(CLIPFORMAT format) {
+  FormatNames& held = format_names();
+  std::lock_guard<std::mutex> hold(held.lock);
+  if (format < 0xC000 || format - 0xC000u >= held.names.size()) return {};
+  return held.names[format - 0xC000u];
+}
+
 CLIPFORMAT RegisterClipboardFormat(std::string_view name) {
   if (name.empty()) return 0;
-  static std::mutex lock;
-  static std::vector<std::string> names;
+  FormatNames& held = format_names();
+  std::mutex& lock = held.lock;
+  std::vector<std::string>& names = held.names;
   auto same = [](std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

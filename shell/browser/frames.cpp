@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "frvtools/session.h"
+#include "outside_drag.h"
+#include "platform/paths.h"
 
 #include "platform/shell/drag_drop.h"
 #include "platform/shell/idlist.h"
@@ -155,23 +157,46 @@ Frames::Frames(BrowserApp& app) : app_(app) {
       frame->refresh();
     }
   });
-  // Drags made with the pointer end on the view pane under it, through its drop target.
-  shell::set_drag_loop([](shell::IDataObject* data, shell::IDropSource* source, platform::com::DWORD allowed,
-                          platform::com::DWORD* effect) {
-    const qtui::DragGesture gesture = qtui::run_drag_gesture();
+  // Drags made with the pointer end on the view pane under it, through its drop target, or in
+  // another program, which gets what the data object offers it. What went out is a copy: the
+  // rows' source keeps them, whatever the other program chose.
+  shell::set_drag_loop([this](shell::IDataObject* data, shell::IDropSource* source, platform::com::DWORD allowed,
+                              platform::com::DWORD* effect) {
+    const qtui::DragGesture gesture = qtui::run_drag_gesture(outside_offer(data, [this] { return drag_spool(); }));
     if (!gesture.dropped) {
       *effect = shell::DROPEFFECT_NONE;
       return shell::DRAGDROP_S_CANCEL;
     }
+    if (gesture.outside) {
+      *effect = allowed & shell::DROPEFFECT_COPY;
+      return shell::DRAGDROP_S_DROP;
+    }
     auto target = shell::drop_target_of(gesture.target);
     return shell::run_drag(data, source, allowed, target.get(), gesture.keys, shell::POINTL{}, effect);
   });
+  // Drags of other programs end on the view pane under them, through its drop target.
+  qtui::set_outside_drop_handler([drops = std::make_shared<OutsideDrops>()](const qtui::OutsideDrag& drag) {
+    return (*drops)(drag);
+  });
+}
+
+std::string Frames::drag_spool() {
+  if (drag_spool_.empty()) {
+    try {
+      drag_spool_ = platform::make_temp_dir("zlt-drag");
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+  return drag_spool_;
 }
 
 Frames::~Frames() {
   FrvSetLogonResetObserver({});
   platform::set_wait_runner(nullptr);
   shell::set_drag_loop({});
+  qtui::set_outside_drop_handler({});
+  if (!drag_spool_.empty()) platform::remove_tree(drag_spool_);
   app_.on_open = nullptr;
   app_.on_close = nullptr;
   app_.on_navigated = nullptr;

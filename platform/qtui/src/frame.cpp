@@ -8,6 +8,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QUrl>
 #include <QHeaderView>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -25,6 +26,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
@@ -173,25 +176,188 @@ class MainWindow : public QMainWindow {
 };
 
 constexpr const char* kDragMime = "application/x-zlt-dataobject";
+constexpr const char* kOwnFormatPrefix = "application/x-zlt-format-";
 
-// Accepts the process's own drags over a frame's view pane.
+OutsideDropHandler& outside_drop_handler() {
+  static OutsideDropHandler handler;
+  return handler;
+}
+
+// The view window a drag of this process was last dropped on (0: none yet), for the drag that
+// started it to hand its data to that window's target.
+ui::Handle& own_drop_view() {
+  static ui::Handle view = 0;
+  return view;
+}
+
+unsigned drop_keys(Qt::KeyboardModifiers mods) {
+  return (mods & Qt::ShiftModifier ? 0x4u : 0u) | (mods & Qt::ControlModifier ? 0x8u : 0u);
+}
+
+unsigned drop_effects(Qt::DropActions actions) {
+  return (actions & Qt::CopyAction ? 1u : 0u) | (actions & Qt::MoveAction ? 2u : 0u) |
+         (actions & Qt::LinkAction ? 4u : 0u);
+}
+
+// The one action an effect answered stands for (copy before move before link), or none.
+Qt::DropAction drop_action(unsigned effect) {
+  if (effect & 1u) return Qt::CopyAction;
+  if (effect & 2u) return Qt::MoveAction;
+  if (effect & 4u) return Qt::LinkAction;
+  return Qt::IgnoreAction;
+}
+
+// What a drag from another program carries, read once as it enters: its local files (none when
+// it names anything else, such as an address on the network) and the program's own formats.
+OutsideDrag outside_drag_of(const QMimeData& mime, ui::Handle view) {
+  OutsideDrag drag;
+  drag.view = view;
+  if (mime.hasUrls()) {
+    std::vector<std::string> files;
+    bool local = true;
+    for (const QUrl& url : mime.urls()) {
+      if (!url.isLocalFile() || url.toLocalFile().isEmpty()) local = false;
+      files.push_back(url.toLocalFile().toStdString());
+    }
+    if (local) drag.files = std::move(files);
+  }
+  for (const QString& type : mime.formats())
+    if (type.startsWith(QString::fromLatin1(kOwnFormatPrefix))) {
+      const QByteArray bytes = mime.data(type);
+      drag.formats.emplace_back(type.toStdString(), std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+  return drag;
+}
+
+// Takes drags over a frame's list pane: the process's own (their data stays in the process; the
+// drag that started them hands it to the view's target), and other programs', whose files and
+// formats go to the outside-drop handler with the view the pane shows.
 class DropFilter : public QObject {
  public:
-  using QObject::QObject;
+  // `view` names the view window the pane shows; `run` runs a drop's work as a person's action.
+  DropFilter(QObject* parent, std::function<ui::Handle()> view, std::function<void(std::function<void()>)> run)
+      : QObject(parent), view_(std::move(view)), run_(std::move(run)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (!drop->mimeData()->hasFormat(QString::fromLatin1(kDragMime))) return false;
-        drop->acceptProposedAction();
-        return true;
+        if (drop->source()) {
+          if (!drop->mimeData()->hasFormat(QString::fromLatin1(kDragMime))) return false;
+          if (event->type() == QEvent::Drop) own_drop_view() = view_();
+          drop->acceptProposedAction();
+          return true;
+        }
+        return outside(*drop, event->type());
       }
+      case QEvent::DragLeave:
+        if (entered_) {
+          entered_.reset();
+          if (outside_drop_handler()) {
+            OutsideDrag leave;
+            leave.stage = OutsideDrag::Leave;
+            leave.view = view_();
+            outside_drop_handler()(leave);
+          }
+        }
+        return false;
       default:
         return QObject::eventFilter(watched, event);
     }
   }
+
+ private:
+  bool outside(QDropEvent& drop, QEvent::Type type) {
+    OutsideDropHandler& handler = outside_drop_handler();
+    const ui::Handle view = view_();
+    if (!handler || !view) {
+      drop.ignore();
+      return true;
+    }
+    if (type == QEvent::DragEnter) {
+      entered_ = outside_drag_of(*drop.mimeData(), view);
+      entered_->stage = OutsideDrag::Enter;
+    } else if (!entered_) {
+      drop.ignore();
+      return true;
+    } else {
+      entered_->stage = type == QEvent::Drop ? OutsideDrag::Drop : OutsideDrag::Over;
+    }
+    entered_->keys = drop_keys(drop.modifiers());
+    entered_->allowed = drop_effects(drop.possibleActions());
+    if (type == QEvent::Drop) {
+      // The other program waits for the drop's answer: it gets the effect the drag last showed,
+      // and the drop's work (a transfer with its progress) runs once this event has ended.
+      const Qt::DropAction action = drop_action(shown_effect_ & entered_->allowed);
+      OutsideDrag dropped = std::move(*entered_);
+      entered_.reset();
+      if (action == Qt::IgnoreAction) {
+        dropped.stage = OutsideDrag::Leave;
+        handler(dropped);
+        drop.ignore();
+        return true;
+      }
+      drop.setDropAction(action);
+      drop.accept();
+      QTimer::singleShot(0, this, [this, dropped = std::move(dropped)] {
+        run_([dropped] {
+          if (OutsideDropHandler& later = outside_drop_handler()) later(dropped);
+        });
+      });
+      return true;
+    }
+    shown_effect_ = handler(*entered_);
+    const Qt::DropAction action = drop_action(shown_effect_ & entered_->allowed);
+    if (action == Qt::IgnoreAction) {
+      drop.ignore();
+    } else {
+      drop.setDropAction(action);
+      drop.accept();
+    }
+    return true;
+  }
+
+  std::function<ui::Handle()> view_;
+  std::function<void(std::function<void()>)> run_;
+  std::optional<OutsideDrag> entered_;  // the other program's drag over the pane, from its entry
+  unsigned shown_effect_ = 0;
+};
+
+// A drag's data for other programs: the offer's formats beside the process's own marker, each
+// asked of the offer once, when a program asks for it.
+class OfferMime : public QMimeData {
+ public:
+  explicit OfferMime(const DragOffer& offer) : offer_(offer) {
+    setData(QString::fromLatin1(kDragMime), QByteArray("in-process"));
+  }
+  QStringList formats() const override {
+    QStringList all = QMimeData::formats();
+    for (const std::string& type : offer_.types) all << QString::fromStdString(type);
+    return all;
+  }
+  bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType meta) const override {
+    const std::string wanted = type.toStdString();
+    if (std::find(offer_.types.begin(), offer_.types.end(), wanted) == offer_.types.end() || !offer_.bytes)
+      return QMimeData::retrieveData(type, meta);
+    auto known = asked_.find(wanted);
+    if (known == asked_.end()) known = asked_.emplace(wanted, offer_.bytes(wanted)).first;
+    const QByteArray bytes(known->second.data(), static_cast<qsizetype>(known->second.size()));
+    if (type == QLatin1String("text/uri-list") && meta.id() == QMetaType::QVariantList) {
+      QVariantList urls;
+      for (const QByteArray& line : bytes.split('\n'))
+        if (!line.trimmed().isEmpty() && !line.startsWith('#')) urls << QUrl::fromEncoded(line.trimmed());
+      return urls;
+    }
+    return bytes;
+  }
+
+ private:
+  DragOffer offer_;
+  mutable std::map<std::string, std::string> asked_;
 };
 
 // Hands the keys a view or the browser answers to `on_key` (which takes them) and leaves the
@@ -294,8 +460,14 @@ class ContextMenuFilter : public QObject {
 class ListView : public QTreeView {
  public:
   using QTreeView::QTreeView;
+  std::function<void(int row)> on_drag;  // a drag of the rows began at `row`
 
  protected:
+  // The view's own drag runs in place of Qt's: the rows carry what the folder's data object holds.
+  void startDrag(Qt::DropActions) override {
+    const QModelIndex at = currentIndex();
+    if (on_drag && at.isValid()) on_drag(at.row());
+  }
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers mods) override {
     QModelIndex to = QTreeView::moveCursor(action, mods);
     const auto* rows = dynamic_cast<const ListRowsModel*>(model());
@@ -1052,7 +1224,18 @@ Frame::Frame(FrameEvents events, std::function<FrameContent()> content, int widt
   d.tree->installEventFilter(tree_menu);
   d.tree->viewport()->installEventFilter(tree_menu);
   d.list->viewport()->setAcceptDrops(true);
-  d.list->viewport()->installEventFilter(new DropFilter(d.list));
+  d.list->viewport()->installEventFilter(new DropFilter(
+      d.list, [this] { return impl_->shown.view ? impl_->shown.view->handle() : ui::Handle{0}; },
+      [this](std::function<void()> work) { impl_->run(std::move(work)); }));
+  // Rows dragged with the pointer begin the view's drag at once: its drag runs while the button
+  // is held.
+  d.list->setDragEnabled(true);
+  static_cast<ListView*>(d.list)->on_drag = [this](int row) {
+    impl_->run([this, row] {
+      ui::ListControl* list = impl_->live_list();
+      if (list && row >= 0 && row < list->count()) list->begin_drag(row);
+    });
+  };
   d.list->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(d.list, &QTreeView::customContextMenuRequested, &d.window, [this](const QPoint& at) {
     const QPoint screen = impl_->list->viewport()->mapToGlobal(at);
@@ -1261,25 +1444,48 @@ void Frame::write_json(std::ostream& to) {
   pass_on(out);
 }
 
-DragGesture run_drag_gesture() {
+std::string own_format_type(const std::string& name) {
+  // Format names compare without case; any other character than a letter or digit is ".XX".
+  static const char* hex = "0123456789abcdef";
+  std::string type = kOwnFormatPrefix;
+  for (unsigned char c : name) {
+    if (std::isalnum(c)) {
+      type += static_cast<char>(std::tolower(c));
+    } else {
+      type += '.';
+      type += hex[c >> 4];
+      type += hex[c & 15];
+    }
+  }
+  return type;
+}
+
+void set_outside_drop_handler(OutsideDropHandler handler) { outside_drop_handler() = std::move(handler); }
+
+DragGesture run_drag_gesture(const DragOffer& offer) {
   DragGesture result;
   QWidget* source = QApplication::widgetAt(QCursor::pos());
   if (!source) source = QApplication::activeWindow();
   if (!source) return result;
-  auto* drag = new QDrag(source);
-  auto* mime = new QMimeData;
-  mime->setData(QString::fromLatin1(kDragMime), QByteArray("in-process"));
-  drag->setMimeData(mime);
+  QPointer<QDrag> drag = new QDrag(source);
+  drag->setMimeData(new OfferMime(offer));
+  own_drop_view() = 0;
   const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   result.dropped = action != Qt::IgnoreAction;
+  // Qt names the widget that took a drop of this process; another program's window has none.
+  const bool taken_here = drag && drag->target();
   const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
   if (mods & Qt::ShiftModifier) result.keys |= 0x4;
   if (mods & Qt::ControlModifier) result.keys |= 0x8;
-  if (QWidget* under = QApplication::widgetAt(QCursor::pos())) {
-    for (Frame::Impl* f : live_frames())
-      if (f->shown.view && (under == f->list->viewport() || f->list->isAncestorOf(under)))
-        result.target = f->shown.view->handle();
+  result.target = std::exchange(own_drop_view(), 0);
+  if (!result.target) {
+    if (QWidget* under = QApplication::widgetAt(QCursor::pos())) {
+      for (Frame::Impl* f : live_frames())
+        if (f->shown.view && (under == f->list->viewport() || f->list->isAncestorOf(under)))
+          result.target = f->shown.view->handle();
+    }
   }
+  result.outside = result.dropped && !result.target && !taken_here;
   return result;
 }
 

@@ -641,6 +641,26 @@ std::vector<std::string> FrameDriver::painted_names() const {
   return out;
 }
 
+bool FrameDriver::list_screen_point(const std::string& text, int* x, int* y) const {
+  QTreeView* list = FrameAccess::list(*frame_);
+  QPoint at;
+  if (text.empty()) {
+    const int rows = list->model()->rowCount();
+    const int below = rows > 0 ? list->visualRect(list->model()->index(rows - 1, 0)).bottom() + 1 : 0;
+    const QRect pane = list->viewport()->rect();
+    if (below >= pane.bottom()) return false;
+    at = QPoint(pane.center().x(), (below + pane.bottom()) / 2);
+  } else {
+    const int row = list_row(list, text);
+    if (row < 0) return false;
+    at = middle_of(list, row);
+  }
+  const QPoint screen = list->viewport()->mapToGlobal(at);
+  *x = screen.x();
+  *y = screen.y();
+  return true;
+}
+
 std::vector<std::string> FrameDriver::selected_rows() const {
   QTreeView* list = FrameAccess::list(*frame_);
   std::vector<std::string> out;

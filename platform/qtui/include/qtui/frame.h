@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/list_control.h"
@@ -124,15 +125,50 @@ class Frame {
 const char* toolbar_image_name(int image);
 
 // Where a drag made with the pointer ended: the view window of the frame it was dropped on
-// (0: elsewhere) and the modifier keys held then (MK_SHIFT 0x4, MK_CONTROL 0x8).
+// (0: elsewhere), whether another program's window took it (`outside`), and the modifier keys
+// held then (MK_SHIFT 0x4, MK_CONTROL 0x8).
 struct DragGesture {
   bool dropped = false;
+  bool outside = false;
   ui::Handle target = 0;
   unsigned keys = 0;
 };
-// Runs one drag with the pointer from the window under it; the dragged data stays in the
-// process (the caller hands it to the target's drop handler).
-DragGesture run_drag_gesture();
+// What a drag offers other programs: its formats as MIME types ("text/uri-list" for files, the
+// program's own formats by own_format_type) and the bytes of one, asked for only when a program
+// takes the drop, so that files are written out then and not at every drag. Empty bytes: the
+// format could not be had (the drop gets nothing of it).
+struct DragOffer {
+  std::vector<std::string> types;
+  std::function<std::string(const std::string& type)> bytes;
+};
+// The MIME type that carries the program's clipboard format `name` between its processes.
+std::string own_format_type(const std::string& name);
+// Runs one drag with the pointer from the window under it. Dropped on a frame of this process,
+// the data stays in the process (the caller hands it to the target's drop handler); dropped on
+// another program's window, that program gets what `offer` offers.
+DragGesture run_drag_gesture(const DragOffer& offer = {});
+
+// A drag from another program over a frame's list pane: the frame's view window, the local files
+// it carries (from its text/uri-list; a drag that names anything but local files carries none),
+// the bytes of the program's own formats it offers (by own_format_type), the modifier keys
+// (MK_SHIFT 0x4, MK_CONTROL 0x8) and the effects its source allows (DROPEFFECT_COPY 1, MOVE 2,
+// LINK 4). The handler answers the effect the drop has (0: none); a Drop comes after the drag's
+// event has ended, so that the other program is not kept waiting while the drop's work runs.
+struct OutsideDrag {
+  enum Stage { Enter,
+               Over,
+               Leave,
+               Drop };
+  Stage stage = Enter;
+  ui::Handle view = 0;
+  std::vector<std::string> files;
+  std::vector<std::pair<std::string, std::string>> formats;
+  unsigned keys = 0;
+  unsigned allowed = 0;
+};
+using OutsideDropHandler = std::function<unsigned(const OutsideDrag& drag)>;
+// Installs the handler of drags from other programs (an empty function: such drags are refused).
+void set_outside_drop_handler(OutsideDropHandler handler);
 
 // Runs the application's event loop until the last window closed; returns its exit code.
 int run_event_loop();

@@ -274,6 +274,10 @@ class FrameDriver {
   std::string current_row() const;
   // Whether the list takes several selected rows (its folder did not ask for single selection).
   bool list_takes_several() const;
+  // Where on the screen the middle of the list row `text` is (scrolled into view), or for ""
+  // a point of the list's empty space below its rows: for a pointer moved by the window
+  // system, as a drag from another program comes. False when there is no such row.
+  bool list_screen_point(const std::string& text, int* x, int* y) const;
   // Right-clicks the tree row `text` and chooses `entry` of the popup menu that opens, as
   // context_menu does on a list row; tree_menu_of gives its enabled entries unchosen.
   bool tree_context_menu(const std::string& text, const std::string& entry);

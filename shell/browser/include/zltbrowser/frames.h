@@ -66,6 +66,10 @@ class Frames {
   // The own icon of the list's row `row` in the folder `b` shows (id 0: none), asked of the
   // folder once per row.
   platform::ui::IconRef row_icon_of(Browser* b, platform::ui::ListControl& list, int row);
+  // The private folder that rows dragged out to another program are written into as files
+  // (made at the first such drop, removed with the frames); empty when it cannot be made.
+  std::string drag_spool();
+  std::string drag_spool_;
   bool show_new_ = false;
   bool action_given_up_ = false;  // the last action's bound was spent (a Cancel, no answer)
   int acting_ = 0;                // actions under way (their boxes run the idle looks too)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/shell/data_object.h"
@@ -36,5 +37,8 @@ void ReleaseStgMedium(STGMEDIUM* medium);
 
 // The format number of `name` (0xC000 and up); 0 for an empty name.
 CLIPFORMAT RegisterClipboardFormat(std::string_view name);
+// The name `format` was registered with in this process; empty for a format no name registered
+// (the predefined ones, CF_HDROP among them).
+std::string ClipboardFormatName(CLIPFORMAT format);
 
 }  // namespace platform::shell

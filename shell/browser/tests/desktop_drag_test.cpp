@@ -1,0 +1,464 @@
+// Drags between the desktop's real window and another program on the same X display (Xvfb),
+// online against the simulator and in German. The other program is the test's own small peer
+// (drag_peer): a file it drags is dropped onto the system's file system and onto its music folder
+// and is on the system afterwards; a file row and a system row dragged out of the window onto its
+// drop target arrive as a local file with the system's bytes and in the program's own format.
+// The pointer is moved by the X server's test extension (xdotool) at a person's pace, so that
+// both programs see the drag as the window system carries it (XDND).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../outside_drag.h"
+#include "desktop_home.h"
+#include "ferovan/data_transfer.h"
+#include "ferovan/file_group_data.h"
+#include "platform/com/stream.h"
+#include "platform/shell/global_memory.h"
+#include "platform/shell/hdrop.h"
+#include "frvtools/transfer.h"
+#include "online_desktop.h"
+#include "peers/telsim_process.h"
+#include "platform/language.h"
+#include "platform/paths.h"
+#include "platform/proc.h"
+#include "platform/registry/registry.h"
+#include "qtui/frame.h"
+#include "qtui/qt_host.h"
+#include "ui/host.h"
+#include "window_test_support.h"
+#include "zltbrowser/browser.h"
+#include "zltbrowser/frames.h"
+
+namespace desktop_drag {
+
+namespace reg = platform::registry;
+using platform::qtui::testing::ModalWindow;
+using zlt::testing::WindowDriver;
+
+// What a drag that normally takes a second is given on a loaded machine.
+constexpr int kBoundMs = 30000;
+// Where the peer's window stands: right of the desktop's window, which opens at the top left.
+constexpr int kPeerX = 960, kPeerY = 120;
+
+std::string rows_text(const std::vector<std::string>& rows) { return ::testing::PrintToString(rows); }
+
+// A program of the test started with its output on a pipe read as it comes.
+class Child {
+ public:
+  bool start(const std::string& program, const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    platform::SpawnOptions options;
+    options.stdout_fd = fds[1];
+    pid_ = platform::start_process(program, args, "", options, &error_);
+    ::close(fds[1]);
+    out_ = fds[0];
+    ::fcntl(out_, F_SETFL, O_NONBLOCK);
+    return pid_ > 0;
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      platform::terminate_process(pid_);
+      platform::wait_process(pid_);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  // Whether it has printed the line `line` (what it printed so far is read).
+  bool said(const std::string& line) {
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out_, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<size_t>(n));
+    return ("\n" + text_).find("\n" + line + "\n") != std::string::npos;
+  }
+  bool ended() { return pid_ <= 0 || platform::reap_process(pid_); }
+  const std::string& text() const { return text_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  int pid_ = -1, out_ = -1;
+  std::string text_, error_;
+};
+
+// The xdotool program, where the machine has it.
+std::string xdotool() {
+  for (const char* p : {"/usr/bin/xdotool", "/usr/local/bin/xdotool"})
+    if (::access(p, X_OK) == 0) return p;
+  return {};
+}
+
+// A press at `from`, the pointer carried to `to` in a few steps with a person's pauses between,
+// and the release there: the X server's own input, which the program under the pointer gets.
+std::vector<std::string> drag_gesture(int from_x, int from_y, int to_x, int to_y) {
+  auto at = [](int x, int y) { return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)}; };
+  std::vector<std::string> args;
+  auto add = [&](std::vector<std::string> more) { args.insert(args.end(), more.begin(), more.end()); };
+  add(at(from_x, from_y));
+  add({"sleep", "0.2", "mousedown", "1", "sleep", "0.2"});
+  add(at(from_x + 12, from_y + 12));
+  add({"sleep", "0.2"});
+  for (int step = 1; step <= 4; ++step) {
+    add(at(from_x + (to_x - from_x) * step / 4, from_y + (to_y - from_y) * step / 4));
+    add({"sleep", "0.15"});
+  }
+  add(at(to_x + 3, to_y + 3));
+  add({"sleep", "0.3"});
+  add(at(to_x, to_y));
+  add({"sleep", "0.4", "mouseup", "1"});
+  return args;
+}
+
+// The formats a drop on the peer's target carried, by MIME type, from its output file.
+std::vector<std::pair<std::string, std::string>> dropped_formats(const std::string& file) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::ifstream in(file);
+  std::string head, hex;
+  while (std::getline(in, head) && std::getline(in, hex)) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    out.emplace_back(head.substr(0, head.find(' ')), bytes);
+  }
+  return out;
+}
+
+const std::string* format(const std::vector<std::pair<std::string, std::string>>& formats, const std::string& type) {
+  for (const auto& [t, bytes] : formats)
+    if (t == type) return &bytes;
+  return nullptr;
+}
+
+// The local paths of a text/uri-list.
+std::vector<std::string> uri_paths(const std::string& list) {
+  std::vector<std::string> paths;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("file://", 0) != 0) continue;
+    std::string path;
+    for (size_t i = 7; i < line.size(); ++i) {
+      if (line[i] == '%' && i + 2 < line.size()) {
+        path += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        path += line[i];
+      }
+    }
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+class DesktopDragTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
+
+  void SetUp() override {
+    const char* platform_name = std::getenv("QTUI_TEST_PLATFORM");
+    if (!platform_name || std::string(platform_name) != "xcb" || xdotool().empty())
+      GTEST_SKIP() << "drags between programs need an X server and xdotool (under_xvfb.sh)";
+    platform::ui::set_thread_checks(true);
+    home_ = platform::make_temp_dir("zlt-drag");
+    ASSERT_FALSE(home_.empty());
+    zlt::testing::set_up_desktop_home(home_);
+    if (HasFatalFailure()) return;
+    zlt::testing::use_connection_manager_of(home_);
+    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
+    zlt::testing::start_simulator(simulator_, home_);
+    if (HasFatalFailure()) return;
+    const std::string transfer = std::string(reg::kRoot) + "\\NUV\\FileTransfer";
+    reg::store().create_key(reg::Hive::CurrentUser, transfer);
+    reg::store().set_value(reg::Hive::CurrentUser, transfer, "Method", reg::Value::string("telvo"));
+    frvtools::testing::reset_transfer_settings();
+    // The person has allowed changes to the system's file system (its root's Properties).
+    const std::string efs = std::string(reg::kRoot) + "\\Embedded File System";
+    reg::store().create_key(reg::Hive::CurrentUser, efs);
+    reg::store().set_value(reg::Hive::CurrentUser, efs, "ReadOnly", reg::Value::dword(0));
+  }
+  void TearDown() override {
+    scope_.reset();
+    zlt::testing::end_online_road(home_, simulator_);
+    if (!home_.empty()) zlt::testing::remove_desktop_home(home_);
+  }
+
+  std::string system_file(const std::string& path) const {
+    return zlt::testing::read_file(home_ + "/simulator/files" + path);
+  }
+  void put_system_file(const std::string& path, const std::string& bytes) const {
+    const std::filesystem::path p = home_ + "/simulator/files" + path;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::string local_file(const std::string& name, const std::string& bytes) const {
+    const std::filesystem::path p = home_ + "/local/" + name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+
+  static void open_folders(WindowDriver& window, const std::vector<std::string>& path) {
+    for (const std::string& folder : path)
+      ASSERT_TRUE(window.double_click_list_row(folder)) << folder << " in " << rows_text(window.list_rows());
+  }
+
+  // The peer started as `mode` with its window shown.
+  static void start_peer(Child& peer, WindowDriver& window, const std::vector<std::string>& args) {
+    ASSERT_TRUE(peer.start(BUILD_DIR "/bin/drag_peer", args)) << peer.error();
+    ASSERT_TRUE(window.wait_until([&] { return peer.said("shown"); }, kBoundMs))
+        << "the peer's window did not show: " << peer.text();
+  }
+  // The pointer pressed at one point, carried to another and released, while the window runs.
+  static void drag(WindowDriver& window, int from_x, int from_y, int to_x, int to_y) {
+    Child hand;
+    ASSERT_TRUE(hand.start(xdotool(), drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
+    ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
+  }
+
+  // A file the peer drags dropped on the list of the folder the window shows: on the system as
+  // `system_path` with the file's bytes; the peer's drag ended as a copy.
+  void drop_from_peer(WindowDriver& window, const std::string& name, const std::string& system_path) {
+    const std::string bytes = "dropped " + name + std::string(3000, '\x5a');
+    const std::string file = local_file(name, bytes);
+    Child peer;
+    start_peer(peer, window, {"source", std::to_string(kPeerX), std::to_string(kPeerY), file});
+    if (HasFatalFailure()) return;
+    int x = 0, y = 0;
+    ASSERT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
+    drag(window, kPeerX + 60, kPeerY + 60, x, y);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(window.wait_until([&] { return system_file(system_path) == bytes; }, kBoundMs))
+        << system_path << " holds " << system_file(system_path).size() << " bytes; the peer said: " << peer.text()
+        << "; boxes: " << rows_text(window.modals());
+    EXPECT_TRUE(window.wait_until([&] { return peer.said("ended copy"); }, kBoundMs)) << peer.text();
+  }
+
+  std::string home_;
+  peers::TelsimProcess simulator_;
+  platform::qtui::QtHost drawing_host_;
+  std::unique_ptr<platform::ui::HostScope> scope_;
+};
+
+struct LogOff {
+  ~LogOff() { zlt::testing::log_off_all_systems(); }
+};
+
+TEST_F(DesktopDragTest, AFileDroppedFromAnotherProgramGoesToTheSystemsFileSystemAndMusicFolder) {
+  put_system_file("/ide/music/Alt.726", "old");
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  LogOff log_off;
+  WindowDriver& window = root.window;
+  zlt::testing::make_and_log_on(window, "Simulator");
+  if (HasFatalFailure()) return;
+  open_folders(window, {"Dateisystem", "ide"});
+  if (HasFatalFailure()) return;
+  drop_from_peer(window, "Hinweis.txt", "/ide/Hinweis.txt");
+  if (HasFatalFailure()) return;
+  // The list shows what was dropped, and the music folder takes a file the same way.
+  EXPECT_TRUE(window.wait_until(
+      [&] {
+        const auto rows = window.list_rows();
+        return std::find(rows.begin(), rows.end(), "Hinweis.txt") != rows.end();
+      },
+      kBoundMs))
+      << rows_text(window.list_rows());
+  open_folders(window, {"music"});
+  if (HasFatalFailure()) return;
+  drop_from_peer(window, "Begruessung.726", "/ide/music/Begruessung.726");
+  EXPECT_EQ(system_file("/ide/music/Alt.726"), "old");
+  EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
+}
+
+TEST_F(DesktopDragTest, RowsDraggedOutArriveAsLocalFilesAndInTheProgramsOwnFormat) {
+  const std::string bytes = "[dect]\nchannels=12\n" + std::string(5000, '\x33');
+  put_system_file("/ide/dect.ini", bytes);
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  zlt::testing::RootWindow root;
+  LogOff log_off;
+  WindowDriver& window = root.window;
+  zlt::testing::make_and_log_on(window, "Simulator");
+  if (HasFatalFailure()) return;
+  open_folders(window, {"Dateisystem", "ide"});
+  if (HasFatalFailure()) return;
+
+  // A file of the system dragged onto the other program: a local file with the system's bytes.
+  const std::string out = home_ + "/dropped-file";
+  {
+    Child peer;
+    start_peer(peer, window, {"target", std::to_string(kPeerX), std::to_string(kPeerY), out});
+    if (HasFatalFailure()) return;
+    int x = 0, y = 0;
+    ASSERT_TRUE(window.list_screen_point("dect.ini", &x, &y)) << rows_text(window.list_rows());
+    drag(window, x, y, kPeerX + 100, kPeerY + 80);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(window.wait_until([&] { return peer.said("dropped"); }, kBoundMs)) << peer.text();
+  }
+  const auto formats = dropped_formats(out);
+  const std::string* list = format(formats, "text/uri-list");
+  ASSERT_TRUE(list) << "the drop carried no files";
+  const std::vector<std::string> paths = uri_paths(*list);
+  ASSERT_EQ(paths.size(), 1u) << *list;
+  EXPECT_EQ(std::filesystem::path(paths[0]).filename(), "dect.ini");
+  EXPECT_TRUE(zlt::testing::read_file(paths[0]) == bytes) << paths[0];
+  // Written for the drop, the file is its owner's alone.
+  EXPECT_EQ(std::filesystem::status(paths[0]).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(system_file("/ide/dect.ini"), bytes) << "the system's file stays where it was";
+
+  // A system of the catalogue dragged onto the other program: the program's own format, which
+  // names the system's folder and the one system.
+  for (int up = 0; up < 3; ++up) window.press_key("Backspace");
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(window.list_screen_point("Simulator", &sx, &sy)) << rows_text(window.list_rows());
+  const std::string own = home_ + "/dropped-system";
+  {
+    Child peer;
+    start_peer(peer, window, {"target", std::to_string(kPeerX), std::to_string(kPeerY), own});
+    if (HasFatalFailure()) return;
+    drag(window, sx, sy, kPeerX + 100, kPeerY + 80);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(window.wait_until([&] { return peer.said("dropped"); }, kBoundMs)) << peer.text();
+  }
+  const auto system_formats = dropped_formats(own);
+  const std::string* block =
+      format(system_formats, platform::qtui::own_format_type(Ferovan::kSystemGroupDataFormat));
+  ASSERT_TRUE(block) << "the drop carried no system";
+  const auto parsed = Ferovan::ParseSystemGroupBlock(block->data(), block->size());
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->items.size(), 1u);
+  EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
+}
+
+// ---- what crosses to and from another program, without an X server
+
+namespace com = platform::com;
+namespace shell = platform::shell;
+
+// Items described as files with their contents, as the file system's and the backups' rows are.
+class Described final : public Ferovan::FileGroupDataObject<Described> {
+ public:
+  struct Item {
+    std::string name;
+    bool folder = false;
+    std::string bytes;
+  };
+  explicit Described(std::vector<Item> items, bool contents = true)
+      : FileGroupDataObject(contents), items_(std::move(items)) {}
+  static platform::TraceChannel trace_channel() { return 0; }
+  com::HRESULT BuildDescriptors(std::vector<FILEDESCRIPTORA>& out) {
+    for (const Item& item : items_) {
+      FILEDESCRIPTORA d{};
+      d.dwFlags = FD_ATTRIBUTES;
+      d.dwFileAttributes = item.folder ? 0x10 : 0x80;
+      std::snprintf(d.cFileName, sizeof d.cFileName, "%s", item.name.c_str());
+      out.push_back(d);
+    }
+    return com::S_OK;
+  }
+  com::HRESULT OpenContents(const FILEDESCRIPTORA& file, com::IStream** out) {
+    for (const Item& item : items_)
+      if (item.name == file.cFileName) {
+        if (com::FAILED(com::CreateMemoryStream(out))) return com::E_OUTOFMEMORY;
+        (*out)->Write(item.bytes.data(), static_cast<com::ULONG>(item.bytes.size()), nullptr);
+        (*out)->Seek(0, 0, nullptr);
+        return com::S_OK;
+      }
+    return com::E_FAIL;
+  }
+
+ private:
+  std::vector<Item> items_;
+};
+
+com::ComPtr<shell::IDataObject> described(std::vector<Described::Item> items, bool contents = true) {
+  com::ComPtr<shell::IDataObject> data;
+  Described::create_instance(nullptr, shell::IDataObject::iid, data.put_void(), std::move(items), contents);
+  return data;
+}
+
+class OutsideDragData : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = platform::make_temp_dir("zlt-outside"); }
+  void TearDown() override { platform::remove_tree(dir_); }
+  std::string dir_;
+};
+
+TEST_F(OutsideDragData, DescribedFilesAreWrittenBelowTheirFolderWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  // Nested items by the descriptor's backslashes, a folder the list names and one it leaves out.
+  auto data = described({{"Ansage 1.726", false, "one"},
+                         {"texte", true, ""},
+                         {"texte\\de\\Gruß.txt", false, std::string(70000, 'x')}});
+  const std::string to = dir_ + "/drop";
+  EXPECT_EQ(zlt::write_described_files(data.get(), to),
+            (std::vector<std::string>{to + "/Ansage 1.726", to + "/texte"}));
+  EXPECT_EQ(zlt::testing::read_file(to + "/Ansage 1.726"), "one");
+  EXPECT_EQ(zlt::testing::read_file(to + "/texte/de/Gruß.txt"), std::string(70000, 'x'));
+  EXPECT_EQ(fs::status(to + "/texte/de").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(to + "/Ansage 1.726").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // Offered to another program, they are files; described without their contents, nothing.
+  EXPECT_EQ(zlt::outside_offer(data.get(), [this] { return dir_; }).types, std::vector<std::string>{"text/uri-list"});
+  EXPECT_TRUE(zlt::outside_offer(described({{"a", false, "1"}}, false).get(), [] { return std::string(); }).types.empty());
+  // A name that leads outside the folder, or a file whose contents cannot be had, writes nothing.
+  for (const auto& items : {std::vector<Described::Item>{{"gut.txt", false, "a"}, {"..\\aus.txt", false, "b"}},
+                            std::vector<Described::Item>{{"gut.txt", false, "a"}, {"\\etc\\aus", false, "b"}},
+                            std::vector<Described::Item>{{"sub\\..\\..\\aus", false, "b"}}}) {
+    const std::string other = dir_ + "/refused";
+    EXPECT_TRUE(zlt::write_described_files(described(items).get(), other).empty()) << items.back().name;
+    EXPECT_TRUE(!fs::exists(other) || fs::is_empty(other)) << items.back().name;
+    EXPECT_FALSE(fs::exists(dir_ + "/aus.txt"));
+    fs::remove_all(other);
+  }
+  const std::string unread = dir_ + "/unread";
+  EXPECT_TRUE(zlt::write_described_files(described({{"a", true, ""}, {"a\\b", false, "1"}}, false).get(), unread).empty());
+  EXPECT_TRUE(!fs::exists(unread) || fs::is_empty(unread));
+}
+
+TEST_F(OutsideDragData, WhatAnotherProgramDropsReachesTheTargetAndGoesOutAgainAlike) {
+  const std::string name = "ZltSystemGroupData", odd = "Zlt Data/2";
+  const std::string block("\x01\x00\x00\x00\xff", 5), other("xyz");
+  platform::qtui::OutsideDrag drag;
+  drag.files = {dir_ + "/Größe 1%.qyb", dir_ + "/b.qys"};
+  drag.formats = {{platform::qtui::own_format_type(name), block}, {platform::qtui::own_format_type(odd), other}, {"application/x-other", "ignored"}};
+  com::ComPtr<shell::IDataObject> data = zlt::outside_data(drag);
+  ASSERT_TRUE(data);
+  // The target reads the files as a file list and each own format under its registered number.
+  shell::FORMATETC f;
+  f.cfFormat = shell::CF_HDROP;
+  shell::STGMEDIUM medium;
+  ASSERT_EQ(data->GetData(&f, &medium), com::S_OK);
+  EXPECT_EQ(shell::ReadHdrop(medium.hGlobal), drag.files);
+  shell::ReleaseStgMedium(&medium);
+  for (const auto& [format, bytes] : {std::pair{name, block}, std::pair{odd, other}}) {
+    f.cfFormat = shell::RegisterClipboardFormat(format);
+    ASSERT_EQ(data->GetData(&f, &medium), com::S_OK) << format;
+    EXPECT_EQ(std::string(static_cast<const char*>(shell::GlobalLock(medium.hGlobal)), shell::GlobalSize(medium.hGlobal)),
+              bytes);
+    shell::GlobalUnlock(medium.hGlobal);
+    shell::ReleaseStgMedium(&medium);
+  }
+  // Dragged on to another program, the same object offers its files as addresses and its own
+  // formats by type, with the bytes it was given.
+  platform::qtui::DragOffer offer = zlt::outside_offer(data.get(), [] { return std::string(); });
+  EXPECT_EQ(offer.types, (std::vector<std::string>{"text/uri-list", platform::qtui::own_format_type(name),
+                                                   platform::qtui::own_format_type(odd)}));
+  EXPECT_EQ(uri_paths(offer.bytes("text/uri-list")), drag.files);
+  EXPECT_EQ(offer.bytes(platform::qtui::own_format_type(name)), block);
+  EXPECT_EQ(offer.bytes(platform::qtui::own_format_type(odd)), other);
+  // A drag that carries nothing the program knows brings an object with nothing in it.
+  platform::qtui::OutsideDrag foreign;
+  foreign.formats = {{"application/x-other", "x"}};
+  f.cfFormat = shell::CF_HDROP;
+  EXPECT_NE(zlt::outside_data(foreign)->QueryGetData(&f), com::S_OK);
+}
+
+}  // namespace desktop_drag
