@@ -20,9 +20,9 @@ struct ReleaseRow {
   uint32_t major, minor, version, db_min, db_max;
 };
 
-// Searched in row order. Row 0 matches release 1.0 but carries the label "1.1" that callers show.
+// Searched in row order. Row 0 is release 1.0 (files of earlier builds name it "1.1").
 constexpr ReleaseRow kReleases[15] = {
-    {"1.1", 1, 0, 1, 0, 13},           {"1.2", 1, 2, 2, 14, 19},
+    {"1.0", 1, 0, 1, 0, 13},           {"1.2", 1, 2, 2, 14, 19},
     {"2.0", 2, 0, 3, 20000, 20999},    {"2.1", 2, 1, 4, 21000, 21999},
     {"3.0", 3, 0, 5, 30000, 30999},    {"3.1", 3, 1, 6, 31000, 31999},
     {"3.2", 3, 2, 7, 32000, 32999},    {"3.3", 3, 3, 8, 33000, 33999},

@@ -898,7 +898,8 @@ TEST_F(WizardTest, UploadWithoutRoomLeavesNothing) {
 }
 
 // An upload with activation: the data version is stored, then activated without its call
-// charges; the completion page offers the restart.
+// charges; the transfer page ends with its bar shown full again (the activation hid it), and the
+// completion page offers the restart.
 TEST_F(WizardTest, UploadAndActivate) {
   online(10);
   const std::string file =
@@ -910,6 +911,9 @@ TEST_F(WizardTest, UploadAndActivate) {
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     host.advance(100);
     host.advance(100);
+    const ui::Control& bar = w.active_page()->ctl(208);
+    EXPECT_TRUE(bar.visible) << "the bar after the activation";
+    EXPECT_EQ(bar.pos, 100);
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     w.page(4).click(211);
     EXPECT_TRUE(w.press(ui::SheetButton::Finish));
