@@ -62,8 +62,8 @@ struct ImportWords {
   std::string adding, error, finished, added, rejected, given;
 };
 ImportWords LoadImportWords() {
-  return {Load(IDS_ADDING),   Load(IDS_ERROR),    Load(IDS_FINISHED),
-          Load(IDS_ADDED),    Load(IDS_REJECTED), Load(IDS_NUMBER_GIVEN)};
+  return {Load(IDS_ADDING), Load(IDS_ERROR), Load(IDS_FINISHED),
+          Load(IDS_ADDED), Load(IDS_REJECTED), Load(IDS_NUMBER_GIVEN)};
 }
 
 // The system's network connections; for version 10 and lower those of `module` only.

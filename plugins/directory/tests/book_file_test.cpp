@@ -171,18 +171,18 @@ TEST(BookFile, LoaderSkipsEmptyLinesAndNumbersTheFilesLines) {
 // refused line takes no key from a later one.
 TEST(BookFile, ALaterLineUnderAnEarlierLinesKeyIsRefusedNamingBoth) {
   const std::string text =
-      "KW1;0301;extern;0;;11\n"    // 1
-      "KW2;0302;extern;0;;11\n"    // 2 the speed dial of line 1
-      "Kantine;4811;other\n"       // 3
-      "Neuname;4811;other\n"       // 4 the number of line 3
-      "Kantine;4812;other\n"       // 5 a name again: no key
-      "Int;201;internal\n"         // 6
-      "Txt;201;text\n"             // 7 an internal number again, as a text entry
-      "Ext;0301;other\n"           // 8 line 1's number, but line 1 is keyed by its speed dial
-      "Amt;0301;other;0\n"         // 9 the number with an access code: another key
-      "Bad;;other\n"               // 10 refused for itself
-      "Late;4811;other;;;\n"       // 11 line 3's key still
-      "KW3;0303;extern;0;;12\n";   // 12
+      "KW1;0301;extern;0;;11\n"   // 1
+      "KW2;0302;extern;0;;11\n"   // 2 the speed dial of line 1
+      "Kantine;4811;other\n"      // 3
+      "Neuname;4811;other\n"      // 4 the number of line 3
+      "Kantine;4812;other\n"      // 5 a name again: no key
+      "Int;201;internal\n"        // 6
+      "Txt;201;text\n"            // 7 an internal number again, as a text entry
+      "Ext;0301;other\n"          // 8 line 1's number, but line 1 is keyed by its speed dial
+      "Amt;0301;other;0\n"        // 9 the number with an access code: another key
+      "Bad;;other\n"              // 10 refused for itself
+      "Late;4811;other;;;\n"      // 11 line 3's key still
+      "KW3;0303;extern;0;;12\n";  // 12
   BookLoader loader(text, ';', UserBookTexts());
   while (!loader.Step(5)) {
   }

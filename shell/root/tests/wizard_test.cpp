@@ -150,13 +150,17 @@ class NewSystemWizard : public OfflineTest {
 // backup that names release 1.0 "1.1" (as exports of earlier builds did) makes a 1.0 system too.
 TEST_F(NewSystemWizard, AnExportOfEachReleaseMakesASystemOfThatReleaseWithItsNumberAndCountry) {
   struct Case {
-    unsigned version;    // interface version of the class that exports
-    const char* named;   // the release the description names (empty: the class's own)
-    const char* label;   // the offline page's only row
+    unsigned version;   // interface version of the class that exports
+    const char* named;  // the release the description names (empty: the class's own)
+    const char* label;  // the offline page's only row
     unsigned major, minor;
   } cases[] = {
-      {1, "", "1.0", 1, 0}, {1, "1.1", "1.0", 1, 0}, {2, "", "1.2", 1, 2}, {4, "", "2.1", 2, 1},
-      {10, "", "4.0", 4, 0}, {15, "", "6.2", 6, 2},
+      {1, "", "1.0", 1, 0},
+      {1, "1.1", "1.0", 1, 0},
+      {2, "", "1.2", 1, 2},
+      {4, "", "2.1", 2, 1},
+      {10, "", "4.0", 4, 0},
+      {15, "", "6.2", 6, 2},
   };
   const std::string source = base_ + "/source";
   {
