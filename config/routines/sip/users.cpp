@@ -367,7 +367,8 @@ kfgr_result_t<vs_sipusersearchinfolistinfo_t> kfgr__vs_sipusersearch_next(vs_coo
   std::vector<uint32_t> taken;
   if (cur.kind == kFilterPhone && kfgr_iphw_lines_taken(cur.scope, taken)) return kfgr_status_set_error(r, kViewFailed), r;
   std::vector<uint32_t> ids;
-  while (n < wanted) {
+  // Pages of ids until the batch is full or the ids run out.
+  for (bool more = true; more && n < wanted; more = !ids.empty()) {
     if (ids_after(kSipUser, cur.after, wanted - n, ids) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
     for (uint32_t id : ids) {
       cur.after = id;
@@ -378,7 +379,6 @@ kfgr_result_t<vs_sipusersearchinfolistinfo_t> kfgr__vs_sipusersearch_next(vs_coo
       sip_users_listed(u);
       ++n;
     }
-    if (ids.empty()) break;
   }
   r.value.sipuserinfolist.vs_sipuserinfolist_t_len = n;
   r.value.cookie = cursor_write(cur);
