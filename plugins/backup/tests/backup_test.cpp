@@ -924,6 +924,36 @@ TEST_F(WizardTest, UploadAndActivate) {
   EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Ok", frvbackup::kSystemData}}));
 }
 
+// The upload's information page names the file's release as this system names it: a file of an
+// earlier build's export that named release 1.0 "1.1" shows 1.0 (and is taken by a 1.0 system).
+TEST_F(WizardTest, TheUploadsInformationPageNamesTheFilesRelease) {
+  const struct {
+    int version;  // the system's interface version
+    const char* named;
+    const char* shown;
+  } cases[] = {{1, "1.1", "1.0"}, {1, "1.0", "1.0"}, {10, "4.0", "4.0"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    online(c.version);
+    const std::string file = archive("r" + std::to_string(++n) + ".qyb",
+                                     {{"backup.ini", backup_ini("R", frvbackup::kSystemData) + "releaselabel=" + c.named + "\n"}});
+    std::string shown;
+    int page = -1;
+    host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      page = w.active_index();
+      shown = w.active_page()->text(215);
+      EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+    });
+    frvbackup::RunUploadWizard(0, file, nullptr);
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(page, 2) << "the information page";
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
 // A backup of another release with activation chosen is refused on the file page, in a box
 // naming the file and both releases; the wizard stays there and nothing reaches the system.
 TEST_F(WizardTest, UploadOfAnotherReleasesBackupWithActivationIsRefused) {
