@@ -286,6 +286,17 @@ TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
       EXPECT_EQ(listed, c.listed);
     }
   }
+  // What the search skips: the users of every other telephone's lines, each once and sorted, in
+  // place of what the caller's list held.
+  place("Hall", {{0, ids[8]}, {3, ids[5]}});
+  std::vector<uint32_t> taken{999, 1};
+  ASSERT_EQ(kfgr_iphw_lines_taken(desk, taken), 0u);
+  std::vector<uint32_t> others{ids[5], ids[8]};
+  std::sort(others.begin(), others.end());
+  EXPECT_EQ(taken, others) << "door and hall both name 5 and 8";
+  ASSERT_EQ(kfgr_iphw_lines_taken(0, taken), 0u);
+  EXPECT_EQ(taken.size(), 4u) << "3, 5, 7 and 8 once each";
+  EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
   EXPECT_EQ(kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{4, id(door + 1000)}).errorinfo.code, 20u);
   EXPECT_EQ(kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{9, id(0)}).errorinfo.code, 12u);
 }
