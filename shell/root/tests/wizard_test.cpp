@@ -154,6 +154,8 @@ TEST_F(NewSystemWizard, AnExportOfEachReleaseMakesASystemOfThatReleaseWithItsNum
     const char* named;  // the release the description names (empty: the class's own)
     const char* label;  // the offline page's only row
     unsigned major, minor;
+    const char* base = "10";  // the export's starting number
+    const char* kept = "10";  // the new system's
   } cases[] = {
       {1, "", "1.0", 1, 0},
       {1, "1.1", "1.0", 1, 0},
@@ -161,6 +163,7 @@ TEST_F(NewSystemWizard, AnExportOfEachReleaseMakesASystemOfThatReleaseWithItsNum
       {4, "", "2.1", 2, 1},
       {10, "", "4.0", 4, 0},
       {15, "", "6.2", 6, 2},
+      {1, "", "1.0", 1, 0, "12345678", "100"},  // too long for the record: 1.0's own
   };
   const std::string source = base_ + "/source";
   {
@@ -170,7 +173,7 @@ TEST_F(NewSystemWizard, AnExportOfEachReleaseMakesASystemOfThatReleaseWithItsNum
   }
   int n = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.label) + " named " + c.named);
+    SCOPED_TRACE(std::string(c.label) + " named " + c.named + " base " + c.base);
     const std::string unpacked = base_ + "/export" + std::to_string(++n);
     fs::create_directories(unpacked);
     ComPtr<ITelvoDatabase> of;
@@ -188,7 +191,7 @@ TEST_F(NewSystemWizard, AnExportOfEachReleaseMakesASystemOfThatReleaseWithItsNum
       ASSERT_NE(line, std::string::npos) << ini;
       ini.replace(line, ini.find('\n', line) - line, std::string("releaselabel=") + c.named);
     }
-    write_text(unpacked + "/backup.ini", ini + "country=49\nlanguage=1\nbasecallnum=10\n");
+    write_text(unpacked + "/backup.ini", ini + "country=49\nlanguage=1\nbasecallnum=" + c.base + "\n");
     const std::string qyb = base_ + "/export" + std::to_string(n) + ".qyb";
     const char* names[] = {"backup.ini", "dbx"};
     ASSERT_EQ(FrvZip(qyb.c_str(), unpacked.c_str(), 2, names), S_OK);
@@ -198,7 +201,7 @@ TEST_F(NewSystemWizard, AnExportOfEachReleaseMakesASystemOfThatReleaseWithItsNum
     host.expect_sheet("Open", [&](ui::PropertySheet& s) {
       ui::PropertyPage& page = *s.active_page();
       EXPECT_EQ(texts_of(page.ctl(kRelease)), std::vector<std::string>{c.label});
-      EXPECT_EQ(page.text(kBaseNumber), "10");
+      EXPECT_EQ(page.text(kBaseNumber), c.kept);
       ASSERT_GE(page.cur_sel(kCountry), 0);
       EXPECT_EQ(page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).text, "Germany");
       EXPECT_TRUE(s.press(ui::SheetButton::Finish));
@@ -211,7 +214,7 @@ TEST_F(NewSystemWizard, AnExportOfEachReleaseMakesASystemOfThatReleaseWithItsNum
     EXPECT_EQ(info.offlineparam.uOzkMajor, c.major);
     EXPECT_EQ(info.offlineparam.uOzkMinor, c.minor);
     EXPECT_EQ(info.offlineparam.uCountry, 49u);
-    EXPECT_EQ(wide(info.offlineparam.szBaseNum), "10");
+    EXPECT_EQ(wide(info.offlineparam.szBaseNum), c.kept);
   }
 }
 
