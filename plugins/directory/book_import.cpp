@@ -110,13 +110,6 @@ void BookImport::Take(const vs_tbeinfo_t& line) {
       return;
     }
   const bool change = !same_key.empty();
-  if (change && (entry.tbemask & 0x0008) && BookKey(entry)[0] == 'd') {
-    // A destination is changed as the book keeps it: its number and access code as held.
-    const vs_tbeinfo_t& held = same_key[0];
-    entry.tbedialnr = held.tbedialnr;
-    entry.tbebelkz = held.tbebelkz;
-    entry.tbemask = (entry.tbemask & ~0x0080u) | (held.tbemask & 0x0080u);
-  }
   vs_bool_t* done = nullptr;
   const com::HRESULT hr = change ? telvo_->tbeinfo_set(&entry, &done) : telvo_->tbeinfo_add(&entry, &done);
   com::CoTaskMemFree(done);

@@ -128,6 +128,39 @@ class ImportProperty : public ::testing::Test {
 };
 std::string ImportProperty::root_;
 
+// A line under the number of a book entry renames it, and the log says which entry it was.
+TEST_F(ImportProperty, ALineUnderABookEntrysNumberRenamesItAndTheLogNamesTheEntry) {
+  const std::string dir = root_ + "/rename";
+  fs::copy(root_ + "/template", dir, fs::copy_options::recursive);
+  ComPtr<ITelvo15> t = OpenOffline(dir);
+  ASSERT_TRUE(t);
+  for (const Line& l : {Line{false, "Kantine", "4811", "", false}, Line{false, "Pforte", "4812", "", false}}) {
+    vs_tbeinfo_t e = EntryOf(l);
+    vs_bool_t* done = nullptr;
+    ASSERT_EQ(t->tbeinfo_add(&e, &done), S_OK) << l.name;
+    platform::com::CoTaskMemFree(done);
+  }
+  BookLoader loader("Neuname;4811;other\nPforte;4812;other\n", ';', BookTexts{});
+  while (!loader.Step(3)) {
+  }
+  BookImport job(t.get(), nullptr, loader.entries(), [](HRESULT) { return std::string("failed"); });
+  job.read_book = [](ITelvo* telvo, const std::function<void(std::span<const vs_tbeinfo_t>)>& take) {
+    ReadBookBatches(telvo, take);
+  };
+  while (!job.Step(std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) {
+  }
+  const std::vector<std::string> told = LinesOf(job.log());
+  ASSERT_GE(told.size(), 2u) << job.log();
+  EXPECT_EQ(told[0], "Neuname: changed (was Kantine, 4811)");
+  EXPECT_EQ(told[1], "Pforte: already in the book");
+  std::vector<std::string> held;
+  for (const auto& [key, shown] : BookByKey(t.get())) held.push_back(shown);
+  EXPECT_EQ(held, (std::vector<std::string>{"Neuname=4811", "Pforte=4812"}));
+  EXPECT_EQ(t->CloseSession(), S_OK);
+  t = nullptr;
+  platform::remove_tree(dir);
+}
+
 TEST_F(ImportProperty, TheBookIsWhatTheLogSaysLineByLineAndEveryLineIsTold) {
   unsigned round = 0;
   const bool held = rc::check("the book is what the log says", [&] {
