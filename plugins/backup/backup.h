@@ -76,6 +76,9 @@ std::string RecordText(const char (&field)[N]) {
 std::string LabelKey(const vs_backupinfo_t& info);
 std::string LabelOf(const vs_backupinfo_t& info);
 std::string CommentOf(const vs_backupinfo_t& info);
+// The release a data version names, for the user: "1.1", as exports of earlier builds named
+// release 1.0 (one database version), is shown as 1.0.
+std::string ReleaseOf(const vs_backupinfo_t& info);
 // A data version's customer as one line: "name (number)", the name or "(number)" alone, and
 // nothing for a version without either.
 inline std::string CustomerText(const std::string& name, const std::string& number) {

@@ -40,6 +40,11 @@ PollWait g_wait;
 
 }  // namespace
 
+std::string ReleaseOf(const vs_backupinfo_t& info) {
+  const std::string release = RecordText(info.releaselabel.releaselabel);
+  return release == "1.1" ? std::string("1.0") : release;
+}
+
 std::optional<std::string> OtherReleaseText(const vs_backupinfo_t& info, int id, const std::string& named) {
   unsigned major = 0, minor = 0;
   char rest = 0;
@@ -51,10 +56,11 @@ std::optional<std::string> OtherReleaseText(const vs_backupinfo_t& info, int id,
   } catch (const com::ComError&) {
     return std::nullopt;  // a system that cannot say its release refuses such data itself
   }
-  const unsigned system_major = running / 1000, system_minor = running % 1000 / 100;
-  // Releases 1.0 and 1.1 hold one database version (an offline 1.0 system's export names 1.1).
-  const auto minor_of = [](unsigned of_major, unsigned of_minor) { return of_major == 1 && of_minor == 0 ? 1u : of_minor; };
-  if (major == system_major && minor_of(major, minor) == minor_of(system_major, system_minor)) return std::nullopt;
+  const unsigned system_major = running / 1000, system_minor = system_major == 1 ? 0 : running % 1000 / 100;
+  // Releases 1.0 and 1.1 hold one database version (exports of earlier builds named 1.0 "1.1"):
+  // both are told as 1.0.
+  if (major == 1 && minor == 1) minor = 0;
+  if (major == system_major && minor == system_minor) return std::nullopt;
   std::string text = platform::ui::load_string(platform::ui::ResourceRef{&module_resources()}, id);
   const std::string inserts[] = {named, std::to_string(major) + "." + std::to_string(minor),
                                  std::to_string(system_major) + "." + std::to_string(system_minor)};

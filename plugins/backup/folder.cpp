@@ -665,7 +665,7 @@ class CQybPage final : public ui::PropertyPage {
     set_text(210, CommentOf(info_));
     set_text(211, RecordText(info_.customername.customername));
     set_text(212, RecordText(info_.customernumber.customernumber));
-    set_text(213, RecordText(info_.releaselabel.releaselabel));
+    set_text(213, ReleaseOf(info_));
     set_text(214, info_.recstorever ? std::to_string(info_.recstorever) : std::string());
     const std::string user = RecordText(info_.creator.username.username),
                       computer = RecordText(info_.creator.computername.computername);

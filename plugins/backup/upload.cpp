@@ -135,7 +135,7 @@ class InstInfoPage final : public WizardPage {
     set_text(213, CommentOf(s_.info));
     set_text(214, CustomerText(RecordText(s_.info.customername.customername),
                                RecordText(s_.info.customernumber.customernumber)));
-    set_text(215, RecordText(s_.info.releaselabel.releaselabel));
+    set_text(215, ReleaseOf(s_.info));
     return true;
   }
 

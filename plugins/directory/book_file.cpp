@@ -126,6 +126,15 @@ void Split(std::string_view line, char separator, std::vector<std::string>& fiel
 
 }  // namespace
 
+std::string BookKey(const vs_tbeinfo_t& e) {
+  if (e.tbetype == VS_TBETYPE_INTERN || e.tbetype == VS_TBETYPE_TEXT)
+    return "i" + Bounded(e.tbedialnr.tbedialnr, kNumberWidth);
+  if ((e.tbemask & 0x0020) && e.tbekw.kw[0]) return "k" + Bounded(e.tbekw.kw, kSpeedDialWidth);
+  // A destination as dialled: the book may keep a number's leading access code apart from it.
+  const std::string code = (e.tbemask & 0x0080) ? Bounded(e.tbebelkz.tlnrnr, kCodeWidth) : std::string{};
+  return "d" + code + Bounded(e.tbedialnr.tbedialnr, kNumberWidth);
+}
+
 char BookSeparator(char decimal_point) { return decimal_point == ',' ? ';' : ','; }
 
 char UserBookSeparator() {
@@ -287,7 +296,16 @@ bool BookLoader::Step(unsigned lines) {
     const std::string_view line(text_.data() + start, end - start);
     if (line.empty()) continue;
     vs_tbeinfo_t entry;
-    if (auto error = ParseBookLine(line, separator_, texts_, entry)) {
+    std::optional<std::string> error = ParseBookLine(line, separator_, texts_, entry);
+    if (!error) {
+      const std::string key = BookKey(entry);
+      if (const auto [first, fresh] = keyed_.emplace(key, number); !fresh)
+        error = key[0] == 'k' ? LogText(texts_.log.same_speed_dial, Bounded(entry.tbekw.kw, kSpeedDialWidth),
+                                        std::to_string(first->second))
+                              : LogText(texts_.log.same_number, Bounded(entry.tbedialnr.tbedialnr, kNumberWidth),
+                                        std::to_string(first->second));
+    }
+    if (error) {
       log_ += LogText(texts_.log.error_in_line, std::to_string(number), *error) + "\r\n";
       ++errors_;
     } else {

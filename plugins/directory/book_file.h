@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace frvdirectory {
@@ -33,6 +34,10 @@ struct BookLogTexts {
   std::string long_number = "dial number longer than %2 characters: %1";
   std::string long_code = "access code longer than %2 characters: %1";
   std::string long_speed_dial = "speed-dial number longer than %2 characters: %1";
+  // A file's second line under the key of an earlier one ("%2" that line's number): the book
+  // keeps one entry per key, so the later line would replace the earlier one.
+  std::string same_speed_dial = "speed-dial number %1 is already given in line %2";
+  std::string same_number = "dial number %1 is already given in line %2";
 };
 // `pattern` with "%1" (and "%2") replaced by `first` (and `second`).
 std::string LogText(std::string pattern, const std::string& first, const std::string& second = {});
@@ -57,6 +62,11 @@ char BookSeparator(char decimal_point);
 // The separator of the user's locale.
 char UserBookSeparator();
 
+// The key the book finds an entry by: the number of an internal or text entry, else the
+// speed-dial number when it has one, else the destination as dialled (the access code and the
+// number). Two entries of one key are one entry of the book.
+std::string BookKey(const vs_tbeinfo_t& entry);
+
 // One line of `entry`, ended by "\r\n". Every field is written whatever the mask says; a missing
 // number field is written from the value 0.
 std::string FormatBookLine(const vs_tbeinfo_t& entry, char separator, const BookTexts& texts);
@@ -68,7 +78,8 @@ std::optional<std::string> ParseBookLine(std::string_view line, char separator, 
 
 // Reads a whole file's text a few lines at a time, so that a page can show progress and stop at
 // once. Empty lines are skipped and counted neither as loaded nor as refused; line numbers in the
-// log are those of the file (a quoted line end continues the line).
+// log are those of the file (a quoted line end continues the line). A line under the key of an
+// earlier loaded line is refused, naming that line.
 class BookLoader {
  public:
   BookLoader(std::string text, char separator, BookTexts texts)
@@ -93,6 +104,7 @@ class BookLoader {
   unsigned line_ = 0;
   unsigned errors_ = 0;
   std::vector<vs_tbeinfo_t> entries_;
+  std::unordered_map<std::string, unsigned> keyed_;  // the key of each loaded line -> its line
   std::string log_;
 };
 

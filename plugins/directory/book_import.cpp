@@ -14,29 +14,20 @@ namespace {
 
 std::string HeldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
-// The key the book finds an entry by: the number of an internal entry, else the speed-dial
-// number when it has one, else the number and the access code (as the clearing record names it).
-std::string BookKey(const vs_tbeinfo_t& e) {
-  if (e.tbetype == VS_TBETYPE_INTERN || e.tbetype == VS_TBETYPE_TEXT)
-    return "i" + HeldText(e.tbedialnr.tbedialnr, sizeof e.tbedialnr.tbedialnr);
-  if ((e.tbemask & 0x0020) && e.tbekw.kw[0]) return "k" + HeldText(e.tbekw.kw, sizeof e.tbekw.kw);
-  std::string key = "d" + HeldText(e.tbedialnr.tbedialnr, sizeof e.tbedialnr.tbedialnr);
-  key += '\0';
-  key += HeldText(e.tbebelkz.tlnrnr, sizeof e.tbebelkz.tlnrnr);
-  return key;
-}
-
 // The fields the book file carries, as its line writes them (a field the mask lacks is empty or 0).
 auto LineFields(const vs_tbeinfo_t& e) {
   const auto text = [&](unsigned bit, const char* field, size_t width) {
     return (e.tbemask & bit) ? HeldText(field, width) : std::string{};
   };
   const auto number = [&](unsigned bit, unsigned value) { return (e.tbemask & bit) ? value : 0u; };
+  // The destination as dialled: the access code and the number (the book may keep a number's
+  // leading access code apart from it).
   return std::make_tuple(text(0x0004, e.tbename.tbename, sizeof e.tbename.tbename),
-                         text(0x0008, e.tbedialnr.tbedialnr, sizeof e.tbedialnr.tbedialnr),
-                         number(0x0002, e.tbetype), text(0x0080, e.tbebelkz.tlnrnr, sizeof e.tbebelkz.tlnrnr),
-                         number(0x0040, e.tbekwgrp), text(0x0020, e.tbekw.kw, sizeof e.tbekw.kw),
-                         number(0x0200, e.tbeprot), number(0x0400, e.tbetalk));
+                         text(0x0080, e.tbebelkz.tlnrnr, sizeof e.tbebelkz.tlnrnr) +
+                             text(0x0008, e.tbedialnr.tbedialnr, sizeof e.tbedialnr.tbedialnr),
+                         number(0x0002, e.tbetype), number(0x0040, e.tbekwgrp),
+                         text(0x0020, e.tbekw.kw, sizeof e.tbekw.kw), number(0x0200, e.tbeprot),
+                         number(0x0400, e.tbetalk));
 }
 
 }  // namespace
@@ -127,8 +118,16 @@ void BookImport::Take(const vs_tbeinfo_t& line) {
     ++errors_;
     return;
   }
+  // A change says which entry it changed and what that entry was.
+  std::string was;
+  if (change) {
+    const vs_tbeinfo_t& held = same_key[0];
+    was = HeldText(held.tbename.tbename, sizeof held.tbename.tbename) + ", " +
+          ((held.tbemask & 0x0080) ? HeldText(held.tbebelkz.tlnrnr, sizeof held.tbebelkz.tlnrnr) : std::string{}) +
+          HeldText(held.tbedialnr.tbedialnr, sizeof held.tbedialnr.tbedialnr);
+  }
   same_key.assign(1, line);  // a later line of the same entry compares with this one
-  pending_ += LogText(change ? words_.changed_line : words_.added_line, name) + "\r\n";
+  pending_ += (change ? LogText(words_.changed_line, name, was) : LogText(words_.added_line, name)) + "\r\n";
   ++(change ? changed_ : added_);
   ++(change ? group_changed_ : group_added_);
 }

@@ -1,9 +1,10 @@
 // The import of loaded entries into the system's book, a few at a time. The book is read first:
 // an entry it already holds as the line gives it is left alone, one it holds under the same key
-// (number, speed-dial number) with other fields is changed, any other is added; each by its own
-// call (whole or not at all) and its outcome logged. The calls' writes are made durable in groups
-// (one commit a second, and at the end) where the service offers write groups. The log holds
-// only what a commit has kept: after a crash it ends where the import's kept part ends.
+// (number, speed-dial number) with other fields is changed (the log names what it was), any other
+// is added; each by its own call (whole or not at all) and its outcome logged. The calls' writes
+// are made durable in groups (one commit a second, and at the end) where the service offers
+// write groups. The log holds only what a commit has kept: after a crash it ends where the
+// import's kept part ends.
 #pragma once
 
 #include <telvoidl/telvo_interfaces.h>
@@ -22,7 +23,7 @@ namespace frvdirectory {
 struct BookImportWords {
   std::string added_line = "%1: added";
   std::string already_line = "%1: already in the book";
-  std::string changed_line = "%1: changed";
+  std::string changed_line = "%1: changed (was %2)";  // %2 the entry's name and number before
   std::string refused_line = "%1: refused: %2";
   std::string error = "ERROR: %1";
   std::string finished = "Import finished:";

@@ -21,7 +21,7 @@ BookTexts UserBookTexts() {
   const platform::ui::ResourceRef module{&module_resources()};
   BookLogTexts& log = t.log;
   const std::pair<std::string*, int> words[] = {
-      {&log.error_in_line, 250}, {&log.cannot_load, 251}, {&log.no_name, 252}, {&log.quoted_name, 253}, {&log.no_number, 254}, {&log.invalid_type, 255}, {&log.invalid_group, 256}, {&log.invalid_protocol, 257}, {&log.invalid_talk, 258}, {&log.long_name, 270}, {&log.long_number, 271}, {&log.long_code, 272}, {&log.long_speed_dial, 273}};
+      {&log.error_in_line, 250}, {&log.cannot_load, 251}, {&log.no_name, 252}, {&log.quoted_name, 253}, {&log.no_number, 254}, {&log.invalid_type, 255}, {&log.invalid_group, 256}, {&log.invalid_protocol, 257}, {&log.invalid_talk, 258}, {&log.long_name, 270}, {&log.long_number, 271}, {&log.long_code, 272}, {&log.long_speed_dial, 273}, {&log.same_speed_dial, 274}, {&log.same_number, 275}};
   for (const auto& [text, id] : words) {
     std::string loaded = platform::ui::load_string(module, id);
     if (!loaded.empty()) *text = std::move(loaded);

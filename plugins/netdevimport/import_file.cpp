@@ -110,8 +110,14 @@ std::optional<std::string> ParseImportLine(std::string_view line, const ImportCo
     }
     entry.annr = static_cast<uint32_t>(value);
   }
-  if (auto number = at(1); number && !copy_fitting(entry.rnr.tlnrnr, *number))
-    return LogText(texts.long_number, *number, std::to_string(sizeof entry.rnr.tlnrnr));
+  if (auto number = at(1)) {
+    // A call number is dialled: digits only (the system refuses any other character, but only
+    // when the device is made, in words about an interface parameter).
+    if (std::any_of(number->begin(), number->end(), [](char c) { return c < '0' || c > '9'; }))
+      return LogText(texts.not_digits, *number);
+    if (!copy_fitting(entry.rnr.tlnrnr, *number))
+      return LogText(texts.long_number, *number, std::to_string(sizeof entry.rnr.tlnrnr));
+  }
   if (auto type = at(2)) {
     const DeviceType* found = nullptr;
     for (const DeviceType& t : kTypes)

@@ -34,6 +34,7 @@ struct ImportLogTexts {
   std::string long_address = "IP address longer than %2 characters: %1";
   std::string large_port = "port number too large: %1";
   std::string same_number = "call number %1 is already given in line %2";  // a file's second device of a number
+  std::string not_digits = "call number holds a character other than a digit: %1";
   std::string no_number = "No number specified";  // the log line of an entry without a number
 };
 // `pattern` with "%1" (and "%2") replaced by `first` (and `second`), in one pass: an insert

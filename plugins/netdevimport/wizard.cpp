@@ -50,7 +50,7 @@ std::string Load(int id) { return ui::load_string(Module(), id); }
 ImportLogTexts LoadLogTexts() {
   ImportLogTexts t;
   const std::pair<std::string*, int> words[] = {
-      {&t.error_in_line, IDS_ERROR_IN_LINE}, {&t.cannot_load, IDS_CANNOT_LOAD}, {&t.no_connection, IDS_NO_CONNECTION}, {&t.invalid_type, IDS_INVALID_TYPE}, {&t.invalid_mac, IDS_INVALID_MAC}, {&t.invalid_connection, IDS_INVALID_CONNECTION}, {&t.no_number, IDS_NO_NUMBER}, {&t.long_number, IDS_LONG_NUMBER}, {&t.long_address, IDS_LONG_ADDRESS}, {&t.large_port, IDS_LARGE_PORT}, {&t.same_number, IDS_SAME_NUMBER}};
+      {&t.error_in_line, IDS_ERROR_IN_LINE}, {&t.cannot_load, IDS_CANNOT_LOAD}, {&t.no_connection, IDS_NO_CONNECTION}, {&t.invalid_type, IDS_INVALID_TYPE}, {&t.invalid_mac, IDS_INVALID_MAC}, {&t.invalid_connection, IDS_INVALID_CONNECTION}, {&t.no_number, IDS_NO_NUMBER}, {&t.long_number, IDS_LONG_NUMBER}, {&t.long_address, IDS_LONG_ADDRESS}, {&t.large_port, IDS_LARGE_PORT}, {&t.same_number, IDS_SAME_NUMBER}, {&t.not_digits, IDS_NUMBER_NOT_DIGITS}};
   for (const auto& [text, id] : words)
     if (std::string loaded = Load(id); !loaded.empty()) *text = std::move(loaded);
   return t;
@@ -59,10 +59,11 @@ ImportLogTexts LoadLogTexts() {
 // The import log's words in the window's language ("%1" the call number, the error's words or
 // a count).
 struct ImportWords {
-  std::string adding, error, finished, added, rejected;
+  std::string adding, error, finished, added, rejected, given;
 };
 ImportWords LoadImportWords() {
-  return {Load(IDS_ADDING), Load(IDS_ERROR), Load(IDS_FINISHED), Load(IDS_ADDED), Load(IDS_REJECTED)};
+  return {Load(IDS_ADDING), Load(IDS_ERROR), Load(IDS_FINISHED),
+          Load(IDS_ADDED), Load(IDS_REJECTED), Load(IDS_NUMBER_GIVEN)};
 }
 
 // The system's network connections; for version 10 and lower those of `module` only.
@@ -114,8 +115,10 @@ std::vector<vs_ncinfo2_t> ReadConnections(const vs_id_t& module) {
   return list;
 }
 
-// Creates one entry: a terminal up to version 10, an IP device from version 11.
-void CreateEntry(frvtools::TelvoSession& session, const vs_eginfo2_t& entry) {
+// Creates one entry: a terminal up to version 10, an IP device from version 11. The call number
+// it was made with: the entry's, or for an entry without one the number the system proposed.
+std::string CreateEntry(frvtools::TelvoSession& session, const vs_eginfo2_t& entry) {
+  const auto number_of = [](const vs_tlnrnr_t& rnr) { return std::string(rnr.tlnrnr, strnlen(rnr.tlnrnr, sizeof rnr.tlnrnr)); };
   com::ULONG version = frvtools::telvo_version();
   const bool numbered = entry.rnr.tlnrnr[0] != 0;
   if (version <= 10) {
@@ -135,25 +138,28 @@ void CreateEntry(frvtools::TelvoSession& session, const vs_eginfo2_t& entry) {
     made.voipinfo = entry.voipinfo;
     vs_eginfo2_t* created = nullptr;
     check_call(t3->eg_create2(&made, &created));
+    const std::string number = number_of(created ? created->rnr : made.rnr);
     com::CoTaskMemFree(created);
-  } else {
-    auto t11 = session.as<telvo::ITelvo11>();
-    if (!t11) throw com::ComError(com::E_NOINTERFACE);
-    vs_iphwinfo4_t* record = nullptr;
-    if (auto t13 = session.as<telvo::ITelvo13>())
-      check_call(t13->iphwinfo4_default2(entry.voipinfo.hwtyp, nullptr, nullptr, &record));
-    else
-      check_call(t11->iphwinfo4_default(entry.voipinfo.hwtyp, nullptr, &record));
-    if (!record) throw com::ComError(com::E_FAIL);
-    vs_iphwinfo4_t made = *record;
-    com::CoTaskMemFree(record);
-    if (numbered) made.rnr = entry.rnr;
-    std::memcpy(made.ipaddr.ipaddr, entry.voipinfo.ipaddr.ipaddr, sizeof made.ipaddr.ipaddr);
-    made.voipinfo = entry.voipinfo;
-    vs_iphwinfo4_t* created = nullptr;
-    check_call(t11->iphw_create4(&made, &created));
-    com::CoTaskMemFree(created);
+    return number;
   }
+  auto t11 = session.as<telvo::ITelvo11>();
+  if (!t11) throw com::ComError(com::E_NOINTERFACE);
+  vs_iphwinfo4_t* record = nullptr;
+  if (auto t13 = session.as<telvo::ITelvo13>())
+    check_call(t13->iphwinfo4_default2(entry.voipinfo.hwtyp, nullptr, nullptr, &record));
+  else
+    check_call(t11->iphwinfo4_default(entry.voipinfo.hwtyp, nullptr, &record));
+  if (!record) throw com::ComError(com::E_FAIL);
+  vs_iphwinfo4_t made = *record;
+  com::CoTaskMemFree(record);
+  if (numbered) made.rnr = entry.rnr;
+  std::memcpy(made.ipaddr.ipaddr, entry.voipinfo.ipaddr.ipaddr, sizeof made.ipaddr.ipaddr);
+  made.voipinfo = entry.voipinfo;
+  vs_iphwinfo4_t* created = nullptr;
+  check_call(t11->iphw_create4(&made, &created));
+  const std::string number = number_of(created ? created->rnr : made.rnr);
+  com::CoTaskMemFree(created);
+  return number;
 }
 
 // The log of a page that a job writes and the page shows: one growing text, shown again only
@@ -388,9 +394,11 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
       }
       log_.Append(LogText(words_.adding, std::string_view(entry.rnr.tlnrnr, strnlen(entry.rnr.tlnrnr, 4))));
       try {
-        CreateEntry(*session, entry);
+        const std::string number = CreateEntry(*session, entry);
         session->end();
-        log_.Append(" \r\n");
+        // A line without a number: the log names the one the device got, if any.
+        log_.Append((entry.rnr.tlnrnr[0] || number.empty() ? std::string(" ") : LogText(words_.given, number)) +
+                    "\r\n");
         std::lock_guard hold(log_.lock());
         ++added_;
       } catch (const com::ComError& e) {

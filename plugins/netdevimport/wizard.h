@@ -43,6 +43,9 @@ inline constexpr int IDS_LONG_NUMBER = 261;
 inline constexpr int IDS_LONG_ADDRESS = 262;
 inline constexpr int IDS_LARGE_PORT = 263;
 inline constexpr int IDS_SAME_NUMBER = 264;
+inline constexpr int IDS_NUMBER_NOT_DIGITS = 265;
+// The import log's note after a device of a line without a number: the number it was given.
+inline constexpr int IDS_NUMBER_GIVEN = 266;
 inline constexpr int IDI_IPHW = 100;
 inline constexpr int IDB_WATERMARK = 235;
 inline constexpr int IDB_HEADER = 236;

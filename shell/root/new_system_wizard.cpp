@@ -352,6 +352,13 @@ class OfflinePage : public WizardPage {
     return label;
   }
 
+  // Whether a backup's release name is the table's row: its label, or "1.1", as exports of
+  // earlier builds named release 1.0 (one database version).
+  static bool names_release(const std::string& named, const FRVOZKRELEASEINFO& row) {
+    if (named == row.szLabel) return true;
+    return named == "1.1" && row.uMajor == 1 && row.uMinor == 0;
+  }
+
   std::optional<uint32_t> selected_value(int id) const {
     const ui::Control& c = ctl(id);
     if (c.cur_sel < 0 || static_cast<size_t>(c.cur_sel) >= c.items.size()) return std::nullopt;
@@ -367,8 +374,7 @@ class OfflinePage : public WizardPage {
     for (size_t i = 0; FrvGetOzkReleaseInfo(i, row) == S_OK; ++i) {
       if (wizard_.importing) {
         const uint32_t version = wizard_.backup_info.recstorever;
-        if (named ? *named == row.szLabel || (*named == "1.0" && row.uMajor == 1 && row.uMinor == 1)
-                  : row.uDbVersionMin <= version && version <= row.uDbVersionMax) {
+        if (named ? names_release(*named, row) : row.uDbVersionMin <= version && version <= row.uDbVersionMax) {
           set_cur_sel(kIdRelease, list.add_string(row.szLabel, i));
           break;
         }
@@ -455,7 +461,10 @@ class OfflinePage : public WizardPage {
 
     ui::Control& number = ctl(kIdBaseNumber);
     if (r == release_word(1, 0)) {
-      set_text(kIdBaseNumber, "100");
+      // Release 1.0 has no starting number of its own choice: 100, or the one its export names.
+      const bool exported = wizard_.importing && named_.base_number && !named_.base_number->empty() &&
+                            named_.base_number->size() < std::size(SYSTEMINFO{}.offlineparam.szBaseNum);
+      set_text(kIdBaseNumber, exported ? *named_.base_number : std::string("100"));
       number.style |= ui::kStyleReadOnly;
     } else {
       number.style &= ~ui::kStyleReadOnly;

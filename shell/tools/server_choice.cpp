@@ -20,9 +20,10 @@ struct ReleaseRow {
   uint32_t major, minor, version, db_min, db_max;
 };
 
-// Searched in row order. Row 0 matches release 1.0 but carries the label "1.1" that callers show.
+// Searched in row order. Row 0 is release 1.0 (files of earlier builds name it "1.1").
+// clang-format off
 constexpr ReleaseRow kReleases[15] = {
-    {"1.1", 1, 0, 1, 0, 13},           {"1.2", 1, 2, 2, 14, 19},
+    {"1.0", 1, 0, 1, 0, 13},           {"1.2", 1, 2, 2, 14, 19},
     {"2.0", 2, 0, 3, 20000, 20999},    {"2.1", 2, 1, 4, 21000, 21999},
     {"3.0", 3, 0, 5, 30000, 30999},    {"3.1", 3, 1, 6, 31000, 31999},
     {"3.2", 3, 2, 7, 32000, 32999},    {"3.3", 3, 3, 8, 33000, 33999},
@@ -31,6 +32,7 @@ constexpr ReleaseRow kReleases[15] = {
     {"6.0", 6, 0, 13, 60000, 60999},   {"6.1", 6, 1, 14, 61000, 61999},
     {"6.2", 6, 2, 15, 62000, 62999},
 };
+// clang-format on
 
 constexpr CLSID cls(uint32_t data1) {
   return CLSID{data1, 0x06BD, 0x11D3, {0xAD, 0x86, 0x00, 0xE0, 0x29, 0x35, 0xD8, 0xC8}};

@@ -10,6 +10,7 @@
 #include "legacy.h"
 #include "operations_fixture.h"
 #include "peers/telsim_process.h"
+#include "sip_lines_scenario.h"
 #include "platform/paths.h"
 #include "telvo_fill.h"
 #include "telvo_prog.h"
@@ -350,6 +351,16 @@ TEST_F(OnlineOperations, LaterRowsCallTheirOwnProcedures) {
   vs_quickinfo3_res_t quick_want = synthetic_void(3893, telvofill::fill_vs_quickinfo3_res_t);
   EXPECT_EQ(encode(xdr_vs_quickinfo3_t, quick), encode(xdr_vs_quickinfo3_t, &quick_want.vs_quickinfo3_res_t_u.value));
   free_copy_vs_quickinfo3_t(quick);
+}
+
+// The users a telephone may take on its lines, asked of the simulator of release 6.2 (routines
+// mode: the offline database's routines behind the procedures), as the offline class answers.
+TEST_F(OnlineOperations, ATelephoneIsOfferedTheSipUsersNoOtherTelephoneHas) {
+  ITelvo10* o = open({"--mode", "routines", "--db", base_ + "/sim", "--versions", "10-15", "--release", "6.2",
+                      "--country", "49", "--language", "1", "--base", "10", "--systype", "1"});
+  ComPtr<ITelvo15> later;
+  ASSERT_EQ(o->QueryInterface(ITelvo15::iid, later.put_void()), S_OK);
+  sip_lines::run(later.get());
 }
 
 TEST_F(OnlineOperations, FailuresLeaveTheOutVariableAsItWas) {

@@ -477,3 +477,35 @@ TEST_F(RoutinesMode, TheSimulatorsFilesBackupsAndOverviewAreWhatItsFolderHolds) 
   EXPECT_EQ(q.lastmaintenanceloginfo.date, 1700000300u);
   EXPECT_STREQ(q.lastmaintenanceloginfo.notice, "fan replaced");
 }
+
+namespace {
+
+// The simulator of each release names that release in its own backups: in the description it
+// writes and in the record it answers, as the offline export of that release does.
+TEST_F(RoutinesMode, TheSimulatorsBackupsNameItsRelease) {
+  for (const char* release : {"1.0", "1.2", "2.1", "4.0", "6.2"}) {
+    SCOPED_TRACE(release);
+    const std::string db = base_ + "/sim" + release;
+    peers::TelsimProcess sim;
+    ASSERT_TRUE(sim.start(TELSIM_PROGRAM, {"--mode", "routines", "--db", db, "--release", release, "--country", "49",
+                                           "--language", "1", "--base", "10", "--systype", "1"}))
+        << sim.error();
+    rt::set_portmapper_ports(sim.pmap_udp(), sim.pmap_udp());
+    telvorpc::CRpcConnection conn;
+    ASSERT_EQ(conn.Connect("127.0.0.1", 0, 10), platform::com::S_OK);
+    CLIENT* c = conn.handle();
+    vs_backup_create_args_t args{};
+    args.backuptype = 1;
+    std::snprintf(args.backuplabel.backuplabel, sizeof args.backuplabel.backuplabel, "Monday");
+    Answer<vs_backupinfo_res_t> made(vs_backup_create_10(&args, c), c, xdr_vs_backupinfo_res_t);
+    ASSERT_TRUE(made && made->ok);
+    const vs_backupinfo_t& info = made->vs_backupinfo_res_t_u.value;
+    EXPECT_EQ(std::string(info.releaselabel.releaselabel, strnlen(info.releaselabel.releaselabel, 16)), release);
+    const std::string ini = read_file(fs::path(db) / "files/ide/backup/Monday/backup.ini");
+    EXPECT_NE(ini.find(std::string("\nreleaselabel=") + release + "\n"), std::string::npos) << ini;
+    sim.stop();
+    rt::reset_rpc_state();
+  }
+}
+
+}  // namespace

@@ -70,7 +70,7 @@ TEST_F(Database, DescriptionFileRoundTrip) {
     unsigned version;
     uint32_t named;
     const char* release;
-  } classes[] = {{1, 0, "1.1"}, {2, 14, "1.2"}, {4, 21003, "2.1"}, {10, 40000, "4.0"}, {15, 62000, "6.2"}};
+  } classes[] = {{1, 0, "1.0"}, {2, 14, "1.2"}, {4, 21003, "2.1"}, {10, 40000, "4.0"}, {15, 62000, "6.2"}};
   for (const auto& c : classes) {
     ComPtr<ITelvoDatabase> of;
     ASSERT_EQ(CoCreateInstance(kTelvoClassIds[c.version - 1].database, nullptr, CLSCTX_ALL, ITelvoDatabase::iid,

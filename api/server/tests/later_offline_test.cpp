@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "operations_fixture.h"
+#include "sip_lines_scenario.h"
 #include "telvo_copies.h"
 #include "telvo_served_levels.h"
 
@@ -171,6 +172,10 @@ TEST_F(LaterOffline, ASipUserIsCreatedChangedAndDeletedThroughTheService) {
   EXPECT_EQ(terminal_number(uid), "(none)");
   take_error();
 }
+
+// The users a telephone may take on its lines, as the SIP telephone wizard and sheet ask for
+// them (the same scenario runs online over the simulator in the RPC tests).
+TEST_F(LaterOffline, ATelephoneIsOfferedTheSipUsersNoOtherTelephoneHas) { sip_lines::run(v_); }
 
 // A failed check is a success carrying its bit; a write of such a record fails with an error.
 TEST_F(LaterOffline, AFailedCheckAnswersItsBitAndTheWriteFails) {

@@ -28,7 +28,7 @@ constexpr int kBadGroup = 0x80;
 constexpr uint32_t kSipUsersCap = 10;
 constexpr uint32_t kFilterAll = 1;
 constexpr uint32_t kFilterGroup = 2;
-constexpr uint32_t kFilterPhone = 4;
+constexpr uint32_t kFilterPhone = 4;  // the users one telephone (id 0: a new one) may take
 
 // Characters of a SIP id, user name or password: printable, no blank and none of the characters
 // that end a SIP address part.
@@ -347,6 +347,10 @@ kfgr_result_t<vs_cookie_t> kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t
   SipUsersCursor cur;
   cur.kind = filter.kind;
   cur.scope = id_of(filter.id);
+  if (cur.kind == kFilterPhone && cur.scope) {
+    auto phone = kfgr__vs_iphwinfo4_get(cur.scope);
+    if (!phone.ok) return static_cast<kfgr_status_t&>(r) = phone, r;
+  }
   r.value = cursor_write(cur);
   return r;
 }
@@ -358,29 +362,22 @@ kfgr_result_t<vs_sipusersearchinfolistinfo_t> kfgr__vs_sipusersearch_next(vs_coo
   if (!cursor_read(cookie, cur)) return kfgr_status_set_error(r, kBadInput), r;
   const uint32_t wanted = std::min<uint32_t>(count, kSipUsersCap);
   uint32_t n = 0;
-  if (cur.kind == kFilterPhone) {
-    // The users on the lines of one IP telephone, line by line; `after` counts the lines done.
-    auto phone = kfgr__vs_iphwinfo4_get(cur.scope);
-    if (!phone.ok) return static_cast<kfgr_status_t&>(r) = phone, r;
-    for (; cur.after < KFGR_SIPPHONE_LINES && n < wanted; ++cur.after) {
-      const uint32_t uid = id_of(phone.value.lines[cur.after].sipuserid);
-      if (!uid) continue;
+  // A telephone (or, for the null id, a new one) may take the users that no other telephone's
+  // line names: its own lines' users and the free ones.
+  std::vector<uint32_t> taken;
+  if (cur.kind == kFilterPhone && kfgr_iphw_lines_taken(cur.scope, taken)) return kfgr_status_set_error(r, kViewFailed), r;
+  std::vector<uint32_t> ids;
+  // Pages of ids until the batch is full or the ids run out.
+  for (bool more = true; more && n < wanted; more = !ids.empty()) {
+    if (ids_after(kSipUser, cur.after, wanted - n, ids) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
+    for (uint32_t id : ids) {
+      cur.after = id;
+      if (std::binary_search(taken.begin(), taken.end(), id)) continue;
       vs_sipuserinfo_t& u = g_sip_users_list[n];
-      if (read_user(uid, u, nullptr) == 0) sip_users_listed(u), ++n;
-    }
-  } else {
-    std::vector<uint32_t> ids;
-    while (n < wanted) {
-      if (ids_after(kSipUser, cur.after, wanted - n, ids) != DBV_OK) return kfgr_status_set_error(r, kViewFailed), r;
-      for (uint32_t id : ids) {
-        cur.after = id;
-        vs_sipuserinfo_t& u = g_sip_users_list[n];
-        if (read_user(id, u, nullptr)) continue;  // a SIP part whose terminal is gone
-        if (cur.kind == kFilterGroup && id_of(u.usergroupid) != cur.scope) continue;
-        sip_users_listed(u);
-        ++n;
-      }
-      if (ids.empty()) break;
+      if (read_user(id, u, nullptr)) continue;  // a SIP part whose terminal is gone
+      if (cur.kind == kFilterGroup && id_of(u.usergroupid) != cur.scope) continue;
+      sip_users_listed(u);
+      ++n;
     }
   }
   r.value.sipuserinfolist.vs_sipuserinfolist_t_len = n;

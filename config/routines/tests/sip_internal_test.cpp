@@ -1,5 +1,6 @@
 // Internal SIP users (terminals with their SIP part), user groups, the internal SIP settings and
 // the records of the later interfaces they are kept in.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -220,40 +221,83 @@ TEST_F(SipInternal, NumbersAreNotSharedAndADeletedUserLeavesNoLine) {
   const vs_iphwinfo4_t after = kfgr__vs_iphwinfo4_get(desk).value;
   EXPECT_EQ(id_of(after.lines[0].sipuserid), 0u);
   EXPECT_EQ(id_of(after.lines[1].sipuserid), id_of(bob.value.id));
-  // The next user, whatever id it gets, has no telephone.
+  // The next user, whatever id it gets, has no telephone: a new telephone may take it, and
+  // bob stays the desk's.
   auto carol = kfgr__vs_sipuser_create(user(gid, "553", "carol"));
   ASSERT_EQ(carol.ok, 1u);
-  auto on_phone = search(4, desk);
-  ASSERT_EQ(on_phone.size(), 1u);
-  EXPECT_EQ(id_of(on_phone[0].id), id_of(bob.value.id));
+  auto free_users = search(4, 0);
+  ASSERT_EQ(free_users.size(), 1u);
+  EXPECT_EQ(id_of(free_users[0].id), id_of(carol.value.id));
+  EXPECT_EQ(id_of(kfgr__vs_iphwinfo4_get(desk).value.lines[0].sipuserid), 0u);
 }
 
-TEST_F(SipInternal, SearchesGoInBatchesAndByTelephone) {
-  const uint32_t gid = make_group("Office");
+// Every kind of the search, in batches smaller and larger than a page: 1 all users, 2 those of a
+// group, 4 those a telephone may take (its own lines' users and those on no other telephone's
+// line), for the null id those a new telephone may take; a telephone that does not exist and an
+// unknown kind are refused.
+TEST_F(SipInternal, SearchesGoInBatchesByGroupAndByWhatATelephoneMayTake) {
+  const uint32_t office = make_group("Office"), lab = make_group("Lab");
   std::vector<uint32_t> ids;
   for (int i = 0; i < 12; ++i) {
     const std::string number = std::to_string(570 + i), sipid = "u" + std::to_string(i);
-    auto made = kfgr__vs_sipuser_create(user(gid, number.c_str(), sipid.c_str()));
+    auto made = kfgr__vs_sipuser_create(user(i < 9 ? office : lab, number.c_str(), sipid.c_str()));
     ASSERT_EQ(made.ok, 1u) << i << " " << made.errorinfo.code;
     ids.push_back(id_of(made.value.id));
   }
-  EXPECT_EQ(search(1, 0, 5).size(), 12u);
-  EXPECT_EQ(search(1, 0, 50).size(), 12u);
-  EXPECT_TRUE(search(2, gid + 1).empty());
-  vs_iphwinfo4_t phone{};
-  phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
-  put(phone.name.iphwname, "Desk");
-  phone.language = static_cast<vs_language_t>(2);
-  phone.toneset = 4;
-  phone.time24 = phone.dateformat = phone.timezone = phone.dstoffset = 1;
-  phone.lines[0].sipuserid = id(ids[3]);
-  phone.lines[2].sipuserid = id(ids[7]);
-  auto placed = kfgr__vs_iphwinfo4_set(phone);
-  ASSERT_EQ(placed.ok, 1u);
-  auto on_phone = search(4, id_of(placed.value.iphwid));
-  ASSERT_EQ(on_phone.size(), 2u);
-  EXPECT_EQ(id_of(on_phone[0].id), ids[3]);
-  EXPECT_EQ(id_of(on_phone[1].id), ids[7]);
+  const auto place = [&](const char* name, std::vector<std::pair<int, uint32_t>> lines) {
+    vs_iphwinfo4_t phone{};
+    phone.voipinfo.hwtyp = static_cast<vs_iphwtyp_t>(40);
+    put(phone.name.iphwname, name);
+    phone.language = static_cast<vs_language_t>(2);
+    phone.toneset = 4;
+    phone.time24 = phone.dateformat = phone.timezone = phone.dstoffset = 1;
+    for (auto [line, user] : lines) phone.lines[line].sipuserid = id(user);
+    auto placed = kfgr__vs_iphwinfo4_set(phone);
+    EXPECT_EQ(placed.ok, 1u) << name;
+    return id_of(placed.value.iphwid);
+  };
+  const uint32_t desk = place("Desk", {{0, ids[3]}, {2, ids[7]}});
+  const uint32_t door = place("Door", {{0, ids[5]}, {1, ids[8]}});
+  const auto all_but = [&](std::vector<int> skipped) {
+    std::vector<uint32_t> out;
+    for (int i = 0; i < 12; ++i)
+      if (std::find(skipped.begin(), skipped.end(), i) == skipped.end()) out.push_back(ids[i]);
+    return out;
+  };
+  const std::vector<uint32_t> labs{ids[9], ids[10], ids[11]};
+  struct Case {
+    uint32_t kind, scope;
+    std::vector<uint32_t> listed;
+  } cases[] = {
+      {1, 0, all_but({})},
+      {2, office, all_but({9, 10, 11})},
+      {2, lab, labs},
+      {2, lab + 1000, {}},
+      {4, desk, all_but({5, 8})},
+      {4, door, all_but({3, 7})},
+      {4, 0, all_but({3, 5, 7, 8})},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t batch : {3u, 10u, 50u}) {
+      SCOPED_TRACE("kind " + std::to_string(c.kind) + " scope " + std::to_string(c.scope) + " batch " +
+                   std::to_string(batch));
+      std::vector<uint32_t> listed;
+      for (const auto& u : search(c.kind, c.scope, batch)) listed.push_back(id_of(u.id));
+      EXPECT_EQ(listed, c.listed);
+    }
+  }
+  // What the search skips: the users of every other telephone's lines, each once and sorted, in
+  // place of what the caller's list held.
+  place("Hall", {{0, ids[8]}, {3, ids[5]}});
+  std::vector<uint32_t> taken{999, 1};
+  ASSERT_EQ(kfgr_iphw_lines_taken(desk, taken), 0u);
+  std::vector<uint32_t> others{ids[5], ids[8]};
+  std::sort(others.begin(), others.end());
+  EXPECT_EQ(taken, others) << "door and hall both name 5 and 8";
+  ASSERT_EQ(kfgr_iphw_lines_taken(0, taken), 0u);
+  EXPECT_EQ(taken.size(), 4u) << "3, 5, 7 and 8 once each";
+  EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
+  EXPECT_EQ(kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{4, id(door + 1000)}).errorinfo.code, 20u);
   EXPECT_EQ(kfgr__vs_sipusersearch_begin(vs_sipusersearchfilter_t{9, id(0)}).errorinfo.code, 12u);
 }
 

@@ -23,6 +23,10 @@ bool sip_model(uint32_t t) {
   return (t >= KFGR_SIPPHONE_FIRST && t <= 42) || (t >= 45 && t <= KFGR_SIPPHONE_LAST);
 }
 
+// The lines a telephone of the type uses: nine for every SIP model but the 9400i (a handset
+// base without lines of its own), none for other types.
+uint32_t sip_lines(uint32_t t) { return sip_model(t) && t != KFGR_SIPPHONE_LAST ? KFGR_SIPPHONE_LINES : 0; }
+
 uint32_t read_phone(uint32_t id, uint8_t* rec) { return dbv386__01_get_ip_phone(&id, rec, client()); }
 
 // The telephone records when the table holds few of them (it holds one per device with settings
@@ -108,6 +112,7 @@ void own_from(const uint8_t* rec, vs_iphwinfo4_t& v) {
   ip_text(b.ipaddr, rec + DBX__A38601_IP_ADDRESS_OFFSET);
   b.voipinfo.ipaddr = b.ipaddr;
   settings_from(rec, v);
+  v.linecount = sip_lines(b.voipinfo.hwtyp);
 }
 
 // 0 or 12: the device fields of a SIP telephone into its record.
@@ -331,6 +336,30 @@ uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id) {
   }
 }
 
+uint32_t kfgr_iphw_lines_taken(uint32_t except_phone, std::vector<uint32_t>& taken) {
+  taken.clear();
+  std::vector<uint8_t> list(12 + kTerminalsCap * kPhone);
+  for (uint32_t after = 0, first = 1;; first = 0) {
+    std::fill(list.begin(), list.end(), 0);
+    put_u16(list.data(), 0, static_cast<uint16_t>(list.size()));
+    const uint32_t res = dbv386__01_dld_ip_phone(&after, list.data(), kTerminalsCap, first ? 0 : 1, client());
+    if (res == DBV_NOT_FOUND) break;
+    if (res != DBV_OK) return kViewFailed;
+    const uint32_t n = std::min(get_u32(list.data(), 4), kTerminalsCap);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* rec = list.data() + 12 + i * kPhone;
+      after = get_u32(rec, DBX__A38601_ID_OFFSET);
+      if (after == except_phone) continue;
+      for (uint32_t line = 0; line < KFGR_SIPPHONE_LINES; ++line)
+        if (const uint32_t user = get_u32(rec, DBX__A38601_LINES_OFFSET + 4 * line)) taken.push_back(user);
+    }
+    if (n < kTerminalsCap) break;
+  }
+  std::sort(taken.begin(), taken.end());
+  taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+  return 0;
+}
+
 kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_get(uint32_t iphwid) {
   kfgr_result_t<vs_iphwinfo4_t> r;
   if (uint32_t code = terminals_read_info(iphwid, r.value)) {
@@ -533,6 +562,7 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_default(vs_iphwtyp_t type, vs_i
     v.dstoffset = t.dstoffset;
     v.keymodule = t.keymodule;
     v.phoneweb = t.phoneweb;
+    v.linecount = sip_lines(v.voipinfo.hwtyp);
     return r;
   }
   if (!sip_model(type)) {
@@ -541,6 +571,7 @@ kfgr_result_t<vs_iphwinfo4_t> kfgr__vs_iphwinfo4_default(vs_iphwtyp_t type, vs_i
     set_iphwinfo3(r.value, d.value);
   } else {
     r.value.voipinfo.hwtyp = type;
+    r.value.linecount = sip_lines(type);
   }
   default_settings(r.value);
   return r;

@@ -970,7 +970,8 @@ TEST_F(WizardTest, UploadWithoutRoomLeavesNothing) {
 }
 
 // An upload with activation: the data version is stored, then activated without its call
-// charges; the completion page offers the restart.
+// charges; the transfer page ends with its bar shown full again (the activation hid it), and the
+// completion page offers the restart.
 TEST_F(WizardTest, UploadAndActivate) {
   online(10);
   const std::string file =
@@ -982,6 +983,9 @@ TEST_F(WizardTest, UploadAndActivate) {
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     host.advance(100);
     host.advance(100);
+    const ui::Control& bar = w.active_page()->ctl(208);
+    EXPECT_TRUE(bar.visible) << "the bar after the activation";
+    EXPECT_EQ(bar.pos, 100);
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     w.page(4).click(211);
     EXPECT_TRUE(w.press(ui::SheetButton::Finish));
@@ -990,6 +994,36 @@ TEST_F(WizardTest, UploadAndActivate) {
   EXPECT_TRUE(out.finished && !out.failed && !out.cancelled && out.restart);
   EXPECT_EQ(versions().labels(), (std::vector<std::string>{"Ok"}));
   EXPECT_EQ(versions().restored(), (std::vector<std::pair<std::string, unsigned>>{{"Ok", frvbackup::kSystemData}}));
+}
+
+// The upload's information page names the file's release as this system names it: a file of an
+// earlier build's export that named release 1.0 "1.1" shows 1.0 (and is taken by a 1.0 system).
+TEST_F(WizardTest, TheUploadsInformationPageNamesTheFilesRelease) {
+  const struct {
+    int version;  // the system's interface version
+    const char* named;
+    const char* shown;
+  } cases[] = {{1, "1.1", "1.0"}, {1, "1.0", "1.0"}, {10, "4.0", "4.0"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    online(c.version);
+    const std::string file = archive("r" + std::to_string(++n) + ".qyb",
+                                     {{"backup.ini", backup_ini("R", frvbackup::kSystemData) + "releaselabel=" + c.named + "\n"}});
+    std::string shown;
+    int page = -1;
+    host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      page = w.active_index();
+      shown = w.active_page()->text(215);
+      EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+    });
+    frvbackup::RunUploadWizard(0, file, nullptr);
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(page, 2) << "the information page";
+    EXPECT_EQ(shown, c.shown);
+  }
 }
 
 // A backup of another release with activation chosen is refused on the file page, in a box

@@ -165,6 +165,40 @@ TEST(BookFile, LoaderSkipsEmptyLinesAndNumbersTheFilesLines) {
   EXPECT_EQ(Name(open_quote.entries()[0]), "B");
 }
 
+// The book keeps one entry per key (an internal or text entry's number, a speed dial, else the
+// number with its access code): a file's later line under the key of an earlier loaded line is
+// refused naming both lines, so that no line silently replaces another; names are no key, and a
+// refused line takes no key from a later one.
+TEST(BookFile, ALaterLineUnderAnEarlierLinesKeyIsRefusedNamingBoth) {
+  const std::string text =
+      "KW1;0301;extern;0;;11\n"   // 1
+      "KW2;0302;extern;0;;11\n"   // 2 the speed dial of line 1
+      "Kantine;4811;other\n"      // 3
+      "Neuname;4811;other\n"      // 4 the number of line 3
+      "Kantine;4812;other\n"      // 5 a name again: no key
+      "Int;201;internal\n"        // 6
+      "Txt;201;text\n"            // 7 an internal number again, as a text entry
+      "Ext;0301;other\n"          // 8 line 1's number, but line 1 is keyed by its speed dial
+      "Amt;0301;other;0\n"        // 9 the number with an access code: another key
+      "Bad;;other\n"              // 10 refused for itself
+      "Late;4811;other;;;\n"      // 11 line 3's key still
+      "KW3;0303;extern;0;;12\n";  // 12
+  BookLoader loader(text, ';', UserBookTexts());
+  while (!loader.Step(5)) {
+  }
+  EXPECT_EQ(loader.log(),
+            "KW1\r\nError in line 2: speed-dial number 11 is already given in line 1\r\nKantine\r\n"
+            "Error in line 4: dial number 4811 is already given in line 3\r\nKantine\r\nInt\r\n"
+            "Error in line 7: dial number 201 is already given in line 6\r\nExt\r\nAmt\r\n"
+            "Error in line 10: no dial number\r\nError in line 11: dial number 4811 is already given in line 3\r\n"
+            "KW3\r\n");
+  EXPECT_EQ(loader.errors(), 5u);
+  std::vector<std::string> loaded;
+  for (const auto& e : loader.entries()) loaded.push_back(Name(e) + "=" + Number(e));
+  EXPECT_EQ(loaded, (std::vector<std::string>{"KW1=0301", "Kantine=4811", "Kantine=4812", "Int=201", "Ext=0301",
+                                              "Amt=0301", "KW3=0303"}));
+}
+
 TEST(BookFile, AFailedWriteLeavesTheOldFile) {
   const std::string dir = testing::TempDir() + "/book_" + std::to_string(getpid());
   std::filesystem::create_directories(dir);

@@ -387,7 +387,7 @@ TEST_F(DirectoryBrowserTest, ABookImportedBackIsAlreadyThereAndAChangedLineIsCha
   text.replace(at, old_name.size(), "Ring Three");
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
   const std::string changed = import();
-  EXPECT_NE(changed.find("Ring Three: changed\r\n"), std::string::npos) << changed;
+  EXPECT_NE(changed.find("Ring Three: changed (was Ring \"Two\", 4802)\r\n"), std::string::npos) << changed;
   EXPECT_TRUE(changed.ends_with("Import finished:\r\n  0 entries added\r\n  " + std::to_string(lines - 1) +
                                 " entries already in the book\r\n  1 entries changed\r\n  0 entries rejected\r\n"))
       << changed;

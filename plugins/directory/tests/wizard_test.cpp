@@ -173,13 +173,13 @@ TEST_F(BookWizardTest, TheImportsLogTellsEachLinesOutcomeInThePersonsLanguage) {
     std::vector<std::string> lines;  // the log's line for each entry, up to the refusal's reason
     const char* summary;
   } cases[] = {
-      {ui::Lang::En, "Import Wizard", {"Ann: already in the book", "Bobby: changed", "Cy: refused: ", "Dee: added"},
+      {ui::Lang::En, "Import Wizard", {"Ann: already in the book", "Bobby: changed (was Bob, 0302)", "Cy: refused: ", "Dee: added"},
        "Import finished:\r\n  1 entries added\r\n  1 entries already in the book\r\n  1 entries changed\r\n"
        "  1 entries rejected\r\n"},
-      {ui::Lang::De, "Import-Assistent", {"Ann: bereits im Telefonbuch", "Bobby: geändert", "Cy: abgelehnt: ", "Dee: hinzugefügt"},
+      {ui::Lang::De, "Import-Assistent", {"Ann: bereits im Telefonbuch", "Bobby: geändert (bisher Bob, 0302)", "Cy: abgelehnt: ", "Dee: hinzugefügt"},
        "Import beendet:\r\n  1 Einträge hinzugefügt\r\n  1 Einträge bereits im Telefonbuch\r\n  1 Einträge geändert\r\n"
        "  1 Einträge abgelehnt\r\n"},
-      {ui::Lang::Fr, "Assistant d'importation", {"Ann : déjà dans l'annuaire", "Bobby : modifiée", "Cy : refusée : ", "Dee : ajoutée"},
+      {ui::Lang::Fr, "Assistant d'importation", {"Ann : déjà dans l'annuaire", "Bobby : modifiée (auparavant Bob, 0302)", "Cy : refusée : ", "Dee : ajoutée"},
        "Importation terminée :\r\n  1 entrées ajoutées\r\n  1 entrées déjà dans l'annuaire\r\n  1 entrées modifiées\r\n"
        "  1 entrées refusées\r\n"},
   };

@@ -95,6 +95,8 @@ TEST_F(ImportFileTest, TheFirstFailingFieldRejectsTheLine) {
       // A value longer than its place is refused, never cut (the first failing field named).
       {"1;12345;qz-ipc", "call number longer than 4 digits: 12345"},
       {"1;123456", "call number longer than 4 digits: 123456"},
+      {"1;12a4;QZ-IPC", "call number holds a character other than a digit: 12a4"},
+      {"1;#12;QZ-IPC", "call number holds a character other than a digit: #12"},
       {"1;12;QZ-IPC;00-11-22-33-44-55;1234567890123456789", "IP address longer than 16 characters: 1234567890123456789"},
       {"4294967296;12345", "port number too large: 4294967296"},
       {"99999999999999999999999", "port number too large: 99999999999999999999999"},

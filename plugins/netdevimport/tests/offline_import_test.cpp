@@ -92,25 +92,32 @@ class NetdevImportOffline : public OfflineTest {
   std::unique_ptr<ui::HostScope> scope_;
 };
 
-// Call numbers of 3, 4, 5 and 6 digits and a duplicate: the short ones stored as given, the long
-// ones and the second device of a number refused at loading with their line; no device is filed
-// under a number its line did not give.
+// Call numbers of 3, 4, 5 and 6 digits, a duplicate, numbers with a letter or a blank and a line
+// without one: the short ones stored as given, the long ones, the second device of a number and
+// a number that is not all digits refused at loading with their line; a SIP telephone of a line
+// without a number kept without one, and a system telephone's stored under the number the system
+// gives it, which the import log names.
 TEST_F(NetdevImportOffline, EachCallNumberIsStoredAsGivenOrRefusedWithItsLine) {
   struct Row {
     const char* number;
     const char* loading;  // the loading log's line for it
+    const char* type = "SIP4140I";
   } rows[] = {
       {"123", "123"},
       {"12345", "Error in line 2: call number longer than 4 digits: 12345"},
       {"1234", "1234"},
       {"123456", "Error in line 4: call number longer than 4 digits: 123456"},
       {"123", "Error in line 5: call number 123 is already given in line 1"},  // the file's duplicate
+      {"12a4", "Error in line 6: call number holds a character other than a digit: 12a4"},
+      {"1 2", "Error in line 7: call number holds a character other than a digit: 1 2"},
+      {"", "No number specified"},            // a SIP telephone: kept without a number
+      {"", "No number specified", "QZ-IPC"},  // a system telephone: the number the system proposes
   };
   std::string file;
   int mac = 1;
   for (const Row& r : rows) {
     char line[96];
-    std::snprintf(line, sizeof line, "%d;%s;SIP4140I;00-11-22-33-44-%02d;10.0.0.%d\n", mac, r.number, mac, mac);
+    std::snprintf(line, sizeof line, "%d;%s;%s;00-11-22-33-44-%02d;10.0.0.%d\n", mac, r.number, r.type, mac, mac);
     file += line;
     ++mac;
   }
@@ -139,11 +146,22 @@ TEST_F(NetdevImportOffline, EachCallNumberIsStoredAsGivenOrRefusedWithItsLine) {
   std::string want_load;
   for (const Row& r : rows) want_load += std::string(r.loading) + "\r\n";
   EXPECT_EQ(load_log, want_load);
-  EXPECT_EQ(accepted, "2");
-  EXPECT_EQ(errors, "3");
-  EXPECT_NE(import_log.find("2 entries added\r\n  0 entries rejected"), std::string::npos) << import_log;
-  // The first line's device under 123, the third's under 1234; nothing under a cut number.
-  EXPECT_EQ(devices_held(), (std::multimap<std::string, std::string>{{"123", "10.0.0.1"}, {"1234", "10.0.0.3"}}))
+  EXPECT_EQ(accepted, "4");
+  EXPECT_EQ(errors, "5");
+  EXPECT_NE(import_log.find("4 entries added\r\n  0 entries rejected"), std::string::npos) << import_log;
+  // The system telephone without a number: its device under the number the log names.
+  const std::string given = " call number ";
+  const size_t at = import_log.find(given);
+  ASSERT_NE(at, std::string::npos) << import_log;
+  const std::string number = import_log.substr(at + given.size(), import_log.find(' ', at + given.size()) - at - given.size());
+  EXPECT_NE(import_log.find("adding ... call number " + number + " given by the system\r\n"), std::string::npos)
+      << import_log;
+  ASSERT_FALSE(number.empty());
+  EXPECT_EQ(import_log.find(given, at + 1), std::string::npos) << "one number given: " << import_log;
+  // The first line's device under 123, the third's under 1234, the SIP telephone without a
+  // number; nothing under a cut number.
+  EXPECT_EQ(devices_held(), (std::multimap<std::string, std::string>{
+                                {"123", "10.0.0.1"}, {"1234", "10.0.0.3"}, {"", "10.0.0.8"}, {number, "10.0.0.9"}}))
       << import_log;
 }
 

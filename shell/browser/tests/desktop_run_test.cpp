@@ -2450,6 +2450,109 @@ TEST_P(DesktopObjectsTest, TheSipUserWizardAsksForAGroupFirstAndMakesTheAccountO
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
+// A new SIP telephone on the offline system with two free SIP users and one that another
+// telephone's line has: the wizard's Lines page (reached by Next, as a person does) has its rows
+// enabled and offers the two free users, not the taken one; the telephone made with one of them
+// reads back through the service with that user on its first line.
+TEST_P(DesktopObjectsTest, TheSipTelephoneWizardOffersTheFreeSipUsersAndMakesThePhoneWithItsLine) {
+  namespace com = platform::com;
+  const auto id_value = [](const vs_id_t& id) {
+    uint32_t v;
+    std::memcpy(&v, id.id, 4);
+    return v;
+  };
+  std::vector<uint32_t> users;
+  zlt::testing::in_release62_session<telvo::ITelvo15>(database_, [&](telvo::ITelvo15* server) {
+    vs_sipusergroupinfo_t* proposal = nullptr;
+    ASSERT_EQ(server->sipusergroupinfo_default(&proposal), S_OK);
+    vs_sipusergroupinfo_t g = *proposal;
+    com::CoTaskMemFree(proposal);
+    std::snprintf(g.name.tlnname, sizeof g.name.tlnname, "Buero");
+    std::snprintf(g.domain.domainname, sizeof g.domain.domainname, "sip.example");
+    vs_sipusergroupinfo_t* group = nullptr;
+    ASSERT_EQ(server->sipusergroup_create(&g, &group), S_OK);
+    for (const char* number : {"661", "662", "663"}) {
+      vs_sipuserinfo_t* d = nullptr;
+      ASSERT_EQ(server->sipuserinfo_default(&d), S_OK);
+      vs_sipuserinfo_t u = *d;
+      com::CoTaskMemFree(d);
+      u.usergroupid = group->id;
+      std::memset(u.rnr.tlnrnr, 0, sizeof u.rnr.tlnrnr);
+      std::memcpy(u.rnr.tlnrnr, number, 3);
+      std::snprintf(u.sipid.name, sizeof u.sipid.name, "konto%s", number);
+      std::snprintf(u.username.name, sizeof u.username.name, "konto%s", number);
+      std::snprintf(u.password.name, sizeof u.password.name, "geheim1");
+      vs_sipuserinfo_t* made = nullptr;
+      ASSERT_EQ(server->sipuser_create(&u, &made), S_OK) << number;
+      users.push_back(id_value(made->id));
+      com::CoTaskMemFree(made);
+    }
+    com::CoTaskMemFree(group);
+    // The third user is on the line of a telephone the system has.
+    vs_iphwinfo4_t* phone = nullptr;
+    ASSERT_EQ(server->iphwinfo4_default(static_cast<vs_iphwtyp_t>(40), nullptr, &phone), S_OK);
+    vs_iphwinfo4_t p = *phone;
+    com::CoTaskMemFree(phone);
+    std::snprintf(p.name.iphwname, sizeof p.name.iphwname, "Empfang");
+    std::memcpy(p.lines[0].sipuserid.id, &users[2], 4);
+    vs_iphwinfo4_t* made = nullptr;
+    ASSERT_EQ(server->iphw_create4(&p, &made), S_OK);
+    com::CoTaskMemFree(made);
+  });
+  ASSERT_EQ(users.size(), 3u);
+
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  bool first_free = false, second_free = false, taken_offered = true, made = false;
+  std::vector<ModalWindow::Field> lines;
+  window.handle_modal([&](ModalWindow& w) {
+    ASSERT_TRUE(w.press_sheet("next"));  // the welcome page
+    EXPECT_TRUE(w.choose_combo_entry("Corvinal 4142i")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next"));
+    EXPECT_TRUE(w.type_field("Name:", "Flur")) << ::testing::PrintToString(w.page_lines());
+    ASSERT_TRUE(w.press_sheet("next"));
+    lines = w.fields();
+    second_free = w.choose_combo_entry("662, konto662");
+    taken_offered = w.choose_combo_entry("663, konto663");
+    first_free = w.choose_combo_entry("661, konto661");
+    ASSERT_TRUE(w.press_sheet("next"));
+    w.press_sheet("finish");
+    made = !w.open();
+    if (w.open()) w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu > SIP-Telefon...")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].enabled) << "the first line's row: " << lines[0].name;
+  EXPECT_TRUE(second_free && first_free) << "the free users offered";
+  EXPECT_FALSE(taken_offered) << "the user on another telephone's line offered";
+  ASSERT_TRUE(made) << "Finish made the telephone";
+
+  std::vector<vs_iphwinfo4_t> phones;
+  zlt::testing::in_release62_session<telvo::ITelvo15>(database_, [&](telvo::ITelvo15* server) {
+    vs_iphwsearchfilter2_t all{0, 0, vs_id_t{}};
+    vs_cookie_t* cookie = nullptr;
+    ASSERT_EQ(server->iphwsearch_begin2(&all, &cookie), S_OK);
+    vs_iphwsearchinfo4listinfo_t* batch = nullptr;
+    ASSERT_EQ(server->iphwsearch_next4(cookie, 10, &batch), S_OK);
+    const vs_iphwinfo4list_t& list = batch->iphwinfo4list;
+    phones.assign(list.vs_iphwinfo4list_t_val, list.vs_iphwinfo4list_t_val + list.vs_iphwinfo4list_t_len);
+    com::CoTaskMemFree(list.vs_iphwinfo4list_t_val);
+    com::CoTaskMemFree(batch->cookie.cookie.cookie_val);
+    com::CoTaskMemFree(batch);
+    com::CoTaskMemFree(cookie->cookie.cookie_val);
+    com::CoTaskMemFree(cookie);
+  });
+  const vs_iphwinfo4_t* flur = nullptr;
+  for (const auto& p : phones)
+    if (text(p.name.iphwname, sizeof p.name.iphwname) == "Flur") flur = &p;
+  ASSERT_NE(flur, nullptr) << phones.size() << " telephones";
+  EXPECT_EQ(id_value(flur->lines[0].sipuserid), users[0]) << "the user chosen last for the first line";
+  EXPECT_EQ(id_value(flur->lines[1].sipuserid), 0u);
+}
+
 // An internal entry to a number no subscriber has: the box says that the internal entry is
 // missing (not that the book cannot be written), the sheet stays with what was typed, and the
 // book holds nothing.

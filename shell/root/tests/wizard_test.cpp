@@ -143,6 +143,81 @@ class NewSystemWizard : public OfflineTest {
   ComPtr<FakeSystemStore> store_;
 };
 
+// An export of each release the table serves (made by that release's database class, with the
+// system's country, language and starting number 10 as the desktop's export adds them) names its
+// release, and the new system made from it is of that release: the offline page offers that row
+// alone and shows the country and the export's starting number, and the system stores them. A
+// backup that names release 1.0 "1.1" (as exports of earlier builds did) makes a 1.0 system too.
+TEST_F(NewSystemWizard, AnExportOfEachReleaseMakesASystemOfThatReleaseWithItsNumberAndCountry) {
+  struct Case {
+    unsigned version;   // interface version of the class that exports
+    const char* named;  // the release the description names (empty: the class's own)
+    const char* label;  // the offline page's only row
+    unsigned major, minor;
+    const char* base = "10";  // the export's starting number
+    const char* kept = "10";  // the new system's
+  } cases[] = {
+      {1, "", "1.0", 1, 0},
+      {1, "1.1", "1.0", 1, 0},
+      {2, "", "1.2", 1, 2},
+      {4, "", "2.1", 2, 1},
+      {10, "", "4.0", 4, 0},
+      {15, "", "6.2", 6, 2},
+      {1, "", "1.0", 1, 0, "12345678", "100"},  // too long for the record: 1.0's own
+  };
+  const std::string source = base_ + "/source";
+  {
+    auto session = offline(source);
+    ASSERT_EQ(session->OpenSession2(nullptr), S_OK);
+    EXPECT_EQ(session->CloseSession(), S_OK);
+  }
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " named " + c.named + " base " + c.base);
+    const std::string unpacked = base_ + "/export" + std::to_string(++n);
+    fs::create_directories(unpacked);
+    ComPtr<ITelvoDatabase> of;
+    ASSERT_EQ(CoCreateInstance(telvo::kTelvoClassIds[c.version - 1].database, nullptr, CLSCTX_ALL, ITelvoDatabase::iid,
+                               of.put_void()),
+              S_OK);
+    ASSERT_EQ(of.as<ITelvoInit>()->SetDatabasePath(utf8_to_utf16(source).c_str()), S_OK);
+    vs_backuplabel_t label{};
+    std::strcpy(label.backuplabel, "export");
+    ASSERT_EQ(of->CreateBackup(utf8_to_utf16(unpacked).c_str(), 1, &label, nullptr, nullptr), S_OK);
+    std::string ini = read_text(unpacked + "/backup.ini");
+    EXPECT_NE(ini.find("\nreleaselabel=" + std::string(c.label) + "\n"), std::string::npos) << ini;
+    if (*c.named) {
+      const size_t line = ini.find("releaselabel=");
+      ASSERT_NE(line, std::string::npos) << ini;
+      ini.replace(line, ini.find('\n', line) - line, std::string("releaselabel=") + c.named);
+    }
+    write_text(unpacked + "/backup.ini", ini + "country=49\nlanguage=1\nbasecallnum=" + c.base + "\n");
+    const std::string qyb = base_ + "/export" + std::to_string(n) + ".qyb";
+    const char* names[] = {"backup.ini", "dbx"};
+    ASSERT_EQ(FrvZip(qyb.c_str(), unpacked.c_str(), 2, names), S_OK);
+
+    ui::ScriptedHost host;
+    ui::HostScope scope(host);
+    host.expect_sheet("Open", [&](ui::PropertySheet& s) {
+      ui::PropertyPage& page = *s.active_page();
+      EXPECT_EQ(texts_of(page.ctl(kRelease)), std::vector<std::string>{c.label});
+      EXPECT_EQ(page.text(kBaseNumber), c.kept);
+      ASSERT_GE(page.cur_sel(kCountry), 0);
+      EXPECT_EQ(page.ctl(kCountry).items.at(static_cast<size_t>(page.cur_sel(kCountry))).text, "Germany");
+      EXPECT_TRUE(s.press(ui::SheetButton::Finish));
+    });
+    GUID created{};
+    ASSERT_EQ(open_backup(qyb, created), S_OK);
+    EXPECT_EQ(host.pending(), 0u);
+    ASSERT_TRUE(store_->systems.count(guid_to_string(created)));
+    const SYSTEMINFO& info = store_->systems.at(guid_to_string(created))->info;
+    EXPECT_EQ(info.offlineparam.uOzkMajor, c.major);
+    EXPECT_EQ(info.offlineparam.uOzkMinor, c.minor);
+    EXPECT_EQ(info.offlineparam.uCountry, 49u);
+    EXPECT_EQ(wide(info.offlineparam.szBaseNum), c.kept);
+  }
+}
+
 // The new system is of the release the backup names: that of the class that made it.
 TEST_F(NewSystemWizard, ImportedBackupIsRestoredIntoTheNewSystem) {
   std::vector<std::pair<uint32_t, uint32_t>> frames;
@@ -447,7 +522,7 @@ TEST_F(NewSystemWizard, ReleaseRulesOfTheOfflinePage) {
     bool number_fixed;
   };
   const Case cases[] = {
-      {"1.1", {"Tessavo 400"}, {"Germany"}, {"German"}, true},
+      {"1.0", {"Tessavo 400"}, {"Germany"}, {"German"}, true},
       {"2.0",
        {"Tessavo 400"},
        {"Belgium", "Germany", "Switzerland", "United Kingdom"},
@@ -508,7 +583,7 @@ TEST_F(NewSystemWizard, ReleaseRulesOfTheOfflinePage) {
 
     // Release 1.0 forces the starting number 100 and records Germany, German, type 1.
     page.type(kBaseNumber, "42");
-    choose(page, kRelease, "1.1");
+    choose(page, kRelease, "1.0");
     EXPECT_EQ(page.text(kBaseNumber), "100");
     EXPECT_THROW(page.type(kBaseNumber, "7"), std::logic_error);
     EXPECT_TRUE(s.press(ui::SheetButton::Finish));

@@ -120,10 +120,10 @@ TEST_F(ServerChoiceTest, ReleaseRowsAreHandedOutByIndex) {
   EXPECT_EQ(info.uTelvoVersion, 15u);
   EXPECT_EQ(info.uDbVersionMin, 62000u);
   ASSERT_EQ(FrvGetOzkReleaseInfo(0, info), S_OK);
-  EXPECT_STREQ(info.szLabel, "1.1");  // the row that matches release 1.0
+  EXPECT_STREQ(info.szLabel, "1.0");  // release 1.0 by its own name
   EXPECT_EQ(info.uMinor, 0u);
   EXPECT_EQ(FrvGetOzkReleaseInfo(15, info), S_FALSE);
-  EXPECT_STREQ(info.szLabel, "1.1");  // untouched
+  EXPECT_STREQ(info.szLabel, "1.0");  // untouched
 }
 
 TEST_F(ServerChoiceTest, ReleaseNumberOfOfflineAndOnlineSystems) {

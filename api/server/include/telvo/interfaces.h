@@ -95,13 +95,13 @@ inline constexpr uint32_t ExportDbVersion(unsigned version, uint32_t engine) {
 }
 
 // The release each interface version serves (index = version - 1), as a backup names it.
-inline constexpr const char* kTelvoReleaseLabels[15] = {"1.1", "1.2", "2.0", "2.1", "3.0", "3.1", "3.2", "3.3",
+inline constexpr const char* kTelvoReleaseLabels[15] = {"1.0", "1.2", "2.0", "2.1", "3.0", "3.1", "3.2", "3.3",
                                                         "3.4", "4.0", "5.0", "5.1", "6.0", "6.1", "6.2"};
 
-// The interface version of the release `major`.`minor` (1.0 is served as 1.1's); 0 for a release
-// no version serves.
+// The interface version of the release `major`.`minor` (1.1, as files of earlier builds name
+// 1.0, is 1.0: one database version); 0 for a release no version serves.
 inline constexpr unsigned TelvoVersionOfRelease(unsigned major, unsigned minor) {
-  if (major == 1 && minor == 0) return 1;
+  if (major == 1 && minor == 1) return 1;
   for (unsigned v = 1; v <= 15; ++v) {
     const char* l = kTelvoReleaseLabels[v - 1];
     if (static_cast<unsigned>(l[0] - '0') == major && static_cast<unsigned>(l[2] - '0') == minor) return v;

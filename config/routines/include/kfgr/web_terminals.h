@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kfgr/kfgr.h"
 
@@ -104,6 +105,10 @@ kfgr_result_t<vs_languagelist_t> kfgr__vs_languagelist_get_cand(uint32_t context
 // Clears every telephone line that names the SIP user `sipuser_id` (a terminal id), inside the
 // caller's transaction, so that nothing refers to a deleted user: 0, or 11 when a view failed.
 uint32_t kfgr_iphw_lines_release(uint32_t sipuser_id);
+
+// The SIP users (terminal ids) on the lines of every telephone but `except_phone` (0: of every
+// telephone), sorted and each once, into `taken`: 0, or 11 when a view failed.
+uint32_t kfgr_iphw_lines_taken(uint32_t except_phone, std::vector<uint32_t>& taken);
 
 // Removes a SIP telephone kept in its own record (no entry of the MAC table) with its stored
 // settings and picture directory, inside the caller's transaction: 0 done, 20 when the id names
