@@ -80,7 +80,15 @@ class Child {
     for (ssize_t n; (n = ::read(out_, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<size_t>(n));
     return ("\n" + text_).find("\n" + line + "\n") != std::string::npos;
   }
-  bool ended() { return pid_ <= 0 || platform::reap_process(pid_); }
+  // Whether the peer has said how its drag ended.
+  bool ended_drag() {
+    said("");
+    return text_.find("ended ") != std::string::npos;
+  }
+  bool ended() {
+    if (pid_ > 0 && platform::reap_process(pid_)) pid_ = -1;  // collected: never signalled again
+    return pid_ <= 0;
+  }
   const std::string& text() const { return text_; }
   const std::string& error() const { return error_; }
 
@@ -237,7 +245,26 @@ class DesktopDragTest : public ::testing::Test {
     EXPECT_TRUE(window.wait_until([&] { return system_file(system_path) == bytes; }, kBoundMs))
         << system_path << " holds " << system_file(system_path).size() << " bytes; the peer said: " << peer.text()
         << "; boxes: " << rows_text(window.modals());
-    EXPECT_TRUE(window.wait_until([&] { return peer.said("ended copy"); }, kBoundMs)) << peer.text();
+    ASSERT_TRUE(window.wait_until([&] { return peer.ended_drag(); }, kBoundMs)) << peer.text();
+    EXPECT_TRUE(peer.said("ended copy")) << peer.text();
+  }
+
+  // A file the folder shown does not take: the peer's drag ends taken by nobody (its file is
+  // never told it moved), and no box or window comes.
+  void refused_drop_from_peer(WindowDriver& window, const std::string& name) {
+    const std::string file = local_file(name, "not a package");
+    Child peer;
+    start_peer(peer, window, {"source", std::to_string(kPeerX), std::to_string(kPeerY), file});
+    if (HasFatalFailure()) return;
+    int x = 0, y = 0;
+    ASSERT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
+    const size_t boxes = window.modals().size();
+    drag(window, kPeerX + 60, kPeerY + 60, x, y);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(window.wait_until([&] { return peer.ended_drag(); }, kBoundMs)) << peer.text();
+    EXPECT_TRUE(peer.said("ended none")) << peer.text();
+    EXPECT_EQ(window.modals().size(), boxes) << rows_text(window.modals());
+    EXPECT_EQ(zlt::testing::read_file(file), "not a package");
   }
 
   std::string home_;
@@ -250,7 +277,7 @@ struct LogOff {
   ~LogOff() { zlt::testing::log_off_all_systems(); }
 };
 
-TEST_F(DesktopDragTest, AFileDroppedFromAnotherProgramGoesToTheSystemsFileSystemAndMusicFolder) {
+TEST_F(DesktopDragTest, AFileDroppedFromAnotherProgramGoesToTheSystemsFileSystemAndMusicFolderOrIsRefused) {
   put_system_file("/ide/music/Alt.726", "old");
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   zlt::testing::RootWindow root;
@@ -258,6 +285,12 @@ TEST_F(DesktopDragTest, AFileDroppedFromAnotherProgramGoesToTheSystemsFileSystem
   WindowDriver& window = root.window;
   zlt::testing::make_and_log_on(window, "Simulator");
   if (HasFatalFailure()) return;
+  // Software takes packages only: a text file dragged there is refused while it is dragged.
+  open_folders(window, {"Software"});
+  if (HasFatalFailure()) return;
+  refused_drop_from_peer(window, "Notiz.txt");
+  if (HasFatalFailure()) return;
+  window.press_key("Backspace");
   open_folders(window, {"Dateisystem", "ide"});
   if (HasFatalFailure()) return;
   drop_from_peer(window, "Hinweis.txt", "/ide/Hinweis.txt");
