@@ -781,6 +781,52 @@ TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
   ::close(newcomer);
 }
 
+// At the limit a request the server has whole is never closed for a newcomer before its answer:
+// here one answered on its polling thread (a lock-free page, held there), whose connection is
+// neither in a handler's hands nor answering yet, while a newcomer takes the room past the limit.
+TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inside = false, released = false;
+  server_.chain().define("/free", [&](Request& r, const std::string&) {
+    std::unique_lock<std::mutex> hold(lock);
+    inside = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return released; });
+    r.write("whole");
+    return 1;
+  });
+  define_page(server_);
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 1;
+  settings.poll_threads = 2;  // the newcomer goes to the other loop, which makes the room
+  start(settings);
+  const ReleaseAtEnd release_at_end{lock, changed, released};
+  const int whole = httptest::connect_to(port_);
+  ASSERT_GE(whole, 0);
+  ASSERT_TRUE(ask(whole, "/free"));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return inside; })) << "the page was never called";
+  }
+  const int newcomer = httptest::connect_to(port_);
+  ASSERT_GE(newcomer, 0);
+  ASSERT_TRUE(ask(newcomer, "/"));
+  EXPECT_EQ(httptest::read_one(newcomer).body, "page") << "the newcomer was not answered";
+  // The whole request's connection is still open (nothing came, nor its end).
+  pollfd watch{whole, POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&watch, 1, 0), 0) << "the whole request's connection was closed for the newcomer";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(httptest::read_one(whole).body, "whole") << "the whole request got no answer";
+  ::close(whole);
+  ::close(newcomer);
+}
+
 // The page lock is handed over in the order it was asked for: 32 clients asking at once for a page
 // that holds it a millisecond each wait alike, none kept behind a thread that takes it again.
 TEST_F(ServerTest, ThePageLockServesClientsInTurn) {
@@ -1123,13 +1169,13 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
       ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
       fds.push_back(fd);
     }
-    const auto asked = std::chrono::steady_clock::now();
-    for (int fd : fds) {
-      const Response r = httptest::read_response(fd);  // to the end of the connection (10 s at most)
-      EXPECT_EQ(r.status, c.answered ? 200 : 0) << r.raw;
-      ::close(fd);
+    // Every connection to its end, all within a few seconds.
+    const std::vector<Response> ends = httptest::read_all_ends(fds, std::chrono::seconds(5));
+    for (size_t i = 0; i < ends.size(); ++i) {
+      EXPECT_TRUE(ends[i].ended) << "connection " << i << " still open 5 s after its client ended its side";
+      EXPECT_EQ(ends[i].status, c.answered ? 200 : 0) << ends[i].raw;
+      ::close(fds[i]);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
   }
 }
 
@@ -1405,12 +1451,14 @@ TEST_F(ServerTest, AWholeFormWhoseClientEndsItsSideIsAnsweredWhenItsPageIsSlow) 
   const std::string sent = "POST /free HTTP/1.1\r\nHost: " + host() +
                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\nf=1";
   ASSERT_EQ(::send(form, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
-  entered.get_future().wait();  // the whole body has been read
+  // The whole body has been read.
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the page was never called";
   ASSERT_EQ(::shutdown(form, SHUT_WR), 0);
   ASSERT_EQ(::shutdown(other, SHUT_WR), 0);
-  // The idle connection is closed for its client's end (a moment after it, well within the
-  // client's ten seconds).
-  EXPECT_EQ(httptest::read_response(other).raw, "");
+  // The idle connection is closed for its client's end (a moment after it).
+  const Response idle = httptest::read_all_ends({other}, std::chrono::seconds(5)).front();
+  EXPECT_TRUE(idle.ended) << "the idle connection still open 5 s after its client ended its side";
+  EXPECT_EQ(idle.raw, "");
   release.set_value();
   const Response r = httptest::read_response(form);
   EXPECT_EQ(r.status, 200) << r.raw;
@@ -1454,10 +1502,12 @@ TEST_F(ServerTest, ALongAnswerWhoseClientEndsItsSideIsSentWhole) {
   const int holding = httptest::connect_to(port_);
   ASSERT_GE(holding, 0);
   ASSERT_TRUE(ask(holding, "/free"));
-  entered.get_future().wait();
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the page was never called";
   ASSERT_EQ(::shutdown(slow, SHUT_WR), 0);
   ASSERT_EQ(::shutdown(other, SHUT_WR), 0);
-  EXPECT_EQ(httptest::read_response(other).raw, "");
+  const Response idle = httptest::read_all_ends({other}, std::chrono::seconds(5)).front();
+  EXPECT_TRUE(idle.ended) << "the idle connection still open 5 s after its client ended its side";
+  EXPECT_EQ(idle.raw, "");
   release.set_value();
   const Response r = httptest::read_response(slow);
   EXPECT_EQ(r.status, 200) << r.raw.substr(0, 200);
