@@ -8,8 +8,9 @@
 // program and of the HTTP library alone serving the same bytes (library_alone.h), the two in turn
 // each round; the medians of their answers a second and the program's ratio are printed.
 //
-//   web_held_bench [--smoke] [--seconds S] [--rounds N]
+//   web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]
 //     --smoke    a quick check that it still runs (100 held, short rounds, no bound)
+//     --many-only  only the many clients beside the library alone
 //     --seconds  the length of one measurement (default 0.5)
 //     --rounds   measurements of each level (default 5)
 #include <sys/socket.h>
@@ -126,7 +127,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool smoke = false;
+  bool smoke = false, many_only = false;
   double seconds = 0.5;
   int rounds = 5;
   for (int i = 1; i < argc; ++i) {
@@ -134,10 +135,12 @@ int main(int argc, char** argv) {
       smoke = true;
     } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--many-only") == 0) {
+      many_only = true;
     } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: web_held_bench [--smoke] [--seconds S] [--rounds N]\n");
+      std::fprintf(stderr, "usage: web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]\n");
       return 2;
     }
   }
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
     const std::string targets[] = {"/login.html", "/css/bench.css"};
     std::map<std::pair<std::string, unsigned>, std::vector<double>> rate, cpu;
     std::vector<int> held;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < (many_only ? 0 : rounds); ++round) {
       // The levels in turn, up and then down, so that a machine's changing load falls on all.
       std::vector<unsigned> order = levels;
       if (round % 2) std::reverse(order.begin(), order.end());
@@ -177,6 +180,7 @@ int main(int argc, char** argv) {
     bool within = true;
     std::printf("%-16s %8s %14s %8s %16s\n", "page", "held", "answers/s", "ratio", "CPU µs/answer");
     for (const std::string& target : targets) {
+      if (many_only) break;
       const double none = median(rate[{target, 0}]);
       for (unsigned level : levels) {
         const double r = median(rate[{target, level}]);
@@ -194,7 +198,11 @@ int main(int argc, char** argv) {
       const httptest::Response r = httptest::read_one(fd);
       ::close(fd);
       LibraryAlone::Answer& a = same[target];
-      a.body = r.body;
+      // The static file is sent from its file, as the program sends it; the page from memory.
+      if (target.rfind("/css/", 0) == 0)
+        a.file = served.root + "/web" + target;
+      else
+        a.body = r.body;
       for (const auto& [name, value] : r.headers)
         if (name != "content-length" && name != "date" && name != "connection" && name != "keep-alive")
           a.fields.emplace_back(name, value);
