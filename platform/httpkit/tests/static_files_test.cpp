@@ -29,6 +29,7 @@ class StaticFilesTest : public ::testing::Test {
     write(root_ + "/outside.txt", "outside");
     fs::create_symlink("/etc/passwd", root_ + "/web/images/x");
     fs::create_directory_symlink(root_, root_ + "/web/css/up");
+    fs::create_directory_symlink("../images", root_ + "/web/css/inner");
   }
   void TearDown() override { fs::remove_all(root_); }
   static void write(const std::string& path, const std::string& text) {
@@ -55,6 +56,7 @@ TEST_F(StaticFilesTest, ServesOnlyTheStaticFoldersWithoutLinksOrDotFiles) {
       {"/css/../secret.html", 404, nullptr},
       {"/css/%2e%2e/%2e%2e/outside.txt", 404, nullptr},
       {"/css/up/outside.txt", 404, nullptr},       // a linked folder is not followed
+      {"/css/inner/logo.png", 404, nullptr},       // also one that stays inside the web root
       {"/images/x", 404, nullptr},                 // nor a linked file
       {"/images/.hidden.png", 404, nullptr},
       {"/images/", 404, nullptr},
