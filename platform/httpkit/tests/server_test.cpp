@@ -1171,11 +1171,13 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
     }
     // Every connection to its end, all within a few seconds.
     const std::vector<Response> ends = httptest::read_all_ends(fds, std::chrono::seconds(5));
+    size_t open = 0;
     for (size_t i = 0; i < ends.size(); ++i) {
-      EXPECT_TRUE(ends[i].ended) << "connection " << i << " still open 5 s after its client ended its side";
+      open += !ends[i].ended;
       EXPECT_EQ(ends[i].status, c.answered ? 200 : 0) << ends[i].raw;
       ::close(fds[i]);
     }
+    ASSERT_EQ(open, 0u) << "connections still open 5 s after their clients ended their sides";
   }
 }
 
