@@ -155,7 +155,8 @@ void ServerGlue::on_completed(void* cls, MHD_Connection* connection, void** con_
   if (toe != MHD_REQUEST_TERMINATED_COMPLETED_OK)
     platform::trace(channel(), 2, "webs: request %s %s ended by the library before its answer was sent (%d, %s)",
                     request->method_.c_str(), request->path_.c_str(), static_cast<int>(toe),
-                    request->handed_off_ ? "handed over" : request->is_done() ? "answered" : "not answered");
+                    request->handed_off_ ? "handed over" : request->is_done() ? "answered"
+                                                                              : "not answered");
   {
     UploadPhase phase(*server, *request);
     Server::end_body(*request, false);
