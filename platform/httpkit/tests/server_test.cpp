@@ -1371,6 +1371,67 @@ TEST_F(ServerTest, RequestsAfterEveryKindOfBodyAreAnswered) {
   }
 }
 
+// A client that resets its connection while a file is sent to it (by sendfile, which raises
+// SIGPIPE where it is not blocked) ends only that answer: the server answers on, and the request
+// the library ended short leaves a trace line that says so.
+TEST_F(ServerTest, AClientGoneWhileAFileIsSentEndsOnlyItsAnswerAndIsTraced) {
+  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
+  const int trace_fd = ::mkstemp(trace_path);
+  ASSERT_GE(trace_fd, 0);
+  ::close(trace_fd);
+  ::setenv("FRV_TRACE", "httpkit:2", 1);
+  ::setenv("FRV_TRACE_FILE", trace_path, 1);
+  platform::trace_reload_settings();
+  char file_path[] = "/tmp/httpkit-file.XXXXXX";
+  const int file_fd = ::mkstemp(file_path);
+  ASSERT_GE(file_fd, 0);
+  ASSERT_EQ(::ftruncate(file_fd, 8 << 20), 0);  // more than the sockets' buffers hold
+  ::close(file_fd);
+  server_.chain().define("/file", [&](Request& r, const std::string&) {
+    r.send_file(::open(file_path, O_RDONLY | O_CLOEXEC), 8 << 20, "application/octet-stream");
+    return 1;
+  });
+  start_big_and_page(16);
+  // Clients that take what has come and close: the file's next bytes meet the closed end
+  // (EPIPE, and SIGPIPE where it is not blocked).
+  for (int i = 0; i < 8; ++i) {
+    const int gone = httptest::connect_to(port_);
+    ASSERT_GE(gone, 0);
+    ASSERT_TRUE(ask(gone, "/file"));
+    char piece[65536];
+    ASSERT_GT(::recv(gone, piece, sizeof piece, 0), 0);
+    while (::recv(gone, piece, sizeof piece, MSG_DONTWAIT) > 0) {
+    }
+    ::close(gone);
+  }
+  ASSERT_EQ(httptest::request(port_, "GET", "/").body, "page");
+  const int client = httptest::connect_to(port_);
+  ASSERT_GE(client, 0);
+  ASSERT_TRUE(ask(client, "/file"));
+  char byte;
+  ASSERT_EQ(::recv(client, &byte, 1, 0), 1);  // its answer has begun
+  const linger abort{1, 0};
+  ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+  ::close(client);
+  // Requests on the same loop after the reset: the line is there by one of their answers.
+  const auto traced = [&] {
+    std::ifstream in(trace_path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("request GET /file ended by the library before its answer was sent") != std::string::npos;
+  };
+  bool seen = false;
+  for (int i = 0; i < 50 && !seen; ++i) {
+    ASSERT_EQ(httptest::request(port_, "GET", "/").body, "page");
+    seen = traced();
+  }
+  ::unsetenv("FRV_TRACE");
+  ::unsetenv("FRV_TRACE_FILE");
+  platform::trace_reload_settings();
+  ::unlink(trace_path);
+  ::unlink(file_path);
+  EXPECT_TRUE(seen) << "no trace line for the request its client reset";
+}
+
 // At the limit with both kinds at once, a connection whose client leaves its answers unread makes
 // room before a browser's kept-alive connection idle between requests: the browser keeps its
 // connection, and the trace names the kind that went.
