@@ -4,10 +4,13 @@
 // and idle (each has had one answer). Each level is measured several times, the levels
 // interleaved, and the medians are compared with none held; with 2,000 held each must keep
 // within 1.2x of it (the status is 1 otherwise). The process's CPU time per answer (client and
-// server) is printed beside.
+// server) is printed beside. Then 50 kept-alive clients at once ask the same two targets of the
+// program and of the HTTP library alone serving the same bytes (library_alone.h), the two in turn
+// each round; the medians of their answers a second and the program's ratio are printed.
 //
-//   web_held_bench [--smoke] [--seconds S] [--rounds N]
+//   web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]
 //     --smoke    a quick check that it still runs (100 held, short rounds, no bound)
+//     --many-only  only the many clients beside the library alone
 //     --seconds  the length of one measurement (default 0.5)
 //     --rounds   measurements of each level (default 5)
 #include <sys/socket.h>
@@ -21,9 +24,11 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http_client.h"
+#include "library_alone.h"
 #include "web_served.h"
 
 namespace {
@@ -84,6 +89,35 @@ Figure measure(unsigned port, const std::string& target, double seconds) {
   return {static_cast<double>(answers) / took, cpu_us};
 }
 
+// Answers a second of `target` to `clients` kept-alive clients asking at once, each on a thread of
+// its own, one request after another.
+double many_at_once(unsigned port, const std::string& target, unsigned clients, double seconds) {
+  std::vector<int> fds;
+  for (unsigned i = 0; i < clients; ++i) fds.push_back(answered_connection(port, target));
+  const std::string text = get_text(port, target);
+  std::vector<long> answers(clients, 0);
+  std::vector<std::thread> threads;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  for (unsigned i = 0; i < clients; ++i)
+    threads.emplace_back([&, i] {
+      while (Clock::now() < until) {
+        if (::send(fds[i], text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()) ||
+            httptest::read_one(fds[i]).status != 200)
+          return;
+        ++answers[i];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  long total = 0;
+  for (unsigned i = 0; i < clients; ++i) {
+    total += answers[i];
+    ::close(fds[i]);
+  }
+  return static_cast<double>(total) / took;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
@@ -93,7 +127,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool smoke = false;
+  bool smoke = false, many_only = false;
   double seconds = 0.5;
   int rounds = 5;
   for (int i = 1; i < argc; ++i) {
@@ -101,10 +135,12 @@ int main(int argc, char** argv) {
       smoke = true;
     } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--many-only") == 0) {
+      many_only = true;
     } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: web_held_bench [--smoke] [--seconds S] [--rounds N]\n");
+      std::fprintf(stderr, "usage: web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]\n");
       return 2;
     }
   }
@@ -123,7 +159,7 @@ int main(int argc, char** argv) {
     const std::string targets[] = {"/login.html", "/css/bench.css"};
     std::map<std::pair<std::string, unsigned>, std::vector<double>> rate, cpu;
     std::vector<int> held;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < (many_only ? 0 : rounds); ++round) {
       // The levels in turn, up and then down, so that a machine's changing load falls on all.
       std::vector<unsigned> order = levels;
       if (round % 2) std::reverse(order.begin(), order.end());
@@ -144,6 +180,7 @@ int main(int argc, char** argv) {
     bool within = true;
     std::printf("%-16s %8s %14s %8s %16s\n", "page", "held", "answers/s", "ratio", "CPU µs/answer");
     for (const std::string& target : targets) {
+      if (many_only) break;
       const double none = median(rate[{target, 0}]);
       for (unsigned level : levels) {
         const double r = median(rate[{target, level}]);
@@ -151,6 +188,39 @@ int main(int argc, char** argv) {
         std::printf("%-16s %8u %14.0f %8.2f %16.1f\n", target.c_str(), level, r, slower, median(cpu[{target, level}]));
         if (!smoke && level == 2000 && slower > 1.2) within = false;
       }
+    }
+    // The program beside the library alone serving the same bytes with the same fields.
+    std::map<std::string, LibraryAlone::Answer> same;
+    for (const std::string& target : targets) {
+      const int fd = answered_connection(served.port, target);
+      const std::string text = get_text(served.port, target);
+      if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) throw std::runtime_error("no copy");
+      const httptest::Response r = httptest::read_one(fd);
+      ::close(fd);
+      LibraryAlone::Answer& a = same[target];
+      // The static file is sent from its file, as the program sends it; the page from memory.
+      if (target.rfind("/css/", 0) == 0)
+        a.file = served.root + "/web" + target;
+      else
+        a.body = r.body;
+      for (const auto& [name, value] : r.headers)
+        if (name != "content-length" && name != "date" && name != "connection" && name != "keep-alive")
+          a.fields.emplace_back(name, value);
+    }
+    LibraryAlone alone(same);
+    const unsigned clients = smoke ? 4 : 50;
+    std::map<std::string, std::vector<double>> ours, theirs;
+    for (int round = 0; round < rounds; ++round)
+      for (const std::string& target : targets) {
+        ours[target].push_back(many_at_once(served.port, target, clients, seconds));
+        theirs[target].push_back(many_at_once(alone.port(), target, clients, seconds));
+      }
+    std::printf("\n%u kept-alive clients at once, answers a second (medians of %d rounds):\n", clients, rounds);
+    std::printf("%-16s %14s %14s %8s\n", "page", "program", "library alone", "ratio");
+    for (const std::string& target : targets) {
+      const double a = median(ours[target]), b = median(theirs[target]);
+      std::printf("%-16s %14.0f %14.0f %8.2f%s\n", target.c_str(), a, b, a > 0 ? b / a : 0,
+                  a > 0 && b / a > 1.1 ? "  (more than 1.1x as long an answer as the library alone)" : "");
     }
     if (!within) {
       std::printf("with 2,000 connections held an answer takes more than 1.2x as long as with none\n");

@@ -4,12 +4,15 @@
 // file of the same server and of the same size as the page (the floor of one such request), and
 // the database's open and close that every page request adds (the floor of a request that calls
 // a routine). The ratios are printed at the end, of the real time and of the process's CPU time
-// per request (all threads: the client's and the server's).
+// per request (all threads: the client's and the server's). The phone book's file is also asked of
+// the HTTP library alone serving the same file with the same fields (library_alone.h,
+// "PhoneBook_file_library"), and the program's ratio to it printed.
 //
 //   web_page_bench [--smoke] [--trace-one <path>] [benchmark options]
 //     --smoke      a quick check that it still runs
 //     --trace-one  requests <path> once between two marker lines on stderr ("-- begin" and
 //                  "-- end"), for counting what one request does under strace, and ends
+//                  ("phonebook": the phone book's page; "phonebook_file": the file of its size)
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -27,6 +31,7 @@
 #include "dbv/recaccess.h"
 #include "dbx_schema.h"
 #include "http_client.h"
+#include "library_alone.h"
 #include "system_telephone.h"
 #include "kfgr/helpers.h"
 #include "kfgr/kfgr_vs.h"
@@ -204,6 +209,39 @@ void BM_DatabaseOpenClose(benchmark::State& state) {
 
 BENCHMARK(BM_DatabaseOpenClose)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The library alone serving the phone book's file as the program sends it, asked on one kept-alive
+// connection.
+void library_file(benchmark::State& state) {
+  guarded(state, [&] {
+    Served& s = served();
+    const std::string file = s.file_like("PhoneBook", phone_book());
+    static std::unique_ptr<LibraryAlone> alone;
+    if (!alone) {
+      LibraryAlone::Answer same;
+      same.file = s.root + "/web" + file;
+      for (const auto& [name, value] : s.get(file).headers)
+        if (name != "content-length" && name != "date" && name != "connection" && name != "keep-alive")
+          same.fields.emplace_back(name, value);
+      alone = std::make_unique<LibraryAlone>(std::map<std::string, LibraryAlone::Answer>{{file, same}});
+    }
+    const std::string text = "GET " + file + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(alone->port()) + "\r\n\r\n";
+    const int fd = httptest::connect_to(alone->port());
+    if (fd < 0) throw std::runtime_error("the library alone takes no connection");
+    const double start = process_cpu_seconds();
+    for (auto _ : state) {
+      if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) break;
+      auto r = httptest::read_one(fd);
+      if (r.status != 200) {
+        ::close(fd);
+        throw std::runtime_error("the library alone answered " + std::to_string(r.status));
+      }
+      benchmark::DoNotOptimize(r.body.data());
+    }
+    count_process_cpu(state, start);
+    ::close(fd);
+  });
+}
+
 void register_pages() {
   for (const PageTarget& p : kPages) {
     benchmark::RegisterBenchmark(p.name, [&p](benchmark::State& state) { page(state, p.target()); })
@@ -216,6 +254,7 @@ void register_pages() {
       });
     })->Unit(benchmark::kMillisecond)->UseRealTime();
   }
+  benchmark::RegisterBenchmark("PhoneBook_file_library", library_file)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 // Prints each page's ratio to the static file of its size, and to that file with the database's
@@ -256,6 +295,10 @@ class RatioReporter : public TimesReporter {
                   page->second * to_ms, file->second * to_ms, page->second / file->second,
                   page->second / (file->second + open_close));
     }
+    auto file = figures.find("PhoneBook_file"), alone = figures.find("PhoneBook_file_library");
+    if (file != figures.end() && alone != figures.end() && alone->second > 0)
+      std::printf("  the phone book's file %8.3f ms, from the library alone %8.3f ms: ratio %5.2f\n", file->second * to_ms,
+                  alone->second * to_ms, file->second / alone->second);
   }
   std::map<std::string, double> cpu_;
   std::set<std::string> cpu_medians_;
@@ -281,6 +324,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--trace-one") == 0) {
       std::string target = argv[i + 1];
       if (target == "phonebook") target = phone_book();
+      if (target == "phonebook_file") target = served().file_like("PhoneBook", phone_book());
       return trace_one(target);
     }
   if (!bench_initialize(&argc, argv, &g_smoke)) return 1;

@@ -39,16 +39,18 @@ namespace httpkit {
 using namespace detail;
 
 void Server::arm_deadline(MHD_Connection* connection) {
+  // What it has sent so far is read (or waits in its socket): bytes taken after this are its
+  // next request's; an answer still in the socket's queue has not been taken by its client (its
+  // window is shut). Asked of the kernel before the lock that every connection's steps take.
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  const IdleSocket socket = info && info->connect_fd >= 0 ? idle_socket(info->connect_fd) : IdleSocket{};
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
   if (found == deadlines_.end()) return;
   Deadline& deadline = found->second;
   deadline.since_us = now_us();  // idle from now until the next request line
-  // What it has sent so far is read (or waits in its socket): bytes taken after this are its
-  // next request's.
-  if (deadline.fd >= 0) deadline.taken_idle = taken(deadline.fd);
-  // An answer still in the socket's queue has not been taken by its client (its window is shut).
-  if (deadline.fd >= 0 && unsent(deadline.fd) > 0) deadline.unread = true;
+  if (deadline.fd >= 0) deadline.taken_idle = socket.taken;
+  if (deadline.fd >= 0 && socket.unsent) deadline.unread = true;
   deadline.due_ms = now_ms() + deadline_ms_;
   deadline_moved(deadline.due_ms);
   deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
@@ -92,7 +94,7 @@ void Server::answer_waits(MHD_Connection* connection, bool ends) {
 }
 
 void Server::answer_queued(MHD_Connection* connection) {
-  // Still suspended here, so the connection is the one that was handed over.
+  // In the library's call after the resume, so the connection is the one that was handed over.
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
   if (found != deadlines_.end()) found->second.handed = false;
@@ -150,11 +152,47 @@ bool Server::body_cut_off(const Deadline& deadline) {
   return deadline.body_bytes + static_cast<uint64_t>(waiting) + kLibraryBuffer < deadline.body_expected;
 }
 
+namespace {
+
+// What the deadline thread asks of a socket whose client has ended its side.
+class EndSockets : public RoomSockets {
+ public:
+  int unsent(int) override { return 0; }
+  int unread(int fd) override {
+    int waiting = 0;
+    return ::ioctl(fd, FIONREAD, &waiting) == 0 ? waiting : 0;
+  }
+  uint64_t taken(int) override { return 0; }
+  int64_t quiet_us(int) override { return 0; }
+  void close(int, bool) override {}
+  bool ended(int fd) override {
+    pollfd watch{fd, POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) == 1 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR));
+  }
+};
+
+}  // namespace
+
+HalfClosed half_closed(const Deadline& deadline, int64_t now_ms, RoomSockets& sockets) {
+  // A whole request is answered as usual, and looked at again after it. So is an upload's body
+  // (the library may hold some of it unread while the page lock is taken: the cut is told from
+  // its length, in body_cut_off) and a form's body of known length that has all arrived. A form's
+  // body is read at once, so one cut short (also one of unknown length, cut inside a chunk) is not
+  // whole once what came before the end has been read.
+  if (deadline.answering || deadline.handed || deadline.whole ||
+      (deadline.body_since_us &&
+       (deadline.upload || (deadline.body_expected && deadline.body_bytes >= deadline.body_expected))))
+    return HalfClosed::kKeep;
+  if (now_ms - deadline.half_closed_ms < kHalfClosedGrace || sockets.unread(deadline.fd) > 0) return HalfClosed::kLater;
+  if (!sockets.ended(deadline.fd)) return HalfClosed::kNotEnded;
+  return HalfClosed::kClose;
+}
+
 void Server::deadline_loop() {
-  // A client that ends its side of a connection before its request's head is whole will send
-  // no more: its connection is closed once the library has had a moment to read what came
-  // before the end (a whole request followed by the end is answered).
-  constexpr int64_t kHalfClosedGrace = 200;
+  // A client that ends its side of a connection before its request is whole will send no more:
+  // its connection is closed once the library has had a moment to read what came before the end
+  // (a whole request followed by the end is answered).
+  EndSockets end_sockets;
   std::unique_lock<std::mutex> hold(deadline_lock_);
   while (!deadline_stop_) {
     const int64_t now = now_ms();
@@ -174,25 +212,21 @@ void Server::deadline_loop() {
       }
       if (deadline.shut || deadline.fd < 0) continue;
       if (deadline.half_closed_ms) {
-        int waiting = 0;
-        // A whole request is answered as usual, and looked at again after it. So is an upload's
-        // body (the library may hold some of it unread while the page lock is taken: the cut is
-        // told from its length, above) and one of unknown length. A form's body is read at once.
-        if (deadline.answering || deadline.handed ||
-            (deadline.body_since_us && (deadline.upload || deadline.body_bytes >= deadline.body_expected))) {
-        } else if (now - deadline.half_closed_ms < kHalfClosedGrace ||
-                   (::ioctl(deadline.fd, FIONREAD, &waiting) == 0 && waiting > 0)) {
-          // What came before the end is still to be read by the library: looked at again soon.
-          wake_at(std::max(deadline.half_closed_ms, now - kHalfClosedGrace / 2) + kHalfClosedGrace);
-        } else if (pollfd watch{deadline.fd, POLLRDHUP, 0};
-                   ::poll(&watch, 1, 0) != 1 || !(watch.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
-          deadline.half_closed_ms = 0;  // the notice was another connection's, since closed
-        } else {
-          ::shutdown(deadline.fd, SHUT_RDWR);
-          deadline.shut = true;
-          --open_connections_;
-          platform::trace(channel(), 2, "webs: client ended its side before a whole request, connection closed");
-          continue;
+        switch (half_closed(deadline, now, end_sockets)) {
+          case HalfClosed::kKeep: break;
+          case HalfClosed::kLater:
+            // What came before the end is still to be read by the library: looked at again soon.
+            wake_at(std::max(deadline.half_closed_ms, now - kHalfClosedGrace / 2) + kHalfClosedGrace);
+            break;
+          case HalfClosed::kNotEnded:
+            deadline.half_closed_ms = 0;  // the notice was another connection's, since closed
+            break;
+          case HalfClosed::kClose:
+            ::shutdown(deadline.fd, SHUT_RDWR);
+            deadline.shut = true;
+            --open_connections_;
+            platform::trace(channel(), 2, "webs: client ended its side before a whole request, connection closed");
+            continue;
         }
       }
       if (deadline.body_since_us && deadline.in_request && !deadline.answering) wake_at(now + 1000);

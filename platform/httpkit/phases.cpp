@@ -66,7 +66,16 @@ MHD_Result ServerGlue::on_access(void* cls, MHD_Connection* connection, const ch
   if (!request) return MHD_NO;  // no request line was seen: cannot happen
   // The polling threads hand requests over without the page lock: only an upload, whose sink
   // and admission are the program's, takes it here (see UploadPhase).
-  if (request->handed_off_) return request->queue_failed_ ? MHD_NO : MHD_YES;
+  if (request->handed_off_) {
+    // The handler thread made the answer and resumed the connection; the library calls again and
+    // the answer is queued here, in its own call, as the library expects.
+    if (request->answer_made_) {
+      request->answer_made_ = false;
+      request->queue_failed_ = !server->queue(*request, connection);
+      server->answer_queued(connection);
+    }
+    return request->queue_failed_ ? MHD_NO : MHD_YES;
+  }
   if (!request->started_) {
     request->started_ = true;
     request->connection_ = connection;
@@ -138,10 +147,16 @@ MHD_Result ServerGlue::on_post(void* cls, MHD_ValueKind /*kind*/, const char* ke
 }
 
 void ServerGlue::on_completed(void* cls, MHD_Connection* connection, void** con_cls,
-                              MHD_RequestTerminationCode /*toe*/) {
+                              MHD_RequestTerminationCode toe) {
   auto* request = static_cast<Request*>(*con_cls);
   if (!request) return;
   auto* server = static_cast<Server*>(cls);
+  // A request the library ends short (its client gone, an error, the time-out) is traced.
+  if (toe != MHD_REQUEST_TERMINATED_COMPLETED_OK)
+    platform::trace(channel(), 2, "webs: request %s %s ended by the library before its answer was sent (%d, %s)",
+                    request->method_.c_str(), request->path_.c_str(), static_cast<int>(toe),
+                    request->handed_off_ ? "handed over" : request->is_done() ? "answered"
+                                                                              : "not answered");
   {
     UploadPhase phase(*server, *request);
     Server::end_body(*request, false);
@@ -401,19 +416,27 @@ void Server::read_body(Request& request, const char* data, size_t size) {
 }
 
 bool Server::finish_request(Request& request, MHD_Connection* connection) {
-  // From here the server has the request: answered on this thread or a handler's, it is not one
-  // that has stopped arriving.
-  mark_whole(connection);
-  {
-    UploadPhase phase(*this, request);
-    end_body(request, true);
-  }
-  // A request that touches no page state (a static file, the login form) takes microseconds: it
-  // is answered here, in the polling thread's turn, instead of waiting for a handler thread and
-  // another turn to send the answer.
-  if (!request.refuse_status_ && !request.upload_ && lock_free_ && lock_free_(request)) {
-    run_chain(request);
-    return queue(request, connection);
+  if (!request.whole_) {
+    // From here the server has the request: answered on this thread or a handler's, it is not
+    // one that has stopped arriving.
+    request.whole_ = true;
+    mark_whole(connection);
+    {
+      UploadPhase phase(*this, request);
+      end_body(request, true);
+    }
+    // A request that touches no page state (a static file, the login form) takes microseconds:
+    // it is answered here, in the polling thread's turn, instead of waiting for a handler thread
+    // and another turn to send the answer.
+    if (!request.refuse_status_ && !request.upload_ && lock_free_ && lock_free_(request)) {
+      run_chain(request);
+      return queue(request, connection);
+    }
+    // A request for a handler thread is handed over at the library's next call, which comes at
+    // once: suspended in this one, the library would read the connection again first when it
+    // is resumed, and a client's end of its side read then ends the connection without the
+    // answer. From the next call on it reads no more.
+    if (!request.refuse_status_) return true;
   }
   if (!request.refuse_status_) {
     std::lock_guard<std::mutex> hold(work_lock_);

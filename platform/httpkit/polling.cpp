@@ -7,6 +7,8 @@
 // that resumes a request wakes the loop of its connection.
 #include <microhttpd.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +26,12 @@ namespace httpkit {
 using namespace detail;
 
 void Server::poll_loop(Poller& poller) {
+  // A client gone while its answer is sent ends that answer, never the process: the library is
+  // told so (and then sends files by sendfile, which may raise SIGPIPE on this thread).
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   const MHD_DaemonInfo* info = MHD_get_daemon_info(poller.daemon, MHD_DAEMON_INFO_EPOLL_FD);
   const int events = info ? info->epoll_fd : -1;
   std::vector<Poller::Handed> taken;

@@ -82,6 +82,20 @@ uint64_t taken(int fd) {
   return info.tcpi_bytes_received - static_cast<uint64_t>(std::max(0, waiting));
 }
 
+IdleSocket idle_socket(int fd) {
+  IdleSocket state;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+      length < offsetof(tcp_info, tcpi_notsent_bytes) + sizeof info.tcpi_notsent_bytes)
+    return state;
+  int waiting = 0;
+  if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
+  state.taken = info.tcpi_bytes_received - static_cast<uint64_t>(std::max(0, waiting));
+  state.unsent = info.tcpi_notsent_bytes > 0;
+  return state;
+}
+
 int64_t quiet_us(int fd) {
   tcp_info info{};
   socklen_t length = sizeof info;
@@ -190,10 +204,9 @@ void Server::handle(Request& request) {
   run_chain(request);
   MHD_Connection* connection = request.connection_;
   Poller* poller = poller_of(connection);
-  // A suspended connection takes its answer at any time; once resumed, the library may end the
-  // request at once, so neither is touched after the resume. Its loop is woken to send it.
-  request.queue_failed_ = !queue(request, connection);
-  answer_queued(connection);
+  // The answer is queued when the library calls again after the resume; once resumed, the
+  // library may end the request at once, so nothing of it is touched after. Its loop is woken.
+  request.answer_made_ = true;
   MHD_resume_connection(connection);
   if (poller) wake(*poller);
 }
@@ -377,7 +390,9 @@ int Server::open(const ServerSettings& settings, std::string* message) {
         MHD_OPTION_CONNECTION_TIMEOUT, settings.connection_timeout_s, MHD_OPTION_CONNECTION_LIMIT, limit,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024), MHD_OPTION_URI_LOG_CALLBACK, &ServerGlue::on_uri,
         this, MHD_OPTION_NOTIFY_COMPLETED, &ServerGlue::on_completed, this, MHD_OPTION_NOTIFY_CONNECTION,
-        &ServerGlue::on_connection, this, MHD_OPTION_EXTERNAL_LOGGER, &ServerGlue::on_log, this, MHD_OPTION_END);
+        &ServerGlue::on_connection, this, MHD_OPTION_EXTERNAL_LOGGER, &ServerGlue::on_log, this,
+        // The polling threads block SIGPIPE (polling.cpp): the library may send files by sendfile.
+        MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1, MHD_OPTION_END);
     const bool started = poller->daemon && poller->wake_fd >= 0;
     pollers_.push_back(std::move(poller));
     if (!started) {

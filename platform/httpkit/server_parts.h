@@ -39,6 +39,13 @@ int64_t now_us();
 int unsent(int fd);
 // Bytes the server has taken from the socket's receive queue so far (0 when unknown).
 uint64_t taken(int fd);
+// What a connection's socket holds when it goes idle after an answer, in two calls: the bytes
+// the server has taken so far (as taken()) and whether some of its answer is still unsent.
+struct IdleSocket {
+  uint64_t taken = 0;
+  bool unsent = false;
+};
+IdleSocket idle_socket(int fd);
 // Microseconds since the client's latest byte arrived (very many when unknown).
 int64_t quiet_us(int fd);
 // Whether a comma-separated list of tokens (a Connection field's value) holds `token`, in any case.

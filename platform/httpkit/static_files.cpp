@@ -1,7 +1,9 @@
 #include "httpkit/static_files.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,11 +19,40 @@ bool component_allowed(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// Opens an existing file below `base_fd` for reading in one call, the kernel refusing any link
+// and any step out of the folder on the way; -2 when the kernel has no such call.
+int open_beneath(int base_fd, const std::string& relative) {
+  for (size_t at = 0; at <= relative.size();) {
+    size_t slash = relative.find('/', at);
+    if (slash == std::string::npos) slash = relative.size();
+    if (!component_allowed(relative.substr(at, slash - at))) {
+      errno = EACCES;
+      return -1;
+    }
+    at = slash + 1;
+  }
+  open_how how{};
+  how.flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, base_fd, relative.c_str(), &how, sizeof how);
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) return -2;  // (EPERM: a filter refusing it)
+  return static_cast<int>(fd);
+}
+
+}  // namespace
+
 int open_below(int base_fd, const std::string& relative, int flags, bool create, unsigned mode) {
   std::string rest = relative;
   if (rest.empty()) {
     errno = EACCES;
     return -1;
+  }
+  // A file read (a static file's every answer) is opened in one call where the kernel can.
+  if (!create) {
+    const int fd = open_beneath(base_fd, relative);
+    if (fd != -2) return fd;
   }
   int dir = ::dup(base_fd);
   if (dir < 0) return -1;

@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace httptest {
@@ -81,6 +83,35 @@ Response read_response(int fd) {
   }
   parse_head(response);
   return response;
+}
+
+std::vector<Response> read_all_ends(const std::vector<int>& fds, std::chrono::milliseconds bound) {
+  std::vector<Response> responses(fds.size());
+  const auto until = std::chrono::steady_clock::now() + bound;
+  char buffer[4096];
+  for (;;) {
+    std::vector<pollfd> watch;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < fds.size(); ++i)
+      if (!responses[i].ended) {
+        watch.push_back(pollfd{fds[i], POLLIN, 0});
+        which.push_back(i);
+      }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (watch.empty() || left.count() <= 0) break;
+    if (::poll(watch.data(), watch.size(), static_cast<int>(left.count())) <= 0) continue;
+    for (size_t k = 0; k < watch.size(); ++k) {
+      if (!watch[k].revents) continue;
+      Response& r = responses[which[k]];
+      const ssize_t n = ::recv(watch[k].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0)
+        r.raw.append(buffer, static_cast<size_t>(n));
+      else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        r.ended = true;
+    }
+  }
+  for (Response& r : responses) parse_head(r);
+  return responses;
 }
 
 Response read_one(int fd) {

@@ -1,8 +1,10 @@
 // A small blocking HTTP client for the tests: raw requests over 127.0.0.1, one per connection.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace httptest {
 
@@ -11,6 +13,7 @@ struct Response {
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   std::string raw;
+  bool ended = false;  // (read_all_ends) the peer ended the connection within the bound
 };
 
 // Connects to 127.0.0.1:port (or `address`); -1 on failure. Reads time out after 10 s.
@@ -25,6 +28,10 @@ Response read_one(int fd);
 Response send_raw(unsigned port, const std::string& bytes);
 // Reads what the peer sends until it closes the connection, and parses it.
 Response read_response(int fd);
+// Reads every one of `fds` to its end at once, each until its peer ends it or `bound` has passed
+// from the call (whichever comes first), so that a test waiting for many answers or closes waits
+// the bound at most, not a time-out for each.
+std::vector<Response> read_all_ends(const std::vector<int>& fds, std::chrono::milliseconds bound);
 // A GET (or other method) with Host 127.0.0.1:port, Connection: close and `extra` header lines.
 Response request(unsigned port, const std::string& method, const std::string& target, const std::string& extra = "",
                  const std::string& body = "");

@@ -115,6 +115,7 @@ struct Connection {
   int64_t body_first_us = 0, body_last_us = 0;
   uint64_t body_bytes = 0;
   bool shut = false;  // closed for room; the library has not let it go yet
+  int64_t half_closed_us = 0;  // when its client ended its side (0: not)
 };
 
 // The README's order of the ones that may go: an answer left unread, the one idle longest, a
@@ -157,7 +158,8 @@ enum class Step { kConnect,
                   kIdle,
                   kClose,
                   kGone,
-                  kClock };
+                  kClock,
+                  kHalfClose };
 
 struct Command {
   Step step;
@@ -167,7 +169,7 @@ struct Command {
 
 std::ostream& operator<<(std::ostream& os, const Command& c) {
   static const char* const names[] = {"connect", "request", "body piece", "next request waits", "take", "hand over", "answer",
-                                      "answer taken", "idle", "close", "gone", "clock"};
+                                      "answer taken", "idle", "close", "gone", "clock", "half-close"};
   return os << names[static_cast<int>(c.step)] << "(" << c.which << ", " << c.amount << ")";
 }
 
@@ -180,8 +182,9 @@ class Driven {
   std::string apply(const Command& c) {
     if (c.step == Step::kClock) {
       now_ += int64_t(c.amount) * c.amount * 2000;  // up to 12.8 s, a third of the steps below a second
-      return "";
+      return ends_looked_at();
     }
+    if (c.step == Step::kHalfClose) return half_close(c.which, c.amount);
     if (c.step == Step::kConnect) return connect();
     std::vector<Connection*> live;
     for (Connection& k : model_)
@@ -280,6 +283,50 @@ class Driven {
   }
 
  private:
+  // Several clients end their sides in the same instant: those whose places among the open ones
+  // `mask` names (from `first` on), each a whole request, an answer, a request cut or an idle
+  // connection; then the deadline thread looks at them.
+  std::string half_close(int first, int mask) {
+    std::vector<Connection*> live;
+    for (Connection& k : model_)
+      if (!k.shut) live.push_back(&k);
+    for (size_t i = 0; i < live.size() && i < 7; ++i)
+      if (mask & (1 << i)) {
+        Connection& k = *live[(static_cast<size_t>(first) + i) % live.size()];
+        if (k.half_closed_us) continue;
+        k.half_closed_us = now_;
+        held_[key_of(k.id)].half_closed_ms = now_ / 1000;
+      }
+    return ends_looked_at();
+  }
+
+  // The deadline thread's look at the connections whose clients ended their sides: a request the
+  // server has whole, a request in a handler's hands or an answer is never closed for it, nor one
+  // whose bytes still wait for the server; one whose request can no longer come whole is closed
+  // once the grace for the library to read has passed.
+  std::string ends_looked_at() {
+    std::ostringstream broke;
+    for (Connection& k : model_) {
+      if (k.shut || !k.half_closed_us) continue;
+      Deadline& d = held_[key_of(k.id)];
+      const httpkit::HalfClosed verdict = httpkit::half_closed(d, now_ / 1000, sockets_);
+      const bool kept = k.phase == Phase::kHanded || k.phase == Phase::kAnswering;
+      const bool waiting = k.pending > 0;
+      const bool graced = now_ / 1000 - k.half_closed_us / 1000 < httpkit::kHalfClosedGrace;
+      if (verdict == httpkit::HalfClosed::kClose) {
+        if (kept) broke << "a whole request or its answer closed at its client's end; ";
+        if (waiting) broke << "closed at its client's end with bytes still to read; ";
+        if (graced) broke << "closed at its client's end within the grace; ";
+        k.shut = true;  // as the deadline thread shuts it down
+        d.shut = true;
+        --open_;
+      } else if (!kept && !waiting && !graced) {
+        broke << "a request cut by its client's end left open (phase " << static_cast<int>(k.phase) << "); ";
+      }
+    }
+    return broke.str();
+  }
+
   std::string connect() {
     Connection k;
     k.id = next_id_++;
@@ -389,13 +436,16 @@ rc::Gen<Command> command() {
                                                                    {2, Step::kIdle},
                                                                    {1, Step::kClose},
                                                                    {1, Step::kGone},
-                                                                   {2, Step::kClock}})),
+                                                                   {2, Step::kClock},
+                                                                   {1, Step::kHalfClose}})),
       rc::gen::set(&Command::which, rc::gen::inRange(0, 16)), rc::gen::set(&Command::amount, rc::gen::inRange(0, 80)));
 }
 
 // Whatever connections come and do, the room holds no more than its limit (but for requests in
 // a handler's hands and bodies arriving steadily within the slack), takes every newcomer,
-// closes for it in the README's order and never closes a request a handler is answering.
+// closes for it in the README's order and never closes a request a handler is answering; when
+// several clients end their sides at once, every whole request is still answered and every
+// request cut by the end is closed.
 RC_GTEST_PROP(RoomProperty, KeepsItsPromisesAfterEveryStep, ()) {
   const unsigned limit = *rc::gen::inRange(1u, 6u);
   const unsigned slack = *rc::gen::inRange(1u, 4u);

@@ -781,6 +781,52 @@ TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
   ::close(newcomer);
 }
 
+// At the limit a request the server has whole is never closed for a newcomer before its answer:
+// here one answered on its polling thread (a lock-free page, held there), whose connection is
+// neither in a handler's hands nor answering yet, while a newcomer takes the room past the limit.
+TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inside = false, released = false;
+  server_.chain().define("/free", [&](Request& r, const std::string&) {
+    std::unique_lock<std::mutex> hold(lock);
+    inside = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return released; });
+    r.write("whole");
+    return 1;
+  });
+  define_page(server_);
+  server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
+  httpkit::ServerSettings settings;
+  settings.max_connections = 1;
+  settings.poll_threads = 2;  // the newcomer goes to the other loop, which makes the room
+  start(settings);
+  const ReleaseAtEnd release_at_end{lock, changed, released};
+  const int whole = httptest::connect_to(port_);
+  ASSERT_GE(whole, 0);
+  ASSERT_TRUE(ask(whole, "/free"));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return inside; })) << "the page was never called";
+  }
+  const int newcomer = httptest::connect_to(port_);
+  ASSERT_GE(newcomer, 0);
+  ASSERT_TRUE(ask(newcomer, "/"));
+  EXPECT_EQ(httptest::read_one(newcomer).body, "page") << "the newcomer was not answered";
+  // The whole request's connection is still open (nothing came, nor its end).
+  pollfd watch{whole, POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&watch, 1, 0), 0) << "the whole request's connection was closed for the newcomer";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(httptest::read_one(whole).body, "whole") << "the whole request got no answer";
+  ::close(whole);
+  ::close(newcomer);
+}
+
 // The page lock is handed over in the order it was asked for: 32 clients asking at once for a page
 // that holds it a millisecond each wait alike, none kept behind a thread that takes it again.
 TEST_F(ServerTest, ThePageLockServesClientsInTurn) {
@@ -1123,13 +1169,15 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
       ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
       fds.push_back(fd);
     }
-    const auto asked = std::chrono::steady_clock::now();
-    for (int fd : fds) {
-      const Response r = httptest::read_response(fd);  // to the end of the connection (10 s at most)
-      EXPECT_EQ(r.status, c.answered ? 200 : 0) << r.raw;
-      ::close(fd);
+    // Every connection to its end, all within a few seconds.
+    const std::vector<Response> ends = httptest::read_all_ends(fds, std::chrono::seconds(5));
+    size_t open = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+      open += !ends[i].ended;
+      EXPECT_EQ(ends[i].status, c.answered ? 200 : 0) << ends[i].raw;
+      ::close(fds[i]);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+    ASSERT_EQ(open, 0u) << "connections still open 5 s after their clients ended their sides";
   }
 }
 
@@ -1323,6 +1371,67 @@ TEST_F(ServerTest, RequestsAfterEveryKindOfBodyAreAnswered) {
   }
 }
 
+// A client that resets its connection while a file is sent to it (by sendfile, which raises
+// SIGPIPE where it is not blocked) ends only that answer: the server answers on, and the request
+// the library ended short leaves a trace line that says so.
+TEST_F(ServerTest, AClientGoneWhileAFileIsSentEndsOnlyItsAnswerAndIsTraced) {
+  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
+  const int trace_fd = ::mkstemp(trace_path);
+  ASSERT_GE(trace_fd, 0);
+  ::close(trace_fd);
+  ::setenv("FRV_TRACE", "httpkit:2", 1);
+  ::setenv("FRV_TRACE_FILE", trace_path, 1);
+  platform::trace_reload_settings();
+  char file_path[] = "/tmp/httpkit-file.XXXXXX";
+  const int file_fd = ::mkstemp(file_path);
+  ASSERT_GE(file_fd, 0);
+  ASSERT_EQ(::ftruncate(file_fd, 8 << 20), 0);  // more than the sockets' buffers hold
+  ::close(file_fd);
+  server_.chain().define("/file", [&](Request& r, const std::string&) {
+    r.send_file(::open(file_path, O_RDONLY | O_CLOEXEC), 8 << 20, "application/octet-stream");
+    return 1;
+  });
+  start_big_and_page(16);
+  // Clients that take what has come and close: the file's next bytes meet the closed end
+  // (EPIPE, and SIGPIPE where it is not blocked).
+  for (int i = 0; i < 8; ++i) {
+    const int gone = httptest::connect_to(port_);
+    ASSERT_GE(gone, 0);
+    ASSERT_TRUE(ask(gone, "/file"));
+    char piece[65536];
+    ASSERT_GT(::recv(gone, piece, sizeof piece, 0), 0);
+    while (::recv(gone, piece, sizeof piece, MSG_DONTWAIT) > 0) {
+    }
+    ::close(gone);
+  }
+  ASSERT_EQ(httptest::request(port_, "GET", "/").body, "page");
+  const int client = httptest::connect_to(port_);
+  ASSERT_GE(client, 0);
+  ASSERT_TRUE(ask(client, "/file"));
+  char byte;
+  ASSERT_EQ(::recv(client, &byte, 1, 0), 1);  // its answer has begun
+  const linger abort{1, 0};
+  ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+  ::close(client);
+  // Requests on the same loop after the reset: the line is there by one of their answers.
+  const auto traced = [&] {
+    std::ifstream in(trace_path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("request GET /file ended by the library before its answer was sent") != std::string::npos;
+  };
+  bool seen = false;
+  for (int i = 0; i < 50 && !seen; ++i) {
+    ASSERT_EQ(httptest::request(port_, "GET", "/").body, "page");
+    seen = traced();
+  }
+  ::unsetenv("FRV_TRACE");
+  ::unsetenv("FRV_TRACE_FILE");
+  platform::trace_reload_settings();
+  ::unlink(trace_path);
+  ::unlink(file_path);
+  EXPECT_TRUE(seen) << "no trace line for the request its client reset";
+}
+
 // At the limit with both kinds at once, a connection whose client leaves its answers unread makes
 // room before a browser's kept-alive connection idle between requests: the browser keeps its
 // connection, and the trace names the kind that went.
@@ -1405,12 +1514,14 @@ TEST_F(ServerTest, AWholeFormWhoseClientEndsItsSideIsAnsweredWhenItsPageIsSlow) 
   const std::string sent = "POST /free HTTP/1.1\r\nHost: " + host() +
                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\nf=1";
   ASSERT_EQ(::send(form, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
-  entered.get_future().wait();  // the whole body has been read
+  // The whole body has been read.
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the page was never called";
   ASSERT_EQ(::shutdown(form, SHUT_WR), 0);
   ASSERT_EQ(::shutdown(other, SHUT_WR), 0);
-  // The idle connection is closed for its client's end (a moment after it, well within the
-  // client's ten seconds).
-  EXPECT_EQ(httptest::read_response(other).raw, "");
+  // The idle connection is closed for its client's end (a moment after it).
+  const Response idle = httptest::read_all_ends({other}, std::chrono::seconds(5)).front();
+  EXPECT_TRUE(idle.ended) << "the idle connection still open 5 s after its client ended its side";
+  EXPECT_EQ(idle.raw, "");
   release.set_value();
   const Response r = httptest::read_response(form);
   EXPECT_EQ(r.status, 200) << r.raw;
@@ -1454,10 +1565,12 @@ TEST_F(ServerTest, ALongAnswerWhoseClientEndsItsSideIsSentWhole) {
   const int holding = httptest::connect_to(port_);
   ASSERT_GE(holding, 0);
   ASSERT_TRUE(ask(holding, "/free"));
-  entered.get_future().wait();
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the page was never called";
   ASSERT_EQ(::shutdown(slow, SHUT_WR), 0);
   ASSERT_EQ(::shutdown(other, SHUT_WR), 0);
-  EXPECT_EQ(httptest::read_response(other).raw, "");
+  const Response idle = httptest::read_all_ends({other}, std::chrono::seconds(5)).front();
+  EXPECT_TRUE(idle.ended) << "the idle connection still open 5 s after its client ended its side";
+  EXPECT_EQ(idle.raw, "");
   release.set_value();
   const Response r = httptest::read_response(slow);
   EXPECT_EQ(r.status, 200) << r.raw.substr(0, 200);

@@ -29,6 +29,7 @@ class StaticFilesTest : public ::testing::Test {
     write(root_ + "/outside.txt", "outside");
     fs::create_symlink("/etc/passwd", root_ + "/web/images/x");
     fs::create_directory_symlink(root_, root_ + "/web/css/up");
+    fs::create_directory_symlink("../images", root_ + "/web/css/inner");
   }
   void TearDown() override { fs::remove_all(root_); }
   static void write(const std::string& path, const std::string& text) {
@@ -54,12 +55,13 @@ TEST_F(StaticFilesTest, ServesOnlyTheStaticFoldersWithoutLinksOrDotFiles) {
       {"/help/shipped.html", 200, "text/html"},    // then the web root's own help
       {"/css/../secret.html", 404, nullptr},
       {"/css/%2e%2e/%2e%2e/outside.txt", 404, nullptr},
-      {"/css/up/outside.txt", 404, nullptr},       // a linked folder is not followed
-      {"/images/x", 404, nullptr},                 // nor a linked file
+      {"/css/up/outside.txt", 404, nullptr},  // a linked folder is not followed
+      {"/css/inner/logo.png", 404, nullptr},  // also one that stays inside the web root
+      {"/images/x", 404, nullptr},            // nor a linked file
       {"/images/.hidden.png", 404, nullptr},
       {"/images/", 404, nullptr},
       {"/images", 404, nullptr},
-      {"/secret.html", 404, nullptr},              // not a static folder
+      {"/secret.html", 404, nullptr},  // not a static folder
       {"/page.asp", 404, nullptr},
       {"/css/missing.css", 404, nullptr},
       {"/images//logo.png", 200, "image/png"},

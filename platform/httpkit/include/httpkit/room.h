@@ -48,6 +48,8 @@ class RoomSockets {
   // Ends the connection (the library then sees its end and closes it); `reset` drops what it
   // still holds unsent.
   virtual void close(int fd, bool reset) = 0;
+  // Whether the client has ended its side (as far as the socket tells now).
+  virtual bool ended(int /*fd*/) { return true; }
 };
 
 // The room's bounds: at most `limit` connections open, and past it by at most `slack` while the
@@ -65,5 +67,18 @@ struct RoomBounds {
 // clock's time. Returns how many it closed.
 unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
                    MHD_Connection* keep, int64_t now_us, RoomSockets& sockets);
+
+// A connection whose client has been seen to end its side (at deadline.half_closed_ms) is kept
+// while its request is whole, answered or a body the library ends itself (an upload's, a form's
+// of known length all arrived); else looked at again later while the grace for the library to
+// read what came before the end runs or bytes wait unread in its socket; else closed (kNotEnded
+// when the socket no longer says its client ended it: the notice was another's). `now_ms` is
+// the steady clock's time.
+constexpr int64_t kHalfClosedGrace = 200;
+enum class HalfClosed { kKeep,
+                        kLater,
+                        kNotEnded,
+                        kClose };
+HalfClosed half_closed(const Deadline& deadline, int64_t now_ms, RoomSockets& sockets);
 
 }  // namespace httpkit

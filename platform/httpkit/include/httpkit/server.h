@@ -169,6 +169,8 @@ class Request {
   int64_t upload_started_ms_ = 0;
   bool handed_off_ = false;
   bool queue_failed_ = false;
+  bool answer_made_ = false;  // the handler has run; its answer is queued at the resumed call
+  bool whole_ = false;        // the request has arrived whole (the library's final call came)
 };
 
 // The request the calling handler thread answers (null elsewhere).
@@ -293,7 +295,8 @@ class Server {
   // Runs the chain for a request that has arrived whole, with the page lock unless it is a
   // lock-free one, and the request end.
   void run_chain(Request& request);
-  // A handler thread's work: the chain, then the answer queued and the connection resumed.
+  // A handler thread's work: the chain, then the connection resumed (its answer is queued in the
+  // library's next call).
   void handle(Request& request);
   void mark_request(MHD_Connection* connection);
   // The connection's request has arrived whole: the server answers it, the room keeps it.
@@ -309,7 +312,7 @@ class Server {
   // An answer has been queued on the connection: it waits for its client from now. When it `ends`
   // the connection, the client's end of it is no longer watched.
   void answer_waits(MHD_Connection* connection, bool ends);
-  // The handler has queued the answer of a handed connection (before it is resumed).
+  // The answer of a handed connection has been queued (in the library's call after its resume).
   void answer_queued(MHD_Connection* connection);
   static void end_body(Request& request, bool complete);
   void between_phases(Request& request);

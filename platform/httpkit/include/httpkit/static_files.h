@@ -7,8 +7,9 @@
 
 namespace httpkit {
 
-// Opens `relative` (components separated by '/') below the directory `base_fd` one component at
-// a time, never following a symbolic link. Refuses (-1, errno EACCES) an empty relative path,
+// Opens `relative` (components separated by '/') below the directory `base_fd`, never following
+// a symbolic link nor leaving the folder (one component at a time; an existing file read in one
+// call where the kernel has one that refuses links and steps out). Refuses (-1, errno EACCES) an empty relative path,
 // empty, "." and ".." components, names starting with '.', and a NUL. With `create`, missing
 // folders are made (0755) and the last component is opened with `flags` and `mode`; otherwise it
 // is opened read-only as it stands. Returns the descriptor or -1 with errno.
