@@ -610,7 +610,10 @@ TEST_F(RemoteTest, AManagerThatCannotStartIsNotWaitedFor) {
     ASSERT_EQ(CreateRemoteManager("/bin/false", IConnectionManager3::iid, manager.put_void()), S_OK);
     ConnectionDescriptor d = descriptor(1);
     ComPtr<IUnknown> unknown;
-    EXPECT_EQ(manager->GetConnection3(&d, unknown.put()), E_FAIL);
+    // Asking for the connection starts nothing; its logon starts the manager.
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+    EXPECT_EQ(unknown.as<IConnection4>()->Login2(&credentials), E_FAIL);
     EXPECT_EQ(error_text(), "The connection manager could not be started.");
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // not its five seconds
