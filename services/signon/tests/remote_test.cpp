@@ -928,7 +928,9 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
   ASSERT_EQ(manager->GetConnection3(&d1, old_unknown.put()), S_OK);
   auto old_connection = old_unknown.as<IConnection4>();
   ASSERT_EQ(old_connection->Login2(&credentials), S_OK);
-  ASSERT_EQ(::kill(ManagerPid(folder()), SIGKILL), 0);
+  const pid_t killed = ManagerPid(folder());
+  ASSERT_GT(killed, 0) << "no manager answers";
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
   ASSERT_TRUE(manager_ended());
   ASSERT_EQ(start_manager(), 0);
 
@@ -1095,8 +1097,8 @@ TEST_F(RemoteTest, AManagerOfAnotherProtocolIsReplacedOrRefusesTheProgramInWords
         }
       }
       SetClientChecks({});
-      // The manager this build started (with its own idle time) is not waited for.
-      if (c.replaced) ::kill(ManagerPid(folder()), SIGKILL);
+      // Without a logon no manager of this build was started in the older one's place.
+      if (c.replaced) EXPECT_LE(ManagerPid(folder()), 0) << "a manager was started without a logon";
     }
     EXPECT_TRUE(manager_ended());
   }
