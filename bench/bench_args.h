@@ -19,9 +19,10 @@ inline bool bench_initialize(int* argc, char** argv, bool* smoke) {
   const char* name = std::strrchr(argv[0], '/') ? std::strrchr(argv[0], '/') + 1 : argv[0];
   for (int i = 1; i < *argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: %s [--smoke] [--benchmark_<option>=<value>...]\n"
-                  "  runs the benchmarks (--smoke: a quick run with small sizes)\n",
-                  name);
+      std::printf(
+          "usage: %s [--smoke] [--benchmark_<option>=<value>...]\n"
+          "  runs the benchmarks (--smoke: a quick run with small sizes)\n",
+          name);
       std::exit(0);
     }
     if (argv[i][0] == '-' && std::strcmp(argv[i], "--smoke") != 0 && std::strncmp(argv[i], "--benchmark_", 12) != 0 &&

@@ -11,9 +11,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      std::printf("usage: %s [--gtest_filter=<pattern>] [<Google Test option>...]\n"
-                  "  runs this program's tests (--gtest_list_tests lists them); Google Test's options:\n\n",
-                  name);
+      std::printf(
+          "usage: %s [--gtest_filter=<pattern>] [<Google Test option>...]\n"
+          "  runs this program's tests (--gtest_list_tests lists them); Google Test's options:\n\n",
+          name);
       std::fflush(stdout);
       char help[] = "--help";
       char* args[] = {argv[0], help, nullptr};

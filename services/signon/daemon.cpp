@@ -199,8 +199,7 @@ std::string FolderProblem(int which, const std::string& folder, const std::strin
        "XDG_RUNTIME_DIR n'est pas défini, et le dossier %1 qui le remplace n'est pas utilisable (%2). "
        "Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, par exemple /run/user/%3."}};
   std::string text = kTexts[which][static_cast<int>(platform::process_language())];
-  for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", folder}, {"%2", reason},
-                                    {"%3", std::to_string(::getuid())}})
+  for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", folder}, {"%2", reason}, {"%3", std::to_string(::getuid())}})
     text.replace(text.find(mark), 2, value);
   return text;
 }

@@ -9,9 +9,10 @@ int LLVMFuzzerInitialize(int* argc, char*** argv) {
   for (int i = 1; i < *argc; ++i) {
     const char* arg = (*argv)[i];
     if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
-      printf("usage: %s [-<libFuzzer flag>=<value>...] [<corpus folder or input>...]\n"
-             "  fuzzes the target from the corpus; -help=1 lists libFuzzer's flags\n",
-             name);
+      printf(
+          "usage: %s [-<libFuzzer flag>=<value>...] [<corpus folder or input>...]\n"
+          "  fuzzes the target from the corpus; -help=1 lists libFuzzer's flags\n",
+          name);
       exit(0);
     }
     if (strncmp(arg, "--", 2) == 0) {

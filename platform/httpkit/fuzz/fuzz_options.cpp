@@ -9,9 +9,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   for (int i = 1; i < *argc; ++i) {
     const char* arg = (*argv)[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      std::printf("usage: %s [-<libFuzzer flag>=<value>...] [<corpus folder or input>...]\n"
-                  "  fuzzes the target from the corpus; -help=1 lists libFuzzer's flags\n",
-                  name);
+      std::printf(
+          "usage: %s [-<libFuzzer flag>=<value>...] [<corpus folder or input>...]\n"
+          "  fuzzes the target from the corpus; -help=1 lists libFuzzer's flags\n",
+          name);
       std::exit(0);
     }
     if (std::strncmp(arg, "--", 2) == 0) {
