@@ -345,10 +345,11 @@ PrivateDirStatus check_private_dir(const std::string& given) {
   }
   ::close(fd);
   if (st.st_uid != ::geteuid() && st.st_uid != 0) return another_users(path, st.st_uid);
-  if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid()))
-    return failed(EPERM, path + ((st.st_mode & S_ISVTX) != 0 ? " is a shared folder (sticky, like /tmp)" : " may be changed by other accounts (written by its "
-                                                                                                           "group or by all)") +
-                             ": private data is kept only in a folder of the user's own");
+  if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid())) {
+    const char* why = (st.st_mode & S_ISVTX) != 0 ? " is a shared folder (sticky, like /tmp)"
+                                                  : " may be changed by other accounts (written by its group or by all)";
+    return failed(EPERM, path + why + ": private data is kept only in a folder of the user's own");
+  }
   return {};
 }
 
