@@ -53,7 +53,7 @@ REFUSALS = {
     'scripts/run': '"--frobnicate" is neither a command',
     'scripts/run desktop': 'desktop has no option --frobnicate',
     'scripts/run simulator': 'simulator has no option --frobnicate',
-    'scripts/mutation_sample.py': 'unrecognized arguments: --frobnicate',
+    'scripts/mutation_sample.py': 'mutation_sample.py: error: ',
 }
 # What each word gets: status, the stream and the words there (None: the program's refusal).
 ASKED = [

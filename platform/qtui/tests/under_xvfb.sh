@@ -55,12 +55,16 @@ test_pid=$!
 (
   bound=${UNDER_XVFB_BOUND:-600}
   start=$(date +%s)
+  # An ended server not yet reaped is a zombie.
+  ended() { ! kill -0 "$xvfb_pid" 2>/dev/null || grep -q '^[0-9]* (.*) Z' "/proc/$xvfb_pid/stat" 2>/dev/null; }
   while kill -0 "$test_pid" 2>/dev/null; do
-    # An ended server not yet reaped is a zombie.
-    if ! kill -0 "$xvfb_pid" 2>/dev/null || grep -q '^[0-9]* (.*) Z' "/proc/$xvfb_pid/stat" 2>/dev/null; then
+    if ended; then
       why="the X server on :$display has ended"
     elif ! said=$(python3 "$here/x_answers.py" ":$display" 20 2>&1); then
       why="the X server on :$display does not serve (${said#x_answers.py: })"
+      # One that was ending meanwhile is told as ended.
+      timeout 1 tail --pid="$xvfb_pid" -f /dev/null 2>/dev/null || true
+      ! ended || why="the X server on :$display has ended"
     elif [ $(($(date +%s) - start)) -ge "$bound" ]; then
       why="$1 did not end within $bound s"
     else
