@@ -88,6 +88,12 @@ try:
             failed.append('%s: status %d (%d: %r)' % (what, status, result.returncode, result.stderr[-300:]))
         if words not in getattr(result, stream):
             failed.append('%s: says %r on %s (%r)' % (what, words, stream, getattr(result, stream)[-300:]))
+        elif status == 0 and stream == 'stdout' and words == 'usage: ':
+            # The usage names the program as it is typed (its own name).
+            usage = next(line for line in result.stdout.splitlines() if 'usage: ' in line)
+            named = (usage.split('usage: ', 1)[1].split() or [''])[0]
+            if not (named == command[0] or command[0].endswith('/' + named)):
+                failed.append('%s: the usage names the program as %s is typed (%r)' % (what, command[0], usage))
         if made:
             failed.append('%s: makes nothing (%s)' % (what, made))
         return failed

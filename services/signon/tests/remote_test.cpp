@@ -584,7 +584,11 @@ TEST_F(RemoteTest, AFolderOrManagerOfAnotherUserGetsNoByteAndNoManagerIsStarted)
       ComPtr<IUnknown> unknown;
       EXPECT_EQ(manager->GetConnection3(&d, unknown.put()), platform::com::E_ACCESSDENIED);
       EXPECT_FALSE(unknown);
-      EXPECT_NE(error_text().find(c.message), std::string::npos) << error_text();
+      const std::string why = error_text();
+      EXPECT_NE(why.find(c.message), std::string::npos) << why;
+      // The refusal names what it refused.
+      EXPECT_NE(why.find(c.foreign_peer ? folder() + "/socket" : folder()), std::string::npos) << why;
+      EXPECT_EQ(why.find('%'), std::string::npos) << why;
     }
     (void)!::write(stop[1], "x", 1);
     listening.join();
@@ -1603,4 +1607,29 @@ TEST_F(RemoteTest, OnlyALogonStartsTheManager) {
   ASSERT_EQ(looker->GetState(&state), S_OK);
   EXPECT_EQ(state.bLoggedIn, 1) << "the connection asked for before the logon does not see it";
   EXPECT_EQ(logon->Logout(&options), S_OK);
+}
+
+// A connection the program lets go is let go in the manager too, while the program runs on: after
+// its logout and release the manager holds no connection for it.
+TEST_F(RemoteTest, AConnectionLetGoIsGoneFromTheManagerWhileTheProgramRuns) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(peer.port());
+  {
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+    ASSERT_EQ(unknown.as<IConnection4>()->Login2(&credentials), S_OK) << error_text();
+    int32_t options = 0;
+    ASSERT_EQ(unknown.as<IConnection4>()->Logout(&options), S_OK);
+  }
+  // The release is sent without a reply: the enumeration after it is answered after it.
+  ComPtr<IEnumConnection> all;
+  ASSERT_EQ(manager->EnumConnections(all.put()), S_OK);
+  IUnknown* item = nullptr;
+  ULONG fetched = 0;
+  EXPECT_EQ(all->Next(1, &item, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u) << "the manager still holds the connection the program let go";
+  if (fetched) item->Release();
 }

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         return 0;
       }
       const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(option[1] != '-')) {
+      if (option[0] == '-' && option[1] != '\0' && !(option[1] != '-' || option[2] == '\0')) {
         std::fprintf(stderr, "fake_ssh: unknown option %s\n%s", option, kUsageText);
         return 2;
       }
