@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -13,6 +15,22 @@
 // benchmark library; false when an argument is not understood.
 inline bool bench_initialize(int* argc, char** argv, bool* smoke) {
   *smoke = false;
+  // --help and -h print the usage; an option neither this nor the library knows is refused.
+  const char* name = std::strrchr(argv[0], '/') ? std::strrchr(argv[0], '/') + 1 : argv[0];
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+          "usage: %s [--smoke] [--benchmark_<option>=<value>...]\n"
+          "  runs the benchmarks (--smoke: a quick run with small sizes)\n",
+          name);
+      std::exit(0);
+    }
+    if (argv[i][0] == '-' && std::strcmp(argv[i], "--smoke") != 0 && std::strncmp(argv[i], "--benchmark_", 12) != 0 &&
+        std::strncmp(argv[i], "--v=", 4) != 0) {
+      std::fprintf(stderr, "%s: unknown option %s (--help says how it is used)\n", name, argv[i]);
+      std::exit(2);
+    }
+  }
   for (int i = 1; i < *argc; ++i)
     if (std::strcmp(argv[i], "--smoke") == 0) {
       *smoke = true;

@@ -127,6 +127,21 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and -h print the usage; an option it does not take is refused before anything is made.
+  {
+    static const char kUsageText[] = "usage: web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]\n  times the web configurator with held connections\n";
+    for (int i = 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        std::fputs(kUsageText, stdout);
+        return 0;
+      }
+      const char* option = argv[i];
+      if (option[0] == '-' && option[1] != '\0' && !(std::strcmp(option, "--smoke") == 0 || std::strcmp(option, "--many-only") == 0 || std::strcmp(option, "--seconds") == 0 || std::strcmp(option, "--rounds") == 0)) {
+        std::fprintf(stderr, "web_held_bench: unknown option %s\n%s", option, kUsageText);
+        return 2;
+      }
+    }
+  }
   bool smoke = false, many_only = false;
   double seconds = 0.5;
   int rounds = 5;

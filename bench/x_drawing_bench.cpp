@@ -10,6 +10,7 @@
 // default (exit status 1 else; a smoke run only prints).
 //
 //   x_drawing_bench [--smoke] [--rounds N]     (DISPLAY: an X server of 1920x1080 or more)
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,9 @@
 #include <QStyleFactory>
 #include <QTreeView>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,17 +172,54 @@ bool run_way(const char* self, const std::string& way, bool smoke, double* turn,
   ::close(out[1]);
   std::string text;
   char buffer[256];
-  for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  // The child's figures within a bound: a child left waiting on the X server (its connection's
+  // set-up unanswered, say) is ended with words instead of holding the run.
+  const int bound_s = smoke ? 120 : 1200;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(bound_s);
+  bool in_time = true;
+  for (ssize_t n = 1; spawned == 0 && n > 0;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{out[0], POLLIN, 0};
+    const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      in_time = false;
+      break;
+    }
+    if ((n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  }
   ::close(out[0]);
   if (spawned != 0) return false;
+  if (!in_time) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "x_drawing_bench: the %s way's child gave no figures within %d s (X server %s): ended\n",
+                 way.c_str(), bound_s, display ? display : "(DISPLAY not set)");
+    ::kill(pid, SIGKILL);
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (!in_time) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(text.c_str(), "turn %lf resize %lf", turn, resize) == 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and -h print the usage; an option it does not take is refused before anything is made.
+  {
+    static const char kUsageText[] = "usage: x_drawing_bench [--smoke] [--rounds N]\n  times the drawing of a list in X windows (under Xvfb)\n";
+    for (int i = 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        std::fputs(kUsageText, stdout);
+        return 0;
+      }
+      const char* option = argv[i];
+      if (option[0] == '-' && option[1] != '\0' && !(std::strcmp(option, "--smoke") == 0 || std::strcmp(option, "--rounds") == 0 || std::strncmp(option, "--way=", 6) == 0)) {
+        std::fprintf(stderr, "x_drawing_bench: unknown option %s\n%s", option, kUsageText);
+        return 2;
+      }
+    }
+  }
   bool smoke = false;
   int rounds = 5;
   std::string way;

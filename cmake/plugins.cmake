@@ -132,7 +132,7 @@ function(frv_add_plugin module)
   if(P_TEST AND FRV_PLUGIN_COPY)
     add_executable(${module}_tests ${P_TEST})
     target_link_libraries(${module}_tests PRIVATE ${core} ${FRV_PLUGIN_TEST_LIBS} ${P_TEST_LIBS} GTest::gtest
-      GTest::gtest_main Threads::Threads)
+      project_gtest_main Threads::Threads)
     target_include_directories(${module}_tests PRIVATE ${PROJECT_SOURCE_DIR}/shell/tools/tests ${P_TEST_INCLUDES})
   elseif(P_TEST)
     project_add_test(${module}_tests LABEL ${P_LABEL} SOURCES ${P_TEST}

@@ -8,6 +8,17 @@ Prints the later file of each such pair, relative to the source tree."""
 import glob, os, re, subprocess, sys
 from collections import defaultdict
 
+USAGE = 'usage: unity_check.py <batched tree> <source tree> <unbatched tree>...'
+if any(a in ('--help', '-h') for a in sys.argv[1:]):
+    print(USAGE)
+    sys.exit(0)
+for a in sys.argv[1:]:
+    if a.startswith('-'):
+        print('unity_check.py: unknown option %s\n%s' % (a, USAGE), file=sys.stderr)
+        sys.exit(2)
+if len(sys.argv) < 4:
+    print(USAGE, file=sys.stderr)
+    sys.exit(2)
 batched, src_root, singles = sys.argv[1], sys.argv[2], sys.argv[3:]
 inc = re.compile(r'#include "([^"]+)"')
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Every program the README names, as a person first tries it: --help and -h print its usage on
-standard output with status 0, an unknown option is refused in words naming it with status 2, and
-neither makes anything in the working folder or the user's folders. The web configurator keeps its
-own command line (/name:value options): --help is refused there too, and the refusal shows its
-usage and where it is written.
+"""Every program, as a person first tries it: each executable installed in build/bin and each
+in scripts/ (found by listing them, so that a new one cannot be missed), and the commands the
+README names: --help and -h print its usage on standard output with status 0, an unknown option is
+refused in words naming it with status 2, and neither makes anything in the working folder or the
+user's folders. The web configurator keeps its own command line (/name:value options): --help is
+refused there too, and the refusal shows its usage and where it is written; scripts/test hands
+its other words to ctest.
 
 usage: programs_usage_test.py <source dir> <build dir>
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -35,11 +38,28 @@ PROGRAMS = [
     ('dbimp', [os.path.join(BIN, 'dbimp')]),
     ('private_dir', [os.path.join(BIN, 'private_dir')]),
 ]
-# What each word gets: status, the stream and the words there.
+# Every other executable of build/bin and scripts/, by listing: the web configurator and
+# scripts/test are checked on their own below.
+OWN_WAYS = {'zuzo15', 'test'}
+named = {command[0] for _, command in PROGRAMS if len(command) == 1}
+for folder in (BIN, os.path.join(SOURCE, 'scripts')):
+    for entry in sorted(os.listdir(folder)):
+        path = os.path.join(folder, entry)
+        if entry in OWN_WAYS or path in named or not os.path.isfile(path) or not os.access(path, os.X_OK):
+            continue
+        PROGRAMS.append((os.path.relpath(path, os.path.dirname(folder)), [path]))
+# What an unknown option is told, where it is not "unknown option --frobnicate".
+REFUSALS = {
+    'scripts/run': '"--frobnicate" is neither a command',
+    'scripts/run desktop': 'desktop has no option --frobnicate',
+    'scripts/run simulator': 'simulator has no option --frobnicate',
+    'scripts/mutation_sample.py': 'mutation_sample.py: error: ',
+}
+# What each word gets: status, the stream and the words there (None: the program's refusal).
 ASKED = [
     ('--help', 0, 'stdout', 'usage: '),
     ('-h', 0, 'stdout', 'usage: '),
-    ('--frobnicate', 2, 'stderr', '--frobnicate'),
+    ('--frobnicate', 2, 'stderr', None),
 ]
 
 work = tempfile.mkdtemp(prefix='programs-usage-')
@@ -55,15 +75,36 @@ try:
                                 timeout=120)
         return result, tree(cwd) + tree(home)
 
-    for name, command in PROGRAMS:
-        for word, status, stream, words in ASKED:
+    def asked(case):
+        (name, command), (word, status, stream, words) = case
+        words = words or REFUSALS.get(name, 'unknown option --frobnicate')
+        try:
             result, made = run(command + [word])
-            what = '%s %s' % (name, word)
-            check(result.returncode == status, '%s: status %d (%d: %r)' % (what, status, result.returncode,
-                                                                          result.stderr[-300:]))
-            check(words in getattr(result, stream), '%s: says %r on %s (%r)' % (what, words, stream,
-                                                                              getattr(result, stream)[-300:]))
-            check(made == [], '%s: makes nothing (%s)' % (what, made))
+        except subprocess.TimeoutExpired:
+            return ['%s %s: ended within 120 s' % (name, word)]
+        what = '%s %s' % (name, word)
+        failed = []
+        if result.returncode != status:
+            failed.append('%s: status %d (%d: %r)' % (what, status, result.returncode, result.stderr[-300:]))
+        if words not in getattr(result, stream):
+            failed.append('%s: says %r on %s (%r)' % (what, words, stream, getattr(result, stream)[-300:]))
+        elif status == 0 and stream == 'stdout' and words == 'usage: ':
+            # The usage names the program as it is typed (its own name).
+            usage = next(line for line in result.stdout.splitlines() if 'usage: ' in line)
+            named = (usage.split('usage: ', 1)[1].split() or [''])[0]
+            if not (named == command[0] or command[0].endswith('/' + named)):
+                failed.append('%s: the usage names the program as %s is typed (%r)' % (what, command[0], usage))
+        if made:
+            failed.append('%s: makes nothing (%s)' % (what, made))
+        return failed
+
+    cases = [(program, word) for program in PROGRAMS for word in ASKED]
+    # `scripts/run desktop help` is its usage too (no picture named "help").
+    cases.append((('scripts/run desktop', [os.path.join(SOURCE, 'scripts', 'run'), 'desktop']),
+                  ('help', 0, 'stdout', 'usage: scripts/run')))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        for case, failed in zip(cases, pool.map(asked, cases)):
+            check(not failed, '; '.join(failed) or '%s %s' % (case[0][0], case[1][0]))
     # scripts/test: its usage before anything is installed or built (its other words are ctest's).
     for word in ('--help', '-h'):
         result, made = run([os.path.join(SOURCE, 'scripts', 'test'), word])

@@ -329,6 +329,30 @@ PrivateDirStatus prepare(const std::string& given, bool make) {
 
 PrivateDirStatus make_private_dir(const std::string& path) { return prepare(path, true); }
 
+PrivateDirStatus check_private_dir(const std::string& given) {
+  if (given.empty()) return failed(EINVAL, "no folder named for private data");
+  const std::string path = without_trailing_slashes(given);
+  Walk walk;
+  if (PrivateDirStatus walked = walk.run(path); !walked.ok()) return walked;
+  if (!walk.complete()) return failed(ENOENT, "cannot open " + path + ": " + std::strerror(ENOENT));
+  std::string shown;
+  const int fd = walk.open_last(&shown);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return failed(error, "cannot open " + path + ": " + std::strerror(error));
+  }
+  ::close(fd);
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) return another_users(path, st.st_uid);
+  if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid())) {
+    const char* why = (st.st_mode & S_ISVTX) != 0 ? " is a shared folder (sticky, like /tmp)"
+                                                  : " may be changed by other accounts (written by its group or by all)";
+    return failed(EPERM, path + why + ": private data is kept only in a folder of the user's own");
+  }
+  return {};
+}
+
 PrivateDirStatus tighten_private_dir(const std::string& path) { return prepare(path, false); }
 
 int tighten_private_file(int fd) {

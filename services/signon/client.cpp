@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -126,6 +127,23 @@ std::string ManagerText(ManagerFate fate) {
        "Die Antwort des Verbindungsmanagers ist kürzer als der Datensatz dieses Programms.",
        "La réponse du gestionnaire de connexions est plus courte que l'enregistrement de ce programme."}};
   return kTexts[fate][static_cast<int>(platform::process_language())];
+}
+
+// Why nothing was sent to the manager's folder (0) or socket (1), %1, in the process's language.
+std::string RefusalText(int which, const std::string& where) {
+  static const char* const kTexts[2][3] = {
+      {"The connection manager's folder %1 is not this user's own with mode 0700; nothing was sent to it. Set "
+       "XDG_RUNTIME_DIR to a folder of your own with mode 0700.",
+       "Der Ordner %1 des Verbindungsmanagers gehört nicht diesem Benutzer allein mit den Rechten 0700; nichts wurde "
+       "dorthin gesendet. Setzen Sie XDG_RUNTIME_DIR auf einen eigenen Ordner mit den Rechten 0700.",
+       "Le dossier %1 du gestionnaire de connexions n'est pas à cet utilisateur seul avec le mode 0700 ; rien ne "
+       "lui a été envoyé. Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700."},
+      {"The connection manager at %1 runs under another user; nothing was sent to it.",
+       "Der Verbindungsmanager an %1 läuft unter einem anderen Benutzer; nichts wurde an ihn gesendet.",
+       "Le gestionnaire de connexions à %1 fonctionne sous un autre utilisateur ; rien ne lui a été envoyé."}};
+  std::string text = kTexts[which][static_cast<int>(platform::process_language())];
+  text.replace(text.find("%1"), 2, where);
+  return text;
 }
 
 enum class Folder { Missing, Own, Foreign };
@@ -284,13 +302,15 @@ class Channel {
   // answer is there at once. `generation`: for a connection's call, the generation of its handle
   // (a handle of a manager that has ended gets nothing sent and a failure); for a call that gives
   // handles, set to the generation they belong to.
+  // `start`: a manager is started where none runs (a logon's); otherwise the call answers what
+  // no manager means (NoManager).
   HRESULT Call(Op op, uint32_t handle, Message& request, Message& results, bool answered = true,
-               uint64_t* generation = nullptr) {
+               uint64_t* generation = nullptr, bool start = false) {
     const std::chrono::milliseconds bound =
         std::max(kManagerFloor, platform::action_left(kCallBound, platform::action_end()));
     CallWait wait(bound, platform::action_length().value_or(kCallBound));
     Outcome outcome;
-    Progress progress{op, handle, answered, generation};
+    Progress progress{op, handle, answered, generation, start};
     if (!answered) return Run(progress, request, results, wait).hr;  // nothing to wait for but the channel
     if (!AtOnce(progress, request, results, wait, outcome))
       platform::run_wait([&] { outcome = Run(progress, request, results, wait); }, [&] { wait.Cancel(); });
@@ -312,19 +332,19 @@ class Channel {
     uint32_t handle;
     bool answered;
     uint64_t* generation;
+    bool start;
     uint64_t mine = 0;
     bool holds = false;
   };
 
   static bool GivesHandles(Op op) { return op == Op::GetConnection || op == Op::Enumerate || op == Op::LogoffAll; }
-  // Enumerating and logging all off only ask about or end the logons there are: where no manager
-  // runs there are none, and none is started for them (a program that never logged on starts no
-  // process at its close).
-  static bool StartsManager(Op op) { return op != Op::Enumerate && op != Op::LogoffAll; }
-  // What a manager holding no connection answers: none enumerated, none logged off.
+  // Only a logon starts a manager: where none runs there is no logon, so enumerating, logging
+  // all off and asking for a connection (to read its state, say) start none, and a program that
+  // never logged on starts no process. What no manager means: none enumerated, none logged off,
+  // and for a connection S_FALSE without a handle (the caller holds one that binds at its logon).
   static Outcome NoManager(Op op, Message& results) {
     if (op == Op::Enumerate) results.put_u32(0);
-    return {op == Op::LogoffAll ? S_FALSE : S_OK, {}};
+    return {op == Op::Enumerate ? S_OK : S_FALSE, {}};
   }
 
   Outcome Late(const CallWait& wait) const { return Failed(WaitText(wait.Cancelled(), wait.named())); }
@@ -386,7 +406,7 @@ class Channel {
       HungUp();
       if (Stale(p)) return Failed(ManagerText(kManagerRestarted));
       if (fd_ < 0) {
-        const Outcome opened = Open(wait, StartsManager(p.op));
+        const Outcome opened = Open(wait, p.start);
         if (opened.hr == S_FALSE) return NoManager(p.op, results);
         if (FAILED(opened.hr)) return opened;
       }
@@ -459,16 +479,14 @@ class Channel {
   Outcome TryConnect(const std::string& folder, const std::string& path, const CallWait& wait, pid_t& older) {
     switch (CheckFolder(folder)) {
       case Folder::Missing: return {S_FALSE, {}};
-      case Folder::Foreign:
-        return Refuse("The connection manager's folder " + folder +
-                      " is not this user's own with mode 0700; nothing was sent to it.");
+      case Folder::Foreign: return Refuse(RefusalText(0, folder));
       case Folder::Own: break;
     }
     const int fd = ConnectTo(path);
     if (fd < 0) return {S_FALSE, {}};
     if (!PeerIsOwn(fd)) {
       ::close(fd);
-      return Refuse("The connection manager at " + path + " runs under another user; nothing was sent to it.");
+      return Refuse(RefusalText(1, path));
     }
     const Outcome greeted = Greet(fd, wait, older);
     if (greeted.hr != S_OK) {
@@ -540,7 +558,7 @@ class Channel {
   // waited for.
   Outcome Open(const CallWait& wait, bool start) {
     std::string problem;
-    const std::string folder = SignonFolder(&problem);
+    const std::string folder = SignonFolder(&problem, start);
     if (folder.empty()) return Failed(problem.empty() ? ManagerText(kManagerNotStarted) : problem);
     const std::string path = folder + "/socket";
     const auto until = std::min(wait.until(), std::chrono::steady_clock::now() + std::chrono::seconds(5));
@@ -578,11 +596,17 @@ class Channel {
   uint64_t sent_ = 0;
 };
 
+// A connection of the manager, by its handle. One asked for while no manager ran has none yet: it
+// answers as a connection nobody logged on to, asking again whether a manager runs now (another
+// program's logon may have started one), and its logon starts the manager and binds it.
 class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, ISupportErrorInfo> {
  public:
   RemoteConnection(std::shared_ptr<Channel> channel, uint32_t handle, uint64_t generation)
-      : channel_(std::move(channel)), handle_(handle), generation_(generation) {}
+      : channel_(std::move(channel)), handle_(handle), generation_(generation), bound_(true) {}
+  RemoteConnection(std::shared_ptr<Channel> channel, const ConnectionDescriptor& d, uint32_t version)
+      : channel_(std::move(channel)), descriptor_(d), version_(version) {}
   ~RemoteConnection() override {
+    if (!bound_) return;
     Message none, results;
     channel_->Call(Op::Release, handle_, none, results, false, &generation_);
   }
@@ -598,6 +622,7 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
     return Login2(password ? &c : nullptr);
   }
   HRESULT Login2(LoginCredentials* credentials) override {
+    if (const HRESULT bound = Bind(true); bound != S_OK) return FAILED(bound) ? bound : E_FAIL;
     Message m, r;
     m.put_u32(credentials ? 1 : 0);
     m.put_text(credentials ? Utf8(credentials->pszPassword) : "");
@@ -605,12 +630,19 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
     return channel_->Call(Op::Login2, handle_, m, r, true, &generation_);
   }
   HRESULT Logout(int32_t* options) override {
+    if (const HRESULT bound = Bind(false); bound != S_OK) {
+      // Nobody logged on: what the manager's connection answers then.
+      if (bound == S_FALSE) SetError("the logout request was unexpected at this time");
+      return bound == S_FALSE ? E_UNEXPECTED : bound;
+    }
     Message m, r;
     m.put_u32(options ? static_cast<uint32_t>(*options) : 0);
     return channel_->Call(Op::Logout, handle_, m, r, true, &generation_);
   }
   HRESULT GetSessionCount(int32_t* count) override {
     if (!count) return E_POINTER;
+    *count = 0;
+    if (const HRESULT bound = Bind(false); bound != S_OK) return bound;
     Message m, r;
     const HRESULT hr = channel_->Call(Op::SessionCount, handle_, m, r, true, &generation_);
     *count = r.left() >= 4 ? static_cast<int32_t>(r.u32()) : 0;
@@ -618,8 +650,10 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   }
   HRESULT GetDescriptor(ConnectionDescriptor* d) override {
     if (!d) return E_POINTER;
-    ConnectionDescriptor full{};
-    const HRESULT hr = Fetch(Op::Descriptor, &full, sizeof full);
+    ConnectionDescriptor full = descriptor_;
+    const HRESULT bound = Bind(false);
+    if (FAILED(bound)) return bound;
+    const HRESULT hr = bound == S_FALSE ? S_OK : Fetch(Op::Descriptor, &full, sizeof full);
     std::memcpy(static_cast<void*>(d), &full, kConnectionDescriptor1Size);
     return hr;
   }
@@ -632,22 +666,36 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   }
   HRESULT GetState(ConnectionState* s) override {
     if (!s) return E_POINTER;
+    *s = ConnectionState{};
+    if (const HRESULT bound = Bind(false); bound != S_OK) return bound == S_FALSE ? S_OK : bound;
     return Fetch(Op::State, s, sizeof *s);
   }
   HRESULT AddLogoutOptions(int32_t options) override {
+    // Options before the first logon are dropped by it (it starts with none).
+    if (const HRESULT bound = Bind(false); bound != S_OK) return bound == S_FALSE ? S_OK : bound;
     Message m, r;
     m.put_u32(static_cast<uint32_t>(options));
     return channel_->Call(Op::AddLogoutOptions, handle_, m, r, true, &generation_);
   }
   HRESULT GetConnectionInfo2(ConnectionDetails2* d) override {
     if (!d) return E_POINTER;
+    *d = ConnectionDetails2{};
+    if (const HRESULT bound = Bind(false); bound != S_OK) return bound;
     return Fetch(Op::Details2, d, sizeof *d);
   }
   HRESULT Reset() override {
+    if (const HRESULT bound = Bind(false); bound != S_OK) return bound == S_FALSE ? S_OK : bound;
     Message m, r;
     return channel_->Call(Op::Reset, handle_, m, r, true, &generation_);
   }
   HRESULT GetLogin(WCHAR* user, uint32_t user_size, WCHAR* password, uint32_t password_size) override {
+    if (const HRESULT bound = Bind(false); bound != S_OK) {
+      if (bound != S_FALSE) return bound;
+      // Nobody logged on: no name and no password.
+      if (!user || !password || user_size < 1 || password_size < 1) return E_INVALIDARG;
+      user[0] = password[0] = 0;
+      return S_OK;
+    }
     Message m, r;
     m.put_u32(user_size);
     m.put_u32(password_size);
@@ -669,6 +717,23 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   static std::string Utf8(const WCHAR* t) {
     return t ? platform::com::utf16_to_utf8(std::u16string(t, platform::com::wide_length(t))) : "";
   }
+  // S_OK once the connection has its handle; S_FALSE while no manager runs (without `start`);
+  // else the failure.
+  HRESULT Bind(bool start) {
+    if (bound_) return S_OK;
+    std::lock_guard guard(bind_mutex_);
+    if (bound_) return S_OK;
+    Message m, r;
+    m.put_bytes(&descriptor_, sizeof descriptor_);
+    uint64_t generation = 0;
+    const HRESULT hr = channel_->Call(Op::GetConnection, version_, m, r, true, &generation, start);
+    if (FAILED(hr)) return hr;
+    if (r.left() < 4) return hr == S_FALSE ? S_FALSE : E_UNEXPECTED;
+    handle_ = r.u32();
+    generation_ = generation;
+    bound_ = true;
+    return S_OK;
+  }
   HRESULT Fetch(Op op, void* out, size_t n) {
     Message m, r;
     const HRESULT hr = channel_->Call(op, handle_, m, r, true, &generation_);
@@ -684,8 +749,13 @@ class RemoteConnection final : public ComObject<RemoteConnection, IConnection4, 
   }
 
   std::shared_ptr<Channel> channel_;
-  uint32_t handle_;
-  uint64_t generation_;  // of the manager that gave the handle
+  uint32_t handle_ = 0;
+  uint64_t generation_ = 0;  // of the manager that gave the handle
+  // Without a handle yet: what to ask the manager for.
+  ConnectionDescriptor descriptor_{};
+  uint32_t version_ = 3;
+  std::mutex bind_mutex_;
+  std::atomic<bool> bound_{false};
 };
 
 // The manager's connections as they were when enumerated, each a handle of this client.
@@ -770,10 +840,16 @@ class RemoteManager final : public ComObject<RemoteManager, IConnectionManager3>
     uint64_t generation = 0;
     const HRESULT hr = channel_->Call(Op::GetConnection, version, m, r, true, &generation);
     if (FAILED(hr)) return hr;
+    const IID& iid = version == 1 ? IConnection::iid : IConnection2::iid;
+    if (hr == S_FALSE && r.left() < 4) {
+      // No manager runs: the connection gets its handle at its logon.
+      if (version == 1) copy.dwLoginID = copy.dwID;
+      if (version < 3) copy.dwPort = 0;
+      return RemoteConnection::create_instance(nullptr, iid, reinterpret_cast<void**>(out), channel_, copy, version);
+    }
     if (r.left() < 4) return E_UNEXPECTED;
     const uint32_t handle = r.u32();
-    return RemoteConnection::create_instance(nullptr, version == 1 ? IConnection::iid : IConnection2::iid,
-                                             reinterpret_cast<void**>(out), channel_, handle, generation);
+    return RemoteConnection::create_instance(nullptr, iid, reinterpret_cast<void**>(out), channel_, handle, generation);
   }
   std::shared_ptr<Channel> channel_;
 };

@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -27,6 +28,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/com/runtime.h"
@@ -178,35 +180,64 @@ std::string ProtocolMismatchText(const Protocol& manager, const Protocol& progra
   return text;
 }
 
-std::string SignonFolder(std::string* problem) {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-    return std::string(runtime) + "/frvsignon";
+namespace {
+
+// Why the manager's folder cannot be used, in the process's language: `which` 0 for the folder
+// XDG_RUNTIME_DIR names, 1 for the stand-in where it is not set; %1 the folder, %2 the reason.
+std::string FolderProblem(int which, const std::string& folder, const std::string& reason) {
+  static const char* const kTexts[2][3] = {
+      {"XDG_RUNTIME_DIR names the folder %1, which the connection manager cannot use (%2). Set XDG_RUNTIME_DIR "
+       "to a folder of your own with mode 0700, such as /run/user/%3.",
+       "XDG_RUNTIME_DIR nennt den Ordner %1, den der Verbindungsmanager nicht verwenden kann (%2). Setzen Sie "
+       "XDG_RUNTIME_DIR auf einen eigenen Ordner mit den Rechten 0700, etwa /run/user/%3.",
+       "XDG_RUNTIME_DIR désigne le dossier %1, que le gestionnaire de connexions ne peut pas utiliser (%2). "
+       "Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, par exemple /run/user/%3."},
+      {"XDG_RUNTIME_DIR is not set, and the folder %1 that stands in for it cannot be used (%2). Set "
+       "XDG_RUNTIME_DIR to a folder of your own with mode 0700, such as /run/user/%3.",
+       "XDG_RUNTIME_DIR ist nicht gesetzt, und der Ordner %1, der an seine Stelle tritt, ist nicht verwendbar "
+       "(%2). Setzen Sie XDG_RUNTIME_DIR auf einen eigenen Ordner mit den Rechten 0700, etwa /run/user/%3.",
+       "XDG_RUNTIME_DIR n'est pas défini, et le dossier %1 qui le remplace n'est pas utilisable (%2). "
+       "Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, par exemple /run/user/%3."}};
+  std::string text = kTexts[which][static_cast<int>(platform::process_language())];
+  for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", folder}, {"%2", reason}, {"%3", std::to_string(::getuid())}})
+    text.replace(text.find(mark), 2, value);
+  return text;
+}
+
+}  // namespace
+
+std::string SignonFolder(std::string* problem, bool make) {
+  auto refused = [&](int which, const std::string& folder, const std::string& reason) {
+    if (problem) *problem = FolderProblem(which, folder, reason);
+    return std::string();
+  };
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    // The session's folder is not the manager's to change: it is used as it is, or refused.
+    std::string given(runtime);
+    while (given.size() > 1 && given.back() == '/') given.pop_back();
+    if (const platform::PrivateDirStatus checked = platform::check_private_dir(given); !checked.ok())
+      return refused(0, given, checked.message);
+    const std::string folder = given + "/frvsignon";
+    if (make)
+      if (const platform::PrivateDirStatus made = platform::make_private_dir(folder); !made.ok())
+        return refused(0, given, made.message);
+    return folder;
+  }
   std::string user = std::to_string(::getuid());
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name) user = entry->pw_name;
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = std::string(tmp && *tmp ? tmp : "/tmp");
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   folder += "/runtime-" + user;
-  const platform::PrivateDirStatus made = platform::make_private_dir(folder);
-  if (made.ok()) return folder + "/frvsignon";
-  if (problem) {
-    static const char* const kTexts[3] = {
-        "XDG_RUNTIME_DIR is not set, and the folder %1 that stands in for it cannot be used (%2). Set "
-        "XDG_RUNTIME_DIR to a folder of your own with mode 0700, such as /run/user/%3.",
-        "XDG_RUNTIME_DIR ist nicht gesetzt, und der Ordner %1, der an seine Stelle tritt, ist nicht verwendbar "
-        "(er gehört nicht Ihnen allein oder lässt sich nicht anlegen). Setzen Sie XDG_RUNTIME_DIR auf einen eigenen "
-        "Ordner mit den Rechten 0700, etwa /run/user/%3.",
-        "XDG_RUNTIME_DIR n'est pas défini, et le dossier %1 qui le remplace n'est pas utilisable (il n'est pas à "
-        "vous seul ou ne peut pas être créé). Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700, par "
-        "exemple /run/user/%3."};
-    const int language = static_cast<int>(platform::process_language());
-    std::string text = kTexts[language];
-    text.replace(text.find("%1"), 2, folder);
-    if (const size_t at = text.find("%2"); at != std::string::npos) text.replace(at, 2, made.message);
-    text.replace(text.find("%3"), 2, std::to_string(::getuid()));
-    *problem = text;
+  if (!make) {
+    // Only to look for a manager that runs: a folder that is missing holds none.
+    const platform::PrivateDirStatus checked = platform::check_private_dir(folder);
+    if (checked.ok() || checked.error == ENOENT) return folder + "/frvsignon";
+    return refused(1, folder, checked.message);
   }
-  return {};
+  const platform::PrivateDirStatus made = platform::make_private_dir(folder);
+  if (!made.ok()) return refused(1, folder, made.message);
+  return folder + "/frvsignon";
 }
 
 bool PeerAllowed(const ucred& peer, uid_t owner) { return peer.uid == owner; }
@@ -708,12 +739,56 @@ class Clients {
 
 }  // namespace
 
+namespace {
+
+// The socket the process serves, for the end by a signal: removed then when it is still the one
+// bound (not a successor's), as far as a signal handler may look.
+struct Bound {
+  char path[sizeof(sockaddr_un::sun_path)] = {};
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+Bound g_bound;
+
+void EndBySignal(int signal) {
+  struct stat st {};
+  if (g_bound.path[0] && ::lstat(g_bound.path, &st) == 0 && st.st_dev == g_bound.dev && st.st_ino == g_bound.ino)
+    ::unlink(g_bound.path);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Whether `path` is still what was noted of it (the same file).
+bool Same(const std::string& path, const struct stat& noted) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && st.st_dev == noted.st_dev && st.st_ino == noted.st_ino;
+}
+
+// The words for a folder moved, removed or replaced under the running manager.
+std::string SwappedText(const std::string& folder) {
+  static const char* const kTexts[3] = {
+      "The connection manager's folder %1 was moved, removed or replaced while the manager ran: it takes no new "
+      "program and ends once the programs it serves have gone; the next logon starts a new manager.",
+      "Der Ordner %1 des Verbindungsmanagers wurde verschoben, gelöscht oder ersetzt, während der Manager lief: er "
+      "nimmt kein neues Programm mehr an und endet, sobald die Programme, die er bedient, gegangen sind; die "
+      "nächste Anmeldung startet einen neuen Verbindungsmanager.",
+      "Le dossier %1 du gestionnaire de connexions a été déplacé, supprimé ou remplacé pendant qu'il fonctionnait : "
+      "il n'accepte plus de nouveau programme et s'arrête dès que les programmes qu'il sert sont partis ; la "
+      "prochaine connexion démarre un nouveau gestionnaire."};
+  std::string text = kTexts[static_cast<int>(platform::process_language())];
+  text.replace(text.find("%1"), 2, folder);
+  return text;
+}
+
+}  // namespace
+
 int RunDaemon(const DaemonOptions& options) {
   const std::string& folder = options.folder;
   if (folder.empty()) return 1;
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return 1;
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return 1;
+  struct stat folder_st {};
+  if (::lstat(folder.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode) || folder_st.st_uid != ::getuid())
+    return 1;
   ::chmod(folder.c_str(), 0700);
 
   // One manager per user: the lock is held for the process's life.
@@ -725,10 +800,44 @@ int RunDaemon(const DaemonOptions& options) {
   }
   const std::string path = folder + "/socket";
   int listener = Listen(path);
-  if (listener < 0) {
+  struct stat socket_st {};
+  if (listener < 0 || ::lstat(path.c_str(), &socket_st) != 0) {
+    if (listener >= 0) ::close(listener);
     ::close(lock);
     return 1;
   }
+  if (options.end_on_signals) {
+    std::snprintf(g_bound.path, sizeof g_bound.path, "%s", path.c_str());
+    g_bound.dev = socket_st.st_dev;
+    g_bound.ino = socket_st.st_ino;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, EndBySignal);
+  }
+  // The folder and the socket are watched: one moved, removed or replaced under the manager (by
+  // hand, or by whoever may change the folder above) leads no client to it any more.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch >= 0)
+    ::inotify_add_watch(watch, folder.c_str(), IN_MOVE_SELF | IN_DELETE_SELF | IN_DELETE | IN_MOVED_FROM);
+  bool swapped = false;
+  // The events of the manager's own changes of the folder are read before anything else happens.
+  auto drain = [watch] {
+    alignas(inotify_event) char events[4096];
+    bool any = false;
+    while (watch >= 0 && ::read(watch, events, sizeof events) > 0) any = true;
+    return any;
+  };
+  // Whether the socket at `path` is still the one served; says so once when it is not.
+  auto still_ours = [&] {
+    if (!swapped && Same(folder, folder_st) && Same(path, socket_st)) return true;
+    if (!swapped) {
+      swapped = true;
+      const std::string text = SwappedText(folder);
+      platform::trace(Trace(), 1, "%s", text.c_str());
+      const EventSink& events = options.manager.events ? options.manager.events : EventSink(ProcessEvents);
+      events(1, 0xC0000014, {text});  // error, EVTID_CONNECTION_ERROR
+    }
+    return false;
+  };
+  drain();
   platform::trace(Trace(), 3, "connection manager serves %s", path.c_str());
   if (options.ready) options.ready();
 
@@ -751,6 +860,8 @@ int RunDaemon(const DaemonOptions& options) {
       int sleep_ms = clients.SleepMs();
       if (busy) {
         idle = false;
+      } else if (swapped) {
+        break;  // nobody reaches it any more: nothing to wait for
       } else {
         if (!idle) {
           idle = true;
@@ -759,11 +870,22 @@ int RunDaemon(const DaemonOptions& options) {
         const int64_t left = idle_since + options.idle_ms - now;
         if (left <= 0) {
           // Ending: first the socket goes, so that no one else comes; who came meanwhile is
-          // served, on a new socket.
-          ::unlink(path.c_str());
+          // served, on a new socket. A socket that is no longer the one served is left alone.
+          if (still_ours()) ::unlink(path.c_str());
+          g_bound.path[0] = 0;
           if (listener < 0 || !clients.AcceptAll(listener)) break;
           ::close(listener);
-          listener = Listen(path);
+          listener = swapped ? -1 : Listen(path);
+          if (listener >= 0 && ::lstat(path.c_str(), &socket_st) != 0) {
+            ::close(listener);
+            listener = -1;
+          }
+          drain();
+          if (listener >= 0 && options.end_on_signals) {
+            g_bound.dev = socket_st.st_dev;
+            g_bound.ino = socket_st.st_ino;
+            std::snprintf(g_bound.path, sizeof g_bound.path, "%s", path.c_str());
+          }
           idle = false;
           continue;
         }
@@ -772,18 +894,29 @@ int RunDaemon(const DaemonOptions& options) {
       }
       std::vector<pollfd> fds;
       if (listener >= 0) fds.push_back({listener, POLLIN, 0});
+      if (watch >= 0 && !swapped) fds.push_back({watch, POLLIN, 0});
       clients.AddWaits(fds);
       if (::poll(fds.data(), fds.size(), sleep_ms) < 0 && errno != EINTR) break;
+      if (watch >= 0 && !swapped) {
+        if (drain() && !still_ours()) {
+          // Who comes now reaches another folder: the listener goes, the clients served stay.
+          if (listener >= 0) ::close(listener);
+          listener = -1;
+          g_bound.path[0] = 0;
+        }
+      }
       clients.Woken(fds);
       if (listener >= 0) clients.AcceptAll(listener);
     }
     clients.Finish();
     SetLastConnectionGone(nullptr);
   }
+  g_bound.path[0] = 0;
   manager = nullptr;
   if (listener >= 0) ::close(listener);
+  if (watch >= 0) ::close(watch);
   ::close(lock);
-  platform::trace(Trace(), 3, "connection manager ends (idle)");
+  platform::trace(Trace(), 3, "connection manager ends (%s)", swapped ? "its folder was swapped" : "idle");
   return 0;
 }
 

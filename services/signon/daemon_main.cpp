@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frvsignond: %s\n", problem.c_str());
     return 1;
   }
+  options.end_on_signals = true;
   if (foreground) return signon::RunDaemon(options);
 
   // The parent waits until the manager takes clients or has ended, and ends with 0, or with the

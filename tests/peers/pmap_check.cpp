@@ -11,6 +11,7 @@
 #include <rpc/pmap_prot.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -46,6 +47,21 @@ unsigned long getport(uint16_t mapper, unsigned long program, unsigned long vers
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and -h print the usage; an option it does not take is refused before anything is made.
+  {
+    static const char kUsageText[] = "usage: pmap_check PORT PROGRAM LOW HIGH [EXPECTED]\n  asks the port mapper at PORT for each version of PROGRAM\n";
+    for (int i = 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        std::fputs(kUsageText, stdout);
+        return 0;
+      }
+      const char* option = argv[i];
+      if (option[0] == '-' && option[1] != '\0' && !(false)) {
+        std::fprintf(stderr, "pmap_check: unknown option %s\n%s", option, kUsageText);
+        return 2;
+      }
+    }
+  }
   unsigned long mapper = 0, program = 0, low = 0, high = 0, expected = 0;
   if ((argc != 5 && argc != 6) || !number(argv[1], 65535, mapper) || !number(argv[2], 0xFFFFFFFFul, program) ||
       !number(argv[3], 0xFFFFFFFFul, low) || !number(argv[4], 0xFFFFFFFFul, high) || low > high ||

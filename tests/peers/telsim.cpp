@@ -47,6 +47,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -176,8 +177,19 @@ bool parse(int argc, char** argv, bool* usage) {
       return true;
     }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "telsim: %s %s\n%s", a.c_str(), a.rfind("--", 0) == 0 ? "needs a value" : "is no option",
-                   kUsage);
+      // Every option takes a value: the last word is one without, or no option at all.
+      static const char* const kOptions[] = {
+          "--mode", "--versions", "--refuse", "--stall", "--garbage", "--error", "--drop-after",
+          "--record-deadline", "--clock", "--script", "--db", "--country", "--language", "--systype", "--base",
+          "--login", "--login-file", "--release", "--login-port", "--portmapper-port", "--register",
+          "--end-with-input", "--portmapper-drop", "--watch-output"};
+      const bool known = std::find(std::begin(kOptions), std::end(kOptions), a) != std::end(kOptions);
+      if (known)
+        std::fprintf(stderr, "telsim: %s needs a value\n%s", a.c_str(), kUsage);
+      else if (a.rfind("-", 0) == 0)
+        std::fprintf(stderr, "telsim: unknown option %s\n%s", a.c_str(), kUsage);
+      else
+        std::fprintf(stderr, "telsim: %s is no option\n%s", a.c_str(), kUsage);
       return false;
     }
     const char* v = argv[++i];

@@ -29,6 +29,17 @@ static int run_file(const char* path) {
 }
 
 int main(int argc, char** argv) {
+  /* The usage asked for, or an option: no input is read. */
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      printf("usage: %s <input file or folder>...\n  runs each input through the fuzz target once\n", argv[0]);
+      return 0;
+    }
+    if (argv[i][0] == '-') {
+      fprintf(stderr, "%s: unknown option %s (--help says how it is used)\n", argv[0], argv[i]);
+      return 2;
+    }
+  }
     int failures = 0, count = 0;
     for (int i = 1; i < argc; ++i) {
         struct stat st;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +29,17 @@ bool run_file(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The usage asked for, or an option: no input is read.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("usage: %s <input file or folder>...\n  runs each input through the fuzz target once\n", argv[0]);
+      return 0;
+    }
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "%s: unknown option %s (--help says how it is used)\n", argv[0], argv[i]);
+      return 2;
+    }
+  }
   int count = 0;
   for (int i = 1; i < argc; ++i) {
     struct stat st {};

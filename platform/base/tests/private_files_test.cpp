@@ -324,3 +324,48 @@ TEST_F(PrivateFilesTest, NoAnswerLeavesADescriptorOpen) {
     EXPECT_EQ(open_descriptors(), before) << path;
   }
 }
+
+namespace {
+
+// A folder that is not the program's to change (a session's runtime folder) is checked as it is:
+// the user's own and written by nobody else is taken; one others may write, sticky or not, one
+// below another account's folder and one missing are refused; nothing is made or changed.
+TEST_F(PrivateFilesTest, AFolderCheckedAsItIsIsTakenOnlyWhereNobodyElseMayWriteAndIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    mode_t mode;  // 0: not made
+    int error;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"own", 0700, 0, ""},
+      {"own-readable", 0755, 0, ""},
+      {"open", 0777, EPERM, " may be changed by other accounts"},
+      {"sticky", 01777, EPERM, " is a shared folder (sticky, like /tmp)"},
+      {"missing", 0, ENOENT, "cannot open "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ + "/" + c.name;
+    if (c.mode) {
+      ASSERT_TRUE(fs::create_directory(path));
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    }
+    const platform::PrivateDirStatus status = platform::check_private_dir(path);
+    EXPECT_EQ(status.error, c.error) << status.message;
+    EXPECT_NE(status.message.find(c.words), std::string::npos) << status.message;
+    if (c.mode) EXPECT_EQ(mode_of(path), static_cast<unsigned>(c.mode)) << "the folder was changed";
+    if (!c.mode) EXPECT_FALSE(fs::exists(path)) << "a missing folder was made";
+  }
+  if (::geteuid() == 0) {
+    const std::string theirs = foreign_folder();
+    ASSERT_FALSE(theirs.empty());
+    fs::create_directories(theirs + "/mine");
+    ::chmod((theirs + "/mine").c_str(), 0700);
+    const platform::PrivateDirStatus below = platform::check_private_dir(theirs + "/mine");
+    EXPECT_FALSE(below.ok());
+    EXPECT_NE(below.message.find(theirs + " belongs to another user (uid 65534)"), std::string::npos) << below.message;
+  }
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 # With clang on the machine: builds <name> with libFuzzer, ASan and UBSan straight from the given
 # sources (none of the project's g++ objects are linked in) and adds a short fuzzing session over
 # the starting corpus to the tests.
+# Every such program answers --help and -h, and refuses an option with two dashes.
+set(_project_fuzz_options ${CMAKE_CURRENT_LIST_DIR}/fuzz_options.cpp)
 function(project_add_libfuzzer name)
   cmake_parse_arguments(F "" "LABEL;CORPUS" "SOURCES;INCLUDES" ${ARGN})
   if(NOT CLANGXX_EXECUTABLE)
@@ -15,8 +17,8 @@ function(project_add_libfuzzer name)
   add_custom_command(
     OUTPUT ${bin}
     COMMAND ${CLANGXX_EXECUTABLE} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-            -fno-sanitize-recover=undefined ${include_args} ${F_SOURCES} -o ${bin}
-    DEPENDS ${F_SOURCES}
+            -fno-sanitize-recover=undefined ${include_args} ${F_SOURCES} ${_project_fuzz_options} -o ${bin}
+    DEPENDS ${F_SOURCES} ${_project_fuzz_options}
     COMMENT "clang: libFuzzer target ${name}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${bin})

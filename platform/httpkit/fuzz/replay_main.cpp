@@ -1,6 +1,7 @@
 // Runs files or folders of inputs through a fuzz target once each, for builds without libFuzzer.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
+  // The usage asked for, or an option: no input is read.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("usage: %s <input file or folder>...\n  runs each input through the fuzz target once\n", argv[0]);
+      return 0;
+    }
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "%s: unknown option %s (--help says how it is used)\n", argv[0], argv[i]);
+      return 2;
+    }
+  }
   int count = 0;
   for (int i = 1; i < argc; ++i) {
     std::vector<std::filesystem::path> files;

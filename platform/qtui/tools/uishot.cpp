@@ -85,12 +85,13 @@ std::vector<int> registered_fills(const std::string& module, const std::string& 
 
 namespace {
 
+const char kUsage[] =
+    "usage: uishot --module <name> (--template <id>|<name> | --all | --progress <name>) [--lang en|de|fr] "
+    "[--out <dir>] [--check] [--fixture <name>]\n       uishot --module <name> --emptied [--lang en|de|fr] "
+    "[--out <dir>]\n       uishot --list-modules\n";
+
 int usage(const char* why) {
-  std::fprintf(stderr,
-               "uishot: %s\nusage: uishot --module <name> (--template <id>|<name> | --all | --progress <name>) [--lang en|de|fr] "
-               "[--out <dir>] [--check] [--fixture <name>]\n       uishot --module <name> --emptied [--lang en|de|fr] "
-               "[--out <dir>]\n",
-               why);
+  std::fprintf(stderr, "uishot: %s\n%s", why, kUsage);
   return 2;
 }
 
@@ -261,6 +262,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (a == "--all") {
       all = true;
     } else if (a == "--check") {
@@ -278,7 +283,7 @@ int main(int argc, char** argv) {
       if (a == "--fixture") fixture_name = v;
       if (a == "--progress") progress_name = v;
     } else {
-      return usage(("unknown argument " + a).c_str());
+      return usage(("unknown option " + a).c_str());
     }
   }
   const auto found = uishot_modules().find(module_name);

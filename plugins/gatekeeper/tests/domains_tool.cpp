@@ -67,6 +67,21 @@ bool print(ITelvo10* server) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and -h print the usage; an option it does not take is refused before anything is made.
+  {
+    static const char kUsageText[] = "usage: gatekeeper-domains <database folder> [<name> <prefix>]\n  lists the gatekeeper domains of an offline database (and adds one)\n";
+    for (int i = 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        std::fputs(kUsageText, stdout);
+        return 0;
+      }
+      const char* option = argv[i];
+      if (option[0] == '-' && option[1] != '\0' && !(false)) {
+        std::fprintf(stderr, "gatekeeper-domains: unknown option %s\n%s", option, kUsageText);
+        return 2;
+      }
+    }
+  }
   if (argc != 2 && argc != 4) {
     std::fprintf(stderr, "usage: gatekeeper-domains <database folder> [<name> <prefix>]\n");
     return 1;

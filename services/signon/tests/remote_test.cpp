@@ -27,6 +27,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -582,7 +584,11 @@ TEST_F(RemoteTest, AFolderOrManagerOfAnotherUserGetsNoByteAndNoManagerIsStarted)
       ComPtr<IUnknown> unknown;
       EXPECT_EQ(manager->GetConnection3(&d, unknown.put()), platform::com::E_ACCESSDENIED);
       EXPECT_FALSE(unknown);
-      EXPECT_NE(error_text().find(c.message), std::string::npos) << error_text();
+      const std::string why = error_text();
+      EXPECT_NE(why.find(c.message), std::string::npos) << why;
+      // The refusal names what it refused.
+      EXPECT_NE(why.find(c.foreign_peer ? folder() + "/socket" : folder()), std::string::npos) << why;
+      EXPECT_EQ(why.find('%'), std::string::npos) << why;
     }
     (void)!::write(stop[1], "x", 1);
     listening.join();
@@ -610,7 +616,10 @@ TEST_F(RemoteTest, AManagerThatCannotStartIsNotWaitedFor) {
     ASSERT_EQ(CreateRemoteManager("/bin/false", IConnectionManager3::iid, manager.put_void()), S_OK);
     ConnectionDescriptor d = descriptor(1);
     ComPtr<IUnknown> unknown;
-    EXPECT_EQ(manager->GetConnection3(&d, unknown.put()), E_FAIL);
+    // Asking for the connection starts nothing; its logon starts the manager.
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+    EXPECT_EQ(unknown.as<IConnection4>()->Login2(&credentials), E_FAIL);
     EXPECT_EQ(error_text(), "The connection manager could not be started.");
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // not its five seconds
@@ -923,7 +932,9 @@ TEST_F(RemoteTest, AConnectionOfAKilledManagerReachesNoneOfTheNextOne) {
   ASSERT_EQ(manager->GetConnection3(&d1, old_unknown.put()), S_OK);
   auto old_connection = old_unknown.as<IConnection4>();
   ASSERT_EQ(old_connection->Login2(&credentials), S_OK);
-  ASSERT_EQ(::kill(ManagerPid(folder()), SIGKILL), 0);
+  const pid_t killed = ManagerPid(folder());
+  ASSERT_GT(killed, 0) << "no manager answers";
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
   ASSERT_TRUE(manager_ended());
   ASSERT_EQ(start_manager(), 0);
 
@@ -1090,8 +1101,8 @@ TEST_F(RemoteTest, AManagerOfAnotherProtocolIsReplacedOrRefusesTheProgramInWords
         }
       }
       SetClientChecks({});
-      // The manager this build started (with its own idle time) is not waited for.
-      if (c.replaced) ::kill(ManagerPid(folder()), SIGKILL);
+      // Without a logon no manager of this build was started in the older one's place.
+      if (c.replaced) EXPECT_LE(ManagerPid(folder()), 0) << "a manager was started without a logon";
     }
     EXPECT_TRUE(manager_ended());
   }
@@ -1348,4 +1359,277 @@ TEST(RemoteWithoutRuntimeDir, TheLogonToTheSimulatorUsesTheUsersOwnFolderOrNames
     ::close(lock);
   }
   platform::remove_tree(tmp);
+}
+
+namespace {
+
+// What frvsignond says and does, started as a client starts it, in the language `lang`.
+platform::testing::CapturedRun start_in(const char* lang) {
+  ::setenv("LC_ALL", lang, 1);
+  platform::testing::CapturedRun run =
+      platform::testing::run_captured(FRVSIGNOND_PATH, {"--idle-ms", "300"}, std::chrono::seconds(20));
+  ::unsetenv("LC_ALL");
+  return run;
+}
+
+// Every path below `top` with its owner and mode, links not followed.
+std::map<std::string, std::pair<uid_t, mode_t>> snapshot(const std::string& top) {
+  std::map<std::string, std::pair<uid_t, mode_t>> seen;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(top, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0) seen[it->path()] = {st.st_uid, st.st_mode};
+  }
+  return seen;
+}
+
+// Whether the lock of the manager in `folder` is free, waiting up to ten seconds.
+bool lock_freed(const std::string& folder) {
+  const int fd = ::open((folder + "/lock").c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool free = false;
+  while (!(free = ::flock(fd, LOCK_EX | LOCK_NB) == 0) && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  ::close(fd);
+  return free;
+}
+
+}  // namespace
+
+// The folder XDG_RUNTIME_DIR names is used as a login session makes it (the user's own, 0700)
+// and refused wherever another account could change what it holds, with nothing made there and
+// words, in each language, that give the reason and say what to set; where the variable is not
+// set, the stand-in is used or refused alike. The program's logon meets the same words.
+TEST(RemoteFolders, TheManagersFolderIsUsedOnlyWhereNoOtherAccountMayChangeIt) {
+  const bool root = ::geteuid() == 0;
+  const uid_t other = 65534;
+  const std::string top = platform::make_temp_dir("signon-folders");
+  ::chmod(top.c_str(), 0755);
+  const char* tmp_was = std::getenv("TMPDIR");
+  const std::string tmp_before = tmp_was ? tmp_was : "";
+  std::string user = std::to_string(::getuid());
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) user = entry->pw_name;
+  auto folder = [&](const std::string& name, mode_t mode, uid_t owner = ::geteuid()) {
+    const std::string path = top + "/" + name;
+    EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    if (owner != ::geteuid()) EXPECT_EQ(::chown(path.c_str(), owner, owner), 0) << path;
+    return path;
+  };
+  struct Case {
+    const char* what;
+    std::string runtime;  // XDG_RUNTIME_DIR; empty: unset, the stand-in in `tmp`
+    std::string tmp;
+    std::string watched;  // the folder refused, named in the words (empty: used)
+    const char* reason;   // the words of the reason
+    bool root_only;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the user's own 0700", folder("own", 0700), "", "", "", false});
+  cases.push_back({"1777", folder("sticky", 01777), "", top + "/sticky", "is a shared folder (sticky, like /tmp)", false});
+  cases.push_back({"0777 of the user's", folder("open", 0777), "", top + "/open", "may be changed by other accounts", false});
+  {
+    const std::string stand_in = folder("tmp-good", 0700);
+    cases.push_back({"unset, the stand-in good", "", stand_in, "", "", false});
+  }
+  if (root) {
+    cases.push_back({"another account's", folder("theirs", 0700, other), "", top + "/theirs",
+                     "belongs to another user (uid 65534)", true});
+    const std::string above = folder("above", 0755, other);
+    EXPECT_EQ(::mkdir((above + "/mine").c_str(), 0700), 0);
+    cases.push_back({"below another account's", above + "/mine", "", above + "/mine",
+                     "belongs to another user (uid 65534)", true});
+    EXPECT_EQ(::symlink((above + "/mine").c_str(), (top + "/link").c_str()), 0);
+    cases.push_back({"a link into another account's", top + "/link", "", top + "/link",
+                     "belongs to another user (uid 65534)", true});
+    const std::string bad = folder("tmp-bad", 0755);
+    EXPECT_EQ(::mkdir((bad + "/runtime-" + user).c_str(), 0700), 0);
+    EXPECT_EQ(::chown((bad + "/runtime-" + user).c_str(), other, other), 0);
+    cases.push_back({"unset, the stand-in another account's", "", bad, bad + "/runtime-" + user,
+                     "belongs to another user (uid 65534)", true});
+  }
+  struct Words {
+    const char* lang;
+    const char* set;
+  };
+  const Words languages[] = {
+      {"C.UTF-8", "Set XDG_RUNTIME_DIR to a folder of your own with mode 0700"},
+      {"de_DE.UTF-8", "Setzen Sie XDG_RUNTIME_DIR auf einen eigenen Ordner mit den Rechten 0700"},
+      {"fr_FR.UTF-8", "Définissez XDG_RUNTIME_DIR sur un dossier à vous, de mode 0700"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.runtime.empty()) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+      ::setenv("TMPDIR", c.tmp.c_str(), 1);
+    } else {
+      ::setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+    }
+    const std::string runtime = c.runtime.empty() ? c.tmp + "/runtime-" + user : c.runtime;
+    if (c.watched.empty()) {
+      const platform::testing::CapturedRun run = start_in("C.UTF-8");
+      EXPECT_EQ(run.status, 0) << run.err;
+      struct stat st {};
+      EXPECT_EQ(::lstat((runtime + "/frvsignon/socket").c_str(), &st), 0) << runtime;
+      EXPECT_EQ(::lstat((runtime + "/frvsignon").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+      EXPECT_TRUE(lock_freed(runtime + "/frvsignon")) << "the manager did not end after its idle time";
+      continue;
+    }
+    const auto before = snapshot(top);
+    for (const Words& w : languages) {
+      SCOPED_TRACE(w.lang);
+      const platform::testing::CapturedRun run = start_in(w.lang);
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_NE(run.err.find(w.set), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.watched), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << "the reason is left out: " << run.err;
+      EXPECT_EQ(run.err.find("%"), std::string::npos) << run.err;
+    }
+    // The program's logon: the same words in its failure (what its login box shows).
+    {
+      ComPtr<IConnectionManager3> manager;
+      ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+      ConnectionDescriptor d = descriptor(1);
+      ComPtr<IUnknown> unknown;
+      HRESULT hr = manager->GetConnection3(&d, unknown.put());
+      LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+      if (hr == S_OK) hr = unknown.as<IConnection4>()->Login2(&credentials);
+      EXPECT_EQ(hr, E_FAIL);
+      const std::string why = error_text();
+      EXPECT_NE(why.find(languages[0].set), std::string::npos) << why;
+      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+    EXPECT_EQ(snapshot(top), before) << "something was made or changed in a refused folder";
+  }
+  ::unsetenv("XDG_RUNTIME_DIR");
+  if (tmp_was)
+    ::setenv("TMPDIR", tmp_before.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  platform::remove_tree(top);
+}
+
+// The pid of the manager serving `socket` (as the kernel tells its peer); 0 when none answers.
+pid_t manager_pid(const std::string& socket) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const bool got = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                   ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+  if (fd >= 0) ::close(fd);
+  return got ? peer.pid : 0;
+}
+
+// Whether process `pid` ends within ten seconds.
+bool ends(pid_t pid) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;
+  pollfd p{fd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, 10000) == 1;
+  ::close(fd);
+  return ended;
+}
+
+// A manager ended by SIGTERM (as the client ends an older one, or a session's end) takes its
+// socket with it; the next one starts in its place.
+TEST_F(RemoteTest, AManagerEndedBySigtermLeavesNoSocket) {
+  ASSERT_EQ(start_manager("20000"), 0);
+  const pid_t pid = manager_pid(folder() + "/socket");
+  ASSERT_GT(pid, 0) << "no manager answers on its socket";
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(ends(pid)) << "the manager did not end within 10 s of SIGTERM";
+  struct stat st {};
+  EXPECT_NE(::lstat((folder() + "/socket").c_str(), &st), 0) << "the socket stayed behind";
+  ASSERT_EQ(start_manager(), 0);
+  EXPECT_GT(manager_pid(folder() + "/socket"), 0);
+}
+
+// The manager's folder moved away and another put in its place while the manager runs: the
+// manager says so (an error event naming the folder), takes no program there and ends, leaving
+// nothing in the new folder; the next start serves there.
+TEST_F(RemoteTest, AFolderSwappedUnderTheRunningManagerIsSaidAndLeftAlone) {
+  const std::string events = runtime_ + "/events.log";
+  ::setenv("FRV_EVENTLOG_FILE", events.c_str(), 1);
+  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  const int started = start_manager("20000");
+  ::unsetenv("LC_ALL");
+  ::unsetenv("FRV_EVENTLOG_FILE");
+  ASSERT_EQ(started, 0);
+  const pid_t pid = manager_pid(folder() + "/socket");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::rename(folder().c_str(), (runtime_ + "/moved").c_str()), 0);
+  ASSERT_EQ(::mkdir(folder().c_str(), 0700), 0);
+  EXPECT_TRUE(ends(pid)) << "the manager went on for 10 s after its folder was swapped";
+  std::ifstream in(events);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("Der Ordner " + folder() + " des Verbindungsmanagers wurde verschoben, gelöscht oder ersetzt"),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(std::filesystem::is_empty(folder())) << "the swapped manager put something into the new folder";
+  struct stat st {};
+  EXPECT_EQ(::lstat((runtime_ + "/moved/socket").c_str(), &st), 0) << "the manager removed a socket no longer its own";
+  ASSERT_EQ(start_manager(), 0);
+  EXPECT_GT(manager_pid(folder() + "/socket"), 0);
+}
+
+// Asking for a connection and reading its state, as the desktop's list does for each online
+// system, starts no manager; the logon does, and a connection asked for before binds to it.
+TEST_F(RemoteTest, OnlyALogonStartsTheManager) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(peer.port());
+  ComPtr<IUnknown> first, second;
+  ASSERT_EQ(manager->GetConnection3(&d, first.put()), S_OK);
+  ASSERT_EQ(manager->GetConnection3(&d, second.put()), S_OK);
+  auto looker = first.as<IConnection4>(), logon = second.as<IConnection4>();
+  ConnectionState state{};
+  EXPECT_EQ(looker->GetState(&state), S_OK);
+  EXPECT_EQ(state.bLoggedIn, 0);
+  int32_t count = -1;
+  EXPECT_EQ(looker->GetSessionCount(&count), S_FALSE);
+  EXPECT_EQ(count, 0);
+  ConnectionDescriptor got{};
+  EXPECT_EQ(looker->GetDescriptor(&got), S_OK);
+  EXPECT_EQ(got.dwIpAddress, d.dwIpAddress);
+  int32_t options = 0;
+  EXPECT_EQ(looker->Logout(&options), E_UNEXPECTED);
+  EXPECT_FALSE(std::filesystem::exists(folder())) << "a manager was started without a logon";
+  LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+  ASSERT_EQ(logon->Login2(&credentials), S_OK) << error_text();
+  EXPECT_TRUE(lock_held());
+  ASSERT_EQ(looker->GetState(&state), S_OK);
+  EXPECT_EQ(state.bLoggedIn, 1) << "the connection asked for before the logon does not see it";
+  EXPECT_EQ(logon->Logout(&options), S_OK);
+}
+
+// A connection the program lets go is let go in the manager too, while the program runs on: after
+// its logout and release the manager holds no connection for it.
+TEST_F(RemoteTest, AConnectionLetGoIsGoneFromTheManagerWhileTheProgramRuns) {
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  ComPtr<IConnectionManager3> manager;
+  ASSERT_EQ(CreateRemoteManager(FRVSIGNOND_PATH, IConnectionManager3::iid, manager.put_void()), S_OK);
+  ConnectionDescriptor d = descriptor(peer.port());
+  {
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(manager->GetConnection3(&d, unknown.put()), S_OK);
+    LoginCredentials credentials{u"S3cr3t!", u"Admin"};
+    ASSERT_EQ(unknown.as<IConnection4>()->Login2(&credentials), S_OK) << error_text();
+    int32_t options = 0;
+    ASSERT_EQ(unknown.as<IConnection4>()->Logout(&options), S_OK);
+  }
+  // The release is sent without a reply: the enumeration after it is answered after it.
+  ComPtr<IEnumConnection> all;
+  ASSERT_EQ(manager->EnumConnections(all.put()), S_OK);
+  IUnknown* item = nullptr;
+  ULONG fetched = 0;
+  EXPECT_EQ(all->Next(1, &item, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u) << "the manager still holds the connection the program let go";
+  if (fetched) item->Release();
 }

@@ -62,6 +62,21 @@ void relay(int client, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and -h print the usage; an option it does not take is refused before anything is made.
+  {
+    static const char kUsageText[] = "usage: fake_ssh [<ssh option>...] <host>\n  the tests' stand-in for ssh: records its arguments in $FAKE_SSH_RECORD and relays its forwards\n";
+    for (int i = 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        std::fputs(kUsageText, stdout);
+        return 0;
+      }
+      const char* option = argv[i];
+      if (option[0] == '-' && option[1] != '\0' && !(option[1] != '-' || option[2] == '\0')) {
+        std::fprintf(stderr, "fake_ssh: unknown option %s\n%s", option, kUsageText);
+        return 2;
+      }
+    }
+  }
   const char* record = std::getenv("FAKE_SSH_RECORD");
   if (!record) return 2;
   std::string text = "pid " + std::to_string(::getpid()) + "\n";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +168,30 @@ TEST_F(DesktopOnlineRefusalsTest, ClosingAfterALogonThatNeverCameUpSaysNothingMo
     else
       ::unsetenv("TMPDIR");
   }
+}
+
+// The desktop on a catalogue holding an online system, nothing clicked for 10 s: its list reads
+// the system's state (the row's icon, its refresh) and starts no connection manager; the person's
+// logon is what starts it.
+TEST_F(DesktopOnlineRefusalsTest, TheDesktopLeftOnAnOnlineSystemStartsNoManager) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  const std::string manager_folder = home_ + "/run/frvsignon";
+  {
+    zlt::testing::RootWindow root;
+    WindowDriver& window = root.window;
+    window.handle_modal([&](ModalWindow& w) {
+      EXPECT_TRUE(w.type("Name:", "Simulator"));
+      EXPECT_TRUE(w.press("Online"));
+      ASSERT_TRUE(w.press_sheet("next"));
+      EXPECT_TRUE(w.type_address("127.0.0.1"));
+      EXPECT_TRUE(w.press_sheet("finish"));
+    });
+    ASSERT_TRUE(window.context_menu("", "Neu > Anlage...")) << ::testing::PrintToString(window.last_menu());
+    ASSERT_TRUE(window.menu_bar("Datei", "Schließen"));
+  }
+  zlt::testing::RootWindow root;
+  EXPECT_FALSE(root.window.wait_until([&] { return std::filesystem::exists(manager_folder); }, 10000))
+      << "the desktop started the connection manager with nothing clicked";
 }
 
 }  // namespace

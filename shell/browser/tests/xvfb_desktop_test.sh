@@ -13,18 +13,23 @@ if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; th
   echo "Xvfb or xdotool is not installed: skipped"
   exit 77
 fi
+# On an X server of the test kit's (a display of its own, bounded, watched).
+if [ -z "${UNDER_XVFB_SERVER_PID:-}" ]; then
+  exec sh "$src/platform/qtui/tests/under_xvfb.sh" sh "$0" "$@"
+fi
 . "$tests/screenshot_env.sh"
 root="{A307142C-06BD-11D3-AD86-00E02935D8C8}"
+display=$DISPLAY
 offscreen_world "$work" "$build/lib" "$work/pictures"
+export DISPLAY="$display"
 bash -c '. "$1/scripts/desktop-setup.sh" && desktop_setup "$2"' setup "$src" "$build" >"$work/setup.log" 2>&1 ||
   { cat "$work/setup.log"; exit 1; }
 export OSTIVA_DATA_DIR="$XDG_DATA_HOME/Halbrick/Tessavo/desktop"
 store="$XDG_DATA_HOME/Halbrick/Tessavo/ZLT/systems.xml"
 
-xvfb_pid= app_pid=
+app_pid=
 finish() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap finish EXIT
 fail() {
@@ -33,13 +38,6 @@ fail() {
   exit 1
 }
 
-# A display of our own: Xvfb names the one it took.
-mkfifo "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display=$(timeout 20 head -n 1 "$work/display") || true
-[ -n "$display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$display"
 unset QT_QPA_PLATFORM
 
 # window <title pattern>: waits (20 s at most) until a window with that title shows and gives it

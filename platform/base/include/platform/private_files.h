@@ -37,6 +37,12 @@ PrivateDirStatus make_private_dir(const std::string& path);
 // nothing: a reader's (ENOENT when it is missing).
 PrivateDirStatus tighten_private_dir(const std::string& path);
 
+// The checks of the way for a folder that exists already and is not the program's to change (a
+// login session's runtime folder): every folder on the way as for make_private_dir, and the folder
+// itself the user's or root's, written by nobody else (a sticky one, like /tmp, is refused too: any
+// account may put a name in it first). Makes and changes nothing; ENOENT when it is missing.
+PrivateDirStatus check_private_dir(const std::string& path);
+
 // Drops the group's and the others' bits of the open file `fd` when it is the user's own; 0, or
 // the error of fstat/fchmod. Another user's file is left as it is (0 too).
 int tighten_private_file(int fd);

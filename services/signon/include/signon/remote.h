@@ -94,12 +94,17 @@ bool ReadProtocol(Message& m, Protocol& p);
 // Why a program and the manager running cannot talk, in the process's language.
 std::string ProtocolMismatchText(const Protocol& manager, const Protocol& program);
 
-// $XDG_RUNTIME_DIR/frvsignon. Where XDG_RUNTIME_DIR is not set (a root shell without a login
+// $XDG_RUNTIME_DIR/frvsignon, where that folder and every folder above it belong to the user or
+// to root and none lets another account change what it holds (a folder of the user's own with
+// mode 0700, as a login session makes it); another account's, one below another account's or
+// reached through its link, and one written by others (1777, or 0777 of the user's own) are
+// refused, nothing made there. Where XDG_RUNTIME_DIR is not set (a root shell without a login
 // session, a container, a reset environment), the user's own runtime-<user> folder in the
 // temporary folder ($TMPDIR, else /tmp) stands in for it, as the platform's tools fall back: made
-// 0700, and refused when it is not the user's alone. Empty when neither can be used; `problem`
-// then says why, in the process's language.
-std::string SignonFolder(std::string* problem = nullptr);
+// 0700, and refused when it is not the user's alone. `make`: frvsignon (or the stand-in) is made
+// where missing; without, nothing is made (to look for a manager that runs). Empty when the
+// folder cannot be used; `problem` then says why, in the process's language, and what to set.
+std::string SignonFolder(std::string* problem = nullptr, bool make = true);
 
 // Whether a peer with these credentials may use the manager of the user `owner`.
 bool PeerAllowed(const ucred& peer, uid_t owner);
@@ -112,9 +117,12 @@ struct DaemonOptions {
   int frame_ms = 5000;     // a started frame must arrive whole within this time, else the client goes
   ManagerOptions manager;  // the connections' clock and events
   std::function<void()> ready;  // called once the socket takes clients
+  // The process's own manager: SIGTERM, SIGINT and SIGHUP end it with its socket removed.
+  bool end_on_signals = false;
 };
 
-// Runs the manager's loop until it has been idle for the idle time. Returns 0, or 1 when the
+// Runs the manager's loop until it has been idle for the idle time, or, once its folder or socket
+// was moved, removed or replaced (said as an error event), until its clients have gone. Returns 0, or 1 when the
 // folder or socket could not be made, 2 when another manager of this user already runs.
 int RunDaemon(const DaemonOptions& options);
 
