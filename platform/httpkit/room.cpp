@@ -57,9 +57,7 @@ void Server::accept_loop() {
     while (!waiting.empty()) {
       {
         std::lock_guard<std::mutex> hold(deadline_lock_);
-        room_wanted_ = handed_ >= hand_cap_;
-        if (room_wanted_) break;
-        ++handed_;
+        if (!take_room()) break;
       }
       hand(waiting.front());
       waiting.pop_front();
@@ -87,6 +85,7 @@ void Server::accept_loop() {
       (void)!::read(room_fd_, &count, sizeof count);
     }
     retry_ms = -1;
+    if (spare_fd_ < 0) spare_fd_ = ::fcntl(room_fd_, F_DUPFD_CLOEXEC, 0);
     // Every connection waiting in the listening socket is taken at once.
     for (;;) {
       Waiting w{-1, {}, sizeof(sockaddr_storage), now_ms()};
@@ -95,25 +94,34 @@ void Server::accept_loop() {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if ((errno == EMFILE || errno == ENFILE) && spare_fd_ >= 0) {
           // Out of descriptors: the spare one makes room to take the newcomer and close it, so
-          // that it learns at once and the listening socket does not stay readable.
+          // that it learns at once and the listening socket does not stay readable. The
+          // newcomer's socket is closed by the spare taking its number back in one step, so that
+          // no other thread's open takes the number between the two.
           ::close(spare_fd_);
+          spare_fd_ = -1;
           const int taken = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-          if (taken >= 0) ::close(taken);
-          spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-          platform::trace(channel(), 1, "webs: out of descriptors, a new connection closed");
-          if (taken >= 0) continue;
+          if (taken >= 0) {
+            if (::dup3(room_fd_, taken, O_CLOEXEC) == taken) {
+              spare_fd_ = taken;
+            } else {
+              ::close(taken);
+            }
+            platform::trace(channel(), 1, "webs: out of descriptors, a new connection closed");
+            continue;
+          }
+          // Another thread's open took the spare's number first: the spare comes back with the
+          // next descriptor free, and the newcomer is taken then.
         }
         // Out of memory or of descriptors with no spare: the waiting connections are taken a
         // little later.
         if (errno != EAGAIN && errno != EWOULDBLOCK) retry_ms = 10;
         break;
       }
-      bool room;
+      bool room = false;
       {
         std::lock_guard<std::mutex> hold(deadline_lock_);
-        room = waiting.empty() && handed_ < hand_cap_;
-        if (room)
-          ++handed_;
+        if (waiting.empty())
+          room = take_room();
         else
           room_wanted_ = true;
       }
@@ -121,12 +129,24 @@ void Server::accept_loop() {
         hand(w);
         continue;
       }
-      // The newest connection waits; the one waiting longest goes when too many do, so that
-      // after a burst the next client is served, not turned away behind it.
+      // The newest connection waits. When too many do, one goes: one whose client has left
+      // already (a program that connects and closes as fast as it can leaves most so), else the
+      // one waiting longest whose client has sent nothing yet, else the one waiting longest, so
+      // that after a burst the next client is served, not turned away behind it.
       if (waiting.size() >= kWaitingForRoom) {
-        ::close(waiting.front().fd);
-        waiting.pop_front();
-        platform::trace(channel(), 2, "webs: no room for a new connection, the one waiting longest closed");
+        std::vector<pollfd> looks;
+        for (const Waiting& each : waiting) looks.push_back(pollfd{each.fd, POLLIN | POLLRDHUP, 0});
+        std::optional<size_t> gone, silent;
+        if (::poll(looks.data(), looks.size(), 0) >= 0) {
+          for (size_t i = 0; i < looks.size() && !gone; ++i) {
+            if (looks[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) gone = i;
+            if (!(looks[i].revents & POLLIN) && !silent) silent = i;
+          }
+        }
+        const size_t which = gone.value_or(silent.value_or(0));
+        ::close(waiting[which].fd);
+        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(which));
+        if (!gone) platform::trace(channel(), 2, "webs: no room for a new connection, the one waiting longest closed");
       }
       waiting.push_back(w);
     }
@@ -257,6 +277,28 @@ void Server::make_room(MHD_Connection* keep) {
   static KernelSockets sockets;
   httpkit::make_room(deadlines_, open_connections_, RoomBounds{connection_limit_, connection_slack_}, keep, now_us(),
                      sockets);
+}
+
+bool Server::take_room() {
+  // The connections handed over and not yet taken in by their loop count as open, so that the
+  // room is made for each as it is handed over, not only once its loop has come to it: a burst
+  // faster than the loops holds no more than the room. A connection closed for room holds its
+  // descriptor until the library lets it go; a few such at a time (more wait), and past the
+  // room only while nothing can be closed for it (requests in a handler's hands, steady bodies).
+  const unsigned started = static_cast<unsigned>(deadlines_.size());
+  const unsigned closing = started - std::min(started, open_connections_);
+  room_wanted_ = handed_ >= hand_cap_ || closing >= kWaitingForRoom;
+  if (room_wanted_) return false;
+  unsigned counted = open_connections_ + (handed_ - std::min(handed_, started)) + 1;
+  if (counted > connection_limit_) {
+    static KernelSockets sockets;
+    const unsigned before = counted;
+    httpkit::make_room(deadlines_, counted, RoomBounds{connection_limit_, connection_slack_}, nullptr, now_us(),
+                       sockets);
+    open_connections_ -= before - counted;
+  }
+  ++handed_;
+  return true;
 }
 
 }  // namespace httpkit

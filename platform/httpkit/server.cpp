@@ -413,7 +413,7 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   listen_fd_ = fd;
   if (::pipe2(accept_stop_, O_CLOEXEC | O_NONBLOCK) != 0) accept_stop_[0] = accept_stop_[1] = -1;
   room_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  spare_fd_ = ::fcntl(room_fd_, F_DUPFD_CLOEXEC, 0);  // a descriptor held for its number alone
   accept_thread_ = std::thread([this] { accept_loop(); });
   ::pthread_setname_np(accept_thread_.native_handle(), "http-accept");
   platform::trace(channel(), 2, "webs: Listening for HTTP requests at address %s%s", own.c_str(), port_text.c_str());

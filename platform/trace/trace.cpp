@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,7 +21,9 @@ struct State {
   std::vector<std::string> names;
   std::map<std::string, int> levels;  // channel name (or "*") -> highest level on
   std::string file;
-  bool file_tightened = false;  // the file's mode checked since the settings were read
+  // The file, held open from the settings' reading on: a line is written also when the process
+  // has no descriptor left to open one (when it is most worth telling), by one write.
+  int fd = -1;
   bool loaded = false;
 };
 
@@ -29,10 +32,26 @@ State& state() {
   return s;
 }
 
+// Opens the trace's file (as a descriptor above the standard ones, which stay as they are) and
+// tightens it to its user's alone; -1 when it cannot be opened.
+int open_trace_file(const std::string& path) {
+  int fd = open_private_file(path, O_WRONLY | O_APPEND);
+  if (fd >= 0 && fd <= 2) {
+    const int above = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = above;
+  }
+  // A trace names the user's data paths and systems: its file is the user's alone (made 0600, an
+  // older one of the user's own tightened).
+  if (fd >= 0) (void)tighten_private_file(fd);
+  return fd;
+}
+
 void load_locked(State& s) {
   s.levels.clear();
   s.file.clear();
-  s.file_tightened = false;
+  if (s.fd >= 0) ::close(s.fd);
+  s.fd = -1;
   if (const char* f = std::getenv("FRV_TRACE_FILE")) s.file = f;
   const char* fspec = std::getenv("FRV_TRACE");
   std::string all = fspec ? fspec : "";
@@ -45,6 +64,7 @@ void load_locked(State& s) {
     if (colon != std::string::npos) s.levels[item.substr(0, colon)] = std::atoi(item.c_str() + colon + 1);
     pos = end + 1;
   }
+  if (!s.file.empty() && !s.levels.empty()) s.fd = open_trace_file(s.file);
   s.loaded = true;
 }
 
@@ -87,21 +107,11 @@ void trace(TraceChannel channel, int level, const char* format, ...) {
     std::fprintf(stderr, "%s %d %s\n", s.names[channel].c_str(), level, text);
     return;
   }
-  // A trace names the user's data paths and systems: its file is the user's alone (made 0600, an
-  // older one of the user's own tightened).
-  const int fd = open_private_file(s.file, O_WRONLY | O_APPEND);
-  if (fd < 0) return;
-  if (!s.file_tightened) {
-    s.file_tightened = true;
-    (void)tighten_private_file(fd);
-  }
-  FILE* out = ::fdopen(fd, "a");
-  if (!out) {
-    ::close(fd);
-    return;
-  }
-  std::fprintf(out, "%s %d %s\n", s.names[channel].c_str(), level, text);
-  std::fclose(out);
+  if (s.fd < 0) s.fd = open_trace_file(s.file);  // it could not be opened before
+  if (s.fd < 0) return;
+  char line[2200];
+  const int length = std::snprintf(line, sizeof line, "%s %d %s\n", s.names[channel].c_str(), level, text);
+  if (length > 0) (void)!::write(s.fd, line, std::min(static_cast<size_t>(length), sizeof line - 1));
 }
 
 void trace_reload_settings() {

@@ -365,6 +365,9 @@ class Server {
   // While more connections are open than the limit, closes one for room (see room.h), never
   // `keep`. Called with deadline_lock_ held.
   void make_room(MHD_Connection* keep);
+  // Whether the accept thread may hand a newcomer over now, with room made for it (then counted
+  // as handed); else it waits, and room_wanted_ is set. Called with deadline_lock_ held.
+  bool take_room();
   // A piece of the request's body has arrived (for an upload, its deadline moves on).
   void body_arrived(const Request& request, size_t size);
   unsigned open_connections_ = 0;  // not shut down
