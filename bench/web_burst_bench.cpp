@@ -445,9 +445,10 @@ int main(int argc, char** argv) {
   const std::string nginx = program_path("nginx");
   bool within = true;
   try {
-    std::printf("one program looping bursts of %u connections for %.0f s, a probe of the login page every 0.5 s "
-                "(2 s allowed)%s\n",
-                burst, seconds, nginx.empty() ? "; nginx not found, its column left out" : "");
+    std::printf(
+        "one program looping bursts of %u connections for %.0f s, a probe of the login page every 0.5 s "
+        "(2 s allowed)%s\n",
+        burst, seconds, nginx.empty() ? "; nginx not found, its column left out" : "");
     std::printf("%6s  %-7s %9s %6s %6s %8s %6s %9s %7s  %s\n", "limit", "server", "answered", "", "worst", "peak fds",
                 "queue", "conn/s", "bursts", "CPU (whole, busiest threads)");
     for (unsigned limit : limits) {

@@ -188,10 +188,11 @@ TEST(Door, OneProgramLoopingBurstsKeepsNoNewcomerOut) {
     Helper burster({"burst", std::to_string(port), "3000", std::to_string(kSeconds), "0"});
     const Door door = newcomers(port, server.pid, 0.5, kSeconds);
     const long made = std::atol(burster.line(30).c_str());
-    std::printf("%u descriptors: %d of %d newcomers answered (slowest %.2f s) beside %ld connections (%.0f a second), "
-                "%ld descriptors at most\n",
-                limit, door.answered, door.asked, door.slowest, made, static_cast<double>(made) / kSeconds,
-                door.peak_descriptors);
+    std::printf(
+        "%u descriptors: %d of %d newcomers answered (slowest %.2f s) beside %ld connections (%.0f a second), "
+        "%ld descriptors at most\n",
+        limit, door.answered, door.asked, door.slowest, made, static_cast<double>(made) / kSeconds,
+        door.peak_descriptors);
     EXPECT_GE(door.answered, door.asked - 1) << "newcomers went unanswered while one program looped bursts";
     EXPECT_LE(door.peak_descriptors, static_cast<long>(limit));
   }
