@@ -7,6 +7,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <pthread.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -85,35 +86,23 @@ void Server::accept_loop() {
       (void)!::read(room_fd_, &count, sizeof count);
     }
     retry_ms = -1;
-    if (spare_fd_ < 0) spare_fd_ = ::fcntl(room_fd_, F_DUPFD_CLOEXEC, 0);
     // Every connection waiting in the listening socket is taken at once.
     for (;;) {
       Waiting w{-1, {}, sizeof(sockaddr_storage), now_ms()};
       w.fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&w.peer), &w.length, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (w.fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
-        if ((errno == EMFILE || errno == ENFILE) && spare_fd_ >= 0) {
-          // Out of descriptors: the spare one makes room to take the newcomer and close it, so
-          // that it learns at once and the listening socket does not stay readable. The
-          // newcomer's socket is closed by the spare taking its number back in one step, so that
-          // no other thread's open takes the number between the two.
-          ::close(spare_fd_);
-          spare_fd_ = -1;
-          const int taken = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-          if (taken >= 0) {
-            if (::dup3(room_fd_, taken, O_CLOEXEC) == taken) {
-              spare_fd_ = taken;
-            } else {
-              ::close(taken);
-            }
+        if (errno == EMFILE || errno == ENFILE) {
+          // Out of descriptors: the shedding thread takes the newcomers and closes them, so that
+          // they learn at once and the listening socket does not stay readable.
+          const unsigned closed = shed_newcomers();
+          for (unsigned i = 0; i < closed; ++i)
             platform::trace(channel(), 1, "webs: out of descriptors, a new connection closed");
-            continue;
-          }
-          // Another thread's open took the spare's number first: the spare comes back with the
-          // next descriptor free, and the newcomer is taken then.
+          if (closed > 0) continue;
+          errno = EMFILE;
         }
-        // Out of memory or of descriptors with no spare: the waiting connections are taken a
-        // little later.
+        // Out of memory, or of descriptors with no room for the shedding thread either: the
+        // waiting connections are taken a little later.
         if (errno != EAGAIN && errno != EWOULDBLOCK) retry_ms = 10;
         break;
       }
@@ -277,6 +266,49 @@ void Server::make_room(MHD_Connection* keep) {
   static KernelSockets sockets;
   httpkit::make_room(deadlines_, open_connections_, RoomBounds{connection_limit_, connection_slack_}, keep, now_us(),
                      sockets);
+}
+
+void Server::shed_loop(int end) {
+  // A descriptor table of its own, holding only the standard descriptors, the listening socket
+  // and its end of the pair: it has room to take a newcomer whenever the process has none (but
+  // below the standard three), and no other thread's open can take that room from it.
+  bool own = ::unshare(CLONE_FILES) == 0;
+  if (own) {
+    const unsigned keep[2] = {static_cast<unsigned>(std::min(listen_fd_, end)),
+                              static_cast<unsigned>(std::max(listen_fd_, end))};
+    unsigned from = 3;
+    for (unsigned kept : keep) {
+      if (kept > from) own = own && ::close_range(from, kept - 1, 0) == 0;
+      from = std::max(from, kept + 1);
+    }
+    own = own && ::close_range(from, ~0u, 0) == 0;
+  }
+  const uint32_t ready = own ? 1 : 0;
+  (void)!::write(end, &ready, sizeof ready);
+  if (!own) return;  // the pair is the server's to close: the accept thread tries again later
+  // Asked by the accept thread, it takes and closes every newcomer waiting; ends when the
+  // server closes its end.
+  for (char ask; ::read(end, &ask, 1) == 1;) {
+    uint32_t closed = 0;
+    for (;;) {
+      const int taken = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (taken >= 0) {
+        ::close(taken);
+        ++closed;
+      } else if (errno != EINTR && errno != ECONNABORTED) {
+        break;
+      }
+    }
+    if (::write(end, &closed, sizeof closed) != sizeof closed) break;
+  }
+  ::close(end);
+}
+
+unsigned Server::shed_newcomers() {
+  uint32_t closed = 0;
+  if (shed_fd_ < 0 || ::write(shed_fd_, "x", 1) != 1 || ::read(shed_fd_, &closed, sizeof closed) != sizeof closed)
+    return 0;
+  return closed;
 }
 
 bool Server::take_room() {

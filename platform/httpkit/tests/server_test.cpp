@@ -1621,11 +1621,58 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
 
 // At the descriptor limit a newcomer is taken and closed at once, so that it learns at once: in
 // every such episode, not the first alone, and no other descriptor of the process goes for it (a
-// connection held open is served after each, and what else the process holds stays open).
+// connection held open is served after each, and what else the process holds stays open). Another
+// thread opening files all the while takes any descriptor freed for a moment: the server's spare
+// is there at every episode all the same, and each episode's trace line is written.
 TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse) {
 #ifndef SYS_poll
   GTEST_SKIP() << "the accept thread's wait is read as a poll system call";
 #else
+  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
+  const int trace_fd = ::mkstemp(trace_path);
+  ASSERT_GE(trace_fd, 0);
+  ::close(trace_fd);
+  ::setenv("FRV_TRACE", "httpkit:1", 1);
+  ::setenv("FRV_TRACE_FILE", trace_path, 1);
+  platform::trace_reload_settings();
+  // The other thread opens and closes a file as fast as it can while `opening`, else waits.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool opening = false, over = false;
+  std::thread opener([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [&] { return opening || over; });
+      if (over) return;
+      hold.unlock();
+      for (int i = 0; i < 1000; ++i) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+      }
+      hold.lock();
+    }
+  });
+  auto open_files = [&](bool on) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      opening = on;
+    }
+    changed.notify_all();
+  };
+  struct Stop {
+    std::function<void()> stop;
+    ~Stop() { stop(); }
+  } stop_opener{[&] {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      over = true;
+    }
+    changed.notify_all();
+    opener.join();
+    ::unsetenv("FRV_TRACE");
+    ::unsetenv("FRV_TRACE_FILE");
+    platform::trace_reload_settings();
+  }};
   serve_page();
   int accept_thread = -1;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -1669,9 +1716,11 @@ TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse
     rlimit low = files;
     low.rlim_cur = static_cast<rlim_t>(newcomer + 1);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    open_files(true);
     const bool connected = ::connect(newcomer, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
     pollfd watch{newcomer, POLLIN | POLLRDHUP, 0};
     const bool ended = connected && ::poll(&watch, 1, 20000) == 1;
+    open_files(false);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
     ASSERT_TRUE(connected);
     EXPECT_TRUE(ended) << "the newcomer learns at once";
@@ -1695,6 +1744,11 @@ TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse
   }
   for (int fd : held) ::close(fd);
   ::close(accept_thread);
+  std::ifstream in(trace_path);
+  size_t lines = 0;
+  for (std::string line; std::getline(in, line);) lines += line.find("out of descriptors") != std::string::npos;
+  ::unlink(trace_path);
+  EXPECT_EQ(lines, 3u) << "a trace line for each episode";
 #endif
 }
 

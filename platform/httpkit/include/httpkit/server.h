@@ -340,8 +340,13 @@ class Server {
   std::thread accept_thread_;
   // Told by the library's threads when a connection has closed while accepted ones wait for room.
   int room_fd_ = -1;
-  // Kept open so that, out of descriptors, a waiting connection can still be taken and closed.
-  int spare_fd_ = -1;
+  // Out of descriptors, a waiting connection is still taken and closed: by a thread with a
+  // descriptor table of its own, asked through a socket pair (its end here).
+  int shed_fd_ = -1;
+  std::thread shed_thread_;
+  void shed_loop(int end);
+  // Has the shedding thread close the newcomers waiting; how many it closed.
+  unsigned shed_newcomers();
 
   // Requests waiting for a handler thread.
   std::mutex work_lock_;
