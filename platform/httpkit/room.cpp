@@ -315,11 +315,12 @@ bool Server::take_room() {
   // The connections handed over and not yet taken in by their loop count as open, so that the
   // room is made for each as it is handed over, not only once its loop has come to it: a burst
   // faster than the loops holds no more than the room. A connection closed for room holds its
-  // descriptor until the library lets it go; a few such at a time (more wait), and past the
-  // room only while nothing can be closed for it (requests in a handler's hands, steady bodies).
+  // descriptor until the library lets it go; at the room a few such at a time (more wait), and
+  // past the room only while nothing can be closed for it (requests in a handler's hands, steady
+  // bodies).
   const unsigned started = static_cast<unsigned>(deadlines_.size());
   const unsigned closing = started - std::min(started, open_connections_);
-  room_wanted_ = handed_ >= hand_cap_ || closing >= kWaitingForRoom;
+  room_wanted_ = handed_ >= hand_cap_ || (closing >= kWaitingForRoom && handed_ >= connection_limit_);
   if (room_wanted_) return false;
   unsigned counted = open_connections_ + (handed_ - std::min(handed_, started)) + 1;
   if (counted > connection_limit_) {
