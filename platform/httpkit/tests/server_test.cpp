@@ -1229,6 +1229,18 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
   // slowly the machine runs the connections one after another.
   const int idle = httptest::connect_to(port_);
   ASSERT_GE(idle, 0);
+  // A connection the thread has closed since (its head cut short and its client's side ended)
+  // leaves it asleep as well.
+  {
+    const int cut = httptest::connect_to(port_);
+    ASSERT_GE(cut, 0);
+    const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
+    ASSERT_EQ(::send(cut, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    ::shutdown(cut, SHUT_WR);
+    pollfd watch{cut, POLLIN | POLLRDHUP, 0};
+    ASSERT_EQ(::poll(&watch, 1, 5000), 1) << "the connection with its head cut short was not closed";
+    ::close(cut);
+  }
   struct Case {
     const char* name;
     std::string ask;
