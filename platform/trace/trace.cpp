@@ -1,6 +1,7 @@
 #include "platform/trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ struct State {
   // The file, held open from the settings' reading on: a line is written also when the process
   // has no descriptor left to open one (when it is most worth telling), by one write.
   int fd = -1;
+  dev_t device = 0;  // the held file's, to tell when its path names another (moved, removed)
+  ino_t inode = 0;
   bool loaded = false;
 };
 
@@ -32,9 +35,10 @@ State& state() {
   return s;
 }
 
-// Opens the trace's file (as a descriptor above the standard ones, which stay as they are) and
-// tightens it to its user's alone; -1 when it cannot be opened.
-int open_trace_file(const std::string& path) {
+// Opens the trace's file (as a descriptor above the standard ones, which stay as they are),
+// tightens it to its user's alone and notes which file it is; -1 when it cannot be opened.
+int open_trace_file(State& s) {
+  const std::string& path = s.file;
   int fd = open_private_file(path, O_WRONLY | O_APPEND);
   if (fd >= 0 && fd <= 2) {
     const int above = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -44,6 +48,11 @@ int open_trace_file(const std::string& path) {
   // A trace names the user's data paths and systems: its file is the user's alone (made 0600, an
   // older one of the user's own tightened).
   if (fd >= 0) (void)tighten_private_file(fd);
+  struct stat held {};
+  if (fd >= 0 && ::fstat(fd, &held) == 0) {
+    s.device = held.st_dev;
+    s.inode = held.st_ino;
+  }
   return fd;
 }
 
@@ -64,7 +73,7 @@ void load_locked(State& s) {
     if (colon != std::string::npos) s.levels[item.substr(0, colon)] = std::atoi(item.c_str() + colon + 1);
     pos = end + 1;
   }
-  if (!s.file.empty() && !s.levels.empty()) s.fd = open_trace_file(s.file);
+  if (!s.file.empty() && !s.levels.empty()) s.fd = open_trace_file(s);
   s.loaded = true;
 }
 
@@ -107,7 +116,18 @@ void trace(TraceChannel channel, int level, const char* format, ...) {
     std::fprintf(stderr, "%s %d %s\n", s.names[channel].c_str(), level, text);
     return;
   }
-  if (s.fd < 0) s.fd = open_trace_file(s.file);  // it could not be opened before
+  // A file moved or removed since it was opened is followed by a new one at its path (when one
+  // can be opened: else the line goes to the held one).
+  struct stat at_path {};
+  if (s.fd >= 0 && (::stat(s.file.c_str(), &at_path) != 0 || at_path.st_dev != s.device || at_path.st_ino != s.inode)) {
+    const int held = s.fd;
+    s.fd = open_trace_file(s);
+    if (s.fd < 0)
+      s.fd = held;
+    else
+      ::close(held);
+  }
+  if (s.fd < 0) s.fd = open_trace_file(s);  // it could not be opened before
   if (s.fd < 0) return;
   char line[2200];
   const int length = std::snprintf(line, sizeof line, "%s %d %s\n", s.names[channel].c_str(), level, text);

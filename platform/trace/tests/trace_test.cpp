@@ -82,6 +82,13 @@ TEST(Trace, OffByDefaultAndLevelsPerChannel) {
   std::stringstream all;
   all << last.rdbuf();
   EXPECT_NE(all.str().find("engine 1 out of descriptors\n"), std::string::npos) << all.str();
+  // A file removed (or moved away) since is followed by a new one at its path.
+  ASSERT_EQ(::unlink(older.c_str()), 0);
+  platform::trace(engine, 1, "anew");
+  std::ifstream renewed(older);
+  std::stringstream fresh;
+  fresh << renewed.rdbuf();
+  EXPECT_EQ(fresh.str(), "engine 1 anew\n");
   unsetenv("FRV_TRACE");
   unsetenv("FRV_TRACE_FILE");
   platform::trace_reload_settings();
