@@ -1482,7 +1482,8 @@ TEST_F(ServerTest, ALongAnswerWhoseClientEndsItsSideIsSentWhole) {
 
 // While the connections handed over fill the room (each with a request in a handler's hands), a
 // burst of newcomers waits; past the few that may wait, the one waiting longest is closed at
-// once and the others keep waiting; once the requests are answered clients are served again.
+// once (or first one whose client has left) and the others keep waiting; once the requests are
+// answered clients are served again.
 TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   std::mutex lock;
   std::condition_variable changed;
@@ -1534,6 +1535,15 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
     EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << i;
   }
+  // One whose client has ended its side goes first when the next comes, not the one waiting
+  // longest.
+  ::shutdown(newcomers[10], SHUT_WR);
+  newcomers.push_back(httptest::connect_to(port_));
+  ASSERT_TRUE(send_text(newcomers.back(), page_request));
+  pollfd left{newcomers[10], POLLIN | POLLRDHUP, 0};
+  ASSERT_EQ(::poll(&left, 1, 10000), 1) << "the newcomer whose client left was not closed";
+  pollfd longest{newcomers[1], POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&longest, 1, 0), 0) << "the one waiting longest went before one whose client had left";
   // The others, still without room, end once they have waited the inactivity time-out.
   for (size_t i = 1; i < newcomers.size(); ++i) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};

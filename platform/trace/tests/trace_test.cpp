@@ -2,6 +2,7 @@
 #include "platform/trace.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -82,9 +83,15 @@ TEST(Trace, OffByDefaultAndLevelsPerChannel) {
   std::stringstream all;
   all << last.rdbuf();
   EXPECT_NE(all.str().find("engine 1 out of descriptors\n"), std::string::npos) << all.str();
-  // A file removed (or moved away) since is followed by a new one at its path.
+  // A file removed (or moved away) since is followed by a new one at its path, in place of the
+  // one held before.
+  auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto held = descriptors();
   ASSERT_EQ(::unlink(older.c_str()), 0);
   platform::trace(engine, 1, "anew");
+  EXPECT_EQ(descriptors(), held) << "the removed file is still held";
   std::ifstream renewed(older);
   std::stringstream fresh;
   fresh << renewed.rdbuf();
