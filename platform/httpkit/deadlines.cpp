@@ -194,13 +194,18 @@ void Server::deadline_loop() {
   // (a whole request followed by the end is answered).
   EndSockets end_sockets;
   std::unique_lock<std::mutex> hold(deadline_lock_);
-  while (!deadline_stop_) {
+  int64_t next = -1;
+  const auto wake_at = [&next](int64_t when) { next = next < 0 ? when : std::min(next, when); };
+  for (bool look = true; !deadline_stop_;) {
     const int64_t now = now_ms();
     // Asleep until the next deadline, at most a second while a body arrives (its client may
-    // have left), and with no connection open until one opens or ends its side.
-    int64_t next = -1;
-    const auto wake_at = [&next](int64_t when) { next = next < 0 ? when : std::min(next, when); };
+    // have left), and with no connection open until one opens or ends its side. The pass over
+    // every connection is made when something is due or a deadline has moved, not for each
+    // client's end: a program that connects and closes thousands a second would otherwise keep
+    // the thread passing (and the lock the accept thread needs taken) all the time.
+    if (look) next = -1;
     for (auto& [connection, deadline] : deadlines_) {
+      if (!look) break;
       if (body_cut_off(deadline)) {
         // The library may not look at the connection again before its time-out; the shut-down
         // makes it see the end now, and the request's upload is let go at once.
@@ -249,16 +254,22 @@ void Server::deadline_loop() {
         ::epoll_wait(deadline_events_, events, 64, next < 0 ? -1 : static_cast<int>(std::max<int64_t>(next - now, 1)));
     hold.lock();
     const int64_t seen = now_ms();
+    look = count <= 0 || (next >= 0 && seen >= next);
     for (int i = 0; i < count; ++i) {
       if (events[i].data.ptr == nullptr) {
         uint64_t wakes;
         (void)!::read(deadline_wake_fd_, &wakes, sizeof wakes);
+        look = true;
         continue;
       }
       auto found = deadlines_.find(static_cast<MHD_Connection*>(events[i].data.ptr));
-      if (found != deadlines_.end() && !found->second.shut && !found->second.half_closed_ms)
+      if (found != deadlines_.end() && !found->second.shut && !found->second.half_closed_ms) {
         found->second.half_closed_ms = seen;
+        // Looked at once its grace is over (a cut body at once, as before).
+        wake_at(found->second.body_since_us ? seen : seen + kHalfClosedGrace);
+      }
     }
+    if (!look && next >= 0 && next <= seen) look = true;
   }
 }
 

@@ -74,11 +74,14 @@ void Server::poll_loop(Poller& poller) {
 
 void Server::hand_over(int fd, const sockaddr_storage& peer, unsigned length) {
   Poller& poller = *pollers_[next_poller_++ % pollers_.size()];
+  bool first;
   {
     std::lock_guard<std::mutex> hold(poller.lock);
+    first = poller.incoming.empty();
     poller.incoming.push_back(Poller::Handed{fd, peer, static_cast<socklen_t>(length)});
   }
-  wake(poller);
+  // The loop takes every connection handed to it at once: it is woken for the first of them.
+  if (first) wake(poller);
 }
 
 Poller* Server::poller_of(MHD_Connection* connection) const {

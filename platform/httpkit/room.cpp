@@ -7,6 +7,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <pthread.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -57,9 +58,7 @@ void Server::accept_loop() {
     while (!waiting.empty()) {
       {
         std::lock_guard<std::mutex> hold(deadline_lock_);
-        room_wanted_ = handed_ >= hand_cap_;
-        if (room_wanted_) break;
-        ++handed_;
+        if (!take_room()) break;
       }
       hand(waiting.front());
       waiting.pop_front();
@@ -93,27 +92,25 @@ void Server::accept_loop() {
       w.fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&w.peer), &w.length, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (w.fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
-        if ((errno == EMFILE || errno == ENFILE) && spare_fd_ >= 0) {
-          // Out of descriptors: the spare one makes room to take the newcomer and close it, so
-          // that it learns at once and the listening socket does not stay readable.
-          ::close(spare_fd_);
-          const int taken = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-          if (taken >= 0) ::close(taken);
-          spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-          platform::trace(channel(), 1, "webs: out of descriptors, a new connection closed");
-          if (taken >= 0) continue;
+        if (errno == EMFILE || errno == ENFILE) {
+          // Out of descriptors: the shedding thread takes the newcomers and closes them, so that
+          // they learn at once and the listening socket does not stay readable.
+          const unsigned closed = shed_newcomers();
+          for (unsigned i = 0; i < closed; ++i)
+            platform::trace(channel(), 1, "webs: out of descriptors, a new connection closed");
+          if (closed > 0) continue;
+          errno = EMFILE;
         }
-        // Out of memory or of descriptors with no spare: the waiting connections are taken a
-        // little later.
+        // Out of memory, or of descriptors with no room for the shedding thread either: the
+        // waiting connections are taken a little later.
         if (errno != EAGAIN && errno != EWOULDBLOCK) retry_ms = 10;
         break;
       }
-      bool room;
+      bool room = false;
       {
         std::lock_guard<std::mutex> hold(deadline_lock_);
-        room = waiting.empty() && handed_ < hand_cap_;
-        if (room)
-          ++handed_;
+        if (waiting.empty())
+          room = take_room();
         else
           room_wanted_ = true;
       }
@@ -121,12 +118,24 @@ void Server::accept_loop() {
         hand(w);
         continue;
       }
-      // The newest connection waits; the one waiting longest goes when too many do, so that
-      // after a burst the next client is served, not turned away behind it.
+      // The newest connection waits. When too many do, one goes: one whose client has left
+      // already (a program that connects and closes as fast as it can leaves most so), else the
+      // one waiting longest whose client has sent nothing yet, else the one waiting longest, so
+      // that after a burst the next client is served, not turned away behind it.
       if (waiting.size() >= kWaitingForRoom) {
-        ::close(waiting.front().fd);
-        waiting.pop_front();
-        platform::trace(channel(), 2, "webs: no room for a new connection, the one waiting longest closed");
+        std::vector<pollfd> looks;
+        for (const Waiting& each : waiting) looks.push_back(pollfd{each.fd, POLLIN | POLLRDHUP, 0});
+        std::optional<size_t> gone, silent;
+        if (::poll(looks.data(), looks.size(), 0) >= 0) {
+          for (size_t i = 0; i < looks.size() && !gone; ++i) {
+            if (looks[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) gone = i;
+            if (!(looks[i].revents & POLLIN) && !silent) silent = i;
+          }
+        }
+        const size_t which = gone.value_or(silent.value_or(0));
+        ::close(waiting[which].fd);
+        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(which));
+        if (!gone) platform::trace(channel(), 2, "webs: no room for a new connection, the one waiting longest closed");
       }
       waiting.push_back(w);
     }
@@ -257,6 +266,72 @@ void Server::make_room(MHD_Connection* keep) {
   static KernelSockets sockets;
   httpkit::make_room(deadlines_, open_connections_, RoomBounds{connection_limit_, connection_slack_}, keep, now_us(),
                      sockets);
+}
+
+void Server::shed_loop(int end) {
+  // A descriptor table of its own, holding only the standard descriptors, the listening socket
+  // and its end of the pair: it has room to take a newcomer whenever the process has none (but
+  // below the standard three), and no other thread's open can take that room from it.
+  bool own = ::unshare(CLONE_FILES) == 0;
+  if (own) {
+    const unsigned keep[2] = {static_cast<unsigned>(std::min(listen_fd_, end)),
+                              static_cast<unsigned>(std::max(listen_fd_, end))};
+    unsigned from = 3;
+    for (unsigned kept : keep) {
+      if (kept > from) own = own && ::close_range(from, kept - 1, 0) == 0;
+      from = std::max(from, kept + 1);
+    }
+    own = own && ::close_range(from, ~0u, 0) == 0;
+  }
+  const uint32_t ready = own ? 1 : 0;
+  (void)!::write(end, &ready, sizeof ready);
+  if (!own) return;  // the pair is the server's to close: the accept thread tries again later
+  // Asked by the accept thread, it takes and closes every newcomer waiting; ends when the
+  // server closes its end.
+  for (char ask; ::read(end, &ask, 1) == 1;) {
+    uint32_t closed = 0;
+    for (;;) {
+      const int taken = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (taken >= 0) {
+        ::close(taken);
+        ++closed;
+      } else if (errno != EINTR && errno != ECONNABORTED) {
+        break;
+      }
+    }
+    if (::write(end, &closed, sizeof closed) != sizeof closed) break;
+  }
+  ::close(end);
+}
+
+unsigned Server::shed_newcomers() {
+  uint32_t closed = 0;
+  if (shed_fd_ < 0 || ::write(shed_fd_, "x", 1) != 1 || ::read(shed_fd_, &closed, sizeof closed) != sizeof closed)
+    return 0;
+  return closed;
+}
+
+bool Server::take_room() {
+  // The connections handed over and not yet taken in by their loop count as open, so that the
+  // room is made for each as it is handed over, not only once its loop has come to it: a burst
+  // faster than the loops holds no more than the room. A connection closed for room holds its
+  // descriptor until the library lets it go; at the room a few such at a time (more wait), and
+  // past the room only while nothing can be closed for it (requests in a handler's hands, steady
+  // bodies).
+  const unsigned started = static_cast<unsigned>(deadlines_.size());
+  const unsigned closing = started - std::min(started, open_connections_);
+  room_wanted_ = handed_ >= hand_cap_ || (closing >= kWaitingForRoom && handed_ >= connection_limit_);
+  if (room_wanted_) return false;
+  unsigned counted = open_connections_ + (handed_ - std::min(handed_, started)) + 1;
+  if (counted > connection_limit_) {
+    static KernelSockets sockets;
+    const unsigned before = counted;
+    httpkit::make_room(deadlines_, counted, RoomBounds{connection_limit_, connection_slack_}, nullptr, now_us(),
+                       sockets);
+    open_connections_ -= before - counted;
+  }
+  ++handed_;
+  return true;
 }
 
 }  // namespace httpkit

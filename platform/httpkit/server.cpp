@@ -428,7 +428,16 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   listen_fd_ = fd;
   if (::pipe2(accept_stop_, O_CLOEXEC | O_NONBLOCK) != 0) accept_stop_[0] = accept_stop_[1] = -1;
   room_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
+    shed_thread_ = std::thread([this, end = pair[1]] { shed_loop(end); });
+    ::pthread_setname_np(shed_thread_.native_handle(), "http-shed");
+    // Its end goes from this table once the thread has a table of its own.
+    uint32_t ready = 0;
+    if (::read(pair[0], &ready, sizeof ready) == sizeof ready && ready) shed_fd_ = pair[0];
+    ::close(pair[1]);
+    if (shed_fd_ < 0) ::close(pair[0]);
+  }
   accept_thread_ = std::thread([this] { accept_loop(); });
   ::pthread_setname_np(accept_thread_.native_handle(), "http-accept");
   platform::trace(channel(), 2, "webs: Listening for HTTP requests at address %s%s", own.c_str(), port_text.c_str());
@@ -475,6 +484,11 @@ void Server::close() {
     if (accept_stop_[1] >= 0) (void)!::write(accept_stop_[1], "x", 1);
     accept_thread_.join();
   }
+  if (shed_thread_.joinable()) {
+    if (shed_fd_ >= 0) ::close(shed_fd_);
+    shed_fd_ = -1;
+    shed_thread_.join();
+  }
   for (int& end : accept_stop_) {
     if (end >= 0) ::close(end);
     end = -1;
@@ -482,7 +496,7 @@ void Server::close() {
   if (listen_fd_ >= 0) ::close(listen_fd_);
   listen_fd_ = -1;
   stop_pollers();
-  for (int* fd : {&room_fd_, &spare_fd_, &deadline_events_, &deadline_wake_fd_}) {
+  for (int* fd : {&room_fd_, &deadline_events_, &deadline_wake_fd_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }

@@ -1,8 +1,10 @@
 #include "platform/trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,7 +22,11 @@ struct State {
   std::vector<std::string> names;
   std::map<std::string, int> levels;  // channel name (or "*") -> highest level on
   std::string file;
-  bool file_tightened = false;  // the file's mode checked since the settings were read
+  // The file, held open from the settings' reading on: a line is written also when the process
+  // has no descriptor left to open one (when it is most worth telling), by one write.
+  int fd = -1;
+  dev_t device = 0;  // the held file's, to tell when its path names another (moved, removed)
+  ino_t inode = 0;
   bool loaded = false;
 };
 
@@ -29,10 +35,32 @@ State& state() {
   return s;
 }
 
+// Opens the trace's file (as a descriptor above the standard ones, which stay as they are),
+// tightens it to its user's alone and notes which file it is; -1 when it cannot be opened.
+int open_trace_file(State& s) {
+  const std::string& path = s.file;
+  int fd = open_private_file(path, O_WRONLY | O_APPEND);
+  if (fd >= 0 && fd <= 2) {
+    const int above = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = above;
+  }
+  // A trace names the user's data paths and systems: its file is the user's alone (made 0600, an
+  // older one of the user's own tightened).
+  if (fd >= 0) (void)tighten_private_file(fd);
+  struct stat held {};
+  if (fd >= 0 && ::fstat(fd, &held) == 0) {
+    s.device = held.st_dev;
+    s.inode = held.st_ino;
+  }
+  return fd;
+}
+
 void load_locked(State& s) {
   s.levels.clear();
   s.file.clear();
-  s.file_tightened = false;
+  if (s.fd >= 0) ::close(s.fd);
+  s.fd = -1;
   if (const char* f = std::getenv("FRV_TRACE_FILE")) s.file = f;
   const char* fspec = std::getenv("FRV_TRACE");
   std::string all = fspec ? fspec : "";
@@ -45,6 +73,7 @@ void load_locked(State& s) {
     if (colon != std::string::npos) s.levels[item.substr(0, colon)] = std::atoi(item.c_str() + colon + 1);
     pos = end + 1;
   }
+  if (!s.file.empty() && !s.levels.empty()) s.fd = open_trace_file(s);
   s.loaded = true;
 }
 
@@ -87,21 +116,22 @@ void trace(TraceChannel channel, int level, const char* format, ...) {
     std::fprintf(stderr, "%s %d %s\n", s.names[channel].c_str(), level, text);
     return;
   }
-  // A trace names the user's data paths and systems: its file is the user's alone (made 0600, an
-  // older one of the user's own tightened).
-  const int fd = open_private_file(s.file, O_WRONLY | O_APPEND);
-  if (fd < 0) return;
-  if (!s.file_tightened) {
-    s.file_tightened = true;
-    (void)tighten_private_file(fd);
+  // A file moved or removed since it was opened is followed by a new one at its path (when one
+  // can be opened: else the line goes to the held one).
+  struct stat at_path {};
+  if (s.fd >= 0 && (::stat(s.file.c_str(), &at_path) != 0 || at_path.st_dev != s.device || at_path.st_ino != s.inode)) {
+    const int held = s.fd;
+    s.fd = open_trace_file(s);
+    if (s.fd < 0)
+      s.fd = held;
+    else
+      ::close(held);
   }
-  FILE* out = ::fdopen(fd, "a");
-  if (!out) {
-    ::close(fd);
-    return;
-  }
-  std::fprintf(out, "%s %d %s\n", s.names[channel].c_str(), level, text);
-  std::fclose(out);
+  if (s.fd < 0) s.fd = open_trace_file(s);  // it could not be opened before
+  if (s.fd < 0) return;
+  char line[2200];
+  const int length = std::snprintf(line, sizeof line, "%s %d %s\n", s.names[channel].c_str(), level, text);
+  if (length > 0) (void)!::write(s.fd, line, std::min(static_cast<size_t>(length), sizeof line - 1));
 }
 
 void trace_reload_settings() {

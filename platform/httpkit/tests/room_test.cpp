@@ -159,7 +159,8 @@ enum class Step { kConnect,
                   kClose,
                   kGone,
                   kClock,
-                  kHalfClose };
+                  kHalfClose,
+                  kBurst };
 
 struct Command {
   Step step;
@@ -169,7 +170,7 @@ struct Command {
 
 std::ostream& operator<<(std::ostream& os, const Command& c) {
   static const char* const names[] = {"connect", "request", "body piece", "next request waits", "take", "hand over", "answer",
-                                      "answer taken", "idle", "close", "gone", "clock", "half-close"};
+                                      "answer taken", "idle", "close", "gone", "clock", "half-close", "burst"};
   return os << names[static_cast<int>(c.step)] << "(" << c.which << ", " << c.amount << ")";
 }
 
@@ -186,6 +187,7 @@ class Driven {
     }
     if (c.step == Step::kHalfClose) return half_close(c.which, c.amount);
     if (c.step == Step::kConnect) return connect();
+    if (c.step == Step::kBurst) return burst(c);
     std::vector<Connection*> live;
     for (Connection& k : model_)
       if (!k.shut) live.push_back(&k);
@@ -327,6 +329,22 @@ class Driven {
     return broke.str();
   }
 
+  // One program connects several in the same instant, each a newcomer; with an odd `which` it
+  // closes them all at once, as one that connects and closes as fast as it can does (the next
+  // burst follows).
+  std::string burst(const Command& c) {
+    std::vector<int> ids;
+    for (int i = 0; i < 2 + c.amount % 24; ++i) {
+      ids.push_back(next_id_);
+      const std::string broke = connect();
+      if (!broke.empty()) return "in a burst: " + broke;
+    }
+    if (c.which % 2)
+      for (int id : ids)
+        if (std::any_of(model_.begin(), model_.end(), [id](const Connection& k) { return k.id == id; })) forget(id);
+    return "";
+  }
+
   std::string connect() {
     Connection k;
     k.id = next_id_++;
@@ -437,7 +455,8 @@ rc::Gen<Command> command() {
                                                                    {1, Step::kClose},
                                                                    {1, Step::kGone},
                                                                    {2, Step::kClock},
-                                                                   {1, Step::kHalfClose}})),
+                                                                   {1, Step::kHalfClose},
+                                                                   {1, Step::kBurst}})),
       rc::gen::set(&Command::which, rc::gen::inRange(0, 16)), rc::gen::set(&Command::amount, rc::gen::inRange(0, 80)));
 }
 

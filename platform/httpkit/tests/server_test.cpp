@@ -1277,6 +1277,18 @@ TEST_F(ServerTest, ConnectionsEndingWithTheirAnswerLeaveTheDeadlineThreadAsleep)
   // slowly the machine runs the connections one after another.
   const int idle = httptest::connect_to(port_);
   ASSERT_GE(idle, 0);
+  // A connection the thread has closed since (its head cut short and its client's side ended)
+  // leaves it asleep as well.
+  {
+    const int cut = httptest::connect_to(port_);
+    ASSERT_GE(cut, 0);
+    const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
+    ASSERT_EQ(::send(cut, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    ::shutdown(cut, SHUT_WR);
+    pollfd watch{cut, POLLIN | POLLRDHUP, 0};
+    ASSERT_EQ(::poll(&watch, 1, 5000), 1) << "the connection with its head cut short was not closed";
+    ::close(cut);
+  }
   struct Case {
     const char* name;
     std::string ask;
@@ -1583,7 +1595,8 @@ TEST_F(ServerTest, ALongAnswerWhoseClientEndsItsSideIsSentWhole) {
 
 // While the connections handed over fill the room (each with a request in a handler's hands), a
 // burst of newcomers waits; past the few that may wait, the one waiting longest is closed at
-// once and the others keep waiting; once the requests are answered clients are served again.
+// once (or first one whose client has left) and the others keep waiting; once the requests are
+// answered clients are served again.
 TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   std::mutex lock;
   std::condition_variable changed;
@@ -1635,6 +1648,15 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
     EXPECT_EQ(::poll(&watch, 1, 0), 0) << "newcomer " << i;
   }
+  // One whose client has ended its side goes first when the next comes, not the one waiting
+  // longest.
+  ::shutdown(newcomers[10], SHUT_WR);
+  newcomers.push_back(httptest::connect_to(port_));
+  ASSERT_TRUE(send_text(newcomers.back(), page_request));
+  pollfd left{newcomers[10], POLLIN | POLLRDHUP, 0};
+  ASSERT_EQ(::poll(&left, 1, 10000), 1) << "the newcomer whose client left was not closed";
+  pollfd longest{newcomers[1], POLLIN | POLLRDHUP, 0};
+  EXPECT_EQ(::poll(&longest, 1, 0), 0) << "the one waiting longest went before one whose client had left";
   // The others, still without room, end once they have waited the inactivity time-out.
   for (size_t i = 1; i < newcomers.size(); ++i) {
     pollfd watch{newcomers[i], POLLIN | POLLRDHUP, 0};
@@ -1734,11 +1756,58 @@ TEST_F(ServerTest, OutOfDescriptorsTheClientIsServedOnceTheyAreBackAndTheServerS
 
 // At the descriptor limit a newcomer is taken and closed at once, so that it learns at once: in
 // every such episode, not the first alone, and no other descriptor of the process goes for it (a
-// connection held open is served after each, and what else the process holds stays open).
+// connection held open is served after each, and what else the process holds stays open). Another
+// thread opening files all the while takes any descriptor freed for a moment: the server's spare
+// is there at every episode all the same, and each episode's trace line is written.
 TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse) {
 #ifndef SYS_poll
   GTEST_SKIP() << "the accept thread's wait is read as a poll system call";
 #else
+  char trace_path[] = "/tmp/httpkit-trace.XXXXXX";
+  const int trace_fd = ::mkstemp(trace_path);
+  ASSERT_GE(trace_fd, 0);
+  ::close(trace_fd);
+  ::setenv("FRV_TRACE", "httpkit:1", 1);
+  ::setenv("FRV_TRACE_FILE", trace_path, 1);
+  platform::trace_reload_settings();
+  // The other thread opens and closes a file as fast as it can while `opening`, else waits.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool opening = false, over = false;
+  std::thread opener([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [&] { return opening || over; });
+      if (over) return;
+      hold.unlock();
+      for (int i = 0; i < 1000; ++i) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+      }
+      hold.lock();
+    }
+  });
+  auto open_files = [&](bool on) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      opening = on;
+    }
+    changed.notify_all();
+  };
+  struct Stop {
+    std::function<void()> stop;
+    ~Stop() { stop(); }
+  } stop_opener{[&] {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      over = true;
+    }
+    changed.notify_all();
+    opener.join();
+    ::unsetenv("FRV_TRACE");
+    ::unsetenv("FRV_TRACE_FILE");
+    platform::trace_reload_settings();
+  }};
   serve_page();
   int accept_thread = -1;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -1782,9 +1851,11 @@ TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse
     rlimit low = files;
     low.rlim_cur = static_cast<rlim_t>(newcomer + 1);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    open_files(true);
     const bool connected = ::connect(newcomer, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
     pollfd watch{newcomer, POLLIN | POLLRDHUP, 0};
     const bool ended = connected && ::poll(&watch, 1, 20000) == 1;
+    open_files(false);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
     ASSERT_TRUE(connected);
     EXPECT_TRUE(ended) << "the newcomer learns at once";
@@ -1808,6 +1879,11 @@ TEST_F(ServerTest, AtTheDescriptorLimitEveryNewcomerIsClosedAtOnceAndNothingElse
   }
   for (int fd : held) ::close(fd);
   ::close(accept_thread);
+  std::ifstream in(trace_path);
+  size_t lines = 0;
+  for (std::string line; std::getline(in, line);) lines += line.find("out of descriptors") != std::string::npos;
+  ::unlink(trace_path);
+  EXPECT_EQ(lines, 3u) << "a trace line for each episode";
 #endif
 }
 

@@ -2,13 +2,16 @@
 #include "platform/trace.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <sstream>
+#include <vector>
 
 TEST(Trace, OffByDefaultAndLevelsPerChannel) {
   unsetenv("FRV_TRACE");
@@ -45,10 +48,11 @@ TEST(Trace, OffByDefaultAndLevelsPerChannel) {
   platform::trace(engine, 1, "more");
   ASSERT_EQ(::stat(older.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  // A program started with its standard input closed traces too: the file is opened as
-  // descriptor 0, written and closed again.
+  // A program started with its standard input closed traces too: its file, opened when the
+  // settings are read, is held above the standard descriptors, and descriptor 0 stays free.
   const int input = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
   ::close(0);
+  platform::trace_reload_settings();
   platform::trace(engine, 1, "without input");
   const bool left_open = ::fcntl(0, F_GETFD) != -1;
   if (input >= 0) {
@@ -60,6 +64,38 @@ TEST(Trace, OffByDefaultAndLevelsPerChannel) {
   std::stringstream kept;
   kept << again.rdbuf();
   EXPECT_EQ(kept.str(), "kept\nengine 1 more\nengine 1 without input\n");
+  // With no descriptor left to open a file (when a line is most worth writing) the line is
+  // written all the same.
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit low = files;
+  low.rlim_cur = static_cast<rlim_t>(lowest + 8);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  platform::trace(engine, 1, "out of descriptors");
+  for (int fd : taken) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  std::ifstream last(older);
+  std::stringstream all;
+  all << last.rdbuf();
+  EXPECT_NE(all.str().find("engine 1 out of descriptors\n"), std::string::npos) << all.str();
+  // A file removed (or moved away) since is followed by a new one at its path, in place of the
+  // one held before.
+  auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto held = descriptors();
+  ASSERT_EQ(::unlink(older.c_str()), 0);
+  platform::trace(engine, 1, "anew");
+  EXPECT_EQ(descriptors(), held) << "the removed file is still held";
+  std::ifstream renewed(older);
+  std::stringstream fresh;
+  fresh << renewed.rdbuf();
+  EXPECT_EQ(fresh.str(), "engine 1 anew\n");
   unsetenv("FRV_TRACE");
   unsetenv("FRV_TRACE_FILE");
   platform::trace_reload_settings();

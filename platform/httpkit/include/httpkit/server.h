@@ -343,8 +343,13 @@ class Server {
   std::thread accept_thread_;
   // Told by the library's threads when a connection has closed while accepted ones wait for room.
   int room_fd_ = -1;
-  // Kept open so that, out of descriptors, a waiting connection can still be taken and closed.
-  int spare_fd_ = -1;
+  // Out of descriptors, a waiting connection is still taken and closed: by a thread with a
+  // descriptor table of its own, asked through a socket pair (its end here).
+  int shed_fd_ = -1;
+  std::thread shed_thread_;
+  void shed_loop(int end);
+  // Has the shedding thread close the newcomers waiting; how many it closed.
+  unsigned shed_newcomers();
 
   // Requests waiting for a handler thread.
   std::mutex work_lock_;
@@ -368,6 +373,9 @@ class Server {
   // While more connections are open than the limit, closes one for room (see room.h), never
   // `keep`. Called with deadline_lock_ held.
   void make_room(MHD_Connection* keep);
+  // Whether the accept thread may hand a newcomer over now, with room made for it (then counted
+  // as handed); else it waits, and room_wanted_ is set. Called with deadline_lock_ held.
+  bool take_room();
   // A piece of the request's body has arrived (for an upload, its deadline moves on).
   void body_arrived(const Request& request, size_t size);
   unsigned open_connections_ = 0;  // not shut down

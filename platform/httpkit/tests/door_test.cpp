@@ -1,0 +1,220 @@
+// The server's door under bursts, with the server, the bursting program and the newcomers each
+// in a process of their own (door_helper): the server at a descriptor limit of its own, one
+// program looping bursts or holding one, and a newcomer asking every so often on a new
+// connection with 2 s allowed, as a person's browser would.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A door_helper process, its input and output pipes of ours.
+struct Helper {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  explicit Helper(std::vector<std::string> args) {
+    args.insert(args.begin(), DOOR_HELPER);
+    int to[2], from[2];
+    if (::pipe2(to, O_CLOEXEC) != 0 || ::pipe2(from, O_CLOEXEC) != 0) return;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(to[0], 0);
+      ::dup2(from[1], 1);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(to[0]);
+    ::close(from[1]);
+    in = to[1];
+    out = from[0];
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+  // The line it prints, within `seconds` ("" when none came).
+  std::string line(double seconds) const {
+    std::string text;
+    const Clock::time_point start = Clock::now();
+    for (char c;;) {
+      pollfd r{out, POLLIN, 0};
+      if (::poll(&r, 1, static_cast<int>(std::max(0.0, seconds - seconds_since(start)) * 1000)) != 1 ||
+          ::read(out, &c, 1) != 1 || c == '\n')
+        return text;
+      text += c;
+    }
+  }
+  ~Helper() {
+    ::close(in);
+    if (pid > 0) {
+      // Ends when its input closes; a stuck one is killed after a while.
+      int status = 0;
+      for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+      }
+    }
+    ::close(out);
+  }
+};
+
+long descriptors_of(pid_t pid) {
+  std::error_code error;
+  long count = 0;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+       !error && it != end; it.increment(error))
+    ++count;
+  return count;
+}
+
+// A newcomer: a new connection, "GET /", the whole answer "page" within 2 s. Its seconds, or -1.
+double newcomer(unsigned port) {
+  const Clock::time_point start = Clock::now();
+  const auto left_ms = [&] { return static_cast<int>(std::max(0.0, 2.0 - seconds_since(start)) * 1000); };
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(port));
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  double took = -1;
+  const std::string ask = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0 || errno == EINPROGRESS) {
+    pollfd w{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::poll(&w, 1, left_ms()) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 &&
+        ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size())) {
+      std::string answer;
+      for (char buffer[4096];;) {
+        pollfd r{fd, POLLIN, 0};
+        if (::poll(&r, 1, left_ms()) != 1) break;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<size_t>(n));
+      }
+      if (answer.rfind("HTTP/1.1 200", 0) == 0 && answer.size() > 4 && answer.compare(answer.size() - 4, 4, "page") == 0)
+        took = seconds_since(start);
+    }
+  }
+  ::close(fd);
+  return took;
+}
+
+// Newcomers every `every` seconds for `seconds` (on threads, each allowed its 2 s); how many were
+// answered and the peak of the server's descriptors meanwhile.
+struct Door {
+  int asked = 0, answered = 0;
+  double slowest = 0;
+  long peak_descriptors = 0;
+};
+Door newcomers(unsigned port, pid_t server, double every, double seconds) {
+  Door door;
+  std::mutex lock;
+  std::atomic<bool> over{false};
+  std::thread sampler([&] {
+    while (!over) {
+      const long now = descriptors_of(server);
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        door.peak_descriptors = std::max(door.peak_descriptors, now);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  std::vector<std::thread> asking;
+  const Clock::time_point start = Clock::now();
+  for (int k = 0; (k + 0.5) * every < seconds; ++k) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<long>((k + 0.5) * every * 1e6)));
+    asking.emplace_back([&] {
+      const double took = newcomer(port);
+      std::lock_guard<std::mutex> hold(lock);
+      ++door.asked;
+      if (took >= 0) ++door.answered;
+      door.slowest = std::max(door.slowest, took);
+    });
+  }
+  for (std::thread& t : asking) t.join();
+  over = true;
+  sampler.join();
+  return door;
+}
+
+rlim_t hard_limit() {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  return files.rlim_max;
+}
+
+// One program connecting bursts of 3,000 and closing them as fast as it can, again and again:
+// newcomers asking every half second are answered within 2 s at every descriptor limit (all but
+// one of 12, for a loaded machine), and the server holds no more descriptors than it may.
+TEST(Door, OneProgramLoopingBurstsKeepsNoNewcomerOut) {
+  for (const unsigned limit : {1024u, 4096u, 20000u}) {
+    SCOPED_TRACE("at " + std::to_string(limit) + " descriptors");
+    if (hard_limit() < limit) {
+      std::printf("skipped %u descriptors: this process may open only %lu\n", limit, static_cast<unsigned long>(hard_limit()));
+      continue;
+    }
+    Helper server({"serve", std::to_string(limit)});
+    const unsigned port = static_cast<unsigned>(std::atoi(server.line(30).c_str()));
+    ASSERT_GT(port, 0u) << "the server did not start";
+    ASSERT_GE(newcomer(port), 0) << "no answer before the bursts";
+    constexpr double kSeconds = 6;
+    Helper burster({"burst", std::to_string(port), "3000", std::to_string(kSeconds), "0"});
+    const Door door = newcomers(port, server.pid, 0.5, kSeconds);
+    const long made = std::atol(burster.line(30).c_str());
+    std::printf(
+        "%u descriptors: %d of %d newcomers answered (slowest %.2f s) beside %ld connections (%.0f a second), "
+        "%ld descriptors at most\n",
+        limit, door.answered, door.asked, door.slowest, made, static_cast<double>(made) / kSeconds,
+        door.peak_descriptors);
+    EXPECT_GE(door.answered, door.asked - 1) << "newcomers went unanswered while one program looped bursts";
+    EXPECT_LE(door.peak_descriptors, static_cast<long>(limit));
+  }
+}
+
+// One burst of 8,000 held connections, each with a request it never reads the answer of, at
+// 20,000 descriptors (a room of 4,096): every newcomer of its first 5 s is answered within 2 s,
+// and the server never holds more than the room and its reserve (a hundred) beyond its own.
+TEST(Door, ABurstOf8000HoldsTheRoomAndLetsEveryNewcomerIn) {
+  if (hard_limit() < 20000) GTEST_SKIP() << "this process may open only " << hard_limit() << " descriptors";
+  Helper server({"serve", "20000"});
+  const unsigned port = static_cast<unsigned>(std::atoi(server.line(30).c_str()));
+  ASSERT_GT(port, 0u) << "the server did not start";
+  ASSERT_GE(newcomer(port), 0) << "no answer before the burst";
+  const long before = descriptors_of(server.pid);
+  Helper burster({"burst", std::to_string(port), "8000", "6", "1"});
+  const Door door = newcomers(port, server.pid, 0.25, 5);
+  std::printf("%d of %d newcomers answered (slowest %.2f s), %ld descriptors at most, %ld before\n", door.answered,
+              door.asked, door.slowest, door.peak_descriptors, before);
+  EXPECT_EQ(door.answered, door.asked) << "newcomers went unanswered within 2 s during the burst";
+  EXPECT_LE(door.peak_descriptors, before + 4096 + 100) << "the burst held more than the room and its reserve";
+  EXPECT_GT(std::atol(burster.line(30).c_str()), 4096) << "the burst never filled the room";
+}
+
+}  // namespace
