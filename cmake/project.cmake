@@ -8,6 +8,8 @@ function(project_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest project_gtest_main Threads::Threads)
+  # The tests' bounded waits (testing/bounded_wait.h).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/include)
   if(T_ALONE)
     list(JOIN T_ALONE ":" alone)
     gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${alone}")

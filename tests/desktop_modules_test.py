@@ -70,7 +70,7 @@ def registered(build, setup, home):
         f.write('#!/bin/sh\necho "$*" >>"$REGSVR_LOG"\n')
     os.chmod(regsvr, 0o755)
     subprocess.run(["bash", "-c", '. "$1" && desktop_setup "$2"', "setup", setup, fake], env=env, check=True,
-                   stdout=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, timeout=120)
     return listed(log)
 
 

@@ -18,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-from script_checks import check, finish
+from script_checks import check, finish, lines_until
 
 SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 RUN = os.path.join(SOURCE, 'scripts', 'run')
@@ -65,14 +65,16 @@ def start(program, data, work):
                'web': [RUN], 'offline-db': [os.path.join(BUILD, 'bin', 'offline-db')]}[program]
     process = subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
-    said = []
-    for line in process.stdout:
-        said.append(line)
-        if program in serving and serving[program] in line:
-            process.terminate()
-            process.communicate(timeout=60)
-            return 'serving', ''.join(said)
-    return process.wait(timeout=120), ''.join(said)
+    how, said = lines_until(process, serving.get(program), 60)
+    if how == 'seen':
+        process.terminate()
+        process.wait(timeout=30)
+        return 'serving', ''.join(said)
+    if how == 'late':
+        process.wait()
+        check(False, '%s on %s: neither served nor ended within 60 s (%r)' % (program, data, ''.join(said)[-500:]))
+        return 'late', ''.join(said)
+    return process.wait(timeout=30), ''.join(said)
 
 
 work = tempfile.mkdtemp(prefix='owner-checks-')

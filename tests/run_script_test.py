@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from script_checks import check, finish, tree
+from script_checks import check, finish, lines_until, tree
 
 SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 RUN = os.path.join(SOURCE, 'scripts', 'run')
@@ -38,11 +38,11 @@ def run(args, home, cwd, **more):
     started where a refusal was due) is ended and counts as status -1."""
     try:
         return subprocess.run([RUN] + args, cwd=cwd, env=environment(home, **more), stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=300)
+                              capture_output=True, text=True, timeout=120)
     except subprocess.TimeoutExpired as e:
         out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or '')
         err = e.stderr.decode() if isinstance(e.stderr, bytes) else (e.stderr or '')
-        return subprocess.CompletedProcess(e.cmd, -1, out, err)
+        return subprocess.CompletedProcess(e.cmd, -1, out, err + '\n[%s did not end within 120 s]' % ' '.join(args))
 
 
 def free_display():
@@ -128,11 +128,8 @@ try:
     cwd = tempfile.mkdtemp(dir=work)
     server = subprocess.Popen([RUN, './web'], cwd=cwd, env=environment(home),
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    seen = []
-    for line in server.stdout:
-        seen.append(line)
-        if 'web configurator: http://127.0.0.1:' in line:
-            break
+    how, seen = lines_until(server, 'web configurator: http://127.0.0.1:', 60)
+    check(how != 'late', './web: neither served nor ended within 60 s (%r)' % seen)
     server.terminate()
     server.wait(timeout=60)
     check(any('first administrator: admin / ' in line for line in seen), './web: the first administrator (%r)' % seen)

@@ -9,6 +9,7 @@
 set -u
 source_dir=$1 build=$2
 source "$(dirname "${BASH_SOURCE[0]}")/own_rpcbind_namespace.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/bounded_wait.sh"
 
 # start_command <rpcbind program>: scripts/run simulator 4.0 in the background, its input a pipe
 # this test holds open, its output read line by line until its last line (what it said in
@@ -30,8 +31,8 @@ start_command() {
 # Ends the command as a service manager does (SIGTERM) and keeps what it said meanwhile.
 stop_command() {
   kill -TERM "$command_pid"
-  cat <&5 >>"$home/said"
-  wait "$command_pid"
+  timeout 30 cat <&5 >>"$home/said" || fail "the command's output did not end within 30 s of SIGTERM"
+  wait_ended "$command_pid" 10 "the command, told to stop (SIGTERM),"
   exec 4>&- 5<&-
 }
 rpcbind_runs() { pidof rpcbind >/dev/null; }

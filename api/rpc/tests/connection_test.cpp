@@ -29,6 +29,7 @@
 #include "telvo_classes.h"
 #include "telvorpc/connection.h"
 #include "telvorpc/test_support.h"
+#include "testing/bounded_wait.h"
 
 namespace telvo_test {
 namespace {
@@ -540,13 +541,12 @@ TEST_F(OnlineSessionTest, AnotherThreadCannotOpenWhileASessionIsOpen) {
   TELVOSESSION2 s = record("127.0.0.1");
   ASSERT_EQ(o->OpenSession2(&s), S_OK);
   HRESULT other = S_OK, close_other = S_OK;
-  std::thread t([&] {
+  testing_wait::run_within("another thread's open, which should give up after the wait limit,", [&] {
     auto o2 = make();
     TELVOSESSION2 s2 = record("127.0.0.1");
     other = o2->OpenSession2(&s2);
     close_other = o->CloseSession();
   });
-  t.join();
   EXPECT_EQ(other, E_FAIL);
   EXPECT_EQ(close_other, E_FAIL);
   EXPECT_FALSE(waits.empty());

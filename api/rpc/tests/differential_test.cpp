@@ -38,6 +38,7 @@
 #include "reference_config.h"
 #include "typed_ids.h"
 #include "telvorpc/test_support.h"
+#include "testing/bounded_wait.h"
 
 namespace telvo_test {
 namespace {
@@ -177,9 +178,10 @@ class Differential : public OperationsTest {
         for (const std::string& f : r.failures) std::fprintf(stderr, "reference: %s\n", f.c_str());
         _exit(r.failures.empty() ? 0 : 1);
       }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reference configuration was not built";
+      int status = -1;
+      if (!testing_wait::wait_child_within(child, &status, std::chrono::seconds(60))) testing_wait::kill_child(child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "the reference configuration was not built within 60 s (status " << status << ")";
       for (const char* side : {"/sim", "/off"})
         fs::copy(ref, base_ + side, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
       records_ = kfgr_reference::read_records(ref);

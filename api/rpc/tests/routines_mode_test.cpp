@@ -266,7 +266,8 @@ std::vector<std::string> listing(CLIENT* c, const char* path) {
   const vs_cookie_t& cookie = begun->vs_cookie_res_t_u.value;
   std::vector<char> bytes(cookie.cookie.cookie_val, cookie.cookie.cookie_val + cookie.cookie.cookie_len);
   std::vector<std::string> out;
-  for (;;) {
+  for (int page = 0;; ++page) {
+    if (page == 10000) return {"no end after 10000 pages"};  // a search that never ends fails here
     vs_fsitemsearch_next_args_t next{{{static_cast<u_int>(bytes.size()), bytes.data()}}, 4};
     Answer<vs_fsitemsearchinfo_res_t> got(vs_fsitemsearch_next_10(&next, c), c, xdr_vs_fsitemsearchinfo_res_t);
     if (!got || !got->ok) return {"next failed"};

@@ -8,6 +8,7 @@
 
 #include "backup_files.h"
 #include "offline_fixture.h"
+#include "testing/bounded_wait.h"
 
 namespace telvo_test {
 namespace {
@@ -200,11 +201,13 @@ TEST_F(Database, KilledWriterLeavesTheOldOrTheNewDescription) {
     }
     ::close(fds[1]);
     char c;
-    for (int i = 0; i < ticks; ++i) ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    bool in_time = true;
+    for (int i = 0; i < ticks && in_time; ++i) in_time = testing_wait::read_within(fds[0], &c, 1);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(fds[0]);
+    ASSERT_TRUE(in_time) << "the writer did not write its files or reach step " << stop_at << " within 20 s";
     EXPECT_TRUE(WIFSIGNALED(status));
     const std::string now = read_text(path);
     EXPECT_TRUE(now == old_text || now == new_text) << "torn file of " << now.size() << " bytes";
@@ -328,7 +331,8 @@ TEST_F(Database, BackupFailuresLeaveNoHalfBackup) {
   ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
   const int dumps = g_backend.dumps;
   HRESULT hr = S_OK;
-  std::thread([&] { hr = db->CreateBackup(utf8_to_utf16(second).c_str(), 1, nullptr, nullptr, nullptr); }).join();
+  testing_wait::run_within("a backup beside another thread's session, which should give up after the wait limit,",
+                           [&] { hr = db->CreateBackup(utf8_to_utf16(second).c_str(), 1, nullptr, nullptr, nullptr); });
   EXPECT_EQ(hr, E_FAIL);
   EXPECT_EQ(g_backend.dumps, dumps);
   EXPECT_FALSE(fs::exists(second + "/dbx"));

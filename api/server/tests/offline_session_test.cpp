@@ -8,6 +8,7 @@
 #include "book_calls.h"
 #include "netdb/netdb.h"
 #include "offline_fixture.h"
+#include "testing/bounded_wait.h"
 
 namespace telvo_test {
 namespace {
@@ -56,12 +57,11 @@ TEST_F(OfflineSession, AnotherThreadGivesUpAfterTheWaitLimitAndMayNotClose) {
   ASSERT_EQ(mine->OpenSession2(nullptr), S_OK);
   g_sessions.clear();
   HRESULT open_hr = S_OK, close_hr = S_OK;
-  std::thread other([&] {
+  testing_wait::run_within("another thread's open, which should give up after the wait limit,", [&] {
     auto theirs = offline();
     open_hr = theirs->OpenSession2(nullptr);
     close_hr = mine->CloseSession();
   });
-  other.join();
   EXPECT_EQ(open_hr, E_FAIL);
   EXPECT_EQ(close_hr, E_FAIL);
   // Attempts at 0, 50, ... 1050 ms: 21 waits between 22 attempts.
@@ -76,17 +76,17 @@ TEST_F(OfflineSession, FinalReleaseClosesEverySessionAlsoOnAnotherThread) {
   auto o = offline();
   ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
   ASSERT_EQ(o->OpenSession2(nullptr), S_OK);
-  std::thread([&] { o.reset(); }).join();
+  testing_wait::run_within("the final release on another thread", [&] { o.reset(); });
   EXPECT_EQ(g_sessions, (std::vector<std::string>{"open 1", "open 2", "close 2", "close 1"}));
   EXPECT_EQ(g_backend.closes, 1);
   EXPECT_EQ(offline_process_sessions(), 0u);
   // The lock is free again: another thread opens at once.
   HRESULT hr = E_FAIL;
-  std::thread([&] {
+  testing_wait::run_within("another thread's open of the freed lock", [&] {
     auto again = offline();
     hr = again->OpenSession2(nullptr);
     if (hr == S_OK) again->CloseSession();
-  }).join();
+  });
   EXPECT_EQ(hr, S_OK);
 }
 

@@ -18,6 +18,7 @@
 #include "book_calls.h"
 #include "netdb/netdb.h"
 #include "offline_fixture.h"
+#include "testing/bounded_wait.h"
 
 namespace telvo_test {
 namespace {
@@ -187,10 +188,16 @@ TEST_F(WriteGroupProperty, AFinishedGroupIsAllThereAndARefusedWriteOrADeadGroupN
     ::close(pipe_fds[1]);
     std::string breaches;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) breaches.append(buffer, static_cast<size_t>(n));
+    const auto until = testing_wait::Clock::now() + testing_wait::kBound;
+    bool in_time = true;
+    for (ssize_t n; (in_time = testing_wait::readable_by(pipe_fds[0], until)) && (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+      breaches.append(buffer, static_cast<size_t>(n));
     ::close(pipe_fds[0]);
     int status = 0;
-    RC_ASSERT(::waitpid(child, &status, 0) == child);
+    if (!in_time || !testing_wait::wait_child_within(child, &status)) {
+      testing_wait::kill_child(child);
+      RC_FAIL("the group's writers did not end within 20 s");
+    }
     const bool ended_as_asked = dies ? WIFSIGNALED(status) : (WIFEXITED(status) && WEXITSTATUS(status) == 0);
     RC_ASSERT(ended_as_asked);
     if (!breaches.empty()) RC_FAIL(breaches);

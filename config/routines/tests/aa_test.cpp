@@ -106,7 +106,11 @@ class AutoAttendant : public TerminalsDatabase {
   template <class T, class Next>
   std::vector<T> all(vs_cookie_t cookie, Next next, std::vector<uint32_t>* pages = nullptr) {
     std::vector<T> out;
-    for (;;) {
+    for (int page = 0;; ++page) {
+      if (page == 10000) {  // a search whose pages never end fails here, not by the runner's time-out
+        ADD_FAILURE() << "the search did not end within 10000 pages";
+        break;
+      }
       auto r = next(cookie, 50);
       EXPECT_EQ(r.ok, 1u) << r.errorinfo.code;
       if (!r.ok || r.value.count == 0) break;

@@ -116,7 +116,11 @@ int count_groups(dbv_client_t* c, uint8_t type) {
   int n = 0;
   uint32_t key = 0;
   int32_t mode = 0;
-  for (;;) {
+  for (int page = 0;; ++page) {
+    if (page == 10000) {  // a search whose pages never end fails here, not by the runner's time-out
+      ADD_FAILURE() << "the hunt groups' search did not end within 10000 pages";
+      break;
+    }
     uint8_t list[16 + 20 * DBX__R06001_SAS_GRP_SIZE] = {};
     platform::put_u16(list, 0, sizeof(list));
     if (dbv060__01_dld_get_sas_by_id(&key, list, 20, mode, c) != 0) break;

@@ -3,6 +3,8 @@
 // it was, however often they run.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -22,7 +24,11 @@ inline int64_t ids_in_use(dbv_client_t* c) {
   }
   uint8_t after[DBX__C08501_FREIE_NUMMER_LENGTH] = {};
   int32_t mode = 0;
-  for (;;) {
+  for (int page = 0;; ++page) {
+    if (page == 10000) {  // a search whose pages never end fails here, not by the runner's time-out
+      ADD_FAILURE() << "the free numbers' search did not end within 10000 pages";
+      break;
+    }
     constexpr uint32_t kBatch = 64;
     uint8_t list[12 + kBatch * DBX__C08501_FREIE_NUMMER_LENGTH] = {};
     platform::put_u16(list, 0, sizeof(list));

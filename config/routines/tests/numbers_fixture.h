@@ -65,7 +65,11 @@ class NumbersDatabase : public TerminalsDatabase {
     std::vector<std::pair<int, std::string>> out;
     uint8_t key[10] = {};
     int32_t mode = 0;
-    for (;;) {
+    for (int page = 0;; ++page) {
+      if (page == 10000) {  // a search whose pages never end fails here, not by the runner's time-out
+        ADD_FAILURE() << "the number records' search did not end within 10000 pages";
+        break;
+      }
       uint8_t list[12 + 20 * DBX__R09201_RNR_SIZE] = {};
       platform::put_u16(list, 0, sizeof(list));
       if (dbv092__01_dld_get_all_rnr(key, list, 20, mode, client()) != 0) break;

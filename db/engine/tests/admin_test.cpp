@@ -32,6 +32,7 @@
 #include "platform/paths.h"
 #include "recstore/recstore.h"
 #include "recstore/test_support.h"
+#include "testing/bounded_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -829,8 +830,10 @@ TEST_F(Admin, KilledOwnerRecoversFromTheNewestBackupAndALiveOwnerIsNeverRestored
   }
   close(ready[1]);
   char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const bool told = testing_wait::read_within(ready[0], &c, 1);
   close(ready[0]);
+  if (!told) testing_wait::kill_child(child);
+  ASSERT_TRUE(told) << "the owner did not open the database and add its records within 20 s";
   ASSERT_EQ(c, 'y');
 
   // The owner is alive: its path is in use; nothing is restored over its files.
@@ -1058,13 +1061,16 @@ TEST_F(Admin, KilledWriterLosesNoFinishedWrite) {
     close(reports[1]);
     const int wanted = int(rng() % 16);
     uint16_t unit = 0;
-    for (int i = 0; i < wanted && read(reports[0], &unit, sizeof unit) == sizeof unit; ++i) finished.push_back(unit);
+    bool in_time = true;
+    for (int i = 0; i < wanted && (in_time = testing_wait::read_within(reports[0], &unit, sizeof unit)); ++i)
+      finished.push_back(unit);
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << WEXITSTATUS(status);
     while (read(reports[0], &unit, sizeof unit) == sizeof unit) finished.push_back(unit);  // reported before it died
     close(reports[0]);
+    ASSERT_TRUE(in_time) << "the writer reported no unit within 20 s (" << finished.size() << " so far)";
 
     ASSERT_EQ(open_engine(w_), 0u);
     dbv_client_t c{};
@@ -1116,7 +1122,7 @@ void kill_child_in_copy(Setup setup, Work work) {
   }
   close(ready[1]);
   char c = 0;
-  EXPECT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_TRUE(testing_wait::read_within(ready[0], &c, 1)) << "the child did not reach a file copy within 20 s (it ended first or hangs)";
   close(ready[0]);
   kill(child, SIGKILL);
   int status = 0;

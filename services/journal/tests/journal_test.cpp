@@ -22,6 +22,7 @@
 #include "platform/language.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
+#include "testing/bounded_wait.h"
 
 using namespace frvjournal;
 using namespace platform::com;
@@ -382,7 +383,7 @@ TEST_F(Journal, AnExportWhileAnotherProcessRotatesTheStoreHoldsEveryEventWritten
     el::testing::set_read_hook([&](el::testing::ReadStage now) {
       if (now != stage) return;
       ASSERT_EQ(::write(go[1], "x", 1), 1);
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      const auto until = std::chrono::steady_clock::now() + testing_wait::kBound;
       while (!rotated && !waited && std::chrono::steady_clock::now() < until) {
         pollfd p{done[0], POLLIN, 0};
         rotated = ::poll(&p, 1, 10) == 1;
@@ -393,7 +394,9 @@ TEST_F(Journal, AnExportWhileAnotherProcessRotatesTheStoreHoldsEveryEventWritten
     const HRESULT exported = log->Export(utf8_to_utf16(out).c_str(), 0, 0xFFFFFFFF);
     el::testing::set_read_hook(nullptr);
     int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const bool ended = testing_wait::wait_child_within(child, &status);
+    if (!ended) testing_wait::kill_child(child);
+    ASSERT_TRUE(ended) << "the other process did not write its event and end within 20 s";
     ::close(go[1]);
     ::close(done[0]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

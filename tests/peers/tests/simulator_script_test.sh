@@ -48,8 +48,9 @@ start_telsim() {
 end_telsim() {
   exec 4>&-
   kill -TERM "$telsim_pid" 2>/dev/null
-  wait "$telsim_pid" 2>/dev/null
+  wait_ended "$telsim_pid" 20 "the test's own simulator, told to stop (SIGTERM),"
 }
+source "$source_dir/tests/bounded_wait.sh"
 export XDG_DATA_HOME="$home/data" TELSIM_PASSWORD=secret
 failures=0
 fail() {
@@ -73,7 +74,7 @@ start_script() {
 }
 stop_script() {
   kill -TERM "$script" 2>/dev/null
-  wait "$script" 2>/dev/null
+  wait_ended "$script" 20 "the script, told to stop (SIGTERM),"
 }
 program_port() { sed -n 's/^program //p' "$XDG_DATA_HOME/Halbrick/Tessavo/simulator-4.0/ports"; }
 # The port the script's "port mapper:" line names.

@@ -283,7 +283,9 @@ struct SecondRun {
 };
 SecondRun run_simulator_on(const std::string& db) {
   SecondRun out;
-  const std::string command = std::string(TELSIM_PROGRAM) + " --mode routines --db " + db + " 2>&1 </dev/null";
+  // Bounded: one that never ends is killed after 30 s and fails in words.
+  const std::string command =
+      "timeout -k 5 30 " + std::string(TELSIM_PROGRAM) + " --mode routines --db " + db + " 2>&1 </dev/null";
   FILE* run = ::popen(command.c_str(), "r");
   if (!run) {
     ADD_FAILURE() << "could not start " << command;
@@ -292,6 +294,8 @@ SecondRun run_simulator_on(const std::string& db) {
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, run)) out.said += buffer;
   out.status = ::pclose(run);
+  if (WIFEXITED(out.status) && WEXITSTATUS(out.status) == 124)
+    ADD_FAILURE() << "the simulator on " << db << " did not end within 30 s: " << out.said;
   return out;
 }
 
@@ -1137,6 +1141,8 @@ TEST_F(TelsimTest, TheLogonRefusesAnotherLoginName) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(sim_.login());
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const timeval bound{10, 0};  // a logon that never answers fails in words, not by the runner's time-out
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound), 0);
   auto words = [&](std::vector<uint32_t> w) {
     for (uint32_t& v : w) v = htonl(v);
     return ::send(fd, w.data(), w.size() * 4, 0) == static_cast<ssize_t>(w.size() * 4);
@@ -1146,6 +1152,8 @@ TEST_F(TelsimTest, TheLogonRefusesAnotherLoginName) {
     size_t got = 0;
     while (got < n * 4) {
       const ssize_t r = ::recv(fd, reinterpret_cast<char*>(w.data()) + got, n * 4 - got, 0);
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        ADD_FAILURE() << "the logon did not answer within 10 s (" << got << " of " << n * 4 << " bytes)";
       if (r <= 0) break;
       got += static_cast<size_t>(r);
     }
@@ -1373,15 +1381,19 @@ std::vector<std::string> entries(std::vector<unsigned> versions, unsigned port) 
   return out;
 }
 
-// Runs `command` through the shell and answers its output (standard output and error) and
-// status.
-std::pair<std::string, int> run(const std::string& command) {
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+// Runs `command` (a program with its arguments, after variables of its own) through the shell
+// and answers its output (standard output and error) and status; one still running after
+// `seconds` is killed and said so.
+std::pair<std::string, int> run(const std::string& command, int seconds = 120) {
+  FILE* p = ::popen(("timeout -k 5 " + std::to_string(seconds) + " env " + command + " 2>&1").c_str(), "r");
   if (!p) return {"cannot run " + command, -1};
   std::string said;
   char buffer[512];
   while (std::fgets(buffer, sizeof buffer, p)) said += buffer;
-  return {said, ::pclose(p)};
+  const int status = ::pclose(p);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 124)
+    said += "\n[" + command + " did not end within " + std::to_string(seconds) + " s]";
+  return {said, status};
 }
 
 // Registered with the port mapper, the simulator takes back at its end only the entries it made

@@ -202,7 +202,7 @@ class GeneratorRefusals(unittest.TestCase):
             self.assertIn(replace_from, text)
             open(path, 'w', encoding='utf-8').write(text.replace(replace_from, replace_to, 1))
             return subprocess.run([sys.executable, os.path.join(SRC, 'gen_schema.py'), tmp,
-                                   os.path.join(tmp, 'out')], capture_output=True, text=True)
+                                   os.path.join(tmp, 'out')], capture_output=True, text=True, timeout=60)
         finally:
             shutil.rmtree(tmp)
 
