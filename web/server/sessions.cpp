@@ -470,6 +470,12 @@ SessionStore::Attempt SessionStore::attempt(const std::string& login, const Hold
     count.until = now + std::min(length, settings_.max_lock);
     count.failures = 0;
     ++count.locks;
+    // The token's holder learns of the lock at the failure that makes it, as at every try while
+    // it holds.
+    if (client.table == Table::kDevice) {
+      result.outcome = Attempt::kLocked;
+      result.wait = remaining(count, now);
+    }
   }
   const auto forget = settings_.forget_failures;
   switch (client.table) {

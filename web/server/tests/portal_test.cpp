@@ -720,6 +720,32 @@ TEST_F(Portal, ATokenFromBeforeAPasswordChangeOrALogoutCountsAsNone) {
   }
 }
 
+// The browser holding its device token is told of the lock at the failure that makes it, in its
+// seconds, and at each try while the lock holds (its right password too); its four failures
+// before are plain wrong passwords.
+TEST_F(Portal, TheTokensHolderIsToldOfTheLockAtTheFailureThatMakesIt) {
+  const std::string session = login("admin", "S3cret-pw");
+  ASSERT_FALSE(session.empty());
+  const std::string set = get("/", session).headers["set-cookie"];
+  ASSERT_EQ(set.rfind(web::SessionStore::device_cookie_name("admin") + "=", 0), 0u) << set;
+  const std::string device = set.substr(0, set.find(';'));
+  const auto try_with_token = [&](const char* password) {
+    auto [challenge, pre] = login_form();
+    return post_login(pre + "; " + device, "admin", answer(challenge, password)).body;
+  };
+  for (int failure = 1; failure <= 4; ++failure) {
+    const std::string body = try_with_token("guess");
+    EXPECT_NE(body.find("Falsche Anmeldedaten"), std::string::npos) << "failure " << failure;
+    EXPECT_EQ(body.find("Sekunden"), std::string::npos) << "failure " << failure;
+  }
+  const std::string locking = try_with_token("guess");
+  EXPECT_NE(locking.find("Zu viele fehlgeschlagene Anmeldungen. Bitte warten Sie 30 Sekunden"), std::string::npos)
+      << "the fifth failure";
+  EXPECT_EQ(locking.find("Falsche Anmeldedaten"), std::string::npos);
+  clock_.advance(12s);
+  EXPECT_NE(try_with_token("S3cret-pw").find("Bitte warten Sie 18 Sekunden"), std::string::npos);
+}
+
 // The device tokens' key is kept in the database folder for the server alone, so that a
 // browser's token outlives a restart.
 TEST_F(Portal, TheDeviceTokensKeyIsKeptInTheDatabaseFolder) {

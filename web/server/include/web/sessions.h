@@ -157,7 +157,7 @@ class SessionStore {
   // that name) with the browser's device token for it ("" when none), whose password was right
   // or not. While the client is locked nothing is counted, and the answer is kLocked for a valid
   // token, kWrong for every other client; otherwise the attempt is counted against the client as
-  // the lock-out rule says.
+  // the lock-out rule says, and a valid token's failure that locks is answered kLocked already.
   Attempt attempt(const std::string& login, const Holder* holder, const std::string& device_token,
                   bool password_right);
   // Seconds until the client of `device_token` (or, without a valid one, the name) may try again
