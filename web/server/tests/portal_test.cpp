@@ -104,6 +104,40 @@ TEST(SessionStore, ChallengesAreUsedOnceExpireAndComeOnlyFromTheirStore) {
     EXPECT_EQ(store.take_challenge(foreign), State::kForeign) << foreign;
 }
 
+// The process's resident memory in kB, from /proc.
+long resident_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A flood of 400,000 logins over 100 seconds: each challenge is good once and refused after, and
+// what the answered ones held goes back to the system once their life has ended (the next
+// login drops them).
+TEST(SessionStore, AFloodsChallengesAreRefusedAgainAndGivenBackAfterTheirLife) {
+  using State = web::SessionStore::ChallengeState;
+  FakeClock clock;
+  web::SessionStore store(clock.clock());
+  ASSERT_EQ(store.take_challenge(store.issue_challenge()), State::kGood);
+  const long before = resident_kb();
+  int good = 0, again = 0;
+  for (int i = 0; i < 400000; ++i) {
+    if (i % 4000 == 3999) clock.advance(1s);
+    const std::string challenge = store.issue_challenge();
+    good += store.take_challenge(challenge) == State::kGood;
+    if (i % 100 == 0) again += store.take_challenge(challenge) == State::kExpired;
+  }
+  EXPECT_EQ(good, 400000);
+  EXPECT_EQ(again, 4000);
+  const long flooded = resident_kb();
+  clock.advance(2min);
+  EXPECT_EQ(store.take_challenge(store.issue_challenge()), State::kGood);
+  const long after = resident_kb();
+  // Their life over, the challenges hold no more than a megabyte beyond the start.
+  EXPECT_LE(after, before + 1024) << "before " << before << " kB, after the flood " << flooded << " kB";
+}
+
 // Five failures in a row lock the name for 30 s, each further lock twice as long, at most five
 // minutes however long the guessing goes on; a good login clears the count, and so does a
 // quarter of an hour without a failure.
