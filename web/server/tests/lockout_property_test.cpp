@@ -54,7 +54,9 @@ struct Step {
 };
 
 std::string name_of(int n, int real) {
-  if (n < real) return n == 0 ? "sue" : n == 1 ? "bob" : "u" + std::to_string(n);
+  if (n == 0) return "sue";
+  if (n == 1) return "bob";
+  if (n < real) return "u" + std::to_string(n);
   return n == real ? "zed" : "amy";
 }
 
