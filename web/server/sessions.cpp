@@ -221,9 +221,9 @@ SessionStore::ChallengeState SessionStore::take_challenge(const std::string& cha
       used_.erase(used_.begin());
     }
     if (!used_[seconds].insert(part)) state = ChallengeState::kExpired;
-    // What a flood's challenges held goes back to the system once a few megabytes of them have
+    // What a flood's challenges held goes back to the system once a megabyte of them has
     // gone (the heap keeps freed memory otherwise, in every thread's arena).
-    trim = used_freed_ >= (4u << 20);
+    trim = used_freed_ >= (1u << 20);
     if (trim) used_freed_ = 0;
   }
   if (trim) malloc_trim(0);

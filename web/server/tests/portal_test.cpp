@@ -121,15 +121,19 @@ TEST(SessionStore, AFloodsChallengesAreRefusedAgainAndGivenBackAfterTheirLife) {
   web::SessionStore store(clock.clock());
   ASSERT_EQ(store.take_challenge(store.issue_challenge()), State::kGood);
   const long before = resident_kb();
-  int good = 0, again = 0;
+  int good = 0;
+  std::vector<std::string> kept;  // every hundredth, brought back later
   for (int i = 0; i < 400000; ++i) {
     if (i % 4000 == 3999) clock.advance(1s);
     const std::string challenge = store.issue_challenge();
     good += store.take_challenge(challenge) == State::kGood;
-    if (i % 100 == 0) again += store.take_challenge(challenge) == State::kExpired;
+    if (i % 100 == 0) kept.push_back(challenge);
   }
   EXPECT_EQ(good, 400000);
+  int again = 0;
+  for (const std::string& challenge : kept) again += store.take_challenge(challenge) == State::kExpired;
   EXPECT_EQ(again, 4000);
+  kept = {};
   const long flooded = resident_kb();
   clock.advance(2min);
   EXPECT_EQ(store.take_challenge(store.issue_challenge()), State::kGood);
