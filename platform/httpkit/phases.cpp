@@ -81,7 +81,7 @@ MHD_Result ServerGlue::on_access(void* cls, MHD_Connection* connection, const ch
     request->connection_ = connection;
     request->method_ = method ? method : "";
     request->version_ = version ? version : "";
-    const bool kept = server->start_request(*request, connection);
+    const bool kept = server->start_request(*request, connection, head_lines_as_sent(connection, method, version));
     // An admitted upload may be large: its deadline grows with what has arrived.
     if (request->upload_ && !request->is_done()) {
       request->upload_started_ms_ = now_ms();
@@ -310,14 +310,15 @@ Server::Framing Server::framing(MHD_Connection* connection) {
 
 // The checks made before any body byte is read. Returns false only when the connection is to
 // be dropped; a refusal is queued as an answer.
-bool Server::start_request(Request& request, MHD_Connection* connection) {
+bool Server::start_request(Request& request, MHD_Connection* connection, bool lines_as_sent) {
   auto refuse = [&](int status, const char* message) {
     request.error(status, "%s", message);
     return queue(request, connection);
   };
   // A message whose length can be read two ways is refused and its connection closed: what
-  // follows it on the connection could not be told from its body.
-  switch (framing(connection)) {
+  // follows it on the connection could not be told from its body. So is a head whose lines the
+  // library read otherwise than as sent (a folded line, a bare LF).
+  switch (lines_as_sent ? framing(connection) : Framing::kAmbiguous) {
     case Framing::kPlain: break;
     case Framing::kAmbiguous:
       request.set_header("Connection", "close");
@@ -336,11 +337,17 @@ bool Server::start_request(Request& request, MHD_Connection* connection) {
   }
   // A blank in the target (the library reads "GET /x  HTTP/1.1" as the target "/x ").
   if (request.url_.find_first_of(" \t") != std::string::npos) return refuse(400, "Bad HTTP request");
+  // An absolute-form target names the server by its authority in place of the Host field, which
+  // an HTTP/1.1 request still sends: the target is read as its path.
+  std::string host = request.header("Host");
+  if (split_absolute_target(request.url_, &host, &request.url_) && request.version_ == MHD_HTTP_VERSION_1_1 &&
+      !MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST))
+    return refuse(400, "Bad host");
   std::string raw_path;
   split_target(request.url_, &raw_path, &request.query_);
   if (raw_path.empty()) return refuse(400, "Bad HTTP request");
   if (!normalise_path(raw_path, &request.path_)) return refuse(400, "Bad URL format");
-  if (!host_allowed(request.header("Host"))) return refuse(400, "Bad host");
+  if (!host_allowed(host)) return refuse(400, "Bad host");
   if (!add_query_variables(request.query_, &request.vars_)) return refuse(400, "Bad URL format");
   MHD_get_connection_values(
       connection, MHD_HEADER_KIND,

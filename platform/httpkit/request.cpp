@@ -1,4 +1,5 @@
-// Request: variables, response writing and the error and redirect pages.
+// Request: variables, response writing and the error and redirect pages; and the check that the
+// library read a head's lines as they were sent.
 #include <microhttpd.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <strings.h>
 
 #include "httpkit/server.h"
+#include "server_parts.h"
 
 namespace httpkit {
 
@@ -83,6 +85,53 @@ std::string relative_location(const std::string& url) {
 }
 
 }  // namespace
+
+namespace detail {
+
+// The library parses a head in place, in its read buffer from the method on: each line's end
+// becomes NULs (two for CR LF, one for the bare LF it takes too), and the name of a field
+// continued on a folded line is joined to the folded text in a copy elsewhere (so a folded
+// Content-Length is no such field for it). The head's lines were as sent when, from the version
+// on, each line ends in two NULs, each field begins where the line before it ended, and the
+// head ends after one empty line (a NUL inside a value, where the library ends it, fails too);
+// only the head's bytes are read.
+bool head_lines_as_sent(MHD_Connection* connection, const char* method, const char* version) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+  if (!info || !method || !version || version < method || version >= method + info->header_size) return false;
+  struct Walk {
+    const char* end;
+    const char* line;  // where the next line begins
+    bool as_sent = true;
+    // The line ending at `at` ended in CR LF: the next begins after it.
+    bool ends(const char* at) {
+      if (at < line || at + 2 > end || at[0] != '\0' || at[1] != '\0') return false;
+      line = at + 2;
+      return true;
+    }
+  } walk{method + info->header_size, version};
+  if (!walk.ends(version + std::strlen(version))) return false;
+  MHD_get_connection_values_n(
+      connection, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value, size_t value_size) -> MHD_Result {
+        auto* walk = static_cast<Walk*>(cls);
+        if (key != walk->line || !value || value <= key + key_size || value + value_size > walk->end ||
+            key[key_size] != '\0' || !walk->ends(value + value_size))
+          walk->as_sent = false;
+        return walk->as_sent ? MHD_YES : MHD_NO;
+      },
+      &walk);
+  return walk.as_sent && walk.ends(walk.line) && walk.line == walk.end;
+}
+
+bool split_absolute_target(std::string target, std::string* authority, std::string* origin) {
+  if (strncasecmp(target.c_str(), "http://", 7) != 0) return false;
+  const size_t path = target.find_first_of("/?", 7);
+  *authority = target.substr(7, path == std::string::npos ? std::string::npos : path - 7);
+  *origin = path == std::string::npos ? "/" : (target[path] == '?' ? "/" : "") + target.substr(path);
+  return true;
+}
+
+}  // namespace detail
 
 Request::~Request() {
   if (file_fd_ >= 0) ::close(file_fd_);

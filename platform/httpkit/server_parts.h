@@ -50,6 +50,12 @@ IdleSocket idle_socket(int fd);
 int64_t quiet_us(int fd);
 // Whether a comma-separated list of tokens (a Connection field's value) holds `token`, in any case.
 bool has_token(const std::string& list, const char* token);
+// Whether the library read the request's head line by line as it was sent: every line ended by
+// CR LF, none folded onto the one before (request.cpp).
+bool head_lines_as_sent(MHD_Connection* connection, const char* method, const char* version);
+// A target in absolute form for plain HTTP ("http://" in any case, an authority, then a path or
+// query or nothing): true, with the authority and the target in origin form ("/" for no path).
+bool split_absolute_target(std::string target, std::string* authority, std::string* origin);
 
 }  // namespace detail
 

@@ -29,7 +29,13 @@ RequestDatabase* g_database = nullptr;
 
 EngineCalls engine_calls() {
   EngineCalls calls;
-  calls.open = [](const char* folder) { return dbv__win32_recstore_open(folder); };
+  // The engine keeps its working path without the closing separator and joins its own paths to
+  // it with one: the folder (which ends in '/') is given without its own.
+  calls.open = [](const char* folder) {
+    std::string path = folder;
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return dbv__win32_recstore_open(path.c_str());
+  };
   calls.close = [] { return dbv__win32_recstore_close(); };
   calls.start_routines = [] {
     kfgr_g1__get_dbinf_ptr(1);

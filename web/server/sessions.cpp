@@ -1,6 +1,7 @@
 #include "web/sessions.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace web {
 
@@ -204,19 +206,50 @@ SessionStore::ChallengeState SessionStore::take_challenge(const std::string& cha
   const uint32_t seconds = static_cast<uint32_t>(std::stoul(challenge.substr(0, 8), nullptr, 16));
   const std::string mac = challenge_mac(seconds, challenge.substr(8, 8));
   if (CRYPTO_memcmp(mac.data(), challenge.data() + 16, 16) != 0) return ChallengeState::kForeign;
-  std::lock_guard<std::mutex> hold(lock_);
-  const auto now = clock_();
-  const auto made = epoch_ + std::chrono::seconds(seconds);
-  if (now - made >= settings_.challenge_life) return ChallengeState::kExpired;
-  // The answered ones are kept until their life ends; past it their time refuses them. The list
-  // is pruned whenever it has doubled, so that it costs a constant time per login.
-  if (used_.size() >= 2 * used_pruned_at_ + 64) {
-    for (auto it = used_.begin(); it != used_.end();)
-      it = now - it->second >= settings_.challenge_life ? used_.erase(it) : std::next(it);
-    used_pruned_at_ = used_.size();
+  const uint32_t part = static_cast<uint32_t>(std::stoul(challenge.substr(8, 8), nullptr, 16));
+  bool trim = false;
+  ChallengeState state = ChallengeState::kGood;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto now = clock_();
+    const auto made = epoch_ + std::chrono::seconds(seconds);
+    if (now - made >= settings_.challenge_life) return ChallengeState::kExpired;
+    // The answered ones are kept until their life ends; past it their time refuses them. The
+    // seconds past it go first, each as a whole.
+    while (!used_.empty() && now - (epoch_ + std::chrono::seconds(used_.begin()->first)) >= settings_.challenge_life) {
+      used_freed_ += used_.begin()->second.bytes();
+      used_.erase(used_.begin());
+    }
+    if (!used_[seconds].insert(part)) state = ChallengeState::kExpired;
+    // What a flood's challenges held goes back to the system once a megabyte of them has
+    // gone (the heap keeps freed memory otherwise, in every thread's arena).
+    trim = used_freed_ >= (1u << 20);
+    if (trim) used_freed_ = 0;
   }
-  if (!used_.emplace(challenge, made).second) return ChallengeState::kExpired;
-  return ChallengeState::kGood;
+  if (trim) malloc_trim(0);
+  return state;
+}
+
+bool SessionStore::UsedParts::insert(uint32_t part) {
+  if (part == 0) return !std::exchange(zero_, true);
+  if (2 * (count_ + 1) > slots_.size()) {
+    // Kept at most half full: twice the slots, every part placed again.
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(16, 2 * old.size()), 0);
+    count_ = 0;
+    for (uint32_t kept : old)
+      if (kept) insert(kept);
+  }
+  // The parts are random: their low bits spread them.
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = part & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == part) return false;
+    if (slots_[at] == 0) {
+      slots_[at] = part;
+      ++count_;
+      return true;
+    }
+  }
 }
 
 std::string SessionStore::device_cookie_name(const std::string& login) {
@@ -470,6 +503,12 @@ SessionStore::Attempt SessionStore::attempt(const std::string& login, const Hold
     count.until = now + std::min(length, settings_.max_lock);
     count.failures = 0;
     ++count.locks;
+    // The token's holder learns of the lock at the failure that makes it, as at every try while
+    // it holds.
+    if (client.table == Table::kDevice) {
+      result.outcome = Attempt::kLocked;
+      result.wait = remaining(count, now);
+    }
   }
   const auto forget = settings_.forget_failures;
   switch (client.table) {

@@ -376,6 +376,78 @@ TEST_F(ServerTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
   EXPECT_EQ(calls, 10);
 }
 
+// Heads whose lines the library reads otherwise than as they were sent are refused and their
+// connections closed: a folded line (after a Content-Length the library loses the length and
+// would answer the body as a request of its own) and bare LF line ends anywhere in the head. A
+// target in absolute form that names this server is read as its path (the Host field, which an
+// HTTP/1.1 request must still send, then counts for nothing); one naming another is refused.
+TEST_F(ServerTest, HeadsReadOtherwiseThanSentAreRefusedAndAbsoluteTargetsServed) {
+  int calls = 0;
+  server_.chain().define("", [&](Request& r, const std::string&) {
+    ++calls;
+    r.write("%s[%s]", r.path().c_str(), r.get_var("f").c_str());
+    return 1;
+  });
+  start();
+  const std::string host_field = "Host: " + host() + "\r\n";
+  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  // A request that would follow on the same connection.
+  const std::string next = "GET /next HTTP/1.1\r\n" + host_field + "Connection: close\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+    std::string body;  // the answer's body when served
+  } cases[] = {
+      {"a folded line after the length",
+       "POST /x HTTP/1.1\r\n" + host_field + form + "Content-Length: 3\r\n x\r\n\r\nf=1", 400, ""},
+      {"a folded line by a tab", "POST /x HTTP/1.1\r\n" + host_field + form + "Content-Length: 3\r\nX-A: 1\r\n\tb\r\n\r\nf=1",
+       400, ""},
+      {"bare LF line ends", "GET /x HTTP/1.1\n" + std::string("Host: ") + host() + "\nX-A: 1\n\n", 400, ""},
+      {"a bare LF after the request line", "GET /x HTTP/1.1\n" + host_field + "\r\n", 400, ""},
+      {"a bare LF after a field", "POST /x HTTP/1.1\r\n" + host_field + form + "Content-Length: 3\n\r\nf=1", 400, ""},
+      {"a bare LF ending the head", "GET /x HTTP/1.1\r\n" + host_field + "\n", 400, ""},
+      {"a head cut short by a bare LF line", "GET /x HTTP/1.1\r\n" + host_field + "X-A: 1\n\nX-B: 2\r\n\r\n", 400, ""},
+      {"absolute form", "GET http://" + host() + "/a/b?f=1 HTTP/1.1\r\n" + host_field + "\r\n", 200, "/a/b[1]"},
+      {"absolute form, the scheme in capitals", "GET HTTP://" + host() + "/a HTTP/1.1\r\n" + host_field + "\r\n", 200,
+       "/a[]"},
+      {"absolute form without a path", "GET http://" + host() + " HTTP/1.1\r\n" + host_field + "\r\n", 200, "/[]"},
+      {"absolute form with a query alone", "GET http://" + host() + "?f=2 HTTP/1.1\r\n" + host_field + "\r\n", 200,
+       "/[2]"},
+      {"absolute form, the Host field another's",
+       "GET http://" + host() + "/a HTTP/1.1\r\nHost: evil.example\r\n\r\n", 200, "/a[]"},
+      {"absolute form posting a form",
+       "POST http://" + host() + "/p HTTP/1.1\r\n" + host_field + form + "Content-Length: 3\r\n\r\nf=3", 200, "/p[3]"},
+      {"absolute form, HTTP/1.0 without a Host field", "GET http://" + host() + "/a HTTP/1.0\r\n\r\n", 200, "/a[]"},
+      {"absolute form naming another host", "GET http://evil.example/a HTTP/1.1\r\n" + host_field + "\r\n", 400, ""},
+      {"absolute form with a user", "GET http://u@" + host() + "/a HTTP/1.1\r\n" + host_field + "\r\n", 400, ""},
+      {"absolute form, HTTP/1.1 without a Host field", "GET http://" + host() + "/a HTTP/1.1\r\n\r\n", 400, ""},
+      {"absolute form of another scheme", "GET https://" + host() + "/a HTTP/1.1\r\n" + host_field + "\r\n", 400, ""},
+  };
+  int answered = 0;  // the requests the handler saw
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto asked = std::chrono::steady_clock::now();
+    Response r = httptest::send_raw(port_, c.request + next);
+    EXPECT_EQ(r.status, c.status) << r.raw;
+    if (c.status == 200) {
+      EXPECT_EQ(r.body.substr(0, r.body.find("HTTP/1.1 ")), c.body);
+      ++answered;
+      // The request behind it is read as one (after HTTP/1.0 the connection ends).
+      if (c.request.find(" HTTP/1.0\r\n") != std::string::npos) continue;
+      EXPECT_NE(r.raw.find("/next[]"), std::string::npos) << r.raw;
+      ++answered;
+      continue;
+    }
+    // The refusal, then the end of the connection (not the time-out, a minute away): nothing
+    // behind it is read as a request.
+    EXPECT_EQ(r.raw.find(" 200 "), std::string::npos) << r.raw;
+    EXPECT_EQ(r.headers["connection"], "close") << r.raw;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+  }
+  EXPECT_EQ(calls, answered);
+}
+
 TEST_F(ServerTest, FormBodiesBecomeVariables) {
   server_.chain().define("/", [](Request& r, const std::string&) {
     r.write("[%s][%s]", r.get_var("f", "-").c_str(), r.get_var("q", "-").c_str());
@@ -995,6 +1067,9 @@ TEST(ServerStart, AStartOutOfDescriptorsFailsAndKeepsNone) {
 // time and leaves nothing behind: the process's descriptors and threads are what they were.
 TEST(ServerStart, StartedAndStoppedAgainItServesEachTimeAndLeavesNothing) {
   httpkit::Scheduler scheduler;
+  // A thread checker starts a thread of its own with the process's second: one started and
+  // joined first, so that it is counted among what was there before.
+  std::thread([] {}).join();
   const long descriptors = entries_of("/proc/self/fd"), threads = entries_of("/proc/self/task");
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -1914,8 +1989,10 @@ TEST_F(ServerTest, QuirksOfAHeadAndTheRequestAfterThem) {
       {"two spaces before the target", "GET  /x HTTP/1.1\r\n" + host_line + "\r\n", "[/x][][]", true},
       {"a chunk-size line ended by a bare LF", post + "Transfer-Encoding: chunked\r\n\r\n3\nf=1\r\n0\r\n\r\n",
        "[/x][][1]", true},
-      {"an obs-fold line", get + "X-A: a\r\n b\r\n\r\n", "[/x][][]", true},
-      {"a NUL in a field value", get + std::string("X-A: a\0b\r\n\r\n", 12), "[/x][a][]", true},
+      {"an obs-fold line", get + "X-A: a\r\n b\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"a bare LF after a chunk's data", post + "Transfer-Encoding: chunked\r\n\r\n3\r\nf=1\n0\r\n\r\n",
+       "[/x][][1]", true},
+      {"a NUL in a field value", get + std::string("X-A: a\0b\r\n\r\n", 12), "HTTP/1.1 400 ", false},
       {"a NUL in the target", std::string("GET /x\0y HTTP/1.1\r\n", 19) + host_line + "\r\n", "[/x][][]", true},
       {"a NUL in a field name", get + std::string("X-\0A: a\r\n\r\n", 11), "HTTP/1.1 400 ", false},
       {"the expected continue", post + "Expect: 100-continue\r\nContent-Length: 3\r\n\r\nf=1", "[/x][][1]", true},

@@ -10,7 +10,9 @@ made-up name are answered byte for byte alike (less the per-request parts: the D
 the challenge, which stands in the form twice and in the pre-login cookie). Prints the flood's
 time and rate.
 
-usage: lockout_check.py <zuzo15> <web root>
+With --memory: the server's resident memory through a flood of 400,000 failed logins instead.
+
+usage: lockout_check.py <zuzo15> <web root> [--memory]
 """
 import hashlib
 import multiprocessing
@@ -108,6 +110,25 @@ def flood_worker(port, first, count, out):
     out.put((wrong, stale))
 
 
+def flood(port, first, count):
+    """Failed logins under the made-up names first .. first+count-1 from WORKERS processes: the
+    answers taken as wrong and as expired forms, and the seconds it took."""
+    queue = multiprocessing.Queue()
+    share = count // WORKERS
+    workers = [multiprocessing.Process(target=flood_worker,
+                                       args=(port, first + w * share, share if w < WORKERS - 1 else count - w * share,
+                                             queue))
+               for w in range(WORKERS)]
+    began = time.monotonic()
+    for w in workers:
+        w.start()
+    counts = [queue.get(timeout=600) for _ in workers]
+    seconds = time.monotonic() - began
+    for w in workers:
+        w.join()
+    return sum(c[0] for c in counts), sum(c[1] for c in counts), seconds
+
+
 def main():
     scratch = tempfile.mkdtemp(prefix='zuzo-lockout.')
     db = os.path.join(scratch, 'db')
@@ -149,25 +170,17 @@ def main():
             check(answer[0].startswith('HTTP/1.1 200') and b'Falsche Anmeldedaten' in answer[1],
                   'guess %d is refused as wrong' % (i + 1))
 
-        queue = multiprocessing.Queue()
-        share = FLOOD // WORKERS
-        workers = [multiprocessing.Process(target=flood_worker,
-                                           args=(port, w * share, share if w < WORKERS - 1 else FLOOD - w * share, queue))
-                   for w in range(WORKERS)]
-        began = time.monotonic()
-        for w in workers:
-            w.start()
-        counts = [queue.get(timeout=600) for _ in workers]
-        seconds = time.monotonic() - began
-        for w in workers:
-            w.join()
-        wrong, stale = sum(c[0] for c in counts), sum(c[1] for c in counts)
+        wrong, stale, seconds = flood(port, 0, FLOOD)
         check(wrong + stale == FLOOD and stale <= 5 and wrong > 65536,
               '%d failed logins under made-up names, more than their table holds, each answered as wrong '
               '(%d; %d forms taken as expired)' % (FLOOD, wrong, stale))
         print('flood: %d failed logins in %.2f s, %.0f a second, from %d processes' % (FLOOD, seconds, FLOOD / seconds,
                                                                                    WORKERS), flush=True)
 
+        # The guesser comes back on a new connection: its old one has idled through the flood,
+        # which may last past the inactivity time-out (a minute) in the checking builds.
+        guesser.sock.close()
+        guesser = Connection(port)
         alike('the fifth guess, after the flood')
         locked = alike('the right password, locked', 'sues-pw')
         check(locked[0].startswith('HTTP/1.1 200') and b'Falsche Anmeldedaten' in locked[1],
@@ -188,5 +201,50 @@ def main():
     return verdict()
 
 
+def resident_mb(pid):
+    with open('/proc/%d/status' % pid) as f:
+        return int(re.search(r'VmRSS:\s+(\d+) kB', f.read()).group(1)) / 1024
+
+
+def memory_main():
+    """The server's resident memory through floods of failed logins: a first one of 100,000 fills
+    the made-up names' table (its bound) and the threads' heaps; a flood of 400,000 after it adds
+    no more than what its answered challenges hold for their two minutes (a few bytes each)."""
+    scratch = tempfile.mkdtemp(prefix='zuzo-flood-memory.')
+    db = os.path.join(scratch, 'db')
+    proc = None
+    try:
+        made = subprocess.run([ZUZO, '/dbpath:' + db, '/bootstrap:sue'], capture_output=True, timeout=120,
+                              env=dict(os.environ, ZUZO_ADMIN_PASSWORD='sues-pw'))
+        check(made.returncode == 0, 'the administrator sue is made')
+        proc = subprocess.Popen([ZUZO, '/dbpath:' + db, '/port:0', '/webroot:' + WEB_ROOT],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        match = re.search(r'http://127\.0\.0\.1:(\d+)/', read_line(proc.stdout, 60))
+        check(match is not None, 'the server listens')
+        port = int(match.group(1))
+        started = resident_mb(proc.pid)
+        first = 0
+        sizes = []
+        for count in (100000, 400000):
+            wrong, stale, seconds = flood(port, first, count)
+            first += count
+            sizes.append(resident_mb(proc.pid))
+            check(wrong + stale == count and stale <= 5, '%d failed logins answered as wrong (%d; %d forms taken as '
+                  'expired) in %.1f s: %.1f MB' % (count, wrong, stale, seconds, sizes[-1]))
+        print('resident: %.1f MB at the start, %.1f MB after 100,000, %.1f MB after 400,000 more' % (
+            started, sizes[0], sizes[1]), flush=True)
+        check(sizes[1] - sizes[0] <= 10, 'the flood of 400,000 adds at most 10 MB (%.1f MB)' % (sizes[1] - sizes[0]))
+        check(proc.poll() is None, 'the server still runs')
+    finally:
+        if proc:
+            proc.terminate()
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        shutil.rmtree(scratch, ignore_errors=True)
+    return verdict()
+
+
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(memory_main() if '--memory' in sys.argv[3:] else main())

@@ -103,8 +103,8 @@ TEST(LockOut, TheMadeUpNamesTableMakesRoomAndNoRealNameGoes) {
 }
 
 // The first lock's edges, by the injected clock, for a client without a token (its right password
-// the probe) and for a token (told its seconds): the fourth failure does not lock, the fifth does;
-// the lock holds at 29 s and is gone at 30 s.
+// the probe) and for a token (told its seconds, from the fifth failure on): the fourth failure
+// does not lock, the fifth does; the lock holds at 29 s and is gone at 30 s.
 TEST(LockOut, TheFifthFailureLocksForThirtySeconds) {
   const Holder admin{1, web::md5_hex("pw")};
   for (const bool with_token : {false, true}) {
@@ -119,7 +119,12 @@ TEST(LockOut, TheFifthFailureLocksForThirtySeconds) {
       MovedClock clock;
       web::SessionStore store(clock.clock());
       const std::string token = with_token ? store.attempt("admin", &admin, "", true).device_token : "";
-      for (int i = 0; i < c.failures; ++i) ASSERT_EQ(store.attempt("admin", &admin, token, false).outcome, Attempt::kWrong);
+      for (int i = 0; i < c.failures; ++i) {
+        const Attempt failed = store.attempt("admin", &admin, token, false);
+        const bool told = with_token && i == 4;  // the failure that locks
+        ASSERT_EQ(failed.outcome, told ? Attempt::kLocked : Attempt::kWrong) << "failure " << i + 1;
+        ASSERT_EQ(failed.wait, told ? 30 : 0) << "failure " << i + 1;
+      }
       clock.advance(std::chrono::seconds(c.after_s));
       const Attempt probe = store.attempt("admin", &admin, token, true);
       EXPECT_EQ(probe.outcome, c.gets_in ? Attempt::kGood : with_token ? Attempt::kLocked
@@ -182,7 +187,8 @@ TEST(LockOut, NoSetOfAccountsPushesAnotherAccountsTokenOut) {
     EXPECT_EQ(store.locked_for(name, &holder, ""), 0) << name;
   }
   EXPECT_EQ(store.count_sizes().devices, 16u * 256);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(store.attempt("admin", &admin, known, false).outcome, Attempt::kWrong) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(store.attempt("admin", &admin, known, false).outcome, i < 4 ? Attempt::kWrong : Attempt::kLocked) << i;
   EXPECT_EQ(store.locked_for("admin", &admin, known), 30);
   EXPECT_EQ(store.locked_for("admin", &admin, ""), 0);
   EXPECT_EQ(store.count_sizes().devices, 16u * 256 + 1);

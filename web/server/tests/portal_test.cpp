@@ -104,6 +104,46 @@ TEST(SessionStore, ChallengesAreUsedOnceExpireAndComeOnlyFromTheirStore) {
     EXPECT_EQ(store.take_challenge(foreign), State::kForeign) << foreign;
 }
 
+// The process's resident memory in kB, from /proc.
+long resident_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A flood of 400,000 logins over 100 seconds: each challenge is good once and refused after, and
+// what the answered ones held goes back to the system once their life has ended (the next
+// login drops them).
+TEST(SessionStore, AFloodsChallengesAreRefusedAgainAndGivenBackAfterTheirLife) {
+  using State = web::SessionStore::ChallengeState;
+  FakeClock clock;
+  web::SessionStore store(clock.clock());
+  ASSERT_EQ(store.take_challenge(store.issue_challenge()), State::kGood);
+  const long before = resident_kb();
+  int good = 0;
+  std::vector<std::string> kept;  // every hundredth, brought back later
+  for (int i = 0; i < 400000; ++i) {
+    if (i % 4000 == 3999) clock.advance(1s);
+    const std::string challenge = store.issue_challenge();
+    good += store.take_challenge(challenge) == State::kGood;
+    if (i % 100 == 0) kept.push_back(challenge);
+  }
+  // Two challenges of one second may draw the same random part (about once in five runs here):
+  // the later is refused as used.
+  EXPECT_GE(good, 400000 - 3);
+  int again = 0;
+  for (const std::string& challenge : kept) again += store.take_challenge(challenge) == State::kExpired;
+  EXPECT_EQ(again, 4000);
+  kept = {};
+  const long flooded = resident_kb();
+  clock.advance(2min);
+  EXPECT_EQ(store.take_challenge(store.issue_challenge()), State::kGood);
+  const long after = resident_kb();
+  // Their life over, the challenges hold no more than a megabyte beyond the start.
+  EXPECT_LE(after, before + 1024) << "before " << before << " kB, after the flood " << flooded << " kB";
+}
+
 // Five failures in a row lock the name for 30 s, each further lock twice as long, at most five
 // minutes however long the guessing goes on; a good login clears the count, and so does a
 // quarter of an hour without a failure.
@@ -718,6 +758,32 @@ TEST_F(Portal, ATokenFromBeforeAPasswordChangeOrALogoutCountsAsNone) {
     EXPECT_EQ(answered.body.find("Falsche Anmeldedaten") != std::string::npos, !c.gets_in) << c.what;
     EXPECT_EQ(answered.body.find("Zu viele fehlgeschlagene Anmeldungen"), std::string::npos) << c.what;
   }
+}
+
+// The browser holding its device token is told of the lock at the failure that makes it, in its
+// seconds, and at each try while the lock holds (its right password too); its four failures
+// before are plain wrong passwords.
+TEST_F(Portal, TheTokensHolderIsToldOfTheLockAtTheFailureThatMakesIt) {
+  const std::string session = login("admin", "S3cret-pw");
+  ASSERT_FALSE(session.empty());
+  const std::string set = get("/", session).headers["set-cookie"];
+  ASSERT_EQ(set.rfind(web::SessionStore::device_cookie_name("admin") + "=", 0), 0u) << set;
+  const std::string device = set.substr(0, set.find(';'));
+  const auto try_with_token = [&](const char* password) {
+    auto [challenge, pre] = login_form();
+    return post_login(pre + "; " + device, "admin", answer(challenge, password)).body;
+  };
+  for (int failure = 1; failure <= 4; ++failure) {
+    const std::string body = try_with_token("guess");
+    EXPECT_NE(body.find("Falsche Anmeldedaten"), std::string::npos) << "failure " << failure;
+    EXPECT_EQ(body.find("Sekunden"), std::string::npos) << "failure " << failure;
+  }
+  const std::string locking = try_with_token("guess");
+  EXPECT_NE(locking.find("Zu viele fehlgeschlagene Anmeldungen. Bitte warten Sie 30 Sekunden"), std::string::npos)
+      << "the fifth failure";
+  EXPECT_EQ(locking.find("Falsche Anmeldedaten"), std::string::npos);
+  clock_.advance(12s);
+  EXPECT_NE(try_with_token("S3cret-pw").find("Bitte warten Sie 18 Sekunden"), std::string::npos);
 }
 
 // The device tokens' key is kept in the database folder for the server alone, so that a

@@ -104,9 +104,9 @@ def run_case(scratch, what, damaged_backups, by_bootstrap=False):
         said = 'restored from the newest backup that passes the check (%s)' % good[-1]
         check(again.returncode == 0 and b'an administrator exists already' in again.stdout,
               'the bootstrap finds the administrator: %s' % again.stdout.decode(errors='replace').strip())
-        check(said in again.stderr.decode(errors='replace').replace('//', '/'), 'the bootstrap says so')
+        check(said in again.stderr.decode(errors='replace'), 'the bootstrap says so')
         check(read(run + 'dbx.d01') == good_bytes, 'the newest good backup is restored: ' + good[-1])
-        check(said in logged.replace('//', '/'), 'the event says so')
+        check(said in logged, 'the event says so')
         server = Server(db, env)
         check(server.port is not None and logs_in(server.port), 'the administrator logs in after it')
         server.kill()
@@ -128,13 +128,15 @@ def run_case(scratch, what, damaged_backups, by_bootstrap=False):
         server.proc.wait(timeout=10)
         said = 'restored from the newest backup that passes the check (%s)' % good[-1]
         console = server.errors()
-        check(said in console.replace('//', '/'), 'the console says so: ' + console.strip())
-        check(said in logged.replace('//', '/'), 'the event says so')
+        check(said in console, 'the console says so: ' + console.strip())
+        check('//' not in console + logged, 'one slash between the folders of every path the words name')
+        check(said in logged, 'the event says so')
         check('was closed at the end of its last use, but its files dbx.d01' in logged, 'the event names the file')
     else:
         check(server.port is None and server.proc.wait(timeout=30) == 2, 'the start fails')
-        console = server.errors().replace('//', '/')
+        console = server.errors()
         print(console.strip())
+        check('//' not in console, 'one slash between the folders of every path the words name')
         check(os.path.normpath(run) in console, 'the words name the run folder')
         check(all(os.path.normpath(b) in console for b in backups), 'the words name every backup tried')
         check('no backup passes the check' in logged, 'the event says no backup passes the check')

@@ -73,7 +73,7 @@ class Request {
   const std::string& method() const { return method_; }
   bool is_head() const { return method_ == "HEAD"; }
   bool is_post() const { return method_ == "POST"; }
-  // The target as received (path and query).
+  // The target as received (path and query; of one in absolute form, its path and query).
   const std::string& url() const { return url_; }
   // The decoded path with runs of '/' collapsed.
   const std::string& path() const { return path_; }
@@ -282,7 +282,8 @@ class Server {
  private:
   friend struct ServerGlue;
   friend class UploadPhase;
-  bool start_request(Request& request, MHD_Connection* connection);
+  // `lines_as_sent`: the library read the head's lines as they were sent (detail::head_lines_as_sent).
+  bool start_request(Request& request, MHD_Connection* connection, bool lines_as_sent);
   // How the request's head says its body ends: plainly (a Content-Length, the chunked coding, or
   // no body), in two ways at once or with a blank in a field name, or with a coding the kit
   // cannot read.

@@ -157,7 +157,7 @@ class SessionStore {
   // that name) with the browser's device token for it ("" when none), whose password was right
   // or not. While the client is locked nothing is counted, and the answer is kLocked for a valid
   // token, kWrong for every other client; otherwise the attempt is counted against the client as
-  // the lock-out rule says.
+  // the lock-out rule says, and a valid token's failure that locks is answered kLocked already.
   Attempt attempt(const std::string& login, const Holder* holder, const std::string& device_token,
                   bool password_right);
   // Seconds until the client of `device_token` (or, without a valid one, the name) may try again
@@ -244,9 +244,22 @@ class SessionStore {
   // The challenges' key and the time they count from.
   std::string challenge_key_;
   std::chrono::steady_clock::time_point epoch_;
-  // The challenges answered, until their life ends (then they are refused by their time).
-  std::map<std::string, std::chrono::steady_clock::time_point> used_;
-  size_t used_pruned_at_ = 0;
+  // The challenges answered, by the second they were made, until their life ends (then they are
+  // refused by their time): each second's random parts in a set of their own, so that a second
+  // goes as a whole and a flood's challenges cost a few bytes each and are given back with it.
+  class UsedParts {
+   public:
+    // False when the part is in already.
+    bool insert(uint32_t part);
+    size_t bytes() const { return slots_.capacity() * sizeof(uint32_t); }
+
+   private:
+    std::vector<uint32_t> slots_;  // open addressing; 0 marks a free slot
+    size_t count_ = 0;
+    bool zero_ = false;  // the part 0
+  };
+  std::map<uint32_t, UsedParts> used_;
+  size_t used_freed_ = 0;  // bytes of answered challenges dropped since the heap was last trimmed
   std::string device_key_;
   // The real names' counts (no bound but the users'; pruned when they have doubled), the made-up
   // names' (bounded) and the device tokens' (per name, each within its share; pruned when they
