@@ -483,25 +483,47 @@ TEST_F(FaultlogTest, ExportWithoutLinesWritesTheHeaderAndCancelWritesNothing) {
 
 // ---- the pages
 
-TEST_F(FaultlogTest, FilterPageWritesAtOnceAndSendsTheSeverity) {
+// The filter page writes what is chosen at Apply or OK only, and sends a chosen severity then:
+// Cancel undoes every choice not applied; an applied one stays after Cancel.
+TEST_F(FaultlogTest, FilterPageWritesAndSendsTheSeverityAtApplyOnly) {
   online(log_bytes(8, 4, listing_log()), kTable);
   frvfaultlog::InitDiagnoseFilter();
+  trigger = VS_ERRORLOGSEV_HINT;
   bool ok = true;
   host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.ctl(frvfaultlog::IDC_CAUSE).items.size(), 5u);  // no "Unknown" and "Software"
     EXPECT_EQ(page.text(frvfaultlog::IDC_SEVERITY), "All");
     page.select(frvfaultlog::IDC_SEVERITY, 3);  // "Error"
-    page.click(frvfaultlog::IDC_ACTION_ON);
-    page.click(frvfaultlog::IDC_ACTION_ON);  // back to the initial mask
+    page.select(frvfaultlog::IDC_CAUSE, 1);     // "Module"
+    page.click(frvfaultlog::IDC_SEVERITY_ON);
+    EXPECT_TRUE(sheet.apply_enabled());
     sheet.press(ui::SheetButton::Cancel);
   });
-  EXPECT_TRUE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok) == false);
+  EXPECT_FALSE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok));
   EXPECT_FALSE(ok);
+  EXPECT_EQ(trigger, VS_ERRORLOGSEV_HINT);
+  EXPECT_EQ(server().count("errormsgseverity_set"), 0u);
+  EXPECT_EQ(filter_value("Severity"), 6u);
+  EXPECT_EQ(filter_value("Cause"), 6u);
+  EXPECT_EQ(filter_value("Mask"), 14u);
+
+  // Applied, then cancelled: the applied choice stays, one send; a choice after the Apply does not.
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.select(frvfaultlog::IDC_SEVERITY, 3);
+    page.select(frvfaultlog::IDC_CAUSE, 1);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_FALSE(sheet.apply_enabled());
+    page.select(frvfaultlog::IDC_ACTION, 2);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_TRUE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok));  // the folder lists again
   EXPECT_EQ(trigger, VS_ERRORLOGSEV_ERROR);
   EXPECT_EQ(server().count("errormsgseverity_set"), 1u);
-  EXPECT_EQ(filter_value("Severity"), 3u);  // Cancel takes nothing back
-  EXPECT_EQ(filter_value("Mask"), 14u);
+  EXPECT_EQ(filter_value("Severity"), 3u);
+  EXPECT_EQ(filter_value("Cause"), 2u);
+  EXPECT_EQ(filter_value("Action"), 7u);
 }
 
 TEST_F(FaultlogTest, TriggerPageShowsTheSystemsValuesAndSendsOnOk) {
