@@ -136,8 +136,12 @@ TEST_F(SheetTest, FailedValidationKeepsThePageAndApplyStaysOpen) {
     EXPECT_TRUE(s.press(ui::SheetButton::Cancel));
   });
   EXPECT_EQ(sheet.do_modal(), ui::IDCANCEL);
+  EXPECT_TRUE(sheet.applied()) << "Apply wrote before the Cancel";
   EXPECT_EQ(a->value, "v");
   EXPECT_EQ(log, (std::vector<std::string>{"a.init", "a.active", "a.apply", "a.cancel"}));
+  host.expect_sheet("Node Properties", [](ui::PropertySheet& s) { EXPECT_TRUE(s.press(ui::SheetButton::Cancel)); });
+  EXPECT_EQ(sheet.do_modal(), ui::IDCANCEL);
+  EXPECT_FALSE(sheet.applied()) << "shown again, nothing applied";
 }
 
 TEST_F(SheetTest, WizardButtonsFollowTheMask) {
