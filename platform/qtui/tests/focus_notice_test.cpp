@@ -412,6 +412,28 @@ TEST_F(FocusNotices, AnAccessLetterThatNamesNoEnabledControlChangesNoField) {
   EXPECT_EQ(dialog_.focus(), kNumber);
 }
 
+// A focus the window moves itself in an action (the field a refusal names, its text selected
+// whole) has the keys once the form is drawn: the next key replaces that field's text.
+TEST_F(FocusNotices, AFocusTheWindowMovesGoesToItsFieldWithTheTextSelected) {
+  start_in(kEdit);
+  dialog_.set_text(kNumber, "123");
+  qtui::sync_form(dialog_, form_);
+  form_.widgets.at(kEdit)->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  ui::Window* window = &dialog_;
+  qtui::Form* form = &form_;
+  [window, form] {
+    window->set_focus(kNumber);
+    window->ctl(kNumber).selection = {0, -1};
+    qtui::sync_form(*window, *form);
+  }();
+  QApplication::processEvents();
+  EXPECT_TRUE(widget(kNumber)->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widget(kNumber))->text(), "9");
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widget(kEdit))->text(), "");
+}
+
 // A completion list under an edit closes when the focus leaves the edit (by Tab or a press
 // elsewhere), and Escape in the edit closes it without ending the window; it stands under the
 // edit from its first drawing, also when shown before the window was laid out.
