@@ -16,4 +16,9 @@ namespace platform::ui {
 // template (a form row's "No.:") and a button of signs alone ("...") may go without one.
 std::vector<std::string> captions_without_letters(const ModuleResources& module, Lang lang);
 
+// Each letter that two shown captions of one of `module`'s templates carry in `lang`
+// ("<template>: Alt+<LETTER>: <caption> | <caption>"): a person's Alt and that letter would reach
+// only one of them.
+std::vector<std::string> letters_twice(const ModuleResources& module, Lang lang);
+
 }  // namespace platform::ui
