@@ -747,6 +747,37 @@ TEST_F(FolderTest, AFilterTakenFromTheBackgroundMenuListsTheFolderAgain) {
   EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)});
 }
 
+// The entry menu's Properties (the filter sheet) makes the folder list again once a changed
+// filter was applied, also by Apply before Abbrechen; a change cancelled does not.
+TEST_F(FolderTest, AFilterAppliedFromTheEntryMenuListsTheFolderAgain) {
+  std::vector<int32_t> events;
+  const uint32_t cookie =
+      shell::add_change_listener([&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  com::ComPtr<shell::IContextMenu> entry_menu;
+  shell::LPCITEMIDLIST one[] = {item(1)};
+  ASSERT_EQ(folder_->GetUIObjectOf(0, 1, one, shell::IContextMenu::iid, nullptr, entry_menu.put_void()), S_OK);
+  auto properties = [&] {
+    shell::CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(frvfaultlog::ID_PROPERTIES - Ferovan::kMenuCommandBase));
+    return entry_menu->InvokeCommand(&info);
+  };
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_CAUSE, 1);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(properties(), S_OK);
+  EXPECT_TRUE(events.empty());
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_CAUSE, 1);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(properties(), S_OK);
+  shell::remove_change_listener(cookie);
+  EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)});
+}
+
 TEST_F(FolderTest, MenusAndChangeEvents) {
   void* out = nullptr;
   EXPECT_EQ(folder_->GetUIObjectOf(0, 0, nullptr, shell::IContextMenu::iid, nullptr, &out), com::E_INVALIDARG);
