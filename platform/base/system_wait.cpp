@@ -1,6 +1,7 @@
 #include "platform/system_wait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/language.h"
@@ -74,6 +75,20 @@ void give_up_action() {
     a->end_ = std::min(a->end_, now);
     a->given_up_ = true;
   });
+}
+
+namespace {
+std::atomic<uint64_t> g_person_actions{0};
+std::atomic<bool> g_person_actions_counted{false};
+}  // namespace
+
+void count_person_actions() { g_person_actions_counted.store(true, std::memory_order_relaxed); }
+
+void count_person_action() { g_person_actions.fetch_add(1, std::memory_order_relaxed); }
+
+std::optional<uint64_t> person_action() {
+  if (!g_person_actions_counted.load(std::memory_order_relaxed)) return std::nullopt;
+  return g_person_actions.load(std::memory_order_relaxed);
 }
 
 bool action_given_up() {

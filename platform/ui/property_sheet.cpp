@@ -87,6 +87,7 @@ bool PropertySheet::apply_enabled() const {
 void PropertySheet::create_sheet(Handle owner) {
   if (pages_.empty()) throw std::logic_error("a property sheet needs a page");
   end_code_.reset();
+  applied_ = false;
   set_parent(Window::from_handle(owner));
   create_handle();
   std::string title = caption_;
@@ -133,6 +134,7 @@ bool PropertySheet::apply_all() {
   }
   if (!on_applied()) return false;
   for (auto& p : pages_) p->set_modified(false);
+  applied_ = true;
   return true;
 }
 
@@ -218,6 +220,7 @@ bool PropertySheet::press_button(SheetButton button) {
 
 bool PropertySheet::create_modeless(Handle owner) {
   end_code_.reset();
+  applied_ = false;
   owner_ = owner;
   modeless_ = true;
   if (!host().show_modeless(*this)) {
@@ -245,6 +248,7 @@ bool press_sheet(Handle sheet, SheetButton button) {
 
 int PropertySheet::do_modal(Handle owner) {
   end_code_.reset();
+  applied_ = false;
   owner_ = owner;
   const int code = host().run_sheet(*this);
   for (auto& p : pages_) p->destroy();

@@ -186,8 +186,8 @@ void ExportDiagnoseEntries(std::string& path);
 
 // ---- sheets
 
-// The entry sheet (detail or developer page, then the filter page); true when it closed with OK
-// and the filter changed.
+// The entry sheet (detail or developer page, then the filter page); true when a changed filter
+// was applied (OK or Apply).
 bool ShowDiagnoseEntrySheet(platform::ui::Handle owner, uint16_t key, const DiagnoseEntry& entry);
 // The filter sheet; true when the filter page reported a change (Apply or OK). `ended_ok`
 // receives whether it closed with OK.

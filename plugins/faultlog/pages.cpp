@@ -1,5 +1,5 @@
-// The pages of the diagnostic memory: the filter page (every change written at once, the
-// severity also sent to the telephone system), the trigger page, and the pages of one entry
+// The pages of the diagnostic memory: the filter page (its changes written at Apply or OK, the
+// severity then also sent to the telephone system), the trigger page, and the pages of one entry
 // (its texts, or for software causes the raw parameters in a chosen number format).
 #include <cstdio>
 
@@ -85,9 +85,9 @@ class CDiagnoseLogPage final : public ui::PropertyPage {
 
   bool on_command(int id, unsigned code) override {
     if (code == ui::CBN_SELCHANGE) {
-      if (id == IDC_SEVERITY) return select(id, severity_pos_, 0x80, true);
-      if (id == IDC_CAUSE) return select(id, cause_pos_, 0x10, false);
-      if (id == IDC_ACTION) return select(id, action_pos_, 0x20, false);
+      if (id == IDC_SEVERITY) return select(id, severity_pos_, 0x80);
+      if (id == IDC_CAUSE) return select(id, cause_pos_, 0x10);
+      if (id == IDC_ACTION) return select(id, action_pos_, 0x20);
     }
     if (code == ui::BN_CLICKED) {
       if (id == IDC_SEVERITY_ON) return toggle(id, kMaskSeverity, 2);
@@ -97,14 +97,21 @@ class CDiagnoseLogPage final : public ui::PropertyPage {
     return false;
   }
 
+  // What was chosen is written now, the severity also sent to the system; what is applied
+  // stays when the sheet is then cancelled, and the folder lists again by it. A failed send
+  // keeps the sheet open, so that Apply can be tried again or the sheet cancelled.
   bool on_apply() override {
-    changed = bits_ != 0;
-    return true;
+    if (!bits_) return true;
+    WriteDiagnoseFilter(current_);
+    changed = true;
+    const bool severity = (bits_ & 0x80) != 0;
+    initial_ = current_;
+    bits_ = 0;
+    return !severity || send_severity(handle(), current_.severity);
   }
-  void on_cancel() override { changed = false; }
 
  private:
-  bool select(int id, const std::vector<uint32_t>& positions, uint32_t bit, bool severity) {
+  bool select(int id, const std::vector<uint32_t>& positions, uint32_t bit) {
     const int at = cur_sel(id);
     if (at < 0 || static_cast<size_t>(at) >= positions.size()) return true;
     const uint32_t value = positions[static_cast<size_t>(at)];
@@ -124,8 +131,6 @@ class CDiagnoseLogPage final : public ui::PropertyPage {
       if (!bits_) set_modified(false);
       return true;
     }
-    WriteDiagnoseFilter(current_);
-    if (severity) send_severity(handle(), current_.severity);
     set_modified(true);
     bits_ |= bit;
     return true;
@@ -134,7 +139,6 @@ class CDiagnoseLogPage final : public ui::PropertyPage {
   bool toggle(int id, uint32_t mask_bit, uint32_t bit) {
     current_.errorlogsearchmask ^= mask_bit;
     set_check(id, (current_.errorlogsearchmask & mask_bit) ? 1 : 0);
-    WriteDiagnoseFilter(current_);
     if (current_.errorlogsearchmask != initial_.errorlogsearchmask) {
       set_modified(true);
       bits_ |= bit;
@@ -354,8 +358,8 @@ bool ShowDiagnoseEntrySheet(ui::Handle owner, uint16_t key, const DiagnoseEntry&
   sheet.add_page(ui::make_page_handle(MakeEntryPage(key, entry), {}));
   auto filter = std::make_shared<CDiagnoseLogPage>();
   sheet.add_page(filter);
-  const int end = sheet.do_modal(owner);
-  return end == ui::IDOK && filter->changed;
+  sheet.do_modal(owner);
+  return filter->changed;  // applied by OK or Apply
 }
 
 bool ShowDiagnoseFilterSheet(ui::Handle owner, bool* ended_ok) {

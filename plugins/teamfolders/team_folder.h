@@ -69,7 +69,9 @@ class TeamFolder final : public Ferovan::RowFolder<TeamFolder<K>, TeamItem, type
   static std::span<const int> icons() { return K::icons(); }
   static std::pair<int, int> icons_of(int) { return {K::kClosedIcon, K::kOpenIcon}; }
   static std::span<const Ferovan::MenuVerb> item_verbs() {
-    static constexpr Ferovan::MenuVerb verbs[] = {{"explore", K::kExplore}, {"open", K::kOpen}, {"delete", K::kDelete}};
+    // "properties" names the row menu's Properties, which Alt+Enter and the toolbar run.
+    static constexpr Ferovan::MenuVerb verbs[] = {
+        {"explore", K::kExplore}, {"open", K::kOpen}, {"delete", K::kDelete}, {"properties", K::kProperties}};
     return verbs;
   }
 

@@ -9,6 +9,7 @@
 
 #include "frvsystems_res.h"
 #include "platform/com/runtime.h"
+#include "platform/system_wait.h"
 #include "platform/trace.h"
 #include "systems/catalogue.h"
 #include "systems/connect.h"
@@ -182,13 +183,20 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
         std::u16string name;
         {
           std::lock_guard guard(store::Lock());
-          const SystemRecord& r = store::FindSystemRecord(id_);
+          SystemRecord& r = store::FindSystemRecord(id_);
           // A failed or cancelled attempt holds further ones off for five seconds.
           // The kept tick has its low bit set (0 means none), so it may lie 1 ms ahead of the
           // clock: the difference is taken as signed.
           const int32_t since = static_cast<int32_t>(Tick() - r.last_failure_tick);
           if (r.last_failure_tick && since < kHoldOffMs) {
             if (r.last_failure_cancelled) return S_FALSE;  // the person's own Cancel is nothing to be told
+            // One word in each of the person's actions: the failure was told in the action
+            // that met it (its box, or the login dialog the person cancelled after its
+            // refusal), the hold-off once in each later one; the further asks of that action
+            // (a folder's view asks as it opens, for its pictures and its rows) are quiet.
+            const std::optional<uint64_t> action = platform::person_action();
+            if (action && r.failure_told_in == action) return S_FALSE;
+            r.failure_told_in = action;
             held_ms = kHoldOffMs - std::max(since, 0);
             name = FieldText(r.info.szName);
           }
@@ -395,6 +403,7 @@ class CSystem final : public ComObject<CSystem, ISystem3, ISupportErrorInfo>, Co
     SystemRecord& r = store::FindSystemRecord(id_);
     r.last_failure_tick = Tick() | 1;
     r.last_failure_cancelled = cancelled;
+    r.failure_told_in = platform::person_action();
   }
   // Records the connection's details (and, for a logon made here, the time).
   void NoteConnected(signon::IConnection* connection, bool always) {

@@ -56,7 +56,9 @@ class CFrvSystemInfoDialog
     pages.clock = pages.tcpip = pages.pnp = pages.region = online;
     try {
       COzkPropSheet sheet(parent, pages, start_);
-      return FrvSheetResult(sheet.DoModal());
+      const int end = sheet.DoModal();
+      // Changes applied before a Cancel are written: the caller shows them as after OK.
+      return end != -1 && sheet.applied() ? S_OK : FrvSheetResult(end);
     } catch (const std::exception&) {
       return E_FAIL;
     }

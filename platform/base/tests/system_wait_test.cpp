@@ -169,4 +169,16 @@ TEST_F(SystemWaitTest, ABoundIsNamedAsAPersonReadsIt) {
   platform::set_process_language(std::nullopt);
 }
 
+// The person's actions: none while no host counts them (each call is an action of its own then);
+// once a host counts, each press it counts is a new action.
+TEST(PersonActions, NoneUntilAHostCountsThemThenEachPressIsANewOne) {
+  EXPECT_EQ(platform::person_action(), std::nullopt);
+  platform::count_person_actions();
+  const std::optional<uint64_t> first = platform::person_action();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(platform::person_action(), first) << "no press, the same action";
+  platform::count_person_action();
+  EXPECT_EQ(platform::person_action(), *first + 1);
+}
+
 }  // namespace

@@ -213,6 +213,49 @@ void click_on_access_letter(QAbstractButton* button) {
 
 namespace {
 
+// Marks the widgets a form draws, so that the letter filter knows a window's controls wherever
+// their key goes (a combo box's line edit, a grid cell's editor, an address control's field).
+constexpr const char* kFormRoot = "qtuiFormRoot";
+
+// Alt and a letter that no enabled control of the window names reach the focused widget as a
+// key press (Qt's shortcut map matched nothing: the letter is nobody's, or its control is
+// greyed). A field would type it, a drop-down list or list would jump to it; in the platform's
+// dialogs it does nothing but beep. AltGr (Ctrl+Alt) types as it should.
+class StrayAccessLetter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (!(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::MetaModifier))) return false;
+    const QString text = key->text();
+    if (text.isEmpty() || !text.at(0).isPrint()) return false;
+    for (auto* w = qobject_cast<QWidget*>(watched); w; w = w->parentWidget())
+      if (w->property(kFormRoot).toBool()) {
+        if (!key->isAutoRepeat()) QApplication::beep();
+        return true;
+      }
+    return false;
+  }
+};
+
+void spend_stray_access_letters(QWidget* root) {
+  static StrayAccessLetter* filter = [] {
+    auto* f = new StrayAccessLetter(QCoreApplication::instance());
+    qApp->installEventFilter(f);
+    return f;
+  }();
+  (void)filter;
+  root->setProperty(kFormRoot, true);
+}
+
+}  // namespace
+
+namespace {
+
 // What a widget's signals hand the model: an action on the window, run through the host's
 // runner (none when drawing only).
 class Acts {
@@ -1041,6 +1084,7 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
                 const ActionRunner& run, const std::vector<std::string>& reserved) {
   Form form;
   form.root = root;
+  spend_stray_access_letters(root);
   QButtonGroup* group = nullptr;
   bool rects = false;
   for (int id : window.control_ids()) {
@@ -1155,20 +1199,46 @@ std::vector<std::string> cut_headers(QTreeView* view) {
   return out;
 }
 
+namespace {
+
+// The widget that takes the focus for control `id`, as Tab enters it; null when it cannot.
+QWidget* focus_widget_of(ui::Window& window, const Form& form, int id) {
+  const Control* c = window.find(id);
+  auto at = form.widgets.find(id);
+  if (!c || at == form.widgets.end() || !c->visible || !c->enabled) return nullptr;
+  QWidget* w = at->second;
+  if (c->kind() == Kind::IpAddress) w = static_cast<AddressBox*>(w)->field(0);
+  if (!w || !w->isVisibleTo(form.root) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return nullptr;
+  // A group of radio buttons is entered at its chosen one.
+  if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->group() && radio->group()->checkedButton())
+    return radio->group()->checkedButton();
+  return w;
+}
+
+// A focus the window moved itself since the last drawing (the field a refusal names, a page's
+// set_focus) goes to that control's widget, as the platform's SetFocus hands it the keys; a move
+// the person made is in the window already and moves nothing. A window not active takes it as
+// the widget it gives the keys to when it is active again (after a box over it).
+void follow_window_focus(ui::Window& window, Form& form) {
+  const int now = window.focus();
+  if (form.drawn_focus == now || !now) return;
+  QWidget* w = focus_widget_of(window, form, now);
+  if (!w || !w->isVisible()) return;  // a page not shown yet: when it is
+  form.drawn_focus = now;
+  for (QWidget* f = w->window()->focusWidget(); f; f = f->parentWidget())
+    if (f == form.widgets.at(now)) return;  // there already (a field of an address control)
+  w->setFocus(Qt::OtherFocusReason);
+  // A refused text is selected whole (the window's selection), so that what is typed next
+  // replaces it.
+  const Control& c = window.ctl(now);
+  if (auto* e = qobject_cast<QLineEdit*>(w); e && c.selection.first == 0 && c.selection.second < 0) e->selectAll();
+}
+
+}  // namespace
+
 bool focus_first_field(ui::Window& window, Form& form) {
   const Drawing drawing;
-  auto takes_focus = [&](int id) -> QWidget* {
-    const Control* c = window.find(id);
-    auto at = form.widgets.find(id);
-    if (!c || at == form.widgets.end() || !c->visible || !c->enabled) return nullptr;
-    QWidget* w = at->second;
-    if (c->kind() == Kind::IpAddress) w = static_cast<AddressBox*>(w)->field(0);
-    if (!w || !w->isVisibleTo(form.root) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return nullptr;
-    // A group of radio buttons is entered at its chosen one.
-    if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->group() && radio->group()->checkedButton())
-      return radio->group()->checkedButton();
-    return w;
-  };
+  auto takes_focus = [&](int id) { return focus_widget_of(window, form, id); };
   QWidget* first = window.focus() ? takes_focus(window.focus()) : nullptr;
   for (int id : window.control_ids()) {
     if (first) break;
@@ -1558,6 +1628,10 @@ void sync_form(ui::Window& window, Form& form) {
         break;
     }
   }
+  if (form.drawn_focus < 0)
+    form.drawn_focus = window.focus();  // first drawn: the host gives the focus as a window is shown
+  else
+    follow_window_focus(window, form);
   sync_popups(window, form);
 }
 

@@ -58,6 +58,8 @@ struct Form {
   // The access letters given to captions that mark none (lower case), by control id: each label
   // of a field, check box, radio button and push button of the window has one, none twice.
   std::map<int, QString> letters;
+  // The window's focused control at the last drawing (-1: not drawn yet).
+  int drawn_focus = -1;
 };
 
 // Runs a user action on the model (it may throw when the control refuses it) and then brings

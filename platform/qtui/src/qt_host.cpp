@@ -74,9 +74,35 @@ bool off_gui_thread(const char* what) {
   return true;
 }
 
+// Counts the person's actions (platform::person_action): a key or mouse button pressed while
+// no modal window and no menu is open.
+class PersonActions : public QObject {
+ public:
+  using QObject::QObject;
+  static void install() {
+    if (!qApp) return;
+    static PersonActions* counter = [] {
+      auto* c = new PersonActions(qApp);
+      qApp->installEventFilter(c);
+      platform::count_person_actions();
+      return c;
+    }();
+    (void)counter;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) &&
+        !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+      platform::count_person_action();
+    return false;
+  }
+};
+
 }  // namespace
 
-QtHost::QtHost() : clock_(std::make_unique<QtClock>()) {}
+QtHost::QtHost() : clock_(std::make_unique<QtClock>()) { PersonActions::install(); }
 QtHost::~QtHost() = default;
 
 ui::Clock& QtHost::clock() { return *clock_; }
@@ -329,7 +355,15 @@ class SheetView {
     }
     if (tabs_)
       QObject::connect(tabs_, &QTabWidget::currentChanged, &dialog_, [this](int index) {
-        if (!syncing_) this->run([this, index] { sheet_->select_page(index); });
+        if (syncing_) return;
+        bool refused = false;
+        this->run([this, index, &refused] { refused = !sheet_->select_page(index); });
+        // A change the page refused (its box said why) is turned back while Qt is still making
+        // it: once Qt is done, the page that stays is the one drawn, not the one asked for, with
+        // the focus in the field its box named.
+        if (!refused) return;
+        QMetaObject::invokeMethod(
+            &dialog_, [this] { show_active_page(); }, Qt::QueuedConnection);
       });
     dialog_.on_close = [this] { this->run([this] { sheet_->press(ui::SheetButton::Cancel); }); };
     after();
@@ -466,6 +500,22 @@ class SheetView {
     fit_pages();
     syncing_ = false;
     if (sheet.ended() && !sheet.modeless()) dialog_.done(sheet.end_code());
+  }
+
+  // The tab of the active page and the page itself shown, whatever a change of Qt's left, and
+  // the focus where the page has it.
+  void show_active_page() {
+    if (!sheet_ || !tabs_) return;
+    const int at = sheet_->active_index();
+    if (at < 0 || static_cast<size_t>(at) >= roots_.size()) return;
+    syncing_ = true;
+    tabs_->setCurrentIndex(at);
+    if (tabs_->currentWidget() != roots_[static_cast<size_t>(at)])
+      if (auto* pages = tabs_->findChild<QStackedWidget*>("qt_tabwidget_stackedwidget", Qt::FindDirectChildrenOnly))
+        pages->setCurrentWidget(roots_[static_cast<size_t>(at)]);
+    syncing_ = false;
+    ui::PropertyPage& page = sheet_->page(at);
+    if (built_[static_cast<size_t>(at)] && page.focus()) focus_first_field(page, forms_[static_cast<size_t>(at)]);
   }
 
   // The focus on the wizard's Next, or Finish in its place, when that is offered; else on the

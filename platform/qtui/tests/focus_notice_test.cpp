@@ -379,6 +379,61 @@ TEST_F(FocusNotices, AnotherWindowOverTheDialogLeavesItsFocusAlone) {
   EXPECT_EQ(dialog_.focus(), kEdit);
 }
 
+// Alt and a letter that names no enabled control (none has it, or its check box is greyed) pressed
+// in an edit with its text selected, in a drop-down list and in a list changes nothing and tells
+// nothing; a letter that names a field still takes the focus there.
+TEST_F(FocusNotices, AnAccessLetterThatNamesNoEnabledControlChangesNoField) {
+  dialog_.set_text(kEdit, "Kunde W7");
+  dialog_.enable(kCheck, false);
+  qtui::sync_form(dialog_, form_);
+  const QString check_letter = form_.letters.at(kCheck);
+  auto* edit = qobject_cast<QLineEdit*>(widget(kEdit));
+  auto* drop = qobject_cast<QComboBox*>(widget(kDrop));
+  auto* list = qobject_cast<QTreeWidget*>(widget(kList));
+  const int drop_at = drop->currentIndex();
+  const auto selected = list->selectedItems();
+  const std::pair<Qt::Key, QString> letters[] = {
+      {Qt::Key_K, "k"}, {Qt::Key_S, "s"}, {Qt::Key_B, "b"}, {Qt::Key(check_letter.toUpper().at(0).unicode()), check_letter}};
+  for (int id : {kEdit, kDrop, kList}) {
+    start_in(id);
+    edit->selectAll();
+    for (const auto& [key, text] : letters) QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, text, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(log_, Log{}) << id << ": " << show(log_);
+    EXPECT_TRUE(widget(id)->hasFocus()) << id;
+  }
+  EXPECT_EQ(edit->text(), "Kunde W7");
+  EXPECT_EQ(drop->currentIndex(), drop_at);
+  EXPECT_EQ(list->selectedItems(), selected);
+  EXPECT_EQ(dialog_.check_state(kCheck), 0);
+  start_in(kEdit);
+  QTest::keyClick(edit, Qt::Key_R, Qt::AltModifier);  // "&Rufnummer:"
+  QApplication::processEvents();
+  EXPECT_EQ(dialog_.focus(), kNumber);
+}
+
+// A focus the window moves itself in an action (the field a refusal names, its text selected
+// whole) has the keys once the form is drawn: the next key replaces that field's text.
+TEST_F(FocusNotices, AFocusTheWindowMovesGoesToItsFieldWithTheTextSelected) {
+  start_in(kEdit);
+  dialog_.set_text(kNumber, "123");
+  qtui::sync_form(dialog_, form_);
+  form_.widgets.at(kEdit)->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  ui::Window* window = &dialog_;
+  qtui::Form* form = &form_;
+  [window, form] {
+    window->set_focus(kNumber);
+    window->ctl(kNumber).selection = {0, -1};
+    qtui::sync_form(*window, *form);
+  }();
+  QApplication::processEvents();
+  EXPECT_TRUE(widget(kNumber)->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widget(kNumber))->text(), "9");
+  EXPECT_EQ(qobject_cast<QLineEdit*>(widget(kEdit))->text(), "");
+}
+
 // A completion list under an edit closes when the focus leaves the edit (by Tab or a press
 // elsewhere), and Escape in the edit closes it without ending the window; it stands under the
 // edit from its first drawing, also when shown before the window was laid out.

@@ -24,6 +24,7 @@
 #include "qtui/qt_host.h"
 #include "qtui/frame_driver.h"
 #include "qtui/render.h"
+#include "platform/system_wait.h"
 #include "qtui/system_wait.h"
 #include "ui/standard_texts.h"
 
@@ -349,6 +350,27 @@ TEST_F(ProgressWindowTest, AWindowRefusesToCloseWhileAWaitRunsAndClosesAfterIt) 
   EXPECT_TRUE(open_in_wait) << "a window closed while a wait ran";
   EXPECT_TRUE(window.close());
   EXPECT_FALSE(window.isVisible());
+}
+
+// The person's actions the drawing host counts: a key in a window is a new action; a key in a box
+// that action showed belongs to it (a failure told in it is not told again after the box).
+TEST_F(ProgressWindowTest, AKeyInAWindowIsANewActionAndOneInItsBoxIsNot) {
+  FocusedDialog plain;
+  ASSERT_TRUE(platform::person_action().has_value()) << "the host counts the person's actions";
+  const uint64_t before = *platform::person_action();
+  QTest::keyClick(&plain.field, Qt::Key_A);
+  const uint64_t after_key = platform::person_action().value_or(0);
+  EXPECT_GT(after_key, before);
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      QTest::keyClick(box, Qt::Key_Return);
+      answered = true;
+    }
+  });
+  host.message_box(ui::Handle{}, "Stored.", "Caption", ui::MB_OK);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(platform::person_action(), after_key);
 }
 
 }  // namespace

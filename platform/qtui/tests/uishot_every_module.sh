@@ -2,8 +2,10 @@
 # Every template of every module uishot knows, drawn with the module's fixtures and checked:
 # uishot --all --check for each module in one language. Fails when any module fails. With
 # --emptied, each fixture of each module draws every template it covers with the grids and lists
-# it fills emptied, and each such drawing must fail the check (uishot --emptied).
-# usage: uishot_every_module.sh <uishot> <out dir> <lang> [--emptied]
+# it fills emptied, and each such drawing must fail the check (uishot --emptied). With --letters,
+# Alt and each letter that names no enabled control is pressed in every field of every template
+# (uishot --all --letters): none may change a field.
+# usage: uishot_every_module.sh <uishot> <out dir> <lang> [--emptied|--letters]
 uishot=$1 out=$2 lang=$3 mode=${4:-}
 mkdir -p "$out" || exit 1
 modules=$("$uishot" --list-modules) || exit 1
@@ -12,6 +14,8 @@ failed=0 drawn=0
 for m in $modules; do
   if [ "$mode" = --emptied ]; then
     set -- --emptied
+  elif [ "$mode" = --letters ]; then
+    set -- --all --letters
   else
     set -- --all --check
   fi

@@ -12,11 +12,15 @@
 // template it covers with the grids and lists it fills emptied (data cells blank, list rows
 // gone), and uishot fails when such a drawing passes the check.
 //
+// With --letters nothing is drawn: each template, opened as for drawing, is shown and Alt with
+// each letter that no enabled control names is pressed in each of its fields; uishot fails when
+// one changes a field.
+//
 // With --progress the fixture brings up a progress window instead, drawn after each change of its
 // lines or bar as <module>-progress-<name>-<lang>.png (the last state) and checked in every state.
 //
 //   uishot --module <name> (--template <id>|<name> | --all | --progress <name> --fixture <name>)
-//          [--lang en|de|fr] [--out <dir>] [--check] [--fixture <name>]
+//          [--lang en|de|fr] [--out <dir>] [--check|--letters] [--fixture <name>]
 //   uishot --list-modules      the modules it knows, one a line
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +38,9 @@
 #include "qtui/qt_host.h"
 #include "ui/clock.h"
 #include "qtui/render.h"
+#ifdef UISHOT_LETTERS
+#include "qtui/stray_letters.h"
+#endif
 #include "ui/dialog.h"
 #include "ui/grid.h"
 #include "ui/list_control.h"
@@ -87,7 +94,7 @@ namespace {
 
 const char kUsage[] =
     "usage: uishot --module <name> (--template <id>|<name> | --all | --progress <name>) [--lang en|de|fr] "
-    "[--out <dir>] [--check] [--fixture <name>]\n       uishot --module <name> --emptied [--lang en|de|fr] "
+    "[--out <dir>] [--check|--letters] [--fixture <name>]\n       uishot --module <name> --emptied [--lang en|de|fr] "
     "[--out <dir>]\n       uishot --list-modules\n";
 
 int usage(const char* why) {
@@ -254,7 +261,7 @@ class CaptureHost : public platform::qtui::QtHost {
 int main(int argc, char** argv) {
   std::string module_name, out = ".", lang_name = "en", template_arg, fixture_name, progress_name;
   int template_id = 0;
-  bool all = false, check = false, emptied = false;
+  bool all = false, check = false, emptied = false, letters = false;
   if (argc == 2 && std::string(argv[1]) == "--list-modules") {
     for (const auto& [name, resources] : uishot_modules()) std::printf("%s\n", name.c_str());
     return 0;
@@ -272,6 +279,12 @@ int main(int argc, char** argv) {
       check = true;
     } else if (a == "--emptied") {
       emptied = true;
+    } else if (a == "--letters") {
+#ifdef UISHOT_LETTERS
+      letters = true;
+#else
+      return usage("--letters needs Qt's test library, which this build has not");
+#endif
     } else if (a == "--module" || a == "--template" || a == "--lang" || a == "--out" || a == "--fixture" ||
                a == "--progress") {
       const char* v = value();
@@ -294,6 +307,7 @@ int main(int argc, char** argv) {
   if (emptied && (all || !template_arg.empty() || !progress_name.empty() || !fixture_name.empty() || check))
     return usage("--emptied takes every fixture and template of the module and checks them itself");
   if (emptied) all = check = true;
+  if (letters && (check || emptied || !progress_name.empty())) return usage("--letters goes without --check, --emptied and --progress");
   if (int(all) + int(!template_arg.empty()) + int(!progress_name.empty()) != 1)
     return usage("give one of --template, --all and --progress");
   if (!progress_name.empty() && fixture_name.empty()) return usage("--progress needs the --fixture that shows it");
@@ -481,10 +495,26 @@ int main(int argc, char** argv) {
       else
         for (const auto& [name, f] : uishot_fixtures()[module_name]) tries.emplace_back(name, f);
       bool covered = false, opened_none = false;
+      // --letters: the presses that changed a field, once the window is open.
+      auto press_letters = [&](ui::Window& window) {
+#ifdef UISHOT_LETTERS
+        for (const std::string& change : platform::qtui::testing::press_stray_letters(window, module, id, lang->second)) {
+          std::fprintf(stderr, "%s: %s\n", base.c_str(), change.c_str());
+          ++faults;
+        }
+#else
+        (void)window;
+#endif
+      };
       for (const auto& [name, f] : tries) {
         platform::qtui::LanguageScope language(lang->second);
         UishotOpen open{id, {}, {}, registered_fills(module_name, name, id)};
         CaptureHost host(open, [&](ui::Window& window, const std::string& caption) {
+          if (letters) {
+            press_letters(window);
+            shot.emplace();  // opened
+            return;
+          }
           shot = platform::qtui::render_window(window, module, id, lang->second, caption, base + ".png");
         });
         ui::HostScope scope(host);
@@ -505,6 +535,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "uishot: %s %s does not cover template %d of %s: drawn bare\n",
                      fixture ? "fixture" : "no fixture of the module", fixture ? fixture_name.c_str() : "", id,
                      module_name.c_str());
+      if (letters) {
+        if (!shot) {
+          platform::qtui::LanguageScope language(lang->second);
+          ui::Window window("Dialog");
+          ui::build_from_template(window, ui::ResourceRef{&module}, id);
+          press_letters(window);
+        }
+        continue;
+      }
       if (!shot) shot = platform::qtui::render_template(module, id, lang->second, base + ".png");
       write_json(*shot, base);
       if (check) check_shot(*shot, base);

@@ -136,8 +136,12 @@ TEST_F(SheetTest, FailedValidationKeepsThePageAndApplyStaysOpen) {
     EXPECT_TRUE(s.press(ui::SheetButton::Cancel));
   });
   EXPECT_EQ(sheet.do_modal(), ui::IDCANCEL);
+  EXPECT_TRUE(sheet.applied()) << "Apply wrote before the Cancel";
   EXPECT_EQ(a->value, "v");
   EXPECT_EQ(log, (std::vector<std::string>{"a.init", "a.active", "a.apply", "a.cancel"}));
+  host.expect_sheet("Node Properties", [](ui::PropertySheet& s) { EXPECT_TRUE(s.press(ui::SheetButton::Cancel)); });
+  EXPECT_EQ(sheet.do_modal(), ui::IDCANCEL);
+  EXPECT_FALSE(sheet.applied()) << "shown again, nothing applied";
 }
 
 TEST_F(SheetTest, WizardButtonsFollowTheMask) {
@@ -187,9 +191,11 @@ TEST_F(SheetTest, ModelessSheetReturnsAtOnceAndReleasesOnce) {
   EXPECT_EQ(log, (std::vector<std::string>{"a.init", "a.active"}));
 
   // Apply writes and stays open; a failing page keeps the sheet open on OK.
+  EXPECT_FALSE(sheet->applied());
   a->type(100, "v1");
   a->set_modified(true);
   EXPECT_TRUE(ui::press_sheet(h, ui::SheetButton::Apply));
+  EXPECT_TRUE(sheet->applied());
   EXPECT_EQ(a->value, "v1");
   a->type(100, "");
   EXPECT_FALSE(ui::press_sheet(h, ui::SheetButton::Ok));

@@ -1,6 +1,8 @@
 // The "Expanded" pages of the trunk-group sheet as a user meets them.
 #include "bundle_fixture.h"
 #include "frvbundledlg/bndl_dialog.h"
+#include "platform/language.h"
+#include "ui/letter_check.h"
 
 namespace bundledlg_test {
 namespace {
@@ -119,6 +121,50 @@ TEST_F(PagesTest, TheDigitalPageShowsWhatTheVersionAndTrunkTypeHave) {
                 s.press(SheetButton::Cancel);
               }),
               S_FALSE);
+  }
+}
+
+// The pages as an English reader meets them: the access's words whole on the general page and
+// the codes page, and a letter on every caption a person reaches by one, in each language.
+TEST_F(PagesTest, TheAccessIsNamedWholeAndEveryCaptionCarriesItsLetter) {
+  const platform::ProcessLanguageReset restore;
+  platform::set_process_language(platform::Language::English);
+  online(15);
+  std::vector<std::string> general, codes;
+  auto shown_texts = [](ui::PropertyPage& p) {
+    std::vector<std::string> out;
+    for (int id : p.control_ids()) {
+      const ui::Control& c = p.ctl(id);
+      if (!c.visible) continue;
+      if (c.kind() == ui::Kind::Static || c.kind() == ui::Kind::Check) {
+        std::string t;
+        for (char ch : c.text)
+          if (ch != '&') t += ch;
+        out.push_back(t);
+      }
+      if (c.kind() == ui::Kind::ListView && c.list)
+        for (int i = 0; i < c.list->column_count(); ++i) out.push_back(c.list->column(i).text);
+    }
+    return out;
+  };
+  EXPECT_EQ(run([&](ui::PropertySheet& s) {
+              general = shown_texts(s.page(0));
+              ASSERT_TRUE(s.select_page(1));
+              codes = shown_texts(s.page(1));
+              codes.push_back(s.page(1).caption());
+              s.press(SheetButton::Cancel);
+            }),
+            S_FALSE);
+  auto has = [](const std::vector<std::string>& texts, const char* t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+  };
+  for (const char* t : {"Access type:", "Access call number:", "Country", "Location", "Access"})
+    EXPECT_TRUE(has(general, t)) << t << " in " << ::testing::PrintToString(general);
+  for (const char* t : {"Access codes", "Access information", "Access"})
+    EXPECT_TRUE(has(codes, t)) << t << " in " << ::testing::PrintToString(codes);
+  for (ui::Lang lang : {ui::Lang::En, ui::Lang::De, ui::Lang::Fr}) {
+    const auto missing = ui::captions_without_letters(frvbundledlg::module_resources(), lang);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
   }
 }
 

@@ -483,25 +483,47 @@ TEST_F(FaultlogTest, ExportWithoutLinesWritesTheHeaderAndCancelWritesNothing) {
 
 // ---- the pages
 
-TEST_F(FaultlogTest, FilterPageWritesAtOnceAndSendsTheSeverity) {
+// The filter page writes what is chosen at Apply or OK only, and sends a chosen severity then:
+// Cancel undoes every choice not applied; an applied one stays after Cancel.
+TEST_F(FaultlogTest, FilterPageWritesAndSendsTheSeverityAtApplyOnly) {
   online(log_bytes(8, 4, listing_log()), kTable);
   frvfaultlog::InitDiagnoseFilter();
+  trigger = VS_ERRORLOGSEV_HINT;
   bool ok = true;
   host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.ctl(frvfaultlog::IDC_CAUSE).items.size(), 5u);  // no "Unknown" and "Software"
     EXPECT_EQ(page.text(frvfaultlog::IDC_SEVERITY), "All");
     page.select(frvfaultlog::IDC_SEVERITY, 3);  // "Error"
-    page.click(frvfaultlog::IDC_ACTION_ON);
-    page.click(frvfaultlog::IDC_ACTION_ON);  // back to the initial mask
+    page.select(frvfaultlog::IDC_CAUSE, 1);     // "Module"
+    page.click(frvfaultlog::IDC_SEVERITY_ON);
+    EXPECT_TRUE(sheet.apply_enabled());
     sheet.press(ui::SheetButton::Cancel);
   });
-  EXPECT_TRUE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok) == false);
+  EXPECT_FALSE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok));
   EXPECT_FALSE(ok);
+  EXPECT_EQ(trigger, VS_ERRORLOGSEV_HINT);
+  EXPECT_EQ(server().count("errormsgseverity_set"), 0u);
+  EXPECT_EQ(filter_value("Severity"), 6u);
+  EXPECT_EQ(filter_value("Cause"), 6u);
+  EXPECT_EQ(filter_value("Mask"), 14u);
+
+  // Applied, then cancelled: the applied choice stays, one send; a choice after the Apply does not.
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    page.select(frvfaultlog::IDC_SEVERITY, 3);
+    page.select(frvfaultlog::IDC_CAUSE, 1);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    EXPECT_FALSE(sheet.apply_enabled());
+    page.select(frvfaultlog::IDC_ACTION, 2);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_TRUE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok));  // the folder lists again
   EXPECT_EQ(trigger, VS_ERRORLOGSEV_ERROR);
   EXPECT_EQ(server().count("errormsgseverity_set"), 1u);
-  EXPECT_EQ(filter_value("Severity"), 3u);  // Cancel takes nothing back
-  EXPECT_EQ(filter_value("Mask"), 14u);
+  EXPECT_EQ(filter_value("Severity"), 3u);
+  EXPECT_EQ(filter_value("Cause"), 2u);
+  EXPECT_EQ(filter_value("Action"), 7u);
 }
 
 TEST_F(FaultlogTest, TriggerPageShowsTheSystemsValuesAndSendsOnOk) {
@@ -719,6 +741,37 @@ TEST_F(FolderTest, AFilterTakenFromTheBackgroundMenuListsTheFolderAgain) {
   host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
     sheet.page(0).select(frvfaultlog::IDC_SEVERITY, 2);
     sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(properties(), S_OK);
+  shell::remove_change_listener(cookie);
+  EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)});
+}
+
+// The entry menu's Properties (the filter sheet) makes the folder list again once a changed
+// filter was applied, also by Apply before Abbrechen; a change cancelled does not.
+TEST_F(FolderTest, AFilterAppliedFromTheEntryMenuListsTheFolderAgain) {
+  std::vector<int32_t> events;
+  const uint32_t cookie =
+      shell::add_change_listener([&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
+  com::ComPtr<shell::IContextMenu> entry_menu;
+  shell::LPCITEMIDLIST one[] = {item(1)};
+  ASSERT_EQ(folder_->GetUIObjectOf(0, 1, one, shell::IContextMenu::iid, nullptr, entry_menu.put_void()), S_OK);
+  auto properties = [&] {
+    shell::CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(frvfaultlog::ID_PROPERTIES - Ferovan::kMenuCommandBase));
+    return entry_menu->InvokeCommand(&info);
+  };
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_CAUSE, 1);
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(properties(), S_OK);
+  EXPECT_TRUE(events.empty());
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_CAUSE, 1);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    sheet.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(properties(), S_OK);
   shell::remove_change_listener(cookie);

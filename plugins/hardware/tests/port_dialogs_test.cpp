@@ -13,6 +13,7 @@
 #include "ferovan/folder_interfaces.h"
 #include "frvtools/error.h"
 #include "hardware_fixture.h"
+#include "ui/letter_check.h"
 #include "module_items.h"
 #include "platform/shell/constants.h"
 #include "platform/shell/folder.h"
@@ -476,6 +477,15 @@ TEST_F(PortDialogTest, TheRadioPartPortPageAndItsReflectiveEnvironment) {
     sheet.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(dialog->DoModal(0), S_FALSE);
+}
+
+// Every caption of the module's windows that a person reaches by a letter carries one, in each
+// language (the form would give another letter than the one the page names).
+TEST(HardwareLetters, EveryCaptionAPersonReachesByALetterCarriesOne) {
+  for (ui::Lang lang : {ui::Lang::En, ui::Lang::De, ui::Lang::Fr}) {
+    const auto missing = ui::captions_without_letters(frvhardware::module_resources(), lang);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+  }
 }
 
 }  // namespace

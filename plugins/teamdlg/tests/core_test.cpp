@@ -550,6 +550,25 @@ TEST_F(TeamSheetTest, HoldTimeOutsideTheLimitsKeepsThePageAndClearedHoldStoresZe
   EXPECT_EQ(hold.parkzeit, 0u);
 }
 
+// A name or a hold time typed offers Apply, as a click on the hold box does; the page's own
+// texts offer nothing.
+TEST_F(TeamSheetTest, ANameOrHoldTimeTypedOffersApply) {
+  start();
+  for (const auto& [field, text] : {std::pair{IDC_TEAM_NAME, "Front desk"}, std::pair{IDC_HOLD_TIME, "40"}}) {
+    SCOPED_TRACE(text);
+    std::vector<bool> offered;
+    host.expect_sheet("Parallel Team", [&, field = field, text = text](ui::PropertySheet& sheet) {
+      offered.push_back(sheet.apply_enabled());
+      sheet.page(0).type(field, text);
+      offered.push_back(sheet.apply_enabled());
+      sheet.press(ui::SheetButton::Cancel);
+    });
+    std::unique_ptr<CTeamSheet> sheet;
+    EXPECT_EQ(RunTeamSheet(sheet, row_team, 7, 0), S_FALSE);
+    EXPECT_EQ(offered, (std::vector<bool>{false, true}));
+  }
+}
+
 TEST_F(TeamSheetTest, NewTeamIsSavedWithOkAndReadBack) {
   start();
   host.expect_sheet("Parallel Team", [&](ui::PropertySheet& sheet) {

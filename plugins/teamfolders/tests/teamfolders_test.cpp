@@ -429,6 +429,15 @@ TEST_F(TeamFoldersTest, NewAndPropertiesTakeTheRecordOnlyAfterOk) {
   back = team(1, 11, VS_TEAMTYP_REIHE, "Renamed");
   EXPECT_EQ(invoke(f.get(), {items[0]}, RowFolder::kProperties), S_OK);
   EXPECT_EQ(cell(f.get(), items[0], 1), "Renamed");
+  // The row menu's verb "properties" (Alt+Enter, the toolbar's Properties) opens the same sheet.
+  back = team(1, 11, VS_TEAMTYP_REIHE, "By verb");
+  ComPtr<shell::IContextMenu> menu;
+  ASSERT_EQ(f->GetUIObjectOf(0, 1, items.data(), shell::IContextMenu::iid, nullptr, menu.put_void()), S_OK);
+  shell::CMINVOKECOMMANDINFO info;
+  info.lpVerb = "properties";
+  EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(set_ids, (std::vector<uint32_t>{1, 1, 1}));
+  EXPECT_EQ(cell(f.get(), items[0], 1), "By verb");
   EXPECT_EQ(open_sessions(), 0);
 }
 

@@ -3,6 +3,7 @@
 // second connect, the state and release read back, disconnecting, and a failed logon shown in
 // the dialog with the hold-off after it.
 #include "peers/login_peer.h"
+#include "platform/system_wait.h"
 #include "signon/connections.h"
 #include "store_fixture.h"
 #include "ui/dialog.h"
@@ -126,12 +127,15 @@ TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
   EXPECT_FALSE(connection);
   // Within five seconds a further attempt answers at once, without a dialog, and says for how
-  // long the refused logon holds it off.
+  // long the refused logon holds it off. (Each attempt here is an action of its own, also where
+  // another test made the person's actions counted.)
   tick += 1000;
+  platform::count_person_action();
   host_.expect_message("The last logon to 'Head office' failed a moment ago. The next logon is possible in 4 s.",
                        ui::IDOK);
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
   tick += 3999;
+  platform::count_person_action();
   host_.expect_message("The next logon is possible in 1 s.", ui::IDOK);
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
   // After them the dialog is shown again.
@@ -143,6 +147,7 @@ TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
   tick = 200000;
   host_.expect_dialog(202, [](ui::Dialog& d) { d.click(ui::IDCANCEL); });
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  platform::count_person_action();
   EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
   // Five seconds after it the dialog is shown again.
   tick = 200001 + 5000;
@@ -156,6 +161,36 @@ TEST_F(ConnectTest, AFailedLogonIsShownInTheDialogAndHoldsFurtherAttemptsOff) {
   ASSERT_EQ(store_->GetSystem(&offline, o.put()), S_OK);
   EXPECT_EQ(o->IsConnected(1, 0), S_FALSE);
   EXPECT_EQ(o->Connect(0, nullptr, connection.put()), E_FAIL);
+}
+
+// With the person's actions counted (as the drawing host counts them), a refused logon is told
+// once in the action that met it: the further asks of that action (a folder's view asks three
+// times as it opens) are quiet; a later action tells the hold-off once, and the rest of it is
+// quiet again.
+TEST_F(ConnectTest, AFailureAndItsHoldOffAreToldOnceInEachOfThePersonsActions) {
+  platform::count_person_actions();
+  peers::LoginPeer peer({.password = "S3cr3t!"});
+  auto system = online(peer);
+  uint32_t tick = 100001;
+  systems::testing::SetTickSource([&tick] { return tick; });
+  host_.expect_dialog(202, [](ui::Dialog& d) {
+    d.type(212, "wrong");
+    d.click(ui::IDOK);
+    d.click(ui::IDCANCEL);
+  });
+  host_.expect_message("Cannot connect:\n\nLogin request rejected by system.", ui::IDOK);
+  ComPtr<IUnknown> connection;
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  tick += 100;
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  platform::count_person_action();  // a double click on the system
+  host_.expect_message("The next logon is possible in 5 s.", ui::IDOK);
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  EXPECT_EQ(system->Connect(0, nullptr, connection.put()), S_FALSE);
+  EXPECT_EQ(host_.pending(), 0u);
+  EXPECT_EQ(host_.transcript().size(), 3u);
+  systems::testing::SetTickSource(nullptr);
 }
 
 TEST_F(ConnectTest, TheStoresLoginDialogOffersOnlineSystemsAndRemembersTheLast) {

@@ -53,7 +53,7 @@ using zlt::testing::WindowDriver;
 
 constexpr char kSystem[] = "Simulator";
 // The simulator's procedure numbers counted here.
-constexpr int kProgressPoll = 418, kSave = 438, kClear = 443;
+constexpr int kProgressPoll = 418, kSave = 438, kClear = 443, kSeveritySet = 407;
 
 bool contains(const std::vector<std::string>& rows, const std::string& row) {
   return std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -164,6 +164,71 @@ TEST_F(DesktopJobsPagesTest, TheClockPageRunsWhileItIsOpen) {
   });
   ASSERT_TRUE(window.context_menu("", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
   EXPECT_NE(later, first) << ::testing::PrintToString(later);
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
+// A value of the user's fault-log filter as another program reads it from the user's hive: the
+// registry tool, started as a process of its own.
+std::string stored_filter_value(const char* name) {
+  const std::string command = std::string(BUILD_DIR "/bin/reg get 'HKCU\\...\\Diagnose\\Filter' ") + name;
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The fault log's filter sheet (Diagnosespeicher > Eigenschaften): a cause and a severity chosen
+// and then Abbrechen keep nothing (the sheet opened again, and another program, read the filter
+// as it was; no severity reached the system, which would refuse it: the simulator does not set
+// one); a cause chosen and applied by Übernehmen, then Abbrechen, is kept.
+TEST_F(DesktopJobsPagesTest, TheFaultLogFilterKeepsAChoiceOnlyOnceItIsApplied) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  OnlineWindow online;
+  auto& window = online.window;
+  make_and_log_on(window);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(window.double_click_list_row("Diagnosespeicher")) << ::testing::PrintToString(window.list_rows());
+  const std::string cause_was = stored_filter_value("Cause"), severity_was = stored_filter_value("Severity");
+  ASSERT_FALSE(cause_was.empty());
+  const long sent_before = calls(kSeveritySet);
+  auto value_of = [](ModalWindow& w, const std::string& name) {
+    for (const auto& f : w.fields())
+      if (f.name == name) return f.value;
+    return std::string("<none>");
+  };
+  // Opens the sheet; `apply`: Übernehmen after the choices; Abbrechen at the end. What the
+  // sheet showed first.
+  auto choose = [&](bool apply) {
+    std::string shown;
+    window.handle_modal([&](ModalWindow& w) {
+      shown = value_of(w, "Ursache");
+      EXPECT_TRUE(w.choose_combo_entry("Baugruppe"));
+      if (!apply) EXPECT_TRUE(w.choose_combo_entry("Fehler"));
+      EXPECT_TRUE(w.sheet_button_enabled("apply"));
+      if (apply) EXPECT_TRUE(w.press_sheet("apply"));
+      EXPECT_TRUE(w.press_sheet("cancel"));
+    });
+    EXPECT_TRUE(window.context_menu("", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+    return shown;
+  };
+  const std::string first = choose(false);
+  EXPECT_EQ(stored_filter_value("Cause"), cause_was);
+  EXPECT_EQ(stored_filter_value("Severity"), severity_was);
+  EXPECT_EQ(calls(kSeveritySet), sent_before) << "a severity chosen and cancelled reached the system";
+  EXPECT_EQ(choose(true), first) << "the sheet opened again after Abbrechen";
+  EXPECT_EQ(stored_filter_value("Cause"), "2");  // "Baugruppe"
+  EXPECT_EQ(stored_filter_value("Severity"), severity_was);
+  std::string kept;
+  window.handle_modal([&](ModalWindow& w) {
+    kept = value_of(w, "Ursache");
+    EXPECT_TRUE(w.press_sheet("cancel"));
+  });
+  ASSERT_TRUE(window.context_menu("", "Eigenschaften"));
+  EXPECT_EQ(kept, "Baugruppe");
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 

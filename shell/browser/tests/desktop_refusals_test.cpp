@@ -4,6 +4,7 @@
 // read back through a session of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -214,6 +215,53 @@ const Refusal kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sheets, Refusals, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// The time-task sheet's call-variant page: a "from" weekday chosen without its "to" weekday, then
+// the page on its left chosen: the box says the second weekday is needed, the page stays, drawn
+// whole (its rows, as before the box), and the focus is in the weekday box the box names.
+TEST_F(DesktopRefusalsTest, ACallVariantRowWithOneWeekdayKeepsItsPageDrawnWhole) {
+  zlt::testing::RootWindow root;
+  WindowDriver& window = root.window;
+  for (const char* step : {"Offline system", "Leistungsmerkmale", "Zeitaufträge"})
+    ASSERT_TRUE(window.double_click_list_row(step)) << step << " in " << ::testing::PrintToString(window.list_rows());
+  std::string box, focused;
+  std::pair<std::string, std::string> focused_pair;
+  std::vector<std::string> pages;
+  int page = -1, stayed = -1, drawn_before = 0, drawn_after = 0;
+  std::vector<std::string> lines_before, lines_after;
+  window.handle_modal([&](ModalWindow& w) {
+    pages = w.pages();
+    const auto at = std::find(pages.begin(), pages.end(), "Anrufvarianten");
+    ASSERT_NE(at, pages.end()) << ::testing::PrintToString(pages);
+    page = static_cast<int>(at - pages.begin());
+    ASSERT_GT(page, 0);
+    ASSERT_TRUE(w.select_page(page));
+    ASSERT_TRUE(w.choose_combo_entry("Montag"));
+    drawn_before = w.visible_controls();
+    lines_before = w.page_lines();
+    window.handle_modal([&](ModalWindow& b) {
+      box = b.box_text();
+      b.press("OK");
+    });
+    w.select_page(page - 1);
+    stayed = w.current_page();
+    drawn_after = w.visible_controls();
+    lines_after = w.page_lines();
+    focused = w.focused_field();
+    // The field before the focused one holds the "from" weekday chosen, the focused one none.
+    const auto fields = w.fields();
+    for (size_t i = 1; i < fields.size(); ++i)
+      if (fields[i].name == focused) focused_pair = {fields[i - 1].value, fields[i].value};
+    w.press_sheet("cancel");
+  });
+  ASSERT_TRUE(window.context_menu("", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_NE(box.find("Der zweite Wochentag fehlt."), std::string::npos) << box;
+  EXPECT_EQ(stayed, page);
+  EXPECT_EQ(drawn_after, drawn_before);
+  EXPECT_EQ(lines_after, lines_before);
+  EXPECT_EQ(focused_pair, (std::pair<std::string, std::string>{"Montag", ""})) << "focused: " << focused;
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
 
 // A new telephone-book entry: OK is grey until a name, a destination number and a type are
 // given; then OK makes the entry.

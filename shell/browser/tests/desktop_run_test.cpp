@@ -2903,6 +2903,48 @@ TEST_P(DesktopKeysTest, TheHandsetWizardRefusesInWordsWhatItsFieldsDoNotTake) {
   EXPECT_EQ(kept["Rufnummer"], proposed);
 }
 
+// The handset wizard's page by keys: an IPEI that is no valid one typed, Tab to the name, a name,
+// Alt+E for "Einrichten": after the box "Keine gültige IPEI." the focus is in the IPEI it names,
+// so that the next digit typed goes there and the name stays.
+TEST_P(DesktopKeysTest, AfterTheBoxOfABadIpeiTheFocusIsInTheIpei) {
+  platform::qtui::LanguageScope german(platform::ui::Lang::De);
+  DesktopWindow desktop;
+  auto& window = desktop.window;
+  for (const char* step : {"Offline system", "DECT", "Mobilteile"}) ASSERT_TRUE(window.double_click_list_row(step)) << step;
+  std::string box, focused, ipei, name;
+  window.handle_modal([&](ModalWindow& w) {
+    for (int i = 0; i < 3 && w.open(); ++i) {
+      const auto fields = w.fields();
+      if (std::any_of(fields.begin(), fields.end(), [](const ModalWindow::Field& f) { return f.name == "IPEI:"; })) break;
+      ASSERT_TRUE(w.press_sheet("next"));
+    }
+    auto value = [&](const std::string& field) {
+      for (const auto& f : w.fields())
+        if (f.name == field) return f.value;
+      return std::string("(none)");
+    };
+    ASSERT_TRUE(w.type_field("IPEI:", "0007712345673"));  // its check digit is 2
+    ASSERT_TRUE(w.tab_to("Name:"));
+    w.type_keys("Hof");
+    window.handle_modal([&](ModalWindow& b) {
+      box = b.box_text();
+      b.press("OK");
+    });
+    ASSERT_TRUE(w.press_key("Alt+E"));
+    focused = w.focused_field();
+    w.type_keys("9");
+    ipei = value("IPEI:");
+    name = value("Name:");
+    w.press_key("Escape");
+  });
+  ASSERT_TRUE(window.context_menu("", "Neu..."));
+  EXPECT_EQ(box, "Keine gültige IPEI.");
+  EXPECT_EQ(focused, "IPEI:");
+  EXPECT_EQ(ipei, "9") << "the IPEI is selected whole, as the box leaves it";
+  EXPECT_EQ(name, "Hof");
+  EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Release62, DesktopKeysTest, ::testing::Values(Release{6, 2}),
                          [](const ::testing::TestParamInfo<Release>&) { return std::string("Release62"); });
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "sheet_fixture.h"
+#include "frvtop_res.h"
+#include "ui/letter_check.h"
 
 namespace frvtools_test {
 namespace {
@@ -22,6 +24,15 @@ std::vector<std::string> texts(const ui::Control& list) {
 int run(COzkPropSheet::Pages pages) {
   COzkPropSheet sheet(0, pages, -1);
   return sheet.DoModal();
+}
+
+// The system sheet's pages and the module's other windows: every caption a person reaches by a
+// letter carries one, and no letter stands on two captions of a window, in each language.
+TEST(SheetLetters, EachCaptionCarriesItsOwnLetter) {
+  for (ui::Lang lang : {ui::Lang::En, ui::Lang::De, ui::Lang::Fr}) {
+    const auto twice = ui::letters_twice(frvtop_resources(), lang);
+    EXPECT_TRUE(twice.empty()) << ::testing::PrintToString(twice);
+  }
 }
 
 TEST_F(SheetTest, RegionListsTheLanguagesOfTheInterfaceVersion) {

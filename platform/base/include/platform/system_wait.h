@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -81,6 +82,15 @@ class PersonWait {
 void give_up_action();
 // Whether this thread's action was given up so, or cancelled by the person.
 bool action_given_up();
+
+// The person's actions as the drawing host counts them: each key or mouse button pressed while
+// no modal window (a dialog, a box) and no menu is open starts one; what a modal window or a
+// menu takes belongs to the action that opened it. A failure is told once in an action so.
+void count_person_actions();  // the host counts them from now on
+void count_person_action();
+// The number of the person's action under way; none while no host counts them (each call that
+// asks is then an action of its own).
+std::optional<uint64_t> person_action();
 
 // The end of this thread's action (none outside an action).
 std::optional<std::chrono::steady_clock::time_point> action_end();

@@ -133,6 +133,9 @@ class PropertySheet : public Window {
   int do_modal(Handle owner = 0);
   bool ended() const { return end_code_.has_value(); }
   int end_code() const { return end_code_.value_or(0); }
+  // Whether OK or Apply took the pages' changes since the sheet was shown (Apply, then Cancel,
+  // has written them: a caller shows them as after OK).
+  bool applied() const { return applied_; }
   Handle modal_owner() const { return owner_; }
 
   // Shows the sheet modelessly through the host and returns at once (false when the host could
@@ -184,6 +187,7 @@ class PropertySheet : public Window {
   int active_ = -1;
   unsigned wizard_buttons_ = 0;
   std::optional<int> end_code_;
+  bool applied_ = false;
   bool pressing_ = false;
   bool applying_for_ok_ = false;
   std::optional<SheetButton> deferred_;

@@ -28,6 +28,9 @@ struct SystemRecord {
   // Connection bookkeeping.
   uint32_t last_failure_tick = 0;
   bool last_failure_cancelled = false;  // the person's own Cancel: its hold-off is quiet
+  // The person's action (platform::person_action) in which the failure or its hold-off was last
+  // told: the rest of that action is not told again.
+  std::optional<uint64_t> failure_told_in;
   int64_t connected_since = 0;
   std::map<port_t, uint32_t> ports;
   uint32_t details[6] = {};
