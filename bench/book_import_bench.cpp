@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/registry/test_support.h"
 #include "telvo_classes.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -92,20 +93,9 @@ double run(Offline& o, std::vector<vs_tbeinfo_t> entries, bool groups) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: book_import_bench [--smoke] [--entries N] [--dir DIR]\n  times the telephone book's import\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(std::strcmp(option, "--smoke") == 0 || std::strcmp(option, "--entries") == 0 || std::strcmp(option, "--dir") == 0)) {
-        std::fprintf(stderr, "book_import_bench: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: book_import_bench [--smoke] [--entries N] [--dir DIR]\n  times the telephone book's import\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "book_import_bench", kUsageText, {"--smoke", "--entries", "--dir"}))
+    return *end;
   int entries = 12000;
   bool smoke = false;
   std::string parent = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";

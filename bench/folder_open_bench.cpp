@@ -46,6 +46,7 @@
 #include "ui/host.h"
 #include "zltbrowser/browser.h"
 #include "zltbrowser/frames.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -371,20 +372,9 @@ struct Folder {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: folder_open_bench [--smoke] [--rounds N] [--home DIR] [--folder LABEL]\n  times the opening of the desktop's folders\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(std::strcmp(option, "--smoke") == 0 || std::strcmp(option, "--rounds") == 0 || std::strcmp(option, "--home") == 0 || std::strcmp(option, "--folder") == 0)) {
-        std::fprintf(stderr, "folder_open_bench: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: folder_open_bench [--smoke] [--rounds N] [--home DIR] [--folder LABEL]\n  times the opening of the desktop's folders\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "folder_open_bench", kUsageText, {"--smoke", "--rounds", "--home", "--folder"}))
+    return *end;
   bool smoke = false;
   int rounds = 5;
   std::string kept;  // a home kept between runs: filled by the first

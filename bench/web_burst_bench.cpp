@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "web_served.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -409,6 +410,12 @@ void print(unsigned limit, const char* who, const Figures& f, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsageText[] =
+      "usage: web_burst_bench [--smoke] [--seconds S] [--burst N] [--limits L,L,...] [--burster-uid U]\n";
+  if (const std::optional<int> end =
+          platform::answer_usage(argc, argv, "web_burst_bench", kUsageText,
+                                 {"--smoke", "--seconds", "--burst", "--limits", "--burster-uid", "--serve", "--burst-at"}))
+    return *end;
   ::signal(SIGPIPE, SIG_IGN);
   if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) return serve(static_cast<unsigned>(std::atoi(argv[2])));
   if (argc == 5 && std::strcmp(argv[1], "--burst-at") == 0)
@@ -432,8 +439,7 @@ int main(int argc, char** argv) {
       std::istringstream list(argv[++i]);
       for (std::string item; std::getline(list, item, ',');) limits.push_back(static_cast<unsigned>(std::atoi(item.c_str())));
     } else {
-      std::fprintf(stderr,
-                   "usage: web_burst_bench [--smoke] [--seconds S] [--burst N] [--limits L,L,...] [--burster-uid U]\n");
+      std::fputs(kUsageText, stderr);
       return 2;
     }
   }

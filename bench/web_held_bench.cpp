@@ -30,6 +30,7 @@
 #include "http_client.h"
 #include "library_alone.h"
 #include "web_served.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -128,20 +129,9 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]\n  times the web configurator with held connections\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(std::strcmp(option, "--smoke") == 0 || std::strcmp(option, "--many-only") == 0 || std::strcmp(option, "--seconds") == 0 || std::strcmp(option, "--rounds") == 0)) {
-        std::fprintf(stderr, "web_held_bench: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]\n  times the web configurator with held connections\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "web_held_bench", kUsageText, {"--smoke", "--many-only", "--seconds", "--rounds"}))
+    return *end;
   bool smoke = false, many_only = false;
   double seconds = 0.5;
   int rounds = 5;

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "qtui/render.h"
+#include "platform/usage.h"
 
 extern char** environ;
 
@@ -206,20 +207,9 @@ bool run_way(const char* self, const std::string& way, bool smoke, double* turn,
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: x_drawing_bench [--smoke] [--rounds N]\n  times the drawing of a list in X windows (under Xvfb)\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(std::strcmp(option, "--smoke") == 0 || std::strcmp(option, "--rounds") == 0 || std::strncmp(option, "--way=", 6) == 0)) {
-        std::fprintf(stderr, "x_drawing_bench: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: x_drawing_bench [--smoke] [--rounds N]\n  times the drawing of a list in X windows (under Xvfb)\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "x_drawing_bench", kUsageText, {"--smoke", "--rounds"}))
+    return *end;
   bool smoke = false;
   int rounds = 5;
   std::string way;

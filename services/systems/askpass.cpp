@@ -7,22 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/usage.h"
+
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: frvaskpass [<prompt>]\n  ssh's askpass helper: copies the first line of its input (a pipe) to its output\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(false)) {
-        std::fprintf(stderr, "frvaskpass: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: frvaskpass [<prompt>]\n  ssh's askpass helper: copies the first line of its input (a pipe) to its output\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "frvaskpass", kUsageText))
+    return *end;
   if (::isatty(STDIN_FILENO)) return 1;
   char buf[4097];
   size_t n = 0;

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/usage.h"
+
 namespace {
 
 bool number(const char* text, unsigned long max, unsigned long& out) {
@@ -48,20 +50,9 @@ unsigned long getport(uint16_t mapper, unsigned long program, unsigned long vers
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: pmap_check PORT PROGRAM LOW HIGH [EXPECTED]\n  asks the port mapper at PORT for each version of PROGRAM\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(false)) {
-        std::fprintf(stderr, "pmap_check: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: pmap_check PORT PROGRAM LOW HIGH [EXPECTED]\n  asks the port mapper at PORT for each version of PROGRAM\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "pmap_check", kUsageText))
+    return *end;
   unsigned long mapper = 0, program = 0, low = 0, high = 0, expected = 0;
   if ((argc != 5 && argc != 6) || !number(argv[1], 65535, mapper) || !number(argv[2], 0xFFFFFFFFul, program) ||
       !number(argv[3], 0xFFFFFFFFul, low) || !number(argv[4], 0xFFFFFFFFul, high) || low > high ||

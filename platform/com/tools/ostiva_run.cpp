@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/com/runtime.h"
+#include "platform/usage.h"
 
 using namespace platform::com;
 
@@ -39,20 +40,9 @@ int fail(const std::string& what) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: ostiva-run <module> <export> <file>\n  runs the export of a module of the module directory on the file\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(false)) {
-        std::fprintf(stderr, "ostiva-run: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: ostiva-run <module> <export> <file>\n  runs the export of a module of the module directory on the file\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "ostiva-run", kUsageText))
+    return *end;
   if (argc != 4 || !*argv[1] || !*argv[3]) {
     std::fprintf(stderr, "usage: ostiva-run <module> <export> <file>\n");
     return 2;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "httpkit/server.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -92,11 +93,13 @@ int burst(unsigned port, unsigned count, double seconds, bool hold) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsageText[] = "usage: httpkit_door_helper serve LIMIT | burst PORT N SECONDS HOLD\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "httpkit_door_helper", kUsageText)) return *end;
   std::signal(SIGPIPE, SIG_IGN);
   if (argc == 3 && std::strcmp(argv[1], "serve") == 0) return serve(static_cast<unsigned>(std::atoi(argv[2])));
   if (argc == 6 && std::strcmp(argv[1], "burst") == 0)
     return burst(static_cast<unsigned>(std::atoi(argv[2])), static_cast<unsigned>(std::atoi(argv[3])), std::atof(argv[4]),
                  std::atoi(argv[5]) != 0);
-  std::fprintf(stderr, "usage: door_helper serve LIMIT | burst PORT N SECONDS HOLD\n");
+  std::fputs(kUsageText, stderr);
   return 2;
 }

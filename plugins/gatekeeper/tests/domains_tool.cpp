@@ -9,6 +9,7 @@
 
 #include "listing.h"
 #include "telvo/server.h"
+#include "platform/usage.h"
 
 using namespace telvo;
 
@@ -68,20 +69,9 @@ bool print(ITelvo10* server) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: gatekeeper-domains <database folder> [<name> <prefix>]\n  lists the gatekeeper domains of an offline database (and adds one)\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(false)) {
-        std::fprintf(stderr, "gatekeeper-domains: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: gatekeeper-domains <database folder> [<name> <prefix>]\n  lists the gatekeeper domains of an offline database (and adds one)\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "gatekeeper-domains", kUsageText))
+    return *end;
   if (argc != 2 && argc != 4) {
     std::fprintf(stderr, "usage: gatekeeper-domains <database folder> [<name> <prefix>]\n");
     return 1;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/usage.h"
+
 extern char** environ;
 
 namespace {
@@ -63,20 +65,10 @@ void relay(int client, int port) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: fake_ssh [<ssh option>...] <host>\n  the tests' stand-in for ssh: records its arguments in $FAKE_SSH_RECORD and relays its forwards\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(option[1] != '-' || option[2] == '\0')) {
-        std::fprintf(stderr, "fake_ssh: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: fake_ssh [<ssh option>...] <host>\n  the tests' stand-in for ssh: records its arguments in $FAKE_SSH_RECORD and relays its forwards\n";
+  // ssh's own options (a dash and a letter) and "--" are its to take.
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "fake_ssh", kUsageText, [](std::string_view o) { return o[1] != '-' || o.size() == 2; }))
+    return *end;
   const char* record = std::getenv("FAKE_SSH_RECORD");
   if (!record) return 2;
   std::string text = "pid " + std::to_string(::getpid()) + "\n";

@@ -25,6 +25,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/usage.h"
+
 namespace {
 
 void say(const char* line) {
@@ -89,8 +91,10 @@ class Peer : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsageText[] = "usage: drag_peer source X Y FILE... | drag_peer target X Y OUT\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "drag_peer", kUsageText)) return *end;
   if (argc < 5 || (std::strcmp(argv[1], "source") != 0 && std::strcmp(argv[1], "target") != 0)) {
-    std::fprintf(stderr, "usage: drag_peer source X Y FILE... | drag_peer target X Y OUT\n");
+    std::fputs(kUsageText, stderr);
     return 2;
   }
   QApplication app(argc, argv);

@@ -61,10 +61,10 @@ check "$login_png.json" '"title":"My PABX systems - Head office"' \
   '"boxes":[{"kind":"dialog","caption":"Login","text":"","buttons":["OK","Cancel"],"answer":"Cancel"}]'
 grep -q 'dialog "Login":  \[OK, Cancel\] answered Cancel' "$work/err"
 
-# The connection manager that a run starts is a daemon of its own: a script that captures the
-# program's output through a pipe sees the pipe close within a second of the program's end, not
-# when the manager ends after its idle time.
-# A runtime folder of its own, so that this run starts its own manager.
+# A script that captures the program's output through a pipe sees the pipe close within a
+# second of the program's end; and a run whose login was cancelled logged on to nothing, so it
+# started no connection manager (only a logon starts one).
+# A runtime folder of its own, so that a manager this run started would show there.
 rm -f "$work/ended"
 mkdir -p "$work/runtime-piped"
 chmod 700 "$work/runtime-piped"
@@ -73,7 +73,7 @@ chmod 700 "$work/runtime-piped"
 closed=$(date +%s%N)
 late=$(( (closed - $(cat "$work/ended")) / 1000000 ))
 if [ "$late" -ge 1000 ]; then echo "the output pipe closed $late ms after the program ended"; exit 1; fi
-test -S "$work/runtime-piped/frvsignon/socket" || { echo "the run started no connection manager"; exit 1; }
+if [ -e "$work/runtime-piped/frvsignon" ]; then echo "a run that logged on to nothing started a connection manager"; exit 1; fi
 
 # Browsing reads the store and never writes it.
 test "$(cat "$work/data-home/Halbrick/Tessavo/ZLT/systems.xml")" = "$before"

@@ -5,23 +5,13 @@
 #include <cstring>
 
 #include "dbv/recaccess.h"
+#include "platform/usage.h"
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: zuzo15_db_holder <database folder>\n  holds the database open until its input ends (for the web configurator's tests)\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(false)) {
-        std::fprintf(stderr, "zuzo15_db_holder: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: zuzo15_db_holder <database folder>\n  holds the database open until its input ends (for the web configurator's tests)\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "zuzo15_db_holder", kUsageText))
+    return *end;
   if (argc != 2) return 2;
   const bool opened = dbv__win32_recstore_open(argv[1]) == 0;
   char byte = opened ? 'o' : 'x';

@@ -37,6 +37,7 @@
 #include "web/request_db.h"
 #include "../package_builder.h"
 #include "../system_telephone.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -272,20 +273,9 @@ int show_book(uint32_t uid) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: feature_seed <database folder> seed | show [<trunk group id>] | package <file>\n  seeds or shows the browser tests' feature data\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(false)) {
-        std::fprintf(stderr, "feature_seed: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: feature_seed <database folder> seed | show [<trunk group id>] | package <file>\n  seeds or shows the browser tests' feature data\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "feature_seed", kUsageText))
+    return *end;
   if (argc < 3) return fail("usage: feature_seed <database folder> seed | show [<trunk group id>] | package <file>");
   const std::string what = argv[2];
   if (what == "package") {

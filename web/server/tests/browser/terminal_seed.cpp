@@ -20,6 +20,7 @@
 #include "kfgr/web_terminals.h"
 #include "web/program.h"
 #include "../system_telephone.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -38,20 +39,9 @@ int fail(const char* what) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  {
-    static const char kUsageText[] = "usage: terminal_seed <database folder> [--function-key]\n  places the browser tests' system telephone in the database\n";
-    for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        std::fputs(kUsageText, stdout);
-        return 0;
-      }
-      const char* option = argv[i];
-      if (option[0] == '-' && option[1] != '\0' && !(std::strcmp(option, "--function-key") == 0 && i == 2)) {
-        std::fprintf(stderr, "terminal_seed: unknown option %s\n%s", option, kUsageText);
-        return 2;
-      }
-    }
-  }
+  static const char kUsageText[] = "usage: terminal_seed <database folder> [--function-key]\n  places the browser tests' system telephone in the database\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "terminal_seed", kUsageText, {"--function-key"}))
+    return *end;
   const bool function_key = argc == 3 && std::strcmp(argv[2], "--function-key") == 0;
   if (argc != 2 && !function_key) return fail("usage: terminal_seed <database folder> [--function-key]");
   web::Options options;
