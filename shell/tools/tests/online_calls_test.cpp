@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -215,15 +216,31 @@ TEST_F(DesktopCalls, EveryReleaseAnswersEveryCallItOffers) {
       // the desktop sends.
       std::vector<char> arg(p.arg_size ? p.arg_size : 1, 0);
       vs_lockinfo_t lock{VS_LOCKOBJ_QSIGIP, {}, VS_LOCKTYPE_USUAL};
+      bool owned = false;  // the argument holds what XDR allocated for it, freed after the call
       if (num == 641) {
         *reinterpret_cast<vs_sysparamex_get_arg_t*>(arg.data()) = {VS_SYSPARAM_MAX_QSIGIPMAXIPCONN_VAL, 1, {}};
       } else if (num == 669) {
         *reinterpret_cast<vs_lock_begin_arg_t*>(arg.data()) = {VS_BTZUS_GESPERRT, {1, &lock}};
       } else if (p.arg_size) {
-        XDR probe;
-        std::vector<char> scratch(65536);
-        xdrmem_create(&probe, scratch.data(), static_cast<u_int>(scratch.size()), XDR_ENCODE);
-        if (!p.xdr_arg(&probe, arg.data())) {
+        // Decoded from zero bytes, every number is 0 and every string is empty (a string pointer
+        // left null cannot be sent, and the checking build's XDR reads it); one that still cannot
+        // be sent so is filled from its seed.
+        XDR zeros;
+        const std::vector<char> zero_bytes(65536, 0);
+        xdrmem_create(&zeros, const_cast<char*>(zero_bytes.data()), static_cast<u_int>(zero_bytes.size()), XDR_DECODE);
+        bool zeroed = p.xdr_arg(&zeros, arg.data());
+        xdr_destroy(&zeros);
+        owned = true;
+        if (zeroed) {
+          XDR probe;
+          std::vector<char> scratch(65536);
+          xdrmem_create(&probe, scratch.data(), static_cast<u_int>(scratch.size()), XDR_ENCODE);
+          zeroed = p.xdr_arg(&probe, arg.data());
+          xdr_destroy(&probe);
+        }
+        if (!zeroed) {
+          xdr_free(p.xdr_arg, arg.data());
+          std::fill(arg.begin(), arg.end(), 0);
           telvofill::Rng r{telvofill::seed_of(num, nullptr, 0)};
           p.fill_arg(arg.data(), r);
         }
@@ -234,6 +251,7 @@ TEST_F(DesktopCalls, EveryReleaseAnswersEveryCallItOffers) {
       EXPECT_TRUE(answer_code(p, res, &code)) << num;
       if (code == 35) unserved.push_back(std::to_string(num) + " " + methods);
       clnt_freeres(c, p.xdr_res, static_cast<char*>(res));
+      if (owned) xdr_free(p.xdr_arg, arg.data());
     }
     EXPECT_TRUE(unserved.empty()) << "answered \"not implemented\": " << ::testing::PrintToString(unserved);
     sim.stop();

@@ -140,8 +140,22 @@ TEST(SessionStore, AFloodsChallengesAreRefusedAgainAndGivenBackAfterTheirLife) {
   clock.advance(2min);
   EXPECT_EQ(store.take_challenge(store.issue_challenge()), State::kGood);
   const long after = resident_kb();
-  // Their life over, the challenges hold no more than a megabyte beyond the start.
-  EXPECT_LE(after, before + 1024) << "before " << before << " kB, after the flood " << flooded << " kB";
+  // Their life over, the challenges hold no more than a megabyte beyond the start. The address
+  // checker's allocator keeps freed memory in quarantine and never gives it back: there the
+  // process's size tells nothing.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kMemoryGivenBack = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr bool kMemoryGivenBack = false;
+#else
+  constexpr bool kMemoryGivenBack = true;
+#endif
+#else
+  constexpr bool kMemoryGivenBack = true;
+#endif
+  if (kMemoryGivenBack)
+    EXPECT_LE(after, before + 1024) << "before " << before << " kB, after the flood " << flooded << " kB";
 }
 
 // Five failures in a row lock the name for 30 s, each further lock twice as long, at most five
