@@ -763,8 +763,9 @@ TEST_F(FolderTest, AFilterTakenFromTheBackgroundMenuListsTheFolderAgain) {
   EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)});
 }
 
-// The entry menu's Properties (the filter sheet) makes the folder list again when it closed with
-// OK after a change; a change cancelled, also after Apply, is kept but lists nothing again.
+// The entry menu's Properties (the filter sheet) and its detailed texts (the entry sheet with
+// the filter page) make the folder list again when they closed with OK after a change; a change
+// cancelled, also after Apply, is kept but lists nothing again.
 TEST_F(FolderTest, AFilterTakenWithOkFromTheEntryMenuListsTheFolderAgainAndCancelAfterApplyDoesNot) {
   std::vector<int32_t> events;
   const uint32_t cookie =
@@ -772,12 +773,13 @@ TEST_F(FolderTest, AFilterTakenWithOkFromTheEntryMenuListsTheFolderAgainAndCance
   com::ComPtr<shell::IContextMenu> entry_menu;
   shell::LPCITEMIDLIST one[] = {item(1)};
   ASSERT_EQ(folder_->GetUIObjectOf(0, 1, one, shell::IContextMenu::iid, nullptr, entry_menu.put_void()), S_OK);
-  auto properties = [&] {
+  auto invoke = [&](unsigned command) {
     shell::CMINVOKECOMMANDINFO info{};
     info.cbSize = sizeof info;
-    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(frvfaultlog::ID_PROPERTIES - Ferovan::kMenuCommandBase));
+    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(command - Ferovan::kMenuCommandBase));
     return entry_menu->InvokeCommand(&info);
   };
+  auto properties = [&] { return invoke(frvfaultlog::ID_PROPERTIES); };
   host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
     sheet.page(0).select(frvfaultlog::IDC_CAUSE, 1);
     sheet.press(ui::SheetButton::Cancel);
@@ -789,14 +791,29 @@ TEST_F(FolderTest, AFilterTakenWithOkFromTheEntryMenuListsTheFolderAgainAndCance
     sheet.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(properties(), S_OK);
+  host.expect_sheet("Diagnostic message", [](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    sheet.page(1).select(frvfaultlog::IDC_CAUSE, 3);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(invoke(frvfaultlog::ID_DETAILS), S_OK);
+  EXPECT_EQ(filter_value("Cause"), 4u);  // "Limit", kept
   EXPECT_TRUE(events.empty());
   host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
     sheet.page(0).select(frvfaultlog::IDC_CAUSE, 0);
     sheet.press(ui::SheetButton::Ok);
   });
   EXPECT_EQ(properties(), S_OK);
+  host.expect_sheet("Diagnostic message", [](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    sheet.page(1).select(frvfaultlog::IDC_CAUSE, 2);
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(invoke(frvfaultlog::ID_DETAILS), S_OK);
   shell::remove_change_listener(cookie);
-  EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)});
+  const auto updatedir = static_cast<int32_t>(shell::SHCNE_UPDATEDIR);
+  EXPECT_EQ(events, (std::vector<int32_t>{updatedir, updatedir}));
 }
 
 TEST_F(FolderTest, MenusAndChangeEvents) {
