@@ -764,8 +764,8 @@ TEST_F(FolderTest, AFilterTakenFromTheBackgroundMenuListsTheFolderAgain) {
 }
 
 // The entry menu's Properties (the filter sheet) and its detailed texts (the entry sheet with
-// the filter page) make the folder list again when they closed with OK after a change; a change
-// cancelled, also after Apply, is kept but lists nothing again.
+// the filter page) make the folder list again when they closed with OK after a change; OK on an
+// unchanged filter, or a change cancelled (also after Apply, the change kept), lists nothing again.
 TEST_F(FolderTest, AFilterTakenWithOkFromTheEntryMenuListsTheFolderAgainAndCancelAfterApplyDoesNot) {
   std::vector<int32_t> events;
   const uint32_t cookie =
@@ -780,6 +780,8 @@ TEST_F(FolderTest, AFilterTakenWithOkFromTheEntryMenuListsTheFolderAgainAndCance
     return entry_menu->InvokeCommand(&info);
   };
   auto properties = [&] { return invoke(frvfaultlog::ID_PROPERTIES); };
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) { sheet.press(ui::SheetButton::Ok); });
+  EXPECT_EQ(properties(), S_OK);  // OK on an unchanged filter
   host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
     sheet.page(0).select(frvfaultlog::IDC_CAUSE, 1);
     sheet.press(ui::SheetButton::Cancel);
