@@ -71,7 +71,7 @@ inline constexpr int IDD_DETAILS = 228;
 inline constexpr int IDD_TRIGGER = 230;
 inline constexpr int IDC_SEVERITY = 201, IDC_SEVERITY_LABEL = 202, IDC_CAUSE = 203, IDC_CAUSE_LABEL = 204,
                      IDC_ACTION = 205, IDC_ACTION_LABEL = 206, IDC_SEVERITY_ON = 213, IDC_CAUSE_ON = 214,
-                     IDC_ACTION_ON = 215;
+                     IDC_ACTION_ON = 215, IDC_AT_ONCE_NOTE = 216;
 inline constexpr int IDC_TRIGGER_LABEL = 202, IDC_DEFAULT_LABEL = 203, IDC_DEFAULT = 405;
 inline constexpr int IDC_NUMBER_LABEL = 218, IDC_EXPLANATION_LABEL = 219, IDC_EXPLANATION = 221, IDC_TEXT = 222;
 inline constexpr int IDC_TAG_LABEL = 401, IDC_PARAMS = 400, IDC_CHAR = 406, IDC_HEX = 159, IDC_DECIMAL = 161;
@@ -186,11 +186,11 @@ void ExportDiagnoseEntries(std::string& path);
 
 // ---- sheets
 
-// The entry sheet (detail or developer page, then the filter page); true when a changed filter
-// was applied (OK or Apply).
+// The entry sheet (detail or developer page, then the filter page); true when it closed with OK
+// and the filter changed.
 bool ShowDiagnoseEntrySheet(platform::ui::Handle owner, uint16_t key, const DiagnoseEntry& entry);
-// The filter sheet; true when the filter page reported a change (Apply or OK). `ended_ok`
-// receives whether it closed with OK.
+// The filter sheet; true when the filter page reported a change at its close (OK after a change;
+// Cancel clears it, also after Apply). `ended_ok` receives whether it closed with OK.
 bool ShowDiagnoseFilterSheet(platform::ui::Handle owner, bool* ended_ok = nullptr);
 void ShowDiagnoseTriggerSheet(platform::ui::Handle owner);
 // The filter and trigger pages as the shell's property-sheet extension hands them out.

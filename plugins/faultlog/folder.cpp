@@ -112,7 +112,8 @@ class CDiagnoseLogContextMenu final : public Ferovan::CItemMenu<CDiagnoseLogCont
     switch (command) {
       case ID_DETAILS: OpenFirst(invoking); return S_OK;
       case ID_PROPERTIES: {
-        if (ShowDiagnoseFilterSheet(invoking)) Refresh(Folder());  // a filter applied, OK or Apply
+        bool ok = false;
+        if (ShowDiagnoseFilterSheet(invoking, &ok) && ok) Refresh(Folder());
         return S_OK;
       }
       default: return com::E_INVALIDARG;

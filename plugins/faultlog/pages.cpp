@@ -1,6 +1,7 @@
-// The pages of the diagnostic memory: the filter page (its changes written at Apply or OK, the
-// severity then also sent to the telephone system), the trigger page, and the pages of one entry
-// (its texts, or for software causes the raw parameters in a chosen number format).
+// The pages of the diagnostic memory: the filter page (every change written at once, the
+// severity also sent to the telephone system, and the page says so; Cancel keeps what was
+// written), the trigger page, and the pages of one entry (its texts, or for software causes the
+// raw parameters in a chosen number format).
 #include <cstdio>
 
 #include "faultlog.h"
@@ -85,9 +86,9 @@ class CDiagnoseLogPage final : public ui::PropertyPage {
 
   bool on_command(int id, unsigned code) override {
     if (code == ui::CBN_SELCHANGE) {
-      if (id == IDC_SEVERITY) return select(id, severity_pos_, 0x80);
-      if (id == IDC_CAUSE) return select(id, cause_pos_, 0x10);
-      if (id == IDC_ACTION) return select(id, action_pos_, 0x20);
+      if (id == IDC_SEVERITY) return select(id, severity_pos_, 0x80, true);
+      if (id == IDC_CAUSE) return select(id, cause_pos_, 0x10, false);
+      if (id == IDC_ACTION) return select(id, action_pos_, 0x20, false);
     }
     if (code == ui::BN_CLICKED) {
       if (id == IDC_SEVERITY_ON) return toggle(id, kMaskSeverity, 2);
@@ -97,21 +98,16 @@ class CDiagnoseLogPage final : public ui::PropertyPage {
     return false;
   }
 
-  // What was chosen is written now, the severity also sent to the system; what is applied
-  // stays when the sheet is then cancelled, and the folder lists again by it. A failed send
-  // keeps the sheet open, so that Apply can be tried again or the sheet cancelled.
+  // Apply and OK write nothing (each change was written when made); they and Cancel only set
+  // the flag by which the sheet's owner lists the folder again.
   bool on_apply() override {
-    if (!bits_) return true;
-    WriteDiagnoseFilter(current_);
-    changed = true;
-    const bool severity = (bits_ & 0x80) != 0;
-    initial_ = current_;
-    bits_ = 0;
-    return !severity || send_severity(handle(), current_.severity);
+    changed = bits_ != 0;
+    return true;
   }
+  void on_cancel() override { changed = false; }
 
  private:
-  bool select(int id, const std::vector<uint32_t>& positions, uint32_t bit) {
+  bool select(int id, const std::vector<uint32_t>& positions, uint32_t bit, bool severity) {
     const int at = cur_sel(id);
     if (at < 0 || static_cast<size_t>(at) >= positions.size()) return true;
     const uint32_t value = positions[static_cast<size_t>(at)];
@@ -131,6 +127,8 @@ class CDiagnoseLogPage final : public ui::PropertyPage {
       if (!bits_) set_modified(false);
       return true;
     }
+    WriteDiagnoseFilter(current_);
+    if (severity) send_severity(handle(), current_.severity);
     set_modified(true);
     bits_ |= bit;
     return true;
@@ -139,6 +137,7 @@ class CDiagnoseLogPage final : public ui::PropertyPage {
   bool toggle(int id, uint32_t mask_bit, uint32_t bit) {
     current_.errorlogsearchmask ^= mask_bit;
     set_check(id, (current_.errorlogsearchmask & mask_bit) ? 1 : 0);
+    WriteDiagnoseFilter(current_);
     if (current_.errorlogsearchmask != initial_.errorlogsearchmask) {
       set_modified(true);
       bits_ |= bit;
@@ -358,8 +357,8 @@ bool ShowDiagnoseEntrySheet(ui::Handle owner, uint16_t key, const DiagnoseEntry&
   sheet.add_page(ui::make_page_handle(MakeEntryPage(key, entry), {}));
   auto filter = std::make_shared<CDiagnoseLogPage>();
   sheet.add_page(filter);
-  sheet.do_modal(owner);
-  return filter->changed;  // applied by OK or Apply
+  const int end = sheet.do_modal(owner);
+  return end == ui::IDOK && filter->changed;
 }
 
 bool ShowDiagnoseFilterSheet(ui::Handle owner, bool* ended_ok) {

@@ -483,47 +483,63 @@ TEST_F(FaultlogTest, ExportWithoutLinesWritesTheHeaderAndCancelWritesNothing) {
 
 // ---- the pages
 
-// The filter page writes what is chosen at Apply or OK only, and sends a chosen severity then:
-// Cancel undoes every choice not applied; an applied one stays after Cancel.
-TEST_F(FaultlogTest, FilterPageWritesAndSendsTheSeverityAtApplyOnly) {
+// The filter page writes each choice at once, sends a chosen severity to the system at once,
+// and says so on the page; Cancel keeps what was written, also after Apply, but reports no
+// change (the folder lists again after OK only); a check box toggled twice leaves the page
+// unmodified.
+TEST_F(FaultlogTest, FilterPageKeepsEachChoiceAtOnceSaysSoAndCancelKeepsIt) {
   online(log_bytes(8, 4, listing_log()), kTable);
   frvfaultlog::InitDiagnoseFilter();
   trigger = VS_ERRORLOGSEV_HINT;
   bool ok = true;
-  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+  host.expect_sheet("Properties of diagnostic memory", [this](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.text(frvfaultlog::IDC_AT_ONCE_NOTE), "Changes take effect at once.");
     EXPECT_EQ(page.ctl(frvfaultlog::IDC_CAUSE).items.size(), 5u);  // no "Unknown" and "Software"
     EXPECT_EQ(page.text(frvfaultlog::IDC_SEVERITY), "All");
+    page.click(frvfaultlog::IDC_ACTION_ON);
+    page.click(frvfaultlog::IDC_ACTION_ON);  // back to the initial mask
+    EXPECT_FALSE(sheet.apply_enabled());
     page.select(frvfaultlog::IDC_SEVERITY, 3);  // "Error"
-    page.select(frvfaultlog::IDC_CAUSE, 1);     // "Module"
+    EXPECT_EQ(filter_value("Severity"), 3u) << "the severity was not written when chosen";
+    EXPECT_EQ(trigger, VS_ERRORLOGSEV_ERROR) << "the severity did not reach the system when chosen";
+    EXPECT_EQ(server().count("errormsgseverity_set"), 1u);
+    page.select(frvfaultlog::IDC_CAUSE, 1);  // "Module"
+    EXPECT_EQ(filter_value("Cause"), 2u) << "the cause was not written when chosen";
     page.click(frvfaultlog::IDC_SEVERITY_ON);
+    EXPECT_EQ(filter_value("Mask"), 10u) << "the switch was not written when clicked";
     EXPECT_TRUE(sheet.apply_enabled());
     sheet.press(ui::SheetButton::Cancel);
   });
   EXPECT_FALSE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok));
   EXPECT_FALSE(ok);
-  EXPECT_EQ(trigger, VS_ERRORLOGSEV_HINT);
-  EXPECT_EQ(server().count("errormsgseverity_set"), 0u);
-  EXPECT_EQ(filter_value("Severity"), 6u);
-  EXPECT_EQ(filter_value("Cause"), 6u);
-  EXPECT_EQ(filter_value("Mask"), 14u);
-
-  // Applied, then cancelled: the applied choice stays, one send; a choice after the Apply does not.
-  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
-    ui::PropertyPage& page = sheet.page(0);
-    page.select(frvfaultlog::IDC_SEVERITY, 3);
-    page.select(frvfaultlog::IDC_CAUSE, 1);
-    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
-    EXPECT_FALSE(sheet.apply_enabled());
-    page.select(frvfaultlog::IDC_ACTION, 2);
-    sheet.press(ui::SheetButton::Cancel);
-  });
-  EXPECT_TRUE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok));  // the folder lists again
-  EXPECT_EQ(trigger, VS_ERRORLOGSEV_ERROR);
+  EXPECT_EQ(trigger, VS_ERRORLOGSEV_ERROR);  // Cancel takes nothing back
   EXPECT_EQ(server().count("errormsgseverity_set"), 1u);
   EXPECT_EQ(filter_value("Severity"), 3u);
   EXPECT_EQ(filter_value("Cause"), 2u);
-  EXPECT_EQ(filter_value("Action"), 7u);
+  EXPECT_EQ(filter_value("Mask"), 10u);
+
+  // The kept values are the next sheet's start; Apply and then Cancel report no change.
+  host.expect_sheet("Properties of diagnostic memory", [this](ui::PropertySheet& sheet) {
+    ui::PropertyPage& page = sheet.page(0);
+    EXPECT_EQ(page.text(frvfaultlog::IDC_SEVERITY), "Error");
+    EXPECT_EQ(page.text(frvfaultlog::IDC_CAUSE), "Module");
+    page.select(frvfaultlog::IDC_ACTION, 2);  // "Reset"
+    EXPECT_EQ(filter_value("Action"), 2u);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_FALSE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok));
+  EXPECT_EQ(filter_value("Action"), 2u);
+  EXPECT_EQ(server().count("errormsgseverity_set"), 1u);  // no severity chosen, none sent
+
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_ACTION, 3);  // "Local"
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_TRUE(frvfaultlog::ShowDiagnoseFilterSheet(0, &ok));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(filter_value("Action"), 3u);
 }
 
 TEST_F(FaultlogTest, TriggerPageShowsTheSystemsValuesAndSendsOnOk) {
@@ -747,35 +763,59 @@ TEST_F(FolderTest, AFilterTakenFromTheBackgroundMenuListsTheFolderAgain) {
   EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)});
 }
 
-// The entry menu's Properties (the filter sheet) makes the folder list again once a changed
-// filter was applied, also by Apply before Abbrechen; a change cancelled does not.
-TEST_F(FolderTest, AFilterAppliedFromTheEntryMenuListsTheFolderAgain) {
+// The entry menu's Properties (the filter sheet) and its detailed texts (the entry sheet with
+// the filter page) make the folder list again when they closed with OK after a change; OK on an
+// unchanged filter, or a change cancelled (also after Apply, the change kept), lists nothing again.
+TEST_F(FolderTest, AFilterTakenWithOkFromTheEntryMenuListsTheFolderAgainAndCancelAfterApplyDoesNot) {
   std::vector<int32_t> events;
   const uint32_t cookie =
       shell::add_change_listener([&](int32_t event, uint32_t, const void*, const void*) { events.push_back(event); });
   com::ComPtr<shell::IContextMenu> entry_menu;
   shell::LPCITEMIDLIST one[] = {item(1)};
   ASSERT_EQ(folder_->GetUIObjectOf(0, 1, one, shell::IContextMenu::iid, nullptr, entry_menu.put_void()), S_OK);
-  auto properties = [&] {
+  auto invoke = [&](unsigned command) {
     shell::CMINVOKECOMMANDINFO info{};
     info.cbSize = sizeof info;
-    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(frvfaultlog::ID_PROPERTIES - Ferovan::kMenuCommandBase));
+    info.lpVerb = reinterpret_cast<const char*>(static_cast<uintptr_t>(command - Ferovan::kMenuCommandBase));
     return entry_menu->InvokeCommand(&info);
   };
+  auto properties = [&] { return invoke(frvfaultlog::ID_PROPERTIES); };
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) { sheet.press(ui::SheetButton::Ok); });
+  EXPECT_EQ(properties(), S_OK);  // OK on an unchanged filter
   host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
     sheet.page(0).select(frvfaultlog::IDC_CAUSE, 1);
     sheet.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(properties(), S_OK);
-  EXPECT_TRUE(events.empty());
   host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
-    sheet.page(0).select(frvfaultlog::IDC_CAUSE, 1);
+    sheet.page(0).select(frvfaultlog::IDC_CAUSE, 2);
     EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
     sheet.press(ui::SheetButton::Cancel);
   });
   EXPECT_EQ(properties(), S_OK);
+  host.expect_sheet("Diagnostic message", [](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    sheet.page(1).select(frvfaultlog::IDC_CAUSE, 3);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Apply));
+    sheet.press(ui::SheetButton::Cancel);
+  });
+  EXPECT_EQ(invoke(frvfaultlog::ID_DETAILS), S_OK);
+  EXPECT_EQ(filter_value("Cause"), 4u);  // "Limit", kept
+  EXPECT_TRUE(events.empty());
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
+    sheet.page(0).select(frvfaultlog::IDC_CAUSE, 0);
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(properties(), S_OK);
+  host.expect_sheet("Diagnostic message", [](ui::PropertySheet& sheet) {
+    ASSERT_TRUE(sheet.select_page(1));
+    sheet.page(1).select(frvfaultlog::IDC_CAUSE, 2);
+    sheet.press(ui::SheetButton::Ok);
+  });
+  EXPECT_EQ(invoke(frvfaultlog::ID_DETAILS), S_OK);
   shell::remove_change_listener(cookie);
-  EXPECT_EQ(events, std::vector<int32_t>{static_cast<int32_t>(shell::SHCNE_UPDATEDIR)});
+  const auto updatedir = static_cast<int32_t>(shell::SHCNE_UPDATEDIR);
+  EXPECT_EQ(events, (std::vector<int32_t>{updatedir, updatedir}));
 }
 
 TEST_F(FolderTest, MenusAndChangeEvents) {

@@ -181,54 +181,52 @@ std::string stored_filter_value(const char* name) {
   return out;
 }
 
-// The fault log's filter sheet (Diagnosespeicher > Eigenschaften): a cause and a severity chosen
-// and then Abbrechen keep nothing (the sheet opened again, and another program, read the filter
-// as it was; no severity reached the system, which would refuse it: the simulator does not set
-// one); a cause chosen and applied by Übernehmen, then Abbrechen, is kept.
-TEST_F(DesktopJobsPagesTest, TheFaultLogFilterKeepsAChoiceOnlyOnceItIsApplied) {
+// The fault log's filter sheet (Diagnosespeicher > Eigenschaften) keeps a choice at once and
+// says so on its page, drawn whole: a cause chosen is in the stored filter (read by another
+// program) while the sheet is still open, a severity chosen reaches the system then; Abbrechen
+// takes neither back, and the sheet opened again shows them.
+TEST_F(DesktopJobsPagesTest, TheFaultLogFilterKeepsAChoiceAtOnceSaysSoAndAbbrechenKeepsIt) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   OnlineWindow online;
   auto& window = online.window;
   make_and_log_on(window);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(window.double_click_list_row("Diagnosespeicher")) << ::testing::PrintToString(window.list_rows());
-  const std::string cause_was = stored_filter_value("Cause"), severity_was = stored_filter_value("Severity");
-  ASSERT_FALSE(cause_was.empty());
+  ASSERT_FALSE(stored_filter_value("Cause").empty());
+  ASSERT_NE(stored_filter_value("Cause"), "2");
+  ASSERT_NE(stored_filter_value("Severity"), "3");
   const long sent_before = calls(kSeveritySet);
+  long sent_open = -1;
   auto value_of = [](ModalWindow& w, const std::string& name) {
     for (const auto& f : w.fields())
       if (f.name == name) return f.value;
     return std::string("<none>");
   };
-  // Opens the sheet; `apply`: Übernehmen after the choices; Abbrechen at the end. What the
-  // sheet showed first.
-  auto choose = [&](bool apply) {
-    std::string shown;
-    window.handle_modal([&](ModalWindow& w) {
-      shown = value_of(w, "Ursache");
-      EXPECT_TRUE(w.choose_combo_entry("Baugruppe"));
-      if (!apply) EXPECT_TRUE(w.choose_combo_entry("Fehler"));
-      EXPECT_TRUE(w.sheet_button_enabled("apply"));
-      if (apply) EXPECT_TRUE(w.press_sheet("apply"));
-      EXPECT_TRUE(w.press_sheet("cancel"));
-    });
-    EXPECT_TRUE(window.context_menu("", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
-    return shown;
-  };
-  const std::string first = choose(false);
-  EXPECT_EQ(stored_filter_value("Cause"), cause_was);
-  EXPECT_EQ(stored_filter_value("Severity"), severity_was);
-  EXPECT_EQ(calls(kSeveritySet), sent_before) << "a severity chosen and cancelled reached the system";
-  EXPECT_EQ(choose(true), first) << "the sheet opened again after Abbrechen";
-  EXPECT_EQ(stored_filter_value("Cause"), "2");  // "Baugruppe"
-  EXPECT_EQ(stored_filter_value("Severity"), severity_was);
-  std::string kept;
   window.handle_modal([&](ModalWindow& w) {
-    kept = value_of(w, "Ursache");
+    EXPECT_TRUE(w.shows("Änderungen gelten sofort.")) << ::testing::PrintToString(w.page_lines());
+    EXPECT_TRUE(w.cut_texts().empty()) << ::testing::PrintToString(w.cut_texts());
+    EXPECT_TRUE(w.choose_combo_entry("Baugruppe"));
+    EXPECT_EQ(stored_filter_value("Cause"), "2") << "the cause chosen was not stored at once";
+    EXPECT_TRUE(w.choose_combo_entry("Fehler"));
+    EXPECT_EQ(stored_filter_value("Severity"), "3") << "the severity chosen was not stored at once";
+    // The arrow keys pass "Journal" and "Fatal" on the way, each sent as it is shown.
+    sent_open = calls(kSeveritySet);
+    EXPECT_GT(sent_open, sent_before) << "the severity chosen did not reach the system at once";
+    EXPECT_TRUE(w.press_sheet("cancel"));
+  });
+  ASSERT_TRUE(window.context_menu("", "Eigenschaften")) << ::testing::PrintToString(window.last_menu());
+  EXPECT_EQ(stored_filter_value("Cause"), "2");
+  EXPECT_EQ(stored_filter_value("Severity"), "3");
+  EXPECT_EQ(calls(kSeveritySet), sent_open) << "Abbrechen sent a severity";
+  std::string cause, severity;
+  window.handle_modal([&](ModalWindow& w) {
+    cause = value_of(w, "Ursache");
+    severity = value_of(w, "Schweregrad:");
     EXPECT_TRUE(w.press_sheet("cancel"));
   });
   ASSERT_TRUE(window.context_menu("", "Eigenschaften"));
-  EXPECT_EQ(kept, "Baugruppe");
+  EXPECT_EQ(cause, "Baugruppe");
+  EXPECT_EQ(severity, "Fehler");
   EXPECT_TRUE(window.unexpected().empty()) << ::testing::PrintToString(window.unexpected());
 }
 
