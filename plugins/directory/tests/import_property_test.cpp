@@ -249,7 +249,7 @@ TEST_F(ImportProperty, TheBookIsWhatTheLogSaysLineByLineAndEveryLineIsTold) {
     RC_ASSERT(told.size() > next && told[next] == "Import finished:");
     RC_ASSERT(after == model);
   });
-  EXPECT_TRUE(held) << "RapidCheck printed the seed and the shrunk case above";
+  EXPECT_TRUE(held) << "RapidCheck printed its seed and the shrunk case above";
 }
 
 }  // namespace
