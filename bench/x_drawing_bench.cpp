@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qtui/render.h"
@@ -208,7 +209,11 @@ bool run_way(const char* self, const std::string& way, bool smoke, double* turn,
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
   static const char kUsageText[] = "usage: x_drawing_bench [--smoke] [--rounds N]\n  times the drawing of a list in X windows (under Xvfb)\n";
-  if (const std::optional<int> end = platform::answer_usage(argc, argv, "x_drawing_bench", kUsageText, {"--smoke", "--rounds"}))
+  // The child of a way of drawing is this program again, told its way.
+  if (const std::optional<int> end =
+          platform::answer_usage(argc, argv, "x_drawing_bench", kUsageText, [](std::string_view option) {
+            return option == "--smoke" || option == "--rounds" || option.rfind("--way=", 0) == 0;
+          }))
     return *end;
   bool smoke = false;
   int rounds = 5;
