@@ -520,7 +520,7 @@ TEST_F(FaultlogTest, FilterPageKeepsEachChoiceAtOnceSaysSoAndCancelKeepsIt) {
   EXPECT_EQ(filter_value("Mask"), 10u);
 
   // The kept values are the next sheet's start; Apply and then Cancel report no change.
-  host.expect_sheet("Properties of diagnostic memory", [this](ui::PropertySheet& sheet) {
+  host.expect_sheet("Properties of diagnostic memory", [](ui::PropertySheet& sheet) {
     ui::PropertyPage& page = sheet.page(0);
     EXPECT_EQ(page.text(frvfaultlog::IDC_SEVERITY), "Error");
     EXPECT_EQ(page.text(frvfaultlog::IDC_CAUSE), "Module");
