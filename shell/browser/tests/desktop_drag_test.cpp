@@ -197,19 +197,12 @@ class DesktopDragTest : public ::testing::Test {
     if (!home_.empty()) zlt::testing::remove_desktop_home(home_);
   }
 
-  std::string system_file(const std::string& path) const {
-    return zlt::testing::read_file(home_ + "/simulator/files" + path);
-  }
+  std::string system_file(const std::string& path) const { return zlt::testing::system_file(home_, path); }
   void put_system_file(const std::string& path, const std::string& bytes) const {
-    const std::filesystem::path p = home_ + "/simulator/files" + path;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
+    zlt::testing::put_system_file(home_, path, bytes);
   }
   std::string local_file(const std::string& name, const std::string& bytes) const {
-    const std::filesystem::path p = home_ + "/local/" + name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
+    return zlt::testing::local_file(home_, name, bytes);
   }
 
   static void open_folders(WindowDriver& window, const std::vector<std::string>& path) {

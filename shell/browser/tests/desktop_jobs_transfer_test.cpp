@@ -87,23 +87,16 @@ class TransferJobsTest : public ::testing::Test {
   }
 
   // The system's file `path` ("/ide/dect.ini") as the simulator keeps it; "" when missing.
-  std::string system_file(const std::string& path) const {
-    return zlt::testing::read_file(home_ + "/simulator/files" + path);
-  }
+  std::string system_file(const std::string& path) const { return zlt::testing::system_file(home_, path); }
   bool system_has(const std::string& path) const {
     return std::filesystem::exists(home_ + "/simulator/files" + path);
   }
   void put_system_file(const std::string& path, const std::string& bytes) const {
-    const std::filesystem::path p = home_ + "/simulator/files" + path;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
+    zlt::testing::put_system_file(home_, path, bytes);
   }
   // A local file of the test's home.
   std::string local_file(const std::string& name, const std::string& bytes) const {
-    const std::filesystem::path p = home_ + "/local/" + name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
+    return zlt::testing::local_file(home_, name, bytes);
   }
 
   // New > System... online at 127.0.0.1, logged on with the simulator's login; the window then

@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "desktop_home.h"
 #include "peers/rpc_peer.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
@@ -111,6 +113,25 @@ inline void make_and_log_on(platform::qtui::testing::FrameDriver& window, const 
   });
   window.handle_modal([&](ModalWindow& w) { EXPECT_TRUE(w.press("OK")); });  // the quick info
   ASSERT_TRUE(window.double_click_list_row(name)) << ::testing::PrintToString(window.list_rows());
+}
+
+// The system's file `path` ("/ide/dect.ini") as the simulator started under `home` keeps it; ""
+// when missing.
+inline std::string system_file(const std::string& home, const std::string& path) {
+  return read_file(home + "/simulator/files" + path);
+}
+// Puts a file on that system's file system, its folders made.
+inline void put_system_file(const std::string& home, const std::string& path, const std::string& bytes) {
+  const std::filesystem::path p = home + "/simulator/files" + path;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+// A local file `name` of the test's home holding `bytes`; its path.
+inline std::string local_file(const std::string& home, const std::string& name, const std::string& bytes) {
+  const std::filesystem::path p = home + "/local/" + name;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p.string();
 }
 
 // Logs every system off, as the program's end asks a person to, so that the window closes
