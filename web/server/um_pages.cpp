@@ -258,9 +258,11 @@ bool groups_apply(httpkit::Request& request, uint32_t word, uint32_t language) {
   auto check = r.usergrpinfo_check4(session_uid(), create ? 1 : 2, g);
   if (!check.ok) return false;
   if (check.value != 0) return group_error_redirect(request, check.value, create, g, language), true;
-  if (create) r.usergrp3_create(g);
-  else r.usergrpinfo3_set(g);
-  return false;
+  auto written = create ? r.usergrp3_create(g) : r.usergrpinfo3_set(g);
+  if (written.ok) return false;
+  // Refused by the routine (a right out of its range, for one): the form again with its values
+  // and the reason, not the list as if the group had been stored.
+  return group_error_redirect(request, 0, create, g, language), true;
 }
 
 bool groups_delete(httpkit::Request& request, uint32_t word) {

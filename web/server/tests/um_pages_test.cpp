@@ -234,6 +234,14 @@ TEST_F(UmPages, GroupWritesFollowTheLevelRules) {
   EXPECT_EQ(reason.body.find("Unknown error"), std::string::npos);
   EXPECT_EQ(with_db([&] { return kfgr__vs_usergrpinfo3_get(own_gid_).value.max_pers_tbuch; }), 5);
 
+  // A create the routine refuses (a program's POST of the name alone: the rights without a field
+  // hold no value) goes back to the form with the reason; no group made, none told as stored.
+  auto bare = post(admin_, "/um/groups/view.html", "Action=Create&GrpName=Bare&TbMax=10&GrpId=0" + csrf_admin);
+  ASSERT_EQ(bare.status, 302) << bare.body;
+  EXPECT_NE(bare.headers["location"].find("Err=0&bCreate=1"), std::string::npos) << bare.headers["location"];
+  EXPECT_NE(get(admin_, bare.headers["location"]).body.find("Unknown error"), std::string::npos);
+  EXPECT_EQ(get(admin_, "/um/groups/view.html").body.find("Bare"), std::string::npos);
+
   // Deleting one's own group would delete oneself.
   EXPECT_EQ(post(alice_, "/um/groups/view.html", "Action=Delete&nElem=1&Id0=" + sup + csrf_a).status, 409);
   // A marked row is deleted with its users.
