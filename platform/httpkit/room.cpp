@@ -15,6 +15,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -268,7 +269,7 @@ void Server::make_room(MHD_Connection* keep) {
                      sockets);
 }
 
-void Server::shed_loop(int end) {
+void Server::shed_loop(int end, std::promise<bool>& own_table) {
   // A descriptor table of its own, holding only the standard descriptors, the listening socket
   // and its end of the pair: it has room to take a newcomer whenever the process has none (but
   // below the standard three), and no other thread's open can take that room from it.
@@ -283,25 +284,29 @@ void Server::shed_loop(int end) {
     }
     own = own && ::close_range(from, ~0u, 0) == 0;
   }
-  const uint32_t ready = own ? 1 : 0;
-  (void)!::write(end, &ready, sizeof ready);
+  own_table.set_value(own);
   if (!own) return;  // the pair is the server's to close: the accept thread tries again later
+  // This table's descriptors go by the system calls themselves: the thread checker takes a
+  // descriptor's number for the process's one table, and would see this table's end, its
+  // listening socket and newcomers as the same numbers of the process's table.
+  const long listening = listen_fd_;
+  auto call = [](long number, auto... args) { return ::syscall(number, args...); };
   // Asked by the accept thread, it takes and closes every newcomer waiting; ends when the
   // server closes its end.
-  for (char ask; ::read(end, &ask, 1) == 1;) {
+  for (char ask; call(SYS_read, end, &ask, 1) == 1;) {
     uint32_t closed = 0;
     for (;;) {
-      const int taken = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      const long taken = call(SYS_accept4, listening, nullptr, nullptr, SOCK_CLOEXEC);
       if (taken >= 0) {
-        ::close(taken);
+        call(SYS_close, taken);
         ++closed;
       } else if (errno != EINTR && errno != ECONNABORTED) {
         break;
       }
     }
-    if (::write(end, &closed, sizeof closed) != sizeof closed) break;
+    if (call(SYS_write, end, &closed, sizeof closed) != static_cast<long>(sizeof closed)) break;
   }
-  ::close(end);
+  call(SYS_close, end);
 }
 
 unsigned Server::shed_newcomers() {

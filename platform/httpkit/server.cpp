@@ -430,11 +430,12 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   room_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
-    shed_thread_ = std::thread([this, end = pair[1]] { shed_loop(end); });
+    std::promise<bool> own_table;
+    std::future<bool> owned = own_table.get_future();
+    shed_thread_ = std::thread([this, end = pair[1], table = std::move(own_table)]() mutable { shed_loop(end, table); });
     ::pthread_setname_np(shed_thread_.native_handle(), "http-shed");
     // Its end goes from this table once the thread has a table of its own.
-    uint32_t ready = 0;
-    if (::read(pair[0], &ready, sizeof ready) == sizeof ready && ready) shed_fd_ = pair[0];
+    if (owned.get()) shed_fd_ = pair[0];
     ::close(pair[1]);
     if (shed_fd_ < 0) ::close(pair[0]);
   }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -348,7 +349,7 @@ class Server {
   // descriptor table of its own, asked through a socket pair (its end here).
   int shed_fd_ = -1;
   std::thread shed_thread_;
-  void shed_loop(int end);
+  void shed_loop(int end, std::promise<bool>& own_table);
   // Has the shedding thread close the newcomers waiting; how many it closed.
   unsigned shed_newcomers();
 
