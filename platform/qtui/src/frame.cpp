@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QUrl>
 #include <QHeaderView>
@@ -462,6 +463,38 @@ class ListView : public QTreeView {
   using QTreeView::QTreeView;
   std::function<void(int row)> on_drag;  // a drag of the rows began at `row`
 
+  // The letters typed to find a row begin again when the list shows other rows: a folder opened
+  // right after a key was typed in the one before is searched for what is typed in it alone.
+  void forget_typed() { typed_at_.invalidate(); }
+
+  // Type-ahead as the platform's lists have it: the letters typed within the keyboard interval
+  // of each other name the row, from the current one on and around; one letter typed again goes
+  // to the next row it begins.
+  void keyboardSearch(const QString& search) override {
+    QAbstractItemModel* rows = model();
+    if (!rows || search.isEmpty() || rows->rowCount(rootIndex()) == 0) return;
+    const bool continued = typed_at_.isValid() && typed_at_.elapsed() <= QApplication::keyboardInputInterval();
+    typed_at_.start();
+    typed_ = continued ? typed_ + search : search;
+    const QModelIndex current = currentIndex();
+    bool skip = !continued && current.isValid();
+    QString wanted = typed_;
+    if (typed_.size() > 1 && typed_.count(typed_.back()) == typed_.size()) {
+      wanted = typed_.back();
+      skip = true;
+    }
+    const int count = rows->rowCount(rootIndex());
+    int from = current.isValid() ? current.row() : 0;
+    if (skip) from = (from + 1) % count;
+    const QModelIndexList found =
+        rows->match(rows->index(from, 0, rootIndex()), Qt::DisplayRole, wanted, -1, Qt::MatchStartsWith | Qt::MatchWrap);
+    for (const QModelIndex& at : found)
+      if (rows->flags(at) & Qt::ItemIsEnabled) {
+        setCurrentIndex(at);
+        return;
+      }
+  }
+
  protected:
   // The view's own drag runs in place of Qt's: the rows carry what the folder's data object holds.
   void startDrag(Qt::DropActions) override {
@@ -477,6 +510,10 @@ class ListView : public QTreeView {
       if (!rows->is_rule(r)) return rows->index(r, to.column());
     return currentIndex();
   }
+
+ private:
+  QString typed_;
+  QElapsedTimer typed_at_;
 };
 
 // A list's header, whose sort mark points up for an ascending order and down for a descending
@@ -1039,6 +1076,7 @@ struct Frame::Impl {
       }
       rows->show(std::move(source), list->font());
       if (fresh) {
+        static_cast<ListView*>(list)->forget_typed();
         list->setHeaderHidden(false);
         for (int c = 0; c < l->column_count(); ++c) list->setColumnWidth(c, l->column(c).width);
       }

@@ -725,6 +725,49 @@ TEST_F(FrameTest, TheCurrentRowIsTheListsFocusedRowAndTheKeysGoOnFromIt) {
   QApplication::processEvents();
 }
 
+// Letters typed in the list find the row they begin, from the current one on; one letter again
+// goes to the next row it begins. A folder opened right after a letter was typed in the one
+// before is searched for what is typed in it alone (within the keyboard interval the letters
+// would otherwise run on from the other folder's).
+TEST_F(FrameTest, TypedLettersFindARowAndAFolderOpenedAnewBeginsItsOwnSearch) {
+  auto frame = make_frame();
+  QMainWindow* window = main_window();
+  ASSERT_NE(window, nullptr);
+  QTreeView* rows = list_pane(window);
+  ASSERT_NE(rows, nullptr);
+  rows->setFocus();
+  qtui::testing::FrameDriver driver(*frame);
+  QTest::keyClick(rows, Qt::Key_A, Qt::ShiftModifier);
+  EXPECT_EQ(driver.current_row(), "Archive") << "a new search begins below the current row";
+
+  ui::ListControl* second = view.add(2, ui::Kind::ListView).list.get();
+  second->insert_column(0, ui::ListColumn{"Name", 0, 120, 0});
+  for (const char* name : {"Aktive", "Allgemeine Daten", "Anrufe", "Applikationen"}) {
+    ui::ListRow row;
+    row.texts = {name};
+    second->insert_item(second->count(), row);
+  }
+  list = second;
+  list_id = 2;
+  frame->refresh();
+  QTest::keyClicks(rows, QStringLiteral("Allg"));
+  QApplication::processEvents();
+  EXPECT_EQ(driver.current_row(), "Allgemeine Daten");
+  EXPECT_EQ(driver.selected_rows(), std::vector<std::string>{"Allgemeine Daten"});
+  EXPECT_EQ(list->next_selected(-1), 1) << "the folder was not told the row found";
+  QTest::keyClicks(rows, QStringLiteral("x"));
+  EXPECT_EQ(driver.current_row(), "Allgemeine Daten") << "letters that begin no row leave the current one";
+
+  // Back in the first folder: "a", then "a" again, goes round its two rows beginning with it.
+  list = view.find(1)->list.get();
+  list_id = 1;
+  frame->refresh();
+  QTest::keyClicks(rows, QStringLiteral("aa"));
+  EXPECT_EQ(driver.current_row(), "Alpha") << "one letter typed again goes on to the next row it begins, round";
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
 // The menu key on a tree row opens its menu at the row (below the start of its name), not at the
 // place the window system gave the event; a popup of the menu bar with nothing in it is not
 // shown (it would open nothing), the others are.
