@@ -92,8 +92,9 @@ long descriptors_of(pid_t pid) {
   return count;
 }
 
-// A newcomer: a new connection, "GET /", the whole answer "page" within 2 s. Its seconds, or -1.
-double newcomer(unsigned port) {
+// A newcomer: a new connection, "GET /", the whole answer "page" within 2 s. Its seconds, or -1
+// with what happened instead in `why`.
+double newcomer(unsigned port, std::string* why = nullptr) {
   const Clock::time_point start = Clock::now();
   const auto left_ms = [&] { return static_cast<int>(std::max(0.0, 2.0 - seconds_since(start)) * 1000); };
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -102,6 +103,10 @@ double newcomer(unsigned port) {
   peer.sin_port = htons(static_cast<uint16_t>(port));
   peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   double took = -1;
+  const auto failed = [&](const char* what, int error) {
+    if (why) *why = std::string(what) + " after " + std::to_string(seconds_since(start)).substr(0, 4) + " s" +
+                    (error ? std::string(" (") + std::strerror(error) + ")" : "");
+  };
   const std::string ask = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
   if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0 || errno == EINPROGRESS) {
     pollfd w{fd, POLLOUT, 0};
@@ -112,13 +117,21 @@ double newcomer(unsigned port) {
       std::string answer;
       for (char buffer[4096];;) {
         pollfd r{fd, POLLIN, 0};
-        if (::poll(&r, 1, left_ms()) != 1) break;
+        if (::poll(&r, 1, left_ms()) != 1) {
+          failed(answer.empty() ? "no answer" : "the answer not whole", 0);
+          break;
+        }
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
+        if (n <= 0) {
+          if (answer.empty()) failed("closed unanswered", n < 0 ? errno : 0);
+          break;
+        }
         answer.append(buffer, static_cast<size_t>(n));
       }
       if (answer.rfind("HTTP/1.1 200", 0) == 0 && answer.size() > 4 && answer.compare(answer.size() - 4, 4, "page") == 0)
         took = seconds_since(start);
+    } else {
+      failed("not connected", errno);
     }
   }
   ::close(fd);
@@ -131,6 +144,7 @@ struct Door {
   int asked = 0, answered = 0;
   double slowest = 0;
   long peak_descriptors = 0;
+  std::string unanswered;  // what each newcomer not answered met
 };
 Door newcomers(unsigned port, pid_t server, double every, double seconds) {
   Door door;
@@ -151,10 +165,14 @@ Door newcomers(unsigned port, pid_t server, double every, double seconds) {
   for (int k = 0; (k + 0.5) * every < seconds; ++k) {
     std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<long>((k + 0.5) * every * 1e6)));
     asking.emplace_back([&] {
-      const double took = newcomer(port);
+      std::string why;
+      const double took = newcomer(port, &why);
       std::lock_guard<std::mutex> hold(lock);
       ++door.asked;
-      if (took >= 0) ++door.answered;
+      if (took >= 0)
+        ++door.answered;
+      else
+        door.unanswered += "\n  " + why;
       door.slowest = std::max(door.slowest, took);
     });
   }
@@ -193,7 +211,8 @@ TEST(Door, OneProgramLoopingBurstsKeepsNoNewcomerOut) {
         "%ld descriptors at most\n",
         limit, door.answered, door.asked, door.slowest, made, static_cast<double>(made) / kSeconds,
         door.peak_descriptors);
-    EXPECT_GE(door.answered, door.asked - 1) << "newcomers went unanswered while one program looped bursts";
+    EXPECT_GE(door.answered, door.asked - 1) << "newcomers went unanswered while one program looped bursts:"
+                                             << door.unanswered;
     EXPECT_LE(door.peak_descriptors, static_cast<long>(limit));
   }
 }
@@ -212,7 +231,7 @@ TEST(Door, ABurstOf8000HoldsTheRoomAndLetsEveryNewcomerIn) {
   const Door door = newcomers(port, server.pid, 0.25, 5);
   std::printf("%d of %d newcomers answered (slowest %.2f s), %ld descriptors at most, %ld before\n", door.answered,
               door.asked, door.slowest, door.peak_descriptors, before);
-  EXPECT_EQ(door.answered, door.asked) << "newcomers went unanswered within 2 s during the burst";
+  EXPECT_EQ(door.answered, door.asked) << "newcomers went unanswered within 2 s during the burst:" << door.unanswered;
   EXPECT_LE(door.peak_descriptors, before + 4096 + 100) << "the burst held more than the room and its reserve";
   EXPECT_GT(std::atol(burster.line(30).c_str()), 4096) << "the burst never filled the room";
 }
