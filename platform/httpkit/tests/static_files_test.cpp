@@ -87,6 +87,13 @@ TEST_F(StaticFilesTest, OpenBelowCreatesInsideAndRefusesEscapes) {
     errno = 0;
     EXPECT_LT(httpkit::open_below(base, bad, O_WRONLY | O_CREAT, true), 0) << bad;
   }
+  // A name with a step out, an empty or a dot component is refused as not allowed, for a read too
+  // (the caller tells the reason from errno).
+  for (const char* bad : {"../x", "a/../../x", "/etc/passwd", "", "a//b", "./x", ".x", "new/.deeper/file.txt"}) {
+    errno = 0;
+    EXPECT_LT(httpkit::open_below(base, bad, O_RDONLY, false), 0) << bad;
+    EXPECT_EQ(errno, EACCES) << bad;
+  }
   // A link as the last component is not followed when creating either.
   EXPECT_LT(httpkit::open_below(base, "web/images/x", O_WRONLY | O_CREAT | O_TRUNC, true), 0);
   EXPECT_FALSE(fs::exists(root_ + "/x.txt"));

@@ -75,3 +75,25 @@ TEST(Hdrop, MalformedBlocksAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A format registered by name has a number of its own from 0xC000 on, the same for the same name
+// in any case, and gives its name back; any other number, a standard format's among them, names
+// nothing.
+TEST(ClipboardFormats, ARegisteredFormatGivesItsNameBackAndOtherNumbersNone) {
+  using platform::shell::ClipboardFormatName;
+  using platform::shell::RegisterClipboardFormat;
+  const auto own = RegisterClipboardFormat("ZltTestFormat");
+  ASSERT_GE(own, 0xC000);
+  EXPECT_EQ(RegisterClipboardFormat("zlttestformat"), own);
+  EXPECT_EQ(ClipboardFormatName(own), "ZltTestFormat");
+  const auto other = RegisterClipboardFormat("ZltTestFormat2");
+  EXPECT_NE(other, own);
+  EXPECT_EQ(ClipboardFormatName(other), "ZltTestFormat2");
+  EXPECT_EQ(ClipboardFormatName(15), "") << "a standard format has no registered name";
+  EXPECT_EQ(ClipboardFormatName(static_cast<platform::shell::CLIPFORMAT>(other + 1)), "") << "a number never given";
+  EXPECT_EQ(RegisterClipboardFormat(""), 0);
+}
+
+}  // namespace

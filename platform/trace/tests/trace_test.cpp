@@ -96,6 +96,19 @@ TEST(Trace, OffByDefaultAndLevelsPerChannel) {
   std::stringstream fresh;
   fresh << renewed.rdbuf();
   EXPECT_EQ(fresh.str(), "engine 1 anew\n");
+  // Its folder moved away, so that no new file can be made at its path: the line goes on into
+  // the file held, now in the moved folder.
+  const std::string folder = dir + "/held", moved = dir + "/moved";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  setenv("FRV_TRACE_FILE", (folder + "/t.log").c_str(), 1);
+  platform::trace_reload_settings();
+  platform::trace(engine, 1, "before");
+  ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+  platform::trace(engine, 1, "after the move");
+  std::ifstream followed(moved + "/t.log");
+  std::stringstream both;
+  both << followed.rdbuf();
+  EXPECT_EQ(both.str(), "engine 1 before\nengine 1 after the move\n") << "a line lost when no file could be made";
   unsetenv("FRV_TRACE");
   unsetenv("FRV_TRACE_FILE");
   platform::trace_reload_settings();
