@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -801,8 +802,9 @@ class IniWizardTest : public RadioTest {
   }
   // Runs the wizard up to the end of the transfer with `path`, answering the overwrite question
   // with `answer` (0: none is expected), then to the completion page; its text is returned.
+  // `ended`, where given, is shown the transfer's page once the transfer has ended.
   std::string run(const std::string& path, int answer, const std::string& question = "",
-                  std::vector<std::string> errors = {}) {
+                  std::vector<std::string> errors = {}, std::function<void(ui::PropertyPage&)> ended = nullptr) {
     std::string completion;
     host.expect_sheet("Upload wizard", [&](ui::PropertySheet& wizard) {
       wizard.press(ui::SheetButton::Next);
@@ -811,6 +813,7 @@ class IniWizardTest : public RadioTest {
       for (const auto& error : errors) host.expect_message(error, ui::IDOK);
       wizard.press(ui::SheetButton::Next);
       for (int i = 0; i < 5 && !(wizard.wizard_buttons() & ui::PSWIZB_NEXT); ++i) host.advance(100);
+      if (ended) ended(wizard.page(2));
       wizard.press(ui::SheetButton::Next);
       completion = wizard.page(3).text(frvradio::IDC_INI_RESULT);
       wizard.press(ui::SheetButton::Finish);
@@ -900,6 +903,37 @@ TEST_F(IniWizardTest, TheEndedTransferShowsItsBytesAndTheCompletionItsBackup) {
     });
     frvradio::RunIniWizard(0, nullptr, nullptr);
     EXPECT_EQ(efs->file("/ide/dect.ini"), "new dect.ini bytes");
+  }
+}
+
+// A transfer that did not end whole, declined at the overwrite question or refused by the
+// system, leaves its page an empty grey bar and the reason: nothing of the status shown while it
+// ran stays.
+TEST_F(IniWizardTest, ATransferNotEndedWholeLeavesAnEmptyGreyBarAndTheReason) {
+  struct Case {
+    const char* what;
+    bool refused;
+    int answer;
+    std::vector<std::string> errors;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"declined", false, ui::IDNO, {}, "The upload has been interrupted."},
+      {"refused", true, ui::IDYES, {"Unspecified error"}, "The file transfer has been interrupted due to an error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.refused) server_->on<&ITelvo::file_write>([](vs_cookie_t*, vs_bytelist_t*, vs_cookie_t**) { return E_FAIL; });
+    bool looked = false;
+    run(local("setup/dect.ini"), c.answer, "dect1.bak", c.errors, [&](ui::PropertyPage& page) {
+      looked = true;
+      EXPECT_EQ(page.text(frvradio::IDC_INI_STATUS), "") << "the status of the transfer stayed";
+      EXPECT_EQ(page.get_pos(frvradio::IDC_INI_BAR), 0);
+      EXPECT_FALSE(page.is_enabled(frvradio::IDC_INI_BAR)) << "the bar of a transfer not ended whole is lit";
+      EXPECT_NE(page.text(frvradio::IDC_INI_DONE).find(c.reason), std::string::npos) << page.text(frvradio::IDC_INI_DONE);
+    });
+    EXPECT_TRUE(looked) << "the transfer's page was not reached";
+    EXPECT_EQ(efs->file("/ide/dect.ini"), "old bytes");
   }
 }
 

@@ -807,6 +807,124 @@ TEST_F(RemoteTest, TheFrameTimeOutAndTheIdleTimeRunOnTheManagersClock) {
   EXPECT_EQ(result.get(), 0);
 }
 
+// A manager's clock on which a client comes at the idle end. The manager's loop reads it first
+// as it begins to wait; the first reading `idle_ms` later connects a client to `path` before it
+// answers, so that the client reaches the listener between the manager's last look at it and the
+// manager's going.
+class ArrivingClock : public VirtualAliveClock {
+ public:
+  ArrivingClock(std::string path, int idle_ms) : path_(std::move(path)), idle_ms_(idle_ms) {}
+  ~ArrivingClock() override {
+    if (client_ >= 0) ::close(client_);
+  }
+  int64_t NowMs() override {
+    const int64_t now = VirtualAliveClock::NowMs();
+    int64_t first = -1;
+    if (first_.compare_exchange_strong(first, now) || now < first + idle_ms_ || came_.exchange(true)) return now;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path_.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      client_ = fd;
+    } else {
+      ::close(fd);
+    }
+    connected_.set_value(client_);
+    return now;
+  }
+  // The client that came (-1: its connect failed), waiting up to `ms` for it; none when it has not.
+  std::optional<int> Came(int ms) {
+    if (came_future_.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready) return std::nullopt;
+    return came_future_.get();
+  }
+
+ private:
+  std::string path_;
+  int idle_ms_;
+  std::atomic<int64_t> first_{-1};
+  std::atomic<bool> came_{false};
+  int client_ = -1;
+  std::promise<int> connected_;
+  std::future<int> came_future_ = connected_.get_future();
+};
+
+// Whether the manager lets go of `client` (it closes it) once a frame begun there is overdue,
+// the clock moved on by the frame time at most 50 times: so a client the manager serves.
+bool LetGoOnItsFrameTime(int client, VirtualAliveClock& clock, int frame_ms) {
+  if (::send(client, "\x10\x00", 2, MSG_NOSIGNAL) != 2) return false;
+  for (int i = 0; i < 50; ++i) {
+    clock.Advance(frame_ms);
+    pollfd p{client, POLLIN, 0};
+    char byte = 0;
+    if (::poll(&p, 1, 100) == 1 && ::recv(client, &byte, 1, MSG_DONTWAIT) == 0) return true;
+  }
+  return false;
+}
+
+// At its idle end the manager takes its socket away first, so that no one else comes; a client
+// that came meanwhile is served, and the manager goes on: whoever comes next reaches it on a new
+// socket at the same path, the user's alone.
+TEST_F(RemoteTest, AClientComingAtTheIdleEndKeepsTheManagerServingOnANewSocket) {
+  const std::string path = folder() + "/socket";
+  DaemonOptions options;
+  options.folder = folder();
+  options.idle_ms = 1000;
+  options.frame_ms = 1000;
+  ArrivingClock clock(path, options.idle_ms);
+  std::promise<void> ready;
+  std::promise<int> ended;
+  options.manager.clock = &clock;
+  options.ready = [&] { ready.set_value(); };
+  auto ready_seen = ready.get_future();
+  auto result = ended.get_future();
+  std::thread manager([&] { ended.set_value(RunDaemon(options)); });
+  ASSERT_EQ(ready_seen.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  struct stat first {};
+  ASSERT_EQ(::lstat(path.c_str(), &first), 0);
+  std::optional<int> meanwhile;
+  for (int i = 0; i < 50 && !meanwhile; ++i) {
+    clock.Advance(options.idle_ms);
+    meanwhile = clock.Came(100);
+  }
+  ASSERT_TRUE(meanwhile) << "the manager did not reach its idle end";
+  EXPECT_GE(*meanwhile, 0) << "the client coming at the idle end could not connect";
+
+  // The new socket, once the manager has made it.
+  struct stat now {};
+  bool renewed = false;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       !renewed && std::chrono::steady_clock::now() < until; std::this_thread::yield())
+    renewed = ::lstat(path.c_str(), &now) == 0 && now.st_ino != first.st_ino;
+  EXPECT_TRUE(renewed) << "no new socket at " << path << " after the idle end with a client come meanwhile";
+  if (renewed) {
+    EXPECT_TRUE(S_ISSOCK(now.st_mode));
+    EXPECT_EQ(now.st_mode & 0777, 0600u) << "the new socket is not the user's alone";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int next = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(next, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << "the client after the idle end reaches no manager: " << std::strerror(errno);
+    EXPECT_TRUE(LetGoOnItsFrameTime(next, clock, options.frame_ms)) << "the client after the idle end is not served";
+    ::close(next);
+  }
+  if (*meanwhile >= 0)
+    EXPECT_TRUE(LetGoOnItsFrameTime(*meanwhile, clock, options.frame_ms)) << "the client come meanwhile is not served";
+
+  // With its clients gone the manager ends at its next idle end, and its socket goes with it.
+  for (int i = 0; i < 50 && result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i)
+    clock.Advance(options.idle_ms);
+  if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    ADD_FAILURE() << "the manager did not end on its clock once its clients had gone";
+    clock.Advance(600'000'000);  // ends it for the join, however long its real wait
+  }
+  manager.join();
+  EXPECT_EQ(result.get(), 0);
+  struct stat after {};
+  EXPECT_NE(::lstat(path.c_str(), &after), 0) << "the ended manager left its socket behind";
+}
+
 // The pid of the manager answering on the socket (asked of the socket's peer); -1 when none.
 pid_t ManagerPid(const std::string& folder) {
   sockaddr_un address{};
@@ -1578,8 +1696,8 @@ TEST_F(RemoteTest, AFolderSwappedUnderTheRunningManagerIsSaidAndLeftAlone) {
   EXPECT_GT(manager_pid(folder() + "/socket"), 0);
 }
 
-// Asking for a connection and reading its state, as the desktop's list does for each online
-// system, starts no manager; the logon does, and a connection asked for before binds to it.
+// Asking for a connection and reading its state and login, as the desktop's list does for each
+// online system, starts no manager; the logon does, and a connection asked for before binds to it.
 TEST_F(RemoteTest, OnlyALogonStartsTheManager) {
   peers::LoginPeer peer({.password = "S3cr3t!"});
   ComPtr<IConnectionManager3> manager;
@@ -1598,6 +1716,11 @@ TEST_F(RemoteTest, OnlyALogonStartsTheManager) {
   ConnectionDescriptor got{};
   EXPECT_EQ(looker->GetDescriptor(&got), S_OK);
   EXPECT_EQ(got.dwIpAddress, d.dwIpAddress);
+  // Nobody logged on: an empty name and password, whatever the caller's buffers held before.
+  WCHAR user[16] = u"stale", password[16] = u"old";
+  EXPECT_EQ(looker->GetLogin(user, 16, password, 16), S_OK);
+  EXPECT_EQ(std::u16string(user), u"") << "the name of nobody logged on is not empty";
+  EXPECT_EQ(std::u16string(password), u"") << "the password of nobody logged on is not empty";
   int32_t options = 0;
   EXPECT_EQ(looker->Logout(&options), E_UNEXPECTED);
   EXPECT_FALSE(std::filesystem::exists(folder())) << "a manager was started without a logon";
