@@ -1,0 +1,420 @@
+// Several objects of one folder selected by a person and worked on at once, in the German window
+// of the desktop as `scripts/run desktop` sets it up, on release 6.2 and 4.0, by the mouse and by
+// keys alone: the objects made through the folders' own New (or the service where the window
+// offers no New for them), the sheet over them with what they share and what differs, a change
+// made there given to each of them and read back through the service field by field, the one
+// question with their count, and what Yes leaves in the list, after F5 and in the database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <telvoidl/telvo_interfaces.h>
+
+#include "desktop_home.h"
+#include "ferovan/guards.h"
+#include "offline_session.h"
+#include "platform/com/runtime.h"
+#include "platform/language.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "qtui/qt_host.h"
+#include "ui/host.h"
+#include "window_test_support.h"
+#include "zltbrowser/browser.h"
+#include "zltbrowser/frames.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+using platform::com::S_OK;
+using platform::qtui::testing::ModalWindow;
+using zlt::testing::WindowDriver;
+
+struct Release {
+  unsigned major, minor;
+  bool keys = false;  // the person works by keys alone, else by the mouse
+};
+
+class DesktopSeveralRoads : public ::testing::TestWithParam<Release> {
+ protected:
+  static void SetUpTestSuite() {
+    zlt::testing::start_offscreen_application();
+    made_.make("zlt-desktop-roads-made");
+  }
+  static void TearDownTestSuite() { made_.remove(); }
+
+  void SetUp() override {
+    ASSERT_FALSE(made_.path().empty());
+    home_ = platform::make_temp_dir("zlt-desktop-roads");
+    ASSERT_FALSE(home_.empty());
+    zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
+    zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_);
+    if (HasFatalFailure()) return;
+    platform::registry::set_store(nullptr);
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    platform::set_process_language(std::nullopt);
+    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
+  }
+  void TearDown() override {
+    scope_.reset();
+    platform::registry::set_store(nullptr);
+    ::setenv("LANG", "C.UTF-8", 1);
+    platform::set_process_language(std::nullopt);
+    if (!home_.empty()) platform::remove_tree(home_);
+  }
+  template <class I, class Body>
+  void in_session(Body&& body) {
+    zlt::testing::in_offline_session_of<I>(database_, GetParam().major >= 6 ? 15 : 10, std::forward<Body>(body));
+  }
+
+  static inline zlt::testing::SuiteDesktopHome made_;
+  std::string home_, database_;
+  platform::qtui::QtHost drawing_host_;
+  std::unique_ptr<platform::ui::HostScope> scope_;
+};
+
+using DesktopWindow = zlt::testing::RootWindow;
+
+bool contains(const Rows& rows, const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); }
+
+std::string text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+// What the current page of a sheet shows in the field `name`; nullopt when it has none.
+std::optional<std::string> value_of(ModalWindow& m, const std::string& name) {
+  for (const auto& f : m.fields())
+    if (f.name == name) return f.value;
+  return std::nullopt;
+}
+
+// The page of a sheet called `page` made current; false when the sheet has none.
+bool to_page(ModalWindow& m, const std::string& page) {
+  const Rows pages = m.pages();
+  const auto at = std::find(pages.begin(), pages.end(), page);
+  return at != pages.end() && m.select_page(static_cast<int>(at - pages.begin()));
+}
+
+// The sheet's OK; a sheet still open after it (a refusal) fails the test and is cancelled.
+void press_ok(ModalWindow& m) {
+  m.press_sheet("ok");
+  if (m.open()) {
+    ADD_FAILURE() << "the sheet stayed open after OK: " << m.box_text();
+    m.press_sheet("cancel");
+  }
+}
+
+// Rows `first` and `second` selected as a person does: by the mouse a click and a Ctrl+click; by
+// keys a click on the first (the list has the focus), then Shift+Down to the second right below
+// it, else Ctrl+Down to it and Ctrl+Space.
+void select_two(WindowDriver& w, const std::string& first, const std::string& second, bool keys) {
+  w.click_list_row(first);
+  const Rows rows = w.list_rows();
+  const bool next = std::find(rows.begin(), rows.end(), first) + 1 == std::find(rows.begin(), rows.end(), second);
+  if (!keys) {
+    w.click_list_row(second, "Ctrl");
+  } else if (next) {
+    w.press_key("Shift+Down");
+  } else {
+    for (size_t i = 0; i < rows.size() && w.current_row() != second; ++i) w.press_key("Ctrl+Down");
+    w.press_key("Ctrl+Space");
+  }
+  ASSERT_EQ(w.selected_rows(), (Rows{first, second}));
+}
+
+// The service's records, read as a second program reads them.
+class DesktopSeveral : public DesktopSeveralRoads {
+ protected:
+  std::vector<vs_bginfo3_t> modules_of_frame(unsigned index = 0) {
+    std::vector<vs_bginfo3_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+      vs_rainfo2list_t* frames = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&frames), S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_rainfo2list_t> frames_guard(frames);
+      ASSERT_GT(frames->vs_rainfo2list_t_len, index);
+      vs_bginfo3list_t* list = nullptr;
+      ASSERT_EQ(server->bginfo3list_get(frames->vs_rainfo2list_t_val[index].raid, &list), S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_bginfo3list_t> list_guard(list);
+      out.assign(list->vs_bginfo3list_t_val, list->vs_bginfo3list_t_val + list->vs_bginfo3list_t_len);
+    });
+    return out;
+  }
+  std::optional<vs_bginfo3_t> module_in(unsigned slot) {
+    for (const vs_bginfo3_t& m : modules_of_frame())
+      if (m.ebplnr == slot) return m;
+    return std::nullopt;
+  }
+  std::vector<vs_rainfo2_t> frames() {
+    std::vector<vs_rainfo2_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+      vs_rainfo2list_t* list = nullptr;
+      ASSERT_EQ(server->rainfo2list_get(&list), S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_rainfo2list_t> guard(list);
+      out.assign(list->vs_rainfo2list_t_val, list->vs_rainfo2list_t_val + list->vs_rainfo2list_t_len);
+    });
+    return out;
+  }
+  std::vector<vs_eginfo2_t> terminals_on(vs_id_t module, unsigned port) {
+    std::vector<vs_eginfo2_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+      vs_eginfo2list_t* list = nullptr;
+      ASSERT_EQ(server->eginfo2list_get(module, port, &list), S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_eginfo2list_t> guard(list);
+      out.assign(list->vs_eginfo2list_t_val, list->vs_eginfo2list_t_val + list->vs_eginfo2list_t_len);
+    });
+    return out;
+  }
+};
+
+// The frame's two modules of different types, M3 and M4, selected by the mouse and by keys: one
+// sheet over both saying so, with their count and their ports added up; "Gesperrt" ticked there
+// locks both and changes nothing else of either; then one question with their count, and Yes
+// takes both out of the frame, in the list (also after F5) and in the database.
+TEST_P(DesktopSeveral, TwoModulesOfDifferentTypesShareOneSheetAreLockedAndDeletedTogether) {
+  const bool keys = GetParam().keys;
+  {
+    DesktopWindow desktop;
+    auto& w = desktop.window;
+    for (const char* step : {"Offline system", "Hardware", "Rahmen 1"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+    const std::optional<vs_bginfo3_t> m3 = module_in(3), m4 = module_in(4);
+    ASSERT_TRUE(m3 && m4);
+    ASSERT_NE(m3->bgtyp, m4->bgtyp);
+    ASSERT_NE(m3->status.btzus, VS_BTZUS_GESPERRT);
+    select_two(w, "M3", "M4", keys);
+    if (HasFatalFailure()) return;
+    std::string title;
+    w.handle_modal([&](ModalWindow& m) {
+      title = m.title();
+      EXPECT_EQ(m.pages(), Rows{"Allgemein"});
+      EXPECT_EQ(value_of(m, "#0"), "2 Baugruppen ausgewählt");
+      EXPECT_EQ(value_of(m, "Typ:"), "Mehr als ein Baugruppentyp");
+      EXPECT_EQ(value_of(m, "Inhalt:"), std::to_string(m3->anzan + m4->anzan) + " Anschlüsse");
+      EXPECT_EQ(value_of(m, "Gesperrt"), "[-]");  // neither is locked nor free: left as they are
+      // A click leaves the third state for free, a second one locks.
+      EXPECT_TRUE(m.click_field("Gesperrt"));
+      EXPECT_EQ(value_of(m, "Gesperrt"), "[ ]");
+      EXPECT_TRUE(m.click_field("Gesperrt"));
+      EXPECT_EQ(value_of(m, "Gesperrt"), "[x]");
+      if (keys)
+        m.enter();
+      else
+        press_ok(m);
+    });
+    if (keys)
+      w.press_key("Alt+Return");
+    else
+      ASSERT_TRUE(w.context_menu("M4", "Eigenschaften")) << ::testing::PrintToString(w.last_menu());
+    w.forget_answers();
+    EXPECT_EQ(title, "Eigenschaften von 1/3, ...");
+    for (const vs_bginfo3_t* was : {&*m3, &*m4}) {
+      const std::optional<vs_bginfo3_t> now = module_in(was->ebplnr);
+      ASSERT_TRUE(now);
+      EXPECT_EQ(now->status.btzus, VS_BTZUS_GESPERRT) << "slot " << was->ebplnr;
+      vs_bginfo3_t expected = *was;
+      expected.status.btzus = VS_BTZUS_GESPERRT;
+      EXPECT_EQ(std::memcmp(&expected, &*now, sizeof expected), 0) << "slot " << was->ebplnr << ": a field other than the lock changed";
+    }
+    w.press_key("F5");
+    for (const char* row : {"M3", "M4"}) EXPECT_EQ(w.list_row_cells(row).back(), "Vom Service außer Betrieb genommen") << row;
+
+    select_two(w, "M3", "M4", keys);
+    if (HasFatalFailure()) return;
+    w.answer_modal("Nein");
+    if (keys)
+      w.press_key("Delete");
+    else
+      ASSERT_TRUE(w.context_menu("M4", "Löschen"));
+    w.forget_answers();
+    ASSERT_FALSE(w.modals().empty());
+    EXPECT_EQ(w.modals().back(), "Löschen mehrerer Baugruppen bestätigen: Möchten Sie diese 2 Baugruppen mit ihrem gesamten Inhalt wirklich löschen?");
+    EXPECT_TRUE(module_in(3) && module_in(4));
+    const size_t asked = w.modals().size();
+    select_two(w, "M3", "M4", keys);
+    if (HasFatalFailure()) return;
+    w.answer_modal("Ja");
+    if (keys)
+      w.press_key("Delete");
+    else
+      ASSERT_TRUE(w.context_menu("M4", "Löschen"));
+    w.forget_answers();
+    EXPECT_EQ(w.modals().size(), asked + 1) << ::testing::PrintToString(w.modals());
+    EXPECT_FALSE(module_in(3) || module_in(4));
+    for (const Rows& rows : {w.list_rows(), (w.press_key("F5"), w.list_rows())}) {
+      EXPECT_FALSE(contains(rows, "M3") || contains(rows, "M4")) << ::testing::PrintToString(rows);
+      EXPECT_TRUE(contains(rows, "Steckplatz 3") && contains(rows, "Steckplatz 4")) << ::testing::PrintToString(rows);
+    }
+    EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  }
+}
+
+// The command `entry` ("Eigenschaften" or "Löschen") on the selection: by the mouse from the menu
+// of the row `row`, by keys Alt+Enter or Delete.
+void command(WindowDriver& w, const std::string& row, const std::string& entry, bool keys) {
+  if (keys)
+    w.press_key(entry == "Eigenschaften" ? "Alt+Return" : "Delete");
+  else
+    EXPECT_TRUE(w.context_menu(row, entry)) << ::testing::PrintToString(w.last_menu());
+  w.forget_answers();
+}
+
+// The sheet closed as the person works: OK by the mouse, Enter by keys.
+void close_with_ok(ModalWindow& m, bool keys) {
+  if (keys) {
+    m.enter();
+    if (m.open()) ADD_FAILURE() << "the sheet stayed open after Enter: " << m.box_text();
+  } else {
+    press_ok(m);
+  }
+}
+
+// Two analogue terminals made on the first two ports of M3 through the ports' New (locked): one
+// sheet over both (their count, their one type), "Gesperrt" cleared there frees both and changes
+// nothing else of either;
+// one question with their count, and Yes takes both off their ports.
+TEST_P(DesktopSeveral, TwoTerminalsOnTheirPortsShareOneSheetAreFreedAndDeletedTogether) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1", "M3"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const std::optional<vs_bginfo3_t> m3 = module_in(3);
+  ASSERT_TRUE(m3);
+  Rows rows;
+  std::vector<vs_eginfo2_t> made;
+  for (unsigned port : {1u, 2u}) {
+    ASSERT_TRUE(w.context_menu("Anschluss " + std::to_string(port), "Neu > Endgerät > Analog")) << ::testing::PrintToString(w.last_menu());
+    const std::vector<vs_eginfo2_t> on = terminals_on(m3->bgid, port);
+    ASSERT_EQ(on.size(), 1u);
+    made.push_back(on[0]);
+    rows.push_back("Endgerät " + text(on[0].rnr.tlnrnr, sizeof on[0].rnr.tlnrnr));
+    ASSERT_TRUE(contains(w.list_rows(), rows.back())) << ::testing::PrintToString(w.list_rows());
+  }
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  std::string title;
+  Rows pages;
+  w.handle_modal([&](ModalWindow& m) {
+    title = m.title();
+    pages = m.pages();
+    EXPECT_EQ(value_of(m, "#0"), "2 Endgeräte ausgewählt");
+    EXPECT_TRUE(m.shows("Alle vom Typ ")) << ::testing::PrintToString(m.page_lines());
+    EXPECT_EQ(value_of(m, "Gesperrt"), "[x]");  // a new terminal starts locked
+    EXPECT_TRUE(m.click_field("Gesperrt"));
+    EXPECT_EQ(value_of(m, "Gesperrt"), "[ ]");
+    close_with_ok(m, keys);
+  });
+  command(w, rows[1], "Eigenschaften", keys);
+  EXPECT_EQ(title, "Eigenschaften von " + rows[0] + ", ...");
+  EXPECT_TRUE(contains(pages, "Endgerät")) << ::testing::PrintToString(pages);
+  // (An offline system keeps an object that is not locked as out of operation: nothing runs it.)
+  for (unsigned port : {1u, 2u}) {
+    const std::vector<vs_eginfo2_t> on = terminals_on(m3->bgid, port);
+    ASSERT_EQ(on.size(), 1u);
+    ASSERT_EQ(made[port - 1].status.btzus, VS_BTZUS_GESPERRT);
+    vs_eginfo2_t expected = made[port - 1];
+    expected.status.btzus = VS_BTZUS_FREIGABE;
+    EXPECT_EQ(on[0].status.btzus, VS_BTZUS_FREIGABE) << "port " << port;
+    EXPECT_EQ(std::memcmp(&expected, &on[0], sizeof expected), 0) << "port " << port << ": a field other than the lock changed";
+  }
+  w.press_key("F5");
+  for (const std::string& row : rows) EXPECT_EQ(w.list_row_cells(row).at(1), "Außer Betrieb") << row;
+
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  w.answer_modal("Nein");
+  command(w, rows[1], "Löschen", keys);
+  ASSERT_FALSE(w.modals().empty());
+  EXPECT_EQ(w.modals().back(), "Löschen mehrerer Endgeräte bestätigen: Möchten Sie diese 2 Endgeräte wirklich löschen?");
+  EXPECT_EQ(terminals_on(m3->bgid, 1).size() + terminals_on(m3->bgid, 2).size(), 2u);
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  w.answer_modal("Ja");
+  command(w, rows[1], "Löschen", keys);
+  EXPECT_TRUE(terminals_on(m3->bgid, 1).empty() && terminals_on(m3->bgid, 2).empty());
+  for (const Rows& now : {w.list_rows(), (w.press_key("F5"), w.list_rows())})
+    EXPECT_FALSE(contains(now, rows[0]) || contains(now, rows[1])) << ::testing::PrintToString(now);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// Two frames of different types made through the folder's "Neuer Rahmen...": one sheet over both
+// (their count, the modules added up, their types differing), a tower number typed there is given
+// to both and their lock is left as it was; one question with their count, and Yes takes both away, frame 1 staying.
+TEST_P(DesktopSeveral, TwoNewFramesOfTwoTypesShareOneSheetTakeOneTowerAndAreDeletedTogether) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Hardware"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const size_t before = frames().size();
+  // The second of another type than the first, where the system offers one.
+  std::string types;
+  for (int i = 0; i < 2; ++i) {
+    w.handle_modal([&](ModalWindow& m) {
+      for (int page = 0; page < 8 && m.open() && !m.sheet_button_enabled("finish"); ++page) {
+        if (i == 1 && value_of(m, "Rahmentyp:"))
+          for (const char* other : {"F2", "E", "D"})
+            if (*value_of(m, "Rahmentyp:") != other && m.choose_combo_entry(other)) break;
+        if (const auto type = value_of(m, "Rahmentyp:")) types += (types.empty() ? "" : " ") + *type;
+        m.press_sheet("next");
+      }
+      m.press_sheet("finish");
+      if (m.open()) ADD_FAILURE() << "the wizard stayed open: " << m.box_text(), m.press_sheet("cancel");
+    });
+    ASSERT_TRUE(w.context_menu("", "Neuer Rahmen...")) << ::testing::PrintToString(w.last_menu());
+    w.forget_answers();
+  }
+  std::vector<vs_rainfo2_t> made = frames();
+  ASSERT_EQ(made.size(), before + 2);
+  made.erase(made.begin(), made.end() - 2);
+  ASSERT_NE(made[0].ratyp, made[1].ratyp) << types;
+  const std::string first = "Rahmen " + std::to_string(made[0].ranr), second = "Rahmen " + std::to_string(made[1].ranr);
+  select_two(w, first, second, keys);
+  if (HasFatalFailure()) return;
+  std::string title;
+  Rows pages;
+  w.handle_modal([&](ModalWindow& m) {
+    title = m.title();
+    pages = m.pages();
+    EXPECT_EQ(value_of(m, "#0"), "2 Rahmen ausgewählt");
+    EXPECT_EQ(value_of(m, "Inhalt:"), std::to_string(made[0].anzbg + made[1].anzbg) + " Baugruppen");
+    EXPECT_EQ(value_of(m, "Typ:"), "Mehr als ein Rahmentyp") << types;
+    EXPECT_EQ(value_of(m, "Turm:"), "");
+    EXPECT_TRUE(m.type_field("Turm:", "2"));
+    close_with_ok(m, keys);
+  });
+  command(w, second, "Eigenschaften", keys);
+  EXPECT_EQ(title, "Eigenschaften von " + first + ", ...");
+  EXPECT_EQ(pages, Rows{"Allgemein"});
+  std::vector<vs_rainfo2_t> now = frames();
+  ASSERT_EQ(now.size(), before + 2);
+  now.erase(now.begin(), now.end() - 2);
+  for (size_t i = 0; i < 2; ++i) {
+    vs_rainfo2_t expected = made[i];
+    expected.turmnr = 2;
+    EXPECT_EQ(now[i].turmnr, 2u) << now[i].ranr;
+    EXPECT_EQ(std::memcmp(&expected, &now[i], sizeof expected), 0) << now[i].ranr << ": a field other than the tower changed";
+  }
+
+  select_two(w, first, second, keys);
+  if (HasFatalFailure()) return;
+  w.answer_modal("Ja");
+  command(w, second, "Löschen", keys);
+  ASSERT_FALSE(w.modals().empty());
+  EXPECT_EQ(w.modals().back(), "Löschen mehrerer Rahmen bestätigen: Möchten Sie diese 2 Rahmen mit ihrem gesamten Inhalt wirklich löschen?");
+  EXPECT_EQ(frames().size(), before);
+  for (const Rows& rows : {w.list_rows(), (w.press_key("F5"), w.list_rows())})
+    EXPECT_EQ(rows, Rows{"Rahmen 1"});
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, DesktopSeveral,
+                         ::testing::Values(Release{6, 2}, Release{4, 0}, Release{6, 2, true}, Release{4, 0, true}),
+                         [](const ::testing::TestParamInfo<Release>& info) {
+                           return "Release" + std::to_string(info.param.major) + std::to_string(info.param.minor) +
+                                  (info.param.keys ? "ByKeys" : "");
+                         });
+
+}  // namespace
