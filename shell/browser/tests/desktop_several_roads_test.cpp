@@ -159,6 +159,39 @@ class DesktopSeveral : public DesktopSeveralRoads {
     });
     return out;
   }
+  // Every IP hardware object the service lists.
+  std::vector<vs_iphwinfo3_t> devices() {
+    std::vector<vs_iphwinfo3_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* t8) {
+      vs_iphwsearchfilter_t all = VS_IPHWSEARCHMASK_ALL;
+      vs_cookie_t* cookie = nullptr;
+      ASSERT_EQ(t8->iphwsearch_begin(&all, &cookie), S_OK);
+      vs_cookie_t at = *cookie;
+      for (int guard = 0; guard < 100; ++guard) {
+        vs_iphwsearch_next3_arg_t next{at, 10};
+        vs_iphwsearchinfo3listinfo_t* batch = nullptr;
+        ASSERT_EQ(t8->iphwsearch_next3(&next, &batch), S_OK);
+        const vs_iphwinfo3list_t& list = batch->iphwinfo3list;
+        out.insert(out.end(), list.vs_iphwinfo3list_t_val, list.vs_iphwinfo3list_t_val + list.vs_iphwinfo3list_t_len);
+        platform::com::CoTaskMemFree(list.vs_iphwinfo3list_t_val);
+        if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
+        at = batch->cookie;
+        const bool done = batch->n == 0 || at.cookie.cookie_len == 0;
+        platform::com::CoTaskMemFree(batch);
+        if (done) break;
+      }
+      vs_bool_t* ended = nullptr;
+      EXPECT_EQ(t8->iphwsearch_end(at, &ended), S_OK);
+      platform::com::CoTaskMemFree(ended);
+      if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
+      platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
+      platform::com::CoTaskMemFree(cookie);
+    });
+    return out;
+  }
+  // The IP-hardware folder's New for an IP telephone and for other hardware (the release's menu).
+  std::string ip_telephone_entry() const { return GetParam().major >= 6 ? "Neu > IP-VudAre..." : "Neu > IP-VudAre…"; }
+  std::string other_ip_entry() const { return GetParam().major >= 6 ? "Neu > Andere Hardware..." : "Neu > Andere …"; }
   std::vector<vs_eginfo2_t> terminals_on(vs_id_t module, unsigned port) {
     std::vector<vs_eginfo2_t> out;
     in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
@@ -407,6 +440,173 @@ TEST_P(DesktopSeveral, TwoNewFramesOfTwoTypesShareOneSheetTakeOneTowerAndAreDele
   EXPECT_EQ(frames().size(), before);
   for (const Rows& rows : {w.list_rows(), (w.press_key("F5"), w.list_rows())})
     EXPECT_EQ(rows, Rows{"Rahmen 1"});
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// A new IP hardware object made through the folder's New `entry`: its name typed on the General
+// page, its MAC address on the IP page (the sheet's OK refuses the empty one), then OK.
+void make_ip_object(WindowDriver& w, const std::string& entry, const std::string& name, const std::string& mac) {
+  w.handle_modal([&](ModalWindow& m) {
+    EXPECT_TRUE(m.type_field("Name:", name));
+    ASSERT_TRUE(to_page(m, "IP"));
+    EXPECT_TRUE(m.type_field("MAC-Adresse:", mac));
+    press_ok(m);
+  });
+  ASSERT_TRUE(w.context_menu("", entry)) << ::testing::PrintToString(w.last_menu());
+  w.forget_answers();
+}
+
+bool same_device(const vs_iphwinfo3_t& a, const vs_iphwinfo3_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// An IP telephone and another IP object, each made through the IP-hardware folder's New: the
+// sheet over both shows every field in which they differ as such (name, type, MAC address, IP
+// addresses) and offers no connection to choose for two types; OK writes nothing; one question
+// with their count; Yes removes both.
+TEST_P(DesktopSeveral, TwoIpObjectsOfTwoKindsShowWhatDiffersAndAreDeletedTogether) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "IP-Hardware"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  ASSERT_TRUE(w.list_rows().empty()) << ::testing::PrintToString(w.list_rows());
+  make_ip_object(w, ip_telephone_entry(), "Tisch A", "02-00-00-00-00-0A");
+  make_ip_object(w, other_ip_entry(), "Drucker", "02-00-00-00-00-0B");
+  if (HasFatalFailure()) return;
+  const std::vector<vs_iphwinfo3_t> made = devices();
+  ASSERT_EQ(made.size(), 2u);
+  const Rows rows = w.list_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_NE(rows[0], rows[1]);  // the type is the row's text
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  Rows general, ip;
+  std::optional<std::string> name, connection;
+  bool connection_enabled = true;
+  w.handle_modal([&](ModalWindow& m) {
+    general = m.page_lines();
+    name = value_of(m, "Name:");
+    if (to_page(m, "IP")) {
+      ip = m.page_lines();
+      connection = value_of(m, "Netzwerkverbindung:");
+      for (const auto& f : m.fields())
+        if (f.name == "Netzwerkverbindung:") connection_enabled = f.enabled;
+    }
+    close_with_ok(m, keys);
+  });
+  command(w, rows[1], "Eigenschaften", keys);
+  for (const char* line : {"Name: verschieden", "Typ: verschieden"})
+    EXPECT_TRUE(contains(general, line)) << line << " in " << ::testing::PrintToString(general);
+  EXPECT_EQ(name, std::nullopt) << "the name field is hidden";
+  for (const char* line : {"MAC-Adresse: verschieden", "IP-Adresse: unterschiedlich", "aktuelle IP-Adresse: mehrere"})
+    EXPECT_TRUE(contains(ip, line)) << line << " in " << ::testing::PrintToString(ip);
+  EXPECT_EQ(connection, "Netzwerk 1/17");
+  EXPECT_FALSE(connection_enabled) << "a connection chosen for objects of two types";
+  const std::vector<vs_iphwinfo3_t> after = devices();
+  ASSERT_EQ(after.size(), 2u);
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_TRUE(same_device(made[i], after[i])) << text(made[i].name.iphwname, sizeof made[i].name.iphwname) << " changed on OK without a change";
+
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  w.answer_modal("Nein");
+  command(w, rows[1], "Löschen", keys);
+  ASSERT_FALSE(w.modals().empty());
+  EXPECT_EQ(w.modals().back(), "Löschen mehrerer IP-Hardware-Objekte bestätigen: Wollen Sie diese 2 IP-Hardware-Objekte wirklich löschen?");
+  EXPECT_EQ(devices().size(), 2u);
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  w.answer_modal("Ja");
+  command(w, rows[1], "Löschen", keys);
+  EXPECT_TRUE(devices().empty());
+  for (const Rows& now : {w.list_rows(), (w.press_key("F5"), w.list_rows())}) EXPECT_TRUE(now.empty()) << ::testing::PrintToString(now);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// Two fixed parts on ports 1 and 3 of a DECT module (each takes two ports), at two locations (the window offers no New
+// for them: made through the service), selected in DECT > Basisstationen: one sheet over both
+// (their count), the location they do not share shown empty; a cable length typed there is given
+// to both, each keeping its own location and every other field; one question with their count,
+// and Yes removes both.
+TEST_P(DesktopSeveral, TwoFixedPartsShareOneSheetTakeOneCableLengthAndAreDeletedTogether) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  ASSERT_TRUE(w.context_menu("Steckplatz 5", "Neu > WS-UPN2-16")) << ::testing::PrintToString(w.last_menu());
+  const std::optional<vs_bginfo3_t> module = module_in(5);
+  ASSERT_TRUE(module);
+  std::vector<vs_fpinfo_t> made;
+  const char* locations[] = {"Flur", "Lager"};
+  in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+    for (unsigned port : {1u, 3u}) {
+      vs_fpinfo_t* proposal = nullptr;
+      ASSERT_EQ(server->fpinfo_default(module->bgid, port, &proposal), S_OK);
+      std::memset(proposal->standort.standort, 0, sizeof proposal->standort.standort);
+      std::memcpy(proposal->standort.standort, locations[made.size()], std::strlen(locations[made.size()]));
+      vs_fpinfo_t* answer = nullptr;
+      ASSERT_EQ(server->fp_create(proposal, &answer), S_OK) << "port " << port;
+      made.push_back(*answer);
+      platform::com::CoTaskMemFree(proposal);
+      platform::com::CoTaskMemFree(answer);
+    }
+  });
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(made[0].ltglaenge, made[1].ltglaenge);
+  auto fixed_parts = [&] {
+    std::vector<vs_fpinfo_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+      for (unsigned port : {1u, 3u}) {
+        vs_fpinfolist_t* list = nullptr;
+        ASSERT_EQ(server->fpinfolist_get(module->bgid, port, &list), S_OK);
+        Ferovan::CAutoCoTaskMemFreeVarArray<vs_fpinfolist_t> guard(list);
+        out.insert(out.end(), list->vs_fpinfolist_t_val, list->vs_fpinfolist_t_val + list->vs_fpinfolist_t_len);
+      }
+    });
+    return out;
+  };
+  for (int i = 0; i < 2; ++i) w.press_key("Backspace");
+  for (const char* step : {"DECT", "Basisstationen"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const std::string first = std::to_string(made[0].fpnr), second = std::to_string(made[1].fpnr);
+  ASSERT_EQ(w.list_rows(), (Rows{first, second}));
+  select_two(w, first, second, keys);
+  if (HasFatalFailure()) return;
+  const unsigned length = made[0].ltglaenge + 120;
+  std::string title;
+  w.handle_modal([&](ModalWindow& m) {
+    title = m.title();
+    EXPECT_TRUE(m.shows("2 Feststationen ausgewählt")) << ::testing::PrintToString(m.page_lines());
+    ASSERT_TRUE(to_page(m, "Basisstation")) << ::testing::PrintToString(m.pages());
+    EXPECT_EQ(value_of(m, "Standort:"), "");
+    EXPECT_EQ(value_of(m, "Kabellänge:"), made[0].ltglaenge ? std::to_string(made[0].ltglaenge) : "");  // 0: none
+    EXPECT_TRUE(m.type_field("Kabellänge:", std::to_string(length)));
+    close_with_ok(m, keys);
+  });
+  command(w, second, "Eigenschaften", keys);
+  EXPECT_EQ(title, "Eigenschaften von " + first + ", ...");
+  const std::vector<vs_fpinfo_t> now = fixed_parts();
+  ASSERT_EQ(now.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    vs_fpinfo_t expected = made[i];
+    expected.ltglaenge = length;
+    EXPECT_EQ(now[i].ltglaenge, length) << locations[i];
+    EXPECT_EQ(text(now[i].standort.standort, sizeof now[i].standort.standort), locations[i]);
+    EXPECT_EQ(std::memcmp(&expected, &now[i], sizeof expected), 0) << locations[i] << ": a field other than the cable length changed";
+  }
+  w.press_key("F5");
+  for (const std::string& row : {first, second}) EXPECT_TRUE(contains(w.list_row_cells(row), std::to_string(length))) << row;
+
+  select_two(w, first, second, keys);
+  if (HasFatalFailure()) return;
+  w.answer_modal("Nein");
+  command(w, second, "Löschen", keys);
+  ASSERT_FALSE(w.modals().empty());
+  EXPECT_EQ(w.modals().back(), "Löschen mehrerer Basisstationen bestätigen: Möchten Sie diese 2 Basisstationen wirklich löschen?");
+  EXPECT_EQ(fixed_parts().size(), 2u);
+  select_two(w, first, second, keys);
+  if (HasFatalFailure()) return;
+  w.answer_modal("Ja");
+  command(w, second, "Löschen", keys);
+  EXPECT_TRUE(fixed_parts().empty());
+  for (const Rows& rows : {w.list_rows(), (w.press_key("F5"), w.list_rows())}) EXPECT_TRUE(rows.empty()) << ::testing::PrintToString(rows);
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
