@@ -189,6 +189,43 @@ class DesktopSeveral : public DesktopSeveralRoads {
     });
     return out;
   }
+  // Every Q.SIG-IP resource of the system, in the service's order.
+  std::vector<vs_qsigipinfo2_t> qsigips() {
+    std::vector<vs_qsigipinfo2_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* t8) {
+      vs_qsigipsearchfilter_t all{VS_QSIGIPSEARCH_ALL};
+      vs_cookie_t* cookie = nullptr;
+      ASSERT_EQ(t8->qsigipsearch_begin(&all, &cookie), S_OK);
+      vs_cookie_t at = *cookie;
+      std::vector<vs_id_t> ids;
+      for (int guard = 0; guard < 100; ++guard) {
+        vs_qsigipsearch_next_arg_t next{at, 10};
+        vs_qsigipsearchinfolistinfo_t* batch = nullptr;
+        ASSERT_EQ(t8->qsigipsearch_next(&next, &batch), S_OK);
+        const vs_qsigipinfolist_t& list = batch->qsigipinfolist;
+        for (u_int i = 0; i < list.vs_qsigipinfolist_t_len; ++i) ids.push_back(list.vs_qsigipinfolist_t_val[i].qsigipid);
+        platform::com::CoTaskMemFree(list.vs_qsigipinfolist_t_val);
+        if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
+        at = batch->cookie;
+        const bool done = batch->n == 0 || at.cookie.cookie_len == 0 || list.vs_qsigipinfolist_t_len == 0;
+        platform::com::CoTaskMemFree(batch);
+        if (done) break;
+      }
+      vs_bool_t* ended = nullptr;
+      EXPECT_EQ(t8->qsigipsearch_end(at, &ended), S_OK);
+      platform::com::CoTaskMemFree(ended);
+      if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
+      platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
+      platform::com::CoTaskMemFree(cookie);
+      for (const vs_id_t& id : ids) {
+        vs_qsigipinfo2_t* r = nullptr;
+        ASSERT_EQ(t8->qsigipinfo2_get(id, &r), S_OK);
+        out.push_back(*r);
+        platform::com::CoTaskMemFree(r);
+      }
+    });
+    return out;
+  }
   // The IP-hardware folder's New for an IP telephone and for other hardware (the release's menu).
   std::string ip_telephone_entry() const { return GetParam().major >= 6 ? "Neu > IP-VudAre..." : "Neu > IP-VudAre…"; }
   std::string other_ip_entry() const { return GetParam().major >= 6 ? "Neu > Andere Hardware..." : "Neu > Andere …"; }
@@ -607,6 +644,89 @@ TEST_P(DesktopSeveral, TwoFixedPartsShareOneSheetTakeOneCableLengthAndAreDeleted
   command(w, second, "Löschen", keys);
   EXPECT_TRUE(fixed_parts().empty());
   for (const Rows& rows : {w.list_rows(), (w.press_key("F5"), w.list_rows())}) EXPECT_TRUE(rows.empty()) << ::testing::PrintToString(rows);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// Two Q.SIG-IP resources made through the folder's wizard, each with its own name and partner
+// address: the sheet over both leaves the name and ports to each, shows the partner address they
+// do not share as none and their barred state as it is; the bar and the availability monitoring
+// set there are given to both, each keeping its own name, partner address and ports. (Their one question and
+// their going together are the sweep's: each waits for the resource's ports to be barred.)
+TEST_P(DesktopSeveral, TwoQsigIpResourcesAreBarredTakeOneMonitoringTimeAndKeepTheirOwnAddresses) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Extern", "Q.SIG-IP"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  ASSERT_TRUE(w.list_rows().empty()) << ::testing::PrintToString(w.list_rows());
+  const std::pair<const char*, const char*> resources[] = {{"Filiale Nord", "10.1.0.1"}, {"Filiale Sued", "10.2.0.1"}};
+  for (const auto& [name, partner] : resources) {
+    w.handle_modal([&, name = name, partner = partner](ModalWindow& m) {
+      for (int page = 0; page < 10 && m.open(); ++page) {
+        if (value_of(m, "Name der Q.SIG-IP-Ressource:")) {
+          EXPECT_TRUE(m.type_field("Name der Q.SIG-IP-Ressource:", name));
+          EXPECT_TRUE(m.type_address(partner));
+        }
+        if (m.sheet_button_enabled("finish")) {
+          m.press_sheet("finish");
+          break;
+        }
+        m.press_sheet("next");
+      }
+      if (m.open()) ADD_FAILURE() << "the wizard stayed open: " << m.box_text(), m.press_sheet("cancel");
+    });
+    ASSERT_TRUE(w.context_menu("", "Neu...")) << ::testing::PrintToString(w.last_menu());
+    w.forget_answers();
+  }
+  const std::vector<vs_qsigipinfo2_t> made = qsigips();
+  ASSERT_EQ(made.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(text(made[i].name.qsigipname, sizeof made[i].name.qsigipname), resources[i].first);
+    EXPECT_EQ(text(made[i].partner_ipaddr.ipaddr, sizeof made[i].partner_ipaddr.ipaddr), resources[i].second);
+  }
+  ASSERT_EQ(made[0].ipbndlinfo.keepalive, made[1].ipbndlinfo.keepalive);
+  unsigned keepalive = 0;  // the time chosen, stored in seconds
+  const Rows rows = w.list_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  std::string title;
+  w.handle_modal([&](ModalWindow& m) {
+    title = m.title();
+    EXPECT_EQ(value_of(m, "Name der Q.SIG-IP-Ressource:"), "");
+    EXPECT_EQ(value_of(m, "IP-Adresse der Partneranlage:"), "");  // none shared
+    // Neither is barred (an offline system keeps them out of operation), so the box is not ticked;
+    // two clicks bar both.
+    EXPECT_EQ(value_of(m, "gesperrt"), made[0].status.btzus == VS_BTZUS_NICHT_GESPERRT ? "[ ]" : "[-]");
+    EXPECT_TRUE(m.click_field("gesperrt"));
+    if (value_of(m, "gesperrt") != "[x]") EXPECT_TRUE(m.click_field("gesperrt"));
+    EXPECT_EQ(value_of(m, "gesperrt"), "[x]");
+    ASSERT_TRUE(to_page(m, "Bündel")) << ::testing::PrintToString(m.pages());
+    EXPECT_EQ(value_of(m, "Verfügbarkeitsüberwachung (Minuten):"), std::to_string(made[0].ipbndlinfo.keepalive / 60));
+    // The next time of the list, by a click on it and Down.
+    EXPECT_TRUE(m.click_field("Verfügbarkeitsüberwachung (Minuten):"));
+    if (!m.open_list().empty()) m.press_key("Escape");
+    m.press_key("Down");
+    keepalive = 60 * static_cast<unsigned>(std::atoi(value_of(m, "Verfügbarkeitsüberwachung (Minuten):").value_or("0").c_str()));
+    EXPECT_NE(keepalive, made[0].ipbndlinfo.keepalive);
+    close_with_ok(m, keys);
+  });
+  command(w, rows[1], "Eigenschaften", keys);
+  EXPECT_EQ(title, "Eigenschaften von Q.SIG-IP ...");
+  const std::vector<vs_qsigipinfo2_t> after = qsigips();
+  ASSERT_EQ(after.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(resources[i].first);
+    EXPECT_EQ(after[i].ipbndlinfo.keepalive, keepalive);
+    EXPECT_EQ(after[i].status.btzus, VS_BTZUS_GESPERRT);
+    vs_qsigipinfo2_t expected = made[i];
+    expected.ipbndlinfo.keepalive = keepalive;
+    expected.status.btzus = VS_BTZUS_GESPERRT;
+    EXPECT_EQ(text(after[i].name.qsigipname, sizeof after[i].name.qsigipname), resources[i].first);
+    EXPECT_EQ(text(after[i].partner_ipaddr.ipaddr, sizeof after[i].partner_ipaddr.ipaddr), resources[i].second);
+    EXPECT_EQ(after[i].portnr, made[i].portnr);
+    EXPECT_EQ(std::memcmp(&expected, &after[i], sizeof expected), 0) << "a field other than the monitoring and the bar changed";
+  }
+
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
