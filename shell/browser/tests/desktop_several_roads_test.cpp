@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "desktop_home.h"
 #include "ferovan/guards.h"
+#include "ferovan/search.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
 #include "platform/language.h"
@@ -223,6 +225,20 @@ class DesktopSeveral : public DesktopSeveralRoads {
         out.push_back(*r);
         platform::com::CoTaskMemFree(r);
       }
+    });
+    return out;
+  }
+  // The calls records of the active features, every object's (keys too).
+  std::vector<vs_aktlmanrufeinfo_t> calls() {
+    std::vector<vs_aktlmanrufeinfo_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* t8) {
+      Ferovan::SearchRange<vs_aktlmanrufeinfolistinfo_t> search(
+          [&](vs_cookie_t** first) { return t8->aktlmanrufesearch_begin(vs_bool_true, first); },
+          [&](vs_cookie_t* cursor, vs_aktlmanrufeinfolistinfo_t** batch) { return t8->aktlmanrufesearch_next(cursor, 20, batch); },
+          [&](vs_cookie_t* cursor) { return t8->aktlmanrufesearch_end(cursor); });
+      for (auto batch : search)
+        for (const vs_aktlmanrufeinfo_t& r : batch) out.push_back(r);
+      EXPECT_EQ(search.finish(), S_OK);
     });
     return out;
   }
@@ -727,6 +743,73 @@ TEST_P(DesktopSeveral, TwoQsigIpResourcesAreBarredTakeOneMonitoringTimeAndKeepTh
     EXPECT_EQ(std::memcmp(&expected, &after[i], sizeof expected), 0) << "a field other than the monitoring and the bar changed";
   }
 
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// Three analogue subscribers made on ports of M3; in Aktive Leistungsmerkmale > Anrufe each is
+// listed beside its key, and team ringing is a feature of the keys: the three keys selected
+// together (by the mouse after sorting the list by its kind, so that a number's first row is its
+// key), one sheet over the three, team ringing switched on there is set for each of them, every
+// other feature of theirs and of the subscribers left as it was.
+TEST_P(DesktopSeveral, TeamRingingSetOverThreeKeysIsSetForEach) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1", "M3"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  for (unsigned port : {1u, 2u, 3u})
+    ASSERT_TRUE(w.context_menu("Anschluss " + std::to_string(port), "Neu > Endgerät > Analog"))
+        << ::testing::PrintToString(w.last_menu());
+  for (int i = 0; i < 3; ++i) w.press_key("Backspace");
+  for (const char* step : {"Aktive Leistungsmerkmale", "Anrufe"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const std::vector<vs_aktlmanrufeinfo_t> before = calls();
+  ASSERT_EQ(before.size(), 6u);
+  if (!keys) {
+    ASSERT_TRUE(w.click_header(1));
+    if (w.list_column(1).front().rfind("Taste", 0) != 0) ASSERT_TRUE(w.click_header(1));
+  }
+  const Rows rows = w.list_rows(), kinds = w.list_column(1);
+  ASSERT_EQ(rows.size(), 6u) << ::testing::PrintToString(rows);
+  std::vector<size_t> at;  // the keys' rows, in the list's order
+  for (size_t i = 0; i < kinds.size(); ++i)
+    if (kinds[i].rfind("Taste auf ", 0) == 0) at.push_back(i);
+  ASSERT_EQ(at.size(), 3u) << ::testing::PrintToString(kinds);
+  if (!keys) {
+    ASSERT_EQ(at, (std::vector<size_t>{0, 1, 2})) << ::testing::PrintToString(kinds);
+    w.click_list_row(rows[at[0]]);
+    for (size_t k = 1; k < 3; ++k) w.click_list_row(rows[at[k]], "Ctrl");
+  } else {
+    w.click_list_row(rows.front());
+    w.press_key("Home");
+    for (size_t i = 0; i < at[0]; ++i) w.press_key("Down");
+    for (size_t k = 1; k < 3; ++k) {
+      for (size_t i = at[k - 1]; i < at[k]; ++i) w.press_key("Ctrl+Down");
+      w.press_key("Ctrl+Space");
+    }
+  }
+  ASSERT_EQ(w.selected_rows(), (Rows{rows[at[0]], rows[at[1]], rows[at[2]]}));
+  std::optional<std::string> shown;
+  w.handle_modal([&](ModalWindow& m) {
+    shown = value_of(m, "Rufzuschaltung");
+    EXPECT_TRUE(m.click_field("Rufzuschaltung"));
+    EXPECT_EQ(value_of(m, "Rufzuschaltung"), "[x]");
+    close_with_ok(m, keys);
+  });
+  command(w, rows[at[2]], "Eigenschaften", keys);
+  EXPECT_EQ(shown, "[ ]");  // a new key has it off
+  const std::vector<vs_aktlmanrufeinfo_t> after = calls();
+  ASSERT_EQ(after.size(), before.size());
+  int set = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const std::string what = text(after[i].rnr.tlnrnr, 4) + (after[i].type == before[i].type ? "" : " (another object)");
+    vs_aktlmanrufeinfo_t expected = before[i];
+    if (before[i].rufzusch == VS_TRISTATE_OFF) {  // the keys
+      EXPECT_EQ(after[i].rufzusch, VS_TRISTATE_ON) << what;
+      expected.rufzusch = VS_TRISTATE_ON;
+      ++set;
+    }
+    EXPECT_EQ(std::memcmp(&expected, &after[i], sizeof expected), 0) << what << ": another feature changed";
+  }
+  EXPECT_EQ(set, 3);
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
