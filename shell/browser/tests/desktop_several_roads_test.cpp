@@ -813,6 +813,62 @@ TEST_P(DesktopSeveral, TeamRingingSetOverThreeKeysIsSetForEach) {
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// A second network connection made in "Verbindungen" (OK on what its sheet proposes) and two IP
+// objects of one kind with their own names and addresses: all rows selected with Ctrl+A (their
+// rows read alike), the sheet over them hides the names behind "Name: verschieden" and offers
+// the new connection; the connection chosen there is given to both, each keeping its own name
+// and MAC address.
+TEST_P(DesktopSeveral, AConnectionChosenForTwoIpObjectsIsGivenToEachKeepingTheirOwnFields) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Netzwerk", "Verbindungen"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const Rows connections = w.list_rows();
+  w.handle_modal([&](ModalWindow& m) { press_ok(m); });
+  ASSERT_TRUE(w.context_menu("", "Neue Netzwerkverbindung erstellen")) << ::testing::PrintToString(w.last_menu());
+  w.forget_answers();
+  std::string added;
+  for (const std::string& row : w.list_rows())
+    if (!contains(connections, row)) added = row;
+  ASSERT_FALSE(added.empty()) << ::testing::PrintToString(w.list_rows());
+  w.press_key("Backspace");
+  ASSERT_TRUE(w.double_click_list_row("IP-Hardware"));
+  make_ip_object(w, other_ip_entry(), "Drucker", "02-00-00-00-00-0B");
+  make_ip_object(w, other_ip_entry(), "Kasse", "02-00-00-00-00-0C");
+  if (HasFatalFailure()) return;
+  const std::vector<vs_iphwinfo3_t> made = devices();
+  ASSERT_EQ(made.size(), 2u);
+  ASSERT_EQ(std::memcmp(&made[0].voipinfo.ncid, &made[1].voipinfo.ncid, sizeof made[0].voipinfo.ncid), 0);
+  w.click_list_row(w.list_rows().front());
+  w.press_key("Ctrl+A");
+  ASSERT_EQ(w.selected_rows().size(), 2u);
+  Rows general;
+  w.handle_modal([&](ModalWindow& m) {
+    general = m.page_lines();
+    ASSERT_TRUE(to_page(m, "IP"));
+    EXPECT_TRUE(m.choose_combo_entry(added)) << "the connection list does not offer " << added;
+    EXPECT_EQ(value_of(m, "Netzwerkverbindung:"), added);
+    close_with_ok(m, keys);
+  });
+  command(w, w.list_rows().back(), "Eigenschaften", keys);
+  EXPECT_TRUE(contains(general, "Name: verschieden")) << ::testing::PrintToString(general);
+  const std::vector<vs_iphwinfo3_t> after = devices();
+  ASSERT_EQ(after.size(), 2u);
+  ASSERT_NE(std::memcmp(&after[0].voipinfo.ncid, &made[0].voipinfo.ncid, sizeof made[0].voipinfo.ncid), 0)
+      << "the chosen connection was not written";
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(text(made[i].name.iphwname, sizeof made[i].name.iphwname));
+    EXPECT_EQ(std::memcmp(&after[i].voipinfo.ncid, &after[0].voipinfo.ncid, sizeof after[0].voipinfo.ncid), 0);
+    EXPECT_EQ(text(after[i].name.iphwname, sizeof after[i].name.iphwname), text(made[i].name.iphwname, sizeof made[i].name.iphwname));
+    EXPECT_EQ(std::memcmp(&after[i].voipinfo.mac, &made[i].voipinfo.mac, sizeof made[i].voipinfo.mac), 0);
+    EXPECT_EQ(std::memcmp(&after[i].rnr, &made[i].rnr, sizeof made[i].rnr), 0);
+    EXPECT_EQ(after[i].voipinfo.hwtyp, made[i].voipinfo.hwtyp);
+  }
+  w.press_key("F5");
+  for (const std::string& cell : w.list_column(8)) EXPECT_EQ(cell, added);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopSeveral,
                          ::testing::Values(Release{6, 2}, Release{4, 0}, Release{6, 2, true}, Release{4, 0, true}),
                          [](const ::testing::TestParamInfo<Release>& info) {
