@@ -428,7 +428,7 @@ TEST_P(DesktopSeveral, TwoTerminalsOnTheirPortsShareOneSheetAreFreedAndDeletedTo
 
 // Two frames of different types made through the folder's "Neuer Rahmen...": one sheet over both
 // (their count, the modules added up, their types differing), a tower number typed there is given
-// to both and their lock is left as it was; one question with their count, and Yes takes both away, frame 1 staying.
+// to both and their lock is left as it was; Öffnen opens a window on each; one question with their count, and Yes takes both away, frame 1 staying.
 TEST_P(DesktopSeveral, TwoNewFramesOfTwoTypesShareOneSheetTakeOneTowerAndAreDeletedTogether) {
   const bool keys = GetParam().keys;
   DesktopWindow desktop;
@@ -482,6 +482,20 @@ TEST_P(DesktopSeveral, TwoNewFramesOfTwoTypesShareOneSheetTakeOneTowerAndAreDele
     expected.turmnr = 2;
     EXPECT_EQ(now[i].turmnr, 2u) << now[i].ranr;
     EXPECT_EQ(std::memcmp(&expected, &now[i], sizeof expected), 0) << now[i].ranr << ": a field other than the tower changed";
+  }
+
+  // Öffnen over both opens a window on each, in selection order, this one staying where it is.
+  if (!keys) {
+    select_two(w, first, second, keys);
+    if (HasFatalFailure()) return;
+    const size_t windows = desktop.app.windows().size();
+    ASSERT_TRUE(w.context_menu(second, "Öffnen")) << ::testing::PrintToString(w.last_menu());
+    Rows opened;
+    const std::vector<zlt::Browser*> now = desktop.app.windows();
+    for (size_t i = windows; i < now.size(); ++i) opened.push_back(zlt::testing::window_of(desktop.frames, now[i]).title());
+    EXPECT_EQ(opened, (Rows{"Meine TK-Anlagen - " + first, "Meine TK-Anlagen - " + second}));
+    EXPECT_EQ(w.title(), "Meine TK-Anlagen - Hardware") << "the window left its folder";
+    for (size_t i = windows; i < now.size(); ++i) now[i]->close(true);
   }
 
   select_two(w, first, second, keys);
