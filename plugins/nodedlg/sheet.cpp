@@ -558,7 +558,6 @@ bool CNcSheet::on_applied() {
     page.Collect(common_, restart);
     changed = true;
   }
-  if (fresh) changed = true;  // a new component is made with what its pages propose
   if (!changed) return true;
   if (restart && !FrvIsOffline())
     ui::message_box(modal_owner(), ui::load_string(IDS_RESTART), ui::load_string(IDS_RESTART_CAPTION),

@@ -89,6 +89,24 @@ TEST_F(NcDialogTest, AMergedSheetShowsVariousFieldsAndOkWritesOnlyWhatChanged) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// Two components with their own availability monitoring, OK on their merged sheet without a
+// change: nothing is written, each keeps its own time.
+TEST_F(NcDialogTest, AMergedSheetLeftAsItOpenedWritesNothing) {
+  online(10);
+  db[1] = component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[2] = component(2, "Branch", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[1].ttl = 0;
+  db[2].ttl = 5;
+  auto d = dialog({1, 2});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_TRUE(written.empty()) << written.size();
+  EXPECT_EQ(db[1].ttl, 0);
+  EXPECT_EQ(db[2].ttl, 5);
+}
+
 // A write that fails on the second of three keeps the sheet open with the change: a second OK
 // writes only what is still owed, and after Cancel the results hold what the server returned.
 TEST_F(NcDialogTest, AFailedWriteKeepsTheSheetOpenAndTheResultsHoldTheServersValues) {

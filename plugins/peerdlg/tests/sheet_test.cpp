@@ -126,6 +126,27 @@ TEST_F(SheetTest, AValueTheConnectionsDoNotShareStaysTheirsUnlessAPageSetsIt) {
   }
 }
 
+// Two connections with their own obligation, saved after another page changed: each keeps its
+// own; an obligation a page sets is given to both.
+TEST_F(SheetTest, AnObligationTheConnectionsDoNotShareStaysTheirsUnlessAPageSetsIt) {
+  for (const bool set : {false, true}) {
+    SCOPED_TRACE(set ? "set" : "left");
+    online(9);
+    stored = {connection(1, "A", 1), connection(2, "B", 2)};
+    sent2.clear();
+    QsigipLists lists = lists_of(stored);
+    lists.entries[0].oblig = VS_TRISTATE_ON;
+    lists.entries[1].oblig = VS_TRISTATE_OFF;
+    CQsigipSheet sheet(nullptr, 0, lists);
+    if (set) sheet.Merged().oblig = VS_TRISTATE_ON;
+    touch(sheet, {2});
+    ASSERT_TRUE(sheet.Save());
+    ASSERT_EQ(sent2.size(), 2u);
+    EXPECT_EQ(sent2[0].codecinfo.oblig, VS_TRISTATE_ON);
+    EXPECT_EQ(sent2[1].codecinfo.oblig, set ? VS_TRISTATE_ON : VS_TRISTATE_OFF);
+  }
+}
+
 TEST_F(SheetTest, DifferentObligationsMergeIndeterminate) {
   online(9);
   QsigipLists lists = lists_of({connection(1, "A", 1), connection(2, "B", 2)});
