@@ -539,6 +539,9 @@ bool CNcSheet::on_applied() {
   bool changed = false, restart = false;
   // General, BOOTP/DHCP, DNS, IP, the codec tables, TFTP: the order in which the fields are
   // collected. A codec table whose page could not be filled is left as the system holds it.
+  bool fresh = false;
+  for (const auto& entry : components_)
+    if (frvtools::id_is_zero(entry.second->Get(false)->nc.ncid)) fresh = true;
   const size_t n = pages_.size();
   std::vector<size_t> order = {0, n - 1, 1, 2};
   if (n == 7) order.insert(order.end(), {3, 4});
@@ -549,13 +552,12 @@ bool CNcSheet::on_applied() {
       (codecs->table() == 0 ? common_.leave_intern : common_.leave_extern) = 1;
       continue;
     }
-    if (!page.changed()) continue;
+    // A new component takes what its General page proposes (its name and the module it is on),
+    // changed or not.
+    if (!page.changed() && !(index == 0 && fresh)) continue;
     page.Collect(common_, restart);
     changed = true;
   }
-  // A new component is made with what its pages propose, changed or not.
-  for (const auto& entry : components_)
-    if (frvtools::id_is_zero(entry.second->Get(false)->nc.ncid)) changed = true;
   if (!changed) return true;
   if (restart && !FrvIsOffline())
     ui::message_box(modal_owner(), ui::load_string(IDS_RESTART), ui::load_string(IDS_RESTART_CAPTION),

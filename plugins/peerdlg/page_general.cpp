@@ -168,6 +168,8 @@ void CQsigipPageAllg::do_data_exchange(ui::DataExchange& dx) {
   r.portnr = static_cast<unsigned>(Number(text(IDC_PORT)));
   r.partner_portnr = static_cast<unsigned>(Number(text(IDC_PARTNER_PORT)));
   const uint32_t a = ctl(IDC_PARTNER_IP).address();
+  // Over several connections without a common partner address the empty control sets none.
+  if (count_ > 1 && a == 0 && !r.partner_ipaddr.ipaddr[0]) return;
   char ip[20];
   std::snprintf(ip, sizeof ip, "%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255);
   StoreText(r.partner_ipaddr.ipaddr, ip);

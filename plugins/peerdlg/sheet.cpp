@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "frvpeerdlg/module.h"
@@ -37,6 +38,8 @@ struct MergeField {
 constexpr size_t kBndl = offsetof(vs_qsigipinfo3_t, ipbndlinfo);
 const MergeField kMergeFields[] = {
     {offsetof(vs_qsigipinfo3_t, partner_ipaddr), 16, false, 0},
+    // The barred state the General page shows and sets for all (-1: they differ).
+    {offsetof(vs_qsigipinfo3_t, status) + offsetof(vs_status_t, btzus), 4, true, VS_BTZUS_NONE},
     {kBndl + offsetof(vs_ipbndlinfo_t, vkr), 4, true, VS_VERK_NONE},
     {kBndl + offsetof(vs_ipbndlinfo_t, eurornr), 24, false, 0},
     {kBndl + offsetof(vs_ipbndlinfo_t, protokoll), 4, true, VS_PROTOKOLL_NONE},
@@ -66,6 +69,13 @@ void set_none(vs_qsigipinfo3_t& r, const MergeField& f) {
     std::memcpy(at(r, f.offset), &f.none, 4);
   else
     std::memset(at(r, f.offset), 0, f.size);
+}
+
+// Whether the field still holds what stands for "different".
+bool is_none(const vs_qsigipinfo3_t& r, const MergeField& f) {
+  vs_qsigipinfo3_t none{};
+  set_none(none, f);
+  return std::memcmp(at(r, f.offset), at(none, f.offset), f.size) == 0;
 }
 
 // A codec row compared over context, codec, packet size, vad and payload type.
@@ -145,6 +155,9 @@ CQsigipSheet::~CQsigipSheet() = default;
 void CQsigipSheet::Merge() {
   merged_ = {};
   merged_switch_ = {};
+  field_differs_.assign(std::size(kMergeFields), false);
+  std::fill(std::begin(row_differs_), std::end(row_differs_), false);
+  oblig_differs_ = switch_differs_ = false;
   const bool switches = version_ >= 10;
   if (lists_.entries.size() == 1) {
     merged_ = lists_.entries[0];
@@ -161,12 +174,20 @@ void CQsigipSheet::Merge() {
       if (sw) merged_switch_ = *sw;
       continue;
     }
-    for (const MergeField& f : kMergeFields)
-      if (std::memcmp(at(merged_.info, f.offset), at(e.info, f.offset), f.size) != 0) set_none(merged_.info, f);
+    for (size_t k = 0; k < std::size(kMergeFields); ++k) {
+      const MergeField& f = kMergeFields[k];
+      if (field_differs_[k] || std::memcmp(at(merged_.info, f.offset), at(e.info, f.offset), f.size) == 0) continue;
+      set_none(merged_.info, f);
+      field_differs_[k] = true;
+    }
     for (int r = 0; r < 10; ++r)
-      if (!same_row(merged_.info.codecinfo[r], e.info.codecinfo[r])) merged_.info.codecinfo[r] = none_row();
-    if (merged_.oblig != e.oblig) merged_.oblig = VS_TRISTATE_INDETERMINATE;
-    if (sw && std::memcmp(&merged_switch_, sw, sizeof *sw) != 0) merged_switch_ = {};
+      if (!row_differs_[r] && !same_row(merged_.info.codecinfo[r], e.info.codecinfo[r])) {
+        merged_.info.codecinfo[r] = none_row();
+        row_differs_[r] = true;
+      }
+    if (!oblig_differs_ && merged_.oblig != e.oblig) merged_.oblig = VS_TRISTATE_INDETERMINATE, oblig_differs_ = true;
+    if (sw && !switch_differs_ && std::memcmp(&merged_switch_, sw, sizeof *sw) != 0)
+      merged_switch_ = {}, switch_differs_ = true;
   }
 }
 
@@ -211,19 +232,32 @@ bool CQsigipSheet::WriteChanges() {
       lists_.entries[0] = merged_;
       if (version >= 10 && !lists_.switches.empty()) lists_.switches[0] = merged_switch_;
     }
+    // A value the connections did not share and that no page set is left to each of them: the
+    // mark for "different" is no value to write.
+    const vs_codecinfo2_t none = none_row();
+    const vs_swschalter3_t no_switch{};
     for (size_t i = 0; i < n; ++i) {
       QsigipEntry& e = lists_.entries[i];
-      if (version >= 10 && i < lists_.switches.size()) lists_.switches[i] = merged_switch_;
-      for (const MergeField& f : kMergeFields) std::memcpy(at(e.info, f.offset), at(merged_.info, f.offset), f.size);
+      if (version >= 10 && i < lists_.switches.size() &&
+          !(switch_differs_ && std::memcmp(&merged_switch_, &no_switch, sizeof no_switch) == 0))
+        lists_.switches[i] = merged_switch_;
+      for (size_t k = 0; k < std::size(kMergeFields); ++k) {
+        const MergeField& f = kMergeFields[k];
+        if (field_differs_[k] && is_none(merged_.info, f)) continue;
+        std::memcpy(at(e.info, f.offset), at(merged_.info, f.offset), f.size);
+      }
       for (int r = 0; r < 10; ++r) {
         const vs_codecinfo2_t& m = merged_.info.codecinfo[r];
+        if (row_differs_[r] && m.context == none.context && m.codec == none.codec && m.packetsize == none.packetsize &&
+            m.vad == none.vad)
+          continue;
         vs_codecinfo2_t& row = e.info.codecinfo[r];
         row.context = m.context;
         row.codec = m.codec;
         row.packetsize = m.packetsize;
         row.vad = m.vad;
       }
-      e.oblig = merged_.oblig;
+      if (!(oblig_differs_ && merged_.oblig == VS_TRISTATE_INDETERMINATE)) e.oblig = merged_.oblig;
       if (codes) {
         std::vector<vs_tlnrnr_t> current;
         for (const vs_belkzinfo_t& b : lists_.belkz)

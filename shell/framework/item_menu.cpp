@@ -45,6 +45,9 @@ HRESULT OpenThroughShell(HWND invoking, LPCITEMIDLIST folder, const std::vector<
   HWND owner = invoking;
   if (platform::ui::Window* w = platform::ui::Window::from_handle(invoking); w && w->parent())
     owner = w->parent()->handle();
+  // Several items open in windows of their own: browsing the invoking window to each in turn
+  // would leave only the last one shown.
+  if (items.size() > 1) owner = 0;
   bool all = true;
   for (const CPidl& item : items) {
     CPidl absolute;

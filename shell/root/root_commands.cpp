@@ -389,6 +389,8 @@ class SystemGroupContextMenu : public ComObject<SystemGroupContextMenu, shell::I
           // Owned by the invoking window's parent (the browser frame); the results are not looked at.
           shell::HWND owner = window;
           if (ui::Window* w = ui::Window::from_handle(window); w && w->parent()) owner = w->parent()->handle();
+          // Several items open in windows of their own, not one after the other in this one.
+          if (items_.size() > 1) owner = 0;
           for (const Bytes& item : items_) {
             Bytes absolute = combine(list_, as_list(item));
             shell::SHELLEXECUTEINFOA execute;

@@ -89,6 +89,24 @@ TEST_F(NcDialogTest, AMergedSheetShowsVariousFieldsAndOkWritesOnlyWhatChanged) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// Two components with their own availability monitoring, OK on their merged sheet without a
+// change: nothing is written, each keeps its own time.
+TEST_F(NcDialogTest, AMergedSheetLeftAsItOpenedWritesNothing) {
+  online(10);
+  db[1] = component(1, "Office", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[2] = component(2, "Branch", "10.0.0.1", "255.255.255.0", "10.0.0.254");
+  db[1].ttl = 0;
+  db[2].ttl = 5;
+  auto d = dialog({1, 2});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_TRUE(written.empty()) << written.size();
+  EXPECT_EQ(db[1].ttl, 0);
+  EXPECT_EQ(db[2].ttl, 5);
+}
+
 // A write that fails on the second of three keeps the sheet open with the change: a second OK
 // writes only what is still owed, and after Cancel the results hold what the server returned.
 TEST_F(NcDialogTest, AFailedWriteKeepsTheSheetOpenAndTheResultsHoldTheServersValues) {
@@ -182,6 +200,38 @@ TEST_F(NcDialogTest, ANewComponentIsMadeWithItsProposalsByOkAlone) {
   EXPECT_EQ(key_of(got[0].ncid), 99u);
   EXPECT_EQ(text(db[99].name.ncname), "LAN 2");
   EXPECT_EQ(text(db[99].netmask.ipaddr), "255.255.255.0");
+}
+
+// The module the General page proposes for a new component (the first of its list) is the one
+// it is made on, also when the page is left as it opened.
+TEST_F(NcDialogTest, ANewComponentIsMadeOnTheModuleItsPageProposes) {
+  online(10, true, true);
+  server_->on<&ITelvo8::ncinfo3_default>([](vs_ncinfo3_t** out) {
+    vs_ncinfo3_t r{};
+    put(r.name.ncname, "LAN 2");
+    return *out = task_copy(r), S_OK;
+  });
+  vs_bg_t controller{};
+  controller.bgid = id_of(7);
+  controller.r = 1;
+  controller.e = 17;
+  controller.typ = static_cast<vs_bgtyp_t>(1);
+  server_->on<&ITelvo6::bglist_get2>([&](vs_bgmask2_t, vs_bglist_t** out) {
+    auto* list = task_copy(vs_bglist_t{});
+    list->vs_bglist_t_len = 1;
+    list->vs_bglist_t_val = static_cast<vs_bg_t*>(com::CoTaskMemAlloc(sizeof(vs_bg_t)));
+    list->vs_bglist_t_val[0] = controller;
+    return *out = list, S_OK;
+  });
+  auto d = dialog({});
+  host.expect_sheet("Properties of network connection", [&](ui::PropertySheet& sheet) {
+    EXPECT_NE(sheet.page(kGeneral).text(IDC_MODULE).find(" at 1/17"), std::string::npos) << sheet.page(kGeneral).text(IDC_MODULE);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
+  });
+  EXPECT_EQ(d->DoModal(0), S_OK);
+  EXPECT_EQ(key_of(db[99].sbg.bgid), 7u);
+  EXPECT_EQ(db[99].sbg.r, 1u);
+  EXPECT_EQ(db[99].sbg.e, 17u);
 }
 
 TEST_F(NcDialogTest, CancelWritesNothingAndAnswersSFalse) {

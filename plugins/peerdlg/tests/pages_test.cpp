@@ -295,6 +295,22 @@ TEST_F(PagesTest, SeveralConnectionsKeepNameAndPortsOutOfReach) {
   EXPECT_TRUE(page.is_enabled(129));
 }
 
+// Connections with different partner addresses: the page's empty address control leaves the
+// merged address empty (theirs stay), an address typed there is taken for all.
+TEST_F(PagesTest, SeveralConnectionsWithoutACommonPartnerTakeOnlyATypedOne) {
+  online(11);
+  auto a = connection(1, "A", 1), b = connection(2, "B", 2);
+  put(a.partner_ipaddr.ipaddr, "10.1.0.1");
+  put(b.partner_ipaddr.ipaddr, "10.2.0.1");
+  auto sheet = open({a, b}, 0);
+  ui::PropertyPage& page = sheet->page(0);
+  ASSERT_TRUE(page.update_data(true));
+  EXPECT_EQ(text_of(sheet->Merged().info.partner_ipaddr.ipaddr), "");
+  page.set_address(225, {10, 3, 0, 1});
+  ASSERT_TRUE(page.update_data(true));
+  EXPECT_EQ(text_of(sheet->Merged().info.partner_ipaddr.ipaddr), "10.3.0.1");
+}
+
 TEST_F(PagesTest, ChangingTheStartingPortAsksOnce) {
   online(11);
   auto sheet = open({connection(1, "A", 1)}, 0);

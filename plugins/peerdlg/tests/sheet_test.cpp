@@ -2,6 +2,9 @@
 // its fixed order, and what a failed write leaves.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "frvpeerdlg/pages.h"
 #include "frvpeerdlg/qsigip_dialog.h"
 #include "frvpeerdlg/sheet.h"
@@ -44,20 +47,104 @@ TEST_F(SheetTest, ThreeConnectionsMergeIntoTheirCommonValues) {
   EXPECT_EQ(m.codecinfo[2].context, VS_CODECCONTEXT_QSIGIP);
   EXPECT_EQ(m.codecinfo[2].payloadtype, 0u);
   EXPECT_EQ(text_of(m.name.qsigipname), "") << "names are not merged";
+  EXPECT_EQ(m.status.btzus, a.status.btzus) << "the barred state they share";
   EXPECT_EQ(sheet.caption(), "Properties of Q.SIG-IP ...");
 
-  // Saved untouched, every connection gets the "none" values and keeps its own name and ports.
+  // Saved with no page touching them, the values the connections share are written to each and
+  // every value they did not share stays each connection's own, as do their names and ports.
   stored = {a, b, c};
   touch(sheet, {3});
   ASSERT_TRUE(sheet.Save());
   ASSERT_EQ(sent3.size(), 3u);
+  const vs_qsigipinfo3_t own[] = {a, b, c};
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(sent3[i].ipbndlinfo.fvlayer, VS_FVLAYER_NONE);
+    EXPECT_EQ(sent3[i].ipbndlinfo.fvlayer, own[i].ipbndlinfo.fvlayer) << i;
+    EXPECT_EQ(text_of(sent3[i].partner_ipaddr.ipaddr), text_of(own[i].partner_ipaddr.ipaddr)) << i;
     EXPECT_EQ(sent3[i].ipbndlinfo.vkr, VS_VERK_GEH_KOM_F);
     EXPECT_EQ(text_of(sent3[i].name.qsigipname), text_of(stored[i].name.qsigipname));
   }
   EXPECT_EQ(sent3[2].codecinfo[2].payloadtype, 99u) << "the payload type is not carried";
   EXPECT_TRUE(sheet.Written());
+}
+
+// Two connections that differ in one field each time: saved after another page changed, each
+// keeps its own value of that field, unless a page set one for all.
+TEST_F(SheetTest, AValueTheConnectionsDoNotShareStaysTheirsUnlessAPageSetsIt) {
+  struct Case {
+    const char* field;
+    std::function<void(vs_qsigipinfo3_t&)> make_second_differ;
+    std::function<std::string(const vs_qsigipinfo3_t&)> read;
+    std::function<void(CQsigipSheet&)> set;  // what a page sets for all (null: nothing)
+    std::string set_value;
+  };
+  const Case cases[] = {
+      {"partner address", [](vs_qsigipinfo3_t& r) { put(r.partner_ipaddr.ipaddr, "10.2.0.1"); },
+       [](const vs_qsigipinfo3_t& r) { return text_of(r.partner_ipaddr.ipaddr); }, nullptr, ""},
+      {"partner address set", [](vs_qsigipinfo3_t& r) { put(r.partner_ipaddr.ipaddr, "10.2.0.1"); },
+       [](const vs_qsigipinfo3_t& r) { return text_of(r.partner_ipaddr.ipaddr); },
+       [](CQsigipSheet& s) { put(s.Merged().info.partner_ipaddr.ipaddr, "10.3.0.1"); }, "10.3.0.1"},
+      {"monitoring", [](vs_qsigipinfo3_t& r) { r.ipbndlinfo.keepalive = 300; },
+       [](const vs_qsigipinfo3_t& r) { return std::to_string(r.ipbndlinfo.keepalive); }, nullptr, ""},
+      {"tie-line layer", [](vs_qsigipinfo3_t& r) { r.ipbndlinfo.fvlayer = VS_FVLAYER_XXM; },
+       [](const vs_qsigipinfo3_t& r) { return std::to_string(r.ipbndlinfo.fvlayer); }, nullptr, ""},
+      {"tie-line layer set", [](vs_qsigipinfo3_t& r) { r.ipbndlinfo.fvlayer = VS_FVLAYER_XXM; },
+       [](const vs_qsigipinfo3_t& r) { return std::to_string(r.ipbndlinfo.fvlayer); },
+       [](CQsigipSheet& s) { s.Merged().info.ipbndlinfo.fvlayer = VS_FVLAYER_XXM; }, std::to_string(VS_FVLAYER_XXM)},
+      {"barred", [](vs_qsigipinfo3_t& r) { r.status.btzus = VS_BTZUS_GESPERRT; },
+       [](const vs_qsigipinfo3_t& r) { return std::to_string(r.status.btzus); }, nullptr, ""},
+      {"barred set", [](vs_qsigipinfo3_t& r) { r.status.btzus = VS_BTZUS_GESPERRT; },
+       [](const vs_qsigipinfo3_t& r) { return std::to_string(r.status.btzus); },
+       [](CQsigipSheet& s) { s.Merged().info.status.btzus = VS_BTZUS_GESPERRT; }, std::to_string(VS_BTZUS_GESPERRT)},
+      {"codec row", [](vs_qsigipinfo3_t& r) { r.codecinfo[0].packetsize = 30; },
+       [](const vs_qsigipinfo3_t& r) { return std::to_string(r.codecinfo[0].codec) + "/" + std::to_string(r.codecinfo[0].packetsize); },
+       nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    online(11);
+    vs_qsigipinfo3_t a = connection(1, "A", 1), b = connection(2, "B", 2);
+    put(a.partner_ipaddr.ipaddr, "10.1.0.1");
+    put(b.partner_ipaddr.ipaddr, "10.1.0.1");
+    a.ipbndlinfo.keepalive = b.ipbndlinfo.keepalive = 120;
+    a.status.btzus = b.status.btzus = VS_BTZUS_NICHT_GESPERRT;
+    c.make_second_differ(b);
+    stored = {a, b};
+    sent3.clear();
+    QsigipLists lists = lists_of(stored);
+    lists.switches = {vs_swschalter3_t{}, vs_swschalter3_t{}};
+    CQsigipSheet sheet(nullptr, 0, lists);
+    if (c.set) c.set(sheet);
+    sheet.Merged().info.ipbndlinfo.tei = 5;  // the change another page made
+    touch(sheet, {3});
+    ASSERT_TRUE(sheet.Save());
+    ASSERT_EQ(sent3.size(), 2u);
+    const vs_qsigipinfo3_t own[] = {a, b};
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(c.read(sent3[i]), c.set ? c.set_value : c.read(own[i])) << i;
+      EXPECT_EQ(sent3[i].ipbndlinfo.tei, 5u) << i;
+    }
+  }
+}
+
+// Two connections with their own obligation, saved after another page changed: each keeps its
+// own; an obligation a page sets is given to both.
+TEST_F(SheetTest, AnObligationTheConnectionsDoNotShareStaysTheirsUnlessAPageSetsIt) {
+  for (const bool set : {false, true}) {
+    SCOPED_TRACE(set ? "set" : "left");
+    online(9);
+    stored = {connection(1, "A", 1), connection(2, "B", 2)};
+    sent2.clear();
+    QsigipLists lists = lists_of(stored);
+    lists.entries[0].oblig = VS_TRISTATE_ON;
+    lists.entries[1].oblig = VS_TRISTATE_OFF;
+    CQsigipSheet sheet(nullptr, 0, lists);
+    if (set) sheet.Merged().oblig = VS_TRISTATE_ON;
+    touch(sheet, {2});
+    ASSERT_TRUE(sheet.Save());
+    ASSERT_EQ(sent2.size(), 2u);
+    EXPECT_EQ(sent2[0].codecinfo.oblig, VS_TRISTATE_ON);
+    EXPECT_EQ(sent2[1].codecinfo.oblig, set ? VS_TRISTATE_ON : VS_TRISTATE_OFF);
+  }
 }
 
 TEST_F(SheetTest, DifferentObligationsMergeIndeterminate) {

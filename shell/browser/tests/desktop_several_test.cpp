@@ -409,9 +409,11 @@ TEST_P(DesktopSeveralTest, TwoSystemsOfTheCatalogueAreRemovedTogetherAfterOneQue
     ASSERT_EQ(window.selected_rows(), both);
   };
   select_both();
-  // The menu of several items: no entry that acts on one system alone is offered for them.
+  // The menu of several items: no entry that acts on one system alone (the offline system's data
+  // commands) is offered for them.
   const std::vector<std::string> menu = window.menu_of(both[1]);
-  EXPECT_TRUE(contains(menu, "Entfernen")) << ::testing::PrintToString(menu);
+  EXPECT_EQ(menu, (std::vector<std::string>{"Explorer", "Öffnen", "Entfernen", "Umbenennen", "Eigenschaften"}))
+      << ::testing::PrintToString(menu);
   EXPECT_EQ(window.selected_rows(), both);
   auto remove = [&](const std::string& answer) {
     select_both();

@@ -348,8 +348,10 @@ class OpenMenu final : public CItemMenu<OpenMenu> {
 
 TEST_F(KitTest, ItemMenusOpenCopiesOfTheirItemsThroughTheShell) {
   std::vector<std::pair<size_t, bool>> opened;  // (items in the list, new window)
-  shell::set_execute_handler([&](HWND, LPCITEMIDLIST list, bool new_window) {
+  std::vector<HWND> owners;
+  shell::set_execute_handler([&](HWND owner, LPCITEMIDLIST list, bool new_window) {
     opened.emplace_back(shell::item_count(list), new_window);
+    owners.push_back(owner);
     return S_OK;
   });
   CPidl folder_list, a, b;
@@ -367,11 +369,24 @@ TEST_F(KitTest, ItemMenusOpenCopiesOfTheirItemsThroughTheShell) {
   ShellFree(b.Detach());  // the menu keeps its own copies
 
   shell::CMINVOKECOMMANDINFO info;
+  info.hwnd = 77;  // a window no frame knows: the owner handed on as it is
   info.lpVerb = "open";
   EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
   info.lpVerb = shell::make_intresource(0);
   EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
   EXPECT_EQ(opened, (std::vector<std::pair<size_t, bool>>{{2, false}, {2, false}, {2, true}, {2, true}}));
+  // Two items are opened with no window to browse in place: each gets a window of its own.
+  EXPECT_EQ(owners, (std::vector<HWND>(4, 0)));
+  // One item is opened in its owner's window.
+  LPCITEMIDLIST one[] = {impl->Items()[0].list()};
+  CPidl kept;
+  kept.Assign(one[0]);
+  LPCITEMIDLIST first[] = {kept.list()};
+  impl->SetItems(1, first);
+  owners.clear();
+  info.lpVerb = "open";
+  EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(owners, (std::vector<HWND>{77}));
   impl->SetItems(0, nullptr);
   EXPECT_TRUE(impl->Items().empty());
   shell::set_execute_handler(nullptr);

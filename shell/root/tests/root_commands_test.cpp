@@ -87,9 +87,10 @@ class RootCommandsTest : public CoreTest {
     CoreTest::SetUp();
     reg::testing::use_memory_store();
     FrvTopModuleStart();
-    shell::set_execute_handler([this](shell::HWND, shell::LPCITEMIDLIST folder, bool new_window) {
+    shell::set_execute_handler([this](shell::HWND owner, shell::LPCITEMIDLIST folder, bool new_window) {
       const auto* b = reinterpret_cast<const uint8_t*>(folder);
       opened_.push_back({new_window, Bytes(b, b + shell::idlist_size(folder))});
+      owners_.push_back(owner);
       return S_OK;
     });
     frvtop::SetLabelEditor([this](shell::HWND, shell::LPCITEMIDLIST item) {
@@ -139,6 +140,7 @@ class RootCommandsTest : public CoreTest {
   ComPtr<FakeSystemStore> store_ = make_fake<FakeSystemStore>();
   ComPtr<FakeRootFolder> folder_ = make_fake<FakeRootFolder>();
   std::vector<std::pair<bool, Bytes>> opened_;
+  std::vector<shell::HWND> owners_;
   std::vector<Bytes> labels_;
   std::vector<std::unique_ptr<FakeClassRegistration>> registrations_;
 };
@@ -254,6 +256,17 @@ TEST_F(RootCommandsTest, OpenExploreRenameAndProperties) {
   EXPECT_EQ(opened_[1].second, expected);
   info.lpVerb = "print";
   EXPECT_EQ(two->InvokeCommand(&info), E_INVALIDARG);
+  // Open over the two: each in a window of its own (no window to browse in place); over one,
+  // in the invoking window.
+  owners_.clear();
+  info.hwnd = 77;
+  info.lpVerb = "open";
+  EXPECT_EQ(two->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(owners_, (std::vector<shell::HWND>{0, 0}));
+  owners_.clear();
+  EXPECT_EQ(item_menu({catalogue_item(false, test_id(1))})->InvokeCommand(&info), S_OK);
+  EXPECT_EQ(owners_, (std::vector<shell::HWND>{77}));
+  info.hwnd = 0;
 
   auto one = item_menu({catalogue_item(false, test_id(1))});
   EXPECT_EQ(invoke(one.get(), 32793), S_OK);

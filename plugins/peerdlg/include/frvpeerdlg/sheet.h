@@ -74,6 +74,11 @@ class CQsigipSheet : public platform::ui::PropertySheet {
   QsigipLists lists_;
   QsigipEntry merged_{};
   vs_swschalter3_t merged_switch_{};
+  // Over several connections, what differed among them (each merge field, each codec row, the
+  // obligation, the switch text): left to each connection while it still shows as different.
+  std::vector<bool> field_differs_;
+  bool row_differs_[10] = {};
+  bool oblig_differs_ = false, switch_differs_ = false;
   std::vector<vs_belkzinfo_t> added_belkz_, removed_belkz_;
   std::vector<vs_rbelkzinfo_t> added_rbelkz_, removed_rbelkz_;
   std::vector<QsigipPage*> record_pages_;
