@@ -463,6 +463,28 @@ TEST_F(ServerTest, FormBodiesBecomeVariables) {
   EXPECT_EQ(httptest::request(port_, "POST", "/x.html", "Content-Type: text/plain\r\n", "f=1").body, "[-][-]");
 }
 
+// The CGI variables are the server's, whatever a query or form names so, whenever a handler
+// asks; one the handler sets stays as it set it; the whole table holds them.
+TEST_F(ServerTest, TheCgiVariablesAreTheServersWhenAskedForAndTheHandlersOnceSet) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    std::string text = r.get_var("f") + "|" + r.get_var("REMOTE_ADDR") + "|" + r.get_var("QUERY_STRING") + "|";
+    r.set_var("PATH_INFO", "mine");
+    text += r.get_var("PATH_INFO") + "|" + r.get_var("REQUEST_METHOD") + "|";
+    const auto& all = r.variables().all();
+    const auto port = all.find("SERVER_PORT");
+    text += port == all.end() ? "-" : port->second;
+    r.write("%s", text.c_str());
+    r.done(200);
+    return 1;
+  });
+  start();
+  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  EXPECT_EQ(httptest::request(port_, "POST", "/x.html?REMOTE_ADDR=evil&QUERY_STRING=q", form,
+                              "f=1&REQUEST_METHOD=GET&PATH_INFO=theirs")
+                .body,
+            "1|127.0.0.1|REMOTE_ADDR=evil&QUERY_STRING=q|mine|POST|" + std::to_string(port_));
+}
+
 TEST_F(ServerTest, OversizedBodyIsRefusedFromItsLength) {
   server_.chain().define("/", [](Request& r, const std::string&) {
     r.done(200);
