@@ -59,11 +59,12 @@ void Server::arm_deadline(MHD_Connection* connection) {
     if (socket.unsent) deadline.unread = true;
   }
   if (idle_watch_ && open_connections_ < connection_limit_ / 4) idle_watch_ = false;
-  deadline.since_us = now_us();  // idle from now until the next request line
-  deadline.due_ms = now_ms() + deadline_ms_;
+  const int64_t now = now_us();
+  deadline.since_us = now;  // idle from now until the next request line
+  deadline.due_ms = now / 1000 + deadline_ms_;
   deadline_moved(deadline.due_ms);
   deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
-  if (deadline.half_closed_ms) deadline_moved(now_ms());  // its client has ended its side
+  if (deadline.half_closed_ms) deadline_moved(now / 1000);  // its client has ended its side
   deadline.body_since_us = deadline.body_latest_us = 0;
   deadline.body_bytes = deadline.body_expected = 0;
   deadline.upload = false;

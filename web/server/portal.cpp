@@ -439,7 +439,7 @@ void Portal::login_page(httpkit::Request& request) {
   const bool failed = request.find_var("error") != nullptr;
   // A form shown in a session carries its form token: made anew.
   const PageSession* session = current_page_session();
-  std::shared_ptr<const LoginForm> form;
+  const LoginForm* form = nullptr;
   if (notice.empty() && !failed && !(session && !session->csrf.empty())) form = login_form();
   if (!form) return write_login_page(request, challenge, notice, failed);
   for (const auto& [name, value] : form->headers)
@@ -454,15 +454,21 @@ void Portal::login_page(httpkit::Request& request) {
   request.done(200);
 }
 
-std::shared_ptr<const Portal::LoginForm> Portal::login_form() {
+const Portal::LoginForm* Portal::login_form() {
+  const LoginForm* made = login_form_.load(std::memory_order_acquire);
+  if (made && made->root == page_web_root()) return made;
   std::lock_guard<std::mutex> hold(login_form_lock_);
-  if (login_form_ && login_form_->root == page_web_root()) return login_form_;
+  for (const auto& kept : login_forms_)
+    if (kept->root == page_web_root()) {
+      login_form_.store(kept.get(), std::memory_order_release);
+      return kept.get();
+    }
   // Written once with a stand-in for the challenge, which the form's bytes hold nowhere else.
   static const std::string kStandIn = "0123456789abcdeffedcba9876543210";
   std::unique_ptr<httpkit::Request> scratch = httpkit::make_test_request("GET", "/login.html");
   write_login_page(*scratch, kStandIn, "", false);
   const std::string& body = scratch->body();
-  auto form = std::make_shared<LoginForm>();
+  auto form = std::make_unique<LoginForm>();
   form->root = page_web_root();
   form->headers = scratch->answer_headers();
   const size_t first = body.find(kStandIn);
@@ -471,8 +477,9 @@ std::shared_ptr<const Portal::LoginForm> Portal::login_form() {
   form->parts[0] = body.substr(0, first);
   form->parts[1] = body.substr(first + kStandIn.size(), second - first - kStandIn.size());
   form->parts[2] = body.substr(second + kStandIn.size());
-  login_form_ = form;
-  return login_form_;
+  login_form_.store(form.get(), std::memory_order_release);
+  login_forms_.push_back(std::move(form));
+  return login_forms_.back().get();
 }
 
 void Portal::write_login_page(httpkit::Request& request, const std::string& challenge, const std::string& notice,

@@ -101,7 +101,7 @@ class Portal {
     std::string parts[3];
     std::vector<std::pair<std::string, std::string>> headers;
   };
-  std::shared_ptr<const LoginForm> login_form();
+  const LoginForm* login_form();
   void frameset_login(httpkit::Request& request);
   void frameset_session(httpkit::Request& request, const Session& session);
   void top_bar(httpkit::Request& request, const Session* session);
@@ -117,8 +117,10 @@ class Portal {
   std::shared_ptr<const UserTable> users_;
   // Counts the posts of logged-in users that may have changed users.
   std::atomic<uint64_t> users_generation_{0};
-  std::mutex login_form_lock_;  // guards login_form_
-  std::shared_ptr<const LoginForm> login_form_;
+  // The forms made (one for each web root the writer had), the latest read without a lock.
+  std::mutex login_form_lock_;  // guards login_forms_
+  std::vector<std::unique_ptr<const LoginForm>> login_forms_;
+  std::atomic<const LoginForm*> login_form_{nullptr};
 };
 
 }  // namespace web
