@@ -468,8 +468,8 @@ TEST_F(ServerTest, FormBodiesBecomeVariables) {
 // asks; one the handler sets stays as it set it; the whole table holds them.
 TEST_F(ServerTest, TheCgiVariablesAreTheServersWhenAskedForAndTheHandlersOnceSet) {
   server_.chain().define("/", [](Request& r, const std::string&) {
-    std::string text = r.get_var("f") + "|" + r.get_var("REMOTE_ADDR") + "|" + r.get_var("QUERY_STRING") + "|";
     r.set_var("PATH_INFO", "mine");
+    std::string text = r.get_var("f") + "|" + r.get_var("REMOTE_ADDR") + "|" + r.get_var("QUERY_STRING") + "|";
     text += r.get_var("PATH_INFO") + "|" + r.get_var("REQUEST_METHOD") + "|";
     const auto& all = r.variables().all();
     const auto port = all.find("SERVER_PORT");

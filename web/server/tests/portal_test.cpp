@@ -504,6 +504,8 @@ TEST_F(Portal, EachLoginFormIsTheSameButItsNewChallenge) {
   const std::string a = form_of(get("/login.html"), &first);
   const std::string b = form_of(get("/login.html"), &second);
   EXPECT_EQ(a, b);
+  EXPECT_EQ(a.rfind("<!DOCTYPE", 0), 0u);
+  EXPECT_EQ(a.size() - a.rfind("</BODY>\n</HTML>\n"), 16u);
   EXPECT_NE(first, second);
   EXPECT_NE(a.find("function MD5(text) { return 'md5'; }"), std::string::npos);
   EXPECT_EQ(get("/login.html").headers["content-type"], "text/html; charset=iso-8859-1");
