@@ -6,7 +6,8 @@
 // within 1.2x of it (the status is 1 otherwise). The process's CPU time per answer (client and
 // server) is printed beside. Then 50 kept-alive clients at once ask the same two targets of the
 // program and of the HTTP library alone serving the same bytes (library_alone.h), the two in turn
-// each round; the medians of their answers a second and the program's ratio are printed.
+// each round; the medians of their answers a second, of the serving threads' CPU time per answer and
+// the program's ratios are printed.
 //
 //   web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]
 //     --smoke    a quick check that it still runs (100 held, short rounds, no bound)
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -119,6 +122,36 @@ double many_at_once(unsigned port, const std::string& target, unsigned clients, 
   return static_cast<double>(total) / took;
 }
 
+// The CPU time so far of this process's threads whose names begin with `prefix`, in microseconds
+// (the server's threads: the kit's "http-", the library alone's "MHD-").
+double threads_cpu_us(const char* prefix) {
+  double total = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name.rfind(prefix, 0) != 0) continue;
+    std::ifstream schedstat(task.path() / "schedstat");
+    double on_cpu_ns = 0;
+    if (schedstat >> on_cpu_ns) total += on_cpu_ns / 1e3;
+  }
+  return total;
+}
+
+// Answers a second, and the server's CPU time per answer in microseconds.
+struct Many {
+  double per_second;
+  double server_us;
+};
+
+Many many_measured(unsigned port, const char* threads, const std::string& target, unsigned clients, double seconds) {
+  const double before = threads_cpu_us(threads);
+  Clock::time_point start = Clock::now();
+  const double rate = many_at_once(port, target, clients, seconds);
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  const double answers = rate * took;
+  return {rate, answers > 0 ? (threads_cpu_us(threads) - before) / answers : 0};
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
@@ -214,18 +247,27 @@ int main(int argc, char** argv) {
     }
     LibraryAlone alone(same);
     const unsigned clients = smoke ? 4 : 50;
-    std::map<std::string, std::vector<double>> ours, theirs;
+    std::map<std::string, std::vector<double>> ours, theirs, ours_cpu, theirs_cpu;
     for (int round = 0; round < rounds; ++round)
       for (const std::string& target : targets) {
-        ours[target].push_back(many_at_once(served.port, target, clients, seconds));
-        theirs[target].push_back(many_at_once(alone.port(), target, clients, seconds));
+        const Many a = many_measured(served.port, "http-", target, clients, seconds);
+        const Many b = many_measured(alone.port(), "MHD-", target, clients, seconds);
+        ours[target].push_back(a.per_second);
+        theirs[target].push_back(b.per_second);
+        ours_cpu[target].push_back(a.server_us);
+        theirs_cpu[target].push_back(b.server_us);
       }
-    std::printf("\n%u kept-alive clients at once, answers a second (medians of %d rounds):\n", clients, rounds);
-    std::printf("%-16s %14s %14s %8s\n", "page", "program", "library alone", "ratio");
+    std::printf(
+        "\n%u kept-alive clients at once, answers a second and the serving threads' CPU time per answer "
+        "(medians of %d rounds):\n",
+        clients, rounds);
+    std::printf("%-16s %14s %14s %8s %12s %12s %8s\n", "page", "program", "library alone", "ratio", "program µs",
+                "library µs", "ratio");
     for (const std::string& target : targets) {
       const double a = median(ours[target]), b = median(theirs[target]);
-      std::printf("%-16s %14.0f %14.0f %8.2f%s\n", target.c_str(), a, b, a > 0 ? b / a : 0,
-                  a > 0 && b / a > 1.1 ? "  (more than 1.1x as long an answer as the library alone)" : "");
+      const double ca = median(ours_cpu[target]), cb = median(theirs_cpu[target]);
+      std::printf("%-16s %14.0f %14.0f %8.2f %12.1f %12.1f %8.2f%s\n", target.c_str(), a, b, a > 0 ? b / a : 0, ca, cb,
+                  cb > 0 ? ca / cb : 0, a > 0 && b / a > 1.1 ? "  (more than 1.1x as long an answer as the library alone)" : "");
     }
     if (!within) {
       std::printf("with 2,000 connections held an answer takes more than 1.2x as long as with none\n");

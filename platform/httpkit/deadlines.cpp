@@ -41,24 +41,51 @@ using namespace detail;
 void Server::arm_deadline(MHD_Connection* connection) {
   // What it has sent so far is read (or waits in its socket): bytes taken after this are its
   // next request's; an answer still in the socket's queue has not been taken by its client (its
-  // window is shut). Asked of the kernel before the lock that every connection's steps take.
+  // window is shut). Asked of the kernel before the lock that every connection's steps take, and
+  // only while the room may need it.
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-  const IdleSocket socket = info && info->connect_fd >= 0 ? idle_socket(info->connect_fd) : IdleSocket{};
+  const int fd = info ? info->connect_fd : -1;
+  const bool asked = fd >= 0 && idle_watch_.load(std::memory_order_relaxed);
+  IdleSocket socket = asked ? idle_socket(fd) : IdleSocket{};
   std::lock_guard<std::mutex> hold(deadline_lock_);
   auto found = deadlines_.find(connection);
   if (found == deadlines_.end()) return;
   Deadline& deadline = found->second;
-  deadline.since_us = now_us();  // idle from now until the next request line
-  if (deadline.fd >= 0) deadline.taken_idle = socket.taken;
-  if (deadline.fd >= 0 && socket.unsent) deadline.unread = true;
-  deadline.due_ms = now_ms() + deadline_ms_;
+  if (deadline.fd >= 0) {
+    // The room began to need it meanwhile (rare): asked here.
+    if (!asked && idle_watch_) socket = idle_socket(deadline.fd);
+    deadline.idle_known = asked || idle_watch_;
+    deadline.taken_idle = socket.taken;
+    if (socket.unsent) deadline.unread = true;
+  }
+  if (idle_watch_ && open_connections_ < connection_limit_ / 4) idle_watch_ = false;
+  const int64_t now = now_us();
+  deadline.since_us = now;  // idle from now until the next request line
+  deadline.due_ms = now / 1000 + deadline_ms_;
   deadline_moved(deadline.due_ms);
   deadline.in_request = deadline.answering = deadline.handed = deadline.whole = deadline.line_pending = false;
-  if (deadline.half_closed_ms) deadline_moved(now_ms());  // its client has ended its side
+  if (deadline.half_closed_ms) deadline_moved(now / 1000);  // its client has ended its side
   deadline.body_since_us = deadline.body_latest_us = 0;
   deadline.body_bytes = deadline.body_expected = 0;
   deadline.upload = false;
   make_room(nullptr);  // room still owed at the limit
+}
+
+void Server::ask_idle_sockets() {
+  idle_watch_ = true;
+  const int64_t now = now_us();
+  for (auto& [connection, deadline] : deadlines_) {
+    if (deadline.idle_known || deadline.fd < 0 || deadline.shut) continue;
+    deadline.idle_known = true;
+    const IdleSocket socket = idle_socket(deadline.fd);
+    if (socket.unsent) deadline.unread = true;
+    deadline.taken_idle = socket.taken;
+    // Bytes that arrived after it went idle are its next request's, also when the library has
+    // taken them already: it has a request then, as it would have been seen going idle. (A
+    // millisecond's slack: the kernel counts the quiet in milliseconds.)
+    if (!deadline.in_request && socket.taken > 0 && now - deadline.since_us > socket.quiet_us + 2000)
+      deadline.taken_idle = socket.taken - 1;
+  }
 }
 
 void Server::disarm_deadline(MHD_Connection* connection) {

@@ -25,6 +25,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <strings.h>
 
 #include "httpkit/serial.h"
@@ -35,6 +36,22 @@
 namespace httpkit {
 
 using namespace detail;
+
+namespace {
+
+// An IPv4 address in dotted form, as inet_ntop writes it, without formatting it for each request.
+void dotted(in_addr address, char* text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
+  for (int i = 0; i < 4; ++i) {
+    const unsigned byte = bytes[i];
+    if (byte >= 100) *text++ = static_cast<char>('0' + byte / 100);
+    if (byte >= 10) *text++ = static_cast<char>('0' + byte / 10 % 10);
+    *text++ = static_cast<char>('0' + byte % 10);
+    *text++ = i < 3 ? '.' : '\0';
+  }
+}
+
+}  // namespace
 
 void* ServerGlue::on_uri(void* cls, const char* uri, MHD_Connection* connection) {
   auto* server = static_cast<Server*>(cls);
@@ -50,7 +67,7 @@ void* ServerGlue::on_uri(void* cls, const char* uri, MHD_Connection* connection)
     char text[INET6_ADDRSTRLEN] = "";
     const sockaddr* address = info->client_addr;
     if (address->sa_family == AF_INET)
-      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+      dotted(reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text);
     else if (address->sa_family == AF_INET6)
       inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
     request->peer_ = text;
@@ -188,6 +205,7 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** /*s
       deadline.due_ms = now_ms() + server->deadline_ms_;
       server->deadline_moved(deadline.due_ms);
       ++server->open_connections_;
+      if (!server->idle_watch_ && server->open_connections_ >= server->connection_limit_ / 2) server->ask_idle_sockets();
       server->make_room(connection);
     }
     // The deadline thread learns when the client ends its side.
@@ -247,9 +265,9 @@ void Server::between_phases(Request& request) {
 }
 
 bool Server::host_allowed(const std::string& host) const {
-  std::string h = lower(host);
+  // The allowed names are in lower case.
   for (const auto& allowed : allowed_hosts_)
-    if (h == allowed) return true;
+    if (host.size() == allowed.size() && strncasecmp(host.data(), allowed.data(), host.size()) == 0) return true;
   return false;
 }
 
@@ -269,30 +287,33 @@ Server::Framing Server::framing(MHD_Connection* connection) {
       [](void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value,
          size_t value_size) -> MHD_Result {
         auto* seen = static_cast<Seen*>(cls);
-        const std::string name(key ? key : "", key ? key_size : 0);
-        const std::string text(value ? value : "", value ? value_size : 0);
-        if (name.find_first_of(" \t") != std::string::npos) seen->blank_in_name = true;
-        if (text.find('\r') != std::string::npos) seen->bare_cr = true;
-        if (strcasecmp(name.c_str(), "Content-Length") == 0) {
+        const std::string_view name(key ? key : "", key ? key_size : 0);
+        const std::string_view text(value ? value : "", value ? value_size : 0);
+        const auto is = [&name](std::string_view field) {
+          return name.size() == field.size() && strncasecmp(name.data(), field.data(), field.size()) == 0;
+        };
+        if (name.find_first_of(" \t") != std::string_view::npos) seen->blank_in_name = true;
+        if (text.find('\r') != std::string_view::npos) seen->bare_cr = true;
+        if (is("Content-Length")) {
           // Each field may hold a list ("5, 5"): every element must be the same.
           size_t at = 0;
           for (;;) {
             const size_t comma = text.find(',', at);
-            std::string element = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            std::string_view element = text.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
             const size_t first = element.find_first_not_of(" \t"), last = element.find_last_not_of(" \t");
-            element = first == std::string::npos ? "" : element.substr(first, last - first + 1);
+            element = first == std::string_view::npos ? std::string_view() : element.substr(first, last - first + 1);
             if (seen->lengths++ == 0)
               seen->length = element;
             else if (element != seen->length)
               seen->lengths_differ = true;
-            if (comma == std::string::npos) break;
+            if (comma == std::string_view::npos) break;
             at = comma + 1;
           }
-        } else if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0) {
+        } else if (is("Transfer-Encoding")) {
           if (seen->coding) seen->codings += ",";
           seen->coding = true;
           seen->codings += text;
-        } else if (strcasecmp(name.c_str(), "Host") == 0) {
+        } else if (is("Host")) {
           ++seen->hosts;
         }
         return MHD_YES;

@@ -123,11 +123,14 @@ bool head_lines_as_sent(MHD_Connection* connection, const char* method, const ch
   return walk.as_sent && walk.ends(walk.line) && walk.line == walk.end;
 }
 
-bool split_absolute_target(std::string target, std::string* authority, std::string* origin) {
+bool split_absolute_target(const std::string& target, std::string* authority, std::string* origin) {
   if (strncasecmp(target.c_str(), "http://", 7) != 0) return false;
   const size_t path = target.find_first_of("/?", 7);
-  *authority = target.substr(7, path == std::string::npos ? std::string::npos : path - 7);
-  *origin = path == std::string::npos ? "/" : (target[path] == '?' ? "/" : "") + target.substr(path);
+  // Both made before either is set: `origin` may be the target itself.
+  std::string named = target.substr(7, path == std::string::npos ? std::string::npos : path - 7);
+  std::string rest = path == std::string::npos ? "/" : (target[path] == '?' ? "/" : "") + target.substr(path);
+  *authority = std::move(named);
+  *origin = std::move(rest);
   return true;
 }
 
@@ -148,7 +151,7 @@ std::string Request::header(const char* name) const {
 }
 
 std::string Request::get_var(const std::string& name, const std::string& fallback) const {
-  const std::string* value = vars_.find(name);
+  const std::string* value = find_var(name);
   return value ? *value : fallback;
 }
 
@@ -276,7 +279,21 @@ void Request::send_file(int fd, uint64_t size, const std::string& content_type) 
   done(200);
 }
 
-void Request::set_env() {
+namespace {
+const char* const kEnvNames[] = {"QUERY_STRING", "GATEWAY_INTERFACE", "SERVER_HOST", "SERVER_NAME",
+                                 "SERVER_ADDR", "SERVER_URL", "SERVER_PORT", "SERVER_PROTOCOL",
+                                 "REMOTE_HOST", "REMOTE_ADDR", "PATH_INFO", "REQUEST_METHOD"};
+}  // namespace
+
+bool Request::is_env_name(const std::string& name) {
+  for (const char* env : kEnvNames)
+    if (name == env) return true;
+  return false;
+}
+
+void Request::settle_env() const {
+  if (!env_pending_) return;
+  env_pending_ = false;
   vars_.set("QUERY_STRING", query_);
   vars_.set("GATEWAY_INTERFACE", "CGI/1.1");
   vars_.set("SERVER_HOST", host_);

@@ -264,6 +264,7 @@ unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned
 }
 
 void Server::make_room(MHD_Connection* keep) {
+  if (open_connections_ <= connection_limit_) return;  // (most calls: the room is not full)
   static KernelSockets sockets;
   httpkit::make_room(deadlines_, open_connections_, RoomBounds{connection_limit_, connection_slack_}, keep, now_us(),
                      sockets);

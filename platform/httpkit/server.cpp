@@ -93,6 +93,7 @@ IdleSocket idle_socket(int fd) {
   if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
   state.taken = info.tcpi_bytes_received - static_cast<uint64_t>(std::max(0, waiting));
   state.unsent = info.tcpi_notsent_bytes > 0;
+  state.quiet_us = int64_t(info.tcpi_last_data_recv) * 1000;
   return state;
 }
 
@@ -359,6 +360,7 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   // Each of the library's loops may hold every connection handed over.
   const unsigned limit = hand_cap_ + 16;
   open_connections_ = 0;
+  idle_watch_ = false;
   // The hosts a request may name are known before the first connection is taken: the socket
   // accepts connections from listen() on, and the library's threads read the list at once.
   const std::string port_text = ":" + std::to_string(port_);

@@ -40,10 +40,12 @@ int unsent(int fd);
 // Bytes the server has taken from the socket's receive queue so far (0 when unknown).
 uint64_t taken(int fd);
 // What a connection's socket holds when it goes idle after an answer, in two calls: the bytes
-// the server has taken so far (as taken()) and whether some of its answer is still unsent.
+// the server has taken so far (as taken()), whether some of its answer is still unsent and the
+// microseconds since the client's latest byte arrived (as quiet_us()).
 struct IdleSocket {
   uint64_t taken = 0;
   bool unsent = false;
+  int64_t quiet_us = 0;
 };
 IdleSocket idle_socket(int fd);
 // Microseconds since the client's latest byte arrived (very many when unknown).
@@ -55,7 +57,7 @@ bool has_token(const std::string& list, const char* token);
 bool head_lines_as_sent(MHD_Connection* connection, const char* method, const char* version);
 // A target in absolute form for plain HTTP ("http://" in any case, an authority, then a path or
 // query or nothing): true, with the authority and the target in origin form ("/" for no path).
-bool split_absolute_target(std::string target, std::string* authority, std::string* origin);
+bool split_absolute_target(const std::string& target, std::string* authority, std::string* origin);
 
 }  // namespace detail
 

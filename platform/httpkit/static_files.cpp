@@ -138,12 +138,26 @@ const char* mime_type(const std::string& name) {
   return "application/octet-stream";
 }
 
-bool StaticFiles::serve(Request& request, const std::string& root, const std::string& relative) const {
-  if (root.empty()) return false;
-  int base = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+StaticFiles::~StaticFiles() {
+  for (const auto& fd : folders_)
+    if (fd >= 0) ::close(fd);
+}
+
+int StaticFiles::root_folder(Root root) const {
+  int fd = folders_[root].load(std::memory_order_acquire);
+  if (fd >= 0 || roots_[root].empty()) return fd;
+  // Every answer opens its file below the folder's descriptor, not the folder by its name again.
+  const int opened = ::open(roots_[root].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return -1;
+  if (folders_[root].compare_exchange_strong(fd, opened, std::memory_order_acq_rel)) return opened;
+  ::close(opened);  // another thread's came first
+  return fd;
+}
+
+bool StaticFiles::serve(Request& request, Root root, const std::string& relative) const {
+  const int base = root_folder(root);
   if (base < 0) return false;
   int fd = open_below(base, relative, 0, false);
-  ::close(base);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -159,12 +173,12 @@ int StaticFiles::handle(Request& request) const {
   const std::string& path = request.path();
   bool served = false;
   if (path == "/favicon.ico") {
-    served = serve(request, web_root_, "favicon.ico");
+    served = serve(request, kWeb, "favicon.ico");
   } else if (path.rfind("/help/", 0) == 0) {
-    served = serve(request, help_root_, path.substr(6)) || serve(request, web_root_, path.substr(1));
+    served = serve(request, kHelp, path.substr(6)) || serve(request, kWeb, path.substr(1));
   } else {
     for (const char* folder : folders)
-      if (path.rfind(folder, 0) == 0) served = serve(request, web_root_, path.substr(1));
+      if (path.rfind(folder, 0) == 0) served = serve(request, kWeb, path.substr(1));
   }
   if (!served) request.error(404, "Cannot open URL");
   return 1;

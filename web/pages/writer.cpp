@@ -72,6 +72,7 @@ char* put_piece(char* out, std::string_view piece) {
 }  // namespace
 
 void set_page_web_root(const std::string& root) { web_root() = root; }
+const std::string& page_web_root() { return web_root(); }
 
 void page_write_head(httpkit::Request& request, const PageHead& head) {
   request.set_header("Content-Type", "text/html; charset=iso-8859-1");

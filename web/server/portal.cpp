@@ -428,10 +428,63 @@ Session* Portal::bound_session(const httpkit::Request& request) {
 void Portal::login_page(httpkit::Request& request) {
   // Touches no shared state: the challenge is made from the clock and the store's secret, and
   // the browser keeps it in the pre-login cookie as well as in the form.
-  const uint32_t language = kLoginLanguage;
   const std::string challenge = sessions_.issue_challenge();
   request.set_header("Set-Cookie", cookie_header(kPreLoginCookie, challenge));
+  std::string notice;
+  if (!t_notice.empty())
+    notice = html_escape(t_notice);
+  else if (request.find_var("error"))
+    notice = page_text(kLoginLanguage, 385);
+  t_notice.clear();
+  const bool failed = request.find_var("error") != nullptr;
+  // A form shown in a session carries its form token: made anew.
+  const PageSession* session = current_page_session();
+  const LoginForm* form = nullptr;
+  if (notice.empty() && !failed && !(session && !session->csrf.empty())) form = login_form();
+  if (!form) return write_login_page(request, challenge, notice, failed);
+  for (const auto& [name, value] : form->headers)
+    if (name != "Set-Cookie") request.set_header(name, value);
+  const size_t size = form->parts[0].size() + form->parts[1].size() + form->parts[2].size() + 2 * challenge.size();
+  char* out = request.write_space(size);
+  for (const std::string* piece : {&form->parts[0], &challenge, &form->parts[1], &challenge, &form->parts[2]}) {
+    std::memcpy(out, piece->data(), piece->size());
+    out += piece->size();
+  }
+  request.wrote(size);
+  request.done(200);
+}
 
+const Portal::LoginForm* Portal::login_form() {
+  const LoginForm* made = login_form_.load(std::memory_order_acquire);
+  if (made && made->root == page_web_root()) return made;
+  std::lock_guard<std::mutex> hold(login_form_lock_);
+  for (const auto& kept : login_forms_)
+    if (kept->root == page_web_root()) {
+      login_form_.store(kept.get(), std::memory_order_release);
+      return kept.get();
+    }
+  // Written once with a stand-in for the challenge, which the form's bytes hold nowhere else.
+  static const std::string kStandIn = "0123456789abcdeffedcba9876543210";
+  std::unique_ptr<httpkit::Request> scratch = httpkit::make_test_request("GET", "/login.html");
+  write_login_page(*scratch, kStandIn, "", false);
+  const std::string& body = scratch->body();
+  auto form = std::make_unique<LoginForm>();
+  form->root = page_web_root();
+  form->headers = scratch->answer_headers();
+  const size_t first = body.find(kStandIn);
+  const size_t second = first == std::string::npos ? first : body.find(kStandIn, first + kStandIn.size());
+  if (second == std::string::npos || body.find(kStandIn, second + kStandIn.size()) != std::string::npos) return nullptr;
+  form->parts[0] = body.substr(0, first);
+  form->parts[1] = body.substr(first + kStandIn.size(), second - first - kStandIn.size());
+  form->parts[2] = body.substr(second + kStandIn.size());
+  login_form_.store(form.get(), std::memory_order_release);
+  login_forms_.push_back(std::move(form));
+  return login_forms_.back().get();
+}
+
+void Portal::write_login_page(httpkit::Request& request, const std::string& challenge, const std::string& notice,
+                              bool failed) {
+  const uint32_t language = kLoginLanguage;
   PageHead head;
   page_write_head(request, head);
   page_write_script_start(request);
@@ -445,14 +498,10 @@ void Portal::login_page(httpkit::Request& request) {
   put(request, "<TABLE CELLPADDING='0' CELLSPACING='0' WIDTH='50%'>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
   put(request, std::string("<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>") + page_text(language, 383) +
                    "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
-  std::string error;
-  if (!t_notice.empty()) error = html_escape(t_notice);
-  else if (request.find_var("error")) error = page_text(language, 385);
-  t_notice.clear();
-  if (!error.empty())
-    put(request, "<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>" + error + "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
+  if (!notice.empty())
+    put(request, "<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>" + notice + "</B></P></TD></TR>\n<TR>\n<TD COLSPAN=2>&nbsp;</TD></TR>\n");
   // A failed login says what repeated failures do, in general words only.
-  if (request.find_var("error")) {
+  if (failed) {
     const std::string held = notice_text(
         language, Notice::kHeld, std::chrono::duration_cast<std::chrono::seconds>(sessions_.settings().max_lock).count());
     put(request, "<TR>\n<TD COLSPAN=2 ALIGN=center><P>" + html_escape(held) +

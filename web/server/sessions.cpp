@@ -4,8 +4,9 @@
 #include <malloc.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <sys/random.h>
+#include <openssl/core_names.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,12 +41,51 @@ bool lower_hex(const std::string& text, size_t length) {
   return true;
 }
 
+// HMAC-SHA256 contexts of this thread, each keyed once: a digest re-initialises one with its key
+// kept, instead of fetching the algorithm and deriving the key's pads for every digest.
+class KeyedContexts {
+ public:
+  ~KeyedContexts() {
+    for (Entry& entry : entries_) EVP_MAC_CTX_free(entry.context);
+  }
+  // The context keyed with `key` (null when none can be made).
+  EVP_MAC_CTX* get(const std::string& key) {
+    for (Entry& entry : entries_)
+      if (entry.context && entry.key == key) return EVP_MAC_init(entry.context, nullptr, 0, nullptr) == 1 ? entry.context : nullptr;
+    static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (!mac) return nullptr;
+    Entry& entry = entries_[next_++ % kEntries];
+    EVP_MAC_CTX_free(entry.context);
+    entry = Entry{key, EVP_MAC_CTX_new(mac)};
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+    if (!entry.context || EVP_MAC_init(entry.context, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params) != 1) {
+      EVP_MAC_CTX_free(entry.context);
+      entry = Entry{};
+      return nullptr;
+    }
+    return entry.context;
+  }
+
+ private:
+  static constexpr size_t kEntries = 4;  // the store's keys: the challenge's and the devices'
+  struct Entry {
+    std::string key;
+    EVP_MAC_CTX* context = nullptr;
+  };
+  Entry entries_[kEntries];
+  size_t next_ = 0;
+};
+
 // The first `bytes` bytes of HMAC-SHA256(key, message), in hexadecimal.
 std::string keyed_digest(const std::string& key, const std::string& message, size_t bytes) {
+  thread_local KeyedContexts contexts;
   unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-       message.size(), mac, &length);
+  size_t length = 0;
+  EVP_MAC_CTX* context = contexts.get(key);
+  if (!context || EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1 ||
+      EVP_MAC_final(context, mac, &length, sizeof mac) != 1)
+    throw std::runtime_error("HMAC-SHA256 failed");
   return hex_of(mac, std::min<size_t>(bytes, length));
 }
 
@@ -58,14 +98,29 @@ void end_user_sessions(uint32_t uid) {
 }
 
 std::string random_hex(size_t bytes) {
-  std::string raw(bytes, '\0');
-  size_t got = 0;
-  while (got < bytes) {
-    ssize_t n = getrandom(raw.data() + got, bytes - got, 0);
-    if (n < 0) throw std::runtime_error("getrandom failed");
-    got += static_cast<size_t>(n);
+  // The cryptographic library's generator, seeded from the system's, drawn from a few hundred
+  // bytes at a time for each thread: a challenge's few bytes cost neither a system call nor a
+  // turn of the generator.
+  struct Pool {
+    unsigned char bytes[512];
+    size_t used = sizeof bytes;
+  };
+  thread_local Pool pool;
+  std::string out;
+  out.reserve(2 * bytes);
+  while (bytes > 0) {
+    if (pool.used == sizeof pool.bytes) {
+      if (RAND_bytes(pool.bytes, static_cast<int>(sizeof pool.bytes)) != 1) throw std::runtime_error("no random bytes");
+      pool.used = 0;
+    }
+    const size_t now = std::min(bytes, sizeof pool.bytes - pool.used);
+    out += hex_of(pool.bytes + pool.used, now);
+    // What was handed out is not kept.
+    OPENSSL_cleanse(pool.bytes + pool.used, now);
+    pool.used += now;
+    bytes -= now;
   }
-  return hex_of(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+  return out;
 }
 
 SessionStore::SessionStore(httpkit::Clock clock, SessionSettings settings)
@@ -185,20 +240,26 @@ std::vector<Session> SessionStore::sessions() {
   return out;
 }
 
+namespace {
+// Eight lower-case hexadecimal digits.
+std::string hex8(uint32_t value) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = kHex[value & 15];
+  return text;
+}
+}  // namespace
+
 std::string SessionStore::challenge_mac(uint32_t seconds, const std::string& nonce) const {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", seconds);
-  return keyed_digest(challenge_key_, text + nonce, 8);
+  return keyed_digest(challenge_key_, hex8(seconds) + nonce, 8);
 }
 
 std::string SessionStore::issue_challenge() const {
   // Seconds since the store began, a random part, and the digest of both: 8 + 8 + 16 characters.
   const auto since = std::chrono::duration_cast<std::chrono::seconds>(clock_() - epoch_).count();
   const uint32_t seconds = static_cast<uint32_t>(std::max<int64_t>(since, 0));
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", seconds);
   const std::string nonce = random_hex(4);
-  return text + nonce + challenge_mac(seconds, nonce);
+  return hex8(seconds) + nonce + challenge_mac(seconds, nonce);
 }
 
 SessionStore::ChallengeState SessionStore::take_challenge(const std::string& challenge) {

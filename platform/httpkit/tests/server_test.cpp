@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -463,6 +464,28 @@ TEST_F(ServerTest, FormBodiesBecomeVariables) {
   EXPECT_EQ(httptest::request(port_, "POST", "/x.html", "Content-Type: text/plain\r\n", "f=1").body, "[-][-]");
 }
 
+// The CGI variables are the server's, whatever a query or form names so, whenever a handler
+// asks; one the handler sets stays as it set it; the whole table holds them.
+TEST_F(ServerTest, TheCgiVariablesAreTheServersWhenAskedForAndTheHandlersOnceSet) {
+  server_.chain().define("/", [](Request& r, const std::string&) {
+    r.set_var("PATH_INFO", "mine");
+    std::string text = r.get_var("f") + "|" + r.get_var("REMOTE_ADDR") + "|" + r.get_var("QUERY_STRING") + "|";
+    text += r.get_var("PATH_INFO") + "|" + r.get_var("REQUEST_METHOD") + "|";
+    const auto& all = r.variables().all();
+    const auto port = all.find("SERVER_PORT");
+    text += port == all.end() ? "-" : port->second;
+    r.write("%s", text.c_str());
+    r.done(200);
+    return 1;
+  });
+  start();
+  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  EXPECT_EQ(httptest::request(port_, "POST", "/x.html?REMOTE_ADDR=evil&QUERY_STRING=q", form,
+                              "f=1&REQUEST_METHOD=GET&PATH_INFO=theirs")
+                .body,
+            "1|127.0.0.1|REMOTE_ADDR=evil&QUERY_STRING=q|mine|POST|" + std::to_string(port_));
+}
+
 TEST_F(ServerTest, OversizedBodyIsRefusedFromItsLength) {
   server_.chain().define("/", [](Request& r, const std::string&) {
     r.done(200);
@@ -783,6 +806,80 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   EXPECT_TRUE(closed(slow1));
   EXPECT_TRUE(still_open(slow2));
   for (int fd : {idle1, idle2, slow1, slow2, fifth, sixth}) ::close(fd);
+}
+
+// Below half the room an answer asks nothing of its socket; the connections that went idle
+// then are asked when half is reached. One whose client had sent part of its next request line
+// by then, which the server had taken already, has a request: at the limit the next idle one
+// goes for a newcomer, not it, and its request is answered.
+TEST_F(ServerTest, AtTheLimitARequestBegunBeforeHalfTheRoomWasAskedIsKept) {
+  define_page(server_);
+  httpkit::ServerSettings settings;
+  settings.max_connections = 4;
+  settings.poll_threads = 1;
+  start(settings);
+  const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
+  auto answered = [&](int fd) {
+    const std::string text = head + "\r\n";
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size()) &&
+           httptest::read_one(fd).body == "page";
+  };
+  auto closed = [](int fd) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    char byte;
+    return ::poll(&watch, 1, 5000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+  };
+  // The bytes waiting in the server's end of the client's connection, as the kernel lists them.
+  auto waiting_at_server = [this](int fd) {
+    sockaddr_in mine{};
+    socklen_t length = sizeof mine;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &length);
+    char local[8], remote[8];
+    std::snprintf(local, sizeof local, ":%04X", port_);
+    std::snprintf(remote, sizeof remote, ":%04X", ntohs(mine.sin_port));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+      std::istringstream words(line);
+      std::string slot, ours, theirs, state, queues;
+      words >> slot >> ours >> theirs >> state >> queues;
+      if (ours.size() > 5 && theirs.size() > 5 && ours.substr(ours.size() - 5) == local &&
+          theirs.substr(theirs.size() - 5) == remote)
+        return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return -1L;
+  };
+  const int begun = httptest::connect_to(port_);
+  ASSERT_TRUE(answered(begun));
+  // Its client's next bytes come a few of the kernel's milliseconds after it went idle.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (tcp_info info{};;) {
+    socklen_t length = sizeof info;
+    ASSERT_EQ(::getsockopt(begun, IPPROTO_TCP, TCP_INFO, &info, &length), 0);
+    if (info.tcpi_last_data_recv >= 5) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the kernel's clock did not move on";
+    ::poll(nullptr, 0, 1);
+  }
+  ASSERT_EQ(::send(begun, "GET / HT", 8, MSG_NOSIGNAL), 8);
+  for (;;) {
+    if (waiting_at_server(begun) == 0) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the server did not take the line's first bytes";
+    ::poll(nullptr, 0, 1);
+  }
+  std::vector<int> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(httptest::connect_to(port_));
+    ASSERT_TRUE(answered(idle.back()));
+  }
+  const int newcomer = httptest::connect_to(port_);
+  EXPECT_TRUE(answered(newcomer));
+  EXPECT_TRUE(closed(idle[0])) << "the connection idle longest did not make room";
+  const std::string rest = "TP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  ASSERT_EQ(::send(begun, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
+  EXPECT_EQ(httptest::read_one(begun).body, "page") << "the request begun was closed for room";
+  for (int fd : idle) ::close(fd);
+  ::close(begun);
+  ::close(newcomer);
 }
 
 // A client that asks and never reads its answers holds its connection's answer unsent; at the

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -480,6 +481,44 @@ TEST_F(Portal, LoginGivesARandomHttpOnlyCookieAndTheSummary) {
   // The session frameset at "/" with the session's pages.
   auto frameset = get("/", cookie);
   EXPECT_NE(frameset.body.find("/summary.html?uid=0x00000001"), std::string::npos);
+}
+
+// Every login form is the same but for its challenge, new each time, in the form twice and in
+// the pre-login cookie; after a wrong login the form is that form with the notice rows added
+// (with the web root's script in it).
+TEST_F(Portal, EachLoginFormIsTheSameButItsNewChallenge) {
+  std::ofstream(root_ + "/web/jscripts/crypt2.js") << "function MD5(text) { return 'md5'; }\n";
+  auto form_of = [](const httptest::Response& r, std::string* challenge) {
+    *challenge = hex_after(r.body, "NAME='login' VALUE='");
+    std::string body = r.body;
+    size_t count = 0;
+    for (size_t at = body.find(*challenge); !challenge->empty() && at != std::string::npos; at = body.find(*challenge, at)) {
+      body.replace(at, challenge->size(), "C");
+      ++count;
+    }
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(r.headers.at("set-cookie").rfind("zuzo_pre=" + *challenge + ";", 0), 0u);
+    return body;
+  };
+  std::string first, second, third;
+  const std::string a = form_of(get("/login.html"), &first);
+  const std::string b = form_of(get("/login.html"), &second);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.rfind("<!DOCTYPE", 0), 0u);
+  EXPECT_EQ(a.size() - a.rfind("</BODY>\n</HTML>\n"), 16u);
+  EXPECT_NE(first, second);
+  EXPECT_NE(a.find("function MD5(text) { return 'md5'; }"), std::string::npos);
+  EXPECT_EQ(get("/login.html").headers["content-type"], "text/html; charset=iso-8859-1");
+  // A wrong login's form: the same before its notice and from the name's row on.
+  auto [challenge, pre] = login_form();
+  const std::string wrong = form_of(post_login(pre, "admin", answer(challenge, "wrong")), &third);
+  const std::string notice_at = "<TR>\n<TD COLSPAN=2 ALIGN=center><P><B>", row = "<TR BGCOLOR='EEF5F8'>";
+  const size_t title = a.find(notice_at), notice = wrong.find(notice_at, wrong.find(notice_at) + 1);
+  ASSERT_NE(title, std::string::npos);
+  ASSERT_NE(notice, std::string::npos);
+  EXPECT_EQ(a.find(notice_at, title + 1), std::string::npos);  // no notice in a new form
+  EXPECT_EQ(wrong.substr(0, notice), a.substr(0, a.find(row)));
+  EXPECT_EQ(wrong.substr(wrong.find(row)), a.substr(a.find(row)));
 }
 
 TEST_F(Portal, WrongLoginsFailAndLock) {

@@ -25,6 +25,7 @@ struct Deadline {
   bool watched = false;        // the deadline thread learns when its client ends its side
   int64_t since_us = 0;        // idle since (between requests), the request's start, or its answer's
   uint64_t taken_idle = 0;     // bytes the server had taken from its socket when it went idle
+  bool idle_known = true;      // taken_idle and unread were asked of its socket (see the server)
   bool line_pending = false;   // its next request has come (as the room saw), its line not read yet
   // The request's body: when its first and its latest piece arrived, and how much has.
   int64_t body_since_us = 0, body_latest_us = 0;

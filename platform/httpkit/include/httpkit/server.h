@@ -19,6 +19,7 @@
 // - multipart bodies handed to an upload sink piece by piece while they are read.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -89,9 +90,18 @@ class Request {
 
   // Request variables: the value, or `fallback` when the name is not set.
   std::string get_var(const std::string& name, const std::string& fallback = "") const;
-  const std::string* find_var(const std::string& name) const { return vars_.find(name); }
-  void set_var(const std::string& name, const std::string& value) { vars_.set(name, value); }
-  const Variables& variables() const { return vars_; }
+  const std::string* find_var(const std::string& name) const {
+    settle_env(name);
+    return vars_.find(name);
+  }
+  void set_var(const std::string& name, const std::string& value) {
+    settle_env(name);
+    vars_.set(name, value);
+  }
+  const Variables& variables() const {
+    settle_env();
+    return vars_;
+  }
   // True when a field of that name came in the posted body (not only in the query).
   bool in_body(const std::string& name) const;
 
@@ -104,6 +114,8 @@ class Request {
   void wrote(size_t count) { body_.commit(count); }
   // Sets a response header (replacing one of that name). Content-Type defaults to text/html.
   void set_header(const std::string& name, const std::string& value);
+  // The response headers set so far, in the order they were first set.
+  const std::vector<std::pair<std::string, std::string>>& answer_headers() const { return headers_out_; }
   // Answers 302 with a relative Location (an absolute URL is reduced to its path) and ends.
   // Like error(), it does nothing on a request that has ended.
   void redirect(const std::string& url);
@@ -133,13 +145,22 @@ class Request {
   friend class UploadPhase;
   friend std::unique_ptr<Request> make_test_request(const std::string&, const std::string&);
   Request() = default;
-  void set_env();
+  // The CGI variables (QUERY_STRING, REMOTE_ADDR, ...) are set in the table over any of the same
+  // name, when the first of them is asked for or set, or the whole table is read: most requests
+  // ask for none.
+  void set_env() { env_pending_ = true; }
+  void settle_env(const std::string& name) const {
+    if (env_pending_ && !name.empty() && name[0] >= 'A' && name[0] <= 'Z' && is_env_name(name)) settle_env();
+  }
+  void settle_env() const;
+  static bool is_env_name(const std::string& name);
 
   MHD_Connection* connection_ = nullptr;
   std::string method_, version_, url_, path_, query_, peer_, host_;
   unsigned port_ = 0;
   std::chrono::steady_clock::time_point arrival_ = std::chrono::steady_clock::now();
-  Variables vars_;
+  mutable Variables vars_;
+  mutable bool env_pending_ = false;
   std::vector<std::pair<std::string, std::string>> headers_in_;  // for requests made in tests
   std::vector<std::pair<std::string, std::string>> headers_out_;
   AnswerBody body_;
@@ -395,6 +416,12 @@ class Server {
   bool deadline_stop_ = false;
   int64_t deadline_sleeping_ = 0;  // when the deadline thread wakes next (ms of the steady clock)
   void deadline_moved(int64_t due_ms);
+  // Whether a connection going idle has its socket asked what it holds (taken_idle, unread):
+  // only the room needs it, at the limit, so from half the limit on (until a quarter), and
+  // then asked of every idle connection at once (ask_idle_sockets). Below it an answer makes
+  // no system call beyond the library's. Set under deadline_lock_.
+  std::atomic<bool> idle_watch_{false};
+  void ask_idle_sockets();
   int64_t deadline_ms_ = 0;
   std::thread deadline_thread_;
 };

@@ -1,6 +1,7 @@
 // The kit's default file handler and the confined file opening it is built on.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "httpkit/server.h"
@@ -28,13 +29,21 @@ const char* mime_type(const std::string& name);
 class StaticFiles {
  public:
   StaticFiles(std::string web_root, std::string help_root)
-      : web_root_(std::move(web_root)), help_root_(std::move(help_root)) {}
+      : roots_{std::move(web_root), std::move(help_root)} {}
+  ~StaticFiles();
+  StaticFiles(const StaticFiles&) = delete;
+  StaticFiles& operator=(const StaticFiles&) = delete;
   // A chain handler: always answers, returns 1.
   int handle(Request& request) const;
 
  private:
-  bool serve(Request& request, const std::string& root, const std::string& relative) const;
-  std::string web_root_, help_root_;
+  enum Root { kWeb,
+              kHelp };
+  bool serve(Request& request, Root root, const std::string& relative) const;
+  // The folder, opened at its first use and kept (-1 while it cannot be opened).
+  int root_folder(Root root) const;
+  std::string roots_[2];
+  mutable std::atomic<int> folders_[2] = {-1, -1};
 };
 
 }  // namespace httpkit

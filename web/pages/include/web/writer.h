@@ -16,6 +16,7 @@ namespace web {
 
 // The web root the writer copies script files from (set by the program).
 void set_page_web_root(const std::string& web_root);
+const std::string& page_web_root();
 
 struct PageHead {
   std::string title;  // "" shows the product model

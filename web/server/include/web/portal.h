@@ -22,6 +22,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "httpkit/server.h"
 #include "web/sessions.h"
@@ -88,6 +90,18 @@ class Portal {
   bool bound(const Session& session);
 
   void login_page(httpkit::Request& request);
+  // The login form with its challenge, a notice ("" none) and, after a failed login, what
+  // repeated failures do.
+  void write_login_page(httpkit::Request& request, const std::string& challenge, const std::string& notice,
+                        bool failed);
+  // The login form without a notice is the same for every request but its challenge (twice in
+  // it): its bytes around the challenge and its header fields, made once for the web root.
+  struct LoginForm {
+    std::string root;
+    std::string parts[3];
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+  const LoginForm* login_form();
   void frameset_login(httpkit::Request& request);
   void frameset_session(httpkit::Request& request, const Session& session);
   void top_bar(httpkit::Request& request, const Session* session);
@@ -103,6 +117,10 @@ class Portal {
   std::shared_ptr<const UserTable> users_;
   // Counts the posts of logged-in users that may have changed users.
   std::atomic<uint64_t> users_generation_{0};
+  // The forms made (one for each web root the writer had), the latest read without a lock.
+  std::mutex login_form_lock_;  // guards login_forms_
+  std::vector<std::unique_ptr<const LoginForm>> login_forms_;
+  std::atomic<const LoginForm*> login_form_{nullptr};
 };
 
 }  // namespace web

@@ -93,7 +93,8 @@ struct Session {
   std::string pending_cookie;
 };
 
-// A random token of `bytes` bytes in lower-case hexadecimal (from getrandom).
+// A random token of `bytes` bytes in lower-case hexadecimal (from the cryptographic library's
+// generator, which the system seeds).
 std::string random_hex(size_t bytes);
 
 class SessionStore {
