@@ -769,6 +769,33 @@ TEST_F(DesktopInputTest, TheTreesRowsAnswerAsTheirRowsInTheList) {
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// A window opened by keys from the list (a sheet, a question) gives the keys back to the list
+// when it closes, in real X windows too, where nothing but the program makes the window active
+// again: the menu key then opens the row's menu (Qt hands it to the active window's focus, and
+// with no window active to nothing that has one), as Enter and F5 keep working.
+TEST_F(DesktopInputTest, AWindowOpenedByKeysGivesTheKeysBackToTheListWhenItCloses) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  ASSERT_TRUE(w.click_list_row("Offline system"));
+  ASSERT_EQ(w.keys_go_to(), "list");
+  struct Case {
+    std::string key, answer;
+  };
+  const Case cases[] = {{"Alt+Return", "Abbrechen"}, {"Delete", "Nein"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const size_t seen = w.modals().size();
+    w.answer_modal(c.answer);
+    w.press_key(c.key);
+    ASSERT_EQ(w.modals().size(), seen + 1) << ::testing::PrintToString(w.modals());
+    EXPECT_EQ(w.keys_go_to(), "list");
+    w.answer_modal("Abbrechen");
+    EXPECT_TRUE(w.menu_key("Eigenschaften")) << ::testing::PrintToString(w.last_menu());
+    EXPECT_EQ(w.modals().size(), seen + 2) << ::testing::PrintToString(w.modals());
+  }
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 // The rows selected stay selected by their items: the new folder of New > Ordner (F2 renames
 // it at once), a row through F5; every row is painted with its name at once after a refill and
 // after going back; the status bar is the folder's own.
