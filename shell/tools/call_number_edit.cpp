@@ -159,6 +159,12 @@ void CACEdit::Attach(ui::Window& window, int id) {
   id_ = id;
 }
 
+CACEdit::~CACEdit() {
+  ui::Window* window = handle_ != 0 ? ui::Window::from_handle(handle_) : nullptr;
+  if (window != window_ || window == nullptr) return;
+  if (ui::Control* edit = window->find(id_)) edit->popup.pick = nullptr;
+}
+
 void CACEdit::Init(vs_rnrcandtyp_t kind, unsigned wahlbew, std::string initText, const vs_id_t* id) {
   CFrvOptions options;
   FrvGetOptions(&options);
@@ -190,6 +196,9 @@ void CACEdit::publish_list() {
   shown.selected = list_.selected();
   shown.top = list_.top();
   shown.max_rows = CACListWnd::kMaxRows;
+  // A click on a row takes its entry, as choosing it with the keys does.
+  shown.pick = [this](int row) { PickFromList(row); };
+  handle_ = window_->handle();
 }
 
 void CACEdit::write(const std::string& text) {

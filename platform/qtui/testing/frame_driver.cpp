@@ -1591,6 +1591,22 @@ bool ModalWindow::click_field(const std::string& name, double across) {
   return false;
 }
 
+bool ModalWindow::click_field_in_window(const std::string& name, double across) {
+  for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
+    if (f.name != name || !w->isEnabled()) continue;
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    QPoint at = button ? click_point(button) : w->rect().center();
+    if (qobject_cast<QLineEdit*>(w))
+      at = QPoint(std::clamp(static_cast<int>(across * w->width()), 0, w->width() - 1), w->height() / 2);
+    QWidget* top = w->window();
+    if (!top->windowHandle()) return false;
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, at));
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
 bool ModalWindow::covered(const std::string& name) const {
   for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
     if (f.name != name) continue;

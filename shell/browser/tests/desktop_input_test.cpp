@@ -488,6 +488,65 @@ TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsField
   }
 }
 
+// The handset wizard's list of free call numbers, open under the call number over the name: a
+// click on it (where the name lies under it) takes the row clicked into the call number and
+// closes the list; with the list open again, a click on another field only closes the list, as a
+// drop-down list's click outside it does: that field neither changes nor takes the focus.
+TEST_F(DesktopInputTest, TheCallNumbersListTakesAClickOnARowAndAClickBesideItOnlyClosesIt) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  for (const char* step : {"Offline system", "DECT", "Mobilteile"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  Rows offered, after_pick, after_beside;
+  bool covered = false;
+  std::string number, name_before, name, ipei_before, ipei, focused;
+  w.handle_modal([&](ModalWindow& d) {
+    for (int i = 0; i < 3 && d.open(); ++i) {
+      const auto fields = d.fields();
+      if (std::any_of(fields.begin(), fields.end(), [](const ModalWindow::Field& f) { return f.name == "IPEI:"; })) break;
+      ASSERT_TRUE(d.press_sheet("next"));
+    }
+    auto value = [&](const std::string& field) {
+      for (const auto& f : d.fields())
+        if (f.name == field) return f.value;
+      return std::string("(none)");
+    };
+    name_before = value("Name:");
+    ASSERT_TRUE(d.type_field("Rufnummer:", "2"));
+    offered = d.open_list();
+    covered = d.covered("Name:");
+    ASSERT_TRUE(d.click_field_in_window("Name:"));
+    after_pick = d.open_list();
+    number = value("Rufnummer:");
+    name = value("Name:");
+    ASSERT_TRUE(d.type_field("Rufnummer:", "2"));
+    ASSERT_FALSE(d.open_list().empty()) << "the list did not open again";
+    ipei_before = value("IPEI:");
+    ASSERT_FALSE(d.covered("IPEI:"));
+    ASSERT_TRUE(d.click_field_in_window("IPEI:"));
+    after_beside = d.open_list();
+    focused = d.focused_field();
+    ipei = value("IPEI:");
+    d.press_key("Escape");
+  });
+  ASSERT_TRUE(w.context_menu("", "Neu..."));
+  ASSERT_GT(offered.size(), 1u) << ::testing::PrintToString(offered);
+  ASSERT_TRUE(covered) << "the list does not lie over the name";
+  // The row clicked is a number, taken whole, or a range ("20*"), whose digits are taken and
+  // whose numbers the list then shows.
+  const auto taken = std::find_if(offered.begin(), offered.end(), [&](const std::string& row) {
+    return row == number || (!number.empty() && row == number + "*");
+  });
+  EXPECT_NE(number, "2") << "the click on the list took no row";
+  ASSERT_NE(taken, offered.end()) << number << " is none of " << ::testing::PrintToString(offered);
+  if (*taken == number) EXPECT_EQ(after_pick, Rows{});
+  for (const std::string& row : after_pick) EXPECT_EQ(row.rfind(number, 0), 0u) << row << " after " << number;
+  EXPECT_EQ(name, name_before);
+  EXPECT_EQ(after_beside, Rows{});
+  EXPECT_EQ(focused, "Rufnummer:");
+  EXPECT_EQ(ipei, ipei_before);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 // The central charge page's pulse times: 10 or 7 seconds typed are shown as 30 (what is
 // stored) as soon as the field is left, by Tab or by a click into the other time; OK stores 30.
 TEST_F(DesktopInputTest, APulseTimeBelowThirtySecondsShowsThirtyWhenItsFieldIsLeft) {

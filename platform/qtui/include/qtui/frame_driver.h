@@ -174,6 +174,9 @@ class ModalWindow {
   // half way down), where a person clicks: on what is drawn at that place, the field or what lies
   // over it; false when there is no such enabled field.
   bool click_field(const std::string& name, double across = 0.5);
+  // The same click as the window system brings it: to the window at that place, where Qt's own
+  // dispatch (and whatever watches the window) hands it on.
+  bool click_field_in_window(const std::string& name, double across = 0.5);
   // Whether something else of the window (an open list) lies over the place where a person
   // clicks that field; false when there is no such field.
   bool covered(const std::string& name) const;
