@@ -17,6 +17,7 @@
 #include "frvtools/server_choice.h"
 #include "platform/trace.h"
 #include "service_session.h"
+#include "ui/completion.h"
 #include "ui/host.h"
 #include "frvtools/service_calls.h"
 #include "frvtools/startup.h"
@@ -160,9 +161,7 @@ void CACEdit::Attach(ui::Window& window, int id) {
 }
 
 CACEdit::~CACEdit() {
-  ui::Window* window = handle_ != 0 ? ui::Window::from_handle(handle_) : nullptr;
-  if (window != window_ || window == nullptr) return;
-  if (ui::Control* edit = window->find(id_)) edit->popup.pick = nullptr;
+  if (picked_by_) ui::set_popup_pick(picked_by_, {});
 }
 
 void CACEdit::Init(vs_rnrcandtyp_t kind, unsigned wahlbew, std::string initText, const vs_id_t* id) {
@@ -197,8 +196,10 @@ void CACEdit::publish_list() {
   shown.top = list_.top();
   shown.max_rows = CACListWnd::kMaxRows;
   // A click on a row takes its entry, as choosing it with the keys does.
-  shown.pick = [this](int row) { PickFromList(row); };
-  handle_ = window_->handle();
+  if (picked_by_ != edit->handle()) {
+    if (picked_by_) ui::set_popup_pick(picked_by_, {});
+    picked_by_ = ui::set_popup_pick(edit->handle(), [this](int row) { PickFromList(row); }) ? edit->handle() : 0;
+  }
 }
 
 void CACEdit::write(const std::string& text) {

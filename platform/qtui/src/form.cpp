@@ -60,6 +60,7 @@
 
 #include "platform/trace.h"
 #include "ui/access_letters.h"
+#include "ui/completion.h"
 #include "ui/list_control.h"
 #include "ui/tree_control.h"
 
@@ -1680,9 +1681,7 @@ class PopupClicks : public QObject {
     qApp->installEventFilter(this);
     QObject::connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
       const int row = list_->row(item);
-      act([row](Control& c) {
-        if (c.popup.pick) c.popup.pick(row);
-      });
+      act([row](Control& c) { ui::pick_popup_row(c.handle(), row); });
     });
   }
 

@@ -108,7 +108,7 @@ class CACEdit {
 
   platform::ui::Window* window_ = nullptr;
   int id_ = 0;
-  platform::ui::Handle handle_ = 0;  // window_'s, once it has been drawn with the list
+  platform::ui::Handle picked_by_ = 0;  // the edit whose list's clicks come here (0: none yet)
   CACListWnd list_;
   std::string m_EditText;
   std::string InitText;
