@@ -855,6 +855,50 @@ TEST_F(DesktopInputTest, AWindowOpenedByKeysGivesTheKeysBackToTheListWhenItClose
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// Two teams of each kind selected in their folder (a click, then Ctrl and a click), Delete: the
+// question names their count in a whole German sentence; Nein keeps both.
+TEST_F(DesktopInputTest, TheQuestionBeforeDeletingTwoTeamsIsAWholeSentence) {
+  struct Kind {
+    const char* folder;
+    vs_teamtyp_t type;
+  };
+  const Kind kinds[] = {{"Chef/Sekretär-Team", VS_TEAMTYP_CHEFSEK},
+                        {"Makler-Team", VS_TEAMTYP_MAKLER},
+                        {"Top-Team", VS_TEAMTYP_TOP},
+                        {"Reihen-Team", VS_TEAMTYP_REIHE}};
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database(), [&](telvo::ITelvo8* server) {
+    for (const Kind& k : kinds)
+      for (int i = 0; i < 2; ++i) {
+        vs_teaminfo_t in{};
+        in.teamtyp = k.type;
+        vs_teaminfo_t* made = nullptr;
+        ASSERT_EQ(server->team_create(&in, &made), platform::com::S_OK) << k.folder;
+        platform::com::CoTaskMemFree(made);
+      }
+  });
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  open_path(w, {"Offline system", "Gruppen", "Teams"});
+  if (HasFatalFailure()) return;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.folder);
+    ASSERT_TRUE(w.double_click_list_row(k.folder)) << ::testing::PrintToString(w.list_rows());
+    const Rows teams = w.list_rows();
+    ASSERT_EQ(teams.size(), 2u) << ::testing::PrintToString(teams);
+    ASSERT_TRUE(w.click_list_row(teams[0]));
+    ASSERT_TRUE(w.click_list_row(teams[1], "Ctrl"));
+    const size_t seen = w.modals().size();
+    w.answer_modal("Nein");
+    w.press_key("Delete");
+    ASSERT_EQ(w.modals().size(), seen + 1) << ::testing::PrintToString(w.modals());
+    EXPECT_NE(w.modals().back().find("Sollen die 2 Teams wirklich gelöscht werden?"), std::string::npos)
+        << w.modals().back();
+    EXPECT_EQ(w.list_rows(), teams);
+    w.press_key("Backspace");
+  }
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 // The rows selected stay selected by their items: the new folder of New > Ordner (F2 renames
 // it at once), a row through F5; every row is painted with its name at once after a refill and
 // after going back; the status bar is the folder's own.
