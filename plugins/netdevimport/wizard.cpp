@@ -62,7 +62,7 @@ struct ImportWords {
   std::string adding, error, finished, added, rejected, given, added_one, rejected_one;
 };
 ImportWords LoadImportWords() {
-  return {Load(IDS_ADDING), Load(IDS_ERROR),        Load(IDS_FINISHED),  Load(IDS_ADDED),
+  return {Load(IDS_ADDING), Load(IDS_ERROR), Load(IDS_FINISHED), Load(IDS_ADDED),
           Load(IDS_REJECTED), Load(IDS_NUMBER_GIVEN), Load(IDS_ADDED_ONE), Load(IDS_REJECTED_ONE)};
 }
 // A count in words: the singular's for one, the plural's otherwise.

@@ -1676,8 +1676,7 @@ class PopupPlace : public QObject {
 class PopupClicks : public QObject {
  public:
   PopupClicks(QListWidget* list, QWidget* anchor, ui::Window& window, int id, ActionRunner run)
-      : QObject(list), list_(list), anchor_(anchor), window_(&window), handle_(window.handle()), id_(id),
-        run_(std::move(run)) {
+      : QObject(list), list_(list), anchor_(anchor), window_(&window), handle_(window.handle()), id_(id), run_(std::move(run)) {
     qApp->installEventFilter(this);
     QObject::connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
       const int row = list_->row(item);

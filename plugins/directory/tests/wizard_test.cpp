@@ -237,10 +237,7 @@ TEST_F(BookWizardTest, TheLoadedLinesReadWithTheSingularForOne) {
     int lines;
     const char* word;
   };
-  const Case cases[] = {{ui::Lang::De, "Import-Assistent", 1, "Zeile"}, {ui::Lang::De, "Import-Assistent", 2, "Zeilen"},
-                        {ui::Lang::En, "Import Wizard", 1, "Line"},     {ui::Lang::En, "Import Wizard", 2, "Lines"},
-                        {ui::Lang::Fr, "Assistant d'importation", 1, "ligne"},
-                        {ui::Lang::Fr, "Assistant d'importation", 2, "lignes"}};
+  const Case cases[] = {{ui::Lang::De, "Import-Assistent", 1, "Zeile"}, {ui::Lang::De, "Import-Assistent", 2, "Zeilen"}, {ui::Lang::En, "Import Wizard", 1, "Line"}, {ui::Lang::En, "Import Wizard", 2, "Lines"}, {ui::Lang::Fr, "Assistant d'importation", 1, "ligne"}, {ui::Lang::Fr, "Assistant d'importation", 2, "lignes"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.caption) + " " + std::to_string(c.lines));
     std::string text;
