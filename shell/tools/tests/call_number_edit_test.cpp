@@ -248,6 +248,18 @@ TEST_F(CallNumberEditTest, AClickOnARowOfTheListTakesIt) {
     EXPECT_FALSE(shown.visible);
   }
   EXPECT_FALSE(ui::pick_popup_row(field, 0)) << "the pick outlived its control";
+
+  // Attached to another edit, the control takes the clicks of that edit's list alone.
+  Dialog d;
+  d.edit.Init(VS_RNRCANDTYP_TLN_FREI, 0, "", nullptr);
+  d.type(kField, "2");
+  d.edit.Attach(d, 11);
+  d.type(11, "2");
+  d.edit.OnChange();  // (the dialog routes the first edit's changes alone)
+  EXPECT_FALSE(ui::pick_popup_row(d.ctl(kField).handle(), 2)) << "the first edit's list still picks";
+  EXPECT_TRUE(ui::pick_popup_row(d.ctl(11).handle(), 2));
+  EXPECT_EQ(d.text(11), "21");
+  EXPECT_EQ(d.text(kField), "2");
 }
 
 TEST_F(CallNumberEditTest, WithoutCompletion) {
