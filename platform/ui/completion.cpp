@@ -16,7 +16,38 @@ std::map<Handle, std::shared_ptr<Completion>>& completions() {
   return *map;
 }
 
+std::map<Handle, std::shared_ptr<const std::function<void(int)>>>& picks() {
+  static auto* map = new std::map<Handle, std::shared_ptr<const std::function<void(int)>>>();
+  return *map;
+}
+
 }  // namespace
+
+bool set_popup_pick(Handle edit, std::function<void(int row)> pick) {
+  std::shared_ptr<const std::function<void(int)>> previous;  // released after the lock
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = picks().find(edit);
+  if (it != picks().end()) {
+    previous = std::move(it->second);
+    picks().erase(it);
+  }
+  if (!pick) return true;
+  if (!is_window(edit)) return false;
+  picks()[edit] = std::make_shared<const std::function<void(int)>>(std::move(pick));
+  return true;
+}
+
+bool pick_popup_row(Handle edit, int row) {
+  std::shared_ptr<const std::function<void(int)>> pick;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto it = picks().find(edit);
+    if (it == picks().end()) return false;
+    pick = it->second;
+  }
+  (*pick)(row);  // outside the lock: the pick may change the edit's list and its own attachment
+  return true;
+}
 
 bool set_completion(Handle edit, std::shared_ptr<Completion> completion) {
   std::shared_ptr<Completion> previous;  // released after the lock
@@ -49,7 +80,9 @@ size_t completion_count() {
 
 namespace detail {
 void drop_completion(Handle window) {
-  if (window) set_completion(window, nullptr);
+  if (!window) return;
+  set_completion(window, nullptr);
+  set_popup_pick(window, {});
 }
 }  // namespace detail
 

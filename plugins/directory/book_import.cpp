@@ -14,6 +14,11 @@ namespace {
 
 std::string HeldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
+// A count in words: the singular's for one, the plural's otherwise.
+std::string Counted(const std::string& one, const std::string& many, unsigned count) {
+  return LogText(count == 1 ? one : many, std::to_string(count));
+}
+
 // The fields the book file carries, as its line writes them (a field the mask lacks is empty or 0).
 auto LineFields(const vs_tbeinfo_t& e) {
   const auto text = [&](unsigned bit, const char* field, size_t width) {
@@ -53,7 +58,7 @@ bool BookImport::Keep() {
       // The group's writes are undone: its entries were not added or changed after all.
       const unsigned lost = group_added_ + group_changed_;
       const std::string text = pending_ + "\r\n" + LogText(words_.error, error_text_(hr)) + "\r\n  " +
-                               LogText(words_.not_saved, std::to_string(lost)) + "\r\n";
+                               Counted(words_.not_saved_one, words_.not_saved, lost) + "\r\n";
       log_ += text;
       added_ -= group_added_;
       changed_ -= group_changed_;
@@ -76,10 +81,10 @@ bool BookImport::Keep() {
 void BookImport::Finish() {
   finished_ = true;
   const unsigned rejected = static_cast<unsigned>(next_) - added_ - already_ - changed_;
-  const std::string summary = words_.finished + "\r\n  " + LogText(words_.added, std::to_string(added_)) +
-                              "\r\n  " + LogText(words_.already, std::to_string(already_)) + "\r\n  " +
-                              LogText(words_.changed, std::to_string(changed_)) + "\r\n  " +
-                              LogText(words_.rejected, std::to_string(rejected)) + "\r\n";
+  const std::string summary = words_.finished + "\r\n  " + Counted(words_.added_one, words_.added, added_) +
+                              "\r\n  " + Counted(words_.already_one, words_.already, already_) + "\r\n  " +
+                              Counted(words_.changed_one, words_.changed, changed_) + "\r\n  " +
+                              Counted(words_.rejected_one, words_.rejected, rejected) + "\r\n";
   log_ += summary;
   if (on_kept) on_kept(summary);
 }

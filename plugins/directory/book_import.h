@@ -32,6 +32,12 @@ struct BookImportWords {
   std::string changed = "%1 entries changed";
   std::string rejected = "%1 entries rejected";
   std::string not_saved = "the last %1 entries were not saved";
+  // The same counts when they are one.
+  std::string added_one = "%1 entry added";
+  std::string already_one = "%1 entry already in the book";
+  std::string changed_one = "%1 entry changed";
+  std::string rejected_one = "%1 entry rejected";
+  std::string not_saved_one = "the last entry was not saved";
 };
 
 class BookImport {

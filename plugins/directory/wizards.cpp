@@ -175,6 +175,7 @@ class LoadPage : public ui::PropertyPage {
     sheet()->set_wizard_buttons(0);
     set_text(IDC_LOG, "");
     set_text(IDC_LOADED, "0");
+    set_text(IDC_LINES_WORD, Load(IDS_LINES));
     set_text(IDC_ERRORS, "0");
     show(IDC_STATUS, false);
     std::string reason;
@@ -211,6 +212,7 @@ class LoadPage : public ui::PropertyPage {
   }
   void Refresh(bool end) {
     set_text(IDC_LOADED, std::to_string(loader_->entries().size()));
+    set_text(IDC_LINES_WORD, Load(loader_->entries().size() == 1 ? IDS_LINE : IDS_LINES));
     set_text(IDC_ERRORS, std::to_string(loader_->errors()));
     const int64_t now = ui::clock().now_ms();
     if (loader_->log().size() != shown_ && (end || now - log_shown_at_ >= kLogEveryMs)) {
@@ -297,7 +299,7 @@ class ImportPage : public ui::PropertyPage {
     // The log's words in the window's language.
     BookImport::Words words;
     const std::pair<std::string*, int> texts[] = {
-        {&words.added_line, 259}, {&words.error, 260}, {&words.finished, 261}, {&words.added, 262}, {&words.rejected, 263}, {&words.not_saved, 264}, {&words.already_line, 265}, {&words.changed_line, 266}, {&words.refused_line, 267}, {&words.already, 268}, {&words.changed, 269}};
+        {&words.added_line, 259}, {&words.error, 260}, {&words.finished, 261}, {&words.added, 262}, {&words.rejected, 263}, {&words.not_saved, 264}, {&words.already_line, 265}, {&words.changed_line, 266}, {&words.refused_line, 267}, {&words.already, 268}, {&words.changed, 269}, {&words.added_one, 276}, {&words.rejected_one, 277}, {&words.not_saved_one, 278}, {&words.already_one, 279}, {&words.changed_one, 280}};
     for (const auto& [text, id] : texts) *text = Load(id);
     import_ = std::make_unique<BookImport>(
         session_->telvo(), group_.get(), SheetOf(*this).entries,

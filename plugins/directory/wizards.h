@@ -49,6 +49,8 @@ inline constexpr int IDC_PROGRESS = 208;
 inline constexpr int IDC_LOG = 1043;
 inline constexpr int IDC_LOADED = 1029;
 inline constexpr int IDC_ERRORS = 1028;
+inline constexpr int IDC_LINES_WORD = 1005;  // after the count of loaded lines
+inline constexpr int IDS_LINE = 281, IDS_LINES = 282;
 inline constexpr int IDC_STATUS = 220;
 inline constexpr int IDC_RESULT = 242;
 

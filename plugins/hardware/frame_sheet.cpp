@@ -112,7 +112,7 @@ class CRahmenPage : public HelpPage {
       set_text(IDC_TYPE, ui::load_string(IDS_MORE_THAN_ONE_TYPE));
     else
       set_text(IDC_TYPE, FrvGetStringFromRatyp(text, sizeof text, r.ratyp));
-    set_text(IDC_CONTENT, format(IDS_N_MODULES, sheet_.total_modules));
+    set_text(IDC_CONTENT, format(sheet_.total_modules == 1 ? IDS_ONE_MODULE : IDS_N_MODULES, sheet_.total_modules));
     char serno[64] = {};
     set_text(IDC_SERNO1, FrvGetStringFromSerno(serno, sizeof serno, r.serno1));
     set_text(IDC_SERNO2, FrvGetStringFromSerno(serno, sizeof serno, r.serno2));

@@ -29,6 +29,7 @@ inline constexpr int IDS_DELETE_ONE = 126;
 inline constexpr int IDS_DELETE_MANY = 127;
 inline constexpr int IDS_WIZARD_CAPTION = 128;
 inline constexpr int IDS_N_MODULES = 129;
+inline constexpr int IDS_ONE_MODULE = 137;  // the same for one module
 inline constexpr int IDS_N_FRAMES_SELECTED = 130;
 inline constexpr int IDS_TYPE_TITLE = 131;
 inline constexpr int IDS_TYPE_SUBTITLE = 132;

@@ -541,7 +541,7 @@ namespace {
 constexpr int IDD_GROUP = 177;
 constexpr int IDC_G_LIST = 229, IDC_G_PROPERTIES = 233, IDC_G_LINES = 243, IDC_G_SEIZURE = 235, IDC_G_NAME_LABEL = 248,
               IDC_G_NAME = 237, IDC_G_DIRECTION = 241, IDC_G_LAYER = 246;
-constexpr int IDS_N_LINES_IN_GROUP = 330, IDS_CALL_NUMBER_LABEL = 285, IDS_TIE_LINE_NAME_LABEL = 288;
+constexpr int IDS_N_LINES_IN_GROUP = 330, IDS_ONE_LINE_IN_GROUP = 331, IDS_CALL_NUMBER_LABEL = 285, IDS_TIE_LINE_NAME_LABEL = 288;
 
 const std::pair<uint32_t, uint32_t> kGroupHelp[] = {{IDC_G_LIST, 0x80D300E9},      {IDC_G_SEIZURE, 0x80D300EB},
                                                     {IDC_G_NAME, 0x80D300EC},      {IDC_G_DIRECTION, 0x80D300ED},
@@ -636,7 +636,8 @@ class CBuendelPage : public HelpedPage {
     else if (tie_line(sheet_.line.xltgtyp))
       set_text(IDC_G_NAME, field_text(group.gegenanlage.standort));
     char lines[128] = {};
-    Ferovan::FormatResourceString(lines, sizeof lines, IDS_N_LINES_IN_GROUP, group.anzxltg);
+    Ferovan::FormatResourceString(lines, sizeof lines, group.anzxltg == 1 ? IDS_ONE_LINE_IN_GROUP : IDS_N_LINES_IN_GROUP,
+                                  group.anzxltg);
     set_text(IDC_G_LINES, lines);
     char seizure[64] = {};
     FrvMakeStringFromTlnrnrArray(group.arrbelkz, 3, group.anzbelkz, seizure);

@@ -59,11 +59,15 @@ ImportLogTexts LoadLogTexts() {
 // The import log's words in the window's language ("%1" the call number, the error's words or
 // a count).
 struct ImportWords {
-  std::string adding, error, finished, added, rejected, given;
+  std::string adding, error, finished, added, rejected, given, added_one, rejected_one;
 };
 ImportWords LoadImportWords() {
-  return {Load(IDS_ADDING), Load(IDS_ERROR), Load(IDS_FINISHED),
-          Load(IDS_ADDED), Load(IDS_REJECTED), Load(IDS_NUMBER_GIVEN)};
+  return {Load(IDS_ADDING), Load(IDS_ERROR), Load(IDS_FINISHED), Load(IDS_ADDED),
+          Load(IDS_REJECTED), Load(IDS_NUMBER_GIVEN), Load(IDS_ADDED_ONE), Load(IDS_REJECTED_ONE)};
+}
+// A count in words: the singular's for one, the plural's otherwise.
+std::string Counted(const std::string& one, const std::string& many, unsigned count) {
+  return LogText(count == 1 ? one : many, std::to_string(count));
 }
 
 // The system's network connections; for version 10 and lower those of `module` only.
@@ -238,6 +242,7 @@ class CImpWizLoadFilePage : public Ferovan::WizardProgressStep {
     log_.Clear();
     set_text(IDC_LOG, "");
     set_text(IDC_ACCEPTED, "0");
+    set_text(IDC_LINES_WORD, Load(IDS_LINES));
     set_text(IDC_ERRORS, "0");
     show(IDC_END_TEXT, false);
     try {
@@ -309,6 +314,7 @@ class CImpWizLoadFilePage : public Ferovan::WizardProgressStep {
       errors = errors_;
     }
     set_text(IDC_ACCEPTED, std::to_string(accepted));
+    set_text(IDC_LINES_WORD, Load(accepted == 1 ? IDS_LINE : IDS_LINES));
     set_text(IDC_ERRORS, std::to_string(errors));
     log_.Show(*this, IDC_LOG);
   }
@@ -415,8 +421,8 @@ class CImpWizImportPage : public Ferovan::WizardProgressStep {
       added = added_;
       processed = processed_;
     }
-    log_.Append(words_.finished + "\r\n  " + LogText(words_.added, std::to_string(added)) + "\r\n  " +
-                LogText(words_.rejected, std::to_string(processed - added)) + "\r\n");
+    log_.Append(words_.finished + "\r\n  " + Counted(words_.added_one, words_.added, added) + "\r\n  " +
+                Counted(words_.rejected_one, words_.rejected, processed - added) + "\r\n");
   }
   void Refresh() {
     unsigned processed;

@@ -46,6 +46,10 @@ inline constexpr int IDS_SAME_NUMBER = 264;
 inline constexpr int IDS_NUMBER_NOT_DIGITS = 265;
 // The import log's note after a device of a line without a number: the number it was given.
 inline constexpr int IDS_NUMBER_GIVEN = 266;
+// The counts of the import log when they are one, and the word after the count of loaded lines.
+inline constexpr int IDS_ADDED_ONE = 267;
+inline constexpr int IDS_REJECTED_ONE = 268;
+inline constexpr int IDS_LINE = 269, IDS_LINES = 270;
 inline constexpr int IDI_IPHW = 100;
 inline constexpr int IDB_WATERMARK = 235;
 inline constexpr int IDB_HEADER = 236;
@@ -61,6 +65,7 @@ inline constexpr int IDC_PROGRESS = 208;
 inline constexpr int IDC_LOG = 1043;
 inline constexpr int IDC_ACCEPTED = 1029;
 inline constexpr int IDC_ERRORS = 1028;
+inline constexpr int IDC_LINES_WORD = 1005;  // after the count of loaded lines
 inline constexpr int IDC_END_TEXT = 220;
 inline constexpr int IDC_RESULT = 242;
 

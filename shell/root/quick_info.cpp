@@ -33,7 +33,7 @@ constexpr int kIdLines[] = {252, 253, 254, 255};
 constexpr int kIdLastLogged = 208, kIdNameLabel = 265, kIdName = 224, kIdPurposeLabel = 266, kIdPurpose = 256;
 constexpr int kIdSystemInfo = 257, kIdUptime = 258, kIdResetLabel = 281, kIdReset = 209, kIdFlashBar = 251,
               kIdFlashText = 259;
-constexpr int kIdsFailedModules = 139, kIdsReadOnly = 142, kIdsPassive = 143, kIdsActive = 144, kIdsNone = 145,
+constexpr int kIdsFailedModules = 139, kIdsFailedModule = 140, kIdsReadOnly = 142, kIdsPassive = 143, kIdsActive = 144, kIdsNone = 145,
               kIdsNoMaintenance = 146, kIdsFlash = 149;
 
 ui::ResourceRef own_module() { return ui::ResourceRef{&frvtop_resources()}; }
@@ -175,7 +175,9 @@ std::vector<std::string> QuickInfoMaintenanceLines(uint32_t restrictions, uint32
   std::vector<std::string> lines;
   if (restrictions & 4) lines.push_back(ui::load_string(own_module(), kIdsActive));
   if (restrictions & 2) lines.push_back(ui::load_string(own_module(), kIdsPassive));
-  if (failed_modules != 0) lines.push_back(format(ui::load_string(own_module(), kIdsFailedModules), failed_modules));
+  if (failed_modules != 0)
+    lines.push_back(
+        format(ui::load_string(own_module(), failed_modules == 1 ? kIdsFailedModule : kIdsFailedModules), failed_modules));
   if (restrictions & 1) lines.push_back(ui::load_string(own_module(), kIdsReadOnly));
   if (lines.empty()) lines.push_back(ui::load_string(own_module(), kIdsNone));
   return lines;

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint32_t kIdsBytes = 29503;     // "%1 bytes"
+constexpr uint32_t kIdsByte = 29517;      // "%1 byte", for one
 constexpr uint32_t kIdsFirstUnit = 29504;  // "KB", then MB, GB, TB, PB, EB
 
 }  // namespace
@@ -15,7 +16,7 @@ constexpr uint32_t kIdsFirstUnit = 29504;  // "KB", then MB, GB, TB, PB, EB
 std::string FrvFormatByteSize(uint64_t size) {
   std::string text;
   if (size < 1024) {
-    text = frvtools::load_text(kIdsBytes);
+    text = frvtools::load_text(size == 1 ? kIdsByte : kIdsBytes);
     if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(size));
     return text;
   }

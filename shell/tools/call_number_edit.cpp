@@ -17,6 +17,7 @@
 #include "frvtools/server_choice.h"
 #include "platform/trace.h"
 #include "service_session.h"
+#include "ui/completion.h"
 #include "ui/host.h"
 #include "frvtools/service_calls.h"
 #include "frvtools/startup.h"
@@ -159,6 +160,10 @@ void CACEdit::Attach(ui::Window& window, int id) {
   id_ = id;
 }
 
+CACEdit::~CACEdit() {
+  if (picked_by_) ui::set_popup_pick(picked_by_, {});
+}
+
 void CACEdit::Init(vs_rnrcandtyp_t kind, unsigned wahlbew, std::string initText, const vs_id_t* id) {
   CFrvOptions options;
   FrvGetOptions(&options);
@@ -190,6 +195,11 @@ void CACEdit::publish_list() {
   shown.selected = list_.selected();
   shown.top = list_.top();
   shown.max_rows = CACListWnd::kMaxRows;
+  // A click on a row takes its entry, as choosing it with the keys does.
+  if (picked_by_ != edit->handle()) {
+    if (picked_by_) ui::set_popup_pick(picked_by_, {});
+    picked_by_ = ui::set_popup_pick(edit->handle(), [this](int row) { PickFromList(row); }) ? edit->handle() : 0;
+  }
 }
 
 void CACEdit::write(const std::string& text) {

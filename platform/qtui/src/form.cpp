@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QShortcutEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -59,6 +60,7 @@
 
 #include "platform/trace.h"
 #include "ui/access_letters.h"
+#include "ui/completion.h"
 #include "ui/list_control.h"
 #include "ui/tree_control.h"
 
@@ -1084,6 +1086,8 @@ Form build_form(ui::Window& window, const ui::ModuleResources* module, int tmpl,
                 const ActionRunner& run, const std::vector<std::string>& reserved) {
   Form form;
   form.root = root;
+  form.window = &window;
+  form.run = run;
   spend_stray_access_letters(root);
   QButtonGroup* group = nullptr;
   bool rects = false;
@@ -1665,6 +1669,50 @@ class PopupPlace : public QObject {
   int need_ = 0;
 };
 
+// The clicks while a control's list is open, as a drop-down list takes them: a click on a row is
+// the owner's pick of it; a press the window system brings anywhere else in the window but the
+// control itself only closes the list (the field or button under the pointer gets nothing of
+// it, not even the focus, which Qt gives before a widget sees the press).
+class PopupClicks : public QObject {
+ public:
+  PopupClicks(QListWidget* list, QWidget* anchor, ui::Window& window, int id, ActionRunner run)
+      : QObject(list), list_(list), anchor_(anchor), window_(&window), handle_(window.handle()), id_(id), run_(std::move(run)) {
+    qApp->installEventFilter(this);
+    QObject::connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+      const int row = list_->row(item);
+      act([row](Control& c) { ui::pick_popup_row(c.handle(), row); });
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+    if (!list_->isVisible() || watched != list_->window()->windowHandle()) return false;
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    QWidget* w = list_->window()->childAt(at);
+    if (w && (w == list_ || list_->isAncestorOf(w) || w == anchor_ || anchor_->isAncestorOf(w))) return false;
+    act([](Control& c) { c.popup.visible = false; });
+    return true;
+  }
+
+ private:
+  void act(const std::function<void(Control&)>& work) {
+    if (!run_ || ui::Window::from_handle(handle_) != window_) return;
+    ui::Window* window = window_;
+    const int id = id_;
+    run_([window, id, work] {
+      if (Control* c = window->find(id); c && c->popup.visible) work(*c);
+    });
+  }
+
+  QListWidget* list_;
+  QWidget* anchor_;
+  ui::Window* window_;
+  ui::Handle handle_;
+  int id_;
+  ActionRunner run_;
+};
+
 // A frameless list directly under control `anchor`, as wide as the control (wider when a row
 // needs it) and as high as its shown rows.
 void sync_popup(const Control& c, QWidget* anchor, Form& form) {
@@ -1686,6 +1734,7 @@ void sync_popup(const Control& c, QWidget* anchor, Form& form) {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setUniformItemSizes(true);
     list->setProperty("place", QVariant::fromValue(static_cast<void*>(new PopupPlace(list, anchor, form.root))));
+    if (form.window && form.run) new PopupClicks(list, anchor, *form.window, c.id(), form.run);
     form.popups[c.id()] = list;
   } else {
     list = static_cast<QListWidget*>(found->second);

@@ -48,6 +48,9 @@ struct Form {
   // The drop-down lists shown under controls, by the id of the control they belong to; made
   // when a control's popup first shows, hidden when it closes.
   std::map<int, QWidget*> popups;
+  // The window drawn and the runner of its person's actions (empty when drawing only).
+  ui::Window* window = nullptr;
+  std::function<void(const std::function<void()>&)> run;
   // The lines between groups of grid rows: each is shown only while a control above it and one
   // of its own group are, so that hidden groups leave no lines lying on top of each other.
   struct GroupLine {

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -64,6 +65,25 @@ void guarded(const std::function<void()>& f) {
   } catch (const std::logic_error&) {
   }
 }
+
+// The window that had the keys when a modal window opened has them again once it closed. A
+// window manager gives them back to the window below a closed one; without one (a bare X
+// server) no window would be active, and the menu key, which Qt hands to the active window's
+// focus, would open nothing (the other keys still reach the window's focus widget).
+class KeysBack {
+ public:
+  KeysBack() : had_(QApplication::activeWindow()) {}
+  KeysBack(const KeysBack&) = delete;
+  KeysBack& operator=(const KeysBack&) = delete;
+  ~KeysBack() {
+    QWidget* now = QApplication::activeWindow();
+    if (!had_ || now == had_ || !had_->isVisible() || (now && now->isVisible())) return;
+    had_->activateWindow();
+  }
+
+ private:
+  QPointer<QWidget> had_;
+};
 
 // Widgets are made on the GUI thread alone: what another thread asks for is refused, reported
 // (fatal with thread checks on, as in tests) and answered as the non-interactive host answers.
@@ -216,6 +236,7 @@ BoxButtons fill_box(QMessageBox& box, std::string_view text, std::string_view ca
 int QtHost::message_box(ui::Handle owner, std::string_view text, std::string_view caption, unsigned mb) {
   if (off_gui_thread("a message box")) return NonInteractiveHost::message_box(owner, text, caption, mb);
   platform::PersonWait person;  // the action around it has its whole bound again after it
+  const KeysBack keys;
   QMessageBox box;
   const BoxButtons buttons = fill_box(box, text, caption, mb);
   const int pressed = box.exec();
@@ -228,6 +249,7 @@ int QtHost::message_box(ui::Handle owner, std::string_view text, std::string_vie
 int QtHost::run_modal(ui::Dialog& dialog) {
   if (off_gui_thread("a dialog")) return NonInteractiveHost::run_modal(dialog);
   platform::PersonWait person;  // the action around it has its whole bound again after it
+  const KeysBack keys;
   dialog.create_modal(dialog.modal_owner());
   if (dialog.ended()) return dialog.end_code();
   ModelDialog qd;
@@ -620,6 +642,7 @@ std::map<ui::PropertySheet*, SheetView*>& modeless_views() {
 int QtHost::run_sheet(ui::PropertySheet& sheet) {
   if (off_gui_thread("a property sheet")) return NonInteractiveHost::run_sheet(sheet);
   platform::PersonWait person;  // the action around it has its whole bound again after it
+  const KeysBack keys;
   sheet.create_sheet(sheet.modal_owner());
   SheetView view(sheet);
   view.size_for_showing();
@@ -655,6 +678,7 @@ void QtHost::end_modeless(ui::PropertySheet& sheet) {
 std::optional<std::string> QtHost::file_dialog(const ui::FileDialogRequest& request) {
   if (off_gui_thread("a file dialog")) return NonInteractiveHost::file_dialog(request);
   platform::PersonWait person;  // the action around it has its whole bound again after it
+  const KeysBack keys;
   QFileDialog fd(nullptr, QString::fromStdString(request.title), QString::fromStdString(request.initial));
   fd.setOption(QFileDialog::DontUseNativeDialog);
   fd.setLabelText(QFileDialog::LookIn, text_of(ui::StandardText::LookIn));
@@ -699,6 +723,7 @@ std::unique_ptr<ui::PrintDevice> QtHost::print_dialog(ui::Handle owner, bool use
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   if (use_default_only) return printer->isValid() ? make_printer_device(std::move(printer)) : nullptr;
   platform::PersonWait person;
+  const KeysBack keys;
   QPrintDialog dialog(printer.get(), QApplication::activeWindow());
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -559,10 +560,14 @@ void FrameDriver::press_key(const std::string& key, bool in_tree) {
       watching([&] {
         QTest::keyClick(widget, k.key, k.mods);
         if (k.key == Qt::Key_Menu) {
-          // The window system follows the menu key with a context-menu event for the focus.
-          const QPoint at = widget->viewport()->rect().center();
-          QContextMenuEvent event(QContextMenuEvent::Keyboard, at, widget->viewport()->mapToGlobal(at));
-          QApplication::sendEvent(widget, &event);
+          // The window system follows the menu key with a context-menu event, which Qt hands to
+          // the application's focus widget, or to the window itself when no window is active.
+          QWidget* to = QApplication::focusWidget();
+          if (!to) to = FrameAccess::window(*frame_);
+          auto* view = qobject_cast<QAbstractScrollArea*>(to);
+          const QPoint at = view ? view->viewport()->rect().center() : to->rect().center();
+          QContextMenuEvent event(QContextMenuEvent::Keyboard, at, (view ? view->viewport() : to)->mapToGlobal(at));
+          QApplication::sendEvent(to, &event);
         }
       });
       settle();
@@ -581,6 +586,16 @@ bool FrameDriver::run_menu(const std::function<void()>& open, const std::string&
   const bool done = menu_done_;
   menu_armed_ = false;
   return done;
+}
+
+std::string FrameDriver::keys_go_to() const {
+  QWidget* active = QApplication::activeWindow();
+  if (!active) return "none";
+  if (active != FrameAccess::window(*frame_)) return active->windowTitle().toStdString();
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == FrameAccess::list(*frame_)) return "list";
+  if (focus == FrameAccess::tree(*frame_)) return "tree";
+  return "window";
 }
 
 bool FrameDriver::menu_key(const std::string& entry, bool in_tree) {
@@ -1570,6 +1585,22 @@ bool ModalWindow::click_field(const std::string& name, double across) {
     if (f.name != name || !w->isEnabled()) continue;
     const auto [drawn, at] = drawn_at_field(w, across);
     QTest::mouseClick(drawn, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    return true;
+  }
+  return false;
+}
+
+bool ModalWindow::click_field_in_window(const std::string& name, double across) {
+  for (const auto& [f, w] : fields_of(static_cast<QWidget*>(widget_))) {
+    if (f.name != name || !w->isEnabled()) continue;
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    QPoint at = button ? click_point(button) : w->rect().center();
+    if (qobject_cast<QLineEdit*>(w))
+      at = QPoint(std::clamp(static_cast<int>(across * w->width()), 0, w->width() - 1), w->height() / 2);
+    QWidget* top = w->window();
+    if (!top->windowHandle()) return false;
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, at));
     QApplication::processEvents();
     return true;
   }

@@ -30,6 +30,7 @@
 #include "fields.h"
 #include "form.h"
 #include "qtui/frame_driver.h"
+#include "ui/completion.h"
 #include "ui/list_control.h"
 #include "ui/tree_control.h"
 #include "ui/types.h"
@@ -480,6 +481,39 @@ TEST_F(FocusNotices, ACompletionListClosesWhenTheFocusLeavesItsEditAndOnEscape) 
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(form_.widgets.at(kEdit), &escape);
   EXPECT_FALSE(escape.isAccepted());
+}
+
+// An open completion list takes clicks as a drop-down list does: a click on a row is the pick
+// its owner attached (the row's number); a press the window system brings on another field only
+// closes the list: the focus stays in the edit, and the field pressed gets neither it nor the
+// click.
+TEST_F(FocusNotices, ACompletionListTakesAClickOnARowAndAPressBesideItOnlyClosesIt) {
+  std::vector<int> picked;
+  ASSERT_TRUE(ui::set_popup_pick(dialog_.ctl(kEdit).handle(), [&](int row) { picked.push_back(row); }));
+  start_in(kEdit);
+  ui::PopupList& popup = dialog_.ctl(kEdit).popup;
+  popup.rows = {"210", "211", "212"};
+  popup.visible = true;
+  qtui::sync_form(dialog_, form_);
+  QApplication::processEvents();
+  auto* list = qobject_cast<QListWidget*>(form_.popups.at(kEdit));
+  ASSERT_TRUE(list && list->isVisible());
+  const QRect row = list->visualItemRect(list->item(1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  QApplication::processEvents();
+  EXPECT_EQ(picked, std::vector<int>{1});
+  EXPECT_EQ(dialog_.focus(), kEdit);
+
+  ASSERT_TRUE(popup.visible) << "the pick here leaves the list open";
+  QWidget* other = form_.widgets.at(kNumber);
+  QTest::mouseClick(window_.windowHandle(), Qt::LeftButton, {}, other->mapTo(&window_, other->rect().center()));
+  QApplication::processEvents();
+  EXPECT_FALSE(popup.visible);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(dialog_.focus(), kEdit);
+  EXPECT_TRUE(widget(kEdit)->hasFocus());
+  EXPECT_EQ(picked, std::vector<int>{1});
+  ui::set_popup_pick(dialog_.ctl(kEdit).handle(), {});
 }
 
 // A list shown while its window is being made stands under its edit once the layout has placed

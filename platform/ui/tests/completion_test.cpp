@@ -29,4 +29,27 @@ TEST(Completion, GoesWithTheEditItIsAttachedTo) {
   EXPECT_EQ(names.use_count(), 1);
 }
 
+// A click on a row of an edit's list is the pick its owner attached: the row handed over,
+// replaced by a later pick, detached by an empty one, and gone with the edit.
+TEST(PopupPick, GoesToTheOwnerOfTheEditsListUntilTheEditGoes) {
+  Window dialog("Dialog");
+  Control& edit = dialog.add(100, Kind::Edit);
+  const Handle h = edit.handle();
+  std::vector<std::string> picked;
+  EXPECT_FALSE(pick_popup_row(h, 0)) << "a list nobody picks from only shows";
+  ASSERT_TRUE(set_popup_pick(h, [&](int row) { picked.push_back("first " + std::to_string(row)); }));
+  ASSERT_TRUE(set_popup_pick(h, [&](int row) { picked.push_back("second " + std::to_string(row)); }));
+  EXPECT_TRUE(pick_popup_row(h, 3));
+  EXPECT_EQ(picked, std::vector<std::string>{"second 3"});
+  EXPECT_FALSE(set_popup_pick(0xDEAD, [](int) {}));  // no such window
+  EXPECT_FALSE(pick_popup_row(0xDEAD, 0));
+
+  ASSERT_TRUE(set_popup_pick(h, {}));
+  EXPECT_FALSE(pick_popup_row(h, 1));
+  ASSERT_TRUE(set_popup_pick(h, [&](int row) { picked.push_back("third " + std::to_string(row)); }));
+  dialog.destroy();  // the edit goes with its dialog, and its pick with it
+  EXPECT_FALSE(pick_popup_row(h, 2));
+  EXPECT_EQ(picked, std::vector<std::string>{"second 3"});
+}
+
 }  // namespace

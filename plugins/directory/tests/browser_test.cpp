@@ -389,7 +389,8 @@ TEST_F(DirectoryBrowserTest, ABookImportedBackIsAlreadyThereAndAChangedLineIsCha
   const std::string changed = import();
   EXPECT_NE(changed.find("Ring Three: changed (was Ring \"Two\", 4802)\r\n"), std::string::npos) << changed;
   EXPECT_TRUE(changed.ends_with("Import finished:\r\n  0 entries added\r\n  " + std::to_string(lines - 1) +
-                                " entries already in the book\r\n  1 entries changed\r\n  0 entries rejected\r\n"))
+                                (lines - 1 == 1 ? " entry" : " entries") +
+                                " already in the book\r\n  1 entry changed\r\n  0 entries rejected\r\n"))
       << changed;
   const auto after = names_in_database();
   EXPECT_TRUE(Holds(after, "Ring Three"));

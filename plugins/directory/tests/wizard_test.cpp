@@ -157,7 +157,7 @@ TEST_F(BookWizardTest, AnImportOfFiveWithOneRefusedSaysSoAndEndsInterrupted) {
   EXPECT_TRUE(import_log.starts_with("Ann: added\r\nBob: added\r\nCy: refused: ")) << import_log;
   EXPECT_TRUE(import_log.ends_with(
       "Dee: added\r\nEve: added\r\nImport finished:\r\n  4 entries added\r\n"
-      "  0 entries already in the book\r\n  0 entries changed\r\n  1 entries rejected\r\n"))
+      "  0 entries already in the book\r\n  0 entries changed\r\n  1 entry rejected\r\n"))
       << import_log;
   EXPECT_EQ(result, "The import was interrupted because a failure occured.");
   ASSERT_EQ(added.size(), 4u);
@@ -174,14 +174,14 @@ TEST_F(BookWizardTest, TheImportsLogTellsEachLinesOutcomeInThePersonsLanguage) {
     const char* summary;
   } cases[] = {
       {ui::Lang::En, "Import Wizard", {"Ann: already in the book", "Bobby: changed (was Bob, 0302)", "Cy: refused: ", "Dee: added"},
-       "Import finished:\r\n  1 entries added\r\n  1 entries already in the book\r\n  1 entries changed\r\n"
-       "  1 entries rejected\r\n"},
+       "Import finished:\r\n  1 entry added\r\n  1 entry already in the book\r\n  1 entry changed\r\n"
+       "  1 entry rejected\r\n"},
       {ui::Lang::De, "Import-Assistent", {"Ann: bereits im Telefonbuch", "Bobby: geändert (bisher Bob, 0302)", "Cy: abgelehnt: ", "Dee: hinzugefügt"},
-       "Import beendet:\r\n  1 Einträge hinzugefügt\r\n  1 Einträge bereits im Telefonbuch\r\n  1 Einträge geändert\r\n"
-       "  1 Einträge abgelehnt\r\n"},
+       "Import beendet:\r\n  1 Eintrag hinzugefügt\r\n  1 Eintrag bereits im Telefonbuch\r\n  1 Eintrag geändert\r\n"
+       "  1 Eintrag abgelehnt\r\n"},
       {ui::Lang::Fr, "Assistant d'importation", {"Ann : déjà dans l'annuaire", "Bobby : modifiée (auparavant Bob, 0302)", "Cy : refusée : ", "Dee : ajoutée"},
-       "Importation terminée :\r\n  1 entrées ajoutées\r\n  1 entrées déjà dans l'annuaire\r\n  1 entrées modifiées\r\n"
-       "  1 entrées refusées\r\n"},
+       "Importation terminée :\r\n  1 entrée ajoutée\r\n  1 entrée déjà dans l'annuaire\r\n  1 entrée modifiée\r\n"
+       "  1 entrée refusée\r\n"},
   };
   const auto held = [](const char* name, const char* number) {
     vs_tbeinfo_t e{};
@@ -225,6 +225,36 @@ TEST_F(BookWizardTest, TheImportsLogTellsEachLinesOutcomeInThePersonsLanguage) {
     EXPECT_STREQ(changed[0].tbename.tbename, "Bobby");
     ASSERT_EQ(added.size(), 1u);
     EXPECT_STREQ(added[0].tbename.tbename, "Dee");
+  }
+}
+
+// The count of loaded lines reads with the singular for one line and the plural otherwise, in
+// each language.
+TEST_F(BookWizardTest, TheLoadedLinesReadWithTheSingularForOne) {
+  struct Case {
+    ui::Lang lang;
+    const char* caption;
+    int lines;
+    const char* word;
+  };
+  const Case cases[] = {{ui::Lang::De, "Import-Assistent", 1, "Zeile"}, {ui::Lang::De, "Import-Assistent", 2, "Zeilen"}, {ui::Lang::En, "Import Wizard", 1, "Line"}, {ui::Lang::En, "Import Wizard", 2, "Lines"}, {ui::Lang::Fr, "Assistant d'importation", 1, "ligne"}, {ui::Lang::Fr, "Assistant d'importation", 2, "lignes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caption) + " " + std::to_string(c.lines));
+    std::string text;
+    for (int i = 0; i < c.lines; ++i) text += "N" + std::to_string(i) + UserBookSeparator() + std::to_string(100 + i) + "\n";
+    std::ofstream(dir + "/few.csv", std::ios::binary) << text;
+    ui::set_language(c.lang);
+    std::string loaded, word;
+    host.expect_sheet(c.caption, [&](ui::PropertySheet& sheet) {
+      ToLoaded(sheet, dir + "/few.csv");
+      loaded = sheet.active_page()->text(IDC_LOADED);
+      word = sheet.active_page()->text(IDC_LINES_WORD);
+      ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+    });
+    RunImportWizard(0);
+    ui::set_language(std::nullopt);
+    EXPECT_EQ(loaded, std::to_string(c.lines));
+    EXPECT_EQ(word, c.word);
   }
 }
 
@@ -491,10 +521,10 @@ TEST_F(BookWizardTest, AGroupWhoseCommitFailsIsToldAndNotCountedAsAdded) {
   const Case cases[] = {
       {"one group for the whole file", std::chrono::hours(1), 1, "the last 3 entries were not saved",
        "0 entries added\r\n  0 entries already in the book\r\n  0 entries changed\r\n  4 entries rejected"},
-      {"the last of single groups", std::chrono::milliseconds(0), 4, "the last 1 entries were not saved",
+      {"the last of single groups", std::chrono::milliseconds(0), 4, "the last entry was not saved",
        "2 entries added\r\n  0 entries already in the book\r\n  0 entries changed\r\n  2 entries rejected"},
-      {"the group of a change", std::chrono::milliseconds(0), 3, "the last 1 entries were not saved",
-       "2 entries added\r\n  0 entries already in the book\r\n  0 entries changed\r\n  1 entries rejected"},
+      {"the group of a change", std::chrono::milliseconds(0), 3, "the last entry was not saved",
+       "2 entries added\r\n  0 entries already in the book\r\n  0 entries changed\r\n  1 entry rejected"},
   };
   ComPtr<ITelvo> telvo;
   ASSERT_EQ(server->unknown()->QueryInterface(ITelvo::iid, telvo.put_void()), S_OK);
@@ -535,7 +565,7 @@ TEST_F(BookWizardTest, AGroupThatCannotBeginEndsTheImportAndIsTold) {
   RunToEnd(job);
   const std::string log = job.log();
   EXPECT_NE(log.find("ERROR: cannot begin"), std::string::npos) << log;
-  EXPECT_NE(log.find("1 entries added"), std::string::npos) << log;
+  EXPECT_NE(log.find("1 entry added"), std::string::npos) << log;
   EXPECT_EQ(shown, log);
   EXPECT_EQ(added.size(), 1u);
   EXPECT_EQ(job.errors(), 1u);

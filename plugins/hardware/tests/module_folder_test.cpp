@@ -1116,7 +1116,7 @@ TEST_F(PortSheetTest, TheGroupPageMovesTheLinesIntoTheChosenTrunkGroup) {
     vs_bndlinfo_t g{};
     g.bndlid = id_of(id);
     g.bndlnr = number;
-    g.anzxltg = 2;
+    g.anzxltg = id == 503 ? 1 : 2;  // one line reads in the singular
     groups[id] = g;
   }
   lines[1] = {line(401, 31, 1, 1, 503), line(402, 31, 1, 2, 0)};
@@ -1143,7 +1143,7 @@ TEST_F(PortSheetTest, TheGroupPageMovesTheLinesIntoTheChosenTrunkGroup) {
     EXPECT_EQ(page.ctl(229).items[2].text, "12");
     EXPECT_EQ(page.cur_sel(229), 1) << "trunk group 7";
     EXPECT_EQ(page.text(248), "Call &number:");
-    EXPECT_EQ(page.text(243), "2 lines");
+    EXPECT_EQ(page.text(243), "1 line");
     EXPECT_FALSE(page.is_enabled(233));
     EXPECT_TRUE(sheet.press(ui::SheetButton::Ok));
   });

@@ -218,6 +218,22 @@ TEST_F(RootFolderTest, AFailedWriteKeepsTheFrameSheetOpenAndModified) {
   EXPECT_EQ(cell(items()[0].list(), 3), "3");  // the answer went into the container
 }
 
+// The frame sheet's count of modules reads with the singular for one module (more: see above).
+TEST_F(RootFolderTest, TheFrameSheetCountsOneModuleInTheSingular) {
+  online(14);
+  frames = {frame(11, 1, 1, 1, 2)};
+  make_folder();
+  auto list = items();
+  auto menu = menu_of(list);
+  std::string content;
+  host.expect_sheet("Properties of Frame 1", [&](ui::PropertySheet& sheet) {
+    content = sheet.page(0).text(IDC_CONTENT);
+    EXPECT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  EXPECT_EQ(invoke(menu.get(), "properties"), S_OK);
+  EXPECT_EQ(content, "1 module");
+}
+
 // Rack and floor take the numbers the system has (1-3 and 1-5 below version 14); anything else
 // is refused with the range and the page stays, writing nothing.
 TEST_F(RootFolderTest, ARackOrFloorOutsideTheSystemsRangeIsRefused) {

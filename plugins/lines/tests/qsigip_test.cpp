@@ -356,11 +356,11 @@ TEST_F(QsigipFolderTest, AConnectionThatStaysInUseIsNotDeleted) {
 TEST_F(QsigipFolderTest, DeletingSeveralStopsAtTheFirstFailure) {
   stored = {connection(1, 4, "Branch", "10.1.0.1"), connection(2, 5, "Head", "10.0.0.2")};
   ASSERT_EQ(list(), S_OK);
-  host.expect_message("these Q.SIG-IP entries 2?", ui::IDNO);
+  host.expect_message("these 2 Q.SIG-IP entries?", ui::IDNO);
   EXPECT_EQ(invoke({items_[0], items_[1]}, frvlines::ID_QSIGIP_DELETE), S_OK);
   EXPECT_EQ(server_->count("lock_begin"), 0u);
   refuse_delete = 2;
-  host.expect_message("these Q.SIG-IP entries 2?", ui::IDYES).expect_message("", ui::IDOK);
+  host.expect_message("these 2 Q.SIG-IP entries?", ui::IDYES).expect_message("", ui::IDOK);
   EXPECT_EQ(invoke({items_[0], items_[1]}, frvlines::ID_QSIGIP_DELETE), kBroken);
   EXPECT_EQ(locked, (std::vector<uint32_t>{1, 2}));
   ASSERT_EQ(stored.size(), 1u);

@@ -29,6 +29,7 @@ TEST_F(WizardTest, ImportCreatesIpDevicesAndReportsTheRefusedOnes) {
               to_loading(sheet, base, host);
               ui::PropertyPage& load = *sheet.active_page();
               EXPECT_EQ(load.text(IDC_ACCEPTED), "5");
+              EXPECT_EQ(load.text(IDC_LINES_WORD), "Lines");
               EXPECT_EQ(load.text(IDC_ERRORS), "1");
               load_log = load.text(IDC_LOG);
               EXPECT_EQ(sheet.wizard_buttons(), ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
@@ -65,7 +66,7 @@ TEST_F(WizardTest, ImportCreatesIpDevicesAndReportsTheRefusedOnes) {
 TEST_F(WizardTest, UpToVersion10ATerminalIsCreatedAndAnEmptyFileOffersOnlyBack) {
   system(10);
   write_file("");
-  std::string ending;
+  std::string ending, import_log;
   EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
               to_loading(sheet, path_, host);
               EXPECT_EQ(sheet.wizard_buttons(), ui::PSWIZB_BACK);
@@ -75,14 +76,17 @@ TEST_F(WizardTest, UpToVersion10ATerminalIsCreatedAndAnEmptyFileOffersOnlyBack) 
               ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
               host.advance(200);
               EXPECT_EQ(sheet.active_page()->text(IDC_ACCEPTED), "1");
+              EXPECT_EQ(sheet.active_page()->text(IDC_LINES_WORD), "Line");
               ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
               host.advance(200);
+              import_log = sheet.active_page()->text(IDC_LOG);
               ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
               EXPECT_EQ(sheet.active_page()->text(IDC_RESULT), "The VudAre IP data file was successfully imported.");
               ASSERT_TRUE(sheet.press(ui::SheetButton::Finish));
             }),
             S_OK);
   EXPECT_EQ(ending, "The file contains no entries. Click Back to select another file.");
+  EXPECT_NE(import_log.find("1 entry added\r\n  0 entries rejected"), std::string::npos) << import_log;
   ASSERT_EQ(terminals.size(), 1u);
   EXPECT_EQ(terminals[0].egtyp, 20);
   EXPECT_EQ(terminals[0].egtyphw, 15);

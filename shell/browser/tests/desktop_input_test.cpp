@@ -488,6 +488,65 @@ TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsField
   }
 }
 
+// The handset wizard's list of free call numbers, open under the call number over the name: a
+// click on it (where the name lies under it) takes the row clicked into the call number and
+// closes the list; with the list open again, a click on another field only closes the list, as a
+// drop-down list's click outside it does: that field neither changes nor takes the focus.
+TEST_F(DesktopInputTest, TheCallNumbersListTakesAClickOnARowAndAClickBesideItOnlyClosesIt) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  for (const char* step : {"Offline system", "DECT", "Mobilteile"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  Rows offered, after_pick, after_beside;
+  bool covered = false;
+  std::string number, name_before, name, ipei_before, ipei, focused;
+  w.handle_modal([&](ModalWindow& d) {
+    for (int i = 0; i < 3 && d.open(); ++i) {
+      const auto fields = d.fields();
+      if (std::any_of(fields.begin(), fields.end(), [](const ModalWindow::Field& f) { return f.name == "IPEI:"; })) break;
+      ASSERT_TRUE(d.press_sheet("next"));
+    }
+    auto value = [&](const std::string& field) {
+      for (const auto& f : d.fields())
+        if (f.name == field) return f.value;
+      return std::string("(none)");
+    };
+    name_before = value("Name:");
+    ASSERT_TRUE(d.type_field("Rufnummer:", "2"));
+    offered = d.open_list();
+    covered = d.covered("Name:");
+    ASSERT_TRUE(d.click_field_in_window("Name:"));
+    after_pick = d.open_list();
+    number = value("Rufnummer:");
+    name = value("Name:");
+    ASSERT_TRUE(d.type_field("Rufnummer:", "2"));
+    ASSERT_FALSE(d.open_list().empty()) << "the list did not open again";
+    ipei_before = value("IPEI:");
+    ASSERT_FALSE(d.covered("IPEI:"));
+    ASSERT_TRUE(d.click_field_in_window("IPEI:"));
+    after_beside = d.open_list();
+    focused = d.focused_field();
+    ipei = value("IPEI:");
+    d.press_key("Escape");
+  });
+  ASSERT_TRUE(w.context_menu("", "Neu..."));
+  ASSERT_GT(offered.size(), 1u) << ::testing::PrintToString(offered);
+  ASSERT_TRUE(covered) << "the list does not lie over the name";
+  // The row clicked is a number, taken whole, or a range ("20*"), whose digits are taken and
+  // whose numbers the list then shows.
+  const auto taken = std::find_if(offered.begin(), offered.end(), [&](const std::string& row) {
+    return row == number || (!number.empty() && row == number + "*");
+  });
+  EXPECT_NE(number, "2") << "the click on the list took no row";
+  ASSERT_NE(taken, offered.end()) << number << " is none of " << ::testing::PrintToString(offered);
+  if (*taken == number) EXPECT_EQ(after_pick, Rows{});
+  for (const std::string& row : after_pick) EXPECT_EQ(row.rfind(number, 0), 0u) << row << " after " << number;
+  EXPECT_EQ(name, name_before);
+  EXPECT_EQ(after_beside, Rows{});
+  EXPECT_EQ(focused, "Rufnummer:");
+  EXPECT_EQ(ipei, ipei_before);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 // The central charge page's pulse times: 10 or 7 seconds typed are shown as 30 (what is
 // stored) as soon as the field is left, by Tab or by a click into the other time; OK stores 30.
 TEST_F(DesktopInputTest, APulseTimeBelowThirtySecondsShowsThirtyWhenItsFieldIsLeft) {
@@ -766,6 +825,77 @@ TEST_F(DesktopInputTest, TheTreesRowsAnswerAsTheirRowsInTheList) {
   EXPECT_NE(std::find_if(tree.begin(), tree.end(), [](const std::string& r) { return r.find("Zentrale") != std::string::npos; }),
             tree.end())
       << ::testing::PrintToString(tree);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// A window opened by keys from the list (a sheet, a question) gives the keys back to the list
+// when it closes, in real X windows too, where nothing but the program makes the window active
+// again: the menu key then opens the row's menu (Qt hands it to the active window's focus, and
+// with no window active to nothing that has one), as Enter and F5 keep working.
+TEST_F(DesktopInputTest, AWindowOpenedByKeysGivesTheKeysBackToTheListWhenItCloses) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  ASSERT_TRUE(w.click_list_row("Offline system"));
+  ASSERT_EQ(w.keys_go_to(), "list");
+  struct Case {
+    std::string key, answer;
+  };
+  const Case cases[] = {{"Alt+Return", "Abbrechen"}, {"Delete", "Nein"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const size_t seen = w.modals().size();
+    w.answer_modal(c.answer);
+    w.press_key(c.key);
+    ASSERT_EQ(w.modals().size(), seen + 1) << ::testing::PrintToString(w.modals());
+    EXPECT_EQ(w.keys_go_to(), "list");
+    w.answer_modal("Abbrechen");
+    EXPECT_TRUE(w.menu_key("Eigenschaften")) << ::testing::PrintToString(w.last_menu());
+    EXPECT_EQ(w.modals().size(), seen + 2) << ::testing::PrintToString(w.modals());
+  }
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// Two teams of each kind selected in their folder (a click, then Ctrl and a click), Delete: the
+// question names their count in a whole German sentence; Nein keeps both.
+TEST_F(DesktopInputTest, TheQuestionBeforeDeletingTwoTeamsIsAWholeSentence) {
+  struct Kind {
+    const char* folder;
+    vs_teamtyp_t type;
+  };
+  const Kind kinds[] = {{"Chef/Sekretär-Team", VS_TEAMTYP_CHEFSEK},
+                        {"Makler-Team", VS_TEAMTYP_MAKLER},
+                        {"Top-Team", VS_TEAMTYP_TOP},
+                        {"Reihen-Team", VS_TEAMTYP_REIHE}};
+  zlt::testing::in_offline_session<telvo::ITelvo8>(database(), [&](telvo::ITelvo8* server) {
+    for (const Kind& k : kinds)
+      for (int i = 0; i < 2; ++i) {
+        vs_teaminfo_t in{};
+        in.teamtyp = k.type;
+        vs_teaminfo_t* made = nullptr;
+        ASSERT_EQ(server->team_create(&in, &made), platform::com::S_OK) << k.folder;
+        platform::com::CoTaskMemFree(made);
+      }
+  });
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  open_path(w, {"Offline system", "Gruppen", "Teams"});
+  if (HasFatalFailure()) return;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.folder);
+    ASSERT_TRUE(w.double_click_list_row(k.folder)) << ::testing::PrintToString(w.list_rows());
+    const Rows teams = w.list_rows();
+    ASSERT_EQ(teams.size(), 2u) << ::testing::PrintToString(teams);
+    ASSERT_TRUE(w.click_list_row(teams[0]));
+    ASSERT_TRUE(w.click_list_row(teams[1], "Ctrl"));
+    const size_t seen = w.modals().size();
+    w.answer_modal("Nein");
+    w.press_key("Delete");
+    ASSERT_EQ(w.modals().size(), seen + 1) << ::testing::PrintToString(w.modals());
+    EXPECT_NE(w.modals().back().find("Sollen die 2 Teams wirklich gelöscht werden?"), std::string::npos)
+        << w.modals().back();
+    EXPECT_EQ(w.list_rows(), teams);
+    w.press_key("Backspace");
+  }
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 

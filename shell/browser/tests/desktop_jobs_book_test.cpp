@@ -560,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ImportRun{"BookWithABadLine", Wizard::Book, kTwoAndABadLine, 1, Cancel::None, {"Kantine", "Fehler in Zeile 2: keine Rufnummer", "Werkstatt", "Weiter"}, {"2 Einträge hinzugefügt", "0 Einträge abgelehnt"}, "erfolgreich importiert", {"Kantine=4811", "Werkstatt=4813"}},
         // A name the system refuses (an internal entry to a number no subscriber has).
-        ImportRun{"BookWithAnEntryTheSystemRefuses", Wizard::Book, "Kantine|4811|other\nNiemand|4799|intern\n", 1, Cancel::None, {"Niemand"}, {"1 Einträge hinzugefügt", "1 Einträge abgelehnt", "Niemand: abgelehnt: Telefonbuch"}, "wegen eines Fehlers abgebrochen", {"Kantine=4811"}},
+        ImportRun{"BookWithAnEntryTheSystemRefuses", Wizard::Book, "Kantine|4811|other\nNiemand|4799|intern\n", 1, Cancel::None, {"Niemand"}, {"1 Eintrag hinzugefügt", "1 Eintrag abgelehnt", "Niemand: abgelehnt: Telefonbuch"}, "wegen eines Fehlers abgebrochen", {"Kantine=4811"}},
         ImportRun{"BookOfRefusedLinesOnly", Wizard::Book, "|4811\n", 1, Cancel::None, {"Fehler in Zeile 1", "keine Telefonbucheinträge"}, {}, "", {}},
         // A long file is read to its end within the bound, its log shown whole at the end.
         ImportRun{"BookOfALongFile", Wizard::Book, "|4811\n", 60000, Cancel::None, {"Fehler in Zeile 60000: kein Name", "keine Telefonbucheinträge"}, {}, "", {}},

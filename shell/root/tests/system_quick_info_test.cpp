@@ -15,17 +15,27 @@ namespace {
 namespace ui = platform::ui;
 
 TEST(QuickInfoText, MaintenanceLinesInTheirOrder) {
-  ui::set_language(ui::Lang::En);
   struct Case {
+    ui::Lang lang;
     uint32_t restrictions, failed;
     std::vector<std::string> lines;
   } cases[] = {
-      {7, 2, {"Active redundancy mode", "Passive redundancy mode", "2 failed modules", "Flash card read-only"}},
-      {0, 0, {"None"}},
-      {1, 0, {"Flash card read-only"}},
-      {2, 11, {"Passive redundancy mode", "11 failed modules"}},
+      {ui::Lang::En, 7, 2, {"Active redundancy mode", "Passive redundancy mode", "2 failed modules", "Flash card read-only"}},
+      {ui::Lang::En, 0, 0, {"None"}},
+      {ui::Lang::En, 1, 0, {"Flash card read-only"}},
+      {ui::Lang::En, 2, 11, {"Passive redundancy mode", "11 failed modules"}},
+      // One module reads with the singular.
+      {ui::Lang::En, 0, 1, {"1 failed module"}},
+      {ui::Lang::De, 0, 1, {"1 ausgefallene Baugruppe"}},
+      {ui::Lang::De, 0, 2, {"2 ausgefallene Baugruppen"}},
+      {ui::Lang::Fr, 0, 1, {"1 module en panne"}},
+      {ui::Lang::Fr, 0, 3, {"3 modules en panne"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(frvtop::QuickInfoMaintenanceLines(c.restrictions, c.failed), c.lines);
+  for (const Case& c : cases) {
+    ui::set_language(c.lang);
+    EXPECT_EQ(frvtop::QuickInfoMaintenanceLines(c.restrictions, c.failed), c.lines);
+  }
+  ui::set_language(ui::Lang::En);
   EXPECT_EQ(frvtop::QuickInfoUptime(0), "0 / 00 / 00");
   EXPECT_EQ(frvtop::QuickInfoUptime(3 * 86400 + 5 * 3600 + 7 * 60 + 59), "3 / 05 / 07");
   ui::set_language(std::nullopt);

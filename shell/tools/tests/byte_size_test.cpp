@@ -19,6 +19,8 @@ TEST(FrvFormatByteSize, ThreeSignificantDigitsCutInTheLargestUnit) {
     const char* fr;
   } cases[] = {
       {0, "0 bytes", "0 octets"},
+      {1, "1 byte", "1 octet"},
+      {2, "2 bytes", "2 octets"},
       {1023, "1023 bytes", "1023 octets"},
       {1024, "1.00 KB", "1,00 Ko"},
       {2048, "2.00 KB", "2,00 Ko"},
@@ -40,6 +42,7 @@ TEST(FrvFormatByteSize, ThreeSignificantDigitsCutInTheLargestUnit) {
   }
   platform::ui::set_language(Lang::De);
   EXPECT_EQ(FrvFormatByteSize(512), "512 Bytes");
+  EXPECT_EQ(FrvFormatByteSize(1), "1 Byte");
   EXPECT_EQ(FrvFormatByteSize(2560), "2,50 KB");
   platform::ui::set_language(std::nullopt);
 }

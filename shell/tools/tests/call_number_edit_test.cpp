@@ -16,6 +16,7 @@
 #include "frvtools/testing/fake_systems.h"
 #include "frvtools/testing/fake_telvo.h"
 #include "platform/registry/test_support.h"
+#include "ui/completion.h"
 #include "ui/scripted_host.h"
 
 using namespace frvtools::testing;
@@ -219,6 +220,46 @@ TEST_F(CallNumberEditTest, TheListReachesTheEditsModel) {
   EXPECT_EQ(shown.selected, d.edit.list().selected());
   d.edit.OnKillFocus();
   EXPECT_FALSE(shown.visible);
+}
+
+// A click on a row of the shown list (the drawing host's pick) takes it as the keys would: a
+// number whole, closing the list; a range its digits, the list then showing its numbers. The pick
+// goes with the control.
+TEST_F(CallNumberEditTest, AClickOnARowOfTheListTakesIt) {
+  make_system(4, 0, 10);
+  candidates["2"] = {"2", "20*", "21"};
+  candidates["20"] = {"200", "201"};
+  ui::Handle field = 0;
+  {
+    Dialog d;
+    const ui::PopupList& shown = d.ctl(kField).popup;
+    field = d.ctl(kField).handle();
+    d.edit.Init(VS_RNRCANDTYP_TLN_FREI, 0, "", nullptr);
+    EXPECT_FALSE(ui::pick_popup_row(field, 0)) << "no list drawn yet";
+    d.type(kField, "2");
+    ASSERT_TRUE(shown.visible);
+    ASSERT_EQ(shown.rows, (std::vector<std::string>{"2", "20*", "21"}));
+    ASSERT_TRUE(ui::pick_popup_row(field, 1));
+    EXPECT_EQ(d.text(kField), "20");
+    EXPECT_TRUE(shown.visible);
+    EXPECT_EQ(shown.rows, (std::vector<std::string>{"200", "201"}));
+    ASSERT_TRUE(ui::pick_popup_row(field, 1));
+    EXPECT_EQ(d.text(kField), "201");
+    EXPECT_FALSE(shown.visible);
+  }
+  EXPECT_FALSE(ui::pick_popup_row(field, 0)) << "the pick outlived its control";
+
+  // Attached to another edit, the control takes the clicks of that edit's list alone.
+  Dialog d;
+  d.edit.Init(VS_RNRCANDTYP_TLN_FREI, 0, "", nullptr);
+  d.type(kField, "2");
+  d.edit.Attach(d, 11);
+  d.type(11, "2");
+  d.edit.OnChange();  // (the dialog routes the first edit's changes alone)
+  EXPECT_FALSE(ui::pick_popup_row(d.ctl(kField).handle(), 2)) << "the first edit's list still picks";
+  EXPECT_TRUE(ui::pick_popup_row(d.ctl(11).handle(), 2));
+  EXPECT_EQ(d.text(11), "21");
+  EXPECT_EQ(d.text(kField), "2");
 }
 
 TEST_F(CallNumberEditTest, WithoutCompletion) {

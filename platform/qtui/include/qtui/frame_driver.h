@@ -174,6 +174,9 @@ class ModalWindow {
   // half way down), where a person clicks: on what is drawn at that place, the field or what lies
   // over it; false when there is no such enabled field.
   bool click_field(const std::string& name, double across = 0.5);
+  // The same click as the window system brings it: to the window at that place, where Qt's own
+  // dispatch (and whatever watches the window) hands it on.
+  bool click_field_in_window(const std::string& name, double across = 0.5);
   // Whether something else of the window (an open list) lies over the place where a person
   // clicks that field; false when there is no such field.
   bool covered(const std::string& name) const;
@@ -252,10 +255,15 @@ class FrameDriver {
   // Presses a key in the list (or, with `in_tree`, in the tree): "Return", "Alt+Return",
   // "Delete", "Shift+Delete", "F2", "F5", "Backspace", "Alt+Left", "Ctrl+A", "Up", "Down",
   // "Home", "End", "Space", each of the four arrows and Home and End with "Shift+" or "Ctrl+",
-  // "Ctrl+Space" and "Menu" (the menu key, and the context-menu event the window
-  // system sends after it). A menu the menu key opens is answered by `entry` as context_menu's.
+  // "Ctrl+Space" and "Menu" (the menu key, and the context-menu event the window system sends
+  // after it, which Qt hands to the focus widget of the active window, else to the frame's
+  // window). A menu the menu key opens is answered by `entry` as context_menu's.
   void press_key(const std::string& key, bool in_tree = false);
   bool menu_key(const std::string& entry, bool in_tree = false);
+  // Where the person's keys go now: "list" or "tree" when the frame's window is the active one
+  // and that widget has the focus, "window" when it is active with the focus elsewhere, and the
+  // active window's title (or "none") when the frame's window is not the active one.
+  std::string keys_go_to() const;
   // Clicks the header of column `column` of the list (its middle); false when there is none.
   bool click_header(int column);
   // Whether the list's header takes clicks (a list without a sort header takes none).

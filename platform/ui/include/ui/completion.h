@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,14 @@ bool set_completion(Handle edit, std::shared_ptr<Completion> completion);
 std::shared_ptr<Completion> completion_of(Handle edit);
 // Number of windows with a completion attached.
 size_t completion_count();
+
+// What a click on row `row` of the drop-down list an edit shows (Control::popup) does: its
+// owner's pick of that row, attached to the edit in place of an earlier one (an empty pick
+// detaches). False (nothing attached) when `edit` names no window. The attachment ends when the
+// edit is destroyed.
+bool set_popup_pick(Handle edit, std::function<void(int row)> pick);
+// Runs the pick attached to `edit` for `row`; false when none is (the list only shows its rows).
+bool pick_popup_row(Handle edit, int row);
 
 namespace detail {
 // Called by the window model when a window goes away.

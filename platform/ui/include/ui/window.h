@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,13 +100,15 @@ class Control;
 
 // The drop-down list a control (an edit with input completion) shows directly under itself:
 // its rows, the selected row (-1 none) and the first row in view. A drawing host shows it while
-// `visible` and sizes it to its rows.
+// `visible` and sizes it to its rows; a click on a row is the owner's `pick` (none: the list
+// only shows its rows).
 struct PopupList {
   bool visible = false;
   std::vector<std::string> rows;
   int selected = -1;
   int top = 0;
   int max_rows = 8;  // rows shown at once; more scroll
+  std::function<void(int row)> pick;
 };
 
 // Thrown by DataExchange::fail; update_data catches it.

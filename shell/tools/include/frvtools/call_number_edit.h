@@ -60,6 +60,10 @@ class CACListWnd {
 class CACEdit {
  public:
   CACEdit() = default;
+  CACEdit(const CACEdit&) = delete;
+  CACEdit& operator=(const CACEdit&) = delete;
+  // The edit's list no longer calls back into this control.
+  ~CACEdit();
 
   // Binds the control to edit `id` of `window` (the window must outlive the control).
   void Attach(platform::ui::Window& window, int id);
@@ -104,6 +108,7 @@ class CACEdit {
 
   platform::ui::Window* window_ = nullptr;
   int id_ = 0;
+  platform::ui::Handle picked_by_ = 0;  // the edit whose list's clicks come here (0: none yet)
   CACListWnd list_;
   std::string m_EditText;
   std::string InitText;
