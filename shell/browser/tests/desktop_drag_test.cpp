@@ -106,12 +106,17 @@ std::string xdotool() {
 
 // A press at `from`, the pointer carried to `to` in a few steps with a person's pauses between,
 // and the release there: the X server's own input, which the program under the pointer gets.
-std::vector<std::string> drag_gesture(int from_x, int from_y, int to_x, int to_y) {
+// The press of a drag, and (`pressed`) the rest of it: the moves away and onto the target, and the
+// release there.
+std::vector<std::string> press_gesture(int from_x, int from_y) {
+  return {"mousemove", std::to_string(from_x), std::to_string(from_y), "sleep", "0.2", "mousedown", "1"};
+}
+std::vector<std::string> drag_gesture(int from_x, int from_y, int to_x, int to_y, bool pressed = false) {
   auto at = [](int x, int y) { return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)}; };
   std::vector<std::string> args;
   auto add = [&](std::vector<std::string> more) { args.insert(args.end(), more.begin(), more.end()); };
-  add(at(from_x, from_y));
-  add({"sleep", "0.2", "mousedown", "1", "sleep", "0.2"});
+  if (!pressed) add(press_gesture(from_x, from_y));
+  add({"sleep", "0.2"});
   add(at(from_x + 12, from_y + 12));
   add({"sleep", "0.2"});
   for (int step = 1; step <= 4; ++step) {
@@ -222,6 +227,19 @@ class DesktopDragTest : public ::testing::Test {
     ASSERT_TRUE(hand.start(xdotool(), drag_gesture(from_x, from_y, to_x, to_y))) << hand.error();
     ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
   }
+  // A drag from the peer: pressed on it, then moved on only once it has begun its drag, as a
+  // person sees the drag begin before moving away (on a busy machine the peer takes the press late,
+  // and a release before its drag has begun would leave the drag waiting for one).
+  static void drag_from(WindowDriver& window, Child& peer, int from_x, int from_y, int to_x, int to_y) {
+    Child press;
+    ASSERT_TRUE(press.start(xdotool(), press_gesture(from_x, from_y))) << press.error();
+    ASSERT_TRUE(window.wait_until([&] { return press.ended(); }, kBoundMs)) << "the press did not end";
+    ASSERT_TRUE(window.wait_until([&] { return peer.said("dragging"); }, kBoundMs))
+        << "the peer began no drag: " << peer.text();
+    Child hand;
+    ASSERT_TRUE(hand.start(xdotool(), drag_gesture(from_x, from_y, to_x, to_y, true))) << hand.error();
+    ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
+  }
 
   // A file the peer drags dropped on the list of the folder the window shows: on the system as
   // `system_path` with the file's bytes; the peer's drag ended as a copy.
@@ -233,7 +251,7 @@ class DesktopDragTest : public ::testing::Test {
     if (HasFatalFailure()) return;
     int x = 0, y = 0;
     ASSERT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
-    drag(window, kPeerX + 60, kPeerY + 60, x, y);
+    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(window.wait_until([&] { return system_file(system_path) == bytes; }, kBoundMs))
         << system_path << " holds " << system_file(system_path).size() << " bytes; the peer said: " << peer.text()
@@ -252,7 +270,7 @@ class DesktopDragTest : public ::testing::Test {
     int x = 0, y = 0;
     ASSERT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
     const size_t boxes = window.modals().size();
-    drag(window, kPeerX + 60, kPeerY + 60, x, y);
+    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(window.wait_until([&] { return peer.ended_drag(); }, kBoundMs)) << peer.text();
     EXPECT_TRUE(peer.said("ended none")) << peer.text();
