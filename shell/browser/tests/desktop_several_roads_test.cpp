@@ -348,6 +348,28 @@ void command(WindowDriver& w, const std::string& row, const std::string& entry, 
   w.forget_answers();
 }
 
+// The one question over the rows `first` and `second`, as its box shows it (`question`): No keeps
+// both (`count` still says two), Yes removes both, from the database (`count` none left) and from
+// the list, also after F5; nothing else asks or shows.
+void no_keeps_yes_removes_both(WindowDriver& w, const std::string& first, const std::string& second, bool keys,
+                               const std::string& question, const std::function<size_t()>& count) {
+  select_two(w, first, second, keys);
+  if (::testing::Test::HasFatalFailure()) return;
+  w.answer_modal("Nein");
+  command(w, second, "Löschen", keys);
+  ASSERT_FALSE(w.modals().empty());
+  EXPECT_EQ(w.modals().back(), question);
+  EXPECT_EQ(count(), 2u) << "No took something away";
+  select_two(w, first, second, keys);
+  if (::testing::Test::HasFatalFailure()) return;
+  w.answer_modal("Ja");
+  command(w, second, "Löschen", keys);
+  EXPECT_EQ(count(), 0u) << "Yes left them in the database";
+  for (const Rows& now : {w.list_rows(), (w.press_key("F5"), w.list_rows())})
+    EXPECT_FALSE(contains(now, first) || contains(now, second)) << ::testing::PrintToString(now);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 // The sheet closed as the person works: OK by the mouse, Enter by keys.
 void close_with_ok(ModalWindow& m, bool keys) {
   if (keys) {
@@ -409,21 +431,9 @@ TEST_P(DesktopSeveral, TwoTerminalsOnTheirPortsShareOneSheetAreFreedAndDeletedTo
   w.press_key("F5");
   for (const std::string& row : rows) EXPECT_EQ(w.list_row_cells(row).at(1), "Außer Betrieb") << row;
 
-  select_two(w, rows[0], rows[1], keys);
-  if (HasFatalFailure()) return;
-  w.answer_modal("Nein");
-  command(w, rows[1], "Löschen", keys);
-  ASSERT_FALSE(w.modals().empty());
-  EXPECT_EQ(w.modals().back(), "Löschen mehrerer Endgeräte bestätigen: Möchten Sie diese 2 Endgeräte wirklich löschen?");
-  EXPECT_EQ(terminals_on(m3->bgid, 1).size() + terminals_on(m3->bgid, 2).size(), 2u);
-  select_two(w, rows[0], rows[1], keys);
-  if (HasFatalFailure()) return;
-  w.answer_modal("Ja");
-  command(w, rows[1], "Löschen", keys);
-  EXPECT_TRUE(terminals_on(m3->bgid, 1).empty() && terminals_on(m3->bgid, 2).empty());
-  for (const Rows& now : {w.list_rows(), (w.press_key("F5"), w.list_rows())})
-    EXPECT_FALSE(contains(now, rows[0]) || contains(now, rows[1])) << ::testing::PrintToString(now);
-  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  no_keeps_yes_removes_both(w, rows[0], rows[1], keys,
+                            "Löschen mehrerer Endgeräte bestätigen: Möchten Sie diese 2 Endgeräte wirklich löschen?",
+                            [&] { return terminals_on(m3->bgid, 1).size() + terminals_on(m3->bgid, 2).size(); });
 }
 
 // Two frames of different types made through the folder's "Neuer Rahmen...": one sheet over both
@@ -572,20 +582,10 @@ TEST_P(DesktopSeveral, TwoIpObjectsOfTwoKindsShowWhatDiffersAndAreDeletedTogethe
   for (size_t i = 0; i < 2; ++i)
     EXPECT_TRUE(same_device(made[i], after[i])) << text(made[i].name.iphwname, sizeof made[i].name.iphwname) << " changed on OK without a change";
 
-  select_two(w, rows[0], rows[1], keys);
-  if (HasFatalFailure()) return;
-  w.answer_modal("Nein");
-  command(w, rows[1], "Löschen", keys);
-  ASSERT_FALSE(w.modals().empty());
-  EXPECT_EQ(w.modals().back(), "Löschen mehrerer IP-Hardware-Objekte bestätigen: Wollen Sie diese 2 IP-Hardware-Objekte wirklich löschen?");
-  EXPECT_EQ(devices().size(), 2u);
-  select_two(w, rows[0], rows[1], keys);
-  if (HasFatalFailure()) return;
-  w.answer_modal("Ja");
-  command(w, rows[1], "Löschen", keys);
-  EXPECT_TRUE(devices().empty());
-  for (const Rows& now : {w.list_rows(), (w.press_key("F5"), w.list_rows())}) EXPECT_TRUE(now.empty()) << ::testing::PrintToString(now);
-  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  no_keeps_yes_removes_both(w, rows[0], rows[1], keys,
+                            "Löschen mehrerer IP-Hardware-Objekte bestätigen: Wollen Sie diese 2 IP-Hardware-Objekte wirklich löschen?",
+                            [&] { return devices().size(); });
+  EXPECT_TRUE(w.list_rows().empty()) << ::testing::PrintToString(w.list_rows());
 }
 
 // Two fixed parts on ports 1 and 3 of a DECT module (each takes two ports), at two locations (the window offers no New
@@ -661,20 +661,10 @@ TEST_P(DesktopSeveral, TwoFixedPartsShareOneSheetTakeOneCableLengthAndAreDeleted
   w.press_key("F5");
   for (const std::string& row : {first, second}) EXPECT_TRUE(contains(w.list_row_cells(row), std::to_string(length))) << row;
 
-  select_two(w, first, second, keys);
-  if (HasFatalFailure()) return;
-  w.answer_modal("Nein");
-  command(w, second, "Löschen", keys);
-  ASSERT_FALSE(w.modals().empty());
-  EXPECT_EQ(w.modals().back(), "Löschen mehrerer Basisstationen bestätigen: Möchten Sie diese 2 Basisstationen wirklich löschen?");
-  EXPECT_EQ(fixed_parts().size(), 2u);
-  select_two(w, first, second, keys);
-  if (HasFatalFailure()) return;
-  w.answer_modal("Ja");
-  command(w, second, "Löschen", keys);
-  EXPECT_TRUE(fixed_parts().empty());
-  for (const Rows& rows : {w.list_rows(), (w.press_key("F5"), w.list_rows())}) EXPECT_TRUE(rows.empty()) << ::testing::PrintToString(rows);
-  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+  no_keeps_yes_removes_both(w, first, second, keys,
+                            "Löschen mehrerer Basisstationen bestätigen: Möchten Sie diese 2 Basisstationen wirklich löschen?",
+                            [&] { return fixed_parts().size(); });
+  EXPECT_TRUE(w.list_rows().empty()) << ::testing::PrintToString(w.list_rows());
 }
 
 // Two Q.SIG-IP resources made through the folder's wizard, each with its own name and partner
