@@ -33,6 +33,7 @@
 #include "httpkit/serial.h"
 
 #include "http_client.h"
+#include "testing/bounded_wait.h"
 #include "httpkit/server.h"
 #include "platform/trace.h"
 
@@ -131,7 +132,9 @@ class ServerTest : public ::testing::Test {
   void TearDown() override {
     if (thread_.joinable()) {
       ASSERT_EQ(::write(stop_[1], "x", 1), 1);
-      thread_.join();
+      // A server that never stops or closes fails the test in seconds, saying so.
+      testing_wait::run_within("the server's serving thread", [this] { thread_.join(); });
+      testing_wait::run_within("closing the server", [this] { server_.close(); });
       ::close(stop_[0]);
       ::close(stop_[1]);
     }

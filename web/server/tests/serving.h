@@ -1,6 +1,8 @@
 // A program served on a port the system chooses, from a thread of its own, until stop().
 #pragma once
 
+#include "testing/bounded_wait.h"
+
 #include <unistd.h>
 
 #include <string>
@@ -28,7 +30,8 @@ class ServingThread {
   bool stop() {
     if (!thread_.joinable()) return true;
     const bool told = ::write(stop_[1], "x", 1) == 1;
-    thread_.join();
+    // A server that never stops fails the test in seconds, saying so.
+    testing_wait::run_within("the web server's serving thread", [this] { thread_.join(); });
     ::close(stop_[0]);
     ::close(stop_[1]);
     return told;

@@ -87,7 +87,7 @@ class WebPagesTest : public ::testing::Test {
   }
   void TearDown() override {
     ASSERT_TRUE(serving_.stop());
-    program_.reset();
+    testing_wait::run_within("closing the program", [this] { program_.reset(); });
     if (!root_.empty()) std::filesystem::remove_all(root_);
   }
 
