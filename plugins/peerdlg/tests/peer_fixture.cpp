@@ -201,7 +201,8 @@ void PeerTest::serve() {
     *out = task_copy(t);
     return S_OK;
   });
-  s.on<&ITelvo10::swschalter3_set>([](vs_id_t, vs_swschalter3_t* in, vs_swschalter3_t** out) {
+  s.on<&ITelvo10::swschalter3_set>([this](vs_id_t, vs_swschalter3_t* in, vs_swschalter3_t** out) {
+    sent_switches.push_back(*in);
     *out = task_copy(*in);
     return S_OK;
   });

@@ -129,6 +129,7 @@ class PeerTest : public CoreTest {
   std::vector<vs_qsigipinfo3_t> sent3;
   std::vector<vs_qsigipinfo2_t> sent2;
   std::vector<vs_qsigipinfo_t> sent1;
+  std::vector<vs_swschalter3_t> sent_switches;  // the switch texts written, in their order
   std::vector<vs_belkzinfo_t> belkz_unset, belkz_set;
   int fail_record_write_at = -1;  // the n-th record write (0-based) fails
   bool voip_module = true;

@@ -126,6 +126,27 @@ TEST_F(SheetTest, AValueTheConnectionsDoNotShareStaysTheirsUnlessAPageSetsIt) {
   }
 }
 
+// Two connections with their own switch texts, saved after another page changed: each keeps its
+// own (the sheet shows none for both, which is no text to write).
+TEST_F(SheetTest, SwitchTextsTheConnectionsDoNotShareStayTheirs) {
+  online(11);
+  stored = {connection(1, "A", 1), connection(2, "B", 2)};
+  sent3.clear();
+  sent_switches.clear();
+  QsigipLists lists = lists_of(stored);
+  vs_swschalter3_t first{}, second{};
+  std::snprintf(reinterpret_cast<char*>(first.swschalter), sizeof first.swschalter, "SW-Nord");
+  std::snprintf(reinterpret_cast<char*>(second.swschalter), sizeof second.swschalter, "SW-Sued");
+  lists.switches = {first, second};
+  CQsigipSheet sheet(nullptr, 0, lists);
+  sheet.Merged().info.ipbndlinfo.tei = 5;  // the change another page made
+  touch(sheet, {3});
+  ASSERT_TRUE(sheet.Save());
+  ASSERT_EQ(sent_switches.size(), 2u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sent_switches[0].swschalter), "SW-Nord");
+  EXPECT_STREQ(reinterpret_cast<const char*>(sent_switches[1].swschalter), "SW-Sued");
+}
+
 // Two connections with their own obligation, saved after another page changed: each keeps its
 // own; an obligation a page sets is given to both.
 TEST_F(SheetTest, AnObligationTheConnectionsDoNotShareStaysTheirsUnlessAPageSetsIt) {
