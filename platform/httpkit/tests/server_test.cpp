@@ -44,17 +44,33 @@ namespace {
 
 // Lets a test's held handlers go however the test ends, so that a failure does not hold the
 // server: `released` set under `lock`, and `changed` told.
-struct ReleaseAtEnd {
-  std::mutex& lock;
-  std::condition_variable& changed;
-  bool& released;
-  ~ReleaseAtEnd() {
+// A handler held inside until the test lets it go, and let go at the latest as the test ends, so
+// that a failure does not hold the server.
+struct Gate {
+  std::mutex lock;
+  std::condition_variable changed;
+  int inside = 0;
+  bool released = false;
+  // In a handler: counts it in and waits until the gate is let go.
+  void hold() {
+    std::unique_lock<std::mutex> held(lock);
+    ++inside;
+    changed.notify_all();
+    changed.wait(held, [this] { return released; });
+  }
+  // Whether `count` handlers are inside within `bound`.
+  bool reached(int count, std::chrono::seconds bound) {
+    std::unique_lock<std::mutex> held(lock);
+    return changed.wait_for(held, bound, [&] { return inside == count; });
+  }
+  void release() {
     {
-      std::lock_guard<std::mutex> hold(lock);
+      std::lock_guard<std::mutex> held(lock);
       released = true;
     }
     changed.notify_all();
   }
+  ~Gate() { release(); }
 };
 
 // The deadline thread's own count of the times it went to sleep and was woken (-1: no such
@@ -908,14 +924,9 @@ TEST_F(ServerTest, AtTheLimitAnAnswerNobodyReadsMakesRoom) {
 // then never reads holds the server past its limit no longer than that, not until the minute of
 // inactivity has passed.
 TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool inside = false, released = false;
+  Gate gate;
   server_.chain().define("/wait", [&](Request& r, const std::string&) {
-    std::unique_lock<std::mutex> hold(lock);
-    inside = true;
-    changed.notify_all();
-    changed.wait(hold, [&] { return released; });
+    gate.hold();
     r.write("waited");
     return 1;
   });
@@ -928,25 +939,17 @@ TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
   settings.max_connections = 1;
   settings.poll_threads = 1;
   start(settings);
-  const ReleaseAtEnd release_at_end{lock, changed, released};
   const int held = httptest::connect_to(port_);
   const std::string wait = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   ASSERT_EQ(::send(held, wait.data(), wait.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wait.size()));
-  {
-    std::unique_lock<std::mutex> hold(lock);
-    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return inside; }));
-  }
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(30)));
   const int newcomer = httptest::connect_to(port_);
   ASSERT_TRUE(ask(newcomer, "/big"));
   // Its client reads nothing: the end comes from the server, far sooner than the time-out.
   pollfd end{newcomer, POLLRDHUP, 0};
   ASSERT_EQ(::poll(&end, 1, 10000), 1);
   EXPECT_LT(httptest::read_response(newcomer).raw.size(), big_.size());
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    released = true;
-  }
-  changed.notify_all();
+  gate.release();
   // The connection in the handler's hands is answered whole.
   EXPECT_EQ(httptest::read_response(held).body, "waited");
   ::close(held);
@@ -957,14 +960,9 @@ TEST_F(ServerTest, PastTheLimitTheNewcomerGoesOnceItsAnswerHasBegun) {
 // here one answered on its polling thread (a lock-free page, held there), whose connection is
 // neither in a handler's hands nor answering yet, while a newcomer takes the room past the limit.
 TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool inside = false, released = false;
+  Gate gate;
   server_.chain().define("/free", [&](Request& r, const std::string&) {
-    std::unique_lock<std::mutex> hold(lock);
-    inside = true;
-    changed.notify_all();
-    changed.wait(hold, [&] { return released; });
+    gate.hold();
     r.write("whole");
     return 1;
   });
@@ -974,14 +972,10 @@ TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
   settings.max_connections = 1;
   settings.poll_threads = 2;  // the newcomer goes to the other loop, which makes the room
   start(settings);
-  const ReleaseAtEnd release_at_end{lock, changed, released};
   const int whole = httptest::connect_to(port_);
   ASSERT_GE(whole, 0);
   ASSERT_TRUE(ask(whole, "/free"));
-  {
-    std::unique_lock<std::mutex> hold(lock);
-    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return inside; })) << "the page was never called";
-  }
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(10))) << "the page was never called";
   const int newcomer = httptest::connect_to(port_);
   ASSERT_GE(newcomer, 0);
   ASSERT_TRUE(ask(newcomer, "/"));
@@ -989,11 +983,7 @@ TEST_F(ServerTest, AtTheLimitAWholeRequestIsNotClosedBeforeItsAnswer) {
   // The whole request's connection is still open (nothing came, nor its end).
   pollfd watch{whole, POLLIN | POLLRDHUP, 0};
   EXPECT_EQ(::poll(&watch, 1, 0), 0) << "the whole request's connection was closed for the newcomer";
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    released = true;
-  }
-  changed.notify_all();
+  gate.release();
   EXPECT_EQ(httptest::read_one(whole).body, "whole") << "the whole request got no answer";
   ::close(whole);
   ::close(newcomer);
@@ -1360,39 +1350,25 @@ TEST_F(ServerTest, AHalfClosedConnectionWithAHeadCutShortIsClosedAtOnce) {
 // read it: while its bytes wait unread in the socket (here the only polling thread is held by
 // another connection's upload), the connection is not closed as one whose head was cut short.
 TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool inside = false, released = false;
+  Gate gate;
   class HoldingSink : public httpkit::UploadSink {
    public:
-    HoldingSink(std::mutex& lock, std::condition_variable& changed, bool& inside, bool& released)
-        : lock_(lock), changed_(changed), inside_(inside), released_(released) {}
+    explicit HoldingSink(Gate& gate) : gate_(gate) {}
     void file_begin(Request&, const std::string&, const std::string&) override {}
-    void file_data(Request&, const char*, size_t) override {
-      std::unique_lock<std::mutex> hold(lock_);
-      inside_ = true;
-      changed_.notify_all();
-      changed_.wait(hold, [this] { return released_; });
-    }
+    void file_data(Request&, const char*, size_t) override { gate_.hold(); }
     void file_end(Request&) override {}
     void finish(Request&, bool) override {}
 
    private:
-    std::mutex& lock_;
-    std::condition_variable& changed_;
-    bool& inside_;
-    bool& released_;
+    Gate& gate_;
   };
   server_.set_upload_hooks({[](Request&) { return true; },
-                            [&](Request&) -> std::unique_ptr<httpkit::UploadSink> {
-                              return std::make_unique<HoldingSink>(lock, changed, inside, released);
-                            }});
+                            [&](Request&) -> std::unique_ptr<httpkit::UploadSink> { return std::make_unique<HoldingSink>(gate); }});
   define_page(server_);
   server_.set_lock_free([](const Request& r) { return r.path() == "/free"; });
   httpkit::ServerSettings settings;
   settings.poll_threads = 1;
   start(settings);
-  const ReleaseAtEnd release_at_end{lock, changed, released};
   const auto passes = deadline_thread_wake_ups;
   const std::string whole = "GET /free HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
   // The connection is known to the server (answered once) before its loop is held.
@@ -1407,10 +1383,7 @@ TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
                              "--XX\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n" +
                              std::string(2000, 'x');
   ASSERT_EQ(::send(uploader, upload.data(), upload.size(), MSG_NOSIGNAL), static_cast<ssize_t>(upload.size()));
-  {
-    std::unique_lock<std::mutex> hold(lock);
-    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return inside; }));
-  }
+  ASSERT_TRUE(gate.reached(1, std::chrono::seconds(30)));
   ASSERT_EQ(::send(client, whole.data(), whole.size(), MSG_NOSIGNAL), static_cast<ssize_t>(whole.size()));
   ASSERT_EQ(::shutdown(client, SHUT_WR), 0);
   // The deadline thread sees the end and, past its grace for the library to read, looks again
@@ -1425,11 +1398,7 @@ TEST_F(ServerTest, AHalfClosedRequestTheLibraryHasNotReadYetIsAnswered) {
     open = ::poll(&watch, 1, 50) == 0;
   }
   EXPECT_TRUE(open) << "closed while its request waited to be read";
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    released = true;
-  }
-  changed.notify_all();
+  gate.release();
   const Response answer = httptest::read_one(client);
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "page");
@@ -1773,16 +1742,11 @@ TEST_F(ServerTest, ALongAnswerWhoseClientEndsItsSideIsSentWhole) {
 // once (or first one whose client has left) and the others keep waiting; once the requests are
 // answered clients are served again.
 TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
-  std::mutex lock;
-  std::condition_variable changed;
-  int inside = 0;
-  bool released = false;
+  // The handlers are let go however the test ends, so that a failure does not hold the server.
+  Gate gate;
   server_.chain().define("/wait", [&](Request& r, const std::string&) {
     httpkit::WaitingOutside outside;
-    std::unique_lock<std::mutex> hold(lock);
-    ++inside;
-    changed.notify_all();
-    changed.wait(hold, [&] { return released; });
+    gate.hold();
     r.write("waited");
     return 1;
   });
@@ -1793,8 +1757,6 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   settings.connection_timeout_s = 3;  // how long a newcomer waits for room
   settings.request_deadline_s = 600;
   start(settings);
-  // The handlers are let go however the test ends, so that a failure does not hold the server.
-  const ReleaseAtEnd release_at_end{lock, changed, released};
   const std::string waiting_request = "GET /wait HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   const std::string page_request = "GET / HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n";
   auto send_text = [](int fd, const std::string& text) {
@@ -1806,8 +1768,7 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
   for (int i = 1; i <= 20; ++i) {
     held.push_back(httptest::connect_to(port_));
     ASSERT_TRUE(send_text(held.back(), waiting_request));
-    std::unique_lock<std::mutex> hold(lock);
-    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return inside == i; }));
+    ASSERT_TRUE(gate.reached(i, std::chrono::seconds(30)));
   }
   std::vector<int> newcomers;
   for (int i = 0; i < 33; ++i) {
@@ -1838,11 +1799,7 @@ TEST_F(ServerTest, ABurstPastTheRoomClosesTheNewcomerWaitingLongest) {
     ASSERT_EQ(::poll(&watch, 1, 30000), 1) << "newcomer " << i;
     EXPECT_LE(::recv(newcomers[i], &byte, 1, MSG_DONTWAIT), 0) << "newcomer " << i;
   }
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    released = true;
-  }
-  changed.notify_all();
+  gate.release();
   // Past the limit some of them go for room, answered or not; each ends, and then a client is
   // served as before.
   for (int fd : held) httptest::read_response(fd);
