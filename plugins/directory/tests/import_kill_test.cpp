@@ -24,6 +24,7 @@
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/test_support.h"
+#include "offline_session.h"
 #include "telvo_classes.h"
 
 extern char** environ;
@@ -57,22 +58,7 @@ std::vector<vs_tbeinfo_t> book() {
   return out;
 }
 
-// A session of release 6.2 on the database in `dir`.
-ComPtr<ITelvo15> open_offline(const std::string& dir) {
-  ComPtr<ITelvo15> telvo;
-  if (CTelvoOffline::create_instance(nullptr, ITelvo15::iid, telvo.put_void(), 15u) != S_OK) return nullptr;
-  ComPtr<ITelvoInit> init;
-  telvo->QueryInterface(ITelvoInit::iid, init.put_void());
-  const std::u16string path = platform::com::utf8_to_utf16(dir);
-  if (!init || init->SetDatabasePath(path.c_str()) != S_OK) return nullptr;
-  TELVOSESSION2 s{};
-  s.uTelvoVersion = 15;
-  s.uCountry = 49;
-  s.uLanguage = 1;
-  std::memcpy(s.szBaseNum, "10", 2);
-  s.uSystemType = 1;
-  return telvo->OpenSession2(&s) == S_OK ? telvo : nullptr;
-}
+using frvdirectory::testing::open_offline;
 
 // The names of the book, read as the folder reads them.
 std::set<std::string> names_in(ITelvo15* t) {

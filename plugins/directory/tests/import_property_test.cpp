@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/registry/test_support.h"
 #include "service.h"
+#include "offline_session.h"
 #include "telvo_classes.h"
 
 namespace {
@@ -35,22 +36,7 @@ namespace fs = std::filesystem;
 
 std::string Text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
-// A session of release 6.2 on the database in `dir`.
-ComPtr<ITelvo15> OpenOffline(const std::string& dir) {
-  ComPtr<ITelvo15> telvo;
-  if (CTelvoOffline::create_instance(nullptr, ITelvo15::iid, telvo.put_void(), 15u) != S_OK) return nullptr;
-  ComPtr<ITelvoInit> init;
-  telvo->QueryInterface(ITelvoInit::iid, init.put_void());
-  const std::u16string path = platform::com::utf8_to_utf16(dir);
-  if (!init || init->SetDatabasePath(path.c_str()) != S_OK) return nullptr;
-  TELVOSESSION2 s{};
-  s.uTelvoVersion = 15;
-  s.uCountry = 49;
-  s.uLanguage = 1;
-  std::memcpy(s.szBaseNum, "10", 2);
-  s.uSystemType = 1;
-  return telvo->OpenSession2(&s) == S_OK ? telvo : nullptr;
-}
+using frvdirectory::testing::open_offline;
 
 // What a person reads of an entry: name, the number as dialled (the book may keep its access
 // code apart) and, for a speed dial, its number.
@@ -119,7 +105,7 @@ class ImportProperty : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = platform::make_temp_dir("frvdirectory-import-property");
     platform::registry::testing::use_memory_store();
-    ComPtr<ITelvo15> t = OpenOffline(root_ + "/template");
+    ComPtr<ITelvo15> t = open_offline(root_ + "/template");
     ASSERT_TRUE(t) << "a new offline database";
     EXPECT_EQ(t->CloseSession(), S_OK);
   }
@@ -132,7 +118,7 @@ std::string ImportProperty::root_;
 TEST_F(ImportProperty, ALineUnderABookEntrysNumberRenamesItAndTheLogNamesTheEntry) {
   const std::string dir = root_ + "/rename";
   fs::copy(root_ + "/template", dir, fs::copy_options::recursive);
-  ComPtr<ITelvo15> t = OpenOffline(dir);
+  ComPtr<ITelvo15> t = open_offline(dir);
   ASSERT_TRUE(t);
   for (const Line& l : {Line{false, "Kantine", "4811", "", false}, Line{false, "Pforte", "4812", "", false}}) {
     vs_tbeinfo_t e = EntryOf(l);
@@ -170,7 +156,7 @@ TEST_F(ImportProperty, TheBookIsWhatTheLogSaysLineByLineAndEveryLineIsTold) {
 
     const std::string dir = root_ + "/case" + std::to_string(++round);
     fs::copy(root_ + "/template", dir, fs::copy_options::recursive);
-    ComPtr<ITelvo15> t = OpenOffline(dir);
+    ComPtr<ITelvo15> t = open_offline(dir);
     RC_ASSERT(t);
     for (const Line& l : book_lines) {
       if (l.bad) continue;
