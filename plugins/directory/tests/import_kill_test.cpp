@@ -24,7 +24,7 @@
 #include "platform/com/runtime.h"
 #include "platform/paths.h"
 #include "platform/registry/test_support.h"
-#include "offline_session.h"
+#include "book_session.h"
 #include "telvo_classes.h"
 
 extern char** environ;

@@ -25,7 +25,7 @@
 #include "platform/paths.h"
 #include "platform/registry/test_support.h"
 #include "service.h"
-#include "offline_session.h"
+#include "book_session.h"
 #include "telvo_classes.h"
 
 namespace {
