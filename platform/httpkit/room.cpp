@@ -53,9 +53,8 @@ void Server::accept_loop() {
   std::deque<Waiting> waiting;
   const int64_t wait_most_ms = int64_t(std::max(1u, settings_.connection_timeout_s)) * 1000;
   auto hand = [this](const Waiting& w) { hand_over(w.fd, w.peer, w.length); };
-  int retry_ms = -1;
-  for (;;) {
-    const int64_t now = now_ms();
+  // Those waiting are handed over in their order as far as the room lets them.
+  auto serve_line = [&] {
     while (!waiting.empty()) {
       {
         std::lock_guard<std::mutex> hold(deadline_lock_);
@@ -64,6 +63,11 @@ void Server::accept_loop() {
       hand(waiting.front());
       waiting.pop_front();
     }
+  };
+  int retry_ms = -1;
+  for (;;) {
+    const int64_t now = now_ms();
+    serve_line();
     while (!waiting.empty() && now - waiting.front().since_ms >= wait_most_ms) {
       ::close(waiting.front().fd);
       waiting.pop_front();
@@ -107,13 +111,13 @@ void Server::accept_loop() {
         if (errno != EAGAIN && errno != EWOULDBLOCK) retry_ms = 10;
         break;
       }
+      // Room made since the last newcomer goes to those waiting first: while a burst keeps the
+      // listening socket full, the line moves as the room is made, not only once it is empty.
+      serve_line();
       bool room = false;
-      {
+      if (waiting.empty()) {
         std::lock_guard<std::mutex> hold(deadline_lock_);
-        if (waiting.empty())
-          room = take_room();
-        else
-          room_wanted_ = true;
+        room = take_room();
       }
       if (room) {
         hand(w);
@@ -183,30 +187,57 @@ bool close_for_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigne
          kSending,
          kArriving,
          kClasses };
-  Deadline* best[kClasses] = {};
   std::vector<const Deadline*> sending;       // answers found to be taken by their clients
   std::vector<const Deadline*> waiting_read;  // requests whose bytes wait in their sockets for us
-  for (int pass = 0; pass < 16; ++pass) {
+  // The class of a connection as the passes see it, or kClasses for one never closed for room.
+  const auto class_of = [&](MHD_Connection* connection, const Deadline& deadline) {
+    if (connection == keep || deadline.shut || deadline.handed || (deadline.whole && !deadline.answering) ||
+        deadline.fd < 0)
+      return int(kClasses);
+    if (deadline.answering || deadline.unread)
+      return std::find(sending.begin(), sending.end(), &deadline) == sending.end() ? int(kUnread) : int(kSending);
+    if (!deadline.in_request) return int(kIdle);
+    const bool steady = deadline.body_since_us && now - deadline.body_latest_us < kStill &&
+                        deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now - deadline.body_since_us);
+    return steady || std::find(waiting_read.begin(), waiting_read.end(), &deadline) != waiting_read.end()
+               ? int(kArriving)
+               : int(kStalled);
+  };
+  // Of the bodies arriving, the one that has brought least goes first; of the others the one
+  // waiting longest.
+  const auto before = [](int which, const Deadline& a, const Deadline& b) {
+    return which == kArriving ? a.body_bytes < b.body_bytes : a.since_us < b.since_us;
+  };
+  // One pass over all the connections keeps the first few of each class, as many as the passes
+  // below can take from a class and one more: a connection changes its class only when a pass
+  // has picked it, so each pass's pick among these is its pick among all, at the cost of one
+  // walk over the thousands held, not one for every pass.
+  constexpr int kPasses = 16;
+  struct Candidate {
+    MHD_Connection* connection;
+    Deadline* deadline;
+  };
+  std::vector<Candidate> firsts[kClasses];
+  for (auto& [connection, deadline] : held) {
+    const int which = class_of(connection, deadline);
+    if (which == kClasses) continue;
+    std::vector<Candidate>& kept = firsts[which];
+    if (kept.size() > kPasses && !before(which, deadline, *kept.back().deadline)) continue;
+    auto at = std::upper_bound(kept.begin(), kept.end(), deadline,
+                               [&](const Deadline& d, const Candidate& c) { return before(which, d, *c.deadline); });
+    kept.insert(at, Candidate{connection, &deadline});
+    if (kept.size() > kPasses + 1) kept.pop_back();
+  }
+  std::vector<Candidate> candidates;
+  for (const std::vector<Candidate>& kept : firsts) candidates.insert(candidates.end(), kept.begin(), kept.end());
+  Deadline* best[kClasses] = {};
+  for (int pass = 0; pass < kPasses; ++pass) {
     std::fill(std::begin(best), std::end(best), nullptr);
-    for (auto& [connection, deadline] : held) {
-      if (connection == keep || deadline.shut || deadline.handed || (deadline.whole && !deadline.answering) ||
-          deadline.fd < 0)
-        continue;
-      int which = kIdle;
-      if (deadline.answering || deadline.unread) {
-        which = std::find(sending.begin(), sending.end(), &deadline) == sending.end() ? kUnread : kSending;
-      } else if (deadline.in_request) {
-        const bool steady = deadline.body_since_us && now - deadline.body_latest_us < kStill &&
-                            deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now - deadline.body_since_us);
-        which = steady || std::find(waiting_read.begin(), waiting_read.end(), &deadline) != waiting_read.end()
-                    ? kArriving
-                    : kStalled;
-      }
-      // Of the bodies arriving, the one that has brought least goes first; of the others the one
-      // waiting longest.
-      const bool first = which == kArriving ? best[which] && deadline.body_bytes < best[which]->body_bytes
-                                            : best[which] && deadline.since_us < best[which]->since_us;
-      if (!best[which] || first) best[which] = &deadline;
+    for (const Candidate& candidate : candidates) {
+      Deadline& deadline = *candidate.deadline;
+      const int which = class_of(candidate.connection, deadline);
+      if (which == kClasses) continue;
+      if (!best[which] || before(which, deadline, *best[which])) best[which] = &deadline;
     }
     // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
     if (Deadline* unread = best[kUnread]) {
@@ -321,12 +352,14 @@ bool Server::take_room() {
   // The connections handed over and not yet taken in by their loop count as open, so that the
   // room is made for each as it is handed over, not only once its loop has come to it: a burst
   // faster than the loops holds no more than the room. A connection closed for room holds its
-  // descriptor until the library lets it go; at the room a few such at a time (more wait), and
-  // past the room only while nothing can be closed for it (requests in a handler's hands, steady
-  // bodies).
+  // descriptor until the library lets it go, which takes a turn of its loop (tens of
+  // milliseconds on a busy machine): at the room as many such at a time as closing_cap_ lets
+  // (where descriptors are plenty, enough that room is made as fast as a burst comes, not a few
+  // connections a turn); and past the room only while nothing can be closed for it (requests in
+  // a handler's hands, steady bodies).
   const unsigned started = static_cast<unsigned>(deadlines_.size());
   const unsigned closing = started - std::min(started, open_connections_);
-  room_wanted_ = handed_ >= hand_cap_ || (closing >= kWaitingForRoom && handed_ >= connection_limit_);
+  room_wanted_ = handed_ >= hand_cap_ || (closing >= closing_cap_ && handed_ >= connection_limit_);
   if (room_wanted_) return false;
   unsigned counted = open_connections_ + (handed_ - std::min(handed_, started)) + 1;
   if (counted > connection_limit_) {

@@ -355,6 +355,7 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   connection_limit_ = std::max(1u, std::min(settings.max_connections, room > slack * 2 ? room - slack : room / 2));
   connection_slack_ = std::max(1u, std::min(slack, room - std::min(room, connection_limit_)));
   hand_cap_ = connection_limit_ + connection_slack_;
+  closing_cap_ = std::max<unsigned>(kWaitingForRoom, std::min(connection_slack_, room - std::min(room, hand_cap_)));
   handed_ = 0;
   room_wanted_ = false;
   // Each of the library's loops may hold every connection handed over.
@@ -389,10 +390,11 @@ int Server::open(const ServerSettings& settings, std::string* message) {
         MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG | MHD_USE_NO_LISTEN_SOCKET |
             (address.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0),
         0, nullptr, nullptr, reinterpret_cast<MHD_AccessHandlerCallback>(&ServerGlue::on_access), this,
-        MHD_OPTION_CONNECTION_TIMEOUT, settings.connection_timeout_s, MHD_OPTION_CONNECTION_LIMIT, limit,
+        // The logger first: the library says so of any other place, through its own logger.
+        MHD_OPTION_EXTERNAL_LOGGER, &ServerGlue::on_log, this, MHD_OPTION_CONNECTION_TIMEOUT, settings.connection_timeout_s, MHD_OPTION_CONNECTION_LIMIT, limit,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024), MHD_OPTION_URI_LOG_CALLBACK, &ServerGlue::on_uri,
         this, MHD_OPTION_NOTIFY_COMPLETED, &ServerGlue::on_completed, this, MHD_OPTION_NOTIFY_CONNECTION,
-        &ServerGlue::on_connection, this, MHD_OPTION_EXTERNAL_LOGGER, &ServerGlue::on_log, this,
+        &ServerGlue::on_connection, this,
         // The polling threads block SIGPIPE (polling.cpp): the library may send files by sendfile.
         MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1, MHD_OPTION_END);
     const bool started = poller->daemon && poller->wake_fd >= 0;

@@ -465,8 +465,8 @@ rc::Gen<Command> command() {
 // closes for it in the README's order and never closes a request a handler is answering; when
 // several clients end their sides at once, every whole request is still answered and every
 // request cut by the end is closed.
-RC_GTEST_PROP(RoomProperty, KeepsItsPromisesAfterEveryStep, ()) {
-  const unsigned limit = *rc::gen::inRange(1u, 6u);
+void keeps_its_promises(unsigned least, unsigned most) {
+  const unsigned limit = *rc::gen::inRange(least, most);
   const unsigned slack = *rc::gen::inRange(1u, 4u);
   const auto commands = *rc::gen::container<std::vector<Command>>(command());
   Driven room(limit, slack);
@@ -479,5 +479,11 @@ RC_GTEST_PROP(RoomProperty, KeepsItsPromisesAfterEveryStep, ()) {
     }
   }
 }
+
+RC_GTEST_PROP(RoomProperty, KeepsItsPromisesAfterEveryStep, ()) { keeps_its_promises(1u, 6u); }
+
+// With a few dozen held, where a class may hold more than the first few the room looks at again
+// after its one walk over them all: its picks are still the README's.
+RC_GTEST_PROP(RoomProperty, KeepsItsPromisesWithDozensHeld, ()) { keeps_its_promises(24u, 48u); }
 
 }  // namespace

@@ -10,9 +10,11 @@ made-up name are answered byte for byte alike (less the per-request parts: the D
 the challenge, which stands in the form twice and in the pre-login cookie). Prints the flood's
 time and rate.
 
-With --memory: the server's resident memory through a flood of 400,000 failed logins instead.
+With --memory: the server's resident memory through a flood of 400,000 failed logins instead
+(with --checked-allocator too, in a build whose allocator is the address checker's, which keeps
+freed memory in quarantine and gives none back: the figures are printed, not bounded).
 
-usage: lockout_check.py <zuzo15> <web root> [--memory]
+usage: lockout_check.py <zuzo15> <web root> [--memory [--checked-allocator]]
 """
 import hashlib
 import multiprocessing
@@ -233,7 +235,10 @@ def memory_main():
                   'expired) in %.1f s: %.1f MB' % (count, wrong, stale, seconds, sizes[-1]))
         print('resident: %.1f MB at the start, %.1f MB after 100,000, %.1f MB after 400,000 more' % (
             started, sizes[0], sizes[1]), flush=True)
-        check(sizes[1] - sizes[0] <= 10, 'the flood of 400,000 adds at most 10 MB (%.1f MB)' % (sizes[1] - sizes[0]))
+        if '--checked-allocator' in sys.argv[3:]:
+            print('the growth is the address checker\'s allocator\'s, not bounded here', flush=True)
+        else:
+            check(sizes[1] - sizes[0] <= 10, 'the flood of 400,000 adds at most 10 MB (%.1f MB)' % (sizes[1] - sizes[0]))
         check(proc.poll() is None, 'the server still runs')
     finally:
         if proc:
