@@ -35,14 +35,12 @@ void Server::poll_loop(Poller& poller) {
   const MHD_DaemonInfo* info = MHD_get_daemon_info(poller.daemon, MHD_DAEMON_INFO_EPOLL_FD);
   const int events = info ? info->epoll_fd : -1;
   std::vector<Poller::Handed> taken;
-  bool more = false;  // connections handed over are left for the next turn
   for (;;) {
     // The library says how long it may wait: 0 while it has work left from its last step (a
     // connection with more to read or write than one step takes), else until its next time-out.
     MHD_UNSIGNED_LONG_LONG due = 0;
     int wait_ms = -1;
     if (MHD_get_timeout(poller.daemon, &due) == MHD_YES) wait_ms = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, INT_MAX));
-    if (more) wait_ms = 0;
     pollfd fds[2] = {{poller.wake_fd, POLLIN, 0}, {events, POLLIN, 0}};
     if (::poll(fds, 2, wait_ms) < 0 && errno != EINTR) {
       platform::trace(channel(), 1, "webs: a polling thread cannot wait: %s", std::strerror(errno));
@@ -55,13 +53,7 @@ void Server::poll_loop(Poller& poller) {
     bool stop;
     {
       std::lock_guard<std::mutex> hold(poller.lock);
-      // A few at a turn: the library closes the connections that ended only at the end of its
-      // turn, and the room waits for those; a burst of thousands taken in one turn would hold
-      // them for its whole length.
-      const size_t now_taken = std::min(poller.incoming.size(), kAddedPerTurn);
-      taken.assign(poller.incoming.begin(), poller.incoming.begin() + static_cast<std::ptrdiff_t>(now_taken));
-      poller.incoming.erase(poller.incoming.begin(), poller.incoming.begin() + static_cast<std::ptrdiff_t>(now_taken));
-      more = !poller.incoming.empty();
+      taken.swap(poller.incoming);
       stop = poller.stop;
     }
     for (const Poller::Handed& handed : taken) {

@@ -53,8 +53,9 @@ void Server::accept_loop() {
   std::deque<Waiting> waiting;
   const int64_t wait_most_ms = int64_t(std::max(1u, settings_.connection_timeout_s)) * 1000;
   auto hand = [this](const Waiting& w) { hand_over(w.fd, w.peer, w.length); };
-  // Those waiting are handed over in their order as far as the room lets them.
-  auto serve_line = [&] {
+  int retry_ms = -1;
+  for (;;) {
+    const int64_t now = now_ms();
     while (!waiting.empty()) {
       {
         std::lock_guard<std::mutex> hold(deadline_lock_);
@@ -63,11 +64,6 @@ void Server::accept_loop() {
       hand(waiting.front());
       waiting.pop_front();
     }
-  };
-  int retry_ms = -1;
-  for (;;) {
-    const int64_t now = now_ms();
-    serve_line();
     while (!waiting.empty() && now - waiting.front().since_ms >= wait_most_ms) {
       ::close(waiting.front().fd);
       waiting.pop_front();
@@ -111,13 +107,13 @@ void Server::accept_loop() {
         if (errno != EAGAIN && errno != EWOULDBLOCK) retry_ms = 10;
         break;
       }
-      // Room made since the last newcomer goes to those waiting first: while a burst keeps the
-      // listening socket full, the line moves as the room is made, not only once it is empty.
-      serve_line();
       bool room = false;
-      if (waiting.empty()) {
+      {
         std::lock_guard<std::mutex> hold(deadline_lock_);
-        room = take_room();
+        if (waiting.empty())
+          room = take_room();
+        else
+          room_wanted_ = true;
       }
       if (room) {
         hand(w);
@@ -352,14 +348,12 @@ bool Server::take_room() {
   // The connections handed over and not yet taken in by their loop count as open, so that the
   // room is made for each as it is handed over, not only once its loop has come to it: a burst
   // faster than the loops holds no more than the room. A connection closed for room holds its
-  // descriptor until the library lets it go, which takes a turn of its loop (tens of
-  // milliseconds on a busy machine): at the room as many such at a time as closing_cap_ lets
-  // (where descriptors are plenty, enough that room is made as fast as a burst comes, not a few
-  // connections a turn); and past the room only while nothing can be closed for it (requests in
-  // a handler's hands, steady bodies).
+  // descriptor until the library lets it go; at the room a few such at a time (more wait), and
+  // past the room only while nothing can be closed for it (requests in a handler's hands, steady
+  // bodies).
   const unsigned started = static_cast<unsigned>(deadlines_.size());
   const unsigned closing = started - std::min(started, open_connections_);
-  room_wanted_ = handed_ >= hand_cap_ || (closing >= closing_cap_ && handed_ >= connection_limit_);
+  room_wanted_ = handed_ >= hand_cap_ || (closing >= kWaitingForRoom && handed_ >= connection_limit_);
   if (room_wanted_) return false;
   unsigned counted = open_connections_ + (handed_ - std::min(handed_, started)) + 1;
   if (counted > connection_limit_) {

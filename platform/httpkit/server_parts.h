@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdarg>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,8 +28,6 @@ constexpr size_t kPieceSize = 2048;
 // connections accepted while the room is full that wait for it.
 constexpr unsigned kOwnFiles = 64;
 constexpr size_t kWaitingForRoom = 32;
-// Connections a polling thread adds to the library in one turn.
-constexpr size_t kAddedPerTurn = 64;
 // The pace an upload's body must keep: its deadline grows by a second for every so many bytes.
 constexpr uint64_t kUploadRate = 16 * 1024;
 
@@ -114,7 +111,7 @@ struct Poller {
   MHD_Daemon* daemon = nullptr;
   int wake_fd = -1;  // eventfd: a connection handed over, a request resumed, the stop
   std::mutex lock;
-  std::deque<Handed> incoming;  // under lock
+  std::vector<Handed> incoming;  // under lock
   bool stop = false;             // under lock
   std::thread thread;
 };

@@ -408,9 +408,6 @@ class Server {
   // stays below what each of its threads takes, so that the library never refuses one.
   unsigned handed_ = 0;
   unsigned hand_cap_ = 0;
-  // Connections closed for room that the library may not have let go yet while the room is
-  // full: the slack where the descriptors have room for it beyond hand_cap_, else a few.
-  unsigned closing_cap_ = 0;
   bool room_wanted_ = false;  // the accept thread waits for a connection to close
   std::mutex deadline_lock_;
   int deadline_events_ = -1;   // epoll: every connection's end of its client's side, and the wake
