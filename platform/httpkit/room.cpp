@@ -133,6 +133,22 @@ void Server::accept_loop() {
             if (!(looks[i].revents & POLLIN) && !silent) silent = i;
           }
         }
+        // When every one waiting has its request, room made since goes to the one waiting
+        // longest before any is turned away: a burst of requests keeps the listening socket
+        // full, and the line would otherwise move only once it has been taken.
+        if (!gone && !silent) {
+          bool room_made = false;
+          {
+            std::lock_guard<std::mutex> hold(deadline_lock_);
+            room_made = take_room(true);
+          }
+          if (room_made) {
+            hand(waiting.front());
+            waiting.pop_front();
+            waiting.push_back(w);
+            continue;
+          }
+        }
         const size_t which = gone.value_or(silent.value_or(0));
         ::close(waiting[which].fd);
         waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(which));
@@ -344,16 +360,19 @@ unsigned Server::shed_newcomers() {
   return closed;
 }
 
-bool Server::take_room() {
+bool Server::take_room(bool instead_of_turning_away) {
   // The connections handed over and not yet taken in by their loop count as open, so that the
   // room is made for each as it is handed over, not only once its loop has come to it: a burst
   // faster than the loops holds no more than the room. A connection closed for room holds its
-  // descriptor until the library lets it go; at the room a few such at a time (more wait), and
-  // past the room only while nothing can be closed for it (requests in a handler's hands, steady
-  // bodies).
+  // descriptor until the library lets it go, at the end of its loop's turn (tens of milliseconds
+  // on two busy cores); at the room a few such at a time (more wait), as many as closing_cap_
+  // where a request waiting would be turned away otherwise (a few at a time made room for a few
+  // hundred a second against a burst's ten thousand); and past the room only while nothing can
+  // be closed for it (requests in a handler's hands, steady bodies), never for one waiting.
   const unsigned started = static_cast<unsigned>(deadlines_.size());
   const unsigned closing = started - std::min(started, open_connections_);
-  room_wanted_ = handed_ >= hand_cap_ || (closing >= kWaitingForRoom && handed_ >= connection_limit_);
+  const unsigned closing_most = instead_of_turning_away ? closing_cap_ : unsigned(kWaitingForRoom);
+  room_wanted_ = handed_ >= hand_cap_ || (closing >= closing_most && handed_ >= connection_limit_);
   if (room_wanted_) return false;
   unsigned counted = open_connections_ + (handed_ - std::min(handed_, started)) + 1;
   if (counted > connection_limit_) {
@@ -362,6 +381,10 @@ bool Server::take_room() {
     httpkit::make_room(deadlines_, counted, RoomBounds{connection_limit_, connection_slack_}, nullptr, now_us(),
                        sockets);
     open_connections_ -= before - counted;
+    if (instead_of_turning_away && counted > connection_limit_) {
+      room_wanted_ = true;
+      return false;
+    }
   }
   ++handed_;
   return true;

@@ -398,7 +398,10 @@ class Server {
   void make_room(MHD_Connection* keep);
   // Whether the accept thread may hand a newcomer over now, with room made for it (then counted
   // as handed); else it waits, and room_wanted_ is set. Called with deadline_lock_ held.
-  bool take_room();
+  // With `instead_of_turning_away` (a request waiting would be closed unanswered otherwise), a
+  // connection is handed only when room could be made for it, and up to closing_cap_ closed for
+  // room may wait for the library to let them go (else a few).
+  bool take_room(bool instead_of_turning_away = false);
   // A piece of the request's body has arrived (for an upload, its deadline moves on).
   void body_arrived(const Request& request, size_t size);
   unsigned open_connections_ = 0;  // not shut down
@@ -408,6 +411,10 @@ class Server {
   // stays below what each of its threads takes, so that the library never refuses one.
   unsigned handed_ = 0;
   unsigned hand_cap_ = 0;
+  // Connections closed for room that the library may not have let go yet while the room is
+  // full and a request waiting would be turned away: the slack where the descriptors have room
+  // for it beyond hand_cap_, else a few.
+  unsigned closing_cap_ = 0;
   bool room_wanted_ = false;  // the accept thread waits for a connection to close
   std::mutex deadline_lock_;
   int deadline_events_ = -1;   // epoll: every connection's end of its client's side, and the wake
