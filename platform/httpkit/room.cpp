@@ -365,10 +365,10 @@ bool Server::take_room(bool instead_of_turning_away) {
   // room is made for each as it is handed over, not only once its loop has come to it: a burst
   // faster than the loops holds no more than the room. A connection closed for room holds its
   // descriptor until the library lets it go, at the end of its loop's turn (tens of milliseconds
-  // on two busy cores); at the room a few such at a time (more wait), as many as closing_cap_
-  // where a request waiting would be turned away otherwise (a few at a time made room for a few
-  // hundred a second against a burst's ten thousand); and past the room only while nothing can
-  // be closed for it (requests in a handler's hands, steady bodies), never for one waiting.
+  // on two busy cores); at the room a few such at a time (more wait), and as many as
+  // closing_cap_ where a request waiting would be turned away otherwise; past the room only while
+  // nothing can be closed for it (requests in a handler's hands, steady bodies), never for one
+  // waiting.
   const unsigned started = static_cast<unsigned>(deadlines_.size());
   const unsigned closing = started - std::min(started, open_connections_);
   const unsigned closing_most = instead_of_turning_away ? closing_cap_ : unsigned(kWaitingForRoom);

@@ -355,7 +355,10 @@ int Server::open(const ServerSettings& settings, std::string* message) {
   connection_limit_ = std::max(1u, std::min(settings.max_connections, room > slack * 2 ? room - slack : room / 2));
   connection_slack_ = std::max(1u, std::min(slack, room - std::min(room, connection_limit_)));
   hand_cap_ = connection_limit_ + connection_slack_;
-  closing_cap_ = std::max<unsigned>(kWaitingForRoom, std::min(connection_slack_, room - std::min(room, hand_cap_)));
+  // Where the descriptors have room beyond the connections' for as many as the reserve keeps for
+  // the program's own files, that many closed for room may be let go late, else as many as wait.
+  closing_cap_ = std::max<unsigned>(kWaitingForRoom,
+                                    std::min({connection_slack_, room - std::min(room, hand_cap_), kOwnFiles}));
   handed_ = 0;
   room_wanted_ = false;
   // Each of the library's loops may hold every connection handed over.

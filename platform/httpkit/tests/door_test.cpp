@@ -227,8 +227,7 @@ TEST(Door, OneProgramLoopingBurstsKeepsNoNewcomerOut) {
 
 // One burst of 8,000 held connections, each with a request it never reads the answer of, at
 // 20,000 descriptors (a room of 4,096): every newcomer of its first 5 s is answered within 2 s,
-// and the server's descriptors never pass the room, the quarter of it that connections closed
-// for room may hold until the library lets them go, and the reserve (a hundred).
+// and the server never holds more than the room and its reserve (a hundred) beyond its own.
 TEST(Door, ABurstOf8000HoldsTheRoomAndLetsEveryNewcomerIn) {
   if (hard_limit() < 20000) GTEST_SKIP() << "this process may open only " << hard_limit() << " descriptors";
   Helper server({"serve", "20000"});
@@ -241,7 +240,7 @@ TEST(Door, ABurstOf8000HoldsTheRoomAndLetsEveryNewcomerIn) {
   std::printf("%d of %d newcomers answered (slowest %.2f s), %ld descriptors at most, %ld before\n", door.answered,
               door.asked, door.slowest, door.peak_descriptors, before);
   EXPECT_EQ(door.answered, door.asked) << "newcomers went unanswered in time during the burst:" << door.unanswered;
-  EXPECT_LE(door.peak_descriptors, before + 4096 + 1024 + 100) << "the burst held more than the room and its reserve";
+  EXPECT_LE(door.peak_descriptors, before + 4096 + 100) << "the burst held more than the room and its reserve";
   EXPECT_GT(std::atol(burster.line(30).c_str()), 4096) << "the burst never filled the room";
 }
 

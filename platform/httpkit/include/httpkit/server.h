@@ -412,8 +412,8 @@ class Server {
   unsigned handed_ = 0;
   unsigned hand_cap_ = 0;
   // Connections closed for room that the library may not have let go yet while the room is
-  // full and a request waiting would be turned away: the slack where the descriptors have room
-  // for it beyond hand_cap_, else a few.
+  // full and a request waiting would be turned away: 64 where the descriptors have room for
+  // them beyond hand_cap_, else 32, as at any other time.
   unsigned closing_cap_ = 0;
   bool room_wanted_ = false;  // the accept thread waits for a connection to close
   std::mutex deadline_lock_;
