@@ -367,8 +367,7 @@ bool Server::take_room(bool instead_of_turning_away) {
   // descriptor until the library lets it go, at the end of its loop's turn (tens of milliseconds
   // on two busy cores); at the room a few such at a time (more wait), and as many as
   // closing_cap_ where a request waiting would be turned away otherwise; past the room only while
-  // nothing can be closed for it (requests in a handler's hands, steady bodies), never for one
-  // waiting.
+  // nothing can be closed for it (requests in a handler's hands, steady bodies).
   const unsigned started = static_cast<unsigned>(deadlines_.size());
   const unsigned closing = started - std::min(started, open_connections_);
   const unsigned closing_most = instead_of_turning_away ? closing_cap_ : unsigned(kWaitingForRoom);
@@ -381,10 +380,6 @@ bool Server::take_room(bool instead_of_turning_away) {
     httpkit::make_room(deadlines_, counted, RoomBounds{connection_limit_, connection_slack_}, nullptr, now_us(),
                        sockets);
     open_connections_ -= before - counted;
-    if (instead_of_turning_away && counted > connection_limit_) {
-      room_wanted_ = true;
-      return false;
-    }
   }
   ++handed_;
   return true;

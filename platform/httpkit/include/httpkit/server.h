@@ -398,9 +398,8 @@ class Server {
   void make_room(MHD_Connection* keep);
   // Whether the accept thread may hand a newcomer over now, with room made for it (then counted
   // as handed); else it waits, and room_wanted_ is set. Called with deadline_lock_ held.
-  // With `instead_of_turning_away` (a request waiting would be closed unanswered otherwise), a
-  // connection is handed only when room could be made for it, and up to closing_cap_ closed for
-  // room may wait for the library to let them go (else a few).
+  // With `instead_of_turning_away` (a request waiting would be closed unanswered otherwise), up
+  // to closing_cap_ closed for room may wait for the library to let them go (else a few).
   bool take_room(bool instead_of_turning_away = false);
   // A piece of the request's body has arrived (for an upload, its deadline moves on).
   void body_arrived(const Request& request, size_t size);
