@@ -71,7 +71,9 @@ TEST_F(QtClockTest, TimersFireFromTheEventLoopAtTheirPeriodsUntilKilled) {
   ASSERT_TRUE(run_until([&] { return w.ticks[2] >= 2 && w.ticks[1] >= w.ticks[2] + 2; }))
       << w.ticks[1] << " and " << w.ticks[2] << " ticks";
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(120)) << "no faster than its period";
+  // (The clock counts whole milliseconds: a timer set late in one fires up to a millisecond
+  // before its period has passed on a finer clock.)
+  EXPECT_GE(took, std::chrono::milliseconds(119)) << "no faster than its period";
   ui::clock().kill_timer(w, 1);
   ui::clock().kill_timer(w, 2);
   const int seen = w.ticks[1];
@@ -140,7 +142,8 @@ TEST_F(QtClockTest, ASleepOnTheGuiThreadLetsTheWindowRunAndTakesOnlyTheProgressW
   });
   const auto start = std::chrono::steady_clock::now();
   ui::clock().sleep(150);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  // (Its end is a timer of whole milliseconds, as above.)
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(149));
   EXPECT_TRUE(ran) << "Qt's events waited for the sleep's end";
   EXPECT_FALSE(other_clicked) << "another window's input ran inside the sleep";
   EXPECT_TRUE(progress->cancelled());
