@@ -313,12 +313,13 @@ TEST_F(DesktopJobsPagesTest, TheOpenClockPageWakesTheProgramOnlyForItsTick) {
   // where the server offers it, and its answer that the memory is free again wakes Qt's X event
   // thread and the GUI thread once more on a tick: three a tick there, counted by the ticks the
   // page showed (a span of a few seconds holds one tick more or less than its seconds), and the
-  // span's own end and a stray wake-up of a loaded machine. Offscreen the rest up to two a
+  // span's own end and a few stray wake-ups of a loaded machine (three seen under the address
+  // checker on a busy machine). Offscreen the rest up to two a
   // second is that room. A page drawn whole again on each tick wakes Qt's painting threads
   // dozens of times a second.
   const char* platform = std::getenv("QTUI_TEST_PLATFORM");
   if (platform && std::string(platform) == "xcb") {
-    EXPECT_LE(total, 3L * std::max(ticks, 1) + 2) << woken;
+    EXPECT_LE(total, 3L * std::max(ticks, 1) + 4) << woken;
   } else {
     EXPECT_LE(per_second, 2.0) << woken;
   }
