@@ -247,7 +247,9 @@ FrameDriver::FrameDriver(Frame& frame) : frame_(&frame) {
   QMainWindow* window = FrameAccess::window(frame);
   window->show();
   window->activateWindow();
-  QApplication::processEvents();
+  // Under X the window becomes active when the server's focus event arrives, later on a busy
+  // machine; a person starts once it is there.
+  QTest::qWaitForWindowActive(window, 5000);
   // A slow second click waits for the double-click time only where a test plays it out.
   FrameAccess::hold_label_edit_waits(true);
 }

@@ -835,8 +835,11 @@ TEST_F(DesktopInputTest, TheTreesRowsAnswerAsTheirRowsInTheList) {
 TEST_F(DesktopInputTest, AWindowOpenedByKeysGivesTheKeysBackToTheListWhenItCloses) {
   zlt::testing::RootWindow root;
   WindowDriver& w = root.window;
+  // Under X the activation the program asks for arrives with the server's focus event, so the
+  // keys' target is looked at until it is the list or a few seconds have passed.
+  const auto keys_back_in_list = [&w] { return w.wait_until([&w] { return w.keys_go_to() == "list"; }, 5000); };
   ASSERT_TRUE(w.click_list_row("Offline system"));
-  ASSERT_EQ(w.keys_go_to(), "list");
+  ASSERT_TRUE(keys_back_in_list()) << w.keys_go_to();
   struct Case {
     std::string key, answer;
   };
@@ -847,7 +850,7 @@ TEST_F(DesktopInputTest, AWindowOpenedByKeysGivesTheKeysBackToTheListWhenItClose
     w.answer_modal(c.answer);
     w.press_key(c.key);
     ASSERT_EQ(w.modals().size(), seen + 1) << ::testing::PrintToString(w.modals());
-    EXPECT_EQ(w.keys_go_to(), "list");
+    EXPECT_TRUE(keys_back_in_list()) << w.keys_go_to();
     w.answer_modal("Abbrechen");
     EXPECT_TRUE(w.menu_key("Eigenschaften")) << ::testing::PrintToString(w.last_menu());
     EXPECT_EQ(w.modals().size(), seen + 2) << ::testing::PrintToString(w.modals());
