@@ -581,7 +581,7 @@ TEST_F(FrameLabelEditTest, ASlowSecondClickOpensTheEditorOverTheTextRightOfTheIc
 }
 
 // A second click pressed on the selected row and released on another is no slow click, nor is
-// one pressed on another row: no editor.
+// one pressed on another row, nor a right-button click on the selected row: no editor.
 TEST_F(FrameLabelEditTest, ASecondClickReleasedOrPressedOnAnotherRowOpensNoEditor) {
   auto frame = make_frame();
   qtui::testing::FrameDriver driver(*frame);
@@ -589,9 +589,14 @@ TEST_F(FrameLabelEditTest, ASecondClickReleasedOrPressedOnAnotherRowOpensNoEdito
   QTreeView* rows = list_pane(main_window());
   const QPoint alpha = rows->visualRect(rows->model()->index(0, 0)).center();
   const QPoint archive = rows->visualRect(rows->model()->index(1, 0)).center();
-  for (const auto& [press, release] : {std::pair{archive, alpha}, std::pair{alpha, archive}}) {
-    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, press);
-    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, release);
+  const struct {
+    Qt::MouseButton button;
+    QPoint press, release;
+  } clicks[] = {{Qt::LeftButton, archive, alpha}, {Qt::LeftButton, alpha, archive}, {Qt::RightButton, archive, archive}};
+  for (const auto& [button, press, release] : clicks) {
+    if (button == Qt::RightButton) ASSERT_TRUE(driver.click_list_row("Archive"));
+    QTest::mousePress(rows->viewport(), button, {}, press);
+    QTest::mouseRelease(rows->viewport(), button, {}, release);
     EXPECT_FALSE(qtui::FrameAccess::play_out_label_edit_wait(*frame));
     driver.settle();
     EXPECT_EQ(list->editing(), -1);
