@@ -362,6 +362,7 @@ TEST(DataExchangeTest, MaxCharsCountsCharactersAndNamesTheLimit) {
 class ListOwner : public ui::Window {
  public:
   std::vector<std::string> log;
+  std::vector<int> clicked_data;  // each click's row data (its first byte), -1 for none
   intptr_t label_answer = 1;
 
  protected:
@@ -374,6 +375,7 @@ class ListOwner : public ui::Window {
     }
     auto* lv = dynamic_cast<const ui::NotifyListView*>(&n);
     log.push_back(std::to_string(n.code) + (lv ? "@" + std::to_string(lv->item) : std::string()));
+    if (lv && n.code == ui::NM_CLICK) clicked_data.push_back(lv->data && !lv->data->empty() ? lv->data->front() : -1);
     if (n.code == ui::LVN_ENDLABELEDITA) return label_answer;
     return 0;
   }
@@ -456,6 +458,8 @@ TEST(ListControlTest, APersonsSelectionOfSeveralRowsIsToldOnceWhole) {
   EXPECT_EQ(w.log.back(), "-2@-1");
   l.user_select({2, 0}, 1);  // the focused row unselected: the click is on the first selected
   EXPECT_EQ(w.log.back(), "-2@0");
+  // Each click carries its row's own data, the first row's too; the empty space's none.
+  EXPECT_EQ(w.clicked_data, (std::vector<int>{3, -1, 0}));
   EXPECT_THROW(l.user_select({5}, 0), std::out_of_range);
   EXPECT_THROW(l.user_select({0}, 5), std::out_of_range);
   EXPECT_EQ(selected(), (std::vector<int>{0, 2}));  // a refused selection changes nothing
