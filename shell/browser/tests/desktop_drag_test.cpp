@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -325,9 +326,10 @@ TEST_F(DesktopDragTest, RowsDraggedOutArriveAsLocalFilesAndInTheProgramsOwnForma
   const std::string bytes = "[dect]\nchannels=12\n" + std::string(5000, '\x33');
   put_system_file("/ide/dect.ini", bytes);
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
-  zlt::testing::RootWindow root;
+  std::optional<zlt::testing::RootWindow> root;
+  root.emplace();
   LogOff log_off;
-  WindowDriver& window = root.window;
+  WindowDriver& window = root->window;
   zlt::testing::make_and_log_on(window, "Simulator");
   if (HasFatalFailure()) return;
   open_folders(window, {"Dateisystem", "ide"});
@@ -379,6 +381,11 @@ TEST_F(DesktopDragTest, RowsDraggedOutArriveAsLocalFilesAndInTheProgramsOwnForma
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ(parsed->items.size(), 1u);
   EXPECT_TRUE(window.unexpected().empty()) << rows_text(window.unexpected());
+  // The files written for drops lie in a private folder of the desktop's, gone when it ends.
+  const std::filesystem::path spool = std::filesystem::path(paths[0]).parent_path();
+  zlt::testing::log_off_all_systems();
+  root.reset();
+  EXPECT_FALSE(std::filesystem::exists(spool)) << spool;
 }
 
 // ---- what crosses to and from another program, without an X server
