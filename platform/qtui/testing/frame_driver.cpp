@@ -395,6 +395,15 @@ bool FrameDriver::click_list_row(const std::string& text, const std::string& hel
   return true;
 }
 
+bool FrameDriver::click_list_row_at(int row, const std::string& held) {
+  QTreeView* list = FrameAccess::list(*frame_);
+  if (row < 0 || row >= list->model()->rowCount()) return false;
+  list->setFocus();
+  watching([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, held_keys(held), middle_of(list, row)); });
+  settle();
+  return true;
+}
+
 bool FrameDriver::click_list_space(const std::string& held) {
   QTreeView* list = FrameAccess::list(*frame_);
   const std::optional<QPoint> at = below_rows(list);

@@ -245,6 +245,16 @@ class DesktopSeveral : public DesktopSeveralRoads {
   // The IP-hardware folder's New for an IP telephone and for other hardware (the release's menu).
   std::string ip_telephone_entry() const { return GetParam().major >= 6 ? "Neu > IP-VudAre..." : "Neu > IP-VudAre…"; }
   std::string other_ip_entry() const { return GetParam().major >= 6 ? "Neu > Andere Hardware..." : "Neu > Andere …"; }
+  std::vector<vs_xltginfo_t> lines_on(vs_id_t module, unsigned port) {
+    std::vector<vs_xltginfo_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+      vs_xltginfolist_t* list = nullptr;
+      ASSERT_EQ(server->xltginfolist_get(module, port, &list), S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_xltginfolist_t> guard(list);
+      out.assign(list->vs_xltginfolist_t_val, list->vs_xltginfolist_t_val + list->vs_xltginfolist_t_len);
+    });
+    return out;
+  }
   std::vector<vs_eginfo2_t> terminals_on(vs_id_t module, unsigned port) {
     std::vector<vs_eginfo2_t> out;
     in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
@@ -960,6 +970,130 @@ TEST_P(DesktopSeveral, TwoTerminalsOfTwoTypesKeepTheirTypesUnlessTheSheetChooses
   EXPECT_EQ(type, "Alle vom Typ Analog");
   w.press_key("F5");
   for (const std::string& row : rows) EXPECT_EQ(w.list_row_cells(row).back(), "Analog") << row;
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// Lines set up through the line wizard on ports 1 and 2 of M4, the first port's as "MSN extern",
+// the second's as "PSTN" (each port's lines are named alike: picked by their place in the list).
+// The two lines of port 1 share one sheet "all of type" theirs; a line of each port gives one
+// sheet saying they differ in type, with their count, and "Gesperrt" set there locks both, each
+// keeping its own type and every other field (the service locks an S0 port's other channel with
+// it).
+TEST_P(DesktopSeveral, TwoLinesOfOneTypeAndOfTwoTypesShareOneSheet) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1", "M4"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const std::optional<vs_bginfo3_t> m4 = module_in(4);
+  ASSERT_TRUE(m4);
+  const std::pair<unsigned, const char*> kinds[] = {{1, "MSN extern"}, {2, "PSTN"}};
+  for (const auto& [port, kind] : kinds) {
+    w.handle_modal([&, kind = kind](ModalWindow& m) {
+      for (int page = 0; page < 12 && m.open(); ++page) {
+        if (value_of(m, "Anschlussart:") && value_of(m, "Anschlussart:") != kind) {
+          // A trunk group of its own, of that kind.
+          if (value_of(m, "Leitung einem neuen Bündel zuordnen") == "[ ]") EXPECT_TRUE(m.click_field("Leitung einem neuen Bündel zuordnen"));
+          EXPECT_TRUE(m.tab_to("Anschlussart:"));
+          for (int i = 0; i < 4 && value_of(m, "Anschlussart:") != kind; ++i) m.press_key("Down");
+          EXPECT_EQ(value_of(m, "Anschlussart:"), kind);
+        }
+        const Rows offered = m.list_rows();
+        if (!offered.empty() && !m.sheet_button_enabled("next") && !m.sheet_button_enabled("finish")) m.click_list_row(offered.front());
+        if (m.sheet_button_enabled("finish")) {
+          m.press_sheet("finish");
+          break;
+        }
+        m.press_sheet("next");
+      }
+      if (m.open()) ADD_FAILURE() << "the line wizard stayed open: " << m.box_text(), m.press_sheet("cancel");
+    });
+    ASSERT_TRUE(w.context_menu("Anschluss " + std::to_string(port), "Assistent > Amtsleitungen einrichten..."));
+    w.forget_answers();
+  }
+  const std::vector<vs_xltginfo_t> first = lines_on(m4->bgid, 1), second = lines_on(m4->bgid, 2);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_FALSE(second.empty());
+  ASSERT_EQ(first[0].xltgtyp, first[1].xltgtyp);
+  ASSERT_NE(first[0].xltgtyp, second[0].xltgtyp) << "the wizard made both ports' lines of one type";
+  // The rows of the lines: right below their port's row.
+  const Rows rows = w.list_rows();
+  const int at1 = static_cast<int>(std::find(rows.begin(), rows.end(), "Anschluss 1") - rows.begin()) + 1;
+  const int at2 = static_cast<int>(std::find(rows.begin(), rows.end(), "Anschluss 2") - rows.begin()) + 1;
+  ASSERT_LT(at2, static_cast<int>(rows.size()));
+  ASSERT_EQ(rows.at(static_cast<size_t>(at1)), "Leitung 1");
+  ASSERT_EQ(rows.at(static_cast<size_t>(at2)), "Leitung 1");
+  // Rows `a` and `b` (a above b) selected: a click and a Ctrl+click, or a click and Shift+Down to
+  // the next row, else Ctrl+Down to it and Ctrl+Space.
+  auto select = [&](int a, int b) {
+    w.click_list_row_at(a);
+    if (!keys) {
+      w.click_list_row_at(b, "Ctrl");
+    } else if (b == a + 1) {
+      w.press_key("Shift+Down");
+    } else {
+      // (The rows between that show nothing take no focus.)
+      const std::string to = rows.at(static_cast<size_t>(b));
+      for (int i = a; i < b && (i == a || w.current_row() != to); ++i) w.press_key("Ctrl+Down");
+      w.press_key("Ctrl+Space");
+    }
+    return w.selected_rows();
+  };
+  ASSERT_EQ(select(at1, at1 + 1), (Rows{"Leitung 1", "Leitung 2"}));
+  std::optional<std::string> count, type;
+  w.handle_modal([&](ModalWindow& m) {
+    count = value_of(m, "#0");
+    type = value_of(m, "Typ:");
+    m.press_sheet("cancel");
+  });
+  command(w, "Leitung 2", "Eigenschaften", keys);
+  EXPECT_EQ(count, "2 Leitungen ausgewählt");
+  EXPECT_EQ(type.value_or("").rfind("Alle vom Typ ", 0), 0u) << type.value_or("(none)");
+  EXPECT_GT(type.value_or("").size(), std::string("Alle vom Typ ").size()) << "the type's text is missing";
+
+  ASSERT_EQ(select(at1 + 1, at2), (Rows{"Leitung 2", "Leitung 1"}));
+  std::optional<std::string> locked;
+  w.handle_modal([&](ModalWindow& m) {
+    count = value_of(m, "#0");
+    type = value_of(m, "Typ:");
+    locked = value_of(m, "Gesperrt");
+    for (int i = 0; i < 2 && value_of(m, "Gesperrt") != "[x]"; ++i) EXPECT_TRUE(m.click_field("Gesperrt"));
+    EXPECT_EQ(value_of(m, "Gesperrt"), "[x]");
+    close_with_ok(m, keys);
+  });
+  // (By the mouse the menu of the second row: the first "Leitung 1" of the list is port 1's, not
+  // selected; the menu key opens the selection's.)
+  if (keys) {
+    w.press_key("Alt+Return");
+  } else {
+    ASSERT_TRUE(w.menu_key("Eigenschaften")) << ::testing::PrintToString(w.last_menu());
+  }
+  w.forget_answers();
+  EXPECT_EQ(count, "2 Leitungen ausgewählt");
+  EXPECT_EQ(type, "Mehr als ein Leitungstyp");
+  // Locked shows ticked, free unticked, any other or mixed state the third state.
+  const vs_btzus_t a = first[1].status.btzus, b = second[0].status.btzus;
+  std::string shown = "[-]";
+  if (a == b && a == VS_BTZUS_GESPERRT) shown = "[x]";
+  if (a == b && a == VS_BTZUS_NICHT_GESPERRT) shown = "[ ]";
+  EXPECT_EQ(locked, shown);
+  const vs_xltginfo_t* was[] = {&first[1], &second[0]};
+  const std::vector<vs_xltginfo_t> now1 = lines_on(m4->bgid, 1), now2 = lines_on(m4->bgid, 2);
+  ASSERT_EQ(now1.size(), 2u);
+  ASSERT_FALSE(now2.empty());
+  const vs_xltginfo_t* now[] = {&now1[1], &now2[0]};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("port " + std::to_string(i + 1));
+    EXPECT_EQ(now[i]->status.btzus, VS_BTZUS_GESPERRT);
+    EXPECT_EQ(now[i]->xltgtyp, was[i]->xltgtyp) << "the sheet over both changed a line's type";
+    vs_xltginfo_t expected = *was[i];
+    expected.status.btzus = VS_BTZUS_GESPERRT;
+    EXPECT_EQ(std::memcmp(&expected, now[i], sizeof expected), 0) << "a field other than the lock changed";
+  }
+  // (The service keeps an S0 port's two channels in one state: port 1's other line is locked
+  // with it, and nothing else of it changes.)
+  vs_xltginfo_t other = first[0];
+  other.status.btzus = VS_BTZUS_GESPERRT;
+  EXPECT_EQ(std::memcmp(&now1[0], &other, sizeof other), 0) << "port 1's other line changed otherwise";
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 

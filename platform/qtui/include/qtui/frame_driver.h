@@ -239,6 +239,8 @@ class FrameDriver {
   bool click_list_row(const std::string& text);
   // The same click with keys held: "Ctrl", "Shift" or "Ctrl+Shift" (a person's multi-selection).
   bool click_list_row(const std::string& text, const std::string& held);
+  // The same click on the list's row number `row` (0 the top), for rows that read alike.
+  bool click_list_row_at(int row, const std::string& held = std::string());
   // A click into the empty space below the list's rows (with keys held, as above); false when
   // the rows leave none.
   bool click_list_space(const std::string& held = std::string());
