@@ -1047,8 +1047,7 @@ TEST_P(DesktopSeveral, TwoLinesOfOneTypeAndOfTwoTypesShareOneSheet) {
   });
   command(w, "Leitung 2", "Eigenschaften", keys);
   EXPECT_EQ(count, "2 Leitungen ausgewählt");
-  EXPECT_EQ(type.value_or("").rfind("Alle vom Typ ", 0), 0u) << type.value_or("(none)");
-  EXPECT_GT(type.value_or("").size(), std::string("Alle vom Typ ").size()) << "the type's text is missing";
+  EXPECT_EQ(type, "Alle vom Typ S0MSN");
 
   ASSERT_EQ(select(at1 + 1, at2), (Rows{"Leitung 2", "Leitung 1"}));
   std::optional<std::string> locked;
