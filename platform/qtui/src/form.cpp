@@ -264,11 +264,9 @@ class InputTree : public QTreeWidget {
     if (on_double_click) on_double_click(itemAt(event->position().toPoint()));
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier && on_begin_edit && currentItem()) {
+    // (The key is the owner's as well, as the platform tells it.)
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier && on_begin_edit && currentItem())
       on_begin_edit(indexOfTopLevelItem(currentItem()));
-      event->accept();
-      return;
-    }
     const unsigned vk = virtual_key(*event);
     const bool own = vk && vk != ui::VK_RETURN && vk != ui::VK_ESCAPE && vk != ui::VK_TAB;
     if (on_key && own) on_key(vk, key_mods(event->modifiers()));
@@ -1485,11 +1483,16 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
   const QSignalBlocker quiet(t->selectionModel());
   // Only the rows whose selection differs: selecting an item costs a selection-model change,
   // and a long list has few selected rows.
+  int focused = -1;
   for (int r = 0; r < list.count(); ++r) {
     QTreeWidgetItem* it = t->topLevelItem(r);
     const bool want = (list.item_state(r) & ui::LVIS_SELECTED) != 0;
     if (it->isSelected() != want) it->setSelected(want);
+    if (focused < 0 && (list.item_state(r) & ui::LVIS_FOCUSED)) focused = r;
   }
+  // The focused row stays the keys' place, also when the rows were made anew (a label edited).
+  if (focused >= 0 && t->currentItem() != t->topLevelItem(focused))
+    t->selectionModel()->setCurrentIndex(t->model()->index(focused, 0), QItemSelectionModel::NoUpdate);
   return !same;
 }
 
