@@ -152,18 +152,7 @@ class RowLabelEditor : public QLineEdit {
       case Qt::Key_Escape: on_end_(std::nullopt); break;
       default: QLineEdit::keyPressEvent(event);
     }
-    event->accept();
-  }
-  bool event(QEvent* e) override {
-    // Enter and Escape are the editor's while it is open, not the dialog's default or Cancel.
-    if (e->type() == QEvent::ShortcutOverride) {
-      const int key = static_cast<QKeyEvent*>(e)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-        e->accept();
-        return true;
-      }
-    }
-    return QLineEdit::event(e);
+    event->accept();  // Enter and Escape are the editor's, not the dialog's default or Cancel
   }
 
  private:
@@ -206,19 +195,23 @@ class InputTree : public QTreeWidget {
       editor_row_ = -1;
       return;
     }
-    if (editor_ && editor_row_ == row) return;  // open: what the person typed stays
-    if (editor_) editor_->deleteLater();
+    // An open edit keeps what the person typed; it follows its row as rows come and go above it.
+    const bool opens = !editor_;
     editor_row_ = row;
-    editor_ = new RowLabelEditor(viewport(), [this, row](std::optional<std::string> typed) {
-      if (on_end_edit) on_end_edit(row, std::move(typed));
-    });
+    if (opens) {
+      editor_ = new RowLabelEditor(viewport(), [this](std::optional<std::string> typed) {
+        if (on_end_edit) on_end_edit(editor_row_, std::move(typed));
+      });
+      editor_->setText(text);
+      editor_->selectAll();
+    }
     QTreeWidgetItem* item = topLevelItem(row);
     scrollToItem(item);
     editor_->setGeometry(visualItemRect(item).intersected(QRect(0, 0, columnWidth(0), viewport()->height())));
-    editor_->setText(text);
-    editor_->selectAll();
-    editor_->show();
-    editor_->setFocus(Qt::OtherFocusReason);
+    if (opens) {
+      editor_->show();
+      editor_->setFocus(Qt::OtherFocusReason);
+    }
   }
 
  protected:
