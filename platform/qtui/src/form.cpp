@@ -42,6 +42,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -52,6 +53,7 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -133,19 +135,84 @@ class TabStopDelegate : public QStyledItemDelegate {
   }
 };
 
+// The editor over a dialog list's row whose label is being edited: Enter ends the edit with the
+// text typed, Escape cancels it; neither reaches the dialog's buttons.
+class RowLabelEditor : public QLineEdit {
+ public:
+  RowLabelEditor(QWidget* parent, std::function<void(std::optional<std::string>)> on_end)
+      : QLineEdit(parent), on_end_(std::move(on_end)) {
+    setObjectName(QStringLiteral("label-editor"));
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: on_end_(text().toStdString()); break;
+      case Qt::Key_Escape: on_end_(std::nullopt); break;
+      default: QLineEdit::keyPressEvent(event);
+    }
+    event->accept();  // Enter and Escape are the editor's, not the dialog's default or Cancel
+  }
+
+ private:
+  std::function<void(std::optional<std::string>)> on_end_;
+};
+
 // A dialog's list view or tree, which tells its owner of a person's clicks and keys as the
 // platform's controls do: a click once the widget has made its selection (on the row under it;
 // none below the rows), a double click in place of its second click, and each key before the
 // widget moves for it (Enter, Escape and Tab are the dialog's). A selection a key made (Space,
 // the arrows, Home, End) is told as a click on the current row is, so that what a page enables
-// for a clicked selection it enables for one made by keys.
+// for a clicked selection it enables for one made by keys. A list whose labels can be edited
+// opens the edit of its current row by F2, or by a second, slow click on the one selected row.
 class InputTree : public QTreeWidget {
  public:
-  using QTreeWidget::QTreeWidget;
+  explicit InputTree(QWidget* parent) : QTreeWidget(parent) {
+    slow_click_.setSingleShot(true);
+    QObject::connect(&slow_click_, &QTimer::timeout, this, [this] {
+      if (on_begin_edit && slow_row_ >= 0) on_begin_edit(slow_row_);
+    });
+  }
   std::function<void(QTreeWidgetItem*)> on_click, on_double_click, on_key_select;
   std::function<void(unsigned vk, unsigned mods)> on_key;
   // The tip of a row the pointer rests on (LVN_GETINFOTIPA); empty: none.
   std::function<QString(QTreeWidgetItem*)> tip_of;
+  // A person asks to edit row `row`'s label; the edit ends with the text typed (none: cancelled).
+  std::function<void(int row)> on_begin_edit;
+  std::function<void(int row, std::optional<std::string> text)> on_end_edit;
+
+  // The editor stands over row `row`'s first column while that row's edit is open (-1: none).
+  void show_label_edit(int row, const QString& text) {
+    if (row < 0 || row >= topLevelItemCount()) {
+      if (editor_) {
+        const bool had_focus = editor_->hasFocus();
+        editor_->hide();
+        editor_->deleteLater();
+        editor_ = nullptr;
+        if (had_focus) setFocus(Qt::OtherFocusReason);  // the keys go back to the list
+      }
+      editor_row_ = -1;
+      return;
+    }
+    // An open edit keeps what the person typed; it follows its row as rows come and go above it.
+    const bool opens = !editor_;
+    editor_row_ = row;
+    if (opens) {
+      editor_ = new RowLabelEditor(viewport(), [this](std::optional<std::string> typed) {
+        if (on_end_edit) on_end_edit(editor_row_, std::move(typed));
+      });
+      editor_->setText(text);
+      editor_->selectAll();
+    }
+    QTreeWidgetItem* item = topLevelItem(row);
+    scrollToItem(item);
+    editor_->setGeometry(visualItemRect(item).intersected(QRect(0, 0, columnWidth(0), viewport()->height())));
+    if (opens) {
+      editor_->show();
+      editor_->setFocus(Qt::OtherFocusReason);
+    }
+  }
 
  protected:
   bool viewportEvent(QEvent* event) override {
@@ -159,22 +226,40 @@ class InputTree : public QTreeWidget {
     return true;
   }
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) pressed_ = true, doubled_ = false;
+    if (event->button() == Qt::LeftButton) {
+      pressed_ = true, doubled_ = false;
+      // A press on the one selected row, the current one, may be the slow click of an edit.
+      QTreeWidgetItem* at = itemAt(event->position().toPoint());
+      on_selected_ = at && event->modifiers() == Qt::NoModifier && at == currentItem() && at->isSelected() &&
+                     selectedItems().size() == 1;
+      slow_click_.stop();
+    }
     QTreeWidget::mousePressEvent(event);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     QTreeWidget::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || !std::exchange(pressed_, false)) return;
     if (std::exchange(doubled_, false)) return;  // the second click of a double click
-    if (on_click) on_click(itemAt(event->position().toPoint()));
+    QTreeWidgetItem* at = itemAt(event->position().toPoint());
+    if (on_click) on_click(at);
+    // The edit opens once no second click has made the click a double click.
+    if (std::exchange(on_selected_, false) && at && on_begin_edit) {
+      slow_row_ = indexOfTopLevelItem(at);
+      slow_click_.start(QApplication::doubleClickInterval());
+    }
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
+    slow_click_.stop();
+    on_selected_ = false;
     QTreeWidget::mouseDoubleClickEvent(event);
     if (event->button() != Qt::LeftButton) return;
     pressed_ = doubled_ = true;
     if (on_double_click) on_double_click(itemAt(event->position().toPoint()));
   }
   void keyPressEvent(QKeyEvent* event) override {
+    // (The key is the owner's as well, as the platform tells it.)
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier && on_begin_edit && currentItem())
+      on_begin_edit(indexOfTopLevelItem(currentItem()));
     const unsigned vk = virtual_key(*event);
     const bool own = vk && vk != ui::VK_RETURN && vk != ui::VK_ESCAPE && vk != ui::VK_TAB;
     if (on_key && own) on_key(vk, key_mods(event->modifiers()));
@@ -185,6 +270,11 @@ class InputTree : public QTreeWidget {
 
  private:
   bool pressed_ = false, doubled_ = false;
+  bool on_selected_ = false;  // the press came down on the one selected row
+  QTimer slow_click_;
+  int slow_row_ = -1;
+  RowLabelEditor* editor_ = nullptr;
+  int editor_row_ = -1;
 };
 
 // Presses a button by its access letter at once, as the platform's dialogs do: a push button is
@@ -524,6 +614,21 @@ QWidget* make_list_view(Control& c, QWidget* parent, const Acts& act) {
   t->on_key_select = t->on_click;
   t->on_key = [id, act](unsigned vk, unsigned mods) {
     act([id, vk, mods](ui::Window& w) { w.key(id, vk, mods); })();
+  };
+  // The label edit of a list that takes one: the owner is asked as the platform's list asks it
+  // (it may refuse to open the edit, or refuse the text, which keeps the edit open).
+  t->on_begin_edit = [id, act](int row) {
+    act([id, row](ui::Window& w) {
+      ui::Control& lc = w.ctl(id);
+      if (lc.list && lc.list->style.edit_labels && row >= 0 && row < lc.list->count() && lc.list->editing() < 0)
+        lc.list->begin_label_edit(row);
+    })();
+  };
+  t->on_end_edit = [id, act](int row, std::optional<std::string> text) {
+    act([id, row, text = std::move(text)](ui::Window& w) {
+      ui::Control& lc = w.ctl(id);
+      if (lc.list && lc.list->editing() == row) lc.list->end_label_edit(row, text);
+    })();
   };
   tell_selection_and_header(t, id, act);
   return t;
@@ -1371,11 +1476,16 @@ bool sync_list(ui::ListControl& list, QTreeWidget* t, const std::vector<ui::Icon
   const QSignalBlocker quiet(t->selectionModel());
   // Only the rows whose selection differs: selecting an item costs a selection-model change,
   // and a long list has few selected rows.
+  int focused = -1;
   for (int r = 0; r < list.count(); ++r) {
     QTreeWidgetItem* it = t->topLevelItem(r);
     const bool want = (list.item_state(r) & ui::LVIS_SELECTED) != 0;
     if (it->isSelected() != want) it->setSelected(want);
+    if (focused < 0 && (list.item_state(r) & ui::LVIS_FOCUSED)) focused = r;
   }
+  // The focused row stays the keys' place, also when the rows were made anew (a label edited).
+  if (focused >= 0 && t->currentItem() != t->topLevelItem(focused))
+    t->selectionModel()->setCurrentIndex(t->model()->index(focused, 0), QItemSelectionModel::NoUpdate);
   return !same;
 }
 
@@ -1617,6 +1727,8 @@ void sync_form(ui::Window& window, Form& form) {
             widen_columns(t, std::max(t->viewport()->width(), kDialogListRoom));
             t->setProperty("widened", true);
           }
+          const int editing = list.editing();
+          static_cast<InputTree*>(t)->show_label_edit(editing, editing >= 0 ? QString::fromStdString(list.item_text(editing, 0)) : QString());
         }
         break;
       case Kind::Grid:

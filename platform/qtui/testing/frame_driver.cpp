@@ -395,6 +395,15 @@ bool FrameDriver::click_list_row(const std::string& text, const std::string& hel
   return true;
 }
 
+bool FrameDriver::click_list_row_at(int row, const std::string& held) {
+  QTreeView* list = FrameAccess::list(*frame_);
+  if (row < 0 || row >= list->model()->rowCount()) return false;
+  list->setFocus();
+  watching([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, held_keys(held), middle_of(list, row)); });
+  settle();
+  return true;
+}
+
 bool FrameDriver::click_list_space(const std::string& held) {
   QTreeView* list = FrameAccess::list(*frame_);
   const std::optional<QPoint> at = below_rows(list);
@@ -1211,6 +1220,41 @@ bool ModalWindow::click_list_row(const std::string& text, bool ctrl) {
   return true;
 }
 
+namespace {
+
+QLineEdit* row_label_editor(QWidget* modal) {
+  for (QTreeWidget* list : page_lists(modal))
+    for (QLineEdit* e : list->viewport()->findChildren<QLineEdit*>())
+      if (e->objectName() == QStringLiteral("label-editor") && e->isVisible()) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ModalWindow::slow_click_list_row(const std::string& text) {
+  // QTest's clicks lie further apart than the double-click time.
+  if (text.empty() || !click_list_row(text) || !click_list_row(text)) return false;
+  auto* modal = static_cast<QWidget*>(widget_);
+  return QTest::qWaitFor([modal] { return row_label_editor(modal) != nullptr; }, 3000);
+}
+
+std::optional<std::string> ModalWindow::label_editor_text() const {
+  QLineEdit* editor = row_label_editor(static_cast<QWidget*>(widget_));
+  if (!editor) return std::nullopt;
+  return editor->text().toStdString();
+}
+
+bool ModalWindow::edit_label(const std::string& text, const std::string& key) {
+  QLineEdit* editor = row_label_editor(static_cast<QWidget*>(widget_));
+  if (!editor || (key != "Return" && key != "Escape")) return false;
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, QString::fromStdString(text));
+  QTest::keyClick(editor, key == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+  QApplication::processEvents();
+  return true;
+}
+
 bool ModalWindow::double_click_list_row(const std::string& text) {
   auto* modal = static_cast<QWidget*>(widget_);
   QTreeWidget* list = nullptr;
@@ -1344,7 +1388,7 @@ std::string ModalWindow::focused_field() const {
 
 bool ModalWindow::press_key(const std::string& key) {
   static const std::map<std::string, Qt::Key> named = {
-      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space}, {"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
+      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space}, {"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}, {"F2", Qt::Key_F2}};
   Qt::KeyboardModifiers mods;
   std::string name = key;
   for (const auto& [prefix, mod] : {std::pair<std::string, Qt::KeyboardModifier>{"Alt+", Qt::AltModifier},

@@ -65,6 +65,13 @@ class Owner : public ui::Window {
       }
       case ui::NM_DBLCLK: seen.push_back("double " + item); break;
       case ui::LVN_KEYDOWN: seen.push_back("key " + item); break;
+      case ui::LVN_BEGINLABELEDITA: seen.push_back("edit " + std::to_string(static_cast<const ui::NotifyLabel&>(n).item)); break;
+      case ui::LVN_ENDLABELEDITA: {
+        // A text "Bad" is refused.
+        const auto& label = static_cast<const ui::NotifyLabel&>(n);
+        seen.push_back(label.text ? "end " + *label.text : "cancel");
+        return label.text && *label.text != "Bad" ? 1 : 0;
+      }
       case ui::LVN_ITEMCHANGED: {
         const auto& lv = dynamic_cast<const ui::NotifyListView&>(n);
         if (ui::state_image_of(lv.new_state) != ui::state_image_of(lv.old_state)) seen.push_back("checked " + item);
@@ -145,6 +152,58 @@ TEST_F(QtUiInput, CheckBoxesAndKeysAreToldAsThePlatformTellsThem) {
   QTest::keyClick(list_widget_, Qt::Key_End);
   EXPECT_EQ(window_.seen, (std::vector<std::string>{"checked 0", "click 0", "key 40", "click 1", "key 46", "key 35", "click 2"}));
   EXPECT_EQ(list_->next_selected(-1), 2);
+}
+
+// A list whose labels can be edited opens the edit of the current row by F2 and of the one
+// selected row by a second, slow click, with the row's text selected:
+// Enter gives the owner the text typed (a refused one keeps the editor open to mend it), Escape
+// cancels; the keys then go back to the list. A list that takes no edit opens none.
+TEST_F(QtUiInput, ALabelEditOpensByF2OrASlowClickAndEnterOrEscapeEndsIt) {
+  auto editor = [this]() -> QLineEdit* {
+    for (QLineEdit* e : list_widget_->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  list_widget_->setFocus();
+  QTest::keyClick(list_widget_, Qt::Key_Down);
+  QTest::keyClick(list_widget_, Qt::Key_F2);
+  EXPECT_EQ(editor(), nullptr) << "a list that takes no edit opened one";
+
+  list_->style.edit_labels = true;
+  window_.seen.clear();
+  QTest::keyClick(list_widget_, Qt::Key_F2);
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->text().toStdString(), "Bob");
+  EXPECT_EQ(editor()->selectedText().toStdString(), "Bob");
+  EXPECT_TRUE(editor()->hasFocus());
+  QTest::keyClicks(editor(), "Bad");
+  QTest::keyClick(editor(), Qt::Key_Return);
+  ASSERT_NE(editor(), nullptr) << "a refused text closed the edit";
+  EXPECT_EQ(editor()->text().toStdString(), "Bad");
+  EXPECT_EQ(list_->item_text(1), "Bob");
+  QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor(), "Abe");
+  QTest::keyClick(editor(), Qt::Key_Return);
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(list_->item_text(1), "Abe");
+  EXPECT_EQ(list_widget_->topLevelItem(1)->text(0).toStdString(), "Abe");
+  EXPECT_TRUE(list_widget_->hasFocus()) << "the keys did not go back to the list";
+  QTest::keyClick(list_widget_, Qt::Key_F2);
+  ASSERT_NE(editor(), nullptr);
+  QTest::keyClicks(editor(), "Eve");
+  QTest::keyClick(editor(), Qt::Key_Escape);
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(list_->item_text(1), "Abe");
+  EXPECT_EQ(window_.seen, (std::vector<std::string>{"edit 1", "key 113", "end Bad", "end Abe", "edit 1", "key 113", "cancel"}));
+
+  // By the mouse: a first click selects, a slow second click opens the edit.
+  QWidget* viewport = list_widget_->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(2));
+  EXPECT_EQ(editor(), nullptr);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 3000)) << "the slow second click opened no edit";
+  EXPECT_EQ(editor()->text().toStdString(), "Cid");
+  QTest::keyClick(editor(), Qt::Key_Escape);
 }
 
 // A click on the list's column header reaches the page as the platform's list tells it, and a

@@ -245,6 +245,16 @@ class DesktopSeveral : public DesktopSeveralRoads {
   // The IP-hardware folder's New for an IP telephone and for other hardware (the release's menu).
   std::string ip_telephone_entry() const { return GetParam().major >= 6 ? "Neu > IP-VudAre..." : "Neu > IP-VudAre…"; }
   std::string other_ip_entry() const { return GetParam().major >= 6 ? "Neu > Andere Hardware..." : "Neu > Andere …"; }
+  std::vector<vs_xltginfo_t> lines_on(vs_id_t module, unsigned port) {
+    std::vector<vs_xltginfo_t> out;
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+      vs_xltginfolist_t* list = nullptr;
+      ASSERT_EQ(server->xltginfolist_get(module, port, &list), S_OK);
+      Ferovan::CAutoCoTaskMemFreeVarArray<vs_xltginfolist_t> guard(list);
+      out.assign(list->vs_xltginfolist_t_val, list->vs_xltginfolist_t_val + list->vs_xltginfolist_t_len);
+    });
+    return out;
+  }
   std::vector<vs_eginfo2_t> terminals_on(vs_id_t module, unsigned port) {
     std::vector<vs_eginfo2_t> out;
     in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
@@ -870,6 +880,353 @@ TEST_P(DesktopSeveral, AConnectionChosenForTwoIpObjectsIsGivenToEachKeepingTheir
   }
   w.press_key("F5");
   for (const std::string& cell : w.list_column(8)) EXPECT_EQ(cell, added);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+
+// Two analogue terminals made on ports 1 and 2 of M3, the second made an announcement terminal
+// on its own sheet: the sheet over both says they differ in type, with their count; an ID call
+// number typed there goes to both, each keeping its own type and every other field; a type chosen
+// there goes to both, which then are "all of type" it.
+TEST_P(DesktopSeveral, TwoTerminalsOfTwoTypesKeepTheirTypesUnlessTheSheetChoosesOne) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1", "M3"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const std::optional<vs_bginfo3_t> m3 = module_in(3);
+  ASSERT_TRUE(m3);
+  auto terminals = [&] {
+    std::vector<vs_eginfo2_t> out;
+    for (unsigned port : {1u, 2u}) {
+      const std::vector<vs_eginfo2_t> on = terminals_on(m3->bgid, port);
+      EXPECT_EQ(on.size(), 1u) << "port " << port;
+      if (on.size() == 1) out.push_back(on[0]);
+    }
+    return out;
+  };
+  Rows rows;
+  for (unsigned port : {1u, 2u}) {
+    ASSERT_TRUE(w.context_menu("Anschluss " + std::to_string(port), "Neu > Endgerät > Analog")) << ::testing::PrintToString(w.last_menu());
+    const std::vector<vs_eginfo2_t> on = terminals_on(m3->bgid, port);
+    ASSERT_EQ(on.size(), 1u);
+    rows.push_back("Endgerät " + text(on[0].rnr.tlnrnr, sizeof on[0].rnr.tlnrnr));
+  }
+  w.handle_modal([&](ModalWindow& m) {
+    ASSERT_TRUE(to_page(m, "Endgerät")) << ::testing::PrintToString(m.pages());
+    EXPECT_TRUE(m.choose_combo_entry("Durchsage"));
+    press_ok(m);
+  });
+  ASSERT_TRUE(w.context_menu(rows[1], "Eigenschaften"));
+  w.forget_answers();
+  const std::vector<vs_eginfo2_t> made = terminals();
+  ASSERT_EQ(made.size(), 2u);
+  ASSERT_NE(made[0].egtyp, made[1].egtyp) << "the second terminal's type was not changed";
+
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  std::optional<std::string> count, type, type_chosen;
+  w.handle_modal([&](ModalWindow& m) {
+    count = value_of(m, "#0");
+    type = value_of(m, "Typ:");
+    ASSERT_TRUE(to_page(m, "Endgerät")) << ::testing::PrintToString(m.pages());
+    type_chosen = value_of(m, "Typ:");
+    EXPECT_TRUE(m.type_field("Ident-Rufnr.:", "55"));
+    close_with_ok(m, keys);
+  });
+  command(w, rows[1], "Eigenschaften", keys);
+  EXPECT_EQ(count, "2 Endgeräte ausgewählt");
+  EXPECT_EQ(type, "Mehr als ein Endgerätetyp");
+  EXPECT_EQ(type_chosen, "") << "the Terminal page shows a type for two of two types";
+  std::vector<vs_eginfo2_t> now = terminals();
+  ASSERT_EQ(now.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(rows[i]);
+    EXPECT_EQ(now[i].egtyp, made[i].egtyp) << "the sheet over both changed a type it was not given";
+    EXPECT_EQ(text(now[i].clip.tlnrnr, sizeof now[i].clip.tlnrnr), "55");
+    vs_eginfo2_t expected = made[i];
+    std::memcpy(&expected.clip, &now[i].clip, sizeof expected.clip);
+    EXPECT_EQ(std::memcmp(&expected, &now[i], sizeof expected), 0) << "a field other than the ID call number changed";
+  }
+
+  // The type chosen on the Terminal page is given to both.
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  w.handle_modal([&](ModalWindow& m) {
+    ASSERT_TRUE(to_page(m, "Endgerät"));
+    EXPECT_TRUE(m.choose_combo_entry("Analog"));
+    close_with_ok(m, keys);
+  });
+  command(w, rows[1], "Eigenschaften", keys);
+  const std::vector<vs_eginfo2_t> after = terminals();
+  ASSERT_EQ(after.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(after[i].egtyp, made[0].egtyp) << rows[i];
+  select_two(w, rows[0], rows[1], keys);
+  if (HasFatalFailure()) return;
+  w.handle_modal([&](ModalWindow& m) {
+    type = value_of(m, "Typ:");
+    m.press_sheet("cancel");
+  });
+  command(w, rows[1], "Eigenschaften", keys);
+  EXPECT_EQ(type, "Alle vom Typ Analog");
+  w.press_key("F5");
+  for (const std::string& row : rows) EXPECT_EQ(w.list_row_cells(row).back(), "Analog") << row;
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// Lines set up through the line wizard on ports 1 and 2 of M4, the first port's as "MSN extern",
+// the second's as "PSTN" (each port's lines are named alike: picked by their place in the list).
+// The two lines of port 1 share one sheet "all of type" theirs; a line of each port gives one
+// sheet saying they differ in type, with their count, and "Gesperrt" set there locks both, each
+// keeping its own type and every other field (the service locks an S0 port's other channel with
+// it).
+TEST_P(DesktopSeveral, TwoLinesOfOneTypeAndOfTwoTypesShareOneSheet) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1", "M4"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const std::optional<vs_bginfo3_t> m4 = module_in(4);
+  ASSERT_TRUE(m4);
+  const std::pair<unsigned, const char*> kinds[] = {{1, "MSN extern"}, {2, "PSTN"}};
+  for (const auto& [port, kind] : kinds) {
+    w.handle_modal([&, kind = kind](ModalWindow& m) {
+      for (int page = 0; page < 12 && m.open(); ++page) {
+        if (value_of(m, "Anschlussart:") && value_of(m, "Anschlussart:") != kind) {
+          // A trunk group of its own, of that kind.
+          if (value_of(m, "Leitung einem neuen Bündel zuordnen") == "[ ]") EXPECT_TRUE(m.click_field("Leitung einem neuen Bündel zuordnen"));
+          EXPECT_TRUE(m.tab_to("Anschlussart:"));
+          for (int i = 0; i < 4 && value_of(m, "Anschlussart:") != kind; ++i) m.press_key("Down");
+          EXPECT_EQ(value_of(m, "Anschlussart:"), kind);
+        }
+        const Rows offered = m.list_rows();
+        if (!offered.empty() && !m.sheet_button_enabled("next") && !m.sheet_button_enabled("finish")) m.click_list_row(offered.front());
+        if (m.sheet_button_enabled("finish")) {
+          m.press_sheet("finish");
+          break;
+        }
+        m.press_sheet("next");
+      }
+      if (m.open()) ADD_FAILURE() << "the line wizard stayed open: " << m.box_text(), m.press_sheet("cancel");
+    });
+    ASSERT_TRUE(w.context_menu("Anschluss " + std::to_string(port), "Assistent > Amtsleitungen einrichten..."));
+    w.forget_answers();
+  }
+  const std::vector<vs_xltginfo_t> first = lines_on(m4->bgid, 1), second = lines_on(m4->bgid, 2);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_FALSE(second.empty());
+  ASSERT_EQ(first[0].xltgtyp, first[1].xltgtyp);
+  ASSERT_NE(first[0].xltgtyp, second[0].xltgtyp) << "the wizard made both ports' lines of one type";
+  // The rows of the lines: right below their port's row.
+  const Rows rows = w.list_rows();
+  const int at1 = static_cast<int>(std::find(rows.begin(), rows.end(), "Anschluss 1") - rows.begin()) + 1;
+  const int at2 = static_cast<int>(std::find(rows.begin(), rows.end(), "Anschluss 2") - rows.begin()) + 1;
+  ASSERT_LT(at2, static_cast<int>(rows.size()));
+  ASSERT_EQ(rows.at(static_cast<size_t>(at1)), "Leitung 1");
+  ASSERT_EQ(rows.at(static_cast<size_t>(at2)), "Leitung 1");
+  // Rows `a` and `b` (a above b) selected: a click and a Ctrl+click, or a click and Shift+Down to
+  // the next row, else Ctrl+Down to it and Ctrl+Space.
+  auto select = [&](int a, int b) {
+    w.click_list_row_at(a);
+    if (!keys) {
+      w.click_list_row_at(b, "Ctrl");
+    } else if (b == a + 1) {
+      w.press_key("Shift+Down");
+    } else {
+      // (The rows between that show nothing take no focus.)
+      const std::string to = rows.at(static_cast<size_t>(b));
+      for (int i = a; i < b && (i == a || w.current_row() != to); ++i) w.press_key("Ctrl+Down");
+      w.press_key("Ctrl+Space");
+    }
+    return w.selected_rows();
+  };
+  ASSERT_EQ(select(at1, at1 + 1), (Rows{"Leitung 1", "Leitung 2"}));
+  std::optional<std::string> count, type;
+  w.handle_modal([&](ModalWindow& m) {
+    count = value_of(m, "#0");
+    type = value_of(m, "Typ:");
+    m.press_sheet("cancel");
+  });
+  command(w, "Leitung 2", "Eigenschaften", keys);
+  EXPECT_EQ(count, "2 Leitungen ausgewählt");
+  EXPECT_EQ(type, "Alle vom Typ S0MSN");
+
+  ASSERT_EQ(select(at1 + 1, at2), (Rows{"Leitung 2", "Leitung 1"}));
+  std::optional<std::string> locked;
+  w.handle_modal([&](ModalWindow& m) {
+    count = value_of(m, "#0");
+    type = value_of(m, "Typ:");
+    locked = value_of(m, "Gesperrt");
+    for (int i = 0; i < 2 && value_of(m, "Gesperrt") != "[x]"; ++i) EXPECT_TRUE(m.click_field("Gesperrt"));
+    EXPECT_EQ(value_of(m, "Gesperrt"), "[x]");
+    close_with_ok(m, keys);
+  });
+  // (By the mouse the menu of the second row: the first "Leitung 1" of the list is port 1's, not
+  // selected; the menu key opens the selection's.)
+  if (keys) {
+    w.press_key("Alt+Return");
+  } else {
+    ASSERT_TRUE(w.menu_key("Eigenschaften")) << ::testing::PrintToString(w.last_menu());
+  }
+  w.forget_answers();
+  EXPECT_EQ(count, "2 Leitungen ausgewählt");
+  EXPECT_EQ(type, "Mehr als ein Leitungstyp");
+  // Locked shows ticked, free unticked, any other or mixed state the third state.
+  const vs_btzus_t a = first[1].status.btzus, b = second[0].status.btzus;
+  std::string shown = "[-]";
+  if (a == b && a == VS_BTZUS_GESPERRT) shown = "[x]";
+  if (a == b && a == VS_BTZUS_NICHT_GESPERRT) shown = "[ ]";
+  EXPECT_EQ(locked, shown);
+  const vs_xltginfo_t* was[] = {&first[1], &second[0]};
+  const std::vector<vs_xltginfo_t> now1 = lines_on(m4->bgid, 1), now2 = lines_on(m4->bgid, 2);
+  ASSERT_EQ(now1.size(), 2u);
+  ASSERT_FALSE(now2.empty());
+  const vs_xltginfo_t* now[] = {&now1[1], &now2[0]};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("port " + std::to_string(i + 1));
+    EXPECT_EQ(now[i]->status.btzus, VS_BTZUS_GESPERRT);
+    EXPECT_EQ(now[i]->xltgtyp, was[i]->xltgtyp) << "the sheet over both changed a line's type";
+    vs_xltginfo_t expected = *was[i];
+    expected.status.btzus = VS_BTZUS_GESPERRT;
+    EXPECT_EQ(std::memcmp(&expected, now[i], sizeof expected), 0) << "a field other than the lock changed";
+  }
+  // (The service keeps an S0 port's two channels in one state: port 1's other line is locked
+  // with it, and nothing else of it changes.)
+  vs_xltginfo_t other = first[0];
+  other.status.btzus = VS_BTZUS_GESPERRT;
+  EXPECT_EQ(std::memcmp(&now1[0], &other, sizeof other), 0) << "port 1's other line changed otherwise";
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// Three system telephones on a new module in slot 5 (made through the service, with their
+// hardware type), the second given the first's number as another program would: a set of two
+// (the new-set wizard offers no terminal outside a set); the third added through the
+// parallel-terminal folder's Add wizard. The folder shows the set as one row; its Remove wizard
+// lists that terminal with the set's number, to be edited in place: the set's own number is
+// refused in a box with the edit kept open, a free one is taken, and Finish gives it to the
+// terminal as call and ID call number, the other two keeping the set's.
+TEST_P(DesktopSeveral, ATerminalOfASetOfThreeTakesTheNumberEditedInTheRemoveWizardsList) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  ASSERT_TRUE(w.context_menu("Steckplatz 5", "Neu > WS-UPN16")) << ::testing::PrintToString(w.last_menu());
+  const std::optional<vs_bginfo3_t> module = module_in(5);
+  ASSERT_TRUE(module);
+  in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+    for (unsigned port : {1u, 2u, 3u}) {
+      vs_eginfo2_t* proposal = nullptr;
+      ASSERT_EQ(server->eg_default2(module->bgid, port, static_cast<vs_egtyp_t>(1), &proposal), S_OK) << "port " << port;
+      vs_eginfo2_t* made = nullptr;
+      ASSERT_EQ(server->eg_create2(proposal, &made), S_OK) << "port " << port;
+      made->egtyphw = static_cast<vs_egtyphw_t>(6);
+      vs_eginfo2_t* written = nullptr;
+      EXPECT_EQ(server->eginfo2_set(made, &written), S_OK);
+      platform::com::CoTaskMemFree(written);
+      platform::com::CoTaskMemFree(proposal);
+      platform::com::CoTaskMemFree(made);
+    }
+  });
+  if (HasFatalFailure()) return;
+  auto on_ports = [&] {
+    std::vector<vs_eginfo2_t> out;
+    for (unsigned port : {1u, 2u, 3u}) {
+      const std::vector<vs_eginfo2_t> on = terminals_on(module->bgid, port);
+      EXPECT_EQ(on.size(), 1u) << "port " << port;
+      if (on.size() == 1) out.push_back(on[0]);
+    }
+    return out;
+  };
+  std::vector<vs_eginfo2_t> made = on_ports();
+  ASSERT_EQ(made.size(), 3u);
+  const std::string set = text(made[0].rnr.tlnrnr, sizeof made[0].rnr.tlnrnr);
+  in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
+    vs_eginfo_t* r = nullptr;
+    ASSERT_EQ(server->eginfo_get(made[1].egid, &r), S_OK);
+    std::memcpy(r->rnr.tlnrnr, made[0].rnr.tlnrnr, sizeof r->rnr.tlnrnr);
+    std::memcpy(r->clip.tlnrnr, made[0].rnr.tlnrnr, sizeof r->clip.tlnrnr);
+    vs_eginfo_t* written = nullptr;
+    EXPECT_EQ(server->eginfo_set(r, &written), S_OK);
+    platform::com::CoTaskMemFree(written);
+    platform::com::CoTaskMemFree(r);
+  });
+  if (HasFatalFailure()) return;
+  for (int i = 0; i < 2; ++i) w.press_key("Backspace");
+  for (const char* step : {"Gruppen", "Parallelanschluss"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const std::string row = "Paralleles Endgerät " + set;
+  ASSERT_EQ(w.list_rows(), Rows{row});
+
+  // The third joins through Add on the set's row.
+  const std::string third = text(made[2].rnr.tlnrnr, sizeof made[2].rnr.tlnrnr);
+  w.handle_modal([&](ModalWindow& m) {
+    for (int page = 0; page < 3 && m.open() && !contains(m.list_rows(), third); ++page) m.press_sheet("next");
+    ASSERT_TRUE(m.click_list_row(third)) << ::testing::PrintToString(m.list_rows());
+    m.press_sheet("next");
+    EXPECT_TRUE(m.press_sheet("finish"));
+    if (m.open()) ADD_FAILURE() << "the Add wizard stayed open: " << m.box_text(), m.press_sheet("cancel");
+  });
+  ASSERT_TRUE(w.context_menu(row, "Hinzufügen...")) << ::testing::PrintToString(w.last_menu());
+  w.forget_answers();
+  for (const vs_eginfo2_t& t : on_ports()) ASSERT_EQ(text(t.rnr.tlnrnr, sizeof t.rnr.tlnrnr), set) << "a terminal is not in the set";
+  w.press_key("F5");
+  // The folder shows a set as one row (its members share number and index), the terminal on
+  // the set's first port.
+  ASSERT_EQ(w.list_rows(), Rows{row});
+  made = on_ports();
+  const std::string number = "877";
+  Rows listed, boxes;
+  std::optional<std::string> editor;
+  w.handle_modal([&](ModalWindow& m) {
+    for (int page = 0; page < 3 && m.open() && m.list_rows().empty(); ++page) m.press_sheet("next");
+    listed = m.list_rows();
+    ASSERT_EQ(listed, Rows{set});
+    // The row's number edited in place: by the mouse a slow second click on it, by keys F2 on
+    // the current row.
+    if (keys) {
+      ASSERT_TRUE(m.tab_to("list"));
+      m.press_key("Home");
+      m.press_key("F2");
+    } else {
+      ASSERT_TRUE(m.slow_click_list_row(set)) << "no editor opened on the slow click";
+    }
+    editor = m.label_editor_text();
+    ASSERT_TRUE(editor) << "no editor opened";
+    auto type_in = [&](const std::string& typed) {
+      if (!keys) return void(m.edit_label(typed));
+      m.press_key("Ctrl+A");
+      m.type_keys(typed);
+      m.press_key("Return");
+    };
+    type_in(set);  // the set's number is not free: the box, and the edit stays open
+    EXPECT_TRUE(m.label_editor_text().has_value()) << "a refused number closed the edit";
+    EXPECT_EQ(m.list_rows(), Rows{set});
+    type_in(number);
+    EXPECT_FALSE(m.label_editor_text().has_value());
+    EXPECT_EQ(m.list_rows(), Rows{number});
+    EXPECT_TRUE(m.open()) << "Enter in the editor closed the wizard";
+    m.press_sheet("next");
+    EXPECT_TRUE(m.sheet_button_enabled("finish"));
+    m.press_sheet("finish");
+    if (m.open()) ADD_FAILURE() << "the Remove wizard stayed open: " << m.box_text(), m.press_sheet("cancel");
+  });
+  w.answer_modal("OK");
+  if (keys) {
+    w.click_list_row(row);
+    ASSERT_TRUE(w.menu_key("Entfernen...")) << ::testing::PrintToString(w.last_menu());
+  } else {
+    ASSERT_TRUE(w.context_menu(row, "Entfernen...")) << ::testing::PrintToString(w.last_menu());
+  }
+  w.forget_answers();
+  EXPECT_EQ(editor, set);
+  for (const std::string& box : w.modals())
+    if (box.rfind("Hinweis: ", 0) == 0) boxes.push_back(box);
+  EXPECT_EQ(boxes, Rows{"Hinweis: Die angegebene Rufnummer ist nicht frei."});
+  const std::vector<vs_eginfo2_t> after = on_ports();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(text(after[0].rnr.tlnrnr, sizeof after[0].rnr.tlnrnr), number);
+  EXPECT_EQ(text(after[0].clip.tlnrnr, sizeof after[0].clip.tlnrnr), number);
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(text(after[i].rnr.tlnrnr, sizeof after[i].rnr.tlnrnr), set) << "port " << i + 1;
+    EXPECT_EQ(text(after[i].clip.tlnrnr, sizeof after[i].clip.tlnrnr), set) << "port " << i + 1;
+  }
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 

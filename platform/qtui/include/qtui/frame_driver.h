@@ -79,6 +79,15 @@ class ModalWindow {
   // no such row is shown. An empty text is the empty space below the rows of the first list.
   bool click_list_row(const std::string& text, bool ctrl = false);
   bool double_click_list_row(const std::string& text);
+  // Clicks the row and, after the double-click time, once more: the slow second click that opens
+  // the editor of a selected row's label; then waits, a few seconds at most, for the editor.
+  // False when there is no such row or no editor opened.
+  bool slow_click_list_row(const std::string& text);
+  // The text of the label editor open on a row of the current page's lists; nothing when none is.
+  std::optional<std::string> label_editor_text() const;
+  // Types `text` over the open label editor's text and presses "Return" or "Escape" in it;
+  // false when no editor is open.
+  bool edit_label(const std::string& text, const std::string& key = "Return");
   // Presses a key ("Delete", "Insert", "Space", "Down") in the list that has the row `text`.
   bool press_list_key(const std::string& text, const std::string& key);
   // Types `text` over the line edit that has the focus (where a refusal put it), or else into the
@@ -94,7 +103,7 @@ class ModalWindow {
   // button, "list" for a list); "" when nothing inside the window has it.
   std::string focused_field() const;
   // Presses a key where the focus is, as a person does: "Return", "Escape", "Space", "Tab",
-  // "Down", "Up", "Home", "End", a letter or digit, each also with "Alt+", "Ctrl+" or "Shift+"
+  // "Down", "Up", "Home", "End", "F2", a letter or digit, each also with "Alt+", "Ctrl+" or "Shift+"
   // (or several) before it; false for a key it does not know.
   bool press_key(const std::string& key);
   // The same key `ms` from now, through the event loop, whatever the program is doing then (a
@@ -230,6 +239,8 @@ class FrameDriver {
   bool click_list_row(const std::string& text);
   // The same click with keys held: "Ctrl", "Shift" or "Ctrl+Shift" (a person's multi-selection).
   bool click_list_row(const std::string& text, const std::string& held);
+  // The same click on the list's row number `row` (0 the top), for rows that read alike.
+  bool click_list_row_at(int row, const std::string& held = std::string());
   // A click into the empty space below the list's rows (with keys held, as above); false when
   // the rows leave none.
   bool click_list_space(const std::string& held = std::string());
