@@ -18,6 +18,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "ferovan/guards.h"
 #include "ferovan/search.h"
 #include "offline_session.h"
@@ -37,35 +38,13 @@ using Rows = std::vector<std::string>;
 using platform::qtui::testing::ModalWindow;
 using zlt::testing::WindowDriver;
 
-class DesktopInputTest : public ::testing::Test {
+// The README's set-up runs once (it registers every module); each test starts from a copy of
+// what it made.
+class DesktopInputTest : public zlt::testing::CopiedDesktopTest<DesktopInputTest> {
+ public:
+  static constexpr const char* kName = "zlt-desktop-input";
+
  protected:
-  // The README's set-up runs once (it registers every module); each test starts from a copy of
-  // what it made.
-  static void SetUpTestSuite() {
-    zlt::testing::start_offscreen_application();
-    made_.make("zlt-desktop-input-made");
-  }
-  static void TearDownTestSuite() { made_.remove(); }
-
-  void SetUp() override {
-    ASSERT_FALSE(made_.path().empty());
-    ASSERT_TRUE(std::filesystem::exists(zlt::testing::tessavo_folder(made_.path()) + "/ZLT/systems.xml"));
-    home_ = platform::make_temp_dir("zlt-desktop-input");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
-    platform::registry::set_store(nullptr);  // the hive files of this home
-    ::setenv("LANG", "de_DE.UTF-8", 1);      // the person's desktop speaks German
-    platform::set_process_language(std::nullopt);
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    platform::registry::set_store(nullptr);
-    ::setenv("LANG", "C.UTF-8", 1);
-    platform::set_process_language(std::nullopt);
-    if (!home_.empty()) platform::remove_tree(home_);
-  }
-
   // The configuration database of the catalogue's one offline system.
   std::string database() const {
     const std::string store = catalogue();
@@ -74,11 +53,6 @@ class DesktopInputTest : public ::testing::Test {
     return at == std::string::npos ? std::string() : zlt::testing::tessavo_folder(home_) + "/{" + store.substr(at + head.size(), 36) + "}";
   }
   std::string catalogue() const { return zlt::testing::read_file(zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml"); }
-
-  static inline zlt::testing::SuiteDesktopHome made_;
-  std::string home_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
 };
 
 // The lines of the system's database as "rack/slot/port", read in a session of our own.
@@ -436,6 +410,25 @@ TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// The access-code dialog that Hinzufügen opens on the Kennzahlen page of trunk group 2's sheet
+// (open_trunk_groups_after_a_new_group): `body` runs in it; it is then cancelled, if still open,
+// and so is the sheet.
+void in_access_code_dialog(WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+  w.handle_modal([&](ModalWindow& sheet) {
+    const Rows pages = sheet.pages();
+    const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
+    ASSERT_NE(codes, pages.end()) << ::testing::PrintToString(pages);
+    ASSERT_TRUE(sheet.select_page(static_cast<int>(codes - pages.begin())));
+    w.handle_modal([&](ModalWindow& d) {
+      body(d);
+      if (d.open()) d.press("Abbrechen");
+    });
+    ASSERT_TRUE(sheet.press("Hinzufügen"));
+    sheet.press_sheet("cancel");
+  });
+  ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
+}
+
 // The access-code dialog of a trunk group's sheet: while a code is typed, its field offers the
 // free codes in a list right under the field (not over the label beside it); the list closes
 // when the focus leaves the field, by Tab or by a click on a check box, and on Escape, which
@@ -449,35 +442,26 @@ TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsField
     SCOPED_TRACE(way);
     Rows offered, after;
     bool under = false, still_open = false, trunk_covered = true, tie_line_covered = true;
-    w.handle_modal([&](ModalWindow& sheet) {
-      const Rows pages = sheet.pages();
-      const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
-      ASSERT_NE(codes, pages.end()) << ::testing::PrintToString(pages);
-      ASSERT_TRUE(sheet.select_page(static_cast<int>(codes - pages.begin())));
-      w.handle_modal([&](ModalWindow& d) {
-        ASSERT_TRUE(d.type_field("Kennzahl", "7")) << ::testing::PrintToString(d.page_lines());
-        offered = d.open_list(&under);
-        if (way == "Tab") {
-          d.press_key("Tab");
-        } else if (way == "click") {
-          EXPECT_FALSE(d.covered("Amt")) << "the click would land on the list";
-          EXPECT_TRUE(d.click_field("Amt"));
-        } else {
-          d.press_key("Escape");
-        }
-        after = d.open_list();
-        trunk_covered = d.covered("Amt"), tie_line_covered = d.covered("QV");
-        Rows boxes;
-        for (const ModalWindow::Field& f : d.fields())
-          if (f.name == "Amt" || f.name == "QV") boxes.push_back(f.name);
-        EXPECT_EQ(boxes, (Rows{"Amt", "QV"})) << "the boxes looked at are not on the page";
-        still_open = d.open();
-        d.press("Abbrechen");
-      });
-      ASSERT_TRUE(sheet.press("Hinzufügen"));
-      sheet.press_sheet("cancel");
+    in_access_code_dialog(w, [&](ModalWindow& d) {
+      ASSERT_TRUE(d.type_field("Kennzahl", "7")) << ::testing::PrintToString(d.page_lines());
+      offered = d.open_list(&under);
+      if (way == "Tab") {
+        d.press_key("Tab");
+      } else if (way == "click") {
+        EXPECT_FALSE(d.covered("Amt")) << "the click would land on the list";
+        EXPECT_TRUE(d.click_field("Amt"));
+      } else {
+        d.press_key("Escape");
+      }
+      after = d.open_list();
+      trunk_covered = d.covered("Amt"), tie_line_covered = d.covered("QV");
+      Rows boxes;
+      for (const ModalWindow::Field& f : d.fields())
+        if (f.name == "Amt" || f.name == "QV") boxes.push_back(f.name);
+      EXPECT_EQ(boxes, (Rows{"Amt", "QV"})) << "the boxes looked at are not on the page";
+      still_open = d.open();
     });
-    ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(offered.empty()) << "no free codes offered";
     EXPECT_TRUE(under) << "the list stands elsewhere than under its field";
     EXPECT_EQ(after, Rows{});
@@ -690,34 +674,25 @@ TEST_F(DesktopInputTest, TheFreeCodesListIsWalkedByKeysAndEnterTakesACode) {
   Rows offered, after_escape_list, after_enter_list;
   std::string first_field, after_escape, after_enter;
   bool open_after_escape = false, open_after_enter = false;
-  w.handle_modal([&](ModalWindow& sheet) {
-    const Rows pages = sheet.pages();
-    const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
-    ASSERT_NE(codes, pages.end()) << ::testing::PrintToString(pages);
-    ASSERT_TRUE(sheet.select_page(static_cast<int>(codes - pages.begin())));
-    w.handle_modal([&](ModalWindow& d) {
-      ASSERT_TRUE(d.type_field("Kennzahl", "7"));
-      offered = d.open_list();
-      d.press_key("Down");
-      first_field = value_of(d, "Kennzahl");
-      d.press_key("Escape");
-      after_escape = value_of(d, "Kennzahl");
-      after_escape_list = d.open_list();
-      open_after_escape = d.open();
-      d.press_key("Backspace");
-      d.type_keys("7");
-      d.press_key("Down");
-      d.press_key("Down");
-      d.press_key("Return");
-      after_enter = value_of(d, "Kennzahl");
-      after_enter_list = d.open_list();
-      open_after_enter = d.open();
-      if (d.open()) d.press("Abbrechen");
-    });
-    ASSERT_TRUE(sheet.press("Hinzufügen"));
-    sheet.press_sheet("cancel");
+  in_access_code_dialog(w, [&](ModalWindow& d) {
+    ASSERT_TRUE(d.type_field("Kennzahl", "7"));
+    offered = d.open_list();
+    d.press_key("Down");
+    first_field = value_of(d, "Kennzahl");
+    d.press_key("Escape");
+    after_escape = value_of(d, "Kennzahl");
+    after_escape_list = d.open_list();
+    open_after_escape = d.open();
+    d.press_key("Backspace");
+    d.type_keys("7");
+    d.press_key("Down");
+    d.press_key("Down");
+    d.press_key("Return");
+    after_enter = value_of(d, "Kennzahl");
+    after_enter_list = d.open_list();
+    open_after_enter = d.open();
   });
-  ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
+  if (HasFatalFailure()) return;
   ASSERT_GT(offered.size(), 1u) << ::testing::PrintToString(offered);
   EXPECT_EQ(first_field, digits_of(offered[0]));
   EXPECT_EQ(after_escape, "7") << "Escape did not give the field back what was typed";
