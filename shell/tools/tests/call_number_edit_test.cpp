@@ -314,8 +314,11 @@ TEST_F(CallNumberEditTest, TheFieldsKeysWalkTheListAsADropDownList) {
   EXPECT_EQ(d.text(kField), "2");
   EXPECT_EQ(d.commands, std::vector<int>{ui::IDOK}) << "Enter with no row chosen is the dialog's";
 
+  // The keys that edit the field are the field's: the list's owner leaves them to it.
+  EXPECT_FALSE(d.edit.ListKey(ui::VK_DELETE));
+  EXPECT_FALSE(d.edit.ListKey('7'));
   const size_t fetches = started.size();
-  d.key(kField, ui::VK_BACK);
+  EXPECT_FALSE(d.edit.ListKey(ui::VK_BACK));
   d.type(kField, "20");
   EXPECT_EQ(started.size(), fetches + 1) << "the narrowed list was kept after Backspace";
 }
