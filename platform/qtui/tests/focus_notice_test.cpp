@@ -549,6 +549,13 @@ TEST_F(FocusNotices, ACallNumberFieldsKeysGoFirstToItsListsOwner) {
   EXPECT_TRUE(press(Qt::Key_Return)) << "a spent Enter went on to the field";
   spend = false;
   EXPECT_FALSE(press(Qt::Key_Return)) << "an Enter left by the list did not reach the field";
+  // An Escape the owner leaves still closes an open list, and is spent there.
+  ui::PopupList& popup = dialog_.ctl(kEdit).popup;
+  popup.rows = {"210", "211"};
+  popup.visible = true;
+  qtui::sync_form(dialog_, form_);
+  EXPECT_TRUE(press(Qt::Key_Escape)) << "the Escape that closed the list went on";
+  EXPECT_FALSE(popup.visible);
   dialog_.ctl(kEdit).call_number = false;
   seen.clear();
   press(Qt::Key_Down);
