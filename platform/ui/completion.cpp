@@ -21,6 +21,11 @@ std::map<Handle, std::shared_ptr<const std::function<void(int)>>>& picks() {
   return *map;
 }
 
+std::map<Handle, std::shared_ptr<const std::function<bool(unsigned)>>>& keys() {
+  static auto* map = new std::map<Handle, std::shared_ptr<const std::function<bool(unsigned)>>>();
+  return *map;
+}
+
 }  // namespace
 
 bool set_popup_pick(Handle edit, std::function<void(int row)> pick) {
@@ -47,6 +52,31 @@ bool pick_popup_row(Handle edit, int row) {
   }
   (*pick)(row);  // outside the lock: the pick may change the edit's list and its own attachment
   return true;
+}
+
+bool set_popup_keys(Handle edit, std::function<bool(unsigned vk)> handler) {
+  std::shared_ptr<const std::function<bool(unsigned)>> previous;  // released after the lock
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = keys().find(edit);
+  if (it != keys().end()) {
+    previous = std::move(it->second);
+    keys().erase(it);
+  }
+  if (!handler) return true;
+  if (!is_window(edit)) return false;
+  keys()[edit] = std::make_shared<const std::function<bool(unsigned)>>(std::move(handler));
+  return true;
+}
+
+bool press_popup_key(Handle edit, unsigned vk) {
+  std::shared_ptr<const std::function<bool(unsigned)>> handler;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto it = keys().find(edit);
+    if (it == keys().end()) return false;
+    handler = it->second;
+  }
+  return (*handler)(vk);  // outside the lock, as a pick
 }
 
 bool set_completion(Handle edit, std::shared_ptr<Completion> completion) {
@@ -83,6 +113,7 @@ void drop_completion(Handle window) {
   if (!window) return;
   set_completion(window, nullptr);
   set_popup_pick(window, {});
+  set_popup_keys(window, {});
 }
 }  // namespace detail
 

@@ -108,7 +108,7 @@ void DataExchange::max_chars(int id, const std::string& v, size_t n) {
     return;
   }
   if (utf8_length(v) <= n) return;
-  std::string msg = ui_string(kStrMaxChars);
+  std::string msg = ui_string(n == 1 ? kStrMaxOneChar : kStrMaxChars);
   if (auto at = msg.find("%1"); at != std::string::npos) msg.replace(at, 2, std::to_string(n));
   message_box(window_.handle(), msg, "", MB_OK | MB_ICONWARNING);
   fail();

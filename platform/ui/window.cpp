@@ -600,6 +600,8 @@ void Window::set_time(int id, int64_t utc_seconds) {
 void Window::key(int id, unsigned vk, unsigned mods) {
   Control& c = user_target(id);
   set_focus(id);
+  // An edit's drop-down list takes its keys first (moving in it, Enter, Escape).
+  if (c.kind() == Kind::Edit && mods == 0 && press_popup_key(c.handle(), vk)) return;
   if (c.kind() == Kind::ListView) {
     NotifyKey n;
     n.vk = vk;

@@ -39,6 +39,10 @@ inline constexpr int IDS_TITLE_LINE = 307;
 inline constexpr int IDS_NO_FORM_FEED = 308;
 inline constexpr int IDS_PAGE_LENGTH = 311;
 inline constexpr int IDS_LINES = 312;
+// The units above for a count of one.
+inline constexpr int IDS_PULSE = 480;
+inline constexpr int IDS_SECOND = 481;
+inline constexpr int IDS_LINE = 482;
 inline constexpr int IDS_SUM_FORMAT = 313;
 inline constexpr int IDS_MONTHLY_FORMAT = 314;
 inline constexpr int IDS_DELETE_TOGETHER = 315;

@@ -134,7 +134,8 @@ namespace {
 std::string load(int id) { return ui::load_string(id); }
 std::string yes_no(bool on) { return load(on ? IDS_YES : IDS_NO); }
 
-std::string count_with(uint32_t n, int unit) { return std::to_string(n) + "   " + load(unit); }
+// A count and its unit ("3   pulses"), the unit's singular for one ("1   pulse").
+std::string count_with(uint32_t n, int unit, int one) { return std::to_string(n) + "   " + load(n == 1 ? one : unit); }
 
 bool has_subfolders(uint32_t type) { return type == 3 || type == 4; }
 bool has_terminal(uint32_t type) { return type >= 2 && type <= 4; }
@@ -252,8 +253,8 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   put(2, load(IDS_OUTPUT_INTERFACES), "", 2);
   if (!(flags & shell::SHCONTF_NONFOLDERS) || com::FAILED(hr)) return hr;
   put(10, kSeparator, kSeparator);
-  put(11, load(IDS_PRINT_OUT_AS_OF), count_with(z.abtaximp, IDS_PULSES));
-  put(12, load(IDS_MARKING_AS_OF), count_with(z.kennzabimpulse, IDS_PULSES));
+  put(11, load(IDS_PRINT_OUT_AS_OF), count_with(z.abtaximp, IDS_PULSES, IDS_PULSE));
+  put(12, load(IDS_MARKING_AS_OF), count_with(z.kennzabimpulse, IDS_PULSES, IDS_PULSE));
   put(13, load(IDS_SUPPRESS_RINGING), yes_no(z.ezohnerufzeit != 0));
   uint16_t n = 14;
   if (v >= 2) put(n++, load(IDS_ROUNDING), TextOf(FrvGetStringFromGebRundung, z.rundung));
@@ -261,8 +262,8 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   holder.EnsureLoaded();
   const bool recording = holder.record().gebtyp == 4;
   if (recording) {
-    put(n++, load(IDS_TIME_OUTGOING), count_with(z.intervallgeh, IDS_SECONDS));
-    put(n++, load(IDS_TIME_INCOMING), count_with(z.intervallkom, IDS_SECONDS));
+    put(n++, load(IDS_TIME_OUTGOING), count_with(z.intervallgeh, IDS_SECONDS, IDS_SECOND));
+    put(n++, load(IDS_TIME_INCOMING), count_with(z.intervallkom, IDS_SECONDS, IDS_SECOND));
     put(30, kSeparator, kSeparator);
   }
   const uint16_t l = recording ? 31 : 30;
@@ -271,7 +272,7 @@ HRESULT CentralContainer::GetPidls(HWND window, Ferovan::DWORD flags, std::vecto
   put(l + 1, load(IDS_TITLE_LINE), "1: '" + line(f.zeile1) + "'");
   put(l + 2, "", "2: '" + line(f.zeile2) + "'");
   put(l + 3, "", "3: '" + line(f.zeile3) + "'");
-  put(l + 4, load(IDS_PAGE_LENGTH), f.seitengroesse ? count_with(f.seitengroesse, IDS_LINES) : load(IDS_NO_FORM_FEED));
+  put(l + 4, load(IDS_PAGE_LENGTH), f.seitengroesse ? count_with(f.seitengroesse, IDS_LINES, IDS_LINE) : load(IDS_NO_FORM_FEED));
   holder.EnsureLoaded();
   if (holder.record().gebtyp == 4) {
     n = static_cast<uint16_t>(l + 5);

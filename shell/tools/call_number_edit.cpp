@@ -135,6 +135,10 @@ std::string CACListWnd::SelectItem(unsigned vk) {
     s = std::max(s - page(), 0);
   } else if (vk == kVkNext) {
     s = std::min(s + page(), count - 1);
+  } else if (vk == ui::VK_HOME) {
+    s = 0;
+  } else if (vk == ui::VK_END) {
+    s = count - 1;
   } else if (vk == ui::VK_UP) {
     --s;
   } else if (vk == ui::VK_DOWN) {
@@ -162,6 +166,14 @@ void CACEdit::Attach(ui::Window& window, int id) {
 
 CACEdit::~CACEdit() {
   if (picked_by_) ui::set_popup_pick(picked_by_, {});
+  if (keyed_by_) ui::set_popup_keys(keyed_by_, {});
+}
+
+void CACEdit::attach_keys(ui::Control& edit) {
+  if (keyed_by_ == edit.handle()) return;
+  if (keyed_by_) ui::set_popup_keys(keyed_by_, {});
+  // The field's keys move in the list while it is shown.
+  keyed_by_ = ui::set_popup_keys(edit.handle(), [this](unsigned vk) { return ListKey(vk); }) ? edit.handle() : 0;
 }
 
 void CACEdit::Init(vs_rnrcandtyp_t kind, unsigned wahlbew, std::string initText, const vs_id_t* id) {
@@ -176,7 +188,10 @@ void CACEdit::Init(vs_rnrcandtyp_t kind, unsigned wahlbew, std::string initText,
   if (id != nullptr) object_id_ = *id;
   // While completing, a number that starts with a digit takes only digits (OnChange empties one
   // that does not): the drawing host refuses the rest in words at the key.
-  if (ui::Control* edit = window_ != nullptr ? window_->find(id_) : nullptr) edit->call_number = completing();
+  if (ui::Control* edit = window_ != nullptr ? window_->find(id_) : nullptr) {
+    edit->call_number = completing();
+    attach_keys(*edit);
+  }
 }
 
 std::string CACEdit::field_text() const { return window_->text(id_); }
@@ -200,6 +215,7 @@ void CACEdit::publish_list() {
     if (picked_by_) ui::set_popup_pick(picked_by_, {});
     picked_by_ = ui::set_popup_pick(edit->handle(), [this](int row) { PickFromList(row); }) ? edit->handle() : 0;
   }
+  attach_keys(*edit);
 }
 
 void CACEdit::write(const std::string& text) {
@@ -407,13 +423,7 @@ bool CACEdit::HandleKey(unsigned vk) {
     case kVkNext:
       if (list_.visible()) {
         trace("AC_HandleKey,VK_UP, WindowVisible");
-        m_CursorMode = true;
-        const std::string entry = list_.SelectItem(vk);
-        wildcard_taken_ = entry.find('*') != std::string::npos;
-        m_EditText = leading_digits(entry);
-        write(m_EditText);
-        window_->set_modify(id_, true);
-        notify_parent(AC_FROM_LIST);
+        move_in_list(vk);
         return true;
       }
       if (!completing()) return true;
@@ -425,6 +435,69 @@ bool CACEdit::HandleKey(unsigned vk) {
         ui::host().beep();
       }
       return true;
+    default:
+      m_CursorMode = false;
+      return false;
+  }
+}
+
+void CACEdit::move_in_list(unsigned vk) {
+  m_CursorMode = true;
+  const std::string entry = list_.SelectItem(vk);
+  wildcard_taken_ = entry.find('*') != std::string::npos;
+  m_EditText = leading_digits(entry);
+  write(m_EditText);
+  window_->set_modify(id_, true);
+  notify_parent(AC_FROM_LIST);
+}
+
+bool CACEdit::ListKey(unsigned vk) {
+  const ShowList shown{*this};
+  // The drawing host closes the list on its own (a click beside it, the focus gone): the keys
+  // find it closed then.
+  if (const ui::Control* edit = window_->find(id_); edit && !edit->popup.visible && list_.visible()) list_.Hide();
+  const bool shown_now = list_.visible() && !list_.DisplayList.empty();
+  const bool in_list = shown_now && list_.selected() >= 0;
+  switch (vk) {
+    case ui::VK_UP:
+    case ui::VK_DOWN:
+    case kVkPrior:
+    case kVkNext:
+      if (!completing()) return false;
+      if (!in_list) typed_ = field_text();  // what Escape gives back
+      return HandleKey(vk);
+    case ui::VK_HOME:
+    case ui::VK_END:
+      if (!in_list) return false;  // the caret's keys while the person is in the field
+      m_EditText.clear();
+      wildcard_taken_ = false;
+      move_in_list(vk);
+      return true;
+    case ui::VK_RETURN:
+      if (!shown_now) return false;
+      if (!in_list) {
+        // Nothing chosen: the list closes and the Enter is the window's (its default button),
+        // as for a field that shows no list.
+        HandleKey(vk);
+        return false;
+      }
+      m_CursorMode = false;
+      PickFromList(list_.selected());
+      return true;
+    case ui::VK_ESCAPE:
+      if (!shown_now) return false;
+      if (in_list) {
+        m_CursorMode = true;  // the field's own change is not a new match
+        write(typed_);
+        m_CursorMode = false;
+        window_->set_modify(id_, true);
+        notify_parent(AC_TYPED);
+      }
+      return HandleKey(vk);
+    case ui::VK_BACK:
+    case ui::VK_DELETE:
+      HandleKey(vk);
+      return false;  // the edit removes the character
     default:
       m_CursorMode = false;
       return false;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMsgNotInCodePage = 29510;
 constexpr int kMsgTooLong = 29511;
+constexpr int kMsgTooLongOne = 29518;  // for room for one character
 
 // Valid UTF-8 with at least one sequence of more than one byte.
 bool multibyte_utf8(std::string_view s) {
@@ -84,7 +85,7 @@ std::string record_text_message(const RecordTextCheck& check) {
       if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, check.character);
       return text;
     case RecordTextFault::TooLong:
-      text = platform::ui::load_string(module, kMsgTooLong);
+      text = platform::ui::load_string(module, check.fits == 1 ? kMsgTooLongOne : kMsgTooLong);
       if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(check.fits));
       return text;
   }

@@ -54,6 +54,8 @@ QString field_text(FieldText which) {
       {"A number that starts with a digit takes only digits here.",
        "Eine Nummer, die mit einer Ziffer beginnt, nimmt hier nur Ziffern auf.",
        "Un numéro qui commence par un chiffre n'accepte ici que des chiffres."},
+      {"Please enter no more than 1 character.", "Geben Sie nicht mehr als 1 Zeichen ein.",
+       "Veuillez saisir au plus 1 caractère."},
   };
   const Texts& t = texts[static_cast<int>(which)];
   switch (ui::language()) {
@@ -238,8 +240,9 @@ QString refusal_of(QLineEdit* edit, const QString& text, bool pasted, bool repla
       !std::all_of(after.begin(), after.end(), is_digit))
     return field_text(FieldText::DigitsAfterDigit);
   if (after.size() <= edit->maxLength()) return {};
-  return pasted ? field_text(FieldText::PasteTooLong).arg(text.size()).arg(edit->maxLength())
-                : field_text(FieldText::MaxChars).arg(edit->maxLength());
+  return pasted                   ? field_text(FieldText::PasteTooLong).arg(text.size()).arg(edit->maxLength())
+         : edit->maxLength() == 1 ? field_text(FieldText::MaxOneChar)
+                                  : field_text(FieldText::MaxChars).arg(edit->maxLength());
 }
 
 // Whether `edit` takes `text` whole; else says why not.

@@ -21,6 +21,7 @@ enum class FieldText {
   Incomplete,
   CharsOnly,         // %1: the character refused, %2: what the field takes
   DigitsAfterDigit,  // a call number that starts with a digit
+  MaxOneChar,        // MaxChars for a limit of one
 };
 QString field_text(FieldText which);
 

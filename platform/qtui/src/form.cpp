@@ -1089,6 +1089,31 @@ struct Drawing {
 // drop-down list) moves nothing, as the window keeps its focused control. A control's completion
 // list closes when the focus leaves the control, and Escape in the control closes it (the window
 // keeps its Escape for when no list is open).
+// The virtual key a key press in a field is to a drop-down list's owner: the keys of the list
+// unmodified (also from the keypad), a letter or digit as its upper-case character, 0 for
+// anything else (a key that only ends a move in the list).
+unsigned list_vk(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  const int k = key.key();
+  if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z))
+    return (mods & ~Qt::ShiftModifier) == Qt::NoModifier ? static_cast<unsigned>(k) : 0u;
+  if (mods != Qt::NoModifier) return 0;
+  switch (k) {
+    case Qt::Key_Up: return ui::VK_UP;
+    case Qt::Key_Down: return ui::VK_DOWN;
+    case Qt::Key_PageUp: return ui::VK_PRIOR;
+    case Qt::Key_PageDown: return ui::VK_NEXT;
+    case Qt::Key_Home: return ui::VK_HOME;
+    case Qt::Key_End: return ui::VK_END;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return ui::VK_RETURN;
+    case Qt::Key_Escape: return ui::VK_ESCAPE;
+    case Qt::Key_Backspace: return ui::VK_BACK;
+    case Qt::Key_Delete: return ui::VK_DELETE;
+    default: return 0;
+  }
+}
+
 class FocusWatch : public QObject {
  public:
   FocusWatch(ui::Window& window, const Form& form, ActionRunner run)
@@ -1103,7 +1128,7 @@ class FocusWatch : public QObject {
     if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::KeyPress) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || !root_->isAncestorOf(w)) return false;
-    if (type == QEvent::KeyPress) return escape_closes_list(w, static_cast<QKeyEvent*>(event));
+    if (type == QEvent::KeyPress) return list_keys(w, static_cast<QKeyEvent*>(event));
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     // Another window took the keys (a box, a menu, a drop-down list): the window's focus stays.
     if (type == QEvent::FocusOut && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)) return false;
@@ -1149,13 +1174,26 @@ class FocusWatch : public QObject {
     });
   }
 
-  // Escape in a control whose completion list is open closes the list and is spent.
-  bool escape_closes_list(QWidget* w, QKeyEvent* key) {
-    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+  // A key in a call-number field goes first to the owner of its list (moving in the list,
+  // Enter, Escape; ui::set_popup_keys), and is spent when the owner takes it. Escape in a
+  // control whose completion list is open closes the list and is spent.
+  bool list_keys(QWidget* w, QKeyEvent* key) {
     if (ui::Window::from_handle(handle_) != window_) return false;
     const int id = control_of(w);
     const Control* c = id ? window_->find(id) : nullptr;
-    if (!c || !c->popup.visible) return false;
+    if (!c) return false;
+    if (c->kind() == Kind::Edit && c->call_number) {
+      const ui::Handle edit = c->handle();
+      const unsigned vk = list_vk(*key);
+      bool spent = false;
+      run_([edit, vk, &spent] { spent = ui::press_popup_key(edit, vk); });
+      if (spent) return true;
+      if (ui::Window::from_handle(handle_) != window_) return false;
+      c = window_->find(id);
+      if (!c) return false;
+    }
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+    if (!c->popup.visible) return false;
     ui::Window* window = window_;
     run_([window, id] {
       if (Control* open = window->find(id)) open->popup.visible = false;

@@ -1388,7 +1388,7 @@ std::string ModalWindow::focused_field() const {
 
 bool ModalWindow::press_key(const std::string& key) {
   static const std::map<std::string, Qt::Key> named = {
-      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space}, {"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}, {"F2", Qt::Key_F2}};
+      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space}, {"Tab", Qt::Key_Tab}, {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}, {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}, {"Backspace", Qt::Key_Backspace}, {"F2", Qt::Key_F2}};
   Qt::KeyboardModifiers mods;
   std::string name = key;
   for (const auto& [prefix, mod] : {std::pair<std::string, Qt::KeyboardModifier>{"Alt+", Qt::AltModifier},
@@ -1678,6 +1678,17 @@ std::vector<std::string> ModalWindow::open_list(bool* under_its_field) const {
     return rows;
   }
   if (under_its_field) *under_its_field = false;
+  return {};
+}
+
+std::string ModalWindow::open_list_choice() const {
+  auto* modal = static_cast<QWidget*>(widget_);
+  QApplication::processEvents();
+  for (QListWidget* list : current_page_of(modal)->findChildren<QListWidget*>()) {
+    if (!list->objectName().startsWith(QStringLiteral("popup-")) || !list->isVisible()) continue;
+    const QList<QListWidgetItem*> chosen = list->selectedItems();
+    return chosen.isEmpty() ? std::string() : chosen.front()->text().toStdString();
+  }
   return {};
 }
 

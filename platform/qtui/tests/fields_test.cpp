@@ -750,6 +750,7 @@ TEST_F(Fields, TwelveDigitsAreKeptWholeOrRefusedInWords) {
       {"number", ui::Kind::Edit, ui::kStyleNumber, 0, false, digits, ""},
       {"number pasted", ui::Kind::Edit, ui::kStyleNumber, 0, true, digits, ""},
       {"number of 3 digits", ui::Kind::Edit, ui::kStyleNumber, 3, false, "123", "Please enter no more than 3 characters."},
+      {"number of 1 digit", ui::Kind::Edit, ui::kStyleNumber, 1, false, "1", "Please enter no more than 1 character."},
       {"number of 3 digits pasted", ui::Kind::Edit, ui::kStyleNumber, 3, true, "",
        "The pasted text has 12 characters; this field holds no more than 3. Nothing was pasted."},
       {"text of 15", ui::Kind::Edit, 0, 15, false, digits, ""},

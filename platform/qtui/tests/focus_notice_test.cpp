@@ -516,6 +516,53 @@ TEST_F(FocusNotices, ACompletionListTakesAClickOnARowAndAPressBesideItOnlyCloses
   ui::set_popup_pick(dialog_.ctl(kEdit).handle(), {});
 }
 
+// A key in a call-number field goes first to the owner of its list, as the virtual key (the
+// list's keys unmodified, also from the keypad; a letter or digit as its character; anything else
+// 0): spent there, it goes no further (the field's parents get no Enter); left, the field has it.
+// A field that holds no call number keeps its keys.
+TEST_F(FocusNotices, ACallNumberFieldsKeysGoFirstToItsListsOwner) {
+  std::vector<unsigned> seen;
+  bool spend = true;
+  ASSERT_TRUE(ui::set_popup_keys(dialog_.ctl(kEdit).handle(), [&](unsigned vk) {
+    seen.push_back(vk);
+    return spend;
+  }));
+  dialog_.ctl(kEdit).call_number = true;
+  start_in(kEdit);
+  QWidget* edit = form_.widgets.at(kEdit);
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    QKeyEvent event(QEvent::KeyPress, key, mods, key >= Qt::Key_0 && key <= Qt::Key_Z ? QString(QChar(key)) : QString());
+    QApplication::sendEvent(edit, &event);
+    return event.isAccepted();
+  };
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    unsigned vk;
+  } keys[] = {{Qt::Key_Down, {}, ui::VK_DOWN}, {Qt::Key_Up, {}, ui::VK_UP}, {Qt::Key_PageUp, {}, ui::VK_PRIOR}, {Qt::Key_PageDown, {}, ui::VK_NEXT}, {Qt::Key_Home, {}, ui::VK_HOME}, {Qt::Key_End, {}, ui::VK_END}, {Qt::Key_Return, {}, ui::VK_RETURN}, {Qt::Key_Enter, Qt::KeypadModifier, ui::VK_RETURN}, {Qt::Key_Escape, {}, ui::VK_ESCAPE}, {Qt::Key_Backspace, {}, ui::VK_BACK}, {Qt::Key_Delete, {}, ui::VK_DELETE}, {Qt::Key_7, {}, '7'}, {Qt::Key_A, Qt::ShiftModifier, 'A'}, {Qt::Key_Down, Qt::ShiftModifier, 0}, {Qt::Key_V, Qt::ControlModifier, 0}, {Qt::Key_F1, {}, 0}};
+  std::vector<unsigned> wanted;
+  for (const auto& k : keys) {
+    press(k.key, k.mods);
+    wanted.push_back(k.vk);
+  }
+  EXPECT_EQ(seen, wanted);
+  EXPECT_TRUE(press(Qt::Key_Return)) << "a spent Enter went on to the field";
+  spend = false;
+  EXPECT_FALSE(press(Qt::Key_Return)) << "an Enter left by the list did not reach the field";
+  // An Escape the owner leaves still closes an open list, and is spent there.
+  ui::PopupList& popup = dialog_.ctl(kEdit).popup;
+  popup.rows = {"210", "211"};
+  popup.visible = true;
+  qtui::sync_form(dialog_, form_);
+  EXPECT_TRUE(press(Qt::Key_Escape)) << "the Escape that closed the list went on";
+  EXPECT_FALSE(popup.visible);
+  dialog_.ctl(kEdit).call_number = false;
+  seen.clear();
+  press(Qt::Key_Down);
+  EXPECT_TRUE(seen.empty()) << "the keys of a field without a call number went to a list";
+  ui::set_popup_keys(dialog_.ctl(kEdit).handle(), {});
+}
+
 // A list shown while its window is being made stands under its edit once the layout has placed
 // the edit, not where the edit stood before (over the label beside it).
 TEST(FocusNoticesLayout, AListShownBeforeTheLayoutStandsUnderItsEdit) {

@@ -52,4 +52,37 @@ TEST(PopupPick, GoesToTheOwnerOfTheEditsListUntilTheEditGoes) {
   EXPECT_EQ(picked, std::vector<std::string>{"second 3"});
 }
 
+// A key in an edit goes first to the owner of its list: a key it spends goes no further (Enter
+// presses no OK), one it leaves is the window's; a later owner replaces it, and it goes with
+// the edit.
+TEST(PopupKeys, GoFirstToTheOwnerOfTheEditsListUntilTheEditGoes) {
+  struct Dialog : Window {
+    Dialog() : Window("Dialog") {}
+    std::vector<int> clicked;
+    bool on_command(int id, unsigned code) override {
+      if (code == BN_CLICKED) clicked.push_back(id);
+      return false;
+    }
+  } dialog;
+  Control& edit = dialog.add(100, Kind::Edit);
+  const Handle h = edit.handle();
+  std::vector<unsigned> seen;
+  bool spend = true;
+  EXPECT_FALSE(press_popup_key(h, VK_DOWN)) << "an edit nobody's list watches";
+  ASSERT_TRUE(set_popup_keys(h, [&](unsigned) { return false; }));
+  ASSERT_TRUE(set_popup_keys(h, [&](unsigned vk) {
+    seen.push_back(vk);
+    return spend;
+  }));
+  dialog.key(100, VK_RETURN);
+  EXPECT_TRUE(dialog.clicked.empty()) << "a spent Enter pressed OK";
+  spend = false;
+  dialog.key(100, VK_RETURN);
+  EXPECT_EQ(dialog.clicked, std::vector<int>{IDOK});
+  EXPECT_EQ(seen, (std::vector<unsigned>{VK_RETURN, VK_RETURN}));
+  EXPECT_FALSE(set_popup_keys(0xDEAD, [](unsigned) { return true; }));
+  dialog.destroy();
+  EXPECT_FALSE(press_popup_key(h, VK_DOWN)) << "the keys' owner outlived the edit";
+}
+
 }  // namespace

@@ -357,6 +357,50 @@ TEST(DataExchangeTest, MaxCharsCountsCharactersAndNamesTheLimit) {
   ui::set_language(std::nullopt);
 }
 
+// The limit's text takes the singular for one character and the plural otherwise, in each
+// language.
+TEST(DataExchangeTest, MaxCharsNamesALimitOfOneInTheSingular) {
+  class Limited : public ui::Window {
+   public:
+    explicit Limited(size_t n) : n_(n) { add(1, ui::Kind::Edit); }
+    std::string value;
+
+   protected:
+    void do_data_exchange(ui::DataExchange& dx) override {
+      dx.text(1, value);
+      dx.max_chars(1, value, n_);
+    }
+
+   private:
+    size_t n_;
+  };
+  struct Case {
+    ui::Lang lang;
+    size_t limit;
+    const char* said;
+  } cases[] = {
+      {ui::Lang::En, 1, "Please enter no more than 1 character."},
+      {ui::Lang::En, 2, "Please enter no more than 2 characters."},
+      {ui::Lang::De, 1, "Geben Sie nicht mehr als 1 Zeichen ein."},
+      {ui::Lang::De, 2, "Geben Sie nicht mehr als 2 Zeichen ein."},
+      {ui::Lang::Fr, 1, "Veuillez saisir au plus 1 caractère."},
+      {ui::Lang::Fr, 2, "Veuillez saisir au plus 2 caractères."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ui::ScriptedHost host;
+    ui::HostScope scope(host);
+    ui::set_language(c.lang);
+    Limited f(c.limit);
+    f.update_data(false);
+    f.set_text(1, "abc");
+    host.expect_message(c.said, ui::IDOK);
+    EXPECT_FALSE(f.update_data(true));
+    EXPECT_EQ(host.pending(), 0u);
+    ui::set_language(std::nullopt);
+  }
+}
+
 // ---- list control and image lists ----
 
 class ListOwner : public ui::Window {

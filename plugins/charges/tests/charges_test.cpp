@@ -354,6 +354,46 @@ TEST_F(ChargesTest, TheCentralFolderListsTheRowsOfTypeAndVersion) {
   }
 }
 
+// The central folder's counts read with the unit's singular for one and its plural otherwise,
+// in each language: the pulses, the seconds per pulse and the page length (0 lines: none).
+TEST_F(ChargesTest, TheCentralFolderCountsTakeTheSingularForOne) {
+  struct Case {
+    ui::Lang lang;
+    uint32_t count;
+    const char *pulses, *seconds, *page;
+  } cases[] = {
+      {ui::Lang::De, 0, "0   Impulsen", "0   Sekunden", "Ohne Seitenvorschub"},
+      {ui::Lang::De, 1, "1   Impuls", "1   Sekunde", "1   Zeile"},
+      {ui::Lang::De, 2, "2   Impulsen", "2   Sekunden", "2   Zeilen"},
+      {ui::Lang::En, 0, "0   pulses", "0   seconds", "Without form feed"},
+      {ui::Lang::En, 1, "1   pulse", "1   second", "1   line"},
+      {ui::Lang::En, 2, "2   pulses", "2   seconds", "2   lines"},
+      {ui::Lang::Fr, 0, "0   impulsions", "0   secondes", "Sans saut de page"},
+      {ui::Lang::Fr, 1, "1   impulsion", "1   seconde", "1   ligne"},
+      {ui::Lang::Fr, 2, "2   impulsions", "2   secondes", "2   lignes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.lang) << " " << c.count);
+    ui::set_language(c.lang);
+    record = general(4);
+    central.abtaximp = c.count;
+    central.intervallgeh = c.count;
+    format.seitengroesse = c.count;
+    online(2);
+    auto root = Root();
+    Enumerate(root.get(), kAll);
+    shell::LPITEMIDLIST one = MakeItem("geb", 1);
+    ComPtr<shell::IShellFolder> folder;
+    ASSERT_EQ(root->BindToObject(one, nullptr, shell::IShellFolder::iid, folder.put_void()), S_OK);
+    shell::free_list(one);
+    Enumerate(folder.get(), kAll);
+    EXPECT_EQ(CurrentCentralContainer().row(11).setting, c.pulses);
+    EXPECT_EQ(CurrentCentralContainer().row(16).setting, c.seconds);
+    EXPECT_EQ(CurrentCentralContainer().row(35).setting, c.page);
+    ui::set_language(std::nullopt);
+  }
+}
+
 TEST_F(ChargesTest, TheTerminalFolderShowsTheBaseAmountOfTheType) {
   for (uint32_t type : {2u, 3u}) {
     record = general(type);

@@ -22,6 +22,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "offline_session.h"
 #include "platform/language.h"
 #include "platform/com/runtime.h"
@@ -53,36 +54,15 @@ struct Stored {
   vs_id_t id{};
 };
 
-class DesktopConnectionTest : public ::testing::TestWithParam<Release> {
- protected:
-  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
+// Each test sets the desktop up in the machine's locale, its system in the release of the test,
+// and then speaks German.
+class DesktopConnectionTest : public zlt::testing::FreshDesktopTest<DesktopConnectionTest, ::testing::TestWithParam<Release>> {
+ public:
+  static constexpr const char* kName = "zlt-desktop-connection";
 
-  void SetUp() override {
-    if (const char* lang = std::getenv("LANG")) saved_lang_ = lang;
-    ::setenv("LANG", "C.UTF-8", 1);  // the set-up registers in the machine's locale
-    home_ = platform::make_temp_dir("zlt-desktop-connection");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::set_up_desktop_home(home_);
-    if (HasFatalFailure()) return;
-    platform::registry::set_store(nullptr);  // the hive files the set-up wrote
-    zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_);
-    if (HasFatalFailure()) return;
-    ::setenv("LANG", "de_DE.UTF-8", 1);  // the person's desktop
-    platform::set_process_language(std::nullopt);
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    platform::registry::set_store(nullptr);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
-      ::unsetenv(name);
-    if (saved_lang_)
-      ::setenv("LANG", saved_lang_->c_str(), 1);
-    else
-      ::unsetenv("LANG");
-    platform::set_process_language(std::nullopt);
-    if (!home_.empty()) platform::remove_tree(home_);
-  }
+ protected:
+  void prepare_home() override { use_release(GetParam().major, GetParam().minor); }
+  bool german() const override { return true; }
 
   // Every component the service lists, read through the record of the release's interface.
   std::vector<Stored> stored() {
@@ -171,11 +151,6 @@ class DesktopConnectionTest : public ::testing::TestWithParam<Release> {
       if (entry.is_regular_file()) out[entry.path().string()] = zlt::testing::read_file(entry.path().string());
     return out;
   }
-
-  std::string home_, database_;
-  std::optional<std::string> saved_lang_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
 };
 
 // Every field of every page of a sheet, "<page> / <field>" to what it shows.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "frvbase/events.h"
 #include "platform/com/runtime.h"
 #include "platform/eventlog.h"
@@ -27,32 +28,16 @@ namespace {
 using platform::qtui::testing::ModalWindow;
 using zlt::testing::WindowDriver;
 
-class DesktopEventLogTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    zlt::testing::start_offscreen_application();
-    made_.make("zlt-desktop-eventlog-made");
-  }
-  static void TearDownTestSuite() { made_.remove(); }
+class DesktopEventLogTest : public zlt::testing::CopiedDesktopTest<DesktopEventLogTest> {
+ public:
+  static constexpr const char* kName = "zlt-desktop-eventlog";
 
-  void SetUp() override {
-    ASSERT_FALSE(made_.path().empty());
-    home_ = platform::make_temp_dir("zlt-desktop-eventlog");
-    zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
-    platform::registry::set_store(nullptr);
-    ::setenv("LANG", "de_DE.UTF-8", 1);
-    platform::set_process_language(std::nullopt);
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
+ protected:
   void TearDown() override {
-    scope_.reset();
     ::unsetenv("FRV_EVENTLOG_FILE");
     ::unsetenv("XDG_STATE_HOME");
     platform::eventlog::set_log(nullptr);
-    platform::registry::set_store(nullptr);
-    ::setenv("LANG", "C.UTF-8", 1);
-    platform::set_process_language(std::nullopt);
-    if (!home_.empty()) platform::remove_tree(home_);
+    CopiedDesktopTest::TearDown();
   }
 
   // The export, read as UTF-8 (it is written in UTF-16 with its byte-order mark).
@@ -65,11 +50,6 @@ class DesktopEventLogTest : public ::testing::Test {
     if (!text.empty() && text.front() == u'\xFEFF') text.erase(0, 1);
     return platform::com::utf16_to_utf8(text);
   }
-
-  static inline zlt::testing::SuiteDesktopHome made_;
-  std::string home_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
 };
 
 TEST_F(DesktopEventLogTest, TheMenusExportHoldsTheEventsWrittenWhereverTheyGo) {

@@ -16,6 +16,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "ferovan/guards.h"
 #include "offline_session.h"
 #include "platform/com/runtime.h"
@@ -39,46 +40,20 @@ struct Release {
   unsigned major, minor;
 };
 
-class DesktopFamiliesTest : public ::testing::TestWithParam<Release> {
- protected:
-  // The README's set-up runs once (it registers every module) in the machine's locale; each
-  // test starts from a copy of what it made.
-  static void SetUpTestSuite() {
-    zlt::testing::start_offscreen_application();
-    made_.make("zlt-desktop-families-made");
-  }
-  static void TearDownTestSuite() { made_.remove(); }
+// The README's set-up runs once (it registers every module) in the machine's locale; each test
+// starts from a copy of what it made, its system in the release of the test.
+class DesktopFamiliesTest : public zlt::testing::CopiedDesktopTest<DesktopFamiliesTest, ::testing::TestWithParam<Release>> {
+ public:
+  static constexpr const char* kName = "zlt-desktop-families";
 
-  void SetUp() override {
-    ASSERT_FALSE(made_.path().empty());
-    home_ = platform::make_temp_dir("zlt-desktop-families");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
-    zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_);
-    if (HasFatalFailure()) return;
-    platform::registry::set_store(nullptr);  // the hive files of this home
-    ::setenv("LANG", "de_DE.UTF-8", 1);      // the person's desktop speaks German
-    platform::set_process_language(std::nullopt);
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    platform::registry::set_store(nullptr);
-    ::setenv("LANG", "C.UTF-8", 1);
-    platform::set_process_language(std::nullopt);
-    if (!home_.empty()) platform::remove_tree(home_);
-  }
+ protected:
+  void prepare_home() override { zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_); }
 
   // A session of the system's release on its database, as a second program.
   template <class I, class Body>
   void in_session(Body&& body) {
     zlt::testing::in_offline_session_of<I>(database_, GetParam().major >= 6 ? 15 : 10, std::forward<Body>(body));
   }
-
-  static inline zlt::testing::SuiteDesktopHome made_;
-  std::string home_, database_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
 };
 
 // The desktop's window on its root folder, as a person starts it.

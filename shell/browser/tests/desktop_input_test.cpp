@@ -18,6 +18,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "ferovan/guards.h"
 #include "ferovan/search.h"
 #include "offline_session.h"
@@ -37,35 +38,13 @@ using Rows = std::vector<std::string>;
 using platform::qtui::testing::ModalWindow;
 using zlt::testing::WindowDriver;
 
-class DesktopInputTest : public ::testing::Test {
+// The README's set-up runs once (it registers every module); each test starts from a copy of
+// what it made.
+class DesktopInputTest : public zlt::testing::CopiedDesktopTest<DesktopInputTest> {
+ public:
+  static constexpr const char* kName = "zlt-desktop-input";
+
  protected:
-  // The README's set-up runs once (it registers every module); each test starts from a copy of
-  // what it made.
-  static void SetUpTestSuite() {
-    zlt::testing::start_offscreen_application();
-    made_.make("zlt-desktop-input-made");
-  }
-  static void TearDownTestSuite() { made_.remove(); }
-
-  void SetUp() override {
-    ASSERT_FALSE(made_.path().empty());
-    ASSERT_TRUE(std::filesystem::exists(zlt::testing::tessavo_folder(made_.path()) + "/ZLT/systems.xml"));
-    home_ = platform::make_temp_dir("zlt-desktop-input");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::use_copy_of_desktop_home(made_.path(), home_);
-    platform::registry::set_store(nullptr);  // the hive files of this home
-    ::setenv("LANG", "de_DE.UTF-8", 1);      // the person's desktop speaks German
-    platform::set_process_language(std::nullopt);
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    platform::registry::set_store(nullptr);
-    ::setenv("LANG", "C.UTF-8", 1);
-    platform::set_process_language(std::nullopt);
-    if (!home_.empty()) platform::remove_tree(home_);
-  }
-
   // The configuration database of the catalogue's one offline system.
   std::string database() const {
     const std::string store = catalogue();
@@ -74,11 +53,6 @@ class DesktopInputTest : public ::testing::Test {
     return at == std::string::npos ? std::string() : zlt::testing::tessavo_folder(home_) + "/{" + store.substr(at + head.size(), 36) + "}";
   }
   std::string catalogue() const { return zlt::testing::read_file(zlt::testing::tessavo_folder(home_) + "/ZLT/systems.xml"); }
-
-  static inline zlt::testing::SuiteDesktopHome made_;
-  std::string home_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
 };
 
 // The lines of the system's database as "rack/slot/port", read in a session of our own.
@@ -436,6 +410,25 @@ TEST_F(DesktopInputTest, TheQsigIpAccessCodePageTakesAClick) {
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// The access-code dialog that Hinzufügen opens on the Kennzahlen page of trunk group 2's sheet
+// (open_trunk_groups_after_a_new_group): `body` runs in it; it is then cancelled, if still open,
+// and so is the sheet.
+void in_access_code_dialog(WindowDriver& w, const std::function<void(ModalWindow&)>& body) {
+  w.handle_modal([&](ModalWindow& sheet) {
+    const Rows pages = sheet.pages();
+    const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
+    ASSERT_NE(codes, pages.end()) << ::testing::PrintToString(pages);
+    ASSERT_TRUE(sheet.select_page(static_cast<int>(codes - pages.begin())));
+    w.handle_modal([&](ModalWindow& d) {
+      body(d);
+      if (d.open()) d.press("Abbrechen");
+    });
+    ASSERT_TRUE(sheet.press("Hinzufügen"));
+    sheet.press_sheet("cancel");
+  });
+  ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
+}
+
 // The access-code dialog of a trunk group's sheet: while a code is typed, its field offers the
 // free codes in a list right under the field (not over the label beside it); the list closes
 // when the focus leaves the field, by Tab or by a click on a check box, and on Escape, which
@@ -449,35 +442,26 @@ TEST_F(DesktopInputTest, TheFreeCodesListOfTheAccessCodeDialogClosesWhenItsField
     SCOPED_TRACE(way);
     Rows offered, after;
     bool under = false, still_open = false, trunk_covered = true, tie_line_covered = true;
-    w.handle_modal([&](ModalWindow& sheet) {
-      const Rows pages = sheet.pages();
-      const auto codes = std::find(pages.begin(), pages.end(), "Kennzahlen");
-      ASSERT_NE(codes, pages.end()) << ::testing::PrintToString(pages);
-      ASSERT_TRUE(sheet.select_page(static_cast<int>(codes - pages.begin())));
-      w.handle_modal([&](ModalWindow& d) {
-        ASSERT_TRUE(d.type_field("Kennzahl", "7")) << ::testing::PrintToString(d.page_lines());
-        offered = d.open_list(&under);
-        if (way == "Tab") {
-          d.press_key("Tab");
-        } else if (way == "click") {
-          EXPECT_FALSE(d.covered("Amt")) << "the click would land on the list";
-          EXPECT_TRUE(d.click_field("Amt"));
-        } else {
-          d.press_key("Escape");
-        }
-        after = d.open_list();
-        trunk_covered = d.covered("Amt"), tie_line_covered = d.covered("QV");
-        Rows boxes;
-        for (const ModalWindow::Field& f : d.fields())
-          if (f.name == "Amt" || f.name == "QV") boxes.push_back(f.name);
-        EXPECT_EQ(boxes, (Rows{"Amt", "QV"})) << "the boxes looked at are not on the page";
-        still_open = d.open();
-        d.press("Abbrechen");
-      });
-      ASSERT_TRUE(sheet.press("Hinzufügen"));
-      sheet.press_sheet("cancel");
+    in_access_code_dialog(w, [&](ModalWindow& d) {
+      ASSERT_TRUE(d.type_field("Kennzahl", "7")) << ::testing::PrintToString(d.page_lines());
+      offered = d.open_list(&under);
+      if (way == "Tab") {
+        d.press_key("Tab");
+      } else if (way == "click") {
+        EXPECT_FALSE(d.covered("Amt")) << "the click would land on the list";
+        EXPECT_TRUE(d.click_field("Amt"));
+      } else {
+        d.press_key("Escape");
+      }
+      after = d.open_list();
+      trunk_covered = d.covered("Amt"), tie_line_covered = d.covered("QV");
+      Rows boxes;
+      for (const ModalWindow::Field& f : d.fields())
+        if (f.name == "Amt" || f.name == "QV") boxes.push_back(f.name);
+      EXPECT_EQ(boxes, (Rows{"Amt", "QV"})) << "the boxes looked at are not on the page";
+      still_open = d.open();
     });
-    ASSERT_TRUE(w.context_menu("Bündel 2", "Eigenschaften")) << ::testing::PrintToString(w.list_rows());
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(offered.empty()) << "no free codes offered";
     EXPECT_TRUE(under) << "the list stands elsewhere than under its field";
     EXPECT_EQ(after, Rows{});
@@ -544,6 +528,179 @@ TEST_F(DesktopInputTest, TheCallNumbersListTakesAClickOnARowAndAClickBesideItOnl
   EXPECT_EQ(after_beside, Rows{});
   EXPECT_EQ(focused, "Rufnummer:");
   EXPECT_EQ(ipei, ipei_before);
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// The digits a row of a call-number list gives its field: a number whole, a range ("20*") its
+// digits.
+std::string digits_of(const std::string& row) { return row.substr(0, row.find_first_not_of("0123456789")); }
+
+std::string value_of(const ModalWindow& d, const std::string& field) {
+  for (const ModalWindow::Field& f : d.fields())
+    if (f.name == field) return f.value;
+  return "(none)";
+}
+
+// A key pressed in a call-number field with its list open, and what the list and the field show
+// then: the row chosen ("" none) and the field's text.
+struct ListStep {
+  std::string key, chosen, field;
+};
+
+// Presses each key of `keys` in the focused field and notes what follows.
+std::vector<ListStep> walk(ModalWindow& d, const std::string& field, const Rows& keys) {
+  std::vector<ListStep> seen;
+  for (const std::string& key : keys) {
+    EXPECT_TRUE(d.press_key(key)) << key;
+    seen.push_back({key, d.open_list_choice(), value_of(d, field)});
+  }
+  return seen;
+}
+
+// What walk() is to see for those keys over a list of `rows`, starting with no row chosen and
+// the field showing `typed`: Down and Up move one row (wrapping), Page Up and Page Down a page
+// of at most eight rows, Home and End go to the first and last row once a row is chosen (before,
+// they are the caret's: nothing changes); each chosen row's digits stand in the field.
+std::vector<ListStep> expected_walk(const Rows& rows, const std::string& typed, const Rows& keys) {
+  const int n = static_cast<int>(rows.size()), page = std::min(n, 8);
+  int at = -1;
+  std::vector<ListStep> out;
+  for (const std::string& key : keys) {
+    if (key == "Down") at = at + 1 >= n ? 0 : at + 1;
+    if (key == "Up") at = at - 1 < 0 ? n - 1 : at - 1;
+    if (key == "PageDown") at = std::min(at + page, n - 1);
+    if (key == "PageUp") at = std::max(at - page, 0);
+    if (key == "Home" && at >= 0) at = 0;
+    if (key == "End" && at >= 0) at = n - 1;
+    out.push_back({key, at < 0 ? "" : rows[static_cast<size_t>(at)], at < 0 ? typed : digits_of(rows[static_cast<size_t>(at)])});
+  }
+  return out;
+}
+
+void PrintTo(const ListStep& s, std::ostream* os) { *os << s.key << " -> [" << s.chosen << "] " << s.field; }
+bool operator==(const ListStep& a, const ListStep& b) { return a.key == b.key && a.chosen == b.chosen && a.field == b.field; }
+
+// The handset wizard on the page with the call number and the IPEI.
+void to_handset_number_page(ModalWindow& d) {
+  for (int i = 0; i < 3 && d.open(); ++i) {
+    const auto fields = d.fields();
+    if (std::any_of(fields.begin(), fields.end(), [](const ModalWindow::Field& f) { return f.name == "IPEI:"; })) return;
+    ASSERT_TRUE(d.press_sheet("next"));
+  }
+  FAIL() << "no page of the handset wizard asks for the IPEI";
+}
+
+// The handset wizard's list of free call numbers by keys alone, as a drop-down list: Home before
+// any row is chosen stays in the field, Up from the field enters the list at its last row, Down
+// then wraps to the first, Up, Down, Page Up, Page Down, Home and End move, each row's digits
+// shown in the field; Escape closes the list and gives the field back what was typed, the
+// wizard still open on its page. Enter on a row takes it as a click does (a number whole and the
+// list closed, a range's digits and then its numbers), neither pressing Next nor leaving the page.
+TEST_F(DesktopInputTest, TheCallNumbersListIsWalkedByKeysAsADropDownList) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  for (const char* step : {"Offline system", "DECT", "Mobilteile"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  const Rows keys = {"Home", "Up", "Down", "Down", "Up", "End", "Home", "PageDown", "PageUp", "End", "PageUp", "Home"};
+  Rows offered;
+  std::vector<ListStep> walked, wanted;
+  std::string after_escape, focused_after_escape;
+  Rows list_after_escape;
+  struct Taken {
+    std::string row, field, focused;
+    Rows list;
+    bool on_page = false;
+  };
+  std::vector<Taken> taken;
+  w.handle_modal([&](ModalWindow& d) {
+    to_handset_number_page(d);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(d.type_field("Rufnummer:", "2"));
+    offered = d.open_list();
+    ASSERT_GT(offered.size(), 1u) << ::testing::PrintToString(offered);
+    walked = walk(d, "Rufnummer:", keys);
+    wanted = expected_walk(offered, "2", keys);
+    d.press_key("Escape");
+    list_after_escape = d.open_list();
+    after_escape = value_of(d, "Rufnummer:");
+    focused_after_escape = d.focused_field();
+    // Enter on the first number and on the first range the list offers.
+    for (const bool range : {false, true}) {
+      const auto row = std::find_if(offered.begin(), offered.end(), [&](const std::string& r) {
+        return (digits_of(r) != r) == range;
+      });
+      if (row == offered.end()) continue;
+      for (int i = 0; i < 4 && !value_of(d, "Rufnummer:").empty(); ++i) d.press_key("Backspace");
+      d.type_keys("2");
+      ASSERT_EQ(d.open_list(), offered);
+      for (auto i = offered.begin(); i <= row; ++i) d.press_key("Down");
+      d.press_key("Return");
+      Taken t{*row, value_of(d, "Rufnummer:"), d.focused_field(), d.open_list()};
+      t.on_page = d.open() && value_of(d, "IPEI:") != "(none)";
+      taken.push_back(t);
+      if (!d.open()) return;
+      if (!t.list.empty()) d.press_key("Escape");
+    }
+    d.press_sheet("cancel");
+  });
+  ASSERT_TRUE(w.context_menu("", "Neu..."));
+  EXPECT_EQ(walked, wanted) << "offered " << ::testing::PrintToString(offered);
+  EXPECT_EQ(list_after_escape, Rows{});
+  EXPECT_EQ(after_escape, "2") << "Escape did not give the field back what was typed";
+  EXPECT_EQ(focused_after_escape, "Rufnummer:");
+  ASSERT_FALSE(taken.empty());
+  for (const Taken& t : taken) {
+    SCOPED_TRACE(t.row);
+    EXPECT_TRUE(t.on_page) << "Enter left the page or the wizard";
+    EXPECT_EQ(t.focused, "Rufnummer:");
+    EXPECT_EQ(t.field, digits_of(t.row));
+    if (t.row == t.field) {
+      EXPECT_EQ(t.list, Rows{}) << "a number taken leaves the list open";
+    } else {
+      EXPECT_FALSE(t.list.empty()) << "a range taken shows none of its numbers";
+      for (const std::string& r : t.list) EXPECT_EQ(r.rfind(t.field, 0), 0u) << r << " after " << t.field;
+    }
+  }
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
+// The access-code dialog's free codes by keys: Down enters the list at its first row and shows
+// its code in the field, Escape gives back what was typed and leaves the dialog open; Down, Down
+// and Enter take the second code as a click does, the dialog still open (Enter pressed no OK).
+TEST_F(DesktopInputTest, TheFreeCodesListIsWalkedByKeysAndEnterTakesACode) {
+  zlt::testing::RootWindow root;
+  WindowDriver& w = root.window;
+  open_trunk_groups_after_a_new_group(w);
+  if (HasFatalFailure()) return;
+  Rows offered, after_escape_list, after_enter_list;
+  std::string first_field, after_escape, after_enter;
+  bool open_after_escape = false, open_after_enter = false;
+  in_access_code_dialog(w, [&](ModalWindow& d) {
+    ASSERT_TRUE(d.type_field("Kennzahl", "7"));
+    offered = d.open_list();
+    d.press_key("Down");
+    first_field = value_of(d, "Kennzahl");
+    d.press_key("Escape");
+    after_escape = value_of(d, "Kennzahl");
+    after_escape_list = d.open_list();
+    open_after_escape = d.open();
+    d.press_key("Backspace");
+    d.type_keys("7");
+    d.press_key("Down");
+    d.press_key("Down");
+    d.press_key("Return");
+    after_enter = value_of(d, "Kennzahl");
+    after_enter_list = d.open_list();
+    open_after_enter = d.open();
+  });
+  if (HasFatalFailure()) return;
+  ASSERT_GT(offered.size(), 1u) << ::testing::PrintToString(offered);
+  EXPECT_EQ(first_field, digits_of(offered[0]));
+  EXPECT_EQ(after_escape, "7") << "Escape did not give the field back what was typed";
+  EXPECT_EQ(after_escape_list, Rows{});
+  EXPECT_TRUE(open_after_escape);
+  EXPECT_EQ(after_enter, digits_of(offered[1]));
+  if (digits_of(offered[1]) == offered[1]) EXPECT_EQ(after_enter_list, Rows{});
+  EXPECT_TRUE(open_after_enter) << "Enter in the list closed the dialog";
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 

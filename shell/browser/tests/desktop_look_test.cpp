@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "qtui/qt_host.h"
@@ -17,28 +18,9 @@
 
 namespace {
 
-class DesktopLookTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
-  void SetUp() override {
-    home_ = platform::make_temp_dir("zlt-desktop-look");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::set_up_desktop_home(home_);
-    if (HasFatalFailure()) return;
-    platform::registry::set_store(nullptr);  // the hive files the set-up wrote
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    platform::registry::set_store(nullptr);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
-      ::unsetenv(name);
-    if (!home_.empty()) platform::remove_tree(home_);
-  }
-
-  std::string home_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
+class DesktopLookTest : public zlt::testing::FreshDesktopTest<DesktopLookTest> {
+ public:
+  static constexpr const char* kName = "zlt-desktop-look";
 };
 
 // The first column holds the row's icon beside a name, some rows bold, in a column the folder

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "online_desktop.h"
 #include "peers/telsim_process.h"
 #include "platform/com/runtime.h"
@@ -33,25 +34,11 @@ namespace {
 using platform::qtui::testing::ModalWindow;
 using zlt::testing::WindowDriver;
 
-class DesktopOnlineRefusalsTest : public ::testing::Test {
+class DesktopOnlineRefusalsTest : public zlt::testing::OnlineDesktopTest<DesktopOnlineRefusalsTest> {
+ public:
+  static constexpr const char* kName = "zlt-online-refusals";
+
  protected:
-  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
-
-  void SetUp() override {
-    home_ = platform::make_temp_dir("zlt-online-refusals");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::set_up_desktop_home(home_);
-    if (HasFatalFailure()) return;
-    zlt::testing::use_connection_manager_of(home_);
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-    zlt::testing::start_simulator(simulator_, home_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    zlt::testing::end_online_road(home_, simulator_);
-    zlt::testing::remove_desktop_home(home_);
-  }
-
   // New > Anlage... online at 127.0.0.1 named "Simulator", then opened: the login dialog is
   // handled by `login` (and what its presses open by the handlers it adds).
   static void make_and_open(WindowDriver& window, const std::function<void(ModalWindow&)>& login,
@@ -67,11 +54,6 @@ class DesktopOnlineRefusalsTest : public ::testing::Test {
     window.handle_modal(login);
     window.double_click_list_row(name);
   }
-
-  std::string home_;
-  peers::TelsimProcess simulator_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
 };
 
 struct OnlineWindow {

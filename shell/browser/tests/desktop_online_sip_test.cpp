@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "online_desktop.h"
 #include "peers/telsim_process.h"
 #include "platform/paths.h"
@@ -44,24 +45,14 @@ struct SipAnswer {
   bool ok() const { return r && r->ok == 1; }
 };
 
-class DesktopOnlineSipTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
+class DesktopOnlineSipTest : public zlt::testing::OnlineDesktopTest<DesktopOnlineSipTest> {
+ public:
+  static constexpr const char* kName = "zlt-online-sip";
 
-  void SetUp() override {
-    home_ = platform::make_temp_dir("zlt-online-sip");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::set_up_desktop_home(home_);
-    if (HasFatalFailure()) return;
-    zlt::testing::use_connection_manager_of(home_);
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-    zlt::testing::start_simulator(simulator_, home_);
-  }
+ protected:
   void TearDown() override {
     conn_.Disconnect();
-    scope_.reset();
-    zlt::testing::end_online_road(home_, simulator_);
-    zlt::testing::remove_desktop_home(home_);
+    OnlineDesktopTest::TearDown();
   }
 
   // The simulator's users as its service makes them: a group, the users 661 to 663, and a
@@ -121,11 +112,7 @@ class DesktopOnlineSipTest : public ::testing::Test {
     return 0xFFFFFFFF;
   }
 
-  std::string home_;
-  peers::TelsimProcess simulator_;
   telvorpc::CRpcConnection conn_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
 };
 
 struct SipOnlineWindow {

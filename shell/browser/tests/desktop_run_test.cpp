@@ -29,6 +29,7 @@
 #include <telvoidl/telvo_interfaces.h>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "english_texts.h"
 #include "ferovan/search.h"
 #include "offline_session.h"
@@ -55,30 +56,14 @@ struct Release {
   bool keys = false;  // the sweep's run by keys alone
 };
 
-class DesktopRunTest : public ::testing::TestWithParam<Release> {
+// The README's set-up, as scripts/run desktop runs it after building, for each test; the
+// catalogue's one system in the release of the test.
+class DesktopRunTest : public zlt::testing::FreshDesktopTest<DesktopRunTest, ::testing::TestWithParam<Release>> {
+ public:
+  static constexpr const char* kName = "zlt-desktop-run";
+
  protected:
-  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
-
-  void SetUp() override {
-    home_ = platform::make_temp_dir("zlt-desktop-run");
-    ASSERT_FALSE(home_.empty());
-    // The README's set-up, as scripts/run desktop runs it after building.
-    zlt::testing::set_up_desktop_home(home_);
-    if (HasFatalFailure()) return;
-    platform::registry::set_store(nullptr);  // the hive files the set-up wrote
-
-    // The catalogue's one system, in the release of the test.
-    zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_);
-    if (HasFatalFailure()) return;
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    platform::registry::set_store(nullptr);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
-      ::unsetenv(name);
-    if (!home_.empty()) platform::remove_tree(home_);
-  }
+  void prepare_home() override { use_release(GetParam().major, GetParam().minor); }
 
   std::string tessavo() const { return zlt::testing::tessavo_folder(home_); }
   static std::string read(const std::string& path) { return zlt::testing::read_file(path); }
@@ -130,10 +115,6 @@ class DesktopRunTest : public ::testing::TestWithParam<Release> {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     return read(png + ".json");
   }
-
-  std::string home_, database_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
 };
 
 bool contains(const std::vector<std::string>& rows, const std::string& row) {

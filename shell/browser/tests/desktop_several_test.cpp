@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "qtui/qt_host.h"
@@ -90,31 +91,13 @@ std::string records_differ(const Records& before, const Records& after) {
   return out;
 }
 
-class DesktopSeveralTest : public ::testing::TestWithParam<Release> {
- protected:
-  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
-  void SetUp() override {
-    home_ = platform::make_temp_dir("zlt-desktop-several");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::set_up_desktop_home(home_);
-    if (HasFatalFailure()) return;
-    platform::registry::set_store(nullptr);  // the hive files the set-up wrote
-    zlt::testing::set_system_release(home_, GetParam().major, GetParam().minor, database_);
-    if (HasFatalFailure()) return;
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    platform::registry::set_store(nullptr);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
-      ::unsetenv(name);
-    if (!home_.empty()) platform::remove_tree(home_);
-  }
-  std::string tessavo() const { return zlt::testing::tessavo_folder(home_); }
+class DesktopSeveralTest : public zlt::testing::FreshDesktopTest<DesktopSeveralTest, ::testing::TestWithParam<Release>> {
+ public:
+  static constexpr const char* kName = "zlt-desktop-several";
 
-  std::string home_, database_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
+ protected:
+  void prepare_home() override { use_release(GetParam().major, GetParam().minor); }
+  std::string tessavo() const { return zlt::testing::tessavo_folder(home_); }
 };
 
 bool contains(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "desktop_home.h"
+#include "desktop_test_fixture.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "qtui/qt_host.h"
@@ -73,31 +74,15 @@ bool held_elsewhere(const std::string& folder) {
   return held;
 }
 
-class OfflineHeldTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { zlt::testing::start_offscreen_application(); }
-  void SetUp() override {
-    home_ = platform::make_temp_dir("zlt-offline-held");
-    ASSERT_FALSE(home_.empty());
-    zlt::testing::set_up_desktop_home(home_);
-    if (HasFatalFailure()) return;
-    platform::registry::set_store(nullptr);
-    zlt::testing::set_system_release(home_, 6, 2, database_);
-    if (HasFatalFailure()) return;
-    std::filesystem::create_directories(database_);
-    scope_ = std::make_unique<platform::ui::HostScope>(drawing_host_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    platform::registry::set_store(nullptr);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "OSTIVA_MODULE_DIR", "OSTIVA_DATA_DIR"})
-      ::unsetenv(name);
-    if (!home_.empty()) platform::remove_tree(home_);
-  }
+class OfflineHeldTest : public zlt::testing::FreshDesktopTest<OfflineHeldTest> {
+ public:
+  static constexpr const char* kName = "zlt-offline-held";
 
-  std::string home_, database_;
-  platform::qtui::QtHost drawing_host_;
-  std::unique_ptr<platform::ui::HostScope> scope_;
+ protected:
+  void prepare_home() override {
+    use_release(6, 2);
+    if (!HasFatalFailure()) std::filesystem::create_directories(database_);
+  }
 };
 
 TEST_F(OfflineHeldTest, ASecondProgramIsToldOnceInWordsWhoHoldsTheDatabaseAndTheWindowStaysUsable) {

@@ -39,10 +39,12 @@ class Dialog : public ui::Window {
   }
   CACEdit edit;
   std::vector<unsigned> updates;
+  std::vector<int> commands;  // buttons the dialog was told of (Enter's OK, Escape's Cancel)
 
  protected:
   bool on_command(int id, unsigned code) override {
     if (id == kField && code == ui::EN_UPDATE) edit.OnChange();
+    if (code == ui::BN_CLICKED) commands.push_back(id);
     return false;
   }
   intptr_t on_message(unsigned msg, uintptr_t wp, intptr_t) override {
@@ -260,6 +262,65 @@ TEST_F(CallNumberEditTest, AClickOnARowOfTheListTakesIt) {
   EXPECT_TRUE(ui::pick_popup_row(d.ctl(11).handle(), 2));
   EXPECT_EQ(d.text(11), "21");
   EXPECT_EQ(d.text(kField), "2");
+}
+
+// The field's keys as the window hands them on (Window::key, as a drawing host does): Home before
+// a row is chosen is the caret's, Down enters the list at its first row, End and Home go to its
+// ends, Escape closes it and gives the field back what was typed; Enter on a range takes its
+// digits and shows its numbers, on a number takes it and closes the list, with no row chosen
+// closes the list and reaches the dialog (its OK). Escape reaches the dialog only while no list
+// is open; Backspace starts a new fetch at the next change.
+TEST_F(CallNumberEditTest, TheFieldsKeysWalkTheListAsADropDownList) {
+  make_system(4, 0, 10);
+  candidates["2"] = {"2", "20*", "21", "22"};
+  candidates["20"] = {"200", "201"};
+  Dialog d;
+  const ui::PopupList& shown = d.ctl(kField).popup;
+  d.edit.Init(VS_RNRCANDTYP_TLN_FREI, 0, "", nullptr);
+  d.type(kField, "2");
+  ASSERT_EQ(shown.rows, (std::vector<std::string>{"2", "20*", "21", "22"}));
+  struct Step {
+    unsigned vk;
+    int selected;
+    const char* text;
+  };
+  for (const Step& s : {Step{ui::VK_HOME, -1, "2"}, Step{ui::VK_DOWN, 0, "2"}, Step{ui::VK_DOWN, 1, "20"},
+                        Step{ui::VK_END, 3, "22"}, Step{ui::VK_HOME, 0, "2"}, Step{ui::VK_UP, 3, "22"}}) {
+    d.key(kField, s.vk);
+    EXPECT_EQ(shown.selected, s.selected) << s.vk;
+    EXPECT_EQ(d.text(kField), s.text) << s.vk;
+  }
+  d.key(kField, ui::VK_ESCAPE);
+  EXPECT_FALSE(shown.visible);
+  EXPECT_EQ(d.text(kField), "2") << "Escape did not give back what was typed";
+  EXPECT_TRUE(d.commands.empty()) << "Escape in the list cancelled the dialog";
+
+  d.type(kField, "2");
+  d.key(kField, ui::VK_DOWN);
+  d.key(kField, ui::VK_DOWN);
+  d.key(kField, ui::VK_RETURN);
+  EXPECT_EQ(d.text(kField), "20");
+  EXPECT_TRUE(shown.visible);
+  EXPECT_EQ(shown.rows, (std::vector<std::string>{"200", "201"}));
+  d.key(kField, ui::VK_DOWN);
+  d.key(kField, ui::VK_RETURN);
+  EXPECT_EQ(d.text(kField), "200");
+  EXPECT_FALSE(shown.visible);
+  EXPECT_TRUE(d.commands.empty()) << "Enter in the list pressed a button";
+  d.type(kField, "2");
+  ASSERT_TRUE(shown.visible);
+  d.key(kField, ui::VK_RETURN);
+  EXPECT_FALSE(shown.visible);
+  EXPECT_EQ(d.text(kField), "2");
+  EXPECT_EQ(d.commands, std::vector<int>{ui::IDOK}) << "Enter with no row chosen is the dialog's";
+
+  // The keys that edit the field are the field's: the list's owner leaves them to it.
+  EXPECT_FALSE(d.edit.ListKey(ui::VK_DELETE));
+  EXPECT_FALSE(d.edit.ListKey('7'));
+  const size_t fetches = started.size();
+  EXPECT_FALSE(d.edit.ListKey(ui::VK_BACK));
+  d.type(kField, "20");
+  EXPECT_EQ(started.size(), fetches + 1) << "the narrowed list was kept after Backspace";
 }
 
 TEST_F(CallNumberEditTest, WithoutCompletion) {

@@ -127,6 +127,29 @@ TEST_F(PageTest, MinCharsMessages) {
 
 // Names as a technician types them, into a 16-byte record text field: stored whole in the
 // system's code page and read back as typed, or refused with a message that says why.
+// A text too long for its field names the room left with the singular for one character and the
+// plural otherwise, in each language.
+TEST_F(PageTest, RecordTextTooLongNamesRoomForOneInTheSingular) {
+  struct Case {
+    ui::Lang lang;
+    size_t width;
+    const char* said;
+  } cases[] = {
+      {ui::Lang::En, 1, "Enter no more than 1 character."},
+      {ui::Lang::En, 2, "Enter no more than 2 characters."},
+      {ui::Lang::De, 1, "Geben Sie nicht mehr als 1 Zeichen ein."},
+      {ui::Lang::De, 2, "Geben Sie nicht mehr als 2 Zeichen ein."},
+      {ui::Lang::Fr, 1, "N'entrez pas plus d'un caractère."},
+      {ui::Lang::Fr, 2, "N'entrez pas plus de 2 caractères."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ui::set_language(c.lang);
+    EXPECT_EQ(frvtools::record_text_message(frvtools::check_record_text("abc", c.width)), c.said);
+    ui::set_language(std::nullopt);
+  }
+}
+
 TEST_F(PageTest, RecordTextIsStoredWholeInTheSystemsCodePageOrRefused) {
   struct Case {
     const char* typed;

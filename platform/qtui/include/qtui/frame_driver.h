@@ -103,8 +103,8 @@ class ModalWindow {
   // button, "list" for a list); "" when nothing inside the window has it.
   std::string focused_field() const;
   // Presses a key where the focus is, as a person does: "Return", "Escape", "Space", "Tab",
-  // "Down", "Up", "Home", "End", "F2", a letter or digit, each also with "Alt+", "Ctrl+" or "Shift+"
-  // (or several) before it; false for a key it does not know.
+  // "Down", "Up", "Home", "End", "PageUp", "PageDown", "Backspace", "F2", a letter or digit, each
+  // also with "Alt+", "Ctrl+" or "Shift+" (or several) before it; false for a key it does not know.
   bool press_key(const std::string& key);
   // The same key `ms` from now, through the event loop, whatever the program is doing then (a
   // wait's own loop included), as a person's key comes; `pressed` says once it was pressed.
@@ -193,6 +193,8 @@ class ModalWindow {
   // completions), empty when none is open; `under_its_field`, when given, tells whether it stands
   // right under a field of the page.
   std::vector<std::string> open_list(bool* under_its_field = nullptr) const;
+  // The row drawn chosen in that list; "" when none is (or no list is open).
+  std::string open_list_choice() const;
   // What a field's balloon says it refused now ("" when none).
   std::string refusal() const;
   // How often the fields' refusals have beeped in this process so far.

@@ -37,6 +37,15 @@ bool set_popup_pick(Handle edit, std::function<void(int row)> pick);
 // Runs the pick attached to `edit` for `row`; false when none is (the list only shows its rows).
 bool pick_popup_row(Handle edit, int row);
 
+// What a key pressed in an edit that shows a drop-down list does first: its owner's handling of
+// virtual key `vk` (VK_UP, VK_RETURN, ...; a letter or digit as its upper-case character),
+// true when the key is spent there (neither the edit nor the window then acts on it). Attached
+// to the edit in place of an earlier one (empty detaches); false when `edit` names no window.
+// Ends with the edit.
+bool set_popup_keys(Handle edit, std::function<bool(unsigned vk)> keys);
+// Runs the keys' owner attached to `edit` for `vk`; false when none is or it leaves the key.
+bool press_popup_key(Handle edit, unsigned vk);
+
 namespace detail {
 // Called by the window model when a window goes away.
 void drop_completion(Handle window);

@@ -4,9 +4,9 @@
 // lead to a candidate, lets the user pick one by keys or mouse, and checks the field for the
 // dialog's data exchange.
 //
-// The owning dialog routes its edit's EN_UPDATE to OnChange, its key presses to HandleKey (Enter
-// and Escape through PreTranslateKey first, so that they close the list instead of the
-// dialog), the loss of focus to OnKillFocus and a double click to OnDoubleClick. Completion is
+// The owning dialog routes its edit's EN_UPDATE to OnChange, the loss of focus to OnKillFocus
+// and a double click to OnDoubleClick; the field's keys come to ListKey from the window itself
+// (attached to the edit), before the edit or the dialog acts on them. Completion is
 // active only after Init with a kind other than 0, with the user option bCallNumberHelp on and
 // on systems of interface version 6 or higher.
 #pragma once
@@ -42,8 +42,8 @@ class CACListWnd {
   void CopyList();
   // The selected entry, or the first when none is selected; empty for an empty list.
   std::string GetSelectedText() const;
-  // Moves the selection by VK_UP/VK_DOWN (one row, wrapping) or VK_PRIOR/VK_NEXT (a page) and
-  // scrolls it into view; returns the selected text.
+  // Moves the selection by VK_UP/VK_DOWN (one row, wrapping), VK_PRIOR/VK_NEXT (a page) or
+  // VK_HOME/VK_END (the first or last row) and scrolls it into view; returns the selected text.
   std::string SelectItem(unsigned vk);
   void Select(int index);
   void Hide();
@@ -82,6 +82,14 @@ class CACEdit {
   bool HandleKey(unsigned vk);
   // Enter and Escape while the list is shown: true when consumed.
   bool PreTranslateKey(unsigned vk);
+  // A key pressed in the field as a drop-down list takes it (what a drawing host hands over
+  // first, see ui::set_popup_keys): Down or Up from the field enters the shown list at its first
+  // or last row (hidden, they fetch and show it), Up, Down, Page Up and Page Down move in it and
+  // show the row's digits in the field, Home and End go to its first and last row once a row
+  // is chosen; Enter takes the chosen row as a click does (with no row chosen it closes the list
+  // and is the dialog's), Escape closes the list and gives the field back what was typed. True
+  // when the key is spent.
+  bool ListKey(unsigned vk);
   void OnKillFocus();
   void OnDoubleClick();
   // A click on row `index` of the shown list.
@@ -101,6 +109,10 @@ class CACEdit {
   // Copies the list's state into the edit's model (Control::popup), where a drawing host shows
   // it; ShowList does so when the scope of a call that may change the list ends.
   void publish_list();
+  // Attaches the field's keys to ListKey (once per edit).
+  void attach_keys(platform::ui::Control& edit);
+  // Selects by `vk` (see CACListWnd::SelectItem) and shows the row's digits in the field.
+  void move_in_list(unsigned vk);
   struct ShowList {
     CACEdit& edit;
     ~ShowList() { edit.publish_list(); }
@@ -109,9 +121,11 @@ class CACEdit {
   platform::ui::Window* window_ = nullptr;
   int id_ = 0;
   platform::ui::Handle picked_by_ = 0;  // the edit whose list's clicks come here (0: none yet)
+  platform::ui::Handle keyed_by_ = 0;   // the edit whose keys come to ListKey (0: none yet)
   CACListWnd list_;
   std::string m_EditText;
   std::string InitText;
+  std::string typed_;  // the field's text as typed before the keys went into the list
   bool m_CursorMode = false;
   bool m_MouseMode = false;
   bool free_kind_ = false;
