@@ -856,10 +856,11 @@ TEST_F(TelsimTest, OlderRecordsKeepTheNewerFieldsAndTheDiagnosticMemoryItsSeveri
     EXPECT_STREQ(now->vs_ifpar3_res_t_u.value.ipaddr.ipaddr, "192.168.1.5") << "what the older record lacks stays";
     EXPECT_EQ(now->vs_ifpar3_res_t_u.value.port, 8810u);
   }
-  {
+  // The oldest list, read twice: the second answer holds the one interface once, not again.
+  for (int read = 1; read <= 2; ++read) {
     Answer<vs_ifparlist_res_t> list(vs_ifparlist_get_10(nullptr, c), c, xdr_vs_ifparlist_res_t);
-    ASSERT_TRUE(list && list->ok);
-    ASSERT_EQ(list->vs_ifparlist_res_t_u.value.vs_ifparlist_t_len, 1u);
+    ASSERT_TRUE(list && list->ok) << "read " << read;
+    ASSERT_EQ(list->vs_ifparlist_res_t_u.value.vs_ifparlist_t_len, 1u) << "read " << read;
     EXPECT_EQ(list->vs_ifparlist_res_t_u.value.vs_ifparlist_t_val[0].ifid, ifid);
   }
   {
@@ -1077,6 +1078,21 @@ TEST_F(TelsimTest, WakeUpLanguagesAreMadeListedAndDeletedInTheirFolders) {
   EXPECT_FALSE(fs::exists(files() + "/ide/awake/1"));
   EXPECT_EQ(remove(VS_LANGUAGE_GERMAN), "ok false");
   EXPECT_EQ(list(), std::vector<std::string>{"2 1 /ide/awake/2/"});
+}
+
+// The flash-card folder of a voice-mail module: an id that names none is refused with the
+// routine's error, and no folder is made for it.
+TEST_F(TelsimTest, TheVoiceMailFolderOfAnUnknownModuleIsRefusedAndNotMade) {
+  start();
+  CLIENT* c = conn_.handle();
+  vs_id_t unknown{};
+  unknown.id[0] = static_cast<char>(4242 & 0xff);  // the id's lowest byte first
+  unknown.id[1] = static_cast<char>(4242 >> 8);
+  Answer<vs_path_res_t> got(vs_ivmpath_get_10(&unknown, c), c, xdr_vs_path_res_t);
+  ASSERT_TRUE(got) << "no answer";
+  EXPECT_EQ(got->ok, 0) << "answered the folder " << got->vs_path_res_t_u.value.path;
+  if (got->ok == 0) EXPECT_EQ(got->vs_path_res_t_u.errorinfo.code, 12u);
+  EXPECT_FALSE(fs::exists(files() + "/ide/ivm/4242")) << "a folder made for a module that is not there";
 }
 
 // The logon's user: made in the administrators' group, found by its name, with every right of

@@ -114,8 +114,8 @@ long resident_kb() {
 }
 
 // A flood of 400,000 logins over 100 seconds: each challenge is good once and refused after, and
-// what the answered ones held goes back to the system once their life has ended (the next
-// login drops them).
+// what the answered ones held goes back to the system once their life has ended (the logins
+// after it drop them, a second at a time).
 TEST(SessionStore, AFloodsChallengesAreRefusedAgainAndGivenBackAfterTheirLife) {
   using State = web::SessionStore::ChallengeState;
   FakeClock clock;
@@ -138,8 +138,12 @@ TEST(SessionStore, AFloodsChallengesAreRefusedAgainAndGivenBackAfterTheirLife) {
   EXPECT_EQ(again, 4000);
   kept = {};
   const long flooded = resident_kb();
-  clock.advance(2min);
-  EXPECT_EQ(store.take_challenge(store.issue_challenge()), State::kGood);
+  // Logins go on, one a second, while the flood's seconds reach the end of their life one by one:
+  // each login drops a single second (far less than a megabyte), and yet it all goes back.
+  for (int s = 0; s < 2 * 60 + 100; ++s) {
+    clock.advance(1s);
+    ASSERT_EQ(store.take_challenge(store.issue_challenge()), State::kGood) << "second " << s;
+  }
   const long after = resident_kb();
   // Their life over, the challenges hold no more than a megabyte beyond the start. The address
   // checker's allocator keeps freed memory in quarantine and never gives it back: there the
@@ -156,7 +160,8 @@ TEST(SessionStore, AFloodsChallengesAreRefusedAgainAndGivenBackAfterTheirLife) {
   constexpr bool kMemoryGivenBack = true;
 #endif
   if (kMemoryGivenBack)
-    EXPECT_LE(after, before + 1024) << "before " << before << " kB, after the flood " << flooded << " kB";
+    EXPECT_LE(after, before + 1024) << "the flood's challenges were not given back: before " << before
+                                    << " kB, after the flood " << flooded << " kB";
 }
 
 // Five failures in a row lock the name for 30 s, each further lock twice as long, at most five
