@@ -153,6 +153,7 @@ MHD_Result ServerGlue::on_post(void* cls, MHD_ValueKind /*kind*/, const char* ke
     request->refuse_message_ = "Bad request";
     return MHD_NO;
   }
+  request->settle_env(name);  // a posted HTTP_* field is added to the head's
   if (off == 0 || name != request->last_field_) {
     request->vars_.add(name, std::string_view(data ? data : "", size));
     request->last_field_ = name;
@@ -370,16 +371,8 @@ bool Server::start_request(Request& request, MHD_Connection* connection, bool li
   if (!normalise_path(raw_path, &request.path_)) return refuse(400, "Bad URL format");
   if (!host_allowed(host)) return refuse(400, "Bad host");
   if (!add_query_variables(request.query_, &request.vars_)) return refuse(400, "Bad URL format");
-  MHD_get_connection_values(
-      connection, MHD_HEADER_KIND,
-      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
-        auto* r = static_cast<Request*>(cls);
-        std::string name = "HTTP_";
-        for (const char* p = key; *p; ++p) name.push_back(*p == '-' ? '_' : static_cast<char>(std::toupper(*p)));
-        r->vars_.set(name, value ? value : "");
-        return MHD_YES;
-      },
-      &request);
+  // The head's fields become HTTP_* variables when the first such is asked for (settle_fields).
+  request.fields_pending_ = true;
 
   if (!request.is_post()) {
     request.discard_body_ = true;  // only a POST body is read

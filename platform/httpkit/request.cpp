@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -140,7 +141,9 @@ Request::~Request() {
   if (file_fd_ >= 0) ::close(file_fd_);
 }
 
-std::string Request::header(const char* name) const {
+std::string Request::header(const char* name) const { return std::string(header_view(name)); }
+
+std::string_view Request::header_view(const char* name) const {
   if (connection_) {
     const char* value = MHD_lookup_connection_value(connection_, MHD_HEADER_KIND, name);
     return value ? value : "";
@@ -232,6 +235,8 @@ void Request::set_header(const std::string& name, const std::string& value) {
       return;
     }
   }
+  // Room for the few an answer sets, at once.
+  if (headers_out_.empty()) headers_out_.reserve(8);
   headers_out_.emplace_back(name, value);
 }
 
@@ -289,6 +294,22 @@ bool Request::is_env_name(const std::string& name) {
   for (const char* env : kEnvNames)
     if (name == env) return true;
   return false;
+}
+
+void Request::settle_fields() const {
+  if (!fields_pending_) return;
+  fields_pending_ = false;
+  if (!connection_) return;
+  MHD_get_connection_values(
+      connection_, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+        auto* vars = static_cast<Variables*>(cls);
+        std::string name = "HTTP_";
+        for (const char* p = key; *p; ++p) name.push_back(*p == '-' ? '_' : static_cast<char>(std::toupper(*p)));
+        vars->set(name, value ? value : "");
+        return MHD_YES;
+      },
+      &vars_);
 }
 
 void Request::settle_env() const {
