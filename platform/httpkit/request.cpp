@@ -87,6 +87,21 @@ std::string relative_location(const std::string& url) {
 
 }  // namespace
 
+namespace {
+
+// A thread's free piece of the first size (see AnswerBody::Free). Plain values, valid to the
+// thread's end; the end object frees the piece and closes the slot before they go.
+thread_local char* t_spare_piece = nullptr;
+thread_local bool t_spare_closed = false;
+struct SparePieceEnd {
+  ~SparePieceEnd() {
+    delete[] std::exchange(t_spare_piece, nullptr);
+    t_spare_closed = true;
+  }
+};
+
+}  // namespace
+
 namespace detail {
 
 // The library parses a head in place, in its read buffer from the method on: each line's end
@@ -212,7 +227,20 @@ void AnswerBody::add_piece(size_t most) {
   capacity = std::max(capacity, most);
   // An empty piece at the end (the first, after clear()) is replaced rather than kept.
   if (!pieces_.empty() && pieces_.back().size == 0) pieces_.pop_back();
-  pieces_.push_back(Piece{std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+  char* bytes = capacity == kFirstPiece ? std::exchange(t_spare_piece, nullptr) : nullptr;
+  if (!bytes) bytes = new char[capacity];
+  pieces_.push_back(Piece{std::unique_ptr<char[], Free>(bytes, Free{capacity}), 0, capacity});
+}
+
+void AnswerBody::Free::operator()(char* bytes) const {
+  if (capacity == kFirstPiece && !t_spare_piece && !t_spare_closed) {
+    static thread_local SparePieceEnd end;  // frees the kept piece when the thread ends
+    if (!t_spare_closed) {
+      t_spare_piece = bytes;
+      return;
+    }
+  }
+  delete[] bytes;
 }
 
 void AnswerBody::clear() {

@@ -330,9 +330,14 @@ class Server {
   // A handler thread's work: the chain, then the connection resumed (its answer is queued in the
   // library's next call).
   void handle(Request& request);
-  void mark_request(MHD_Connection* connection);
+  // A request line has arrived, at `since_us` (the steady clock's microseconds).
+  void mark_request(MHD_Connection* connection, int64_t since_us);
   // The connection's request has arrived whole: the server answers it, the room keeps it.
   void mark_whole(MHD_Connection* connection);
+  // The connection's entry in deadlines_ (with deadline_lock_ held): kept in the library's
+  // context of the connection from its start to its close, so that a step finds it without a
+  // search; null when it has none.
+  Deadline* deadline_of(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   void handler_loop();
   // Takes the listening socket's connections and hands them to the library.
