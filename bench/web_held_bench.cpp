@@ -9,9 +9,12 @@
 // each round; the medians of their answers a second, of the serving threads' CPU time per answer and
 // the program's ratios are printed.
 //
-//   web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]
+//   web_held_bench [--smoke] [--many-only] [--serve] [--seconds S] [--rounds N]
 //     --smoke    a quick check that it still runs (100 held, short rounds, no bound)
 //     --many-only  only the many clients beside the library alone
+//     --serve    serves the program and the library alone (the same bytes) and prints their
+//                ports ("program P", "library P"), until its standard input ends: for timing
+//                them with a load generator of one's own (ab -k -c 50), each on cores of its own
 //     --seconds  the length of one measurement (default 0.5)
 //     --rounds   measurements of each level (default 5)
 #include <sys/socket.h>
@@ -152,6 +155,29 @@ Many many_measured(unsigned port, const char* threads, const std::string& target
   return {rate, answers > 0 ? (threads_cpu_us(threads) - before) / answers : 0};
 }
 
+// What the program answers to `targets`, for the library alone to serve the same bytes with the
+// same fields.
+std::map<std::string, LibraryAlone::Answer> same_bytes(const Served& served, const std::vector<std::string>& targets) {
+  std::map<std::string, LibraryAlone::Answer> same;
+  for (const std::string& target : targets) {
+    const int fd = answered_connection(served.port, target);
+    const std::string text = get_text(served.port, target);
+    if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) throw std::runtime_error("no copy");
+    const httptest::Response r = httptest::read_one(fd);
+    ::close(fd);
+    LibraryAlone::Answer& a = same[target];
+    // The static file is sent from its file, as the program sends it; the page from memory.
+    if (target.rfind("/css/", 0) == 0)
+      a.file = served.root + "/web" + target;
+    else
+      a.body = r.body;
+    for (const auto& [name, value] : r.headers)
+      if (name != "content-length" && name != "date" && name != "connection" && name != "keep-alive")
+        a.fields.emplace_back(name, value);
+  }
+  return same;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
@@ -162,10 +188,10 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   // --help and -h print the usage; an option it does not take is refused before anything is made.
-  static const char kUsageText[] = "usage: web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]\n  times the web configurator with held connections\n";
-  if (const std::optional<int> end = platform::answer_usage(argc, argv, "web_held_bench", kUsageText, {"--smoke", "--many-only", "--seconds", "--rounds"}))
+  static const char kUsageText[] = "usage: web_held_bench [--smoke] [--many-only] [--serve] [--seconds S] [--rounds N]\n  times the web configurator with held connections\n";
+  if (const std::optional<int> end = platform::answer_usage(argc, argv, "web_held_bench", kUsageText, {"--smoke", "--many-only", "--serve", "--seconds", "--rounds"}))
     return *end;
-  bool smoke = false, many_only = false;
+  bool smoke = false, many_only = false, serve = false;
   double seconds = 0.5;
   int rounds = 5;
   for (int i = 1; i < argc; ++i) {
@@ -173,12 +199,14 @@ int main(int argc, char** argv) {
       smoke = true;
     } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--serve") == 0) {
+      serve = true;
     } else if (std::strcmp(argv[i], "--many-only") == 0) {
       many_only = true;
     } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: web_held_bench [--smoke] [--many-only] [--seconds S] [--rounds N]\n");
+      std::fprintf(stderr, "usage: web_held_bench [--smoke] [--many-only] [--serve] [--seconds S] [--rounds N]\n");
       return 2;
     }
   }
@@ -194,7 +222,16 @@ int main(int argc, char** argv) {
   }
   try {
     Served served;
-    const std::string targets[] = {"/login.html", "/css/bench.css"};
+    const std::vector<std::string> targets = {"/login.html", "/css/bench.css"};
+    if (serve) {
+      // For a load generator of one's own: both servers' ports, then served until the input ends.
+      LibraryAlone alone(same_bytes(served, targets));
+      std::printf("program %u\nlibrary %u\n", served.port, alone.port());
+      std::fflush(stdout);
+      for (char c; ::read(0, &c, 1) > 0;) {
+      }
+      return 0;
+    }
     std::map<std::pair<std::string, unsigned>, std::vector<double>> rate, cpu;
     std::vector<int> held;
     for (int round = 0; round < (many_only ? 0 : rounds); ++round) {
@@ -227,25 +264,7 @@ int main(int argc, char** argv) {
         if (!smoke && level == 2000 && slower > 1.2) within = false;
       }
     }
-    // The program beside the library alone serving the same bytes with the same fields.
-    std::map<std::string, LibraryAlone::Answer> same;
-    for (const std::string& target : targets) {
-      const int fd = answered_connection(served.port, target);
-      const std::string text = get_text(served.port, target);
-      if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) throw std::runtime_error("no copy");
-      const httptest::Response r = httptest::read_one(fd);
-      ::close(fd);
-      LibraryAlone::Answer& a = same[target];
-      // The static file is sent from its file, as the program sends it; the page from memory.
-      if (target.rfind("/css/", 0) == 0)
-        a.file = served.root + "/web" + target;
-      else
-        a.body = r.body;
-      for (const auto& [name, value] : r.headers)
-        if (name != "content-length" && name != "date" && name != "connection" && name != "keep-alive")
-          a.fields.emplace_back(name, value);
-    }
-    LibraryAlone alone(same);
+    LibraryAlone alone(same_bytes(served, targets));
     const unsigned clients = smoke ? 4 : 50;
     std::map<std::string, std::vector<double>> ours, theirs, ours_cpu, theirs_cpu;
     for (int round = 0; round < rounds; ++round)

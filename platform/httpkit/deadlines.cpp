@@ -38,6 +38,13 @@ namespace httpkit {
 
 using namespace detail;
 
+Deadline* Server::deadline_of(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  if (info && info->socket_context) return static_cast<Deadline*>(info->socket_context);
+  auto found = deadlines_.find(connection);
+  return found == deadlines_.end() ? nullptr : &found->second;
+}
+
 void Server::arm_deadline(MHD_Connection* connection) {
   // What it has sent so far is read (or waits in its socket): bytes taken after this are its
   // next request's; an answer still in the socket's queue has not been taken by its client (its
@@ -48,9 +55,9 @@ void Server::arm_deadline(MHD_Connection* connection) {
   const bool asked = fd >= 0 && idle_watch_.load(std::memory_order_relaxed);
   IdleSocket socket = asked ? idle_socket(fd) : IdleSocket{};
   std::lock_guard<std::mutex> hold(deadline_lock_);
-  auto found = deadlines_.find(connection);
-  if (found == deadlines_.end()) return;
-  Deadline& deadline = found->second;
+  Deadline* const found = deadline_of(connection);
+  if (!found) return;
+  Deadline& deadline = *found;
   if (deadline.fd >= 0) {
     // The room began to need it meanwhile (rare): asked here.
     if (!asked && idle_watch_) socket = idle_socket(deadline.fd);
@@ -90,11 +97,11 @@ void Server::ask_idle_sockets() {
 
 void Server::disarm_deadline(MHD_Connection* connection) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
-  auto found = deadlines_.find(connection);
-  if (found == deadlines_.end()) return;
-  found->second.due_ms = 0;
-  found->second.answering = found->second.handed = true;
-  found->second.since_us = now_us();
+  Deadline* const found = deadline_of(connection);
+  if (!found) return;
+  found->due_ms = 0;
+  found->answering = found->handed = true;
+  found->since_us = now_us();
 }
 
 void Server::answer_waits(MHD_Connection* connection, bool ends) {
@@ -102,18 +109,18 @@ void Server::answer_waits(MHD_Connection* connection, bool ends) {
   {
     // From here the answer waits for its client to take it.
     std::lock_guard<std::mutex> hold(deadline_lock_);
-    auto found = deadlines_.find(connection);
-    if (found == deadlines_.end()) return;
+    Deadline* const found = deadline_of(connection);
+    if (!found) return;
     // The library ends the connection after this answer: its client's end, which comes after the
     // answer, would only wake the deadline thread, once for every such connection.
-    if (ends && found->second.watched) {
-      unwatch = found->second.fd;
+    if (ends && found->watched) {
+      unwatch = found->fd;
       events = deadline_events_;
-      found->second.watched = false;
+      found->watched = false;
     }
     // (A handed request counts from its hand-over, in the order the requests were read.)
-    if (!found->second.answering) found->second.since_us = now_us();
-    found->second.answering = true;
+    if (!found->answering) found->since_us = now_us();
+    found->answering = true;
     make_room(nullptr);  // room still owed at the limit
   }
   // The connection is suspended or in its polling thread's hands: its socket is still its own.
@@ -123,33 +130,33 @@ void Server::answer_waits(MHD_Connection* connection, bool ends) {
 void Server::answer_queued(MHD_Connection* connection) {
   // In the library's call after the resume, so the connection is the one that was handed over.
   std::lock_guard<std::mutex> hold(deadline_lock_);
-  auto found = deadlines_.find(connection);
-  if (found != deadlines_.end()) found->second.handed = false;
+  Deadline* const found = deadline_of(connection);
+  if (found) found->handed = false;
 }
 
-void Server::mark_request(MHD_Connection* connection) {
+void Server::mark_request(MHD_Connection* connection, int64_t since_us) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
-  auto found = deadlines_.find(connection);
-  if (found == deadlines_.end()) return;
-  found->second.in_request = true;
-  found->second.line_pending = false;
-  found->second.since_us = now_us();
-  found->second.body_since_us = found->second.body_latest_us = 0;
-  found->second.body_bytes = found->second.body_expected = 0;
-  found->second.upload = false;
+  Deadline* const found = deadline_of(connection);
+  if (!found) return;
+  found->in_request = true;
+  found->line_pending = false;
+  found->since_us = since_us;
+  found->body_since_us = found->body_latest_us = 0;
+  found->body_bytes = found->body_expected = 0;
+  found->upload = false;
 }
 
 void Server::mark_whole(MHD_Connection* connection) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
-  auto found = deadlines_.find(connection);
-  if (found != deadlines_.end()) found->second.whole = true;
+  Deadline* const found = deadline_of(connection);
+  if (found) found->whole = true;
 }
 
 void Server::body_arrived(const Request& request, size_t size) {
   std::lock_guard<std::mutex> hold(deadline_lock_);
-  auto found = deadlines_.find(request.connection_);
-  if (found == deadlines_.end()) return;
-  Deadline& deadline = found->second;
+  Deadline* const found = deadline_of(request.connection_);
+  if (!found) return;
+  Deadline& deadline = *found;
   const int64_t now = now_us();
   if (!deadline.body_since_us) {
     deadline.body_since_us = now;

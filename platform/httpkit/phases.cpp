@@ -60,8 +60,9 @@ void* ServerGlue::on_uri(void* cls, const char* uri, MHD_Connection* connection)
   request->connection_ = connection;
   request->host_ = server->settings_.bind_address;
   request->port_ = server->port_;
-  request->arrival_ = std::chrono::steady_clock::now();
-  server->mark_request(connection);
+  // (Its arrival is the time it was made, read once for the request and its deadline.)
+  server->mark_request(connection,
+                       std::chrono::duration_cast<std::chrono::microseconds>(request->arrival_.time_since_epoch()).count());
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   if (info && info->client_addr) {
     char text[INET6_ADDRSTRLEN] = "";
@@ -153,6 +154,7 @@ MHD_Result ServerGlue::on_post(void* cls, MHD_ValueKind /*kind*/, const char* ke
     request->refuse_message_ = "Bad request";
     return MHD_NO;
   }
+  request->settle_env(name);  // a posted HTTP_* field is added to the head's
   if (off == 0 || name != request->last_field_) {
     request->vars_.add(name, std::string_view(data ? data : "", size));
     request->last_field_ = name;
@@ -184,7 +186,7 @@ void ServerGlue::on_completed(void* cls, MHD_Connection* connection, void** con_
   server->arm_deadline(connection);
 }
 
-void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** /*socket_context*/,
+void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** socket_context,
                                MHD_ConnectionNotificationCode code) {
   auto* server = static_cast<Server*>(cls);
   // The deadline thread's watch is set and taken off outside the lock, which the polling and
@@ -199,6 +201,7 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** /*s
       events = server->deadline_events_;  // read under the lock the accept thread took before
       Deadline& deadline = server->deadlines_[connection];
       deadline = Deadline{};
+      *socket_context = &deadline;  // found without a search at each of its steps (deadline_of)
       deadline.fd = fd;
       deadline.watched = fd >= 0;
       deadline.since_us = now_us();
@@ -225,6 +228,7 @@ void ServerGlue::on_connection(void* cls, MHD_Connection* connection, void** /*s
     events = server->deadline_events_;
     auto found = server->deadlines_.find(connection);
     if (found == server->deadlines_.end()) return;
+    *socket_context = nullptr;
     if (!found->second.shut) --server->open_connections_;
     if (found->second.watched) watched_fd = found->second.fd;
     server->deadlines_.erase(found);
@@ -370,16 +374,8 @@ bool Server::start_request(Request& request, MHD_Connection* connection, bool li
   if (!normalise_path(raw_path, &request.path_)) return refuse(400, "Bad URL format");
   if (!host_allowed(host)) return refuse(400, "Bad host");
   if (!add_query_variables(request.query_, &request.vars_)) return refuse(400, "Bad URL format");
-  MHD_get_connection_values(
-      connection, MHD_HEADER_KIND,
-      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
-        auto* r = static_cast<Request*>(cls);
-        std::string name = "HTTP_";
-        for (const char* p = key; *p; ++p) name.push_back(*p == '-' ? '_' : static_cast<char>(std::toupper(*p)));
-        r->vars_.set(name, value ? value : "");
-        return MHD_YES;
-      },
-      &request);
+  // The head's fields become HTTP_* variables when the first such is asked for (settle_fields).
+  request.fields_pending_ = true;
 
   if (!request.is_post()) {
     request.discard_body_ = true;  // only a POST body is read

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,21 @@ std::string relative_location(const std::string& url) {
 
 }  // namespace
 
+namespace {
+
+// A thread's free piece of the first size (see AnswerBody::Free). Plain values, valid to the
+// thread's end; the end object frees the piece and closes the slot before they go.
+thread_local char* t_spare_piece = nullptr;
+thread_local bool t_spare_closed = false;
+struct SparePieceEnd {
+  ~SparePieceEnd() {
+    delete[] std::exchange(t_spare_piece, nullptr);
+    t_spare_closed = true;
+  }
+};
+
+}  // namespace
+
 namespace detail {
 
 // The library parses a head in place, in its read buffer from the method on: each line's end
@@ -140,7 +156,9 @@ Request::~Request() {
   if (file_fd_ >= 0) ::close(file_fd_);
 }
 
-std::string Request::header(const char* name) const {
+std::string Request::header(const char* name) const { return std::string(header_view(name)); }
+
+std::string_view Request::header_view(const char* name) const {
   if (connection_) {
     const char* value = MHD_lookup_connection_value(connection_, MHD_HEADER_KIND, name);
     return value ? value : "";
@@ -209,7 +227,20 @@ void AnswerBody::add_piece(size_t most) {
   capacity = std::max(capacity, most);
   // An empty piece at the end (the first, after clear()) is replaced rather than kept.
   if (!pieces_.empty() && pieces_.back().size == 0) pieces_.pop_back();
-  pieces_.push_back(Piece{std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+  char* bytes = capacity == kFirstPiece ? std::exchange(t_spare_piece, nullptr) : nullptr;
+  if (!bytes) bytes = new char[capacity];
+  pieces_.push_back(Piece{std::unique_ptr<char[], Free>(bytes, Free{capacity}), 0, capacity});
+}
+
+void AnswerBody::Free::operator()(char* bytes) const {
+  if (capacity == kFirstPiece && !t_spare_piece && !t_spare_closed) {
+    static thread_local SparePieceEnd end;  // frees the kept piece when the thread ends
+    if (!t_spare_closed) {
+      t_spare_piece = bytes;
+      return;
+    }
+  }
+  delete[] bytes;
 }
 
 void AnswerBody::clear() {
@@ -232,6 +263,8 @@ void Request::set_header(const std::string& name, const std::string& value) {
       return;
     }
   }
+  // Room for the few an answer sets, at once.
+  if (headers_out_.empty()) headers_out_.reserve(8);
   headers_out_.emplace_back(name, value);
 }
 
@@ -289,6 +322,22 @@ bool Request::is_env_name(const std::string& name) {
   for (const char* env : kEnvNames)
     if (name == env) return true;
   return false;
+}
+
+void Request::settle_fields() const {
+  if (!fields_pending_) return;
+  fields_pending_ = false;
+  if (!connection_) return;
+  MHD_get_connection_values(
+      connection_, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+        auto* vars = static_cast<Variables*>(cls);
+        std::string name = "HTTP_";
+        for (const char* p = key; *p; ++p) name.push_back(*p == '-' ? '_' : static_cast<char>(std::toupper(*p)));
+        vars->set(name, value ? value : "");
+        return MHD_YES;
+      },
+      &vars_);
 }
 
 void Request::settle_env() const {

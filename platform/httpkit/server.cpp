@@ -106,7 +106,7 @@ int64_t quiet_us(int fd) {
   return int64_t(info.tcpi_last_data_recv) * 1000;
 }
 
-bool has_token(const std::string& list, const char* token) {
+bool has_token(std::string_view list, const char* token) {
   for (size_t at = 0; at <= list.size();) {
     size_t end = list.find(',', at);
     if (end == std::string::npos) end = list.size();
@@ -134,8 +134,15 @@ Server::~Server() { close(); }
 
 int HandlerChain::dispatch(Request& request) const {
   bool env_set = false;
+  const std::string& path = request.path_;
   for (const auto& entry : entries_) {
-    if (request.path_.compare(0, entry.prefix.size(), entry.prefix) != 0) continue;
+    // Most prefixes differ from the path in their first bytes after the '/' (the page folders):
+    // those bytes are looked at before the rest is compared.
+    const std::string& prefix = entry.prefix;
+    const size_t size = prefix.size();
+    if (size > path.size() || (size > 1 && prefix[1] != path[1]) || (size > 0 && prefix[0] != path[0]) ||
+        (size > 2 && std::memcmp(prefix.data() + 2, path.data() + 2, size - 2) != 0))
+      continue;
     if (!env_set) {
       request.set_env();
       env_set = true;
@@ -238,16 +245,25 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
     // hundred kilobytes); the library frees them with the response.
     auto* body = new AnswerBody(std::move(request.body_));
     const auto free_body = [](void* cls) { delete static_cast<AnswerBody*>(cls); };
-    std::vector<MHD_IoVec> parts;
+    // Most answers are one piece (or none), sent from it as it stands; the library copies the
+    // list of several.
+    size_t filled = 0;
+    const AnswerBody::Piece* one = nullptr;
     for (const AnswerBody::Piece& piece : body->pieces())
-      if (piece.size) parts.push_back(MHD_IoVec{piece.data.get(), piece.size});
-    if (parts.size() > 1) {
+      if (piece.size) {
+        ++filled;
+        one = &piece;
+      }
+    if (filled > 1) {
+      std::vector<MHD_IoVec> parts;
+      parts.reserve(filled);
+      for (const AnswerBody::Piece& piece : body->pieces())
+        if (piece.size) parts.push_back(MHD_IoVec{piece.data.get(), piece.size});
       response = MHD_create_response_from_iovec(parts.data(), static_cast<unsigned>(parts.size()), free_body, body);
     } else {
       static char nothing[1];
-      void* bytes = parts.empty() ? nothing : const_cast<void*>(parts.front().iov_base);
-      response = MHD_create_response_from_buffer_with_free_callback_cls(parts.empty() ? 0 : parts.front().iov_len,
-                                                                        bytes, free_body, body);
+      void* bytes = one ? one->data.get() : nothing;
+      response = MHD_create_response_from_buffer_with_free_callback_cls(one ? one->size : 0, bytes, free_body, body);
     }
     if (!response) delete body;
   }
@@ -255,7 +271,7 @@ bool Server::queue(Request& request, MHD_Connection* connection) {
   // Whether the answer ends its connection, by HTTP's rule: an HTTP/1.1 request's connection is
   // kept unless the request or its answer says "close", an HTTP/1.0 one only when the request
   // asks for "keep-alive". (A connection the library ends for other reasons stays watched.)
-  const std::string asked = request.header("Connection");
+  const std::string_view asked = request.header_view("Connection");
   bool ends = has_token(asked, "close") || (request.version_ == MHD_HTTP_VERSION_1_0 && !has_token(asked, "keep-alive"));
   bool has_type = false;
   for (const auto& [name, value] : request.headers_out_) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,7 +52,7 @@ IdleSocket idle_socket(int fd);
 // Microseconds since the client's latest byte arrived (very many when unknown).
 int64_t quiet_us(int fd);
 // Whether a comma-separated list of tokens (a Connection field's value) holds `token`, in any case.
-bool has_token(const std::string& list, const char* token);
+bool has_token(std::string_view list, const char* token);
 // Whether the library read the request's head line by line as it was sent: every line ended by
 // CR LF, none folded onto the one before (request.cpp).
 bool head_lines_as_sent(MHD_Connection* connection, const char* method, const char* version);

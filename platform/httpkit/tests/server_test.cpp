@@ -260,6 +260,49 @@ TEST_F(ServerTest, AnswersPagesWithFixedHeadersAndWholeBodies) {
   EXPECT_EQ(httptest::request(port_, "GET", "/nothing").status, 404);
 }
 
+// The head's fields are HTTP_* variables over the query's of the same name, a posted field of
+// that name is joined to the head's, a handler's own value replaces it, and the whole table
+// lists them, however the handler first comes to them.
+TEST_F(ServerTest, HeadFieldsAreVariablesOverTheQueryAndBeforeThePostedForm) {
+  server_.chain().define("/v", [](Request& r, const std::string&) {
+    const std::string first = r.get_var("first");
+    if (first == "table") {
+      std::string names;
+      for (const auto& [name, value] : r.variables().all())
+        if (name.rfind("HTTP_", 0) == 0) names += name + "=" + value + ";";
+      r.write("%s", names.c_str());
+    } else if (first == "set") {
+      r.set_var("HTTP_X_TEST", "mine");
+      r.write("%s", r.get_var("HTTP_X_TEST").c_str());
+    } else {
+      r.write("%s", r.get_var("HTTP_X_TEST", "(none)").c_str());
+    }
+    r.done(200);
+    return 1;
+  });
+  start();
+  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  struct Case {
+    const char* what;
+    std::string method, target, extra, body, answer;
+  } cases[] = {
+      {"the head's field", "GET", "/v", "X-Test: yes\r\n", "", "yes"},
+      {"the head's field over the query's", "GET", "/v?HTTP_X_TEST=q", "X-Test: yes\r\n", "", "yes"},
+      {"the query's without the field", "GET", "/v?HTTP_X_TEST=q", "", "", "q"},
+      {"neither", "GET", "/v", "", "", "(none)"},
+      {"a posted field joined to the head's", "POST", "/v", "X-Test: yes\r\n" + form, "HTTP_X_TEST=p", "yes p"},
+      {"a posted field alone", "POST", "/v", form, "HTTP_X_TEST=p", "p"},
+      {"the handler's own value", "GET", "/v?first=set", "X-Test: yes\r\n", "", "mine"},
+      {"the whole table", "GET", "/v?first=table", "X-Test: yes\r\n", "",
+       "HTTP_CONNECTION=close;HTTP_HOST=127.0.0.1:" + std::to_string(port_) + ";HTTP_X_TEST=yes;"},
+  };
+  for (const Case& c : cases) {
+    const Response r = httptest::request(port_, c.method, c.target, c.extra, c.body);
+    EXPECT_EQ(r.status, 200) << c.what;
+    EXPECT_EQ(r.body, c.answer) << c.what;
+  }
+}
+
 // A page of many pieces (and one of none) reaches the client whole, twice on one kept-alive
 // connection, and HEAD gives its length without the body.
 TEST_F(ServerTest, LongPagesArriveWholeOnAKeptAliveConnection) {

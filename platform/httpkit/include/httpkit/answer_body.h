@@ -26,8 +26,16 @@ class AnswerBody {
   static constexpr size_t kFirstPiece = 8 * 1024;
   static constexpr size_t kLargestPiece = 64 * 1024;
 
+  // Frees a piece's bytes; a piece of the first size is kept for the thread's next answer (one a
+  // thread), so that the one large allocation of most answers is not asked of the heap each time.
+  struct Free {
+    Free() noexcept : capacity(0) {}
+    explicit Free(size_t size) noexcept : capacity(size) {}
+    void operator()(char* bytes) const;
+    size_t capacity;
+  };
   struct Piece {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[], Free> data;
     size_t size = 0;
     size_t capacity = 0;
   };

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +88,8 @@ class Request {
   std::chrono::steady_clock::time_point arrival() const { return arrival_; }
   // A request header's value ("" when absent); the name is matched without case.
   std::string header(const char* name) const;
+  // The same without a copy, valid while the request lasts.
+  std::string_view header_view(const char* name) const;
 
   // Request variables: the value, or `fallback` when the name is not set.
   std::string get_var(const std::string& name, const std::string& fallback = "") const;
@@ -99,6 +102,7 @@ class Request {
     vars_.set(name, value);
   }
   const Variables& variables() const {
+    settle_fields();
     settle_env();
     return vars_;
   }
@@ -147,12 +151,16 @@ class Request {
   Request() = default;
   // The CGI variables (QUERY_STRING, REMOTE_ADDR, ...) are set in the table over any of the same
   // name, when the first of them is asked for or set, or the whole table is read: most requests
-  // ask for none.
+  // ask for none. So are the head's fields as HTTP_* variables (HTTP_USER_AGENT, ...), over the
+  // query's of the same name and before any field of the body is added to one: the first HTTP_*
+  // name asked for, set or posted, or the whole table read, sets them all.
   void set_env() { env_pending_ = true; }
   void settle_env(const std::string& name) const {
+    if (fields_pending_ && name.compare(0, 5, "HTTP_") == 0) settle_fields();
     if (env_pending_ && !name.empty() && name[0] >= 'A' && name[0] <= 'Z' && is_env_name(name)) settle_env();
   }
   void settle_env() const;
+  void settle_fields() const;
   static bool is_env_name(const std::string& name);
 
   MHD_Connection* connection_ = nullptr;
@@ -161,6 +169,7 @@ class Request {
   std::chrono::steady_clock::time_point arrival_ = std::chrono::steady_clock::now();
   mutable Variables vars_;
   mutable bool env_pending_ = false;
+  mutable bool fields_pending_ = false;                          // the head's HTTP_* variables are still to be set
   std::vector<std::pair<std::string, std::string>> headers_in_;  // for requests made in tests
   std::vector<std::pair<std::string, std::string>> headers_out_;
   AnswerBody body_;
@@ -321,9 +330,14 @@ class Server {
   // A handler thread's work: the chain, then the connection resumed (its answer is queued in the
   // library's next call).
   void handle(Request& request);
-  void mark_request(MHD_Connection* connection);
+  // A request line has arrived, at `since_us` (the steady clock's microseconds).
+  void mark_request(MHD_Connection* connection, int64_t since_us);
   // The connection's request has arrived whole: the server answers it, the room keeps it.
   void mark_whole(MHD_Connection* connection);
+  // The connection's entry in deadlines_ (with deadline_lock_ held): kept in the library's
+  // context of the connection from its start to its close, so that a step finds it without a
+  // search; null when it has none.
+  Deadline* deadline_of(MHD_Connection* connection);
   bool queue(Request& request, MHD_Connection* connection);
   void handler_loop();
   // Takes the listening socket's connections and hands them to the library.
