@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QEventLoop>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QToolBar>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QLineEdit>
 #include <QStyle>
 #include <gtest/gtest.h>
@@ -1109,6 +1111,38 @@ TEST(FrameImages, BundledStripNames) {
   EXPECT_STREQ(qtui::toolbar_image_name(15 + 8), "Up One Level");
   EXPECT_STREQ(qtui::toolbar_image_name(27), "");
   EXPECT_STREQ(qtui::toolbar_image_name(-1), "");
+}
+
+// A drag of the program's own rows let go over a list pane ends there: the pane takes it for its
+// view (the pane's own item view, which knows no such rows, never sees it to turn it away).
+// Real X windows only: the offscreen platform runs no drag.
+TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "drags need real X windows (under_xvfb.sh)";
+  auto frame = make_frame();
+  frame->show();
+  QMainWindow* window = main_window();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000)) << "the frame's window was not shown";
+  QTreeView* rows = list_pane(window);
+  ASSERT_NE(rows, nullptr);
+  QWidget* pane = rows->viewport();
+  const QPoint from = pane->mapToGlobal(QPoint(pane->width() / 2, pane->height() - 10));
+  QCursor::setPos(from);
+  QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == from, 5000);
+  QTimer::singleShot(0, window, [window, from] {
+    QWindow* at = window->windowHandle();
+    const QPoint to = at->mapFromGlobal(from + QPoint(8, -4));
+    QTest::mouseMove(at, to);
+    QTest::mouseRelease(at, Qt::LeftButton, {}, to);
+  });
+  // The drag's own wait is bounded too: Escape ends it, turned away, should the drop not come.
+  QTimer::singleShot(5000, window, [] {
+    if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Escape);
+  });
+  const qtui::DragGesture gesture = qtui::run_drag_gesture();
+  EXPECT_TRUE(gesture.dropped) << "the list pane turned the program's own drag away";
+  EXPECT_FALSE(gesture.outside);
+  EXPECT_EQ(gesture.target, view.handle());
 }
 
 }  // namespace

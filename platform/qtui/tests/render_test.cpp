@@ -1122,3 +1122,40 @@ TEST_F(QtUi, HostShowsModelessSheets) {
   QApplication::processEvents();  // the widgets go once their handler returned
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && w->windowTitle() == QStringLiteral("Subscriber"));
 }
+
+// A tab a person clicks away from a page that refuses to be left: the page stays shown, its tab
+// current and the caret in the field it names; once it is put right, the same click goes on.
+TEST_F(QtUi, ARefusedTabClickKeepsThePageItsTabAndTheCaretInItsField) {
+  qtui::QtHost host;
+  ui::HostScope scope(host);
+  ui::ModuleScope module(qtshot_resources());
+  ui::PropertySheet sheet("Options");
+  auto page = std::make_shared<CountRefusingPage>();
+  sheet.add_page(page);
+  sheet.add_page(std::make_shared<ui::PropertyPage>(ui::ResourceRef{&qtshot_resources()}, 3));
+  int refused_at = -1, went_to = -1;
+  bool first_shown = false;
+  std::string count;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    qtui::testing::ModalWindow modal(w);
+    auto* tabs = w->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    QWidget* first = tabs->currentWidget();
+    modal.select_page(1);
+    QApplication::processEvents();
+    refused_at = modal.current_page();
+    first_shown = tabs->currentWidget() == first && first->isVisible();
+    if (focus_in_modal()) QTest::keyClicks(focus_in_modal(), QStringLiteral("7"));
+    count = page->text(1002);
+    modal.select_page(1);
+    went_to = modal.current_page();
+    w->close();
+  });
+  sheet.do_modal();
+  EXPECT_EQ(refused_at, 0) << "the refused click left the other page's tab current";
+  EXPECT_TRUE(first_shown) << "the refusing page is not the one shown";
+  EXPECT_EQ(count, "7") << "the caret is not in the field the page named";
+  EXPECT_EQ(went_to, 1);
+}

@@ -512,4 +512,64 @@ TEST_F(OutsideDragData, WhatAnotherProgramDropsReachesTheTargetAndGoesOutAgainAl
   EXPECT_NE(zlt::outside_data(foreign)->QueryGetData(&f), com::S_OK);
 }
 
+// A data object that keeps no list of its formats, as some programs' are: it answers only for
+// the format it is asked about.
+class Unlisted final : public com::ComObject<Unlisted, shell::IDataObject> {
+ public:
+  explicit Unlisted(com::ComPtr<shell::IDataObject> held) : held_(std::move(held)) {}
+  com::HRESULT query(com::REFIID riid, void** ppv) {
+    return com::qi_lookup({com::qi_entry<shell::IDataObject>(this)}, riid, ppv);
+  }
+  com::HRESULT GetData(shell::FORMATETC* f, shell::STGMEDIUM* m) override { return held_->GetData(f, m); }
+  com::HRESULT GetDataHere(shell::FORMATETC*, shell::STGMEDIUM*) override { return com::E_NOTIMPL; }
+  com::HRESULT QueryGetData(shell::FORMATETC* f) override { return held_->QueryGetData(f); }
+  com::HRESULT GetCanonicalFormatEtc(shell::FORMATETC*, shell::FORMATETC*) override { return com::E_NOTIMPL; }
+  com::HRESULT SetData(shell::FORMATETC*, shell::STGMEDIUM*, com::BOOL) override { return com::E_NOTIMPL; }
+  com::HRESULT EnumFormatEtc(com::DWORD, shell::IEnumFORMATETC**) override { return com::E_NOTIMPL; }
+  com::HRESULT DAdvise(shell::FORMATETC*, com::DWORD, shell::IAdviseSink*, com::DWORD*) override {
+    return shell::OLE_E_ADVISENOTSUPPORTED;
+  }
+  com::HRESULT DUnadvise(com::DWORD) override { return shell::OLE_E_ADVISENOTSUPPORTED; }
+  com::HRESULT EnumDAdvise(shell::IEnumSTATDATA**) override { return shell::OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  com::ComPtr<shell::IDataObject> held_;
+};
+
+com::ComPtr<shell::IDataObject> unlisted(const platform::qtui::OutsideDrag& drag) {
+  com::ComPtr<shell::IDataObject> data;
+  Unlisted::create_instance(nullptr, shell::IDataObject::iid, data.put_void(), zlt::outside_data(drag));
+  return data;
+}
+
+// Dragged on from an object without a list of its formats, what it holds of the formats the
+// program knows goes on, and nothing it lacks.
+TEST_F(OutsideDragData, AnObjectWithoutAFormatListOffersWhatItAnswersForAndNothingElse) {
+  const std::string own = platform::qtui::own_format_type(Ferovan::kSystemGroupDataFormat);
+  platform::qtui::OutsideDrag drag;
+  drag.files = {dir_ + "/a.qyb"};
+  drag.formats = {{own, "row"}};
+  platform::qtui::DragOffer offer = zlt::outside_offer(unlisted(drag).get(), [] { return std::string(); });
+  EXPECT_EQ(offer.types, (std::vector<std::string>{"text/uri-list", own}));
+  EXPECT_EQ(uri_paths(offer.bytes("text/uri-list")), drag.files);
+  EXPECT_EQ(offer.bytes(own), "row");
+  EXPECT_EQ(zlt::outside_offer(unlisted({}).get(), [] { return std::string(); }).types, std::vector<std::string>{})
+      << "an object holding nothing offers nothing";
+}
+
+// An object without the file descriptor, or with one too short to hold its count, writes no file
+// and makes no folder.
+TEST_F(OutsideDragData, NoFileDescriptorOrOneShorterThanItsCountWritesNothing) {
+  const std::string to = dir_ + "/drop";
+  for (const auto& block : std::vector<std::optional<std::string>>{
+           std::nullopt, std::string(), std::string(2, '\0'), std::string("\1\0\0", 3)}) {
+    platform::qtui::OutsideDrag drag;
+    if (block) drag.formats = {{platform::qtui::own_format_type("FileGroupDescriptor"), *block}};
+    const std::string bytes = block ? std::to_string(block->size()) + " bytes" : "no descriptor";
+    EXPECT_TRUE(zlt::write_described_files(zlt::outside_data(drag).get(), to).empty()) << bytes;
+    EXPECT_FALSE(std::filesystem::exists(to)) << bytes << ": the drop's folder was made";
+    std::filesystem::remove_all(to);
+  }
+}
+
 }  // namespace desktop_drag
