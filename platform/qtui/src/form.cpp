@@ -6,6 +6,7 @@
 #include "grid_view.h"
 #include "icons.h"
 #include "input.h"
+#include "label_editor.h"
 
 #include <QAbstractScrollArea>
 #include <QButtonGroup>
@@ -135,30 +136,6 @@ class TabStopDelegate : public QStyledItemDelegate {
   }
 };
 
-// The editor over a dialog list's row whose label is being edited: Enter ends the edit with the
-// text typed, Escape cancels it; neither reaches the dialog's buttons.
-class RowLabelEditor : public QLineEdit {
- public:
-  RowLabelEditor(QWidget* parent, std::function<void(std::optional<std::string>)> on_end)
-      : QLineEdit(parent), on_end_(std::move(on_end)) {
-    setObjectName(QStringLiteral("label-editor"));
-  }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    switch (event->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter: on_end_(text().toStdString()); break;
-      case Qt::Key_Escape: on_end_(std::nullopt); break;
-      default: QLineEdit::keyPressEvent(event);
-    }
-    event->accept();  // Enter and Escape are the editor's, not the dialog's default or Cancel
-  }
-
- private:
-  std::function<void(std::optional<std::string>)> on_end_;
-};
-
 // A dialog's list view or tree, which tells its owner of a person's clicks and keys as the
 // platform's controls do: a click once the widget has made its selection (on the row under it;
 // none below the rows), a double click in place of its second click, and each key before the
@@ -199,7 +176,7 @@ class InputTree : public QTreeWidget {
     const bool opens = !editor_;
     editor_row_ = row;
     if (opens) {
-      editor_ = new RowLabelEditor(viewport(), [this](std::optional<std::string> typed) {
+      editor_ = new LabelEditor(viewport(), /*ends_when_left=*/false, [this](std::optional<std::string> typed) {
         if (on_end_edit) on_end_edit(editor_row_, std::move(typed));
       });
       editor_->setText(text);
@@ -273,7 +250,7 @@ class InputTree : public QTreeWidget {
   bool on_selected_ = false;  // the press came down on the one selected row
   QTimer slow_click_;
   int slow_row_ = -1;
-  RowLabelEditor* editor_ = nullptr;
+  LabelEditor* editor_ = nullptr;
   int editor_row_ = -1;
 };
 

@@ -43,6 +43,7 @@
 #include "live_views.h"
 #include "icons.h"
 #include "input.h"
+#include "label_editor.h"
 #include "list_model.h"
 #include "progress_window.h"
 #include "qtui/qt_host.h"
@@ -382,35 +383,6 @@ class KeyFilter : public QObject {
   std::function<bool(unsigned, unsigned)> on_key_;
 };
 
-// The editor of a row's label: Enter ends the edit with its text, Escape without one, and so
-// does a click or Tab elsewhere (with its text). Every key it is given stays here.
-class LabelEditor : public QLineEdit {
- public:
-  LabelEditor(QWidget* parent, std::function<void(std::optional<std::string>)> on_end)
-      : QLineEdit(parent), on_end_(std::move(on_end)) {
-    setObjectName(QStringLiteral("label-editor"));
-  }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    switch (event->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter: on_end_(text().toStdString()); break;
-      case Qt::Key_Escape: on_end_(std::nullopt); break;
-      default: QLineEdit::keyPressEvent(event);
-    }
-    event->accept();
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    QLineEdit::focusOutEvent(event);
-    // A box the edit shows (a refused name) takes the focus for a while; a click elsewhere ends it.
-    if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::TabFocusReason) on_end_(text().toStdString());
-  }
-
- private:
-  std::function<void(std::optional<std::string>)> on_end_;
-};
-
 // Tells `on_mouse` of the mouse buttons that go down, come up and double-click (where, and the
 // event's type), before the widget handles them.
 class ClickFilter : public QObject {
@@ -662,7 +634,7 @@ struct Frame::Impl {
     QTreeWidgetItem* item = tree_item(row);
     if (!item) return;
     if (tree_editor) tree_editor->deleteLater();
-    tree_editor = new LabelEditor(tree->viewport(), [this, row](std::optional<std::string> text) {
+    tree_editor = new LabelEditor(tree->viewport(), /*ends_when_left=*/true, [this, row](std::optional<std::string> text) {
       later([this, row, text = std::move(text)] {
         if (!tree_editor) return;
         if (text && events.tree_rename && !events.tree_rename(row, *text)) {
@@ -745,7 +717,7 @@ struct Frame::Impl {
     }
     if (editor) editor->deleteLater();
     editor_row = row;
-    editor = new LabelEditor(list->viewport(), [this, row](std::optional<std::string> text) {
+    editor = new LabelEditor(list->viewport(), /*ends_when_left=*/true, [this, row](std::optional<std::string> text) {
       later([this, row, text = std::move(text)] {
         ui::ListControl* l = live_list();
         if (l && l->editing() == row) l->end_label_edit(row, text);
