@@ -26,57 +26,47 @@ std::map<Handle, std::shared_ptr<const std::function<bool(unsigned)>>>& keys() {
   return *map;
 }
 
-}  // namespace
-
-bool set_popup_pick(Handle edit, std::function<void(int row)> pick) {
-  std::shared_ptr<const std::function<void(int)>> previous;  // released after the lock
+// Attaches `f` to `edit` in `map` in place of what was attached there; an empty `f` only takes
+// that away. False where `edit` is no window. What was attached is released after the lock, as
+// its end may call back here.
+template <class F>
+bool attach(std::map<Handle, std::shared_ptr<const F>>& map, Handle edit, F f) {
+  std::shared_ptr<const F> previous;
   std::lock_guard<std::mutex> hold(g_lock);
-  auto it = picks().find(edit);
-  if (it != picks().end()) {
+  if (auto it = map.find(edit); it != map.end()) {
     previous = std::move(it->second);
-    picks().erase(it);
+    map.erase(it);
   }
-  if (!pick) return true;
+  if (!f) return true;
   if (!is_window(edit)) return false;
-  picks()[edit] = std::make_shared<const std::function<void(int)>>(std::move(pick));
+  map[edit] = std::make_shared<const F>(std::move(f));
   return true;
 }
 
+// What is attached to `edit` in `map` (null: nothing), held so that it is called outside the lock.
+template <class F>
+std::shared_ptr<const F> attached(std::map<Handle, std::shared_ptr<const F>>& map, Handle edit) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = map.find(edit);
+  return it == map.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+bool set_popup_pick(Handle edit, std::function<void(int row)> pick) { return attach(picks(), edit, std::move(pick)); }
+
 bool pick_popup_row(Handle edit, int row) {
-  std::shared_ptr<const std::function<void(int)>> pick;
-  {
-    std::lock_guard<std::mutex> hold(g_lock);
-    auto it = picks().find(edit);
-    if (it == picks().end()) return false;
-    pick = it->second;
-  }
+  const auto pick = attached(picks(), edit);
+  if (!pick) return false;
   (*pick)(row);  // outside the lock: the pick may change the edit's list and its own attachment
   return true;
 }
 
-bool set_popup_keys(Handle edit, std::function<bool(unsigned vk)> handler) {
-  std::shared_ptr<const std::function<bool(unsigned)>> previous;  // released after the lock
-  std::lock_guard<std::mutex> hold(g_lock);
-  auto it = keys().find(edit);
-  if (it != keys().end()) {
-    previous = std::move(it->second);
-    keys().erase(it);
-  }
-  if (!handler) return true;
-  if (!is_window(edit)) return false;
-  keys()[edit] = std::make_shared<const std::function<bool(unsigned)>>(std::move(handler));
-  return true;
-}
+bool set_popup_keys(Handle edit, std::function<bool(unsigned vk)> handler) { return attach(keys(), edit, std::move(handler)); }
 
 bool press_popup_key(Handle edit, unsigned vk) {
-  std::shared_ptr<const std::function<bool(unsigned)>> handler;
-  {
-    std::lock_guard<std::mutex> hold(g_lock);
-    auto it = keys().find(edit);
-    if (it == keys().end()) return false;
-    handler = it->second;
-  }
-  return (*handler)(vk);  // outside the lock, as a pick
+  const auto handler = attached(keys(), edit);
+  return handler && (*handler)(vk);  // outside the lock, as a pick
 }
 
 bool set_completion(Handle edit, std::shared_ptr<Completion> completion) {
