@@ -30,6 +30,7 @@
 #include "platform/registry/registry.h"
 #include "qtui/qt_host.h"
 #include "qtui/render.h"
+#include "service_reads.h"
 #include "ui/host.h"
 #include "window_test_support.h"
 #include "zltbrowser/browser.h"
@@ -116,31 +117,8 @@ class DesktopConnectionTest : public zlt::testing::FreshDesktopTest<DesktopConne
   // Every IP device the service lists.
   std::vector<vs_iphwinfo3_t> devices() {
     std::vector<vs_iphwinfo3_t> out;
-    zlt::testing::in_offline_session_of<telvo::ITelvo8>(database_, GetParam().interface_version, [&](telvo::ITelvo8* t8) {
-      vs_iphwsearchfilter_t all = VS_IPHWSEARCHMASK_ALL;
-      vs_cookie_t* cookie = nullptr;
-      ASSERT_EQ(t8->iphwsearch_begin(&all, &cookie), S_OK);
-      vs_cookie_t at = *cookie;
-      for (int guard = 0; guard < 100; ++guard) {
-        vs_iphwsearch_next3_arg_t next{at, 10};
-        vs_iphwsearchinfo3listinfo_t* batch = nullptr;
-        ASSERT_EQ(t8->iphwsearch_next3(&next, &batch), S_OK);
-        const vs_iphwinfo3list_t& list = batch->iphwinfo3list;
-        out.insert(out.end(), list.vs_iphwinfo3list_t_val, list.vs_iphwinfo3list_t_val + list.vs_iphwinfo3list_t_len);
-        platform::com::CoTaskMemFree(list.vs_iphwinfo3list_t_val);
-        if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
-        at = batch->cookie;
-        const bool done = batch->n == 0 || at.cookie.cookie_len == 0;
-        platform::com::CoTaskMemFree(batch);
-        if (done) break;
-      }
-      vs_bool_t* ended = nullptr;
-      EXPECT_EQ(t8->iphwsearch_end(at, &ended), S_OK);
-      platform::com::CoTaskMemFree(ended);
-      if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
-      platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
-      platform::com::CoTaskMemFree(cookie);
-    });
+    zlt::testing::in_offline_session_of<telvo::ITelvo8>(database_, GetParam().interface_version,
+                                                        [&](telvo::ITelvo8* t8) { out = zlt::testing::ip_devices(t8); });
     return out;
   }
 

@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "qtui/qt_host.h"
+#include "service_reads.h"
 #include "ui/host.h"
 #include "window_test_support.h"
 #include "zltbrowser/browser.h"
@@ -109,23 +110,13 @@ class DesktopFamilies : public DesktopFamiliesTest {
   // The terminals on a port of a module.
   std::vector<vs_eginfo2_t> terminals_on(vs_id_t module, unsigned port) {
     std::vector<vs_eginfo2_t> out;
-    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
-      vs_eginfo2list_t* list = nullptr;
-      ASSERT_EQ(server->eginfo2list_get(module, port, &list), S_OK);
-      Ferovan::CAutoCoTaskMemFreeVarArray<vs_eginfo2list_t> guard(list);
-      out.assign(list->vs_eginfo2list_t_val, list->vs_eginfo2list_t_val + list->vs_eginfo2list_t_len);
-    });
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) { out = zlt::testing::terminals_on(server, module, port); });
     return out;
   }
   // The external lines on a port of a module.
   std::vector<vs_xltginfo_t> lines_on(vs_id_t module, unsigned port) {
     std::vector<vs_xltginfo_t> out;
-    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
-      vs_xltginfolist_t* list = nullptr;
-      ASSERT_EQ(server->xltginfolist_get(module, port, &list), S_OK);
-      Ferovan::CAutoCoTaskMemFreeVarArray<vs_xltginfolist_t> guard(list);
-      out.assign(list->vs_xltginfolist_t_val, list->vs_xltginfolist_t_val + list->vs_xltginfolist_t_len);
-    });
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) { out = zlt::testing::lines_on(server, module, port); });
     return out;
   }
   // A trunk group's record and its digital settings; false when the system has no such group.

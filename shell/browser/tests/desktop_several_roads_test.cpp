@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "qtui/qt_host.h"
+#include "service_reads.h"
 #include "ui/host.h"
 #include "window_test_support.h"
 #include "zltbrowser/browser.h"
@@ -164,31 +165,7 @@ class DesktopSeveral : public DesktopSeveralRoads {
   // Every IP hardware object the service lists.
   std::vector<vs_iphwinfo3_t> devices() {
     std::vector<vs_iphwinfo3_t> out;
-    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* t8) {
-      vs_iphwsearchfilter_t all = VS_IPHWSEARCHMASK_ALL;
-      vs_cookie_t* cookie = nullptr;
-      ASSERT_EQ(t8->iphwsearch_begin(&all, &cookie), S_OK);
-      vs_cookie_t at = *cookie;
-      for (int guard = 0; guard < 100; ++guard) {
-        vs_iphwsearch_next3_arg_t next{at, 10};
-        vs_iphwsearchinfo3listinfo_t* batch = nullptr;
-        ASSERT_EQ(t8->iphwsearch_next3(&next, &batch), S_OK);
-        const vs_iphwinfo3list_t& list = batch->iphwinfo3list;
-        out.insert(out.end(), list.vs_iphwinfo3list_t_val, list.vs_iphwinfo3list_t_val + list.vs_iphwinfo3list_t_len);
-        platform::com::CoTaskMemFree(list.vs_iphwinfo3list_t_val);
-        if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
-        at = batch->cookie;
-        const bool done = batch->n == 0 || at.cookie.cookie_len == 0;
-        platform::com::CoTaskMemFree(batch);
-        if (done) break;
-      }
-      vs_bool_t* ended = nullptr;
-      EXPECT_EQ(t8->iphwsearch_end(at, &ended), S_OK);
-      platform::com::CoTaskMemFree(ended);
-      if (at.cookie.cookie_val != cookie->cookie.cookie_val) platform::com::CoTaskMemFree(at.cookie.cookie_val);
-      platform::com::CoTaskMemFree(cookie->cookie.cookie_val);
-      platform::com::CoTaskMemFree(cookie);
-    });
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* t8) { out = zlt::testing::ip_devices(t8); });
     return out;
   }
   // Every Q.SIG-IP resource of the system, in the service's order.
@@ -247,22 +224,12 @@ class DesktopSeveral : public DesktopSeveralRoads {
   std::string other_ip_entry() const { return GetParam().major >= 6 ? "Neu > Andere Hardware..." : "Neu > Andere …"; }
   std::vector<vs_xltginfo_t> lines_on(vs_id_t module, unsigned port) {
     std::vector<vs_xltginfo_t> out;
-    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
-      vs_xltginfolist_t* list = nullptr;
-      ASSERT_EQ(server->xltginfolist_get(module, port, &list), S_OK);
-      Ferovan::CAutoCoTaskMemFreeVarArray<vs_xltginfolist_t> guard(list);
-      out.assign(list->vs_xltginfolist_t_val, list->vs_xltginfolist_t_val + list->vs_xltginfolist_t_len);
-    });
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) { out = zlt::testing::lines_on(server, module, port); });
     return out;
   }
   std::vector<vs_eginfo2_t> terminals_on(vs_id_t module, unsigned port) {
     std::vector<vs_eginfo2_t> out;
-    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) {
-      vs_eginfo2list_t* list = nullptr;
-      ASSERT_EQ(server->eginfo2list_get(module, port, &list), S_OK);
-      Ferovan::CAutoCoTaskMemFreeVarArray<vs_eginfo2list_t> guard(list);
-      out.assign(list->vs_eginfo2list_t_val, list->vs_eginfo2list_t_val + list->vs_eginfo2list_t_len);
-    });
+    in_session<telvo::ITelvo8>([&](telvo::ITelvo8* server) { out = zlt::testing::terminals_on(server, module, port); });
     return out;
   }
 };
