@@ -607,6 +607,64 @@ TEST_F(FrameLabelEditTest, ASecondClickReleasedOrPressedOnAnotherRowOpensNoEdito
   QApplication::processEvents();
 }
 
+// An edit of a row's name that the person leaves, by a click elsewhere or by Tab, ends with what
+// was typed, in the list as in the tree: the list's owner is asked to take it (this one refuses,
+// so the edit stays to be mended), the tree's name is given.
+TEST_F(FrameLabelEditTest, AnEditLeftByAClickOrTabEndsWithWhatWasTyped) {
+  std::vector<std::string> renamed;
+  auto frame = make_frame([&](qtui::FrameEvents& events) {
+    events.tree_can_rename = [](int) { return true; };
+    events.tree_rename = [&](int, const std::string& name) {
+      renamed.push_back(name);
+      return true;
+    };
+  });
+  qtui::testing::FrameDriver driver(*frame);
+  QTreeView* rows = list_pane(main_window());
+  QTreeWidget* tree = tree_pane(main_window());
+  ASSERT_NE(tree, nullptr);
+  auto asked = [this] { return std::count(view.codes.begin(), view.codes.end(), static_cast<int>(ui::LVN_ENDLABELEDITA)); };
+  auto tree_editor = [tree]() -> QLineEdit* {
+    for (QLineEdit* e : tree->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  for (const bool by_tab : {false, true}) {
+    SCOPED_TRACE(by_tab ? "Tab" : "a click");
+    ASSERT_TRUE(driver.slow_click_list_row("Archive"));
+    QLineEdit* open = editor(rows);
+    ASSERT_NE(open, nullptr);
+    const auto before = asked();
+    QTest::keyClicks(open, "Attic");
+    if (by_tab)
+      QTest::keyClick(open, Qt::Key_Tab);
+    else
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    driver.settle();
+    EXPECT_EQ(asked(), before + 1) << "the list's edit left did not end";
+    if (editor(rows)) EXPECT_TRUE(driver.edit_label("Archive", "Escape"));
+    EXPECT_EQ(list->editing(), -1);
+
+    tree->setFocus(Qt::OtherFocusReason);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTest::keyClick(tree, Qt::Key_F2);
+    driver.settle();
+    QLineEdit* name = tree_editor();
+    ASSERT_NE(name, nullptr) << "F2 opened no editor over the tree row";
+    QTest::keyClicks(name, by_tab ? "Depot" : "Lager");
+    if (by_tab)
+      QTest::keyClick(name, Qt::Key_Tab);
+    else
+      QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    driver.settle();
+    EXPECT_EQ(renamed, std::vector<std::string>{by_tab ? "Depot" : "Lager"}) << "the tree's edit left did not end";
+    EXPECT_EQ(tree_editor(), nullptr);
+    renamed.clear();
+  }
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
 // The list is read again while the slow click waits, and the row clicked has gone: the wait
 // ends without an editor, and without touching a row past the end.
 TEST_F(FrameLabelEditTest, ARowThatWentDuringTheDoubleClickTimeOpensNoEditor) {
