@@ -1723,6 +1723,8 @@ TEST_F(RemoteTest, OnlyALogonStartsTheManager) {
   EXPECT_EQ(std::u16string(password), u"") << "the password of nobody logged on is not empty";
   int32_t options = 0;
   EXPECT_EQ(looker->Logout(&options), E_UNEXPECTED);
+  // A reset of nobody's logon has nothing to end: a success, as the manager's own connection answers.
+  EXPECT_EQ(looker->Reset(), S_OK) << "the reset of a connection nobody logged on to did not succeed";
   EXPECT_FALSE(std::filesystem::exists(folder())) << "a manager was started without a logon";
   LoginCredentials credentials{u"S3cr3t!", u"Admin"};
   ASSERT_EQ(logon->Login2(&credentials), S_OK) << error_text();
