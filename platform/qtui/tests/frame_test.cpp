@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -1201,6 +1202,81 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
   EXPECT_TRUE(gesture.dropped) << "the list pane turned the program's own drag away";
   EXPECT_FALSE(gesture.outside);
   EXPECT_EQ(gesture.target, view.handle());
+}
+
+// A drag from another program over the list pane shows it the effect the view's drop target
+// answers, at the entry and at each move for the place under the pointer (none: the drag is
+// turned away there); let go, it has the effect shown last, its work coming once the drop's event
+// has ended, with the program's own formats it carries.
+TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWithTheLast) {
+  auto frame = make_frame();
+  QMainWindow* window = main_window();
+  ASSERT_NE(window, nullptr);
+  QTreeView* rows = list_pane(window);
+  ASSERT_NE(rows, nullptr);
+  unsigned answer = 0;  // the target's answer to the next stage (DROPEFFECT_COPY 1, MOVE 2)
+  std::vector<qtui::OutsideDrag> told;
+  qtui::set_outside_drop_handler([&](const qtui::OutsideDrag& drag) {
+    told.push_back(drag);
+    return answer;
+  });
+  struct Unset {
+    ~Unset() { qtui::set_outside_drop_handler({}); }
+  } unset;
+  const std::string type = qtui::own_format_type("ZltSystemGroupData");
+  QMimeData data;
+  data.setData(QString::fromStdString(type), QByteArray("group"));
+  QWidget* pane = rows->viewport();
+  const QPoint alpha = rows->visualRect(rows->model()->index(0, 0)).center();
+  const QPoint archive = rows->visualRect(rows->model()->index(1, 0)).center();
+  answer = 1;
+  QDragEnterEvent enter(alpha, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &enter);
+  EXPECT_TRUE(enter.isAccepted()) << "the entry was turned away, its target answering a copy";
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+  const struct {
+    QPoint at;
+    unsigned answer;
+    Qt::DropAction shown;  // IgnoreAction: turned away
+  } moves[] = {{archive, 2, Qt::MoveAction}, {alpha, 0, Qt::IgnoreAction}, {archive, 2, Qt::MoveAction}};
+  for (const auto& m : moves) {
+    answer = m.answer;
+    QDragMoveEvent move(m.at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+    EXPECT_EQ(move.isAccepted() ? move.dropAction() : Qt::IgnoreAction, m.shown)
+        << "the move answered " << m.answer << " showed another effect";
+  }
+  answer = 0;
+  QDropEvent drop(QPointF(archive), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &drop);
+  EXPECT_TRUE(drop.isAccepted()) << "the drop was turned away, the last move showing a move";
+  EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
+  std::vector<qtui::OutsideDrag::Stage> stages;
+  for (const auto& d : told) stages.push_back(d.stage);
+  using S = qtui::OutsideDrag::Stage;
+  EXPECT_EQ(stages, (std::vector<S>{S::Enter, S::Over, S::Over, S::Over})) << "the target was not asked at each stage";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 5; }, 3000)) << "the drop's work did not come";
+  EXPECT_EQ(told.back().stage, S::Drop);
+  EXPECT_EQ(told.back().view, view.handle());
+  EXPECT_EQ(told.back().formats, (std::vector<std::pair<std::string, std::string>>{{type, "group"}}));
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
+// The MIME type that carries one of the program's clipboard formats to its other processes, which
+// read the format's name back from it: letters and digits as they are, without case, every other
+// byte ".XX" in hex, so that no two names share a type.
+TEST(FrameOwnFormats, AFormatsTypeSpellsEachByteButLettersAndDigitsInHex) {
+  const struct {
+    const char* name;
+    const char* type;
+  } cases[] = {{"ZltSystemGroupData", "application/x-zlt-format-zltsystemgroupdata"},
+               {"File Group 2", "application/x-zlt-format-file.20group.202"},
+               {"a!", "application/x-zlt-format-a.21"},
+               {"a/b~", "application/x-zlt-format-a.2fb.7e"},
+               {"\xc3\xa9", "application/x-zlt-format-.c3.a9"},
+               {"", "application/x-zlt-format-"}};
+  for (const auto& c : cases) EXPECT_EQ(qtui::own_format_type(c.name), c.type) << "the format named \"" << c.name << "\"";
 }
 
 }  // namespace

@@ -196,10 +196,14 @@ TEST_F(QtUiInput, ALabelEditOpensByF2OrASlowClickAndEnterOrEscapeEndsIt) {
   EXPECT_EQ(list_->item_text(1), "Abe");
   EXPECT_EQ(window_.seen, (std::vector<std::string>{"edit 1", "key 113", "end Bad", "end Abe", "edit 1", "key 113", "cancel"}));
 
-  // By the mouse: a first click selects, a slow second click opens the edit.
+  // By the mouse: a first click, on a row that is not the selected one, only selects (no edit has
+  // opened once the double-click time is past); a slow second click opens the edit.
   QWidget* viewport = list_widget_->viewport();
   QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(2));
-  EXPECT_EQ(editor(), nullptr);
+  bool past = false;
+  QTimer::singleShot(2 * QApplication::doubleClickInterval(), list_widget_, [&] { past = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return past; }, 5000)) << "the double-click time did not pass";
+  EXPECT_EQ(editor(), nullptr) << "a click on a row that was not the selected one opened an edit";
   QTest::mouseClick(viewport, Qt::LeftButton, {}, row_middle(2));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 3000)) << "the slow second click opened no edit";
   EXPECT_EQ(editor()->text().toStdString(), "Cid");
