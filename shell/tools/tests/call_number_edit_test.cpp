@@ -294,6 +294,12 @@ TEST_F(CallNumberEditTest, TheFieldsKeysWalkTheListAsADropDownList) {
   EXPECT_FALSE(shown.visible);
   EXPECT_EQ(d.text(kField), "2") << "Escape did not give back what was typed";
   EXPECT_TRUE(d.commands.empty()) << "Escape in the list cancelled the dialog";
+  // What was typed is what the field had when the keys entered the list, not a row passed over.
+  d.type(kField, "2");
+  for (unsigned vk : {ui::VK_DOWN, ui::VK_DOWN, ui::VK_DOWN, ui::VK_NEXT}) d.key(kField, vk);
+  EXPECT_NE(d.text(kField), "2");
+  d.key(kField, ui::VK_ESCAPE);
+  EXPECT_EQ(d.text(kField), "2") << "Escape gave back a row passed over, not what was typed";
 
   d.type(kField, "2");
   d.key(kField, ui::VK_DOWN);
