@@ -142,4 +142,25 @@ TEST_F(WizardTest, AnUnreachableServiceIsReportedOnTheWizardsThread) {
   EXPECT_EQ(host.pending(), 0u);
 }
 
+// Loaded again after Back, the count starts at 0 with its plural word, not the word of the count
+// shown before ("0 Line" after "1 Line").
+TEST_F(WizardTest, ALoadAgainStartsAtZeroLinesWhateverTheCountBefore) {
+  system(12);
+  write_file("1;201;QZ-IPC;00-11-22-33-44-01\n");
+  EXPECT_EQ(run([&](ui::PropertySheet& sheet) {
+              to_loading(sheet, path_, host);
+              ui::PropertyPage& load = *sheet.active_page();
+              EXPECT_EQ(load.text(IDC_ACCEPTED) + " " + load.text(IDC_LINES_WORD), "1 Line");
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Back));
+              write_file("1;201;QZ-IPC;00-11-22-33-44-01\n2;202;QZ-IPC;00-11-22-33-44-02\n");
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+              EXPECT_EQ(load.text(IDC_ACCEPTED) + " " + load.text(IDC_LINES_WORD), "0 Lines")
+                  << "before the file's first line was read";
+              host.advance(200);
+              EXPECT_EQ(load.text(IDC_ACCEPTED) + " " + load.text(IDC_LINES_WORD), "2 Lines");
+              ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+            }),
+            S_FALSE);
+}
+
 }  // namespace

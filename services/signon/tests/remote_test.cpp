@@ -1758,3 +1758,33 @@ TEST_F(RemoteTest, AConnectionLetGoIsGoneFromTheManagerWhileTheProgramRuns) {
   EXPECT_EQ(fetched, 0u) << "the manager still holds the connection the program let go";
   if (fetched) item->Release();
 }
+
+// The manager's folder exchanged in one step for another of the same name that already holds a
+// socket at the manager's name (as the next manager's folder would): the name and the socket's
+// name are there all the time, yet it is another folder; the manager ends and leaves that socket
+// alone.
+TEST_F(RemoteTest, AFolderExchangedForOneWithASocketOfTheSameNameIsStillSeenAsSwapped) {
+  ASSERT_EQ(start_manager("20000"), 0);
+  const pid_t pid = manager_pid(folder() + "/socket");
+  ASSERT_GT(pid, 0);
+  const std::string next = runtime_ + "/next";
+  ASSERT_EQ(::mkdir(next.c_str(), 0700), 0);
+  const int other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/socket", next.c_str());
+  ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  ASSERT_EQ(::listen(other, 1), 0);
+  struct stat mine {};
+  ASSERT_EQ(::lstat(address.sun_path, &mine), 0);
+  ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, next.c_str(), AT_FDCWD, folder().c_str(), RENAME_EXCHANGE), 0)
+      << std::strerror(errno);
+  const bool ended = ends(pid);
+  if (!ended) ::kill(pid, SIGTERM);
+  EXPECT_TRUE(ended) << "the manager went on for 10 s in a folder put in place of its own";
+  struct stat st {};
+  EXPECT_TRUE(::lstat((folder() + "/socket").c_str(), &st) == 0 && st.st_ino == mine.st_ino)
+      << "the socket of the folder put in place was removed or replaced";
+  EXPECT_EQ(::lstat((next + "/socket").c_str(), &st), 0) << "the manager removed a socket no longer in its place";
+  ::close(other);
+}

@@ -486,12 +486,15 @@ TEST_F(OutsideDragData, WhatAnotherProgramDropsReachesTheTargetAndGoesOutAgainAl
   shell::FORMATETC f;
   f.cfFormat = shell::CF_HDROP;
   shell::STGMEDIUM medium;
+  // Each block comes unlocked, as the target's own GlobalLock and GlobalUnlock expect.
   ASSERT_EQ(data->GetData(&f, &medium), com::S_OK);
+  EXPECT_EQ(shell::GlobalLockCount(medium.hGlobal), 0u) << "the file list's block came locked";
   EXPECT_EQ(shell::ReadHdrop(medium.hGlobal), drag.files);
   shell::ReleaseStgMedium(&medium);
   for (const auto& [format, bytes] : {std::pair{name, block}, std::pair{odd, other}}) {
     f.cfFormat = shell::RegisterClipboardFormat(format);
     ASSERT_EQ(data->GetData(&f, &medium), com::S_OK) << format;
+    EXPECT_EQ(shell::GlobalLockCount(medium.hGlobal), 0u) << format << ": the block came locked";
     EXPECT_EQ(std::string(static_cast<const char*>(shell::GlobalLock(medium.hGlobal)), shell::GlobalSize(medium.hGlobal)),
               bytes);
     shell::GlobalUnlock(medium.hGlobal);

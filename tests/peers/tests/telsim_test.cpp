@@ -1472,4 +1472,46 @@ TEST_F(TelsimTest, RegistersWithThePortMapperAndTakesBackOnlyItsOwnEntries) {
   EXPECT_EQ(mapped(), entries({11}, other));
 }
 
+// A trace or an event text handed to the system is written to its log (its error output), one
+// line each, with control characters as '?'.
+TEST_F(TelsimTest, TracesAndEventTextsHandedToTheSystemAreWrittenToItsLog) {
+  const std::string log = dir_ + "/telsim.log";
+  const int into = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(into, 0);
+  const int own = ::dup(2);
+  ::dup2(into, 2);  // the simulator's error output, for its start only
+  start();
+  ::dup2(own, 2);
+  ::close(own);
+  ::close(into);
+  CLIENT* c = conn_.handle();
+  char trace[] = "Ab\001c\177d", event[] = "Zeile\tzwei";
+  vs_lpstr_t text = trace;
+  EXPECT_EQ(status_of(c, vs_trace_10(&text, c)), "ok true");
+  text = event;
+  EXPECT_EQ(status_of(c, vs_el_report_10(&text, c)), "ok true");
+  std::ifstream in(log);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("telsim: trace: Ab?c?d\n"), std::string::npos) << "the log holds: " << said;
+  EXPECT_NE(said.find("telsim: event: Zeile?zwei\n"), std::string::npos) << "the log holds: " << said;
+}
+
+// A read of the charges' general data the system's database refuses (its data file cut off
+// under it) is refused to the older interface with the same error as to the newer one.
+TEST_F(TelsimTest, ARefusedReadOfTheChargesGeneralDataCarriesItsErrorToTheOlderCaller) {
+  start();
+  for (const auto& file : fs::recursive_directory_iterator(dir_ + "/db/recstore/dbx"))
+    if (file.path().extension() == ".d01") fs::resize_file(file.path(), 0);
+  CLIENT* c = conn_.handle();
+  Answer<vs_geballg2_res_t> newer(vs_geballg2_get_10(nullptr, c), c, xdr_vs_geballg2_res_t);
+  ASSERT_TRUE(newer) << "no answer";
+  ASSERT_EQ(newer->ok, 0) << "the newer read was not refused";
+  Answer<vs_geballg_res_t> older(vs_geballg_get_10(nullptr, c), c, xdr_vs_geballg_res_t);
+  ASSERT_TRUE(older) << "no answer";
+  EXPECT_EQ(older->ok, 0);
+  EXPECT_NE(newer->vs_geballg2_res_t_u.errorinfo.code, 0u);
+  EXPECT_EQ(older->vs_geballg_res_t_u.errorinfo.code, newer->vs_geballg2_res_t_u.errorinfo.code)
+      << "the older caller is refused without the error the newer one is told";
+}
+
 }  // namespace
