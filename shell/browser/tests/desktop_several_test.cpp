@@ -6,6 +6,11 @@
 // keeps one. Then:
 //   - the rows' menu, opened on the second, keeps both selected;
 //   - Properties opens one window for both; OK without a change writes nothing to the database;
+//     field by field it shows what each row's own sheet shows where they agree, and the mixed
+//     state ("verschieden", empty, the count, a check box neither on nor off) where they differ;
+//   - every other entry of the menu (by keys through the menu key) opens one window or question
+//     for both, Open and Explorer one window for each row, and no error box; cancelled or
+//     answered No it writes nothing; one that acts at once changes both rows or neither;
 //   - Delete asks one question for both (with their count, where the folder's text has one); No
 //     keeps both rows and the database; Yes takes both rows away, from the list and from the
 //     database, also after F5.
@@ -20,10 +25,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../../tools/tests/webconfig_support.h"
 #include "desktop_home.h"
 #include "desktop_test_fixture.h"
 #include "platform/paths.h"
@@ -91,6 +98,89 @@ std::string records_differ(const Records& before, const Records& after) {
   return out;
 }
 
+// A sheet's fields page by page as a person reads them, each page reached by its tab; a window
+// without pages is one page named "".
+using ModalWindow = platform::qtui::testing::ModalWindow;
+using SheetFields = std::vector<std::pair<std::string, std::vector<ModalWindow::Field>>>;
+SheetFields read_sheet(ModalWindow& w) {
+  const std::vector<std::string> pages = w.pages();
+  if (pages.empty()) return {{"", w.fields()}};
+  SheetFields out;
+  const int at = w.current_page();
+  for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
+    if (w.current_page() != i && !w.select_page(i)) continue;
+    out.push_back({pages[i], w.fields()});
+  }
+  if (w.current_page() != at) w.select_page(at);
+  return out;
+}
+
+// Whether `shown` is the mixed state a sheet over several rows gives a field whose rows differ:
+// a text left empty, saying they differ or giving their count ("2 Rahmen ausgewählt"), a check
+// box neither on nor off, radio buttons none chosen.
+bool mixed(const ModalWindow::Field& shown) {
+  if (shown.kind == "check") return shown.value == "[-]";
+  if (shown.kind == "radio") return shown.value == "[ ]";
+  return shown.value.empty() || shown.value.rfind("2 ", 0) == 0 || shown.value.find("verschieden") != std::string::npos ||
+         shown.value.find("unterschiedlich") != std::string::npos || shown.value.find("mehrere") != std::string::npos;
+}
+
+// The fields of the sheet over both rows that do not show what the rows' own sheets show: the
+// value both share, or the mixed state where they differ ("page / field: ..."). A field is found
+// by its page's caption, its name and its place among the fields of that name; one that a row's
+// own sheet lacks is counted in `unmatched`. A field the sheet over both greys (one it does not
+// edit for several: what it shows there is no row's) and that does not show theirs goes to
+// `greyed` instead. `first_alone` tells whether the sheet over both
+// showed the first row's own values throughout where the rows differ (a sheet that edits the
+// first of the selection).
+std::vector<std::string> merged_faults(const SheetFields& both, const SheetFields& one, const SheetFields& two,
+                                       int* compared, int* unmatched, std::vector<std::string>* greyed,
+                                       bool* first_alone) {
+  *first_alone = true;
+  bool differ = false;
+  using Key = std::pair<std::string, int>;  // name, place among the page's fields of that name
+  auto keyed = [](const std::vector<ModalWindow::Field>& fields) {
+    std::map<Key, ModalWindow::Field> out;
+    std::map<std::string, int> seen;
+    for (const auto& f : fields) out[{f.name, seen[f.name]++}] = f;
+    return out;
+  };
+  auto page_of = [&](const SheetFields& sheet, const std::string& caption) {
+    for (const auto& [name, fields] : sheet)
+      if (name == caption) return keyed(fields);
+    return std::map<Key, ModalWindow::Field>{};
+  };
+  std::vector<std::string> out;
+  for (const auto& [caption, fields] : both) {
+    const auto a = page_of(one, caption), b = page_of(two, caption);
+    for (const auto& [key, shown] : keyed(fields)) {
+      const auto at_a = a.find(key), at_b = b.find(key);
+      if (at_a == a.end() || at_b == b.end() || at_a->second.kind != shown.kind || at_b->second.kind != shown.kind) {
+        ++*unmatched;
+        continue;
+      }
+      const std::string& va = at_a->second.value;
+      const std::string& vb = at_b->second.value;
+      const std::string where = (caption.empty() ? "" : caption + " / ") + key.first;
+      std::string wrong;
+      if (va == vb && shown.value != va)
+        wrong = where + ": shows \"" + shown.value + "\" where both rows have \"" + va + "\"";
+      else if (va != vb && !mixed(shown))
+        wrong = where + ": shows \"" + shown.value + "\" where the rows have \"" + va + "\" and \"" + vb + "\"";
+      if (!wrong.empty() && !shown.enabled) {
+        greyed->push_back(wrong);
+        continue;
+      }
+      ++*compared;
+      if (shown.value != va) *first_alone = false;
+      if (va != vb) differ = true;
+      if (!wrong.empty()) out.push_back(wrong);
+    }
+  }
+  *first_alone = *first_alone && differ;
+  return out;
+}
+
 class DesktopSeveralTest : public zlt::testing::FreshDesktopTest<DesktopSeveralTest, ::testing::TestWithParam<Release>> {
  public:
   static constexpr const char* kName = "zlt-desktop-several";
@@ -105,6 +195,12 @@ bool contains(const std::vector<std::string>& v, const std::string& s) { return 
 TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAndGoTogether) {
   platform::qtui::LanguageScope german(platform::ui::Lang::De);
   const bool keys = GetParam().keys;
+  // The web links' Open starts the offline system's web configurator: on a port nobody uses,
+  // ended with the test.
+  frvtools::testing::reset_web_servers(webconfig_testing::free_port());
+  struct EndWebServers {
+    ~EndWebServers() { frvtools::testing::reset_web_servers(); }
+  } end_web_servers;
   zlt::BrowserApp app;
   zlt::Frames frames(app);
   zlt::Browser* browser = zlt::testing::open_root(app);
@@ -115,7 +211,8 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
 
   struct Table {
     int folders = 0, pairs = 0, single = 0, made = 0, sheets = 0, questions = 0, deleted = 0;
-    std::vector<std::string> sheets_met, questions_met, faults, also_for_one;
+    int compared = 0, unmatched = 0, commands = 0;
+    std::vector<std::string> sheets_met, questions_met, faults, also_for_one, commands_met, first_alone, greyed;
   } table;
   auto fault = [&](const std::string& where, const std::string& what) { table.faults.push_back(where + ": " + what); };
   auto path_of = [](const std::vector<std::string>& path) {
@@ -194,6 +291,115 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
     return made;
   };
 
+  // The sheet of `row` alone, its fields read and the sheet cancelled; whether one opened.
+  auto alone = [&](const std::string& row, SheetFields* fields) {
+    const size_t at = window.modals().size();
+    window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+      if (!w.box_text().empty()) return void(w.press("OK"));
+      *fields = read_sheet(w);
+      if (!w.press_sheet("cancel")) w.press("Abbrechen");
+    });
+    window.click_list_row(row);
+    window.context_menu(row, properties);
+    window.forget_answers();
+    return window.modals().size() - at == 1 && !fields->empty();
+  };
+  // Every other entry of the two rows' menu, chosen on both (by keys with the menu key): a window or question is one for
+  // both (for Open, one per row), no error box; cancelled or answered No, the database keeps
+  // what it had. An entry that opens nothing acts on both rows: their cells or records change
+  // for each, not for one.
+  auto run_others = [&](const std::string& pair, const std::string& first, const std::string& second,
+                        const std::vector<std::string>& menu) {
+    std::vector<std::string> submenu = window.submenu_entries(), entries;
+    for (const std::string& e : menu) {
+      const bool parent = std::any_of(submenu.begin(), submenu.end(), [&](const std::string& s) { return s.rfind(e + " > ", 0) == 0; });
+      if (!parent && e != properties && e != remove) entries.push_back(e);
+    }
+    entries.insert(entries.end(), submenu.begin(), submenu.end());
+    for (const std::string& entry : entries) {
+      const std::string what = pair + ", " + entry;
+      if (!select_two(first, second)) return fault(what, "selected " + ::testing::PrintToString(window.selected_rows()));
+      const Records before = records_below(tessavo());
+      const auto cells_first = window.list_row_cells(first), cells_second = window.list_row_cells(second);
+      const std::string title = window.title();
+      const std::vector<std::string> others_before = window.other_windows();
+      const std::vector<zlt::Browser*> browsers_before = app.windows();
+      const size_t modals_before = window.modals().size();
+      bool answered = false;  // a window cancelled or a question answered No
+      for (int i = 0; i < 3; ++i)
+        window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
+          answered = true;
+          if (!w.box_text().empty()) {
+            if (!w.press("Nein") && !w.press("Abbrechen")) w.press("OK");
+          } else if (!w.press_sheet("cancel") && !w.press("Abbrechen")) {
+            w.press_key("Escape");
+          }
+        });
+      // (The menu key goes to the active window: a box closed before leaves none active here,
+      // where no window system gives it back; a person clicks the window first.)
+      const std::string keys_at = window.keys_go_to();
+      if (keys && keys_at != "list" && keys_at != "tree" && keys_at != "window") window.activate();
+      const bool chosen = keys ? window.menu_key(entry) : window.context_menu(second, entry);
+      window.forget_answers();
+      ++table.commands;
+      if (!chosen) {
+        fault(what, "not in the menu opened again: " + ::testing::PrintToString(window.last_menu()));
+        continue;
+      }
+      std::string met;
+      std::vector<std::string> boxes, windows;
+      for (size_t i = modals_before; i < window.modals().size(); ++i) {
+        const std::string& m = window.modals()[i];
+        const auto& buttons = window.modal_buttons()[i];
+        met += (met.empty() ? "" : " | ") + m;
+        const bool question = std::find(buttons.begin(), buttons.end(), "Nein") != buttons.end() ||
+                              std::find(buttons.begin(), buttons.end(), "Abbrechen") != buttons.end();
+        (m.find(": ") != std::string::npos && !question ? boxes : windows).push_back(m);
+      }
+      std::vector<std::string> opened;
+      for (const std::string& o : window.other_windows())
+        if (!contains(others_before, o)) opened.push_back(o);
+      for (const std::string& o : opened) window.close_window(o), met += (met.empty() ? "" : " | ") + std::string("window ") + o;
+      // Further browser windows, each on the folder it shows.
+      std::multiset<std::string> shown_folders;
+      for (zlt::Browser* b : app.windows())
+        if (std::find(browsers_before.begin(), browsers_before.end(), b) == browsers_before.end()) {
+          shown_folders.insert(b->name_of(b->current()));
+          met += (met.empty() ? "" : " | ") + std::string("browser on ") + b->name_of(b->current());
+          b->close(true);
+        }
+      if ((!opened.empty() || !shown_folders.empty()) && !window.activate()) return fault(what, "the window did not become active again");
+      if (window.title() != title) {
+        met += (met.empty() ? "" : " | ") + std::string("opened ") + window.title();
+        window.press_key("Backspace");
+        if (window.title() != title) return fault(what, "Backspace came to " + window.title() + ", not " + title);
+      }
+      if (std::optional<std::string> label = window.label_editor_text()) {
+        met += (met.empty() ? "" : " | ") + std::string("label editor on ") + *label;
+        window.edit_label(*label, "Escape");
+      }
+      const bool open_entry = entry == "Öffnen" || entry == "Explorer";
+      const size_t shown = windows.size() + opened.size() + shown_folders.size();
+      if (!boxes.empty()) fault(what, "a box: " + ::testing::PrintToString(boxes));
+      if (open_entry && !shown_folders.empty() && shown_folders != std::multiset<std::string>{first, second})
+        fault(what, "the windows opened show " + ::testing::PrintToString(shown_folders) + ", not one for each row");
+      else if (!open_entry && shown > 1)
+        fault(what, std::to_string(shown) + " windows for two rows: " + met);
+      const std::string written = records_differ(before, records_below(tessavo()));
+      if (answered && !written.empty()) fault(what, "cancelled, it wrote" + written + " (" + met + ")");
+      if (!answered && met.empty()) {
+        // It acted at once: on both rows or on neither.
+        const bool changed_first = window.list_row_cells(first) != cells_first;
+        const bool changed_second = window.list_row_cells(second) != cells_second;
+        if (changed_first != changed_second)
+          fault(what, "changed the row of " + (changed_first ? first : second) + " alone");
+        met = "acted at once" + std::string(changed_first && changed_second ? ", both rows changed" : "") +
+              (written.empty() ? "" : ", wrote" + written);
+      }
+      table.commands_met.push_back(what + ": " + met);
+    }
+  };
+
   // The two rows' actions in the folder shown.
   auto several = [&](const std::vector<std::string>& path) {
     const std::string where = path_of(path);
@@ -240,9 +446,12 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
       const size_t modals_before = window.modals().size();
       const Records before = records_below(tessavo());
       std::string met;
+      SheetFields over_both;
       window.handle_modal([&](platform::qtui::testing::ModalWindow& w) {
         met = w.title();
         if (!w.box_text().empty()) met += ": " + w.box_text();
+        else
+          over_both = read_sheet(w);
         for (const std::string& line : w.page_lines())
           if (line.find("verschieden") != std::string::npos || line.find("Mehr als ein") != std::string::npos)
             met += " | " + line;
@@ -277,7 +486,23 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
       table.sheets_met.push_back(pair + ": " + met);
       if (const std::string written = records_differ(before, records_below(tessavo())); !written.empty())
         fault(pair, "OK without a change on the sheet over both wrote" + written);
+      // Field by field against each row's own sheet (opened alone, cancelled).
+      SheetFields of_first, of_second;
+      if (opened == 1 && !over_both.empty() && alone(first, &of_first) && alone(second, &of_second)) {
+        bool first_alone = false;
+        std::vector<std::string> greyed;
+        const std::vector<std::string> wrong =
+            merged_faults(over_both, of_first, of_second, &table.compared, &table.unmatched, &greyed, &first_alone);
+        for (const std::string& g : greyed) table.greyed.push_back(pair + ": " + g);
+        if (first_alone)
+          table.first_alone.push_back(pair + ": " + ::testing::PrintToString(wrong));
+        else
+          for (const std::string& f : wrong) fault(pair, "Properties over both, " + f);
+        if (const std::string written = records_differ(before, records_below(tessavo())); !written.empty())
+          fault(pair, "Cancel on a row's own sheet wrote" + written);
+      }
     }
+    run_others(pair, first, second, menu);
     if (!contains(menu, remove)) return;
     // Delete: one question for both; No keeps them.
     select_two(first, second);
@@ -340,12 +565,16 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
 
   std::printf(
       "\nSeveral rows, release %u.%u%s: %d folders (%d of single selection), %d pairs (%d made by New), "
-      "%d sheets, %d questions, %d pairs deleted\n",
+      "%d sheets (%d fields compared with each row's own, %d greyed, %d not on them), %d questions, %d pairs "
+      "deleted, %d other commands\n",
       GetParam().major, GetParam().minor, keys ? " by keys" : "", table.folders, table.single, table.pairs,
-      table.made, table.sheets, table.questions, table.deleted);
+      table.made, table.sheets, table.compared, static_cast<int>(table.greyed.size()), table.unmatched, table.questions, table.deleted, table.commands);
   for (const auto& s : table.sheets_met) std::printf("  sheet    %s\n", s.c_str());
   for (const auto& q : table.questions_met) std::printf("  question %s\n", q.c_str());
   for (const auto& o : table.also_for_one) std::printf("  as for one row: %s\n", o.c_str());
+  for (const auto& c : table.commands_met) std::printf("  command  %s\n", c.c_str());
+  for (const auto& f : table.first_alone) std::printf("  sheet of the first row alone: %s\n", f.c_str());
+  for (const auto& g : table.greyed) std::printf("  greyed over both: %s\n", g.c_str());
   EXPECT_TRUE(table.faults.empty()) << ::testing::PrintToString(table.faults);
   EXPECT_GT(table.questions, 0);
 }
