@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,13 +116,29 @@ SheetFields read_sheet(ModalWindow& w) {
   return out;
 }
 
+// Whether `shown` is the sum of two counts `a` and `b` of one unit ("24 Anschlüsse" for "16
+// Anschlüsse" and "8 Anschlüsse"): the content of two rows together.
+bool sum_of(const std::string& a, const std::string& b, const std::string& shown) {
+  auto split = [](const std::string& text, unsigned long* count) {
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    if (digits == 0 || digits > 9) return std::string("\n");  // no count
+    *count = std::stoul(text.substr(0, digits));
+    return text.substr(digits);
+  };
+  unsigned long x = 0, y = 0, z = 0;
+  const std::string unit = split(shown, &z);
+  return unit != "\n" && split(a, &x) == unit && split(b, &y) == unit && x + y == z;
+}
+
 // Whether `shown` is the mixed state a sheet over several rows gives a field whose rows differ:
-// a text left empty, saying they differ or giving their count ("2 Rahmen ausgewählt"), a check
-// box neither on nor off, radio buttons none chosen.
+// a text left empty, saying they differ, that there is more than one or giving their count ("2
+// Rahmen ausgewählt"), a check box neither on nor off, radio buttons none chosen.
 bool mixed(const ModalWindow::Field& shown) {
   if (shown.kind == "check") return shown.value == "[-]";
   if (shown.kind == "radio") return shown.value == "[ ]";
-  return shown.value.empty() || shown.value.rfind("2 ", 0) == 0 || shown.value.find("verschieden") != std::string::npos ||
+  return shown.value.empty() || shown.value.rfind("2 ", 0) == 0 || shown.value.rfind("Mehr als ein", 0) == 0 ||
+         shown.value.find("verschieden") != std::string::npos ||
          shown.value.find("unterschiedlich") != std::string::npos || shown.value.find("mehrere") != std::string::npos;
 }
 
@@ -165,7 +182,7 @@ std::vector<std::string> merged_faults(const SheetFields& both, const SheetField
       std::string wrong;
       if (va == vb && shown.value != va)
         wrong = where + ": shows \"" + shown.value + "\" where both rows have \"" + va + "\"";
-      else if (va != vb && !mixed(shown))
+      else if (va != vb && !mixed(shown) && !sum_of(va, vb, shown.value))
         wrong = where + ": shows \"" + shown.value + "\" where the rows have \"" + va + "\" and \"" + vb + "\"";
       if (!wrong.empty() && !shown.enabled) {
         greyed->push_back(wrong);
@@ -381,7 +398,13 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
       const bool open_entry = entry == "Öffnen" || entry == "Explorer";
       const size_t shown = windows.size() + opened.size() + shown_folders.size();
       if (!boxes.empty()) fault(what, "a box: " + ::testing::PrintToString(boxes));
-      if (open_entry && !shown_folders.empty() && shown_folders != std::multiset<std::string>{first, second})
+      // (A window is named for its folder as its parent lists it, the row's name first: "M3 WS-A16".)
+      auto names = [&](const std::string& row) {
+        return std::count_if(shown_folders.begin(), shown_folders.end(), [&](const std::string& f) {
+          return f == row || f.rfind(row + " ", 0) == 0;
+        });
+      };
+      if (open_entry && !shown_folders.empty() && (shown_folders.size() != 2 || names(first) != 1 || names(second) != 1))
         fault(what, "the windows opened show " + ::testing::PrintToString(shown_folders) + ", not one for each row");
       else if (!open_entry && shown > 1)
         fault(what, std::to_string(shown) + " windows for two rows: " + met);
@@ -418,9 +441,25 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
     if (rows.size() == 2) {
       ++table.made;
     } else {
-      rows = window.list_rows();
-      if (rows.size() < 2) return;
-      rows = {rows[rows.size() - 2], rows.back()};
+      const std::vector<std::string> shown = window.list_rows();
+      if (shown.size() < 2) return;
+      rows = {shown[shown.size() - 2], shown.back()};
+      // Where the last two rows have no menu together (two free slots of a frame), the first two
+      // neighbours from the top that have one, neither a place to make something in (a row whose
+      // own menu offers New).
+      auto makes = [&](const std::string& row) {
+        window.click_list_row(row);
+        window.menu_of(row);
+        const auto& sub = window.submenu_entries();
+        return std::any_of(sub.begin(), sub.end(), [](const std::string& e) { return e.rfind("Neu > ", 0) == 0; });
+      };
+      if (select_two(rows[0], rows[1]) && window.menu_of(rows[1]).empty())
+        for (size_t i = 0; i + 1 < shown.size(); ++i)
+          if (!makes(shown[i]) && !makes(shown[i + 1]) && select_two(shown[i], shown[i + 1]) &&
+              !window.menu_of(shown[i + 1]).empty()) {
+            rows = {shown[i], shown[i + 1]};
+            break;
+          }
     }
     // (In the list's order, the first above.)
     const auto all = window.list_rows();
