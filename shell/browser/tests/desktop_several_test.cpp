@@ -229,7 +229,7 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
   struct Table {
     int folders = 0, pairs = 0, single = 0, made = 0, sheets = 0, questions = 0, deleted = 0;
     int compared = 0, unmatched = 0, commands = 0;
-    std::vector<std::string> sheets_met, questions_met, faults, also_for_one, commands_met, first_alone, greyed;
+    std::vector<std::string> sheets_met, questions_met, faults, also_for_one, commands_met, first_alone, greyed, menus;
   } table;
   auto fault = [&](const std::string& where, const std::string& what) { table.faults.push_back(where + ": " + what); };
   auto path_of = [](const std::vector<std::string>& path) {
@@ -477,6 +477,9 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
     }};
     if (!select_two(first, second)) return fault(pair, "selected " + ::testing::PrintToString(window.selected_rows()));
     const std::vector<std::string> menu = window.menu_of(second);
+    std::string entries;
+    for (const std::string& e : menu) entries += (entries.empty() ? "" : ", ") + e;
+    table.menus.push_back(pair + ": " + (entries.empty() ? "(none)" : entries));
     if (window.selected_rows() != std::vector<std::string>{first, second})
       return fault(pair, "the menu left " + ::testing::PrintToString(window.selected_rows()) + " selected");
 
@@ -608,6 +611,7 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
       "deleted, %d other commands\n",
       GetParam().major, GetParam().minor, keys ? " by keys" : "", table.folders, table.single, table.pairs,
       table.made, table.sheets, table.compared, static_cast<int>(table.greyed.size()), table.unmatched, table.questions, table.deleted, table.commands);
+  for (const auto& m : table.menus) std::printf("  menu     %s\n", m.c_str());
   for (const auto& s : table.sheets_met) std::printf("  sheet    %s\n", s.c_str());
   for (const auto& q : table.questions_met) std::printf("  question %s\n", q.c_str());
   for (const auto& o : table.also_for_one) std::printf("  as for one row: %s\n", o.c_str());
