@@ -1829,6 +1829,23 @@ void FrameDriver::watching(const std::function<void()>& f) {
   if (std::exception_ptr failure = std::exchange(script_failure_, nullptr)) std::rethrow_exception(failure);
 }
 
+namespace {
+
+// Adds the enabled entries of `menu`, a submenu at `path`, to `out`, those of its own submenus
+// by their longer paths.
+void add_submenu_entries(const std::string& path, QMenu* menu, std::vector<std::string>& out) {
+  for (QAction* sub : menu->actions()) {
+    if (sub->isSeparator() || !sub->isEnabled()) continue;
+    const std::string here = path + " > " + plain(sub->text());
+    if (sub->menu())
+      add_submenu_entries(here, sub->menu(), out);
+    else
+      out.push_back(here);
+  }
+}
+
+}  // namespace
+
 void FrameDriver::watch() {
   // One answer at a time: it is posted, so that it runs inside the modal's own loop.
   static QPointer<QWidget> answering;
@@ -1846,10 +1863,7 @@ void FrameDriver::watch() {
       if (a->isSeparator()) continue;
       last_menu_.push_back(plain(a->text()));
       if (a->isEnabled()) enabled_menu_.push_back(plain(a->text()));
-      if (menu_peek_ && a->menu() && a->isEnabled())
-        for (QAction* sub : a->menu()->actions())
-          if (!sub->isSeparator() && !sub->menu() && sub->isEnabled())
-            submenu_entries_.push_back(plain(a->text()) + " > " + plain(sub->text()));
+      if (menu_peek_ && a->menu() && a->isEnabled()) add_submenu_entries(plain(a->text()), a->menu(), submenu_entries_);
       if (a->font().bold()) default_entry_ = plain(a->text());  // the default item is drawn bold
       if (menu_armed_ && plain(a->text()) == here && a->isEnabled() && (step == std::string::npos) == !a->menu())
         chosen = a;

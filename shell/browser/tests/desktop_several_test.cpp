@@ -1,16 +1,19 @@
 // Several rows selected by a person and worked on at once, in the German window of the desktop as
 // `scripts/run desktop` sets it up, on both releases, by the mouse and by keys alone. In every
 // folder the system's tree reaches (once its sub-folders have been walked), two rows are selected:
-// where the folder has a New, two objects made through it, else its last two rows (a click and a
-// Ctrl+click, or the arrows, Ctrl+Down and Ctrl+Space); a folder that asks for single selection
-// keeps one. Then:
+// where the folder has a New, two objects made through it, else its last two rows (where those
+// have no menu together, two free slots of a frame, the first two neighbours that have one), by a
+// click and a Ctrl+click, or the arrows, Ctrl+Down and Ctrl+Space; a folder that asks for single
+// selection keeps one. Then:
 //   - the rows' menu, opened on the second, keeps both selected;
 //   - Properties opens one window for both; OK without a change writes nothing to the database;
 //     field by field it shows what each row's own sheet shows where they agree, and the mixed
 //     state ("verschieden", empty, the count, a check box neither on nor off) where they differ;
-//   - every other entry of the menu (by keys through the menu key) opens one window or question
-//     for both, Open and Explorer one window for each row, and no error box; cancelled or
-//     answered No it writes nothing; one that acts at once changes both rows or neither;
+//   - every other entry of the menu (by keys through the menu key; of a submenu's submenu, the
+//     types of New > Terminal, the first) opens one window or question for both, Open and
+//     Explorer one window for each row, and no error box; cancelled or answered No it writes
+//     nothing; one that acts at once changes both rows or neither, and what it made (the
+//     terminals or lines New and Replenish put on two ports) is deleted again together;
 //   - Delete asks one question for both (with their count, where the folder's text has one); No
 //     keeps both rows and the database; Yes takes both rows away, from the list and from the
 //     database, also after F5.
@@ -229,7 +232,7 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
   struct Table {
     int folders = 0, pairs = 0, single = 0, made = 0, sheets = 0, questions = 0, deleted = 0;
     int compared = 0, unmatched = 0, commands = 0;
-    std::vector<std::string> sheets_met, questions_met, faults, also_for_one, commands_met, first_alone, greyed, menus;
+    std::vector<std::string> sheets_met, questions_met, faults, also_for_one, commands_met, first_alone, greyed, menus, alike;
   } table;
   auto fault = [&](const std::string& where, const std::string& what) { table.faults.push_back(where + ": " + what); };
   auto path_of = [](const std::vector<std::string>& path) {
@@ -321,10 +324,10 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
     window.forget_answers();
     return window.modals().size() - at == 1 && !fields->empty();
   };
-  // Every other entry of the two rows' menu, chosen on both (by keys with the menu key): a window or question is one for
-  // both (for Open, one per row), no error box; cancelled or answered No, the database keeps
-  // what it had. An entry that opens nothing acts on both rows: their cells or records change
-  // for each, not for one.
+  // Every other entry of the two rows' menu, chosen on both (by keys with the menu key): a
+  // window or question is one for both (for Open, one per row), no error box; cancelled or
+  // answered No, the database keeps what it had. An entry that opens nothing acts on both rows:
+  // their cells change for each or for neither; the rows it made are deleted again.
   auto run_others = [&](const std::string& pair, const std::string& first, const std::string& second,
                         const std::vector<std::string>& menu) {
     std::vector<std::string> submenu = window.submenu_entries(), entries;
@@ -332,11 +335,26 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
       const bool parent = std::any_of(submenu.begin(), submenu.end(), [&](const std::string& s) { return s.rfind(e + " > ", 0) == 0; });
       if (!parent && e != properties && e != remove) entries.push_back(e);
     }
-    entries.insert(entries.end(), submenu.begin(), submenu.end());
+    // Of the entries of one submenu of a submenu (the types of "Neu > Endgerät"), the first: one
+    // command, the type its parameter; each further one would fill the ports again.
+    std::set<std::string> groups;
+    for (const std::string& e : submenu) {
+      const size_t last = e.rfind(" > ");
+      const std::string group = e.substr(0, last);
+      if (group.find(" > ") == std::string::npos || groups.insert(group).second) entries.push_back(e);
+    }
     for (const std::string& entry : entries) {
       const std::string what = pair + ", " + entry;
       if (!select_two(first, second)) return fault(what, "selected " + ::testing::PrintToString(window.selected_rows()));
+      // An entry an earlier one took away (New on ports that hold a terminal now) is not run.
+      const std::vector<std::string> now = window.menu_of(second);
+      const std::vector<std::string>& now_sub = window.submenu_entries();
+      if (!contains(now, entry) && !contains(now_sub, entry)) {
+        table.commands_met.push_back(what + ": no longer offered");
+        continue;
+      }
       const Records before = records_below(tessavo());
+      const std::vector<std::string> rows_before = window.list_rows();
       const auto cells_first = window.list_row_cells(first), cells_second = window.list_row_cells(second);
       const std::string title = window.title();
       const std::vector<std::string> others_before = window.other_windows();
@@ -368,7 +386,9 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
       for (size_t i = modals_before; i < window.modals().size(); ++i) {
         const std::string& m = window.modals()[i];
         const auto& buttons = window.modal_buttons()[i];
-        met += (met.empty() ? "" : " | ") + m;
+        std::string captions;
+        for (const std::string& b : buttons) captions += (captions.empty() ? "" : "/") + b;
+        met += (met.empty() ? "" : " | ") + m + " [" + captions + "]";
         const bool question = std::find(buttons.begin(), buttons.end(), "Nein") != buttons.end() ||
                               std::find(buttons.begin(), buttons.end(), "Abbrechen") != buttons.end();
         (m.find(": ") != std::string::npos && !question ? boxes : windows).push_back(m);
@@ -395,9 +415,18 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
         met += (met.empty() ? "" : " | ") + std::string("label editor on ") + *label;
         window.edit_label(*label, "Escape");
       }
+      // The rows it made (the terminals New or Replenish put on the ports).
+      const std::vector<std::string> rows_after = window.list_rows();
+      std::multiset<std::string> came(rows_after.begin(), rows_after.end());
+      for (const std::string& r : rows_before)
+        if (auto at = came.find(r); at != came.end()) came.erase(at);
+      std::string rows_came;
+      for (const std::string& r : came) rows_came += (rows_came.empty() ? "" : ", ") + ("\"" + r + "\"");
       const bool open_entry = entry == "Öffnen" || entry == "Explorer";
       const size_t shown = windows.size() + opened.size() + shown_folders.size();
-      if (!boxes.empty()) fault(what, "a box: " + ::testing::PrintToString(boxes));
+      // A box after it made objects tells where the system took no more (no free call number
+      // left): the objects made stay.
+      if (!boxes.empty() && came.empty()) fault(what, "a box: " + ::testing::PrintToString(boxes));
       // (A window is named for its folder as its parent lists it, the row's name first: "M3 WS-A16".)
       auto names = [&](const std::string& row) {
         return std::count_if(shown_folders.begin(), shown_folders.end(), [&](const std::string& f) {
@@ -409,7 +438,8 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
       else if (!open_entry && shown > 1)
         fault(what, std::to_string(shown) + " windows for two rows: " + met);
       const std::string written = records_differ(before, records_below(tessavo()));
-      if (answered && !written.empty()) fault(what, "cancelled, it wrote" + written + " (" + met + ")");
+      if (answered && came.empty() && !written.empty()) fault(what, "cancelled, it wrote" + written + " (" + met + ")");
+      if (!came.empty() && !met.empty()) met = "made " + rows_came + ", then " + met;
       if (!answered && met.empty()) {
         // It acted at once: on both rows or on neither.
         const bool changed_first = window.list_row_cells(first) != cells_first;
@@ -417,9 +447,35 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
         if (changed_first != changed_second)
           fault(what, "changed the row of " + (changed_first ? first : second) + " alone");
         met = "acted at once" + std::string(changed_first && changed_second ? ", both rows changed" : "") +
-              (written.empty() ? "" : ", wrote" + written);
+              (came.empty() ? "" : ", rows came: " + rows_came) + (written.empty() ? "" : ", wrote" + written);
       }
       table.commands_met.push_back(what + ": " + met);
+      // What it made goes again, together (the call numbers it took are free for what follows):
+      // the rows that came, by their places (the two B channels of an S0 line read alike).
+      if (!came.empty()) {
+        std::multiset<std::string> old(rows_before.begin(), rows_before.end());
+        std::vector<int> at;
+        std::vector<std::string> made;
+        for (size_t i = 0; i < rows_after.size(); ++i)
+          if (auto o = old.find(rows_after[i]); o != old.end())
+            old.erase(o);
+          else
+            at.push_back(static_cast<int>(i)), made.push_back(rows_after[i]);
+        window.click_list_row_at(at[0]);
+        for (size_t i = 1; i < at.size(); ++i) window.click_list_row_at(at[i], "Ctrl");
+        if (window.selected_rows() != made)
+          return fault(what, "the rows it made could not be selected together: " + ::testing::PrintToString(window.selected_rows()));
+        window.answer_modal("Ja");
+        window.press_key("Delete");  // (a right click could meet an older row of the same name)
+        window.forget_answers();
+        window.press_key("F5");
+        if (window.list_rows() != rows_before)
+          return fault(what, "Delete over the rows it made left " + ::testing::PrintToString(window.list_rows()));
+        // (What the objects brought along may stay: the trunk group made for a new line, the
+        // protocol a port took; listed.)
+        if (const std::string left = records_differ(before, records_below(tessavo())); !left.empty())
+          table.commands_met.back() += "; deleted again, the database keeps" + left;
+      }
     }
   };
 
@@ -441,7 +497,10 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
     if (rows.size() == 2) {
       ++table.made;
     } else {
-      const std::vector<std::string> shown = window.list_rows();
+      // (Rows without a name, the gaps between a module's ports, are no objects to select.)
+      std::vector<std::string> shown;
+      for (const std::string& r : window.list_rows())
+        if (!r.empty()) shown.push_back(r);
       if (shown.size() < 2) return;
       rows = {shown[shown.size() - 2], shown.back()};
       // Where the last two rows have no menu together (two free slots of a frame), the first two
@@ -466,6 +525,8 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
     if (std::find(all.begin(), all.end(), rows[0]) > std::find(all.begin(), all.end(), rows[1])) std::swap(rows[0], rows[1]);
     const std::string first = rows[0], second = rows[1];
     const std::string pair = where + " > " + first + " + " + second;
+    // (Rows are picked by name: two that read alike are not worked on.)
+    if (first == second) return table.alike.push_back(pair);
     ++table.pairs;
     // A window nobody asked for while the two rows are worked on is a fault of the pair.
     const size_t unexpected_before = window.unexpected().size();
@@ -588,10 +649,15 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
       for (const auto& child : node->children) subs.push_back(child->name);
     const std::string here = window.title();
     for (const std::string& sub : subs) {
-      if (!contains(window.list_rows(), sub)) continue;
+      // The row of a sub-folder: its name, or its name's start where the tree adds its type
+      // ("M3" for the module "M3 WS-A16").
+      std::string row;
+      for (const std::string& r : window.list_rows())
+        if (r == sub || (row.empty() && sub.rfind(r + " ", 0) == 0)) row = r;
+      if (row.empty()) continue;
       path.push_back(sub);
       const std::string before = window.title();
-      window.double_click_list_row(sub);
+      window.double_click_list_row(row);
       window.forget_answers();
       if (window.title() != before) {
         walk(path);
@@ -618,6 +684,7 @@ TEST_P(DesktopSeveralTest, TwoRowsSelectedInEveryFolderGetOneSheetOneQuestionAnd
   for (const auto& c : table.commands_met) std::printf("  command  %s\n", c.c_str());
   for (const auto& f : table.first_alone) std::printf("  sheet of the first row alone: %s\n", f.c_str());
   for (const auto& g : table.greyed) std::printf("  greyed over both: %s\n", g.c_str());
+  for (const auto& a : table.alike) std::printf("  rows read alike: %s\n", a.c_str());
   EXPECT_TRUE(table.faults.empty()) << ::testing::PrintToString(table.faults);
   EXPECT_GT(table.questions, 0);
 }

@@ -336,7 +336,7 @@ class FrameDriver {
   // The entries of the last popup menu met, as shown.
   const std::vector<std::string>& last_menu() const { return last_menu_; }
   // The enabled entries of the submenus of the menu menu_of looked at last, by their paths
-  // ("Neu > IP-Telefon...").
+  // ("Neu > IP-Telefon...", "Neu > Endgerät > Systemtelefon" for a submenu's submenu).
   const std::vector<std::string>& submenu_entries() const { return submenu_entries_; }
   // Each modal window met, as "<title>: <text>" (the text of a message box; dialogs and sheets
   // give their title alone).
