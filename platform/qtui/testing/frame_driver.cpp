@@ -752,6 +752,7 @@ std::vector<std::string> FrameDriver::menu_of(const std::string& text) {
 std::vector<std::string> FrameDriver::peek_menu(const std::function<void()>& open) {
   menu_peek_ = true;
   enabled_menu_.clear();
+  submenu_entries_.clear();  // a row without a menu has no submenus either
   default_entry_.clear();
   open();
   menu_peek_ = false;
@@ -827,6 +828,15 @@ std::vector<std::string> FrameDriver::other_windows() const {
     if (w->isVisible() && w != FrameAccess::window(*frame_) && !qobject_cast<QMenu*>(w))
       out.push_back(w->windowTitle().toStdString());
   return out;
+}
+
+bool FrameDriver::activate() {
+  QMainWindow* window = FrameAccess::window(*frame_);
+  window->raise();
+  window->activateWindow();
+  const bool active = QTest::qWaitForWindowActive(window, 5000);
+  settle();
+  return active;
 }
 
 bool FrameDriver::close_window(const std::string& title) {
@@ -1352,16 +1362,20 @@ std::vector<std::pair<ModalWindow::Field, QWidget*>> fields_of(QWidget* modal) {
       if (qobject_cast<QComboBox*>(e->parentWidget())) continue;  // an editable combo's own edit
       f.value = e->text().toStdString();
       f.editable = e->isEnabled() && !e->isReadOnly();
+      f.kind = "edit";
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
       f.value = c->currentText().toStdString();
+      f.kind = "combo";
     } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
       f.name = plain(b->text());
       const Qt::CheckState state = b->checkState();
       f.value = state == Qt::Checked ? "[x]" : state == Qt::Unchecked ? "[ ]"
                                                                       : "[-]";
+      f.kind = "check";
     } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
       f.name = plain(r->text());
       f.value = r->isChecked() ? "[x]" : "[ ]";
+      f.kind = "radio";
     } else {
       continue;
     }
@@ -1815,6 +1829,23 @@ void FrameDriver::watching(const std::function<void()>& f) {
   if (std::exception_ptr failure = std::exchange(script_failure_, nullptr)) std::rethrow_exception(failure);
 }
 
+namespace {
+
+// Adds the enabled entries of `menu`, a submenu at `path`, to `out`, those of its own submenus
+// by their longer paths.
+void add_submenu_entries(const std::string& path, QMenu* menu, std::vector<std::string>& out) {
+  for (QAction* sub : menu->actions()) {
+    if (sub->isSeparator() || !sub->isEnabled()) continue;
+    const std::string here = path + " > " + plain(sub->text());
+    if (sub->menu())
+      add_submenu_entries(here, sub->menu(), out);
+    else
+      out.push_back(here);
+  }
+}
+
+}  // namespace
+
 void FrameDriver::watch() {
   // One answer at a time: it is posted, so that it runs inside the modal's own loop.
   static QPointer<QWidget> answering;
@@ -1832,10 +1863,7 @@ void FrameDriver::watch() {
       if (a->isSeparator()) continue;
       last_menu_.push_back(plain(a->text()));
       if (a->isEnabled()) enabled_menu_.push_back(plain(a->text()));
-      if (menu_peek_ && a->menu() && a->isEnabled())
-        for (QAction* sub : a->menu()->actions())
-          if (!sub->isSeparator() && !sub->menu() && sub->isEnabled())
-            submenu_entries_.push_back(plain(a->text()) + " > " + plain(sub->text()));
+      if (menu_peek_ && a->menu() && a->isEnabled()) add_submenu_entries(plain(a->text()), a->menu(), submenu_entries_);
       if (a->font().bold()) default_entry_ = plain(a->text());  // the default item is drawn bold
       if (menu_armed_ && plain(a->text()) == here && a->isEnabled() && (step == std::string::npos) == !a->menu())
         chosen = a;

@@ -151,11 +151,13 @@ class ModalWindow {
   // The visible fields of the current page as a person reads them, in the page's order: each
   // line edit, combo box, check box and radio button with the name it is known by (the label
   // whose buddy it is, else its own caption, else "#<n>", its place among the page's fields), what
-  // it shows (a check box or radio button "[x]" or "[ ]") and whether it takes typing.
+  // it shows (a check box or radio button "[x]" or "[ ]", a check box neither "[-]"), its kind
+  // and whether it takes typing.
   struct Field {
     std::string name, value;
     bool editable = false;
     bool enabled = true;  // not greyed
+    std::string kind;     // "edit", "combo", "check" or "radio"
   };
   std::vector<Field> fields() const;
   // Types `text` over the line edit of the current page that fields() names `name`, as a person
@@ -334,7 +336,7 @@ class FrameDriver {
   // The entries of the last popup menu met, as shown.
   const std::vector<std::string>& last_menu() const { return last_menu_; }
   // The enabled entries of the submenus of the menu menu_of looked at last, by their paths
-  // ("Neu > IP-Telefon...").
+  // ("Neu > IP-Telefon...", "Neu > Endgerät > Systemtelefon" for a submenu's submenu).
   const std::vector<std::string>& submenu_entries() const { return submenu_entries_; }
   // Each modal window met, as "<title>: <text>" (the text of a message box; dialogs and sheets
   // give their title alone).
@@ -349,6 +351,10 @@ class FrameDriver {
   // the order Qt keeps them; close_window closes the one with that title (false: none).
   std::vector<std::string> other_windows() const;
   bool close_window(const std::string& title);
+  // The frame's window becomes the active one again, as a person clicks its caption once another
+  // window of the program has closed (no window system gives it back here); false when it is not
+  // active within a few seconds.
+  bool activate();
 
   // Runs the events already posted (the frame's deferred handlers) until the frame has drawn.
   void settle();
