@@ -296,7 +296,7 @@ Server::Framing Server::framing(MHD_Connection* connection) {
         const auto is = [&name](std::string_view field) {
           return name.size() == field.size() && strncasecmp(name.data(), field.data(), field.size()) == 0;
         };
-        if (name.find_first_of(" \t") != std::string_view::npos) seen->blank_in_name = true;
+        if (has_blank(name)) seen->blank_in_name = true;
         if (text.find('\r') != std::string_view::npos) seen->bare_cr = true;
         if (is("Content-Length")) {
           // Each field may hold a list ("5, 5"): every element must be the same.
@@ -355,13 +355,13 @@ bool Server::start_request(Request& request, MHD_Connection* connection, bool li
   const std::string& method = request.method_;
   if (method != "GET" && method != "POST" && method != "HEAD") return refuse(400, "Bad request type");
   // Only the expectation the library meets is taken; the body of a refused one is not read.
-  const std::string expect = request.header("Expect");
-  if (!expect.empty() && strcasecmp(expect.c_str(), "100-continue") != 0) {
+  const std::string_view expect = request.header_view("Expect");
+  if (!expect.empty() && (expect.size() != 12 || strncasecmp(expect.data(), "100-continue", 12) != 0)) {
     request.set_header("Connection", "close");
     return refuse(417, "Expectation not supported");
   }
   // A blank in the target (the library reads "GET /x  HTTP/1.1" as the target "/x ").
-  if (request.url_.find_first_of(" \t") != std::string::npos) return refuse(400, "Bad HTTP request");
+  if (has_blank(request.url_)) return refuse(400, "Bad HTTP request");
   // An absolute-form target names the server by its authority in place of the Host field, which
   // an HTTP/1.1 request still sends: the target is read as its path.
   std::string host = request.header("Host");
@@ -452,7 +452,8 @@ bool Server::finish_request(Request& request, MHD_Connection* connection) {
     // A request that touches no page state (a static file, the login form) takes microseconds:
     // it is answered here, in the polling thread's turn, instead of waiting for a handler thread
     // and another turn to send the answer.
-    if (!request.refuse_status_ && !request.upload_ && lock_free_ && lock_free_(request)) {
+    request.lock_free_ = !request.refuse_status_ && !request.upload_ && lock_free_ && lock_free_(request);
+    if (request.lock_free_) {
       run_chain(request);
       return queue(request, connection);
     }

@@ -256,16 +256,16 @@ std::string AnswerBody::joined() const {
   return out;
 }
 
-void Request::set_header(const std::string& name, const std::string& value) {
+void Request::set_header(std::string name, std::string value) {
   for (auto& [key, old] : headers_out_) {
     if (strcasecmp(key.c_str(), name.c_str()) == 0) {
-      old = value;
+      old = std::move(value);
       return;
     }
   }
   // Room for the few an answer sets, at once.
   if (headers_out_.empty()) headers_out_.reserve(8);
-  headers_out_.emplace_back(name, value);
+  headers_out_.emplace_back(std::move(name), std::move(value));
 }
 
 void Request::redirect(const std::string& url) {
@@ -381,6 +381,15 @@ void HandlerChain::define(const std::string& prefix, Handler handler, int flags)
     if (a_last != b_last) return b_last;
     return a.prefix > b.prefix;
   });
+  by_second_.assign(256, {});
+  for (size_t at = 0; at < entries_.size(); ++at) {
+    const std::string& prefix = entries_[at].prefix;
+    if (prefix.size() > 1) {
+      by_second_[static_cast<unsigned char>(prefix[1])].push_back(static_cast<uint32_t>(at));
+    } else {
+      for (std::vector<uint32_t>& entries : by_second_) entries.push_back(static_cast<uint32_t>(at));
+    }
+  }
 }
 
 std::vector<std::string> HandlerChain::prefixes() const {

@@ -117,7 +117,7 @@ class Request {
   char* write_space(size_t most) { return body_.space(most); }
   void wrote(size_t count) { body_.commit(count); }
   // Sets a response header (replacing one of that name). Content-Type defaults to text/html.
-  void set_header(const std::string& name, const std::string& value);
+  void set_header(std::string name, std::string value);
   // The response headers set so far, in the order they were first set.
   const std::vector<std::pair<std::string, std::string>>& answer_headers() const { return headers_out_; }
   // Answers 302 with a relative Location (an absolute URL is reduced to its path) and ends.
@@ -202,6 +202,7 @@ class Request {
   bool queue_failed_ = false;
   bool answer_made_ = false;  // the handler has run; its answer is queued at the resumed call
   bool whole_ = false;        // the request has arrived whole (the library's final call came)
+  bool lock_free_ = false;    // answered without the page lock (as the program named it when it was whole)
 };
 
 // The request the calling handler thread answers (null elsewhere).
@@ -235,6 +236,10 @@ class HandlerChain {
     int flags;
   };
   std::vector<Entry> entries_;
+  // For each second byte of a path, the entries (by their place, in chain order) that can match
+  // it: those whose prefix has that second byte, and those of one byte or none. A path of one
+  // byte uses the list of the byte 0, which holds only these (a path holds no NUL).
+  std::vector<std::vector<uint32_t>> by_second_;
 };
 
 struct ServerSettings {

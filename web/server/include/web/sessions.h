@@ -97,6 +97,10 @@ struct Session {
 // generator, which the system seeds).
 std::string random_hex(size_t bytes);
 
+// The first `bytes` bytes (at most 32) of HMAC-SHA256(key, message), in lower-case hexadecimal:
+// the challenges' and the device tokens' digest.
+std::string keyed_digest(const std::string& key, const std::string& message, size_t bytes);
+
 class SessionStore {
  public:
   explicit SessionStore(httpkit::Clock clock = httpkit::steady_clock(), SessionSettings settings = {});
@@ -232,7 +236,9 @@ class SessionStore {
   bool device_valid(const std::string& login, const Holder& holder, const std::string& device_token) const;
   std::string device_mac(const std::string& login, const Holder& holder, const std::string& issued_nonce) const;
   int64_t remaining(const Count& count, std::chrono::steady_clock::time_point now) const;
-  std::string challenge_mac(uint32_t seconds, const std::string& nonce) const;
+  // The 16 hexadecimal digits of the digest of a challenge's first 16 characters (`stamp`: its
+  // seconds and random part), at `out`.
+  void challenge_mac(const char* stamp, char* out) const;
   bool forgotten(const Count& count, std::chrono::steady_clock::time_point now) const;
   // The device tokens' ends, read from and written to their file beside the key file.
   void read_ends();
