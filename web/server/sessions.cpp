@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -68,7 +69,7 @@ class KeyedContexts {
   }
 
  private:
-  static constexpr size_t kEntries = 4;  // the store's keys: the challenge's and the devices'
+  static constexpr size_t kEntries = 4;  // the stores' device keys (a test makes several)
   static constexpr size_t kBlock = 64;   // SHA-256's block, the pads' length
   static constexpr unsigned kSize = 32;  // its digest's
   struct Entry {
@@ -129,6 +130,48 @@ void keyed_digest(const std::string& key, const char* message, size_t size, size
   hex_into(mac, std::min<size_t>(bytes, sizeof mac), out);
 }
 
+// AES-128 contexts of this thread, each keyed once, for a challenge's digest: the cipher of its
+// one block of 16 characters is a pseudo-random function of them under the key (a block cipher
+// is one on messages of one block), at a tenth of an HMAC's cost.
+class BlockKeys {
+ public:
+  ~BlockKeys() {
+    for (Entry& entry : entries_) EVP_CIPHER_CTX_free(entry.context);
+  }
+  // The cipher of the 16 bytes at `in` under the 16-byte `key` into `out`; false when the
+  // library fails.
+  bool encrypt(const unsigned char* key, const unsigned char* in, unsigned char* out) {
+    Entry* entry = nullptr;
+    for (Entry& kept : entries_)
+      if (kept.context && std::memcmp(kept.key, key, sizeof kept.key) == 0) entry = &kept;
+    if (!entry) {
+      static EVP_CIPHER* const aes = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+      entry = &entries_[next_++ % kEntries];
+      EVP_CIPHER_CTX_free(entry->context);
+      *entry = Entry{};
+      EVP_CIPHER_CTX* context = aes ? EVP_CIPHER_CTX_new() : nullptr;
+      if (!context || EVP_EncryptInit_ex2(context, aes, key, nullptr, nullptr) != 1 ||
+          EVP_CIPHER_CTX_set_padding(context, 0) != 1) {
+        EVP_CIPHER_CTX_free(context);
+        return false;
+      }
+      entry->context = context;
+      std::memcpy(entry->key, key, sizeof entry->key);
+    }
+    int size = 0;
+    return EVP_EncryptUpdate(entry->context, out, &size, in, 16) == 1 && size == 16;
+  }
+
+ private:
+  static constexpr size_t kEntries = 2;
+  struct Entry {
+    unsigned char key[16] = {};
+    EVP_CIPHER_CTX* context = nullptr;
+  };
+  Entry entries_[kEntries];
+  size_t next_ = 0;
+};
+
 }  // namespace
 
 std::string keyed_digest(const std::string& key, const std::string& message, size_t bytes) {
@@ -172,6 +215,15 @@ void random_hex_into(size_t bytes, char* out) {
 
 }  // namespace
 
+namespace {
+// A key of 16 random bytes.
+std::array<unsigned char, 16> random_key() {
+  std::array<unsigned char, 16> key{};
+  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) throw std::runtime_error("no random bytes");
+  return key;
+}
+}  // namespace
+
 std::string random_hex(size_t bytes) {
   std::string out(2 * bytes, '\0');
   random_hex_into(bytes, out.data());
@@ -181,7 +233,7 @@ std::string random_hex(size_t bytes) {
 SessionStore::SessionStore(httpkit::Clock clock, SessionSettings settings)
     : clock_(std::move(clock)),
       settings_(settings),
-      challenge_key_(random_hex(32)),
+      challenge_key_(random_key()),
       epoch_(clock_()),
       device_key_(random_hex(32)),
       real_counts_(std::numeric_limits<size_t>::max()),
@@ -303,7 +355,13 @@ void hex8_into(uint32_t value, char* out) {
 }
 }  // namespace
 
-void SessionStore::challenge_mac(const char* stamp, char* out) const { keyed_digest(challenge_key_, stamp, 16, 8, out); }
+void SessionStore::challenge_mac(const char* stamp, char* out) const {
+  thread_local BlockKeys keys;
+  unsigned char cipher[16];
+  if (!keys.encrypt(challenge_key_.data(), reinterpret_cast<const unsigned char*>(stamp), cipher))
+    throw std::runtime_error("AES-128 failed");
+  hex_into(cipher, 8, out);
+}
 
 std::string SessionStore::issue_challenge() const {
   // Seconds since the store began, a random part, and the digest of both: 8 + 8 + 16 characters,
