@@ -37,22 +37,6 @@ namespace httpkit {
 
 using namespace detail;
 
-namespace {
-
-// An IPv4 address in dotted form, as inet_ntop writes it, without formatting it for each request.
-void dotted(in_addr address, char* text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
-  for (int i = 0; i < 4; ++i) {
-    const unsigned byte = bytes[i];
-    if (byte >= 100) *text++ = static_cast<char>('0' + byte / 100);
-    if (byte >= 10) *text++ = static_cast<char>('0' + byte / 10 % 10);
-    *text++ = static_cast<char>('0' + byte % 10);
-    *text++ = i < 3 ? '.' : '\0';
-  }
-}
-
-}  // namespace
-
 void* ServerGlue::on_uri(void* cls, const char* uri, MHD_Connection* connection) {
   auto* server = static_cast<Server*>(cls);
   auto* request = new Request();
@@ -63,16 +47,7 @@ void* ServerGlue::on_uri(void* cls, const char* uri, MHD_Connection* connection)
   // (Its arrival is the time it was made, read once for the request and its deadline.)
   server->mark_request(connection,
                        std::chrono::duration_cast<std::chrono::microseconds>(request->arrival_.time_since_epoch()).count());
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (info && info->client_addr) {
-    char text[INET6_ADDRSTRLEN] = "";
-    const sockaddr* address = info->client_addr;
-    if (address->sa_family == AF_INET)
-      dotted(reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text);
-    else if (address->sa_family == AF_INET6)
-      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
-    request->peer_ = text;
-  }
+  request->peer_pending_ = true;  // the client's address is written when it is first asked for
   return request;
 }
 

@@ -83,7 +83,10 @@ class Request {
   // The raw query text of the target.
   const std::string& query() const { return query_; }
   // The client's address, dotted.
-  const std::string& peer() const { return peer_; }
+  const std::string& peer() const {
+    if (peer_pending_) settle_peer();
+    return peer_;
+  }
   // When the request's line arrived (the steady clock); waits a request makes are bounded from it.
   std::chrono::steady_clock::time_point arrival() const { return arrival_; }
   // A request header's value ("" when absent); the name is matched without case.
@@ -164,7 +167,10 @@ class Request {
   static bool is_env_name(const std::string& name);
 
   MHD_Connection* connection_ = nullptr;
-  std::string method_, version_, url_, path_, query_, peer_, host_;
+  void settle_peer() const;
+  std::string method_, version_, url_, path_, query_, host_;
+  mutable std::string peer_;
+  mutable bool peer_pending_ = false;  // peer_ is still to be read from the connection
   unsigned port_ = 0;
   std::chrono::steady_clock::time_point arrival_ = std::chrono::steady_clock::now();
   mutable Variables vars_;
