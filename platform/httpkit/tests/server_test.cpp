@@ -243,11 +243,15 @@ TEST_F(ServerTest, AnswersPagesWithFixedHeadersAndWholeBodies) {
   server_.chain().define("/page", [](Request& r, const std::string&) {
     r.write("%s|%s|%s", r.get_var("a").c_str(), r.get_var("REQUEST_METHOD").c_str(), r.get_var("HTTP_X_TEST").c_str());
     r.write("%s", std::string(3000, 'x').c_str());
+    // A field set again, in any case, has its later value.
+    r.set_header("X-Page", "first");
+    r.set_header("x-page", "second");
     r.done(200);
     return 1;
   });
   start();
   Response get = httptest::request(port_, "GET", "/page?a=1&a=2", "X-Test: yes\r\n");
+  EXPECT_EQ(get.headers["x-page"], "second");
   EXPECT_EQ(get.status, 200);
   EXPECT_EQ(get.body, "1 2|GET|yes" + std::string(3000, 'x'));
   EXPECT_EQ(get.headers["content-type"], "text/html");
