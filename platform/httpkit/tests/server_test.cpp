@@ -540,6 +540,8 @@ TEST_F(ServerTest, TheCgiVariablesAreTheServersWhenAskedForAndTheHandlersOnceSet
     const auto& all = r.variables().all();
     const auto port = all.find("SERVER_PORT");
     text += port == all.end() ? "-" : port->second;
+    const auto client = all.find("REMOTE_HOST");
+    text += "|" + (client == all.end() ? std::string("-") : client->second);
     r.write("%s", text.c_str());
     r.done(200);
     return 1;
@@ -547,9 +549,9 @@ TEST_F(ServerTest, TheCgiVariablesAreTheServersWhenAskedForAndTheHandlersOnceSet
   start();
   const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
   EXPECT_EQ(httptest::request(port_, "POST", "/x.html?REMOTE_ADDR=evil&QUERY_STRING=q", form,
-                              "f=1&REQUEST_METHOD=GET&PATH_INFO=theirs")
+                              "f=1&REQUEST_METHOD=GET&PATH_INFO=theirs&REMOTE_HOST=evil")
                 .body,
-            "1|127.0.0.1|REMOTE_ADDR=evil&QUERY_STRING=q|mine|POST|" + std::to_string(port_));
+            "1|127.0.0.1|REMOTE_ADDR=evil&QUERY_STRING=q|mine|POST|" + std::to_string(port_) + "|127.0.0.1");
 }
 
 TEST_F(ServerTest, OversizedBodyIsRefusedFromItsLength) {
