@@ -14,7 +14,9 @@
 //     --many-only  only the many clients beside the library alone
 //     --serve    serves the program and the library alone (the same bytes) and prints their
 //                ports ("program P", "library P"), until its standard input ends: for timing
-//                them with a load generator of one's own (ab -k -c 50), each on cores of its own
+//                them with a load generator of one's own (ab -k -c 50), each on cores of its own;
+//                each line it reads prints "cpu PU PS LU LS", the program's and the library's
+//                serving threads' user and system CPU time so far in microseconds
 //     --seconds  the length of one measurement (default 0.5)
 //     --rounds   measurements of each level (default 5)
 #include <sys/socket.h>
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -140,6 +143,37 @@ double threads_cpu_us(const char* prefix) {
   return total;
 }
 
+// The user and system CPU time so far of this process's threads whose names begin with `prefix`,
+// in microseconds (the kernel counts them in clock ticks).
+struct CpuTime {
+  double user_us = 0, system_us = 0;
+};
+CpuTime threads_cpu_split(const char* prefix) {
+  CpuTime total;
+  const double tick_us = 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name.rfind(prefix, 0) != 0) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    // After the name in parentheses (which may hold blanks): fields 3 on; utime and stime are 14 and 15.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int at = 3; at <= 15 && fields >> field; ++at) {
+      if (at == 14) user = std::atof(field.c_str());
+      if (at == 15) system = std::atof(field.c_str());
+    }
+    total.user_us += user * tick_us;
+    total.system_us += system * tick_us;
+  }
+  return total;
+}
+
 // Answers a second, and the server's CPU time per answer in microseconds.
 struct Many {
   double per_second;
@@ -228,7 +262,14 @@ int main(int argc, char** argv) {
       LibraryAlone alone(same_bytes(served, targets));
       std::printf("program %u\nlibrary %u\n", served.port, alone.port());
       std::fflush(stdout);
+      // Each line read prints the serving threads' CPU time so far, user and system, in
+      // microseconds: the program's, then the library alone's (for the time an answer costs
+      // them where the load generator, not the server, sets the pace).
       for (char c; ::read(0, &c, 1) > 0;) {
+        if (c != '\n') continue;
+        const CpuTime ours = threads_cpu_split("http-"), theirs = threads_cpu_split("MHD-");
+        std::printf("cpu %.0f %.0f %.0f %.0f\n", ours.user_us, ours.system_us, theirs.user_us, theirs.system_us);
+        std::fflush(stdout);
       }
       return 0;
     }

@@ -37,22 +37,6 @@ namespace httpkit {
 
 using namespace detail;
 
-namespace {
-
-// An IPv4 address in dotted form, as inet_ntop writes it, without formatting it for each request.
-void dotted(in_addr address, char* text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
-  for (int i = 0; i < 4; ++i) {
-    const unsigned byte = bytes[i];
-    if (byte >= 100) *text++ = static_cast<char>('0' + byte / 100);
-    if (byte >= 10) *text++ = static_cast<char>('0' + byte / 10 % 10);
-    *text++ = static_cast<char>('0' + byte % 10);
-    *text++ = i < 3 ? '.' : '\0';
-  }
-}
-
-}  // namespace
-
 void* ServerGlue::on_uri(void* cls, const char* uri, MHD_Connection* connection) {
   auto* server = static_cast<Server*>(cls);
   auto* request = new Request();
@@ -63,16 +47,7 @@ void* ServerGlue::on_uri(void* cls, const char* uri, MHD_Connection* connection)
   // (Its arrival is the time it was made, read once for the request and its deadline.)
   server->mark_request(connection,
                        std::chrono::duration_cast<std::chrono::microseconds>(request->arrival_.time_since_epoch()).count());
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (info && info->client_addr) {
-    char text[INET6_ADDRSTRLEN] = "";
-    const sockaddr* address = info->client_addr;
-    if (address->sa_family == AF_INET)
-      dotted(reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text);
-    else if (address->sa_family == AF_INET6)
-      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
-    request->peer_ = text;
-  }
+  request->peer_pending_ = true;  // the client's address is written when it is first asked for
   return request;
 }
 
@@ -296,7 +271,7 @@ Server::Framing Server::framing(MHD_Connection* connection) {
         const auto is = [&name](std::string_view field) {
           return name.size() == field.size() && strncasecmp(name.data(), field.data(), field.size()) == 0;
         };
-        if (name.find_first_of(" \t") != std::string_view::npos) seen->blank_in_name = true;
+        if (has_blank(name)) seen->blank_in_name = true;
         if (text.find('\r') != std::string_view::npos) seen->bare_cr = true;
         if (is("Content-Length")) {
           // Each field may hold a list ("5, 5"): every element must be the same.
@@ -355,13 +330,13 @@ bool Server::start_request(Request& request, MHD_Connection* connection, bool li
   const std::string& method = request.method_;
   if (method != "GET" && method != "POST" && method != "HEAD") return refuse(400, "Bad request type");
   // Only the expectation the library meets is taken; the body of a refused one is not read.
-  const std::string expect = request.header("Expect");
-  if (!expect.empty() && strcasecmp(expect.c_str(), "100-continue") != 0) {
+  const std::string_view expect = request.header_view("Expect");
+  if (!expect.empty() && (expect.size() != 12 || strncasecmp(expect.data(), "100-continue", 12) != 0)) {
     request.set_header("Connection", "close");
     return refuse(417, "Expectation not supported");
   }
   // A blank in the target (the library reads "GET /x  HTTP/1.1" as the target "/x ").
-  if (request.url_.find_first_of(" \t") != std::string::npos) return refuse(400, "Bad HTTP request");
+  if (has_blank(request.url_)) return refuse(400, "Bad HTTP request");
   // An absolute-form target names the server by its authority in place of the Host field, which
   // an HTTP/1.1 request still sends: the target is read as its path.
   std::string host = request.header("Host");
@@ -452,7 +427,8 @@ bool Server::finish_request(Request& request, MHD_Connection* connection) {
     // A request that touches no page state (a static file, the login form) takes microseconds:
     // it is answered here, in the polling thread's turn, instead of waiting for a handler thread
     // and another turn to send the answer.
-    if (!request.refuse_status_ && !request.upload_ && lock_free_ && lock_free_(request)) {
+    request.lock_free_ = !request.refuse_status_ && !request.upload_ && lock_free_ && lock_free_(request);
+    if (request.lock_free_) {
       run_chain(request);
       return queue(request, connection);
     }

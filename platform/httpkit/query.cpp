@@ -14,6 +14,17 @@ int hex_value(char c) {
 }  // namespace
 
 bool url_decode(std::string_view text, bool plus_is_blank, std::string* out) {
+  // Most texts (a static file's path) have nothing to decode: taken as they are.
+  bool plain = true;
+  for (const char c : text)
+    if (c == '%' || c == '\0' || (c == '+' && plus_is_blank)) {
+      plain = false;
+      break;
+    }
+  if (plain) {
+    out->assign(text);
+    return true;
+  }
   out->clear();
   out->reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {

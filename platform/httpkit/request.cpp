@@ -1,6 +1,8 @@
 // Request: variables, response writing and the error and redirect pages; and the check that the
 // library read a head's lines as they were sent.
+#include <arpa/inet.h>
 #include <microhttpd.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +87,18 @@ std::string relative_location(const std::string& url) {
   return out;
 }
 
+// An IPv4 address in dotted form, as inet_ntop writes it, without formatting it for each request.
+void dotted(in_addr address, char* text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
+  for (int i = 0; i < 4; ++i) {
+    const unsigned byte = bytes[i];
+    if (byte >= 100) *text++ = static_cast<char>('0' + byte / 100);
+    if (byte >= 10) *text++ = static_cast<char>('0' + byte / 10 % 10);
+    *text++ = static_cast<char>('0' + byte % 10);
+    *text++ = i < 3 ? '.' : '\0';
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -151,6 +165,20 @@ bool split_absolute_target(const std::string& target, std::string* authority, st
 }
 
 }  // namespace detail
+
+void Request::settle_peer() const {
+  peer_pending_ = false;
+  const MHD_ConnectionInfo* info =
+      connection_ ? MHD_get_connection_info(connection_, MHD_CONNECTION_INFO_CLIENT_ADDRESS) : nullptr;
+  if (!info || !info->client_addr) return;
+  char text[INET6_ADDRSTRLEN] = "";
+  const sockaddr* address = info->client_addr;
+  if (address->sa_family == AF_INET)
+    dotted(reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text);
+  else if (address->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+  peer_ = text;
+}
 
 Request::~Request() {
   if (file_fd_ >= 0) ::close(file_fd_);
@@ -256,16 +284,16 @@ std::string AnswerBody::joined() const {
   return out;
 }
 
-void Request::set_header(const std::string& name, const std::string& value) {
+void Request::set_header(std::string name, std::string value) {
   for (auto& [key, old] : headers_out_) {
     if (strcasecmp(key.c_str(), name.c_str()) == 0) {
-      old = value;
+      old = std::move(value);
       return;
     }
   }
   // Room for the few an answer sets, at once.
   if (headers_out_.empty()) headers_out_.reserve(8);
-  headers_out_.emplace_back(name, value);
+  headers_out_.emplace_back(std::move(name), std::move(value));
 }
 
 void Request::redirect(const std::string& url) {
@@ -351,8 +379,8 @@ void Request::settle_env() const {
   vars_.set("SERVER_URL", host_ + ":" + std::to_string(port_));
   vars_.set("SERVER_PORT", std::to_string(port_));
   vars_.set("SERVER_PROTOCOL", "HTTP/1.1");
-  vars_.set("REMOTE_HOST", peer_);
-  vars_.set("REMOTE_ADDR", peer_);
+  vars_.set("REMOTE_HOST", peer());
+  vars_.set("REMOTE_ADDR", peer());
   vars_.set("PATH_INFO", path_);
   vars_.set("REQUEST_METHOD", method_);
 }
@@ -381,6 +409,15 @@ void HandlerChain::define(const std::string& prefix, Handler handler, int flags)
     if (a_last != b_last) return b_last;
     return a.prefix > b.prefix;
   });
+  by_second_.assign(256, {});
+  for (size_t at = 0; at < entries_.size(); ++at) {
+    const std::string& prefix = entries_[at].prefix;
+    if (prefix.size() > 1) {
+      by_second_[static_cast<unsigned char>(prefix[1])].push_back(static_cast<uint32_t>(at));
+    } else {
+      for (std::vector<uint32_t>& entries : by_second_) entries.push_back(static_cast<uint32_t>(at));
+    }
+  }
 }
 
 std::vector<std::string> HandlerChain::prefixes() const {

@@ -135,9 +135,13 @@ Server::~Server() { close(); }
 int HandlerChain::dispatch(Request& request) const {
   bool env_set = false;
   const std::string& path = request.path_;
-  for (const auto& entry : entries_) {
-    // Most prefixes differ from the path in their first bytes after the '/' (the page folders):
-    // those bytes are looked at before the rest is compared.
+  // Only the entries that can match the path's second byte are looked at (a static file passed a
+  // hundred page prefixes); of those, the first bytes before the rest is compared.
+  static const std::vector<uint32_t> kNone;
+  const std::vector<uint32_t>& candidates =
+      by_second_.empty() ? kNone : by_second_[path.size() < 2 ? 0 : static_cast<unsigned char>(path[1])];
+  for (const uint32_t at : candidates) {
+    const Entry& entry = entries_[at];
     const std::string& prefix = entry.prefix;
     const size_t size = prefix.size();
     if (size > path.size() || (size > 1 && prefix[1] != path[1]) || (size > 0 && prefix[0] != path[0]) ||
@@ -192,7 +196,7 @@ void Server::run_chain(Request& request) {
     // Requests that touch no page state (static files, the login form) are answered beside
     // the pages, not after them.
     std::optional<Serialised> hold;
-    if (!lock_free_ || !lock_free_(request)) hold.emplace(serial_);
+    if (!request.lock_free_) hold.emplace(serial_);
     // Nothing may unwind into the library: a handler that throws answers 500.
     try {
       chain_.dispatch(request);

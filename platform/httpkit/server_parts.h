@@ -51,6 +51,13 @@ struct IdleSocket {
 IdleSocket idle_socket(int fd);
 // Microseconds since the client's latest byte arrived (very many when unknown).
 int64_t quiet_us(int fd);
+// Whether the text holds a space or a tab (a loop: find_first_of looks each byte up in its set
+// with a call of its own).
+inline bool has_blank(std::string_view text) {
+  for (const char c : text)
+    if (c == ' ' || c == '\t') return true;
+  return false;
+}
 // Whether a comma-separated list of tokens (a Connection field's value) holds `token`, in any case.
 bool has_token(std::string_view list, const char* token);
 // Whether the library read the request's head line by line as it was sent: every line ended by

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 
 namespace httpkit {
 
@@ -131,10 +132,9 @@ const char* mime_type(const std::string& name) {
   size_t dot = name.rfind('.');
   size_t slash = name.rfind('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "application/octet-stream";
-  std::string extension = name.substr(dot);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const char* extension = name.c_str() + dot;  // compared in any case, in place
   for (const auto& row : table)
-    if (extension == row.extension) return row.type;
+    if (strcasecmp(extension, row.extension) == 0) return row.type;
   return "application/octet-stream";
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "feature_common.h"
@@ -54,7 +55,13 @@ std::string lower(std::string text) {
 }
 
 std::string cookie_header(const std::string& name, const std::string& value, bool expire = false) {
-  return name + "=" + value + "; Path=/; HttpOnly; SameSite=Strict" + (expire ? "; Max-Age=0" : "");
+  // Put together in one allocation: every login form sets one.
+  static constexpr std::string_view kAttributes = "; Path=/; HttpOnly; SameSite=Strict", kExpired = "; Max-Age=0";
+  std::string header;
+  header.reserve(name.size() + 1 + value.size() + kAttributes.size() + kExpired.size());
+  header.append(name).append(1, '=').append(value).append(kAttributes);
+  if (expire) header.append(kExpired);
+  return header;
 }
 
 std::string lasting_cookie_header(const std::string& name, const std::string& value, std::chrono::seconds life) {
@@ -431,12 +438,12 @@ void Portal::login_page(httpkit::Request& request) {
   const std::string challenge = sessions_.issue_challenge();
   request.set_header("Set-Cookie", cookie_header(kPreLoginCookie, challenge));
   std::string notice;
+  const bool failed = request.find_var("error") != nullptr;
   if (!t_notice.empty())
     notice = html_escape(t_notice);
-  else if (request.find_var("error"))
+  else if (failed)
     notice = page_text(kLoginLanguage, 385);
   t_notice.clear();
-  const bool failed = request.find_var("error") != nullptr;
   // A form shown in a session carries its form token: made anew.
   const PageSession* session = current_page_session();
   const LoginForm* form = nullptr;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,13 +25,18 @@ namespace web {
 namespace {
 SessionStore* g_live_sessions = nullptr;
 
-std::string hex_of(const unsigned char* bytes, size_t size) {
+// The bytes in lower-case hexadecimal at `out` (2 * size characters).
+void hex_into(const unsigned char* bytes, size_t size, char* out) {
   static const char kHex[] = "0123456789abcdef";
-  std::string out;
   for (size_t i = 0; i < size; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 15];
+    *out++ = kHex[bytes[i] >> 4];
+    *out++ = kHex[bytes[i] & 15];
   }
+}
+
+std::string hex_of(const unsigned char* bytes, size_t size) {
+  std::string out(2 * size, '\0');
+  hex_into(bytes, size, out.data());
   return out;
 }
 
@@ -41,55 +47,138 @@ bool lower_hex(const std::string& text, size_t length) {
   return true;
 }
 
-// HMAC-SHA256 contexts of this thread, each keyed once: a digest re-initialises one with its key
-// kept, instead of fetching the algorithm and deriving the key's pads for every digest.
+// HMAC-SHA256 of this thread's keys, each keyed once: the digest's inner and outer states after
+// the key's pads are kept, and a digest starts from copies of them, so that it costs the two
+// blocks of its own message (as a challenge's) and not the pads' two nor the MAC layer's set-up.
 class KeyedContexts {
  public:
   ~KeyedContexts() {
-    for (Entry& entry : entries_) EVP_MAC_CTX_free(entry.context);
+    for (Entry& entry : entries_) entry.clear();
+    EVP_MD_CTX_free(work_);
   }
-  // The context keyed with `key` (null when none can be made).
-  EVP_MAC_CTX* get(const std::string& key) {
-    for (Entry& entry : entries_)
-      if (entry.context && entry.key == key) return EVP_MAC_init(entry.context, nullptr, 0, nullptr) == 1 ? entry.context : nullptr;
-    static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    if (!mac) return nullptr;
-    Entry& entry = entries_[next_++ % kEntries];
-    EVP_MAC_CTX_free(entry.context);
-    entry = Entry{key, EVP_MAC_CTX_new(mac)};
-    char digest[] = "SHA256";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
-    if (!entry.context || EVP_MAC_init(entry.context, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params) != 1) {
-      EVP_MAC_CTX_free(entry.context);
-      entry = Entry{};
-      return nullptr;
-    }
-    return entry.context;
+  // HMAC-SHA256(key, message) into `mac` (32 bytes); false when the library fails.
+  bool digest(const std::string& key, const char* message, size_t size, unsigned char* mac) {
+    Entry* entry = keyed(key);
+    if (!entry || (!work_ && !(work_ = EVP_MD_CTX_new()))) return false;
+    unsigned inner_size = 0, outer_size = 0;
+    unsigned char inner[EVP_MAX_MD_SIZE];
+    return EVP_MD_CTX_copy_ex(work_, entry->inner) == 1 && EVP_DigestUpdate(work_, message, size) == 1 &&
+           EVP_DigestFinal_ex(work_, inner, &inner_size) == 1 && EVP_MD_CTX_copy_ex(work_, entry->outer) == 1 &&
+           EVP_DigestUpdate(work_, inner, inner_size) == 1 && EVP_DigestFinal_ex(work_, mac, &outer_size) == 1 &&
+           outer_size == kSize;
   }
 
  private:
-  static constexpr size_t kEntries = 4;  // the store's keys: the challenge's and the devices'
+  static constexpr size_t kEntries = 4;  // the stores' device keys (a test makes several)
+  static constexpr size_t kBlock = 64;   // SHA-256's block, the pads' length
+  static constexpr unsigned kSize = 32;  // its digest's
   struct Entry {
     std::string key;
-    EVP_MAC_CTX* context = nullptr;
+    EVP_MD_CTX* inner = nullptr;  // after the key ^ 0x36 block
+    EVP_MD_CTX* outer = nullptr;  // after the key ^ 0x5c block
+    void clear() {
+      EVP_MD_CTX_free(inner);
+      EVP_MD_CTX_free(outer);
+      *this = Entry{};
+    }
+  };
+
+  Entry* keyed(const std::string& key) {
+    for (Entry& entry : entries_)
+      if (entry.inner && entry.key == key) return &entry;
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!sha256) return nullptr;
+    Entry& entry = entries_[next_++ % kEntries];
+    entry.clear();
+    // A key longer than the block is its digest (HMAC's rule); a shorter one is padded with zeros.
+    unsigned char block[kBlock] = {};
+    if (key.size() > kBlock) {
+      unsigned size = 0;
+      if (EVP_Digest(key.data(), key.size(), block, &size, sha256, nullptr) != 1) return nullptr;
+    } else {
+      std::memcpy(block, key.data(), key.size());
+    }
+    unsigned char pad[kBlock];
+    bool made = true;
+    for (EVP_MD_CTX** context : {&entry.inner, &entry.outer}) {
+      const unsigned char mask = context == &entry.inner ? 0x36 : 0x5c;
+      for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ mask;
+      *context = EVP_MD_CTX_new();
+      made = made && *context && EVP_DigestInit_ex(*context, sha256, nullptr) == 1 &&
+             EVP_DigestUpdate(*context, pad, kBlock) == 1;
+    }
+    OPENSSL_cleanse(block, sizeof block);
+    OPENSSL_cleanse(pad, sizeof pad);
+    if (!made) {
+      entry.clear();
+      return nullptr;
+    }
+    entry.key = key;
+    return &entry;
+  }
+
+  Entry entries_[kEntries];
+  EVP_MD_CTX* work_ = nullptr;
+  size_t next_ = 0;
+};
+
+// The first `bytes` bytes (at most 32) of HMAC-SHA256(key, message) in hexadecimal at `out`.
+void keyed_digest(const std::string& key, const char* message, size_t size, size_t bytes, char* out) {
+  thread_local KeyedContexts contexts;
+  unsigned char mac[32];
+  if (!contexts.digest(key, message, size, mac)) throw std::runtime_error("HMAC-SHA256 failed");
+  hex_into(mac, std::min<size_t>(bytes, sizeof mac), out);
+}
+
+// AES-128 contexts of this thread, each keyed once, for a challenge's digest: the cipher of its
+// one block of 16 characters is a pseudo-random function of them under the key (a block cipher
+// is one on messages of one block), at a tenth of an HMAC's cost.
+class BlockKeys {
+ public:
+  ~BlockKeys() {
+    for (Entry& entry : entries_) EVP_CIPHER_CTX_free(entry.context);
+  }
+  // The cipher of the 16 bytes at `in` under the 16-byte `key` into `out`; false when the
+  // library fails.
+  bool encrypt(const unsigned char* key, const unsigned char* in, unsigned char* out) {
+    Entry* entry = nullptr;
+    for (Entry& kept : entries_)
+      if (kept.context && std::memcmp(kept.key, key, sizeof kept.key) == 0) entry = &kept;
+    if (!entry) {
+      static EVP_CIPHER* const aes = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+      entry = &entries_[next_++ % kEntries];
+      EVP_CIPHER_CTX_free(entry->context);
+      *entry = Entry{};
+      EVP_CIPHER_CTX* context = aes ? EVP_CIPHER_CTX_new() : nullptr;
+      if (!context || EVP_EncryptInit_ex2(context, aes, key, nullptr, nullptr) != 1 ||
+          EVP_CIPHER_CTX_set_padding(context, 0) != 1) {
+        EVP_CIPHER_CTX_free(context);
+        return false;
+      }
+      entry->context = context;
+      std::memcpy(entry->key, key, sizeof entry->key);
+    }
+    int size = 0;
+    return EVP_EncryptUpdate(entry->context, out, &size, in, 16) == 1 && size == 16;
+  }
+
+ private:
+  static constexpr size_t kEntries = 2;
+  struct Entry {
+    unsigned char key[16] = {};
+    EVP_CIPHER_CTX* context = nullptr;
   };
   Entry entries_[kEntries];
   size_t next_ = 0;
 };
 
-// The first `bytes` bytes of HMAC-SHA256(key, message), in hexadecimal.
-std::string keyed_digest(const std::string& key, const std::string& message, size_t bytes) {
-  thread_local KeyedContexts contexts;
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  size_t length = 0;
-  EVP_MAC_CTX* context = contexts.get(key);
-  if (!context || EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1 ||
-      EVP_MAC_final(context, mac, &length, sizeof mac) != 1)
-    throw std::runtime_error("HMAC-SHA256 failed");
-  return hex_of(mac, std::min<size_t>(bytes, length));
-}
-
 }  // namespace
+
+std::string keyed_digest(const std::string& key, const std::string& message, size_t bytes) {
+  std::string out(2 * std::min<size_t>(bytes, 32), '\0');
+  keyed_digest(key, message.data(), message.size(), bytes, out.data());
+  return out;
+}
 
 void set_live_sessions(SessionStore* store) { g_live_sessions = store; }
 
@@ -97,36 +186,54 @@ void end_user_sessions(uint32_t uid) {
   if (g_live_sessions) g_live_sessions->end_user(uid);
 }
 
-std::string random_hex(size_t bytes) {
-  // The cryptographic library's generator, seeded from the system's, drawn from a few hundred
-  // bytes at a time for each thread: a challenge's few bytes cost neither a system call nor a
-  // turn of the generator.
+namespace {
+
+// `bytes` random bytes in hexadecimal at `out` (2 * bytes characters): the cryptographic
+// library's generator, seeded from the system's, drawn from a few hundred bytes at a time for
+// each thread, so that a challenge's few bytes cost neither a system call nor a turn of the
+// generator.
+void random_hex_into(size_t bytes, char* out) {
   struct Pool {
     unsigned char bytes[512];
     size_t used = sizeof bytes;
   };
   thread_local Pool pool;
-  std::string out;
-  out.reserve(2 * bytes);
   while (bytes > 0) {
     if (pool.used == sizeof pool.bytes) {
       if (RAND_bytes(pool.bytes, static_cast<int>(sizeof pool.bytes)) != 1) throw std::runtime_error("no random bytes");
       pool.used = 0;
     }
     const size_t now = std::min(bytes, sizeof pool.bytes - pool.used);
-    out += hex_of(pool.bytes + pool.used, now);
+    hex_into(pool.bytes + pool.used, now, out);
     // What was handed out is not kept.
     OPENSSL_cleanse(pool.bytes + pool.used, now);
     pool.used += now;
+    out += 2 * now;
     bytes -= now;
   }
+}
+
+}  // namespace
+
+namespace {
+// A key of 16 random bytes.
+std::array<unsigned char, 16> random_key() {
+  std::array<unsigned char, 16> key{};
+  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) throw std::runtime_error("no random bytes");
+  return key;
+}
+}  // namespace
+
+std::string random_hex(size_t bytes) {
+  std::string out(2 * bytes, '\0');
+  random_hex_into(bytes, out.data());
   return out;
 }
 
 SessionStore::SessionStore(httpkit::Clock clock, SessionSettings settings)
     : clock_(std::move(clock)),
       settings_(settings),
-      challenge_key_(random_hex(32)),
+      challenge_key_(random_key()),
       epoch_(clock_()),
       device_key_(random_hex(32)),
       real_counts_(std::numeric_limits<size_t>::max()),
@@ -241,32 +348,38 @@ std::vector<Session> SessionStore::sessions() {
 }
 
 namespace {
-// Eight lower-case hexadecimal digits.
-std::string hex8(uint32_t value) {
+// Eight lower-case hexadecimal digits at `out`.
+void hex8_into(uint32_t value, char* out) {
   static const char kHex[] = "0123456789abcdef";
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = kHex[value & 15];
-  return text;
+  for (int i = 7; i >= 0; --i, value >>= 4) out[i] = kHex[value & 15];
 }
 }  // namespace
 
-std::string SessionStore::challenge_mac(uint32_t seconds, const std::string& nonce) const {
-  return keyed_digest(challenge_key_, hex8(seconds) + nonce, 8);
+void SessionStore::challenge_mac(const char* stamp, char* out) const {
+  thread_local BlockKeys keys;
+  unsigned char cipher[16];
+  if (!keys.encrypt(challenge_key_.data(), reinterpret_cast<const unsigned char*>(stamp), cipher))
+    throw std::runtime_error("AES-128 failed");
+  hex_into(cipher, 8, out);
 }
 
 std::string SessionStore::issue_challenge() const {
-  // Seconds since the store began, a random part, and the digest of both: 8 + 8 + 16 characters.
+  // Seconds since the store began, a random part, and the digest of both: 8 + 8 + 16 characters,
+  // written in place.
   const auto since = std::chrono::duration_cast<std::chrono::seconds>(clock_() - epoch_).count();
-  const uint32_t seconds = static_cast<uint32_t>(std::max<int64_t>(since, 0));
-  const std::string nonce = random_hex(4);
-  return hex8(seconds) + nonce + challenge_mac(seconds, nonce);
+  std::string challenge(32, '0');
+  hex8_into(static_cast<uint32_t>(std::max<int64_t>(since, 0)), challenge.data());
+  random_hex_into(4, challenge.data() + 8);
+  challenge_mac(challenge.data(), challenge.data() + 16);
+  return challenge;
 }
 
 SessionStore::ChallengeState SessionStore::take_challenge(const std::string& challenge) {
   if (!lower_hex(challenge, 32)) return ChallengeState::kForeign;
   const uint32_t seconds = static_cast<uint32_t>(std::stoul(challenge.substr(0, 8), nullptr, 16));
-  const std::string mac = challenge_mac(seconds, challenge.substr(8, 8));
-  if (CRYPTO_memcmp(mac.data(), challenge.data() + 16, 16) != 0) return ChallengeState::kForeign;
+  char mac[16];
+  challenge_mac(challenge.data(), mac);
+  if (CRYPTO_memcmp(mac, challenge.data() + 16, 16) != 0) return ChallengeState::kForeign;
   const uint32_t part = static_cast<uint32_t>(std::stoul(challenge.substr(8, 8), nullptr, 16));
   bool trim = false;
   ChallengeState state = ChallengeState::kGood;

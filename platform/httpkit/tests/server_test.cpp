@@ -243,11 +243,15 @@ TEST_F(ServerTest, AnswersPagesWithFixedHeadersAndWholeBodies) {
   server_.chain().define("/page", [](Request& r, const std::string&) {
     r.write("%s|%s|%s", r.get_var("a").c_str(), r.get_var("REQUEST_METHOD").c_str(), r.get_var("HTTP_X_TEST").c_str());
     r.write("%s", std::string(3000, 'x').c_str());
+    // A field set again, in any case, has its later value.
+    r.set_header("X-Page", "first");
+    r.set_header("x-page", "second");
     r.done(200);
     return 1;
   });
   start();
   Response get = httptest::request(port_, "GET", "/page?a=1&a=2", "X-Test: yes\r\n");
+  EXPECT_EQ(get.headers["x-page"], "second");
   EXPECT_EQ(get.status, 200);
   EXPECT_EQ(get.body, "1 2|GET|yes" + std::string(3000, 'x'));
   EXPECT_EQ(get.headers["content-type"], "text/html");
@@ -536,6 +540,8 @@ TEST_F(ServerTest, TheCgiVariablesAreTheServersWhenAskedForAndTheHandlersOnceSet
     const auto& all = r.variables().all();
     const auto port = all.find("SERVER_PORT");
     text += port == all.end() ? "-" : port->second;
+    const auto client = all.find("REMOTE_HOST");
+    text += "|" + (client == all.end() ? std::string("-") : client->second);
     r.write("%s", text.c_str());
     r.done(200);
     return 1;
@@ -543,9 +549,9 @@ TEST_F(ServerTest, TheCgiVariablesAreTheServersWhenAskedForAndTheHandlersOnceSet
   start();
   const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
   EXPECT_EQ(httptest::request(port_, "POST", "/x.html?REMOTE_ADDR=evil&QUERY_STRING=q", form,
-                              "f=1&REQUEST_METHOD=GET&PATH_INFO=theirs")
+                              "f=1&REQUEST_METHOD=GET&PATH_INFO=theirs&REMOTE_HOST=evil")
                 .body,
-            "1|127.0.0.1|REMOTE_ADDR=evil&QUERY_STRING=q|mine|POST|" + std::to_string(port_));
+            "1|127.0.0.1|REMOTE_ADDR=evil&QUERY_STRING=q|mine|POST|" + std::to_string(port_) + "|127.0.0.1");
 }
 
 TEST_F(ServerTest, OversizedBodyIsRefusedFromItsLength) {
@@ -787,6 +793,26 @@ TEST_F(ServerTest, TricklingUploadIsCutOffAtItsDeadline) {
                            std::to_string(body.size()) + "\r\n\r\n";
   EXPECT_EQ(httptest::send_raw(port_, head + body).body, "stored");
 
+  // At a fair pace (4 KiB each tenth of a second) it may take longer than the time-out, which it
+  // outlasts by a second for every 16 KiB, and is stored.
+  {
+    int paced = httptest::connect_to(port_);
+    ASSERT_GE(paced, 0);
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(::send(paced, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    size_t sent = 0;
+    while (sent < body.size()) {
+      pollfd watch{paced, POLLIN | POLLRDHUP, 0};
+      ASSERT_EQ(::poll(&watch, 1, 100), 0) << "the paced upload was ended after " << sent << " bytes";
+      const size_t piece = std::min<size_t>(4096, body.size() - sent);
+      ASSERT_EQ(::send(paced, body.data() + sent, piece, MSG_NOSIGNAL), static_cast<ssize_t>(piece));
+      sent += piece;
+    }
+    EXPECT_EQ(httptest::read_response(paced).body, "stored");
+    EXPECT_GT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1200));
+    ::close(paced);
+  }
+
   int fd = httptest::connect_to(port_);
   ASSERT_GE(fd, 0);
   const auto begin = std::chrono::steady_clock::now();
@@ -868,6 +894,55 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   EXPECT_TRUE(closed(slow1));
   EXPECT_TRUE(still_open(slow2));
   for (int fd : {idle1, idle2, slow1, slow2, fifth, sixth}) ::close(fd);
+}
+
+// Of the requests that have stopped arriving, the one whose line came first goes, however long
+// its connection was open before it.
+TEST_F(ServerTest, AtTheLimitTheRequestBegunFirstGoesNotTheOldestConnection) {
+  define_page(server_);
+  httpkit::ServerSettings settings;
+  settings.max_connections = 4;
+  settings.poll_threads = 1;  // the connections' events in the order they happen
+  start(settings);
+  const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
+  auto send_text = [](int fd, const std::string& text) {
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  };
+  auto closed = [](int fd) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    char byte;
+    return ::poll(&watch, 1, 5000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+  };
+  auto still_open = [](int fd) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) == 0;
+  };
+  auto answered = [&](int fd) {
+    send_text(fd, head + "\r\n");
+    return httptest::read_one(fd).body == "page";
+  };
+  // Three connections opened in turn begin their requests the other way round, each seen by the
+  // server (an answer on a fourth shows it).
+  const int first = httptest::connect_to(port_), second = httptest::connect_to(port_), third = httptest::connect_to(port_);
+  const int sync = httptest::connect_to(port_);
+  for (int fd : {first, second, third, sync}) ASSERT_GE(fd, 0);
+  for (int fd : {third, second, first}) {
+    send_text(fd, head);
+    ASSERT_TRUE(answered(sync));
+  }
+  // The idle one goes for a newcomer, which then begins a request too.
+  const int newcomer = httptest::connect_to(port_);
+  ASSERT_TRUE(answered(newcomer));
+  EXPECT_TRUE(closed(sync));
+  send_text(newcomer, head);
+  // The next newcomer takes the room of the request begun first, the youngest connection's.
+  const int last = httptest::connect_to(port_);
+  ASSERT_TRUE(answered(last));
+  EXPECT_TRUE(closed(third));
+  EXPECT_TRUE(still_open(first));
+  EXPECT_TRUE(still_open(second));
+  EXPECT_TRUE(still_open(newcomer));
+  for (int fd : {first, second, third, sync, newcomer, last}) ::close(fd);
 }
 
 // Below half the room an answer asks nothing of its socket; the connections that went idle

@@ -97,12 +97,27 @@ TEST(SessionStore, ChallengesAreUsedOnceExpireAndComeOnlyFromTheirStore) {
   const std::string old = store.issue_challenge();
   clock.advance(2min);
   EXPECT_EQ(store.take_challenge(old), State::kExpired);
-  // Another process's, a changed time, and no challenge at all.
+  // Another process's, a changed time, random part or digest, and no challenge at all.
   web::SessionStore other(clock.clock());
-  std::string moved = store.issue_challenge();
-  moved[7] = moved[7] == '0' ? '1' : '0';
-  for (const std::string& foreign : {other.issue_challenge(), moved, std::string(), std::string(32, 'g')})
-    EXPECT_EQ(store.take_challenge(foreign), State::kForeign) << foreign;
+  std::vector<std::string> foreign = {other.issue_challenge(), std::string(), std::string(32, 'g')};
+  for (size_t at : {7, 12, 20, 31}) {
+    std::string changed = store.issue_challenge();
+    changed[at] = changed[at] == '0' ? '1' : '0';
+    foreign.push_back(changed);
+  }
+  for (const std::string& challenge : foreign) EXPECT_EQ(store.take_challenge(challenge), State::kForeign) << challenge;
+}
+
+// The digest is HMAC-SHA256 (RFC 4231's cases: a short key, and one longer than SHA-256's block,
+// which is hashed first), cut to the bytes asked for.
+TEST(SessionStore, TheDigestIsHmacSha256) {
+  EXPECT_EQ(web::keyed_digest("Jefe", "what do ya want for nothing?", 32),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  EXPECT_EQ(web::keyed_digest(std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First", 32),
+            "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+  EXPECT_EQ(web::keyed_digest(std::string(64, 'k'), "", 8), web::keyed_digest(std::string(64, 'k'), "", 32).substr(0, 16));
+  // The same key again (its pads kept) gives the same digests.
+  EXPECT_EQ(web::keyed_digest("Jefe", "what do ya want for nothing?", 4), "5bdcc146");
 }
 
 // The process's resident memory in kB, from /proc.

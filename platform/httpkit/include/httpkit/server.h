@@ -83,7 +83,10 @@ class Request {
   // The raw query text of the target.
   const std::string& query() const { return query_; }
   // The client's address, dotted.
-  const std::string& peer() const { return peer_; }
+  const std::string& peer() const {
+    if (peer_pending_) settle_peer();
+    return peer_;
+  }
   // When the request's line arrived (the steady clock); waits a request makes are bounded from it.
   std::chrono::steady_clock::time_point arrival() const { return arrival_; }
   // A request header's value ("" when absent); the name is matched without case.
@@ -117,7 +120,7 @@ class Request {
   char* write_space(size_t most) { return body_.space(most); }
   void wrote(size_t count) { body_.commit(count); }
   // Sets a response header (replacing one of that name). Content-Type defaults to text/html.
-  void set_header(const std::string& name, const std::string& value);
+  void set_header(std::string name, std::string value);
   // The response headers set so far, in the order they were first set.
   const std::vector<std::pair<std::string, std::string>>& answer_headers() const { return headers_out_; }
   // Answers 302 with a relative Location (an absolute URL is reduced to its path) and ends.
@@ -164,7 +167,10 @@ class Request {
   static bool is_env_name(const std::string& name);
 
   MHD_Connection* connection_ = nullptr;
-  std::string method_, version_, url_, path_, query_, peer_, host_;
+  void settle_peer() const;
+  std::string method_, version_, url_, path_, query_, host_;
+  mutable std::string peer_;
+  mutable bool peer_pending_ = false;  // peer_ is still to be read from the connection
   unsigned port_ = 0;
   std::chrono::steady_clock::time_point arrival_ = std::chrono::steady_clock::now();
   mutable Variables vars_;
@@ -202,6 +208,7 @@ class Request {
   bool queue_failed_ = false;
   bool answer_made_ = false;  // the handler has run; its answer is queued at the resumed call
   bool whole_ = false;        // the request has arrived whole (the library's final call came)
+  bool lock_free_ = false;    // answered without the page lock (as the program named it when it was whole)
 };
 
 // The request the calling handler thread answers (null elsewhere).
@@ -235,6 +242,10 @@ class HandlerChain {
     int flags;
   };
   std::vector<Entry> entries_;
+  // For each second byte of a path, the entries (by their place, in chain order) that can match
+  // it: those whose prefix has that second byte, and those of one byte or none. A path of one
+  // byte uses the list of the byte 0, which holds only these (a path holds no NUL).
+  std::vector<std::vector<uint32_t>> by_second_;
 };
 
 struct ServerSettings {

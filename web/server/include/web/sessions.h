@@ -44,6 +44,7 @@
 // so that they outlive a restart as the tokens do.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -96,6 +97,10 @@ struct Session {
 // A random token of `bytes` bytes in lower-case hexadecimal (from the cryptographic library's
 // generator, which the system seeds).
 std::string random_hex(size_t bytes);
+
+// The first `bytes` bytes (at most 32) of HMAC-SHA256(key, message), in lower-case hexadecimal:
+// the device tokens' digest.
+std::string keyed_digest(const std::string& key, const std::string& message, size_t bytes);
 
 class SessionStore {
  public:
@@ -232,7 +237,10 @@ class SessionStore {
   bool device_valid(const std::string& login, const Holder& holder, const std::string& device_token) const;
   std::string device_mac(const std::string& login, const Holder& holder, const std::string& issued_nonce) const;
   int64_t remaining(const Count& count, std::chrono::steady_clock::time_point now) const;
-  std::string challenge_mac(uint32_t seconds, const std::string& nonce) const;
+  // The digest of a challenge's first 16 characters (`stamp`: its seconds and random part), at
+  // `out`: the first 8 bytes of their AES-128 cipher under the challenges' key, in 16
+  // hexadecimal digits.
+  void challenge_mac(const char* stamp, char* out) const;
   bool forgotten(const Count& count, std::chrono::steady_clock::time_point now) const;
   // The device tokens' ends, read from and written to their file beside the key file.
   void read_ends();
@@ -243,7 +251,7 @@ class SessionStore {
   mutable std::mutex lock_;
   std::map<std::string, std::shared_ptr<Session>> sessions_;
   // The challenges' key and the time they count from.
-  std::string challenge_key_;
+  std::array<unsigned char, 16> challenge_key_;  // the challenges' digest's (AES-128)
   std::chrono::steady_clock::time_point epoch_;
   // The challenges answered, by the second they were made, until their life ends (then they are
   // refused by their time): each second's random parts in a set of their own, so that a second
