@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <pthread.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -39,6 +40,27 @@ namespace httpkit {
 
 using namespace detail;
 
+namespace {
+
+// Of the listening socket's queue: the accepted connections waiting in it (nothing when the
+// kernel does not tell) and, in `backlog`, how many it holds at most.
+std::optional<unsigned> listen_queue(int fd, unsigned* backlog) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+      length < offsetof(tcp_info, tcpi_sacked) + sizeof info.tcpi_sacked || info.tcpi_sacked == 0)
+    return std::nullopt;
+  *backlog = info.tcpi_sacked;  // (a listening socket's: its queue's bound, and its length)
+  return info.tcpi_unacked;
+}
+
+// Newcomers are held back in the listening socket's queue while a sixteenth of it is free, and
+// it is looked at again every so many milliseconds meanwhile.
+constexpr unsigned kQueueSpare = 16;
+constexpr int kHeldBackLook = 5;
+
+}  // namespace
+
 void Server::accept_loop() {
   // Connections accepted while those handed over fill the room: each is handed over when one
   // closes, and closed unanswered when it has waited the inactivity time-out. Past a few waiting,
@@ -54,30 +76,36 @@ void Server::accept_loop() {
   const int64_t wait_most_ms = int64_t(std::max(1u, settings_.connection_timeout_s)) * 1000;
   auto hand = [this](const Waiting& w) { hand_over(w.fd, w.peer, w.length); };
   int retry_ms = -1;
+  bool held_back = false;  // the newcomers left in the listening socket's queue for room
   for (;;) {
     const int64_t now = now_ms();
-    while (!waiting.empty()) {
+    if (!waiting.empty()) {
+      unsigned room;
       {
         std::lock_guard<std::mutex> hold(deadline_lock_);
-        if (!take_room()) break;
+        room = take_room(static_cast<unsigned>(waiting.size()), RoomFor::kLine);
       }
-      hand(waiting.front());
-      waiting.pop_front();
+      for (unsigned i = 0; i < room; ++i) {
+        hand(waiting.front());
+        waiting.pop_front();
+      }
     }
     while (!waiting.empty() && now - waiting.front().since_ms >= wait_most_ms) {
       ::close(waiting.front().fd);
       waiting.pop_front();
       platform::trace(channel(), 2, "webs: a connection waited too long for room, closed");
     }
-    int wait_ms = retry_ms;
+    // Held back, the queue's length is looked at again every few milliseconds.
+    int wait_ms = held_back ? (retry_ms < 0 ? kHeldBackLook : std::min(retry_ms, kHeldBackLook)) : retry_ms;
     if (!waiting.empty()) {
       const int64_t left = waiting.front().since_ms + wait_most_ms - now;
       wait_ms = wait_ms < 0 ? static_cast<int>(left) : std::min<int>(wait_ms, static_cast<int>(left));
     }
-    // While it tries again a little later the listening socket, still readable, is left out of
-    // the wait: it would end the wait at once, and the thread would spin.
+    // While it tries again a little later or holds the newcomers back, the listening socket,
+    // still readable, is left out of the wait: it would end the wait at once, and the thread
+    // would spin.
     pollfd fds[3] = {{accept_stop_[0], POLLIN, 0}, {room_fd_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
-    if (::poll(fds, retry_ms >= 0 ? 2 : 3, wait_ms) < 0 && errno != EINTR) return;
+    if (::poll(fds, retry_ms >= 0 || held_back ? 2 : 3, wait_ms) < 0 && errno != EINTR) return;
     if (fds[0].revents) {
       for (const Waiting& w : waiting) ::close(w.fd);
       return;
@@ -87,8 +115,54 @@ void Server::accept_loop() {
       (void)!::read(room_fd_, &count, sizeof count);
     }
     retry_ms = -1;
-    // Every connection waiting in the listening socket is taken at once.
+    held_back = false;
+    // Every connection waiting in the listening socket is taken at once, but while the line is
+    // full of requests and no room can be made, as long as the listening socket's queue has room.
     for (;;) {
+      // When the line is full, one of it goes before another is taken: one whose client has left
+      // already (a program that connects and closes as fast as it can leaves most so), else the
+      // one waiting longest whose client has sent nothing yet. When every one waiting has its
+      // request, room made since goes to those waiting longest; with none made, the newcomers
+      // wait in the listening socket's queue, which costs no descriptor, and only once that
+      // queue is nearly full (the kernel would turn the next away unseen) does the one waiting
+      // longest go, so that a burst of requests does not close the newcomers among them.
+      if (waiting.size() >= kWaitingForRoom) {
+        unsigned backlog = 0;
+        const std::optional<unsigned> queued = listen_queue(listen_fd_, &backlog);
+        if (queued && *queued == 0) break;  // no newcomer to make the line's room for
+        std::vector<pollfd> looks;
+        for (const Waiting& each : waiting) looks.push_back(pollfd{each.fd, POLLIN | POLLRDHUP, 0});
+        std::optional<size_t> gone, silent;
+        if (::poll(looks.data(), looks.size(), 0) >= 0) {
+          for (size_t i = 0; i < looks.size() && !gone; ++i) {
+            if (looks[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) gone = i;
+            if (!(looks[i].revents & POLLIN) && !silent) silent = i;
+          }
+        }
+        if (!gone && !silent) {
+          unsigned room_made;
+          bool room_coming;  // as the library lets go of those closed for room or answers requests
+          {
+            std::lock_guard<std::mutex> hold(deadline_lock_);
+            room_made = take_room(static_cast<unsigned>(waiting.size()), RoomFor::kLineInsteadOfTurningAway);
+            room_coming = handed_ < hand_cap_;
+          }
+          for (unsigned i = 0; i < room_made; ++i) {
+            hand(waiting.front());
+            waiting.pop_front();
+          }
+          if (!room_made && room_coming && queued && *queued + backlog / kQueueSpare < backlog) {
+            held_back = true;
+            break;
+          }
+        }
+        if (waiting.size() >= kWaitingForRoom) {
+          const size_t which = gone.value_or(silent.value_or(0));
+          ::close(waiting[which].fd);
+          waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(which));
+          if (!gone) platform::trace(channel(), 2, "webs: no room for a new connection, the one waiting longest closed");
+        }
+      }
       Waiting w{-1, {}, sizeof(sockaddr_storage), now_ms()};
       w.fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&w.peer), &w.length, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (w.fd < 0) {
@@ -111,48 +185,13 @@ void Server::accept_loop() {
       {
         std::lock_guard<std::mutex> hold(deadline_lock_);
         if (waiting.empty())
-          room = take_room();
+          room = take_room(1, RoomFor::kNewcomer) == 1;
         else
           room_wanted_ = true;
       }
       if (room) {
         hand(w);
         continue;
-      }
-      // The newest connection waits. When too many do, one goes: one whose client has left
-      // already (a program that connects and closes as fast as it can leaves most so), else the
-      // one waiting longest whose client has sent nothing yet, else the one waiting longest, so
-      // that after a burst the next client is served, not turned away behind it.
-      if (waiting.size() >= kWaitingForRoom) {
-        std::vector<pollfd> looks;
-        for (const Waiting& each : waiting) looks.push_back(pollfd{each.fd, POLLIN | POLLRDHUP, 0});
-        std::optional<size_t> gone, silent;
-        if (::poll(looks.data(), looks.size(), 0) >= 0) {
-          for (size_t i = 0; i < looks.size() && !gone; ++i) {
-            if (looks[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) gone = i;
-            if (!(looks[i].revents & POLLIN) && !silent) silent = i;
-          }
-        }
-        // When every one waiting has its request, room made since goes to the one waiting
-        // longest before any is turned away: a burst of requests keeps the listening socket
-        // full, and the line would otherwise move only once it has been taken.
-        if (!gone && !silent) {
-          bool room_made = false;
-          {
-            std::lock_guard<std::mutex> hold(deadline_lock_);
-            room_made = take_room(true);
-          }
-          if (room_made) {
-            hand(waiting.front());
-            waiting.pop_front();
-            waiting.push_back(w);
-            continue;
-          }
-        }
-        const size_t which = gone.value_or(silent.value_or(0));
-        ::close(waiting[which].fd);
-        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(which));
-        if (!gone) platform::trace(channel(), 2, "webs: no room for a new connection, the one waiting longest closed");
       }
       waiting.push_back(w);
     }
@@ -180,130 +219,183 @@ class KernelSockets : public RoomSockets {
   }
 };
 
-// Closes one connection for room as make_room says; false when none could go.
-bool close_for_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, MHD_Connection* keep,
-                    bool take_arriving, int64_t now, RoomSockets& sockets) {
+// Closes connections for room as make_room says, one at a time, from one walk over the held
+// connections for many closes: the walk keeps the first few of each class, and is made again
+// only once a class whose first few were kept has none of them left in it. Valid while the held
+// connections change only through it (the server holds its deadline lock throughout).
+class RoomPicker {
+ public:
+  RoomPicker(std::unordered_map<MHD_Connection*, Deadline>& held, MHD_Connection* keep, int64_t now,
+             RoomSockets& sockets)
+      : held_(held), keep_(keep), now_(now), sockets_(sockets) {}
+
+  // Closes one; false when none could go.
+  bool close_one(unsigned& open, bool take_arriving) {
+    Deadline* best[kClasses] = {};
+    for (int pass = 0; pass < kPasses; ++pass) {
+      if (!walked_ || !best_of_all(best)) {
+        walk();
+        best_of_all(best);
+      }
+      // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
+      if (Deadline* unread = best[kUnread]) {
+        if (sockets_.unsent(unread->fd) == 0) {
+          if (unread->answering) sending_.push_back(unread);
+          unread->unread = false;
+          best[kUnread] = nullptr;
+          continue;
+        }
+      }
+      // A request (head or body) whose client has sent more than the server has read yet is
+      // arriving: it is the server that is slow, not the client.
+      if (Deadline* stalled = best[kStalled]) {
+        if (sockets_.unread(stalled->fd) > 0 ||
+            (stalled->line_pending && sockets_.quiet_us(stalled->fd) < kLineStill)) {
+          waiting_read_.push_back(stalled);
+          best[kStalled] = nullptr;
+          continue;
+        }
+      }
+      // An idle one whose next request (a newcomer's first) is in its socket, or has been taken
+      // from it since it went idle (the library reads it), has a request, begun with its bytes.
+      Deadline* idle = best[kIdle];
+      if (!idle || (sockets_.unread(idle->fd) <= 0 && sockets_.taken(idle->fd) <= idle->taken_idle)) break;
+      idle->in_request = idle->line_pending = true;
+      idle->since_us = std::max<int64_t>(0, now_ - sockets_.quiet_us(idle->fd));
+      best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
+    }
+    static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "a sending", "an arriving"};
+    for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
+      Deadline* victim = best[which];
+      if (!victim) continue;
+      // An unread answer's client takes nothing: the connection is reset, not left to drain.
+      sockets_.close(victim->fd, which == kUnread);
+      victim->shut = true;
+      --open;
+      platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", kNames[which]);
+      return true;
+    }
+    return false;
+  }
+
+ private:
   // A pass over the connections (a few thousand at most), each in its class, the one waiting
   // longest in each: an answer its client does not read (bytes wait unsent in its socket), an
   // idle connection, a request that has stopped arriving (or arrives slower than an upload must),
   // an answer being sent, a request arriving steadily. A request in a handler's hands is kept.
   // The candidate of the first class is checked in its socket, and an idle one whose next request
   // has arrived but not been read yet counts as one with a request: another pass each, a few.
-  constexpr int64_t kStill = 5'000'000;  // microseconds without a piece: no progress
+  static constexpr int64_t kStill = 5'000'000;  // microseconds without a piece: no progress
   // A request whose bytes the server has taken but whose line it has not read a second after the
   // latest came has stopped arriving; before that the server is reading it.
-  constexpr int64_t kLineStill = 1'000'000;
+  static constexpr int64_t kLineStill = 1'000'000;
   enum { kUnread,
          kIdle,
          kStalled,
          kSending,
          kArriving,
          kClasses };
-  std::vector<const Deadline*> sending;       // answers found to be taken by their clients
-  std::vector<const Deadline*> waiting_read;  // requests whose bytes wait in their sockets for us
-  // The class of a connection as the passes see it, or kClasses for one never closed for room.
-  const auto class_of = [&](MHD_Connection* connection, const Deadline& deadline) {
-    if (connection == keep || deadline.shut || deadline.handed || (deadline.whole && !deadline.answering) ||
-        deadline.fd < 0)
-      return int(kClasses);
-    if (deadline.answering || deadline.unread)
-      return std::find(sending.begin(), sending.end(), &deadline) == sending.end() ? int(kUnread) : int(kSending);
-    if (!deadline.in_request) return int(kIdle);
-    const bool steady = deadline.body_since_us && now - deadline.body_latest_us < kStill &&
-                        deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now - deadline.body_since_us);
-    return steady || std::find(waiting_read.begin(), waiting_read.end(), &deadline) != waiting_read.end()
-               ? int(kArriving)
-               : int(kStalled);
-  };
-  // Of the bodies arriving, the one that has brought least goes first; of the others the one
-  // waiting longest.
-  const auto before = [](int which, const Deadline& a, const Deadline& b) {
-    return which == kArriving ? a.body_bytes < b.body_bytes : a.since_us < b.since_us;
-  };
-  // One pass over all the connections keeps the first few of each class, as many as the passes
-  // below can take from a class and one more: a connection changes its class only when a pass
-  // has picked it, so each pass's pick among these is its pick among all, at the cost of one
-  // walk over the thousands held, not one for every pass.
-  constexpr int kPasses = 16;
+  // The walk keeps the first kPasses + 1 of each class: a close's passes take at most kPasses
+  // from a class.
+  static constexpr int kPasses = 16;
   struct Candidate {
     MHD_Connection* connection;
     Deadline* deadline;
+    int walked_in;  // its class at the walk
   };
-  std::vector<Candidate> firsts[kClasses];
-  for (auto& [connection, deadline] : held) {
-    const int which = class_of(connection, deadline);
-    if (which == kClasses) continue;
-    std::vector<Candidate>& kept = firsts[which];
-    if (kept.size() > kPasses && !before(which, deadline, *kept.back().deadline)) continue;
-    auto at = std::upper_bound(kept.begin(), kept.end(), deadline,
-                               [&](const Deadline& d, const Candidate& c) { return before(which, d, *c.deadline); });
-    kept.insert(at, Candidate{connection, &deadline});
-    if (kept.size() > kPasses + 1) kept.pop_back();
+
+  // The class of a connection as the passes see it, or kClasses for one never closed for room.
+  int class_of(MHD_Connection* connection, const Deadline& deadline) const {
+    if (connection == keep_ || deadline.shut || deadline.handed || (deadline.whole && !deadline.answering) ||
+        deadline.fd < 0)
+      return int(kClasses);
+    if (deadline.answering || deadline.unread)
+      return std::find(sending_.begin(), sending_.end(), &deadline) == sending_.end() ? int(kUnread) : int(kSending);
+    if (!deadline.in_request) return int(kIdle);
+    const bool steady = deadline.body_since_us && now_ - deadline.body_latest_us < kStill &&
+                        deadline.body_bytes * 1'000'000 >= kUploadRate * uint64_t(now_ - deadline.body_since_us);
+    return steady || std::find(waiting_read_.begin(), waiting_read_.end(), &deadline) != waiting_read_.end()
+               ? int(kArriving)
+               : int(kStalled);
   }
-  std::vector<Candidate> candidates;
-  for (const std::vector<Candidate>& kept : firsts) candidates.insert(candidates.end(), kept.begin(), kept.end());
-  Deadline* best[kClasses] = {};
-  for (int pass = 0; pass < kPasses; ++pass) {
+  // Of the bodies arriving, the one that has brought least goes first; of the others the one
+  // waiting longest.
+  static bool before(int which, const Deadline& a, const Deadline& b) {
+    return which == kArriving ? a.body_bytes < b.body_bytes : a.since_us < b.since_us;
+  }
+
+  // One walk over all the connections keeps the first few of each class: a connection changes
+  // its class only when a pass has picked it or it is closed, so the pick among these is the
+  // pick among all while each class whose walk kept only its first few still holds one of them.
+  void walk() {
+    std::vector<Candidate> firsts[kClasses];
+    for (auto& [connection, deadline] : held_) {
+      const int which = class_of(connection, deadline);
+      if (which == kClasses) continue;
+      std::vector<Candidate>& kept = firsts[which];
+      if (kept.size() > kPasses && !before(which, deadline, *kept.back().deadline)) continue;
+      auto at = std::upper_bound(kept.begin(), kept.end(), deadline,
+                                 [&](const Deadline& d, const Candidate& c) { return before(which, d, *c.deadline); });
+      kept.insert(at, Candidate{connection, &deadline, which});
+      if (kept.size() > kPasses + 1) kept.pop_back();
+    }
+    candidates_.clear();
+    for (int which = 0; which < kClasses; ++which) {
+      cut_[which] = firsts[which].size() > kPasses;
+      candidates_.insert(candidates_.end(), firsts[which].begin(), firsts[which].end());
+    }
+    walked_ = true;
+  }
+
+  // The best of each class among the candidates; false when a class whose walk kept only its
+  // first few has none of them left in it (then another walk is due).
+  bool best_of_all(Deadline* (&best)[kClasses]) const {
     std::fill(std::begin(best), std::end(best), nullptr);
-    for (const Candidate& candidate : candidates) {
+    bool left[kClasses] = {};
+    for (const Candidate& candidate : candidates_) {
       Deadline& deadline = *candidate.deadline;
       const int which = class_of(candidate.connection, deadline);
       if (which == kClasses) continue;
+      if (which == candidate.walked_in) left[which] = true;
       if (!best[which] || before(which, deadline, *best[which])) best[which] = &deadline;
     }
-    // An answer whose socket holds nothing unsent is being taken (or has been): not unread.
-    if (Deadline* unread = best[kUnread]) {
-      if (sockets.unsent(unread->fd) == 0) {
-        if (unread->answering) sending.push_back(unread);
-        unread->unread = false;
-        best[kUnread] = nullptr;
-        continue;
-      }
-    }
-    // A request (head or body) whose client has sent more than the server has read yet is
-    // arriving: it is the server that is slow, not the client.
-    if (Deadline* stalled = best[kStalled]) {
-      if (sockets.unread(stalled->fd) > 0 || (stalled->line_pending && sockets.quiet_us(stalled->fd) < kLineStill)) {
-        waiting_read.push_back(stalled);
-        best[kStalled] = nullptr;
-        continue;
-      }
-    }
-    // An idle one whose next request (a newcomer's first) is in its socket, or has been taken
-    // from it since it went idle (the library reads it), has a request, begun with its bytes.
-    Deadline* idle = best[kIdle];
-    if (!idle || (sockets.unread(idle->fd) <= 0 && sockets.taken(idle->fd) <= idle->taken_idle)) break;
-    idle->in_request = idle->line_pending = true;
-    idle->since_us = std::max<int64_t>(0, now - sockets.quiet_us(idle->fd));
-    best[kIdle] = nullptr;  // it has a request: never closed as idle, also when the passes run out
-  }
-  static const char* const kNames[kClasses] = {"an unread", "an idle", "a stalled", "a sending", "an arriving"};
-  for (int which = 0; which < (take_arriving ? kClasses : kArriving); ++which) {
-    Deadline* victim = best[which];
-    if (!victim) continue;
-    // An unread answer's client takes nothing: the connection is reset, not left to drain.
-    sockets.close(victim->fd, which == kUnread);
-    victim->shut = true;
-    --open;
-    platform::trace(channel(), 2, "webs: connection limit reached, %s connection closed", kNames[which]);
+    for (int which = 0; which < kClasses; ++which)
+      if (cut_[which] && !left[which]) return false;
     return true;
   }
-  return false;
+
+  std::unordered_map<MHD_Connection*, Deadline>& held_;
+  MHD_Connection* const keep_;
+  const int64_t now_;
+  RoomSockets& sockets_;
+  bool walked_ = false;
+  bool cut_[kClasses] = {};                    // the walk kept only the first few of the class
+  std::vector<Candidate> candidates_;          // the first few of each class, as walked
+  std::vector<const Deadline*> sending_;       // answers found to be taken by their clients
+  std::vector<const Deadline*> waiting_read_;  // requests whose bytes wait in their sockets for us
+};
+
+// While more than bounds.limit are `open`, closes one for room after another (see make_room in
+// room.h); how many it closed.
+unsigned make_room_with(RoomPicker& picker, unsigned& open, RoomBounds bounds) {
+  unsigned closed = 0;
+  while (open > bounds.limit) {
+    // A body arriving steadily goes only when the overflow has reached its bound; until then the
+    // room comes from the next answer left unread or connection gone idle.
+    const bool last_resort = open > bounds.limit + bounds.slack;
+    if (!picker.close_one(open, last_resort)) break;
+    ++closed;
+  }
+  return closed;
 }
 
 }  // namespace
 
 unsigned make_room(std::unordered_map<MHD_Connection*, Deadline>& held, unsigned& open, RoomBounds bounds,
                    MHD_Connection* keep, int64_t now_us, RoomSockets& sockets) {
-  unsigned closed = 0;
-  while (open > bounds.limit) {
-    // A body arriving steadily goes only when the overflow has reached its bound; until then the
-    // room comes from the next answer left unread or connection gone idle.
-    const bool last_resort = open > bounds.limit + bounds.slack;
-    if (!close_for_room(held, open, keep, last_resort, now_us, sockets)) break;
-    ++closed;
-  }
-  return closed;
+  if (open <= bounds.limit) return 0;
+  RoomPicker picker(held, keep, now_us, sockets);
+  return make_room_with(picker, open, bounds);
 }
 
 void Server::make_room(MHD_Connection* keep) {
@@ -360,29 +452,41 @@ unsigned Server::shed_newcomers() {
   return closed;
 }
 
-bool Server::take_room(bool instead_of_turning_away) {
+unsigned Server::take_room(unsigned wanted, RoomFor asker) {
   // The connections handed over and not yet taken in by their loop count as open, so that the
   // room is made for each as it is handed over, not only once its loop has come to it: a burst
   // faster than the loops holds no more than the room. A connection closed for room holds its
   // descriptor until the library lets it go, at the end of its loop's turn (tens of milliseconds
   // on two busy cores); at the room a few such at a time (more wait), and as many as
-  // closing_cap_ where a request waiting would be turned away otherwise; past the room only while
-  // nothing can be closed for it (requests in a handler's hands, steady bodies).
-  const unsigned started = static_cast<unsigned>(deadlines_.size());
-  const unsigned closing = started - std::min(started, open_connections_);
-  const unsigned closing_most = instead_of_turning_away ? closing_cap_ : unsigned(kWaitingForRoom);
-  room_wanted_ = handed_ >= hand_cap_ || (closing >= closing_most && handed_ >= connection_limit_);
-  if (room_wanted_) return false;
-  unsigned counted = open_connections_ + (handed_ - std::min(handed_, started)) + 1;
-  if (counted > connection_limit_) {
-    static KernelSockets sockets;
-    const unsigned before = counted;
-    httpkit::make_room(deadlines_, counted, RoomBounds{connection_limit_, connection_slack_}, nullptr, now_us(),
-                       sockets);
-    open_connections_ -= before - counted;
+  // closing_cap_ where a request waiting would be turned away otherwise. Past the room only while
+  // nothing can be closed for it (requests in a handler's hands, steady bodies), and by no more
+  // than those closing leave of the same bound (closing_cap_ for a newcomer taken at once), so
+  // that a burst handed over faster than its requests are answered holds no more descriptors
+  // than the room and its reserve. One walk over the held connections serves the closes for all
+  // of them.
+  static KernelSockets sockets;
+  std::optional<RoomPicker> picker;
+  const unsigned closing_most = asker == RoomFor::kLineInsteadOfTurningAway ? closing_cap_ : unsigned(kWaitingForRoom);
+  unsigned taken = 0;
+  for (; taken < wanted; ++taken) {
+    const unsigned started = static_cast<unsigned>(deadlines_.size());
+    const unsigned closing = started - std::min(started, open_connections_);
+    room_wanted_ = handed_ >= hand_cap_ || (closing >= closing_most && handed_ >= connection_limit_);
+    if (room_wanted_) break;
+    unsigned counted = open_connections_ + (handed_ - std::min(handed_, started)) + 1;
+    if (counted > connection_limit_) {
+      if (!picker) picker.emplace(deadlines_, nullptr, now_us(), sockets);
+      open_connections_ -= make_room_with(*picker, counted, RoomBounds{connection_limit_, connection_slack_});
+    }
+    // Past the room by as many as those closing leave of the bound.
+    const unsigned passing_most = asker == RoomFor::kNewcomer ? closing_cap_ : closing_most;
+    if (counted > connection_limit_ && counted - connection_limit_ + closing > passing_most) {
+      room_wanted_ = true;
+      break;
+    }
+    ++handed_;
   }
-  ++handed_;
-  return true;
+  return taken;
 }
 
 }  // namespace httpkit

@@ -172,7 +172,7 @@ Door newcomers(unsigned port, pid_t server, double every, double seconds) {
   const Clock::time_point start = Clock::now();
   for (int k = 0; (k + 0.5) * every < seconds; ++k) {
     std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<long>((k + 0.5) * every * 1e6)));
-    asking.emplace_back([&] {
+    asking.emplace_back([&, asked = seconds_since(start)] {
       std::string why;
       const double took = newcomer(port, &why);
       std::lock_guard<std::mutex> hold(lock);
@@ -180,7 +180,7 @@ Door newcomers(unsigned port, pid_t server, double every, double seconds) {
       if (took >= 0)
         ++door.answered;
       else
-        door.unanswered += "\n  " + why;
+        door.unanswered += "\n  asked at " + std::to_string(asked).substr(0, 4) + " s: " + why;
       door.slowest = std::max(door.slowest, took);
     });
   }
@@ -198,7 +198,9 @@ rlim_t hard_limit() {
 
 // One program connecting bursts of 3,000 and closing them as fast as it can, again and again:
 // newcomers asking every half second are answered within 2 s at every descriptor limit (all but
-// one of 12, for a loaded machine), and the server holds no more descriptors than it may.
+// one of 12, for a loaded machine: on two busy cores one accepted before its request arrived can
+// be closed among the burst's silent connections, once in 40 runs at 1,024), and the server holds
+// no more descriptors than it may.
 TEST(Door, OneProgramLoopingBurstsKeepsNoNewcomerOut) {
   for (const unsigned limit : {1024u, 4096u, 20000u}) {
     SCOPED_TRACE("at " + std::to_string(limit) + " descriptors");
@@ -226,10 +228,10 @@ TEST(Door, OneProgramLoopingBurstsKeepsNoNewcomerOut) {
 }
 
 // One burst of 8,000 held connections, each with a request it never reads the answer of, at
-// 20,000 descriptors (a room of 4,096): the newcomers of its first 5 s are answered within 2 s
-// (all but one of 20, for a loaded machine: on two cores one is closed in about one burst of six,
-// see the README's limits), and the server never holds more than the room and its reserve (a
-// hundred) beyond its own.
+// 20,000 descriptors (a room of 4,096): every newcomer of its first 5 s is answered within 2 s
+// (also on two busy cores: the burst waits in the listening socket's queue while room is made,
+// and closes none of the newcomers among it), and the server never holds more than the room and
+// its reserve (a hundred) beyond its own.
 TEST(Door, ABurstOf8000HoldsTheRoomAndLetsEveryNewcomerIn) {
   if (hard_limit() < 20000) GTEST_SKIP() << "this process may open only " << hard_limit() << " descriptors";
   Helper server({"serve", "20000"});
@@ -241,7 +243,7 @@ TEST(Door, ABurstOf8000HoldsTheRoomAndLetsEveryNewcomerIn) {
   const Door door = newcomers(port, server.pid, 0.25, 5);
   std::printf("%d of %d newcomers answered (slowest %.2f s), %ld descriptors at most, %ld before\n", door.answered,
               door.asked, door.slowest, door.peak_descriptors, before);
-  EXPECT_GE(door.answered, door.asked - 1) << "newcomers went unanswered in time during the burst:" << door.unanswered;
+  EXPECT_EQ(door.answered, door.asked) << "newcomers went unanswered in time during the burst:" << door.unanswered;
   EXPECT_LE(door.peak_descriptors, before + 4096 + 100) << "the burst held more than the room and its reserve";
   EXPECT_GT(std::atol(burster.line(30).c_str()), 4096) << "the burst never filled the room";
   // Its connections closed, the server lets every one go: none is left held or lost on the way.

@@ -421,11 +421,16 @@ class Server {
   // While more connections are open than the limit, closes one for room (see room.h), never
   // `keep`. Called with deadline_lock_ held.
   void make_room(MHD_Connection* keep);
-  // Whether the accept thread may hand a newcomer over now, with room made for it (then counted
-  // as handed); else it waits, and room_wanted_ is set. Called with deadline_lock_ held.
-  // With `instead_of_turning_away` (a request waiting would be closed unanswered otherwise), up
-  // to closing_cap_ closed for room may wait for the library to let them go (else a few).
-  bool take_room(bool instead_of_turning_away = false);
+  // How many of `wanted` newcomers the accept thread may hand over now, in their order, with room
+  // made for them (then counted as handed); when fewer, the rest wait, and room_wanted_ is set.
+  // Called with deadline_lock_ held. A newcomer taken at once may pass the room while nothing can
+  // be closed for it; one of the line only within a few beyond it, and those closing for room
+  // count against these. Where a request of the line would be turned away otherwise, up to
+  // closing_cap_ closed for room may wait for the library to let them go (else a few).
+  enum class RoomFor { kNewcomer,
+                       kLine,
+                       kLineInsteadOfTurningAway };
+  unsigned take_room(unsigned wanted, RoomFor asker);
   // A piece of the request's body has arrived (for an upload, its deadline moves on).
   void body_arrived(const Request& request, size_t size);
   unsigned open_connections_ = 0;  // not shut down
