@@ -1197,6 +1197,44 @@ TEST_P(DesktopSeveral, ATerminalOfASetOfThreeTakesTheNumberEditedInTheRemoveWiza
   EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
 }
 
+// System telephones made on ports 7 and 8 of M4 by one New (and one Replenish) over both ports,
+// then deleted together: while they stand the active features list each with its key; after
+// the delete nothing of theirs is left there, in the service nor in the Anrufe folder.
+TEST_P(DesktopSeveral, TerminalsMadeOverTwoPortsLeaveNoActiveFeaturesWhenDeletedTogether) {
+  const bool keys = GetParam().keys;
+  DesktopWindow desktop;
+  auto& w = desktop.window;
+  ASSERT_TRUE(calls().empty());
+  for (const char* step : {"Offline system", "Hardware", "Rahmen 1", "M4"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  for (const char* entry : {"Neu > Endgerät > VudAre", "Auffüllen > Endgerät > VudAre"}) {
+    SCOPED_TRACE(entry);
+    const Rows before = w.list_rows();
+    select_two(w, "Anschluss 7", "Anschluss 8", keys);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(w.context_menu("Anschluss 8", entry)) << ::testing::PrintToString(w.last_menu());
+    Rows made;
+    std::vector<int> at;
+    const Rows after = w.list_rows();
+    for (size_t i = 0; i < after.size(); ++i)
+      if (!contains(before, after[i])) made.push_back(after[i]), at.push_back(static_cast<int>(i));
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_EQ(calls().size(), 2 * made.size());  // each terminal and its key
+    w.click_list_row_at(at[0]);
+    for (size_t i = 1; i < at.size(); ++i) w.click_list_row_at(at[i], "Ctrl");
+    ASSERT_EQ(w.selected_rows(), made);
+    w.answer_modal("Ja");
+    w.press_key("Delete");
+    w.forget_answers();
+    w.press_key("F5");
+    EXPECT_EQ(w.list_rows(), before);
+    EXPECT_TRUE(calls().empty()) << calls().size() << " records left";
+  }
+  for (int i = 0; i < 3; ++i) w.press_key("Backspace");
+  for (const char* step : {"Aktive Leistungsmerkmale", "Anrufe"}) ASSERT_TRUE(w.double_click_list_row(step)) << step;
+  EXPECT_TRUE(w.list_rows().empty()) << ::testing::PrintToString(w.list_rows());
+  EXPECT_TRUE(w.unexpected().empty()) << ::testing::PrintToString(w.unexpected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, DesktopSeveral,
                          ::testing::Values(Release{6, 2}, Release{4, 0}, Release{6, 2, true}, Release{4, 0, true}),
                          [](const ::testing::TestParamInfo<Release>& info) {
