@@ -123,6 +123,22 @@ class RecordingSink : public httpkit::UploadSink {
 
 class ServerTest : public ::testing::Test {
  protected:
+  // `text` sent whole on `fd`.
+  static void send_text(int fd, const std::string& text) {
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  }
+  // The server closed `fd` within 5 s: room is made at once, well before any time-out (the
+  // inactivity time-out is a minute, the client's reads give up after ten seconds).
+  static bool closed(int fd) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    char byte;
+    return ::poll(&watch, 1, 5000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+  }
+  // Nothing has come on `fd`, nor has the server closed it.
+  static bool still_open(int fd) {
+    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) == 0;
+  }
   // "/" answers "page"; the server started.
   void serve_page() {
     define_page(server_);
@@ -847,20 +863,6 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
   settings.poll_threads = 1;  // the connections' events in the order they happen
   start(settings);
   const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
-  auto send_text = [](int fd, const std::string& text) {
-    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-  };
-  // The room is made at once: a connection closed for it ends well before any time-out (the
-  // inactivity time-out is a minute, the client's reads give up after ten seconds).
-  auto closed = [](int fd) {
-    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
-    char byte;
-    return ::poll(&watch, 1, 5000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
-  };
-  auto still_open = [](int fd) {
-    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
-    return ::poll(&watch, 1, 0) == 0;
-  };
   auto open_one = [&] {
     int fd = httptest::connect_to(port_);
     EXPECT_GE(fd, 0);
@@ -905,18 +907,6 @@ TEST_F(ServerTest, AtTheLimitTheRequestBegunFirstGoesNotTheOldestConnection) {
   settings.poll_threads = 1;  // the connections' events in the order they happen
   start(settings);
   const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
-  auto send_text = [](int fd, const std::string& text) {
-    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-  };
-  auto closed = [](int fd) {
-    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
-    char byte;
-    return ::poll(&watch, 1, 5000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
-  };
-  auto still_open = [](int fd) {
-    pollfd watch{fd, POLLIN | POLLRDHUP, 0};
-    return ::poll(&watch, 1, 0) == 0;
-  };
   auto answered = [&](int fd) {
     send_text(fd, head + "\r\n");
     return httptest::read_one(fd).body == "page";
