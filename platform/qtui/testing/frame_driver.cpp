@@ -1,6 +1,7 @@
 #include "qtui/frame_driver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <exception>
@@ -57,6 +58,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -248,8 +250,10 @@ FrameDriver::FrameDriver(Frame& frame) : frame_(&frame) {
   window->show();
   window->activateWindow();
   // Under X the window becomes active when the server's focus event arrives, later on a busy
-  // machine; a person starts once it is there.
-  QTest::qWaitForWindowActive(window, 5000);
+  // machine; a person starts once it is there. (Where it never comes, the test's first step
+  // fails saying what it did not find.)
+  if (!QTest::qWaitForWindowActive(window, 5000))
+    std::fprintf(stderr, "frame driver: the window \"%s\" did not become active within 5 s\n", qPrintable(window->windowTitle()));
   // A slow second click waits for the double-click time only where a test plays it out.
   FrameAccess::hold_label_edit_waits(true);
 }
