@@ -194,9 +194,11 @@ void Server::run_chain(Request& request) {
   t_request = &request;
   {
     // Requests that touch no page state (static files, the login form) are answered beside
-    // the pages, not after them.
+    // the pages, not after them. One handed to a handler thread is asked again: a login post
+    // whose user table was read meanwhile (by the first of a flood of them) need not stand in
+    // line for the pages.
     std::optional<Serialised> hold;
-    if (!request.lock_free_) hold.emplace(serial_);
+    if (!request.lock_free_ && (!lock_free_ || !lock_free_(request))) hold.emplace(serial_);
     // Nothing may unwind into the library: a handler that throws answers 500.
     try {
       chain_.dispatch(request);
