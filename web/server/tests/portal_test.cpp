@@ -1224,7 +1224,7 @@ TEST_F(RealLogin, OneUsersLoginsLeaveTheOthersSessions) {
 }
 
 // 1,000 connections queue wrong login posts, eight each; a logged-in user's page meanwhile
-// answers within 0.25 s, about as fast as while as many login forms are asked for (on a loaded
+// answers within 0.25 s (1 s under the memory and thread checkers), about as fast as while as many login forms are asked for (on a loaded
 // machine, where that takes longer, within four times that; a login post that stood in line for
 // the pages takes seconds).
 TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
@@ -1315,7 +1315,15 @@ TEST_F(RealLogin, LoginPostsNeverHoldALoggedInUsersPage) {
   std::printf("a logged-in user's page under %d queued login posts: slowest %.0f ms of %d; under as many login forms: %.0f ms of %d\n",
               kConnections * kRequests, std::chrono::duration<double, std::milli>(with_posts).count(), post_pages,
               std::chrono::duration<double, std::milli>(baseline).count(), form_pages + later_form_pages);
-  EXPECT_LE(with_posts, std::max<std::chrono::steady_clock::duration>(250ms, 4 * baseline))
+  // Under the checkers every post costs several times its release time, the login form less so:
+  // there a page still answers within a second, where standing in line behind 8,000 posts takes
+  // seconds.
+#if defined(PROJECT_SANITIZED_ADDRESS) || defined(PROJECT_SANITIZED_THREAD)
+  constexpr std::chrono::milliseconds kFloor = 1000ms;
+#else
+  constexpr std::chrono::milliseconds kFloor = 250ms;
+#endif
+  EXPECT_LE(with_posts, std::max<std::chrono::steady_clock::duration>(kFloor, 4 * baseline))
       << "slowest page " << std::chrono::duration<double>(with_posts).count() << " s (" << post_pages
       << " pages) during the posts, " << std::chrono::duration<double>(baseline).count() << " s ("
       << form_pages + later_form_pages << " pages) during the forms";
