@@ -112,7 +112,9 @@ std::string xdotool() {
 std::vector<std::string> press_gesture(int from_x, int from_y) {
   return {"mousemove", std::to_string(from_x), std::to_string(from_y), "sleep", "0.2", "mousedown", "1"};
 }
-std::vector<std::string> drag_gesture(int from_x, int from_y, int to_x, int to_y, bool pressed = false) {
+// The pointer's way from one point to another, pressed first unless `pressed`, released at the end
+// unless `release` is false (then the test releases it once the drop is shown as taken).
+std::vector<std::string> drag_gesture(int from_x, int from_y, int to_x, int to_y, bool pressed = false, bool release = true) {
   auto at = [](int x, int y) { return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)}; };
   std::vector<std::string> args;
   auto add = [&](std::vector<std::string> more) { args.insert(args.end(), more.begin(), more.end()); };
@@ -127,7 +129,8 @@ std::vector<std::string> drag_gesture(int from_x, int from_y, int to_x, int to_y
   add(at(to_x + 3, to_y + 3));
   add({"sleep", "0.3"});
   add(at(to_x, to_y));
-  add({"sleep", "0.4", "mouseup", "1"});
+  add({"sleep", "0.4"});
+  if (release) add({"mouseup", "1"});
   return args;
 }
 
@@ -231,15 +234,23 @@ class DesktopDragTest : public ::testing::Test {
   // A drag from the peer: pressed on it, then moved on only once it has begun its drag, as a
   // person sees the drag begin before moving away (on a busy machine the peer takes the press late,
   // and a release before its drag has begun would leave the drag waiting for one).
-  static void drag_from(WindowDriver& window, Child& peer, int from_x, int from_y, int to_x, int to_y) {
+  // Where the drop is to be taken, the button is let go only once the peer's cursor shows it
+  // taken, as a person waits for it (a busy machine answers the drag's moves late).
+  static void drag_from(WindowDriver& window, Child& peer, int from_x, int from_y, int to_x, int to_y, bool taken) {
     Child press;
     ASSERT_TRUE(press.start(xdotool(), press_gesture(from_x, from_y))) << press.error();
     ASSERT_TRUE(window.wait_until([&] { return press.ended(); }, kBoundMs)) << "the press did not end";
     ASSERT_TRUE(window.wait_until([&] { return peer.said("dragging"); }, kBoundMs))
         << "the peer began no drag: " << peer.text();
     Child hand;
-    ASSERT_TRUE(hand.start(xdotool(), drag_gesture(from_x, from_y, to_x, to_y, true))) << hand.error();
+    ASSERT_TRUE(hand.start(xdotool(), drag_gesture(from_x, from_y, to_x, to_y, true, !taken))) << hand.error();
     ASSERT_TRUE(window.wait_until([&] { return hand.ended(); }, kBoundMs)) << "the pointer's moves did not end";
+    if (!taken) return;
+    EXPECT_TRUE(window.wait_until([&] { return peer.said("accepted"); }, kBoundMs))
+        << "the window never showed the drop as taken: " << peer.text();
+    Child release;
+    ASSERT_TRUE(release.start(xdotool(), {"mouseup", "1"})) << release.error();
+    ASSERT_TRUE(window.wait_until([&] { return release.ended(); }, kBoundMs)) << "the release did not end";
   }
 
   // A file the peer drags dropped on the list of the folder the window shows: on the system as
@@ -252,7 +263,7 @@ class DesktopDragTest : public ::testing::Test {
     if (HasFatalFailure()) return;
     int x = 0, y = 0;
     ASSERT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
-    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y);
+    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y, true);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(window.wait_until([&] { return system_file(system_path) == bytes; }, kBoundMs))
         << system_path << " holds " << system_file(system_path).size() << " bytes; the peer said: " << peer.text()
@@ -271,7 +282,7 @@ class DesktopDragTest : public ::testing::Test {
     int x = 0, y = 0;
     ASSERT_TRUE(window.list_screen_point("", &x, &y)) << rows_text(window.list_rows());
     const size_t boxes = window.modals().size();
-    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y);
+    drag_from(window, peer, kPeerX + 60, kPeerY + 60, x, y, false);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(window.wait_until([&] { return peer.ended_drag(); }, kBoundMs)) << peer.text();
     EXPECT_TRUE(peer.said("ended none")) << peer.text();

@@ -6,8 +6,9 @@
 //   drag_peer target X Y OUT       a window at X,Y; a drop on it writes OUT: per format a line
 //                                  "<MIME type> <size>" and then the bytes in hex on one line
 //
-// It prints "shown" once its window is on the screen, "dragging" when its drag began, "over"
-// when a drag first entered its window, and at the end "ended <copy|move|link|none>" or
+// It prints "shown" once its window is on the screen, "dragging" when its drag began, "accepted"
+// the first time a target under the pointer would take its drag, "over" when a drag first entered
+// its window, and at the end "ended <copy|move|link|none>" or
 // "dropped"; then it ends. Every line is flushed at once: the test reads them as they come.
 #include <QApplication>
 #include <QDrag>
@@ -52,6 +53,11 @@ class Peer : public QWidget {
     auto* mime = new QMimeData;
     mime->setUrls(files_);
     drag->setMimeData(mime);
+    // The cursor a person watches: the first time a target under it would take the drop.
+    QObject::connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
+      if (action != Qt::IgnoreAction && !accepted_) say("accepted");
+      accepted_ = accepted_ || action != Qt::IgnoreAction;
+    });
     say("dragging");
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     say(action == Qt::CopyAction   ? "ended copy"
@@ -86,6 +92,7 @@ class Peer : public QWidget {
   QList<QUrl> files_;
   QString out_;
   bool entered_ = false;
+  bool accepted_ = false;
 };
 
 }  // namespace
