@@ -903,7 +903,7 @@ TEST_F(ServerTest, AtTheLimitTheIdleLongestAndThenTheSlowestMakeRoom) {
 TEST_F(ServerTest, AtTheLimitTheRequestBegunFirstGoesNotTheOldestConnection) {
   define_page(server_);
   httpkit::ServerSettings settings;
-  settings.max_connections = 4;
+  settings.max_connections = 5;
   settings.poll_threads = 1;  // the connections' events in the order they happen
   start(settings);
   const std::string head = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
@@ -912,27 +912,30 @@ TEST_F(ServerTest, AtTheLimitTheRequestBegunFirstGoesNotTheOldestConnection) {
     return httptest::read_one(fd).body == "page";
   };
   // Three connections opened in turn begin their requests the other way round, each seen by the
-  // server (an answer on a fourth shows it).
+  // server (an answer on another shows it). The idle one that is to go for the first newcomer was
+  // answered before them all: the server has long taken it for idle then (a connection answered
+  // just before a newcomer may still be ending its answer when the newcomer comes).
   const int first = httptest::connect_to(port_), second = httptest::connect_to(port_), third = httptest::connect_to(port_);
-  const int sync = httptest::connect_to(port_);
-  for (int fd : {first, second, third, sync}) ASSERT_GE(fd, 0);
+  const int idle = httptest::connect_to(port_), sync = httptest::connect_to(port_);
+  for (int fd : {first, second, third, idle, sync}) ASSERT_GE(fd, 0);
+  ASSERT_TRUE(answered(idle));
   for (int fd : {third, second, first}) {
     send_text(fd, head);
     ASSERT_TRUE(answered(sync));
   }
-  // The idle one goes for a newcomer, which then begins a request too.
+  // The idle one goes for a newcomer; then the others begin requests too.
   const int newcomer = httptest::connect_to(port_);
   ASSERT_TRUE(answered(newcomer));
-  EXPECT_TRUE(closed(sync));
+  EXPECT_TRUE(closed(idle));
+  send_text(sync, head);
+  ASSERT_TRUE(answered(newcomer));
   send_text(newcomer, head);
   // The next newcomer takes the room of the request begun first, the youngest connection's.
   const int last = httptest::connect_to(port_);
   ASSERT_TRUE(answered(last));
   EXPECT_TRUE(closed(third));
-  EXPECT_TRUE(still_open(first));
-  EXPECT_TRUE(still_open(second));
-  EXPECT_TRUE(still_open(newcomer));
-  for (int fd : {first, second, third, sync, newcomer, last}) ::close(fd);
+  for (int fd : {first, second, sync, newcomer}) EXPECT_TRUE(still_open(fd)) << fd;
+  for (int fd : {first, second, third, idle, sync, newcomer, last}) ::close(fd);
 }
 
 // Below half the room an answer asks nothing of its socket; the connections that went idle
