@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "http_client.h"
+#include "serving.h"
 #include "httpkit/server.h"
 #include "testing/bounded_wait.h"
 
@@ -68,30 +69,10 @@ class AnswerCost : public ::testing::Test {
     server_.chain().define("/form", page);
     server_.chain().define("/page", page);
     server_.set_lock_free([](const Request& r) { return r.path() == "/form"; });
-    httpkit::ServerSettings settings;
-    settings.port = 0;
-    std::string message;
-    const int port = server_.open(settings, &message);
-    ASSERT_GT(port, 0) << message;
-    port_ = static_cast<unsigned>(port);
-    ASSERT_EQ(::pipe(stop_), 0);
-    std::promise<void> begun;
-    std::future<void> running = begun.get_future();
-    thread_ = std::thread([this, begun = std::move(begun)]() mutable {
-      begun.set_value();
-      server_.run({stop_[0]});
-    });
-    running.wait();
+    port_ = serving_.start(server_, httpkit::ServerSettings{});
+    ASSERT_GT(port_, 0u);
   }
-  void TearDown() override {
-    if (thread_.joinable()) {
-      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
-      testing_wait::run_within("the server's serving thread", [this] { thread_.join(); });
-    }
-    testing_wait::run_within("closing the server", [this] { server_.close(); });
-    for (int fd : stop_)
-      if (fd >= 0) ::close(fd);
-  }
+  void TearDown() override { serving_.stop(); }
 
   // The allocations of the whole process for each of `count` answers of `target` on one kept-alive
   // connection, after a few uncounted (the client allocates nothing meanwhile); -1 when an answer
@@ -132,8 +113,7 @@ class AnswerCost : public ::testing::Test {
   httpkit::Scheduler scheduler_;
   httpkit::Server server_{scheduler_};
   unsigned port_ = 0;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
+  httptest::Serving serving_;
 };
 
 // The bounds are the kit's allocations as they stand, with half of one to spare (a handler thread

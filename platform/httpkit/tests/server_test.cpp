@@ -33,6 +33,7 @@
 #include "httpkit/serial.h"
 
 #include "http_client.h"
+#include "serving.h"
 #include "testing/bounded_wait.h"
 #include "httpkit/server.h"
 #include "platform/trace.h"
@@ -145,32 +146,10 @@ class ServerTest : public ::testing::Test {
     start();
   }
   void start(httpkit::ServerSettings settings = {}) {
-    settings.port = 0;
-    std::string message;
-    int port = server_.open(settings, &message);
-    ASSERT_GT(port, 0) << message;
-    port_ = static_cast<unsigned>(port);
-    ASSERT_EQ(::pipe(stop_), 0);
-    // The thread has begun before the test goes on: a test that then takes every descriptor
-    // leaves the sanitizers' first check of the new thread none to work with.
-    std::promise<void> begun;
-    std::future<void> running = begun.get_future();
-    thread_ = std::thread([this, begun = std::move(begun)]() mutable {
-      begun.set_value();
-      server_.run({stop_[0]});
-    });
-    running.wait();
+    port_ = serving_.start(server_, settings);
+    ASSERT_GT(port_, 0u);
   }
-  void TearDown() override {
-    if (thread_.joinable()) {
-      ASSERT_EQ(::write(stop_[1], "x", 1), 1);
-      // A server that never stops or closes fails the test in seconds, saying so.
-      testing_wait::run_within("the server's serving thread", [this] { thread_.join(); });
-      testing_wait::run_within("closing the server", [this] { server_.close(); });
-      ::close(stop_[0]);
-      ::close(stop_[1]);
-    }
-  }
+  void TearDown() override { serving_.stop(); }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
   // Serves "/big" (more than the sockets' buffers hold, so that an unread answer stays unsent)
   // and "/" on at most `max_connections`, one poll thread.
@@ -195,8 +174,7 @@ class ServerTest : public ::testing::Test {
   httpkit::Scheduler scheduler_;
   httpkit::Server server_{scheduler_};
   unsigned port_ = 0;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
+  httptest::Serving serving_;
 };
 
 // A listening socket on 127.0.0.1:port (0: any); returns the fd and sets *bound.
