@@ -103,8 +103,10 @@ class RemoteTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // Whether the manager has ended (its lock is free), waiting up to ten seconds for its idle time.
-  bool manager_ended() {
-    const int fd = ::open((folder() + "/lock").c_str(), O_RDWR | O_CLOEXEC);
+  bool manager_ended() { return lock_freed(folder() + "/lock"); }
+  // Whether the manager holding `lock` lets it go within ten seconds.
+  static bool lock_freed(const std::string& lock) {
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool free = false;
@@ -1670,7 +1672,8 @@ TEST_F(RemoteTest, AManagerEndedBySigtermLeavesNoSocket) {
 
 // The manager's folder moved away and another put in its place while the manager runs: the
 // manager says so (an error event naming the folder), takes no program there and ends, leaving
-// nothing in the new folder; the next start serves there.
+// nothing in the new folder; the next start serves there. Nobody talks to the manager meanwhile:
+// the folder's change alone wakes it.
 TEST_F(RemoteTest, AFolderSwappedUnderTheRunningManagerIsSaidAndLeftAlone) {
   const std::string events = runtime_ + "/events.log";
   ::setenv("FRV_EVENTLOG_FILE", events.c_str(), 1);
@@ -1679,11 +1682,10 @@ TEST_F(RemoteTest, AFolderSwappedUnderTheRunningManagerIsSaidAndLeftAlone) {
   ::unsetenv("LC_ALL");
   ::unsetenv("FRV_EVENTLOG_FILE");
   ASSERT_EQ(started, 0);
-  const pid_t pid = manager_pid(folder() + "/socket");
-  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(lock_held()) << "no manager runs";
   ASSERT_EQ(::rename(folder().c_str(), (runtime_ + "/moved").c_str()), 0);
   ASSERT_EQ(::mkdir(folder().c_str(), 0700), 0);
-  EXPECT_TRUE(ends(pid)) << "the manager went on for 10 s after its folder was swapped";
+  EXPECT_TRUE(lock_freed(runtime_ + "/moved/lock")) << "the manager went on for 10 s after its folder was swapped";
   std::ifstream in(events);
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(said.find("Der Ordner " + folder() + " des Verbindungsmanagers wurde verschoben, gelöscht oder ersetzt"),
