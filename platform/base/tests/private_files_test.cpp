@@ -305,8 +305,8 @@ TEST_F(PrivateFilesTest, ALinkOnTheWayCountsByItsOwnerAndTheFoldersAboveItsTarge
 
 }  // namespace
 
-// A long-running server makes its folders again at every start of a part: whatever the answer, no
-// descriptor is left open behind it.
+// A long-running server makes (or checks) its folders again at every start of a part: whatever the
+// answer, no descriptor is left open behind it.
 TEST_F(PrivateFilesTest, NoAnswerLeavesADescriptorOpen) {
   const auto open_descriptors = [] {
     size_t n = 0;
@@ -322,6 +322,8 @@ TEST_F(PrivateFilesTest, NoAnswerLeavesADescriptorOpen) {
   for (const std::string& path : {dir_ + "/new/one", dir_ + "/new/one", dir_ + "/loose", foreign, dir_ + "/plain"}) {
     (void)platform::make_private_dir(path);
     EXPECT_EQ(open_descriptors(), before) << path;
+    (void)platform::check_private_dir(path);
+    EXPECT_EQ(open_descriptors(), before) << "checked: " << path;
   }
 }
 
