@@ -35,6 +35,19 @@ TEST(Trace, OffByDefaultAndLevelsPerChannel) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "engine 2 opened dbx\n");
+  // A file left where it is is written through the one descriptor held, not opened anew per line.
+  const auto holding = [](const std::string& path) {
+    std::vector<std::string> fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(entry.path(), error) == path) fds.push_back(entry.path().filename());
+    }
+    return fds;
+  };
+  const auto first = holding(dir + "/t.log");
+  ASSERT_FALSE(first.empty()) << "the trace does not hold its file";
+  platform::trace(engine, 1, "again");
+  EXPECT_EQ(holding(dir + "/t.log"), first) << "the file in place was opened again for a line";
   // The trace names the user's paths: its file is the user's alone under any umask, and an
   // older one left open to others is closed at the first line.
   struct stat st {};
