@@ -589,6 +589,9 @@ def main():
     global EXCLUDE, MODULE_ONLY
     EXCLUDE = re.compile(a.exclude) if a.exclude else None
     MODULE_ONLY = a.module_only
+    # A test program's case that runs past this bound fails naming itself (the shared test main),
+    # before ctest's time-out would end it without words.
+    os.environ.setdefault("PROJECT_TEST_CASE_BOUND_S", str(max(1, a.timeout - 20)))
     if a.range:
         if a.base or ".." not in a.range:
             sys.exit("--range takes A..B, instead of --base and --head")
