@@ -333,7 +333,13 @@ class Build:
     def module_folder(self, path):
         """The tests/ folder nearest above path that holds test programs or test scripts ctest
         runs, and the programs built from it; for a folder without one (the examples), no folder
-        and the programs built from path itself, whose runs are its tests."""
+        and the programs built from path itself, whose runs are its tests. The test programs'
+        shared sources (cmake/) are the top-level tests/ folder's: its programs (not the
+        simulator's below it) test them."""
+        if path.startswith("cmake/"):
+            names = sorted(n for n, (_, srcs) in self.executables.items()
+                           if any(s.startswith("tests/") and "/" not in s[len("tests/"):] for s in srcs))
+            return ("tests/", names) if names else (None, [])
         d = os.path.dirname(path)
         while d:
             tests = d + "/tests/"
