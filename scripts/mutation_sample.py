@@ -333,7 +333,13 @@ class Build:
     def module_folder(self, path):
         """The tests/ folder nearest above path that holds test programs or test scripts ctest
         runs, and the programs built from it; for a folder without one (the examples), no folder
-        and the programs built from path itself, whose runs are its tests."""
+        and the programs built from path itself, whose runs are its tests. The test programs'
+        shared sources (cmake/) are the top-level tests/ folder's: its programs (not the
+        simulator's below it) test them."""
+        if path.startswith("cmake/"):
+            names = sorted(n for n, (_, srcs) in self.executables.items()
+                           if any(s.startswith("tests/") and "/" not in s[len("tests/"):] for s in srcs))
+            return ("tests/", names) if names else (None, [])
         d = os.path.dirname(path)
         while d:
             tests = d + "/tests/"
@@ -589,6 +595,9 @@ def main():
     global EXCLUDE, MODULE_ONLY
     EXCLUDE = re.compile(a.exclude) if a.exclude else None
     MODULE_ONLY = a.module_only
+    # A test program's case that runs past this bound fails naming itself (the shared test main),
+    # before ctest's time-out would end it without words.
+    os.environ.setdefault("PROJECT_TEST_CASE_BOUND_S", str(max(1, a.timeout - 20)))
     if a.range:
         if a.base or ".." not in a.range:
             sys.exit("--range takes A..B, instead of --base and --head")

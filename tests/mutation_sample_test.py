@@ -118,7 +118,9 @@ class Draw(unittest.TestCase):
         b.executables = {"web_tests": (art("web_tests"), {"web/server/tests/a_test.cpp"}),
                          "web": (art("web"), {"web/server/main.cpp"}),
                          "desk_tests": (art("desk_tests"), {"shell/browser/tests/d_test.cpp"}),
-                         "offline-db": (art("offline-db"), {"examples/offline_db.cpp", "examples/listing.cpp"})}
+                         "offline-db": (art("offline-db"), {"examples/offline_db.cpp", "examples/listing.cpp"}),
+                         "main_tests": (art("main_tests"), {"tests/main_test.cpp"}),
+                         "telsim_tests": (art("telsim_tests"), {"tests/peers/tests/t_test.cpp"})}
         for rel in ("web/server/tests/program_check.py", "web/server/tests/under_x.sh",
                     "services/base/tests/layers_test.py", "examples/CMakeLists.txt"):
             self.write(rel, "")
@@ -129,13 +131,17 @@ class Draw(unittest.TestCase):
                     {"name": "web_tests_under_x", "command": script("web/server/tests/under_x.sh", f"{bin_}/web_tests")},
                     {"name": "desk_under_x", "command": script("web/server/tests/under_x.sh", f"{bin_}/desk_tests")},
                     {"name": "layers", "command": script("services/base/tests/layers_test.py", self.root)},
-                    {"name": "offline_db_example", "command": [f"{bin_}/offline-db", "/tmp/x"]}]
+                    {"name": "offline_db_example", "command": [f"{bin_}/offline-db", "/tmp/x"]},
+                    {"name": "Main.Case", "command": [f"{bin_}/main_tests", "--gtest_filter=Main.Case"]},
+                    {"name": "Telsim.Case", "command": [f"{bin_}/telsim_tests", "--gtest_filter=Telsim.Case"]}]
         for path, folder, own in (
                 # A script of the folder that starts the whole program or another module's test program
                 # is the area's; one that runs the module's own program under a wrapper is the module's.
                 ("web/server/pages.cpp", "web/server/tests/", ["Gtest.Case", "web_tests_under_x"]),
                 ("services/base/layers.cpp", "services/base/tests/", ["layers"]),
-                ("examples/listing.cpp", None, ["offline_db_example"])):
+                ("examples/listing.cpp", None, ["offline_db_example"]),
+                # The test programs' shared main: the top-level tests' programs, not the simulator's.
+                ("cmake/gtest_main.cpp", "tests/", ["Main.Case"])):
             with self.subTest(path=path):
                 found, targets = b.module_folder(path)
                 self.assertEqual(found, folder)

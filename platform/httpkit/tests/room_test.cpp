@@ -55,10 +55,11 @@ struct IdleRoom {
 
 TEST(Room, ItsBoundHoldsExactlyAtTheLimit) {
   // Connections open against a limit of 4 (slack 2), the newest kept: how many go, and which.
+  // The last closes more than one look over the connections keeps of a kind.
   struct Case {
     unsigned open;
     unsigned closed;
-  } cases[] = {{3, 0}, {4, 0}, {5, 1}, {7, 3}};
+  } cases[] = {{3, 0}, {4, 0}, {5, 1}, {7, 3}, {40, 36}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.open) + " open");
     IdleRoom room(c.open);
