@@ -840,6 +840,37 @@ TEST_F(WizardTest, OfflineExportWritesOrLeavesTheFile) {
   EXPECT_EQ(read(file), before);
 }
 
+// The export's file page, with no file name given, asks for the file in the window's language,
+// its sentence whole.
+TEST_F(WizardTest, TheExportsFilePageAsksForTheFileInTheWindowsLanguage) {
+  struct Restore {
+    ~Restore() { ui::set_language(std::nullopt); }
+  } restore;
+  const struct {
+    ui::Lang lang;
+    const char* words;
+  } cases[] = {
+      {ui::Lang::En, "Choose the file to be created: click on \"Browse\" to open a data selection field."},
+      {ui::Lang::De, "Wählen Sie die zu erstellende Datei: Mit \"Durchsuchen\" öffnen Sie eine Dateiauswahl."},
+      {ui::Lang::Fr, "Choisissez le fichier à créer : cliquez sur \"Parcourir\" pour choisir un fichier."},
+  };
+  offline();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    ui::set_language(c.lang);
+    std::string words;
+    host.expect_sheet("", [&](ui::PropertySheet& w) {
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      ASSERT_EQ(w.active_page()->template_id(), 215) << "the file page";
+      words = w.active_page()->text(1803);
+      EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+    });
+    frvbackup::RunBackupWizard(0, "", nullptr);
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_EQ(words, c.words);
+  }
+}
+
 // ---- the activation wizard
 
 TEST_F(WizardTest, ActivationCancelOffersNoRestart) {
@@ -951,6 +982,10 @@ TEST_F(WizardTest, UploadWithoutRoomLeavesNothing) {
   host.expect_sheet("Upload Wizard", [&](ui::PropertySheet& w) {
     ASSERT_TRUE(w.press(ui::SheetButton::Next));
     EXPECT_EQ(w.wizard_buttons(), ui::PSWIZB_BACK);
+    EXPECT_EQ(w.page(1).header_subtitle(), "Choose the file that contains the data version.");
+    EXPECT_EQ(w.page(1).text(1826),
+              "Choose the file that contains the data version to be uploaded: click on \"Browse\" to open a data "
+              "selection field.");
     host.expect_file_dialog(file);
     w.page(1).click(207);
     ASSERT_TRUE(w.press(ui::SheetButton::Next));

@@ -258,6 +258,26 @@ TEST_F(BookWizardTest, TheLoadedLinesReadWithTheSingularForOne) {
   }
 }
 
+// Loaded again after Back, the count starts at 0 with its plural word, not the word of the count
+// shown before ("0 Line" after "1 Line").
+TEST_F(BookWizardTest, ALoadAgainStartsAtZeroLinesWhateverTheCountBefore) {
+  std::ofstream(dir + "/one.csv", std::ios::binary) << "N" << UserBookSeparator() << "100\n";
+  host.expect_sheet("Import Wizard", [&](ui::PropertySheet& sheet) {
+    ToLoaded(sheet, dir + "/one.csv");
+    ui::PropertyPage& load = *sheet.active_page();
+    EXPECT_EQ(load.text(IDC_LOADED) + " " + load.text(IDC_LINES_WORD), "1 Line");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Back));
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Next));
+    ASSERT_EQ(sheet.active_page(), &load);
+    EXPECT_EQ(load.text(IDC_LOADED) + " " + load.text(IDC_LINES_WORD), "0 Lines") << "before the file's first line was read";
+    host.advance(1000);
+    EXPECT_EQ(load.text(IDC_LOADED) + " " + load.text(IDC_LINES_WORD), "1 Line");
+    ASSERT_TRUE(sheet.press(ui::SheetButton::Cancel));
+  });
+  RunImportWizard(0);
+  EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(BookWizardTest, CancelWhileALongFileLoadsStopsAtOnce) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "N" + std::to_string(i) + UserBookSeparator() + "1\n";

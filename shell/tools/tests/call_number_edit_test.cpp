@@ -266,10 +266,11 @@ TEST_F(CallNumberEditTest, AClickOnARowOfTheListTakesIt) {
 
 // The field's keys as the window hands them on (Window::key, as a drawing host does): Home before
 // a row is chosen is the caret's, Down enters the list at its first row, End and Home go to its
-// ends, Escape closes it and gives the field back what was typed; Enter on a range takes its
-// digits and shows its numbers, on a number takes it and closes the list, with no row chosen
-// closes the list and reaches the dialog (its OK). Escape reaches the dialog only while no list
-// is open; Backspace starts a new fetch at the next change.
+// ends (each row taken, a range's digits too, is a valid number and marks the field changed, so
+// its page offers Apply), Escape closes it and gives the field back what was typed; Enter on a
+// range takes its digits and shows its numbers, on a number takes it and closes the list, with no
+// row chosen closes the list and reaches the dialog (its OK). Escape reaches the dialog only
+// while no list is open; Backspace starts a new fetch at the next change.
 TEST_F(CallNumberEditTest, TheFieldsKeysWalkTheListAsADropDownList) {
   make_system(4, 0, 10);
   candidates["2"] = {"2", "20*", "21", "22"};
@@ -289,6 +290,9 @@ TEST_F(CallNumberEditTest, TheFieldsKeysWalkTheListAsADropDownList) {
     d.key(kField, s.vk);
     EXPECT_EQ(shown.selected, s.selected) << s.vk;
     EXPECT_EQ(d.text(kField), s.text) << s.vk;
+    EXPECT_TRUE(d.ctl(kField).modified) << "the row taken at key " << s.vk << " left the field unchanged to its page";
+    if (s.selected >= 0) EXPECT_EQ(d.updates.back(), AC_FROM_LIST) << "the dialog was not told of the row taken at key " << s.vk;
+    EXPECT_TRUE(d.edit.IsValid()) << "the field refused " << s.text << ", taken from its list";
   }
   d.key(kField, ui::VK_ESCAPE);
   EXPECT_FALSE(shown.visible);

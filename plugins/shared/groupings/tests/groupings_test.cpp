@@ -337,7 +337,8 @@ TEST_F(GroupingsTest, DeleteAsksOnceAndStopsAtAFailure) {
 }
 
 // A pick-up selection that the cache no longer holds is skipped; a selection of only stale
-// items does nothing, not even ask.
+// items does nothing, not even ask. Several are asked about once, the count in the question, in
+// the window's language.
 TEST_F(GroupingsTest, PickupDeleteSkipsStaleItems) {
   pickups = {pik(1, 7), pik(2, 8)};
   online();
@@ -346,6 +347,22 @@ TEST_F(GroupingsTest, PickupDeleteSkipsStaleItems) {
   shell::LPITEMIDLIST stale = Ferovan::MakeTaggedItem("pik", uint32_t{99});
   EXPECT_EQ(invoke(f.get(), {stale}, kDelete), S_OK);
   EXPECT_TRUE(deleted.empty());
+  {
+    struct Restore {
+      ~Restore() { ui::set_language(std::nullopt); }
+    } restore;
+    const std::pair<ui::Lang, const char*> questions[] = {
+        {ui::Lang::En, "Are you sure you want to delete the 2 pick-up groups ?"},
+        {ui::Lang::De, "Sollen die 2 Pickup-Gruppen wirklich gelöscht werden?"},
+        {ui::Lang::Fr, "Êtes-vous sûr de vouloir effacer les 2 groupes pickup ?"}};
+    for (const auto& [lang, question] : questions) {
+      ui::set_language(lang);
+      host.expect_message(question, ui::IDNO);
+      EXPECT_EQ(invoke(f.get(), items, kDelete), S_OK);
+      EXPECT_EQ(host.pending(), 0u) << "the question did not read: " << question;
+    }
+  }
+  EXPECT_TRUE(deleted.empty()) << "deleted though the person answered No";
   host.expect_message("delete the 2 pick-up groups", ui::IDYES);
   EXPECT_EQ(invoke(f.get(), {stale, items[1]}, kDelete), S_OK);
   EXPECT_EQ(deleted, (std::vector<uint32_t>{2}));
