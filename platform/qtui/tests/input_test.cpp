@@ -208,6 +208,12 @@ TEST_F(QtUiInput, ALabelEditOpensByF2OrASlowClickAndEnterOrEscapeEndsIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 3000)) << "the slow second click opened no edit";
   EXPECT_EQ(editor()->text().toStdString(), "Cid");
   QTest::keyClick(editor(), Qt::Key_Escape);
+  // The first row's edit opens with its text as well.
+  QTest::keyClick(list_widget_, Qt::Key_Home);
+  QTest::keyClick(list_widget_, Qt::Key_F2);
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->text().toStdString(), "Ann") << "the first row's edit opened without its text";
+  QTest::keyClick(editor(), Qt::Key_Escape);
 }
 
 // A click on the list's column header reaches the page as the platform's list tells it, and a
