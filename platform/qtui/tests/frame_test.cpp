@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QDir>
+#include <QDropEvent>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QToolBar>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWindow>
 #include <QLineEdit>
 #include <QStyle>
@@ -1202,6 +1204,51 @@ TEST_F(FrameTest, AnOwnDragLetGoOverTheListPaneIsTakenForItsView) {
   EXPECT_TRUE(gesture.dropped) << "the list pane turned the program's own drag away";
   EXPECT_FALSE(gesture.outside);
   EXPECT_EQ(gesture.target, view.handle());
+}
+
+// A drag's files, offered as a text/uri-list, let go over a window that takes files: it reads
+// the addresses of the list without its blank lines and comments, and the offer is asked for the
+// list once however often it is read. The drag ended on no frame, taken in this process.
+TEST_F(FrameTest, AnOwnDragsFilesAreReadFromItsUriListWithoutBlankLinesOrComments) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "drags need real X windows (under_xvfb.sh)";
+  struct FileTaker : QWidget {
+    std::vector<std::string> files;
+    FileTaker() { setAcceptDrops(true); }
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override {
+      for (const QUrl& url : event->mimeData()->urls()) files.push_back(url.toLocalFile().toStdString());
+      event->mimeData()->data(QStringLiteral("text/uri-list"));
+      event->acceptProposedAction();
+    }
+  } taker;
+  taker.resize(300, 200);
+  taker.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&taker, 5000)) << "the window taking files was not shown";
+  int asked = 0;
+  const qtui::DragOffer offer{{"text/uri-list"}, [&](const std::string&) {
+                                ++asked;
+                                return std::string("# two files\r\nfile:///tmp/a%20b.txt\r\n\r\nfile:///tmp/c.txt\r\n");
+                              }};
+  const QPoint from = taker.mapToGlobal(QPoint(150, 100));
+  QCursor::setPos(from);
+  QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == from, 5000);
+  QTimer::singleShot(0, &taker, [&taker, from] {
+    QWindow* at = taker.windowHandle();
+    const QPoint to = at->mapFromGlobal(from + QPoint(8, -4));
+    QTest::mouseMove(at, to);
+    QTest::mouseRelease(at, Qt::LeftButton, {}, to);
+  });
+  QTimer::singleShot(5000, &taker, [] {
+    if (QWidget* w = QApplication::focusWidget()) QTest::keyClick(w, Qt::Key_Escape);
+  });
+  const qtui::DragGesture gesture = qtui::run_drag_gesture(offer);
+  EXPECT_TRUE(gesture.dropped) << "the window taking files turned the drag away";
+  EXPECT_FALSE(gesture.outside);
+  EXPECT_EQ(gesture.target, 0u);
+  EXPECT_EQ(taker.files, (std::vector<std::string>{"/tmp/a b.txt", "/tmp/c.txt"}))
+      << "the list's blank lines or comments were read as files, or its files were not";
+  EXPECT_EQ(asked, 1) << "the offer was asked for the list more than once";
 }
 
 // A drag from another program over the list pane shows it the effect the view's drop target

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -208,6 +209,22 @@ TEST_F(QtUiInput, ALabelEditOpensByF2OrASlowClickAndEnterOrEscapeEndsIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 3000)) << "the slow second click opened no edit";
   EXPECT_EQ(editor()->text().toStdString(), "Cid");
   QTest::keyClick(editor(), Qt::Key_Escape);
+  // The first row's edit opens with its text as well.
+  QTest::keyClick(list_widget_, Qt::Key_Home);
+  QTest::keyClick(list_widget_, Qt::Key_F2);
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->text().toStdString(), "Ann") << "the first row's edit opened without its text";
+  QTest::keyClick(editor(), Qt::Key_Escape);
+  // A double click on the selected row, as the window system delivers it, is the owner's double
+  // click: its first click is no slow click, and no edit opens once the double-click time is past.
+  window_.seen.clear();
+  QWindow* window = root_.windowHandle();
+  QTest::mouseDClick(window, Qt::LeftButton, {}, window->mapFromGlobal(viewport->mapToGlobal(row_middle(0))));
+  past = false;
+  QTimer::singleShot(2 * QApplication::doubleClickInterval(), list_widget_, [&] { past = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return past; }, 5000)) << "the double-click time did not pass";
+  EXPECT_EQ(editor(), nullptr) << "a double click on the selected row opened an edit";
+  EXPECT_EQ(window_.seen, (std::vector<std::string>{"click 0", "double 0"}));
 }
 
 // A click on the list's column header reaches the page as the platform's list tells it, and a

@@ -17,9 +17,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qtui/frame.h"
@@ -63,6 +65,9 @@ struct Folder {
       if (vk != 'A' || mods != ui::FCONTROL || list->style.single_sel) return;
       for (int r = 0; r < list->count(); ++r) list->set_item_state(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
     };
+    events.after_event = [this] {
+      if (after_event) std::exchange(after_event, nullptr)();
+    };
     frame = std::make_unique<qtui::Frame>(
         events, [this] {
           qtui::FrameContent c;
@@ -94,6 +99,15 @@ struct Folder {
     for (int r = list->next_selected(-1); r >= 0; r = list->next_selected(r)) out.push_back(row_name(r));
     return out;
   }
+  // The frame's list pane (the item view beside the tree).
+  static QTreeView* pane() {
+    QTreeView* view = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == QStringLiteral("Auswahl"))
+        for (auto* t : m->findChildren<QTreeView*>())
+          if (!qobject_cast<QTreeWidget*>(t)) view = t;
+    return view;
+  }
   std::string focused() const {
     for (int r = 0; r < list->count(); ++r)
       if (list->item_state(r) & ui::LVIS_FOCUSED) return row_name(r);
@@ -102,6 +116,7 @@ struct Folder {
 
   FolderView view;
   ui::ListControl* list = nullptr;
+  std::function<void()> after_event;  // the program's work once the next event has ended (once)
   std::unique_ptr<qtui::Frame> frame;
   std::unique_ptr<qtui::testing::FrameDriver> driver;
 };
@@ -236,11 +251,7 @@ TEST_F(SelectionTest, TheProgramsSelectionMadeAfterAPersonsClickIsTheOneKept) {
   folder.list->select_only(0);
   folder.list->set_item_state(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
   folder.frame->refresh();
-  QTreeView* view = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == QStringLiteral("Auswahl"))
-      for (auto* t : m->findChildren<QTreeView*>())
-        if (!qobject_cast<QTreeWidget*>(t)) view = t;
+  QTreeView* view = folder.pane();
   ASSERT_NE(view, nullptr);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
                     view->visualRect(view->model()->index(3, 0)).center());
@@ -249,6 +260,30 @@ TEST_F(SelectionTest, TheProgramsSelectionMadeAfterAPersonsClickIsTheOneKept) {
   folder.driver->settle();
   EXPECT_EQ(folder.driver->selected_rows(), (std::vector<std::string>{"Objekt 1"}));
   EXPECT_EQ(folder.held(), (std::vector<std::string>{"Objekt 1"}));
+}
+
+// The program's work once a person's Ctrl+click has reached the list takes the person's next
+// Ctrl+click (a wait for a system keeps taking input) and draws the window again before that click
+// has reached the list: both clicks are kept, drawn and held, the second not drawn over by the
+// list's selection of the first.
+TEST_F(SelectionTest, ACtrlClickMadeWhileTheProgramsWorkAfterTheLastOneRunsIsKept) {
+  Folder folder(5, false);
+  folder.list->select_only(0);
+  folder.frame->refresh();
+  qtui::testing::FrameDriver& window = *folder.driver;
+  QTreeView* view = folder.pane();
+  ASSERT_NE(view, nullptr);
+  bool taken = false;
+  folder.after_event = [&] {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, view->visualRect(view->model()->index(4, 0)).center());
+    taken = true;
+    folder.frame->refresh();
+  };
+  ASSERT_TRUE(window.click_list_row("Objekt 3", "Ctrl"));
+  ASSERT_TRUE(taken) << "the program's work after the first click did not run";
+  EXPECT_EQ(window.selected_rows(), (std::vector<std::string>{"Objekt 1", "Objekt 3", "Objekt 5"}))
+      << "the second Ctrl+click was drawn over";
+  EXPECT_EQ(folder.held(), window.selected_rows());
 }
 
 }  // namespace
