@@ -94,6 +94,7 @@ TEST_F(WebTerminals, SipTelephoneIsCreatedReadAndChangedWhole) {
   EXPECT_EQ(v.dstoffset, 4);
   EXPECT_EQ(v.keymodule, 2);
   EXPECT_EQ(kfgr_id_value(v.lines[0].sipuserid), alice_);
+  EXPECT_EQ(v.linecount, 9u) << "line rows the page shows for the telephone read";
   // The pages read the model at 104, settings from 136, modules at 184, lines from 188.
   EXPECT_EQ(offsetof(vs_iphwinfo4_t, voipinfo.hwtyp), 104u);
   EXPECT_EQ(offsetof(vs_iphwinfo4_t, language), 136u);
