@@ -1514,4 +1514,25 @@ TEST_F(TelsimTest, ARefusedReadOfTheChargesGeneralDataCarriesItsErrorToTheOlderC
       << "the older caller is refused without the error the newer one is told";
 }
 
+// A team's reset is answered as done for a team that is there, and refused with the routine's
+// error for one that is not.
+TEST_F(TelsimTest, ATeamsResetIsDoneForATeamThereAndRefusedForNone) {
+  start();
+  CLIENT* c = conn_.handle();
+  vs_teaminfo_t in{};
+  in.teamtyp = VS_TEAMTYP_TOP;
+  vs_team_reset_arg_t reset{};
+  {
+    Answer<vs_teaminfo_res_t> made(vs_team_create_10(&in, c), c, xdr_vs_teaminfo_res_t);
+    ASSERT_TRUE(made && made->ok) << (made ? made->vs_teaminfo_res_t_u.errorinfo.code : 0);
+    reset.teamid = made->vs_teaminfo_res_t_u.value.teamid;
+  }
+  EXPECT_EQ(status_of(c, vs_team_reset_10(&reset, c)), "ok true") << "the reset of a team that is there";
+  reset.teamid = vs_id_t{{4, 3, 2, 1}};
+  Answer<vs_teaminfo_res_t> read(vs_teaminfo_get_10(&reset.teamid, c), c, xdr_vs_teaminfo_res_t);
+  ASSERT_TRUE(read && !read->ok);
+  EXPECT_EQ(status_of(c, vs_team_reset_10(&reset, c)), "refused " + std::to_string(read->vs_teaminfo_res_t_u.errorinfo.code))
+      << "the reset of a team that is not there";
+}
+
 }  // namespace
