@@ -94,6 +94,7 @@ TEST_F(WebTerminals, SipTelephoneIsCreatedReadAndChangedWhole) {
   EXPECT_EQ(v.dstoffset, 4);
   EXPECT_EQ(v.keymodule, 2);
   EXPECT_EQ(kfgr_id_value(v.lines[0].sipuserid), alice_);
+  EXPECT_EQ(v.linecount, 9u) << "line rows the page shows for the telephone read";
   // The pages read the model at 104, settings from 136, modules at 184, lines from 188.
   EXPECT_EQ(offsetof(vs_iphwinfo4_t, voipinfo.hwtyp), 104u);
   EXPECT_EQ(offsetof(vs_iphwinfo4_t, language), 136u);
@@ -255,6 +256,23 @@ TEST_F(WebTerminals, AProposalWithoutAComponentKeepsTheFirstAndCreatesAsProposed
   auto named = kfgr__vs_iphwinfo4_default2(static_cast<vs_iphwtyp_t>(16), kfgr_id_make(0), kfgr_id_make(4242));
   ASSERT_EQ(named.ok, 1u);
   EXPECT_EQ(kfgr_id_value(named.value.voipinfo.ncid), 4242u);
+}
+
+// A new telephone's proposal tells the page how many line rows to show: nine for a SIP model,
+// none for the handset base and for other types, whether it starts from defaults or from a
+// telephone taken as its template.
+TEST_F(WebTerminals, AProposalShowsTheLineRowsOfItsModel) {
+  const uint32_t templ = create(sip_phone(42, alice_));
+  ASSERT_NE(templ, 0u);
+  const struct {
+    uint32_t model, templ, lines;
+  } cases[] = {{42, 0, 9}, {37, 0, 9}, {47, 0, 0}, {16, 0, 0}, {0, templ, 9}, {39, templ, 9}, {47, templ, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("model " + std::to_string(c.model) + " template " + std::to_string(c.templ));
+    auto d = kfgr__vs_iphwinfo4_default(static_cast<vs_iphwtyp_t>(c.model), kfgr_id_make(c.templ));
+    ASSERT_EQ(d.ok, 1u) << d.errorinfo.code;
+    EXPECT_EQ(d.value.linecount, c.lines) << "line rows the page shows for the proposal";
+  }
 }
 
 TEST_F(WebTerminals, SipUserIsTheTerminalWithItsNumber) {

@@ -956,6 +956,82 @@ TEST_F(TelsimTest, OlderRecordsKeepTheNewerFieldsAndTheDiagnosticMemoryItsSeveri
   EXPECT_EQ(refused->vs_errormsgsearchinfolistinfo_res_t_u.errorinfo.code, 27u);
 }
 
+// The ISDN settings of an exchange trunk group through the older record: its read tells the
+// protocol and its extension the newer one holds, its change writes them and keeps what only the
+// newer record carries (partial rerouting).
+TEST_F(TelsimTest, OlderIsdnSettingsOfATrunkGroupTellAndChangeItsProtocols) {
+  start();
+  CLIENT* c = conn_.handle();
+  // An S0 module in slot 1, an exchange trunk group and a line of it on the module's first port.
+  vs_bg_create3_args_t module{};
+  {
+    Answer<vs_rainfo2list_res_t> frames(vs_rainfo2list_get_10(nullptr, c), c, xdr_vs_rainfo2list_res_t);
+    ASSERT_TRUE(frames && frames->ok && frames->vs_rainfo2list_res_t_u.value.vs_rainfo2list_t_len > 0);
+    module.raid = frames->vs_rainfo2list_res_t_u.value.vs_rainfo2list_t_val[0].raid;
+  }
+  module.bginfo3.ebplnr = 1;
+  module.bginfo3.bgtyp = VS_BGTYP_WT_S04;
+  vs_xltgtyp_t type = VS_XLTGTYP_S0AS;
+  vs_xltginfo_default_args_t port{{}, 1, type};
+  vs_id_t group{};
+  {
+    Answer<vs_bginfo3_res_t> made(vs_bg_create3_10(&module, c), c, xdr_vs_bginfo3_res_t);
+    ASSERT_TRUE(made && made->ok) << "no S0 module made";
+    port.bgid = made->vs_bginfo3_res_t_u.value.bgid;
+    Answer<vs_bndlinfo2_res_t> proposed(vs_bndlinfo2_default_10(&type, c), c, xdr_vs_bndlinfo2_res_t);
+    ASSERT_TRUE(proposed && proposed->ok);
+    Answer<vs_bndlinfo2_res_t> bundle(vs_bndl_create2_10(&proposed->vs_bndlinfo2_res_t_u.value, c), c,
+                                      xdr_vs_bndlinfo2_res_t);
+    ASSERT_TRUE(bundle && bundle->ok) << "no trunk group made";
+    group = bundle->vs_bndlinfo2_res_t_u.value.bndlid;
+    Answer<vs_xltginfo_res_t> line(vs_xltginfo_default_10(&port, c), c, xdr_vs_xltginfo_res_t);
+    ASSERT_TRUE(line && line->ok);
+    line->vs_xltginfo_res_t_u.value.bndlid = group;
+    Answer<vs_xltginfo_res_t> added(vs_xltg_create_10(&line->vs_xltginfo_res_t_u.value, c), c, xdr_vs_xltginfo_res_t);
+    ASSERT_TRUE(added && added->ok) << "no line made";
+  }
+  const auto newer = [&] {
+    Answer<vs_sxxbndlinfoex3_res_t> got(vs_sxxbndlinfoex3_get_10(&group, c), c, xdr_vs_sxxbndlinfoex3_res_t);
+    EXPECT_TRUE(got && got->ok) << "the newer record unread";
+    return got && got->ok ? got->vs_sxxbndlinfoex3_res_t_u.value : vs_sxxbndlinfoex3_t{};
+  };
+  vs_sxxbndlinfoex3_t n = newer();
+  n.partial_rerouting = vs_bool_true;
+  n.protokollex = VS_PROTOKOLLEX_VPN1;
+  n.tei = 3;
+  ASSERT_EQ(status_of(c, vs_sxxbndlinfoex3_set_10(&n, c)), "ok true");
+  n = newer();
+  ASSERT_NE(n.protokoll, VS_PROTOKOLL_NONE);
+
+  const auto older = [&] {
+    Answer<vs_sxxbndlinfoex_res_t> got(vs_sxxbndlinfoex_get_10(&group, c), c, xdr_vs_sxxbndlinfoex_res_t);
+    EXPECT_TRUE(got && got->ok) << "the older record unread";
+    return got && got->ok ? got->vs_sxxbndlinfoex_res_t_u.value : vs_sxxbndlinfoex_t{};
+  };
+  vs_sxxbndlinfoex_t o = older();
+  EXPECT_EQ(o.protokoll, n.protokoll) << "the older record tells another protocol";
+  EXPECT_EQ(o.protokollex, VS_PROTOKOLLEX_VPN1) << "the older record tells another protocol extension";
+  EXPECT_EQ(o.tei, 3u);
+
+  o.protokoll = VS_PROTOKOLL_DSS1_AUT;
+  o.protokollex = VS_PROTOKOLLEX_VPN2;
+  o.tei = 5;
+  o.gganr = 3;
+  ASSERT_EQ(status_of(c, vs_sxxbndlinfoex_set_10(&o, c)), "ok true");
+  n = newer();
+  EXPECT_EQ(n.protokoll, VS_PROTOKOLL_DSS1_AUT) << "the protocol changed through the older record is not stored";
+  EXPECT_EQ(n.protokollex, VS_PROTOKOLLEX_VPN2) << "the extension changed through the older record is not stored";
+  EXPECT_EQ(n.tei, 5u);
+  EXPECT_EQ(n.gganr, 3u);
+  EXPECT_EQ(n.partial_rerouting, vs_bool_true) << "what the older record lacks stays";
+  o = older();
+  EXPECT_EQ(o.protokoll, VS_PROTOKOLL_DSS1_AUT);
+  EXPECT_EQ(o.protokollex, VS_PROTOKOLLEX_VPN2);
+  // A trunk group that is not there is refused, as the newer record refuses it.
+  o.bndlid = vs_id_t{{4, 3, 2, 1}};
+  EXPECT_EQ(status_of(c, vs_sxxbndlinfoex_set_10(&o, c)), "refused 20");
+}
+
 class TelsimReleaseTest : public TelsimTest {
  protected:
   vs_releaselabel_t label(const std::string& name) {
@@ -1512,6 +1588,27 @@ TEST_F(TelsimTest, ARefusedReadOfTheChargesGeneralDataCarriesItsErrorToTheOlderC
   EXPECT_NE(newer->vs_geballg2_res_t_u.errorinfo.code, 0u);
   EXPECT_EQ(older->vs_geballg_res_t_u.errorinfo.code, newer->vs_geballg2_res_t_u.errorinfo.code)
       << "the older caller is refused without the error the newer one is told";
+}
+
+// A team's reset is answered as done for a team that is there, and refused with the routine's
+// error for one that is not.
+TEST_F(TelsimTest, ATeamsResetIsDoneForATeamThereAndRefusedForNone) {
+  start();
+  CLIENT* c = conn_.handle();
+  vs_teaminfo_t in{};
+  in.teamtyp = VS_TEAMTYP_TOP;
+  vs_team_reset_arg_t reset{};
+  {
+    Answer<vs_teaminfo_res_t> made(vs_team_create_10(&in, c), c, xdr_vs_teaminfo_res_t);
+    ASSERT_TRUE(made && made->ok) << (made ? made->vs_teaminfo_res_t_u.errorinfo.code : 0);
+    reset.teamid = made->vs_teaminfo_res_t_u.value.teamid;
+  }
+  EXPECT_EQ(status_of(c, vs_team_reset_10(&reset, c)), "ok true") << "the reset of a team that is there";
+  reset.teamid = vs_id_t{{4, 3, 2, 1}};
+  Answer<vs_teaminfo_res_t> read(vs_teaminfo_get_10(&reset.teamid, c), c, xdr_vs_teaminfo_res_t);
+  ASSERT_TRUE(read && !read->ok);
+  EXPECT_EQ(status_of(c, vs_team_reset_10(&reset, c)), "refused " + std::to_string(read->vs_teaminfo_res_t_u.errorinfo.code))
+      << "the reset of a team that is not there";
 }
 
 }  // namespace
