@@ -942,6 +942,46 @@ TEST_F(WizardTest, ActivationOfAnotherReleasesVersionIsRefusedBeforeTheWizard) {
   }
 }
 
+// The box refusing another release's data version names the system's release as it runs: a
+// 1.2 system is 1.2 (and takes 1.2 data), a 2.1 system 2.1; data named 1.1 is told as 1.0, and
+// so is a 1.0 system that says it runs 1.1.
+TEST_F(WizardTest, TheOtherReleaseBoxNamesTheSystemsRunningRelease) {
+  const struct {
+    int version;  // the system's interface version
+    const char* named;
+    const char* said;  // the box's words; null: the wizard opens
+    int says_minor = -1;  // the minor release the system says it runs; -1: its own
+  } cases[] = {
+      {2, "1.2", nullptr},
+      {2, "1.1", "saved on release 1.0; this telephone system runs release 1.2,"},
+      {4, "1.1", "saved on release 1.0; this telephone system runs release 2.1,"},
+      {4, "2.1", nullptr},
+      {1, "1.0", nullptr, 1},
+      {1, "1.2", "saved on release 1.2; this telephone system runs release 1.0,", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " " + c.named);
+    online(c.version);
+    if (c.says_minor >= 0) system().connection->details.dwReleaseMinor = static_cast<uint32_t>(c.says_minor);
+    vs_backupinfo_t version{};
+    std::memcpy(version.backuplabel.backuplabel, "v1", 2);
+    std::memcpy(version.releaselabel.releaselabel, c.named, std::strlen(c.named));
+    version.backuptype = frvbackup::kSystemData;
+    bool opened = false;
+    if (c.said)
+      host.expect_message(c.said, ui::IDOK);
+    else
+      host.expect_sheet("Activation Wizard", [&](ui::PropertySheet& w) {
+        opened = true;
+        EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+      });
+    frvbackup::RunRestoreWizard(0, version);
+    EXPECT_EQ(host.pending(), 0u) << (c.said ? "the box did not say: " + std::string(c.said) : "no wizard opened");
+    EXPECT_EQ(opened, !c.said);
+    EXPECT_TRUE(versions().restored().empty());
+  }
+}
+
 // ---- the upload wizard
 
 // Too little room on the data disk: message 185, and the prepared folder goes again.
