@@ -1066,6 +1066,47 @@ TEST_F(WizardTest, TheUploadsInformationPageNamesTheFilesRelease) {
   }
 }
 
+// The upload's file page says in each language which file to choose: the words in its header
+// and above the file name, whole to their last letter.
+TEST_F(WizardTest, TheUploadsFilePageSaysWhichFileToChooseInEachLanguage) {
+  struct Restore {
+    ~Restore() { ui::set_language(ui::Lang::En); }
+  } restore;
+  const struct {
+    ui::Lang language;
+    const char* caption;
+    const char* header;
+    const char* above;
+  } rows[] = {
+      {ui::Lang::En, "Upload Wizard", "Choose the file that contains the data version.",
+       "Choose the file that contains the data version to be uploaded: click on \"Browse\" to open a data selection "
+       "field."},
+      {ui::Lang::De, "Übertragungs-Assistent", "Wählen Sie die Datei, die den Datenstand enthält.",
+       "Wählen Sie die Datei, die den zu übertragenden Datenstand enthält: Mit \"Durchsuchen\" öffnen Sie eine "
+       "Dateiauswahl."},
+      {ui::Lang::Fr, "Assistant de transfert", "Choisissez le fichier qui contient la version de données.",
+       "Choisissez le fichier contenant la version de données à transférer : cliquez sur \"Parcourir\" pour choisir "
+       "un fichier."},
+  };
+  online(10);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.caption);
+    ui::set_language(r.language);
+    bool shown = false;
+    host.expect_sheet(r.caption, [&](ui::PropertySheet& w) {
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      ASSERT_EQ(w.active_index(), 1) << "the file page";
+      shown = true;
+      EXPECT_EQ(w.active_page()->header_subtitle(), r.header);
+      EXPECT_EQ(w.active_page()->text(1826), r.above);
+      EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+    });
+    frvbackup::RunUploadWizard(0, "", nullptr);
+    EXPECT_EQ(host.pending(), 0u) << "no wizard of that caption opened";
+    EXPECT_TRUE(shown);
+  }
+}
+
 // A backup of another release with activation chosen is refused on the file page, in a box
 // naming the file and both releases; the wizard stays there and nothing reaches the system.
 TEST_F(WizardTest, UploadOfAnotherReleasesBackupWithActivationIsRefused) {
