@@ -949,7 +949,7 @@ TEST_F(WizardTest, TheOtherReleaseBoxNamesTheSystemsRunningRelease) {
   const struct {
     int version;  // the system's interface version
     const char* named;
-    const char* said;  // the box's words; null: the wizard opens
+    const char* said;     // the box's words; null: the wizard opens
     int says_minor = -1;  // the minor release the system says it runs; -1: its own
   } cases[] = {
       {2, "1.2", nullptr},
