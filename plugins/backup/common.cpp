@@ -56,10 +56,12 @@ std::optional<std::string> OtherReleaseText(const vs_backupinfo_t& info, int id,
   } catch (const com::ComError&) {
     return std::nullopt;  // a system that cannot say its release refuses such data itself
   }
-  const unsigned system_major = running / 1000, system_minor = system_major == 1 ? 0 : running % 1000 / 100;
+  const unsigned system_major = running / 1000;
+  unsigned system_minor = running % 1000 / 100;
   // Releases 1.0 and 1.1 hold one database version (exports of earlier builds named 1.0 "1.1"):
-  // both are told as 1.0.
+  // both are told as 1.0. Release 1.2 is a release of its own.
   if (major == 1 && minor == 1) minor = 0;
+  if (system_major == 1 && system_minor == 1) system_minor = 0;
   if (major == system_major && minor == system_minor) return std::nullopt;
   std::string text = platform::ui::load_string(platform::ui::ResourceRef{&module_resources()}, id);
   const std::string inserts[] = {named, std::to_string(major) + "." + std::to_string(minor),

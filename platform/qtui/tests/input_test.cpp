@@ -227,6 +227,38 @@ TEST_F(QtUiInput, ALabelEditOpensByF2OrASlowClickAndEnterOrEscapeEndsIt) {
   EXPECT_EQ(window_.seen, (std::vector<std::string>{"click 0", "double 0"}));
 }
 
+// A dialog list's label edit left by a click elsewhere or by Tab stays open with what was typed,
+// but no longer shows its text selected as if the next key would replace it.
+TEST_F(QtUiInput, ALabelEditTheFocusLeavesStaysOpenWithoutItsSelection) {
+  auto editor = [this]() -> QLineEdit* {
+    for (QLineEdit* e : list_widget_->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  auto* tree = qobject_cast<QAbstractScrollArea*>(form_.widgets.at(1002));
+  ASSERT_NE(tree, nullptr);
+  list_->style.edit_labels = true;
+  list_widget_->setFocus();
+  QTest::keyClick(list_widget_, Qt::Key_Down);
+  QTest::keyClick(list_widget_, Qt::Key_F2);
+  ASSERT_NE(editor(), nullptr);
+  ASSERT_EQ(editor()->selectedText().toStdString(), "Bob");
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(editor()->hasFocus()) << "the click on the tree left the focus in the editor";
+  EXPECT_EQ(editor()->text().toStdString(), "Bob");
+  EXPECT_EQ(editor()->selectedText().toStdString(), "") << "the editor the click left still shows its text selected";
+
+  QTest::mouseClick(editor(), Qt::LeftButton, {}, QPoint(2, editor()->height() / 2));
+  ASSERT_TRUE(editor()->hasFocus());
+  QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(editor()->selectedText().toStdString(), "Bob");
+  QTest::keyClick(editor(), Qt::Key_Tab);
+  ASSERT_FALSE(editor()->hasFocus()) << "Tab left the focus in the editor";
+  EXPECT_EQ(editor()->selectedText().toStdString(), "") << "the editor Tab left still shows its text selected";
+  for (const std::string& told : window_.seen)
+    EXPECT_TRUE(told.rfind("end", 0) != 0 && told != "cancel") << "leaving the editor ended its edit: " << told;
+}
+
 // A click on the list's column header reaches the page as the platform's list tells it, and a
 // click on a link as the link's click.
 TEST_F(QtUiInput, AHeaderClickAndALinkClickReachThePage) {

@@ -973,6 +973,46 @@ TEST_F(WizardTest, ActivationOfAnotherReleasesVersionIsRefusedBeforeTheWizard) {
   }
 }
 
+// The box refusing another release's data version names the system's release as it runs: a
+// 1.2 system is 1.2 (and takes 1.2 data), a 2.1 system 2.1; data named 1.1 is told as 1.0, and
+// so is a 1.0 system that says it runs 1.1.
+TEST_F(WizardTest, TheOtherReleaseBoxNamesTheSystemsRunningRelease) {
+  const struct {
+    int version;  // the system's interface version
+    const char* named;
+    const char* said;     // the box's words; null: the wizard opens
+    int says_minor = -1;  // the minor release the system says it runs; -1: its own
+  } cases[] = {
+      {2, "1.2", nullptr},
+      {2, "1.1", "saved on release 1.0; this telephone system runs release 1.2,"},
+      {4, "1.1", "saved on release 1.0; this telephone system runs release 2.1,"},
+      {4, "2.1", nullptr},
+      {1, "1.0", nullptr, 1},
+      {1, "1.2", "saved on release 1.2; this telephone system runs release 1.0,", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " " + c.named);
+    online(c.version);
+    if (c.says_minor >= 0) system().connection->details.dwReleaseMinor = static_cast<uint32_t>(c.says_minor);
+    vs_backupinfo_t version{};
+    std::memcpy(version.backuplabel.backuplabel, "v1", 2);
+    std::memcpy(version.releaselabel.releaselabel, c.named, std::strlen(c.named));
+    version.backuptype = frvbackup::kSystemData;
+    bool opened = false;
+    if (c.said)
+      host.expect_message(c.said, ui::IDOK);
+    else
+      host.expect_sheet("Activation Wizard", [&](ui::PropertySheet& w) {
+        opened = true;
+        EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+      });
+    frvbackup::RunRestoreWizard(0, version);
+    EXPECT_EQ(host.pending(), 0u) << (c.said ? "the box did not say: " + std::string(c.said) : "no wizard opened");
+    EXPECT_EQ(opened, !c.said);
+    EXPECT_TRUE(versions().restored().empty());
+  }
+}
+
 // ---- the upload wizard
 
 // Too little room on the data disk: message 185, and the prepared folder goes again.
@@ -1058,6 +1098,47 @@ TEST_F(WizardTest, TheUploadsInformationPageNamesTheFilesRelease) {
     EXPECT_EQ(host.pending(), 0u);
     EXPECT_EQ(page, 2) << "the information page";
     EXPECT_EQ(shown, c.shown);
+  }
+}
+
+// The upload's file page says in each language which file to choose: the words in its header
+// and above the file name, whole to their last letter.
+TEST_F(WizardTest, TheUploadsFilePageSaysWhichFileToChooseInEachLanguage) {
+  struct Restore {
+    ~Restore() { ui::set_language(ui::Lang::En); }
+  } restore;
+  const struct {
+    ui::Lang language;
+    const char* caption;
+    const char* header;
+    const char* above;
+  } rows[] = {
+      {ui::Lang::En, "Upload Wizard", "Choose the file that contains the data version.",
+       "Choose the file that contains the data version to be uploaded: click on \"Browse\" to open a data selection "
+       "field."},
+      {ui::Lang::De, "Übertragungs-Assistent", "Wählen Sie die Datei, die den Datenstand enthält.",
+       "Wählen Sie die Datei, die den zu übertragenden Datenstand enthält: Mit \"Durchsuchen\" öffnen Sie eine "
+       "Dateiauswahl."},
+      {ui::Lang::Fr, "Assistant de transfert", "Choisissez le fichier qui contient la version de données.",
+       "Choisissez le fichier contenant la version de données à transférer : cliquez sur \"Parcourir\" pour choisir "
+       "un fichier."},
+  };
+  online(10);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.caption);
+    ui::set_language(r.language);
+    bool shown = false;
+    host.expect_sheet(r.caption, [&](ui::PropertySheet& w) {
+      ASSERT_TRUE(w.press(ui::SheetButton::Next));
+      ASSERT_EQ(w.active_index(), 1) << "the file page";
+      shown = true;
+      EXPECT_EQ(w.active_page()->header_subtitle(), r.header);
+      EXPECT_EQ(w.active_page()->text(1826), r.above);
+      EXPECT_TRUE(w.press(ui::SheetButton::Cancel));
+    });
+    frvbackup::RunUploadWizard(0, "", nullptr);
+    EXPECT_EQ(host.pending(), 0u) << "no wizard of that caption opened";
+    EXPECT_TRUE(shown);
   }
 }
 
