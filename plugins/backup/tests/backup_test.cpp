@@ -547,6 +547,40 @@ TEST_F(FolderTest, PropertiesOfSeveralVersions) {
   EXPECT_EQ(invoke({0, 1}, frvbackup::ID_PROPERTIES), S_OK);
 }
 
+// A backup file's own page names its release as this system names it: a file of an earlier
+// build's export that named release 1.0 "1.1" shows 1.0.
+TEST_F(FolderTest, ABackupFilesPageNamesItsRelease) {
+  const std::pair<const char*, const char*> releases[] = {{"1.1", "1.0"}, {"4.0", "4.0"}};
+  int n = 0;
+  for (const auto& [named, shown] : releases) {
+    SCOPED_TRACE(named);
+    const std::string file = archive("page" + std::to_string(++n) + ".qyb",
+                                     {{"backup.ini", backup_ini("Branch") + "releaselabel=" + named + "\n"}});
+    com::ComPtr<shell::IShellExtInit> init;
+    ASSERT_EQ(frvbackup::CreateBackupFolder(nullptr, shell::IShellExtInit::iid, init.put_void()), S_OK);
+    com::ComPtr<shell::IDataObject> data;
+    FileListData::create_instance(nullptr, shell::IDataObject::iid, data.put_void(), std::vector<std::string>{file});
+    ASSERT_EQ(init->Initialize(nullptr, data.get(), nullptr), S_OK);
+    com::ComPtr<shell::IShellPropSheetExt> pages;
+    ASSERT_EQ(init->QueryInterface(shell::IShellPropSheetExt::iid, pages.put_void()), S_OK);
+    ui::PropertySheet sheet("page.qyb");
+    auto add = [&](ui::PageHandle p) {
+      sheet.add_page(std::move(p));
+      return true;
+    };
+    ASSERT_EQ(pages->AddPages(add, 0), S_OK);
+    std::string label, release;
+    host.expect_sheet("page.qyb", [&](ui::PropertySheet& shown_sheet) {
+      label = shown_sheet.page(0).text(208);
+      release = shown_sheet.page(0).text(213);
+      shown_sheet.press(ui::SheetButton::Ok);
+    });
+    sheet.do_modal(0);
+    EXPECT_EQ(label, "Branch");
+    EXPECT_EQ(release, shown) << "the release on the file's page";
+  }
+}
+
 // ---- the backup wizard
 
 class WizardTest : public BackupTest {

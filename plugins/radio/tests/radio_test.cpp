@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -997,6 +1000,55 @@ TEST_F(IniWizardTest, TheTransferOnItsThreadAsksAndReportsThroughTheGuiThread) {
   EXPECT_EQ(efs->file("/ide/dect.ini"), "old bytes");
   EXPECT_FALSE(efs->has_file("/ide/dect1.bak"));
   EXPECT_NE(completion.find("not successfull"), std::string::npos);
+}
+
+// While the transfer runs its page counts the file's bytes from none: before the first is written
+// it says "0 of 18".
+TEST_F(IniWizardTest, TheRunningTransferCountsTheBytesSentFromNone) {
+  host.workers_inline = false;
+  efs->remove_tree("/ide/dect.ini");  // no overwrite question
+  std::mutex lock;
+  std::condition_variable changed;
+  bool writing = false, looked = false;
+  server_->on<&ITelvo::file_write>([&](vs_cookie_t*, vs_bytelist_t*, vs_cookie_t**) {
+    std::unique_lock hold(lock);
+    writing = true;
+    changed.notify_all();
+    changed.wait_for(hold, std::chrono::seconds(5), [&] { return looked; });
+    return E_FAIL;  // the transfer ends there
+  });
+  std::string status;
+  host.expect_sheet("Upload wizard", [&](ui::PropertySheet& wizard) {
+    wizard.press(ui::SheetButton::Next);
+    wizard.page(1).type(frvradio::IDC_INI_PATH, local("setup/dect.ini"));
+    host.expect_message("Unspecified error", ui::IDOK);
+    wizard.press(ui::SheetButton::Next);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto is_writing = [&] {
+      std::lock_guard hold(lock);
+      return writing;
+    };
+    while (!is_writing() && std::chrono::steady_clock::now() < give_up) {
+      host.advance(100);
+      std::this_thread::yield();
+    }
+    EXPECT_TRUE(is_writing()) << "the transfer did not reach its first write";
+    host.advance(100);  // a tick while the first write waits
+    status = wizard.page(2).text(frvradio::IDC_INI_STATUS);
+    {
+      std::lock_guard hold(lock);
+      looked = true;
+    }
+    changed.notify_all();
+    while (!(wizard.wizard_buttons() & ui::PSWIZB_NEXT) && std::chrono::steady_clock::now() < give_up) {
+      host.advance(100);
+      std::this_thread::yield();
+    }
+    wizard.press(ui::SheetButton::Next);
+    wizard.press(ui::SheetButton::Finish);
+  });
+  frvradio::RunIniWizard(0, nullptr, nullptr);
+  EXPECT_NE(status.find("\n0 of 18 bytes sent."), std::string::npos) << "while nothing was written the page said: " << status;
 }
 
 TEST_F(IniWizardTest, DecliningTheOverwriteLeavesTheOldFile) {

@@ -15,6 +15,8 @@
 #include "ferovan/dialog_classes.h"
 #include "frvtools/server_choice.h"
 #include "frvtools/testing/fake_dialogs.h"
+#include "boss/kind.h"
+#include "broker/kind.h"
 #include "head/kind.h"
 #include "platform/registry/test_support.h"
 #include "platform/shell/constants.h"
@@ -24,6 +26,7 @@
 #include "platform/shell/idlist.h"
 #include "row/kind.h"
 #include "ui/menu.h"
+#include "ui/resources.h"
 #include "ui/scripted_host.h"
 
 namespace {
@@ -126,8 +129,11 @@ class TeamFoldersTest : public CoreTest {
     });
     system_ = make_online(release.uMajor, release.uMinor);
     registration_ = std::make_unique<FakeClassRegistration>(FrvGetBestTelvoCLSID(), server_->unknown());
-    frvrowteam::Kind::Cache& cache = Ferovan::GetCurrentSystemContainer<frvrowteam::Kind::Cache>();
-    cache.Clear();
+    // Every kind's cache starts empty.
+    Ferovan::GetCurrentSystemContainer<frvrowteam::Kind::Cache>().Clear();
+    Ferovan::GetCurrentSystemContainer<frvheadteam::Kind::Cache>().Clear();
+    Ferovan::GetCurrentSystemContainer<frvbrokerteam::Kind::Cache>().Clear();
+    Ferovan::GetCurrentSystemContainer<frvbossteam::Kind::Cache>().Clear();
   }
 
   template <class K>
@@ -192,6 +198,17 @@ class TeamFoldersTest : public CoreTest {
     shell::CMINVOKECOMMANDINFO info;
     info.lpVerb = shell::make_intresource(static_cast<uint16_t>(command - 0x8000));
     return menu->InvokeCommand(&info);
+  }
+  // The question deleting the two teams of kind K listed asks (answered No).
+  template <class K>
+  std::string question_deleting_two(vs_teamtyp_t type) {
+    teams = {team(1, 11, type), team(2, 12, type)};
+    auto f = folder<K>();
+    auto items = list(f.get());
+    host.expect_message("", ui::IDNO);
+    EXPECT_EQ(invoke(f.get(), items, K::kDelete), S_OK);
+    const auto& shown = host.transcript();
+    return !shown.empty() && shown.back().kind == "message" ? shown.back().text : "(none asked)";
   }
   std::vector<uint32_t> ids(const std::vector<shell::LPCITEMIDLIST>& items) {
     std::vector<uint32_t> out;
@@ -364,6 +381,28 @@ TEST_F(TeamFoldersTest, DeleteOneAskedNoDeletesNothing) {
   EXPECT_EQ(invoke(f.get(), items, RowFolder::kDelete), S_OK);
   EXPECT_TRUE(deleted.empty());
   EXPECT_EQ(row_cache().size(), 1u);
+}
+
+// Several teams of each kind are asked about once, with their count, in the window's language;
+// No deletes none.
+TEST_F(TeamFoldersTest, DeletingSeveralTeamsAsksWithTheirCountInTheWindowsLanguage) {
+  online(true);
+  struct Restore {
+    ~Restore() { ui::set_language(std::nullopt); }
+  } restore;
+  const std::pair<ui::Lang, const char*> questions[] = {
+      {ui::Lang::En, "Are you sure you want to delete the 2 teams?"},
+      {ui::Lang::De, "Sollen die 2 Teams wirklich gelöscht werden?"},
+      {ui::Lang::Fr, "Êtes-vous sûr de vouloir effacer les 2 teams ?"}};
+  for (const auto& [lang, question] : questions) {
+    ui::set_language(lang);
+    EXPECT_EQ(question_deleting_two<RowFolder>(VS_TEAMTYP_REIHE), question) << "row teams";
+    EXPECT_EQ(question_deleting_two<frvheadteam::Kind>(VS_TEAMTYP_TOP), question) << "top teams";
+    EXPECT_EQ(question_deleting_two<frvbrokerteam::Kind>(VS_TEAMTYP_MAKLER), question) << "broker teams";
+    EXPECT_EQ(question_deleting_two<frvbossteam::Kind>(VS_TEAMTYP_CHEFSEK), question) << "manager teams";
+  }
+  EXPECT_TRUE(deleted.empty()) << "deleted though the person answered No";
+  EXPECT_EQ(open_sessions(), 0);
 }
 
 // A team deleted elsewhere and the list read again between the selection and the command: the
