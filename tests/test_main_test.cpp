@@ -1,6 +1,8 @@
 // The test programs' shared main: a case that never ends fails with its name once its bound has
 // passed, and a case that ends in time is not touched by it.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +60,17 @@ TEST(TestMainProbe, DISABLED_WaitsForEver) {
   never.wait(hold, [] { return false; });
 }
 TEST(TestMainProbe, DISABLED_EndsInTime) { SUCCEED(); }
+// A signal sent to the process while the test's thread blocks it and waits for it: taken by the
+// test, never by the bound's thread (where it would end the program).
+TEST(TestMainProbe, DISABLED_TakesASignalSentToTheProcess) {
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, nullptr), 0);
+  ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
+  const timespec bound{5, 0};
+  EXPECT_EQ(::sigtimedwait(&usr1, nullptr, &bound), SIGUSR1) << "the signal sent to the process did not reach the test";
+}
 
 TEST(TestMain, ACaseThatNeverEndsFailsWithItsNameOnceItsBoundHasPassed) {
   const auto started = std::chrono::steady_clock::now();
@@ -87,6 +100,15 @@ TEST(TestMain, ABoundIsANumberOfSeconds) {
     EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.errors;
     if (c.status == 2) EXPECT_NE(run.errors.find("must be a number of seconds"), std::string::npos) << run.errors;
   }
+}
+
+TEST(TestMain, ASignalSentToTheProcessReachesTheTestThatWaitsForIt) {
+  const ChildRun run =
+      run_self({"--gtest_filter=TestMainProbe.DISABLED_TakesASignalSentToTheProcess", "--gtest_also_run_disabled_tests"}, "30");
+  ASSERT_TRUE(run.ended) << "the test waiting for its signal did not end";
+  ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << (WIFSIGNALED(run.status) ? WTERMSIG(run.status) : 0) << "\n"
+                                     << run.errors;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
 }
 
 TEST(TestMain, ItsUsageIsAskedByHelpAndAnUnknownOptionIsRefused) {
