@@ -1,6 +1,8 @@
 // The test programs' shared main: a case that never ends fails with its name once its bound has
 // passed, and a case that ends in time is not touched by it.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,22 +18,25 @@
 
 namespace {
 
-// This program again, running the cases `filter` names with a bound of `bound` seconds: its
-// status and its error output, or nullopt when it did not end within 20 s.
+// This program again with `args` and a bound of `bound` seconds: whether it ended within 20 s,
+// its status and its output (standard and error).
 struct ChildRun {
   bool ended = false;
   int status = 0;
   std::string errors;
 };
-ChildRun run_self(const std::string& filter, const char* bound) {
+ChildRun run_self(std::vector<std::string> args, const char* bound) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
+    ::dup2(out[1], 1);
     ::dup2(out[1], 2);
     ::setenv("PROJECT_TEST_CASE_BOUND_S", bound, 1);
-    const std::string arg = "--gtest_filter=" + filter;
-    ::execl("/proc/self/exe", "test_main_tests", arg.c_str(), "--gtest_also_run_disabled_tests", nullptr);
+    std::vector<char*> argv{const_cast<char*>("test_main_tests")};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
     ::_exit(127);
   }
   ::close(out[1]);
@@ -55,10 +60,23 @@ TEST(TestMainProbe, DISABLED_WaitsForEver) {
   never.wait(hold, [] { return false; });
 }
 TEST(TestMainProbe, DISABLED_EndsInTime) { SUCCEED(); }
+// A signal sent to the process while the test's thread blocks it and waits for it: taken by the
+// test, never by the bound's thread (where it would end the program).
+TEST(TestMainProbe, DISABLED_TakesASignalSentToTheProcess) {
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, nullptr), 0);
+  ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
+  const timespec bound{5, 0};
+  EXPECT_EQ(::sigtimedwait(&usr1, nullptr, &bound), SIGUSR1) << "the signal sent to the process did not reach the test";
+}
 
 TEST(TestMain, ACaseThatNeverEndsFailsWithItsNameOnceItsBoundHasPassed) {
   const auto started = std::chrono::steady_clock::now();
-  const ChildRun run = run_self("TestMainProbe.DISABLED_EndsInTime:TestMainProbe.DISABLED_WaitsForEver", "1");
+  const ChildRun run = run_self({"--gtest_filter=TestMainProbe.DISABLED_EndsInTime:TestMainProbe.DISABLED_WaitsForEver",
+                                 "--gtest_also_run_disabled_tests"},
+                                "1");
   ASSERT_TRUE(run.ended) << "the case waiting for ever was not ended by its bound of 1 s";
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
   ASSERT_TRUE(WIFEXITED(run.status)) << run.errors;
@@ -66,7 +84,7 @@ TEST(TestMain, ACaseThatNeverEndsFailsWithItsNameOnceItsBoundHasPassed) {
   EXPECT_NE(run.errors.find("TestMainProbe.DISABLED_WaitsForEver: still running after 1 s"), std::string::npos)
       << run.errors;
   // The case before it ended in time and is not named.
-  EXPECT_EQ(run.errors.find("DISABLED_EndsInTime"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("DISABLED_EndsInTime: still running"), std::string::npos) << run.errors;
 }
 
 TEST(TestMain, ABoundIsANumberOfSeconds) {
@@ -76,10 +94,39 @@ TEST(TestMain, ABoundIsANumberOfSeconds) {
   } cases[] = {{"0", 0}, {"30", 0}, {"soon", 2}, {"-1", 2}, {"5s", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bound);
-    const ChildRun run = run_self("TestMainProbe.DISABLED_EndsInTime", c.bound);
+    const ChildRun run = run_self({"--gtest_filter=TestMainProbe.DISABLED_EndsInTime", "--gtest_also_run_disabled_tests"}, c.bound);
     ASSERT_TRUE(run.ended);
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.errors;
     if (c.status == 2) EXPECT_NE(run.errors.find("must be a number of seconds"), std::string::npos) << run.errors;
+  }
+}
+
+TEST(TestMain, ASignalSentToTheProcessReachesTheTestThatWaitsForIt) {
+  const ChildRun run =
+      run_self({"--gtest_filter=TestMainProbe.DISABLED_TakesASignalSentToTheProcess", "--gtest_also_run_disabled_tests"}, "30");
+  ASSERT_TRUE(run.ended) << "the test waiting for its signal did not end";
+  ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << (WIFSIGNALED(run.status) ? WTERMSIG(run.status) : 0) << "\n"
+                                     << run.errors;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.errors;
+}
+
+TEST(TestMain, ItsUsageIsAskedByHelpAndAnUnknownOptionIsRefused) {
+  struct Case {
+    const char* arg;
+    int status;
+    const char* says;
+  } cases[] = {{"--help", 0, "usage: test_main_tests [--gtest_filter=<pattern>]"},
+               {"-h", 0, "usage: test_main_tests [--gtest_filter=<pattern>]"},
+               {"--filter=x", 2, "test_main_tests: unknown option --filter=x (--help lists the options)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const ChildRun run = run_self({c.arg}, "30");
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.errors;
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    // No test ran for either.
+    EXPECT_EQ(run.errors.find("[ RUN      ]"), std::string::npos) << run.errors;
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "httpkit/static_files.h"
 
@@ -32,6 +33,9 @@ class StaticFilesTest : public ::testing::Test {
     fs::create_directory_symlink("../images", root_ + "/web/css/inner");
   }
   void TearDown() override { fs::remove_all(root_); }
+  static size_t open_descriptors() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+  }
   static void write(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << text;
@@ -97,5 +101,23 @@ TEST_F(StaticFilesTest, OpenBelowCreatesInsideAndRefusesEscapes) {
   // A link as the last component is not followed when creating either.
   EXPECT_LT(httpkit::open_below(base, "web/images/x", O_WRONLY | O_CREAT | O_TRUNC, true), 0);
   EXPECT_FALSE(fs::exists(root_ + "/x.txt"));
+  ::close(base);
+}
+
+TEST_F(StaticFilesTest, AReadBelowTheBaseLeavesOpenOnlyTheFileItHandsBack) {
+  int base = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(base, 0);
+  const size_t before = open_descriptors();
+  for (int round = 0; round < 3; ++round) {
+    for (const char* name : {"web/css/halbrick.css", "web/help/shipped.html", "web/css/missing.css", "web/images/x"}) {
+      const int fd = httpkit::open_below(base, name, O_RDONLY, false);
+      if (fd >= 0) {
+        char text[16] = {};
+        EXPECT_GT(::read(fd, text, sizeof text), 0) << name;
+        ::close(fd);
+      }
+      EXPECT_EQ(open_descriptors(), before) << name << ": a descriptor besides the one handed back stayed open";
+    }
+  }
   ::close(base);
 }
