@@ -668,6 +668,38 @@ TEST_F(FrameLabelEditTest, AnEditLeftByAClickOrTabEndsWithWhatWasTyped) {
   QApplication::processEvents();
 }
 
+// Another window taking the focus (a box, another program's window) does not end the list's edit:
+// back in the frame, it is still open with what was typed.
+TEST_F(FrameLabelEditTest, AnotherWindowTakingTheFocusLeavesTheEditOpen) {
+  auto frame = make_frame();
+  qtui::testing::FrameDriver driver(*frame);
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_TRUE(driver.slow_click_list_row("Archive"));
+  QLineEdit* open = editor(rows);
+  ASSERT_NE(open, nullptr);
+  QTest::keyClicks(open, "Attic");
+  const auto before = view.codes.size();
+  {
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    field->setFocus();
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(field->hasFocus()) << "the other window took no focus";
+    EXPECT_FALSE(open->hasFocus());
+    driver.settle();
+    EXPECT_EQ(std::count(view.codes.begin() + before, view.codes.end(), static_cast<int>(ui::LVN_ENDLABELEDITA)), 0)
+        << "the focus going to another window ended the edit";
+  }
+  QApplication::setActiveWindow(main_window());
+  driver.settle();
+  EXPECT_EQ(list->editing(), 1);
+  EXPECT_EQ(driver.label_editor_text(), "Attic");
+  EXPECT_TRUE(driver.edit_label("Archive", "Escape"));
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
 // The list is read again while the slow click waits, and the row clicked has gone: the wait
 // ends without an editor, and without touching a row past the end.
 TEST_F(FrameLabelEditTest, ARowThatWentDuringTheDoubleClickTimeOpensNoEditor) {
