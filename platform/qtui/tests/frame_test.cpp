@@ -1342,6 +1342,61 @@ TEST_F(FrameTest, AnOutsideDragShowsTheEffectTheViewAnswersAtEachMoveAndDropsWit
   QApplication::processEvents();
 }
 
+// A drag from another program that leaves the list pane, or is let go where the view showed no
+// effect, tells the handler it left that view: no drop comes. A leave from the pane carries
+// nothing of the drag (no files, keys or allowed effects).
+TEST_F(FrameTest, AnOutsideDragThatLeavesOrIsLetGoWithoutAnEffectIsToldAsALeave) {
+  auto frame = make_frame();
+  QTreeView* rows = list_pane(main_window());
+  ASSERT_NE(rows, nullptr);
+  std::vector<qtui::OutsideDrag> told;
+  unsigned answer = 0;
+  qtui::set_outside_drop_handler([&](const qtui::OutsideDrag& drag) {
+    told.push_back(drag);
+    return answer;
+  });
+  struct Unset {
+    ~Unset() { qtui::set_outside_drop_handler({}); }
+  } unset;
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.qyb"))});
+  QWidget* pane = rows->viewport();
+  const QPoint at = rows->visualRect(rows->model()->index(0, 0)).center();
+  using S = qtui::OutsideDrag::Stage;
+  for (const bool let_go : {false, true}) {
+    SCOPED_TRACE(let_go ? "let go" : "left");
+    told.clear();
+    answer = 1;
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(pane, &enter);
+    if (let_go) {
+      answer = 0;
+      QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+      QApplication::sendEvent(pane, &move);
+      QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
+      QApplication::sendEvent(pane, &drop);
+      EXPECT_FALSE(drop.isAccepted()) << "a drop where no effect was shown was taken";
+    } else {
+      QDragLeaveEvent leave;
+      QApplication::sendEvent(pane, &leave);
+    }
+    QApplication::processEvents();
+    std::vector<S> stages;
+    for (const auto& d : told) stages.push_back(d.stage);
+    const std::vector<S> expected = let_go ? std::vector<S>{S::Enter, S::Over, S::Leave} : std::vector<S>{S::Enter, S::Leave};
+    EXPECT_EQ(stages, expected) << "the handler was not told the drag left, or was told a drop";
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().view, view.handle());
+    if (!let_go) {
+      EXPECT_EQ(told.back().files, std::vector<std::string>{});
+      EXPECT_EQ(told.back().keys, 0u);
+      EXPECT_EQ(told.back().allowed, 0u) << "the leave said the drag allows effects";
+    }
+  }
+  qtui::Frame::dispose(std::move(frame));
+  QApplication::processEvents();
+}
+
 // The MIME type that carries one of the program's clipboard formats to its other processes, which
 // read the format's name back from it: letters and digits as they are, without case, every other
 // byte ".XX" in hex, so that no two names share a type.
